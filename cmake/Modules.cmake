@@ -1,0 +1,25 @@
+# A module is a folder of src/, built as one static library: pdf/objects becomes pdf_objects.
+
+set(QUARNEL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
+
+# quarnel_module([USES module...] [LINKS library...] [GENERATED file...])
+#
+# Builds every source file beneath the calling folder. USES names other modules, LINKS third-party libraries (whose
+# headers stay private to the module), GENERATED files that a custom command of the calling folder writes.
+function(quarnel_module)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "USES;LINKS;GENERATED")
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" name "${folder}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  if(NOT sources)
+    file(CONFIGURE OUTPUT empty.cpp CONTENT "")
+    set(sources empty.cpp)
+  endif()
+
+  add_library(${name} STATIC ${sources} ${arg_GENERATED})
+  target_include_directories(${name} PUBLIC
+    "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/include" "${QUARNEL_GENERATED_DIR}")
+  target_link_libraries(${name} PUBLIC ${arg_USES} PRIVATE ${arg_LINKS})
+  set_target_properties(${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
+  set_property(GLOBAL APPEND PROPERTY QUARNEL_MODULES ${folder})
+endfunction()

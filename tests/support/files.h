@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Test {
+
+// Tests hold binary data in std::string; these two view it either way.
+inline std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+inline std::string Text(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Both throw on failure, which fails the test.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view content);
+
+// A fresh folder that is removed, with all that is in it, at the end of the scope.
+class CTempDir {
+ public:
+  CTempDir();
+  ~CTempDir();
+  CTempDir(const CTempDir&) = delete;
+  CTempDir& operator=(const CTempDir&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  std::string Path(std::string_view name) const { return m_path + '/' + std::string(name); }
+
+  // Creates the file and returns its path.
+  std::string Write(std::string_view name, std::string_view content) const;
+  std::string Read(std::string_view name) const { return ReadFile(Path(name)); }
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace Test
