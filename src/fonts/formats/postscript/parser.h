@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "fonts/formats/postscript/scanner.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PS {
+
+// Just enough of a PostScript interpreter to collect the data that a font or CMap program defines, as PDF objects.
+// Procedures are kept as arrays and never run. Operators that do not build data go to the subclass.
+class CParser {
+ public:
+  // The input must outlive the parser.
+  explicit CParser(std::span<const uint8_t> input) : m_scanner(input) {}
+  virtual ~CParser();
+  CParser(const CParser&) = delete;
+  CParser& operator=(const CParser&) = delete;
+
+  // Runs the program from its start. False when the subclass refuses a name that is no operator, or when the program
+  // exceeds a limit; a refused operator ends the run early, with true.
+  bool Parse();
+
+ protected:
+  // Called on every way out of Parse, so a subclass takes what it wants to keep during the run.
+  virtual void Reset();
+
+  // True when handled. It may read further tokens or bytes from the scanner (which invalidates `name`); Parse goes on
+  // behind the last of them.
+  virtual bool ExecuteOperator(Token kind, std::string_view name) = 0;
+
+  // Builds the value that starts at the current token and moves past it.
+  PDF::CObjectPtr ReadObject();
+
+  // An empty stack pops null, and a full one drops what is pushed.
+  PDF::CObjectPtr PopOperand();
+  void PushOperand(PDF::CObjectPtr value);
+  PDF::CObjectPtr PopDictionary();
+  void PushDictionary(PDF::CObjectPtr dictionary);
+
+  CScanner m_scanner;
+  PDF::CObjectPtr m_pCurrentDict;
+
+ private:
+  bool Run();
+  void PushValue();
+  bool ExecuteBuiltIn(Token kind);
+
+  PDF::CObjectPtr ReadArray();
+  PDF::CObjectPtr ReadProcedure();
+  PDF::CObjectPtr ReadDictionary();
+
+  std::vector<PDF::CObjectPtr> m_operands;
+  std::vector<PDF::CObjectPtr> m_dictionaries;
+};
+
+}  // namespace PS
