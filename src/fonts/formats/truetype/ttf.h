@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fonts/formats/truetype/cmap_table.h"
+#include "fonts/formats/truetype/glyph.h"
+#include "fonts/formats/truetype/metrics_tables.h"
+#include "fonts/formats/truetype/name_table.h"
+#include "fonts/formats/truetype/post_table.h"
+#include "fonts/formats/truetype/table.h"
+
+namespace ZEB {
+class CBufferedInputStream;
+class CBufferedOutputStream;
+}  // namespace ZEB
+
+namespace TTF {
+
+constexpr uint32_t kSfntTrueType = kFixedOne, kSfntApple = MakeTag("true"), kSfntOpenType = MakeTag("OTTO"),
+                   kSfntCollection = MakeTag("ttcf");
+
+// Whether checking a font decodes every glyph.
+enum class TGlyphCheck { eSkip, eDecode };
+
+// What a font is completed for.
+struct CFontUse {
+  bool composite = false;
+  bool symbolic = false;
+};
+
+// A TrueType or OpenType font: a directory and one object for each table. The tables that the library understands are
+// members, and count as part of the font while the directory lists them; all others are kept as bytes.
+class CTTF {
+ public:
+  CTTF();
+  CTTF(const CTTF&) = delete;
+  CTTF& operator=(const CTTF&) = delete;
+  virtual ~CTTF();
+
+  // Reads a font, or the named face of a collection (the first one if the name is empty or unknown), and checks it.
+  bool Read(ZEB::CBufferedInputStream& input, std::u16string_view faceName, TGlyphCheck glyphCheck);
+  // Repairs what can be repaired; false for a font that cannot be used.
+  bool Check(TGlyphCheck glyphCheck);
+  // Brings the font into the form that every PDF reader accepts; false for a TrueType font without glyphs.
+  bool Complete(CFontUse use);
+  bool Write(ZEB::CBufferedOutputStream& output);
+
+  CTable* FindTable(TTag tag) const;
+  // Lists a table, which must outlive the font's use of it.
+  void SetTable(TTag tag, CTable& table);
+  // Gives the number of tables left.
+  size_t RemoveTable(TTag tag);
+  size_t GetTableCount() const { return m_directory.size(); }
+
+  // Appends an empty subtable of format 0, listing the cmap table if need be. Earlier subtables may move.
+  CCMapSubtable& AddCMapSubtable(CEncodingID id);
+  // Appends a usable subtable again under other IDs.
+  bool CopyCMapSubtable(size_t index, CEncodingID id);
+
+  // Empty for a glyph without description, and for one whose loca entries make no sense.
+  std::span<const uint8_t> GetGlyphData(size_t glyph) const;
+  // An empty glyph in these cases, and when the description is damaged.
+  CGlyph ReadGlyph(size_t glyph);
+
+  bool HasVerticalMetrics() const { return vhea.numberOfHMetrics != 0; }
+
+  uint32_t sfntVersion = kSfntTrueType;  // As read.
+  uint32_t versionToWrite = kSfntTrueType;
+  // The length of the input after reading, of the output after writing.
+  uint64_t fileSize = 0;
+  // Reading or checking has changed something that has to be written back.
+  bool repaired = false;
+
+  CCMap cmap;
+  CHead head;
+  Chhea hhea;
+  Chmtx hmtx;
+  Cmaxp maxp;
+  CName name;
+  COS_2 os2;
+  CPost post;
+  CTTF_loca loca;
+  CGlyf glyf;
+  CTable cvt;
+  CTable prep;
+  CTable fpgm;
+  Cvhea vhea;
+  Cvmtx vmtx;
+
+ protected:
+  // Makes Read use `table` for the tag.
+  void AddKnownTable(TTag tag, CTable& table) { m_knownTables.emplace_back(tag, &table); }
+
+ private:
+  struct CRecord {
+    TTag tag;
+    CTable* table;
+    std::unique_ptr<CTable> owned;
+  };
+
+  void Reset();
+  CTable& AddTable(TTag tag);
+  bool ReadTables(ZEB::CBufferedInputStream& input, uint64_t faceOffset);
+  void ParseTables();
+
+  std::vector<std::pair<TTag, CTable*>> m_knownTables;
+  std::vector<CRecord> m_directory;
+};
+
+}  // namespace TTF
