@@ -7,60 +7,97 @@
 
 namespace PDF {
 
-// Maps every code c from `first` to `last` to value + (c - first).
-struct CCodeRange {
-  constexpr uint32_t GetCount() const { return last - first + 1u; }
-  constexpr uint16_t ValueAt(uint32_t code) const { return static_cast<uint16_t>(value + code - first); }
-  constexpr bool IsContinuedBy(const CCodeRange& next) const {
-    return next.first == last + 1 && next.value == value + GetCount();
-  }
-  bool operator==(const CCodeRange&) const = default;
+// What a lookup gives for a code, CID or Unicode value that is not mapped.
+inline constexpr uint32_t kNoCode = 0xFFFFFFFF;
 
+// Maps the keys from `first` to `last` to consecutive values from `value` on. In a notdef map all keys share the value.
+struct CCodeRange {
   uint16_t first;
   uint16_t last;
   uint16_t value;
+
+  bool Contains(uint16_t key) const { return first <= key && key <= last; }
+  uint16_t ValueAt(uint32_t key) const { return static_cast<uint16_t>(value + (key - first)); }
+  // May pass 0xFFFF.
+  uint32_t LastValue() const { return value + (last - first); }
+  bool IsContinuedBy(const CCodeRange& next) const { return next.first == last + 1 && next.value == LastValue() + 1; }
+  bool operator==(const CCodeRange&) const = default;
 };
 
-constexpr uint32_t kNotInRanges = 0xFFFFFFFF;
+using CodeRanges = std::span<const CCodeRange>;
 
-// The value of `key` in sorted ranges that do not overlap, or kNotInRanges.
-uint32_t BinarySearchRange(std::span<const CCodeRange> ranges, uint32_t key);
+// Both need ranges that are sorted and do not overlap.
+const CCodeRange* FindRange(CodeRanges ranges, uint16_t key);
+uint32_t BinarySearchRange(CodeRanges ranges, uint16_t key);
 
-// A list of code ranges: the common form of CMaps, ToUnicode maps and TrueType cmap subtables.
+enum class TOverlaps {
+  Keep,
+  Resolve,  // The new range wins.
+};
+
+// A list of code ranges. As long as it is sorted and free of overlaps, the operations that resolve overlaps keep it so.
 class CCodeRangeMap {
  public:
-  enum class TOverlaps { eKeep, eResolve };
-
   CCodeRangeMap() = default;
-  explicit CCodeRangeMap(std::vector<CCodeRange> ranges) : m_ranges(std::move(ranges)) {}
+  explicit CCodeRangeMap(size_t capacity) { m_ranges.reserve(capacity); }
 
-  void Append(uint16_t first, uint16_t last, uint16_t value) { m_ranges.push_back({first, last, value}); }
-  // Appends, or extends the last range when the new one continues it. With eResolve, earlier ranges give up the codes
-  // on which they disagree with it; false if one had to.
-  bool AddRange(uint16_t first, uint16_t last, uint16_t value, TOverlaps overlaps = TOverlaps::eKeep);
-  // Appends; with eResolve, earlier ranges first give up all the codes of the new one.
-  void Replace(uint16_t first, uint16_t last, uint16_t value, TOverlaps overlaps = TOverlaps::eResolve);
-  void Clear() { m_ranges = {}; }
+  // Adds a record of its own at the end.
+  void Append(uint16_t first, uint16_t last, uint16_t value);
+  // Like Append, but extends a record that the range continues. False if resolving changed the value of a key.
+  // A range whose first key is above its last is ignored.
+  bool AddRange(uint16_t first, uint16_t last, uint16_t value, TOverlaps overlaps = TOverlaps::Keep);
+  // Takes the keys out of all other records and gives them a record of their own.
+  void Replace(uint16_t first, uint16_t last, uint16_t value);
+  void Remove(uint16_t first, uint16_t last);
+  void Clear();
 
-  // By first code, then by last code.
+  // By first key, then by last.
   void Sort();
-  // By first code; ranges that start together keep their order.
+  // Records with the same first key keep their order.
   void SortByFirst();
-  // Joins the ranges of a sorted map that continue each other. Where they overlap, the earlier one wins.
+  // For a sorted map: joins records that continue each other. Where records overlap, the earlier one wins.
   void Normalize();
 
-  // Whether all codes lie in 0xF000 to 0xF0FF.
+  // Whether the records are sorted and free of overlaps, as lookups need them.
+  bool IsSearchable() const { return m_searchable; }
+  uint32_t Lookup(uint16_t key) const { return BinarySearchRange(m_ranges, key); }
+  // Whether all keys lie in F000 to F0FF.
   bool IsSymbolRange() const;
 
-  std::span<const CCodeRange> GetRanges() const { return m_ranges; }
-  bool empty() const { return m_ranges.empty(); }
   size_t size() const { return m_ranges.size(); }
-  auto begin() const { return m_ranges.begin(); }
-  auto end() const { return m_ranges.end(); }
+  bool empty() const { return m_ranges.empty(); }
+  const CCodeRange* data() const { return m_ranges.data(); }
+  const CCodeRange* begin() const { return data(); }
+  const CCodeRange* end() const { return data() + size(); }
+  const CCodeRange& front() const { return m_ranges.front(); }
+  const CCodeRange& back() const { return m_ranges.back(); }
   const CCodeRange& operator[](size_t index) const { return m_ranges[index]; }
 
  private:
+  struct Gap {
+    size_t position;  // Where a record for the freed keys belongs.
+    bool agreed;      // Whether the keys had the values that the new range gives them.
+  };
+
+  Gap MakeRoomFor(const CCodeRange& range);
+  void JoinWithNeighbours(size_t position);
+  void CheckSearchable();
+
   std::vector<CCodeRange> m_ranges;
+  bool m_searchable = true;
+};
+
+// Finds the key of a value in a list of ranges; the first range that yields the value wins. It scans the list for the
+// first few questions and builds a table once that pays.
+class CReverseRangeIndex {
+ public:
+  // `ranges` has to be the same list until Invalidate is called.
+  uint32_t FindKey(CodeRanges ranges, uint16_t value) const;
+  void Invalidate();
+
+ private:
+  mutable std::vector<uint32_t> m_keys;
+  mutable size_t m_scannedRecords = 0;
 };
 
 }  // namespace PDF

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <bitset>
+#include <memory>
+#include <string_view>
+
+#include "fonts/formats/encodings/simple_encoding.h"
+
+namespace PDF {
+
+// A base encoding in which some codes have other glyph names (ISO 32000-1, 9.6.6.1).
+class CDifferenceEncoding final : public CSimpleEncoding {
+ public:
+  // Reads an encoding dictionary. The font, which may be null, supplies the base if the dictionary names none.
+  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font) : CDifferenceEncoding(dictionary, font, 0) {}
+
+  // Starts an encoding that is put together with SetGlyphName and Complete. An empty name stands for no base.
+  explicit CDifferenceEncoding(std::string_view baseEncodingName = {});
+  void SetGlyphName(uint8_t code, std::string_view glyphName);
+  // Takes the remaining names from the base, and all Unicode values from the glyph list.
+  void Complete();
+
+  std::string_view GetName() const override { return "DifferenceEncoding"; }
+  const CEncoding* GetBaseEncoding() const { return m_base.get(); }
+
+ private:
+  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth);
+
+  static std::unique_ptr<CEncoding> CreateBase(const CObjectPtr& entry, CFont* font, int depth);
+  void ReadDifferences(const CObjectPtr& differences);
+  void AssignUnicodes(CFont* font);
+  CodeRanks RankCodes() const;
+
+  std::unique_ptr<CEncoding> m_base;
+  std::bitset<kSimpleCodeCount> m_differs;
+};
+
+}  // namespace PDF

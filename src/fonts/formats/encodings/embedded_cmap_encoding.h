@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fonts/formats/encodings/cmap_encoding.h"
+
+namespace PDF {
+
+enum class TWritingMode { Horizontal, Vertical };
+
+// What a CMap program says about itself.
+struct CCMapInfo {
+  std::string name = "Unknown";
+  double version = 1.0;
+  std::string registry;
+  std::string ordering;
+  int32_t supplement = 0;
+  std::string useCMap;
+  TWritingMode writingMode = TWritingMode::Horizontal;
+};
+
+// A CMap that is read from a stream, or put together to be written to one. Codes of more than two bytes are left out.
+class CEmbeddedCMapEncoding final : public CCMapEncoding {
+ public:
+  // Faults of the program are reported to the stream's file. The character collection stays unset.
+  explicit CEmbeddedCMapEncoding(const CObjectPtr& stream);
+  // Each list of ranges has to be sorted and free of overlaps.
+  CEmbeddedCMapEncoding(const CCMapRanges& ranges, std::string_view name, TWritingMode writingMode,
+                        std::string_view ordering);
+
+  bool IsIdentity() const override;
+  std::string_view GetName() const override { return m_info.name; }
+  bool IsVertical() const override { return m_info.writingMode == TWritingMode::Vertical; }
+  uint32_t GetCID1(uint8_t code) const override;
+  uint32_t GetCID2(uint16_t code) const override;
+  CCharCode EncodeCode(uint16_t cid) const override;
+  int GetMaxCodeLength() const override;
+  size_t GetCodeCount() const override;
+
+  const CCMapInfo& GetInfo() const { return m_info; }
+  // Its own ranges, without those of the CMap it uses.
+  CCMapRanges GetRanges() const { return {m_oneByte.cids, m_twoByte.cids, m_oneByte.notdefs, m_twoByte.notdefs}; }
+
+ private:
+  class CReader;
+
+  struct Maps {
+    CCodeRangeMap cids;
+    CCodeRangeMap notdefs;
+  };
+
+  size_t CountCIDs() const;
+
+  Maps m_oneByte;
+  Maps m_twoByte;
+  CCMapInfo m_info;
+  std::unique_ptr<CStandardCMapEncoding> m_parent;
+  CCodeFinder m_codes;
+  size_t m_cidCount = 0;
+};
+
+}  // namespace PDF

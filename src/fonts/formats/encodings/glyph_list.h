@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace PDF {
+
+// The standard glyph list: the Adobe Glyph List and the names of ZapfDingbats, sorted by name in byte order. Entry 0 is
+// the empty name and entry 1 ".notdef". The names are static and followed by a NUL.
+class CGlyphList {
+ public:
+  static constexpr int kCount = 4484;
+  static constexpr int kNotFound = -1;
+  static constexpr std::string_view kNotdef = ".notdef";
+
+  // Names are matched as they stand: "uni0041" and "a.sc" are not listed.
+  static int Find(std::string_view name);
+
+  static std::string_view GetName(int index);
+  static char16_t GetUnicode(int index);
+  // 0 for a name that is not listed.
+  static char16_t GetUnicode(std::string_view name);
+};
+
+// The standard glyph list by Unicode value. Each value has the shortest of its names.
+class CUnicodeToGlyphMap {
+ public:
+  struct Pair {
+    char16_t unicode;
+    uint16_t glyphListIndex;
+  };
+
+  // Sorted by Unicode value.
+  static std::span<const Pair> GetPairs();
+  // The index into the glyph list, or CGlyphList::kNotFound.
+  static int Find(char16_t unicode);
+  // Empty if no name has this value.
+  static std::string_view GetName(char16_t unicode);
+};
+
+// A map from Unicode to glyph names that a caller supplies. The names are not copied.
+class CUnicodeToGlyphNameMap {
+ public:
+  CUnicodeToGlyphNameMap(std::span<const char16_t> unicodes, std::span<const std::string_view> names);
+
+  // Empty if no glyph has this value; of several glyphs, the first.
+  std::string_view GetName(char16_t unicode) const;
+
+ private:
+  struct Entry {
+    char16_t unicode;
+    std::string_view name;
+  };
+
+  std::vector<Entry> m_entries;
+};
+
+}  // namespace PDF

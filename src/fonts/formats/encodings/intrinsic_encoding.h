@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "fonts/formats/encodings/simple_encoding.h"
+
+namespace PDF {
+
+// The encoding that is built into a font's program. A TrueType program has no such thing: its codes stay unnamed unless
+// the font is Symbol or ZapfDingbats.
+class CIntrinsicEncoding final : public CSimpleEncoding {
+ public:
+  explicit CIntrinsicEncoding(CFont& font);
+
+  std::string_view GetName() const override { return "IntrinsicEncoding"; }
+};
+
+}  // namespace PDF
