@@ -42,7 +42,7 @@ struct CStandardFont {
   std::string_view encoding;
   std::string_view shortName;  // Its customary key in the default resources of a form.
   int32_t weight;
-  uint32_t flags;                  // TFontDescriptorFlag
+  uint32_t flags;                  // FontFlag bits.
   std::array<double, 4> fontBBox;  // Left, bottom, right, top.
   double italicAngle;
   double ascent;

@@ -4,19 +4,6 @@
 
 namespace PDF {
 
-// The Flags entry of a font descriptor (ISO 32000-1, 9.8.2).
-enum TFontDescriptorFlag : uint32_t {
-  eFontFixedPitch = 0x1,
-  eFontSerif = 0x2,
-  eFontSymbolic = 0x4,
-  eFontScript = 0x8,
-  eFontNonsymbolic = 0x20,
-  eFontItalic = 0x40,
-  eFontAllCap = 0x10000,
-  eFontSmallCap = 0x20000,
-  eFontForceBold = 0x40000,
-};
-
 // What the analysis found out about a font and what the conversion has to do about it.
 enum TFontFlag : uint32_t {
   FontFlagGlyphMissing = 0x1,         // A shown code has no glyph or no glyph name.

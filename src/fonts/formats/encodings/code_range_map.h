@@ -16,7 +16,8 @@ struct CCodeRange {
   uint16_t last;
   uint16_t value;
 
-  bool Contains(uint16_t key) const { return first <= key && key <= last; }
+  uint32_t GetCount() const { return last - first + 1u; }
+  bool Contains(uint32_t key) const { return first <= key && key <= last; }
   uint16_t ValueAt(uint32_t key) const { return static_cast<uint16_t>(value + (key - first)); }
   // May pass 0xFFFF.
   uint32_t LastValue() const { return value + (last - first); }
@@ -27,27 +28,27 @@ struct CCodeRange {
 using CodeRanges = std::span<const CCodeRange>;
 
 // Both need ranges that are sorted and do not overlap.
-const CCodeRange* FindRange(CodeRanges ranges, uint16_t key);
-uint32_t BinarySearchRange(CodeRanges ranges, uint16_t key);
-
-enum class TOverlaps {
-  Keep,
-  Resolve,  // The new range wins.
-};
+const CCodeRange* FindRange(CodeRanges ranges, uint32_t key);
+uint32_t BinarySearchRange(CodeRanges ranges, uint32_t key);
 
 // A list of code ranges. As long as it is sorted and free of overlaps, the operations that resolve overlaps keep it so.
 class CCodeRangeMap {
  public:
+  enum class TOverlaps {
+    eKeep,
+    eResolve,  // The new range wins.
+  };
+
   CCodeRangeMap() = default;
-  explicit CCodeRangeMap(size_t capacity) { m_ranges.reserve(capacity); }
+  explicit CCodeRangeMap(std::vector<CCodeRange> ranges);
 
   // Adds a record of its own at the end.
   void Append(uint16_t first, uint16_t last, uint16_t value);
   // Like Append, but extends a record that the range continues. False if resolving changed the value of a key.
   // A range whose first key is above its last is ignored.
-  bool AddRange(uint16_t first, uint16_t last, uint16_t value, TOverlaps overlaps = TOverlaps::Keep);
-  // Takes the keys out of all other records and gives them a record of their own.
-  void Replace(uint16_t first, uint16_t last, uint16_t value);
+  bool AddRange(uint16_t first, uint16_t last, uint16_t value, TOverlaps overlaps = TOverlaps::eKeep);
+  // Gives the keys a record of their own; resolving first takes them out of all other records.
+  void Replace(uint16_t first, uint16_t last, uint16_t value, TOverlaps overlaps = TOverlaps::eResolve);
   void Remove(uint16_t first, uint16_t last);
   void Clear();
 
@@ -60,10 +61,11 @@ class CCodeRangeMap {
 
   // Whether the records are sorted and free of overlaps, as lookups need them.
   bool IsSearchable() const { return m_searchable; }
-  uint32_t Lookup(uint16_t key) const { return BinarySearchRange(m_ranges, key); }
+  uint32_t Lookup(uint32_t key) const { return BinarySearchRange(m_ranges, key); }
   // Whether all keys lie in F000 to F0FF.
   bool IsSymbolRange() const;
 
+  CodeRanges GetRanges() const { return m_ranges; }
   size_t size() const { return m_ranges.size(); }
   bool empty() const { return m_ranges.empty(); }
   const CCodeRange* data() const { return m_ranges.data(); }
