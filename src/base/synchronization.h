@@ -1,0 +1,97 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace ZEB {
+
+// A lock that its holder may enter again.
+class CCriticalSection {
+ public:
+  void Enter() { m_mutex.lock(); }
+  void Leave() { m_mutex.unlock(); }
+
+ private:
+  std::recursive_mutex m_mutex;
+};
+
+// Holds a critical section, if there is one, for a scope.
+class [[nodiscard]] CMonitor {
+ public:
+  explicit CMonitor(CCriticalSection& section) : CMonitor(&section) {}
+  explicit CMonitor(CCriticalSection* section) : m_section(section) {
+    if (m_section) m_section->Enter();
+  }
+  ~CMonitor() {
+    if (m_section) m_section->Leave();
+  }
+  CMonitor(const CMonitor&) = delete;
+  CMonitor& operator=(const CMonitor&) = delete;
+
+ private:
+  CCriticalSection* m_section;
+};
+
+// A signal between threads, not set at first.
+class CEvent {
+ public:
+  // An automatic event is reset by the one wait that it ends.
+  enum class TReset { Automatic, Manual };
+  static constexpr uint32_t kForever = UINT32_MAX;
+
+  explicit CEvent(TReset reset) : m_reset(reset) {}
+
+  void Set();
+  void Reset();
+  // Whether the event was set within the time.
+  bool Wait(uint32_t milliseconds = kForever);
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  const TReset m_reset;
+  bool m_isSet = false;
+};
+
+// Lets many users work side by side, or one alone. Held through CSharedUse and CExclusiveUse; a thread with a shared
+// use must not ask for the exclusive one.
+class CUsageCounter {
+ public:
+  void Enter();
+  void Leave();
+
+  // Keeps new users out and, if more than maxUsers are at work, waits until all have left. LeaveExclusive ends that.
+  void WaitIdle(uint32_t maxUsers = 0);
+  void LeaveExclusive() { m_entryLock.Leave(); }
+
+ private:
+  CCriticalSection m_entryLock;
+  std::mutex m_countLock;
+  std::condition_variable m_idle;
+  uint32_t m_users = 0;
+};
+
+class [[nodiscard]] CSharedUse {
+ public:
+  explicit CSharedUse(CUsageCounter& counter) : m_counter(counter) { m_counter.Enter(); }
+  ~CSharedUse() { m_counter.Leave(); }
+  CSharedUse(const CSharedUse&) = delete;
+  CSharedUse& operator=(const CSharedUse&) = delete;
+
+ private:
+  CUsageCounter& m_counter;
+};
+
+class [[nodiscard]] CExclusiveUse {
+ public:
+  explicit CExclusiveUse(CUsageCounter& counter) : m_counter(counter) { m_counter.WaitIdle(); }
+  ~CExclusiveUse() { m_counter.LeaveExclusive(); }
+  CExclusiveUse(const CExclusiveUse&) = delete;
+  CExclusiveUse& operator=(const CExclusiveUse&) = delete;
+
+ private:
+  CUsageCounter& m_counter;
+};
+
+}  // namespace ZEB
