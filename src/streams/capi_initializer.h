@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace ZEB {
+
+// Counts the clients of the C interface: the first to arrive runs OnStart, the last to leave runs OnStop.
+class CCAPIInitializer {
+ public:
+  virtual ~CCAPIInitializer() = default;
+
+  void Initialize();
+  // Does nothing when there is no client.
+  void UnInitialize();
+
+ protected:
+  virtual void OnStart() {}
+  virtual void OnStop() {}
+
+ private:
+  std::recursive_mutex m_lock;
+  uint32_t m_startCount = 0;
+};
+
+}  // namespace ZEB

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "quarnel/stream.h"
+#include "streams/stream.h"
+
+namespace ZEB {
+
+// A stream over the callbacks of a caller. While duplicates exist, each adapter keeps a position of its own and moves
+// the caller's stream there before every transfer.
+class CCAPIStreamAdapter : public IByteStream {
+ public:
+  // Moves the caller's stream to its start. A null descriptor gives an invalid stream.
+  explicit CCAPIStreamAdapter(const TQuarnelStreamDescriptor* descriptor);
+  ~CCAPIStreamAdapter() override;
+
+  bool IsValid() const override { return m_callbacks.pfRead || m_callbacks.pfWrite; }
+  int64_t GetLength() const override;
+  bool IsSeekable() const override { return m_callbacks.pfSeek != nullptr; }
+  bool Reset() override { return Seek(0); }
+  bool Skip(int64_t count) override;
+  int64_t Tell() const override;
+  bool Seek(int64_t position) override;
+  size_t OnRead(std::span<uint8_t> buffer) override { return ZeroIfFailed(ReadSome(buffer)); }
+  size_t ReadSome(std::span<uint8_t> buffer) override;
+  size_t Write(std::span<const uint8_t> data) override;
+  bool HasWriteFailed() const override { return m_writeFailed; }
+  CStreamPtr Duplicate() override;
+
+ private:
+  friend class CCAPIStreamAdapterDup;
+
+  bool KeepsOwnPosition() const { return m_duplicateCount != 0; }
+  bool PrepareTransfer();
+
+  TQuarnelStreamDescriptor m_callbacks{};
+  int64_t m_position = 0;
+  uint32_t m_duplicateCount = 0;  // In a duplicate it stays 1.
+  bool m_writeFailed = false;
+};
+
+}  // namespace ZEB

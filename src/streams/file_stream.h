@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "streams/file.h"
+#include "streams/filter.h"
+
+namespace ZEB {
+
+enum class OpenMode {
+  Read = 1,
+  CreateReadWrite = 2,
+  OpenReadWrite = 3,
+  CreateWrite = 4,
+  Append = 5,
+  // Like CreateReadWrite, and deleted when it is closed.
+  Temporary = 8,
+};
+
+// An unbuffered stream over a file. A file that does not open gives an invalid stream and a CFileError, which goes to
+// the error context and stays as the thread's last error. A file that another stream is reading cannot be overwritten.
+class CFileStream : public IByteStream {
+ public:
+  // With an empty path, Read gives standard input, CreateReadWrite standard output and CreateWrite standard error.
+  CFileStream(std::u16string_view path, OpenMode mode, IErrorContext* errorContext = nullptr);
+  CFileStream(std::string_view path, OpenMode mode, IErrorContext* errorContext = nullptr);
+  CFileStream(const CFile& file, OpenMode mode, IErrorContext* errorContext = nullptr);
+
+  const CFile& GetFile() const;
+
+  bool IsValid() const override;
+  int64_t GetLength() const override;
+  bool IsSeekable() const override;
+  bool Reset() override { return Seek(0); }
+  // The count is a signed offset: -1 moves one byte back.
+  bool Skip(int64_t count) override;
+  int64_t Tell() const override { return m_position; }
+  // kToEnd moves to the end; other negative positions fail.
+  bool Seek(int64_t position) override;
+  size_t OnRead(std::span<uint8_t> buffer) override { return ZeroIfFailed(ReadSome(buffer)); }
+  size_t ReadSome(std::span<uint8_t> buffer) override;
+  size_t Write(std::span<const uint8_t> data) override;
+  bool HasWriteFailed() const override;
+  bool IsFile() const override { return true; }
+  std::u16string_view GetFileName() const override { return GetFile().GetPath(); }
+  CStreamPtr Duplicate() override;
+
+ private:
+  friend class CDupFileStream;
+  struct SOpenFile;
+
+  explicit CFileStream(std::shared_ptr<SOpenFile> file);
+
+  std::shared_ptr<SOpenFile> m_file;
+  int64_t m_position = 0;
+};
+
+// A second cursor over an open file, which stays open as long as any of its cursors lives.
+class CDupFileStream final : public CFileStream {
+ public:
+  explicit CDupFileStream(const CFileStream& original) : CFileStream(original.m_file) {}
+};
+
+// A stream over a new file in the temporary folder, which disappears with the stream.
+class CTempFileStream final : public CDelegateFilter {
+ public:
+  CTempFileStream();
+
+  bool IsFile() const override { return false; }
+  std::u16string_view GetFileName() const override { return {}; }
+};
+
+}  // namespace ZEB

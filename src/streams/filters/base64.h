@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "streams/buffered_filter.h"
+
+namespace ZEB {
+
+// Base64 (RFC 4648). Foreign characters are skipped; the first "=" ends the data.
+class CBase64DecodeFilter final : public CBufferedDecodeFilter {
+ public:
+  explicit CBase64DecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr);
+
+  bool SkipToEnd() override;
+  bool Reset() override;
+  size_t OnRead(std::span<uint8_t> buffer) override;
+
+ private:
+  void DecodeGroup();
+
+  uint32_t m_group = 0;
+  int m_pendingBytes = 0;
+};
+
+// Writes lines of 64 characters, separated by line feeds.
+class CBase64EncodeFilter final : public CBufferedEncodeFilter {
+ public:
+  explicit CBase64EncodeFilter(CStreamPtr target);
+  ~CBase64EncodeFilter() override;
+
+  size_t Write(std::span<const uint8_t> data) override;
+
+ private:
+  bool OnFinish() override;
+  void WriteGroup();
+
+  uint32_t m_group = 0;
+  int m_groupSize = 0;
+  int m_lineLength = 0;
+};
+
+}  // namespace ZEB

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "streams/filter.h"
+
+struct z_stream_s;
+
+namespace ZEB {
+
+// RFC 1950 with its header and checksum, or the bare data of RFC 1951.
+enum class FlateFormat { Zlib, Raw };
+enum class FlateLevel { Default, Fast };
+
+// FlateDecode. Truncated data end silently; after damage, decoding resumes at the next flush point if there is one.
+class CFlateDecodeFilter final : public CDecodeFilter {
+ public:
+  explicit CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr,
+                              FlateFormat format = FlateFormat::Zlib);
+  ~CFlateDecodeFilter() override;
+
+  bool IsValid() const override { return m_zlib && m_status >= 0; }
+  bool Reset() override;
+  size_t GetBlockSize() const override { return kDefaultBlockSize; }
+  size_t OnRead(std::span<uint8_t> buffer) override { return ZeroIfFailed(ReadSome(buffer)); }
+  size_t ReadSome(std::span<uint8_t> buffer) override;
+
+ private:
+  size_t RefillInput();
+  void Inflate();
+
+  std::unique_ptr<z_stream_s> m_zlib;
+  std::vector<uint8_t> m_input;
+  FlateFormat m_format;
+  int m_status = 0;
+  bool m_outputPending = false;
+};
+
+class CFlateEncodeFilter final : public CEncodeFilter {
+ public:
+  explicit CFlateEncodeFilter(CStreamPtr target, IErrorContext* errorContext = nullptr,
+                              FlateFormat format = FlateFormat::Zlib, FlateLevel level = FlateLevel::Default);
+  ~CFlateEncodeFilter() override;
+
+  bool IsValid() const override { return m_zlib && m_status >= 0; }
+  size_t Write(std::span<const uint8_t> data) override;
+  bool HasWriteFailed() const override { return m_writeFailed || CEncodeFilter::HasWriteFailed(); }
+
+ private:
+  bool OnFinish() override;
+  bool Deflate(int flush);
+  bool FlushOutput();
+
+  std::unique_ptr<z_stream_s> m_zlib;
+  std::vector<uint8_t> m_output;
+  int m_status = 0;
+  bool m_writeFailed = false;
+};
+
+}  // namespace ZEB

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "streams/stream.h"
+
+namespace ZEB {
+
+// A growable stream in memory, the work stream of the library. Seeking past the end extends it with zeros.
+// Duplicates share the content and see each other's writes.
+class CMemoryStream : public IByteStream {
+ public:
+  // An empty stream with room for `initialSize` bytes.
+  explicit CMemoryStream(size_t initialSize = 0);
+  // A copy of `data`, positioned at its start.
+  explicit CMemoryStream(std::span<const uint8_t> data);
+  explicit CMemoryStream(std::string_view data);
+
+  // The whole content; valid until the stream grows.
+  std::span<const uint8_t> GetBytes() const { return {m_content->bytes.get(), m_content->size}; }
+  // The offset of the first occurrence in the whole content, or -1.
+  int64_t Find(std::span<const uint8_t> pattern) const;
+  int64_t Find(std::string_view pattern) const;
+
+  bool IsValid() const override { return true; }
+  int64_t GetLength() const override { return static_cast<int64_t>(m_content->size); }
+  bool IsSeekable() const override { return true; }
+  bool Reset() override { return Seek(0); }
+  bool Skip(int64_t count) override;
+  int64_t Tell() const override { return static_cast<int64_t>(m_position); }
+  bool Seek(int64_t position) override;
+  size_t OnRead(std::span<uint8_t> buffer) override;
+  size_t Write(std::span<const uint8_t> data) override;
+  bool HasWriteFailed() const override { return m_content->writeFailed; }
+  CStreamPtr Duplicate() override;
+
+ private:
+  friend class CDupMemoryStream;
+  friend class CMemoryInputStream;
+
+  struct SContent {
+    // Zero beyond `size`. Shared with the readers that map it, so that growth never takes it from under them.
+    std::shared_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+    bool writeFailed = false;
+  };
+
+  explicit CMemoryStream(std::shared_ptr<SContent> content) : m_content(std::move(content)) {}
+  bool Reserve(size_t size);
+
+  std::shared_ptr<SContent> m_content;
+  size_t m_position = 0;
+};
+
+// A second cursor over the content of a memory stream.
+class CDupMemoryStream final : public CMemoryStream {
+ public:
+  explicit CDupMemoryStream(const CMemoryStream& original) : CMemoryStream(original.m_content) {}
+};
+
+}  // namespace ZEB

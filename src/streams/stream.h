@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/object.h"
+
+namespace ZEB {
+
+// A length or position that the stream cannot tell.
+inline constexpr int64_t kUnknownLength = -1;
+// The count for Skip, and for some streams the position for Seek, that stands for the end of the stream.
+inline constexpr int64_t kToEnd = -1;
+// The count for CopyFrom that takes all that is left.
+inline constexpr int64_t kCopyAll = std::numeric_limits<int64_t>::max();
+// What ReadSome and ReadFull return on failure.
+inline constexpr size_t kReadFailed = std::numeric_limits<size_t>::max();
+inline constexpr size_t kDefaultBlockSize = 8192;
+
+constexpr size_t ZeroIfFailed(size_t count) { return count == kReadFailed ? 0 : count; }
+
+// What CopyFrom does when the source ends before the count is reached.
+enum class ShortSource { Stop, ZeroFill };
+
+template <typename T>
+class IBasicStream;
+
+// The operations of a stream of bytes, UTF-16 units or code points. Counts and positions are in elements. Failure
+// shows in the results; only exhausted memory throws. A stream and those around it belong to one thread at a time.
+template <typename T>
+class IStreamBase : public CObject {
+ public:
+  virtual int64_t GetLength() const = 0;
+  virtual bool IsSeekable() const = 0;
+  // Goes back to position 0.
+  virtual bool Reset() = 0;
+  virtual bool Skip(int64_t count) = 0;
+  virtual int64_t Tell() const = 0;
+  // In most streams a negative position counts back from the end.
+  virtual bool Seek(int64_t position) = 0;
+  // The preferred number of elements per transfer.
+  virtual size_t GetBlockSize() const { return kDefaultBlockSize; }
+
+  // Fills some of the buffer. Returns 0 at the end and on failure alike.
+  virtual size_t OnRead(std::span<T> buffer) = 0;
+  // The same, but a failure gives kReadFailed. A stream that can fail overrides this and builds OnRead on it.
+  virtual size_t ReadSome(std::span<T> buffer) { return OnRead(buffer); }
+  // Returns how many elements were taken, 0 on failure.
+  virtual size_t Write(std::span<const T> data) = 0;
+  // Whether this stream, or one that it writes to, has ever lost a write. Buffers and encoders write their last bytes
+  // when they are released, so whoever holds the stream beneath them asks this afterwards.
+  virtual bool HasWriteFailed() const { return false; }
+
+  virtual bool IsFile() const { return false; }
+  // The path or name of the underlying resource; empty when there is none.
+  virtual std::u16string_view GetFileName() const { return {}; }
+  // An independent cursor over the same data, at position 0; null when the stream cannot provide one.
+  virtual CObjectPtr<IBasicStream<T>> Duplicate() { return {}; }
+
+  // Writes up to `count` elements from the source's position on. False when a read or a write fails.
+  bool CopyFrom(IStreamBase* source, int64_t count = kCopyAll, ShortSource shortSource = ShortSource::Stop);
+  // Orders what is left of the two streams, like memcmp. An unusable stream counts as empty.
+  int Compare(IStreamBase* other);
+  bool WriteAll(std::span<const T> data);
+  // Reads until the buffer is full or the data end; kReadFailed on failure.
+  size_t ReadFull(std::span<T> buffer);
+  size_t ReadBlock(std::span<T> buffer) { return ZeroIfFailed(ReadFull(buffer)); }
+  // Replaces `data` by all that is left. False when a read fails or the stream is shorter than it said; `data` then
+  // holds what did arrive.
+  bool ReadToEnd(std::vector<T>& data);
+};
+
+template <typename T>
+class IBasicStream : public IStreamBase<T> {};
+
+extern template class IStreamBase<uint8_t>;
+extern template class IStreamBase<char16_t>;
+extern template class IStreamBase<char32_t>;
+
+using IByteStream = IBasicStream<uint8_t>;
+using CStreamPtr = CObjectPtr<IByteStream>;
+
+// Whether the stream exists and is valid.
+template <typename Pointer>
+bool IsUsable(const Pointer& stream) {
+  return stream && stream->IsValid();
+}
+
+// The whole content, from position 0. Nothing when the stream is unusable or ReadToEnd fails.
+std::optional<std::vector<uint8_t>> ReadAll(const CStreamPtr& stream);
+// Writes the whole content of `source`, from position 0, at the position of `target`.
+bool CopyAll(const CStreamPtr& source, const CStreamPtr& target);
+
+// Where Seek lands in a stream of known length whose negative positions count back from the end.
+constexpr int64_t ResolvePosition(int64_t position, int64_t length) {
+  return position >= 0 ? position : position < -length ? 0 : length + position;
+}
+
+// Where Skip lands; nothing when that is before the start or beyond all positions.
+constexpr std::optional<int64_t> OffsetPosition(int64_t position, int64_t count) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(position, count, &sum) || sum < 0) return std::nullopt;
+  return sum;
+}
+
+// The refusals of one-way streams: they trace and return 0.
+size_t RefuseWrite();
+size_t RefuseRead();
+
+}  // namespace ZEB
