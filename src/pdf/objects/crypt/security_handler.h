@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pdf/objects/compliance.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+class CCryptAlgorithm;
+
+// Encrypts and decrypts the strings and streams of one file (ISO 32000-1, 7.6).
+class CSecurityHandler {
+ public:
+  struct ObjectId {
+    uint32_t number = 0;
+    uint32_t generation = 0;
+  };
+
+  CSecurityHandler(const CSecurityHandler&) = delete;
+  CSecurityHandler& operator=(const CSecurityHandler&) = delete;
+  virtual ~CSecurityHandler();
+
+  virtual CObjectPtr CreateEncryptDictionary() const = 0;
+  // Accepts the user or the owner password.
+  virtual bool Authenticate(const CTextString& password) = 0;
+  virtual bool IsValid() const;
+  // Whether the file key is known.
+  bool IsReady() const { return m_ready; }
+
+  // The object whose strings are processed next.
+  ObjectId GetCurrentObject() const { return m_current; }
+  void SetCurrentObject(ObjectId id) { m_current = id; }
+  void SetCurrentObject(const CObjectPtr& object);
+
+  CString DecryptString(std::string_view encrypted);
+  CString EncryptString(std::string_view plain);
+  ZEB::CStreamPtr DecryptStream(ZEB::CStreamPtr source, ObjectId id);
+  // The data is complete once the result is released.
+  ZEB::CStreamPtr EncryptStream(ZEB::CStreamPtr target, const CObjectPtr& object);
+  int64_t GetEncryptedStreamLength(int64_t plainLength) const;
+
+  // 0.0 for an unknown algorithm.
+  CVersion GetMinimumVersion() const;
+  // In bytes.
+  int GetKeyLength() const { return m_keyLength; }
+  std::span<const uint8_t> GetFileKey() const { return m_fileKey; }
+  // "V2", "AESV2" or "AESV3"; empty if that kind of data is not encrypted.
+  std::string_view GetStringMethodName() const;
+  std::string_view GetStreamMethodName() const;
+  bool EncryptsMetadata() const { return m_encryptMetadata; }
+  // -1 grants everything.
+  int32_t GetPermissions() const { return m_permissions; }
+  // Known only for output.
+  const CString& GetUserPassword() const { return m_userPassword; }
+  const CString& GetOwnerPassword() const { return m_ownerPassword; }
+
+ protected:
+  CSecurityHandler();
+
+  std::vector<uint8_t> m_fileKey;
+  std::unique_ptr<CCryptAlgorithm> m_stringMethod;
+  std::unique_ptr<CCryptAlgorithm> m_streamMethod;
+  int m_algorithmVersion = 0;  // V
+  int m_keyLength = 0;
+  bool m_ready = false;
+  bool m_encryptMetadata = true;
+  int32_t m_permissions = -1;
+  CString m_userPassword;
+  CString m_ownerPassword;
+
+ private:
+  ObjectId m_current;
+};
+
+// The handler for the file's encryption dictionary. Null if it has none, or one that is not supported, which is
+// reported.
+std::unique_ptr<CSecurityHandler> CreateSecurityHandler(CFile& file);
+
+}  // namespace PDF

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/crypt/standard_keys.h"
+
+namespace PDF {
+
+struct CEncryptionParameters {
+  // The bytes of text strings. An empty owner password is replaced by the user password.
+  CString userPassword;
+  CString ownerPassword;
+  int32_t permissions = -1;
+  int keyLengthInBits = 128;
+  // "V2", "RC4" or empty; "AESV2"; "AESV3".
+  std::string stringMethod;
+  std::string streamMethod;
+};
+
+// Password-based encryption, revisions 2 to 6.
+class CStandardSecurityHandler final : public CSecurityHandler {
+ public:
+  // For reading the file.
+  explicit CStandardSecurityHandler(CFile& file);
+  // For writing it. Ready at once, unless the parameters make it invalid.
+  CStandardSecurityHandler(CFile& file, const CEncryptionParameters& parameters);
+
+  CObjectPtr CreateEncryptDictionary() const override;
+  bool Authenticate(const CTextString& password) override;
+  bool IsValid() const override;
+
+  // The entries as they stand in the dictionary.
+  const CStandardEncryption& GetEncryption() const { return m_encryption; }
+
+ private:
+  bool TryPassword(std::string_view password);
+  void AddCryptFilters(const CObjectPtr& dictionary) const;
+
+  CStandardEncryption m_encryption;
+};
+
+}  // namespace PDF

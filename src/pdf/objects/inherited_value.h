@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+// The value of an inheritable form-field key: from the dictionary, else from its Parent chain, else from `acroForm`.
+CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key, const CObjectPtr& acroForm = {});
+
+}  // namespace PDF

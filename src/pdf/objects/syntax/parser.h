@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/error_context.h"
+#include "pdf/objects/object_ptr.h"
+#include "pdf/objects/syntax/scanner.h"
+
+namespace PDF {
+
+class CByteRangeObject;
+class CIndirectObject;
+class CNameObject;
+class CSecurityHandler;
+class CXRefTable;
+
+enum class FileKind { PDF, FDF };
+
+// Makes values of tokens, and reads the structure of a file. Nothing is thrown for malformed input: an unexpected token
+// ends the array or dictionary. Reports go to the file with the number of the object being read.
+class CParser : public ZEB::CBasicErrorContext {
+ public:
+  // A deeper array or dictionary reads as null.
+  static constexpr int kMaxNesting = 512;
+
+  // Reads the file itself.
+  explicit CParser(CFile* file);
+  // Reads other data, such as a content stream, whose strings are never decrypted. The file may be null. The stream is
+  // buffered unless it already is.
+  CParser(CFile* file, const ZEB::CStreamPtr& stream);
+  CParser(const CParser&) = delete;
+  CParser& operator=(const CParser&) = delete;
+
+  CFile* GetFile() const { return m_file; }
+  CScanner& GetScanner() { return m_scanner; }
+  int GetObjectNumber() const { return m_objectNumber; }
+  void SetObjectNumber(int number) { m_objectNumber = number; }
+
+  void OnAddContextInfo(ZEB::CContextError& error) override;
+
+  // Each starts at the current token and leaves the scanner on the first token after the value.
+  virtual CObjectPtr ParseObject();
+  virtual CObjectPtr ParseArray();
+  virtual CObjectPtr ParseDictionary();
+  virtual CObjectPtr ParseReference();
+  // Whether the current integer begins "n g R".
+  virtual bool IsReference() { return m_scanner.IsReferenceAhead(); }
+
+  // The next byte, or -1 at the end.
+  int PeekByte() { return m_scanner.GetInput()->PeekChar(); }
+
+  // The structure of the file. Positions count from its header.
+
+  bool Seek(int64_t position);
+  int64_t Tell() const;
+  // Stores the header's offset, version and binary comment in the file.
+  bool ParseHeader(FileKind kind = FileKind::PDF);
+  std::optional<int64_t> ReadStartXRef();
+  // Position 0 means the current one. False also for a cross-reference stream.
+  bool ParseXRefTable(int64_t position, CXRefTable& table);
+  bool ParseXRefStream(const CObjectPtr& stream, CXRefTable& table);
+  CObjectPtr ParseTrailer();
+  // The trailer dictionary or cross-reference stream of a section; empty if there is none or it was read before.
+  CObjectPtr ReadTrailerAt(int64_t position);
+  // Both store the value in the object and return it, or nothing on failure.
+  CObjectPtr ReadIndirectObject(const CObjectPtr& object);
+  CObjectPtr ReadObjectStreamMember(const CObjectPtr& object, int64_t offset);
+  // Finds where Contents and ByteRange of a signature dictionary stand in the file, and notes it in the placeholders.
+  bool ReadSignatureRanges(const CObjectPtr& signature, CByteRangeObject& byteRange);
+
+ private:
+  friend class CObjectStream;
+
+  CObjectPtr ParseScalar();
+  ZEB::CObjectPtr<CNameObject> ParseName();
+  void SkipContainer();
+  bool HasContainerLimits() const;
+
+  int64_t GetHeaderOffset() const;
+  void WarnUnless(bool conforms, uint32_t code);
+  bool ReadRevisionEnd();
+
+  bool SeekToObject(int64_t position);
+  bool ReadObjectHeader(CIndirectObject& object);
+  bool Expect(Token token, uint32_t code);
+  void ReportIfNull(const CObjectPtr& value, int number);
+  bool ReadStream(CIndirectObject& object, const CObjectPtr& dictionary);
+  bool IsEndstreamAt(int64_t start, int64_t length);
+  int64_t RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared);
+
+  bool ParseXRefSectionsExact(CXRefTable& table);
+  bool ParseXRefSubsectionExact(CXRefTable& table);
+  bool ParseXRefEntryExact(CXRefTable& table, int number);
+  bool ParseXRefSectionsTokens(CXRefTable& table);
+
+  CFile* m_file;
+  CScanner m_scanner;
+  int m_objectNumber = 0;
+  int m_nesting = 0;
+  // Whether the values become those of the file's objects.
+  bool m_readsFileObjects = false;
+  // Set while an encrypted object is read.
+  CSecurityHandler* m_decryptor = nullptr;
+};
+
+}  // namespace PDF

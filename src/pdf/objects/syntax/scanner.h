@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error_context.h"
+#include "pdf/objects/compliance.h"
+#include "pdf/objects/syntax/token.h"
+#include "streams/buffered_input_stream.h"
+
+namespace PDF {
+
+// A token and the position behind it, for going back.
+struct CSavedToken {
+  Token type = Token::Invalid;
+  int64_t integer = 0;
+  double real = 0;
+  std::string text;
+  int64_t position = 0;
+};
+
+// What stood before a token. Noted only for PDF/A, whose rules ask about it.
+struct CSeparator {
+  bool isSingleSpace = false;
+  bool isSingleEOL = false;
+  bool endsWithEOL = false;
+};
+
+// The lexer of PDF files and content streams. It keeps no state but the current token, so its owner may read from and
+// move the input between tokens. Bad syntax gives Invalid or UnknownWord; exceeded limits are reported.
+class CScanner {
+ public:
+  static constexpr int64_t kNotFound = -1;
+
+  CScanner(ZEB::CObjectPtr<ZEB::CBufferedInputStream> input, ZEB::IErrorContext* context,
+           const CCompliance& compliance = {});
+
+  // Selects the limits for strings and names, and the checks of PDF/A.
+  void SetCompliance(const CCompliance& compliance);
+  bool IsPdfA() const { return m_isPdfA; }
+
+  // False at the end of the input.
+  bool NextToken();
+
+  Token GetType() const { return m_type; }
+  // A number has both values.
+  int64_t GetInteger() const { return m_integer; }
+  double GetReal() const { return m_real; }
+  // Of a string or name, decoded.
+  std::string_view GetText() const { return m_text; }
+  int64_t GetTokenPosition() const { return m_tokenPosition; }
+  const CSeparator& GetSeparator() const { return m_separator; }
+
+  CSavedToken GetToken() const;
+  void SetToken(CSavedToken token);
+  // Whether the next two tokens are an integer and R. Changes nothing.
+  bool IsReferenceAhead();
+
+  // Both leave the input at the match and return its position, or kNotFound. The current byte is included.
+  int64_t FindForward(std::string_view text);
+  int64_t FindBackward(std::string_view text);
+  int64_t FindEndstream() { return FindForward(GetKeyword(Token::EndStream)); }
+  // Keeps at most `size` - 1 bytes of the line, and goes on to the next line that is not empty.
+  bool ReadLine(std::string& line, size_t size);
+
+  // Each returns the new position.
+  int64_t SkipStreamEOL();
+  int64_t SkipEOL();  // One space, CR or LF.
+  int64_t SkipToWhitespace();
+  // Whether SkipStreamEOL found what PDF/A asks for.
+  bool HasStreamEOL() const { return m_streamEOL; }
+
+  bool Rewind();
+  bool SeekEnd();
+  uint32_t GetLastError() const { return m_lastError; }
+
+  const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& GetInput() const { return m_input; }
+  void SetInput(ZEB::CObjectPtr<ZEB::CBufferedInputStream> input) { m_input = std::move(input); }
+
+ private:
+  int Peek() { return m_input->PeekChar(); }
+  void Consume() { m_input->Advance(1); }
+  bool ConsumeIf(int byte);
+  bool CheckMoved(bool moved);
+  void Warn(uint32_t code);
+
+  int SkipWhitespace();
+  void SkipComment();
+  void SkipRegular();
+  Token ReadToken(int first);
+  Token ReadLiteralString();
+  void ReadEscape();
+  Token ReadHexString();
+  Token FinishString();
+  Token ReadName();
+  bool ReadNameEscape();
+  Token ReadNumber();
+  Token ReadKeyword();
+
+  ZEB::CObjectPtr<ZEB::CBufferedInputStream> m_input;
+  ZEB::IErrorContext* m_context;
+  Token m_type = Token::Invalid;
+  int64_t m_integer = 0;
+  double m_real = 0;
+  std::string m_text;
+  int64_t m_tokenPosition = 0;
+  CSeparator m_separator;
+  bool m_streamEOL = false;
+  bool m_isPdfA = false;
+  bool m_lookingAhead = false;
+  uint32_t m_lastError = 0;
+  size_t m_stringLimit = 0;
+  size_t m_nameLimit = 0;
+};
+
+}  // namespace PDF

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "pdf/objects/semantic_object.h"
+
+// Name trees and number trees (ISO 32000-1, 7.9.6 and 7.9.7).
+namespace PDF {
+
+CObjectPtr FindInNameTree(const CObjectPtr& root, std::string_view key);
+
+struct CNumberTreeEntry {
+  int32_t key = 0;
+  CObjectPtr value;  // Empty if nothing was found.
+};
+
+// The last entry whose number does not exceed the key, as page labels need it.
+CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key);
+
+// Collects entries and writes them as a balanced name tree.
+class COutputNameTree : public CSemanticObject {
+ public:
+  using Map = std::map<std::string, CObjectPtr, std::less<>>;
+
+  CObjectPtr Find(std::string_view key) const;
+  bool Insert(std::string_view key, CObjectPtr object);
+  // If the key is taken, appends " (0)", " (1)" and so on to it until it is free.
+  bool AddUnique(CTextString& key, CObjectPtr object);
+  void Clear();
+
+  size_t GetCount() const { return m_entries.size(); }
+  const Map& GetEntries() const { return m_entries; }
+
+  // Not supported.
+  bool Load(const CObjectPtr& object) override;
+  // Writes the tree into the file and returns its root; an empty tree has none.
+  CObjectPtr Save(CFile& file);
+  // The same, into the file of the previous call.
+  CObjectPtr Save(CDocument* document = nullptr) override;
+
+ private:
+  Map m_entries;
+  std::map<std::string, int> m_nextSuffix;
+  CFile* m_file = nullptr;
+};
+
+}  // namespace PDF
