@@ -5,13 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/formats/truetype/mac_glyph_names.h"
 #include "fonts/formats/truetype/table.h"
 
 namespace TTF {
-
-// The standard Macintosh glyph order, which post tables refer to by index.
-constexpr uint16_t kStandardGlyphCount = 258;
-std::string_view GetStandardMacGlyphName(size_t index);
 
 // PostScript information and glyph names.
 class CPost : public CTable {

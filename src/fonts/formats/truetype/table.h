@@ -5,9 +5,16 @@
 #include <string_view>
 #include <vector>
 
+namespace ZEB {
+template <typename T>
+class IBasicStream;
+}
+
 namespace TTF {
 
 class CTTF;
+
+using Stream = ZEB::IBasicStream<uint8_t>;
 
 // The four bytes of a table tag as a big-endian number, so that tags sort as their bytes do.
 using TTag = uint32_t;

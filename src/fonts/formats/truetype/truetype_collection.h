@@ -6,10 +6,6 @@
 
 #include "fonts/formats/truetype/name_table.h"
 
-namespace ZEB {
-class CBufferedInputStream;
-}
-
 namespace PDF {
 
 // The faces of a TrueType or OpenType collection file.
@@ -22,7 +18,7 @@ class CTrueTypeCollection {
   };
 
   // A stream that is no collection has no faces. The position is undefined afterwards.
-  explicit CTrueTypeCollection(ZEB::CBufferedInputStream& input);
+  explicit CTrueTypeCollection(TTF::Stream& input);
 
   const std::vector<CFace>& GetFaces() const { return m_faces; }
   // The first face for an empty name. A miss is traced under `traceComponent` and gives null.

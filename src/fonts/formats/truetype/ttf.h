@@ -14,21 +14,16 @@
 #include "fonts/formats/truetype/post_table.h"
 #include "fonts/formats/truetype/table.h"
 
-namespace ZEB {
-class CBufferedInputStream;
-class CBufferedOutputStream;
-}  // namespace ZEB
-
 namespace TTF {
 
 constexpr uint32_t kSfntTrueType = kFixedOne, kSfntApple = MakeTag("true"), kSfntOpenType = MakeTag("OTTO"),
                    kSfntCollection = MakeTag("ttcf");
 
 // Whether checking a font decodes every glyph.
-enum class TGlyphCheck { eSkip, eDecode };
+enum class GlyphCheck { Skip, Decode };
 
-// What a font is completed for.
-struct CFontUse {
+// The kind of PDF font that a program is completed for.
+struct CTargetFont {
   bool composite = false;
   bool symbolic = false;
 };
@@ -43,12 +38,12 @@ class CTTF {
   virtual ~CTTF();
 
   // Reads a font, or the named face of a collection (the first one if the name is empty or unknown), and checks it.
-  bool Read(ZEB::CBufferedInputStream& input, std::u16string_view faceName, TGlyphCheck glyphCheck);
+  bool Read(Stream& input, std::u16string_view faceName, GlyphCheck glyphCheck);
   // Repairs what can be repaired; false for a font that cannot be used.
-  bool Check(TGlyphCheck glyphCheck);
+  bool Check(GlyphCheck glyphCheck);
   // Brings the font into the form that every PDF reader accepts; false for a TrueType font without glyphs.
-  bool Complete(CFontUse use);
-  bool Write(ZEB::CBufferedOutputStream& output);
+  bool Complete(CTargetFont target);
+  bool Write(Stream& output);
 
   CTable* FindTable(TTag tag) const;
   // Lists a table, which must outlive the font's use of it.
@@ -105,7 +100,7 @@ class CTTF {
 
   void Reset();
   CTable& AddTable(TTag tag);
-  bool ReadTables(ZEB::CBufferedInputStream& input, uint64_t faceOffset);
+  bool ReadTables(Stream& input, uint64_t faceOffset);
   void ParseTables();
 
   std::vector<std::pair<TTag, CTable*>> m_knownTables;
