@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "base/byte_order.h"
+#include "base/byte_reader.h"
 #include "streams/filter.h"
 
 namespace ZEB {
@@ -18,7 +18,7 @@ class CBufferedInputStream : public CFilter {
   static constexpr int kEndOfData = -1;
 
   // `bufferSize` applies when the source has no block size of its own.
-  explicit CBufferedInputStream(CStreamPtr source, ByteOrder byteOrder = ByteOrder::LittleEndian,
+  explicit CBufferedInputStream(CStreamPtr source, TByteOrder byteOrder = TByteOrder::LittleEndian,
                                 size_t bufferSize = kDefaultBlockSize);
 
   // The next byte, or kEndOfData.
@@ -46,8 +46,8 @@ class CBufferedInputStream : public CFilter {
   bool IsAtEnd() const { return m_atEnd; }
   // Whether it found nothing because the source failed.
   bool HasReadFailed() const { return m_atEnd && m_readFailed; }
-  ByteOrder GetByteOrder() const { return m_byteOrder; }
-  void SetByteOrder(ByteOrder byteOrder) { m_byteOrder = byteOrder; }
+  TByteOrder GetByteOrder() const { return m_byteOrder; }
+  void SetByteOrder(TByteOrder byteOrder) { m_byteOrder = byteOrder; }
 
   bool IsValid() const override { return m_capacity != 0; }
   bool Reset() override;
@@ -79,14 +79,14 @@ class CBufferedInputStream : public CFilter {
 
   std::unique_ptr<uint8_t[]> m_buffer;
   size_t m_capacity = 0;
-  ByteOrder m_byteOrder;
+  TByteOrder m_byteOrder;
   bool m_readFailed = false;
 };
 
 // A buffered reader that uses the content of a memory stream as its buffer.
 class CMemoryInputStream final : public CBufferedInputStream {
  public:
-  explicit CMemoryInputStream(const CObjectPtr<CMemoryStream>& source, ByteOrder byteOrder = ByteOrder::LittleEndian);
+  explicit CMemoryInputStream(const CObjectPtr<CMemoryStream>& source, TByteOrder byteOrder = TByteOrder::LittleEndian);
 
   bool FillBuffer() override;
   bool IsValid() const override { return m_source != nullptr; }

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "base/byte_order.h"
+#include "base/byte_reader.h"
 #include "streams/filter.h"
 
 namespace ZEB {
@@ -14,7 +14,7 @@ namespace ZEB {
 // failed, every later one fails: a writer may ignore the single results and check FlushBuffer at the end.
 class CBufferedOutputStream : public CFilter {
  public:
-  explicit CBufferedOutputStream(CStreamPtr target, ByteOrder byteOrder = ByteOrder::LittleEndian);
+  explicit CBufferedOutputStream(CStreamPtr target, TByteOrder byteOrder = TByteOrder::LittleEndian);
   ~CBufferedOutputStream() override;
 
   bool PutChar(uint8_t byte) {
@@ -33,8 +33,8 @@ class CBufferedOutputStream : public CFilter {
   // A subclass that overrides this calls it in its own destructor too.
   virtual bool FlushBuffer();
 
-  ByteOrder GetByteOrder() const { return m_byteOrder; }
-  void SetByteOrder(ByteOrder byteOrder) { m_byteOrder = byteOrder; }
+  TByteOrder GetByteOrder() const { return m_byteOrder; }
+  void SetByteOrder(TByteOrder byteOrder) { m_byteOrder = byteOrder; }
 
   bool IsValid() const override { return m_capacity != 0; }
   int64_t GetLength() const override;
@@ -62,7 +62,7 @@ class CBufferedOutputStream : public CFilter {
   size_t m_capacity = 0;
   size_t m_cursor = 0;
   size_t m_extent = 0;  // How far the cursor had come before a Seek moved it back.
-  ByteOrder m_byteOrder;
+  TByteOrder m_byteOrder;
   bool m_writeFailed = false;
 };
 

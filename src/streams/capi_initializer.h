@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+
+#include "base/synchronization.h"
 
 namespace ZEB {
 
@@ -19,7 +20,7 @@ class CCAPIInitializer {
   virtual void OnStop() {}
 
  private:
-  std::recursive_mutex m_lock;
+  CCriticalSection m_lock;
   uint32_t m_startCount = 0;
 };
 

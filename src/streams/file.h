@@ -41,6 +41,7 @@ class CFile {
   std::u16string_view GetFileName() const;
   // Without the dot. A dot that begins the file name starts no extension.
   std::optional<std::u16string_view> GetExtension() const;
+  // An empty `extension` asks whether there is none.
   bool HasExtension(std::u16string_view extension, Case comparison = Case::Exact) const;
   void AddExtension(std::u16string_view extension);
   void RemoveExtension();

@@ -64,8 +64,13 @@ class IStreamBase : public CObject {
 
   // Writes up to `count` elements from the source's position on. False when a read or a write fails.
   bool CopyFrom(IStreamBase* source, int64_t count = kCopyAll, ShortSource shortSource = ShortSource::Stop);
+  bool CopyFrom(const CObjectPtr<IBasicStream<T>>& source, int64_t count = kCopyAll,
+                ShortSource shortSource = ShortSource::Stop) {
+    return CopyFrom(source.Get(), count, shortSource);
+  }
   // Orders what is left of the two streams, like memcmp. An unusable stream counts as empty.
   int Compare(IStreamBase* other);
+  int Compare(const CObjectPtr<IBasicStream<T>>& other) { return Compare(other.Get()); }
   bool WriteAll(std::span<const T> data);
   // Reads until the buffer is full or the data end; kReadFailed on failure.
   size_t ReadFull(std::span<T> buffer);

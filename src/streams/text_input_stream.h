@@ -15,7 +15,7 @@ class CTextInputStream final : public CBufferedDecodeFilter {
 
   // A `maxLineLength` of 0 sets no limit.
   explicit CTextInputStream(CStreamPtr source, TextEncoding encoding = TextEncoding::Detect,
-                            ByteOrder byteOrder = ByteOrder::LittleEndian, size_t maxLineLength = 0,
+                            TByteOrder byteOrder = TByteOrder::LittleEndian, size_t maxLineLength = 0,
                             size_t sampleSize = kDefaultBlockSize);
 
   // The next unit, or kEndOfText.
