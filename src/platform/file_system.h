@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Operations on paths. Those that return a number return a system error (system_error.h), or 0.
+namespace Platform {
+
+inline constexpr char kPathSeparator = '/';
+
+struct SFileStatus {
+  uint32_t error = 0;
+  bool isDirectory = false;
+  bool isReadOnly = false;
+  int64_t lastWriteSeconds = 0;  // Since 1970.
+  int64_t lastWriteNanoseconds = 0;
+};
+
+struct SDirectoryListing {
+  struct SEntry {
+    std::string name;
+    bool isDirectory;
+  };
+
+  uint32_t error = 0;
+  // Sorted by name, without "." and "..".
+  std::vector<SEntry> entries;
+};
+
+// Both follow symbolic links.
+SFileStatus GetFileStatus(const std::string& path);
+SDirectoryListing ListDirectory(const std::string& path);
+
+uint32_t CreateDirectory(const std::string& path);
+// Succeeds when the folder is, or can be made, one that belongs to this user and that no other can write to.
+uint32_t EnsurePrivateDirectory(const std::string& path);
+uint32_t RemoveFile(const std::string& path);
+uint32_t RenameFile(const std::string& path, const std::string& newPath);
+uint32_t SetReadOnly(const std::string& path, bool readOnly);
+
+// Creates an empty file for this user alone, named by the prefix, a hexadecimal number and ".tmp".
+std::optional<std::string> CreateUniqueFile(const std::string& folder, std::string_view prefix);
+
+// Empty when unknown.
+std::string GetWorkingDirectory();
+std::string GetTempDirectory();
+// Created when it is missing; empty when the user has none.
+std::string GetUserCacheDirectory();
+
+// The system error for errno after a call on this path, which tells a missing file from a missing folder.
+uint32_t GetLastPathError(const std::string& path);
+
+}  // namespace Platform

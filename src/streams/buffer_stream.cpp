@@ -1,0 +1,40 @@
+#include "streams/buffer_stream.h"
+
+#include <algorithm>
+
+#include "base/checked_size.h"
+
+namespace ZEB {
+
+bool CBufferStream::Skip(int64_t count) {
+  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
+  return target && Seek(*target);
+}
+
+bool CBufferStream::Seek(int64_t position) {
+  const auto target = static_cast<size_t>(ResolvePosition(position, GetLength()));
+  if (target > m_buffer.size()) {
+    if (target - m_buffer.size() > kMaxAllocation) return false;
+    m_buffer.resize(target);
+  }
+  m_position = target;
+  return true;
+}
+
+size_t CBufferStream::OnRead(std::span<uint8_t> buffer) {
+  if (m_position >= m_buffer.size()) return 0;
+  const size_t count = std::min(buffer.size(), m_buffer.size() - m_position);
+  std::ranges::copy(std::span(m_buffer).subspan(m_position, count), buffer.begin());
+  m_position += count;
+  return count;
+}
+
+size_t CBufferStream::Write(std::span<const uint8_t> data) {
+  if (data.empty()) return 0;
+  m_buffer.resize(std::max(m_buffer.size(), m_position + data.size()));
+  std::ranges::copy(data, m_buffer.data() + m_position);
+  m_position += data.size();
+  return data.size();
+}
+
+}  // namespace ZEB

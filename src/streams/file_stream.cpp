@@ -1,0 +1,146 @@
+#include "streams/file_stream.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/error_context.h"
+#include "base/tls_error.h"
+#include "base/trace.h"
+#include "base/unicode.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/system_error.h"
+#include "streams/file_error.h"
+
+namespace ZEB {
+namespace {
+
+using Platform::FileAccess;
+using Platform::FileCreation;
+using Platform::StandardStream;
+
+constexpr std::string_view kComponent = "File Stream";
+constexpr std::string_view kTempFilePrefix = "qnl";
+
+struct SModeRule {
+  OpenMode mode;
+  FileAccess access;
+  FileCreation creation;
+  // What an empty path stands for.
+  std::optional<StandardStream> standardStream;
+};
+
+constexpr SModeRule kModeRules[] = {
+    {OpenMode::Read, FileAccess::Read, FileCreation::OpenExisting, StandardStream::Input},
+    {OpenMode::CreateReadWrite, FileAccess::ReadWrite, FileCreation::CreateAlways, StandardStream::Output},
+    {OpenMode::OpenReadWrite, FileAccess::ReadWrite, FileCreation::OpenExisting, std::nullopt},
+    {OpenMode::CreateWrite, FileAccess::Write, FileCreation::CreateAlways, StandardStream::Error},
+    {OpenMode::Append, FileAccess::Append, FileCreation::OpenAlways, std::nullopt},
+    {OpenMode::Temporary, FileAccess::ReadWrite, FileCreation::CreateAlways, std::nullopt},
+};
+
+// Returns a system error, or 0.
+uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const CFile& file, OpenMode mode) {
+  const auto* rule = std::ranges::find(kModeRules, mode, &SModeRule::mode);
+  const bool isKnownMode = rule != std::end(kModeRules);
+  if (givenPath.empty()) {
+    if (isKnownMode && rule->standardStream) handle.Attach(*rule->standardStream);
+    return 0;
+  }
+  if (!file.HasPath()) return Platform::kErrorBadArguments;
+  return isKnownMode ? handle.Open(file.GetPathText(), rule->access, rule->creation) : Platform::kErrorInvalidParameter;
+}
+
+CStreamPtr OpenTemporaryFile() {
+  const std::optional<std::string> path = Platform::CreateUniqueFile(Platform::GetTempDirectory(), kTempFilePrefix);
+  if (!path) return nullptr;
+  const CStreamPtr stream = MakeObject<CFileStream>(*path, OpenMode::Temporary);
+  if (!stream->IsValid()) Platform::RemoveFile(*path);
+  return stream;
+}
+
+}  // namespace
+
+// What a stream shares with its duplicates.
+struct CFileStream::SOpenFile {
+  ~SOpenFile() {
+    if (deleteOnClose) Platform::RemoveFile(file.GetPathText());
+  }
+
+  CFile file;
+  Platform::CFileHandle handle;
+  bool deleteOnClose = false;
+  bool writeFailed = false;
+};
+
+CFileStream::CFileStream(std::u16string_view path, OpenMode mode, IErrorContext* errorContext)
+    : CFileStream(WideToAnsi(path), mode, errorContext) {}
+
+CFileStream::CFileStream(const CFile& file, OpenMode mode, IErrorContext* errorContext)
+    : CFileStream(file.GetPathText(), mode, errorContext) {}
+
+CFileStream::CFileStream(std::string_view path, OpenMode mode, IErrorContext* errorContext)
+    : m_file(std::make_shared<SOpenFile>()) {
+  m_file->file = CFile(path, errorContext);
+  const uint32_t code = Open(m_file->handle, path, m_file->file, mode);
+  if (code == 0) {
+    m_file->deleteOnClose = mode == OpenMode::Temporary && m_file->handle.IsOpen();
+    if (mode == OpenMode::Append) m_position = m_file->handle.GetSize().value_or(0);
+    CTLSError::SetCode(0);
+    return;
+  }
+  const CFileError error(code, m_file->file, mode);
+  TraceError(kComponent, "Error %d while opening file '%S': %S", code, path, error.GetMessage());
+  ReportError(errorContext, error);
+  CTLSError::Set(error);
+}
+
+CFileStream::CFileStream(std::shared_ptr<SOpenFile> file) : m_file(std::move(file)) {}
+
+const CFile& CFileStream::GetFile() const { return m_file->file; }
+
+bool CFileStream::IsValid() const { return m_file->handle.IsOpen(); }
+
+int64_t CFileStream::GetLength() const { return m_file->handle.GetSize().value_or(kUnknownLength); }
+
+bool CFileStream::IsSeekable() const { return m_file->handle.IsSeekable(); }
+
+bool CFileStream::Skip(int64_t count) {
+  const std::optional<int64_t> target = OffsetPosition(m_position, count);
+  return target && Seek(*target);
+}
+
+bool CFileStream::Seek(int64_t position) {
+  if (position == kToEnd) position = GetLength();
+  if (!IsValid() || position < 0 || (position != m_position && !IsSeekable())) return false;
+  m_position = position;
+  return true;
+}
+
+size_t CFileStream::ReadSome(std::span<uint8_t> buffer) {
+  const std::optional<size_t> count = m_file->handle.Read(m_position, buffer);
+  if (!count) return kReadFailed;
+  m_position += static_cast<int64_t>(*count);
+  return *count;
+}
+
+size_t CFileStream::Write(std::span<const uint8_t> data) {
+  size_t total = 0;
+  while (total < data.size() && !m_file->writeFailed) {
+    const size_t count = m_file->handle.Write(m_position, data.subspan(total)).value_or(0);
+    m_file->writeFailed = count == 0;
+    m_position += static_cast<int64_t>(count);
+    total += count;
+  }
+  return total;
+}
+
+bool CFileStream::HasWriteFailed() const { return m_file->writeFailed; }
+
+CStreamPtr CFileStream::Duplicate() { return MakeObject<CDupFileStream>(*this); }
+
+CTempFileStream::CTempFileStream() : CDelegateFilter(OpenTemporaryFile()) {
+  if (!IsValid()) TraceError(kComponent, "Failed to create temporary file.");
+}
+
+}  // namespace ZEB

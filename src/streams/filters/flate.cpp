@@ -1,0 +1,158 @@
+#include "streams/filters/flate.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "base/error_context.h"
+#include "streams/filters/flate_error.h"
+
+namespace ZEB {
+namespace {
+
+constexpr int kMemoryLevel = 9;
+constexpr size_t kMaxTransfer = std::numeric_limits<uInt>::max();
+
+int GetWindowBits(FlateFormat format) { return format == FlateFormat::Raw ? -MAX_WBITS : MAX_WBITS; }
+
+void SetInput(z_stream& zlib, std::span<const uint8_t> input) {
+  zlib.next_in = input.data();
+  zlib.avail_in = static_cast<uInt>(input.size());
+}
+
+void SetOutput(z_stream& zlib, std::span<uint8_t> output) {
+  zlib.next_out = output.data();
+  zlib.avail_out = static_cast<uInt>(output.size());
+}
+
+// Reports a failure of zlib, and says whether there was none.
+bool Check(int status, IErrorContext* errorContext) {
+  if (status < 0) ReportError(errorContext, CFlateError(status));
+  return status >= 0;
+}
+
+}  // namespace
+
+CFlateDecodeFilter::CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext, FlateFormat format)
+    : CDecodeFilter(std::move(source), errorContext), m_format(format) {
+  if (!IsUsable(m_stream)) return;
+  m_input.resize(std::min(m_stream->GetBlockSize(), kMaxTransfer));
+  m_zlib = std::make_unique<z_stream>();
+  m_status = inflateInit2(m_zlib.get(), GetWindowBits(format));
+  m_endOfData = !Check(m_status, m_errorContext);
+}
+
+CFlateDecodeFilter::~CFlateDecodeFilter() {
+  if (m_zlib) inflateEnd(m_zlib.get());
+}
+
+bool CFlateDecodeFilter::Reset() {
+  if (m_zlib && m_zlib->next_in) {
+    SetInput(*m_zlib, {});
+    m_outputPending = false;
+    // Naming the format again undoes a search for a flush point, which turns the header and checksum off.
+    m_status = inflateReset2(m_zlib.get(), GetWindowBits(m_format));
+    if (!Check(m_status, m_errorContext)) {
+      m_endOfData = true;
+      return false;
+    }
+  }
+  return CDecodeFilter::Reset();
+}
+
+size_t CFlateDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
+  if (buffer.empty() || m_endOfData || !m_zlib) return 0;
+  buffer = buffer.first(std::min(buffer.size(), kMaxTransfer));
+  SetOutput(*m_zlib, buffer);
+  bool sourceFailed = false;
+  while (m_zlib->avail_out != 0 && !m_endOfData && !sourceFailed) {
+    if (m_zlib->avail_in != 0 || m_outputPending) {
+      Inflate();
+    } else {
+      sourceFailed = RefillInput() == kReadFailed;
+    }
+  }
+  const size_t count = buffer.size() - m_zlib->avail_out;
+  return count == 0 && sourceFailed ? kReadFailed : AdvancePosition(count);
+}
+
+size_t CFlateDecodeFilter::RefillInput() {
+  const size_t count = m_stream->ReadSome(m_input);
+  SetInput(*m_zlib, std::span(m_input).first(ZeroIfFailed(count)));
+  m_endOfData = count == 0;
+  return count;
+}
+
+void CFlateDecodeFilter::Inflate() {
+  const int status = inflate(m_zlib.get(), Z_SYNC_FLUSH);
+  // zlib can hold decoded bytes back when the output is full, though it has used all its input.
+  m_outputPending = m_zlib->avail_out == 0;
+  if (status == Z_BUF_ERROR && m_zlib->avail_in == 0) return;
+
+  m_status = status;
+  if (status == Z_DATA_ERROR) {
+    m_outputPending = false;
+    m_status = inflateSync(m_zlib.get());
+    if (m_status != Z_OK) Check(status, m_errorContext);
+  } else if (status != Z_OK) {
+    Check(status, m_errorContext);
+    m_endOfData = true;
+  }
+}
+
+CFlateEncodeFilter::CFlateEncodeFilter(CStreamPtr target, IErrorContext* errorContext, FlateFormat format,
+                                       FlateLevel level)
+    : CEncodeFilter(std::move(target), errorContext) {
+  if (!IsUsable(m_stream)) return;
+  m_output.resize(std::clamp<size_t>(m_stream->GetBlockSize(), 1, kMaxTransfer));
+  m_zlib = std::make_unique<z_stream>();
+  m_status = deflateInit2(m_zlib.get(), level == FlateLevel::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                          GetWindowBits(format), kMemoryLevel, Z_DEFAULT_STRATEGY);
+  Check(m_status, m_errorContext);
+  SetOutput(*m_zlib, m_output);
+}
+
+CFlateEncodeFilter::~CFlateEncodeFilter() {
+  Finish();
+  if (m_zlib) Check(deflateEnd(m_zlib.get()), m_errorContext);
+}
+
+size_t CFlateEncodeFilter::Write(std::span<const uint8_t> data) {
+  if (!CanWrite() || m_writeFailed) return 0;
+  data = data.first(std::min(data.size(), kMaxTransfer));
+  SetInput(*m_zlib, data);
+  while (m_zlib->avail_in != 0 && Deflate(Z_NO_FLUSH)) {
+  }
+  const size_t count = data.size() - m_zlib->avail_in;
+  SetInput(*m_zlib, {});
+  return AdvancePosition(count);
+}
+
+bool CFlateEncodeFilter::OnFinish() {
+  try {
+    while (m_status != Z_STREAM_END && Deflate(Z_FINISH)) {
+    }
+    return FlushOutput() && m_status == Z_STREAM_END;
+  } catch (...) {
+    m_writeFailed = true;
+    return Check(Z_STREAM_ERROR, m_errorContext);
+  }
+}
+
+bool CFlateEncodeFilter::Deflate(int flush) {
+  if (m_zlib->avail_out == 0 && !FlushOutput()) return false;
+  m_status = deflate(m_zlib.get(), flush);
+  return Check(m_status, m_errorContext);
+}
+
+bool CFlateEncodeFilter::FlushOutput() {
+  const std::span<const uint8_t> filled = std::span(m_output).first(m_output.size() - m_zlib->avail_out);
+  m_writeFailed = m_writeFailed || !m_stream->WriteAll(filled);
+  if (!m_writeFailed) SetOutput(*m_zlib, m_output);
+  return !m_writeFailed;
+}
+
+}  // namespace ZEB

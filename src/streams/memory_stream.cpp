@@ -1,0 +1,89 @@
+#include "streams/memory_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "base/checked_size.h"
+#include "base/error.h"
+
+namespace ZEB {
+namespace {
+
+constexpr size_t kMinCapacity = 256;
+
+}  // namespace
+
+CMemoryStream::CMemoryStream(size_t initialSize) : m_content(std::make_shared<SContent>()) {
+  if (initialSize <= kMaxAllocation) Reserve(initialSize);
+}
+
+CMemoryStream::CMemoryStream(std::span<const uint8_t> data) : CMemoryStream() {
+  if (CMemoryStream::Write(data) != data.size()) GetOutOfMemoryError().Throw();
+  m_position = 0;
+}
+
+CMemoryStream::CMemoryStream(std::string_view data) : CMemoryStream(AsBytes(data)) {}
+
+int64_t CMemoryStream::Find(std::span<const uint8_t> pattern) const { return Find(AsText(pattern)); }
+
+int64_t CMemoryStream::Find(std::string_view pattern) const {
+  const size_t offset = pattern.empty() ? std::string_view::npos : AsText(GetBytes()).find(pattern);
+  return offset == std::string_view::npos ? -1 : static_cast<int64_t>(offset);
+}
+
+bool CMemoryStream::Skip(int64_t count) {
+  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
+  return target && Seek(*target);
+}
+
+bool CMemoryStream::Seek(int64_t position) {
+  const auto target = static_cast<size_t>(ResolvePosition(position, GetLength()));
+  if (target > m_content->size) {
+    if (target - m_content->size > kMaxAllocation || !Reserve(target)) return false;
+    m_content->size = target;
+  }
+  m_position = target;
+  return true;
+}
+
+size_t CMemoryStream::OnRead(std::span<uint8_t> buffer) {
+  const size_t count = std::min(buffer.size(), m_content->size - m_position);
+  std::ranges::copy(GetBytes().subspan(m_position, count), buffer.begin());
+  m_position += count;
+  return count;
+}
+
+size_t CMemoryStream::Write(std::span<const uint8_t> data) {
+  if (data.empty()) return 0;
+  const size_t end = m_position + data.size();
+  std::shared_ptr<uint8_t[]> outgrown;  // `data` may lie in it.
+  if (end > m_content->capacity) {
+    outgrown = m_content->bytes;
+    if (!Reserve(end)) {
+      m_content->writeFailed = true;
+      return 0;
+    }
+  }
+  std::memmove(m_content->bytes.get() + m_position, data.data(), data.size());
+  m_position = end;
+  m_content->size = std::max(m_content->size, end);
+  return data.size();
+}
+
+CStreamPtr CMemoryStream::Duplicate() { return MakeObject<CDupMemoryStream>(*this); }
+
+bool CMemoryStream::Reserve(size_t size) {
+  if (size <= m_content->capacity) return true;
+  const size_t capacity = std::max({size, 2 * m_content->capacity, kMinCapacity});
+  // A large block from calloc costs no memory until it is written to.
+  std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::calloc(capacity, 1)), std::free);
+  if (!bytes) return false;
+  std::ranges::copy(GetBytes(), bytes.get());
+  m_content->bytes = std::move(bytes);
+  m_content->capacity = capacity;
+  return true;
+}
+
+}  // namespace ZEB

@@ -1,0 +1,45 @@
+#include "streams/row_decode_filter.h"
+
+#include <algorithm>
+
+namespace ZEB {
+
+size_t GetRowBlockSize(size_t rowSize, uint64_t rowCount) {
+  if (rowSize == 0) return kDefaultBlockSize;
+  const size_t rows = std::max<size_t>(kDefaultBlockSize / rowSize, 1);
+  return rowSize * (rowCount == 0 ? rows : std::min<size_t>(rows, rowCount));
+}
+
+bool CRowDecodeFilter::Reset() {
+  m_undelivered = {};
+  return CBufferedDecodeFilter::Reset();
+}
+
+size_t CRowDecodeFilter::OnRead(std::span<uint8_t> buffer) {
+  size_t total = 0;
+  while (total < buffer.size() && m_rowSize != 0) {
+    const std::span<uint8_t> room = buffer.subspan(total);
+    if (!m_undelivered.empty()) {
+      const size_t count = std::min(room.size(), m_undelivered.size());
+      std::ranges::copy(m_undelivered.first(count), room.begin());
+      m_undelivered = m_undelivered.subspan(count);
+      total += count;
+    } else if (room.size() >= m_rowSize) {
+      if (!NextRow(room.first(m_rowSize))) break;
+      total += m_rowSize;
+    } else {
+      m_splitRow.resize(m_rowSize);
+      if (!NextRow(m_splitRow)) break;
+      m_undelivered = m_splitRow;
+    }
+  }
+  return AdvancePosition(total);
+}
+
+bool CRowDecodeFilter::NextRow(std::span<uint8_t> row) {
+  if (!m_endOfData && DecodeRow(row)) return true;
+  m_endOfData = true;
+  return false;
+}
+
+}  // namespace ZEB
