@@ -7,7 +7,7 @@
 
 #include "support/files.h"
 
-namespace Test {
+namespace Support {
 
 CommandResult RunCommand(const std::string& command, std::string_view input) {
   constexpr int kCommandNotFound = 127;
@@ -28,4 +28,4 @@ std::string OutputOf(const std::string& command, std::string_view input) {
   return std::move(result.output);
 }
 
-}  // namespace Test
+}  // namespace Support

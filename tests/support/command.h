@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace Test {
+namespace Support {
 
 struct CommandResult {
   int status;
@@ -17,4 +17,4 @@ CommandResult RunCommand(const std::string& command, std::string_view input = {}
 // The standard output of a command that has to succeed; throws with its error output otherwise.
 std::string OutputOf(const std::string& command, std::string_view input = {});
 
-}  // namespace Test
+}  // namespace Support

@@ -6,7 +6,7 @@
 
 #include "base/error_handler.h"
 
-namespace Test {
+namespace Support {
 
 // An error handler that keeps all it is told, whatever the severity.
 class CErrorCollector : public ZEB::CErrorHandler {
@@ -33,4 +33,4 @@ class CErrorCollector : public ZEB::CErrorHandler {
   std::vector<std::unique_ptr<ZEB::CContextError>> m_errors;
 };
 
-}  // namespace Test
+}  // namespace Support

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace Test {
+namespace Support {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -35,4 +35,4 @@ std::string CTempDir::Write(std::string_view name, std::string_view content) con
   return Path(name);
 }
 
-}  // namespace Test
+}  // namespace Support

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace Test {
+namespace Support {
 
 // Tests hold binary data in std::string; these two view it either way.
 inline std::span<const uint8_t> Bytes(std::string_view text) {
@@ -36,4 +36,4 @@ class CTempDir {
   std::string m_path;
 };
 
-}  // namespace Test
+}  // namespace Support

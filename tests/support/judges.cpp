@@ -8,7 +8,7 @@
 #include "support/command.h"
 #include "support/files.h"
 
-namespace Test {
+namespace Support {
 namespace {
 
 PageImage ParsePpm(const std::string& ppm) {
@@ -81,4 +81,4 @@ testing::AssertionResult LookAlike(const PageImage& a, const PageImage& b) {
   return testing::AssertionFailure() << changed << " of " << inked << " inked pixels differ";
 }
 
-}  // namespace Test
+}  // namespace Support

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // What programs that we did not write make of a PDF file. Each takes the bytes of the file.
-namespace Test {
+namespace Support {
 
 // Real documents from Debian packages.
 std::string LibtasnManual();
@@ -42,4 +42,4 @@ PageImage RenderWithMuPdf(std::string_view pdf, int page = 1, int dpi = 72);
 // Whether two renderings differ by no more than colour management and anti-aliasing explain.
 testing::AssertionResult LookAlike(const PageImage& a, const PageImage& b);
 
-}  // namespace Test
+}  // namespace Support

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace Test {
+namespace Support {
 
 CPdfBuilder::CPdfBuilder(std::string_view version) : m_version(version), m_bodies(2) {}
 
@@ -67,4 +67,4 @@ std::string CPdfBuilder::Build() const {
   return file.str();
 }
 
-}  // namespace Test
+}  // namespace Support

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Test {
+namespace Support {
 
 // Writes small PDF files from the text of their objects, without using the library. Object 1 is the catalog and
 // object 2 the root of the page tree; added objects are numbered from 3.
@@ -46,4 +46,4 @@ class CPdfBuilder {
   std::string m_trailerEntries;
 };
 
-}  // namespace Test
+}  // namespace Support
