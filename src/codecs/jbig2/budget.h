@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace JBIG2 {
+
+// Thrown inside the codec for data that cannot be decoded. It never leaves the functions of jbig2.h.
+class CBadData : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline void Require(bool condition, const char* complaint) {
+  if (!condition) throw CBadData(complaint);
+}
+
+// Bounds the time and memory that one page may take, counted in decoded pixels. Counts in JBIG2 cannot be checked
+// against the length of the data: an arithmetic decoder yields values for ever from a few bytes.
+class CBudget {
+ public:
+  explicit CBudget(uint64_t pagePixels) : m_left(kBasePixels + kPixelsPerPagePixel * pagePixels) {}
+
+  void SpendPixels(uint64_t pixels) {
+    Require(pixels <= m_left, "The data asks for far more work than its page can need");
+    m_left -= pixels;
+  }
+
+  // For symbols, instances, rows and the like, whose cost does not depend on their size.
+  void SpendItems(uint64_t items) { SpendPixels(items * kPixelsPerItem); }
+
+ private:
+  static constexpr uint64_t kBasePixels = uint64_t{1} << 28;
+  static constexpr uint64_t kPixelsPerPagePixel = 16;
+  static constexpr uint64_t kPixelsPerItem = 32;
+
+  uint64_t m_left;
+};
+
+}  // namespace JBIG2

@@ -1,0 +1,178 @@
+#include "codecs/jbig2/jbig2.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/command.h"
+#include "support/files.h"
+
+namespace JBIG2 {
+namespace {
+
+// T.88, H.1: a page in Huffman and MMR coding, the same page coded arithmetically, and one with refined and aggregate
+// symbols. The first two hold a text, a halftone and a generic region each.
+constexpr std::string_view kStandardExample = R"(
+974A42320D0A1A0A0100000003
+0000000000010000000018 00010000000100000001E9CBF40026AF04BFF0782FE00040
+0000000130000100000013 00000040000000380000000000000000010000
+000000020001010000001C 00010000000200000002E5CDF80079E0841081F08210861079F00080
+000000030742000201 00000031 0000002500000008000000040000000100 0C09001000000005
+  0110000000000000000000000000000000 0C4007087041D0
+000000041001010000002D 0104040000000F
+  20D184611845F2F97C8F11C39E45F2F97D42850AAA84622FEEEC446222352A0A83B9DCEE7780
+000000051720040100000057 0000002000000024000000100000000F00 01000000080000000900000000000000000400 0000
+  AAAAAAAA8008008036D5556B5AD40040042EE952D2D2D28AA54A0020 0223E09524B4928A4A925492D24A292A4940040040
+000000062700010000002C 000000360000002C000000040000000B00 01
+  26A071CEA7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF8F0
+0000000731000100000000
+0000000830000200000013 00000040000000380000000000000000010000
+000000090001020000001B 080002FF0000000200000002 4FE78C200E1DC7CF0111C4B26FFFAC
+0000000A0740000902 0000001F 0000002500000008000000040000000100 0C0800000005 8D6E5A124085FFAC
+0000000B2700020000 0023 000000360000002C000000040000000B00 0803FFFDFF02FEFEFE 04EEED87FBCB2BFFAC
+0000000C1001020000001C 0604040000000F 90716B6D99A7AA497DF2E5481FDC68BC6E40BBFFAC
+0000000D17200C020000003E 0000002000000024000000100000000F00 02000000080000000900000000000000000400 0000
+  87CB821E66A414EB3C4A15FACCD6F3B16F4CEDBFA7BFFFAC
+0000000E31000200000000
+0000000F30000300000013 00000025000000080000000000000000410000
+0000001000010000000016 080002FF0000000100000001 4FE78D681B142F3FFFAC
+00000011002110030000 0020 080202FFFFFFFFFF0000000300000002 4FE9D7D590C3B526A7FB6D14983FFFAC
+000000120720110300000025 0000002500000008000000000000000000 8C1200000004 A95C8BF4C37D966A28E5768FFFAC
+0000001331000300000000
+0000001433000000000000
+)";
+
+std::string StandardExample() { return Support::OutputOf("tr -d ' \n' | basenc --base16 -d", kStandardExample); }
+
+class Jbig2 : public testing::Test {
+ protected:
+  TDocumentHandle Open(const std::string& data) {
+    const auto read = [&](std::span<uint8_t> buffer, uint64_t offset) {
+      return data.copy(reinterpret_cast<char*>(buffer.data()), buffer.size(), offset);
+    };
+    TDocumentHandle document;
+    JBIG2_Document_Start(document, read,
+                         [this](std::string_view text, TMessageLevel) { m_messages.emplace_back(text); });
+    return document;
+  }
+
+  static uint32_t Get(const CDocument& document, TProperty property) {
+    uint32_t value = 0;
+    EXPECT_EQ(JBIG2_Document_Get_Property(document, property, value), kOk);
+    return value;
+  }
+
+  std::string Rows(CDocument& document, CRegion region = {}) {
+    std::string rows;
+    m_status =
+        JBIG2_Document_Decompress_Page(document, region, [&](auto row, uint32_t) { rows += Support::Text(row); });
+    return rows;
+  }
+
+  static std::string Pbm(uint32_t width, uint32_t height, const std::string& rows) {
+    return "P4\n" + std::to_string(width) + ' ' + std::to_string(height) + '\n' + rows;
+  }
+
+  static std::string DecodeWithJbig2dec(const std::string& data, const std::string& options = {}) {
+    const Support::CTempDir dir;
+    return Support::OutputOf("jbig2dec -q -t pbm -o - " + options + ' ' + dir.Write("data", data));
+  }
+
+  static TDocumentHandle Compress(uint32_t width, uint32_t height, const std::string& rows) {
+    TCompressorHandle compressor;
+    JBIG2_Compress_Start(compressor, nullptr);
+    JBIG2_Compress_Set_Property(*compressor, TProperty::Width, width);
+    JBIG2_Compress_Set_Property(*compressor, TProperty::Height, height);
+    const size_t rowSize = rows.size() / height;
+    for (uint32_t y = 0; y < height; ++y) {
+      EXPECT_EQ(JBIG2_Compress_Line(*compressor, Support::Bytes(rows).subspan(y * rowSize, rowSize)), kOk);
+    }
+    EXPECT_LT(JBIG2_Compress_Set_Property(*compressor, TProperty::Width, 1), 0);
+    TDocumentHandle document;
+    EXPECT_EQ(JBIG2_Compress_End(compressor, &document), kOk);
+    return document;
+  }
+
+  static std::string Export(const CDocument& document, TExportFormat format) {
+    std::string data;
+    const auto write = [&](std::span<const uint8_t> bytes, uint64_t offset) {
+      data.replace(offset, bytes.size(), Support::Text(bytes));
+      return bytes.size();
+    };
+    EXPECT_EQ(JBIG2_Document_Export_Document(document, write, format), kOk);
+    return data;
+  }
+
+  std::vector<std::string> m_messages;
+  TStatus m_status = kOk;
+};
+
+TEST_F(Jbig2, DecodesTheExampleOfTheStandard) {
+  const TDocumentHandle document = Open(StandardExample());
+  ASSERT_EQ(Get(*document, TProperty::PageCount), 3u);
+  std::vector<std::string> pages;
+  for (uint32_t index = 0; index < 3; ++index) {
+    ASSERT_EQ(JBIG2_Document_Set_Page(*document, index), kOk);
+    pages.push_back(Pbm(Get(*document, TProperty::Width), Get(*document, TProperty::Height), Rows(*document)));
+  }
+  EXPECT_THAT(m_messages, testing::IsEmpty());
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_EQ(pages[0] + pages[1] + pages[2], DecodeWithJbig2dec(StandardExample()));
+}
+
+TEST_F(Jbig2, AnotherDecoderReadsWhatIsEncoded) {
+  std::mt19937 random(1);
+  for (const uint32_t width : {1, 8, 13, 700}) {
+    constexpr uint32_t kHeight = 300;
+    std::string rows;
+    std::string row((width + 7) / 8, '\0');
+    for (uint32_t y = 0; y < kHeight; ++y, rows += row) {
+      if (y % 5 < 2) continue;  // Repeated rows are predicted.
+      for (char& pixels : row) pixels = static_cast<char>(random() & random());
+      row.back() &= static_cast<char>(0xFF << (7 - (width - 1) % 8));
+    }
+    const std::string data = Export(*Compress(width, kHeight, rows), TExportFormat::PdfStream);
+    EXPECT_EQ(DecodeWithJbig2dec(data, "-e"), Pbm(width, kHeight, rows)) << width;
+    EXPECT_EQ(Rows(*Open(data)), rows) << width;
+  }
+}
+
+TEST_F(Jbig2, InsertedPagesBringTheirSharedSegments) {
+  const TDocumentHandle example = Open(StandardExample());
+  const TDocumentHandle document = Compress(8, 2, "AB");
+  ASSERT_EQ(JBIG2_Document_Insert_Page(*document, 0, *example, 1), kOk);
+  ASSERT_EQ(JBIG2_Document_Insert_Page(*document, 9, *Compress(8, 1, "C"), 0), kOk);
+  EXPECT_EQ(DecodeWithJbig2dec(Export(*document, TExportFormat::File)),
+            Pbm(64, 56, Rows(*example)) + Pbm(8, 2, "AB") + Pbm(8, 1, "C"));
+  EXPECT_LT(JBIG2_Document_Export_Document(
+                *document, [](auto, auto) { return size_t{0}; }, TExportFormat::File),
+            0);
+}
+
+TEST_F(Jbig2, DeliversAnyRegion) {
+  const TDocumentHandle document = Compress(16, 3, "\x12\x34\x56\x78\x9A\xBC");
+  EXPECT_EQ(Rows(*document, {0, 16, 2, 3}), "\x9A\xBC");
+  EXPECT_EQ(Rows(*document, {4, 12, 0, 2}), "\x23\x67");
+  EXPECT_EQ(Rows(*document, {0, 16, 0, 4}), "");
+  EXPECT_EQ(m_status, kInvalidArgument);
+}
+
+TEST_F(Jbig2, TruncatedDataIsReported) {
+  const std::string data = Export(*Compress(8, 8, "abcdefgh"), TExportFormat::PdfStream);
+  EXPECT_TRUE(Open(data.substr(0, data.size() - 4)));
+  EXPECT_THAT(m_messages, testing::ElementsAre("A segment is cut short"));
+  EXPECT_FALSE(Open(data.substr(0, 20)));
+}
+
+TEST_F(Jbig2, AHugeRegionOnASmallPageIsRefused) {
+  constexpr size_t kRegionSizeOffset = 41;
+  std::string data = Export(*Compress(8, 1, "a"), TExportFormat::PdfStream);
+  data.replace(kRegionSizeOffset, 8, std::string("\0\0\xFF\xFF\0\0\xFF\xFF", 8));
+  EXPECT_EQ(Rows(*Open(data)), std::string(1, '\0'));
+  EXPECT_EQ(m_status, kBadData);
+}
+
+}  // namespace
+}  // namespace JBIG2
