@@ -13,7 +13,6 @@ BANNER = "// Generated from src/base/messages.txt. Do not edit.\n"
 LITERAL = r'"(?:[^"\\]|\\.)*"'
 ROW = re.compile(rf"(\w+) +0x([0-9A-F]{{8}}) +(?:({LITERAL})|libjpeg:(\w+)|same:(\w+))")
 JPEG_MESSAGE = re.compile(rf"JMESSAGE\((\w+),\s*((?:{LITERAL}\s*)+)\)")
-JPEG_PREFIX = "Error in DCT stream: "
 
 
 class Message(NamedTuple):
@@ -26,7 +25,8 @@ def read_jpeg_texts(header):
     texts = {}
     for name, literals in JPEG_MESSAGE.findall(header.read_text()):
         text = "".join(literal[1:-1] for literal in re.findall(LITERAL, literals))
-        texts[name] = JPEG_PREFIX + text.rstrip(".") + "."
+        kind = "Warning" if name.startswith("JWRN_") else "Error"
+        texts[name] = f"{kind} in DCT stream: {text.rstrip('.')}."
     return texts
 
 

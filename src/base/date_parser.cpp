@@ -1,0 +1,168 @@
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "base/date.h"
+#include "base/trace.h"
+
+namespace ZEB {
+namespace {
+
+using enum TDateField;
+
+// Reads all forms with one grammar. The form asked for settles what is ambiguous, and what counts as strict. Each
+// Read function answers false when a field that has begun is broken.
+class CDateParser {
+ public:
+  CDateParser(std::string_view text, TDateForm form, CDate& date)
+      : m_rest(text),
+        m_date(date),
+        m_isXmp(form == TDateForm::Xmp),
+        m_isIso(form == TDateForm::Iso || m_isXmp),
+        m_isPdf(form == TDateForm::Pdf),
+        m_isLenient(form == TDateForm::Lenient) {}
+
+  CDate::TParseResult Parse() {
+    while (IsSpace(Peek())) m_rest.remove_prefix(1);
+    if (Skip("D:")) DeviatesIf(m_isIso);
+    const bool success = ReadDate() && ReadZone();
+    if (success) DeviatesIf(!IsAtEnd());
+    return {success, m_strict};
+  }
+
+ private:
+  bool ReadDate() {
+    if (!ReadField(Year, m_date.year, 4)) return false;
+    if (!SkipToDatePart()) return true;
+    if (!ReadField(Month, m_date.month)) return false;
+    if (!SkipToDatePart()) return true;
+    if (!ReadField(Day, m_date.day)) return false;
+    return !SkipToTime() || ReadTime();
+  }
+
+  bool ReadTime() {
+    if (!ReadField(Hour, m_date.hour)) return false;
+    DeviatesIf(m_isXmp && Peek() != ':');
+    if (!SkipToTimePart()) return true;
+    if (!ReadField(Minute, m_date.minute)) return false;
+    if (!SkipToTimePart()) return true;
+    if (!ReadField(Second, m_date.second)) return false;
+    if (Skip(".")) ReadFraction();
+    return true;
+  }
+
+  void ReadFraction() {
+    DeviatesIf(m_isPdf);
+    m_date.fields.Set(Millisecond);
+    for (int weight = 100; IsDigit(Peek()); weight /= 10, m_rest.remove_prefix(1)) {
+      m_date.millisecond += (Peek() - '0') * weight;
+    }
+  }
+
+  bool ReadZone() {
+    const bool hasZone = !m_rest.empty() && !IsSpace(Peek());
+    DeviatesIf(m_isXmp && hasZone != m_date.fields.Has(Hour));
+    if (!hasZone) {
+      m_date.zone = static_cast<int16_t>(GetLocalOffset() / (60 * kFileTimeSecond));
+      return true;
+    }
+    if (Skip("Z")) {
+      m_date.fields.Set({ZoneHours, ZoneMinutes});
+      return true;
+    }
+    return ReadZoneOffset();
+  }
+
+  bool ReadZoneOffset() {
+    const int sign = Peek() == '-' ? -1 : 1;
+    DeviatesIf(!Skip("+") && !Skip("-"));
+    uint16_t hours = 0;
+    uint16_t minutes = 0;
+    if (!ReadZonePart(ZoneHours, hours)) return false;
+    if (IsDigit(Peek()) || Peek() == ':') {
+      DeviatesIf(Skip(":") ? m_isPdf : m_isIso);
+      if (!ReadZonePart(ZoneMinutes, minutes)) return false;
+    }
+    m_date.zone = static_cast<int16_t>(sign * (hours * 60 + minutes));
+    return true;
+  }
+
+  bool ReadZonePart(TDateField field, uint16_t& value) {
+    if (!ReadField(field, value)) return false;
+    DeviatesIf(Skip("'") ? m_isIso : m_isPdf);
+    return true;
+  }
+
+  bool ReadField(TDateField field, uint16_t& value, size_t digits = 2) {
+    if (m_rest.size() < digits || !std::ranges::all_of(m_rest.substr(0, digits), IsDigit)) return false;
+    for (value = 0; digits-- > 0; m_rest.remove_prefix(1)) value = value * 10 + (Peek() - '0');
+    m_date.fields.Set(field);
+    return true;
+  }
+
+  // The next three pass the separator before a field, and tell whether that field follows.
+
+  bool SkipToDatePart() {
+    if (IsDigit(Peek())) {
+      DeviatesIf(m_isXmp);
+      return true;
+    }
+    // In a PDF date a minus sign starts the zone.
+    return (!m_isPdf && Skip("-")) || (m_isLenient && (Skip(":") || Skip(".")));
+  }
+
+  bool SkipToTime() {
+    if (IsDigit(Peek())) {
+      DeviatesIf(m_isIso);
+      return true;
+    }
+    if (Skip("T")) {
+      DeviatesIf(m_isPdf);
+      return true;
+    }
+    return m_isLenient && !IsAtEnd() && Skip(" ");
+  }
+
+  bool SkipToTimePart() {
+    if (Skip(":")) {
+      DeviatesIf(m_isPdf);
+      return true;
+    }
+    DeviatesIf(m_isXmp && IsDigit(Peek()));
+    return IsDigit(Peek());
+  }
+
+  char Peek() const { return m_rest.empty() ? '\0' : m_rest.front(); }
+  bool IsAtEnd() const { return std::ranges::all_of(m_rest, IsSpace); }
+
+  bool Skip(std::string_view text) {
+    if (!m_rest.starts_with(text)) return false;
+    m_rest.remove_prefix(text.size());
+    return true;
+  }
+
+  void DeviatesIf(bool condition) { m_strict &= !condition; }
+
+  std::string_view m_rest;
+  CDate& m_date;
+  const bool m_isXmp;
+  const bool m_isIso;
+  const bool m_isPdf;
+  const bool m_isLenient;
+  bool m_strict = true;
+};
+
+}  // namespace
+
+CDate::TParseResult CDate::ParseA(std::string_view text, TDateForm form) {
+  *this = {.month = 1, .day = 1};
+  if (form == TDateForm::Http) {
+    TraceDebug("ZEB Date", "RFC 1123 Date format parsing is not implemented yet.");
+    return {};
+  }
+  // Some producers store the terminator with the date.
+  return CDateParser(text.substr(0, text.find('\0')), form, *this).Parse();
+}
+
+CDate::TParseResult CDate::ParseW(std::u16string_view text, TDateForm form) { return ParseA(WideToAnsi(text), form); }
+
+}  // namespace ZEB

@@ -1,0 +1,172 @@
+#include "base/unicode.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace ZEB {
+namespace {
+
+constexpr char32_t kFirstHighSurrogate = 0xD800;
+constexpr char32_t kFirstLowSurrogate = 0xDC00;
+constexpr char32_t kFirstSupplementary = 0x10000;
+constexpr int kSurrogateBits = 10;
+
+constexpr uint8_t kFirstNonAscii = 0x80;
+constexpr uint8_t kContinuationTag = 0x80;
+constexpr uint8_t kContinuationMask = 0x3F;
+constexpr int kContinuationBits = 6;
+
+// The bytes 0x80 to 0x9F; the five that have no character keep their value.
+constexpr char16_t kWindows1252[] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr size_t Utf8Length(char32_t codePoint) {
+  return codePoint < kFirstNonAscii ? 1 : codePoint < 0x800 ? 2 : codePoint < kFirstSupplementary ? 3 : 4;
+}
+
+char32_t DecodeWellFormedUtf8(std::string_view text, size_t& position) {
+  const size_t start = position;
+  const char32_t codePoint = DecodeUtf8(text, position);
+  const bool wellFormed =
+      codePoint <= kMaxCodePoint && !IsSurrogate(codePoint) && position - start == Utf8Length(codePoint);
+  return wellFormed ? codePoint : kInvalidCodePoint;
+}
+
+void EncodeUtf32(std::u32string& target, char32_t codePoint) { target += codePoint; }
+
+template <class Target, auto Decode, auto Encode, class Source>
+std::optional<Target> Convert(Source text) {
+  Target target;
+  target.reserve(text.size());
+  for (size_t position = 0; position < text.size();) {
+    const char32_t codePoint = Decode(text, position);
+    if (codePoint == kInvalidCodePoint) return std::nullopt;
+    Encode(target, codePoint);
+  }
+  return target;
+}
+
+}  // namespace
+
+char32_t DecodeUtf8(std::string_view text, size_t& position) {
+  if (position >= text.size()) return kInvalidCodePoint;
+  const auto lead = static_cast<uint8_t>(text[position++]);
+  if (lead < kFirstNonAscii) return lead;
+
+  const size_t length = std::countl_one(lead);
+  if (length < 2 || length > 4) return kInvalidCodePoint;
+  if (length - 1 > text.size() - position) {
+    position = text.size();
+    return kInvalidCodePoint;
+  }
+  char32_t codePoint = lead & (0xFF >> length);
+  for (size_t i = 1; i < length; ++i, ++position) {
+    const auto byte = static_cast<uint8_t>(text[position]);
+    if ((byte & ~kContinuationMask) != kContinuationTag) return kInvalidCodePoint;
+    codePoint = codePoint << kContinuationBits | (byte & kContinuationMask);
+  }
+  return codePoint;
+}
+
+char32_t DecodeUtf16(std::u16string_view text, size_t& position) {
+  if (position >= text.size()) return kInvalidCodePoint;
+  const char32_t unit = text[position++];
+  if (!IsSurrogate(unit)) return unit;
+  if (!IsHighSurrogate(unit) || position == text.size() || !IsLowSurrogate(text[position])) return kInvalidCodePoint;
+  return kFirstSupplementary + ((unit - kFirstHighSurrogate) << kSurrogateBits) +
+         (text[position++] - kFirstLowSurrogate);
+}
+
+void EncodeUtf8(std::string& target, char32_t codePoint) {
+  if (codePoint < kFirstNonAscii) {
+    target += static_cast<char>(codePoint);
+  } else if (codePoint <= kMaxCodePoint) {
+    const size_t length = Utf8Length(codePoint);
+    size_t shift = (length - 1) * kContinuationBits;
+    target += static_cast<char>(0xFF00 >> length | codePoint >> shift);
+    while (shift != 0) {
+      shift -= kContinuationBits;
+      target += static_cast<char>(kContinuationTag | (codePoint >> shift & kContinuationMask));
+    }
+  }
+}
+
+void EncodeUtf16(std::u16string& target, char32_t codePoint) {
+  if (codePoint < kFirstSupplementary) {
+    target += static_cast<char16_t>(codePoint);
+  } else if (codePoint <= kMaxCodePoint) {
+    const char32_t offset = codePoint - kFirstSupplementary;
+    target += static_cast<char16_t>(kFirstHighSurrogate + (offset >> kSurrogateBits));
+    target += static_cast<char16_t>(kFirstLowSurrogate + offset % (1 << kSurrogateBits));
+  }
+}
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
+  return Convert<std::string, DecodeUtf16, EncodeUtf8>(text);
+}
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
+  return Convert<std::u16string, DecodeUtf8, EncodeUtf16>(text);
+}
+
+std::optional<std::u32string> Utf16ToUtf32(std::u16string_view text) {
+  return Convert<std::u32string, DecodeUtf16, EncodeUtf32>(text);
+}
+
+std::optional<std::u32string> Utf8ToUtf32(std::string_view text) {
+  return Convert<std::u32string, DecodeUtf8, EncodeUtf32>(text);
+}
+
+std::u16string Utf32ToUtf16(std::u32string_view text) {
+  std::u16string target;
+  for (const char32_t codePoint : text) EncodeUtf16(target, codePoint);
+  return target;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  for (size_t position = 0; position < text.size();) {
+    if (DecodeWellFormedUtf8(text, position) == kInvalidCodePoint) return false;
+  }
+  return true;
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+  std::u16string target;
+  target.reserve(text.size());
+  for (size_t position = 0; position < text.size();) {
+    const size_t start = position;
+    if (const char32_t codePoint = DecodeWellFormedUtf8(text, position); codePoint != kInvalidCodePoint) {
+      EncodeUtf16(target, codePoint);
+    } else {
+      target += Windows1252ToWide(text[start]);
+      position = start + 1;
+    }
+  }
+  return target;
+}
+
+std::string WideToAnsi(std::u16string_view text) {
+  std::string target;
+  target.reserve(text.size());
+  for (size_t position = 0; position < text.size();) {
+    const char32_t codePoint = DecodeUtf16(text, position);
+    EncodeUtf8(target, codePoint == kInvalidCodePoint ? kReplacementCharacter : codePoint);
+  }
+  return target;
+}
+
+char16_t Windows1252ToWide(unsigned char byte) {
+  const size_t index = size_t{byte} - kFirstNonAscii;
+  return index < std::size(kWindows1252) ? kWindows1252[index] : byte;
+}
+
+std::u16string Latin1ToWide(std::string_view text) {
+  std::u16string target;
+  target.reserve(text.size());
+  for (const char byte : text) target += static_cast<uint8_t>(byte);
+  return target;
+}
+
+}  // namespace ZEB

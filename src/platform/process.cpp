@@ -1,0 +1,53 @@
+#include "platform/process.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Platform {
+namespace {
+
+std::string ResolvePath(const char* path) {
+  char resolved[PATH_MAX];
+  return realpath(path, resolved) ? resolved : "";
+}
+
+// Any address inside this module.
+constexpr char kModuleAnchor = 0;
+
+}  // namespace
+
+uint32_t GetProcessId() { return static_cast<uint32_t>(getpid()); }
+
+uint32_t GetThreadId() { return static_cast<uint32_t>(gettid()); }
+
+std::optional<std::string> GetEnvironmentVariable(const char* name) {
+  const char* value = secure_getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void WriteToStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+std::string GetExecutableFile() { return ResolvePath("/proc/self/exe"); }
+
+std::string GetModuleFile() {
+  Dl_info symbol{};
+  link_map* module = nullptr;
+  if (!dladdr1(&kModuleAnchor, &symbol, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP)) return {};
+  // The loader has no name for the program itself.
+  const std::string_view name = module->l_name;
+  if (name.empty()) return GetExecutableFile();
+
+  // The name may be relative to a working directory that has changed since; the origin was noted at loading.
+  char origin[PATH_MAX];
+  if (name.starts_with('/') || dlinfo(module, RTLD_DI_ORIGIN, origin) != 0) return std::string(name);
+  return ResolvePath(origin) + '/' + std::string(name.substr(name.rfind('/') + 1));
+}
+
+std::string GetSystemDataDirectory() { return "/usr/share"; }
+
+}  // namespace Platform
