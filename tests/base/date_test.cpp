@@ -1,0 +1,112 @@
+#include "base/date.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace ZEB {
+namespace {
+
+using enum TDateForm;
+
+// The local zone is three and a half hours west of UTC.
+class Date : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "WWW3:30", 1);
+    tzset();
+  }
+};
+
+TEST_F(Date, WritesEachForm) {
+  CDate date;
+  date.Set(2024, 1, 31, 12, 3, 4, 250, -90);
+  const std::pair<TDateForm, std::string_view> cases[] = {
+      {Compact, "20240131120304.25-0130"},       {Xmp, "2024-01-31T12:03:04.25-01:30"},
+      {Pdf, "D:20240131120304-01'30'"},          {Trace, "2024-01-31 12:03:04.250-01:30"},
+      {Http, "Wed, 31 Jan 2024 12:03:04 -0130"},
+  };
+  for (const auto& [form, text] : cases) EXPECT_EQ(date.FormatA(form), text);
+
+  date.Set(2024, 13, 1, 0, 0, 0, 0, 0);
+  EXPECT_EQ(date.FormatA(Iso), "2024-13-01T00:00:00Z");
+  EXPECT_TRUE(date.FormatA(Http).ends_with("01 Unk 2024 00:00:00 GMT"));
+}
+
+TEST_F(Date, WritesOnlyTheFieldsItHas) {
+  CDate date;
+  date.Set(2024, CDate::kOmitted, 5, 7);
+  EXPECT_EQ(date.FormatA(Pdf), "D:2024010507");
+  EXPECT_EQ(date.FormatA(Iso), "2024-01-05T07-03:30");
+  EXPECT_EQ(date.FormatW(Xmp), u"2024-01-05T07:00-03:30");
+  EXPECT_EQ(date.FormatA(FullIso), "2024-01-05T07:00:00");
+}
+
+TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
+  constexpr bool kStrict = true;
+  constexpr bool kLoose = false;
+  const struct {
+    TDateForm form;
+    std::string_view text;
+    bool strict;
+    std::string_view compact;
+  } cases[] = {
+      {Pdf, " D:2024 ", kStrict, "2024"},
+      {Pdf, "D:20240131120304+01'00'", kStrict, "20240131120304+0100"},
+      {Pdf, "D:20240131120304+01'00", kLoose, "20240131120304+0100"},
+      {Pdf, "D:20240131120304Z00'00'", kLoose, "20240131120304Z"},
+      {Pdf, "D:202401-05'", kStrict, "202401-05"},
+      {Pdf, "D:20240131T12:03:04.5", kLoose, "20240131120304.5"},
+      {Pdf, "D:202401311203040100", kLoose, "20240131120304+0100"},
+      {Pdf, std::string_view("D:2024\0", 7), kStrict, "2024"},
+      {Xmp, "2024-01", kStrict, "202401"},
+      {Xmp, "2024-01-31T12:03Z", kStrict, "202401311203Z"},
+      {Xmp, "2024-01-31T12:03:04.00599-01:30", kStrict, "20240131120304.005-0130"},
+      {Xmp, "D:20240131120304+01'00'", kLoose, "20240131120304+0100"},
+      {Xmp, "2024-01-31T12:03:04", kLoose, "20240131120304"},
+      {Xmp, "2024-01-31-05:00", kLoose, "20240131-0500"},
+      {Xmp, "2024-01-31T12Z", kLoose, "2024013112Z"},
+      {Xmp, "2024-01-31T12:03+0100", kLoose, "202401311203+0100"},
+      {Xmp, "2024-01-31 12:03", kLoose, "20240131"},
+      {Iso, "2024-01-31T12", kStrict, "2024013112"},
+      {Lenient, "2024:01.31 12:03:04", kStrict, "20240131120304"},
+  };
+  for (const auto& test : cases) {
+    CDate date;
+    const CDate::TParseResult result = date.ParseA(test.text, test.form);
+    EXPECT_TRUE(result.success) << test.text;
+    EXPECT_EQ(result.strict, test.strict) << test.text;
+    EXPECT_EQ(date.FormatA(Compact), test.compact) << test.text;
+  }
+}
+
+TEST_F(Date, RejectsBrokenFields) {
+  CDate date;
+  for (const char* text : {"", "202", "2024-1", "2024-01-31T", "2024-01-31T12:03+1", "2024/01/31", "2024:01:31"}) {
+    EXPECT_FALSE(date.ParseA(text, Xmp)) << text;
+  }
+  EXPECT_FALSE(date.ParseW(u"Wed, 31 Jan 2024 12:03:04 GMT", Http));
+}
+
+TEST_F(Date, ConvertsToAndFromFileTimes) {
+  EXPECT_EQ(FileTimeFromUnixTime(0), 116'444'736'000'000'000);
+  const TFileTime leapDay = FileTimeFromUnixTime(1'709'168'400);  // 2024-02-29 01:00 UTC
+
+  CDate date;
+  ASSERT_TRUE(date.SetLocalFromFileTime(leapDay));
+  EXPECT_EQ(date.FormatA(Xmp), "2024-02-28T21:30:00-03:30");
+  EXPECT_EQ(date.weekday, 4);
+  EXPECT_EQ(date.ToFileTime(), leapDay);
+
+  ASSERT_TRUE(date.ParseW(u"D:202402282130", Pdf));
+  EXPECT_EQ(date.ToFileTime(), leapDay);
+
+  ASSERT_TRUE(date.SetFromFileTime(leapDay, {TDateField::Year, TDateField::Hour}));
+  EXPECT_EQ(date.FormatA(Pdf), "D:2024010101");
+  EXPECT_FALSE(date.SetFromFileTime(-1));
+  EXPECT_FALSE(date.SetLocalFromFileTime(INT64_MAX));
+}
+
+}  // namespace
+}  // namespace ZEB
