@@ -6,19 +6,6 @@
 #include "codecs/jbig2/page_decoder.h"
 
 namespace JBIG2 {
-namespace {
-
-std::vector<uint8_t> ReadAll(const TReadCallback& read) {
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> block(size_t{64} * 1024);
-  while (const size_t count = std::min(read(block, data.size()), block.size())) {
-    Require(data.size() + count <= ZEB::kMaxAllocation, "The data is too long");
-    data.insert(data.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(count));
-  }
-  return data;
-}
-
-}  // namespace
 
 CDocument::CDocument(std::vector<CSegment> segments, CReporter reporter)
     : m_segments(std::move(segments)), m_reporter(std::move(reporter)) {
@@ -154,7 +141,9 @@ TStatus JBIG2_Document_Start(TDocumentHandle& document, const TReadCallback& rea
   const CReporter reporter(std::move(message));
   std::vector<CSegment> segments;
   try {
-    ReadSegments(ReadAll(read), segments);
+    const auto data = ZEB::ReadThrough(read);
+    Require(data.has_value(), "The data is too long");
+    ReadSegments(*data, segments);
   } catch (const CBadData& error) {
     // What came before the damage is still worth having.
     reporter.Fail(kBadData, error.what());

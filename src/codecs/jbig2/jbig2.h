@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "codecs/callbacks.h"
+
 // The JBIG2 codec (ITU-T T.88). It decodes every type of segment, and encodes a page as one lossless generic region.
 // Rows are packed, with 1 for black. A negative status is a failure, of which the message callback has been told.
 namespace JBIG2 {
@@ -50,9 +52,9 @@ struct CRegion {
   bool operator==(const CRegion&) const = default;
 };
 
-// The first two return the number of bytes transferred. Rows are counted from the region's first.
-using TReadCallback = std::function<size_t(std::span<uint8_t> buffer, uint64_t offset)>;
-using TWriteCallback = std::function<size_t(std::span<const uint8_t> data, uint64_t offset)>;
+using ZEB::TReadCallback;
+using ZEB::TWriteCallback;
+// Rows are counted from the region's first.
 using TLineCallback = std::function<void(std::span<const uint8_t> row, uint32_t index)>;
 using TMessageCallback = std::function<void(std::string_view text, TMessageLevel level)>;
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "codecs/jpeg2000/code_stream.h"
+#include "codecs/jpeg2000/jpeg2000.h"
+
+// The file format around a code stream (T.800, Annex I).
+namespace JPX {
+
+inline constexpr double kInchesPerMetre = 1 / 0.0254;
+
+struct CDotsPerMetre {
+  double vertical = 0;
+  double horizontal = 0;
+};
+
+// What the boxes say of the image.
+struct CFileHeader {
+  struct CChannel {
+    uint32_t index;
+    CChannelDefinition definition;
+  };
+
+  std::vector<CColorSpecification> colorSpecifications;
+  std::optional<TLabParameters> labParameters;  // Only written.
+  std::span<const uint8_t> profile;
+  std::optional<CPalette> palette;
+  std::vector<CChannel> channels;
+  CDotsPerMetre captureResolution;
+  CDotsPerMetre displayResolution;
+};
+
+// Returns the code stream, or nothing when the boxes are damaged or hold none. The views point into `file`.
+std::optional<std::span<const uint8_t>> ReadBoxes(std::span<const uint8_t> file, CFileHeader& header);
+
+// All that comes before the bytes of a code stream that runs to the end of the file.
+std::vector<uint8_t> WriteBoxes(const CFileHeader& header, const CImageLayout& layout);
+
+}  // namespace JPX

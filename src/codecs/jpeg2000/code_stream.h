@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "codecs/jpeg2000/jpeg2000.h"
+
+struct opj_image;
+
+// Code streams (T.800, Annex A), through OpenJPEG.
+namespace JPX {
+
+struct CSampleFormat {
+  // The byte that holds a format in the SIZ marker and in several boxes.
+  static CSampleFormat FromCode(uint8_t code) { return {(code & 0x7Fu) + 1, code >= 0x80}; }
+  uint8_t ToCode() const { return static_cast<uint8_t>((depth - 1) | isSigned << 7); }
+
+  uint32_t depth = 0;
+  bool isSigned = false;
+  bool isSubsampled = false;
+};
+
+struct CImageLayout {
+  // Whether OpenJPEG, which keeps 32 bits for each sample, may allocate the image.
+  bool FitsInMemory() const;
+
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<CSampleFormat> components;
+};
+
+bool IsCodeStream(std::span<const uint8_t> data);
+// From the SIZ marker; nothing when that is missing or makes no sense.
+std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream);
+
+class CDecodedImage {
+ public:
+  // Nothing when the code stream is damaged. One that merely ends early gives the detail that it has.
+  static std::optional<CDecodedImage> Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout);
+
+  void GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const;
+
+ private:
+  explicit CDecodedImage(std::shared_ptr<const opj_image> image) : m_image(std::move(image)) {}
+
+  std::shared_ptr<const opj_image> m_image;
+};
+
+struct CCodingOptions {
+  std::optional<uint32_t> quality;  // 0 to 99; without it nothing is lost.
+  bool isReversible = true;
+  bool decorrelatesColors = false;
+};
+
+std::optional<std::vector<uint8_t>> EncodeCodeStream(const CImageLayout& layout, const CCodingOptions& options,
+                                                     const TSampleCallback& samples);
+
+}  // namespace JPX

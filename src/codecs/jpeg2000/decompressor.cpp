@@ -1,0 +1,173 @@
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "base/checked_size.h"
+#include "codecs/jpeg2000/boxes.h"
+
+namespace JPX {
+
+struct CDecompressor {
+  std::vector<uint8_t> data;
+  std::span<const uint8_t> codeStream;
+  CFileHeader header;
+  CImageLayout layout;
+  std::vector<CChannelDefinition> channels;
+  std::vector<uint32_t> componentOfChannel;
+  std::optional<TStatus> decodingStatus;
+  std::optional<CDecodedImage> image;
+};
+
+void CEnd::operator()(CDecompressor* decompressor) const { std::default_delete<CDecompressor>()(decompressor); }
+
+namespace {
+
+TColorSpace GuessColorSpace(const CImageLayout& layout) {
+  if (layout.components.size() < 3) return eGray;
+  if (layout.components.size() > 3) return eCMYK;
+  return !layout.components[0].isSubsampled && layout.components[1].isSubsampled ? eYCbCr : eRGB;
+}
+
+// T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds.
+TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
+  const auto& specifications = decompressor.header.colorSpecifications;
+  if (specifications.empty()) return GuessColorSpace(decompressor.layout);
+  const auto rank = [](const CColorSpecification& one) {
+    return std::pair(one.colorSpace != eUnknown, one.precedence);
+  };
+  return std::ranges::max(specifications, {}, rank).colorSpace;
+}
+
+// Components keep their order, except that colours which the file stores in another order (T.800, I.5.3.6) swap places.
+void DefineChannels(CDecompressor& decompressor) {
+  std::vector<CChannelDefinition>& channels = decompressor.channels;
+  std::vector<uint32_t>& components = decompressor.componentOfChannel;
+  channels.resize(decompressor.layout.components.size());
+  components.resize(channels.size());
+  std::iota(components.begin(), components.end(), 0);
+  if (decompressor.header.palette) return;  // The definitions are then those of its columns.
+
+  for (const auto& [index, definition] : decompressor.header.channels) {
+    if (index < channels.size()) channels[index] = definition;
+  }
+  std::vector<uint32_t> places;
+  std::ranges::copy_if(components, std::back_inserter(places),
+                       [&](uint32_t i) { return channels[i].type == TChannelType::Color; });
+  std::vector<uint32_t> sorted = places;
+  std::ranges::stable_sort(sorted, {}, [&](uint32_t i) { return channels[i].association; });
+  const std::vector<CChannelDefinition> stored = channels;
+  for (size_t i = 0; i < places.size(); ++i) {
+    components[places[i]] = sorted[i];
+    channels[places[i]] = stored[sorted[i]];
+  }
+}
+
+TStatus Decode(CDecompressor& decompressor) {
+  if (!decompressor.layout.FitsInMemory()) return kTooLarge;
+  decompressor.image = CDecodedImage::Decode(decompressor.codeStream, decompressor.layout);
+  return decompressor.image ? kOk : kFatal;
+}
+
+}  // namespace
+}  // namespace JPX
+
+using namespace JPX;
+
+TStatus JPX_Decompress_Start(TDecompressorHandle& decompressor, const TReadCallback& read) {
+  decompressor.reset();
+  std::optional<std::vector<uint8_t>> data = ZEB::ReadThrough(read);
+  if (!data) return kTooLarge;
+  auto opened = std::make_unique<CDecompressor>();
+  opened->codeStream = opened->data = std::move(*data);
+
+  if (!IsCodeStream(opened->data)) {
+    const auto codeStream = ReadBoxes(opened->data, opened->header);
+    if (!codeStream) return kInvalidBox;
+    opened->codeStream = *codeStream;
+  }
+  std::optional<CImageLayout> layout = ReadLayout(opened->codeStream);
+  if (!layout) return kInvalidMarker;
+  opened->layout = std::move(*layout);
+  DefineChannels(*opened);
+  decompressor.reset(opened.release());
+  return kOk;
+}
+
+TStatus JPX_Decompress_Get_Property(const CDecompressor& decompressor, TProperty property, uint32_t& value,
+                                    uint32_t component) {
+  const CImageLayout& layout = decompressor.layout;
+  if (component >= layout.components.size()) return kInvalidProperty;
+  switch (property) {
+    case TProperty::Width:
+      value = layout.width;
+      return kOk;
+    case TProperty::Height:
+      value = layout.height;
+      return kOk;
+    case TProperty::Components:
+      value = static_cast<uint32_t>(layout.components.size());
+      return kOk;
+    case TProperty::Depth:
+      value = layout.components[decompressor.componentOfChannel[component]].depth;
+      return kOk;
+    case TProperty::RowsPerCall:
+      value = 0;
+      return kOk;
+    case TProperty::ColorSpace:
+      value = ChooseColorSpace(decompressor) + (decompressor.header.palette ? kWithPalette : 0);
+      return kOk;
+    default:
+      return kInvalidProperty;
+  }
+}
+
+const CPalette* JPX_Decompress_Get_Palette(const CDecompressor& decompressor) {
+  return decompressor.header.palette ? &*decompressor.header.palette : nullptr;
+}
+
+std::span<const CColorSpecification> JPX_Decompress_Get_Color_Specifications(const CDecompressor& decompressor) {
+  return decompressor.header.colorSpecifications;
+}
+
+std::span<const CChannelDefinition> JPX_Decompress_Get_Channel_Definitions(const CDecompressor& decompressor) {
+  return decompressor.channels;
+}
+
+TStatus JPX_Decompress_Get_ICC(const CDecompressor& decompressor, std::span<const uint8_t>& profile) {
+  if (ChooseColorSpace(decompressor) != eICC) return kNoProfile;
+  profile = decompressor.header.profile;
+  return kOk;
+}
+
+CResolution JPX_Decompress_Get_Resolution(const CDecompressor& decompressor, TResolutionUnit unit,
+                                          TResolutionKind kind) {
+  constexpr double kUnitsPerMetre[] = {kInchesPerMetre, 100, 1};
+  const CFileHeader& header = decompressor.header;
+  const CDotsPerMetre& dots = kind == TResolutionKind::Capture ? header.captureResolution : header.displayResolution;
+  const auto convert = [&](double perMetre) {
+    return ZEB::SaturatingCast<uint32_t>(std::round(perMetre / kUnitsPerMetre[static_cast<size_t>(unit)]));
+  };
+  return {convert(dots.vertical), convert(dots.horizontal)};
+}
+
+TStatus JPX_Decompress_Region(CDecompressor& decompressor, const CRegion& region, const TRowCallback& row) {
+  const CImageLayout& layout = decompressor.layout;
+  if (region.x0 > region.x1 || region.x1 > layout.width || region.y1 > layout.height) return kInvalidProperty;
+  if (!decompressor.decodingStatus) decompressor.decodingStatus = Decode(decompressor);
+  if (!decompressor.image) return *decompressor.decodingStatus;
+
+  std::vector<uint16_t> samples(region.x1 - region.x0);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    for (uint32_t channel = 0; channel < layout.components.size(); ++channel) {
+      decompressor.image->GetRow(decompressor.componentOfChannel[channel], region.x0, y, samples);
+      row(samples, channel, y - region.y0);
+    }
+  }
+  return kOk;
+}
+
+TStatus JPX_Decompress(CDecompressor& decompressor, const TRowCallback& row) {
+  return JPX_Decompress_Region(decompressor, {0, decompressor.layout.width, 0, decompressor.layout.height}, row);
+}
+
+void JPX_Decompress_End(TDecompressorHandle& decompressor) { decompressor.reset(); }

@@ -1,0 +1,314 @@
+#include "streams/filters/jpx.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "base/bit_reader.h"
+#include "base/checked_size.h"
+#include "base/error_context.h"
+#include "base/trace.h"
+
+namespace ZEB {
+namespace {
+
+using JPX::TChannelType;
+using JPX::TProperty;
+
+constexpr char kComponent[] = "JPX Filter";
+
+// By TJPXColorSpace.
+constexpr JPX::TColorSpace kCodecSpaces[] = {JPX::eGray, JPX::eRGB, JPX::eCMYK, JPX::eYCbCr, JPX::eLab, JPX::eICC};
+
+uint32_t ToErrorCode(JPX::TStatus status) {
+  constexpr uint32_t kCodecErrors = 0x8A050000;
+  constexpr uint32_t kNumberMask = 0x7FFF;
+  return kCodecErrors | (static_cast<uint32_t>(status) & kNumberMask);
+}
+
+uint32_t GetProperty(const JPX::CDecompressor& decompressor, TProperty property, uint32_t component = 0) {
+  uint32_t value = 0;
+  JPX_Decompress_Get_Property(decompressor, property, value, component);
+  return value;
+}
+
+constexpr uint32_t MaxSample(uint32_t depth) { return (1u << depth) - 1; }
+
+void CopyPalette(const JPX::CPalette& palette, CJPXParameters& parameters) {
+  parameters.paletteChannels = static_cast<uint32_t>(palette.channels.size());
+  parameters.palette.clear();
+  for (size_t entry = 0; entry < palette.GetEntryCount(); ++entry) {
+    for (const auto& [depth, isSigned, values] : palette.channels) {
+      const int64_t value = values[entry] + (isSigned ? int64_t{1} << (depth - 1) : 0);
+      parameters.palette.push_back(static_cast<uint8_t>(value * 255 / MaxSample(depth)));
+    }
+  }
+}
+
+// ISO 19005-2, 6.2.8.3.
+void CheckColorSpecifications(std::span<const JPX::CColorSpecification> specifications, TJPXChecks& checks) {
+  constexpr uint32_t kAccurate = 1;
+  constexpr uint32_t kPoor = 4;
+  constexpr int32_t kLowestPrecedence = -128;
+  constexpr uint32_t kLastMethod = 3;
+  constexpr uint32_t kCIEJab = 19;
+
+  const bool hasChoice = specifications.size() > 1;
+  if (hasChoice && std::ranges::count(specifications, kAccurate, &JPX::CColorSpecification::approximation) != 1) {
+    checks.Clear(TJPXCheck::OneBestColorSpecification);
+  }
+  for (const auto& [colorSpace, precedence, approximation, method, enumerated] : specifications) {
+    if (hasChoice && colorSpace == JPX::eGray && precedence == kLowestPrecedence && approximation == kPoor) {
+      checks.Set(TJPXCheck::DataError);
+    }
+    if (hasChoice && approximation != kAccurate) continue;  // A reader uses only the best.
+    if (method == 0 || method > kLastMethod) checks.Clear(TJPXCheck::ValidMethod);
+    if (enumerated == kCIEJab) checks.Clear(TJPXCheck::NoCIEJab);
+  }
+}
+
+// Returns the depths of the colour channels.
+std::vector<uint32_t> SortOutChannels(std::span<const JPX::CChannelDefinition> channels,
+                                      std::span<const uint32_t> depths, CJPXParameters& parameters) {
+  std::vector<uint32_t> colorDepths;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    switch (channels[i].type) {
+      case TChannelType::Unspecified:
+        parameters.checks.Set(TJPXCheck::DataWarning);
+        [[fallthrough]];
+      case TChannelType::Color:
+        colorDepths.push_back(depths[i]);
+        break;
+      case TChannelType::Opacity:
+      case TChannelType::PremultipliedOpacity:
+        TraceError(kComponent, "JPEG2000 opacity channels not supported.");
+        if (parameters.opacityChannel != CJPXParameters::kNoOpacity || channels[i].association != 0) {
+          parameters.checks.Clear(TJPXCheck::ValidOpacity);
+        }
+        parameters.opacityChannel = static_cast<int32_t>(i);
+        parameters.isOpacityPremultiplied = channels[i].type == TChannelType::PremultipliedOpacity;
+        break;
+      default:
+        parameters.checks.Set(TJPXCheck::DataError);
+    }
+  }
+  return colorDepths;
+}
+
+void CheckChannels(const JPX::CDecompressor& decompressor, std::span<const uint32_t> depths,
+                   CJPXParameters& parameters) {
+  constexpr uint32_t kMaxDepth = 38;
+  std::vector<uint32_t> colorDepths =
+      SortOutChannels(JPX_Decompress_Get_Channel_Definitions(decompressor), depths, parameters);
+  parameters.colorChannels = static_cast<uint32_t>(colorDepths.size());
+  if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {
+    if (colorDepths.size() > 1) parameters.checks.Set(TJPXCheck::DataError);
+    colorDepths.clear();
+    for (const auto& channel : palette->channels) colorDepths.push_back(channel.depth);
+  }
+  if (std::ranges::adjacent_find(colorDepths, std::not_equal_to()) != colorDepths.end()) {
+    parameters.checks.Clear(TJPXCheck::EqualColorDepths);
+    TraceError(kComponent, "JPEG2000 feature not supported.");
+  }
+  if (std::ranges::max(depths) > kMaxDepth) {
+    parameters.checks.Clear(TJPXCheck::DepthsInRange);
+    parameters.checks.Set(TJPXCheck::DataError);
+  }
+}
+
+// T.800, G.3.2.
+void ConvertYCbCrToRGB(std::span<uint16_t> samples, uint32_t components, uint32_t depth) {
+  const float max = static_cast<float>(MaxSample(depth));
+  const float neutral = (max + 1) / 2;
+  const auto toSample = [max](float value) { return static_cast<uint16_t>(std::clamp(value, 0.0f, max) + 0.5f); };
+  for (size_t i = 0; i < samples.size(); i += components) {
+    const float y = samples[i];
+    const float cb = static_cast<float>(samples[i + 1]) - neutral;
+    const float cr = static_cast<float>(samples[i + 2]) - neutral;
+    samples[i] = toSample(y + 1.402f * cr);
+    samples[i + 1] = toSample(y - 0.344136f * cb - 0.714136f * cr);
+    samples[i + 2] = toSample(y + 1.772f * cb);
+  }
+}
+
+void Pack(std::span<const uint16_t> samples, uint32_t depth, std::span<uint8_t> row) {
+  if (depth == 8) {
+    std::ranges::transform(samples, row.begin(), [](uint16_t sample) { return static_cast<uint8_t>(sample); });
+  } else if (depth == 16) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+      row[2 * i] = static_cast<uint8_t>(samples[i] >> 8);
+      row[2 * i + 1] = static_cast<uint8_t>(samples[i]);
+    }
+  } else {
+    std::ranges::fill(row, 0);
+    for (size_t i = 0; i < samples.size(); ++i) row[i * depth / 8] |= samples[i] << (8 - depth - i * depth % 8);
+  }
+}
+
+JPX::TLabParameters DescribeLab(const CJPXParameters& parameters) {
+  constexpr uint32_t kIlluminantD65 = 0x00443635;
+  const int64_t max = MaxSample(parameters.bitsPerComponent);
+  JPX::TLabParameters lab;
+  auto next = lab.begin();
+  for (const auto& [low, high] : {parameters.lRange, parameters.aRange, parameters.bRange}) {
+    const int64_t range = int64_t{high} - low;
+    *next++ = static_cast<uint32_t>(range);
+    *next++ = static_cast<uint32_t>(range == 0 ? 0 : max - high * max / range);
+  }
+  *next = kIlluminantD65;
+  return lab;
+}
+
+JPX::CPalette DescribePalette(const CJPXParameters& parameters) {
+  JPX::CPalette palette{std::vector(parameters.paletteChannels, JPX::CPalette::CChannel{8, false})};
+  for (size_t i = 0; i < parameters.GetPaletteEntries() * parameters.paletteChannels; ++i) {
+    palette.channels[i % parameters.paletteChannels].values.push_back(parameters.palette[i]);
+  }
+  return palette;
+}
+
+JPX::TStatus Configure(JPX::CCompressor& compressor, const CJPXParameters& parameters) {
+  const bool hasPalette = parameters.GetPaletteEntries() != 0;
+  std::vector<std::pair<TProperty, uint32_t>> properties = {
+      {TProperty::Width, parameters.width},
+      {TProperty::Height, parameters.height},
+      {TProperty::ColorSpace,
+       kCodecSpaces[static_cast<size_t>(parameters.colorSpace)] + (hasPalette ? JPX::kWithPalette : 0)},
+      {TProperty::Depth, parameters.bitsPerComponent},
+      {TProperty::FileFormat, JPX::eFile},
+  };
+  if (parameters.quality < CJPXParameters::kLossless) {
+    properties.emplace_back(TProperty::Wavelet, JPX::eIrreversible);
+    properties.emplace_back(TProperty::Quality, std::max(parameters.quality, 0));
+  }
+  for (const auto& [property, value] : properties) {
+    if (const JPX::TStatus status = JPX_Compress_Set_Property(compressor, property, value)) return status;
+  }
+
+  if (parameters.colorSpace == TJPXColorSpace::Lab) JPX_Compress_Set_Color_Params(compressor, DescribeLab(parameters));
+  if (hasPalette) JPX_Compress_Set_Palette(compressor, DescribePalette(parameters));
+  JPX_Compress_Set_Resolution(
+      compressor, {SaturatingCast<uint32_t>(parameters.yResolution), SaturatingCast<uint32_t>(parameters.xResolution)});
+  return JPX::kOk;
+}
+
+}  // namespace
+
+CJPXDecodeFilter::CJPXDecodeFilter(CStreamPtr source, CJPXParameters parameters, IErrorContext* errorContext)
+    : CRowDecodeFilter(std::move(source), errorContext), m_parameters(std::move(parameters)) {
+  const auto read = [&](std::span<uint8_t> buffer, uint64_t) { return m_input->ReadBlock(buffer); };
+  if (const JPX::TStatus status = JPX_Decompress_Start(m_decompressor, read); status < 0) {
+    ReportError(ToErrorCode(status));
+    return;
+  }
+  ReadHeader();
+  if (!CheckedAllocationSize(m_parameters.width, m_parameters.height, m_parameters.components, sizeof(int32_t))) {
+    ReportError(ToErrorCode(JPX::kTooLarge));
+    JPX_Decompress_End(m_decompressor);
+    return;
+  }
+  SetRowSize(*CheckedRowBytes(m_parameters.width, m_parameters.components, m_parameters.bitsPerComponent));
+}
+
+void CJPXDecodeFilter::ReadHeader() {
+  const JPX::CDecompressor& decompressor = *m_decompressor;
+  m_parameters.width = GetProperty(decompressor, TProperty::Width);
+  m_parameters.height = GetProperty(decompressor, TProperty::Height);
+  m_parameters.components = GetProperty(decompressor, TProperty::Components);
+  for (uint32_t i = 0; i < m_parameters.components; ++i)
+    m_depths.push_back(GetProperty(decompressor, TProperty::Depth, i));
+  m_parameters.bitsPerComponent = std::bit_ceil(std::min(m_depths.front(), JPX::kMaxSampleDepth));
+
+  const uint32_t codecSpace = GetProperty(decompressor, TProperty::ColorSpace) & ~JPX::kWithPalette;
+  if (const auto* known = std::ranges::find(kCodecSpaces, codecSpace); known != std::end(kCodecSpaces)) {
+    m_parameters.colorSpace =
+        codecSpace == JPX::eYCbCr ? TJPXColorSpace::RGB : static_cast<TJPXColorSpace>(known - kCodecSpaces);
+  } else {
+    TraceError(kComponent, "JPEG2000 data: Unsupported color space.");
+  }
+  m_isYCbCr = codecSpace == JPX::eYCbCr && m_parameters.components >= 3;
+
+  if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {
+    CopyPalette(*palette, m_parameters);
+    m_parameters.samplesAreIndices = true;
+  }
+  const bool wantsChecks = m_parameters.checks != TJPXChecks();
+  CheckColorSpecifications(JPX_Decompress_Get_Color_Specifications(decompressor), m_parameters.checks);
+  CheckChannels(decompressor, m_depths, m_parameters);
+  if (!wantsChecks) m_parameters.checks = {};
+}
+
+bool CJPXDecodeFilter::Reset() {
+  m_nextRow = 0;
+  return CRowDecodeFilter::Reset();
+}
+
+bool CJPXDecodeFilter::DecodeRow(std::span<uint8_t> row) {
+  if (m_nextRow == m_parameters.height) return false;
+  m_samples.resize(size_t{m_parameters.width} * m_parameters.components);
+  const JPX::TStatus status =
+      JPX_Decompress_Region(*m_decompressor, {0, m_parameters.width, m_nextRow, m_nextRow + 1},
+                            [this](auto samples, uint32_t component, uint32_t) { Interleave(samples, component); });
+  if (status < 0) {
+    ReportError(ToErrorCode(status));
+    return false;
+  }
+  if (m_isYCbCr) ConvertYCbCrToRGB(m_samples, m_parameters.components, m_parameters.bitsPerComponent);
+  Pack(m_samples, m_parameters.bitsPerComponent, row);
+  ++m_nextRow;
+  return true;
+}
+
+void CJPXDecodeFilter::Interleave(std::span<const uint16_t> samples, uint32_t component) {
+  const uint32_t from = MaxSample(std::min(m_depths[component], JPX::kMaxSampleDepth));
+  const uint32_t to = MaxSample(m_parameters.bitsPerComponent);
+  const bool scales = from != to && !(m_parameters.samplesAreIndices && component == 0);
+  size_t index = component;
+  for (const uint32_t sample : samples) {
+    m_samples[index] = static_cast<uint16_t>(scales ? (sample * to + from / 2) / from : sample);
+    index += m_parameters.components;
+  }
+}
+
+CJPXEncodeFilter::CJPXEncodeFilter(CStreamPtr target, CJPXParameters parameters, IErrorContext* errorContext)
+    : CBufferedEncodeFilter(std::move(target), errorContext),
+      m_parameters(std::move(parameters)),
+      m_rowSize(
+          CheckedRowBytes(m_parameters.width, m_parameters.components, m_parameters.bitsPerComponent).value_or(0)),
+      m_imageSize(CheckedAllocationSize(m_rowSize, m_parameters.height).value_or(0)) {}
+
+size_t CJPXEncodeFilter::Write(std::span<const uint8_t> data) {
+  if (!CanWrite()) return 0;
+  data = data.first(std::min(data.size(), m_imageSize - m_samples.size()));
+  m_samples.insert(m_samples.end(), data.begin(), data.end());
+  return Consumed(data.size());
+}
+
+bool CJPXEncodeFilter::OnFinish() {
+  const JPX::TStatus status = Compress();
+  if (status < 0) ReportError(ToErrorCode(status));
+  return status >= 0;
+}
+
+JPX::TStatus CJPXEncodeFilter::Compress() {
+  JPX::TCompressorHandle compressor;
+  if (const JPX::TStatus status = JPX_Compress_Start(compressor, m_parameters.components)) return status;
+  if (const JPX::TStatus status = Configure(*compressor, m_parameters)) return status;
+
+  // Samples that were never written are 0.
+  const auto getSamples = [&](std::span<uint16_t> samples, uint32_t component, uint32_t row) {
+    const uint64_t depth = m_parameters.bitsPerComponent;
+    CBitReader reader(m_samples);
+    reader.SeekBit(row * m_rowSize * 8 + component * depth);
+    for (uint16_t& sample : samples) {
+      sample = static_cast<uint16_t>(reader.PeekBits(m_parameters.bitsPerComponent));
+      reader.SkipBits(m_parameters.components * depth);
+    }
+  };
+  const auto write = [&](std::span<const uint8_t> data, uint64_t) {
+    return m_output->WriteAll(data) ? data.size() : 0;
+  };
+  return JPX_Compress(*compressor, getSamples, write);
+}
+
+}  // namespace ZEB

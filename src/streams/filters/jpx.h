@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/flags.h"
+#include "codecs/jpeg2000/jpeg2000.h"
+#include "streams/row_decode_filter.h"
+
+namespace ZEB {
+
+enum class TJPXColorSpace { Gray, RGB, CMYK, YCbCr, Lab, ICC };
+
+// What ISO 32000 and ISO 19005 ask of JPEG 2000 data. The caller sets those of the first six that it wants checked, and
+// the decoder clears the ones that do not hold; the last two it sets.
+enum class TJPXCheck : uint32_t {
+  OneBestColorSpecification = 0x01,
+  ValidMethod = 0x02,
+  NoCIEJab = 0x04,
+  EqualColorDepths = 0x08,
+  DepthsInRange = 0x10,
+  ValidOpacity = 0x20,
+  DataError = 0x40,
+  DataWarning = 0x80,
+};
+using TJPXChecks = CFlags<TJPXCheck>;
+
+// What the encoder is to write, and what the decoder found.
+struct CJPXParameters {
+  struct CRange {
+    int32_t min;
+    int32_t max;
+  };
+  static constexpr int32_t kLossless = 100;
+  static constexpr int32_t kNoOpacity = -1;
+  static constexpr TJPXChecks kAllChecks{
+      TJPXCheck::OneBestColorSpecification, TJPXCheck::ValidMethod,   TJPXCheck::NoCIEJab,
+      TJPXCheck::EqualColorDepths,          TJPXCheck::DepthsInRange, TJPXCheck::ValidOpacity};
+
+  size_t GetPaletteEntries() const { return paletteChannels == 0 ? 0 : palette.size() / paletteChannels; }
+
+  // Dots per inch, for the encoder.
+  double xResolution = 0;
+  double yResolution = 0;
+  std::vector<uint8_t> palette;  // Entry by entry.
+  uint32_t paletteChannels = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // The decoder widens samples to the next depth that PDF knows: 1, 2, 4, 8 or 16.
+  uint32_t bitsPerComponent = 0;
+  uint32_t components = 0;
+  uint32_t colorChannels = 0;
+  TJPXColorSpace colorSpace = TJPXColorSpace::Gray;
+  CRange lRange{0, 100};
+  CRange aRange{-100, 100};
+  CRange bRange{-100, 100};
+  int32_t quality = kLossless;
+  int32_t opacityChannel = kNoOpacity;
+  bool isOpacityPremultiplied = false;
+  // For the decoder: the samples index a table outside the data, so widening must not scale them.
+  bool samplesAreIndices = false;
+  TJPXChecks checks;
+};
+
+// JPXDecode: JPEG 2000 data to rows of interleaved samples, YCbCr converted to RGB. The header is read at once.
+class CJPXDecodeFilter final : public CRowDecodeFilter {
+ public:
+  explicit CJPXDecodeFilter(CStreamPtr source, CJPXParameters parameters = {}, IErrorContext* errorContext = nullptr);
+
+  // The given parameters, completed from the header.
+  const CJPXParameters& GetParameters() const { return m_parameters; }
+
+  bool IsValid() const override { return m_decompressor != nullptr; }
+  bool Reset() override;
+  size_t GetBlockSize() const override { return GetRowBlockSize(GetRowSize(), m_parameters.height); }
+
+ private:
+  void ReadHeader();
+  bool DecodeRow(std::span<uint8_t> row) override;
+  void Interleave(std::span<const uint16_t> samples, uint32_t component);
+
+  CJPXParameters m_parameters;
+  JPX::TDecompressorHandle m_decompressor;
+  std::vector<uint32_t> m_depths;
+  bool m_isYCbCr = false;
+  std::vector<uint16_t> m_samples;  // One row.
+  uint32_t m_nextRow = 0;
+};
+
+// Collects the samples, and writes when it is finished.
+class CJPXEncodeFilter final : public CBufferedEncodeFilter {
+ public:
+  CJPXEncodeFilter(CStreamPtr target, CJPXParameters parameters, IErrorContext* errorContext = nullptr);
+  ~CJPXEncodeFilter() override { Finish(); }
+
+  bool IsValid() const override { return m_imageSize != 0 && CBufferedEncodeFilter::IsValid(); }
+  size_t Write(std::span<const uint8_t> data) override;
+
+ private:
+  bool OnFinish() override;
+  JPX::TStatus Compress();
+
+  CJPXParameters m_parameters;
+  size_t m_rowSize;
+  size_t m_imageSize;
+  std::vector<uint8_t> m_samples;
+};
+
+}  // namespace ZEB

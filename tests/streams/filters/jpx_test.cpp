@@ -1,0 +1,150 @@
+#include "streams/filters/jpx.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+#include "support/files.h"
+
+namespace ZEB {
+namespace {
+
+constexpr uint32_t kSide = 64;
+
+std::string Ramp(size_t size) {
+  std::string samples(size, '\0');
+  for (size_t i = 0; i < size; ++i) samples[i] = static_cast<char>(i * 7 / 5);
+  return samples;
+}
+
+class Jpx : public testing::Test {
+ protected:
+  std::string CompressWithOpenJpeg(const std::string& name, const std::string& image, const std::string& options = {},
+                                   const std::string& output = "out.jp2") {
+    Support::OutputOf("opj_compress -i " + m_dir.Write(name, image) + " -o " + m_dir.Path(output) + ' ' + options);
+    return m_dir.Read(output);
+  }
+
+  // The samples at the end of the PNM file that OpenJPEG makes of the data.
+  std::string DecompressWithOpenJpeg(const std::string& data, size_t size) {
+    Support::OutputOf("opj_decompress -i " + m_dir.Write("in.jp2", data) + " -o " + m_dir.Path("out.pnm"));
+    const std::string image = m_dir.Read("out.pnm");
+    return image.substr(image.size() - size);
+  }
+
+  std::string Decode(std::string_view data) {
+    const auto filter = MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data),
+                                                     CJPXParameters{.checks = CJPXParameters::kAllChecks}, &m_errors);
+    m_found = filter->GetParameters();
+    return Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>()));
+  }
+
+  static std::string Encode(const CJPXParameters& parameters, const std::string& samples) {
+    const auto target = MakeObject<CMemoryStream>();
+    const auto filter = MakeObject<CJPXEncodeFilter>(target, parameters);
+    EXPECT_TRUE(filter->WriteAll(Support::Bytes(samples)) && filter->Finish());
+    return Support::Text(target->GetBytes());
+  }
+
+  Support::CTempDir m_dir;
+  Support::CErrorCollector m_errors;
+  CJPXParameters m_found;
+};
+
+TEST_F(Jpx, InterleavesEveryDepth) {
+  for (const uint32_t bytes : {1, 2}) {
+    const std::string samples = Ramp(kSide * kSide * 3 * bytes);
+    const std::string image = std::string("P6\n64 64\n") + (bytes == 1 ? "255\n" : "65535\n") + samples;
+    for (const char* output : {"out.jp2", "out.j2k"}) {
+      EXPECT_EQ(Decode(CompressWithOpenJpeg("in.ppm", image, {}, output)), samples);
+      EXPECT_EQ(m_found.bitsPerComponent, 8 * bytes);
+      EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+      EXPECT_EQ(m_found.checks, CJPXParameters::kAllChecks);
+    }
+  }
+}
+
+TEST_F(Jpx, WidensADepthThatPdfLacks) {
+  const std::string data = CompressWithOpenJpeg("in.raw", std::string(kSide * kSide * 2, 0x08), "-F 64,64,1,12,u");
+  EXPECT_EQ(Decode(data).substr(0, 2), "\x80\x88");  // 0x808 of 0xFFF.
+  EXPECT_EQ(m_found.bitsPerComponent, 16u);
+}
+
+TEST_F(Jpx, FindsTheOpacityChannel) {
+  const std::string samples = Ramp(kSide * kSide * 4);
+  const std::string header = "P7\nWIDTH 64\nHEIGHT 64\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  Support::OutputOf("pamtopng > " + m_dir.Path("alpha.png"), header + samples);
+  EXPECT_EQ(Decode(CompressWithOpenJpeg("in.png", m_dir.Read("alpha.png"))), samples);
+  EXPECT_EQ(m_found.opacityChannel, 3);
+  EXPECT_EQ(m_found.colorChannels, 3u);
+}
+
+TEST_F(Jpx, UpsamplesAndConvertsYCbCr) {
+  const std::string planes = Ramp(kSide * kSide) + std::string(kSide * kSide / 4, '\x60') + Ramp(kSide * kSide / 4);
+  const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,64,3,8,u@1x1:2x2:2x2 -mct 0");
+  const std::string ours = Decode(data);
+  const std::string theirs = DecompressWithOpenJpeg(data, kSide * kSide * 3);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(uint8_t(ours[i]), uint8_t(theirs[i]), 1) << i;
+}
+
+TEST_F(Jpx, OpenJpegReadsWhatIsEncoded) {
+  for (const uint32_t bits : {8, 16}) {
+    const std::string samples = Ramp(5 * 3 * 3 * bits / 8);
+    const CJPXParameters image{.xResolution = 300,
+                               .yResolution = 300,
+                               .width = 5,
+                               .height = 3,
+                               .bitsPerComponent = bits,
+                               .components = 3,
+                               .colorSpace = TJPXColorSpace::RGB};
+    EXPECT_EQ(DecompressWithOpenJpeg(Encode(image, samples), samples.size()), samples);
+  }
+}
+
+TEST_F(Jpx, LowerQualityIsSmaller) {
+  const std::string samples = Ramp(kSide * kSide);
+  CJPXParameters image{.width = kSide, .height = kSide, .bitsPerComponent = 8, .components = 1};
+  const size_t lossless = Encode(image, samples).size();
+  image.quality = 20;
+  EXPECT_LT(Encode(image, samples).size(), lossless);
+}
+
+TEST_F(Jpx, IndicesAndPaletteSurvive) {
+  const CJPXParameters image{.palette = {'a', 'b', 'c', 'x', 'y', 'z'},
+                             .paletteChannels = 3,
+                             .width = 3,
+                             .height = 1,
+                             .bitsPerComponent = 1,
+                             .components = 1,
+                             .colorSpace = TJPXColorSpace::RGB,
+                             .quality = 10};
+  const std::string data = Encode(image, "\xA0");
+  EXPECT_EQ(DecompressWithOpenJpeg(data, 9), "xyzabcxyz");
+  EXPECT_EQ(Decode(data), "\xA0");
+  EXPECT_EQ(m_found.palette, image.palette);
+}
+
+TEST_F(Jpx, ChecksTheColorSpecification) {
+  const std::string data = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
+  const size_t method = data.find("colr") + 4;
+  Decode(std::string(data).replace(method, 1, "\x04"));
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::ValidMethod));
+  Decode(std::string(data).replace(method + 6, 1, "\x13"));
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::NoCIEJab));
+}
+
+TEST_F(Jpx, ReportsDamage) {
+  const std::string data = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
+  const size_t codeStream = data.find("jp2c") + 4;
+  EXPECT_EQ(Decode(std::string(data).replace(codeStream, 1, "x")), "");
+  EXPECT_EQ(Decode(data.substr(0, codeStream + 50)), "");
+  EXPECT_EQ(Decode(std::string(data).replace(codeStream + 8, 1, "\x7F")), "");
+  EXPECT_THAT(m_errors.Codes(), testing::ElementsAre(JPX_ERROR_3, JPX_ERROR_0, JPX_ERROR_3));
+}
+
+}  // namespace
+}  // namespace ZEB
