@@ -45,7 +45,8 @@ void CIniFile::ReadLine(std::u16string_view line, CObjectPtr<CSection>& section)
     if (end == line.npos) return;
     // A name that is too long still ends the section before it.
     section = MakeObject<CSection>();
-    if (const std::u16string_view name = line.substr(1, end - 1); name.size() <= kMaxNameLength) AddSection(name, section);
+    if (const std::u16string_view name = line.substr(1, end - 1); name.size() <= kMaxNameLength)
+      AddSection(name, section);
     return;
   }
 
@@ -56,7 +57,9 @@ void CIniFile::ReadLine(std::u16string_view line, CObjectPtr<CSection>& section)
   if (key.size() <= kMaxNameLength && !value.empty()) section->SetValue(key, value);
 }
 
-CIniFile::CSection* CIniFile::GetSection(std::u16string_view name) const { return m_sections.Lookup(ToLower(name)).Get(); }
+CIniFile::CSection* CIniFile::GetSection(std::u16string_view name) const {
+  return m_sections.Lookup(ToLower(name)).Get();
+}
 
 void CIniFile::AddSection(std::u16string_view name, CObjectPtr<CSection> section) {
   m_sections.Insert(ToLower(name), std::move(section));

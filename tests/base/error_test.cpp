@@ -58,12 +58,9 @@ TEST(Error, FillsThePlaceholdersItCan) {
 
 TEST(Error, PropertiesOfEachType) {
   const char* const null = nullptr;
-  const CError error(PDF_E_FATAL, {{"a", -5},
-                                   {"b", true},
-                                   {"c", 2.5},
-                                   {"d", null},
-                                   {"e", "\xC3\xA4"},
-                                   {"f", reinterpret_cast<const void*>(0xAB)}});
+  const CError error(
+      PDF_E_FATAL,
+      {{"a", -5}, {"b", true}, {"c", 2.5}, {"d", null}, {"e", "\xC3\xA4"}, {"f", reinterpret_cast<const void*>(0xAB)}});
   std::u16string texts;
   std::vector<int64_t> values;
   for (const auto clone = error.Clone(); const CErrorProperty& property : clone->GetProperties()) {

@@ -72,7 +72,8 @@ TEST(Scan, StoresEachKindOfValue) {
   uint32_t hex = 0;
   std::u16string word;
   char16_t character = 0;
-  EXPECT_EQ(ScanW(u"1.5 -2 -12%fF0 word x", u"%lf %f%hd%%%2x0%s%c", &real, &single, &small, &hex, &word, &character), 6);
+  EXPECT_EQ(ScanW(u"1.5 -2 -12%fF0 word x", u"%lf %f%hd%%%2x0%s%c", &real, &single, &small, &hex, &word, &character),
+            6);
   EXPECT_EQ(real, 1.5);
   EXPECT_EQ(single, -2);
   EXPECT_EQ(small, -12);

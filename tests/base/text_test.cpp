@@ -75,8 +75,9 @@ TEST(Unicode, BrokenSequences) {
     char32_t codePoint;
     size_t consumed;
   } cases[] = {
-      {"\x80z", kInvalidCodePoint, 1},     {"\xF8zzzz", kInvalidCodePoint, 1}, {"\xE2z", kInvalidCodePoint, 2},
-      {"\xE2\x82z", kInvalidCodePoint, 2}, {"\xC0\xAF", U'/', 2},              {"\xED\xA0\x80", 0xD800, 3},
+      {"\x80z", kInvalidCodePoint, 1}, {"\xF8zzzz", kInvalidCodePoint, 1},
+      {"\xE2z", kInvalidCodePoint, 2}, {"\xE2\x82z", kInvalidCodePoint, 2},
+      {"\xC0\xAF", U'/', 2},           {"\xED\xA0\x80", 0xD800, 3},
   };
   for (const auto& test : cases) {
     size_t position = 0;

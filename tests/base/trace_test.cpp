@@ -19,9 +19,9 @@ TEST(Trace, WritesOneHeaderAndQuotedRecords) {
   TraceInfo("Unit", "say \"%s\"\n%S", "\xE4", u"\u20AC");
   TraceError("Unit", "two");
   const std::string head = "[0-9]{4}-..-.. ..:..:..\\.[0-9]{3}(Z|[-+]..:..),[0-9]+,[0-9]+,";
-  EXPECT_THAT(trace.Read(), MatchesRegex("Time,Process,Thread,Severity,Product,Component,Message\r\n" + head +
-                                         "I,Product,Unit,\"say \"\"\u00E4\"\"\u20AC\"\r\n" + head +
-                                         "E,Product,Unit,\"two\"\r\n"));
+  EXPECT_THAT(trace.Read(),
+              MatchesRegex("Time,Process,Thread,Severity,Product,Component,Message\r\n" + head +
+                           "I,Product,Unit,\"say \"\"\u00E4\"\"\u20AC\"\r\n" + head + "E,Product,Unit,\"two\"\r\n"));
 }
 
 TEST(Trace, CutsLongMessages) {

@@ -90,9 +90,8 @@ TEST(Path, OpensSubpathsAsNeeded) {
   path.Bezier2To(4, 4, 5, 5);
   path.Close();
   path.LineTo(6, 6);
-  const TPathPoint expected[] = {{1, 1, Move},          {1, 1, Line}, {3, 3, Move},
-                                 {3, 3, Line, true},    {3, 3, Move}, {4, 4, Bezier2},
-                                 {5, 5, Bezier2, true}, {3, 3, Move}, {6, 6, Line}};
+  const TPathPoint expected[] = {{1, 1, Move},    {1, 1, Line},          {3, 3, Move}, {3, 3, Line, true}, {3, 3, Move},
+                                 {4, 4, Bezier2}, {5, 5, Bezier2, true}, {3, 3, Move}, {6, 6, Line}};
   EXPECT_THAT(path.GetPoints(), testing::ElementsAreArray(expected));
 }
 
