@@ -1,0 +1,27 @@
+#pragma once
+
+#include "xmp/meta.h"
+#include "xmp/schema/pool.h"
+
+namespace XMP {
+
+// Declares schemas in a tree as PDF/A extension schemas (ISO 19005-1, 6.7.8).
+class CSchemaXMPGenerator : private CSchemaConstTraverser {
+ public:
+  // Appends to pdfaExtension:schemas, whatever that holds already.
+  void Generate(const CSchemaMap& schemas, CMeta& meta);
+
+ private:
+  void VisitSchema(const CSchemaDescription& schema) override;
+  void VisitProperty(const CPropertyDescription& property) override;
+  void VisitSimpleType(const CSimpleTypeDescription& type) override;
+  void VisitStructType(const CStructTypeDescription& type) override;
+  void VisitField(const CFieldDescription& field) override;
+
+  ZEB::CObjectPtr<CArray> m_schemas;
+  ZEB::CObjectPtr<CArray> m_properties;
+  ZEB::CObjectPtr<CArray> m_types;
+  ZEB::CObjectPtr<CArray> m_fields;
+};
+
+}  // namespace XMP

@@ -1,0 +1,199 @@
+#include "xmp/schema/value_syntax.h"
+
+#include <algorithm>
+
+#include "base/date.h"
+#include "xmp/scanner.h"
+#include "xmp/xml/uri.h"
+
+namespace XMP {
+namespace {
+
+using TOutcome = SNormalizedValue::TOutcome;
+
+constexpr size_t kMaxSubtagLength = 8;
+
+std::u16string_view TrimXmlSpace(std::u16string_view text) {
+  while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool HasScheme(std::u16string_view text) { return XML::SplitUri(text).scheme.has_value(); }
+
+// RFC 3066, 2.1. False when a subtag is empty or too long.
+bool TakeLanguageTag(CScanner& scanner) {
+  const auto isSubtag = [](std::u16string_view text) { return !text.empty() && text.size() <= kMaxSubtagLength; };
+  if (!isSubtag(scanner.TakeWhile(ZEB::IsAlpha))) return false;
+  while (scanner.Take(u'-')) {
+    if (!isSubtag(scanner.TakeWhile(ZEB::IsAlnum))) return false;
+  }
+  return true;
+}
+
+// Digits, with the white space around them skipped.
+std::u16string_view TakePaddedDigits(CScanner& scanner) {
+  scanner.TakeWhile(IsXmlSpace);
+  const std::u16string_view digits = scanner.TakeDigits();
+  scanner.TakeWhile(IsXmlSpace);
+  return digits;
+}
+
+TValueSyntax CheckNumber(TBuiltinKind kind, std::u16string_view text) {
+  CScanner scanner(text);
+  const bool spaceBefore = !scanner.TakeWhile(ZEB::IsSpace).empty();
+  scanner.TakeSign();
+  if (scanner.TakeDigits().empty() && kind == TBuiltinKind::eInteger) return TValueSyntax::eInvalid;
+  if (kind == TBuiltinKind::eReal && scanner.Take(u'.')) scanner.TakeDigits();
+  const bool spaceAfter = !scanner.TakeWhile(ZEB::IsSpace).empty();
+  if (!scanner.AtEnd()) return TValueSyntax::eInvalid;
+  return spaceBefore || spaceAfter ? TValueSyntax::eLax : TValueSyntax::eValid;
+}
+
+bool IsConformingDate(std::u16string_view text) {
+  const ZEB::CDate::TParseResult parsed = ZEB::CDate().ParseW(text, ZEB::TDateForm::Xmp);
+  return parsed && parsed.strict;
+}
+
+bool IsLocale(std::u16string_view text) {
+  CScanner scanner(text);
+  return TakeLanguageTag(scanner) && scanner.AtEnd();
+}
+
+bool IsRational(std::u16string_view text) {
+  CScanner scanner(text);
+  scanner.TakeSign();
+  return !scanner.TakeDigits().empty() && scanner.Take(u'/') && !scanner.TakeDigits().empty() && scanner.AtEnd();
+}
+
+bool IsPoint(std::u16string_view text) {
+  CScanner scanner(text);
+  if (scanner.TakeDigits().empty() || !scanner.Take(u',')) return false;
+  scanner.Take(u' ');
+  return !scanner.TakeDigits().empty() && scanner.AtEnd();
+}
+
+SNormalizedValue Usable(std::initializer_list<std::u16string_view> pieces) {
+  SNormalizedValue value{TOutcome::eUsable};
+  for (const std::u16string_view piece : pieces) value.text += piece;
+  return value;
+}
+
+SNormalizedValue NormalizeBoolean(std::u16string_view text) {
+  CScanner scanner(TrimXmlSpace(text));
+  const bool isTrue = scanner.TakeKeyword(u"true");
+  if (!isTrue && !scanner.TakeKeyword(u"false")) return {TOutcome::eInvalid};
+  if (!scanner.AtEnd() && scanner.TakeWhile(IsXmlSpace).empty()) return {TOutcome::eInvalid};
+  return Usable({isTrue ? u"True" : u"False"});
+}
+
+SNormalizedValue NormalizeDate(std::u16string_view text) {
+  ZEB::CDate date;
+  const ZEB::CDate::TParseResult parsed = date.ParseW(text, ZEB::TDateForm::Xmp);
+  if (!parsed) return {TOutcome::eInvalid};
+  return parsed.strict ? Usable({text}) : Usable({date.FormatW(ZEB::TDateForm::Xmp)});
+}
+
+SNormalizedValue NormalizeNumber(TBuiltinKind kind, std::u16string_view text) {
+  CScanner scanner(TrimXmlSpace(text));
+  const std::u16string_view sign = scanner.TakeSign() == u"-" ? u"-" : u"";
+  std::u16string_view whole = scanner.TakeDigits();
+  const std::u16string_view fraction = scanner.Take(u'.') ? scanner.TakeDigits() : u"";
+  if (kind == TBuiltinKind::eReal && whole.empty() && !fraction.empty()) whole = u"0";
+  if (whole.empty() || !scanner.AtEnd()) return {TOutcome::eInvalid};
+
+  if (fraction.find_first_not_of(u'0') == std::u16string_view::npos) return Usable({sign, whole});
+  if (kind == TBuiltinKind::eInteger) return {TOutcome::eInvalid};
+  return Usable({sign, whole, u".", fraction});
+}
+
+SNormalizedValue NormalizeLocale(std::u16string_view text) {
+  const std::u16string_view tag = TrimXmlSpace(text);
+  CScanner scanner(tag);
+  if (!TakeLanguageTag(scanner)) return {TOutcome::eUnusable};
+  if (!scanner.AtEnd()) return {TOutcome::eInvalid};
+  return Usable({tag});
+}
+
+SNormalizedValue NormalizeUrl(std::u16string_view text) {
+  if (HasScheme(text)) return Usable({text});
+  if (text.starts_with(u"www.")) return Usable({u"http://", text});
+  if (text.starts_with(u"ftp.")) return Usable({u"ftp://", text});
+  return {TOutcome::eInvalid};
+}
+
+SNormalizedValue NormalizeRational(std::u16string_view text) {
+  CScanner scanner(TrimXmlSpace(text));
+  const std::u16string_view sign = scanner.TakeSign();
+  const std::u16string_view numerator = TakePaddedDigits(scanner);
+  const std::u16string_view denominator = scanner.Take(u'/') ? TakePaddedDigits(scanner) : u"1";
+  if (numerator.empty() || denominator.empty() || !scanner.AtEnd()) return {TOutcome::eInvalid};
+  return Usable({sign, numerator, u"/", denominator});
+}
+
+SNormalizedValue NormalizePoint(std::u16string_view text) {
+  CScanner scanner(TrimXmlSpace(text));
+  scanner.Take(u'(');
+  const std::u16string_view x = TakePaddedDigits(scanner);
+  const std::u16string_view y = scanner.Take(u',') ? TakePaddedDigits(scanner) : u"";
+  scanner.Take(u')');
+  if (x.empty() || y.empty() || !scanner.AtEnd()) return {TOutcome::eInvalid};
+  return Usable({x, u", ", y});
+}
+
+}  // namespace
+
+TValueSyntax CheckValue(TBuiltinKind kind, std::u16string_view text) {
+  const auto validOr = [](bool isValid, TValueSyntax otherwise) { return isValid ? TValueSyntax::eValid : otherwise; };
+  switch (kind) {
+    case TBuiltinKind::eBoolean:
+      return validOr(text == u"True" || text == u"False", TValueSyntax::eInvalid);
+    case TBuiltinKind::eDate:
+      return validOr(IsConformingDate(text), TValueSyntax::eInvalid);
+    case TBuiltinKind::eInteger:
+    case TBuiltinKind::eReal:
+      return CheckNumber(kind, text);
+    case TBuiltinKind::eLocale:
+      return validOr(IsLocale(text), TValueSyntax::eInvalid);
+    case TBuiltinKind::eUri:
+    case TBuiltinKind::eUrl:
+      return validOr(HasScheme(text), TValueSyntax::eLax);
+    case TBuiltinKind::eRational:
+      return validOr(IsRational(text), TValueSyntax::eLax);
+    case TBuiltinKind::ePoint:
+      return validOr(IsPoint(text), TValueSyntax::eLax);
+    default:
+      return TValueSyntax::eValid;
+  }
+}
+
+SNormalizedValue NormalizeValue(TBuiltinKind kind, std::u16string_view text) {
+  switch (kind) {
+    case TBuiltinKind::eBoolean:
+      return NormalizeBoolean(text);
+    case TBuiltinKind::eDate:
+      return NormalizeDate(text);
+    case TBuiltinKind::eInteger:
+    case TBuiltinKind::eReal:
+      return NormalizeNumber(kind, text);
+    case TBuiltinKind::eLocale:
+      return NormalizeLocale(text);
+    case TBuiltinKind::eUrl:
+      return NormalizeUrl(text);
+    case TBuiltinKind::eRational:
+      return NormalizeRational(text);
+    case TBuiltinKind::ePoint:
+      return NormalizePoint(text);
+    default:
+      return Usable({text});
+  }
+}
+
+bool IsUuid(std::u16string_view text) {
+  constexpr std::u16string_view kPattern = u"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+  return std::ranges::equal(text, kPattern, {}, [](char16_t c) {
+    return ZEB::IsHexDigit(c) ? u'x' : c == u'-' ? c : u'?';
+  });
+}
+
+}  // namespace XMP
