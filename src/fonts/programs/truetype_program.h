@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ class CFontProgramType1C;
 class CFontProgramTrueType final : public CFontProgram {
  public:
   static constexpr int kNoCMap = -1;
+  static constexpr std::string_view kTraceComponent = "PDF Font Program";
 
   // The fonts made of other programs take their cmap from the PDF font that they are meant for; `rebuildCMap` is as in
   // FontWriteOptions. The caller writes the target. This one converts the outlines to quadratic curves ...
@@ -48,7 +50,8 @@ class CFontProgramTrueType final : public CFontProgram {
 
   // These give an index into GetTTF().cmap.subtables, or kNoCMap.
   // The first subtable with these IDs that has format 0, 4 or 6.
-  int FindCMap(uint16_t platformID, uint16_t encodingID) const;
+  int FindCMap(TTF::CEncodingID id) const;
+  int FindCMap(uint16_t platformID, uint16_t encodingID) const { return FindCMap({platformID, encodingID}); }
   // The subtable through which a simple font selects its glyphs.
   int FindPrimaryCMap(bool symbolic) const;
   // The same, else that of the other kind of font; a subtable of format 2 is converted on the way.
@@ -140,6 +143,10 @@ class CFontProgramTrueType final : public CFontProgram {
  private:
   // The names that mark a font as made by this library.
   static void SetTemporaryNames(TTF::CTTF& font, std::u16string_view name);
+  // The code under which a (1,0) or (3,1) subtable keeps a glyph name.
+  static std::optional<uint16_t> FindCodeOfName(const TTF::CCMapSubtable& subtable, std::string_view name);
+  // Makes the glyph the one that a font finds through the name or, without name, through the code.
+  static void MapCodeToGlyph(TTF::CCMapSubtable& subtable, int code, std::string_view name, uint16_t glyph);
 
   bool HasOS2() const { return m_font.os2.GetLength() >= TTF::COS_2::kMinLength; }
   bool IsGlyph(int glyph) const { return glyph >= 0 && glyph < GetNumGlyphs(); }
@@ -150,7 +157,6 @@ class CFontProgramTrueType final : public CFontProgram {
 
   TTF::CCMapSubtable* GetSubtable(int index);
   const TTF::CCMapSubtable* GetUnicodeSubtable();
-  void TakeGlyphNamesFromCMap(const TTF::CCMapSubtable& subtable);
   void TakeGlyphNamesFromPost();
   void TakeUnicodesFromPost(bool symbolic);
   void MapByCode(const TTF::CCMapSubtable& subtable, std::span<uint16_t> glyphs) const;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fonts/formats/encodings/code_range_map.h"
@@ -48,6 +50,8 @@ class CCMapSubtable {
     platformID = id.platformID;
     encodingID = id.encodingID;
   }
+  // The order of the records in a file.
+  bool Precedes(const CCMapSubtable& other) const;
   // Formats 0, 4 and 6: the ones that Lookup and ForEachCode serve.
   bool IsUsable() const { return format == kFormatBytes || format == kFormatSegments || format == kFormatTrimmed; }
   bool IsWritable() const { return IsUsable() || format == kFormatHighByte; }
@@ -66,11 +70,22 @@ class CCMapSubtable {
   std::span<const CCMapSegment> GetSegments() const {
     return std::span(segments).first(segments.empty() ? 0 : segments.size() - 1);
   }
+  // The segments in ascending order, each cut to the codes that no earlier one covers.
+  struct CRun {
+    size_t segment;
+    uint32_t first;
+    uint32_t last;
+  };
+  std::vector<CRun> GetDisjointRuns() const;
   uint16_t LookupInSegment(size_t segment, uint16_t code) const;
   // Nothing for a code that the subtable does not cover.
   std::optional<uint16_t> Lookup(uint16_t code) const;
+  // The first and the last code of a usable subtable that covers any.
+  std::optional<std::pair<uint16_t, uint16_t>> GetCodeSpan() const;
+  // Format 2: where the glyphs of a subheader begin in glyphIdArray. A damaged font may point outside it.
+  int GetFirstEntry(size_t subHeader) const;
 
-  // Calls visit(code, glyph) once for each code covered, in the order of the subtable, even where the glyph is 0.
+  // Calls visit(code, glyph) once for each code covered, in ascending order, even where the glyph is 0.
   template <class Visitor>
   void ForEachCode(Visitor visit) const;
 
@@ -84,15 +99,6 @@ class CCMapSubtable {
   std::vector<CCMapSegment> segments;      // Format 4, the final segment included.
   uint16_t firstCode = 0;                  // Format 6; the entry count is the size of glyphIdArray.
   PDF::CCodeRangeMap groups;               // Format 12: the part within the Basic Multilingual Plane.
-
- private:
-  // A run of codes that no earlier segment covers.
-  struct CRun {
-    size_t segment;
-    uint32_t first;
-    uint32_t last;
-  };
-  std::vector<CRun> GetDisjointRuns() const;
 };
 
 template <class Visitor>
@@ -130,7 +136,8 @@ class CCMap : public CTable {
   void ReadSegmentFormat(CCMapSubtable& subtable, uint32_t length);
   void ReadGroupFormat(CCMapSubtable& subtable);
   void WriteSubtable(const CCMapSubtable& subtable);
-  void WriteSegmentFormat(const CCMapSubtable& subtable);
+  void WriteByteFormat(const CCMapSubtable& subtable);
+  void WriteSegments(std::span<const CCMapSegment> segments);
 };
 
 }  // namespace TTF

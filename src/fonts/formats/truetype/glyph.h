@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "fonts/formats/truetype/metrics_tables.h"
 #include "fonts/formats/truetype/table.h"
 
@@ -78,7 +79,7 @@ class CGlyf : public CTable {
  private:
   bool ReadSimple();
   bool ReadPointFlags();
-  void ReadCoordinates(int16_t CPoint::*axis, uint8_t shortFlag, uint8_t sameFlag);
+  void ReadCoordinates(int16_t CPoint::*axis, uint8_t shortFlag, uint8_t sameOrPositiveFlag);
   void ReadComposite();
   CComponent ReadComponent();
 };
@@ -90,7 +91,12 @@ class CTTF_loca : public CTable {
 
   // An index beyond the table gives its last entry.
   uint32_t GetEntry(const CHead& head, size_t index) const;
+  // The table grows as needed.
+  void SetEntry(const CHead& head, size_t index, uint32_t offset);
 };
+
+// Short loca entries reach the offsets below this.
+constexpr uint32_t kShortLocaLimit = 0x20000;
 
 // Collects glyph descriptions in glyph order, and then replaces the glyf and loca tables of a font.
 class CGlyfBuilder {
@@ -106,7 +112,7 @@ class CGlyfBuilder {
 
  private:
   size_t m_alignment;
-  std::vector<uint8_t> m_data;
+  ZEB::CByteWriter m_data;
   std::vector<uint32_t> m_offsets{0};
   bool m_tooLarge = false;
 };

@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/checked_size.h"
 #include "fonts/formats/truetype/table.h"
 
 // The tables of fixed layout. Fields carry the names that the OpenType specification gives them.
 namespace TTF {
 
 // Truncates toward zero and saturates; NaN gives 0.
-int16_t ToShort(double value);
-uint16_t ToUShort(double value);
+constexpr int16_t ToShort(double value) { return ZEB::SaturatingCast<int16_t>(value); }
+constexpr uint16_t ToUShort(double value) { return ZEB::SaturatingCast<uint16_t>(value); }
 
 // A bounding box in font units.
 struct CBox {
@@ -196,11 +197,6 @@ class COS_2 : public CTable {
   uint16_t usDefaultChar = 0;
   uint16_t usBreakChar = 0;
   uint16_t usMaxContext = 0;
-
- private:
-  // Calls `visit` with the fields that a table of `length` bytes holds, in file order.
-  template <class Visitor>
-  void VisitFields(uint32_t length, Visitor visit);
 };
 
 }  // namespace TTF

@@ -110,6 +110,13 @@ class CTable {
   void PutFields(Fields... fields) {
     (PutInteger(static_cast<uint64_t>(fields), sizeof(Fields)), ...);
   }
+  // The same as function objects, so that one list of fields serves both directions.
+  auto Reader() {
+    return [this](auto&... fields) { GetFields(fields...); };
+  }
+  auto Writer() {
+    return [this](auto... fields) { PutFields(fields...); };
+  }
 
  private:
   uint8_t ReadBeyondEnd();

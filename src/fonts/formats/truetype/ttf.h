@@ -16,6 +16,8 @@
 
 namespace TTF {
 
+struct CSfntDirectory;
+
 constexpr uint32_t kSfntTrueType = kFixedOne, kSfntApple = MakeTag("true"), kSfntOpenType = MakeTag("OTTO"),
                    kSfntCollection = MakeTag("ttcf");
 
@@ -50,7 +52,8 @@ class CTTF {
   void SetTable(TTag tag, CTable& table);
   // Gives the number of tables left.
   size_t RemoveTable(TTag tag);
-  size_t GetTableCount() const { return m_directory.size(); }
+  // Removes the tables of text layout, signing and device metrics, which no PDF reader looks at.
+  void RemoveLayoutTables();
 
   // Appends an empty subtable of format 0, listing the cmap table if need be. Earlier subtables may move.
   CCMapSubtable& AddCMapSubtable(CEncodingID id);
@@ -61,6 +64,9 @@ class CTTF {
   std::span<const uint8_t> GetGlyphData(size_t glyph) const;
   // An empty glyph in these cases, and when the description is damaged.
   CGlyph ReadGlyph(size_t glyph);
+
+  // Records the first and last code of the subtable in the OS/2 table.
+  void SetCharacterRange(const CCMapSubtable& subtable);
 
   bool HasVerticalMetrics() const { return vhea.numberOfHMetrics != 0; }
 
@@ -100,8 +106,10 @@ class CTTF {
 
   void Reset();
   CTable& AddTable(TTag tag);
-  bool ReadTables(Stream& input, uint64_t faceOffset);
+  bool ReadFace(Stream& input, std::u16string_view faceName);
+  void ReadTables(Stream& input, const CSfntDirectory& directory);
   void ParseTables();
+  void RegenerateTables();
 
   std::vector<std::pair<TTag, CTable*>> m_knownTables;
   std::vector<CRecord> m_directory;

@@ -1,0 +1,112 @@
+#include "fonts/formats/truetype/post_table.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "fonts/formats/truetype/ttf.h"
+
+namespace TTF {
+namespace {
+
+constexpr size_t kMaxNameLength = UINT8_MAX;
+
+void VisitHeader(CPost& t, auto visit) {
+  visit(t.version, t.italicAngle, t.underlinePosition, t.underlineThickness, t.isFixedPitch, t.minMemType42,
+        t.maxMemType42, t.minMemType1, t.maxMemType1);
+}
+
+}  // namespace
+
+bool CPost::Read(CTTF&) {
+  glyphNameIndex.clear();
+  names.clear();
+  if (!BeginRead()) return false;
+  VisitHeader(*this, Reader());
+  if (version == kVersion2) ReadNames();
+  if (version == kVersion2_5) ReadOffsets();
+  return true;
+}
+
+void CPost::ReadNames() {
+  glyphNameIndex = GetUShorts(GetUShort());
+  while (names.size() < glyphNameIndex.size() && GetRemaining() > 0) {
+    const std::span<const uint8_t> name = GetBytes(GetByte());
+    names.emplace_back(name.begin(), std::ranges::find(name, 0));
+  }
+}
+
+void CPost::ReadOffsets() {
+  glyphNameIndex.resize(GetUShort());
+  for (size_t glyph = 0; glyph < glyphNameIndex.size(); ++glyph) {
+    glyphNameIndex[glyph] = static_cast<uint16_t>(glyph + static_cast<int8_t>(GetByte()));
+  }
+}
+
+bool CPost::FitsOffsets() const {
+  for (size_t glyph = 0; glyph < glyphNameIndex.size(); ++glyph) {
+    if (!std::in_range<int8_t>(static_cast<int16_t>(glyphNameIndex[glyph] - glyph))) return false;
+  }
+  return names.empty();
+}
+
+bool CPost::Write(CTTF&) {
+  if (version == kVersion2_5 && !FitsOffsets()) version = kVersion2;
+  // An empty name before others has to keep its place, or they would answer to the wrong index.
+  while (!names.empty() && names.back().empty()) names.pop_back();
+
+  size_t length = kHeaderLength;
+  if (HasNameIndex()) length += sizeof(uint16_t) + glyphNameIndex.size() * (version == kVersion2 ? 2 : 1);
+  if (version == kVersion2) {
+    for (const std::string& name : names) length += 1 + name.size();
+  }
+  BeginWrite(length);
+  VisitHeader(*this, Writer());
+  if (!HasNameIndex()) return true;
+
+  PutUShort(static_cast<uint16_t>(glyphNameIndex.size()));
+  if (version == kVersion2_5) {
+    for (size_t glyph = 0; glyph < glyphNameIndex.size(); ++glyph) {
+      PutByte(static_cast<uint8_t>(glyphNameIndex[glyph] - glyph));
+    }
+    return true;
+  }
+  PutUShorts(glyphNameIndex);
+  for (const std::string& name : names) {
+    PutByte(static_cast<uint8_t>(name.size()));
+    for (const char c : name) PutFields(c);
+  }
+  return true;
+}
+
+std::string_view CPost::GetGlyphName(size_t glyph) const {
+  if (version == kVersion1) return GetStandardMacGlyphName(glyph);
+  if (!HasNameIndex() || glyph >= glyphNameIndex.size()) return {};
+  const size_t index = glyphNameIndex[glyph];
+  if (index < kStandardGlyphCount) return GetStandardMacGlyphName(index);
+  return index - kStandardGlyphCount < names.size() ? names[index - kStandardGlyphCount] : std::string_view();
+}
+
+void CPost::SetGlyphName(const CTTF& font, uint16_t glyph, std::string_view name) {
+  if (version == kVersion1) {
+    if (GetStandardMacGlyphName(glyph) == name) return;
+    version = kVersion2;
+    glyphNameIndex.resize(std::min(font.maxp.numGlyphs, kStandardGlyphCount));
+    std::iota(glyphNameIndex.begin(), glyphNameIndex.end(), uint16_t{0});
+    names.clear();
+  }
+  if (!HasNameIndex()) return;
+  if (glyph >= glyphNameIndex.size()) glyphNameIndex.resize(glyph + 1);
+  glyphNameIndex[glyph] = InternName(name.substr(0, kMaxNameLength));
+  MarkForRewrite();
+}
+
+uint16_t CPost::InternName(std::string_view name) {
+  if (const auto standard = FindStandardMacGlyph(name)) return *standard;
+  const size_t position = std::ranges::find(names, name) - names.begin();
+  if (kStandardGlyphCount + position > UINT16_MAX) return 0;
+  if (position == names.size()) names.emplace_back(name);
+  return static_cast<uint16_t>(kStandardGlyphCount + position);
+}
+
+}  // namespace TTF

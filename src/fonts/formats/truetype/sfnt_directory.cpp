@@ -1,0 +1,72 @@
+#include "fonts/formats/truetype/sfnt_directory.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/byte_reader.h"
+#include "fonts/formats/truetype/ttf.h"
+#include "streams/stream.h"
+
+namespace TTF {
+namespace {
+
+constexpr size_t kCollectionHeaderLength = 12;
+// Each face costs a look at its name table, which may be as large as the file.
+constexpr uint32_t kMaxFaceCount = 1024;
+
+}  // namespace
+
+std::vector<uint8_t> ReadBytesAt(Stream& input, uint64_t offset, uint64_t length) {
+  const auto size = static_cast<uint64_t>(std::max<int64_t>(input.GetLength(), 0));
+  if (offset >= size || !input.Seek(static_cast<int64_t>(offset))) return {};
+  std::vector<uint8_t> bytes(std::min(length, size - offset));
+  bytes.resize(input.ReadBlock(bytes));
+  return bytes;
+}
+
+std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input) {
+  const std::vector<uint8_t> headerBytes = ReadBytesAt(input, 0, kCollectionHeaderLength);
+  ZEB::CByteReader header(headerBytes);
+  if (header.ReadUInt32() != kSfntCollection) return std::nullopt;
+  header.ReadUInt32();  // version
+  const uint32_t count = std::min(header.ReadUInt32(), kMaxFaceCount);
+
+  const std::vector<uint8_t> listBytes = ReadBytesAt(input, kCollectionHeaderLength, count * sizeof(uint32_t));
+  ZEB::CByteReader list(listBytes);
+  std::vector<uint32_t> offsets(listBytes.size() / sizeof(uint32_t));
+  for (uint32_t& offset : offsets) offset = list.ReadUInt32();
+  return offsets;
+}
+
+CSfntDirectory CSfntDirectory::Read(Stream& input, uint64_t offset) {
+  const std::vector<uint8_t> headerBytes = ReadBytesAt(input, offset, kHeaderLength);
+  ZEB::CByteReader header(headerBytes);
+  CSfntDirectory directory;
+  directory.version = header.ReadUInt32();
+  directory.numTables = header.ReadUInt16();
+  directory.hints = {header.ReadUInt16(), header.ReadUInt16(), header.ReadUInt16()};
+
+  const std::vector<uint8_t> listBytes =
+      ReadBytesAt(input, offset + kHeaderLength, directory.numTables * kRecordLength);
+  ZEB::CByteReader list(listBytes);
+  directory.records.resize(listBytes.size() / kRecordLength);
+  for (CTableRecord& record : directory.records) {
+    record = {list.ReadUInt32(), list.ReadUInt32(), list.ReadUInt32(), list.ReadUInt32()};
+  }
+  return directory;
+}
+
+const CTableRecord* CSfntDirectory::Find(TTag tag) const {
+  const auto record = std::ranges::find(records, tag, &CTableRecord::tag);
+  return record == records.end() ? nullptr : &*record;
+}
+
+bool CSfntDirectory::LoadTable(Stream& input, TTag tag, CTable& table, CTTF& font) const {
+  const CTableRecord* record = Find(tag);
+  if (!record) return false;
+  table.SetData(ReadBytesAt(input, record->offset, record->length));
+  table.Read(font);
+  return table.GetLength() == record->length;
+}
+
+}  // namespace TTF

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fonts/formats/truetype/table.h"
+
+// Reads single parts of a font file from a stream that can seek and knows its length.
+namespace TTF {
+
+struct CTableRecord {
+  TTag tag = 0;
+  uint32_t checksum = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+// The offset table and the table records of one face.
+struct CSfntDirectory {
+  static constexpr uint32_t kHeaderLength = 12, kRecordLength = 16;
+
+  // Gives the records that are there, however many the header promises.
+  static CSfntDirectory Read(Stream& input, uint64_t offset);
+
+  const CTableRecord* Find(TTag tag) const;
+  // Reads and parses one table that is a member of `font`. False when the face lacks it or the file ends too early.
+  bool LoadTable(Stream& input, TTag tag, CTable& table, CTTF& font) const;
+
+  uint32_t version = 0;
+  uint16_t numTables = 0;
+  CSearchHints hints;
+  std::vector<CTableRecord> records;
+};
+
+// Fewer bytes where the stream ends before.
+std::vector<uint8_t> ReadBytesAt(Stream& input, uint64_t offset, uint64_t length);
+
+// Where the faces of a collection begin; nothing for a file that is no collection.
+std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input);
+
+}  // namespace TTF

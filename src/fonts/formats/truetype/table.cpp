@@ -1,0 +1,99 @@
+#include "fonts/formats/truetype/table.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "base/trace.h"
+
+namespace TTF {
+
+void CTable::SetLength(uint32_t length) {
+  m_data.resize(length);
+  if (length == 0) m_data.shrink_to_fit();
+}
+
+void CTable::SetData(std::vector<uint8_t> data) {
+  m_data = std::move(data);
+  m_position = 0;
+  m_marked = false;
+}
+
+void CTable::FreeData() { SetData({}); }
+
+void CTable::Regenerate(CTTF& font) {
+  if (m_marked || m_data.empty()) Write(font);
+  m_marked = false;
+}
+
+std::vector<uint16_t> CTable::GetUShorts(size_t count) {
+  std::vector<uint16_t> values(count);
+  for (uint16_t& value : values) value = GetUShort();
+  return values;
+}
+
+std::span<const uint8_t> CTable::GetBytes(size_t count) {
+  const size_t available = std::min<size_t>(count, GetRemaining());
+  const auto bytes = std::span(m_data).subspan(std::min(m_position, GetLength()), available);
+  m_position += static_cast<uint32_t>(available);
+  if (available < count) ReadBeyondEnd();
+  return bytes;
+}
+
+void CTable::PutByte(uint8_t value) {
+  if (m_position < m_data.size()) {
+    m_data[m_position++] = value;
+  } else {
+    ZEB::TraceError(kTraceComponent, "PutByte() beyond table length");
+  }
+}
+
+void CTable::PutUShort(uint16_t value) { PutFields(value); }
+
+void CTable::PutULong(uint32_t value) { PutFields(value); }
+
+void CTable::PutUShorts(std::span<const uint16_t> values) {
+  for (const uint16_t value : values) PutUShort(value);
+}
+
+void CTable::PutBytes(std::span<const uint8_t> bytes) {
+  for (const uint8_t byte : bytes) PutByte(byte);
+}
+
+uint32_t CTable::CalcChecksum() const {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < m_data.size(); ++i) sum += uint32_t{m_data[i]} << 8 * (3 - i % 4);
+  return sum;
+}
+
+bool CTable::BeginRead() {
+  m_position = 0;
+  return !m_data.empty();
+}
+
+void CTable::BeginWrite(size_t length) { SetData(std::vector<uint8_t>(length)); }
+
+uint8_t CTable::ReadBeyondEnd() {
+  if (m_position != kBeyondEnd) ZEB::TraceError(kTraceComponent, "GetByte() beyond table length");
+  m_position = kBeyondEnd;
+  return 0;
+}
+
+uint64_t CTable::GetInteger(size_t size) {
+  uint64_t value = 0;
+  while (size-- > 0) value = value << 8 | GetByte();
+  return value;
+}
+
+void CTable::PutInteger(uint64_t value, size_t size) {
+  while (size-- > 0) PutByte(static_cast<uint8_t>(value >> 8 * size));
+}
+
+CSearchHints CSearchHints::For(size_t count, size_t itemSize) {
+  if (count == 0) return {};
+  const size_t power = std::bit_floor(count);
+  return {static_cast<uint16_t>(power * itemSize), static_cast<uint16_t>(std::countr_zero(power)),
+          static_cast<uint16_t>((count - power) * itemSize)};
+}
+
+}  // namespace TTF

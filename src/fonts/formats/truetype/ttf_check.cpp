@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <vector>
+
+#include "base/trace.h"
+#include "fonts/formats/truetype/glyph_checker.h"
+#include "fonts/formats/truetype/ttf.h"
+
+namespace TTF {
+namespace {
+
+bool Refuse(const char* message) {
+  ZEB::TraceError(kTraceComponent, message);
+  return false;
+}
+
+void Repair(CTTF& font, CTable& table) {
+  table.MarkForRewrite();
+  font.repaired = true;
+}
+
+bool CheckRequiredTables(const CTTF& font) {
+  if (font.head.GetLength() < CHead::kLength) return Refuse("head table missing.");
+  if (font.hhea.GetLength() < Chhea::kLength) return Refuse("hhea table missing.");
+  if (font.maxp.GetLength() < Cmaxp::kLengthCFF) return Refuse("maxp table missing.");
+  if (font.head.magicNumber != CHead::kMagicNumber) return Refuse("head magicNumber wrong.");
+  return true;
+}
+
+bool HoldsLongMetrics(const Chhea& header, const Chmtx& metrics) {
+  return metrics.GetLength() >= header.numberOfHMetrics * sizeof(uint32_t);
+}
+
+void FitMetricsLength(CTTF& font, const Chhea& header, Chmtx& metrics, const char* tooShortMessage) {
+  const auto length = static_cast<uint32_t>((header.numberOfHMetrics + font.maxp.numGlyphs) * sizeof(uint16_t));
+  if (metrics.GetLength() < length) {
+    ZEB::TraceInfo(kTraceComponent, tooShortMessage);
+    Repair(font, metrics);
+  } else {
+    metrics.SetLength(length);
+  }
+}
+
+bool CheckHorizontalMetrics(CTTF& font) {
+  if (font.hhea.numberOfHMetrics > font.maxp.numGlyphs) {
+    font.hhea.numberOfHMetrics = font.maxp.numGlyphs;
+    Repair(font, font.hhea);
+  }
+  if (!HoldsLongMetrics(font.hhea, font.hmtx)) return Refuse("hmtx table missing.");
+  FitMetricsLength(font, font.hhea, font.hmtx, "hmtx table too short.");
+  return true;
+}
+
+void CheckVerticalMetrics(CTTF& font) {
+  if (!font.vhea.IsPresent()) return;
+  if (font.vhea.numberOfHMetrics > font.maxp.numGlyphs) {
+    font.vhea.numberOfHMetrics = font.maxp.numGlyphs;
+    font.vhea.MarkForRewrite();
+  }
+  if (!HoldsLongMetrics(font.vhea, font.vmtx)) ZEB::TraceError(kTraceComponent, "vmtx table missing.");
+  FitMetricsLength(font, font.vhea, font.vmtx, "vmtx table too short.");
+}
+
+bool IsInvalid(const CCMapSubtable& subtable) {
+  if (subtable.format > CCMapSubtable::kLastFormat) {
+    ZEB::TraceInfo(kTraceComponent, "invalid cmap format %d.", subtable.format);
+    return true;
+  }
+  if (subtable.format != CCMapSubtable::kFormatSegments) return false;
+  if (subtable.segments.empty()) {
+    ZEB::TraceInfo(kTraceComponent, "empty format 4 cmap.");
+    return true;
+  }
+  if (std::ranges::any_of(subtable.GetSegments(), [](const CCMapSegment& s) { return s.endCode < s.startCode; })) {
+    ZEB::TraceInfo(kTraceComponent, "invalid startCount and endCount in format 4 cmap.");
+    return true;
+  }
+  return false;
+}
+
+bool IsKnown(const CCMapSubtable& subtable) {
+  if (subtable.platformID != kPlatformUnicode && subtable.platformID != kPlatformWindows && !subtable.Is(kMacRoman)) {
+    ZEB::TraceInfo(kTraceComponent, "Unknown cmap platform %d / encoding %d.", subtable.platformID,
+                   subtable.encodingID);
+    return false;
+  }
+  if (!subtable.IsUsable()) ZEB::TraceInfo(kTraceComponent, "Unimplemented cmap format %d", subtable.format);
+  return subtable.IsUsable();
+}
+
+void CheckCMap(CTTF& font) {
+  std::vector<CCMapSubtable>& subtables = font.cmap.subtables;
+  const bool wasSorted = std::ranges::is_sorted(subtables, &CCMapSubtable::Precedes);
+  const bool hadInvalid = std::erase_if(subtables, IsInvalid) > 0;
+  if (std::ranges::count_if(subtables, IsKnown) == 0)
+    ZEB::TraceInfo(kTraceComponent, "cmap doesn't contain a known format.");
+  if (wasSorted && !hadInvalid) return;
+
+  std::ranges::stable_sort(subtables, &CCMapSubtable::Precedes);
+  ZEB::TraceDebug(kTraceComponent, "cmap records not sorted.");
+  Repair(font, font.cmap);
+}
+
+void CheckOptionalTable(CTTF& font, CTable& table, uint32_t minLength, const char* message) {
+  if (table.GetLength() == 0 || table.GetLength() >= minLength) return;
+  ZEB::TraceInfo(kTraceComponent, message);
+  table.FreeData();
+  font.repaired = true;
+}
+
+void LowerGlyphCount(CTTF& font, uint16_t count) {
+  font.maxp.numGlyphs = count;
+  Repair(font, font.maxp);
+  font.hhea.numberOfHMetrics = std::min(font.hhea.numberOfHMetrics, count);
+  font.vhea.numberOfHMetrics = std::min(font.vhea.numberOfHMetrics, count);
+  if (font.post.glyphNameIndex.size() > count) {
+    font.post.glyphNameIndex.resize(count);
+    font.post.MarkForRewriteIfPresent();
+  }
+  for (CTable* table : std::initializer_list<CTable*>{&font.hhea, &font.hmtx, &font.vhea, &font.vmtx}) {
+    table->MarkForRewriteIfPresent();
+  }
+}
+
+bool CheckLocaSize(CTTF& font) {
+  if (font.head.indexToLocFormat != CHead::kShortLoca && font.head.indexToLocFormat != CHead::kLongLoca) {
+    ZEB::TraceError(kTraceComponent, "Invalid loca table format %d.", font.head.indexToLocFormat);
+    font.head.indexToLocFormat = CHead::kLongLoca;
+    Repair(font, font.head);
+  }
+  const uint32_t entryCount = font.loca.GetLength() / CTTF_loca::GetEntrySize(font.head);
+  if (entryCount > font.maxp.numGlyphs) return true;
+  ZEB::TraceError(kTraceComponent, "loca table too small.");
+  if (entryCount < 2) return false;
+  LowerGlyphCount(font, static_cast<uint16_t>(entryCount - 1));
+  return true;
+}
+
+}  // namespace
+
+bool CTTF::Check(GlyphCheck glyphCheck) {
+  // The checks go by the lengths of the tables, which are out of date after an edit.
+  for (const CRecord& record : m_directory) {
+    if (record.table->IsMarkedForRewrite() && record.table != &glyf) record.table->Regenerate(*this);
+  }
+  if (!CheckRequiredTables(*this) || !CheckHorizontalMetrics(*this)) return false;
+  CheckVerticalMetrics(*this);
+  CheckCMap(*this);
+  CheckOptionalTable(*this, os2, COS_2::kMinLength, "Invalid OS/2 table.");
+  CheckOptionalTable(*this, post, CPost::kHeaderLength, "Invalid post table.");
+  if (sfntVersion == kSfntOpenType) return true;
+  return CheckLocaSize(*this) && CGlyphChecker(*this).Run(glyphCheck);
+}
+
+}  // namespace TTF

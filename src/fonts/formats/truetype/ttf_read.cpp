@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <utility>
+
+#include "base/trace.h"
+#include "fonts/formats/truetype/sfnt_directory.h"
+#include "fonts/formats/truetype/truetype_collection.h"
+#include "fonts/formats/truetype/ttf.h"
+#include "streams/buffer_stream.h"
+
+namespace TTF {
+namespace {
+
+constexpr std::string_view kKeptTables[] = {
+    "acnt", "avar", "bdat", "bhed", "bloc", "bsln", "cmap", "cvar", "cvt ", "EBSC", "fdsc", "feat", "fmtx", "fpgm",
+    "fvar", "gasp", "glyf", "gvar", "hdmx", "head", "hhea", "hmtx", "hsty", "just", "kern", "lcar", "loca", "maxp",
+    "mort", "morx", "name", "opbd", "OS/2", "post", "prep", "prop", "trak", "vhea", "vmtx", "Zapf", "CFF ", "VORG",
+    "EBDT", "EBLC", "BASE", "GDEF", "GPOS", "GSUB", "JSTF", "DSIG", "LTSH", "PCLT", "VDMX"};
+constexpr size_t kMaxTablesRead = 50;
+
+bool IsKept(const CTableRecord& record, uint64_t fileSize) {
+  return (record.length > 0 || record.tag == MakeTag("glyf")) && record.length < fileSize &&
+         std::ranges::find(kKeptTables, record.tag, MakeTag) != std::end(kKeptTables);
+}
+
+std::optional<uint64_t> FindFace(Stream& input, std::u16string_view faceName) {
+  const auto offsets = ReadFaceOffsets(input);
+  if (!offsets) return 0;
+  if (offsets->empty()) return std::nullopt;
+  if (faceName.empty()) return offsets->front();
+  const PDF::CTrueTypeCollection collection(input);
+  const auto* face = collection.GetFace(faceName, kTraceComponent);
+  return face ? face->offset : offsets->front();
+}
+
+}  // namespace
+
+bool CTTF::Read(Stream& input, std::u16string_view faceName, GlyphCheck glyphCheck) {
+  Reset();
+  if (!input.Reset()) return false;
+  if (!input.IsSeekable() || input.GetLength() == ZEB::kUnknownLength) {
+    // What arrives before a damaged filter gives up may still hold all that the font needs.
+    ZEB::CBufferStream copy;
+    input.ReadToEnd(copy.GetBuffer());
+    return Read(copy, faceName, glyphCheck);
+  }
+  fileSize = input.GetLength();
+  if (!ReadFace(input, faceName)) return false;
+  ParseTables();
+
+  const std::u16string* family = name.FindString(eNameFamily, kPlatformWindows);
+  ZEB::TraceInfo(kTraceComponent, "Reading TrueType font \"%S\"...", family ? std::u16string_view(*family) : u"");
+  return sfntVersion == kSfntOpenType || Check(glyphCheck);
+}
+
+bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
+  const auto offset = FindFace(input, faceName);
+  if (!offset) return false;
+  const CSfntDirectory directory = CSfntDirectory::Read(input, *offset);
+  sfntVersion = directory.version;
+  if (sfntVersion != kSfntTrueType && sfntVersion != kSfntApple && sfntVersion != kSfntOpenType &&
+      sfntVersion != kSfntCollection) {
+    return false;
+  }
+  if (directory.hints != CSearchHints::For(directory.numTables, CSfntDirectory::kRecordLength)) {
+    ZEB::TraceError(kTraceComponent, "Offset table contains invalid entries.");
+  }
+  ReadTables(input, directory);
+  return true;
+}
+
+void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
+  for (const CTableRecord& record : directory.records) {
+    if (m_directory.size() == kMaxTablesRead) break;
+    if (!IsKept(record, fileSize) || FindTable(record.tag)) continue;
+    std::vector<uint8_t> data = ReadBytesAt(input, record.offset, record.length);
+    if (data.size() == record.length) {
+      AddTable(record.tag).SetData(std::move(data));
+      continue;
+    }
+    ZEB::TraceError(kTraceComponent, "TTF: Unable to read data of table 0x%08x", record.tag);
+    if (record.offset <= fileSize) break;
+  }
+  if (head.GetLength() >= CHead::kCheckSumOffset + sizeof(uint32_t)) {
+    head.SetPosition(CHead::kCheckSumOffset);
+    head.PutULong(0);
+  }
+}
+
+void CTTF::ParseTables() {
+  for (CTable* table :
+       std::initializer_list<CTable*>{&cmap, &head, &hhea, &maxp, &hmtx, &name, &os2, &post, &vhea, &vmtx}) {
+    table->Read(*this);
+  }
+}
+
+}  // namespace TTF

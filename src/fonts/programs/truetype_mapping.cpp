@@ -1,0 +1,259 @@
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "base/trace.h"
+#include "fonts/formats/encodings/simple_encoding.h"
+#include "fonts/programs/truetype_program.h"
+
+// What the cmap and post tables tell about codes, names and Unicode values.
+namespace PDF {
+namespace {
+
+using TTF::CCMapSubtable;
+
+constexpr char16_t kPrivateUseFirst = 0xE000, kPrivateUseLast = 0xF8FF;
+constexpr size_t kUnicodeCount = 0x10000;
+
+bool HasByteFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatBytes; }
+bool HasSegmentFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatSegments; }
+
+std::string_view GetWinAnsiName(uint16_t code) {
+  return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
+}
+
+// The glyph name that a code stands for; empty when the subtable does not tell.
+std::string_view GetNameOfCode(const CCMapSubtable& subtable, uint16_t code) {
+  if (HasByteFormat(subtable)) {
+    if (subtable.Is(TTF::kMacRoman)) return TTF::GetMacOSRomanName(code);
+    return subtable.Is(TTF::kWindowsUnicode) && code >= ' ' ? GetWinAnsiName(code) : "";
+  }
+  if (!subtable.Is(TTF::kWindowsUnicode) || code == 0) return {};
+  const std::string_view name =
+      code <= UINT8_MAX ? CWinAnsiEncoding::Shared().GetGlyphName(static_cast<uint8_t>(code)) : "";
+  return name.empty() ? CUnicodeToGlyphMap::GetName(code) : name;
+}
+
+// The Unicode value that a code stands for; nothing when the subtable does not tell.
+std::optional<char16_t> GetUnicodeOfCode(const CCMapSubtable& subtable, uint16_t code) {
+  char16_t unicode = 0;
+  if (subtable.Is(TTF::kWindowsUnicode) && HasByteFormat(subtable)) {
+    unicode = CGlyphList::GetUnicode(GetWinAnsiName(code));
+  } else if (subtable.platformID == TTF::kPlatformWindows) {
+    return code;
+  } else if (subtable.Is(TTF::kMacRoman) && !HasSegmentFormat(subtable)) {
+    unicode = TTF::GetMacOSRomanUnicode(code);
+  }
+  return unicode != 0 ? std::optional(unicode) : std::nullopt;
+}
+
+CCodeRangeMap InvertRanges(const CCodeRangeMap& ranges) {
+  CCodeRangeMap inverse;
+  for (const CCodeRange& range : ranges) {
+    inverse.Append(range.value, static_cast<uint16_t>(std::min<uint32_t>(range.LastValue(), UINT16_MAX)), range.first);
+  }
+  inverse.Sort();
+
+  std::vector<CCodeRange> kept;
+  for (const CCodeRange& next : inverse) {
+    if (kept.empty() || next.first > kept.back().last) {
+      kept.push_back(next);
+    } else if (CCodeRange& current = kept.back(); next.first == current.first) {
+      if (next.last > current.last || (next.last == current.last && next.value < current.value)) current = next;
+    } else if (next.last > current.last) {
+      const auto first = static_cast<uint16_t>(current.last + 1);
+      kept.push_back({first, next.last, next.ValueAt(first)});
+    }
+  }
+  inverse.Clear();
+  for (const CCodeRange& range : kept) inverse.Append(range.first, range.last, range.value);
+  return inverse;
+}
+
+}  // namespace
+
+std::optional<uint16_t> CFontProgramTrueType::FindCodeOfName(const CCMapSubtable& subtable, std::string_view name) {
+  if (subtable.Is(TTF::kMacRoman)) return TTF::FindMacOSRomanCode(name);
+  if (!subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
+  if (!HasByteFormat(subtable)) {
+    const char16_t unicode = CGlyphList::GetUnicode(name);
+    return unicode != 0 ? std::optional<uint16_t>(unicode) : std::nullopt;
+  }
+  // "bullet" also stands in for the unused codes, some of which come before its own.
+  const uint32_t code = CWinAnsiEncoding::Shared().GetCodeByName(name);
+  return code != kNoCode ? std::optional<uint16_t>(code) : std::nullopt;
+}
+
+const CCMapSubtable* CFontProgramTrueType::GetUnicodeSubtable() {
+  for (const TTF::CEncodingID id : {TTF::kWindowsUnicode, TTF::kWindowsSymbol, TTF::kMacRoman}) {
+    if (const CCMapSubtable* subtable = GetSubtable(FindCMap(id))) return subtable;
+  }
+  return GetSubtable(ConvertCMap(false));
+}
+
+GlyphNames CFontProgramTrueType::GetGlyphNames() {
+  if (!m_glyphNames.empty()) return m_glyphNames;
+  const CCMapSubtable* subtable = GetSubtable(ConvertCMap(false));
+  if (!subtable || !subtable->IsUsable()) return {};
+
+  m_glyphNames.assign(GetNumGlyphs(), CGlyphList::kNotdef);
+  subtable->ForEachCode([&](uint16_t code, uint16_t glyph) {
+    if (!IsRealGlyph(glyph)) return;
+    if (const std::string_view name = GetNameOfCode(*subtable, code); !name.empty()) m_glyphNames[glyph] = name;
+  });
+  TakeGlyphNamesFromPost();
+  return m_glyphNames;
+}
+
+void CFontProgramTrueType::TakeGlyphNamesFromPost() {
+  const TTF::CPost& post = m_font.post;
+  if (!post.HasHeader() || post.version == TTF::CPost::kVersion3) return;
+  if (post.version != TTF::CPost::kVersion1 && !post.HasNameIndex()) {
+    ZEB::TraceError(kTraceComponent, "Unimplemented post table version");
+  }
+  for (size_t glyph = 0; glyph < m_glyphNames.size(); ++glyph) {
+    if (const std::string_view name = post.GetGlyphName(glyph); !name.empty()) m_glyphNames[glyph] = name;
+  }
+}
+
+GlyphNames CFontProgramTrueType::GetEncoding() {
+  if (!m_encoding.empty()) return m_encoding;
+  const CCMapSubtable* subtable = GetSubtable(ConvertCMap(false));
+  if (!subtable || !subtable->IsUsable()) return {};
+
+  for (size_t code = 0; code < kEncodingSize; ++code) {
+    m_encoding.push_back(GetPredefinedGlyphName(TPredefinedEncoding::Standard, static_cast<uint8_t>(code)));
+  }
+  if (!HasByteFormat(*subtable) && !subtable->Is(TTF::kWindowsUnicode)) return m_encoding;
+  const GlyphNames names = GetGlyphNames();
+  subtable->ForEachCode([&](uint16_t key, uint16_t glyph) {
+    const uint32_t code = HasByteFormat(*subtable) ? key : CWinAnsiEncoding::Shared().FindCode(key);
+    if (code < kEncodingSize && glyph < names.size()) m_encoding[code] = names[glyph];
+  });
+  return m_encoding;
+}
+
+std::span<const char16_t> CFontProgramTrueType::GetUnicodes() {
+  if (!m_unicodes.empty()) return m_unicodes;
+  const CCMapSubtable* subtable = GetUnicodeSubtable();
+  if (!subtable) return {};
+
+  m_unicodes.resize(GetNumGlyphs());
+  subtable->ForEachCode([&](uint16_t code, uint16_t glyph) {
+    if (!IsRealGlyph(glyph) || (HasSegmentFormat(*subtable) && (code < ' ' || m_unicodes[glyph] != 0))) return;
+    m_unicodes[glyph] = GetUnicodeOfCode(*subtable, code).value_or(m_unicodes[glyph]);
+  });
+  TakeUnicodesFromPost(subtable->Is(TTF::kWindowsSymbol));
+  return m_unicodes;
+}
+
+void CFontProgramTrueType::TakeUnicodesFromPost(bool symbolic) {
+  if (!m_font.post.HasHeader()) return;
+  for (size_t glyph = 0; glyph < m_unicodes.size(); ++glyph) {
+    char16_t& unicode = m_unicodes[glyph];
+    if (unicode != 0 && !(symbolic && unicode >= kPrivateUseFirst && unicode <= kPrivateUseLast)) continue;
+    if (const char16_t named = CGlyphList::GetUnicode(m_font.post.GetGlyphName(glyph))) unicode = named;
+  }
+}
+
+std::span<const uint16_t> CFontProgramTrueType::GetGlyphCodes() {
+  if (!m_glyphCodes.empty()) return m_glyphCodes;
+  const CCMapSubtable* subtable = GetSubtable(ConvertCMap(true));
+  if (!subtable) return {};
+
+  m_glyphCodes.assign(GetNumGlyphs(), UINT16_MAX);
+  subtable->ForEachCode([&](uint16_t code, uint16_t glyph) {
+    if (TTF::IsByteOrSymbolCode(code) && IsGlyph(glyph)) m_glyphCodes[glyph] = static_cast<uint8_t>(code);
+  });
+  return m_glyphCodes;
+}
+
+std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMap(size_t count, std::span<const char16_t> unicodes) {
+  const CCMapSubtable* subtable = GetSubtable(ConvertCMap(false));
+  if (!subtable || unicodes.empty()) return {};
+  std::vector<uint16_t> glyphs(count, kNoGlyph);
+  if (HasByteFormat(*subtable)) return glyphs;
+
+  std::vector<uint16_t> byUnicode(kUnicodeCount, kNoGlyph);
+  subtable->ForEachCode([&](uint16_t unicode, uint16_t glyph) {
+    if (IsGlyph(glyph)) byUnicode[unicode] = glyph;
+  });
+  for (size_t code = 0; code < std::min(count, unicodes.size()); ++code) glyphs[code] = byUnicode[unicodes[code]];
+  return glyphs;
+}
+
+std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count, CodeLookup lookup, GlyphNames names) {
+  const CCMapSubtable* subtable = GetSubtable(ConvertCMap(lookup == CodeLookup::ByCode));
+  if (!subtable) return {};
+  std::vector<uint16_t> glyphs(count, kNoGlyph);
+  names = names.first(std::min(count, names.size()));
+  if (lookup == CodeLookup::ByCode) {
+    MapByCode(*subtable, glyphs);
+  } else if (!names.empty()) {
+    MapByName(*subtable, names, glyphs);
+  }
+  MapByPostName(names, glyphs);
+  return glyphs;
+}
+
+void CFontProgramTrueType::MapByCode(const CCMapSubtable& subtable, std::span<uint16_t> glyphs) const {
+  subtable.ForEachCode([&](uint16_t key, uint16_t glyph) {
+    const auto code = static_cast<uint8_t>(key);
+    if (!TTF::IsByteOrSymbolCode(key) || code >= glyphs.size() || !IsGlyph(glyph)) return;
+    // A gap in the symbol range does not undo the glyph of the plain code.
+    if (glyph != 0 || glyphs[code] == kNoGlyph) glyphs[code] = glyph;
+  });
+}
+
+void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames names,
+                                     std::span<uint16_t> glyphs) const {
+  if (HasSegmentFormat(subtable) && subtable.Is(TTF::kWindowsSymbol)) return MapByCode(subtable, glyphs);
+  const bool keyedByCode = subtable.format == CCMapSubtable::kFormatTrimmed && !subtable.Is(TTF::kWindowsUnicode) &&
+                           !subtable.Is(TTF::kMacRoman);
+  if (keyedByCode) return MapByCode(subtable, glyphs);
+
+  for (size_t code = 0; code < names.size(); ++code) {
+    if (names[code] == CGlyphList::kNotdef) {
+      glyphs[code] = 0;
+    } else if (const auto key = names[code].empty() ? std::nullopt : FindCodeOfName(subtable, names[code])) {
+      if (const auto glyph = subtable.Lookup(*key); glyph && IsGlyph(*glyph)) glyphs[code] = *glyph;
+    }
+  }
+}
+
+void CFontProgramTrueType::MapByPostName(GlyphNames names, std::span<uint16_t> glyphs) const {
+  const TTF::CPost& post = m_font.post;
+  if (names.empty() || !post.HasHeader() || post.version == TTF::CPost::kVersion3) return;
+
+  std::unordered_map<std::string_view, uint16_t> wanted;
+  const auto isOpen = [&](size_t code) { return !names[code].empty() && !IsRealGlyph(glyphs[code]); };
+  for (size_t code = 0; code < names.size(); ++code) {
+    if (isOpen(code)) wanted.emplace(names[code], names[code] == CGlyphList::kNotdef ? 0 : kNoGlyph);
+  }
+  for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
+    const auto entry = wanted.find(post.GetGlyphName(glyph));
+    if (entry != wanted.end() && entry->second == kNoGlyph) entry->second = static_cast<uint16_t>(glyph);
+  }
+  for (size_t code = 0; code < names.size(); ++code) {
+    if (isOpen(code) && wanted[names[code]] != kNoGlyph) glyphs[code] = wanted[names[code]];
+  }
+}
+
+bool CFontProgramTrueType::GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCodeRangeMap& glyphToUnicode) {
+  unicodeToGlyph.Clear();
+  glyphToUnicode.Clear();
+  const CCMapSubtable* subtable = GetUnicodeSubtable();
+  if (!subtable) return false;
+
+  const bool holdsSymbolBytes = HasByteFormat(*subtable) && subtable->Is(TTF::kWindowsSymbol);
+  subtable->ForEachCode([&](uint16_t code, uint16_t glyph) {
+    const auto unicode = GetUnicodeOfCode(*subtable, holdsSymbolBytes ? TTF::ToSymbolCode(code) : code);
+    if (unicode && IsRealGlyph(glyph)) unicodeToGlyph.AddRange(*unicode, *unicode, glyph);
+  });
+  glyphToUnicode = InvertRanges(unicodeToGlyph);
+  unicodeToGlyph.SortByFirst();
+  unicodeToGlyph.Normalize();
+  return !unicodeToGlyph.empty();
+}
+
+}  // namespace PDF
