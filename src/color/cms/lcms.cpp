@@ -1,0 +1,272 @@
+#include "color/cms/lcms.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <limits>
+#include <string>
+
+#include "base/trace.h"
+#include "color/cms/colorimetry.h"
+#include "color/cms/neugebauer_tables.h"
+#include "color/cms/parameter_text.h"
+#include "streams/file_stream.h"
+
+namespace DOC {
+namespace {
+
+using THandle = ClcmsProfile::THandle;
+using TCurve = std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve*)>;
+
+constexpr double kProfileVersion = 2.2;
+
+// Indexed by TColorFormat and by TRenderingIntent.
+constexpr cmsUInt32Number kPixelTypes[] = {TYPE_GRAY_8, TYPE_GRAY_8,  TYPE_RGB_8, TYPE_BGRA_8,
+                                           TYPE_CMYK_8, TYPE_LabV2_8, TYPE_XYZ_16};
+constexpr cmsUInt32Number kIntents[] = {INTENT_ABSOLUTE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC, INTENT_SATURATION,
+                                        INTENT_PERCEPTUAL};
+
+// The tone curve of IEC 61966-2.1.
+constexpr int kSRGBCurveType = 4;
+constexpr double kSRGBCurve[] = {2.4, 0.9478672985781991, 0.05213270142180095, 0.07739938080495357, 0.04045};
+constexpr double kD65Temperature = 6504;
+
+// A fixed date keeps the built-in CMYK profile the same in every file: 2012-05-26, as an ICC header holds it.
+constexpr size_t kCreationDateOffset = 24;
+constexpr uint8_t kBuiltInCreationDate[12] = {2012 >> 8, 2012 & 0xFF, 0, 5, 0, 26};
+
+std::optional<std::vector<uint8_t>> ReadProfileFile(std::u16string_view path) {
+  if (path.empty()) return std::nullopt;
+  ZEB::CFileStream file(path, ZEB::OpenMode::Read);
+  if (!file.IsValid()) return std::nullopt;
+  std::vector<uint8_t> data;
+  file.ReadToEnd(data);
+  return data;
+}
+
+std::unique_ptr<ClcmsProfile> IfValid(std::unique_ptr<ClcmsProfile> profile) {
+  return profile->IsValid() ? std::move(profile) : nullptr;
+}
+
+std::unique_ptr<ClcmsProfile> OpenProfile(std::vector<uint8_t> data) {
+  return IfValid(std::make_unique<ClcmsProfile>(std::move(data)));
+}
+
+void WriteText(void* profile, cmsTagSignature tag, const char* text) {
+  const std::unique_ptr<cmsMLU, void (*)(cmsMLU*)> texts(cmsMLUalloc(Clcms::GetContext(), 1), cmsMLUfree);
+  if (texts && cmsMLUsetASCII(texts.get(), "en", "US", text)) cmsWriteTag(profile, tag, texts.get());
+}
+
+std::string Bracketed(std::span<const double> values) { return '[' + FormatParameters(values, ", ") + ']'; }
+
+// Completes a profile built in memory. The description rounds its parameters, so they are given in full as well.
+std::unique_ptr<ClcmsProfile> Finish(THandle profile, const std::string& description,
+                                     std::initializer_list<std::span<const double>> parameters = {}) {
+  if (!profile) return nullptr;
+  cmsSetProfileVersion(profile.get(), kProfileVersion);
+  if (!description.empty()) {
+    WriteText(profile.get(), cmsSigProfileDescriptionTag, description.c_str());
+    WriteText(profile.get(), cmsSigCopyrightTag, "No copyright, use freely");
+  }
+  std::vector<uint8_t> recipe(description.begin(), description.end());
+  for (const std::span<const double> values : parameters) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(values.data());
+    recipe.insert(recipe.end(), bytes, bytes + values.size_bytes());
+  }
+  return std::make_unique<ClcmsProfile>(std::move(profile), recipe);
+}
+
+THandle StartProfile(cmsProfileClassSignature deviceClass, cmsColorSpaceSignature colorSpace,
+                     cmsColorSpaceSignature connectionSpace) {
+  THandle profile(cmsCreateProfilePlaceholder(Clcms::GetContext()));
+  if (!profile) return nullptr;
+  cmsSetProfileVersion(profile.get(), kProfileVersion);
+  cmsSetDeviceClass(profile.get(), deviceClass);
+  cmsSetColorSpace(profile.get(), colorSpace);
+  cmsSetPCS(profile.get(), connectionSpace);
+  cmsSetHeaderRenderingIntent(profile.get(), INTENT_RELATIVE_COLORIMETRIC);
+  return cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ()) ? std::move(profile) : nullptr;
+}
+
+TCurve BuildGamma(double gamma) { return {cmsBuildGamma(Clcms::GetContext(), gamma), cmsFreeToneCurve}; }
+
+THandle BuildGrayProfile(const cmsCIExyY& white, const TCurve& curve) {
+  return THandle(curve ? cmsCreateGrayProfileTHR(Clcms::GetContext(), &white, curve.get()) : nullptr);
+}
+
+cmsCIExyY GetChromaticity(const TVector3& white, double luminance) {
+  const double sum = white[0] + white[1] + white[2];
+  return {white[0] / sum, white[1] / sum, luminance};
+}
+
+// An output profile needs its tables for all three intents; they are the same here.
+bool WriteTables(void* profile, const std::vector<uint8_t>& table, std::initializer_list<cmsTagSignature> tags) {
+  const cmsTagSignature first = *tags.begin();
+  return std::ranges::all_of(tags, [&](cmsTagSignature tag) {
+    return tag == first ? cmsWriteRawTag(profile, tag, table.data(), table.size()) : cmsLinkTag(profile, tag, first);
+  });
+}
+
+// The ICC data; empty on failure.
+std::vector<uint8_t> BuildCMYKProfile(const TNeugebauerPrimaries& primaries, const char* description) {
+  THandle profile = StartProfile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData);
+  const bool complete =
+      profile &&
+      WriteTables(profile.get(), BuildCMYKToLabTag(primaries), {cmsSigAToB1Tag, cmsSigAToB0Tag, cmsSigAToB2Tag}) &&
+      WriteTables(profile.get(), BuildLabToCMYKTag(), {cmsSigBToA1Tag, cmsSigBToA0Tag, cmsSigBToA2Tag}) &&
+      WriteTables(profile.get(), BuildGamutTag(), {cmsSigGamutTag});
+  return complete ? Finish(std::move(profile), description)->Serialize() : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> BuildBuiltInCMYKProfile() {
+  std::vector<uint8_t> data = BuildCMYKProfile(GetBuiltInPrimaries(), "CMYK built-in profile");
+  if (!data.empty()) std::ranges::copy(kBuiltInCreationDate, data.begin() + kCreationDateOffset);
+  return data;
+}
+
+}  // namespace
+
+ClcmsTransform::ClcmsTransform(const ClcmsProfile& source, const ClcmsProfile& destination, TColorFormat sourceFormat,
+                               TColorFormat destinationFormat, const CTransformOptions& options)
+    : m_handle(nullptr, cmsDeleteTransform), m_sourceFormat(sourceFormat), m_destinationFormat(destinationFormat) {
+  if (!source.IsValid() || !destination.IsValid()) return;
+  const cmsUInt32Number flags = (options.optimize ? 0 : cmsFLAGS_NOOPTIMIZE) |
+                                (options.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+  m_handle.reset(cmsCreateTransformTHR(
+      Clcms::GetContext(), source.GetHandle(), kPixelTypes[static_cast<size_t>(sourceFormat)], destination.GetHandle(),
+      kPixelTypes[static_cast<size_t>(destinationFormat)], kIntents[static_cast<size_t>(options.intent)], flags));
+}
+
+bool ClcmsTransform::Transform(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count) const {
+  const size_t outputSize = GetPixelSize(m_destinationFormat);
+  if (!IsValid() || count > std::numeric_limits<cmsUInt32Number>::max() ||
+      input.size() < count * GetPixelSize(m_sourceFormat) || output.size() < count * outputSize) {
+    return false;
+  }
+  cmsDoTransform(m_handle.get(), input.data(), output.data(), count);
+  if (m_destinationFormat == TColorFormat::eBGRA) {
+    for (size_t i = 1; i <= count; ++i) output[i * outputSize - 1] = 255;
+  }
+  return true;
+}
+
+// Owns the context from its first use until the library is unloaded.
+class Clcms::CLibraryHandle {
+ public:
+  CLibraryHandle() {
+    if (!m_context) throw std::bad_alloc();
+    cmsSetLogErrorHandlerTHR(m_context.get(), TraceError);
+  }
+
+  cmsContext GetContext() const { return m_context.get(); }
+
+ private:
+  static void TraceError(cmsContext, cmsUInt32Number code, const char* message) noexcept {
+    ZEB::TraceDebug("lcms", "Error %d: %s.", code, message);
+  }
+
+  std::unique_ptr<_cmsContext_struct, void (*)(cmsContext)> m_context{cmsCreateContext(nullptr, nullptr),
+                                                                      cmsDeleteContext};
+};
+
+cmsContext Clcms::GetContext() {
+  static const CLibraryHandle handle;
+  return handle.GetContext();
+}
+
+Clcms::Clcms(std::u16string_view rgbProfilePath, std::u16string_view cmykProfilePath)
+    : m_rgbSource(ReadProfileFile(rgbProfilePath)), m_cmykSource(ReadProfileFile(cmykProfilePath)) {
+  CreateDefaultProfiles();
+}
+
+std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInGrayProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, kD65Temperature);
+  const TCurve curve(cmsBuildParametricToneCurve(GetContext(), kSRGBCurveType, kSRGBCurve), cmsFreeToneCurve);
+  return Finish(BuildGrayProfile(white, curve), "sGray IEC 61966-2.1");
+}
+
+std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInRGBProfile() {
+  return Finish(THandle(cmsCreate_sRGBProfileTHR(GetContext())), "sRGB IEC61966-2.1");
+}
+
+std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInCMYKProfile() {
+  static const std::vector<uint8_t> data = BuildBuiltInCMYKProfile();
+  return OpenProfile(data);
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateDefaultGrayProfile() const { return CreateBuiltInGrayProfile(); }
+
+std::unique_ptr<CColorProfile> Clcms::CreateDefaultRGBProfile() const {
+  return m_rgbSource ? OpenProfile(*m_rgbSource) : CreateBuiltInRGBProfile();
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateDefaultCMYKProfile() const {
+  return m_cmykSource ? OpenProfile(*m_cmykSource) : CreateBuiltInCMYKProfile();
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateXYZProfile() const {
+  return Finish(THandle(cmsCreateXYZProfileTHR(GetContext())), {});
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateCalGray(const TVector3& white, double gamma) const {
+  return Finish(BuildGrayProfile(GetChromaticity(white, white[1]), BuildGamma(gamma)),
+                "CalGray: WhitePoint " + Bracketed(white) + ", Gamma " + FormatParameter(gamma), {white, {&gamma, 1}});
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateCalRGB(const TVector3& white, const TCalRGBMatrix& m,
+                                                   const TVector3& gamma) const {
+  constexpr cmsTagSignature kColorantTags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+  constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+
+  THandle profile = StartProfile(cmsSigDisplayClass, cmsSigRgbData, cmsSigXYZData);
+  if (!profile) return nullptr;
+  const cmsCIEXYZ& d50 = *cmsD50_XYZ();
+  for (size_t i = 0; i < gamma.size(); ++i) {
+    const cmsCIEXYZ colorant = {d50.X / white[0] * m[3 * i], d50.Y / white[1] * m[3 * i + 1],
+                                d50.Z / white[2] * m[3 * i + 2]};
+    const TCurve curve = BuildGamma(gamma[i]);
+    if (!curve || !cmsWriteTag(profile.get(), kColorantTags[i], &colorant) ||
+        !cmsWriteTag(profile.get(), kCurveTags[i], curve.get())) {
+      return nullptr;
+    }
+  }
+  return Finish(
+      std::move(profile),
+      "CalRGB: Matrix " + Bracketed(m) + ", WhitePoint " + Bracketed(white) + ", Gamma " + FormatParameter(gamma[0]),
+      {white, m, gamma});
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateCalCmyk(const TNeugebauerPrimaries& primaries) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> data = BuildCMYKProfile(primaries, "CMYK neugebauer profile");
+  if (data.empty()) return nullptr;
+  m_cmykSource = std::move(data);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  ZEB::TraceDebug("CreateCalCmyk", "Size: %d k, time used: %g sec.", m_cmykSource->size() / 1024,
+                  elapsed.count() / 1000.0);
+  return OpenProfile(*m_cmykSource);
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateLab(const TVector3& white) const {
+  const cmsCIExyY chromaticity = GetChromaticity(white, 1);
+  return Finish(THandle(cmsCreateLab2ProfileTHR(GetContext(), &chromaticity)), "Lab: WhitePoint " + Bracketed(white),
+                {white});
+}
+
+std::unique_ptr<CColorProfile> Clcms::CreateProfile(ZEB::IByteStream& iccData) const {
+  return IfValid(std::make_unique<ClcmsProfile>(iccData));
+}
+
+std::unique_ptr<CColorTransform> Clcms::OnCreateTransform(const CColorProfile& source, const CColorProfile& destination,
+                                                          TColorFormat sourceFormat, TColorFormat destinationFormat,
+                                                          const CTransformOptions& options) const {
+  const auto* from = dynamic_cast<const ClcmsProfile*>(&source);
+  const auto* to = dynamic_cast<const ClcmsProfile*>(&destination);
+  if (!from || !to) return nullptr;
+  return std::make_unique<ClcmsTransform>(*from, *to, sourceFormat, destinationFormat, options);
+}
+
+}  // namespace DOC

@@ -1,0 +1,129 @@
+#include "color/cms/lcms_profile.h"
+
+#include <lcms2.h>
+
+#include <limits>
+
+#include "base/trace.h"
+#include "color/cms/lcms.h"
+#include "streams/file_stream.h"
+#include "streams/hash.h"
+
+namespace DOC {
+namespace {
+
+constexpr size_t kComparedDescriptionLength = 79;
+
+// A stream that fails late may still have delivered a whole profile.
+std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
+  std::vector<uint8_t> data;
+  if (ZEB::IsUsable(stream) && stream->Reset()) stream->ReadToEnd(data);
+  return data;
+}
+
+std::string Digest(std::span<const uint8_t> data) {
+  const ZEB::CHashSHA256::Digest digest = ZEB::CHashSHA256::Of(data);
+  return {digest.begin(), digest.end()};
+}
+
+}  // namespace
+
+void ClcmsProfile::CCloser::operator()(void* handle) const { cmsCloseProfile(handle); }
+
+ClcmsProfile::ClcmsProfile(ZEB::IByteStream& iccData) : ClcmsProfile(ReadFromStart(&iccData)) {}
+
+ClcmsProfile::ClcmsProfile(const ZEB::CStreamPtr& iccData) : ClcmsProfile(ReadFromStart(iccData.Get())) {}
+
+ClcmsProfile::ClcmsProfile(std::vector<uint8_t> iccData) : m_data(std::move(iccData)) {
+  if (m_data.empty() || m_data.size() > std::numeric_limits<cmsUInt32Number>::max()) return;
+  m_handle.reset(cmsOpenProfileFromMemTHR(Clcms::GetContext(), m_data.data(), m_data.size()));
+}
+
+ClcmsProfile::ClcmsProfile(THandle handle, std::span<const uint8_t> recipe)
+    : m_handle(std::move(handle)), m_fingerprint(Digest(recipe)) {}
+
+bool ClcmsProfile::IsEqual(const CColorProfile* other) const {
+  const auto* that = dynamic_cast<const ClcmsProfile*>(other);
+  if (!that || !IsValid() || !that->IsValid() || GetDescription().empty()) return false;
+  const auto description = [](const ClcmsProfile& profile) {
+    return std::string_view(profile.GetDescription()).substr(0, kComparedDescriptionLength);
+  };
+  return cmsGetColorSpace(GetHandle()) == cmsGetColorSpace(that->GetHandle()) &&
+         description(*this) == description(*that);
+}
+
+int ClcmsProfile::GetComponentCount() const {
+  return IsValid() ? static_cast<int>(cmsChannelsOf(cmsGetColorSpace(GetHandle()))) : 0;
+}
+
+TProfileColorSpace ClcmsProfile::Classify(const char* complaint) const {
+  if (!IsValid()) return TProfileColorSpace::eUnknown;
+  switch (cmsGetColorSpace(GetHandle())) {
+    case cmsSigGrayData:
+      return TProfileColorSpace::eGray;
+    case cmsSigRgbData:
+      return TProfileColorSpace::eRGB;
+    case cmsSigCmykData:
+      return TProfileColorSpace::eCMYK;
+    case cmsSigXYZData:
+      return TProfileColorSpace::eXYZ;
+    case cmsSigLabData:
+      return TProfileColorSpace::eLab;
+    default:
+      ZEB::TraceError("CMS", "%s", complaint);
+      return TProfileColorSpace::eUnknown;
+  }
+}
+
+TProfileColorSpace ClcmsProfile::GetColorSpace() const { return Classify("Color space unknown."); }
+
+TColorFormat ClcmsProfile::GetFormat() const { return GetNativeFormat(Classify("Color format unknown.")); }
+
+std::vector<uint8_t> ClcmsProfile::Serialize() const {
+  if (!IsValid()) return {};
+  if (!m_data.empty()) return m_data;
+  cmsUInt32Number size = 0;
+  if (!cmsSaveProfileToMem(GetHandle(), nullptr, &size)) return {};
+  std::vector<uint8_t> data(size);
+  if (!cmsSaveProfileToMem(GetHandle(), data.data(), &size)) return {};
+  return data;
+}
+
+bool ClcmsProfile::WriteTo(ZEB::IByteStream& stream) const {
+  const std::vector<uint8_t> data = Serialize();
+  if (data.empty()) return false;
+  stream.Reset();
+  return stream.WriteAll(data);
+}
+
+bool ClcmsProfile::SaveToFile(std::u16string_view path) const {
+  if (!IsValid() || path.empty()) return false;
+  ZEB::CFileStream file(path, ZEB::OpenMode::CreateWrite);
+  if (!file.IsValid()) return false;
+  if (WriteTo(file)) return true;
+  file.GetFile().Delete();
+  return false;
+}
+
+std::string ClcmsProfile::GetFingerprint() const {
+  if (m_fingerprint.empty()) m_fingerprint = Digest(m_data);
+  return m_fingerprint;
+}
+
+uint32_t ClcmsProfile::GetVersion() const { return IsValid() ? cmsGetEncodedICCversion(GetHandle()) : 0; }
+
+uint32_t ClcmsProfile::GetDeviceClass() const { return IsValid() ? uint32_t{cmsGetDeviceClass(GetHandle())} : 0; }
+
+const std::string& ClcmsProfile::GetDescription() const {
+  if (m_description.empty() && IsValid()) {
+    const auto read = [this](char* text, cmsUInt32Number size) {
+      return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, "EN", "US", text, size);
+    };
+    std::string text(read(nullptr, 0), '\0');
+    if (!text.empty()) read(text.data(), text.size());
+    m_description = text.c_str();
+  }
+  return m_description;
+}
+
+}  // namespace DOC

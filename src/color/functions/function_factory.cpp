@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <optional>
+
+#include "base/checked_size.h"
+#include "base/trace.h"
+#include "base/walk_guards.h"
+#include "color/functions/function.h"
+#include "color/functions/function_types.h"
+
+namespace PDF {
+namespace {
+
+using TFunctionPtr = std::unique_ptr<CFunction>;
+
+constexpr char kComponent[] = "PDF Function";
+
+enum FunctionType { kUnknown = -1, kSampled = 0, kExponential = 2, kStitching = 3, kCalculator = 4 };
+
+constexpr int kSampleDepths[] = {1, 2, 4, 8, 12, 16, 24, 32};
+
+// The limits hold for a function together with all those that it is made of.
+constexpr size_t kMaxDepth = 32;
+constexpr int kMaxFunctions = 1 << 16;
+constexpr uint64_t kMaxSamples = 1 << 26;
+constexpr size_t kMaxProgramBytes = 1 << 24;
+
+int CountOf(const CObjectPtr& array) { return array.IsArray() ? array.GetSize() : 0; }
+
+// Replaces as many intervals, and ends of them, as the array gives.
+void ReadIntervals(const CObjectPtr& array, TFunctionIntervals& intervals) {
+  for (int i = 0; i < std::min<int>(CountOf(array) / 2, intervals.size()); ++i) {
+    intervals[i] = {array[2 * i].GetRealValue(intervals[i].minimum),
+                    array[2 * i + 1].GetRealValue(intervals[i].maximum)};
+  }
+}
+
+// Domain or Range: one wide interval when it is missing, nothing when it is too long.
+std::optional<TFunctionIntervals> ReadSignaturePart(const CObjectPtr& array) {
+  const int count = array.IsArray() ? array.GetSize() / 2 : 1;
+  if (count >= DOC::kMaxComponents) return std::nullopt;
+  TFunctionIntervals intervals(count);
+  ReadIntervals(array, intervals);
+  return intervals;
+}
+
+int ReadType(const CObjectPtr& object) {
+  if (const int type = object["FunctionType"].GetIntegerValue(kUnknown); type != kUnknown) return type;
+  if (object.IsStream()) return object["Size"].IsArray() ? kSampled : kCalculator;
+  if (object["N"].IsInteger()) return kExponential;
+  return object["Functions"].IsArray() ? kStitching : kUnknown;
+}
+
+// Memory follows what the stream really holds, not what the dictionary claims.
+std::vector<uint8_t> ReadAtMost(const CObjectPtr& object, size_t limit) {
+  std::vector<uint8_t> data;
+  const ZEB::CStreamPtr stream = object.IsStream() ? object.GetDecodedStream() : nullptr;
+  for (bool more = ZEB::IsUsable(stream); more && data.size() < limit;) {
+    const size_t size = data.size();
+    data.resize(std::min(size + ZEB::kDefaultBlockSize, limit));
+    data.resize(size + stream->OnRead(std::span(data).subspan(size)));
+    more = data.size() > size;
+  }
+  data.shrink_to_fit();
+  return data;
+}
+
+class CFunctionReader {
+ public:
+  TFunctionPtr Read(const CObjectPtr& object) {
+    if (!object) return nullptr;
+    const ZEB::CCycleGuard onPath(m_path, object, kMaxDepth);
+    if (!onPath || ++m_functionCount > kMaxFunctions) return Refuse();
+    if (object.IsArray()) return ReadArray(object);
+
+    const int type = ReadType(object);
+    if (type != kSampled && type != kExponential && type != kStitching && type != kCalculator) {
+      ZEB::TraceError(kComponent, "Unknown function type %d", type);
+      return nullptr;
+    }
+    std::optional<TFunctionIntervals> domain = ReadSignaturePart(object["Domain"]);
+    std::optional<TFunctionIntervals> range = ReadSignaturePart(object["Range"]);
+    if (!domain || !range) return Refuse();
+
+    CFunctionSignature signature = {object, std::move(*domain), std::move(*range)};
+    if (type == kSampled) return ReadSampled(signature);
+    if (type == kExponential) return ReadExponential(std::move(signature));
+    return type == kStitching ? ReadStitching(std::move(signature)) : ReadCalculator(signature);
+  }
+
+ private:
+  static TFunctionPtr Refuse() {
+    ZEB::TraceError(kComponent, "Error creating function.");
+    return nullptr;
+  }
+
+  TFunctionPtr ReadArray(const CObjectPtr& array) {
+    if (array.GetSize() > DOC::kMaxComponents) return Refuse();
+    TFunctions elements;
+    for (const CObjectPtr& object : array.Elements()) {
+      TFunctionPtr element = object.IsDictionary() || object.IsStream() ? Read(object) : nullptr;
+      if (!element) {
+        ZEB::TraceError(kComponent, "Invalid function array element %d.", elements.size());
+        return nullptr;
+      }
+      if (!elements.empty() && element->GetInputCount() != elements.front()->GetInputCount()) {
+        ZEB::TraceError(kComponent, "Functions in array not consistent: %d vs. %d inputs.",
+                        elements.front()->GetInputCount(), element->GetInputCount());
+        return nullptr;
+      }
+      elements.push_back(std::move(element));
+    }
+    return std::make_unique<CFunctionArray>(array, std::move(elements));
+  }
+
+  TFunctionPtr ReadSampled(const CFunctionSignature& signature) {
+    const CObjectPtr& object = signature.object;
+    const CObjectPtr sizes = object["Size"], encode = object["Encode"], decode = object["Decode"];
+    CType0Function::CGrid grid = {.decode = signature.range,
+                                  .bitsPerSample = object["BitsPerSample"].GetIntegerValue(8)};
+    if (!object.IsStream() || std::ranges::count(kSampleDepths, grid.bitsPerSample) == 0 ||
+        std::max({CountOf(sizes), CountOf(encode) / 2, CountOf(decode) / 2}) > DOC::kMaxComponents) {
+      return Refuse();
+    }
+
+    uint64_t total = signature.range.size();
+    for (int i = 0; i < std::ssize(signature.domain); ++i) {
+      const int size = sizes[i].GetIntegerValue();
+      if (size < 1 || (total *= size) > kMaxSamples) return Refuse();
+      grid.sizes.push_back(size);
+      grid.encode.push_back({0, size - 1.0});
+    }
+    if ((m_sampleCount += total) > kMaxSamples) return Refuse();
+
+    ReadIntervals(encode, grid.encode);
+    ReadIntervals(decode, grid.decode);
+    grid.data = ReadAtMost(object, *ZEB::CheckedRowBytes(total, grid.bitsPerSample));
+    return std::make_unique<CType0Function>(signature, std::move(grid));
+  }
+
+  static TFunctionPtr ReadExponential(CFunctionSignature signature) {
+    const int outputs = CountOf(signature.object["C0"]);
+    if (outputs > DOC::kMaxComponents) return Refuse();
+    if (signature.range.size() == 1 && outputs > 1) signature.range.resize(outputs);
+    return std::make_unique<CType2Function>(signature);
+  }
+
+  TFunctionPtr ReadStitching(CFunctionSignature signature) {
+    const CObjectPtr& object = signature.object;
+    const CObjectPtr functions = object["Functions"], bounds = object["Bounds"], encode = object["Encode"];
+    const int count = CountOf(functions);
+    if (bounds.IsArray() && bounds.GetSize() + 1 != count) {
+      ZEB::TraceInfo(kComponent, "Inconsistent Bounds size with respect to Functions.");
+    }
+    if (encode.IsArray() && encode.GetSize() / 2 != count) {
+      ZEB::TraceInfo(kComponent, "Inconsistent Encode size with respect to Functions.");
+    }
+    if (count == 0 || CountOf(bounds) < count - 1 || CountOf(encode) / 2 < count) return Refuse();
+
+    const CFunctionInterval domain = signature.domain.empty() ? CFunctionInterval() : signature.domain.front();
+    std::vector<CType3Function::CSegment> segments;
+    for (int i = 0; i < count; ++i) {
+      TFunctionPtr function = Read(functions[i]);
+      if (!function || (i > 0 && function->GetOutputCount() != std::ssize(signature.range))) return Refuse();
+      signature.range.resize(function->GetOutputCount());
+      segments.push_back({{i > 0 ? bounds[i - 1].GetRealValue() : domain.minimum,
+                           i < count - 1 ? bounds[i].GetRealValue() : domain.maximum},
+                          {encode[2 * i].GetRealValue(), encode[2 * i + 1].GetRealValue()},
+                          std::move(function)});
+    }
+    return std::make_unique<CType3Function>(signature, std::move(segments));
+  }
+
+  TFunctionPtr ReadCalculator(const CFunctionSignature& signature) {
+    const std::vector<uint8_t> program = ReadAtMost(signature.object, kMaxProgramBytes + 1);
+    if ((m_programBytes += program.size()) > kMaxProgramBytes) return Refuse();
+    return std::make_unique<CType4Function>(signature, program);
+  }
+
+  ZEB::CVisitedSet<CObjectPtr> m_path;
+  int m_functionCount = 0;
+  uint64_t m_sampleCount = 0;
+  size_t m_programBytes = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<CFunction> CFunction::Create(const CObjectPtr& object) { return CFunctionReader().Read(object); }
+
+}  // namespace PDF

@@ -1,0 +1,178 @@
+#include "color/images/image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/checked_size.h"
+#include "base/geometry/transform_matrix.h"
+#include "color/images/channel_filter.h"
+#include "color/images/sample_filters.h"
+#include "color/spaces/color_space_store.h"
+#include "streams/filters/invert.h"
+#include "streams/filters/jpx.h"
+
+namespace PDF {
+namespace {
+
+constexpr double kPointsPerInch = 72;
+constexpr int64_t kMaxSize = std::numeric_limits<int64_t>::max();
+
+bool IsJPXCoded(const CObjectPtr& image) {
+  const CObjectPtr filter = image["Filter"];
+  return (filter.IsArray() ? filter[filter.GetSize() - 1] : filter).EqualsName("JPXDecode");
+}
+
+int64_t MultiplySizes(int64_t a, int64_t b) {
+  if (a < 0 || b < 0) return 0;
+  return static_cast<int64_t>(std::min<uint64_t>(ZEB::CheckedMultiply(a, b).value_or(kMaxSize), kMaxSize));
+}
+
+// ISO 32000-1, table 90.
+std::vector<double> GetDefaultDecode(const CImageInfo& info) {
+  if (!info.colorSpace) return {0, 1};
+  if (info.colorSpace->GetFamily() == DOC::TColorSpaceFamily::eIndexed)
+    return {0, std::exp2(info.bitsPerComponent) - 1};
+  const std::span<const double> ranges = info.colorSpace->GetRange();
+  return {ranges.begin(), ranges.end()};
+}
+
+}  // namespace
+
+CObjectPtr CImage::GetEntry(std::string_view key, std::string_view abbreviation) const {
+  const CObjectPtr value = (*this)[key];
+  return value ? value : (*this)[abbreviation];
+}
+
+CColorSpace* CImage::GetColorSpace() const {
+  if (m_colorSpace || !*this) return m_colorSpace;
+  CColorSpaceStore* store = m_colorSpaces ? m_colorSpaces : CColorSpaceStore::Of(*this);
+  if (!store) return nullptr;
+  if (!IsImageMask()) {
+    // Opening the decoder enters the colour space of the JPEG 2000 data in the dictionary.
+    if (!(*this)["ColorSpace"] && IsJPXCoded(*this)) GetSampleStream();
+    m_colorSpace = store->Create(GetEntry("ColorSpace", "CS"));
+  }
+  return m_colorSpace ? m_colorSpace : store->GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
+}
+
+int CImage::GetComponentCount() const {
+  const CColorSpace* space = GetColorSpace();
+  return space ? space->GetComponentCount() : 1;
+}
+
+int64_t CImage::GetBytesPerRow() const {
+  // This comes first: it may complete BitsPerComponent.
+  const int components = GetComponentCount();
+  const int64_t bits = MultiplySizes(MultiplySizes(GetWidth(), GetBitsPerComponent()), components);
+  return bits == kMaxSize ? kMaxSize : bits / 8 + (bits % 8 != 0);
+}
+
+int64_t CImage::GetDataSize() const { return MultiplySizes(GetHeight(), GetBytesPerRow()); }
+
+bool CImage::IsComplemented() const {
+  const CObjectPtr decode = GetDecode();
+  return decode.IsArray() && decode[0].GetRealValue() > decode[1].GetRealValue();
+}
+
+ZEB::CStreamPtr CImage::GetSampleStream() const {
+  if (!m_samples) {
+    m_samples = GetDecodedStream();
+    if (m_samples && IsComplemented()) m_samples = ZEB::MakeObject<ZEB::CInvertDecodeFilter>(m_samples);
+  }
+  return m_samples;
+}
+
+std::vector<double> CImage::GetRemainingDecode() const {
+  const CObjectPtr decode = GetDecode();
+  if (!decode.IsArray()) return {};
+  const std::vector<double> defaults = GetDefaultDecode(GetInfo());
+  std::vector<double> remaining = defaults;
+  const int swap = IsComplemented();
+  const int given = std::min<int>(decode.GetSize() / 2 * 2, remaining.size());
+  for (int i = 0; i < given; ++i) remaining[i] = decode[i ^ swap].GetRealValue();
+  return remaining == defaults ? std::vector<double>() : remaining;
+}
+
+CImage::CSamples CImage::GetMappedSamples() const {
+  CSamples samples = {GetSampleStream(), GetInfo()};
+  if (const std::vector<double> decode = GetRemainingDecode(); !decode.empty()) {
+    samples.stream = ZEB::MakeObject<CApplyDecodeFilter>(samples.stream, samples.info, decode);
+    samples.info.bitsPerComponent = 8;
+  }
+  return samples;
+}
+
+std::optional<CImage::CSplitSamples> CImage::SplitSMaskInData() {
+  if ((*this)["SMaskInData"].GetIntegerValue() == 0 || (*this)["BitsPerComponent"].GetIntegerValue(8) != 8) {
+    return std::nullopt;
+  }
+  const ZEB::CStreamPtr samples = GetSampleStream();
+  const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(samples.Get());
+  if (!decoder || !decoder->IsValid()) return std::nullopt;
+  const ZEB::CJPXParameters& layout = decoder->GetParameters();
+  if (layout.bitsPerComponent != 8 || layout.opacityChannel < 0 ||
+      std::cmp_greater_equal(layout.opacityChannel, layout.components)) {
+    return std::nullopt;
+  }
+  if (!(*this)["BitsPerComponent"]) SetBitsPerComponent(8);
+
+  const auto select = [&](bool keepAlpha) {
+    std::vector<uint8_t> mask(layout.components, !keepAlpha);
+    mask[layout.opacityChannel] = keepAlpha;
+    return ZEB::MakeObject<CChannelFilter>(samples, std::move(mask));
+  };
+  return CSplitSamples{.color = select(false), .alpha = select(true)};
+}
+
+CImage::CResolution CImage::GetResolution(const CTransformMatrix& placement, TMasks masks) const {
+  int width = GetWidth(), height = GetHeight();
+  if (masks == TMasks::eConsider) {
+    const CObjectPtr mask = GetEntry("Mask", "SMask");
+    if (mask.IsDictionary()) {
+      width = std::max(width, mask["Width"].GetIntegerValue());
+      height = std::max(height, mask["Height"].GetIntegerValue());
+    }
+  }
+  const auto inches = [](double x, double y) { return std::sqrt(x * x + y * y) / kPointsPerInch; };
+  return {width / inches(placement.a, placement.b), height / inches(placement.c, placement.d)};
+}
+
+void CImage::InitXObject() {
+  AddEntry("Type", MakeName("XObject"));
+  AddEntry("Subtype", MakeName("Image"));
+}
+
+void CImage::SetColorSpace(CObjectPtr colorSpace) {
+  m_colorSpace = nullptr;
+  AddEntry("ColorSpace", std::move(colorSpace));
+}
+
+void CImage::SetImageMask(bool isMask) {
+  m_colorSpace = nullptr;
+  AddEntry("ImageMask", MakeBoolean(isMask));
+  DeleteEntry("ColorSpace");
+}
+
+bool CImage::SetSamples(ZEB::CStreamPtr samples, std::string_view filter, const CObjectPtr& parameters) {
+  m_samples = nullptr;
+  DeleteEntry("Decode");
+  return Encode(samples, filter, parameters);
+}
+
+bool CImage::Recompress(std::string_view filter, const CObjectPtr& parameters) {
+  // A colour key refers to the samples as they are stored.
+  const bool keepDecode = GetMask().IsArray() || !GetRemainingDecode().empty();
+  const ZEB::CStreamPtr samples = keepDecode ? GetDecodedStream() : GetSampleStream();
+  if (!ZEB::IsUsable(samples)) return false;
+  if (!keepDecode) return SetSamples(samples, filter, parameters);
+  m_samples = nullptr;
+  return Encode(samples, filter, parameters);
+}
+
+CObjectPtr MakeGroup4Parameters(int width) {
+  return MakeDictionary({{"K", MakeInteger(-1)}, {"Columns", MakeInteger(width)}});
+}
+
+}  // namespace PDF

@@ -1,0 +1,117 @@
+#include "color/spaces/icc_based_color_space.h"
+
+#include <algorithm>
+
+#include "base/trace.h"
+#include "color/spaces/color_space_store.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+using DOC::TColorFormat;
+
+constexpr char kComponent[] = "CICCBasedColorSpace";
+
+int ReadComponentCount(const CObjectPtr& stream) { return std::max(stream["N"].GetIntegerValue(), 0); }
+
+TColorFormat GetFormatOf(DOC::TColorSpaceFamily family) {
+  switch (family) {
+    case DOC::TColorSpaceFamily::eDeviceGray:
+      return TColorFormat::eGray;
+    case DOC::TColorSpaceFamily::eDeviceRGB:
+      return TColorFormat::eRGB;
+    case DOC::TColorSpaceFamily::eDeviceCMYK:
+      return TColorFormat::eCMYK;
+    case DOC::TColorSpaceFamily::eLab:
+      return TColorFormat::eLab;
+    default:
+      return TColorFormat::eNone;
+  }
+}
+
+}  // namespace
+
+CICCBasedColorSpace::CICCBasedColorSpace(CColorSpaceStore& store, const CObjectPtr& array)
+    : DOC::CColorSpace(store.GetCMS()), PDF::CColorSpace(store, array), m_components(ReadComponentCount(array[1])) {
+  const CObjectPtr stream = array[1];
+  ReadAlternate(stream);
+
+  const ZEB::CStreamPtr data = stream.IsStream() ? stream.GetDecodedStream() : nullptr;
+  std::unique_ptr<DOC::CColorProfile> profile = data ? GetCMS().CreateProfile(*data) : nullptr;
+  if (profile && !AdoptProfile(std::move(profile))) {
+    ZEB::TraceDebug(kComponent, "Unable to create color transform using profile.");
+    m_alternate = nullptr;
+    m_components = ReadComponentCount(stream);
+    if (m_components == 0) ReadAlternate(stream);
+  }
+  if (!m_alternate) m_alternate = store.GetDeviceColorSpaceWith(m_components);
+}
+
+void CICCBasedColorSpace::ReadAlternate(const CObjectPtr& stream) {
+  m_alternate = CreatePart(stream["Alternate"]);
+  if (m_alternate) m_components = m_alternate->GetComponentCount();
+}
+
+// False if nothing can be converted with it.
+bool CICCBasedColorSpace::AdoptProfile(std::unique_ptr<DOC::CColorProfile> profile) {
+  if (const int components = profile->GetComponentCount(); components != m_components) {
+    ZEB::TraceDebug(kComponent, "N = %d is not equal to no. of color components %d in profile.", m_components,
+                    components);
+    m_components = components;
+    m_alternate = nullptr;
+  }
+  const TColorFormat format = ChoosePixelFormat(*profile);
+  DOC::CCMS& cms = GetCMS();
+  if (!cms.GetSharedTransform(profile.get(), cms.GetDefaultRGBProfile(), format, TColorFormat::eBGRA)) return false;
+  SetProfile(std::move(profile), format);
+  return true;
+}
+
+TColorFormat CICCBasedColorSpace::ChoosePixelFormat(const DOC::CColorProfile& profile) const {
+  const TColorFormat format = GetNativeFormat(profile.GetColorSpace());
+  if (format != TColorFormat::eNone && format != TColorFormat::eXYZ) return format;
+  return m_alternate ? GetFormatOf(m_alternate->GetFamily()) : TColorFormat::eNone;
+}
+
+std::string_view CICCBasedColorSpace::GetComponentName(int index) const {
+  return m_alternate ? m_alternate->GetComponentName(index) : std::string_view();
+}
+
+std::span<const double> CICCBasedColorSpace::GetRange() const {
+  return m_alternate ? m_alternate->GetRange() : DOC::CColorSpace::GetRange();
+}
+
+const DOC::CColorProfile* CICCBasedColorSpace::GetProfile() const {
+  return GetOwnProfile() || !m_alternate ? GetOwnProfile() : m_alternate->GetProfile();
+}
+
+ZEB::CStreamPtr CICCBasedColorSpace::GetProfileStream() const {
+  const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
+  if (!GetOwnProfile() || !GetOwnProfile()->WriteTo(*stream) || !stream->Reset()) return nullptr;
+  return stream;
+}
+
+std::optional<DOC::CColor> CICCBasedColorSpace::ColorFrom8Bit(std::span<const uint8_t> pixel) const {
+  return m_alternate ? m_alternate->ColorFrom8Bit(pixel) : std::nullopt;
+}
+
+bool CICCBasedColorSpace::OnConvertSamples(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count,
+                                           TColorFormat format) const {
+  if (GetOwnProfile()) return DOC::CColorSpace::OnConvertSamples(input, output, count, format);
+  return m_alternate && format != TColorFormat::eXYZ && m_alternate->ConvertSamples(input, output, count, format);
+}
+
+std::optional<DOC::CColor> CICCBasedColorSpace::OnConvertColor(const DOC::CColor& color, TColorFormat format) const {
+  if (GetOwnProfile()) return DOC::CColorSpace::OnConvertColor(color, format);
+  return m_alternate ? m_alternate->ConvertColor(color, format) : std::nullopt;
+}
+
+const DOC::CColorTransform* CICCBasedColorSpace::FindTransform(TColorFormat format) const {
+  const DOC::CColorTransform* transform = DOC::CColorSpace::FindTransform(format);
+  if (transform || !m_alternate || format == TColorFormat::eXYZ) return transform;
+  DOC::CCMS& cms = GetCMS();
+  return cms.GetSharedTransform(m_alternate->GetProfile(), cms.GetDefaultProfile(format), GetPixelFormat(), format);
+}
+
+}  // namespace PDF

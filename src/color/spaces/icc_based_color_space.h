@@ -1,0 +1,36 @@
+#pragma once
+
+#include "color/spaces/color_space.h"
+#include "color/spaces/family_interfaces.h"
+
+namespace PDF {
+
+// [/ICCBased stream]. The profile decides the number of components; if it is unusable, the alternate space converts.
+class CICCBasedColorSpace final : public CColorSpace, public DOC::IICCBasedColorSpace {
+ public:
+  CICCBasedColorSpace(CColorSpaceStore& store, const CObjectPtr& array);
+
+  DOC::TColorSpaceFamily GetFamily() const override { return DOC::TColorSpaceFamily::eICCBased; }
+  int GetComponentCount() const override { return m_components; }
+  std::string_view GetComponentName(int index) const override;
+  std::span<const double> GetRange() const override;
+  const DOC::CColorProfile* GetProfile() const override;
+  ZEB::CStreamPtr GetProfileStream() const override;
+  PDF::CColorSpace* GetAlternateColorSpace() const override { return m_alternate; }
+  std::optional<DOC::CColor> ColorFrom8Bit(std::span<const uint8_t> pixel) const override;
+
+ private:
+  void ReadAlternate(const CObjectPtr& stream);
+  bool AdoptProfile(std::unique_ptr<DOC::CColorProfile> profile);
+  DOC::TColorFormat ChoosePixelFormat(const DOC::CColorProfile& profile) const;
+
+  bool OnConvertSamples(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count,
+                        DOC::TColorFormat format) const override;
+  std::optional<DOC::CColor> OnConvertColor(const DOC::CColor& color, DOC::TColorFormat format) const override;
+  const DOC::CColorTransform* FindTransform(DOC::TColorFormat format) const override;
+
+  int m_components;
+  PDF::CColorSpace* m_alternate = nullptr;
+};
+
+}  // namespace PDF
