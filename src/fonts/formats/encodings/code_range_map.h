@@ -31,6 +31,9 @@ using CodeRanges = std::span<const CCodeRange>;
 const CCodeRange* FindRange(CodeRanges ranges, uint32_t key);
 uint32_t BinarySearchRange(CodeRanges ranges, uint32_t key);
 
+// Writes the value of each key into a table by key, as far as the table goes.
+void ExpandRanges(CodeRanges ranges, std::span<char16_t> values);
+
 // A list of code ranges. As long as it is sorted and free of overlaps, the operations that resolve overlaps keep it so.
 class CCodeRangeMap {
  public:

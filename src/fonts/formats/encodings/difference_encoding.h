@@ -12,7 +12,8 @@ namespace PDF {
 class CDifferenceEncoding final : public CSimpleEncoding {
  public:
   // Reads an encoding dictionary. The font, which may be null, supplies the base if the dictionary names none.
-  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font) : CDifferenceEncoding(dictionary, font, 0) {}
+  // `depth` counts the dictionaries that this one is a base of.
+  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth = 0);
 
   // Starts an encoding that is put together with SetGlyphName and Complete. An empty name stands for no base.
   explicit CDifferenceEncoding(std::string_view baseEncodingName = {});
@@ -24,8 +25,6 @@ class CDifferenceEncoding final : public CSimpleEncoding {
   const CEncoding* GetBaseEncoding() const { return m_base.get(); }
 
  private:
-  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth);
-
   static std::unique_ptr<CEncoding> CreateBase(const CObjectPtr& entry, CFont* font, int depth);
   void ReadDifferences(const CObjectPtr& differences);
   void AssignUnicodes(CFont* font);

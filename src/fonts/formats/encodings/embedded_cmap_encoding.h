@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "fonts/formats/encodings/cmap_encoding.h"
+
+namespace ZEB {
+class IErrorContext;
+}
 
 namespace PDF {
 
@@ -27,6 +32,7 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
  public:
   // Faults of the program are reported to the stream's file. The character collection stays unset.
   explicit CEmbeddedCMapEncoding(const CObjectPtr& stream);
+  CEmbeddedCMapEncoding(std::span<const uint8_t> program, ZEB::IErrorContext* errors);
   // Each list of ranges has to be sorted and free of overlaps.
   CEmbeddedCMapEncoding(const CCMapRanges& ranges, std::string_view name, TWritingMode writingMode,
                         std::string_view ordering);

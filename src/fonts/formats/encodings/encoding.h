@@ -56,6 +56,18 @@ enum class TEncodingKind { Simple, CMap };
 
 inline constexpr std::string_view kIdentityOrdering = "Identity";
 
+inline constexpr char16_t kNoBreakSpace = 0x00A0;
+inline constexpr char16_t kSoftHyphen = 0x00AD;
+
+// Where the private use area stands in for codes that have no Unicode value: the value is the base plus the code.
+inline constexpr char16_t kPrivateUseBaseOfBytes = 0xF000;
+inline constexpr char16_t kPrivateUseBaseOfCIDs = 0xE000;
+
+inline constexpr bool IsPrivateUseStandIn(uint16_t code, char16_t unicode) {
+  const auto base = static_cast<char16_t>(unicode - code);
+  return base == kPrivateUseBaseOfBytes || base == kPrivateUseBaseOfCIDs;
+}
+
 // How the codes of a font select glyph names (simple fonts) or CIDs (composite fonts). In a simple encoding a code is
 // its own CID. In a CMap the operations of IToUnicode take and give CIDs.
 class CEncoding : public IToUnicode {

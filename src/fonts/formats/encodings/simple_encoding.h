@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <forward_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,12 @@ class CSimpleEncoding : public CEncoding {
   // Of the codes that share a name or a value, lookups find the lowest one of the lowest rank.
   using CodeRanks = std::array<uint8_t, kSimpleCodeCount>;
 
+  struct SecondCode {
+    uint8_t code;
+    std::string_view glyphName;
+    char16_t unicode;
+  };
+
   CSimpleEncoding();
 
   void SetFromTable(TPredefinedEncoding table);
@@ -46,8 +53,8 @@ class CSimpleEncoding : public CEncoding {
   void SetName(uint8_t code, std::string_view glyphName);
   void SetUnicode(uint8_t code, char16_t unicode) { m_unicodes[code] = unicode; }
   void BuildLookupTables(const CodeRanks& ranks = {});
-  // Gives a code that the lookup tables hold as ".notdef" a glyph which another code has too.
-  void AddSecondCode(uint8_t code, std::string_view glyphName, char16_t unicode);
+  // The same, where some codes repeat the glyph of another. They are found by their Unicode value if it is their own.
+  void BuildLookupTablesWith(std::span<const SecondCode> secondCodes);
 
  private:
   template <class Key>

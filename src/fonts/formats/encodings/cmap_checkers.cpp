@@ -1,0 +1,100 @@
+#include "fonts/formats/encodings/cmap_checkers.h"
+
+#include <optional>
+
+#include "base/trace.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
+
+namespace PDF {
+
+bool CCMapProgramParser::ExecuteOperator(PS::Token kind, std::string_view name) {
+  if (kind == PS::Operator("findresource")) {
+    PopOperand();
+    PopOperand();
+  } else if (kind == PS::Operator("defineresource")) {
+    PopOperand();
+    m_resource = PopOperand();
+    PopOperand();
+  } else if (name == "usecmap") {
+    m_useCMap = PopOperand().GetName();
+  } else if (name == "CMapName") {
+    PushOperand(MakeName("CMapName"));
+  } else if (name != "begincmap" && name != "endcmap") {
+    return false;
+  }
+  return true;
+}
+
+// The entries between "begin<name>" and "end<name>".
+struct CCMapParser::Block {
+  std::string_view name;
+  bool isRange;
+  bool hasCID;
+  RangesByLength CCMapParser::*target;  // Null if the entries are only checked.
+};
+
+bool CCMapParser::ExecuteOperator(PS::Token kind, std::string_view name) {
+  static constexpr Block kBlocks[] = {
+      {.name = "codespacerange", .isRange = true, .hasCID = false, .target = &CCMapParser::m_codeSpaces},
+      {.name = "cidchar", .isRange = false, .hasCID = true, .target = &CCMapParser::m_mappings},
+      {.name = "cidrange", .isRange = true, .hasCID = true, .target = &CCMapParser::m_mappings},
+      {.name = "notdefchar", .isRange = false, .hasCID = true, .target = nullptr},
+      {.name = "notdefrange", .isRange = true, .hasCID = true, .target = nullptr},
+  };
+  constexpr std::string_view kBegin = "begin";
+  for (const Block& block : kBlocks) {
+    if (name.starts_with(kBegin) && name.substr(kBegin.size()) == block.name) return ReadBlock(block);
+  }
+  if (name == "usefont" || name == "beginusematrix" || name == "endusematrix") {
+    PopOperand();
+    return true;
+  }
+  return CCMapProgramParser::ExecuteOperator(kind, name);
+}
+
+bool CCMapParser::ReadBlock(const Block& block) {
+  const int64_t expectedCount = PopOperand().GetIntegerValue();
+  const std::string endName = "end" + std::string(block.name);
+  for (int64_t count = 0; m_scanner.NextToken(); ++count) {
+    if (IsAtKeyword(m_scanner, endName)) return count == expectedCount;
+    if (!ReadEntry(block)) return false;
+  }
+  return false;
+}
+
+bool CCMapParser::ReadEntry(const Block& block) {
+  const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
+  if (!low) return false;
+  const std::optional<CCodeToken> high = block.isRange ? ReadNextCode(m_scanner) : low;
+  if (!high || high->length != low->length) return false;
+  const std::optional<uint32_t> value = block.hasCID ? ReadNextCID(m_scanner) : low->value;
+  if (!value || *value > kMaxCID) return false;
+
+  if (!block.target) return true;
+  if (low->IsSupported()) {
+    RangesByLength& ranges = this->*block.target;
+    (low->length == 1 ? ranges.oneByte : ranges.twoByte)
+        .push_back({low->value, high->value, static_cast<uint16_t>(*value)});
+  } else {
+    ZEB::TraceInfo("CMap validator", "Unsupported code length %d of %s.", low->length, block.name);
+  }
+  return true;
+}
+
+bool CToUnicodeParser::ExecuteOperator(PS::Token kind, std::string_view name) {
+  if (name == "begincodespacerange") return SkipTo("endcodespacerange");
+  if (name == "beginbfchar" || name == "beginbfrange") {
+    PopOperand();
+    return SkipTo(name == "beginbfchar" ? "endbfchar" : "endbfrange");
+  }
+  return CCMapProgramParser::ExecuteOperator(kind, name);
+}
+
+bool CToUnicodeParser::SkipTo(std::string_view endName) {
+  while (m_scanner.NextToken()) {
+    if (IsAtKeyword(m_scanner, endName)) return true;
+  }
+  return false;
+}
+
+}  // namespace PDF

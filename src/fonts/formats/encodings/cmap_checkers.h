@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/formats/encodings/code_range_map.h"
+#include "fonts/formats/postscript/parser.h"
+
+namespace PDF {
+
+// Runs a CMap program to see whether it is well-formed: it refuses every operator that such a program may not use.
+// The program is sound if Parse succeeds and it has defined a resource.
+class CCMapProgramParser : public PS::CParser {
+ public:
+  // The input must outlive the parser.
+  explicit CCMapProgramParser(std::span<const uint8_t> input) : CParser(input) {}
+
+  // The dictionary that the program handed to `defineresource`; empty if it never got there.
+  const CObjectPtr& GetDefinedResource() const { return m_resource; }
+  const std::string& GetUseCMapName() const { return m_useCMap; }
+
+ protected:
+  bool ExecuteOperator(PS::Token kind, std::string_view name) override;
+
+ private:
+  CObjectPtr m_resource;
+  std::string m_useCMap;
+};
+
+// Checks the CMap of a composite font and collects its ranges as they are written, reversed and overlapping ones too.
+class CCMapParser final : public CCMapProgramParser {
+ public:
+  struct RangesByLength {
+    std::vector<CCodeRange> oneByte;
+    std::vector<CCodeRange> twoByte;
+  };
+
+  using CCMapProgramParser::CCMapProgramParser;
+
+  // The value of each range is its first code.
+  const RangesByLength& GetCodeSpaces() const { return m_codeSpaces; }
+  const RangesByLength& GetMappings() const { return m_mappings; }
+
+ protected:
+  bool ExecuteOperator(PS::Token kind, std::string_view name) override;
+
+ private:
+  struct Block;
+
+  bool ReadBlock(const Block& block);
+  bool ReadEntry(const Block& block);
+
+  RangesByLength m_codeSpaces;
+  RangesByLength m_mappings;
+};
+
+// Checks a ToUnicode CMap. The entries of its blocks are not looked at.
+class CToUnicodeParser final : public CCMapProgramParser {
+ public:
+  using CCMapProgramParser::CCMapProgramParser;
+
+ protected:
+  bool ExecuteOperator(PS::Token kind, std::string_view name) override;
+
+ private:
+  bool SkipTo(std::string_view endName);
+};
+
+}  // namespace PDF

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace PS {
+class CScanner;
+}
+
+// What the readers and checkers of CMap programs have in common.
+namespace PDF {
+
+class CObjectPtr;
+
+inline constexpr uint32_t kMaxCID = 0xFFFF;
+
+// A code as it is written in a CMap program, where it may have any length.
+struct CCodeToken {
+  uint16_t value;  // Of a longer code, the last two bytes.
+  size_t length;
+
+  bool IsSupported() const { return length == 1 || length == 2; }
+};
+
+// The scanner's current token; nothing unless it is a string.
+std::optional<CCodeToken> ReadCodeToken(const PS::CScanner& scanner);
+
+// These move to the next token, and give nothing if it is of another kind.
+std::optional<CCodeToken> ReadNextCode(PS::CScanner& scanner);
+// A negative number comes out far above kMaxCID.
+std::optional<uint32_t> ReadNextCID(PS::CScanner& scanner);
+
+// Whether the scanner's current token is this executable name.
+bool IsAtKeyword(const PS::CScanner& scanner, std::string_view keyword);
+
+// The decoded data of a stream, as far as it can be decoded; nothing if the object has none.
+std::optional<std::vector<uint8_t>> ReadCMapProgram(const CObjectPtr& stream);
+
+}  // namespace PDF

@@ -1,0 +1,101 @@
+#include "fonts/formats/encodings/difference_encoding.h"
+
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+namespace {
+
+// A BaseEncoding may be a dictionary with a BaseEncoding of its own, and so may lead back to itself.
+constexpr int kMaxBaseDepth = 8;
+
+// Whether the font selects glyphs by names of its own invention. One such name then casts doubt on all the others.
+bool DefinesItsOwnNames(CFont& font) {
+  switch (font.GetFontProgramFormat()) {
+    case FontFormat::Type3:
+      return true;
+    case FontFormat::TrueType:
+      return font.IsSymbolicCached();
+    default:
+      return font.GetFontProgramFromDescriptor() != nullptr;
+  }
+}
+
+}  // namespace
+
+CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth)
+    : m_base(CreateBase(dictionary["BaseEncoding"], font, depth)) {
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    SetName(code, m_base->GetGlyphName(code));
+    SetUnicode(code, m_base->GetSingleUnicode(code));
+  }
+  ReadDifferences(dictionary["Differences"]);
+  AssignUnicodes(font);
+  BuildLookupTables(RankCodes());
+}
+
+CDifferenceEncoding::CDifferenceEncoding(std::string_view baseEncodingName)
+    : m_base(baseEncodingName.empty() ? nullptr : CreateByName(baseEncodingName)) {}
+
+void CDifferenceEncoding::SetGlyphName(uint8_t code, std::string_view glyphName) {
+  SetName(code, glyphName);
+  m_differs.set(code);
+}
+
+void CDifferenceEncoding::Complete() {
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    if (m_base && !m_differs[code]) SetName(code, m_base->GetGlyphName(code));
+    SetUnicode(code, CGlyphList::GetUnicode(GetGlyphName(code)));
+  }
+  BuildLookupTables(RankCodes());
+}
+
+std::unique_ptr<CEncoding> CDifferenceEncoding::CreateBase(const CObjectPtr& entry, CFont* font, int depth) {
+  if (entry.IsName()) return CreateByName(entry.GetName());
+  if (entry.IsDictionary() && depth < kMaxBaseDepth) {
+    return std::make_unique<CDifferenceEncoding>(entry, nullptr, depth + 1);
+  }
+  return CreateDefault(font);
+}
+
+void CDifferenceEncoding::ReadDifferences(const CObjectPtr& differences) {
+  int64_t code = 0;
+  for (const CObjectPtr& element : differences.Elements()) {
+    if (element.IsInteger()) {
+      code = element.GetIntegerValue();
+    } else if (element.IsName()) {
+      if (code >= 0 && code <= UINT8_MAX) SetGlyphName(static_cast<uint8_t>(code), element.GetName());
+      ++code;
+    }
+  }
+}
+
+void CDifferenceEncoding::AssignUnicodes(CFont* font) {
+  bool hasUnlistedNames = false;
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    const std::string_view name = GetGlyphName(code);
+    if (!m_differs[code] || name.empty() || name == CGlyphList::kNotdef) continue;
+    SetUnicode(code, CGlyphList::GetUnicode(name));
+    hasUnlistedNames = hasUnlistedNames || CGlyphList::Find(name) == CGlyphList::kNotFound;
+  }
+  if (!hasUnlistedNames || !font || !DefinesItsOwnNames(*font)) return;
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    if (m_differs[code]) SetUnicode(code, 0);
+  }
+}
+
+// A name or value leads back to the code that differs rather than to that of the base, and otherwise to the same code
+// as in the base.
+CSimpleEncoding::CodeRanks CDifferenceEncoding::RankCodes() const {
+  enum : uint8_t { kDiffering, kFirstChoiceOfBase, kOther };
+  CodeRanks ranks;
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    if (m_differs[code]) {
+      ranks[code] = kDiffering;
+    } else {
+      ranks[code] = m_base && m_base->GetCodeByName(GetGlyphName(code)) == code ? kFirstChoiceOfBase : kOther;
+    }
+  }
+  return ranks;
+}
+
+}  // namespace PDF

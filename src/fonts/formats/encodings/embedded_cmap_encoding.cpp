@@ -1,0 +1,199 @@
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/error_context.h"
+#include "base/trace.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
+#include "fonts/formats/postscript/scanner.h"
+#include "pdf/objects/error.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+namespace {
+
+// Sorts the ranges and takes from each the codes that an earlier one holds.
+void SeparateNotdefRanges(CCodeRangeMap& notdefs) {
+  notdefs.Sort();
+  if (notdefs.IsSearchable()) return;
+  CCodeRangeMap separate;
+  for (const CCodeRange& range : notdefs) {
+    const int first = separate.empty() ? range.first : std::max<int>(range.first, separate.back().last + 1);
+    if (first <= range.last) separate.Append(static_cast<uint16_t>(first), range.last, range.value);
+  }
+  notdefs = std::move(separate);
+}
+
+}  // namespace
+
+// Picks what it knows out of a CMap program, token by token, and passes over everything else.
+class CEmbeddedCMapEncoding::CReader {
+ public:
+  CReader(CEmbeddedCMapEncoding& cmap, std::span<const uint8_t> program, ZEB::IErrorContext* errors)
+      : m_cmap(cmap), m_scanner(program), m_errors(errors) {}
+
+  void Parse() {
+    std::optional<std::string> literalBefore;
+    while (m_scanner.NextToken()) {
+      const PS::Token kind = m_scanner.GetKind();
+      if (kind == PS::Token::LiteralName || kind == PS::Token::ExecutableName) {
+        if (m_scanner.GetName() != "usecmap") {
+          OnName(m_scanner.GetName());
+        } else if (literalBefore) {
+          UseCMap(*literalBefore);
+        }
+      }
+      literalBefore.reset();
+      if (m_scanner.GetKind() == PS::Token::LiteralName) literalBefore = m_scanner.GetName();
+    }
+    SeparateNotdefRanges(m_cmap.m_oneByte.notdefs);
+    SeparateNotdefRanges(m_cmap.m_twoByte.notdefs);
+  }
+
+ private:
+  enum class TEntry { Character, Range };
+  using AddEntry = void (CReader::*)(Maps& maps, uint16_t low, uint16_t high, uint32_t cid);
+
+  bool NextIs(PS::Token kind) { return m_scanner.NextToken() && m_scanner.GetKind() == kind; }
+
+  void OnName(std::string_view name) {
+    CCMapInfo& info = m_cmap.m_info;
+    if (name == "CMapName") {
+      if (NextIs(PS::Token::LiteralName)) info.name = m_scanner.GetName();
+    } else if (name == "WMode") {
+      if (NextIs(PS::Token::Integer)) {
+        info.writingMode = m_scanner.GetInteger() != 0 ? TWritingMode::Vertical : TWritingMode::Horizontal;
+      }
+    } else if (name == "CMapVersion") {
+      if (NextIs(PS::Token::Real) || m_scanner.GetKind() == PS::Token::Integer) info.version = m_scanner.GetReal();
+    } else if (name == "Registry") {
+      if (NextIs(PS::Token::String)) info.registry = m_scanner.GetString();
+    } else if (name == "Ordering") {
+      if (NextIs(PS::Token::String)) info.ordering = m_scanner.GetString();
+    } else if (name == "Supplement") {
+      if (NextIs(PS::Token::Integer)) info.supplement = m_scanner.GetInteger();
+    } else if (name == "begincidrange") {
+      ReadBlock(TEntry::Range, &CReader::AddCIDs);
+    } else if (name == "begincidchar") {
+      ReadBlock(TEntry::Character, &CReader::AddCIDs);
+    } else if (name == "beginnotdefrange") {
+      ReadBlock(TEntry::Range, &CReader::AddNotdefs);
+    }
+  }
+
+  void UseCMap(const std::string& name) {
+    m_cmap.m_info.useCMap = name;
+    if (CCJKTables::FindPredefinedCMap(name)) {
+      ZEB::TraceDebug("CMap Encoding", "Operator usecmap: %s", name);
+      m_cmap.m_parent = std::make_unique<CStandardCMapEncoding>(name);
+      return;
+    }
+    CError error(PDF_E_VALREQ);
+    error.AddProperty("key", "usecmap");
+    error.AddProperty("v1", name);
+    error.AddProperty("v2", "a predefined CMap");
+    ZEB::ReportError(m_errors, error);
+  }
+
+  // The block ends at the first token that does not fit, which is normally its closing keyword.
+  void ReadBlock(TEntry form, AddEntry add) {
+    while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {
+      const std::optional<CCodeToken> high = form == TEntry::Range ? ReadNextCode(m_scanner) : low;
+      const std::optional<uint32_t> cid = high ? ReadNextCID(m_scanner) : std::nullopt;
+      if (!cid) return;
+      if (!low->IsSupported() || !high->IsSupported() || low->value > high->value) continue;
+      (this->*add)(low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte, low->value, high->value, *cid);
+    }
+  }
+
+  void AddCIDs(Maps& maps, uint16_t low, uint16_t high, uint32_t cid) {
+    if (cid > kMaxCID) return AddNotdefs(maps, low, high, cid);
+    const uint32_t lastValid = low + (kMaxCID - cid);
+    if (high > lastValid) {
+      AddNotdefs(maps, static_cast<uint16_t>(lastValid + 1), high, kMaxCID + 1);
+      high = static_cast<uint16_t>(lastValid);
+    }
+    maps.cids.AddRange(low, high, static_cast<uint16_t>(cid), CCodeRangeMap::TOverlaps::eResolve);
+  }
+
+  void AddNotdefs(Maps& maps, uint16_t low, uint16_t high, uint32_t cid) {
+    if (cid > kMaxCID) {
+      ZEB::ReportError(m_errors, CError(PDF_E_CIDMAX));
+      cid = 0;
+    }
+    maps.notdefs.Append(low, high, static_cast<uint16_t>(cid));
+  }
+
+  CEmbeddedCMapEncoding& m_cmap;
+  PS::CScanner m_scanner;
+  ZEB::IErrorContext* m_errors;
+};
+
+CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream)
+    : CEmbeddedCMapEncoding(ReadCMapProgram(stream).value_or(std::vector<uint8_t>()), stream.GetFile()) {}
+
+CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(std::span<const uint8_t> program, ZEB::IErrorContext* errors) {
+  CReader(*this, program, errors).Parse();
+  m_cidCount = CountCIDs();
+}
+
+CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CCMapRanges& ranges, std::string_view name, TWritingMode writingMode,
+                                             std::string_view ordering) {
+  m_info = {.name = std::string(name),
+            .registry = "Adobe",
+            .ordering = std::string(ordering),
+            .useCMap = {},
+            .writingMode = writingMode};
+  SetOrdering(ordering);
+
+  const auto fill = [](Maps& maps, CodeRanges cids, CodeRanges notdefs) {
+    for (const CCodeRange& range : cids) maps.cids.AddRange(range.first, range.last, range.value);
+    for (const CCodeRange& range : notdefs) maps.notdefs.Append(range.first, range.last, range.value);
+  };
+  fill(m_oneByte, ranges.oneByteCIDs, ranges.oneByteNotdefs);
+  fill(m_twoByte, ranges.twoByteCIDs, ranges.twoByteNotdefs);
+  m_cidCount = CountCIDs();
+}
+
+bool CEmbeddedCMapEncoding::IsIdentity() const {
+  if (m_parent && m_oneByte.cids.empty() && m_twoByte.cids.empty()) return m_parent->IsIdentity();
+  return MapsCodesToThemselves(GetRanges());
+}
+
+uint32_t CEmbeddedCMapEncoding::GetCID1(uint8_t code) const {
+  if (const uint32_t cid = m_oneByte.cids.Lookup(code); cid != kNoCode) return cid;
+  return m_parent ? m_parent->GetCID1(code) & kMaxCID : FindNotdef(m_oneByte.notdefs, code);
+}
+
+uint32_t CEmbeddedCMapEncoding::GetCID2(uint16_t code) const {
+  if (const uint32_t cid = m_twoByte.cids.Lookup(code); cid != kNoCode) return cid;
+  return m_parent ? m_parent->GetCID2(code) & kMaxCID : FindNotdef(m_twoByte.notdefs, code);
+}
+
+CCharCode CEmbeddedCMapEncoding::EncodeCode(uint16_t cid) const {
+  const CCharCode code = m_codes.Find(GetRanges(), cid);
+  return code.length == 0 && m_parent ? m_parent->EncodeCode(cid) : code;
+}
+
+int CEmbeddedCMapEncoding::GetMaxCodeLength() const {
+  const int length = CommonCodeLength(!m_oneByte.cids.empty(), !m_twoByte.cids.empty());
+  return !m_parent || m_parent->GetMaxCodeLength() == length ? length : 0;
+}
+
+size_t CEmbeddedCMapEncoding::GetCodeCount() const {
+  return m_cidCount != 0 ? m_cidCount : CCMapEncoding::GetCodeCount();
+}
+
+size_t CEmbeddedCMapEncoding::CountCIDs() const {
+  size_t count = m_parent ? m_parent->GetCodeCount() : 0;
+  for (const Maps* maps : {&m_oneByte, &m_twoByte}) {
+    for (const CCodeRange& range : maps->cids) count = std::max(count, range.LastValue() + size_t{1});
+  }
+  return count;
+}
+
+}  // namespace PDF

@@ -1,0 +1,32 @@
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/formats/encodings/encoding.h"
+#include "fonts/formats/encodings/intrinsic_encoding.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+namespace {
+
+bool HasIntrinsicEncoding(CFont& font) {
+  if (font.GetFontProgramFormat() == FontFormat::TrueType) return font.IsSymbolicCached();
+  CFontProgram* program = font.GetFontProgramFromDescriptor();
+  return program && !program->GetEncoding().empty();
+}
+
+}  // namespace
+
+std::unique_ptr<CEncoding> CEncoding::Create(const CObjectPtr& entry, CFont* font, TEncodingKind kind) {
+  if (entry.IsName()) return CreateByName(entry.GetName(), kind);
+  if (!entry.IsDictionary()) return nullptr;
+  if (kind == TEncodingKind::CMap) return std::make_unique<CEmbeddedCMapEncoding>(entry);
+  return std::make_unique<CDifferenceEncoding>(entry, font);
+}
+
+std::unique_ptr<CEncoding> CEncoding::CreateDefault(CFont* font) {
+  if (font && HasIntrinsicEncoding(*font)) return std::make_unique<CIntrinsicEncoding>(*font);
+  const CStandardFont* standard = font ? FindStandardFont(font->GetUntaggedNameW()) : nullptr;
+  return standard ? CreateByName(standard->encoding) : std::make_unique<CStandardEncoding>();
+}
+
+}  // namespace PDF

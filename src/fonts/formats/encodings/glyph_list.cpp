@@ -1,0 +1,54 @@
+#include "fonts/formats/encodings/glyph_list.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "fonts/formats/encodings/generated_tables.h"
+
+namespace PDF {
+
+int CGlyphList::Find(std::string_view name) {
+  const auto indexes = std::views::iota(0, kCount);
+  const auto found = std::ranges::lower_bound(indexes, name, {}, GetName);
+  return found != indexes.end() && GetName(*found) == name ? *found : kNotFound;
+}
+
+std::string_view CGlyphList::GetName(int index) {
+  using Generated::kGlyphNameOffsets;
+  return {Generated::kGlyphNames + kGlyphNameOffsets[index], Generated::kGlyphNames + kGlyphNameOffsets[index + 1] - 1};
+}
+
+char16_t CGlyphList::GetUnicode(int index) { return Generated::kGlyphUnicodes[index]; }
+
+char16_t CGlyphList::GetUnicode(std::string_view name) {
+  const int index = Find(name);
+  return index == kNotFound ? 0 : GetUnicode(index);
+}
+
+std::span<const CUnicodeToGlyphMap::Pair> CUnicodeToGlyphMap::GetPairs() { return Generated::kGlyphsByUnicode; }
+
+int CUnicodeToGlyphMap::Find(char16_t unicode) {
+  const auto pairs = GetPairs();
+  const auto found = std::ranges::lower_bound(pairs, unicode, {}, &Pair::unicode);
+  return found != pairs.end() && found->unicode == unicode ? found->glyphListIndex : CGlyphList::kNotFound;
+}
+
+std::string_view CUnicodeToGlyphMap::GetName(char16_t unicode) {
+  const int index = Find(unicode);
+  return index == CGlyphList::kNotFound ? std::string_view() : CGlyphList::GetName(index);
+}
+
+CUnicodeToGlyphNameMap::CUnicodeToGlyphNameMap(std::span<const char16_t> unicodes,
+                                               std::span<const std::string_view> names) {
+  const size_t count = std::min(unicodes.size(), names.size());
+  m_entries.reserve(count);
+  for (size_t i = 0; i < count; ++i) m_entries.push_back({unicodes[i], names[i]});
+  std::ranges::stable_sort(m_entries, {}, &Entry::unicode);
+}
+
+std::string_view CUnicodeToGlyphNameMap::GetName(char16_t unicode) const {
+  const auto found = std::ranges::lower_bound(m_entries, unicode, {}, &Entry::unicode);
+  return found != m_entries.end() && found->unicode == unicode ? found->name : std::string_view();
+}
+
+}  // namespace PDF

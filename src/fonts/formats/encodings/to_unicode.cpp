@@ -1,0 +1,167 @@
+#include "fonts/formats/encodings/to_unicode.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/trace.h"
+#include "fonts/formats/encodings/cmap_encoding.h"
+#include "fonts/programs/font_program.h"
+
+namespace PDF {
+namespace {
+
+struct Ligature {
+  std::u16string_view letters;
+  std::u16string_view character;
+};
+
+constexpr Ligature kLigatures[] = {
+    {u"ff", u"\uFB00"}, {u"fi", u"\uFB01"}, {u"fl", u"\uFB02"}, {u"ffi", u"\uFB03"}, {u"ffl", u"\uFB04"},
+};
+
+std::u16string_view ComposeLigature(std::u16string_view text) {
+  const Ligature* ligature = std::ranges::find(kLigatures, text, &Ligature::letters);
+  return ligature == std::end(kLigatures) ? text : ligature->character;
+}
+
+CCodeRange From(const CCodeRange& range, uint16_t key) { return {key, range.last, range.ValueAt(key)}; }
+
+// Adds a range to a sorted list whose last range it does not start before. Where they conflict, the longer one wins.
+void AppendSettled(std::vector<CCodeRange>& settled, CCodeRange range) {
+  if (settled.empty() || range.first > settled.back().last) return settled.push_back(range);
+
+  CCodeRange& previous = settled.back();
+  if (range.first < previous.first) {
+    // `previous` has lost its start to a longer range, and this one loses the same keys.
+    if (range.last < previous.first) return;
+    range = From(range, previous.first);
+  }
+  if (previous.ValueAt(range.first) == range.value) {
+    previous.last = std::max(previous.last, range.last);
+    return;
+  }
+
+  ZEB::TraceDebug("ToUnicode CMap", "Conflicting range 0x%04X - 0x%04X: 0x%04X vs. 0x%04X", range.first,
+                  std::min(previous.last, range.last), previous.ValueAt(range.first), range.value);
+  if (previous.GetCount() >= range.GetCount()) {
+    if (range.last > previous.last) settled.push_back(From(range, previous.last + 1));
+  } else if (previous.first == range.first) {
+    previous = range;
+  } else {
+    previous.last = range.first - 1;
+    settled.push_back(range);
+  }
+}
+
+}  // namespace
+
+bool CToUnicode::HasMappings() const {
+  if (!m_singles.empty() || HasSequences()) return true;
+  if (m_collection && m_collection->GetSingles().size() > 1) return true;
+  return m_inner && m_inner->HasMappings();
+}
+
+size_t CToUnicode::GetUnicode(uint16_t key, std::span<char16_t> text) const {
+  if (const CCodeRange* range = FindRange(m_singles, key)) {
+    if (!text.empty()) text[0] = range->ValueAt(key);
+    return 1;
+  }
+  size_t length = 0;
+  if (const Sequence* sequence = m_sequences.Find(key)) {
+    length = CopySequence(sequence->text, key, key - sequence->origin, text);
+  }
+  if (length == 0 && m_collection) length = CCMapEncoding::GetCIDUnicode(*m_collection, key, text);
+  if (length == 0 && m_inner) length = m_inner->GetUnicode(key, text);
+  return length;
+}
+
+bool CToUnicode::GetUnicodes(std::span<char16_t> unicodes) const {
+  std::ranges::fill(unicodes, 0);
+  const bool innerKnows = m_inner && m_inner->GetUnicodes(unicodes);
+  ExpandRanges(m_singles, unicodes);
+  return innerKnows || !m_singles.empty();
+}
+
+UnicodeRangeBits CToUnicode::GetUnicodeRanges() const {
+  UnicodeRangeBits bits = m_inner ? m_inner->GetUnicodeRanges() : UnicodeRangeBits{};
+  AddUnicodeRangeBits(m_singles, bits);
+  return bits;
+}
+
+uint32_t CToUnicode::GetCode(char16_t unicode) const {
+  if (!m_programKeys.empty()) return m_programKeys.Lookup(unicode);
+  const uint32_t key = m_singleKeys.FindKey(m_singles, unicode);
+  return key == kNoCode && m_inner ? m_inner->GetCode(unicode) : key;
+}
+
+bool CToUnicode::AddRange(uint16_t first, uint16_t last, std::u16string_view text) {
+  if (first > last) return false;
+  text = ComposeLigature(text);
+  if (text.size() == 1) return (first == last && text[0] == 0) || SetSingles(first, last, text[0]);
+  RemoveSingles(first, last);
+  m_sequences.Assign(first, last, {first, std::u16string(text)});
+  return true;
+}
+
+void CToUnicode::SetUnicode(uint16_t key, char16_t unicode) { SetSingles(key, key, unicode); }
+
+void CToUnicode::SetUnicodeString(uint16_t key, std::u16string_view text) {
+  RemoveSingles(key, key);
+  m_sequences.Erase(key, key);
+  AddRange(key, key, text);
+}
+
+void CToUnicode::SetFromArray(std::span<const char16_t> unicodes) {
+  Clear();
+  for (size_t key = 0; key < unicodes.size() && key <= UINT16_MAX; ++key) {
+    if (unicodes[key] != 0) m_singles.AddRange(key, key, unicodes[key]);
+  }
+}
+
+void CToUnicode::SetFromFontProgram(CFontProgram* program) {
+  CCodeRangeMap glyphsByUnicode;
+  CCodeRangeMap unicodesByGlyph;
+  if (program && program->GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph)) {
+    SetFromRanges(std::move(glyphsByUnicode), std::move(unicodesByGlyph));
+  }
+}
+
+void CToUnicode::SetFromRanges(CCodeRangeMap keysByUnicode, CCodeRangeMap unicodesByKey) {
+  m_programKeys = std::move(keysByUnicode);
+  m_programKeys.Sort();
+  m_programKeys.Normalize();
+  m_singles = std::move(unicodesByKey);
+  m_singleKeys.Invalidate();
+  Normalize();
+}
+
+void CToUnicode::Clear() {
+  m_singles.Clear();
+  m_sequences.Clear();
+  m_programKeys.Clear();
+  m_singleKeys.Invalidate();
+}
+
+void CToUnicode::Normalize() {
+  if (m_singles.IsSearchable()) return;
+  m_singles.Sort();
+  std::vector<CCodeRange> settled;
+  for (const CCodeRange& range : m_singles) AppendSettled(settled, range);
+  m_singles = CCodeRangeMap(std::move(settled));
+  m_singles.Normalize();
+  m_singleKeys.Invalidate();
+}
+
+bool CToUnicode::SetSingles(uint16_t first, uint16_t last, char16_t unicode) {
+  m_sequences.Erase(first, last);
+  m_singleKeys.Invalidate();
+  return m_singles.AddRange(first, last, unicode, CCodeRangeMap::TOverlaps::eResolve);
+}
+
+void CToUnicode::RemoveSingles(uint16_t first, uint16_t last) {
+  m_singles.Remove(first, last);
+  m_singleKeys.Invalidate();
+}
+
+}  // namespace PDF

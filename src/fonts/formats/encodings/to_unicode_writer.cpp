@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
+#include "base/format.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
+#include "fonts/formats/encodings/simple_encoding.h"
+#include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/formats/encodings/unicode_text_range.h"
+#include "pdf/objects/name.h"
+#include "streams/buffered_output_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+constexpr size_t kMaxEntriesPerBlock = 100;
+
+constexpr std::string_view kOneByteRange = "<%02X> <%02X>";
+constexpr std::string_view kTwoByteRange = "<%04X> <%04X>";
+
+using TextRanges = std::span<const CUnicodeTextRange>;
+
+struct Entries {
+  CUnicodeTextRangeList oneByte;
+  CUnicodeTextRangeList twoByte;
+};
+
+Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const CCMapWriteOptions& options) {
+  size_t count = std::min<size_t>(options.keyCount != 0 ? options.keyCount : encoding.GetCodeCount(), kMaxCID + 1);
+  if (!options.usedKeys.empty()) count = std::min(count, options.usedKeys.size());
+
+  Entries entries;
+  std::array<char16_t, CUnicodeTextRangeList::kMaxTextLength + 1> buffer;
+  for (size_t key = 0; key < count; ++key) {
+    if (!options.usedKeys.empty() && !options.usedKeys[key]) continue;
+    const std::u16string_view text(buffer.data(), map.GetUnicode(key, buffer));
+    if (text.empty() || (options.skipPrivateUse && text.size() == 1 && IsPrivateUseStandIn(key, text[0]))) continue;
+
+    const CCharCode code = encoding.EncodeCode(key);
+    if (code.length != 0) (code.length == 1 ? entries.oneByte : entries.twoByte).AddTextRange(code.value, text);
+  }
+  entries.oneByte.Normalize();
+  entries.twoByte.Normalize();
+  return entries;
+}
+
+std::string ToPDFDocEncoding(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text.substr(0, std::min(text.find(u'\0'), kMaxNameLength))) {
+    const uint32_t code = CPDFDocEncoding::Shared().FindCode(unit);
+    bytes += code == kNoCode ? '?' : static_cast<char>(code);
+  }
+  return bytes;
+}
+
+std::string EscapeString(std::string_view bytes) {
+  std::string escaped;
+  for (const char byte : bytes) {
+    if (byte == '(' || byte == ')' || byte == '\\') escaped += '\\';
+    escaped += byte;
+  }
+  return escaped;
+}
+
+// Every code that shares its first byte with an entry.
+CCodeRangeMap GetTwoByteSpans(TextRanges entries) {
+  CCodeRangeMap spans;
+  for (const CUnicodeTextRange& entry : entries) {
+    const uint16_t first = entry.first & ~UINT8_MAX;
+    spans.AddRange(first, entry.last | UINT8_MAX, first, CCodeRangeMap::TOverlaps::eResolve);
+  }
+  return spans;
+}
+
+// As few spans as keep clear of the first bytes of the two-byte codes.
+CCodeRangeMap GetOneByteSpans(TextRanges entries, CodeRanges twoByteSpans) {
+  const auto firstByteOf = [](const CCodeRange& span) { return span.first >> 8; };
+  CCodeRangeMap spans;
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    const uint16_t first = entry->first;
+    const auto obstacle = std::ranges::upper_bound(twoByteSpans, first, {}, firstByteOf);
+    const int limit = obstacle == twoByteSpans.end() ? UINT8_MAX + 1 : firstByteOf(*obstacle);
+    while (entry + 1 != entries.end() && entry[1].last < limit) ++entry;
+    spans.AddRange(first, entry->last, first);
+  }
+  return spans;
+}
+
+class CToUnicodeWriter {
+ public:
+  explicit CToUnicodeWriter(const ZEB::CStreamPtr& output)
+      : m_output(ZEB::MakeObject<ZEB::CBufferedOutputStream>(output)) {}
+
+  bool Write(std::u16string_view registry, int codeLength, const Entries& entries) {
+    WriteHeader(ToPDFDocEncoding(registry));
+    if (codeLength == 1) {
+      WriteSingleCodeSpace(kOneByteRange, entries.oneByte.GetRanges());
+    } else if (codeLength == 2) {
+      WriteSingleCodeSpace(kTwoByteRange, entries.twoByte.GetRanges());
+    } else {
+      WriteMixedCodeSpace(entries);
+    }
+    WriteMappings(kOneByteRange, entries.oneByte.GetRanges());
+    WriteMappings(kTwoByteRange, entries.twoByte.GetRanges());
+    Put("endcmap CMapName\ncurrentdict /CMap defineresource pop\nend\nend\n");
+    return m_output->FlushBuffer() && !m_output->HasWriteFailed();
+  }
+
+ private:
+  void Put(std::string_view text) { m_output->WriteString(text); }
+
+  void WriteHeader(const std::string& registry) {
+    Put("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n");
+    Put("/CIDSystemInfo << /Registry (" + EscapeString(registry) + ") /Ordering (UCS) /Supplement 0 >> def\n");
+    Put("/CMapName " + WriteName(registry, kMaxNameLength + 1) + " def\n/CMapType 2 def\n");
+  }
+
+  void WriteSingleCodeSpace(std::string_view format, TextRanges entries) {
+    uint16_t last = entries.empty() ? UINT8_MAX : entries.back().last;
+    // A code space bounds each byte by itself: <0000> <0103> would leave out <0050>.
+    if (last > UINT8_MAX) last |= UINT8_MAX;
+    Put("1 begincodespacerange\n" + ZEB::FormatA(format, 0, last) + "\nendcodespacerange\n");
+  }
+
+  void WriteMixedCodeSpace(const Entries& entries) {
+    const CCodeRangeMap twoByte = GetTwoByteSpans(entries.twoByte.GetRanges());
+    const CCodeRangeMap oneByte = GetOneByteSpans(entries.oneByte.GetRanges(), twoByte);
+    Put(ZEB::FormatA("%d begincodespacerange\n", oneByte.size() + twoByte.size()));
+    for (const CCodeRange& span : oneByte) Put("  " + ZEB::FormatA(kOneByteRange, span.first, span.last) + '\n');
+    for (const CCodeRange& span : twoByte) Put("  " + ZEB::FormatA(kTwoByteRange, span.first, span.last) + '\n');
+    Put("endcodespacerange\n");
+  }
+
+  void WriteMappings(std::string_view format, TextRanges entries) {
+    while (!entries.empty()) {
+      const size_t count = std::min(entries.size(), kMaxEntriesPerBlock);
+      Put(ZEB::FormatA("%d beginbfrange\n", count));
+      for (const CUnicodeTextRange& entry : entries.first(count)) {
+        Put(ZEB::FormatA(format, entry.first, entry.last));
+        Put(" <");
+        for (const uint16_t unit : entry.text) Put(ZEB::FormatA("%04X", unit));
+        Put(">\n");
+      }
+      Put("endbfrange\n");
+      entries = entries.subspan(count);
+    }
+  }
+
+  ZEB::CObjectPtr<ZEB::CBufferedOutputStream> m_output;
+};
+
+}  // namespace
+
+bool CToUnicode::WriteCMap(const ZEB::CStreamPtr& output, std::u16string_view registry,
+                           const CCMapWriteOptions& options) const {
+  const auto* encoding = dynamic_cast<const CEncoding*>(m_inner);
+  if (!encoding) return false;
+  if (!output) return true;
+  return output->IsValid() && CToUnicodeWriter(output).Write(registry, encoding->GetMaxCodeLength(),
+                                                             CollectEntries(*this, *encoding, options));
+}
+
+}  // namespace PDF

@@ -1,0 +1,176 @@
+#include "fonts/pdf/cid_font.h"
+
+#include <algorithm>
+
+#include "base/byte_reader.h"
+
+namespace PDF {
+namespace {
+
+constexpr int64_t kLastCID = UINT16_MAX;
+
+// Calls add(first, last, values, position) for each entry of a W or W2 array (ISO 32000-1, 9.7.4.3). The entry's
+// `valueCount` numbers are in the array `values`, from `position` on.
+template <class Add>
+void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
+  const int size = array.IsArray() ? array.GetSize() : 0;
+  for (int i = 0; i < size;) {
+    int64_t cid = array[i].GetIntegerValue();
+    const CObjectPtr second = array[i + 1];
+    if (second.IsArray()) {
+      for (int position = 0; position < second.GetSize() && cid <= kLastCID; position += valueCount, ++cid) {
+        add(cid, cid, second, position);
+      }
+      i += 2;
+    } else {
+      add(cid, int64_t{second.GetIntegerValue()}, array, i + 2);
+      i += 2 + valueCount;
+    }
+  }
+}
+
+template <class Value>
+void AssignToCIDs(CIntervalMap<Value>& map, int64_t first, int64_t last, const Value& value) {
+  first = std::max<int64_t>(first, 0);
+  last = std::min(last, kLastCID);
+  if (first <= last) map.Assign(static_cast<uint16_t>(first), static_cast<uint16_t>(last), value);
+}
+
+std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream) {
+  const ZEB::CStreamPtr data = stream.GetDecodedStream();
+  if (!ZEB::IsUsable(data)) return {};
+  std::vector<uint8_t> bytes((kLastCID + 1) * sizeof(uint16_t));
+  data->Reset();
+  size_t size = 0;
+  while (size < bytes.size()) {
+    const size_t count = data->OnRead(std::span(bytes).subspan(size));
+    if (count == 0) break;
+    size += count;
+  }
+
+  ZEB::CByteReader reader(bytes);
+  std::vector<uint16_t> glyphs(size / sizeof(uint16_t));
+  for (uint16_t& glyph : glyphs) glyph = reader.ReadUInt16();
+  return glyphs;
+}
+
+}  // namespace
+
+double CCIDFont::GetWidth(uint16_t cid) {
+  if (m_widthTable && cid < m_widthTable->size()) return (*m_widthTable)[cid];
+  if (!m_widthsRead) ReadWidths();
+  const double* width = m_widthRanges.Find(cid);
+  return width ? *width : m_defaultWidth;
+}
+
+std::span<double> CCIDFont::GetWidths() {
+  if (!m_widthTable) {
+    m_widthTable.emplace();
+    GrowWidthTable(GetCodeCount());
+  }
+  return *m_widthTable;
+}
+
+void CCIDFont::GrowWidthTable(size_t count) {
+  m_widthTable->reserve(count);
+  for (size_t cid = m_widthTable->size(); cid < count; ++cid) {
+    m_widthTable->push_back(GetWidth(static_cast<uint16_t>(cid)));
+  }
+}
+
+void CCIDFont::ReadWidths() {
+  m_defaultWidth = (*this)["DW"].GetRealValue(m_defaultWidth);
+  ForEachMetricsEntry((*this)["W"], 1, [this](int64_t first, int64_t last, const CObjectPtr& values, int position) {
+    AddWidthRange(first, last, values[position].GetRealValue());
+  });
+  m_widthsRead = true;
+}
+
+void CCIDFont::AddWidthRange(int64_t first, int64_t last, double width) {
+  AssignToCIDs(m_widthRanges, first, last, width);
+}
+
+double CCIDFont::GetAverageWidth() {
+  double sum = 0;
+  double count = 0;
+  ForEachMetricsEntry((*this)["W"], 1, [&](int64_t first, int64_t last, const CObjectPtr& values, int position) {
+    const auto cids = static_cast<double>(std::max<int64_t>(last - first + 1, 0));
+    sum += cids * values[position].GetRealValue();
+    count += cids;
+  });
+  return sum != 0 ? sum / count : m_defaultWidth;
+}
+
+double CCIDFont::GetVerticalAdvance(uint16_t cid) {
+  const CVerticalMetrics* metrics = FindVerticalMetrics(cid);
+  return metrics ? metrics->w1y : m_defaultVerticalMetrics.w1y;
+}
+
+std::optional<CVerticalMetrics> CCIDFont::GetVerticalMetrics(uint16_t cid) {
+  if (const CVerticalMetrics* metrics = FindVerticalMetrics(cid)) return *metrics;
+  return CVerticalMetrics{
+      .w1y = m_defaultVerticalMetrics.w1y, .vx = GetWidth(cid) / 2, .vy = m_defaultVerticalMetrics.vy};
+}
+
+const CVerticalMetrics* CCIDFont::FindVerticalMetrics(uint16_t cid) {
+  if (!m_verticalMetricsRead) ReadVerticalMetrics();
+  return m_verticalRanges.Find(cid);
+}
+
+void CCIDFont::ReadVerticalMetrics() {
+  if (const CObjectPtr defaults = (*this)["DW2"]; defaults.IsArray()) {
+    m_defaultVerticalMetrics.vy = defaults[0].GetRealValue(m_defaultVerticalMetrics.vy);
+    m_defaultVerticalMetrics.w1y = defaults[1].GetRealValue(m_defaultVerticalMetrics.w1y);
+  }
+  ForEachMetricsEntry((*this)["W2"], 3, [this](int64_t first, int64_t last, const CObjectPtr& values, int position) {
+    const auto value = [&](int offset) { return values[position + offset].GetRealValue(); };
+    AddVerticalRange(first, last, {.w1y = value(0), .vx = value(1), .vy = value(2)});
+  });
+  m_verticalMetricsRead = true;
+}
+
+void CCIDFont::AddVerticalRange(int64_t first, int64_t last, const CVerticalMetrics& metrics) {
+  AssignToCIDs(m_verticalRanges, first, last, metrics);
+}
+
+size_t CCIDFont::GetCodeCount() {
+  if (!m_codeCount) ReadCIDToGIDMap();
+  return *m_codeCount;
+}
+
+std::span<const uint16_t> CCIDFont::GetCodeToGIDMap() {
+  if (!m_codeCount) ReadCIDToGIDMap();
+  return m_cidToGID ? std::span<const uint16_t>(*m_cidToGID) : std::span<const uint16_t>();
+}
+
+void CCIDFont::ReadCIDToGIDMap() {
+  CFontProgram* program = GetFontProgramFromDescriptor();
+  const size_t programCount = program ? program->GetCodeCount(CodeSpace::Glyphs) : 0;
+  // A CFF program has CIDs of its own, and CIDToGIDMap leads to those.
+  if (program && program->GetFormat() == FontFormat::CFF) m_cidToGID = MapCodesToGlyphs(*program, programCount);
+
+  const CObjectPtr stream = (*this)["CIDToGIDMap"];
+  if (!stream.IsStream()) {
+    m_codeCount = programCount;
+    return;
+  }
+  const int glyphCount = program ? program->GetNumGlyphs() : CFontProgram::kMaxGlyphCount;
+  std::vector<uint16_t> glyphs = ReadGlyphIndexes(stream);
+  for (uint16_t& glyph : glyphs) {
+    if (m_cidToGID && glyph < m_cidToGID->size()) glyph = (*m_cidToGID)[glyph];
+    if (glyph >= glyphCount) glyph = 0;
+  }
+  m_codeCount = glyphs.size();
+  m_cidToGID = std::move(glyphs);
+}
+
+void CCIDFont::SetCodeCount(size_t oldCount, size_t newCount) {
+  if (!m_codeCount) ReadCIDToGIDMap();
+  if (newCount > oldCount) {
+    if (m_widthTable) GrowWidthTable(newCount);
+    if (m_cidToGID && m_cidToGID->size() < newCount) m_cidToGID->resize(newCount);
+  }
+  CFont::SetCodeCount(oldCount, newCount);
+}
+
+}  // namespace PDF

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "fonts/formats/encodings/interval_map.h"
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+
+// The descendant of a Type 0 font: the metrics and glyphs of CIDs (ISO 32000-1, 9.7.4).
+class CCIDFont : public CFont {
+ public:
+  CCIDFont(CFontStore& store, CObjectPtr dictionary) : CFont(store, std::move(dictionary)) {}
+
+  bool IsComposite() const final { return true; }
+  bool IsCIDFont() const final { return true; }
+
+  double GetWidth(uint16_t cid) final;
+  std::span<double> GetWidths() final;
+  // DW, which is read along with the first width that is asked for; 1000 until then.
+  double GetDefaultWidth() final { return m_defaultWidth; }
+  double GetAverageWidth() final;
+  double GetVerticalAdvance(uint16_t cid) final;
+  std::optional<CVerticalMetrics> GetVerticalMetrics(uint16_t cid) final;
+
+  IToUnicode* GetToUnicode() final { return nullptr; }
+  CToUnicode* GetOrCreateToUnicode() final { return nullptr; }
+  CFontDescriptor* GetFontDescriptor() final { return ReadFontDescriptor(); }
+
+  size_t GetCodeCount() final;
+  std::span<const uint16_t> GetCodeToGIDMap() final;
+  void SetCodeCount(size_t oldCount, size_t newCount) final;
+
+ private:
+  // Of ranges that overlap, the later one wins.
+  void AddWidthRange(int64_t first, int64_t last, double width);
+  void AddVerticalRange(int64_t first, int64_t last, const CVerticalMetrics& metrics);
+  void ReadWidths();
+  const CVerticalMetrics* FindVerticalMetrics(uint16_t cid);
+  void ReadVerticalMetrics();
+  void GrowWidthTable(size_t count);
+  void ReadCIDToGIDMap();
+
+  CIntervalMap<double> m_widthRanges;
+  bool m_widthsRead = false;
+  double m_defaultWidth = 1000;
+  std::optional<std::vector<double>> m_widthTable;
+
+  CIntervalMap<CVerticalMetrics> m_verticalRanges;
+  bool m_verticalMetricsRead = false;
+  CVerticalMetrics m_defaultVerticalMetrics = {.w1y = -1000, .vx = 0, .vy = 880};
+
+  std::optional<std::vector<uint16_t>> m_cidToGID;
+};
+
+// A CIDFontType0 whose program is Type 1 or missing.
+class CCIDType0Font final : public CCIDFont {
+ public:
+  using CCIDFont::CCIDFont;
+  FontFormat GetFontProgramFormat() override { return FontFormat::None; }
+};
+
+class CCIDType0CFont final : public CCIDFont {
+ public:
+  using CCIDFont::CCIDFont;
+  FontFormat GetFontProgramFormat() override { return FontFormat::CFF; }
+};
+
+class CCIDType2Font final : public CCIDFont {
+ public:
+  using CCIDFont::CCIDFont;
+  FontFormat GetFontProgramFormat() override { return FontFormat::TrueType; }
+};
+
+}  // namespace PDF

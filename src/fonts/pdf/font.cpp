@@ -1,0 +1,186 @@
+#include "fonts/pdf/font.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/unicode.h"
+#include "fonts/installed/compound_font.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/font_store.h"
+#include "fonts/pdf/to_unicode_guesser.h"
+#include "fonts/programs/truetype_program.h"
+
+namespace PDF {
+
+CDocument* CFontBase::GetDocument() const { return m_store.GetDocument(); }
+
+CFont::CFont(CFontStore& store, CObjectPtr dictionary) : CFontBase(store, std::move(dictionary)) {}
+
+CFont::~CFont() {
+  if (GetUserData<CFont>() == this) ClearUserData();
+}
+
+bool CFont::IsSymbolic() {
+  const uint32_t flags = GetDeclaredFlags();
+  const bool declaredSymbolic = (flags & FontFlag::kSymbolic) != 0;
+  const CObjectPtr encoding = (*this)["Encoding"];
+
+  if (IsSubtype("TrueType")) {
+    if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
+    if (encoding.EqualsName("WinAnsiEncoding")) return declaredSymbolic && LacksUnicodeCMap();
+    if (declaredSymbolic) return true;
+  } else if (flags != 0) {
+    return declaredSymbolic;
+  }
+  const CStandardFont* standard = FindStandardFont(GetUntaggedNameW());
+  return standard ? standard->HasSymbolicEncoding() : encoding.IsNull();
+}
+
+bool CFont::IsSymbolicCached() {
+  if (!m_symbolic) m_symbolic = IsSymbolic();
+  return *m_symbolic;
+}
+
+uint32_t CFont::GetDeclaredFlags() const {
+  if (m_descriptor) return m_descriptor->GetFlags();
+  CObjectPtr descriptor = (*this)["FontDescriptor"];
+  if (descriptor.IsNull() && IsComposite()) descriptor = (*this)["DescendantFonts"][0]["FontDescriptor"];
+  return static_cast<uint32_t>(descriptor["Flags"].GetIntegerValue());
+}
+
+bool CFont::LacksUnicodeCMap() {
+  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
+  return program && program->FindCMap(TTF::kWindowsUnicode.platformID, TTF::kWindowsUnicode.encodingID) ==
+                        CFontProgramTrueType::kNoCMap;
+}
+
+std::string CFont::GetName() {
+  for (const std::string_view key : {"BaseFont", "Name"}) {
+    if (std::string name((*this)[key].GetName()); !name.empty()) return name;
+  }
+  return "Unknown";
+}
+
+const std::u16string& CFont::GetNameW() {
+  if (m_wideName.empty()) m_wideName = DecodeName();
+  return m_wideName;
+}
+
+std::u16string CFont::DecodeName() { return ZEB::AnsiToWide(GetName()); }
+
+std::string CFont::GetNameUTF8() {
+  const std::string name = ZEB::Utf16ToUtf8(GetNameW()).value_or("");
+  return std::string(WithoutSubsetTag<char>(name));
+}
+
+void CFont::SetSubsetName() {
+  m_wideName.clear();
+  m_averageWidth.reset();
+  std::u16string_view untagged = GetNameW();
+  while (WithoutSubsetTag(untagged) != untagged) untagged = WithoutSubsetTag(untagged);
+
+  CFontProgram* program = GetFontProgramFromDescriptor();
+  std::u16string name = program ? program->GetSubsetTag() : u"";
+  if (!name.empty()) name += u'+';
+  name += untagged;
+
+  // ISO 32000-1, 9.7.6.1: above a CIDFontType0, the name of the Type 0 font ends in that of its CMap.
+  const CObjectPtr descendant = IsComposite() ? (*this)["DescendantFonts"][0] : CObjectPtr();
+  std::u16string suffix;
+  if (descendant["Subtype"].EqualsName("CIDFontType0") && GetEncoding() && !GetEncoding()->GetName().empty()) {
+    suffix = u'-' + ZEB::AnsiToWide(GetEncoding()->GetName());
+    if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  }
+
+  if (program) program->SetFontName(name);
+  if (CFontDescriptor* descriptor = GetFontDescriptor()) descriptor->AddEntry("FontName", MakeName(name));
+  if (descendant.IsDictionary()) descendant.AddEntry("BaseFont", MakeName(name));
+  m_wideName = name + suffix;
+  AddEntry("BaseFont", MakeName(m_wideName));
+}
+
+double CFont::GetAverageWidthCached() {
+  if (!m_averageWidth) m_averageWidth = GetAverageWidth();
+  return *m_averageWidth;
+}
+
+double CFont::GuessTypicalWidth() {
+  // The widths of a space in Courier and in Helvetica.
+  constexpr double kFixedPitchWidth = 600;
+  constexpr double kProportionalWidth = 278;
+  return CFontDescriptor::GetFlags(GetFontDescriptor()) & FontFlag::kFixedPitch ? kFixedPitchWidth : kProportionalWidth;
+}
+
+IToUnicode* CFont::GetUnicodeMap() {
+  if (!m_guesser) m_guesser = CToUnicodeGuesser::Create(*this);
+  return *m_guesser ? m_guesser->get() : GetToUnicode();
+}
+
+CFontDescriptor* CFont::ReadFontDescriptor() {
+  if (!m_descriptor) {
+    const CObjectPtr dictionary = (*this)["FontDescriptor"];
+    if (dictionary.IsDictionary()) m_descriptor = GetStore().GetDescriptor(this, dictionary);
+  }
+  return m_descriptor;
+}
+
+CFontFile* CFont::GetFontFileFromDescriptor() {
+  CFontDescriptor* descriptor = GetFontDescriptor();
+  return descriptor ? descriptor->GetFontFile(this) : nullptr;
+}
+
+CFontProgram* CFont::GetFontProgramFromDescriptor() {
+  CFontDescriptor* descriptor = GetFontDescriptor();
+  return descriptor ? descriptor->GetFontProgram(this) : nullptr;
+}
+
+size_t CFont::GetCodeCount() {
+  if (!m_codeCount) m_codeCount = CountCodes();
+  return *m_codeCount;
+}
+
+size_t CFont::CountCodes() {
+  if (CFontProgram* program = IsComposite() ? GetFontProgramFromDescriptor() : nullptr) {
+    return program->GetCodeCount(CodeSpace::Glyphs);
+  }
+  const CEncoding* encoding = GetEncoding();
+  return encoding ? encoding->GetCodeCount() : 0;
+}
+
+std::span<const uint16_t> CFont::GetCodeToGIDMap() {
+  if (!m_codeToGID) {
+    CFontProgram* program = GetFontProgramFromDescriptor();
+    if (!program) return {};
+    m_codeToGID = MapCodesToGlyphs(*program, GetCodeCount());
+  }
+  return *m_codeToGID;
+}
+
+std::vector<uint16_t> CFont::MapCodesToGlyphs(CFontProgram& program, size_t count) {
+  const CEncoding* encoding = GetEncoding();
+  return program.GetCodeToGIDMapByNames(count, IsSymbolicCached() ? CodeLookup::ByCode : CodeLookup::ByName,
+                                        encoding ? encoding->GetGlyphNames() : GlyphNames());
+}
+
+std::span<uint8_t> CFont::GetUsedFlags() {
+  if (m_usedFlags.empty()) m_usedFlags.resize(std::max<size_t>(GetCodeCount(), 1));
+  return m_usedFlags;
+}
+
+void CFont::SetCodeCount(size_t oldCount, size_t newCount) {
+  if (newCount > oldCount) {
+    if (!m_usedFlags.empty() && m_usedFlags.size() < newCount) m_usedFlags.resize(newCount);
+    m_codeToGID.reset();
+  }
+  m_codeCount = newCount;
+}
+
+CCompoundFont* CFont::GetCompoundFont() const { return m_compoundFont.Get(); }
+
+void CFont::SetCompoundFont(CCompoundFont& family, int codePage) {
+  m_compoundFont = &family;
+  m_codePage = codePage;
+}
+
+}  // namespace PDF

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "base/geometry/transform_matrix.h"
+#include "fonts/formats/encodings/encoding.h"
+#include "fonts/pdf/font_base.h"
+#include "fonts/pdf/font_flags.h"
+#include "fonts/programs/font_program.h"
+
+namespace PDF {
+
+class CCompoundFont;
+class CFontDescriptor;
+class CFontFile;
+class CFontRef;
+class CToUnicode;
+
+// The name without the "ABCDEF+" that marks a subset (ISO 32000-1, 9.6.4).
+template <class Char>
+constexpr std::basic_string_view<Char> WithoutSubsetTag(std::basic_string_view<Char> name) {
+  constexpr size_t kTagLength = 6;
+  return name.size() > kTagLength + 1 && name[kTagLength] == '+' ? name.substr(kTagLength + 1) : name;
+}
+
+// How a glyph is set in vertical writing (ISO 32000-1, 9.7.4.3), in thousandths of text space.
+struct CVerticalMetrics {
+  double w1y;
+  double vx;
+  double vy;
+
+  bool operator==(const CVerticalMetrics&) const = default;
+};
+
+// A font dictionary. What is derived from it is worked out on first use and kept, whatever happens to the dictionary
+// afterwards. Where an operation takes a code, a composite font takes a CID.
+class CFont : public CFontBase {
+ public:
+  // The document's font object for the dictionary; null if it is no usable font.
+  static CFont* Create(CDocument& document, const CObjectPtr& dictionary);
+
+  ~CFont() override;
+
+  // True for a Type 0 font and for its descendant.
+  virtual bool IsComposite() const { return false; }
+  // True for the descendant only.
+  virtual bool IsCIDFont() const { return false; }
+  virtual FontFormat GetFontProgramFormat() { return FontFormat::Type1; }
+  bool IsSymbolic();
+  bool IsSymbolicCached();
+  // Overrules the answer of IsSymbolicCached; without a value it is worked out anew.
+  void SetSymbolicState(std::optional<bool> symbolic) { m_symbolic = symbolic; }
+
+  // Names. The first two include a subset tag.
+
+  virtual std::string GetName();
+  const std::u16string& GetNameW();
+  std::u16string_view GetUntaggedNameW() { return WithoutSubsetTag<char16_t>(GetNameW()); }
+  std::string GetNameUTF8();
+  // Renames font, descriptor and program after the program's subset tag.
+  void SetSubsetName();
+
+  // Metrics, in glyph units.
+
+  // From glyph units to text space.
+  virtual double GetUnitsScale() { return kStandardUnitsScale; }
+  virtual double GetWidth(uint16_t /*code*/) { return 0; }
+  // One width for each code. GetWidth sees what is written into it.
+  virtual std::span<double> GetWidths() { return {}; }
+  // The width of a space, or a fair guess.
+  virtual double GetDefaultWidth() { return 0; }
+  virtual double GetAverageWidth() = 0;
+  double GetAverageWidthCached();
+  virtual double GetVerticalAdvance(uint16_t /*cid*/) { return 0; }
+  virtual std::optional<CVerticalMetrics> GetVerticalMetrics(uint16_t /*cid*/) { return std::nullopt; }
+
+  // Type 3 fonts.
+
+  virtual CTransformMatrix GetFontMatrix() { return {}; }
+  // The bounds of what the glyphs paint and of the origin; nothing if they have no area.
+  virtual std::optional<CRect> GetFontBBox() { return std::nullopt; }
+  // The decoded glyph procedure, or null. The stream is shared: rewind it.
+  virtual ZEB::CStreamPtr GetCharProc(std::string_view /*glyphName*/) { return {}; }
+
+  // Encoding and Unicode. A CIDFont has none of these; the Type 0 font above it has.
+
+  virtual CEncoding* GetEncoding() { return nullptr; }
+  // The font's ToUnicode map, or else its encoding.
+  virtual IToUnicode* GetToUnicode() = 0;
+  virtual CToUnicode* GetOrCreateToUnicode() = 0;
+  // GetToUnicode, with its holes filled by guesses and from the private use area.
+  IToUnicode* GetUnicodeMap();
+
+  // The program. All of these may be null.
+
+  virtual CFontDescriptor* GetFontDescriptor() { return nullptr; }
+  CFontFile* GetFontFileFromDescriptor();
+  CFontProgram* GetFontProgramFromDescriptor();
+
+  // Tables by code. They stay valid until SetCodeCount.
+
+  virtual size_t GetCodeCount();
+  // kNoGlyph where a code has no glyph. Empty without a program, and in a composite font whose CIDs are glyph indexes.
+  virtual std::span<const uint16_t> GetCodeToGIDMap();
+  // The same for `count` codes and any program.
+  std::vector<uint16_t> MapCodesToGlyphs(CFontProgram& program, size_t count);
+  // Zeroed on first use, and at least one byte long. Whoever shows text marks its codes here.
+  std::span<uint8_t> GetUsedFlags();
+  virtual void SetCodeCount(size_t oldCount, size_t newCount);
+
+  // What validation and conversion note on the font.
+
+  uint32_t GetFontFlags() const { return m_fontFlags; }
+  // Whether any of these TFontFlag bits is set.
+  bool HasFontFlag(uint32_t flags) const { return (m_fontFlags & flags) != 0; }
+  void SetFontFlag(uint32_t flags) { m_fontFlags |= flags; }
+  void ClearFontFlag(uint32_t flags) { m_fontFlags &= ~flags; }
+  // Such a font keeps all its codes and glyphs, because a form may show any text with it.
+  bool IsFullyEmbedded() const { return m_fullyEmbedded; }
+  void SetFullyEmbedded(bool fullyEmbedded = true) { m_fullyEmbedded = fullyEmbedded; }
+  // The converter's record of the font, which the converter owns.
+  CFontRef* GetFontRef() const { return m_fontRef; }
+  void SetFontRef(CFontRef* record) { m_fontRef = record; }
+
+  // A font that was made for new text: its family, and the code page that it serves there.
+
+  CCompoundFont* GetCompoundFont() const;
+  int GetCodePage() const { return m_codePage; }
+  void SetCompoundFont(CCompoundFont& family, int codePage);
+
+ protected:
+  static constexpr double kStandardUnitsScale = 0.001;
+
+  CFont(CFontStore& store, CObjectPtr dictionary);
+
+  virtual std::u16string DecodeName();
+  // The code count that the program or the encoding suggests.
+  size_t CountCodes();
+  // What a typical glyph of such a font measures, in thousandths of an em.
+  double GuessTypicalWidth();
+  CFontDescriptor* ReadFontDescriptor();
+
+  std::optional<size_t> m_codeCount;
+
+ private:
+  uint32_t GetDeclaredFlags() const;
+  bool LacksUnicodeCMap();
+
+  CFontDescriptor* m_descriptor = nullptr;
+  std::optional<std::vector<uint16_t>> m_codeToGID;
+  std::vector<uint8_t> m_usedFlags;
+  std::u16string m_wideName;
+  std::optional<bool> m_symbolic;
+  std::optional<double> m_averageWidth;
+  std::optional<std::unique_ptr<CToUnicode>> m_guesser;
+
+  uint32_t m_fontFlags = 0;
+  bool m_fullyEmbedded = false;
+  CFontRef* m_fontRef = nullptr;
+
+  ZEB::CObjectPtr<CCompoundFont> m_compoundFont;
+  int m_codePage = 0;
+};
+
+}  // namespace PDF

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace PDF {
+
+class CDocument;
+class CFont;
+class CFontDescriptor;
+class CFontFile;
+class CFontProgram;
+class CInstalledFont;
+class CObjectPtr;
+
+// Owns the fonts, descriptors and font files of one document, and makes each of them once. Clear it before the
+// document's file is closed.
+class CFontStore {
+ public:
+  // Without a document, Type 3 glyphs are measured without their resources.
+  explicit CFontStore(CDocument* document = nullptr);
+  ~CFontStore();
+  CFontStore(const CFontStore&) = delete;
+  CFontStore& operator=(const CFontStore&) = delete;
+
+  CDocument* GetDocument() const { return m_document; }
+
+  // What CFont::Create and the two GetOrCreate forward to.
+  CFont* GetFont(const CObjectPtr& dictionary);
+  CFontDescriptor* GetDescriptor(CFont* font, const CObjectPtr& dictionary);
+  CFontFile* GetFontFile(CFont* font, const CObjectPtr& stream);
+
+  // In the order of their creation. Asking a Type 0 font for its descendant adds one, so walk this by index.
+  size_t GetFontCount() const { return m_fonts.size(); }
+  CFont* GetFontAt(size_t index) const { return m_fonts[index].get(); }
+
+  // An installed face, read once for all fonts that only want to look at it. Null if it cannot be read.
+  CFontProgram* GetInstalledProgram(const CInstalledFont& face);
+
+  void Clear();
+
+ private:
+  CDocument* m_document;
+  std::vector<std::unique_ptr<CFont>> m_fonts;
+  std::unordered_map<std::string, CFont*> m_directFonts;
+  std::unordered_map<std::string, std::unique_ptr<CFontDescriptor>> m_descriptors;
+  std::unordered_map<std::string, std::unique_ptr<CFontFile>> m_fontFiles;
+  std::unordered_map<const CInstalledFont*, std::unique_ptr<CFontProgram>> m_installedPrograms;
+};
+
+}  // namespace PDF

@@ -1,0 +1,121 @@
+#include "fonts/pdf/glyph_name_guesser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "base/ascii.h"
+#include "fonts/formats/encodings/simple_encoding.h"
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kDecimal = 10;
+constexpr int kHexadecimal = 16;
+
+// Nothing unless all characters are digits of the base. No digits are 0, and a huge number stays huge.
+std::optional<uint32_t> ParseDigits(std::string_view digits, int base) {
+  if (digits.empty()) return 0;
+  uint32_t number = UINT32_MAX;
+  const char* end = digits.data() + digits.size();
+  if (std::from_chars(digits.data(), end, number, base).ptr != end) return std::nullopt;
+  return number;
+}
+
+std::optional<uint32_t> ParseNumberedName(std::string_view name, int base) {
+  constexpr std::string_view kPrefixes = ".CGcg";
+  if (kPrefixes.find(name.front()) == kPrefixes.npos) return std::nullopt;
+  return ParseDigits(name.substr(1), base);
+}
+
+std::optional<uint32_t> ParseUniName(std::string_view name) {
+  constexpr std::string_view kPrefix = "uni";
+  constexpr size_t kDigits = 4;
+  if (name.size() != kPrefix.size() + kDigits || !ZEB::EqualsIgnoreCase(name.substr(0, kPrefix.size()), kPrefix)) {
+    return std::nullopt;
+  }
+  return ParseDigits(name.substr(kPrefix.size()), kHexadecimal);
+}
+
+class CGlyphNameGuesser {
+ public:
+  CGlyphNameGuesser(CFont& font, const CEncoding* base)
+      : m_font(font), m_names(font.GetEncoding()->GetGlyphNames()), m_base(base) {}
+
+  std::vector<CUnicodeGuess> Guess() {
+    const std::vector<uint8_t> codes = FindUnmappedCodes();
+    for (const uint8_t code : codes) LearnFrom(m_names[code]);
+
+    std::vector<CUnicodeGuess> guesses;
+    for (const uint8_t code : codes) {
+      if (const char16_t unicode = GuessUnicode(code)) guesses.push_back({code, unicode});
+    }
+    return guesses;
+  }
+
+ private:
+  std::vector<uint8_t> FindUnmappedCodes() {
+    const IToUnicode& map = *m_font.GetToUnicode();
+    std::array<char16_t, IToUnicode::kMaxTextLength> text;
+    std::vector<uint8_t> codes;
+    for (size_t code = 0; code < m_names.size(); ++code) {
+      const bool hasGlyph = !m_names[code].empty() && m_names[code] != CGlyphList::kNotdef;
+      if (hasGlyph && map.GetUnicode(code, text) == 0) codes.push_back(code);
+    }
+    return codes;
+  }
+
+  void LearnFrom(std::string_view name) {
+    m_allNamesHaveTwoCharacters = m_allNamesHaveTwoCharacters && name.size() == 2;
+    if (!ParseNumberedName(name, kHexadecimal)) return;
+    const bool isDecimal = m_numberBase != kHexadecimal && ParseNumberedName(name, kDecimal);
+    m_numberBase = isDecimal ? kDecimal : kHexadecimal;
+  }
+
+  char16_t GuessUnicode(uint8_t code) {
+    const std::string_view name = m_names[code];
+    char16_t unicode = ReadName(name);
+    if (unicode == 0 && m_base) unicode = m_base->GetSingleUnicode(code);
+    // A set of two-character names is a numbering, even if some of them ("a1", "AE") happen to be listed.
+    if (unicode != 0 && m_allNamesHaveTwoCharacters) return unicode;
+
+    if (const char16_t listed = CGlyphList::GetUnicode(name)) return listed;
+    if (unicode != 0 || (m_font.GetFontProgramFormat() == FontFormat::TrueType && m_font.IsSymbolicCached())) {
+      return unicode;
+    }
+    return CGlyphList::GetUnicode(GetEncodingTable(TPredefinedEncoding::Standard)[code]);
+  }
+
+  char16_t ReadName(std::string_view name) const {
+    if (const std::optional<uint32_t> number = ReadNumber(name)) {
+      return *number < kSimpleCodeCount ? CWinAnsiEncoding::Shared().GetSingleUnicode(*number) : 0;
+    }
+    if (const std::optional<uint32_t> unicode = ParseUniName(name)) return *unicode;
+    const uint32_t code = m_base ? m_base->GetCodeByName(name) : kNoCode;
+    return code == kNoCode ? 0 : code;
+  }
+
+  std::optional<uint32_t> ReadNumber(std::string_view name) const {
+    constexpr std::string_view kVariantMark = "._";
+    if (!m_numberBase) return std::nullopt;
+    if (name.size() > kVariantMark.size() && name.ends_with(kVariantMark)) name.remove_suffix(kVariantMark.size());
+    return ParseNumberedName(name, *m_numberBase);
+  }
+
+  CFont& m_font;
+  const GlyphNames m_names;
+  const CEncoding* m_base;
+  bool m_allNamesHaveTwoCharacters = true;
+  std::optional<int> m_numberBase;  // Nothing if no name is numbered.
+};
+
+}  // namespace
+
+std::vector<CUnicodeGuess> GuessUnicodesFromGlyphNames(CFont& font, const CEncoding* baseEncoding) {
+  return CGlyphNameGuesser(font, baseEncoding).Guess();
+}
+
+}  // namespace PDF

@@ -1,0 +1,137 @@
+#include "fonts/pdf/simple_font.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "base/unicode.h"
+#include "fonts/pdf/font_descriptor.h"
+
+namespace PDF {
+namespace {
+
+struct StandardFamily {
+  TStandardFont regular, bold, italic, boldItalic;
+};
+
+constexpr StandardFamily kHelvetica = {eHelvetica, eHelveticaBold, eHelveticaOblique, eHelveticaBoldOblique};
+constexpr StandardFamily kCourier = {eCourier, eCourierBold, eCourierOblique, eCourierBoldOblique};
+constexpr StandardFamily kTimes = {eTimesRoman, eTimesBold, eTimesItalic, eTimesBoldItalic};
+constexpr StandardFamily kSymbol = {eSymbol, eSymbol, eSymbol, eSymbol};
+constexpr StandardFamily kDingbats = {eZapfDingbats, eZapfDingbats, eZapfDingbats, eZapfDingbats};
+
+struct FamilyHint {
+  std::string_view word;
+  const StandardFamily& family;
+};
+
+// The first word that the name contains decides.
+constexpr FamilyHint kFamilyHints[] = {
+    {"Arial", kHelvetica}, {"Courier", kCourier}, {"Elite", kCourier}, {"Pica", kCourier},      {"Times", kTimes},
+    {"Roman", kTimes},     {"Century", kTimes},   {"Symbol", kSymbol}, {"Dingbats", kDingbats},
+};
+
+bool ContainsAny(std::string_view name, std::initializer_list<std::string_view> words) {
+  return std::ranges::any_of(words, [name](std::string_view word) { return name.find(word) != name.npos; });
+}
+
+const StandardFamily& ChooseFamily(std::string_view name, uint32_t flags) {
+  for (const FamilyHint& hint : kFamilyHints) {
+    if (ContainsAny(name, {hint.word})) return hint.family;
+  }
+  if (flags & FontFlag::kFixedPitch) return kCourier;
+  return flags & FontFlag::kSerif ? kTimes : kHelvetica;
+}
+
+}  // namespace
+
+const CStandardFont& GetStandardFontFromName(CFont& font) {
+  constexpr size_t kMaxNameLength = 256;
+  const std::string name = ZEB::Utf16ToUtf8(font.GetNameW()).value_or("").substr(0, kMaxNameLength);
+  const uint32_t flags = CFontDescriptor::GetFlags(font.GetFontDescriptor());
+
+  const bool bold = ContainsAny(name, {"Semibold", "Demibold", "Bold", "Extrabold", "Ultrabold", "Heavy", "Black"});
+  const bool italic = (flags & FontFlag::kItalic) || ContainsAny(name, {"Italic", "Oblique"});
+  const StandardFamily& family = ChooseFamily(name, flags);
+  if (bold) return GetStandardFont(italic ? family.boldItalic : family.bold);
+  return GetStandardFont(italic ? family.italic : family.regular);
+}
+
+std::unique_ptr<CEncoding> CSimpleFont::CreateEncoding() {
+  const CObjectPtr entry = (*this)["Encoding"];
+  std::unique_ptr<CEncoding> encoding;
+  if (!entry.EqualsName("NULL")) encoding = CEncoding::Create(entry, this, TEncodingKind::Simple);
+  return encoding ? std::move(encoding) : CEncoding::CreateDefault(this);
+}
+
+double CSimpleFont::GetWidth(uint16_t code) { return code < kSimpleCodeCount ? GetWidths()[code] : 0; }
+
+std::span<double> CSimpleFont::GetWidths() {
+  if (!m_widthsLoaded) {
+    LoadWidths();
+    m_widthsLoaded = true;
+  }
+  return m_widths;
+}
+
+void CSimpleFont::LoadWidths() {
+  if (const CObjectPtr widths = (*this)["Widths"]; widths.IsArray()) {
+    ReadWidthsArray(widths);
+  } else if (const CStandardFont* standard = FindStandardFont(GetNameW())) {
+    TakeStandardWidths(*standard, standard->GetMetrics().front().width);
+  } else {
+    TakeStandardWidths(GetStandardFontFromName(*this), 0);
+  }
+}
+
+void CSimpleFont::ReadWidthsArray(const CObjectPtr& widths) {
+  const int64_t first = (*this)["FirstChar"].GetIntegerValue(0);
+  const int64_t last = std::min<int64_t>((*this)["LastChar"].GetIntegerValue(UINT8_MAX), first + widths.GetSize() - 1);
+  m_widths.fill(GetMissingWidth());
+  for (int64_t code = std::max<int64_t>(first, 0); code <= std::min<int64_t>(last, UINT8_MAX); ++code) {
+    m_widths[code] = widths[static_cast<int>(code - first)].GetRealValue();
+  }
+}
+
+void CSimpleFont::TakeStandardWidths(const CStandardFont& standard, double widthOfOthers) {
+  std::ranges::transform(GetEncoding()->GetGlyphNames(), m_widths.begin(), [&](std::string_view glyphName) {
+    const std::optional<uint16_t> width = standard.FindWidth(glyphName);
+    return width ? *width : widthOfOthers;
+  });
+}
+
+double CSimpleFont::GetDefaultWidth() {
+  if (const double width = GetSpaceGlyphWidth(); width != 0) return width;
+  if (const double width = GetWidth(' '); width != 0) return width;
+  return GetFallbackWidth();
+}
+
+double CSimpleFont::GetAverageWidth() {
+  if (const double width = GetSpaceGlyphWidth(); width != 0) return width;
+  double sum = 0;
+  size_t count = 0;
+  for (const CObjectPtr& element : (*this)["Widths"].Elements()) {
+    const double width = element.GetRealValue();
+    sum += width;
+    count += width != 0;
+  }
+  return sum != 0 ? sum / count : GetFallbackWidth();
+}
+
+double CSimpleFont::GetSpaceGlyphWidth() {
+  const uint32_t code = GetEncoding()->GetCodeByName("space");
+  return code == kNoCode ? 0 : GetWidth(static_cast<uint16_t>(code));
+}
+
+double CSimpleFont::GetMissingWidth() {
+  const CFontDescriptor* descriptor = GetFontDescriptor();
+  return descriptor ? descriptor->GetMissingWidth() : 0;
+}
+
+double CSimpleFont::GetFallbackWidth() {
+  if (const double width = GetMissingWidth(); width != 0) return width;
+  const double scale = GetUnitsScale();  // The matrix of a Type 3 font may turn the glyphs, which makes this 0.
+  return scale != 0 ? GuessTypicalWidth() * (kStandardUnitsScale / scale) : GuessTypicalWidth();
+}
+
+}  // namespace PDF

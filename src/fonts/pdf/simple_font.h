@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "fonts/formats/encodings/encoding_tables.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/encoded_font.h"
+
+namespace PDF {
+
+// The standard font that stands in best for a font, judging by its name and its descriptor's flags.
+const CStandardFont& GetStandardFontFromName(CFont& font);
+
+// A font whose codes are single bytes (ISO 32000-1, 9.6).
+class CSimpleFont : public CEncodedFont {
+ public:
+  CSimpleFont(CFontStore& store, CObjectPtr dictionary) : CEncodedFont(store, std::move(dictionary)) {}
+
+  // 0 for a code above 255.
+  double GetWidth(uint16_t code) final;
+  std::span<double> GetWidths() final;
+  double GetDefaultWidth() final;
+  double GetAverageWidth() final;
+  CFontDescriptor* GetFontDescriptor() final { return ReadFontDescriptor(); }
+
+ private:
+  std::unique_ptr<CEncoding> CreateEncoding() final;
+  void LoadWidths();
+  void ReadWidthsArray(const CObjectPtr& widths);
+  void TakeStandardWidths(const CStandardFont& standard, double widthOfOthers);
+  double GetSpaceGlyphWidth();
+  double GetMissingWidth();
+  double GetFallbackWidth();
+
+  std::array<double, kSimpleCodeCount> m_widths{};
+  bool m_widthsLoaded = false;
+};
+
+class CType1Font final : public CSimpleFont {
+ public:
+  using CSimpleFont::CSimpleFont;
+};
+
+// A simple font whose program is in the Compact Font Format.
+class CType1CFont final : public CSimpleFont {
+ public:
+  using CSimpleFont::CSimpleFont;
+  FontFormat GetFontProgramFormat() override { return FontFormat::CFF; }
+};
+
+class CTrueTypeFont final : public CSimpleFont {
+ public:
+  using CSimpleFont::CSimpleFont;
+  FontFormat GetFontProgramFormat() override { return FontFormat::TrueType; }
+};
+
+}  // namespace PDF

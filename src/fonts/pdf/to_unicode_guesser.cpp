@@ -1,0 +1,136 @@
+#include "fonts/pdf/to_unicode_guesser.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/intrinsic_encoding.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_store.h"
+#include "fonts/pdf/glyph_name_guesser.h"
+
+namespace PDF {
+namespace {
+
+constexpr char16_t kLastPrivateUseCharacter = 0xF8FF;
+
+bool IsSingleFont(const CInstalledFont& face) {
+  const ZEB::CStreamPtr data = face.OpenStream();
+  return ZEB::IsUsable(data) && !CFontProgram::IsTrueTypeCollection(*data);
+}
+
+// The installed program that has the font's name and, if one is embedded, its format. The faces of a collection
+// never count as the same as an embedded program.
+CFontProgram* FindInstalledTwin(CFont& font) {
+  const CInstalledFont* face = CLibrary::GetInstance().GetInstalledFontCollection().FindFont(font.GetUntaggedNameW());
+  if (!face) return nullptr;
+  const CFontProgram* embedded = font.GetFontProgramFromDescriptor();
+  if (embedded && !IsSingleFont(*face)) return nullptr;
+  CFontProgram* installed = font.GetStore().GetInstalledProgram(*face);
+  return installed && (!embedded || embedded->GetFormat() == installed->GetFormat()) ? installed : nullptr;
+}
+
+// Empty if the codes are the glyph indexes.
+std::vector<uint16_t> GetGlyphsOfCodes(CFont& font, CFontProgram& installed) {
+  if (!font.IsComposite() || font.GetFontProgramFormat() != FontFormat::TrueType) {
+    return font.MapCodesToGlyphs(installed, font.GetCodeCount());
+  }
+  const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
+  return {glyphs.begin(), glyphs.end()};
+}
+
+}  // namespace
+
+std::unique_ptr<CToUnicodeGuesser> CToUnicodeGuesser::Create(CFont& font) {
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding) return nullptr;
+  auto guesser = std::make_unique<CToUnicodeGuesser>(*font.GetToUnicode(), *encoding);
+  if (font.IsComposite()) {
+    guesser->GuessForCompositeFont(font);
+  } else {
+    guesser->GuessForSimpleFont(font);
+  }
+  if (guesser->GetSingleRanges().empty()) return nullptr;
+  return guesser;
+}
+
+void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
+  if (const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding())) {
+    GuessFromGlyphNames(font, differences->GetBaseEncoding());
+  } else if (dynamic_cast<const CIntrinsicEncoding*>(font.GetEncoding())) {
+    GuessFromGlyphNames(font, nullptr);
+  }
+  if (GetSingleRanges().empty() && font.GetFontProgramFormat() == FontFormat::TrueType && font.IsSymbolicCached()) {
+    GuessFromInstalledFont(font);
+  }
+  FillFromPrivateUseArea(kPrivateUseBaseOfBytes, UINT8_MAX);
+}
+
+void CToUnicodeGuesser::GuessForCompositeFont(CFont& font) {
+  const CEncoding& cmap = *font.GetEncoding();
+  if (!cmap.IsIdentity() || cmap.GetOrdering() != kIdentityOrdering) return;
+  GuessFromInstalledFont(font);
+  FillFromPrivateUseArea(kPrivateUseBaseOfCIDs, kLastPrivateUseCharacter - kPrivateUseBaseOfCIDs);
+}
+
+void CToUnicodeGuesser::GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding) {
+  for (const auto [code, unicode] : GuessUnicodesFromGlyphNames(font, baseEncoding)) SetUnicode(code, unicode);
+}
+
+void CToUnicodeGuesser::GuessFromInstalledFont(CFont& font) {
+  CFontProgram* installed = FindInstalledTwin(font);
+  if (!installed || installed->GetUnicodes().empty()) return;
+
+  std::vector<char16_t> unicodes(font.GetCodeCount());
+  const std::vector<uint16_t> glyphs = GetGlyphsOfCodes(font, *installed);
+  const std::span<const char16_t> glyphUnicodes = installed->GetUnicodes();
+  for (size_t code = 0; code < unicodes.size(); ++code) {
+    const size_t glyph = code < glyphs.size() ? glyphs[code] : code;
+    if (glyph < glyphUnicodes.size()) unicodes[code] = glyphUnicodes[glyph];
+  }
+  SetFromArray(unicodes);
+}
+
+void CToUnicodeGuesser::FillFromPrivateUseArea(char16_t base, uint16_t lastCode) {
+  CCodeRangeMap filled;
+  filled.Append(0, lastCode, base);
+  for (const CCodeRange& guess : GetSingleRanges()) {
+    filled.AddRange(guess.first, guess.last, guess.value, CCodeRangeMap::TOverlaps::eResolve);
+  }
+  SetFromRanges({}, std::move(filled));
+}
+
+bool CToUnicodeGuesser::HasMappings() const {
+  const auto isGuess = [](const CCodeRange& range) { return !IsPrivateUseStandIn(range.first, range.value); };
+  return m_fontMap.HasMappings() || HasSequences() || std::ranges::any_of(GetSingleRanges(), isGuess);
+}
+
+size_t CToUnicodeGuesser::GetUnicode(uint16_t code, std::span<char16_t> text) const {
+  const size_t length = m_fontMap.GetUnicode(code, text);
+  return length != 0 ? length : CToUnicode::GetUnicode(code, text);
+}
+
+bool CToUnicodeGuesser::GetUnicodes(std::span<char16_t> unicodes) const {
+  if (!m_fontMap.GetUnicodes(unicodes)) return CToUnicode::GetUnicodes(unicodes);
+  std::vector<char16_t> guesses(unicodes.size());
+  CToUnicode::GetUnicodes(guesses);
+  std::ranges::transform(unicodes, guesses, unicodes.begin(),
+                         [](char16_t own, char16_t guess) { return own ? own : guess; });
+  return true;
+}
+
+UnicodeRangeBits CToUnicodeGuesser::GetUnicodeRanges() const {
+  UnicodeRangeBits bits = m_fontMap.GetUnicodeRanges();
+  std::ranges::transform(bits, CToUnicode::GetUnicodeRanges(), bits.begin(), std::bit_or());
+  return bits;
+}
+
+uint32_t CToUnicodeGuesser::GetCode(char16_t unicode) const {
+  const uint32_t code = m_fontMap.GetCode(unicode);
+  return code != kNoCode ? code : CToUnicode::GetCode(unicode);
+}
+
+}  // namespace PDF
