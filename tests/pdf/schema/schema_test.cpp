@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+#include "pdf/objects/file.h"
+#include "pdf/schema/contexts.h"
+#include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace CTX {
+namespace {
+
+class Schema : public testing::Test {
+ protected:
+  PDF::CObjectPtr Open(std::string_view pdf) {
+    m_file = std::make_unique<PDF::CFile>(&m_errors);
+    EXPECT_TRUE(m_file->Parse(ZEB::MakeObject<ZEB::CMemoryStream>(pdf)));
+    return m_file->GetRoot();
+  }
+
+  // The value as object 3 of a file.
+  PDF::CObjectPtr Parse(std::string_view value) {
+    Support::CPdfBuilder pdf;
+    pdf.AddToCatalog("/Value " + pdf.Add(value));
+    return Open(pdf.Build())["Value"];
+  }
+
+  Support::CErrorCollector m_errors;
+  std::unique_ptr<PDF::CFile> m_file;
+};
+
+TEST_F(Schema, RecognisesEveryShapeOfField) {
+  const std::pair<const char*, const IContext*> shapes[] = {
+      {"<</Subtype/Widget/Parent<</FT/Sig>>>>", &CSigFieldWidgetAnnot},
+      {"<</Subtype/Widget/T(a)>>", &CFormFieldWidgetAnnot},
+      {"<</Subtype/Widget/Parent 3 0 R>>", &CFormFieldWidgetAnnot},
+      {"<</Subtype/Widget>>", &CWidgetAnnot},
+      {"<</FT/Sig/Kids[<</T(a)>>]>>", &CSignatureFormField},
+      {"<</FT/Tx/Kids[<<>><</T(a)>>]>>", &CFormField},
+      {"<</FT/Tx/Kids[<</T/a>>]>>", &CTerminalFormField},
+      {"<</Parent<</FT/Sig>>>>", &CTerminalFormField},
+  };
+  for (const auto& [text, expected] : shapes) EXPECT_EQ(ResolveFormField(Parse(text)), expected) << text;
+  EXPECT_EQ(ResolveFormField({}), &CTerminalFormField);
+  EXPECT_TRUE(CFormFieldWidgetAnnot.Is(CTerminalFormField) && CFormFieldWidgetAnnot.Is(CAnnot));
+  EXPECT_FALSE(CSigFieldWidgetAnnot.Is(CTerminalFormField));
+}
+
+TEST_F(Schema, LooksUpKeys) {
+  constexpr const char* kMissing = nullptr;
+  const std::string stream = Support::CPdfBuilder::Stream({}, {});
+  const struct {
+    const IContext& parent;
+    const char* key;
+    const char* value;
+    const IContext* expected;
+  } cases[] = {
+      {CCatalog, "Pages", "1", &CPages},
+      {CCatalog, "Pages", kMissing, &CNull},
+      {CCatalog, "pages", "1", nullptr},
+      {CCatalog, "OpenAction", kMissing, nullptr},
+      {CCatalog, "OpenAction", "(a)", &CNamedDestinationString},
+      {Weak<CPage>, "Parent", "1", &Weak<CPages>},
+      {CLinkAnnot, "P", kMissing, &Weak<CPage>},
+      {CInfo, "Title", "(a)", &CTextString},
+      {CInfo, "Title", "/a", nullptr},
+      {CFormFieldWidgetAnnot, "Kids", "[]", &CWidgets},
+      {CFormFieldWidgetAnnot, "Rect", "[]", &CRectangle},
+      {CAppearance, "N", stream.c_str(), &CAppearanceStream},
+      {CType1Font, "Encoding", stream.c_str(), &CDifferenceEncoding},
+      {CStructElem, "K", "<</Type/Annot>>", nullptr},
+      {CImage, "ColorSpace", "[/Pattern]", &CColoredPatternColorSpace},
+      {CImage, "ColorSpace", "[/Pattern 1]", &CUncoloredPatternColorSpace},
+      {CImage, "ColorSpace", "[/G 1]", nullptr},
+      {CType2Shading, "Function", "[]", &CType0Function},
+  };
+  for (const auto& [parent, key, value, expected] : cases) {
+    EXPECT_EQ(parent.GetChild(key, value ? Parse(value) : PDF::CObjectPtr()), expected) << key;
+  }
+}
+
+TEST_F(Schema, LooksUpIndexes) {
+  const PDF::CObjectPtr text = PDF::MakeString("a");
+  EXPECT_EQ(CFontBBox.GetChild(3, text), &CReal);
+  EXPECT_EQ(CFontBBox.GetChild(4, text), nullptr);
+  EXPECT_EQ(CContents.GetChild(-1, text), &CContent);
+  EXPECT_EQ(CRelatedFiles.GetChild(-2, text), &CString);
+  EXPECT_EQ(CRelatedFiles.GetChild(3, text), &CEmbeddedFile);
+  EXPECT_EQ(CRelatedFiles.GetChild(-1, text), nullptr);
+  EXPECT_EQ(COCGOrder.GetChild(0, text), &CTextString);
+  EXPECT_EQ(COCGOrder.GetChild(1, text), nullptr);
+  EXPECT_EQ(CCIDWidths.GetChild(0, PDF::MakeInteger(1)), nullptr);
+}
+
+TEST_F(Schema, FlagsBelongToTheAnswer) {
+  const IContext* id = CIDs.GetChild(0, PDF::MakeString("a"));
+  EXPECT_TRUE(id->IsVolatile(eCreation | eModification));
+  EXPECT_FALSE(id->IsVolatile(eModification | eMarkup));
+  EXPECT_FALSE(CIDs.GetChild(0, {})->IsVolatile(eCreation));
+  EXPECT_TRUE(CBead.GetChild("V", PDF::MakeDictionary())->IsWeakRef());
+  EXPECT_FALSE(CBead.GetChild("N", PDF::MakeDictionary())->IsWeakRef());
+}
+
+// Follows the schema through a document and counts the objects of each role.
+struct CWalk {
+  void Visit(const PDF::CObjectPtr& value, const IContext* context) {
+    if (!context || context->IsWeakRef()) return;
+    if (value.IsIndirect() && !visited.insert(value.GetObjNumber()).second) return;
+    for (const IContext* role : {&CPage, &CFont, &CImageBase}) counts[role] += context->Is(*role);
+
+    const IContext* declared = value.IsDictionary() ? ResolveType(value) : nullptr;
+    if (declared && !context->Is(CAppearanceStream)) {
+      EXPECT_TRUE(declared->Is(*context) || context->Is(*declared)) << "object " << value.GetObjNumber();
+    }
+    for (const auto& [key, entry] : value.Entries()) Visit(entry, context->GetChild(key, entry));
+    for (int i = 0; value.IsArray() && i < value.GetSize(); ++i) Visit(value[i], context->GetChild(i, value[i]));
+  }
+
+  std::unordered_set<int> visited;
+  std::map<const IContext*, int> counts;
+};
+
+TEST_F(Schema, FindsWhatPopplerFindsInRealManuals) {
+  for (const std::string& pdf : {Support::LibtasnManual(), Support::MimeInfoManual(),
+                                 Support::OutputOf("zcat /usr/share/doc/debian-policy/policy.pdf.gz")}) {
+    const PDF::CObjectPtr catalog = Open(pdf);
+    CWalk walk;
+    walk.Visit(catalog, ResolveType(catalog));
+    const auto count = [&](const std::string& command) { return std::stoi(Support::OutputOf(command, pdf)); };
+    EXPECT_EQ(walk.counts[&CPage], count("pdfinfo - | sed -n 's/^Pages://p'"));
+    EXPECT_EQ(walk.counts[&CFont], count("pdffonts - | tail -n +3 | wc -l"));
+    EXPECT_EQ(walk.counts[&CImageBase], count("pdfimages -list - | tail -n +3 | wc -l"));
+  }
+}
+
+}  // namespace
+}  // namespace CTX
