@@ -1,6 +1,7 @@
 #include "streams/buffer_stream.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/checked_size.h"
 
@@ -31,7 +32,12 @@ size_t CBufferStream::OnRead(std::span<uint8_t> buffer) {
 
 size_t CBufferStream::Write(std::span<const uint8_t> data) {
   if (data.empty()) return 0;
-  m_buffer.resize(std::max(m_buffer.size(), m_position + data.size()));
+  try {
+    m_buffer.resize(std::max(m_buffer.size(), m_position + data.size()));
+  } catch (const std::bad_alloc&) {
+    m_writeFailed = true;
+    return 0;
+  }
   std::ranges::copy(data, m_buffer.data() + m_position);
   m_position += data.size();
   return data.size();

@@ -25,10 +25,12 @@ class CBufferStream final : public IByteStream {
   bool Seek(int64_t position) override;
   size_t OnRead(std::span<uint8_t> buffer) override;
   size_t Write(std::span<const uint8_t> data) override;
+  bool HasWriteFailed() const override { return m_writeFailed; }
 
  private:
   std::vector<uint8_t> m_buffer;
   size_t m_position = 0;
+  bool m_writeFailed = false;
 };
 
 }  // namespace ZEB

@@ -33,9 +33,4 @@ size_t CBufferedDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
 CBufferedEncodeFilter::CBufferedEncodeFilter(CStreamPtr target, IErrorContext* errorContext)
     : CEncodeFilter(nullptr, errorContext), m_output(MakeObject<CBufferedOutputStream>(std::move(target))) {}
 
-bool CBufferedEncodeFilter::Finish() {
-  const bool isComplete = CEncodeFilter::Finish();
-  return m_output->FlushBuffer() && isComplete;
-}
-
 }  // namespace ZEB

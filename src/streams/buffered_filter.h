@@ -35,7 +35,6 @@ class CBufferedEncodeFilter : public CEncodeFilter {
  public:
   CBufferedOutputStream& GetBufferedTarget() const { return *m_output; }
 
-  bool Finish() override;
   bool IsValid() const override { return m_output->IsValid(); }
   size_t GetBlockSize() const override { return m_output->GetBlockSize(); }
   bool HasWriteFailed() const override { return m_output->HasWriteFailed(); }
@@ -43,6 +42,7 @@ class CBufferedEncodeFilter : public CEncodeFilter {
  protected:
   explicit CBufferedEncodeFilter(CStreamPtr target, IErrorContext* errorContext = nullptr);
 
+  bool FlushTarget() override { return m_output->FlushBuffer(); }
   // The result for Write after `count` bytes were encoded: 0 if the target has failed.
   size_t Consumed(size_t count) { return HasWriteFailed() ? 0 : AdvancePosition(count); }
 

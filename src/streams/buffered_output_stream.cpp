@@ -21,7 +21,13 @@ CBufferedOutputStream::CBufferedOutputStream(CStreamPtr target, TByteOrder byteO
   }
 }
 
-CBufferedOutputStream::~CBufferedOutputStream() { CBufferedOutputStream::FlushBuffer(); }
+CBufferedOutputStream::~CBufferedOutputStream() {
+  try {
+    CBufferedOutputStream::FlushBuffer();
+  } catch (...) {
+    // It is for the target to remember what it refused.
+  }
+}
 
 bool CBufferedOutputStream::WriteString(std::string_view text) { return Write(AsBytes(text)) == text.size(); }
 
@@ -32,10 +38,10 @@ bool CBufferedOutputStream::FlushBuffer() {
   if (pending.empty()) return true;
 
   m_position = GetBufferStart();
+  m_writeFailed = true;  // In case the target throws.
   m_writeFailed = (m_stream->IsSeekable() && !m_stream->Seek(m_position)) || !m_stream->WriteAll(pending);
   if (m_writeFailed) return false;
-  // Writing goes on where the cursor stands, even if it was moved back.
-  AdvancePosition(m_stream->IsSeekable() ? m_cursor : pending.size());
+  AdvancePosition(pending.size());
   m_cursor = 0;
   m_extent = 0;
   return true;

@@ -65,9 +65,13 @@ bool CDecodeFilter::Seek(int64_t position) {
   return (Reset() || !m_stream) && Skip(position);
 }
 
-bool CEncodeFilter::Finish() {
-  if (!std::exchange(m_finished, true)) m_complete = IsValid() && OnFinish();
-  return m_complete && !HasWriteFailed();
+bool CEncodeFilter::Finish() noexcept {
+  try {
+    if (!std::exchange(m_finished, true)) m_complete = IsValid() && OnFinish();
+    return FlushTarget() && m_complete && !HasWriteFailed();
+  } catch (...) {
+    return false;
+  }
 }
 
 CDelegateFilter::CDelegateFilter(CStreamPtr stream, std::u16string_view name)

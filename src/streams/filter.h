@@ -71,7 +71,7 @@ class CDecodeFilter : public CFilter {
 class CEncodeFilter : public CFilter {
  public:
   // Completes the data now, for callers that want to know whether all of it reached the target.
-  virtual bool Finish();
+  bool Finish() noexcept;
 
   int64_t GetLength() const override { return m_position; }
   bool IsSeekable() const override { return false; }
@@ -82,6 +82,7 @@ class CEncodeFilter : public CFilter {
 
   // Runs at most once, and only on a valid filter.
   virtual bool OnFinish() { return true; }
+  virtual bool FlushTarget() { return true; }
   bool CanWrite() const { return !m_finished && IsValid(); }
 
  private:

@@ -4,25 +4,20 @@
 #include <span>
 
 #include "streams/buffered_filter.h"
+#include "streams/filters/text_decode_filter.h"
 
 namespace ZEB {
 
 // ASCII85Decode (ISO 32000-1, 7.4.3). Invalid characters are reported and skipped.
-class CASCII85DecodeFilter final : public CBufferedDecodeFilter {
+class CASCII85DecodeFilter final : public CTextDecodeFilter {
  public:
   explicit CASCII85DecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr);
 
   bool SkipToEnd() override;
-  bool Reset() override;
-  size_t OnRead(std::span<uint8_t> buffer) override;
 
  private:
-  void DecodeGroup();
-  void AddDigit(int digit);
-  void CompleteLastGroup(int digitCount);
-
-  uint32_t m_group = 0;
-  int m_pendingBytes = 0;
+  void DecodeGroup() override;
+  void EndData(uint32_t group, int digitCount);
 };
 
 class CASCII85EncodeFilter final : public CBufferedEncodeFilter {

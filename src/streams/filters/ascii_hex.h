@@ -4,16 +4,19 @@
 #include <span>
 
 #include "streams/buffered_filter.h"
+#include "streams/filters/text_decode_filter.h"
 
 namespace ZEB {
 
 // ASCIIHexDecode (ISO 32000-1, 7.4.2). An invalid character is reported and ends the data.
-class CASCIIHexDecodeFilter final : public CBufferedDecodeFilter {
+class CASCIIHexDecodeFilter final : public CTextDecodeFilter {
  public:
   explicit CASCIIHexDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr);
 
   bool SkipToEnd() override;
-  size_t OnRead(std::span<uint8_t> buffer) override;
+
+ private:
+  void DecodeGroup() override;
 };
 
 class CASCIIHexEncodeFilter final : public CBufferedEncodeFilter {

@@ -4,23 +4,19 @@
 #include <span>
 
 #include "streams/buffered_filter.h"
+#include "streams/filters/text_decode_filter.h"
 
 namespace ZEB {
 
 // Base64 (RFC 4648). Foreign characters are skipped; the first "=" ends the data.
-class CBase64DecodeFilter final : public CBufferedDecodeFilter {
+class CBase64DecodeFilter final : public CTextDecodeFilter {
  public:
   explicit CBase64DecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr);
 
   bool SkipToEnd() override;
-  bool Reset() override;
-  size_t OnRead(std::span<uint8_t> buffer) override;
 
  private:
-  void DecodeGroup();
-
-  uint32_t m_group = 0;
-  int m_pendingBytes = 0;
+  void DecodeGroup() override;
 };
 
 // Writes lines of 64 characters, separated by line feeds.

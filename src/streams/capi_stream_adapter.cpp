@@ -1,0 +1,107 @@
+#include "streams/capi_stream_adapter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ZEB {
+namespace {
+
+constexpr int32_t kSeekSucceeded = 1;
+
+}  // namespace
+
+// A further cursor over the caller's stream. It keeps the first adapter, which alone releases that stream, alive.
+class CCAPIStreamAdapterDup final : public CCAPIStreamAdapter {
+ public:
+  explicit CCAPIStreamAdapterDup(CObjectPtr<CCAPIStreamAdapter> original)
+      : CCAPIStreamAdapter(nullptr), m_original(std::move(original)) {
+    m_callbacks = m_original->m_callbacks;
+    m_duplicateCount = 1;
+    m_original->m_position = std::max<int64_t>(m_original->Tell(), 0);
+    ++m_original->m_duplicateCount;
+  }
+
+  ~CCAPIStreamAdapterDup() override {
+    if (--m_original->m_duplicateCount == 0) m_original->Seek(m_original->m_position);
+  }
+
+  size_t Write(std::span<const uint8_t> data) override {
+    const size_t count = CCAPIStreamAdapter::Write(data);
+    m_original->m_writeFailed |= m_writeFailed;
+    return count;
+  }
+
+  CStreamPtr Duplicate() override { return m_original->Duplicate(); }
+
+ private:
+  const CObjectPtr<CCAPIStreamAdapter> m_original;
+};
+
+CCAPIStreamAdapter::CCAPIStreamAdapter(const TQuarnelStreamDescriptor* descriptor) {
+  if (descriptor) m_callbacks = *descriptor;
+  CCAPIStreamAdapter::Seek(0);
+}
+
+CCAPIStreamAdapter::~CCAPIStreamAdapter() {
+  if (m_duplicateCount == 0 && m_callbacks.pfRelease) m_callbacks.pfRelease(m_callbacks.pHandle);
+}
+
+int64_t CCAPIStreamAdapter::GetLength() const {
+  return m_callbacks.pfGetLength ? std::max(m_callbacks.pfGetLength(m_callbacks.pHandle), kUnknownLength)
+                                 : kUnknownLength;
+}
+
+bool CCAPIStreamAdapter::Skip(int64_t count) {
+  const int64_t position = Tell();
+  if (position == kUnknownLength) return false;
+  const std::optional<int64_t> target = count == kToEnd ? kToEnd : OffsetPosition(position, count);
+  return target && Seek(*target);
+}
+
+int64_t CCAPIStreamAdapter::Tell() const {
+  if (KeepsOwnPosition()) return m_position;
+  return m_callbacks.pfTell ? std::max(m_callbacks.pfTell(m_callbacks.pHandle), kUnknownLength) : kUnknownLength;
+}
+
+bool CCAPIStreamAdapter::Seek(int64_t position) {
+  if (position < 0) {
+    const int64_t length = GetLength();
+    if (length == kUnknownLength) return false;
+    position = position == kToEnd ? length : ResolvePosition(position, length);
+  }
+  if (KeepsOwnPosition()) {
+    m_position = position;
+    return true;
+  }
+  return IsSeekable() && m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(position)) == kSeekSucceeded;
+}
+
+size_t CCAPIStreamAdapter::ReadSome(std::span<uint8_t> buffer) {
+  if (buffer.empty() || !m_callbacks.pfRead) return 0;
+  if (!PrepareTransfer()) return kReadFailed;
+  const size_t count = m_callbacks.pfRead(m_callbacks.pHandle, buffer.data(), buffer.size());
+  if (count > buffer.size()) return kReadFailed;
+  m_position += static_cast<int64_t>(count);
+  return count;
+}
+
+size_t CCAPIStreamAdapter::Write(std::span<const uint8_t> data) {
+  if (data.empty()) return 0;
+  const bool canWrite = !m_writeFailed && m_callbacks.pfWrite && PrepareTransfer();
+  const size_t count = canWrite ? m_callbacks.pfWrite(m_callbacks.pHandle, data.data(), data.size()) : 0;
+  m_writeFailed = count == 0 || count > data.size();
+  if (m_writeFailed) return 0;
+  m_position += static_cast<int64_t>(count);
+  return count;
+}
+
+CStreamPtr CCAPIStreamAdapter::Duplicate() {
+  if (!IsValid() || !IsSeekable()) return nullptr;
+  return MakeObject<CCAPIStreamAdapterDup>(this);
+}
+
+bool CCAPIStreamAdapter::PrepareTransfer() {
+  return !KeepsOwnPosition() || m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(m_position)) != 0;
+}
+
+}  // namespace ZEB

@@ -1,0 +1,13 @@
+#include "streams/capi_string.h"
+
+#include "base/string.h"
+#include "base/unicode.h"
+
+namespace ZEB {
+
+CCAPIString::CCAPIString(const char* text) : m_isNull(!text), m_narrow(ViewOf(text)), m_wide(AnsiToWide(m_narrow)) {}
+
+CCAPIString::CCAPIString(const char16_t* text)
+    : m_isNull(!text), m_narrow(WideToAnsi(ViewOf(text))), m_wide(ViewOf(text)) {}
+
+}  // namespace ZEB

@@ -1,0 +1,227 @@
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "base/checked_size.h"
+#include "base/scoped_value.h"
+#include "streams/filters/dct.h"
+#include "streams/filters/exif.h"
+#include "streams/filters/jpeg_session.h"
+
+namespace ZEB {
+namespace {
+
+constexpr int kMarkerPrefix = 0xFF;
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr unsigned kMaxExifSize = 1000;
+constexpr int kDotsPerCentimeter = 2;
+// A hint for data that leave their height to a later marker.
+constexpr uint32_t kUnknownDimension = JPEG_MAX_DIMENSION + 1;
+
+}  // namespace
+
+// libjpeg's decompressor over a buffered stream. After a call that returned false only the destructor may follow.
+class CDCTDecodeFilter::CDecompressor : public CJpegSession {
+ public:
+  CDecompressor(CBufferedInputStream& input, const CDCTParameters& parameters, IErrorContext* errorContext)
+      : CJpegSession(errorContext, parameters.reportAllWarnings ? Warnings::All : Warnings::Serious),
+        m_given(parameters),
+        m_input(&input) {
+    Attach(m_record);
+  }
+
+  ~CDecompressor() { jpeg_destroy_decompress(&m_record); }
+
+  bool HasStartedRows() const { return m_record.output_scanline != 0; }
+
+  bool Open(CStreamPtr tables) {
+    return Run([this] { Create(); }) && (!tables || ReadTables(std::move(tables))) && Start();
+  }
+
+  // The input must stand at the start of the data.
+  bool Start() {
+    return Run([this] {
+      jpeg_abort_decompress(&m_record);
+      m_source.bytes_in_buffer = 0;
+      jpeg_read_header(&m_record, TRUE);
+      ApplyColorTransform();
+      jpeg_start_decompress(&m_record);
+    });
+  }
+
+  // Nothing after a fatal error; false at the end of the image or of the data.
+  std::optional<bool> ReadRow(std::span<uint8_t> row) {
+    if (m_record.output_scanline >= m_record.output_height) return false;
+    JSAMPROW samples = row.data();
+    JDIMENSION count = 0;
+    if (!Run([&] { count = jpeg_read_scanlines(&m_record, &samples, 1); })) return std::nullopt;
+    return count != 0;
+  }
+
+  void Close() {
+    Run([this] { jpeg_finish_decompress(&m_record); }, HasStartedRows() ? OnFatalError::Report : OnFatalError::Ignore);
+  }
+
+  CDCTParameters Describe() const {
+    CDCTParameters found = m_given;
+    found.width = m_record.output_width;
+    found.height = m_record.output_height;
+    found.components = static_cast<uint32_t>(m_record.output_components);
+    found.colorSpace = static_cast<JpegColorSpace>(m_record.out_color_space);
+    found.colorTransform = found.components == 3 ? CDCTParameters::kYCbCrTransform : CDCTParameters::kNoTransform;
+    if (m_record.saw_Adobe_marker) found.colorTransform = m_record.Adobe_transform;
+    found.quality = CDCTParameters::kDefaultQuality;
+    found.arithmeticCoding = m_record.arith_code;
+    FindResolution(found);
+    return found;
+  }
+
+ private:
+  void Create() {
+    jpeg_create_decompress(&m_record);
+    // A progressive image is held whole, at a size that its header dictates.
+    m_record.mem->max_memory_to_use = kMaxAllocation;
+    m_record.image_width = m_given.width != 0 ? m_given.width : kUnknownDimension;
+    m_record.image_height = m_given.height != 0 ? m_given.height : kUnknownDimension;
+    m_record.src = &m_source;
+    jpeg_save_markers(&m_record, kExifMarker, kMaxExifSize);
+  }
+
+  bool ReadTables(CStreamPtr tables) {
+    CBufferedInputStream input(std::move(tables));
+    const CScopedValue redirected(m_input, &input);
+    return Run([this] { jpeg_read_header(&m_record, FALSE); });
+  }
+
+  // ISO 32000-1, table 13: without an Adobe marker the parameter says how the components are coded.
+  void ApplyColorTransform() {
+    if (m_record.saw_Adobe_marker || m_given.colorTransform < 0) return;
+    const bool isTransformed = m_given.colorTransform != CDCTParameters::kNoTransform;
+    int32_t transform = CDCTParameters::kNoTransform;
+    if (m_record.num_components == 3) {
+      m_record.jpeg_color_space = isTransformed ? JCS_YCbCr : JCS_RGB;
+      if (isTransformed) transform = CDCTParameters::kYCbCrTransform;
+    } else if (m_record.num_components == 4) {
+      m_record.jpeg_color_space = isTransformed ? JCS_YCCK : JCS_CMYK;
+      if (isTransformed) transform = CDCTParameters::kYCCKTransform;
+    }
+    m_record.saw_Adobe_marker = TRUE;
+    m_record.Adobe_transform = static_cast<UINT8>(transform);
+  }
+
+  void FindResolution(CDCTParameters& found) const {
+    const auto accept = [&found](double x, double y) {
+      const bool isKnown = x > 0 && y > 0;
+      found.xResolution = isKnown ? x : 0;
+      found.yResolution = isKnown ? y : 0;
+      return isKnown;
+    };
+    const double scale = m_record.density_unit == kDotsPerCentimeter ? kCentimetersPerInch : 1;
+    if (m_record.saw_JFIF_marker ? accept(m_record.X_density * scale, m_record.Y_density * scale) : accept(0, 0))
+      return;
+
+    for (jpeg_saved_marker_ptr marker = m_record.marker_list; marker; marker = marker->next) {
+      if (const std::optional<SExifInfo> exif = ReadExif({marker->data, marker->data_length})) {
+        found.orientation = exif->orientation;
+        accept(exif->xResolution, exif->yResolution);
+        return;
+      }
+    }
+  }
+
+  // libjpeg reads in the input's own buffer; the input learns how far it has come only when that matters.
+  void LendBuffer() {
+    const std::span<const uint8_t> available = m_input->GetAvailable();
+    m_source.next_input_byte = available.data();
+    m_source.bytes_in_buffer = available.size();
+  }
+
+  void TakeBufferBack() {
+    const size_t available = m_input->GetAvailable().size();
+    m_input->Advance(available - std::min(available, m_source.bytes_in_buffer));
+  }
+
+  static void OnInitSource(j_decompress_ptr record) {
+    auto& self = SessionOf<CDecompressor>(record);
+    self.Shield([&self] {
+      CBufferedInputStream& input = *self.m_input;
+      while (input.PeekChar() != kMarkerPrefix && input.GetChar() != CBufferedInputStream::kEndOfData) {
+      }
+      self.LendBuffer();
+      return true;
+    });
+  }
+
+  // At the end of the data libjpeg suspends.
+  static boolean OnFillInputBuffer(j_decompress_ptr record) {
+    auto& self = SessionOf<CDecompressor>(record);
+    if (!self.Shield([&self] { return self.m_input->FillBuffer(); })) return FALSE;
+    self.LendBuffer();
+    return TRUE;
+  }
+
+  static void OnSkipInputData(j_decompress_ptr record, long count) {
+    auto& self = SessionOf<CDecompressor>(record);
+    self.TakeBufferBack();
+    if (count > 0) self.Shield([&] { return self.m_input->Skip(count); });
+    self.LendBuffer();
+  }
+
+  static void OnTermSource(j_decompress_ptr record) { SessionOf<CDecompressor>(record).TakeBufferBack(); }
+
+  const CDCTParameters m_given;
+  CBufferedInputStream* m_input;
+  jpeg_source_mgr m_source{nullptr,     0, OnInitSource, OnFillInputBuffer, OnSkipInputData, jpeg_resync_to_restart,
+                           OnTermSource};
+  jpeg_decompress_struct m_record{};
+};
+
+CDCTDecodeFilter::CDCTDecodeFilter(CStreamPtr source, const CDCTParameters& parameters, IErrorContext* errorContext,
+                                   CStreamPtr tables)
+    : CRowDecodeFilter(std::move(source), errorContext), m_parameters(parameters) {
+  if (!IsValid()) return;
+  m_decompressor = std::make_unique<CDecompressor>(*m_input, parameters, errorContext);
+  if (!m_decompressor->Open(std::move(tables))) {
+    Abandon();
+    return;
+  }
+  m_parameters = m_decompressor->Describe();
+  SetRowSize(size_t{m_parameters.width} * m_parameters.components);
+}
+
+CDCTDecodeFilter::~CDCTDecodeFilter() {
+  try {
+    if (m_decompressor) m_decompressor->Close();
+  } catch (...) {
+    // All that was asked for has been delivered; only the check of the trailing data is lost.
+  }
+}
+
+int64_t CDCTDecodeFilter::GetLength() const { return static_cast<int64_t>(GetRowSize() * m_parameters.height); }
+
+bool CDCTDecodeFilter::Reset() {
+  if (!m_decompressor) return false;
+  if (!m_decompressor->HasStartedRows()) return true;
+  // The rows are sized for the first header, and a source may have changed since.
+  const auto hasSameRows = [this](const CDCTParameters& found) {
+    return size_t{found.width} * found.components == GetRowSize();
+  };
+  if (CRowDecodeFilter::Reset() && m_decompressor->Start() && hasSameRows(m_decompressor->Describe())) return true;
+  Abandon();
+  return false;
+}
+
+size_t CDCTDecodeFilter::GetBlockSize() const { return GetRowBlockSize(GetRowSize(), m_parameters.height); }
+
+bool CDCTDecodeFilter::DecodeRow(std::span<uint8_t> row) {
+  const std::optional<bool> hasRow = m_decompressor->ReadRow(row);
+  if (!hasRow) Abandon();
+  return hasRow.value_or(false);
+}
+
+void CDCTDecodeFilter::Abandon() {
+  m_decompressor.reset();
+  m_endOfData = true;
+}
+
+}  // namespace ZEB

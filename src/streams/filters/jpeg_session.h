@@ -1,0 +1,80 @@
+#pragma once
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+// It needs <cstdio> first.
+#include <jpeglib.h>
+
+namespace ZEB {
+
+class IErrorContext;
+
+// What compression and decompression share: libjpeg's messages become reports, its fatal errors a result, and no
+// exception passes through its frames.
+class CJpegSession {
+ public:
+  CJpegSession(const CJpegSession&) = delete;
+  CJpegSession& operator=(const CJpegSession&) = delete;
+
+ protected:
+  enum class Warnings { Serious, All };
+  enum class OnFatalError { Report, Ignore };
+
+  CJpegSession(IErrorContext* errorContext, Warnings warnings);
+  ~CJpegSession() = default;
+
+  template <typename Record>
+  void Attach(Record& record) {
+    record.err = &m_errorManager;
+    record.client_data = this;
+  }
+  template <typename Session, typename Record>
+  static Session& SessionOf(Record* record) {
+    return *static_cast<Session*>(static_cast<CJpegSession*>(record->client_data));
+  }
+
+  // Runs calls of libjpeg; false after a fatal error. That error leaves `calls` by longjmp, libjpeg's only way out,
+  // so `calls` must not hold anything with a destructor.
+  template <typename Calls>
+  bool Run(Calls calls, OnFatalError onFatalError = OnFatalError::Report) {
+    if (setjmp(m_exit) == 0) {
+      calls();
+      RethrowFromCallback();
+      return true;
+    }
+    RethrowFromCallback();
+    if (onFatalError == OnFatalError::Report) ReportFatalError();
+    return false;
+  }
+
+  // Runs the body of a callback. An exception gives false, and is thrown again when libjpeg has returned.
+  template <typename Body>
+  bool Shield(Body body) noexcept {
+    try {
+      return body();
+    } catch (...) {
+      m_exception = std::current_exception();
+      return false;
+    }
+  }
+
+ private:
+  static void OnErrorExit(j_common_ptr record);
+  static void OnEmitMessage(j_common_ptr record, int level);
+  static void OnOutputMessage(j_common_ptr record);
+
+  void RethrowFromCallback();
+  void ReportFatalError();
+
+  IErrorContext* m_errorContext;
+  Warnings m_warnings;
+  jpeg_error_mgr m_errorManager;
+  std::jmp_buf m_exit;
+  char m_message[JMSG_LENGTH_MAX] = {};
+  std::exception_ptr m_exception;
+};
+
+}  // namespace ZEB
