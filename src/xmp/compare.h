@@ -18,7 +18,7 @@ class CCompare {
   void CompareQualifiers(CNode& a, CNode& b);
   void ComparePrefixes(CNode& reportTo, std::u16string_view a, std::u16string_view b);
 
-  void ReportKinds(CNode& reportTo, const CNode* a, const CNode* b);
+  void ReportMissing(CNode& node, uint32_t code, std::u16string_view prefix, std::u16string_view name, int side);
   void Report(CNode& node, uint32_t code, ZEB::TErrorProperties properties);
 
   bool m_equal = true;

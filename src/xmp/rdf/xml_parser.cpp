@@ -1,0 +1,227 @@
+#include "xmp/rdf/xml_parser.h"
+
+#include <algorithm>
+
+#include "xmp/namespaces.h"
+#include "xmp/xml/document.h"
+
+namespace RDF {
+namespace {
+
+// The names of the RDF namespace, by what they may be used as (RDF/XML Syntax, 5.1).
+constexpr std::u16string_view kSyntaxNames[] = {u"RDF",      u"ID",     u"about",     u"bagID",          u"parseType",
+                                                u"resource", u"nodeID", u"aboutEach", u"aboutEachPrefix"};
+constexpr std::u16string_view kClassNames[] = {u"Seq",      u"Bag",        u"Alt", u"Statement",
+                                               u"Property", u"XMLLiteral", u"List"};
+constexpr std::u16string_view kPropertyNames[] = {u"subject", u"predicate", u"object", u"type",
+                                                  u"value",   u"first",     u"rest",   u"li"};
+constexpr std::u16string_view kSyntaxAttributes[] = {u"about",     u"aboutEach", u"aboutEachPrefix", u"ID",
+                                                     u"parseType", u"resource",  u"nodeID"};
+
+bool IsAmong(std::span<const std::u16string_view> names, std::u16string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+void ReportFeature(XML::CNode& node, uint32_t code, std::u16string_view feature) {
+  node.ReportError(code, {{"feature", feature}});
+}
+
+void ReportRdfFeature(XML::CNode& node, uint32_t code, std::u16string_view name) {
+  ReportFeature(node, code, std::u16string(u"rdf:").append(name));
+}
+
+uint32_t CodeForUnsupported(bool isAllowed) { return isAllowed ? RDF_E_FEATNIMPL : RDF_W_FEATNALLOW; }
+
+bool CheckParseType(XML::CElement& element, const std::u16string& type) {
+  if (type == u"Resource") return true;
+  if (type == u"Literal" || type == u"Collection") {
+    ReportFeature(element, RDF_E_FEATNIMPL, u"parseType='" + type + u"'");
+  } else {
+    element.ReportError(RDF_E_PARSETYPE, {{"type", type}});
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace) {
+  XML::CDocument* document = element.GetOwnerDocument();
+  if (!document) return std::make_unique<CGraph>(nullptr, nullptr);
+
+  m_graph = std::make_unique<CGraph>(document->GetUriPool(), document);
+  m_flags = flags;
+  m_rdf = rdfNamespace ? rdfNamespace : m_graph->GetRdfNamespace();
+  m_xml = document->GetNamespaceObject(XMP::NS::kXml);
+  m_type = m_graph->MakeRdfUri(u"type");
+
+  if (element.HasNamespace(m_rdf) && element.NameEquals(u"RDF")) {
+    for (XML::CElement* child = element.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
+      ReadNode(*child, TRole::eNodeElement);
+    }
+  } else {
+    ReadNode(element, TRole::eNodeElement);
+  }
+  return std::move(m_graph);
+}
+
+// Null when the node is dropped.
+CResource* CXmlParser::ReadNode(XML::CElement& element, TRole role) {
+  CResource* resource = ReadIdentity(element, role);
+  if (!resource || (role == TRole::eNodeElement && !ReadType(element, *resource))) return nullptr;
+
+  SSubject subject{*resource};
+  for (XML::CAttr* attribute = element.GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
+    if (IsPropertyAttribute(*attribute)) ReadProperty(*attribute, subject);
+  }
+  for (XML::CElement* child = element.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
+    ReadProperty(*child, subject);
+  }
+  return resource;
+}
+
+CResource* CXmlParser::ReadIdentity(XML::CElement& element, TRole role) {
+  const XML::CUri* identifier = nullptr;
+  for (XML::CAttr* attribute = element.GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
+    if (!IsRdfOrUnqualified(*attribute)) continue;
+    const std::u16string name = attribute->GetNodeName();
+    if (!IsSupportedOnNode(*attribute, name, role)) return nullptr;
+    const XML::CUri* reference = ReadIdentifier(*attribute, name, role);
+    if (!reference) continue;
+
+    if (!attribute->GetNamespace()) attribute->ReportError(RDF_I_UNQUAL, {{"attr1", name}, {"attr2", name}});
+    if (identifier) {
+      attribute->ReportError(RDF_W_MULTID);
+      return nullptr;
+    }
+    identifier = m_graph->GetNamespacePool().Resolve(element.GetBaseUri(), reference);
+  }
+  return m_graph->GetResource(identifier);
+}
+
+bool CXmlParser::IsSupportedOnNode(XML::CAttr& attribute, std::u16string_view name, TRole role) const {
+  if (name == u"nodeID") {
+    ReportRdfFeature(attribute, CodeForUnsupported(m_flags.Has(TParseFlag::eAllowNodeId)), name);
+    return false;
+  }
+  if (name == u"bagID" || (role == TRole::eNodeElement && (name == u"aboutEach" || name == u"aboutEachPrefix"))) {
+    ReportRdfFeature(attribute, RDF_E_FEATREM, name);
+    return false;
+  }
+  return true;
+}
+
+// The unresolved reference by which an attribute names its node; null for any other attribute.
+const XML::CUri* CXmlParser::ReadIdentifier(XML::CAttr& attribute, std::u16string_view name, TRole role) const {
+  if (role == TRole::ePropertyElement) return name == u"resource" ? attribute.GetTextAsUri() : nullptr;
+
+  const bool allowsId = m_flags.Has(TParseFlag::eAllowId);
+  if (name == u"about") {
+    const XML::CUri* reference = attribute.GetTextAsUri();
+    if (!allowsId && reference->GetText().starts_with(u'#')) {
+      ReportFeature(attribute, RDF_W_FEATNALLOW, u"fragment-only URI-reference(rdf:about='#...')");
+    }
+    return reference;
+  }
+  if (name == u"ID") {
+    ReportRdfFeature(attribute, CodeForUnsupported(allowsId), name);
+    return m_graph->GetNamespacePool().GetUri(u'#' + attribute.GetTextContent());
+  }
+  return nullptr;
+}
+
+// False when the name of the element cannot be that of a node. An element without namespace gives no type.
+bool CXmlParser::ReadType(XML::CElement& element, CResource& resource) {
+  const std::u16string name = element.GetNodeName();
+  if (element.HasNamespace(m_rdf)) {
+    if (name == u"Description") return true;
+    if (IsAmong(kSyntaxNames, name) || name == u"li") {
+      element.ReportError(RDF_E_KEYWORD, {{"n1", name}, {"n2", "typed node element name"}});
+      return false;
+    }
+    if (!IsAmong(kClassNames, name)) element.ReportError(RDF_I_RDFNS, {{"name", name}});
+  }
+  if (const XML::CUri* type = MakeName(element, name)) resource.AddProperty(m_type, m_graph->GetResource(type));
+  return true;
+}
+
+bool CXmlParser::IsPropertyAttribute(const XML::CAttr& attribute) const {
+  if (IsRdfOrUnqualified(attribute) && IsAmong(kSyntaxAttributes, attribute.GetNodeName())) return false;
+  return !attribute.GetPrefix().starts_with(u"xml");
+}
+
+void CXmlParser::ReadProperty(XML::CNode& node, SSubject& subject) {
+  const std::optional<const XML::CUri*> predicate = ReadPredicate(node, subject);
+  if (!predicate) return;
+  auto* element = dynamic_cast<XML::CElement*>(&node);
+  subject.resource.AddProperty(*predicate, element ? ReadObject(*element, *predicate) : ReadText(node, *predicate));
+}
+
+// Nothing when the property is to be ignored; null when its name cannot be composed.
+std::optional<const XML::CUri*> CXmlParser::ReadPredicate(XML::CNode& node, SSubject& subject) {
+  const std::u16string name = node.GetNodeName();
+  if (!node.GetNamespace()) {
+    if (name == u"type") return m_type;
+    node.ReportError(RDF_I_NONS, {{"property", name}});
+    return std::nullopt;
+  }
+  if (!node.HasNamespace(m_rdf)) return MakeName(node, name);
+
+  if (IsAmong(kSyntaxNames, name) || name == u"Description") {
+    node.ReportError(RDF_E_KEYWORD, {{"n1", name}, {"n2", "property name"}});
+    return std::nullopt;
+  }
+  if (!IsAmong(kPropertyNames, name) && !ParseItemName(name)) node.ReportError(RDF_I_RDFNS, {{"name", name}});
+  if (name != u"li") return MakeName(node, name);
+
+  if (node.GetNodeType() == XML::TNodeType::eAttribute) node.ReportError(RDF_E_ATTRLI);
+  m_graph->SetPrefix(m_graph->GetRdfNamespace(), node.GetPrefix());
+  return m_graph->MakeItemUri(++subject.itemCount);
+}
+
+CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate) {
+  if (element.HasAttributeNS(m_rdf, u"ID")) ReportRdfFeature(element, RDF_E_FEATNIMPL, u"ID");
+  if (element.HasAttributeNS(m_rdf, u"bagID")) ReportRdfFeature(element, RDF_E_FEATREM, u"bagID");
+
+  if (const XML::CAttr* parseType = FindSyntaxAttribute(element, u"parseType")) {
+    return CheckParseType(element, parseType->GetTextContent()) ? ReadNode(element, TRole::ePropertyElement) : nullptr;
+  }
+  if (FindSyntaxAttribute(element, u"resource")) return ReadNode(element, TRole::ePropertyElement);
+  if (FindSyntaxAttribute(element, u"nodeID")) {
+    ReportRdfFeature(element, RDF_E_FEATNIMPL, u"nodeID");
+    return nullptr;
+  }
+  if (XML::CElement* child = element.GetFirstChildElement()) return ReadNode(*child, TRole::eNodeElement);
+  if (element.HasForeignAttribute({{m_rdf, m_xml}})) return ReadNode(element, TRole::ePropertyElement);
+  return ReadText(element, predicate);
+}
+
+CNode* CXmlParser::ReadText(XML::CNode& node, const XML::CUri* predicate) {
+  if (predicate && predicate == m_type) return m_graph->GetResource(node.GetTextAsUri());
+
+  const auto* element = dynamic_cast<XML::CElement*>(&node);
+  XML::CAttr* attribute = element ? element->GetAttributeNodeNS(m_rdf, u"datatype") : nullptr;
+  if (!attribute) return m_graph->CreatePlainLiteral(node.GetTextContent(), node.GetLanguage());
+
+  const XML::CUri& datatype = *attribute->GetTextAsUri();
+  if (!datatype.IsRelative()) return m_graph->CreateTypedLiteral(node.GetTextContent(), datatype);
+  attribute->ReportError(RDF_E_URI, {{"uri", datatype.GetText()}});
+  return nullptr;
+}
+
+// Also records the node's prefix as the preferred one.
+const XML::CUri* CXmlParser::MakeName(const XML::CNode& node, std::u16string_view localName) {
+  const XML::CUri* ns = node.HasNamespace(m_rdf) ? m_graph->GetRdfNamespace() : node.GetNamespace();
+  m_graph->SetPrefix(ns, node.GetPrefix());
+  return m_graph->MakeUri(ns, localName);
+}
+
+bool CXmlParser::IsRdfOrUnqualified(const XML::CNode& node) const {
+  return node.HasNamespace(m_rdf) || node.HasNamespace(nullptr);
+}
+
+XML::CAttr* CXmlParser::FindSyntaxAttribute(const XML::CElement& element, std::u16string_view name) const {
+  XML::CAttr* qualified = element.GetAttributeNodeNS(m_rdf, name);
+  return qualified ? qualified : element.GetAttributeNodeNS(nullptr, name);
+}
+
+}  // namespace RDF

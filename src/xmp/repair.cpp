@@ -1,0 +1,285 @@
+#include "xmp/repair.h"
+
+#include <algorithm>
+
+#include "base/scoped_value.h"
+#include "xmp/schema/extension_parser.h"
+#include "xmp/schema/value_syntax.h"
+
+namespace XMP {
+namespace {
+
+constexpr std::string_view kNoSchema = "because the schema description is missing";
+constexpr std::string_view kNotDefined = "because it is not defined in the schema description";
+constexpr std::string_view kSchemaError = "because of a schema error";
+constexpr std::string_view kSuperseded = "because another property with the same meaning is already present";
+constexpr std::string_view kIrreparable = "because it cannot be repaired";
+constexpr std::string_view kDefaultWithoutLanguage = "because the language (xml:lang) is missing";
+constexpr std::string_view kNoLanguage = "because the language is missing";
+
+// An array of one item stands for that item.
+const CLiteral* GetSingleLiteral(const CNode* node) {
+  while (const auto* array = dynamic_cast<const CArray*>(node))
+    node = array->GetSize() == 1 ? array->GetAt(0) : nullptr;
+  return dynamic_cast<const CLiteral*>(node);
+}
+
+std::u16string_view LanguageOrDefault(const CLiteral& literal) {
+  return literal.GetLanguage().empty() ? kDefaultLanguage : literal.GetLanguage();
+}
+
+bool HaveSameValue(const CNode& a, const CNode& b) {
+  const CLiteral* first = GetSingleLiteral(&a);
+  const CLiteral* second = GetSingleLiteral(&b);
+  return first && second && first->GetValue() == second->GetValue() &&
+         LanguageOrDefault(*first) == LanguageOrDefault(*second);
+}
+
+CLiteral* AsLiteralWithoutLanguage(const CNodePtr& node) {
+  auto* literal = dynamic_cast<CLiteral*>(node.Get());
+  return literal && literal->GetLanguage().empty() ? literal : nullptr;
+}
+
+void SetDefaultLanguage(CLiteral& repaired, CNode& source) {
+  repaired.SetLanguage(kDefaultLanguage);
+  source.ReportError(XMP_I_SREP_LANG);
+}
+
+const CNode* GetFirstItem(const CArray& array) {
+  const auto found = std::ranges::find_if(array.GetItems(), [](const CNodePtr& item) { return item != nullptr; });
+  return found == array.GetItems().end() ? nullptr : found->Get();
+}
+
+}  // namespace
+
+ZEB::CObjectPtr<CMeta> CRepair::Repair(CMeta& source, const CSchemaDescriptionPool* pool, TRepairRules rules,
+                                       TExtensionSchemas extensions) {
+  if (!pool) return nullptr;
+  const ZEB::CScopedValue held(m_pool, pool);
+  if (extensions == TExtensionSchemas::eRead) m_pool = CSchemaParser::ParseOnto(*pool, TParentSchemas::eSealed, source);
+  m_rules = rules;
+  m_wasDataRemoved = false;
+  return Copy(source, source.GetParentContext());
+}
+
+CNodePtr CRepair::VisitWithType(CNode& node, const CType* type) {
+  const ZEB::CScopedValue expected(m_expected, m_pool->Resolve(type));
+  return Visit(node);
+}
+
+CNodePtr CRepair::VisitOrRemove(CNode& node, const CType* type) {
+  CNodePtr repaired = VisitWithType(node, type);
+  if (!repaired) ReportRemoval(node, kIrreparable);
+  return repaired;
+}
+
+void CRepair::ReportRemoval(CNode& node, std::string_view cause) {
+  m_wasDataRemoved = true;
+  node.ReportError(XMP_W_SREP_RM, {{"cause", cause}});
+}
+
+void CRepair::CopyQualifiers(CNode& source, CNode& target) {
+  const ZEB::CScopedValue untyped(m_expected, nullptr);
+  CCopier::CopyQualifiers(source, target);
+}
+
+void CRepair::VisitMeta(CMeta& meta) {
+  for (const SProperty& property : meta.GetProperties()) RepairProperty(meta, property);
+}
+
+void CRepair::RepairProperty(CMeta& source, const SProperty& property) {
+  const CSchemaDescriptionPtr schema = m_pool->GetSchema(property.ns);
+  const CPropertyDescriptionPtr description = schema ? schema->FindProperty(property.name) : nullptr;
+  if (!schema && m_rules.Has(TRepairRule::eRemoveUnknownSchemas)) {
+    ReportRemoval(*property.node, kNoSchema);
+  } else if (schema && !description && m_rules.Has(TRepairRule::eRemoveUnknownProperties)) {
+    ReportRemoval(*property.node, kNotDefined);
+  } else if (description && description->GetUseInstead().ns && m_rules.Has(TRepairRule::eReplaceDeprecated)) {
+    ReplaceDeprecated(source, property, description->GetUseInstead());
+  } else {
+    StoreProperty(source, property, schema.Get(), description.Get());
+  }
+}
+
+void CRepair::ReplaceDeprecated(CMeta& source, const SProperty& property, const SUseInstead& replacement) {
+  CNode& node = *property.node;
+  const CSchemaDescriptionPtr schema = m_pool->GetSchema(replacement.ns);
+  const CPropertyDescriptionPtr description = schema ? schema->FindProperty(replacement.name) : nullptr;
+  const CNode* present = source.FindProperty(replacement.ns, replacement.name);
+  if (!present) present = GetTarget().FindProperty(replacement.ns, replacement.name);
+
+  if (!description) {
+    ReportRemoval(node, kSchemaError);
+  } else if (present && HaveSameValue(node, *present)) {
+    node.ReportError(XMP_I_SREP_RM, {{"cause", kSuperseded}});
+  } else if (present) {
+    ReportRemoval(node, kSuperseded);
+  } else if (StoreProperty(source, {replacement.ns, replacement.name, property.node}, schema.Get(),
+                           description.Get())) {
+    node.ReportError(XMP_I_SREP_MVPROP,
+                     {{"prefix", GetTarget().GetPrefix(replacement.ns)}, {"name", replacement.name}});
+  }
+}
+
+bool CRepair::StoreProperty(CMeta& source, const SProperty& property, const ISchemaDescription* schema,
+                            const IPropertyDescription* description) {
+  CNodePtr repaired = VisitWithType(*property.node, description ? &description->GetType() : nullptr);
+  if (!GetTarget().SetProperty(property.ns, property.name, std::move(repaired))) {
+    ReportRemoval(*property.node, kIrreparable);
+    return false;
+  }
+  ChoosePrefix(source, property.ns, schema);
+  return true;
+}
+
+// The description is that of a schema or of a structure type.
+template <class Description>
+void CRepair::ChoosePrefix(CStructure& source, const XML::CUri* ns, const Description* description) {
+  if (!GetTarget().GetPrefix(ns).empty()) return;
+  std::u16string_view prefix = source.GetMeta().GetPrefix(ns);
+  const std::u16string_view preferred = description ? description->GetPrefix() : u"";
+  if (!preferred.empty() && preferred != prefix &&
+      (m_rules.Has(TRepairRule::ePreferredPrefixes) ||
+       (m_rules.Has(TRepairRule::eRequiredPrefixes) && description->IsPrefixRequired()))) {
+    source.ReportError(XMP_I_SREP_CHPREFIX,
+                       {{"schema", ns->GetText()}, {"oldprefix", prefix}, {"newprefix", preferred}});
+    prefix = preferred;
+  }
+  GetTarget().SetPrefix(ns, prefix);
+}
+
+void CRepair::VisitStructure(CStructure& structure) {
+  if (WrapIfArrayExpected(structure)) return;
+  const auto* type = dynamic_cast<const CStructTypeDescription*>(m_expected);
+  if (m_expected && !type && m_rules.Has(TRepairRule::eRemoveInvalid)) return;
+
+  const ZEB::CObjectPtr<CStructure> repaired = GetTarget().CreateStructure();
+  for (const SProperty& field : structure.GetProperties()) RepairField(structure, field, type, *repaired);
+  if (type) AddRequiredArrays(*type, *repaired);
+  Produce(structure, repaired);
+}
+
+void CRepair::RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type,
+                          CStructure& target) {
+  const CFieldDescription* description = type ? type->FindField(field.name) : nullptr;
+  if (type && !description && m_rules.Has(TRepairRule::eRemoveUnknownFields)) {
+    return ReportRemoval(*field.node, kIrreparable);
+  }
+  CNodePtr repaired = VisitOrRemove(*field.node, description ? &description->GetType() : nullptr);
+  if (!repaired) return;
+
+  const XML::CUri* ns = field.ns;
+  const XML::CUri* typeNs = type ? GetTarget().GetNames().Intern(type->GetNamespace()) : nullptr;
+  if (typeNs && typeNs != ns && m_rules.Has(TRepairRule::eFieldNamespaces)) {
+    if (source.FindProperty(typeNs, field.name) || target.FindProperty(typeNs, field.name)) {
+      return ReportRemoval(*field.node, kSuperseded);
+    }
+    source.ReportError(XMP_I_SREP_CHNS, {{"oldns", ns->GetText()}, {"newns", typeNs->GetText()}});
+    ns = typeNs;
+  }
+  ChoosePrefix(source, ns, type);
+  if (!target.SetProperty(ns, field.name, std::move(repaired))) ReportRemoval(*field.node, kIrreparable);
+}
+
+void CRepair::AddRequiredArrays(const CStructTypeDescription& type, CStructure& target) {
+  const XML::CUri* ns = type.GetNamespace();
+  for (const auto& [name, field] : type.GetFields()) {
+    const auto* arrayType = dynamic_cast<const CArrayType*>(m_pool->Resolve(&field->GetType()));
+    if (!arrayType || field->GetRequired() == TRequired::eNo || target.FindProperty(ns, name)) continue;
+    target.SetProperty(ns, name, GetTarget().CreateArray(arrayType->GetArrayKind()));
+    GetTarget().SetPrefixIfMissing(ns, type.GetPrefix());
+  }
+}
+
+void CRepair::VisitArray(CArray& array) {
+  const auto* type = dynamic_cast<const CArrayType*>(m_expected);
+  if (m_expected && !type && m_rules.Has(TRepairRule::eRemoveInvalid)) return;
+
+  TArrayKind kind = array.GetKind();
+  if (type && type->GetArrayKind() != kind && m_rules.Has(TRepairRule::eArrayKinds)) {
+    array.ReportError(XMP_I_SREP_CHARR, {{"oldarr", NameOf(kind)}, {"newarr", NameOf(type->GetArrayKind())}});
+    kind = type->GetArrayKind();
+  }
+
+  const ZEB::CObjectPtr<CArray> repaired = GetTarget().CreateArray(kind);
+  const CType* itemType = type ? &type->GetItemType() : nullptr;
+  if (type && type->IsLangAlt() && kind == TArrayKind::eAlt) {
+    RepairLanguageAlternatives(array, *itemType, *repaired);
+  } else {
+    for (const CNodePtr& item : array.GetItems()) {
+      if (CNodePtr value = item ? VisitOrRemove(*item, itemType) : nullptr) repaired->Append(std::move(value));
+    }
+  }
+  Produce(array, repaired);
+}
+
+void CRepair::RepairLanguageAlternatives(CArray& source, const CType& itemType, CArray& target) {
+  const CNode* firstItem = GetFirstItem(source);
+  CLiteral* defaultItem = source.FindByLanguage(kDefaultLanguage);
+  CNodePtr defaultValue = defaultItem ? VisitOrRemove(*defaultItem, &itemType) : nullptr;
+  if (defaultValue) {
+    target.Append(defaultValue);
+    if (defaultItem != firstItem) source.ReportError(XMP_I_SREP_CHORD);
+  }
+
+  for (const CNodePtr& item : source.GetItems()) {
+    if (!item || item.Get() == defaultItem) continue;
+    const CNodePtr value = VisitOrRemove(*item, &itemType);
+    CLiteral* unmarked = AsLiteralWithoutLanguage(value);
+    if (unmarked && item == firstItem && !defaultItem && m_rules.Has(TRepairRule::eDefaultLanguage)) {
+      SetDefaultLanguage(*unmarked, *item);
+      defaultValue = value;
+    } else if (unmarked && m_rules.Has(TRepairRule::eRemoveInvalid)) {
+      if (defaultValue && defaultValue->GetText() == unmarked->GetValue()) {
+        item->ReportError(XMP_I_SREP_RM, {{"cause", kDefaultWithoutLanguage}});
+      } else {
+        ReportRemoval(*item, kNoLanguage);
+      }
+      continue;
+    }
+    if (value) target.Append(value);
+  }
+}
+
+// Whether the visit of a literal or a structure has been dealt with here.
+bool CRepair::WrapIfArrayExpected(CNode& node) {
+  const auto* type = dynamic_cast<const CArrayType*>(m_expected);
+  if (!type || !m_rules.Has(TRepairRule::eWrapInArrays)) return false;
+  const CNodePtr item = VisitWithType(node, &type->GetItemType());
+  if (!item) return true;
+
+  CLiteral* unmarked = AsLiteralWithoutLanguage(item);
+  if (unmarked && type->IsLangAlt()) SetDefaultLanguage(*unmarked, node);
+  const ZEB::CObjectPtr<CArray> array = GetTarget().CreateArray(type->GetArrayKind());
+  array->Append(item);
+  node.ReportError(XMP_I_SREP_GENARR, {{"arrtype", NameOf(type->GetArrayKind())}});
+  ProduceUnqualified(array);
+  return true;
+}
+
+void CRepair::VisitLiteral(CLiteral& literal) {
+  if (WrapIfArrayExpected(literal)) return;
+  if (const auto* type = dynamic_cast<const CBuiltinTypeDescription*>(m_expected)) {
+    const std::optional<std::u16string> value = RepairValue(literal, type->GetKind());
+    if (value) Produce(literal, GetTarget().CreateLiteral(*value, literal.GetLanguage()));
+  } else if (!m_expected || dynamic_cast<const CSimpleTypeDescription*>(m_expected) ||
+             !m_rules.Has(TRepairRule::eRemoveInvalid)) {
+    CCopier::VisitLiteral(literal);
+  }
+}
+
+std::optional<std::u16string> CRepair::RepairValue(CLiteral& literal, TBuiltinKind kind) {
+  using enum SNormalizedValue::TOutcome;
+  const std::u16string_view original = literal.GetValue();
+  auto [outcome, text] = NormalizeValue(kind, original);
+  if (outcome == eInvalid && !m_rules.Has(TRepairRule::eRemoveInvalid)) return std::u16string(original);
+  if (outcome != eUsable) return std::nullopt;
+
+  if (kind == TBuiltinKind::eUri && m_rules.Has(TRepairRule::eUuidToUrn) && IsUuid(text)) text = u"urn:uuid:" + text;
+  if (text != original && ZEB::IsReported(&literal, XMP_I_SREP_CHVAL)) {
+    literal.ReportError(XMP_I_SREP_CHVAL, {{"oldvalue", original}, {"newvalue", text}});
+  }
+  return std::move(text);
+}
+
+}  // namespace XMP

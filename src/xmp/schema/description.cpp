@@ -1,0 +1,90 @@
+#include "xmp/schema/description.h"
+
+#include "xmp/scanner.h"
+
+namespace XMP {
+namespace {
+
+// Type texts come from files.
+constexpr int kMaxTypeDepth = 32;
+
+template <class Base, class T>
+T& Store(CDescriptionMap<Base>& map, const ZEB::CObjectPtr<T>& description) {
+  map.Insert(description->GetName(), description);
+  return *description;
+}
+
+template <class T>
+const T& InternType(CDescriptionMap<T>& types, ZEB::CObjectPtr<T> type) {
+  ZEB::CObjectPtr<const T>& known = types[type->GetTypeText()];
+  if (!known) known = std::move(type);
+  return *known;
+}
+
+}  // namespace
+
+const CPropertyDescription& CSchemaDescription::AddProperty(std::u16string_view name, const CAdHocType& type,
+                                                            TCategory category, std::u16string_view description,
+                                                            TRequired required, SUseInstead useInstead) {
+  return Store(m_properties, ZEB::MakeObject<CPropertyDescription>(name, type, category, description, required,
+                                                                   std::move(useInstead)));
+}
+
+void CSchemaDescription::AddBuiltinType(TBuiltinKind kind) {
+  Store(m_types, ZEB::MakeObject<CBuiltinTypeDescription>(kind));
+}
+
+const CSimpleTypeDescription& CSchemaDescription::AddSimpleType(std::u16string_view name,
+                                                                std::u16string_view description) {
+  return Store(m_types, ZEB::MakeObject<CSimpleTypeDescription>(name, description));
+}
+
+CStructTypeDescription& CSchemaDescription::AddStructType(std::u16string_view name, std::u16string_view description,
+                                                          const XML::CUri* ns, std::u16string_view prefix,
+                                                          TPrefixUse prefixUse) {
+  return Store(m_types, ZEB::MakeObject<CStructTypeDescription>(name, description, ns, prefix, prefixUse));
+}
+
+const CTypeReference& CSchemaDescription::GetTypeReference(std::u16string_view name) {
+  return InternType(m_references, ZEB::MakeObject<CTypeReference>(name));
+}
+
+const CArrayType& CSchemaDescription::GetArrayType(TArrayKind kind, TItemLanguage language, const CAdHocType& item) {
+  return InternType(m_arrayTypes, ZEB::MakeObject<CArrayType>(kind, language, item));
+}
+
+const CChoiceType& CSchemaDescription::GetChoiceType(TChoice choice, const CAdHocType& item) {
+  return InternType(m_choiceTypes, ZEB::MakeObject<CChoiceType>(choice, item));
+}
+
+const CAdHocType& CSchemaDescription::ParseValueType(std::u16string_view text, int depth) {
+  CScanner scanner(text);
+  scanner.TakeWhile(ZEB::IsSpace);
+  if (depth >= kMaxTypeDepth) return GetTypeReference(scanner.GetRest());
+
+  const auto item = [&]() -> const CAdHocType& {
+    scanner.TakeWhile(ZEB::IsSpace);
+    scanner.TakeKeyword(u"of ");
+    return ParseValueType(scanner.GetRest(), depth + 1);
+  };
+  if (scanner.TakeKeyword(u"bag ")) return GetArrayType(TArrayKind::eBag, TItemLanguage::eOptional, item());
+  if (scanner.TakeKeyword(u"seq ")) return GetArrayType(TArrayKind::eSeq, TItemLanguage::eOptional, item());
+  if (scanner.TakeKeyword(u"alt ")) return GetArrayType(TArrayKind::eAlt, TItemLanguage::eOptional, item());
+  if (scanner.TakeKeyword(u"lang alt")) {
+    return GetArrayType(TArrayKind::eAlt, TItemLanguage::eRequired, GetTypeReference(u"Text"));
+  }
+  if (scanner.TakeKeyword(u"open choice ")) return GetChoiceType(TChoice::eOpen, item());
+  if (scanner.TakeKeyword(u"closed choice ")) return GetChoiceType(TChoice::eClosed, item());
+  return GetTypeReference(scanner.GetRest());
+}
+
+void CSchemaConstTraverser::VisitSchema(const CSchemaDescription& schema) {
+  for (const auto& [name, property] : schema.GetProperties()) property->Accept(*this);
+  for (const auto& [name, type] : schema.GetTypes()) type->Accept(*this);
+}
+
+void CSchemaConstTraverser::VisitStructType(const CStructTypeDescription& type) {
+  for (const auto& [name, field] : type.GetFields()) field->Accept(*this);
+}
+
+}  // namespace XMP

@@ -1,0 +1,80 @@
+#include "xmp/schema/extension_generator.h"
+
+namespace XMP {
+namespace {
+
+using TNamedText = std::pair<std::u16string_view, std::u16string_view>;
+
+constexpr TNamedText kContainerPrefixes[] = {
+    {NS::kPdfaExtension, u"pdfaExtension"}, {NS::kPdfaSchema, u"pdfaSchema"}, {NS::kPdfaProperty, u"pdfaProperty"},
+    {NS::kPdfaType, u"pdfaType"},           {NS::kPdfaField, u"pdfaField"},
+};
+
+CStructure& AppendDescription(CArray& array, std::u16string_view ns, std::initializer_list<TNamedText> fields) {
+  CMeta& meta = array.GetMeta();
+  const ZEB::CObjectPtr<CStructure> description = meta.CreateStructure();
+  array.Append(description);
+  for (const auto& [name, text] : fields) description->SetSimpleProperty(meta.GetNamespace(ns), name, text);
+  return *description;
+}
+
+ZEB::CObjectPtr<CArray> AddSequence(CStructure& description, std::u16string_view name) {
+  const ZEB::CObjectPtr<CSeq> sequence = description.GetMeta().CreateSeq();
+  description.SetProperty(description.GetFieldNamespace(), name, sequence);
+  return sequence;
+}
+
+}  // namespace
+
+void CSchemaXMPGenerator::Generate(const CSchemaMap& schemas, CMeta& meta) {
+  for (const auto& [ns, prefix] : kContainerPrefixes) meta.SetPrefix(meta.GetNamespace(ns), prefix);
+
+  const XML::CUri* extension = meta.GetNamespace(NS::kPdfaExtension);
+  m_schemas = dynamic_cast<CArray*>(meta.FindProperty(extension, u"schemas"));
+  if (!m_schemas) {
+    m_schemas = meta.CreateBag();
+    meta.SetProperty(extension, u"schemas", m_schemas);
+  }
+  for (const auto& [ns, schema] : schemas) schema->Accept(*this);
+}
+
+void CSchemaXMPGenerator::VisitSchema(const CSchemaDescription& schema) {
+  CStructure& description = AppendDescription(*m_schemas, NS::kPdfaSchema,
+                                              {{u"schema", schema.GetDescription()},
+                                               {u"namespaceURI", XML::TextOf(schema.GetNamespace())},
+                                               {u"prefix", schema.GetPrefix()}});
+  m_properties = AddSequence(description, u"property");
+  m_types = AddSequence(description, u"valueType");
+  CSchemaConstTraverser::VisitSchema(schema);
+}
+
+void CSchemaXMPGenerator::VisitProperty(const CPropertyDescription& property) {
+  AppendDescription(*m_properties, NS::kPdfaProperty,
+                    {{u"name", property.GetName()},
+                     {u"valueType", property.GetType().GetTypeText()},
+                     {u"category", property.GetCategory() == TCategory::eExternal ? u"external" : u"internal"},
+                     {u"description", property.GetDescription()}});
+}
+
+void CSchemaXMPGenerator::VisitSimpleType(const CSimpleTypeDescription& type) {
+  AppendDescription(*m_types, NS::kPdfaType, {{u"type", type.GetName()}, {u"description", type.GetDescription()}});
+}
+
+void CSchemaXMPGenerator::VisitStructType(const CStructTypeDescription& type) {
+  CStructure& description = AppendDescription(*m_types, NS::kPdfaType,
+                                              {{u"type", type.GetName()},
+                                               {u"namespaceURI", XML::TextOf(type.GetNamespace())},
+                                               {u"prefix", type.GetPrefix()},
+                                               {u"description", type.GetDescription()}});
+  m_fields = AddSequence(description, u"field");
+  CSchemaConstTraverser::VisitStructType(type);
+}
+
+void CSchemaXMPGenerator::VisitField(const CFieldDescription& field) {
+  AppendDescription(*m_fields, NS::kPdfaField,
+                    {{u"name", field.GetName()},
+                     {u"valueType", field.GetType().GetTypeText()},
+                     {u"description", field.GetDescription()}});
+}
+
+}  // namespace XMP

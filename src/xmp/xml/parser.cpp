@@ -1,0 +1,116 @@
+#include "xmp/xml/parser.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+
+#include <exception>
+#include <memory>
+
+#include "base/unicode.h"
+#include "xmp/xml/libxml.h"
+
+namespace XML {
+namespace {
+
+constexpr int kMaxElementDepth = 256;
+
+uint32_t CodeOf(xmlErrorLevel level) {
+  if (level == XML_ERR_FATAL) return XML_E_GENERAL;
+  return level == XML_ERR_ERROR ? XML_W_GENERAL : XML_I_GENERAL;
+}
+
+// One run of the parser. All handlers are set on its own parser context, since the host may use libxml2 too.
+//
+// XML_PARSE_HUGE admits large texts, but also turns off libxml2's guards against entity expansion and deep nesting.
+// The handlers here take their place.
+class CParser {
+ public:
+  CParser(ZEB::IByteStream& stream, ZEB::IErrorContext& context) : m_stream(stream), m_context(context) {
+    m_parser->_private = this;
+    xmlSAXHandler& handlers = *m_parser->sax;
+    handlers.serror = [](void* parser, auto* error) { Of(parser).OnMessage(*error); };
+    handlers.startElementNs = [](void* parser, auto... arguments) {
+      if (Of(parser).AdmitElement()) xmlSAX2StartElementNs(parser, arguments...);
+    };
+    handlers.entityDecl = [](void* parser, auto...) { Of(parser).RefuseEntity(); };
+    handlers.unparsedEntityDecl = [](void* parser, auto...) { Of(parser).RefuseEntity(); };
+    // After a fatal error the parser runs on and declares entities without asking, so none is ever found either.
+    handlers.getEntity = handlers.getParameterEntity = [](void*, const xmlChar*) -> xmlEntity* { return nullptr; };
+    handlers.ignorableWhitespace = xmlSAX2Characters;
+  }
+
+  xmlDoc* Parse(const SParseOptions& options) {
+    int flags = XML_PARSE_HUGE | XML_PARSE_NONET;
+    if (!options.keepBlanks) flags |= XML_PARSE_NOBLANKS;
+    if (options.ignoreDeclaredEncoding) flags |= XML_PARSE_IGNORE_ENC;
+    const std::string url = ZEB::WideToAnsi(TextOf(options.baseUri));
+    const auto read = [](void* self, char* buffer, int size) {
+      return static_cast<CParser*>(self)->Read({reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size)});
+    };
+
+    xmlDoc* tree =
+        xmlCtxtReadIO(m_parser.get(), read, nullptr, this, options.baseUri ? url.c_str() : nullptr, nullptr, flags);
+    if (!m_isRefused && !m_exception) return tree;
+    xmlFreeDoc(tree);
+    if (m_exception) std::rethrow_exception(m_exception);
+    return nullptr;
+  }
+
+ private:
+  static CParser& Of(void* parser) { return *static_cast<CParser*>(static_cast<xmlParserCtxt*>(parser)->_private); }
+
+  // No exception may pass through libxml2. The first one ends the input and is thrown again after the parse.
+  void Shielded(auto action) noexcept {
+    if (m_exception) return;
+    try {
+      action();
+    } catch (...) {
+      m_exception = std::current_exception();
+    }
+  }
+
+  int Read(std::span<uint8_t> buffer) {
+    size_t count = 0;
+    Shielded([&] { count = m_stream.ReadBlock(buffer); });
+    return static_cast<int>(count);
+  }
+
+  void Report(uint32_t code, std::string_view message, int line, int column) {
+    Shielded([&] { m_context.ReportError(code, {{"message", message}, {"line", line}, {"column", column}}); });
+  }
+
+  void OnMessage(const xmlError& error) {
+    if (m_isRefused) return;
+    std::string_view message = error.message ? error.message : "";
+    if (message.ends_with('\n')) message.remove_suffix(1);
+    Report(CodeOf(error.level), message, error.line, error.int2);
+  }
+
+  void Refuse(std::string_view reason) {
+    Report(XML_E_GENERAL, reason, xmlSAX2GetLineNumber(m_parser.get()), xmlSAX2GetColumnNumber(m_parser.get()));
+    m_isRefused = true;
+    xmlStopParser(m_parser.get());
+  }
+
+  void RefuseEntity() { Refuse("Entity declarations are not allowed"); }
+
+  bool AdmitElement() {
+    if (m_parser->nodeNr >= kMaxElementDepth) Refuse("Elements are nested too deeply");
+    return !m_isRefused;
+  }
+
+  ZEB::IByteStream& m_stream;
+  ZEB::IErrorContext& m_context;
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> m_parser{Allocated(xmlNewParserCtxt()),
+                                                                        xmlFreeParserCtxt};
+  bool m_isRefused = false;
+  std::exception_ptr m_exception;
+};
+
+}  // namespace
+
+xmlDoc* ParseTree(ZEB::IByteStream& stream, const SParseOptions& options, ZEB::IErrorContext& context) {
+  return CParser(stream, context).Parse(options);
+}
+
+}  // namespace XML
