@@ -1,0 +1,49 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/objects/compliance.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+// The page tree of a file. One walk finds the pages, whatever the Count entries claim. New pages are appended at the
+// end and written at once, as is every subtree that is full. Page numbers start at 1.
+class CBTree {
+ public:
+  // Rebuilds Kids and Count if the root has no Count. The compliance, if given, must outlive the tree.
+  CBTree(CFile& file, const CCompliance* compliance);
+
+  int GetPageCount();
+  // Empty if there is no such page.
+  CObjectPtr GetPage(int number);
+  // 0 if the tree does not hold the page.
+  int GetPageNumber(const CObjectPtr& page);
+  // Walks the tree now rather than at the first question. The walk repairs the Parent of intermediate nodes, and
+  // reports and skips a node that it meets twice.
+  void BuildObjectIndex();
+
+  // The locked, still empty page that stands for a page of another file.
+  CObjectPtr CreatePage(const CObjectPtr& sourcePage);
+  // Completes a page, makes it the last of the document and writes it.
+  void CopyPage(const CObjectPtr& page);
+  // Writes the nodes that are still open, and the catalog.
+  void Flush();
+
+ private:
+  void AddToIndex(const CObjectPtr& page);
+  bool Insert(const CObjectPtr& node, int level, const CObjectPtr& page);
+  CObjectPtr CreateNode();
+  CObjectPtr AppendNode(const CObjectPtr& parent);
+  CObjectPtr SplitRoot();
+
+  CFile& m_file;
+  const CCompliance* m_compliance;
+  bool m_indexed = false;
+  std::vector<CObjectPtr> m_pages;
+  std::unordered_map<const CObject*, int> m_pageNumbers;
+  int m_height = 1;  // Counts only the splits made here.
+};
+
+}  // namespace PDF
