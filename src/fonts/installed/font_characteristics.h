@@ -1,21 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fonts/formats/encodings/code_pages.h"
 
 namespace PDF {
 
 class CFont;
 
-// Bits of the first code-page word: those of the OS/2 table, and two of our own for the standard symbol fonts.
-namespace CodePageBit {
-constexpr uint32_t kLatin1 = 1u << 0, kCyrillic = 1u << 2, kGreek = 1u << 3, kTurkish = 1u << 4, kHebrew = 1u << 5,
-                   kBaltic = 1u << 7, kThai = 1u << 16, kJapanese = 1u << 17, kSimplifiedChinese = 1u << 18,
-                   kKoreanWansung = 1u << 19, kTraditionalChinese = 1u << 20, kKoreanJohab = 1u << 21,
-                   kSymbolFont = 1u << 22, kDingbatsFont = 1u << 23;
-}
-
-// ulCodePageRange1 and ulCodePageRange2.
+// ulCodePageRange1 (TCodePageBit) and ulCodePageRange2.
 struct CCodePages {
+  // Latin 1, and the script of a character collection such as "Japan1".
+  static CCodePages ForOrdering(std::string_view ordering);
+
   bool IsEmpty() const { return range1 == 0 && range2 == 0; }
   bool Contains(CCodePages other) const { return (other.range1 & ~range1) == 0 && (other.range2 & ~range2) == 0; }
   bool operator==(const CCodePages&) const = default;
@@ -23,6 +22,9 @@ struct CCodePages {
   uint32_t range1 = 0;
   uint32_t range2 = 0;
 };
+
+// The name under which a font is looked for: without subset tag and without blanks.
+std::u16string GetWorkingName(CFont& font);
 
 // What a face looks like, as far as choosing a substitute needs to know. Lengths are in thousandths of the em.
 struct CFontCharacteristics {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -11,13 +12,18 @@
 namespace ZEB {
 template <typename T>
 class IBasicStream;
+class CByteReader;
+class CByteWriter;
 class IErrorContext;
 }  // namespace ZEB
 
+namespace TTF {
+struct CSfntDirectory;
+}
+
 namespace PDF {
 
-class CFontCacheReader;
-class CFontCacheWriter;
+inline constexpr std::string_view kFontCollectionTrace = "Font Collection";
 
 // One face that can be embedded: its names, its looks, and where its data is. It never changes once it is read.
 class CInstalledFont : public CFontCharacteristics {
@@ -46,11 +52,11 @@ class CInstalledFont : public CFontCharacteristics {
   // The whole font file; null when it cannot be opened, which is reported to `errors`.
   ZEB::CObjectPtr<Stream> OpenStream(ZEB::IErrorContext* errors = nullptr) const;
 
-  bool ReadCacheRecord(CFontCacheReader& cache);
-  void WriteCacheRecord(CFontCacheWriter& cache) const;
+  bool ReadCacheRecord(ZEB::CByteReader& in);
+  void WriteCacheRecord(ZEB::CByteWriter& out) const;
 
  private:
-  void ReadSfnt(Stream& stream, uint64_t faceOffset);
+  void ReadSfnt(Stream& stream, const TTF::CSfntDirectory& directory);
   void ReadProgram(Stream& stream);
   void KeepSource(Stream& stream);
 
@@ -64,6 +70,6 @@ class CInstalledFont : public CFontCharacteristics {
 };
 
 // The stream's file name for a message.
-std::u16string DescribeFontStream(CInstalledFont::Stream& stream);
+std::u16string_view DescribeFontStream(const CInstalledFont::Stream& stream);
 
 }  // namespace PDF

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -13,10 +12,12 @@
 #include <vector>
 
 #include "fonts/installed/installed_font.h"
+#include "fonts/installed/standard_fonts.h"
 
 namespace ZEB {
+class CFile;
 class CIniFile;
-}
+}  // namespace ZEB
 
 namespace PDF {
 
@@ -30,8 +31,8 @@ struct CFontSources {
     std::string path;
   };
 
-  // What the library uses: the system's folders, the user's, and "Fonts" beside the library.
-  static CFontSources Default();
+  // The folders of the system and of the user, and the user's cache.
+  static CFontSources ForSystem();
 
   std::vector<CBuiltInFont> builtInFonts;
   std::vector<std::string> folders;
@@ -61,11 +62,8 @@ using GeneratedFonts = std::vector<std::unique_ptr<CInstalledFont>>;
 class CInstalledFontCollection {
  public:
   explicit CInstalledFontCollection(CFontSources sources);
-  ~CInstalledFontCollection();
 
   void AddFontDirectory(std::u16string_view folder);
-  // Adds the faces of one font file; gives their number, or -1 when the stream cannot be read.
-  int AddFontStream(CInstalledFont::Stream& stream);
 
   // Case does not matter, but blanks do: faces are registered without them.
   const CInstalledFont* FindFont(std::u16string_view name);
@@ -77,12 +75,14 @@ class CInstalledFontCollection {
   // A face for text in these code pages.
   const CInstalledFont* GetFallbackFontName(CCodePages codePages);
   // A face for one of the 14 standard fonts.
-  const CInstalledFont* FindFallbackFont(int standardFontIndex);
+  const CInstalledFont* FindFallbackFont(TStandardFont standardFont);
   const CInstalledFont* FindNearestByCharacteristics(const CFontCharacteristics& target);
 
   static double GetDistance(const CFontCharacteristics& face, const CFontCharacteristics& target);
 
  private:
+  static double GetSecondsSince(int64_t tickCount);
+
   void Populate();
   // Populates, and keeps writers out.
   std::shared_lock<std::shared_mutex> LockForLookup();
@@ -90,13 +90,16 @@ class CInstalledFontCollection {
 
   void AddBuiltInFont(const CFontSources::CBuiltInFont& font);
   void AddDefaultDirectories();
-  int AddDirectory(const std::string& folder);
-  int LoadFolder(std::span<const std::string> files, const std::string& folder);
-  int ReadCache(std::span<const std::string> files, const std::string& cachePath);
-  int WriteCache(std::span<const std::string> files, const std::string& cachePath, const std::string& folder);
-  int ReadFontFile(const std::string& path);
-  int ReadFontStream(CInstalledFont::Stream& stream);
-  void AddFont(std::unique_ptr<CInstalledFont> font);
+  void AddDirectory(const std::string& folder);
+  void LoadFolder(std::span<const ZEB::CFile> files, const std::string& folder);
+  // Adds all faces of the cache, or none.
+  bool ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile);
+  // Adds the faces of the files, whether or not the cache can be written.
+  void WriteCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile, const std::string& folder);
+  void ReadFontFiles(std::span<const ZEB::CFile> files, const std::string& folder);
+  void ReadFontFile(const ZEB::CFile& file);
+  void ReadFontStream(CInstalledFont::Stream& stream);
+  void AddFont(CInstalledFont face);
   void AddFontName(std::u16string_view name, const CInstalledFont& font);
   void ApplyReplacements();
 
@@ -106,7 +109,7 @@ class CInstalledFontCollection {
   const CFontSources m_sources;
   std::shared_mutex m_guard;
   std::atomic<bool> m_populated = false;
-  std::vector<std::unique_ptr<CInstalledFont>> m_fonts;
+  std::deque<CInstalledFont> m_fonts;
   std::unordered_map<std::u16string, const CInstalledFont*> m_fontsByName;
   std::vector<std::string> m_loadedFolders;
   std::vector<std::string> m_pendingFolders;

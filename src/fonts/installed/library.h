@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/object.h"
+
 namespace DOC {
 class CCMS;
 }
@@ -56,7 +58,7 @@ class CLibrary {
   const std::string m_rgbProfilePath;
   const std::string m_cmykProfilePath;
   std::once_flag m_mappingLoaded;
-  std::unique_ptr<ZEB::CIniFile> m_mapping;
+  ZEB::CObjectPtr<ZEB::CIniFile> m_mapping;
   std::once_flag m_collectionCreated;
   std::unique_ptr<CInstalledFontCollection> m_collection;
 };

@@ -98,6 +98,10 @@ class CFont : public CFontBase {
   virtual CToUnicode* GetOrCreateToUnicode() = 0;
   // GetToUnicode, with its holes filled by guesses and from the private use area.
   IToUnicode* GetUnicodeMap();
+  // A value for each of `count` codes that no code with another glyph shares and that is no control character; 0 where
+  // there is none. The ToUnicode map is changed to match. `map` tells what the CIDs mean otherwise.
+  std::vector<char16_t> AssignUnicodesSimple(size_t count);
+  std::vector<char16_t> AssignUnicodesComposite(const IToUnicode& map, size_t count);
 
   // The program. All of these may be null.
 

@@ -109,6 +109,10 @@ bool CCMapSubtable::SetSegments(std::span<const CCodeRange> ranges) {
   return true;
 }
 
+void CCMapSubtable::SetLeadingSegments(std::span<const CCodeRange> ranges) {
+  while (!SetSegments(ranges)) ranges = ranges.first(ranges.size() * 15 / 16);
+}
+
 void CCMapSubtable::SetGlyphArray(std::initializer_list<uint16_t> starts, std::vector<uint16_t> glyphs) {
   *this = CCMapSubtable(GetID());
   format = kFormatSegments;

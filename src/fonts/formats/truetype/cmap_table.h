@@ -63,6 +63,8 @@ class CCMapSubtable {
   // Format 4, from sorted ranges that do not overlap. False, with nothing changed, beyond the 65535 bytes of the
   // format.
   bool SetSegments(std::span<const PDF::CCodeRange> ranges);
+  // The same, but the highest codes go if they have to.
+  void SetLeadingSegments(std::span<const PDF::CCodeRange> ranges);
   // Format 4, with one segment for each of `starts`, all of which lead through the same glyphs.
   void SetGlyphArray(std::initializer_list<uint16_t> starts, std::vector<uint16_t> glyphs);
 

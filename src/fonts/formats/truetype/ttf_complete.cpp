@@ -34,13 +34,6 @@ CCMapSubtable MakeDeltaSubtable(CEncodingID id, std::span<const CCodeRange> rang
   return subtable;
 }
 
-// Format 4 holds at most 64 KB; what does not fit goes from the high end.
-void ConvertGroups(CCMapSubtable& subtable) {
-  const PDF::CCodeRangeMap groups = subtable.groups;
-  std::span<const CCodeRange> kept = groups;
-  while (!subtable.SetSegments(kept)) kept = kept.first(kept.size() * 15 / 16);
-}
-
 std::vector<uint16_t> GetByteGlyphs(const CCMapSubtable& subtable) {
   std::vector<uint16_t> glyphs(CCMapSubtable::kByteCodeCount);
   subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
@@ -56,7 +49,7 @@ bool ExceedsByteCodes(const CCMapSubtable& subtable) {
 }
 
 void AdaptWindowsSubtable(CCMap& cmap, CCMapSubtable& chosen, bool symbolic) {
-  if (chosen.format == CCMapSubtable::kFormatGroups) ConvertGroups(chosen);
+  if (chosen.format == CCMapSubtable::kFormatGroups) chosen.SetLeadingSegments(chosen.groups);
   if (chosen.format == CCMapSubtable::kFormatBytes) {
     chosen.SetGlyphArray({symbolic ? kSymbolBase : uint16_t{0}}, GetByteGlyphs(chosen));
     cmap.ReplaceAllBy(chosen);

@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "base/byte_writer.h"
+#include "base/bytes.h"
+#include "base/trace.h"
+#include "base/unicode.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "platform/clock.h"
+#include "streams/file_stream.h"
+#include "streams/hash.h"
+
+// One cache file for each font folder spares later runs the reading of its fonts. All numbers are little-endian:
+//
+//   u8 version, u32 size of the characteristics, u32 digest length, digest of the file list, u32 face count, faces
+//   face:   characteristics, path, family, style, name, u32 count, other names
+//   string: u32 length and, unless that is 0, so many UTF-16 units and a 0
+namespace PDF {
+namespace {
+
+using ZEB::CByteReader;
+using ZEB::CByteWriter;
+using Looks = CFontCharacteristics;
+
+constexpr auto kByteOrder = ZEB::TByteOrder::LittleEndian;
+constexpr uint8_t kCacheVersion = 7;
+constexpr uint32_t kCharacteristicsSize = 72;
+constexpr uint32_t kUnfinishedCount = 0xFFFFFFFF;
+
+constexpr double Looks::*kStoredNumbers[] = {&Looks::ascent,     &Looks::descent,      &Looks::xHeight,
+                                             &Looks::capHeight,  &Looks::averageWidth, &Looks::weight,
+                                             &Looks::italicAngle};
+constexpr bool Looks::*kStoredFlags[] = {&Looks::bold,   &Looks::italic,   &Looks::fixedPitch, &Looks::serif,
+                                         &Looks::script, &Looks::symbolic, &Looks::oldStyle,   &Looks::unclassified};
+static_assert(sizeof(CCodePages) + std::size(kStoredNumbers) * sizeof(double) + std::size(kStoredFlags) ==
+              kCharacteristicsSize);
+
+void WriteUnits(CByteWriter& out, std::u16string_view text) {
+  for (const char16_t unit : text) out.WriteUInt16(unit);
+}
+
+void WriteCacheString(CByteWriter& out, std::u16string_view text) {
+  out.WriteUInt32(static_cast<uint32_t>(text.size()));
+  WriteUnits(out, text);
+  if (!text.empty()) out.WriteUInt16(0);
+}
+
+std::u16string ReadCacheString(CByteReader& in) {
+  const uint64_t length = in.ReadUInt32();
+  if (length == 0) return {};
+  CByteReader units(in.ReadBytes((length + 1) * sizeof(char16_t)), kByteOrder);
+  std::u16string text(in.HasFailed() ? 0 : length, u'\0');
+  for (char16_t& unit : text) unit = units.ReadUInt16();
+  return text;
+}
+
+ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
+  CByteWriter list(kByteOrder);
+  for (const ZEB::CFile& file : files) {
+    list.WriteUInt32(static_cast<uint32_t>(file.GetPath().size()));
+    WriteUnits(list, file.GetPath());
+  }
+  return ZEB::CHashSHA1::Of(list.GetData());
+}
+
+ZEB::CFile GetCacheFileName(const std::string& cacheFolder, const std::string& fontFolder) {
+  CByteWriter key(kByteOrder);
+  key.WriteUInt32(kCacheVersion);
+  key.WriteUInt64(kCharacteristicsSize);
+  WriteUnits(key, ZEB::AnsiToWide(fontFolder));
+  ZEB::CFile file(cacheFolder);
+  file.Join(ZEB::ToHex(ZEB::CHashSHA1::Of(key.GetData())) + ".dat");
+  return file;
+}
+
+std::nullopt_t Refuse(std::string_view message) {
+  ZEB::TraceError(kFontCollectionTrace, message);
+  return std::nullopt;
+}
+
+// Gives the face count of a cache that was made for these files.
+std::optional<uint32_t> ReadHeader(CByteReader& in, std::span<const ZEB::CFile> files) {
+  constexpr std::string_view kUnreadable = "Error reading from font cache.";
+  if (in.ReadUInt8() != kCacheVersion) return Refuse("Font cache has incompatible version.");
+  if (in.ReadUInt32() != kCharacteristicsSize) {
+    return Refuse("Font cache has incompatible size of font characteristics structure.");
+  }
+  if (in.ReadUInt32() != ZEB::CHashSHA1::kDigestSize) return Refuse("Font cache has incompatible digest length.");
+  const std::span<const uint8_t> digest = in.ReadBytes(ZEB::CHashSHA1::kDigestSize);
+  if (in.HasFailed()) return Refuse(kUnreadable);
+  if (!std::ranges::equal(digest, ComputeFolderDigest(files))) {
+    ZEB::TraceInfo(kFontCollectionTrace, "Font cache is outdated (different digest).");
+    return std::nullopt;
+  }
+  const uint32_t count = in.ReadUInt32();
+  if (in.HasFailed() || count == kUnfinishedCount) return Refuse(kUnreadable);
+  return count;
+}
+
+bool WriteFile(const ZEB::CFile& file, std::span<const uint8_t> content) {
+  return ZEB::MakeObject<ZEB::CFileStream>(file, ZEB::OpenMode::CreateWrite)->WriteAll(content);
+}
+
+// Other processes see the old cache or the new one, never half of one.
+void ReplaceCacheFile(const ZEB::CFile& cacheFile, std::span<const uint8_t> content) {
+  cacheFile.CreateParentDirectories();
+  const auto draftPath = ZEB::CreateTempFileName(cacheFile.GetDirectory().GetPath(), u"fnt");
+  if (!draftPath) return ZEB::TraceError(kFontCollectionTrace, "Error creating font cache %S.", cacheFile.GetPath());
+  const ZEB::CFile draft(*draftPath);
+  if (WriteFile(draft, content) && draft.RenameTo(cacheFile)) {
+    return ZEB::TraceDebug(kFontCollectionTrace, "Successfully created font cache %S", cacheFile.GetPath());
+  }
+  ZEB::TraceError(kFontCollectionTrace, "Error writing to font cache.");
+  draft.Delete();
+}
+
+}  // namespace
+
+bool CInstalledFont::ReadCacheRecord(CByteReader& in) {
+  codePages = {in.ReadUInt32(), in.ReadUInt32()};
+  for (const auto number : kStoredNumbers) this->*number = std::bit_cast<double>(in.ReadUInt64());
+  for (const auto flag : kStoredFlags) this->*flag = in.ReadUInt8() != 0;
+  for (std::u16string* text : {&m_filePath, &m_familyName, &m_styleName, &m_fontName}) *text = ReadCacheString(in);
+  for (uint32_t count = in.ReadUInt32(); count > 0 && !in.HasFailed(); --count) {
+    m_otherNames.push_back(ReadCacheString(in));
+  }
+  return !in.HasFailed();
+}
+
+void CInstalledFont::WriteCacheRecord(CByteWriter& out) const {
+  out.WriteUInt32(codePages.range1);
+  out.WriteUInt32(codePages.range2);
+  for (const auto number : kStoredNumbers) out.WriteUInt64(std::bit_cast<uint64_t>(this->*number));
+  for (const auto flag : kStoredFlags) out.WriteUInt8(this->*flag);
+  for (const std::u16string* text : {&m_filePath, &m_familyName, &m_styleName, &m_fontName})
+    WriteCacheString(out, *text);
+  out.WriteUInt32(static_cast<uint32_t>(m_otherNames.size()));
+  for (const std::u16string& name : m_otherNames) WriteCacheString(out, name);
+}
+
+void CInstalledFontCollection::LoadFolder(std::span<const ZEB::CFile> files, const std::string& folder) {
+  const size_t firstNew = m_fonts.size();
+  if (m_sources.cacheFolder.empty()) {
+    ReadFontFiles(files, folder);
+  } else if (const ZEB::CFile cacheFile = GetCacheFileName(m_sources.cacheFolder, folder);
+             !ReadCache(files, cacheFile)) {
+    WriteCache(files, cacheFile, folder);
+  }
+  if (m_fonts.size() > firstNew) ApplyReplacements();
+}
+
+bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile) {
+  const int64_t start = Platform::GetTickCountInMilliseconds();
+  if (!cacheFile.FindEntry()) return false;
+  const auto content = ZEB::ReadAll(ZEB::MakeObject<ZEB::CFileStream>(cacheFile, ZEB::OpenMode::Read));
+  if (!content) return false;
+  ZEB::TraceDebug(kFontCollectionTrace, "Reading font cache from file %S ...", cacheFile.GetPath());
+  CByteReader in(*content, kByteOrder);
+  const std::optional<uint32_t> count = ReadHeader(in, files);
+  if (!count) return false;
+
+  std::vector<CInstalledFont> faces;
+  for (CInstalledFont face; face.ReadCacheRecord(in);) faces.push_back(std::exchange(face, {}));
+  if (faces.size() != *count) {
+    ZEB::TraceError(kFontCollectionTrace, "Invalid number of fonts in cache.");
+    return false;
+  }
+  for (CInstalledFont& face : faces) AddFont(std::move(face));
+  ZEB::TraceDebug(kFontCollectionTrace, "Loaded %d fonts from cache: %f sec\n", *count, GetSecondsSince(start));
+  return true;
+}
+
+void CInstalledFontCollection::WriteCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile,
+                                          const std::string& folder) {
+  ZEB::TraceDebug(kFontCollectionTrace, "Creating font cache %S ...", cacheFile.GetPath());
+  const size_t firstNew = m_fonts.size();
+  ReadFontFiles(files, folder);
+
+  CByteWriter out(kByteOrder);
+  out.WriteUInt8(kCacheVersion);
+  out.WriteUInt32(kCharacteristicsSize);
+  out.WriteUInt32(ZEB::CHashSHA1::kDigestSize);
+  out.WriteBytes(ComputeFolderDigest(files));
+  out.WriteUInt32(static_cast<uint32_t>(m_fonts.size() - firstNew));
+  for (size_t i = firstNew; i < m_fonts.size(); ++i) m_fonts[i].WriteCacheRecord(out);
+  ReplaceCacheFile(cacheFile, out.GetData());
+}
+
+}  // namespace PDF

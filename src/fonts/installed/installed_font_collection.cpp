@@ -1,0 +1,192 @@
+#include "fonts/installed/installed_font_collection.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include "base/ascii.h"
+#include "base/trace.h"
+#include "base/unicode.h"
+#include "base/walk_guards.h"
+#include "fonts/formats/truetype/truetype_collection.h"
+#include "platform/clock.h"
+#include "platform/font_folders.h"
+#include "streams/file_finder.h"
+#include "streams/file_stream.h"
+#include "streams/ini_file.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::u16string_view kFontExtensions[] = {u"ttf", u"ttc", u"otf", u"otc", u"pfb", u"pfa"};
+constexpr size_t kMaxReplacementLength = 79;
+
+bool IsFontFile(const ZEB::CFile& file) {
+  return std::ranges::any_of(kFontExtensions, [&file](std::u16string_view extension) {
+    return file.HasExtension(extension, ZEB::CFile::Case::Ignore);
+  });
+}
+
+void EnumerateFontFiles(const ZEB::CFile& folder, ZEB::CVisitedSet<std::string>& visited,
+                        std::vector<ZEB::CFile>& files) {
+  // Links may lead to the same folder again.
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(folder.GetPathText(), error);
+  if (error || !visited.Visit(target.string())) return;
+  for (ZEB::CFileFinder finder(folder); finder.HasEntry(); finder.Next()) {
+    if (finder.IsDirectory()) {
+      EnumerateFontFiles(finder.GetFile(), visited, files);
+    } else if (IsFontFile(finder.GetFile())) {
+      files.push_back(finder.GetFile());
+    }
+  }
+}
+
+std::u16string QuoteNames(std::span<const std::u16string> names) {
+  std::u16string text;
+  for (const std::u16string& name : names) text += (text.empty() ? u" (\"" : u"\", \"") + name;
+  return text.empty() ? text : text + u"\")";
+}
+
+}  // namespace
+
+CFontSources CFontSources::ForSystem() {
+  CFontSources sources;
+  sources.builtInFonts = {{u"ZapfDingbats", Platform::GetDingbatsFontFile()},
+                          {u"Symbol", Platform::GetSymbolFontFile()}};
+  sources.folders = Platform::GetFontFolders();
+  // Without a folder of the user's own there is no cache: in a shared one, others could choose the font paths.
+  if (const ZEB::CFile own = ZEB::CFile::GetLocalAppDataFolder(); own.HasPath()) {
+    sources.cacheFolder = own.GetPathText() + "/Norvane/Caches/Installed Fonts";
+  }
+  return sources;
+}
+
+CInstalledFontCollection::CInstalledFontCollection(CFontSources sources) : m_sources(std::move(sources)) {}
+
+double CInstalledFontCollection::GetSecondsSince(int64_t tickCount) {
+  return static_cast<double>(Platform::GetTickCountInMilliseconds() - tickCount) / 1000;
+}
+
+void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
+  const std::unique_lock lock(m_guard);
+  if (m_populated) {
+    AddDirectory(ZEB::WideToAnsi(folder));
+  } else {
+    m_pendingFolders.push_back(ZEB::WideToAnsi(folder));
+  }
+}
+
+const CInstalledFont* CInstalledFontCollection::FindFont(std::u16string_view name) {
+  if (name.empty()) return nullptr;
+  const auto lock = LockForLookup();
+  return LookupName(name);
+}
+
+std::shared_lock<std::shared_mutex> CInstalledFontCollection::LockForLookup() {
+  Populate();
+  return std::shared_lock(m_guard);
+}
+
+const CInstalledFont* CInstalledFontCollection::LookupName(std::u16string_view name) const {
+  const auto entry = m_fontsByName.find(ZEB::ToLower(name));
+  return entry == m_fontsByName.end() ? nullptr : entry->second;
+}
+
+void CInstalledFontCollection::Populate() {
+  if (m_populated) return;
+  const std::unique_lock lock(m_guard);
+  if (m_populated) return;
+  for (const CFontSources::CBuiltInFont& font : m_sources.builtInFonts) AddBuiltInFont(font);
+  AddDefaultDirectories();
+  for (const std::string& folder : std::exchange(m_pendingFolders, {})) AddDirectory(folder);
+  m_populated = true;
+}
+
+void CInstalledFontCollection::AddBuiltInFont(const CFontSources::CBuiltInFont& font) {
+  const ZEB::CFile file(font.path);
+  const size_t countBefore = m_fonts.size();
+  if (file.FindEntry()) ReadFontFile(file);
+  if (m_fonts.size() > countBefore) AddFontName(font.name, m_fonts.back());
+}
+
+void CInstalledFontCollection::AddDefaultDirectories() {
+  const int64_t start = Platform::GetTickCountInMilliseconds();
+  for (const std::string& folder : m_sources.folders) AddDirectory(folder);
+  ZEB::TraceDebug(kFontCollectionTrace, "AddDefaultDirectories: %f sec\n", GetSecondsSince(start));
+}
+
+void CInstalledFontCollection::AddDirectory(const std::string& folder) {
+  if (std::ranges::find(m_loadedFolders, folder) != m_loadedFolders.end()) {
+    return ZEB::TraceDebug(kFontCollectionTrace, "Font directory is already loaded, skipping %S", folder);
+  }
+  m_loadedFolders.push_back(folder);
+  ZEB::CVisitedSet<std::string> visited;
+  std::vector<ZEB::CFile> files;
+  EnumerateFontFiles(ZEB::CFile(folder), visited, files);
+  LoadFolder(files, folder);
+}
+
+void CInstalledFontCollection::ReadFontFiles(std::span<const ZEB::CFile> files, const std::string& folder) {
+  ZEB::TraceDebug(kFontCollectionTrace, "Adding fonts from %S ...", folder);
+  const size_t countBefore = m_fonts.size();
+  for (const ZEB::CFile& file : files) ReadFontFile(file);
+  ZEB::TraceDebug(kFontCollectionTrace, "Successfully added %d font(s) from %S", m_fonts.size() - countBefore, folder);
+}
+
+void CInstalledFontCollection::ReadFontFile(const ZEB::CFile& file) {
+  const auto stream = ZEB::MakeObject<ZEB::CFileStream>(file, ZEB::OpenMode::Read);
+  if (stream->IsValid()) {
+    ReadFontStream(*stream);
+  } else {
+    ZEB::TraceError(kFontCollectionTrace, "Font file could not be opened: %S", file.GetPath());
+  }
+}
+
+void CInstalledFontCollection::ReadFontStream(CInstalledFont::Stream& stream) {
+  const auto addFaceAt = [&](uint64_t offset) {
+    CInstalledFont font(stream, offset);
+    if (!font.IsAccepted()) return false;
+    AddFont(std::move(font));
+    return true;
+  };
+  const CTrueTypeCollection collection(stream);
+  for (const CTrueTypeCollection::CFace& face : collection.GetFaces()) {
+    if (addFaceAt(face.offset)) continue;
+    ZEB::TraceError(kFontCollectionTrace, "Error reading font family '%S' from font file %S", face.names.main,
+                    DescribeFontStream(stream));
+  }
+  if (collection.GetFaces().empty() && !addFaceAt(0)) {
+    ZEB::TraceError(kFontCollectionTrace, "Error reading font file %S", DescribeFontStream(stream));
+  }
+}
+
+void CInstalledFontCollection::AddFont(CInstalledFont face) {
+  const CInstalledFont& font = m_fonts.emplace_back(std::move(face));
+  if (font.GetName().empty()) return ZEB::TraceError(kFontCollectionTrace, "Nameless font cannot not be added.");
+  AddFontName(font.GetName(), font);
+  for (const std::u16string& name : font.GetOtherNames()) AddFontName(name, font);
+  if (ZEB::CTracer::IsEnabled()) {
+    ZEB::TraceDebug(kFontCollectionTrace, "Add font \"%S\"%S.", font.GetName(), QuoteNames(font.GetOtherNames()));
+  }
+}
+
+void CInstalledFontCollection::AddFontName(std::u16string_view name, const CInstalledFont& font) {
+  m_fontsByName[ZEB::ToLower(name)] = &font;
+}
+
+void CInstalledFontCollection::ApplyReplacements() {
+  const ZEB::CIniFile::CSection* section = m_sources.mapping ? m_sources.mapping->GetSection(u"Replace") : nullptr;
+  if (!section) return;
+  for (const auto& [lowerKey, entry] : section->GetEntries()) {
+    const std::u16string pdfName = TTF::WithoutBlanks(entry.key).substr(0, kMaxReplacementLength);
+    const std::u16string installedName = TTF::WithoutBlanks(entry.value).substr(0, kMaxReplacementLength);
+    if (const CInstalledFont* font = LookupName(installedName)) {
+      ZEB::TraceDebug(kFontCollectionTrace, "Replace pdf font %S with installed font %S.", pdfName, installedName);
+      AddFontName(pdfName, *font);
+    }
+  }
+}
+
+}  // namespace PDF
