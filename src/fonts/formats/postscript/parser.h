@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "fonts/formats/postscript/scanner.h"
@@ -12,6 +13,9 @@ namespace PS {
 
 // Just enough of a PostScript interpreter to collect the data that a font or CMap program defines, as PDF objects.
 // Procedures are kept as arrays and never run. Operators that do not build data go to the subclass.
+//
+// The arrays and dictionaries of a program may contain each other, so the parser takes them apart when it is destroyed:
+// look at them while it lives.
 class CParser {
  public:
   // The input must outlive the parser.
@@ -41,6 +45,9 @@ class CParser {
   PDF::CObjectPtr PopDictionary();
   void PushDictionary(PDF::CObjectPtr dictionary);
 
+  // Sets the entry of a dictionary or an existing element of an array. Anything else is ignored.
+  void Store(const PDF::CObjectPtr& container, const PDF::CObjectPtr& key, const PDF::CObjectPtr& value);
+
   CScanner m_scanner;
   PDF::CObjectPtr m_pCurrentDict;
 
@@ -48,13 +55,26 @@ class CParser {
   bool Run();
   void PushValue();
   bool ExecuteBuiltIn(Token kind);
+  void DoArray();
+  void DoDef();
+  void DoIndex();
+  void DoPut();
+  void DoSystemDict();
+  void DoWhere();
+  void DropOperands(size_t count);
 
-  PDF::CObjectPtr ReadArray();
-  PDF::CObjectPtr ReadProcedure();
+  PDF::CObjectPtr ReadComposite(Token kind);
+  PDF::CObjectPtr ReadElements(Token closer);
   PDF::CObjectPtr ReadDictionary();
 
   std::vector<PDF::CObjectPtr> m_operands;
   std::vector<PDF::CObjectPtr> m_dictionaries;
+  // The arrays and dictionaries that an operator has stored another one in.
+  std::unordered_set<PDF::CObjectPtr> m_parents;
+  int m_nesting = 0;
+  int64_t m_allocatedElements = 0;
+  bool m_hasIndexedTwo = false;
+  bool m_limitExceeded = false;
 };
 
 }  // namespace PS

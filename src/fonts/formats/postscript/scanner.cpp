@@ -3,8 +3,14 @@
 #include <array>
 #include <cmath>
 
+#include "base/ascii.h"
+#include "base/bytes.h"
+
 namespace PS {
 namespace {
+
+using ZEB::HexDigitValue;
+using ZEB::IsDigit;
 
 enum class CharClass : uint8_t { Regular, WhiteSpace, Delimiter };
 
@@ -17,16 +23,7 @@ constexpr std::array<CharClass, 256> kCharClasses = [] {
 
 bool IsWhiteSpace(int c) { return c >= 0 && kCharClasses[c] == CharClass::WhiteSpace; }
 bool IsRegular(int c) { return c >= 0 && kCharClasses[c] == CharClass::Regular; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
-
-// -1 for anything but a hexadecimal digit.
-int HexValue(int c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 struct Number {
   bool isReal = false;
@@ -54,7 +51,7 @@ std::string_view TakeDigits(std::string_view& text) {
 std::optional<Number> ParseRadixDigits(uint32_t base, std::string_view digits) {
   Number number;
   for (const char c : digits) {
-    const int value = HexValue(c);
+    const int value = HexDigitValue(c);
     if (value < 0 || (value > 9 && base <= 10)) return std::nullopt;
     number.integer = number.integer * base + value;
   }
@@ -131,7 +128,7 @@ void CScanner::SkipWhiteSpaceAndComments() {
 std::string_view CScanner::ReadRegularRun() {
   const size_t start = m_position++;
   while (IsRegular(Peek())) ++m_position;
-  return {reinterpret_cast<const char*>(&m_input[start]), m_position - start};
+  return ZEB::AsText(m_input.subspan(start, m_position - start));
 }
 
 Token CScanner::ReadToken() {
@@ -201,7 +198,7 @@ Token CScanner::ReadHexString() {
   int high = -1;
   for (int c = Get(); c != kEnd && c != '>'; c = Get()) {
     if (c != '\0' && IsWhiteSpace(c)) continue;
-    const int value = HexValue(c);
+    const int value = HexDigitValue(c);
     if (value < 0) {
       while (c != kEnd && c != '>') c = Get();
       return Token::Invalid;
@@ -253,13 +250,12 @@ Token CScanner::ReadLiteralName() {
   while (IsRegular(Peek())) {
     int c = Get();
     if (c == '#') {
-      const int high = HexValue(Peek()) >= 0 ? HexValue(Get()) : -1;
-      const int low = HexValue(Peek()) >= 0 ? HexValue(Get()) : -1;
-      if (low < 0) {
+      if (ZEB::IsHexDigit(Peek()) && ZEB::IsHexDigit(Peek(1))) {
+        c = HexDigitValue(Get()) * 16;
+        c += HexDigitValue(Get());
+      } else {
         kind = Token::Invalid;
-        continue;
       }
-      c = high * 16 + low;
     }
     if (m_name.size() < kMaxNameLength) m_name.push_back(static_cast<char>(c));
   }

@@ -35,12 +35,13 @@ class CScanner {
   // Takes raw bytes from just behind the current token; none, and nothing is taken, when fewer are left.
   std::optional<std::span<const uint8_t>> ReadBytes(size_t count);
 
+  bool IsAtEnd() const { return m_position == m_input.size(); }
   void Rewind() { m_position = 0; }
 
  private:
   static constexpr int kEnd = -1;
 
-  int Peek() const { return m_position < m_input.size() ? m_input[m_position] : kEnd; }
+  int Peek(size_t ahead = 0) const { return m_position + ahead < m_input.size() ? m_input[m_position + ahead] : kEnd; }
   int Get() { return m_position < m_input.size() ? m_input[m_position++] : kEnd; }
   bool Accept(int byte);
   void Append(int byte);

@@ -81,4 +81,8 @@ constexpr std::optional<Token> FindOperator(std::string_view name) {
 // The kind of an operator's token. A name that is no operator does not compile.
 consteval Token Operator(std::string_view name) { return FindOperator(name).value(); }
 
+// For `switch (NumberOf(kind))` with `case OperatorNumber("def")`.
+constexpr int32_t NumberOf(Token kind) { return static_cast<int32_t>(kind); }
+consteval int32_t OperatorNumber(std::string_view name) { return NumberOf(Operator(name)); }
+
 }  // namespace PS

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the reader and the writer of font sets both know (Technical Note 5176, sections 6, 12, 13 and 19).
+namespace CFF {
+
+inline constexpr uint8_t kHeaderSize = 4;
+
+// Whether these two bytes of the header are plausible, which is all that tells CFF from other data.
+constexpr bool IsValidHeader(uint8_t headerSize, uint8_t offsetSize) {
+  return headerSize >= kHeaderSize && headerSize <= 8 && offsetSize >= 1 && offsetSize <= 4;
+}
+
+// The formats of charsets, encodings and FDSelect tables.
+inline constexpr uint8_t kListFormat = 0;
+inline constexpr uint8_t kByteRangeFormat = 1;
+inline constexpr uint8_t kWordRangeFormat = 2;
+inline constexpr uint8_t kFDRangeFormat = 3;
+inline constexpr uint8_t kHasSupplements = 0x80;
+
+inline constexpr size_t kMaxFontDicts = 256;
+
+}  // namespace CFF

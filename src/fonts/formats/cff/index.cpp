@@ -1,0 +1,109 @@
+#include "fonts/formats/cff/index.h"
+
+#include <bit>
+#include <utility>
+
+#include "base/byte_writer.h"
+#include "base/trace.h"
+
+namespace CFF {
+namespace {
+
+constexpr size_t kCountSize = 2;
+constexpr size_t kMaxOffsetSize = 4;
+// Offsets count from the byte before the data.
+constexpr size_t kFirstOffset = 1;
+
+size_t GetOffsetSize(size_t dataSize) { return (std::bit_width(dataSize + kFirstOffset) + 7) / 8; }
+
+}  // namespace
+
+CData::CData(std::vector<uint8_t> bytes) : m_size(bytes.size()) {
+  const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  m_bytes = {storage, storage->data()};
+}
+
+std::string_view CData::GetText() const {
+  const std::string_view text = ZEB::AsText(GetBytes());
+  return text.substr(0, text.find('\0'));
+}
+
+void CData::SetSize(size_t size) {
+  std::vector bytes(GetBytes().begin(), GetBytes().end());
+  bytes.resize(size);
+  *this = CData(std::move(bytes));
+}
+
+bool CData::Read(const CData& file, int64_t offset, int64_t size) {
+  if (static_cast<uint64_t>(size) > kMaxEntrySize) {
+    ZEB::TraceError(kTraceComponent, "Invalid DICT size %8d", size);
+    return false;
+  }
+  if (!ZEB::IsRangeWithin(offset, size, file.m_size)) return false;
+  m_bytes = {file.m_bytes, file.GetBytes().subspan(offset).data()};
+  m_size = size;
+  return true;
+}
+
+void CData::Write(ZEB::CByteWriter& output) const { output.WriteBytes(GetBytes()); }
+
+size_t CIndex::GetDataSize() const {
+  size_t size = 0;
+  for (const CData& entry : m_entries) size += entry.GetSize();
+  return size;
+}
+
+size_t CIndex::GetSize() const {
+  if (IsEmpty()) return kCountSize;
+  const size_t dataSize = GetDataSize();
+  return kCountSize + 1 + (GetCount() + 1) * GetOffsetSize(dataSize) + dataSize;
+}
+
+bool CIndex::Read(const CData& file, int64_t& position) {
+  m_entries.clear();
+  ZEB::CByteReader reader(file.GetBytes());
+  reader.Seek(position);
+  const size_t count = reader.ReadUInt16();
+  if (reader.HasFailed()) {
+    ZEB::TraceError(kTraceComponent, "Invalid INDEX count %8d.", -1);
+    return false;
+  }
+  position += kCountSize;
+  if (count == 0) return true;
+
+  const size_t offsetSize = reader.ReadUInt8();
+  if (offsetSize < 1 || offsetSize > kMaxOffsetSize) {
+    ZEB::TraceError(kTraceComponent, "Invalid offset size %8d.", offsetSize);
+    return false;
+  }
+  ZEB::CByteReader offsets(reader.ReadBytes((count + 1) * offsetSize));
+  if (reader.HasFailed()) return false;
+
+  const auto base = static_cast<int64_t>(reader.GetPosition() - kFirstOffset);
+  position = base + static_cast<int64_t>(offsets.ReadUInt(offsetSize));
+  m_entries.resize(count);
+  for (size_t index = 0; index < count; ++index) {
+    const int64_t end = base + static_cast<int64_t>(offsets.ReadUInt(offsetSize));
+    if (end < position) {
+      ZEB::TraceError(kTraceComponent, "Invalid offset at index %d.", index + 1);
+      return false;
+    }
+    if (!m_entries[index].Read(file, position, end - position)) return false;
+    position = end;
+  }
+  return true;
+}
+
+void CIndex::Write(ZEB::CByteWriter& output) const {
+  output.WriteUInt(GetCount(), kCountSize);
+  if (IsEmpty()) return;
+
+  const size_t offsetSize = GetOffsetSize(GetDataSize());
+  output.WriteUInt(offsetSize, 1);
+  size_t offset = kFirstOffset;
+  output.WriteUInt(offset, offsetSize);
+  for (const CData& entry : m_entries) output.WriteUInt(offset += entry.GetSize(), offsetSize);
+  for (const CData& entry : m_entries) entry.Write(output);
+}
+
+}  // namespace CFF

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace ZEB {
+class CByteWriter;
+}
+
+namespace CFF {
+
+inline constexpr char kTraceComponent[] = "CFF";
+
+// A run of bytes that never changes. Copies and slices share their storage, so a font that was read from a file is one
+// buffer, however many charstrings it has.
+class CData {
+ public:
+  static constexpr size_t kMaxEntrySize = 65536;
+
+  CData() = default;
+  explicit CData(std::vector<uint8_t> bytes);
+  explicit CData(std::span<const uint8_t> bytes) : CData(std::vector(bytes.begin(), bytes.end())) {}
+  explicit CData(std::string_view text) : CData(std::vector<uint8_t>(text.begin(), text.end())) {}
+
+  std::span<const uint8_t> GetBytes() const { return {m_bytes.get(), m_size}; }
+  // Up to the first zero byte.
+  std::string_view GetText() const;
+  size_t GetSize() const { return m_size; }
+  bool IsEmpty() const { return m_size == 0; }
+  bool operator==(const CData& other) const { return std::ranges::equal(GetBytes(), other.GetBytes()); }
+
+  // New bytes are zero.
+  void SetSize(size_t size);
+  void Clear() { *this = CData(); }
+
+  // Becomes a slice of the file. False when that lies outside it, or exceeds kMaxEntrySize.
+  bool Read(const CData& file, int64_t offset, int64_t size);
+  void Write(ZEB::CByteWriter& output) const;
+
+ private:
+  std::shared_ptr<const uint8_t> m_bytes;
+  size_t m_size = 0;
+};
+
+// An INDEX: a list of byte strings (Technical Note 5176, section 5).
+class CIndex {
+ public:
+  static constexpr size_t kMaxCount = 65535;
+
+  size_t GetCount() const { return m_entries.size(); }
+  bool IsEmpty() const { return m_entries.empty(); }
+  CData& operator[](size_t index) { return m_entries[index]; }
+  const CData& operator[](size_t index) const { return m_entries[index]; }
+  auto begin() const { return m_entries.begin(); }
+  auto end() const { return m_entries.end(); }
+  bool operator==(const CIndex&) const = default;
+
+  // New entries are empty.
+  void SetCount(size_t count) { m_entries.resize(count); }
+  void Add(CData entry) { m_entries.push_back(std::move(entry)); }
+
+  // The number of bytes that Write writes.
+  size_t GetSize() const;
+  // Reads the INDEX at `position`, which is moved behind it.
+  bool Read(const CData& file, int64_t& position);
+  void Write(ZEB::CByteWriter& output) const;
+
+ private:
+  size_t GetDataSize() const;
+
+  std::vector<CData> m_entries;
+};
+
+}  // namespace CFF

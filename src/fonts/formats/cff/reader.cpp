@@ -1,0 +1,249 @@
+// Reads a font set.
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "base/trace.h"
+#include "fonts/formats/cff/dict_parser.h"
+#include "fonts/formats/cff/file_format.h"
+#include "fonts/formats/cff/font_set.h"
+#include "fonts/formats/cff/type2_parser.h"
+#include "streams/stream.h"
+
+namespace CFF {
+namespace {
+
+template <class... Args>
+bool Refuse(const char* format, const Args&... args) {
+  ZEB::TraceError(kTraceComponent, format, args...);
+  return false;
+}
+
+// A format byte beyond the end of the file is none of the known ones.
+uint8_t ReadFormat(ZEB::CByteReader& table) { return table.IsAtEnd() ? UINT8_MAX : table.ReadUInt8(); }
+
+bool ReadCharsetTable(ZEB::CByteReader table, std::span<uint16_t> charset) {
+  const uint8_t format = ReadFormat(table);
+  if (format > kWordRangeFormat) return Refuse("Charset format not supported: %8d", format);
+
+  // The format is also the size of the count that follows each SID.
+  for (size_t glyph = 1; glyph < charset.size() && !table.IsAtEnd();) {
+    uint16_t id = table.ReadUInt16();
+    const size_t end = std::min<size_t>(glyph + 1 + table.ReadUInt(format), charset.size());
+    while (glyph < end) charset[glyph++] = id++;
+  }
+  return true;
+}
+
+bool ReadEncodingTable(ZEB::CByteReader table, CDictionary& font) {
+  const uint8_t formatByte = ReadFormat(table);
+  const uint8_t format = formatByte & ~kHasSupplements;
+  if (format > kByteRangeFormat) return Refuse("Encoding format not supported: %8d", format);
+
+  size_t glyph = 1;
+  for (int ranges = table.ReadUInt8(); ranges > 0 && !table.IsAtEnd(); --ranges) {
+    const size_t first = table.ReadUInt8();
+    const size_t last = first + table.ReadUInt(format);
+    for (size_t code = first; code <= last; ++code, ++glyph) {
+      if (code < font.m_encoding.size() && glyph < font.m_charset.size()) font.m_encoding[code] = font.m_charset[glyph];
+    }
+  }
+  if (!(formatByte & kHasSupplements)) return true;
+  for (int count = table.ReadUInt8(); count > 0 && !table.IsAtEnd(); --count) {
+    const uint8_t code = table.ReadUInt8();
+    font.m_encoding[code] = table.ReadUInt16();
+  }
+  return true;
+}
+
+void ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
+  const uint8_t format = ReadFormat(table);
+  if (format == kListFormat) {
+    for (uint8_t& index : fdSelect) index = table.ReadUInt8();
+  } else if (format == kFDRangeFormat) {
+    int ranges = table.ReadUInt16();
+    for (size_t glyph = table.ReadUInt16(); ranges > 0; --ranges) {
+      const uint8_t index = table.ReadUInt8();
+      const size_t end = std::min<size_t>(table.ReadUInt16(), fdSelect.size());
+      while (glyph < end) fdSelect[glyph++] = index;
+    }
+  } else {
+    ZEB::TraceInfo(kTraceComponent, "Unknown FDSelect format %8d.", format);
+  }
+}
+
+bool CheckCharStrings(const CDictionary& font) {
+  CType2Parser parser(font);
+  for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
+    if (!parser.ParseGlyph(glyph)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+class CCFF::CReader {
+ public:
+  CReader(CCFF& set, CData file) : m_set(set), m_file(std::move(file)), m_budget(GetBudget(m_file.GetSize())) {}
+
+  bool Read();
+
+ private:
+  // Fonts and font dictionaries may share an INDEX, but each gets a copy of it when the set is written.
+  static size_t GetBudget(size_t fileSize) { return 4 * fileSize + (size_t{4} << 20); }
+
+  ZEB::CByteReader At(int32_t offset) const { return ZEB::CByteReader(m_file.GetBytes()).Slice(offset); }
+  bool ReadIndexAt(int64_t offset, CIndex& index);
+  bool ParseDict(const CData& dict, CDictionary& target);
+
+  bool ReadFont(const CData& topDict, CDictionary& font);
+  bool ReadCharset(CDictionary& font) const;
+  bool ReadEncoding(CDictionary& font) const;
+  bool ReadFDArray(CDictionary& font);
+  void ReadFDSelect(CDictionary& font) const;
+  bool ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdIndex);
+
+  CCFF& m_set;
+  const CData m_file;
+  size_t m_budget;
+};
+
+bool CCFF::CReader::Read() {
+  ZEB::CByteReader header = At(0);
+  m_set.m_header.major = header.ReadUInt8();
+  m_set.m_header.minor = header.ReadUInt8();
+  const uint8_t headerSize = header.ReadUInt8();
+  m_set.m_header.offsetSize = header.ReadUInt8();
+  if (!IsValidHeader(headerSize, m_set.m_header.offsetSize)) return false;
+
+  int64_t position = headerSize;
+  CIndex names;
+  if (!names.Read(m_file, position)) return Refuse("Invalid Names Index");
+  if (names.IsEmpty()) return Refuse("Empty Names Index");
+  if (names.GetCount() > kMaxFonts) return Refuse("Too many fonts: %d", names.GetCount());
+  ZEB::TraceInfo(kTraceComponent, "Reading CFF font \"%s\"...", names[0].IsEmpty() ? "(null)" : names[0].GetText());
+
+  CIndex topDicts;
+  if (!topDicts.Read(m_file, position)) return Refuse("Invalid TopDict Index");
+  if (!m_set.m_strings.Read(m_file, position)) return Refuse("Invalid Strings Index");
+  if (!m_set.m_globalSubrs.Read(m_file, position)) return Refuse("Invalid Global Subrs Index");
+  if (topDicts.GetCount() < names.GetCount()) return Refuse("TopDict Count < NameIndex Count");
+  m_set.IndexStrings();
+
+  for (size_t index = 0; index < names.GetCount(); ++index) {
+    const std::string_view name = names[index].GetText();
+    if (name.empty()) {
+      ZEB::TraceError(kTraceComponent, "Invalid Name INDEX entry.");
+    } else if (!ReadFont(topDicts[index], m_set.AddFont(name))) {
+      return false;
+    }
+  }
+  return m_set.GetFontCount() > 0 || Refuse("Invalid FontSet");
+}
+
+bool CCFF::CReader::ReadIndexAt(int64_t offset, CIndex& index) {
+  if (!index.Read(m_file, offset) || index.GetSize() > m_budget) return false;
+  m_budget -= index.GetSize();
+  return true;
+}
+
+bool CCFF::CReader::ParseDict(const CData& dict, CDictionary& target) {
+  CDictParser parser(target);
+  const bool parsed = parser.Parse(dict);
+  m_set.m_hasDictErrors |= parser.FoundFlaws();
+  return parsed;
+}
+
+bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
+  if (!ParseDict(topDict, font)) return false;
+  if (font.m_offsets.charStrings == 0) return Refuse("No charstrings.");
+  if (!ReadIndexAt(font.m_offsets.charStrings, font.m_charStrings)) return Refuse("Invalid CharStrings Index");
+  font.SetGlyphCount(font.m_charStrings.GetCount());
+  if (!ReadCharset(font)) return false;
+  if (!font.IsCIDKeyed()) return ReadEncoding(font) && ReadPrivate(font, std::nullopt);
+
+  if (!ReadFDArray(font)) return false;
+  ReadFDSelect(font);
+  return true;
+}
+
+bool CCFF::CReader::ReadCharset(CDictionary& font) const {
+  const int32_t offset = font.m_offsets.charset;
+  if (offset < 0 || offset >= kPredefinedCharsetCount) return ReadCharsetTable(At(offset), font.m_charset);
+
+  // Predefined charsets name SIDs. A CID-keyed font that asks for one means the identity.
+  if (font.IsCIDKeyed()) {
+    std::iota(font.m_charset.begin(), font.m_charset.end(), 0);
+  } else {
+    const std::span<const SID> charset = GetPredefinedCharset(offset);
+    std::copy_n(charset.begin(), std::min(charset.size(), font.m_charset.size()), font.m_charset.begin());
+  }
+  return true;
+}
+
+bool CCFF::CReader::ReadEncoding(CDictionary& font) const {
+  const int32_t offset = font.m_offsets.encoding;
+  if (offset != kStandardEncodingID && offset != kExpertEncodingID) return ReadEncodingTable(At(offset), font);
+  font.m_encoding = offset == kStandardEncodingID ? GetStandardEncoding() : GetExpertEncoding();
+  return true;
+}
+
+bool CCFF::CReader::ReadFDArray(CDictionary& font) {
+  CIndex fontDicts;
+  if (!ReadIndexAt(font.m_offsets.fdArray, fontDicts) || fontDicts.IsEmpty() || fontDicts.GetCount() > kMaxFontDicts) {
+    ZEB::TraceInfo(kTraceComponent, "Invalid Font DICT INDEX.");
+    return false;
+  }
+  for (size_t index = 0; index < fontDicts.GetCount(); ++index) {
+    CDictionary& fontDict = font.m_fdArray.emplace_back(m_set);
+    if (!ParseDict(fontDicts[index], fontDict) || !ReadPrivate(fontDict, index)) return false;
+  }
+  return true;
+}
+
+void CCFF::CReader::ReadFDSelect(CDictionary& font) const {
+  ReadFDSelectTable(At(font.m_offsets.fdSelect), font.m_fdSelect);
+  for (uint8_t& index : font.m_fdSelect) {
+    if (index < font.m_fdArray.size()) continue;
+    ZEB::TraceError(kTraceComponent, "Invalid FDSelect entry %d (max %d).", index, font.m_fdArray.size() - 1);
+    index = 0;
+  }
+}
+
+bool CCFF::CReader::ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdIndex) {
+  const int64_t offset = fontDict.m_offsets.privateDict;
+  CData dict;
+  if (fontDict.m_offsets.privateSize != 0 && !dict.Read(m_file, offset, fontDict.m_offsets.privateSize)) {
+    if (!fdIndex) return Refuse("Invalid Private DICT");
+    ZEB::TraceInfo(kTraceComponent, "Invalid Private DICT in Font %d.", *fdIndex);
+    return false;
+  }
+  if (!ParseDict(dict, fontDict)) return false;
+  // A stray ROS operator must not make this a CID-keyed font without an FDArray.
+  fontDict.m_registry = 0;
+
+  const int32_t subrs = fontDict.m_offsets.subrs;
+  if (dict.IsEmpty() || subrs == 0 || ReadIndexAt(offset + subrs, fontDict.m_localSubrs)) return true;
+  return fdIndex ? Refuse("Invalid Subrs Index in Font %d", *fdIndex) : Refuse("Invalid Subrs Index");
+}
+
+bool CCFF::Read(Stream& input, CharStringCheck check) {
+  Clear();
+  if (!input.Reset()) return false;
+  // A damaged stream may still have delivered all that matters.
+  std::vector<uint8_t> file;
+  input.ReadToEnd(file);
+
+  if (CReader(*this, CData(std::move(file))).Read() &&
+      (check == CharStringCheck::Skip || CheckCharStrings(GetFont()))) {
+    return true;
+  }
+  Clear();
+  return false;
+}
+
+}  // namespace CFF

@@ -1,0 +1,190 @@
+// Fills a CPFB from the dictionary that its font program defines.
+
+#include <algorithm>
+
+#include "base/trace.h"
+#include "fonts/formats/type1/charstring_operators.h"
+#include "fonts/formats/type1/eexec.h"
+#include "fonts/formats/type1/type1_font.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PFB {
+namespace {
+
+using PDF::CObjectPtr;
+
+// Decrypts the charstrings and subroutines of one font.
+class CCharStringDecoder {
+ public:
+  explicit CCharStringDecoder(int32_t lenIV) : m_lenIV(lenIV) {}
+
+  CharString Decode(const CObjectPtr& value) {
+    if (!value.IsString() || value.GetLength() <= m_lenIV || value.GetLength() > m_budget) return {};
+    m_budget -= value.GetLength();
+    const PDF::CString string = value.GetStringValue();
+    CharString bytes(string.begin(), string.end());
+    if (m_lenIV >= 0) {
+      CCipher(CCipher::kCharStringKey).Decrypt(bytes);
+      bytes.erase(bytes.begin(), bytes.begin() + m_lenIV);
+    }
+    return bytes;
+  }
+
+ private:
+  int32_t m_lenIV;
+  // A program can store one long string under any number of keys; no real font comes near this.
+  int64_t m_budget = int64_t{64} << 20;
+};
+
+std::string_view NameOf(const CObjectPtr& value) { return value.IsName() ? value.GetName() : std::string_view(); }
+
+int SizeOf(const CObjectPtr& array, size_t limit) {
+  return array.IsArray() ? std::min(array.GetSize(), static_cast<int>(limit)) : 0;
+}
+
+// Leaves the values as they are unless there is an array.
+void ReadReals(const CObjectPtr& array, std::span<double> values) {
+  if (!array.IsArray()) return;
+  for (int i = 0; i < std::ssize(values); ++i) values[i] = array[i].GetRealValue();
+}
+
+void ReadFontValues(CPFB& font, const CObjectPtr& dictionary) {
+  font.m_fontName = font.InternGlyphName(NameOf(dictionary["FontName"]));
+  const CObjectPtr encoding = dictionary["Encoding"];
+  for (int code = 0; code < SizeOf(encoding, kEncodingSize); ++code) {
+    font.m_encoding[code] = font.InternGlyphName(NameOf(encoding[code]));
+  }
+  font.m_paintType = dictionary["PaintType"].GetIntegerValue();
+  font.m_fontType = dictionary["FontType"].GetIntegerValue(font.m_fontType);
+  ReadReals(dictionary["FontMatrix"], font.m_fontMatrix);
+  ReadReals(dictionary["FontBBox"], font.m_fontBBox);
+  font.m_uniqueID = dictionary["UniqueID"].GetIntegerValue();
+  font.m_strokeWidth = dictionary["StrokeWidth"].GetRealValue();
+  font.m_fid = dictionary["FID"].GetIntegerValue();
+}
+
+void ReadFontInfo(CPFB& font, const CObjectPtr& info) {
+  if (!info.IsDictionary()) return;
+  const auto text = [&](std::string_view key) { return font.InternString(info[key].GetStringValue()); };
+  font.m_version = text("version");
+  font.m_notice = text("Notice");
+  font.m_copyright = text("Copyright");
+  font.m_fullName = text("FullName");
+  font.m_familyName = text("FamilyName");
+  font.m_weight = text("Weight");
+  font.m_italicAngle = info["ItalicAngle"].GetRealValue();
+  font.m_isFixedPitch = info["isFixedPitch"].GetBooleanValue();
+  font.m_underlinePosition = info["UnderlinePosition"].GetRealValue();
+  font.m_underlineThickness = info["UnderlineThickness"].GetRealValue();
+}
+
+void ReadPrivate(CFontValues& font, const CObjectPtr& dictionary) {
+  if (!dictionary.IsDictionary()) return;
+  font.m_lenIV = dictionary["lenIV"].GetIntegerValue(font.m_lenIV);
+  font.m_uniqueID = dictionary["UniqueID"].GetIntegerValue(font.m_uniqueID);
+  for (const HintArray& hints : kHintArrays) {
+    const CObjectPtr array = dictionary[hints.key];
+    (font.*hints.values).resize(SizeOf(array, hints.capacity));
+    ReadReals(array, font.*hints.values);
+  }
+  font.m_blueScale = dictionary["BlueScale"].GetRealValue(font.m_blueScale);
+  font.m_blueShift = dictionary["BlueShift"].GetIntegerValue(font.m_blueShift);
+  font.m_blueFuzz = dictionary["BlueFuzz"].GetIntegerValue(font.m_blueFuzz);
+  font.m_stdHW = dictionary["StdHW"][0].GetRealValue();
+  font.m_stdVW = dictionary["StdVW"][0].GetRealValue();
+  font.m_forceBold = dictionary["ForceBold"].GetBooleanValue();
+  font.m_languageGroup = dictionary["LanguageGroup"].GetIntegerValue();
+  font.m_expansionFactor = dictionary["ExpansionFactor"].GetRealValue(font.m_expansionFactor);
+}
+
+void ReadGlyphs(CPFB& font, const CObjectPtr& charStrings, CCharStringDecoder& decoder) {
+  if (!charStrings.IsDictionary()) return;
+  if (charStrings.Has(kNotdef)) {
+    font.AddGlyph(kNotdef, decoder.Decode(charStrings[kNotdef]));
+  } else {
+    ZEB::TraceDebug(kTraceComponent, ".notdef glyph is missing");
+    font.AddGlyph(kNotdef, {static_cast<uint8_t>(Type1Operator::EndChar)});
+  }
+  for (const auto& [name, value] : charStrings.Entries()) {
+    if (name != kNotdef) font.AddGlyph(name, decoder.Decode(value));
+  }
+}
+
+// In the Blend dictionary every number is replaced by an array with one number per master.
+void ReadMasterMetrics(CFontValues& master, int index, const CFontValues& font, const CObjectPtr& blend) {
+  master.m_fontBBox = font.m_fontBBox;
+  if (const CObjectPtr box = blend["FontBBox"]; box.IsArray()) {
+    for (int edge = 0; edge < std::ssize(master.m_fontBBox); ++edge) {
+      master.m_fontBBox[edge] = box[edge][index].GetRealValue();
+    }
+  }
+  const CObjectPtr info = blend["FontInfo"];
+  const auto value = [&](std::string_view key, double ofFont) {
+    return info.IsDictionary() ? info[key][index].GetRealValue() : ofFont;
+  };
+  master.m_italicAngle = value("ItalicAngle", font.m_italicAngle);
+  master.m_underlinePosition = value("UnderlinePosition", font.m_underlinePosition);
+  master.m_underlineThickness = value("UnderlineThickness", font.m_underlineThickness);
+}
+
+void ReadMasterHints(CFontValues& master, int index, const CFontValues& font, const CObjectPtr& dictionary) {
+  if (!dictionary.IsDictionary()) return;
+  for (const HintArray& hints : kHintArrays) {
+    const CObjectPtr array = dictionary[hints.key];
+    std::vector<double>& values = master.*hints.values;
+    if (!array.IsArray()) values = font.*hints.values;
+    for (int i = 0; i < SizeOf(array, hints.capacity); ++i) values.push_back(array[i][index].GetRealValue());
+  }
+  master.m_blueScale = dictionary["BlueScale"][index].GetRealValue(font.m_blueScale);
+  master.m_blueShift = dictionary["BlueShift"][index].GetIntegerValue(font.m_blueShift);
+  master.m_blueFuzz = dictionary["BlueFuzz"][index].GetIntegerValue(font.m_blueFuzz);
+  master.m_forceBold = dictionary["ForceBold"][index].GetBooleanValue(font.m_forceBold);
+  master.m_stdHW = dictionary["StdHW"][0][index].GetRealValue(font.m_stdHW);
+  master.m_stdVW = dictionary["StdVW"][0][index].GetRealValue(font.m_stdVW);
+}
+
+void ReadMultipleMaster(CPFB& font, const CObjectPtr& dictionary) {
+  MultipleMasterData& data = font.m_blend;
+  const CObjectPtr weights = dictionary["WeightVector"];
+  data.weightVector.resize(SizeOf(weights, MultipleMasterData::kMaxMasters));
+  ReadReals(weights, data.weightVector);
+
+  const CObjectPtr blend = dictionary["Blend"];
+  if (!blend.IsDictionary()) return;
+  data.forceBoldThreshold = dictionary["Private"]["ForceBoldThreshold"].GetRealValue();
+  ReadReals(dictionary["DesignVector"], data.designVector);
+
+  const CObjectPtr info = dictionary["FontInfo"];
+  const CObjectPtr axisTypes = info["BlendAxisTypes"];
+  for (int axis = 0; axis < SizeOf(axisTypes, MultipleMasterData::kMaxAxes); ++axis) {
+    const CObjectPtr map = info["BlendDesignMap"][axis];
+    data.axes.push_back({font.InternGlyphName(NameOf(axisTypes[axis])), map[0][0].GetRealValue(),
+                         map[0][1].GetRealValue(), map[1][0].GetRealValue(), map[1][1].GetRealValue()});
+  }
+
+  const CObjectPtr positions = info["BlendDesignPositions"];
+  for (int index = 0; index < SizeOf(positions, MultipleMasterData::kMaxMasters); ++index) {
+    MultipleMasterData::Master& master = data.masters.emplace_back();
+    ReadReals(positions[index], master.position);
+    ReadMasterMetrics(master, index, font, blend);
+    ReadMasterHints(master, index, font, blend["Private"]);
+  }
+  if (!data.masters.empty() && data.masters.size() != data.weightVector.size()) font.ComputeWeightVector({});
+}
+
+}  // namespace
+
+void CPFB::ParseFontDictionary(const CObjectPtr& font) {
+  Clear();
+  if (!font.IsDictionary()) return;
+  ReadFontValues(*this, font);
+  ReadFontInfo(*this, font["FontInfo"]);
+  ReadPrivate(*this, font["Private"]);
+
+  CCharStringDecoder decoder(m_lenIV);
+  for (const CObjectPtr& subr : font["Private"]["Subrs"].Elements()) m_subrs.push_back(decoder.Decode(subr));
+  ReadGlyphs(*this, font["CharStrings"], decoder);
+  ReadMultipleMaster(*this, font);
+}
+
+}  // namespace PFB

@@ -1,0 +1,141 @@
+// Reads a CPFB from the PFA or the PFB form.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/ascii.h"
+#include "base/byte_reader.h"
+#include "base/trace.h"
+#include "fonts/formats/type1/charstring_parser.h"
+#include "fonts/formats/type1/eexec.h"
+#include "fonts/formats/type1/font_parser.h"
+#include "fonts/formats/type1/segments.h"
+#include "fonts/formats/type1/type1_font.h"
+#include "streams/filters/ascii_hex.h"
+#include "streams/memory_stream.h"
+
+namespace PFB {
+namespace {
+
+struct Sections {
+  std::string_view clearText;
+  std::string encrypted;
+  int64_t trailerLength = 0;
+  bool isPFB = false;
+  bool isHex = false;
+};
+
+// The data of the next segment, if it is of that type. One that is cut short gives what there is.
+std::optional<std::string_view> TakeSegment(ZEB::CByteReader& file, SegmentType type) {
+  ZEB::CByteReader ahead = file;
+  if (ahead.ReadUInt8() != kSegmentMarker || ahead.ReadUInt8() != static_cast<uint8_t>(type)) return std::nullopt;
+  const size_t length = ahead.ReadUInt32();
+  file = ahead;
+  return file.ReadText(std::min(length, file.GetRemaining()));
+}
+
+bool MayBeInHexSection(uint8_t byte) { return byte <= ' ' || ZEB::IsHexDigit(byte); }
+
+// Takes the encrypted section from the start of `rest`: all before the white space and the zeros of the trailer.
+void ScanEncryptedSection(std::string_view rest, Sections& sections) {
+  constexpr size_t kZerosOfTrailer = 30;
+
+  size_t zeros = 0;
+  size_t blanks = 0;
+  size_t end = 0;
+  sections.isHex = true;
+  for (; end < rest.size() && !(rest[end] == '0' && zeros == kZerosOfTrailer); ++end) {
+    const char c = rest[end];
+    if (!MayBeInHexSection(c)) sections.isHex = false;
+    zeros = c == '0' ? zeros + 1 : 0;
+    if (c != '0') blanks = c == ' ' || c == '\r' || c == '\n' ? blanks + 1 : 0;
+  }
+  sections.encrypted = rest.substr(0, end - zeros - blanks);
+  sections.trailerLength = std::ssize(rest) - std::ssize(sections.encrypted);
+}
+
+std::optional<Sections> SplitPFB(std::span<const uint8_t> data) {
+  ZEB::CByteReader file(data, ZEB::TByteOrder::LittleEndian);
+  const std::optional<std::string_view> clearText = TakeSegment(file, SegmentType::Text);
+  if (!clearText) return std::nullopt;
+
+  Sections sections;
+  sections.isPFB = true;
+  sections.clearText = *clearText;
+  while (const auto segment = TakeSegment(file, SegmentType::Binary)) sections.encrypted += *segment;
+  if (!sections.encrypted.empty()) {
+    const std::optional<std::string_view> trailer = TakeSegment(file, SegmentType::Text);
+    sections.trailerLength = trailer ? std::ssize(*trailer) : static_cast<int64_t>(file.GetRemaining());
+    return sections;
+  }
+
+  std::string rest;
+  while (const auto segment = TakeSegment(file, SegmentType::Text)) rest += *segment;
+  ScanEncryptedSection(rest.empty() ? ZEB::AsText(file.GetRest()) : rest, sections);
+  return sections;
+}
+
+std::optional<Sections> SplitPFA(std::string_view file) {
+  constexpr std::string_view kEexec = "eexec";
+
+  size_t keyword = file.find(kEexec);
+  while (keyword != std::string_view::npos && keyword > 0 && file[keyword - 1] == 'e') {
+    keyword = file.find(kEexec, keyword + 1);
+  }
+  if (keyword == std::string_view::npos) return std::nullopt;
+
+  Sections sections;
+  sections.clearText = file.substr(0, file.find_first_not_of(" \t\r\n", keyword + kEexec.size()));
+  ScanEncryptedSection(file.substr(sections.clearText.size()), sections);
+  return sections;
+}
+
+std::vector<uint8_t> AssembleProgram(const Sections& sections) {
+  ZEB::CStreamPtr source = ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view(sections.encrypted));
+  if (sections.isHex) source = ZEB::MakeObject<ZEB::CASCIIHexDecodeFilter>(source);
+  std::vector<uint8_t> decrypted;
+  ZEB::MakeObject<CPFBDecryptFilter>(source, CCipher::kEexecKey, CCipher::kEexecLeadingBytes)->ReadToEnd(decrypted);
+
+  std::vector<uint8_t> program(sections.clearText.begin(), sections.clearText.end());
+  program.push_back('\n');
+  program.insert(program.end(), decrypted.begin(), decrypted.end());
+  return program;
+}
+
+}  // namespace
+
+bool CPFB::Read(Stream& input, CharStringCheck check) {
+  if (!input.Reset()) return false;
+  // A damaged stream may still have delivered all that matters.
+  std::vector<uint8_t> file;
+  input.ReadToEnd(file);
+
+  std::optional<Sections> sections = SplitPFB(file);
+  if (!sections) sections = SplitPFA(ZEB::AsText(file));
+  if (!sections) {
+    ZEB::TraceError(kTraceComponent, "EOF encountered.");
+    return false;
+  }
+
+  const std::vector<uint8_t> program = AssembleProgram(*sections);
+  CParser parser(program);
+  if (!parser.Parse() || !parser.GetDefinedFont()) {
+    ZEB::TraceError(kTraceComponent, "Error while parsing PostScript.");
+    return false;
+  }
+  ParseFontDictionary(parser.GetDefinedFont());
+  m_isPFB = sections->isPFB;
+  m_isHexEncrypted = sections->isHex;
+  m_length1 = std::ssize(sections->clearText);
+  m_length2 = std::ssize(sections->encrypted);
+  m_length3 = sections->trailerLength;
+  ZEB::TraceInfo(kTraceComponent, "Reading Type1 font \"%s\"...", m_fullName);
+
+  if (check == CharStringCheck::Skip) return true;
+  CType1CharStringParser interpreter(*this);
+  return std::ranges::all_of(m_glyphs, [&](const Glyph& glyph) { return interpreter.Parse(glyph.charString); });
+}
+
+}  // namespace PFB
