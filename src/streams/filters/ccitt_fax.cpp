@@ -92,13 +92,13 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
     m_row.Pack(pixels, ColorOfOnes(m_parameters));
     std::swap(m_reference, m_row);
     ++m_rowCount;
+    m_linesSinceRow = 0;
     return true;
   }
 
-  // The last row start has taken the first of the closing EOLs.
   void SkipClosingLines() {
-    for (int i = 1; i < CountBlockEndLines(m_parameters); ++i) {
-      if (IsAtEndOfLine(m_reader)) SkipEndOfLine(m_reader);
+    for (; m_linesSinceRow < CountBlockEndLines(m_parameters); ++m_linesSinceRow) {
+      if (IsAtEndOfLine(m_reader) && SkipEndOfLine(m_reader) && m_parameters.k > 0) m_reader.ReadBit();
     }
   }
 
@@ -106,6 +106,7 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
   // Consumes an EOL in front of the row. False at the end of the page or of the data.
   bool StartRow() {
     if (!IsAtEndOfLine(m_reader)) return !m_parameters.endOfLine || m_reader.Has(FAX::kEndOfLine.length);
+    ++m_linesSinceRow;
     return SkipEndOfLine(m_reader) && !m_reader.IsAt(FAX::kEndOfLine);
   }
 
@@ -145,6 +146,7 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
   FAX::CRow m_row;
   int64_t m_rowCount = 0;
   int64_t m_damagedRowCount = 0;
+  int m_linesSinceRow = 0;
   bool m_hasEnded = false;
 };
 
@@ -162,7 +164,8 @@ CCCITTFaxDecodeFilter::CCCITTFaxDecodeFilter(CStreamPtr source, const CCCITTFaxP
 CCCITTFaxDecodeFilter::~CCCITTFaxDecodeFilter() = default;
 
 bool CCCITTFaxDecodeFilter::SkipToEnd() {
-  if (!std::exchange(m_endOfData, true)) m_page->SkipClosingLines();
+  m_endOfData = true;
+  m_page->SkipClosingLines();
   // The bit reader looks ahead.
   m_input->Seek(static_cast<int64_t>(m_page->GetConsumedSize()));
   return true;

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "streams/buffered_input_stream.h"
+#include "streams/buffered_output_stream.h"
+#include "streams/cached_input_stream.h"
+#include "streams/test_streams.h"
+
+namespace ZEB {
+namespace {
+
+using namespace Support;
+
+TEST(BufferedInput, AgreesWithTheDataAfterAnySeek) {
+  const std::string data = MixedData(20000);
+  const CStreamPtr streams[] = {
+      MakeObject<CBufferedInputStream>(StreamOf(data)),
+      MakeObject<CBufferedInputStream>(StreamOf(data), TByteOrder::LittleEndian, 7),
+      MakeObject<CBufferedInputStream>(PipeOf(data, {.maxRead = 999, .canReset = true})),
+      MakeObject<CMemoryInputStream>(StreamOf(data)),
+      MakeObject<CCachedInputStream>(PipeOf(data, {.maxRead = 999, .blockSize = 4096})),
+  };
+  std::mt19937 random;
+  for (const CStreamPtr& stream : streams) {
+    for (int i = 0; i < 300; ++i) {
+      const size_t position = random() % data.size();
+      const size_t count = random() % 9000;
+      ASSERT_TRUE(stream->Seek(position));
+      ASSERT_EQ(Take(stream, count), data.substr(position, count));
+      ASSERT_EQ(stream->Tell(), std::min<int64_t>(position + count, data.size()));
+    }
+  }
+}
+
+TEST(BufferedInput, HoldsTheLastBlockAfterASeekNearTheEnd) {
+  const auto source = StreamOf(MixedData(20000));
+  CBufferedInputStream input(source);
+  ASSERT_TRUE(input.Seek(19990));
+  source->Reset();
+  ASSERT_TRUE(input.Seek(11808));
+  EXPECT_EQ(input.GetAvailable().size(), kDefaultBlockSize);
+  EXPECT_EQ(source->Tell(), 0);
+
+  EXPECT_TRUE(input.Skip(kToEnd));
+  EXPECT_EQ(input.Tell(), 11808);
+  for (const int64_t position : {int64_t{30000}, kToEnd}) {
+    EXPECT_TRUE(input.Reset() && input.Seek(position) && input.IsAtEnd());
+    EXPECT_EQ(input.Tell(), 20000);
+    EXPECT_EQ(input.GetChar(), -1);
+  }
+}
+
+TEST(BufferedInput, RefusesToGoBackInASourceThatCannot) {
+  CBufferedInputStream input(PipeOf("0123456789", {.blockSize = 4}));
+  ASSERT_TRUE(input.Seek(6));
+  EXPECT_FALSE(input.Seek(1));
+  EXPECT_FALSE(input.Reset());
+  EXPECT_EQ(input.GetChar(), '6');
+  EXPECT_FALSE(input.Skip(10));
+}
+
+TEST(BufferedInput, ReadsIntegersAndLines) {
+  CBufferedInputStream input(
+      PipeOf("\x12\x34\x12\x34\x56\x78"
+             "ab\r\ncd\rxyz\n!",
+             {.blockSize = 3}));
+  EXPECT_EQ(input.ReadUInt16(), 0x3412);
+  input.SetByteOrder(TByteOrder::BigEndian);
+  EXPECT_EQ(input.ReadUInt32(), 0x12345678u);
+  char line[3];
+  for (const char* expected : {"ab", "cd", "xy"}) {
+    EXPECT_EQ(input.ReadLine(line), 2u);
+    EXPECT_STREQ(line, expected);
+  }
+  EXPECT_EQ(input.ReadUInt16(), -1);
+}
+
+TEST(MemoryInput, SurvivesTheGrowthOfItsSource) {
+  const auto source = StreamOf("ab");
+  const auto input = MakeObject<CMemoryInputStream>(source);
+  EXPECT_EQ(input->GetChar(), 'a');
+  const std::string more = MixedData(100000);
+  source->Skip(kToEnd);
+  source->WriteAll(Bytes(more));
+  EXPECT_EQ(Drain(input), "b" + more);
+}
+
+TEST(BufferedOutput, PatchesBufferedAndFlushedBytes) {
+  const auto target = StreamOf("..");
+  target->Skip(kToEnd);
+  const std::string filler(20000, '-');
+  {
+    CBufferedOutputStream output(target, TByteOrder::BigEndian);
+    output.WriteString("0123456789");
+    EXPECT_TRUE(output.Seek(4) && output.PutChar('x') && output.Skip(kToEnd));
+    EXPECT_EQ(output.GetLength(), 12);
+    EXPECT_EQ(target->GetLength(), 2);
+    output.WriteString(filler);
+    EXPECT_TRUE(output.Seek(8) && output.WriteUInt16(0x6162));
+    output.SetByteOrder(TByteOrder::LittleEndian);
+    EXPECT_TRUE(output.Skip(kToEnd) && output.WriteUInt32(0x61626364) && output.WriteUInt64(0x3132333435363738));
+  }
+  EXPECT_EQ(ContentOf(target), "..01x345ab89" + filler + "dcba87654321");
+}
+
+TEST(CachedInput, LearnsItsLengthAndRefusesToSeekToIt) {
+  const auto source = PipeOf(MixedData(10000), {.blockSize = 4096});
+  CCachedInputStream cached(source);
+  EXPECT_FALSE(cached.Skip(kToEnd));
+  EXPECT_TRUE(cached.Seek(4096));
+  EXPECT_EQ(source->Tell(), 8192);
+  EXPECT_FALSE(cached.Seek(10000));
+  EXPECT_EQ(cached.Tell(), 10000);
+  EXPECT_EQ(cached.GetLength(), 10000);
+}
+
+}  // namespace
+}  // namespace ZEB

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "streams/capi_initializer.h"
+#include "streams/capi_stream_adapter.h"
+#include "streams/capi_string.h"
+#include "streams/test_streams.h"
+
+namespace ZEB {
+namespace {
+
+using namespace Support;
+
+class CallerStream : public testing::Test {
+ protected:
+  static CallerStream& Of(void* handle) { return *static_cast<CallerStream*>(handle); }
+  CStreamPtr Adapt() { return MakeObject<CCAPIStreamAdapter>(&m_descriptor); }
+
+  CObjectPtr<CMemoryStream> m_data = StreamOf("0123456789");
+  int m_releaseCount = 0;
+  TQuarnelStreamDescriptor m_descriptor{
+      [](void* handle) { return Of(handle).m_data->GetLength(); },
+      [](void* handle, uint64_t position) -> int32_t { return Of(handle).m_data->Seek(position); },
+      [](void* handle) { return Of(handle).m_data->Tell(); },
+      [](void* handle, void* data, size_t size) {
+        return Of(handle).m_data->OnRead({static_cast<uint8_t*>(data), size});
+      },
+      [](void* handle, const void* data, size_t size) {
+        return Of(handle).m_data->Write({static_cast<const uint8_t*>(data), size});
+      },
+      [](void* handle) { ++Of(handle).m_releaseCount; },
+      this,
+  };
+};
+
+TEST_F(CallerStream, DuplicatesKeepTheirPositionsAndReleaseOnce) {
+  m_data->Seek(7);
+  CStreamPtr stream = Adapt();
+  EXPECT_EQ(Take(stream, 3), "012");
+  CStreamPtr duplicate = stream->Duplicate()->Duplicate();
+  EXPECT_EQ(Take(stream, 2), "34");
+  EXPECT_EQ(Take(duplicate, 2), "01");
+  duplicate.Release();
+  EXPECT_EQ(m_data->Tell(), 5);
+
+  duplicate = stream->Duplicate();
+  stream.Release();
+  EXPECT_EQ(m_releaseCount, 0);
+  duplicate.Release();
+  EXPECT_EQ(m_releaseCount, 1);
+}
+
+TEST_F(CallerStream, WorksWithAReadCallbackAlone) {
+  m_descriptor = {.pfRead = m_descriptor.pfRead, .pHandle = this};
+  const CStreamPtr stream = Adapt();
+  EXPECT_TRUE(stream->IsValid());
+  EXPECT_FALSE(stream->IsSeekable() || stream->Reset() || stream->Skip(1) || stream->Duplicate());
+  EXPECT_EQ(stream->GetLength(), kUnknownLength);
+  EXPECT_EQ(stream->Tell(), kUnknownLength);
+  EXPECT_EQ(Drain(stream), "0123456789");
+  EXPECT_FALSE(CCAPIStreamAdapter(nullptr).IsValid());
+}
+
+TEST_F(CallerStream, FailuresAndImpossibleCountsAreFailures) {
+  uint8_t buffer[4];
+  m_descriptor.pfRead = [](void*, void*, size_t) { return SIZE_MAX; };
+  EXPECT_EQ(Adapt()->ReadSome(buffer), kReadFailed);
+  m_descriptor.pfRead = [](void*, void*, size_t size) { return size + 1; };
+  EXPECT_EQ(Adapt()->ReadSome(buffer), kReadFailed);
+  m_descriptor.pfSeek = [](void*, uint64_t) { return 2; };
+  EXPECT_FALSE(Adapt()->Reset());
+
+  m_descriptor.pfWrite = [](void*, const void*, size_t size) { return size + 1; };
+  const CStreamPtr stream = Adapt();
+  EXPECT_FALSE(stream->Duplicate()->WriteAll(Bytes("x")));
+  EXPECT_TRUE(stream->HasWriteFailed());
+}
+
+TEST(ApiString, KeepsNullApartFromEmpty) {
+  EXPECT_EQ(CCAPIString(static_cast<const char*>(nullptr)).GetW(), nullptr);
+  EXPECT_STREQ(CCAPIString(u"").GetA(), "");
+  EXPECT_STREQ(CCAPIString(u"\u20AC").GetA(), "\xE2\x82\xAC");
+  EXPECT_EQ(std::u16string(CCAPIString("\xE2\x82\xAC").GetW()), u"\u20AC");
+}
+
+TEST(ApiInitializer, RunsItsHooksForTheFirstAndTheLastClient) {
+  struct : CCAPIInitializer {
+    void OnStart() override { events += '+'; }
+    void OnStop() override { events += '-'; }
+    std::string events;
+  } initializer;
+  for (const char step : std::string_view(")(()))("))
+    step == '(' ? initializer.Initialize() : initializer.UnInitialize();
+  EXPECT_EQ(initializer.events, "+-+");
+}
+
+}  // namespace
+}  // namespace ZEB

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "base/tls_error.h"
+#include "base/unicode.h"
+#include "platform/system_error.h"
+#include "streams/file_cache.h"
+#include "streams/file_finder.h"
+#include "streams/file_stream.h"
+#include "streams/slash_path.h"
+#include "streams/test_streams.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+
+namespace ZEB {
+namespace {
+
+using namespace Support;
+
+uint32_t LastCode() { return CTLSError::Get().GetCode(); }
+
+TEST(File, TakesPathsApart) {
+  CFile file(u"/dir.d/file.tar.GZ/");
+  EXPECT_EQ(file.GetFileName(), u"file.tar.GZ");
+  EXPECT_EQ(file.GetDirectory().GetPathText(), "/dir.d");
+  EXPECT_EQ(file.GetDirectory().GetDirectory().GetPathText(), "/");
+  EXPECT_TRUE(file.HasExtension(u"gz", CFile::Case::Ignore));
+  EXPECT_FALSE(file.HasExtension(u"gz"));
+  file.ChangeExtension(u"\u00E4");
+  EXPECT_EQ(file.GetPathText(), "/dir.d/file.tar.\xC3\xA4");
+
+  EXPECT_FALSE(CFile(u"/dir.d/file").GetExtension());
+  EXPECT_FALSE(CFile(u"/dir/.profile").GetExtension());
+  EXPECT_EQ(CFile(CFile(u"/"), u"a", u"b").GetPathText(), "/a/b");
+  EXPECT_EQ(CFile(u"x").GetPathText() + '\n', OutputOf("echo \"$(pwd -P)/x\""));
+  EXPECT_FALSE(CFile(std::string_view("/a\0b", 4)).HasPath());
+}
+
+TEST(File, CreatesFindsProtectsAndDeletes) {
+  const CTempDir dir;
+  CErrorCollector errors;
+  const CFile deep(dir.Path("a/b/c"), &errors);
+  EXPECT_FALSE(deep.FindEntry());
+  EXPECT_EQ(LastCode(), 0u);
+  EXPECT_FALSE(deep.CreateDirectory());
+  EXPECT_TRUE(deep.CreateDirectory(CFile::Parents::Create) && deep.CreateDirectory(CFile::Parents::Create));
+  EXPECT_TRUE(deep.IsDirectory());
+  EXPECT_FALSE(deep.CreateDirectory());
+
+  const CFile file(dir.Write("file", "x"), &errors);
+  EXPECT_NEAR(file.GetLastWriteTime(), GetCurrentFileTime(), 600 * kFileTimeSecond);
+  EXPECT_TRUE(file.SetReadOnly(true));
+  EXPECT_FALSE(file.Delete());
+  EXPECT_TRUE(file.Delete(CFile::ReadOnlyFile::Force));
+  EXPECT_FALSE(file.Delete());
+  EXPECT_EQ(errors.Codes(), (std::vector{Platform::kErrorPathNotFound, Platform::kErrorAlreadyExists,
+                                         Platform::kErrorAccessDenied, Platform::kErrorFileNotFound}));
+  EXPECT_EQ(CTLSError::Get().FindProperty("File")->GetText(), file.GetPath());
+}
+
+TEST(FileFinder, SelectsByExtensionAndKind) {
+  const CTempDir dir;
+  const CFile folder(dir.Path());
+  EXPECT_FALSE(CFileFinder(folder).HasEntry());
+  EXPECT_EQ(LastCode(), Platform::kErrorFileNotFound);
+
+  for (const char* name : {"b.ocr", "a.OCR", "c.txt", "\xE4.ocr"}) dir.Write(name, "");
+  CFile(folder, u"d.ocr").CreateDirectory();
+  const auto list = [](CFileFinder finder) {
+    std::u16string names;
+    for (; finder.HasEntry(); finder.Next()) {
+      EXPECT_TRUE(finder.GetFile().FindEntry());
+      names.append(finder.GetFile().GetFileName()).append(finder.IsDirectory() ? u"/" : u" ");
+    }
+    return names;
+  };
+  EXPECT_EQ(list(CFileFinder(folder)), u"a.OCR b.ocr c.txt d.ocr/\u00E4.ocr ");
+  EXPECT_EQ(list(CFileFinder(folder, CFileFinder::Folders::Skip, u"ocr")), u"a.OCR b.ocr \u00E4.ocr ");
+}
+
+TEST(FileStream, ModesAndDuplicates) {
+  const CTempDir dir;
+  const std::string path = dir.Write("file", "old content");
+  CFileStream(path, OpenMode::CreateWrite).WriteAll(Bytes("0123"));
+  CFileStream(path, OpenMode::Append).WriteAll(Bytes("4567"));
+  CFileStream(path, OpenMode::OpenReadWrite).WriteAll(Bytes("x"));
+
+  CStreamPtr stream = MakeObject<CFileStream>(path, OpenMode::Read);
+  EXPECT_EQ(Take(stream, 3), "x12");
+  const CStreamPtr duplicate = stream->Duplicate();
+  EXPECT_EQ(Take(duplicate, 2), "x1");
+  EXPECT_TRUE(stream->Skip(-1));
+  EXPECT_EQ(Take(stream, 1), "2");
+  EXPECT_FALSE(stream->Seek(-2));
+  EXPECT_TRUE(stream->Seek(kToEnd) && stream->Tell() == 8);
+  stream.Release();
+  EXPECT_EQ(Drain(duplicate), "234567");
+
+  uint8_t byte[1];
+  EXPECT_EQ(CFileStream(path, OpenMode::Append).ReadSome(byte), kReadFailed);
+}
+
+TEST(FileStream, ReportsWhyItDidNotOpen) {
+  const CTempDir dir;
+  const std::string input = dir.Write("input", "precious");
+  const CFileStream reader(input, OpenMode::Read);
+  const struct {
+    std::string path;
+    OpenMode mode;
+    uint32_t code;
+  } cases[] = {
+      {dir.Path("missing"), OpenMode::Read, Platform::kErrorFileNotFound},
+      {dir.Path("missing/file"), OpenMode::CreateWrite, Platform::kErrorPathNotFound},
+      {dir.Path(), OpenMode::Read, Platform::kErrorAccessDenied},
+      {input + '\0', OpenMode::Read, Platform::kErrorBadArguments},
+      {input, OpenMode{6}, Platform::kErrorInvalidParameter},
+      {input, OpenMode::CreateReadWrite, Platform::kErrorSharingViolation},
+  };
+  for (const auto& [path, mode, code] : cases) {
+    CErrorCollector errors;
+    EXPECT_FALSE(CFileStream(path, mode, &errors).IsValid());
+    EXPECT_EQ(errors.Codes(), std::vector{code});
+    EXPECT_EQ(LastCode(), code);
+  }
+  EXPECT_EQ(dir.Read("input"), "precious");
+}
+
+TEST(FileStream, AnEmptyPathIsAStandardStreamThatStaysOpen) {
+  testing::internal::CaptureStdout();
+  for (const char* text : {"one ", "two"}) CFileStream("", OpenMode::CreateReadWrite).WriteAll(Bytes(text));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "one two");
+  EXPECT_FALSE(CFileStream("", OpenMode::OpenReadWrite).IsValid());
+  EXPECT_EQ(LastCode(), 0u);
+}
+
+TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  CFileStream stream("/dev/fd/" + std::to_string(ends[1]), OpenMode::CreateWrite);
+  for (const int end : ends) close(end);
+  EXPECT_TRUE(stream.IsValid());
+  EXPECT_FALSE(stream.WriteAll(Bytes("x")));
+}
+
+// Sets or unsets an environment variable for a scope.
+class CScopedVariable {
+ public:
+  CScopedVariable(const char* name, const char* value) : m_name(name) {
+    if (const char* previous = getenv(name)) m_previous = previous;
+    Set(value);
+  }
+  ~CScopedVariable() { Set(m_previous ? m_previous->c_str() : nullptr); }
+
+ private:
+  void Set(const char* value) const { value ? setenv(m_name, value, 1) : unsetenv(m_name); }
+
+  const char* m_name;
+  std::optional<std::string> m_previous;
+};
+
+TEST(TempFileStream, LivesInTheTemporaryFolderUntilItIsReleased) {
+  const CTempDir dir;
+  const CScopedVariable folder("TMPDIR", dir.Path().c_str());
+  CStreamPtr stream = MakeObject<CTempFileStream>();
+  EXPECT_TRUE(stream->WriteAll(Bytes("data")));
+  EXPECT_EQ(Text(ReadAll(stream).value()), "data");
+  EXPECT_FALSE(stream->IsFile());
+  const CFileFinder finder(CFile::GetTempFolder(), CFileFinder::Folders::Skip, u"tmp");
+  ASSERT_TRUE(finder.HasEntry());
+  EXPECT_TRUE(finder.GetFile().GetFileName().starts_with(u"qnl"));
+  stream.Release();
+  EXPECT_FALSE(finder.GetFile().FindEntry());
+}
+
+TEST(FileCache, ReturnsOnlyIntactAndRecentEntries) {
+  constexpr TFileTime kDay = 24 * 3600 * kFileTimeSecond;
+  constexpr std::string_view kEntry = "Norvane/Caches/Test/key";
+  const CTempDir dir;
+  const CScopedVariable folder("XDG_CACHE_HOME", dir.Path().c_str());
+  CFileCache<true> cache(u"Test");
+  EXPECT_FALSE(cache.Find(u"key"));
+  EXPECT_TRUE(cache.Add(u"key", Bytes("first")) && cache.Add(u"key", Bytes("second")));
+  ASSERT_TRUE(cache.Find(u"key", kDay));
+  EXPECT_EQ(Drain(cache.Find(u"key", kDay)), "second");
+  EXPECT_FALSE(cache.Add(u"../escape", Bytes("x")));
+
+  const std::string stored = dir.Read(kEntry);
+  EXPECT_EQ(stored.substr(14), "Z" + OutputOf("openssl sha1 -binary", "second") + "second");
+  for (const std::string time : {"20010203040506Z", "not a time text"}) {
+    dir.Write(kEntry, time + stored.substr(time.size()));
+    EXPECT_TRUE(cache.Find(u"key"));
+    EXPECT_FALSE(cache.Find(u"key", kDay));
+  }
+  for (const size_t size : {stored.size() - 1, size_t{20}}) {
+    dir.Write(kEntry, stored.substr(0, size));
+    EXPECT_FALSE(cache.Find(u"key"));
+  }
+}
+
+TEST(FileCache, UsesTheTemporaryFolderOnlyWhileItIsPrivate) {
+  const CTempDir dir;
+  const CScopedVariable noCache("XDG_CACHE_HOME", nullptr);
+  const CScopedVariable noHome("HOME", nullptr);
+  const CScopedVariable folder("TMPDIR", dir.Path().c_str());
+  CFileCache<false> cache(u"Sizes");
+  EXPECT_TRUE(cache.Add(u"key", Bytes("data")) && cache.Find(u"key"));
+  EXPECT_EQ(dir.Read("Norvane/Caches/Sizes/key").size(), 24u);
+  chmod(dir.Path("Norvane").c_str(), 0777);
+  EXPECT_FALSE(cache.Find(u"key"));
+}
+
+TEST(SlashPath, ResolvesAndAppends) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},       {"/a/b/../c", "/a/c"}, {"a/./b/", "a/b/"},          {"../x", "../x"},
+      {"a/..", "./"}, {"/..", "/"},          {"../a/../../b", "../../b"}, {"a/.../..b", "a/.../..b"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(RemoveDotSegments(path), expected);
+  EXPECT_EQ(ResolveRelativePath(u"../c", u"/a/b/x"), u"/a/c");
+  EXPECT_EQ(ResolveRelativePath("", "/a/./b"), "/a/b");
+  EXPECT_EQ(ResolveRelativePath("/c", "/a/b"), "/c");
+  EXPECT_EQ(ResolveRelativePath("c", "b"), "c");
+
+  std::string path = "root";
+  EXPECT_FALSE(AppendPathComponent(path, "a/b"));
+  EXPECT_TRUE(AppendPathComponent(path, "a/b", TrailingSlash::Yes, '_'));
+  EXPECT_EQ(path, "root/a_b/");
+}
+
+}  // namespace
+}  // namespace ZEB

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "base/bit_writer.h"
+#include "streams/file_stream.h"
+#include "streams/filters/ascii85.h"
+#include "streams/filters/ascii_hex.h"
+#include "streams/filters/base64.h"
+#include "streams/filters/ccitt_fax.h"
+#include "streams/filters/dct.h"
+#include "streams/filters/flate.h"
+#include "streams/filters/invert.h"
+#include "streams/filters/lzw.h"
+#include "streams/filters/prediction.h"
+#include "streams/filters/run_length.h"
+#include "streams/test_streams.h"
+#include "streams/text_output_stream.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+
+namespace ZEB {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+
+// Evaluates an expression of the bytes `d`.
+std::string Python(const std::string& expression, std::string_view input) {
+  return OutputOf(
+      "/usr/bin/python3 -c 'import sys, zlib, base64, itertools; d = sys.stdin.buffer.read(); "
+      "sys.stdout.buffer.write(" +
+          expression + ")'",
+      input);
+}
+
+std::string DecodeWithQpdf(const std::string& dictionary, const std::string& encoded) {
+  const std::string pdf =
+      "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[]/Count 0>> endobj\n3 0 obj "
+      "<<" +
+      dictionary + "/Length " + std::to_string(encoded.size()) + ">> stream\n" + encoded +
+      "\nendstream endobj\ntrailer <</Root 1 0 R>>\n";
+  const CTempDir dir;
+  return OutputOf("qpdf --warning-exit-0 --show-object=3 --filtered-stream-data " + dir.Write("in.pdf", pdf));
+}
+
+struct SDecodeCase {
+  std::string encoded;
+  std::string decoded;
+  std::vector<uint32_t> codes;
+};
+
+template <typename Decoder>
+CObjectPtr<CDecodeFilter> MakeDecoder(CStreamPtr source, IErrorContext* errors) {
+  if constexpr (std::is_same_v<Decoder, CLZWDecodeFilter>) {
+    return MakeObject<Decoder>(source, CLZWParameters{}, errors);
+  } else {
+    return MakeObject<Decoder>(source, errors);
+  }
+}
+
+// In blocks, again after a reset in the middle, and a byte at a time from a source that gives no more.
+template <typename Decoder>
+void ExpectDecoding(std::initializer_list<SDecodeCase> cases) {
+  for (const auto& [encoded, decoded, codes] : cases) {
+    SCOPED_TRACE(testing::PrintToString(encoded.substr(0, 40)));
+    CErrorCollector errors;
+    const auto filter = MakeDecoder<Decoder>(StreamOf(encoded), &errors);
+    EXPECT_TRUE(Drain(filter) == decoded);
+    EXPECT_EQ(errors.Codes(), codes);
+    EXPECT_EQ(filter->Tell(), std::ssize(decoded));
+    EXPECT_TRUE(filter->Seek(decoded.size() / 2) && filter->Reset());
+    EXPECT_TRUE(Drain(filter) == decoded);
+    EXPECT_TRUE(Drain(MakeDecoder<Decoder>(PipeOf(encoded, {.maxRead = 1, .canReset = true}), nullptr), 1) == decoded);
+  }
+}
+
+template <typename Decoder>
+std::string RestAfterEndMark(std::string_view data) {
+  Decoder filter(StreamOf(data));
+  uint8_t byte[1];
+  filter.OnRead(byte);
+  return filter.SkipToEnd() ? Drain(&filter.GetBufferedSource()) : "(no mark)";
+}
+
+const std::string kData = MixedData(150001);
+
+TEST(Flate, AgreesWithPython) {
+  ExpectDecoding<CFlateDecodeFilter>({{Python("zlib.compress(d)", kData) + "trailing", kData}, {"", ""}});
+  EXPECT_TRUE(Python("zlib.decompress(d)", Encode<CFlateEncodeFilter>(kData)) == kData);
+  const std::string raw = Encode<CFlateEncodeFilter>(kData, nullptr, FlateFormat::Raw);
+  EXPECT_TRUE(Python("zlib.decompress(d, -15)", raw) == kData);
+  EXPECT_TRUE(Drain(MakeObject<CFlateDecodeFilter>(StreamOf(raw), nullptr, FlateFormat::Raw)) == kData);
+  EXPECT_EQ(Encode<CFlateEncodeFilter>(""), "\x78\x9C\x03\0\0\0\0\x01"s);
+  EXPECT_EQ(Encode<CFlateEncodeFilter>("", nullptr, FlateFormat::Zlib, FlateLevel::Fast), "\x78\x01\x03\0\0\0\0\x01"s);
+}
+
+TEST(Flate, DeliversAllThatTruncatedDataHold) {
+  const std::string encoded = Encode<CFlateEncodeFilter>(std::string(100000, 'a'));
+  for (const size_t size : {30, 31, 60}) {
+    const std::string cut = encoded.substr(0, size);
+    ExpectDecoding<CFlateDecodeFilter>({{cut, Python("zlib.decompressobj().decompress(d)", cut)}});
+  }
+}
+
+TEST(Flate, ResumesAtAFlushPointOrReportsTheDamage) {
+  const std::string start = "\x78\x9C\0\x02\0\xFD\xFFhi\x07"s;
+  CErrorCollector errors;
+  const auto filter = MakeObject<CFlateDecodeFilter>(StreamOf(start + "junk\0\0\xFF\xFF\0\x02\0\xFD\xFFyo"s), &errors);
+  EXPECT_EQ(Drain(filter), "hiyo");
+  EXPECT_EQ(Text(ReadAll(filter).value()), "hiyo");
+  EXPECT_TRUE(errors.Codes().empty());
+
+  ExpectDecoding<CFlateDecodeFilter>({
+      {start + "junk", "hi", {FLATE_ERROR_5}},
+      {start + std::string(10000, 'x'), "hi", {FLATE_ERROR_5, 0x8A117FFE}},
+      {"\x78\xBB\0\0\0\x01\x03\0"s, ""},
+  });
+}
+
+TEST(AsciiHex, DecodesAndEncodes) {
+  ExpectDecoding<CASCIIHexDecodeFilter>({
+      {Python("d.hex(chr(10), 30).encode()", kData), kData},
+      {"4a6 >41", "\x4A\x60"},
+      {"4a6", "\x4A"},
+      {"414G41", "A", {ZEB_ERROR_ASCIIHEX_CHAR}},
+  });
+  EXPECT_TRUE(DecodeWithQpdf("/Filter/ASCIIHexDecode", Encode<CASCIIHexEncodeFilter>(kData)) == kData);
+  EXPECT_EQ(Encode<CASCIIHexEncodeFilter>(std::string(81, '\xAA')), std::string(160, 'A') + "\nAA>");
+  EXPECT_EQ(RestAfterEndMark<CASCIIHexDecodeFilter>("41xx>EI"), "EI");
+  EXPECT_EQ(RestAfterEndMark<CASCIIHexDecodeFilter>("4142"), "(no mark)");
+}
+
+TEST(Ascii85, DecodesAndEncodes) {
+  ExpectDecoding<CASCII85DecodeFilter>({
+      {Python("base64.a85encode(d, wrapcol=70)", kData) + "~>", kData},
+      {"z!!~>", "\0\0\0\0\0"s},
+      {"s8W-!s8W*~>", std::string(7, '\xFF')},
+      {"!~>", "", {ZEB_ERROR_ASCII85_INCOMPLETE}},
+      {"87cURD_", "Hell", {ZEB_ERROR_ASCII85_EOS}},
+      {"87zcyUR~>", "Hell", {ZEB_ERROR_ASCII85_Z, ZEB_ERROR_ASCII85_CHAR}},
+      {"uuuu!~>", "\xFF\xFF\xFF\xFF", {ZEB_ERROR_ASCII85_OVERFLOW}},
+  });
+  EXPECT_TRUE(Python("base64.a85decode(d, adobe=True)", Encode<CASCII85EncodeFilter>(kData)) == kData);
+  EXPECT_EQ(Encode<CASCII85EncodeFilter>("Hello, world!"), "87cURD_*#TDfTZ)+T~>");
+  EXPECT_EQ(Encode<CASCII85EncodeFilter>(std::string(8, '\0')), "z!!!!!~>");
+  EXPECT_EQ(Encode<CASCII85EncodeFilter>(""), "~>");
+  EXPECT_EQ(RestAfterEndMark<CASCII85DecodeFilter>("87cURD_~>EI"), "EI");
+}
+
+TEST(Base64, DecodesAndEncodes) {
+  ExpectDecoding<CBase64DecodeFilter>({
+      {OutputOf("base64", kData), kData},
+      {"QU J*D\nQQ=QUJD", "ABCA"},
+      {"QUJDQQ", "ABC"},
+  });
+  for (const size_t size : {1, 2, 3, 48, 49, 96, 10000}) {
+    EXPECT_EQ(Encode<CBase64EncodeFilter>(kData.substr(0, size)) + '\n',
+              OutputOf("base64 -w 64", kData.substr(0, size)));
+  }
+  EXPECT_EQ(RestAfterEndMark<CBase64DecodeFilter>("QUJDQQ==\nrest"), "rest");
+}
+
+TEST(RunLength, DecodesAndEncodes) {
+  const std::string runsOfPython = Python(
+      "b\"\".join(bytes([(257 - len(list(run))) % 256, byte]) for i in range(0, len(d), 128) "
+      "for byte, run in itertools.groupby(d[i:i + 128]))",
+      kData);
+  ExpectDecoding<CRunLengthDecodeFilter>({
+      {runsOfPython, kData},
+      {"\x02xyz\xFEw\x80\x01xx", "xyzwww"},
+      {"\x02xyz\xFE", "xyz\xFF\xFF\xFF"},
+      {"\x02x", "x\xFF\xFF"},
+  });
+  EXPECT_TRUE(DecodeWithQpdf("/Filter/RunLengthDecode", Encode<CRunLengthEncodeFilter>(kData)) == kData);
+  EXPECT_EQ(Encode<CRunLengthEncodeFilter>("xxxy"), "\xFEx\0y\x80"s);
+  EXPECT_EQ(Encode<CRunLengthEncodeFilter>("wxyyyz"), "\x01wx\xFEy\0z\x80"s);
+  EXPECT_EQ(Encode<CRunLengthEncodeFilter>(std::string(130, 'x')), "\x81x\xFFx\x80");
+  EXPECT_EQ(RestAfterEndMark<CRunLengthDecodeFilter>("\x02x\x80\x80\xFE\x80\x80rest"), "rest");
+}
+
+TEST(Invert, ComplementsEveryByte) {
+  EXPECT_EQ(Drain(MakeObject<CInvertDecodeFilter>(StreamOf("\0\xFF\x5A"s))), "\xFF\0\xA5"s);
+}
+
+TEST(Lzw, DecodesAndReportsBadCodes) {
+  const std::string example = "\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01";
+  ExpectDecoding<CLZWDecodeFilter>({
+      {example, "-----A---B"},
+      {example.substr(0, 8), "-----A---B", {ZEB_ERROR_LZW_EOS}},
+      {"", "", {ZEB_ERROR_LZW_EOS}},
+      {"\x80\x40\x80", "", {ZEB_ERROR_LZW_CODE}},       // Clear, then the next free code.
+      {"\x80\x0B\x60\x60", "-", {ZEB_ERROR_LZW_CODE}},  // A code beyond it.
+      {"\0\x83\x04\x04"s, "A"},                         // Low bit first.
+  });
+  EXPECT_EQ(Encode<CLZWEncodeFilter>("-----A---B"), example);
+  EXPECT_EQ(Encode<CLZWEncodeFilter>(""), "\x80\x80");
+}
+
+TEST(Lzw, RefusesTheCodeAfterAFullTable) {
+  CLZWCodeSpace codes({});
+  CBitWriter writer;
+  writer.WriteBits('x', codes.GetWidth());
+  size_t count = 1;
+  for (; !codes.IsFull(); ++count) {
+    writer.WriteBits('x', codes.GetWidth());
+    codes.TakeCode();
+    codes.Widen();
+  }
+  writer.WriteBits(codes.GetNextCode(), codes.GetWidth());
+  ExpectDecoding<CLZWDecodeFilter>({{Text(writer.TakeData()), std::string(count, 'x'), {ZEB_ERROR_LZW_CODE}}});
+}
+
+TEST(Lzw, EndsCleanlyAtEveryCodeWidth) {
+  std::mt19937 random;
+  std::string noise(800, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  for (const int earlyChange : {0, 1}) {
+    const CLZWParameters parameters{.earlyChange = earlyChange};
+    const std::string dictionary = "/Filter/LZWDecode/DecodeParms<</EarlyChange " + std::to_string(earlyChange) + ">>";
+    EXPECT_TRUE(DecodeWithQpdf(dictionary, Encode<CLZWEncodeFilter>(kData, parameters)) == kData);
+    for (size_t size = 240; size < noise.size(); ++size) {
+      CErrorCollector errors;
+      const std::string encoded = Encode<CLZWEncodeFilter>(noise.substr(0, size), parameters);
+      ASSERT_TRUE(Drain(MakeObject<CLZWDecodeFilter>(StreamOf(encoded), parameters, &errors)) == noise.substr(0, size));
+      ASSERT_TRUE(errors.Codes().empty()) << size;
+    }
+  }
+}
+
+TEST(Prediction, AgreesWithQpdf) {
+  const CPredictionParameters cases[] = {
+      {15, 3, 11, 8}, {10, 1, 13, 1}, {12, 2, 5, 16}, {2, 3, 7, 8},
+      {2, 3, 7, 16},  {2, 1, 24, 1},  {2, 3, 8, 2},   {2, 2, 9, 4},
+  };
+  for (const auto& parameters : cases) {
+    const auto& [predictor, colors, columns, depth] = parameters;
+    const size_t rowSize = (colors * columns * depth + 7) / 8;
+    std::string rows;
+    for (unsigned y = 0; y < 30; ++y) {
+      if (predictor != 2) rows += static_cast<char>(y * 3 % 5);
+      rows += MixedData(rowSize, y);
+    }
+    const std::string dictionary =
+        FormatA("/Filter/FlateDecode/DecodeParms<</Predictor %d/Colors %d/Columns %d/BitsPerComponent %d>>", predictor,
+                colors, columns, depth);
+    const std::string expected = DecodeWithQpdf(dictionary, Encode<CFlateEncodeFilter>(rows));
+    const auto filter = MakeObject<CPredictionDecodeFilter>(StreamOf(rows), parameters);
+    EXPECT_EQ(Drain(filter), expected) << dictionary;
+    EXPECT_TRUE(filter->Seek(rowSize + 1) && filter->Reset());
+    EXPECT_EQ(Drain(filter, 1), expected) << dictionary;
+  }
+}
+
+TEST(Prediction, CopesWithOddRowsAndParameters) {
+  const auto make = [](std::string_view data, const CPredictionParameters& parameters) {
+    return MakeObject<CPredictionDecodeFilter>(StreamOf(data), parameters);
+  };
+  EXPECT_EQ(Drain(make("\x05xy\x02\x01", {.predictor = 12, .columns = 2})), "xyyy");
+  EXPECT_EQ(Drain(make("data", {.predictor = 3})), "");
+  EXPECT_EQ(Drain(make("data", {.predictor = 2, .bitsPerComponent = 3})), "");
+  for (const int columns : {0, -1, INT32_MAX}) {
+    const auto filter = make("data", {.predictor = 12, .colors = INT32_MAX, .columns = columns});
+    EXPECT_FALSE(filter->IsValid());
+    EXPECT_EQ(Drain(filter), "");
+  }
+}
+
+template <typename Encoder, auto... kArguments>
+CObjectPtr<CEncodeFilter> Make(CStreamPtr target) {
+  return MakeObject<Encoder>(target, kArguments...);
+}
+
+TEST(Encoders, AFullDeviceFailsThemAll) {
+  using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
+  const Maker makers[] = {
+      Make<CFlateEncodeFilter>,
+      Make<CLZWEncodeFilter>,
+      Make<CASCIIHexEncodeFilter>,
+      Make<CASCII85EncodeFilter>,
+      Make<CBase64EncodeFilter>,
+      Make<CRunLengthEncodeFilter>,
+      Make<CCCITTFaxEncodeFilter, CCCITTFaxParameters{.columns = 800}>,
+      Make<CTextOutputStream, TextEncoding::Utf8>,
+      [](CStreamPtr target) -> CObjectPtr<CEncodeFilter> {
+        return MakeObject<CDCTEncodeFilter>(
+            target, CDCTParameters{.width = 100, .height = 10000, .components = 1, .colorSpace = JpegColorSpace::Gray});
+      },
+  };
+  const std::string data = MixedData(1000000);
+  for (const Maker& make : makers) {
+    SCOPED_TRACE(&make - makers);
+    const auto openDevice = [] { return MakeObject<CFileStream>("/dev/full", OpenMode::CreateWrite); };
+    EXPECT_FALSE(make(MakeObject<CBufferedOutputStream>(openDevice()))->WriteAll(Bytes(data)));
+
+    const auto encoder = make(openDevice());
+    EXPECT_TRUE(encoder->WriteAll(Bytes(data).first(100)));
+    EXPECT_FALSE(encoder->Finish());
+
+    const auto device = openDevice();
+    make(MakeObject<CBufferedOutputStream>(device))->WriteAll(Bytes(data).first(100));
+    EXPECT_TRUE(device->HasWriteFailed());
+  }
+}
+
+}  // namespace
+}  // namespace ZEB

@@ -1,0 +1,155 @@
+#include "streams/filters/dct.h"
+
+#include <gtest/gtest.h>
+
+#include "streams/test_streams.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+
+namespace ZEB {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+
+constexpr uint32_t kWidth = 203;
+constexpr uint32_t kHeight = 150;
+constexpr size_t kRowSize = 3 * kWidth;
+constexpr CDCTParameters kRgb{.width = kWidth, .height = kHeight, .components = 3, .colorSpace = JpegColorSpace::RGB};
+const std::string kPixels = MixedData(kRowSize * kHeight);
+
+std::string Cjpeg(const std::string& options = "") {
+  return OutputOf("cjpeg " + options, "P6 203 150 255\n" + kPixels);
+}
+
+std::string Djpeg(std::string_view jpeg) {
+  const std::string image = OutputOf("djpeg -pnm", jpeg);
+  return image.substr(image.find("255\n") + 4);
+}
+
+CObjectPtr<CDCTDecodeFilter> Decoder(std::string_view jpeg, const CDCTParameters& parameters = {},
+                                     IErrorContext* errors = nullptr) {
+  return MakeObject<CDCTDecodeFilter>(StreamOf(jpeg), parameters, errors);
+}
+
+TEST(DctDecoding, AgreesWithDjpeg) {
+  for (const std::string options : {"", "-progressive", "-grayscale", "-rgb", "-arithmetic", "-restart 1"}) {
+    SCOPED_TRACE(options);
+    const std::string jpeg = Cjpeg(options);
+    const std::string expected = Djpeg(jpeg);
+    const std::string longComment = "\xFF\xFE\x50\x02" + std::string(0x5000, '\xFF');
+    CErrorCollector errors;
+    auto filter = Decoder("junk" + jpeg.substr(0, 2) + longComment + jpeg.substr(2), {}, &errors);
+    EXPECT_EQ(filter->GetLength(), std::ssize(expected));
+    EXPECT_EQ(filter->GetParameters().arithmeticCoding, options == "-arithmetic");
+    EXPECT_TRUE(Drain(filter, filter->GetBlockSize()) == expected);
+    EXPECT_TRUE(filter->Seek(1000));
+    EXPECT_TRUE(Drain(filter, 1) == expected.substr(1000));
+    EXPECT_TRUE(filter->Seek(1));
+    filter.Release();
+    EXPECT_TRUE(errors.Codes().empty());
+  }
+}
+
+TEST(DctDecoding, TakesTablesFromAnotherStream) {
+  const std::string jpeg = Cjpeg();
+  const size_t frame = jpeg.find("\xFF\xC0");
+  const auto filter = MakeObject<CDCTDecodeFilter>(StreamOf("\xFF\xD8" + jpeg.substr(frame)), CDCTParameters{}, nullptr,
+                                                   StreamOf(jpeg.substr(0, frame) + "\xFF\xD9"));
+  EXPECT_TRUE(Drain(filter) == Djpeg(jpeg));
+  EXPECT_TRUE(Text(ReadAll(filter).value()) == Djpeg(jpeg));
+}
+
+TEST(DctDecoding, ColorTransformCountsOnlyWithoutAnAdobeMarker) {
+  const std::string plain = Cjpeg();
+  EXPECT_TRUE(Drain(Decoder(plain, {.colorTransform = 1})) == Djpeg(plain));
+  const auto untransformed = Decoder(plain, {.colorTransform = 0});
+  const std::string samples = Drain(untransformed);
+  EXPECT_FALSE(samples == Djpeg(plain));
+  EXPECT_TRUE(Text(ReadAll(untransformed).value()) == samples);
+
+  const std::string marked = Cjpeg("-rgb");
+  const auto filter = Decoder(marked, {.colorTransform = 1});
+  EXPECT_EQ(filter->GetParameters().colorTransform, 0);
+  EXPECT_TRUE(Drain(filter) == Djpeg(marked));
+}
+
+TEST(DctDecoding, FindsTheResolution) {
+  std::string jfif = Cjpeg();
+  jfif.replace(jfif.find("JFIF") + 7, 5, "\x02\0\x76\0\x64"s);
+  EXPECT_DOUBLE_EQ(Decoder(jfif)->GetParameters().xResolution, 299.72);
+  EXPECT_DOUBLE_EQ(Decoder(jfif)->GetParameters().yResolution, 254);
+
+  const std::string bare = Encode<CDCTEncodeFilter>(kPixels, kRgb);
+  EXPECT_EQ(Decoder(bare)->GetParameters().xResolution, 0);
+  for (const std::string order : {"II", "MM"}) {
+    const std::string tags =
+        " -n -EXIF:XResolution=100 -EXIF:YResolution=50 -EXIF:ResolutionUnit=3 -EXIF:Orientation=6 -";
+    const CDCTParameters found = Decoder(OutputOf("exiftool -ExifByteOrder=" + order + tags, bare))->GetParameters();
+    EXPECT_DOUBLE_EQ(found.xResolution, 254);
+    EXPECT_DOUBLE_EQ(found.yResolution, 127);
+    EXPECT_EQ(found.orientation, 6u);
+  }
+}
+
+TEST(DctDecoding, ReportsDamageButNotTruncation) {
+  const std::string jpeg = Cjpeg();
+  CErrorCollector errors;
+  const std::string rows = Drain(Decoder(jpeg.substr(0, jpeg.size() / 2), {}, &errors));
+  EXPECT_TRUE(!rows.empty() && rows.size() % kRowSize == 0 && Djpeg(jpeg).starts_with(rows));
+
+  const std::string padded = std::string(jpeg).insert(jpeg.find("\xFF\xC0"), "xyz");
+  Decoder(padded, {}, &errors);
+  EXPECT_TRUE(errors.Codes().empty());
+  Decoder(padded, {.reportAllWarnings = true}, &errors);
+
+  const auto broken = Decoder("\xFF\x01 not a JPEG", {}, &errors);
+  EXPECT_FALSE(broken->HasDecompressor() || broken->Reset());
+  EXPECT_EQ(Drain(broken), "");
+  ASSERT_EQ(errors.Codes(), (std::vector<uint32_t>{SVAL_W_JPEG_EXTRANEOUS_DATA, JPEG_E_JERR_NO_SOI}));
+  EXPECT_EQ(errors.Errors()[1]->GetMessage(), u"Not a JPEG file: starts with 0xff 0x01");
+}
+
+TEST(DctDecoding, RefusesAProgressiveImageThatWouldExhaustMemory) {
+  std::string jpeg = Cjpeg("-progressive");
+  jpeg.replace(jpeg.find("\xFF\xC2") + 5, 4, "\xFF\0\xFF\0"s);
+  CErrorCollector errors;
+  EXPECT_FALSE(Decoder(jpeg, {}, &errors)->HasDecompressor());
+  EXPECT_EQ(errors.Codes().size(), 1u);
+}
+
+TEST(DctEncoding, AgreesWithCjpeg) {
+  CDCTParameters parameters = kRgb;
+  parameters.quality = 90;
+  const std::string bare = Encode<CDCTEncodeFilter>(kPixels, parameters);
+  EXPECT_TRUE(Djpeg(bare) == Djpeg(Cjpeg("-quality 90")));
+  EXPECT_EQ(bare.find("JFIF"), std::string::npos);
+
+  parameters.xResolution = 299.6;
+  parameters.yResolution = 72;
+  EXPECT_EQ(Decoder(Encode<CDCTEncodeFilter>(kPixels, parameters))->GetParameters().xResolution, 300);
+}
+
+TEST(DctEncoding, MarksOnlyTransformedCmyk) {
+  for (const int transform : {CDCTParameters::kNoTransform, CDCTParameters::kYCCKTransform}) {
+    const std::string pixels(8 * 8 * 4, '\x80');
+    const std::string jpeg = Encode<CDCTEncodeFilter>(
+        pixels,
+        CDCTParameters{
+            .width = 8, .height = 8, .components = 4, .colorSpace = JpegColorSpace::CMYK, .colorTransform = transform});
+    EXPECT_EQ(jpeg.find("Adobe") != std::string::npos, transform != 0);
+    EXPECT_EQ(Decoder(jpeg)->GetParameters().colorTransform, transform);
+    EXPECT_EQ(Drain(Decoder(jpeg)), pixels);
+  }
+}
+
+TEST(DctEncoding, ClosesAShortImageAndRefusesAnEmptyOne) {
+  CErrorCollector errors;
+  EXPECT_TRUE(Encode<CDCTEncodeFilter>(kPixels.substr(0, 20 * kRowSize), kRgb, &errors).ends_with("\xFF\xD9"));
+  EXPECT_TRUE(errors.Codes().empty());
+  EXPECT_EQ(Encode<CDCTEncodeFilter>("x", CDCTParameters{.components = 1}, &errors), "(refused)");
+  EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{JPEG_E_JERR_EMPTY_IMAGE});
+}
+
+}  // namespace
+}  // namespace ZEB

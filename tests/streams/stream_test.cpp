@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "streams/buffer_stream.h"
+#include "streams/buffered_input_stream.h"
+#include "streams/cached_input_stream.h"
+#include "streams/compound_stream.h"
+#include "streams/embedded_stream.h"
+#include "streams/filters/ascii_hex.h"
+#include "streams/filters/flate.h"
+#include "streams/filters/invert.h"
+#include "streams/test_streams.h"
+
+namespace ZEB {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+
+TEST(Stream, CopiesACountAndFillsWithZerosOnRequest) {
+  const auto target = StreamOf();
+  EXPECT_TRUE(target->CopyFrom(StreamOf("abcd"), 2));
+  EXPECT_TRUE(target->CopyFrom(StreamOf("efgh"), 10));
+  EXPECT_TRUE(target->CopyFrom(StreamOf("ij"), 5, ShortSource::ZeroFill));
+  EXPECT_TRUE(target->CopyFrom(StreamOf("kl"), -1));
+  EXPECT_FALSE(target->CopyFrom(CStreamPtr()));
+  EXPECT_EQ(ContentOf(target), "abefghij\0\0\0"s);
+}
+
+TEST(Stream, ComparesWhateverTheBlockSizes) {
+  const auto compare = [](std::string_view a, std::string_view b) {
+    return PipeOf(a, {.blockSize = 2})->Compare(PipeOf(b, {.blockSize = 3}));
+  };
+  EXPECT_EQ(compare("abcdefg", "abcdefg"), 0);
+  EXPECT_LT(compare("abcz", "abda"), 0);
+  EXPECT_LT(compare("ab", "abc"), 0);
+  EXPECT_GT(compare("abc", "ab"), 0);
+}
+
+TEST(Stream, ReadsToTheEndWithAndWithoutALength) {
+  const std::string data = MixedData(2 * kDefaultBlockSize);
+  EXPECT_EQ(Text(ReadAll(PipeOf(data, {.maxRead = 1000})).value()), data);
+  const auto memory = StreamOf(data);
+  memory->Seek(100);
+  std::vector<uint8_t> rest{1, 2, 3};
+  EXPECT_TRUE(memory->ReadToEnd(rest));
+  EXPECT_EQ(Text(rest), data.substr(100));
+}
+
+TEST(Stream, DoesNotTrustAClaimedLength) {
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(MakeObject<CEmbeddedStream>(PipeOf("abc"), 0, int64_t{1} << 50)->ReadToEnd(data));
+  EXPECT_EQ(Text(data), "abc");
+}
+
+TEST(Stream, AFailedReadFailsTheCopyThroughEveryWrapper) {
+  const auto failing = [](std::string_view data = "6162") { return PipeOf(data, {.failsAtEnd = true}); };
+  const auto compound = MakeObject<CCompoundStream>();
+  compound->Append(failing());
+  compound->Append(StreamOf("next"));
+  const CStreamPtr sources[] = {
+      failing(),
+      compound,
+      MakeObject<CBufferedInputStream>(failing()),
+      MakeObject<CCachedInputStream>(failing()),
+      MakeObject<CEmbeddedStream>(failing(), 0, 100),
+      MakeObject<CDelegateFilter>(failing()),
+      MakeObject<CInvertDecodeFilter>(failing()),
+      MakeObject<CASCIIHexDecodeFilter>(failing()),
+      MakeObject<CFlateDecodeFilter>(failing(Encode<CFlateEncodeFilter>(MixedData(1000)).substr(0, 50))),
+  };
+  for (const CStreamPtr& source : sources) EXPECT_FALSE(StreamOf()->CopyFrom(source)) << &source - sources;
+}
+
+TEST(MemoryStream, SeekingPastTheEndExtendsWithZeros) {
+  for (const CStreamPtr& stream : {CStreamPtr(StreamOf()), CStreamPtr(MakeObject<CBufferStream>())}) {
+    stream->WriteAll(Bytes("abc"));
+    ASSERT_TRUE(stream->Seek(30000));
+    EXPECT_EQ(Take(stream, 1), "");
+    EXPECT_TRUE(stream->Seek(-10));
+    EXPECT_EQ(stream->Tell(), 29990);
+    EXPECT_FALSE(stream->Seek(int64_t{1} << 60));
+    EXPECT_FALSE(stream->Skip(kCopyAll));
+    EXPECT_EQ(Text(ReadAll(stream).value()), "abc" + std::string(29997, '\0'));
+  }
+}
+
+TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {
+  auto stream = StreamOf("head ");
+  const CStreamPtr duplicate = stream->Duplicate()->Duplicate();
+  const std::string data = MixedData(20000) + "endstream";
+  stream->Skip(kToEnd);
+  stream->WriteAll(Bytes(data));
+  EXPECT_EQ(stream->Find("endstream"), 20005);
+  EXPECT_EQ(stream->Find("endstream\0"s), -1);
+  EXPECT_EQ(stream->Find(""), -1);
+  stream.Release();
+  EXPECT_EQ(Drain(duplicate), "head " + data);
+}
+
+TEST(CompoundStream, SeparatesInsertsAndSeeks) {
+  const auto stream = MakeObject<CCompoundStream>(" ");
+  EXPECT_FALSE(stream->IsValid());
+  EXPECT_FALSE(stream->Append(nullptr));
+  stream->Append(StreamOf("bb"));
+  stream->Append(StreamOf("ddd"));
+  EXPECT_TRUE(stream->Append(StreamOf("a"), 0));
+  EXPECT_TRUE(stream->Append(StreamOf("c"), 2));
+  EXPECT_FALSE(stream->Append(StreamOf("x"), 4));
+  EXPECT_EQ(stream->GetLength(), 10);
+  stream->Append(PipeOf("eeee", {.canReset = true}));
+  stream->Append(StreamOf("f"));
+  EXPECT_EQ(stream->GetLength(), kUnknownLength);
+
+  const std::string content = "a bb c ddd eeee f";
+  EXPECT_EQ(Drain(stream), content);
+  for (const size_t position : {16, 8, 3, 0, 17, 13}) {
+    ASSERT_TRUE(stream->Seek(position)) << position;
+    EXPECT_EQ(Take(stream, 2), content.substr(position, 2));
+  }
+  EXPECT_FALSE(stream->Seek(18));
+}
+
+TEST(EmbeddedStream, IsCutAtTheEndOfItsSource) {
+  const auto source = StreamOf("0123456789");
+  const struct {
+    int64_t offset, length;
+    std::string_view content;
+  } cases[] = {{2, 3, "234"}, {7, 50, "789"}, {7, 0, "789"}, {7, -1, "789"}, {11, 5, ""}, {11, 0, ""}, {-3, 5, ""}};
+  for (const auto& [offset, length, content] : cases) {
+    const auto window = MakeObject<CEmbeddedStream>(source, offset, length);
+    EXPECT_EQ(window->GetLength(), std::ssize(content));
+    EXPECT_EQ(Drain(window, 2), content);
+  }
+  EXPECT_EQ(source->GetLength(), 10);
+}
+
+TEST(EmbeddedStream, SeeksWritesAndFailsWhereItsSourceCannotGo) {
+  const auto source = StreamOf("0123");
+  const auto window = MakeObject<CEmbeddedStream>(source, 2, 0);
+  EXPECT_TRUE(window->Seek(-1) && window->WriteAll(Bytes("abc")));
+  EXPECT_EQ(ContentOf(source), "012abc");
+  EXPECT_TRUE(window->Seek(500));
+  EXPECT_EQ(window->Tell(), 4);
+
+  uint8_t byte[1];
+  EXPECT_EQ(MakeObject<CEmbeddedStream>(PipeOf("0123"), 2, 2)->ReadSome(byte), kReadFailed);
+}
+
+TEST(DelegateFilter, CursorsDoNotDisturbEachOther) {
+  const auto first = MakeObject<CDelegateFilter>(StreamOf("0123456789"), u"name");
+  const CStreamPtr second = first->Duplicate();
+  second->Seek(5);
+  EXPECT_EQ(Take(first, 2), "01");
+  EXPECT_EQ(Take(second, 2), "56");
+  EXPECT_EQ(Take(first, 2), "23");
+  EXPECT_EQ(first->GetFileName(), u"name");
+  EXPECT_TRUE(second->GetFileName().empty());
+}
+
+TEST(DecodeFilter, SeeksByDecoding) {
+  const auto filter = MakeObject<CASCIIHexDecodeFilter>(StreamOf("61626364>"));
+  EXPECT_TRUE(filter->Seek(2));
+  EXPECT_EQ(Take(filter, 1), "c");
+  EXPECT_TRUE(filter->Seek(1));
+  EXPECT_EQ(Take(filter, 1), "b");
+  EXPECT_FALSE(filter->Seek(5));
+  EXPECT_TRUE(filter->IsEndOfData());
+  EXPECT_EQ(filter->Write(Bytes("x")), 0u);
+  EXPECT_FALSE(MakeObject<CASCIIHexDecodeFilter>(nullptr)->IsValid());
+  EXPECT_EQ(Drain(MakeObject<CASCIIHexDecodeFilter>(nullptr)), "");
+}
+
+}  // namespace
+}  // namespace ZEB
