@@ -115,7 +115,8 @@ void CXmlGenerator::WriteProperties(CScope& scope, std::span<const CProperty> pr
 std::unordered_set<const XML::CUri*> CXmlGenerator::ChooseAttributes(XML::CElement& element,
                                                                      std::span<const CProperty> properties) const {
   std::unordered_set<const XML::CUri*> chosen;
-  if (!m_flags.Has(TWriteFlag::ePropertyAttributes)) return chosen;
+  // A property element with rdf:parseType, into which the properties then go, cannot have property attributes.
+  if (!m_flags.Has(TWriteFlag::ePropertyAttributes) || &element == m_parent) return chosen;
 
   std::unordered_map<const XML::CUri*, size_t> occurrences;
   for (const CProperty& property : properties) ++occurrences[property.GetPredicate()];

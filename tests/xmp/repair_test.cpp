@@ -1,0 +1,158 @@
+#include "xmp/repair.h"
+
+#include "support/command.h"
+#include "support/files.h"
+#include "xmp/fixture.h"
+#include "xmp/schema/validator.h"
+
+namespace {
+
+using Support::Array;
+using Support::Describe;
+using Support::TCodes;
+
+class XmpRepair : public Support::CXmpTest {
+ protected:
+  ZEB::CObjectPtr<XMP::CMeta> Repair(XMP::CMeta& meta, XMP::TRepairRules rules = XMP::kRepairForPdfa) {
+    return m_repair.Repair(meta, m_sets.Get(XMP::TSchemaSet::ePdfa2), rules, XMP::TExtensionSchemas::eRead);
+  }
+
+  // Validation has nothing to say about the tree, and another repair nothing to do.
+  void ExpectSettled(XMP::CMeta& meta) {
+    m_errors.Clear();
+    EXPECT_TRUE(XMP::CValidator().Validate(meta, m_sets.Get(XMP::TSchemaSet::ePdfa2),
+                                           XMP::kValidateForPdfa | XMP::TValidateOption::eStrictValues,
+                                           XMP::TExtensionSchemas::eRead));
+    EXPECT_EQ(Describe(Repair(meta).Get()), Describe(&meta));
+    EXPECT_THAT(TakeMessages(), testing::IsEmpty()) << Describe(&meta);
+  }
+
+  XMP::CRepair m_repair;
+};
+
+std::string Element(const std::string& name, const std::string& content) {
+  return '<' + name + '>' + content + "</" + name + '>';
+}
+
+TEST_F(XmpRepair, NormalizesValues) {
+  constexpr const char* kRemoved = "-";
+  const std::pair<std::string, std::vector<std::pair<std::string, std::string>>> properties[] = {
+      {"xmpRights:Marked",
+       {{"True", "True"}, {" FALSE x", "False"}, {"true", "True"}, {"truer", kRemoved}, {"yes", kRemoved}}},
+      {"xmp:Rating",
+       {{"-3", "-3"}, {" +42 ", "42"}, {"12.000", "12"}, {"12.5", kRemoved}, {"1e3", kRemoved}, {".0", kRemoved}}},
+      {"crs:Exposure",
+       {{"1.50", "1.50"}, {"2.00", "2"}, {"+0.5", "0.5"}, {".5", "0.5"}, {"-.5", "-0.5"}, {".", kRemoved}}},
+      {"exif:ExposureBiasValue",
+       {{"-1/3", "-1/3"}, {"3", "3/1"}, {" 3 / 4 ", "3/4"}, {"3/", kRemoved}, {"1/-3", kRemoved}}},
+      {"xmp:BaseURL", {{"s:x", "s:x"}, {"www.a", "http://www.a"}, {"ftp.a", "ftp://ftp.a"}, {"a/b:c", kRemoved}}},
+      {"xmp:CreateDate", {{"2024-01", "2024-01"}, {"D:20240131120304Z", "2024-01-31T12:03:04Z"}, {"soon", kRemoved}}},
+  };
+  for (const auto& [name, values] : properties) {
+    for (const auto& [value, expected] : values) {
+      SCOPED_TRACE(name + ' ' + value);
+      const auto repaired = Repair(Read(Element(name, value)));
+      const bool isRemoved = expected == kRemoved;
+      EXPECT_EQ(Describe(repaired.Get()), isRemoved ? "{}" : '{' + name + '=' + expected + '}');
+      EXPECT_EQ(TakeCodes(), isRemoved           ? TCodes{XMP_W_SREP_RM}
+                             : value == expected ? TCodes()
+                                                 : TCodes{XMP_I_SREP_CHVAL});
+      EXPECT_EQ(m_repair.WasDataRemoved(), isRemoved);
+      ExpectSettled(*repaired);
+    }
+  }
+}
+
+TEST_F(XmpRepair, KeepsInvalidValuesUnlessAskedToRemoveThem) {
+  XMP::CMeta& meta = Read(Element("dc:language", Array("Bag", {" de ", "x-default", "en_US", "en-", "ninechars"})) +
+                          Element("crs:ToneCurve", Array("Seq", {"( 1,2 )", "3, 4", "5"})) +
+                          Element("xmpMM:ManageTo", "01234567-89ab-CDEF-0123-456789abcdef"));
+  EXPECT_EQ(Describe(Repair(meta, XMP::TRepairRule::eUuidToUrn).Get()),
+            "{dc:language=bag[de,x-default,en_US],crs:ToneCurve=seq[1, 2,3, 4,5],"
+            "xmpMM:ManageTo=urn:uuid:01234567-89ab-CDEF-0123-456789abcdef}");
+  EXPECT_EQ(Describe(Repair(meta).Get()),
+            "{dc:language=bag[de,x-default],crs:ToneCurve=seq[1, 2,3, 4],"
+            "xmpMM:ManageTo=01234567-89ab-CDEF-0123-456789abcdef}");
+}
+
+TEST_F(XmpRepair, BringsPropertiesIntoShape) {
+  const std::string creator = Element("dc:creator", Array("Seq", {"A"}));
+  const struct {
+    std::string properties;
+    std::string tree;
+    TCodes codes;
+  } cases[] = {
+      {"<t:a/><dc:other/>", "{}", {XMP_W_SREP_RM, XMP_W_SREP_RM}},
+      {Element("pdf:Title", "T"),
+       "{dc:title=alt[T@x-default]}",
+       {XMP_I_SREP_LANG, XMP_I_SREP_GENARR, XMP_I_SREP_CHPREFIX, XMP_I_SREP_MVPROP}},
+      {Element("pdf:Author", "A") + Element("xmp:Author", "B") + creator,
+       "{dc:creator=seq[A]}",
+       {XMP_I_SREP_RM, XMP_W_SREP_RM}},
+      {Element("dc:creator", Array("Bag", {"A", "t:f=''>"})), "{dc:creator=seq[A]}", {XMP_I_SREP_CHARR, XMP_W_SREP_RM}},
+      {Element("dc:format", Array("Bag", {"A"})), "{}", {XMP_W_SREP_RM}},
+      {Element("dc:title", Array("Alt", {"xml:lang='de'>a", "xml:lang='x-default'>b", "b", "c"})),
+       "{dc:title=alt[b@x-default,a@de]}",
+       {XMP_I_SREP_CHORD, XMP_I_SREP_RM, XMP_W_SREP_RM}},
+      {Element("dc:title", Array("Bag", {"rdf:value='a' q:n='1'>"})),
+       "{dc:title=alt[a@x-default(q:n=1)]}",
+       {XMP_I_SREP_CHARR, XMP_I_SREP_LANG}},
+      {Element("tiff:YCbCrSubSampling", Array("Seq", {"2", "1"})), "{tiff:YCbCrSubSampling=seq[2,1]}", {}},
+      {"<dc:subject rdf:parseType='Resource'>" + Element("rdf:value", Array("Bag", {"s"})) +
+           "<q:n>1</q:n></dc:subject>",
+       "{dc:subject=bag[s](q:n=1)}",
+       {}},
+      {"<xmpTPg:MaxPageSize t:w='1' stDim:h='2' t:h='3' stDim:d='4'/>",
+       "{xmpTPg:MaxPageSize={stDim:w=1,stDim:h=2}}",
+       {XMP_I_SREP_CHNS, XMP_W_SREP_RM, XMP_W_SREP_RM}},
+      {"<id:part xmlns:id='http://www.aiim.org/pdfa/ns/id/'>2</id:part>", "{pdfaid:part=2}", {XMP_I_SREP_CHPREFIX}},
+      {"<pdfaExtension:schemas pdfaSchema:schema='S' pdfaSchema:namespaceURI='urn:s#' pdfaSchema:prefix='s'/>",
+       "{pdfaExtension:schemas=bag[{pdfaSchema:schema=S,pdfaSchema:namespaceURI=urn:s#,pdfaSchema:prefix=s,"
+       "pdfaSchema:property=seq[],pdfaSchema:valueType=seq[]}]}",
+       {XMP_I_SREP_GENARR}},
+  };
+  for (const auto& [properties, tree, codes] : cases) {
+    const auto repaired = Repair(Read(properties));
+    EXPECT_EQ(Describe(repaired.Get()), tree);
+    EXPECT_EQ(TakeCodes(), codes) << properties;
+    ExpectSettled(*repaired);
+  }
+}
+
+TEST_F(XmpRepair, OutsidePdfaUnknownPropertiesStay) {
+  XMP::CMeta& meta = Read("<t:a t:f='1'/><d:other xmlns:d='http://purl.org/dc/elements/1.1/'/>");
+  EXPECT_EQ(Describe(Repair(meta, XMP::kRepairDescribed).Get()), "{t:a={t:f=1},dc:other=}");
+  EXPECT_EQ(Describe(Repair(meta, XMP::TRepairRule::eRequiredPrefixes).Get()), "{t:a={t:f=1},d:other=}");
+}
+
+TEST_F(XmpRepair, PacketsOfOtherToolsSurvive) {
+  const Support::CTempDir folder;
+  const std::string path = folder.Path("in.xmp");
+  Support::OutputOf(
+      "exiftool -q -o " + path +
+      " -XMP-dc:Title='Tür & <Tor>' -XMP-dc:Title-fr=Porte -XMP-dc:Creator=A -XMP-dc:Creator=B"
+      " -XMP-dc:Subject=k -XMP-xmp:CreateDate='2024:01:31 12:03:04+01:00' -XMP-xmpRights:Marked=True"
+      " -XMP-exif:ExposureCompensation=-1/3 -XMP-exif:ComponentsConfiguration=Y"
+      " -XMP-exif:ComponentsConfiguration=Cb -XMP-tiff:YCbCrSubSampling#='2 1' -XMP-exif:Flash='{Fired=True}'"
+      " -XMP-xmpMM:History='{Action=saved,SoftwareAgent=x}' -XMP-xmpMM:DerivedFrom='{DocumentID=d}'"
+      " -XMP-xmpTPg:MaxPageSize='{W=1.5,H=2,Unit=mm}' -XMP-xmpTPg:Fonts='{FontName=F}'"
+      " -XMP-xmpTPg:Colorants='{SwatchName=S}' -XMP-xmpBJ:JobRef='{Name=J}' -XMP-xmp:Thumbnails='{Width=1}'"
+      " -XMP-xmpMM:Versions='{Version=1}' -XMP-photoshop:City=C -XMP-crs:Exposure=0.5 -XMP-aux:Lens=L"
+      " -XMP-xmpDM:Album=M -XMP-pdf:Keywords=K -XMP-pdfaid:Part=2");
+  const auto tagsOf = [&](const std::string& packet) {
+    return Support::OutputOf("exiftool -j -struct -G1 -sort -XMP:all --XMPToolkit " + folder.Write("seen.xmp", packet));
+  };
+  const std::string byExiftool = Support::ReadFile(path);
+  const std::string byExempi = Support::OutputOf("exempi -X -x -p " + path + " | tail -n +2");
+  for (const std::string& source : {byExiftool, byExempi}) {
+    const auto packet = ReadPacket(source, {}).packet;
+    ASSERT_TRUE(packet);
+    packet->SetMeta(Repair(*packet->GetMeta()));
+    EXPECT_FALSE(m_repair.WasDataRemoved()) << testing::PrintToString(TakeMessages());
+    EXPECT_EQ(tagsOf(Support::Written(*packet)), tagsOf(source));
+    EXPECT_THAT(tagsOf(source), testing::HasSubstr("-1/3"));
+    ExpectSettled(*packet->GetMeta());
+  }
+}
+
+}  // namespace

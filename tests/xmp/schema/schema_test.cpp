@@ -1,0 +1,221 @@
+#include "base/unicode.h"
+#include "xmp/fixture.h"
+#include "xmp/repair.h"
+#include "xmp/schema/extension_generator.h"
+#include "xmp/schema/extension_parser.h"
+#include "xmp/schema/validator.h"
+
+namespace {
+
+using enum XMP::TSchemaSet;
+using Support::Array;
+using Support::TCodes;
+
+constexpr XMP::TValidateOptions kStrict = XMP::kValidateForPdfa | XMP::TValidateOption::eStrictValues;
+
+class XmpSchema : public Support::CXmpTest {
+ protected:
+  // Empty when the pool does not describe the property.
+  std::u16string TypeOf(const XMP::CSchemaDescriptionPool* pool, std::u16string_view ns, std::u16string_view name) {
+    const XMP::CSchemaDescriptionPtr schema = pool->GetSchema(m_uris->Get(ns));
+    const XMP::CPropertyDescriptionPtr property = schema ? schema->FindProperty(name) : nullptr;
+    return property ? property->GetType().GetTypeText() : u"";
+  }
+
+  bool Validate(XMP::CMeta& meta, XMP::TValidateOptions options = XMP::kValidateForPdfa, XMP::TSchemaSet set = ePdfa2) {
+    return XMP::CValidator().Validate(meta, m_sets.Get(set), options, XMP::TExtensionSchemas::eRead);
+  }
+};
+
+// The extension schema of the namespace t:.
+std::string Extension(const std::string& properties, const std::string& types = "") {
+  return "<pdfaExtension:schemas><rdf:Bag><rdf:li pdfaSchema:schema='T' pdfaSchema:prefix='t' rdf:parseType='Resource'"
+         " pdfaSchema:namespaceURI='http://test.example/t/'><pdfaSchema:property><rdf:Seq>" +
+         properties + "</rdf:Seq></pdfaSchema:property><pdfaSchema:valueType><rdf:Seq>" + types +
+         "</rdf:Seq></pdfaSchema:valueType></rdf:li></rdf:Bag></pdfaExtension:schemas>";
+}
+
+std::string PropertyFields(const std::string& name, const std::string& type) {
+  return " pdfaProperty:name='" + name + "' pdfaProperty:valueType='" + type +
+         "' pdfaProperty:category='external' pdfaProperty:description=''";
+}
+
+std::string Property(const std::string& name, const std::string& type) {
+  return "<rdf:li" + PropertyFields(name, type) + "/>";
+}
+
+TEST_F(XmpSchema, ParsesValueTypes) {
+  XMP::CSchemaDescription schema({}, nullptr, {}, XMP::TPrefixUse::ePreferred);
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u" Bag  of ProperName", u"bag ProperName"},
+      {u"Lang Alt", u"lang alt"},
+      {u"Closed Choice of Seq Integer", u"closed choice of seq Integer"},
+      {u"alt open choice Text ", u"alt open choice of Text "},
+      {u"Bag", u"Bag"},
+  };
+  for (const auto& [text, canonical] : cases) {
+    EXPECT_EQ(schema.ParseValueType(text).GetTypeText(), canonical);
+    EXPECT_EQ(&schema.ParseValueType(text), &schema.ParseValueType(canonical));
+  }
+
+  int depth = 0;
+  const XMP::CType* type = &schema.ParseValueType(ZEB::AnsiToWide(Support::Repeated("bag ", 100'000)));
+  for (; const auto* array = dynamic_cast<const XMP::CArrayType*>(type); ++depth) type = &array->GetItemType();
+  EXPECT_EQ(depth, 32);
+}
+
+TEST_F(XmpSchema, AParentSealsItsProperties) {
+  const XML::CUri* ns = m_uris->Get(XMP::NS::kPdf);
+  for (const auto sealing : {XMP::TParentSchemas::eSealed, XMP::TParentSchemas::eUnsealed}) {
+    const auto schema = ZEB::MakeObject<XMP::CSchemaDescription>(u"", ns, u"", XMP::TPrefixUse::eRequired);
+    for (const auto* name : {u"Title", u"mine"}) {
+      schema->AddProperty(name, schema->GetTypeReference(u"Real"), XMP::TCategory::eInternal);
+    }
+    XMP::CSchemaDescriptionPool pool(*m_sets.Get(ePdfa2), sealing);
+    EXPECT_TRUE(pool.AddSchema(ns, *schema));
+    EXPECT_FALSE(pool.AddSchema(ns, *schema));
+    EXPECT_EQ(TypeOf(&pool, XMP::NS::kPdf, u"mine"), u"Real");
+    EXPECT_EQ(TypeOf(&pool, XMP::NS::kPdf, u"Title"), sealing == XMP::TParentSchemas::eSealed ? u"Text" : u"Real");
+    EXPECT_EQ(pool.GetSchema(ns)->FindProperty(u"Title")->GetUseInstead().name, u"title");
+    EXPECT_EQ(pool.GetSchema(ns)->GetPrefix(), u"pdf");
+    EXPECT_FALSE(pool.GetSchema(ns)->IsPrefixRequired());
+  }
+}
+
+TEST_F(XmpSchema, ThePredefinedSetsAreComplete) {
+  const std::pair<XMP::TSchemaSet, std::vector<size_t>> cases[] = {
+      {eXmp2004, {15, 12, 6, 15, 1, 2, 10, 17, 79, 25}},
+      {eXmp2005, {15, 14, 6, 16, 1, 5, 57, 10, 17, 41, 78, 25, 2}},
+      {ePdfa1, {3, 1, 1}},
+      {ePdfa2, {4, 1}},
+      {ePdfa3, {4, 1}},
+  };
+  for (const auto& [set, expected] : cases) {
+    const XMP::CSchemaDescriptionPool& pool = *m_sets.Get(set);
+    std::vector<size_t> counts;
+    for (const auto& [ns, schema] : pool.GetSchemaMap()) counts.push_back(schema->GetProperties().GetCount());
+    EXPECT_EQ(counts, expected);
+    EXPECT_TRUE(XMP::CSchemaValidator().Validate(pool.GetSchemaMap(), pool, &m_errors));
+  }
+  EXPECT_EQ(TypeOf(m_sets.Get(ePdfa1), XMP::NS::kMediaManagement, u"InstanceID"), u"Text");
+  EXPECT_EQ(TypeOf(m_sets.Get(ePdfa1), XMP::NS::kMediaManagement, u"History"), u"seq ResourceEvent");
+  EXPECT_EQ(TypeOf(m_sets.Get(ePdfa1), XMP::NS::kPhotoshop, u"SupplementalCategories"), u"Text");
+  EXPECT_EQ(TypeOf(m_sets.Get(ePdfa3), XMP::NS::kPhotoshop, u"SupplementalCategories"), u"bag Text");
+  EXPECT_FALSE(m_sets.Get(ePdfa1)->FindType(u"Point") || m_sets.Get(ePdfa1)->FindType(u"Font"));
+  EXPECT_EQ(m_sets.Get(static_cast<XMP::TSchemaSet>(12)), nullptr);
+}
+
+TEST_F(XmpSchema, OurOwnSchemasSurviveTheirDeclaration) {
+  const auto declare = [&](const XMP::CSchemaDescriptionPool& pool) {
+    XMP::CPacket packet(m_uris.Get(), &m_errors);
+    XMP::CSchemaXMPGenerator().Generate(pool.GetSchemaMap(), *packet.GetMeta());
+    return Support::Written(packet);
+  };
+  for (const auto set : {eZugferdRc, eZugferd1, eZugferd2, eFacturX, eOcr, ePdfua, eProducerControl}) {
+    const std::string declaration = declare(*m_sets.Get(set));
+    const auto packet = ReadPacket(declaration).packet;
+    EXPECT_TRUE(Validate(*packet->GetMeta(), kStrict, ePdfa1) && Validate(*packet->GetMeta(), kStrict, ePdfa3));
+    EXPECT_EQ(declare(*XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa3), {}, *packet->GetMeta())), declaration);
+    EXPECT_THAT(TakeMessages(), testing::IsEmpty());
+  }
+}
+
+TEST_F(XmpSchema, DeclarationsAreAppendedToTheContainer) {
+  XMP::CMeta& meta = Read("<pdfaExtension:schemas>" + Array("Seq", {"old"}) + "</pdfaExtension:schemas>");
+  XMP::CSchemaXMPGenerator().Generate(m_sets.Get(eProducerControl)->GetSchemaMap(), meta);
+  EXPECT_EQ(Support::Describe(&meta),
+            "{pdfaExtension:schemas=seq[old,{pdfaSchema:schema=Producer Control Data Schema,"
+            "pdfaSchema:namespaceURI=http://ns.norvane.example/xmp/ns/prn/1#,pdfaSchema:prefix=prn,"
+            "pdfaSchema:property=seq[{pdfaProperty:name=Control,pdfaProperty:valueType=bag Control,"
+            "pdfaProperty:category=internal,pdfaProperty:description=Control Data}],"
+            "pdfaSchema:valueType=seq[{pdfaType:type=Control,"
+            "pdfaType:namespaceURI=http://ns.norvane.example/xmp/ns/prn/control/1#,pdfaType:prefix=cd,"
+            "pdfaType:description=A control data key value pair,pdfaType:field=seq["
+            "{pdfaField:name=value,pdfaField:valueType=Text,pdfaField:description=Value of the control data pair},"
+            "{pdfaField:name=key,pdfaField:valueType=Text,pdfaField:description=Key of the control data pair}]}]}]}");
+}
+
+TEST_F(XmpSchema, SkipsIncompleteDescriptions) {
+  XMP::CMeta& meta = Read(Extension(
+      "<rdf:li pdfaProperty:valueType='Text'/><rdf:li pdfaProperty:name='a'/>" + Property("b", "Simple"),
+      "<rdf:li pdfaType:prefix='p'/><rdf:li pdfaType:type='Simple'/><rdf:li rdf:parseType='Resource' pdfaType:type='S'>"
+      "<pdfaType:field>" +
+          Array("Seq", {"pdfaField:valueType='Text'>", "pdfaField:name='f'>"}) + "</pdfaType:field></rdf:li>"));
+  const auto pool = XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), {}, meta);
+  EXPECT_EQ(TakeCodes(), (TCodes{XMP_E_SPARS_TYPENONAME, XMP_E_SPARS_FDNONAME, XMP_W_SPARS_FDNOTYPE,
+                                 XMP_E_SPARS_PROPNONAME, XMP_W_SPARS_PROPNOTYPE}));
+  EXPECT_EQ(TypeOf(pool.Get(), u"http://test.example/t/", u"a"), u"");
+  EXPECT_EQ(TypeOf(pool.Get(), u"http://test.example/t/", u"b"), u"Simple");
+  EXPECT_TRUE(dynamic_cast<const XMP::CSimpleTypeDescription*>(pool->FindType(u"Simple")));
+
+  XMP::CSchemaParser().Parse(Read(Extension("")), *pool);
+  XMP::CSchemaParser().Parse(Read("<pdfaExtension:schemas pdfaSchema:schema='S'/>"), *pool);
+  EXPECT_EQ(TakeCodes(), (TCodes{XMP_I_SPARS_MULTSCHEMURI, XMP_E_SPARS_NOSCHEMURI}));
+}
+
+TEST_F(XmpSchema, UnderstandsOurQualifiers) {
+  XMP::CMeta& meta = Read(
+      Extension(
+          "<rdf:li rdf:parseType='Resource'><rdf:value" + PropertyFields("old", "Text") +
+              "/><custom:useInstead custom:schemaURI='http://test.example/t/' custom:name='new'"
+              " custom:required='False'/></rdf:li>"
+              "<rdf:li rdf:parseType='Resource' pdfaProperty:name='new'>"
+              "<pdfaProperty:valueType rdf:value='Text' custom:validateAs='Integer'/></rdf:li>",
+          "<rdf:li rdf:parseType='Resource' pdfaType:type='S'><pdfaType:prefix rdf:value='s' custom:required='True'/>"
+          "<pdfaType:field rdf:parseType='Resource' custom:required='TrueIfStrict'>"
+          "<rdf:value pdfaField:name='f' pdfaField:valueType='Text'/></pdfaType:field></rdf:li>") +
+      "<t:old>+1</t:old>");
+  const auto pool = XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), {}, meta);
+  const auto& type = dynamic_cast<const XMP::CStructTypeDescription&>(*pool->FindType(u"S"));
+  EXPECT_TRUE(type.IsPrefixRequired());
+  EXPECT_EQ(type.FindField(u"f")->GetRequired(), XMP::TRequired::eIfStrict);
+
+  const XML::CUri* ns = m_uris->Get(u"http://test.example/t/");
+  EXPECT_FALSE(pool->GetSchema(ns)->FindProperty(u"old")->GetUseInstead().isRequired);
+  EXPECT_EQ(XMP::CRepair().Repair(meta, pool.Get(), XMP::kRepairForPdfa)->FindText(ns, u"new"), u"1");
+}
+
+TEST_F(XmpSchema, ValidatesTrees) {
+  const std::string bareSchema =
+      "<pdfaExtension:schemas>" + Array("Bag", {"pdfaSchema:namespaceURI='urn:s#'>"}) + "</pdfaExtension:schemas>";
+  const struct {
+    std::string properties;
+    bool passes;
+    TCodes codes;
+    XMP::TValidateOptions options = XMP::kValidateForPdfa;
+  } cases[] = {
+      {"<t:a/><dc:a/>", false, {XMP_W_SVAL_NOSCHEMA, XMP_W_SVAL_PROPNDEF}},
+      {"<t:a/><dc:a/><pdf:Author/>", true, {XMP_I_SVAL_PROPDEPR}, {}},
+      {"<pdf:ModDate>soon</pdf:ModDate>", false, {XMP_W_SVAL_PROPDEPR}},
+      {"<tiff:DateTime>D:2024</tiff:DateTime>", false, {XMP_I_SVAL_PROPDEPR, XMP_W_SVAL_TYPE}},
+      {"<d:source xmlns:d='http://purl.org/dc/elements/1.1/'/>", true, {XMP_I_SVAL_PREFIX}},
+      {"<i:amd xmlns:i='http://www.aiim.org/pdfa/ns/id/'/>", false, {XMP_W_SVAL_PREFIX}},
+      {"<pdfaid:part> 2</pdfaid:part><crs:Exposure>.</crs:Exposure><xmp:BaseURL>a</xmp:BaseURL>", true, {}},
+      {"<pdfaid:part> 2</pdfaid:part><exif:FNumber>2</exif:FNumber><xmp:BaseURL>a</xmp:BaseURL>", false,
+       TCodes(3, SVALXMP_W_SVAL_TYPE), kStrict},
+      {"<pdfaid:part>2a</pdfaid:part><crs:Exposure>1e3</crs:Exposure><crs:HasCrop>true</crs:HasCrop>", false,
+       TCodes(3, XMP_W_SVAL_TYPE)},
+      {"<dc:language>" + Array("Bag", {"en-US", "englishlanguage"}) + "</dc:language>", false, {XMP_W_SVAL_TYPE}},
+      {"<dc:subject/><dc:source t:f=''/><dc:format><rdf:Bag/></dc:format>", false, TCodes(3, XMP_W_SVAL_TYPE)},
+      {"<xmpTPg:MaxPageSize t:w='x' t:d=''/>",
+       false,
+       {XMP_W_SVAL_FDNS, XMP_I_SVAL_PREFIX, XMP_W_SVAL_TYPE, XMP_W_SVAL_FDNDEF}},
+      {bareSchema, true, TCodes(3, XMP_W_SVAL_FDMISS)},
+      {bareSchema, true, {XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS}, kStrict},
+      {Extension(Property("a", "Lang Alt")) + "<t:a>" + Array("Alt", {"xml:lang='en'>v"}) + "</t:a>", true, {}},
+      {Extension(Property("a", "Unheard")) + "<t:a><rdf:Bag/></t:a>", false, {XMP_W_SVAL_TYPENDEF}},
+  };
+  for (const auto& [properties, passes, codes, options] : cases) {
+    EXPECT_EQ(Validate(Read(properties), options), passes) << properties;
+    EXPECT_EQ(TakeCodes(), codes) << properties;
+  }
+
+  Validate(Read("<dc:title>" + Array("Bag", {"v"}) + "</dc:title><pdf:Author/>"));
+  EXPECT_THAT(
+      TakeMessages(),
+      testing::ElementsAre("dc:title :: Wrong value type. Expected type 'lang alt'.",
+                           "dc:title/*[0] :: Missing language qualifier.",
+                           "The property 'pdf:Author' is deprecated and thus forbidden. Use 'dc:creator' instead."));
+}
+
+}  // namespace

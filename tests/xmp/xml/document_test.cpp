@@ -1,0 +1,169 @@
+#include "xmp/xml/document.h"
+
+#include "base/unicode.h"
+#include "support/files.h"
+#include "xmp/fixture.h"
+#include "xmp/xml/traverser.h"
+
+namespace {
+
+using Support::Repeated;
+using Support::StreamOf;
+
+class XmlDocument : public Support::CXmpTest {
+ protected:
+  ZEB::CObjectPtr<XML::CDocument> Parse(std::string_view text, const XML::SParseOptions& options = {}) {
+    return ZEB::MakeObject<XML::CDocument>(StreamOf(text), options, m_uris.Get(), &m_errors);
+  }
+
+  static std::string Saved(const XML::CNode& node) {
+    const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
+    EXPECT_TRUE(node.Save(stream));
+    return Support::Text(stream->GetBytes());
+  }
+
+  std::u16string PathOf(XML::CNode* node) {
+    node->ReportError(RDF_W_MULTID);
+    return m_errors.Errors().back()->FindProperty("XPath")->GetText();
+  }
+};
+
+TEST_F(XmlDocument, Navigates) {
+  const auto document =
+      Parse("<p:a xmlns:p='urn:p' xml:lang='de' xml:base='s://h/d/' n=' 12px'>x<b/><!--c--><p:b>y</p:b></p:a>");
+  const XML::CUri* ns = m_uris->Get(u"urn:p");
+  XML::CElement* root = document->GetDocumentElement();
+  EXPECT_EQ(root->GetNodeName(), u"a");
+  EXPECT_EQ(root->GetQualifiedName(), u"p:a");
+  EXPECT_EQ(root->GetTextContent(), u"xy");
+  EXPECT_EQ(document->GetTextContent(), u"");
+  EXPECT_EQ(root->GetFirstChild()->GetQualifiedName(), u"#text");
+  EXPECT_EQ(root->GetAttributeNode(u"n")->GetTextAsInt(), 12);
+  EXPECT_FALSE(root->GetTextAsInt());
+
+  XML::CElement* inner = root->GetFirstChildElement(ns, u"b");
+  EXPECT_EQ(root->GetFirstChildElement(nullptr)->GetNextSiblingElement(), inner);
+  EXPECT_EQ(inner->GetLanguage(), u"de");
+  EXPECT_EQ(inner->GetBaseUri(), m_uris->Get(u"s://h/d/"));
+  EXPECT_EQ(inner->GetNextSiblingElement(ns), nullptr);
+}
+
+TEST_F(XmlDocument, DropsBlanksOnRequest) {
+  EXPECT_EQ(Parse("<a> <b/> </a>", {.keepBlanks = false})->GetDocumentElement()->GetTextContent(), u"");
+  EXPECT_EQ(Parse("<a> <b/> </a>")->GetDocumentElement()->GetTextContent(), u"  ");
+}
+
+TEST_F(XmlDocument, NodesThatOutliveItAreInvalid) {
+  auto document = Parse("<a><b>x</b><c>y</c></a>");
+  XML::CElement* root = document->GetDocumentElement();
+  const ZEB::CObjectPtr<XML::CNode> nodes[] = {root->RemoveChild(root->GetFirstChild()), root->GetFirstChild(),
+                                               document->CreateElement(nullptr, u"d")};
+  document.Release();
+  for (const auto& node : nodes) {
+    EXPECT_FALSE(node->IsValid());
+    EXPECT_EQ(node->GetFirstChild(), nullptr);
+    EXPECT_EQ(node->GetQualifiedName(), u"");
+  }
+}
+
+TEST_F(XmlDocument, MovesFragmentsAndMergesTexts) {
+  const auto document = Parse("<a><b>x</b><c>y</c></a>");
+  XML::CElement* root = document->GetDocumentElement();
+  XML::CNode* b = root->GetFirstChild();
+  XML::CNode* y = b->GetNextSibling()->GetFirstChild();
+  EXPECT_EQ(b->AppendChild(y), b->GetFirstChild());
+  EXPECT_FALSE(y->IsValid());
+  EXPECT_EQ(b->AppendChild(root), nullptr);
+
+  XML::CDocumentFragment* fragment = document->CreateDocumentFragment();
+  fragment->AppendChildElement(u"d");
+  fragment->AppendChildElement(u"e");
+  EXPECT_EQ(root->AppendChild(fragment), nullptr);
+  EXPECT_EQ(fragment->GetFirstChild(), nullptr);
+  EXPECT_EQ(Saved(*root), "<a>\n  <b>xy</b>\n  <c/>\n  <d/>\n  <e/>\n</a>");
+}
+
+TEST_F(XmlDocument, WhatIsSavedReadsBack) {
+  XML::CDocument document(m_uris.Get(), nullptr);
+  XML::CElement* root = document.AppendChildElement(u"a");
+  const XML::CUri* ns = m_uris->Get(u"s://h/?a=<1>&b='2'");
+  root->SetNamespace(root->AddNamespaceDecl(ns, u"p"));
+  EXPECT_EQ(root->AddNamespaceDecl(m_uris->Get(u"urn:other"), u"p"), nullptr);
+  root->SetAttribute(u"p:k", u"old");
+  root->SetAttribute(u"p:k", u"\"&lt;\n\x02");
+  root->AppendChildElement(u"b")->SetTextContent(u"<&amp;\r\U0001F600\x01\xD800z\uFFFF");
+
+  const auto copy = Parse(Saved(document));
+  ASSERT_TRUE(copy->IsValid());
+  EXPECT_EQ(copy->GetDocumentElement()->GetAttributeNodeNS(ns, u"k")->GetNodeValue(), u"\"&lt;\n ");
+  EXPECT_EQ(copy->GetDocumentElement()->GetFirstChildElement(ns)->GetTextContent(), u"<&amp;\r\U0001F600  z ");
+}
+
+TEST_F(XmlDocument, LocatesErrors) {
+  const std::string longName(100, 'n');
+  const auto document = Parse("<?pi?><p:a xmlns:p='urn:p'><p:b/><b/><p:b p:k=''>x<" + longName + "/></p:b></p:a>");
+  XML::CElement* lone = document->GetDocumentElement()->GetFirstChildElement(nullptr);
+  XML::CElement* second = lone->GetNextSiblingElement();
+  EXPECT_EQ(PathOf(document->GetFirstChild()), u"/pi");
+  EXPECT_EQ(PathOf(lone), u"/p:a/b");
+  EXPECT_EQ(PathOf(second->GetFirstAttribute()), u"/p:a/p:b[2]/@p:k");
+  EXPECT_EQ(PathOf(second->GetFirstChild()), u"/p:a/p:b[2]/");
+  EXPECT_EQ(PathOf(second->GetFirstChildElement()), u"/p:a/p:b[2]/" + ZEB::AnsiToWide(longName));
+  document->GetDocumentElement()->AppendChildElement(nullptr, u"b");
+  EXPECT_EQ(PathOf(lone), u"/p:a/b[1]");
+}
+
+TEST_F(XmlDocument, AVisitUnwindsAsManyLevelsAsItAnswers) {
+  struct SWalker : XML::CTraverser {
+    uint32_t VisitElement(XML::CElement& element) override {
+      names += element.GetNodeName();
+      return element.NameEquals(u"x") ? levels : CTraverser::VisitElement(element);
+    }
+    uint32_t levels = 0;
+    std::u16string names;
+  };
+  const auto document = Parse("<a><b><x/><c/></b><d/></a>");
+  for (const auto& [levels, names] : {std::pair{0, u"abxcd"}, {1, u"abxd"}, {2, u"abx"}}) {
+    SWalker walker;
+    walker.levels = levels;
+    document->Accept(walker);
+    EXPECT_EQ(walker.names, names);
+  }
+}
+
+TEST_F(XmlDocument, ReportsWhereParsingFailed) {
+  EXPECT_FALSE(Parse("<a>\n<b></a>")->IsValid());
+  EXPECT_EQ(m_errors.Codes().front(), XML_E_GENERAL);
+  EXPECT_THAT(TakeMessages().front(), testing::MatchesRegex("XML line 2:[0-9]+: Opening and ending[^\n]*\\."));
+}
+
+TEST_F(XmlDocument, RefusesEntitiesAndDeepNestingButNotLargeTexts) {
+  std::string bomb = "<!DOCTYPE a [<!ENTITY e0 'boom'>";
+  for (int i = 1; i <= 12; ++i) {
+    bomb += "<!ENTITY e" + std::to_string(i) + " '" + Repeated("&e" + std::to_string(i - 1) + ";", 10) + "'>";
+  }
+  bomb += "]><a k='&e12;'>&e12;</a>";
+  const auto nested = [](int depth) { return Repeated("<a>", depth) + Repeated("</a>", depth); };
+
+  for (const std::string& text : {bomb, "<?xml version='1.0' standalone='what'?>" + bomb, nested(257), nested(200'000),
+                                  "<a><b></c>" + Repeated("<a>", 200'000),
+                                  std::string("<!DOCTYPE a [<!ENTITY % f SYSTEM '/etc/passwd'>%f;]><a/>")}) {
+    EXPECT_FALSE(Parse(text)->IsValid());
+    EXPECT_THAT(TakeCodes(), testing::Contains(XML_E_GENERAL));
+  }
+  EXPECT_TRUE(Parse(nested(256))->IsValid());
+  EXPECT_TRUE(Parse("<a>" + std::string(11'000'000, 'x') + "</a>")->IsValid());
+}
+
+TEST_F(XmlDocument, StreamFailuresReachTheCaller) {
+  struct SBrokenStream : ZEB::CMemoryStream {
+    size_t ReadSome(std::span<uint8_t>) override { throw std::bad_alloc(); }
+    size_t Write(std::span<const uint8_t>) override { return 0; }
+  };
+  const auto broken = ZEB::MakeObject<SBrokenStream>();
+  EXPECT_THROW(XML::CDocument(broken, {}, nullptr, &m_errors), std::bad_alloc);
+  EXPECT_FALSE(Parse("<a/>")->Save(broken));
+  EXPECT_FALSE(XMP::CPacket(nullptr, nullptr).Write(broken));
+}
+
+}  // namespace
