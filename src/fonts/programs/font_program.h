@@ -96,6 +96,7 @@ class CFontProgram {
 
   static constexpr size_t kEncodingSize = 256;
   static constexpr int kMaxGlyphCount = 65535;
+  static constexpr char kTraceComponent[] = "PDF Font Program";
 
   // Recognises the format and reads the font; null when it is unknown or unreadable. `faceName` selects a face of a
   // collection, the first when it is empty.
@@ -141,7 +142,7 @@ class CFontProgram {
   virtual bool PrepareForEmbedding(uint32_t uses) = 0;
   virtual bool RepairCMap() = 0;
 
-  // As Load, Write and WriteAs, through a buffer of their own.
+  // As Load, Write and WriteAs, for a stream that may be unusable or may have lost a write.
   bool LoadFromStream(Stream& stream, std::u16string_view faceName, FontLoad mode);
   bool WriteToSink(Stream& sink);
   bool WriteAsToSink(Stream& sink, CFont& font, const FontWriteOptions& options);

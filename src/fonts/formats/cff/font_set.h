@@ -38,6 +38,7 @@ class CCFF {
 
   // The check runs the charstrings of the first font. A failure leaves the set empty.
   bool Read(Stream& input, CharStringCheck check);
+  bool Read(const CData& file, CharStringCheck check);
   // Sets the offsets of the fonts.
   bool Write(Stream& output);
 

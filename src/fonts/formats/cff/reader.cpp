@@ -232,16 +232,15 @@ bool CCFF::CReader::ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdI
 }
 
 bool CCFF::Read(Stream& input, CharStringCheck check) {
-  Clear();
-  if (!input.Reset()) return false;
   // A damaged stream may still have delivered all that matters.
   std::vector<uint8_t> file;
-  input.ReadToEnd(file);
+  if (input.Reset()) input.ReadToEnd(file);
+  return Read(CData(std::move(file)), check);
+}
 
-  if (CReader(*this, CData(std::move(file))).Read() &&
-      (check == CharStringCheck::Skip || CheckCharStrings(GetFont()))) {
-    return true;
-  }
+bool CCFF::Read(const CData& file, CharStringCheck check) {
+  Clear();
+  if (CReader(*this, file).Read() && (check == CharStringCheck::Skip || CheckCharStrings(GetFont()))) return true;
   Clear();
   return false;
 }

@@ -26,6 +26,9 @@ namespace PFB {
 inline constexpr std::string_view kNotdef = ".notdef";
 inline constexpr char kTraceComponent[] = "PFB";
 
+// Whether an entry of an encoding is in use.
+inline bool NamesGlyph(std::string_view name) { return !name.empty() && name != kNotdef; }
+
 // A charstring or subroutine, decrypted.
 using CharString = std::vector<uint8_t>;
 

@@ -71,8 +71,6 @@ std::string EscapeString(std::string_view text) {
   return escaped;
 }
 
-bool NamesGlyph(std::string_view name) { return !name.empty() && name != kNotdef; }
-
 // A glyph with more codes than this is duplicated.
 constexpr size_t kMaxCodesPerGlyph = 5;
 
