@@ -22,6 +22,7 @@ class CXmlGenerator::CScope {
       m_generator.m_declarations.erase(ns);
       m_generator.m_boundPrefixes.erase(prefix);
     }
+    if (!m_declared.empty()) m_generator.m_nextSuffixes.clear();
   }
 
   XML::CElement& GetElement() const { return m_element; }
@@ -174,7 +175,7 @@ XML::CNamespaceDecl* CXmlGenerator::DeclareNamespace(CScope& scope, const XML::C
 
   const std::u16string prefix(m_graph->GetPrefix(ns));
   XML::CNamespaceDecl* declaration = scope.Declare(ns, prefix);
-  for (int suffix = 0; !declaration; ++suffix) declaration = scope.Declare(ns, ZEB::FormatW(u"%s_%d", prefix, suffix));
+  while (!declaration) declaration = scope.Declare(ns, ZEB::FormatW(u"%s_%d", prefix, m_nextSuffixes[prefix]++));
   return declaration;
 }
 

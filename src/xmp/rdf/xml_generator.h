@@ -64,6 +64,8 @@ class CXmlGenerator : private IVisitor {
   CScope* m_declarationScope = nullptr;  // Without one, each element declares what it needs.
   std::unordered_map<const XML::CUri*, XML::CNamespaceDecl*> m_declarations;
   std::unordered_set<std::u16string> m_boundPrefixes;
+  // For a prefix that is taken, the first suffix that may still be free.
+  std::unordered_map<std::u16string, int> m_nextSuffixes;
 };
 
 }  // namespace RDF
