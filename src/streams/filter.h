@@ -15,6 +15,8 @@ class IErrorContext;
 class CFilter : public IByteStream {
  public:
   const CStreamPtr& GetWrappedStream() const { return m_stream; }
+  // For an error context that is a shared object, and might otherwise die before the filter.
+  void KeepAlive(CObjectPtr<CObject> contextOwner) { m_contextOwner = std::move(contextOwner); }
 
   bool IsValid() const override { return IsUsable(m_stream); }
   int64_t GetLength() const override { return m_length; }
@@ -41,6 +43,9 @@ class CFilter : public IByteStream {
   int64_t m_position = 0;
   int64_t m_length = 0;
   IErrorContext* m_errorContext;
+
+ private:
+  CObjectPtr<CObject> m_contextOwner;
 };
 
 // The base of filters that decode their source as they are read. A subclass implements OnRead, which advances the

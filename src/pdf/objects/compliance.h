@@ -2,6 +2,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "quarnel/compliance.h"
@@ -9,6 +11,10 @@
 namespace PDF {
 
 struct CVersion {
+  // Reads the "1.7" at the start of a text.
+  static std::optional<CVersion> Parse(std::string_view text);
+  std::string ToText() const;
+
   uint32_t major = 0;
   uint32_t minor = 0;
 

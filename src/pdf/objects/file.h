@@ -246,9 +246,10 @@ class CFile : public ZEB::CBasicErrorContext {
 
   void NotifyRepaired();
   void ApplyCatalogVersion();
+  void Unregister();
   void ReleaseObjects();
   void ReleaseStreams();
-  bool FinishOutput(int64_t savedBytes, bool linearize);
+  bool DeliverOutput(bool linearize);
   bool IsLinearizationWanted(int64_t savedBytes);
   bool LinearizeFile(const CLinearizationSecurity& security);
   bool LinearizeIntoCallerStream(const CLinearizationSecurity& security);
@@ -268,7 +269,6 @@ class CFile : public ZEB::CBasicErrorContext {
   bool m_useObjectStreams = false;
   bool m_parsed = false;
   bool m_recoveryDone = false;
-  bool m_parserIsStale = false;
   int64_t m_lastXRefPosition = 0;
   std::vector<int64_t> m_revisionEnds;
 

@@ -23,6 +23,8 @@ class CIndirectObject final : public CObject {
   // The generations of objects that have no cross-reference entry.
   static constexpr int kUnknownGeneration = -1;
   static constexpr int kInlineImageGeneration = -2;
+  // The most references that may lead to a value, each being all that the one before holds.
+  static constexpr int kMaxReferenceChain = 32;
 
   CIndirectObject(int number, int generation, CFile* file, int64_t position, ObjectStreamGroup group);
   // An anonymous object.
@@ -104,7 +106,7 @@ class CIndirectObject final : public CObject {
   void DropValue();
 
  private:
-  friend class CValueCache;
+  friend class CObjectLoader;
 
   enum class LoadState : uint8_t { Idle, Loading, Failed };
 
@@ -114,7 +116,8 @@ class CIndirectObject final : public CObject {
     return m_value;
   }
   bool ReadValue();
-  bool LeadsToValue();
+  // Makes a value null that is a reference leading in a circle, or too far.
+  void DropEndlessReference();
   // The value to change, made by `make` if the object is new. Marks the object.
   CObjectPtr ValueToChange(CObjectPtr (*make)());
   void RemoveFilterEntries();

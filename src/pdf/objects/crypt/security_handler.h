@@ -43,6 +43,9 @@ class CSecurityHandler {
   // The data is complete once the result is released.
   ZEB::CStreamPtr EncryptStream(ZEB::CStreamPtr target, const CObjectPtr& object);
   int64_t GetEncryptedStreamLength(int64_t plainLength) const;
+  // False for the streams that stay in the clear: cross-reference streams, those with the Identity crypt filter, and
+  // metadata if the dictionary says so.
+  bool EncryptsStream(const CObjectPtr& stream) const;
 
   // 0.0 for an unknown algorithm.
   CVersion GetMinimumVersion() const;

@@ -15,6 +15,8 @@ class CFilterFactory {
   static ZEB::CStreamPtr CreateEncodeFilter(const ZEB::CStreamPtr& target, std::string_view name,
                                             const CObjectPtr& object, const CObjectPtr& parameters);
 
+  // Whether the DecodeParms given to the encoder still describe what it writes. JBIG2 data is written without globals.
+  static bool KeepsParameters(std::string_view name) { return name != "JBIG2Decode"; }
   // Whether it is one of the short names that inline images use.
   static bool IsAbbreviatedName(std::string_view name);
   // The long form of an abbreviated name; any other name as it is.

@@ -13,7 +13,6 @@ namespace PDF {
 
 class CByteRangeObject;
 class CContentsObject;
-class CIndirectObject;
 class CSecurityHandler;
 class CXRefTable;
 
@@ -134,9 +133,13 @@ class CGenerator {
 
   void WriteStringObject(const CObjectPtr& string);
   void WriteArrayObject(const CObjectPtr& array);
-  void WriteFramed(const CObjectPtr& object, CSecurityHandler* encryptor);
+  void WriteEntries(const CObjectPtr& dictionary, std::string_view separator);
+  void WriteObjectId(const CObjectPtr& object);
+
+  // Returns the position of the object.
+  int64_t BeginObject(const CObjectPtr& object);
+  void EndObject(const CObjectPtr& object, int64_t position);
   void WriteStream(const CObjectPtr& object);
-  void BeginObject(const CObjectPtr& object);
   int64_t GetHeaderOffset() const;
   bool Patch(int64_t position, std::string_view text);
 
@@ -145,6 +148,7 @@ class CGenerator {
   Framing m_framing = Framing::File;
   // Set while an object of an encrypted file is written.
   CSecurityHandler* m_encryptor = nullptr;
+  CObject* m_encryptedObject = nullptr;
   bool m_failed = false;
 };
 

@@ -51,6 +51,9 @@ class CParser : public ZEB::CBasicErrorContext {
   // The next byte, or -1 at the end.
   int PeekByte() { return m_scanner.GetInput()->PeekChar(); }
 
+  // Reports a breach of PDF/A, if the file is read for that.
+  void WarnUnless(bool conforms, uint32_t code);
+
   // The structure of the file. Positions count from its header.
 
   bool Seek(int64_t position);
@@ -71,29 +74,22 @@ class CParser : public ZEB::CBasicErrorContext {
   bool ReadSignatureRanges(const CObjectPtr& signature, CByteRangeObject& byteRange);
 
  private:
-  friend class CObjectStream;
-
   CObjectPtr ParseScalar();
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();
   bool HasContainerLimits() const;
 
   int64_t GetHeaderOffset() const;
-  void WarnUnless(bool conforms, uint32_t code);
-  bool ReadRevisionEnd();
+  bool NoteRevisionEnd();
 
   bool SeekToObject(int64_t position);
   bool ReadObjectHeader(CIndirectObject& object);
+  CObjectPtr ParseValueOf(const CObjectPtr& object);
   bool Expect(Token token, uint32_t code);
   void ReportIfNull(const CObjectPtr& value, int number);
-  bool ReadStream(CIndirectObject& object, const CObjectPtr& dictionary);
+  bool ReadStream(CIndirectObject& object, const CObjectPtr& value);
   bool IsEndstreamAt(int64_t start, int64_t length);
   int64_t RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared);
-
-  bool ParseXRefSectionsExact(CXRefTable& table);
-  bool ParseXRefSubsectionExact(CXRefTable& table);
-  bool ParseXRefEntryExact(CXRefTable& table, int number);
-  bool ParseXRefSectionsTokens(CXRefTable& table);
 
   CFile* m_file;
   CScanner m_scanner;
@@ -103,6 +99,7 @@ class CParser : public ZEB::CBasicErrorContext {
   bool m_readsFileObjects = false;
   // Set while an encrypted object is read.
   CSecurityHandler* m_decryptor = nullptr;
+  CObject* m_decryptedObject = nullptr;
 };
 
 }  // namespace PDF

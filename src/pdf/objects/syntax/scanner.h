@@ -53,7 +53,7 @@ class CScanner {
   const CSeparator& GetSeparator() const { return m_separator; }
 
   CSavedToken GetToken() const;
-  void SetToken(CSavedToken token);
+  void SetToken(const CSavedToken& token);
   // Whether the next two tokens are an integer and R. Changes nothing.
   bool IsReferenceAhead();
 

@@ -1,0 +1,36 @@
+#include "pdf/objects/conversions.h"
+
+#include <array>
+
+namespace PDF {
+
+CRect ReadRect(const CObjectPtr& array) {
+  return {array[0].GetRealValue(), array[1].GetRealValue(), array[2].GetRealValue(), array[3].GetRealValue()};
+}
+
+CTransformMatrix ReadMatrix(const CObjectPtr& array) {
+  if (!array.IsArray() || array.GetSize() != 6) return {};
+  return {array[0].GetRealValue(1), array[1].GetRealValue(), array[2].GetRealValue(),
+          array[3].GetRealValue(1), array[4].GetRealValue(), array[5].GetRealValue()};
+}
+
+ZEB::CDate ReadDate(const CObjectPtr& string) {
+  return string.IsString() ? ReadDate(string.GetStringValue().View()) : ZEB::CDate();
+}
+
+ZEB::CDate ReadDate(std::string_view text) {
+  constexpr size_t kMaxDateLength = 39;
+  text = text.substr(0, kMaxDateLength);
+  ZEB::CDate date;
+  return date.ParseA(text.substr(0, text.find('\0')), ZEB::TDateForm::Pdf) ? date : ZEB::CDate();
+}
+
+CObjectPtr MakeRectArray(const CRect& rect) { return MakeRealArray(std::array{rect.x1, rect.y1, rect.x2, rect.y2}); }
+
+CObjectPtr MakeMatrixArray(const CTransformMatrix& matrix) {
+  return MakeRealArray(std::array{matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f});
+}
+
+CObjectPtr MakeDateString(const ZEB::CDate& date) { return MakeString(date.FormatA(ZEB::TDateForm::Pdf)); }
+
+}  // namespace PDF

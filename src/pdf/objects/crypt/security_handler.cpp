@@ -1,0 +1,131 @@
+#include "pdf/objects/crypt/security_handler.h"
+
+#include <algorithm>
+
+#include "base/bytes.h"
+#include "base/scoped_value.h"
+#include "base/trace.h"
+#include "pdf/objects/crypt/crypt_filters.h"
+#include "pdf/objects/crypt/standard_security_handler.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+// The values of V, with their key lengths in bytes.
+struct Algorithm {
+  int version;
+  int minKeyLength;
+  int maxKeyLength;
+};
+constexpr Algorithm kAlgorithms[] = {{1, 5, 5}, {2, 5, 16}, {4, 16, 16}, {5, 32, 32}};
+
+CSecurityHandler::ObjectId IdOf(const CObjectPtr& object) {
+  return {static_cast<uint32_t>(object.GetObjNumber()), static_cast<uint32_t>(object.GetGenNumber())};
+}
+
+// ISO 32000-1, 7.4.10: a crypt filter comes first.
+bool HasIdentityCryptFilter(const CObjectPtr& stream) {
+  const CObjectPtr filter = stream["Filter"];
+  if (!(filter.IsArray() ? filter[0] : filter).EqualsName("Crypt")) return false;
+  const CObjectPtr parameters = stream["DecodeParms"];
+  return (parameters.IsArray() ? parameters[0] : parameters)["Name"].GetName("Identity") == "Identity";
+}
+
+}  // namespace
+
+CSecurityHandler::CSecurityHandler() = default;
+
+CSecurityHandler::~CSecurityHandler() = default;
+
+bool CSecurityHandler::IsValid() const {
+  const bool isKnown = std::ranges::any_of(kAlgorithms, [this](const Algorithm& algorithm) {
+    return algorithm.version == m_algorithmVersion && m_keyLength >= algorithm.minKeyLength &&
+           m_keyLength <= algorithm.maxKeyLength;
+  });
+  return isKnown && m_stringMethod && GetStringMethodName() == GetStreamMethodName();
+}
+
+void CSecurityHandler::SetCurrentObject(const CObjectPtr& object) { m_current = IdOf(object); }
+
+CString CSecurityHandler::DecryptString(std::string_view encrypted) {
+  if (!m_stringMethod) return encrypted;
+  const size_t blockSize = m_stringMethod->InitDecrypt(*this);
+  if (encrypted.size() <= blockSize) return {};
+  CAesBlock iv{};
+  std::copy_n(encrypted.begin(), blockSize, iv.begin());
+  m_stringMethod->SetIV(iv);
+
+  std::vector<uint8_t> plain(encrypted.size() - blockSize);
+  m_stringMethod->DecryptBlocks(ZEB::AsBytes(encrypted.substr(blockSize)), plain);
+  if (blockSize != 0) {
+    if (plain.back() > blockSize) ZEB::TraceError("PDF Security Handler", "Error in AES decrypt of string");
+    plain.resize(plain.size() - std::min<size_t>(plain.back(), blockSize));
+  }
+  return CString(plain);
+}
+
+CString CSecurityHandler::EncryptString(std::string_view plain) {
+  if (!m_stringMethod) return plain;
+  const size_t blockSize = m_stringMethod->InitEncrypt(*this);
+  std::vector<uint8_t> encrypted(m_stringMethod->GetEncryptedLength(std::ssize(plain)));
+  std::copy_n(m_stringMethod->CreateIV().begin(), blockSize, encrypted.begin());
+  const std::span<uint8_t> body = std::span(encrypted).subspan(blockSize);
+  const size_t done = m_stringMethod->EncryptBlocks(ZEB::AsBytes(plain), body);
+  m_stringMethod->EncryptFinal(ZEB::AsBytes(plain.substr(done)), body.subspan(done));
+  return CString(encrypted);
+}
+
+ZEB::CStreamPtr CSecurityHandler::DecryptStream(ZEB::CStreamPtr source, ObjectId id) {
+  if (!m_streamMethod) return source;
+  const ZEB::CScopedValue current(m_current, id);
+  return ZEB::MakeObject<CDecryptFilter>(std::move(source), *m_streamMethod, *this);
+}
+
+ZEB::CStreamPtr CSecurityHandler::EncryptStream(ZEB::CStreamPtr target, const CObjectPtr& object) {
+  if (!m_streamMethod) return target;
+  const ZEB::CScopedValue current(m_current, IdOf(object));
+  return ZEB::MakeObject<CEncryptFilter>(std::move(target), *m_streamMethod, *this);
+}
+
+int64_t CSecurityHandler::GetEncryptedStreamLength(int64_t plainLength) const {
+  return m_streamMethod && plainLength >= 0 ? m_streamMethod->GetEncryptedLength(plainLength) : plainLength;
+}
+
+bool CSecurityHandler::EncryptsStream(const CObjectPtr& stream) const {
+  const CObjectPtr type = stream["Type"];
+  if (type.EqualsName("XRef") || (type.EqualsName("Metadata") && !m_encryptMetadata)) return false;
+  return !HasIdentityCryptFilter(stream);
+}
+
+CVersion CSecurityHandler::GetMinimumVersion() const {
+  if (m_algorithmVersion < 3) return {1, 2};
+  if (m_algorithmVersion == 4) return {1, 6};
+  if (m_algorithmVersion == 5) return {1, 7};
+  ZEB::TraceError("Encryption", "Unknown V value %d of security handler.", m_algorithmVersion);
+  return {};
+}
+
+std::string_view CSecurityHandler::GetStringMethodName() const {
+  return m_stringMethod ? m_stringMethod->GetName() : std::string_view();
+}
+
+std::string_view CSecurityHandler::GetStreamMethodName() const {
+  return m_streamMethod ? m_streamMethod->GetName() : std::string_view();
+}
+
+std::unique_ptr<CSecurityHandler> CreateSecurityHandler(CFile& file) {
+  const CObjectPtr& dictionary = file.GetEncrypt();
+  if (!dictionary) return nullptr;
+  if (dictionary["Filter"].EqualsName("Standard")) {
+    auto handler = std::make_unique<CStandardSecurityHandler>(file);
+    if (handler->IsValid()) return handler;
+  } else if (dictionary["SubFilter"].EqualsAnyName({"adbe.pkcs7.s3", "adbe.pkcs7.s4", "adbe.pkcs7.s5"})) {
+    file.ReportError(PDF_E_SECALGONIMP);
+    return nullptr;
+  }
+  file.ReportError(PDF_E_UNKSECHANDLER);
+  return nullptr;
+}
+
+}  // namespace PDF

@@ -1,0 +1,168 @@
+#include "pdf/objects/crypt/standard_security_handler.h"
+
+#include "pdf/objects/crypt/crypt_algorithm.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kDefaultKeyBits = 40;
+constexpr int kBitsPerByte = 8;
+constexpr int kFirstCryptFilterVersion = 4;
+constexpr int kFirstUnicodeRevision = 5;
+
+// ISO 32000-1, table 22.
+constexpr uint32_t kPermissionBits = 0xF3C;
+constexpr uint32_t kBitsAlwaysClear = 0x3;
+constexpr uint32_t kBitsAlwaysSet = 0xFFFFF0C0;
+
+struct OutputAlgorithm {
+  int version;
+  int revision;
+  int keyLength;
+};
+
+OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
+  const auto uses = [&](std::string_view name) {
+    return parameters.stringMethod == name || parameters.streamMethod == name;
+  };
+  if (uses("AESV3")) return {.version = 5, .revision = 6, .keyLength = 32};
+  if (uses("AESV2")) return {.version = 4, .revision = 4, .keyLength = 16};
+  const int keyLength = parameters.keyLengthInBits / kBitsPerByte;
+  if (parameters.keyLengthInBits > kDefaultKeyBits) return {.version = 2, .revision = 3, .keyLength = keyLength};
+  return {.version = 1, .revision = 2, .keyLength = keyLength};
+}
+
+std::unique_ptr<CCryptAlgorithm> ReadMethod(const CObjectPtr& dictionary, std::string_view key) {
+  const CObjectPtr filters = dictionary["CF"];
+  const CObjectPtr name = dictionary[key];
+  if (dictionary["V"].GetIntegerValue() < kFirstCryptFilterVersion || !filters.IsDictionary() || !name.IsName()) {
+    return CreateCryptAlgorithm("V2");
+  }
+  const CObjectPtr method = filters[name.GetName()]["CFM"];
+  return method.IsName() ? CreateCryptAlgorithm(method.GetName()) : nullptr;
+}
+
+std::string EncodePassword(const CTextString& password, int revision) {
+  if (revision >= kFirstUnicodeRevision) return password.GetMultiByte();
+  return password.ToPDFDocEncoding();
+}
+
+}  // namespace
+
+CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
+  const CObjectPtr& dictionary = file.GetEncrypt();
+  m_algorithmVersion = dictionary["V"].GetIntegerValue();
+  const int keyBits = m_algorithmVersion < 2 ? kDefaultKeyBits : dictionary["Length"].GetIntegerValue(kDefaultKeyBits);
+  m_keyLength = keyBits / kBitsPerByte;
+  m_stringMethod = ReadMethod(dictionary, "StrF");
+  m_streamMethod = ReadMethod(dictionary, "StmF");
+
+  const int revision = dictionary["R"].GetIntegerValue();
+  m_encryptMetadata = revision < 4 || dictionary["EncryptMetadata"].GetBooleanValue(true);
+  m_encryption = {
+      .revision = revision,
+      .keyLength = m_keyLength,
+      .p = dictionary["P"].GetIntegerValue(),
+      .encryptMetadata = m_encryptMetadata,
+      .fileId = file.GetStoredFileID()[0],
+      .o = dictionary["O"].GetStringValue(),
+      .u = dictionary["U"].GetStringValue(),
+      .oe = dictionary["OE"].GetStringValue(),
+      .ue = dictionary["UE"].GetStringValue(),
+      .perms = dictionary["Perms"].GetStringValue(),
+  };
+  m_permissions = static_cast<int32_t>(m_encryption.p & kPermissionBits);
+}
+
+CStandardSecurityHandler::CStandardSecurityHandler(CFile& file, const CEncryptionParameters& parameters) {
+  const OutputAlgorithm algorithm = ChooseAlgorithm(parameters);
+  m_algorithmVersion = algorithm.version;
+  m_keyLength = algorithm.keyLength;
+  m_stringMethod = CreateCryptAlgorithm(parameters.stringMethod);
+  m_streamMethod = CreateCryptAlgorithm(parameters.streamMethod);
+  m_userPassword = parameters.userPassword;
+  m_ownerPassword = parameters.ownerPassword.empty() ? parameters.userPassword : parameters.ownerPassword;
+  m_permissions = parameters.permissions;
+  m_encryption = {
+      .revision = algorithm.revision,
+      .keyLength = m_keyLength,
+      .p = static_cast<int32_t>((m_permissions & ~kBitsAlwaysClear) | kBitsAlwaysSet),
+      .fileId = file.GetFileID()[0],
+  };
+  if (!CSecurityHandler::IsValid()) return;
+  m_fileKey = SetPasswords(m_encryption, EncodePassword(m_userPassword, algorithm.revision),
+                           EncodePassword(m_ownerPassword, algorithm.revision));
+  m_ready = true;
+}
+
+bool CStandardSecurityHandler::IsValid() const {
+  constexpr size_t kHashSize = 32;
+  constexpr size_t kSaltedHashSize = 48;
+  const auto holds = [](const std::string& a, const std::string& b, size_t size) {
+    return a.size() >= size && b.size() >= size;
+  };
+  const CStandardEncryption& e = m_encryption;
+  const bool isComplete = e.revision < kFirstUnicodeRevision
+                              ? holds(e.u, e.o, kHashSize)
+                              : holds(e.u, e.o, kSaltedHashSize) && holds(e.ue, e.oe, kHashSize);
+  return isComplete && CSecurityHandler::IsValid();
+}
+
+bool CStandardSecurityHandler::Authenticate(const CTextString& password) {
+  const int revision = m_encryption.revision;
+  m_ready = TryPassword(EncodePassword(password, revision)) ||
+            (revision == kFirstUnicodeRevision && TryPassword(password.ToPDFDocEncoding()));
+  return m_ready;
+}
+
+bool CStandardSecurityHandler::TryPassword(std::string_view password) {
+  std::optional<CKey> key = CheckUserPassword(m_encryption, password);
+  if (!key) key = CheckOwnerPassword(m_encryption, password);
+  if (key) m_fileKey = *key;
+  return key.has_value();
+}
+
+CObjectPtr CStandardSecurityHandler::CreateEncryptDictionary() const {
+  const CObjectPtr dictionary = MakeDictionary({
+      {"Filter", MakeName("Standard")},
+      {"V", MakeInteger(m_algorithmVersion)},
+      {"Length", MakeInteger(m_keyLength * kBitsPerByte)},
+      {"R", MakeInteger(m_encryption.revision)},
+      {"O", MakeString(m_encryption.o)},
+      {"U", MakeString(m_encryption.u)},
+      {"P", MakeInteger(m_encryption.p)},
+  });
+  if (m_encryption.revision < 4) return dictionary;
+  if (m_encryption.revision >= kFirstUnicodeRevision) {
+    dictionary.AddEntry("OE", MakeString(m_encryption.oe));
+    dictionary.AddEntry("UE", MakeString(m_encryption.ue));
+    dictionary.AddEntry("Perms", MakeString(m_encryption.perms));
+  }
+  if (!m_encryptMetadata) dictionary.AddEntry("EncryptMetadata", MakeBoolean(false));
+  AddCryptFilters(dictionary);
+  return dictionary;
+}
+
+void CStandardSecurityHandler::AddCryptFilters(const CObjectPtr& dictionary) const {
+  const auto makeFilter = [this](std::string_view method) {
+    return MakeDictionary({
+        {"Type", MakeName("CryptFilter")},
+        {"CFM", MakeName(method.empty() ? "None" : method)},
+        {"AuthEvent", MakeName("DocOpen")},
+        {"Length", MakeInteger(m_keyLength)},
+    });
+  };
+  if (m_stringMethod && GetStringMethodName() == GetStreamMethodName()) {
+    dictionary.AddEntry("CF", MakeDictionary({{"StdCF", makeFilter(GetStreamMethodName())}}));
+    dictionary.AddEntry("StrF", MakeName("StdCF"));
+    dictionary.AddEntry("StmF", MakeName("StdCF"));
+    return;
+  }
+  dictionary.AddEntry("CF", MakeDictionary({{"StmCF", makeFilter(GetStreamMethodName())},
+                                            {"StrCF", makeFilter(GetStringMethodName())}}));
+  dictionary.AddEntry("StmF", MakeName("StmCF"));
+  dictionary.AddEntry("StrF", MakeName("StrCF"));
+}
+
+}  // namespace PDF

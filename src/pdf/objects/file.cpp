@@ -1,0 +1,330 @@
+#include "pdf/objects/file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/trace.h"
+#include "pdf/objects/crypt/ciphers.h"
+#include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/error.h"
+#include "pdf/objects/file/file_writer.h"
+#include "pdf/objects/file/object_loader.h"
+#include "pdf/objects/file/object_maps.h"
+#include "pdf/objects/file/structure_reader.h"
+#include "pdf/objects/file/xref_table.h"
+#include "pdf/objects/signature_placeholders.h"
+#include "pdf/objects/trace_components.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr size_t kFileIdSize = 16;
+// A reference to a missing object gets an entry only below this number (ISO 32000-1, table C.1).
+constexpr int kMaxIndirectObjects = 0x7FFFFF;
+
+CString MakeRandomId() {
+  std::array<uint8_t, kFileIdSize> bytes;
+  GetRandomBytes(bytes);
+  return CString(bytes);
+}
+
+}  // namespace
+
+CFileEventListener::~CFileEventListener() {
+  while (!m_files.empty()) m_files.back()->RemoveListener(this);
+}
+
+CFile::CFile(ZEB::IErrorContext* parent)
+    : CBasicErrorContext(parent),
+      m_link(ZEB::MakeObject<CFileLink>(this)),
+      m_xref(std::make_unique<CXRefTable>(this)),
+      m_repairXRef(std::make_unique<CXRefTable>(this)),
+      m_objectMaps(std::make_unique<CObjectMaps>()),
+      m_loader(std::make_unique<CObjectLoader>(*this)) {}
+
+CFile::~CFile() {
+  while (!m_listeners.empty()) RemoveListener(m_listeners.back());
+  Unregister();
+  m_link->file = nullptr;
+  m_xref->Clear();
+}
+
+void CFile::OnAddContextInfo(ZEB::CContextError& error) {
+  if (const std::u16string_view name = GetFileName(); !name.empty()) error.AddProperty(kFileProperty, name);
+}
+
+bool CFile::AttachFile(const ZEB::CStreamPtr& stream, FileAccess access) {
+  if (!ZEB::IsUsable(stream)) return false;
+  const ZEB::CStreamPtr work = access == FileAccess::Writable ? stream->Duplicate() : stream;
+  m_writer.reset();
+  m_parser.reset();
+  m_workStream = ZEB::IsUsable(work) ? work : nullptr;
+  m_outputStream = m_workStream && access == FileAccess::Writable ? stream : nullptr;
+  return IsOpen();
+}
+
+void CFile::BeginReading() {
+  m_header = {.version = {}};
+  m_fileId = {};
+  m_xrefFormat = XRefFormat::Undecided;
+  m_useObjectStreams = false;
+  m_lastXRefPosition = 0;
+  m_parser = std::make_unique<CParser>(this);
+  if (IsWritable()) m_writer = std::make_unique<CFileWriter>(*this, CFileWriter::Target::Update);
+}
+
+void CFile::BeginWriting() {
+  m_header.offset = std::max<int64_t>(m_outputStream->GetLength(), 0);
+  m_xrefFormat = XRefFormat::Undecided;
+  m_lastXRefPosition = 0;
+  m_xref->Clear();
+  m_repairXRef->Clear();
+  m_parser = std::make_unique<CParser>(this);
+  m_writer = std::make_unique<CFileWriter>(*this, CFileWriter::Target::NewFile);
+}
+
+bool CFile::Open(ZEB::CStreamPtr target, const COpenOptions& options) {
+  if (IsOpen()) ReleaseAll();
+  const bool collects = ZEB::IsUsable(target) && !target->IsFile() && !options.direct;
+  if (collects) m_callerStream = std::exchange(target, ZEB::MakeObject<ZEB::CMemoryStream>());
+  if (!AttachFile(target, FileAccess::Writable)) {
+    ReportError(PDF_E_FILECREATE);
+    return false;
+  }
+  m_fileId = {options.fileId.empty() ? MakeRandomId() : options.fileId, MakeRandomId()};
+  m_useObjectStreams = options.useObjectStreams;
+  BeginWriting();
+  return true;
+}
+
+bool CFile::Parse(ZEB::CStreamPtr stream, FileAccess access) {
+  if (IsOpen()) ReleaseAll();
+  if (!AttachFile(stream, access)) {
+    ReportError(PDF_E_FILEOPEN);
+    return false;
+  }
+  BeginReading();
+  if (!CStructureReader(*this, *m_parser).Read()) {
+    Close();
+    return false;
+  }
+  if (!m_encrypt) ApplyCatalogVersion();
+  return true;
+}
+
+void CFile::ApplyCatalogVersion() {
+  const std::optional<CVersion> declared = CVersion::Parse(m_root["Version"].GetName());
+  if (declared && *declared > m_header.version && CCompliance::FromVersion(*declared).code != ePDFUnk) {
+    m_header.version = *declared;
+  }
+  const bool isUnknown = CCompliance::FromVersion(m_header.version).code == ePDFUnk;
+  const bool exceedsTarget = m_compliance.code != ePDFUnk && m_header.version > m_compliance.GetVersion();
+  if ((isUnknown || exceedsTarget) && ZEB::IsReported(this, PDF_I_VERSION)) ReportError(PDF_I_VERSION);
+}
+
+bool CFile::Save() {
+  if (!m_writer || m_writer->Save()) return true;
+  ReportError(PDF_E_FILECREATE);
+  return false;
+}
+
+bool CFile::Close() {
+  Unregister();
+  if (!IsOpen()) return false;
+  const bool wasWritten = HasPendingWrites();
+  bool succeeded = Save();
+  const int64_t savedBytes = m_writer ? m_writer->GetSavedBytes() : 0;
+  ReleaseObjects();
+  if (succeeded) succeeded = DeliverOutput(wasWritten && IsLinearizationWanted(savedBytes));
+  ReleaseStreams();
+  return succeeded;
+}
+
+void CFile::ReleaseAll() {
+  Unregister();
+  ReleaseObjects();
+  ReleaseStreams();
+}
+
+void CFile::ReleaseObjects() {
+  m_link->file = nullptr;
+  m_link = ZEB::MakeObject<CFileLink>(this);
+  m_trailer = m_root = m_encrypt = m_info = m_linearizationDictionary = nullptr;
+  m_parsed = m_recoveryDone = false;
+  m_revisionEnds.clear();
+  m_writer.reset();
+  m_parser.reset();
+  m_xref->Clear();
+  m_repairXRef->Clear();
+  m_loader = std::make_unique<CObjectLoader>(*this);
+}
+
+void CFile::ReleaseStreams() {
+  m_securityHandler.reset();
+  m_workStream = m_outputStream = m_callerStream = nullptr;
+}
+
+bool CFile::HasPendingWrites() const { return m_writer && m_writer->HasPendingWrites(); }
+
+CGenerator& CFile::GetGenerator() { return m_writer->GetGenerator(); }
+
+void CFile::WriteOwnHeader(std::string_view header) { m_writer->WriteOwnHeader(header); }
+
+CObjectPtr CFile::GetObject(int number, int generation) { return m_xref->GetObject(number, generation); }
+
+CObjectPtr CFile::CreateIndirectObject(int number, int generation, ObjectStreamGroup group) {
+  if (number == 0) {
+    number = std::max(m_xref->GetSize(), 1);
+  } else if (CObjectPtr existing = GetObject(number, generation)) {
+    return existing;
+  }
+  if (number < std::numeric_limits<int>::max()) m_xref->AddEntry(number, generation, CIndirectObject::kNotInFile);
+  const CObjectPtr object = m_xref->GetEntryObject(number);
+  if (!object) ReportError(PDF_E_XREF);
+  object.SetObjectStreamGroup(group);
+  return object;
+}
+
+CObjectPtr CFile::CreateIndirectObject(CObjectPtr value, ObjectStreamGroup group) {
+  const CObjectPtr object = CreateIndirectObject(0, 0, group);
+  object.SetValueObject(std::move(value));
+  return object;
+}
+
+CObjectPtr CFile::ResolveReference(int number, int generation, ZEB::IErrorContext* context) {
+  if (number <= 0) return {};
+  if (CObjectPtr object = GetObject(number, generation)) return object;
+  if (!m_recoveryDone) return number < kMaxIndirectObjects ? CreateIndirectObject(number, generation) : nullptr;
+  if (!RepairObject(number)) return {};
+  ZEB::ReportError(context, PDF_W_XREFOFF);
+  return GetObject(number, generation);
+}
+
+int CFile::GetObjectCount() const { return m_xref->GetSize(); }
+
+bool CFile::LoadObject(const CObjectPtr& object) {
+  CIndirectObject* indirect = CIndirectObject::From(object);
+  return indirect && m_loader->Load(*indirect);
+}
+
+bool CFile::WriteObject(const CObjectPtr& object, WriteMode mode) {
+  return m_writer && m_writer->WriteObject(object, mode);
+}
+
+ZEB::CObjectPtr<CNameObject> CFile::InternName(std::string_view text) { return m_loader->InternName(text); }
+
+const CFile::FileID& CFile::GetFileID() {
+  // The key of an encrypted file depends on the identifier.
+  if (!m_encrypt && (m_fileId[0].size() < kFileIdSize || m_fileId[1].size() < kFileIdSize)) {
+    m_fileId = {MakeRandomId(), MakeRandomId()};
+  }
+  return m_fileId;
+}
+
+bool CFile::UpgradeVersion(CVersion version) {
+  if (CCompliance::FromVersion(version).code == ePDFUnk) return false;
+  const bool hasHeader = m_writer ? m_writer->HasHeader() : IsOpen();
+  if (hasHeader && version > m_header.version) {
+    constexpr CVersion kFirstWithVersionEntry = {1, 4};
+    if (m_header.version < kFirstWithVersionEntry) {
+      ZEB::TraceInfo(kFileComponent, "Upgrading PDF version from %s.", m_header.version.ToText());
+    }
+    m_root.AddEntry("Version", MakeName(version.ToText()));
+  }
+  m_header.version = version;
+  return true;
+}
+
+void CFile::SetCompliance(const CCompliance& compliance, StructureChecks checks) {
+  m_structureChecks = checks;
+  if (compliance == m_compliance) return;
+  m_compliance = compliance;
+  if (m_parser) m_parser->GetScanner().SetCompliance(compliance);
+  m_loader->Trim(0);  // So that they are checked when they are read again.
+}
+
+bool CFile::InitSecurityHandler(const CTextString& password) {
+  if (!m_encrypt) return true;
+  try {
+    if (!m_securityHandler) m_securityHandler = CreateSecurityHandler(*this);
+    if (!m_securityHandler) return false;
+    if (!m_securityHandler->Authenticate(password)) {
+      ReportError(PDF_E_PASSWORD);
+      return false;
+    }
+  } catch (const ZEB::IError&) {
+    ReportError(PDF_E_SECALGONIMP);
+    return false;
+  }
+  // What has been read so far is still encrypted.
+  m_xref->UnloadAll();
+  m_loader->DropObjectStreams();
+  ApplyCatalogVersion();
+  return true;
+}
+
+bool CFile::SetSecurityHandler(std::unique_ptr<CSecurityHandler> handler) {
+  m_securityHandler.reset();
+  m_encrypt = handler ? handler->CreateEncryptDictionary() : nullptr;
+  WriteObject(m_encrypt);
+  m_securityHandler = std::move(handler);
+  return true;
+}
+
+bool CFile::UpdateByteRange(CByteRangeObject* byteRange) {
+  if (!byteRange) return true;
+  if (!m_writer) return false;
+  m_writer->MarkChanged();
+  return GetGenerator().UpdateByteRange(*byteRange);
+}
+
+bool CFile::UpdateContents(CContentsObject* contents) {
+  if (!contents) return true;
+  if (!m_writer) return false;
+  m_writer->MarkChanged();
+  return GetGenerator().UpdateSignatureContents(*contents);
+}
+
+std::optional<int64_t> CFile::GetRevisionEnd(int index) const {
+  if (index < 0 || index >= GetRevisionCount()) return std::nullopt;
+  return m_revisionEnds[index];
+}
+
+void CFile::SetRevisionEnd(int index, int64_t end) {
+  if (GetRevisionEnd(index)) m_revisionEnds[index] = end;
+}
+
+std::u16string_view CFile::GetFileName() const {
+  return m_fileName.empty() && m_workStream ? m_workStream->GetFileName() : m_fileName;
+}
+
+void CFile::AddListener(CFileEventListener* listener) {
+  if (!listener || std::ranges::count(m_listeners, listener) != 0) return;
+  m_listeners.push_back(listener);
+  listener->m_files.push_back(this);
+}
+
+void CFile::RemoveListener(CFileEventListener* listener) {
+  if (std::erase(m_listeners, listener) != 0) std::erase(listener->m_files, this);
+}
+
+void CFile::NotifyRepaired() {
+  for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->OnRepaired(*this);
+}
+
+const ZEB::CStreamPtr& CFile::GetWorkStream() {
+  FlushOutput();
+  return m_workStream;
+}
+
+bool CFile::FlushOutput() { return m_writer ? GetGenerator().Flush() : IsOpen(); }
+
+CParser* CFile::GetParser() {
+  if (m_parser && m_writer && m_writer->TakeChanged()) {
+    m_parser->GetScanner().SetInput(ZEB::MakeObject<ZEB::CBufferedInputStream>(GetWorkStream()));
+  }
+  return m_parser.get();
+}
+
+}  // namespace PDF

@@ -1,0 +1,144 @@
+#include <filesystem>
+#include <limits>
+
+#include "base/trace.h"
+#include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/file/linearizing_writer.h"
+#include "pdf/objects/trace_components.h"
+#include "streams/file.h"
+
+namespace PDF {
+namespace {
+
+constexpr double kMegabyte = 1 << 20;
+// Linearizing undoes the object streams. It does not pay if they have saved more than this share of the size.
+constexpr double kMaxGrowth = 0.4;
+
+bool Fail(ZEB::IErrorContext* context, uint32_t code) {
+  if (context) context->ReportError(code);
+  return false;
+}
+
+void SetEncryption(ILinearizingWriter& writer, const CLinearizationSecurity& security) {
+  if (security.userPassword.empty() && security.ownerPassword.empty() &&
+      security.permissions == CLinearizationSecurity().permissions) {
+    return;
+  }
+  writer.SetPermissions(security.permissions);
+  writer.SetEncryptionLevel(security.keyLengthInBits);
+  if (!security.userPassword.empty()) writer.SetUserPassword(security.userPassword);
+  if (!security.ownerPassword.empty()) writer.SetOwnerPassword(security.ownerPassword);
+}
+
+// Returns the writer if it has done its work.
+template <class Open, class Create>
+std::unique_ptr<ILinearizingWriter> Linearize(Open open, Create create, std::string_view password,
+                                              const CLinearizationSecurity& security, ZEB::IErrorContext* context) {
+  std::unique_ptr<ILinearizingWriter> writer = CreateLinearizingWriter();
+  const auto run = [&] {
+    if (!writer) return Fail(context, PDF_E_LINEARIZATION);
+    if (!open(*writer)) return Fail(context, PDF_E_FILEOPEN);
+    if (writer->GetPageCount() < 1) return false;
+    const bool isEncrypted = writer->IsEncrypted();
+    if (isEncrypted && !writer->Authenticate(password)) return Fail(context, PDF_E_PASSWORD);
+    if (!create(*writer)) return Fail(context, PDF_E_FILECREATE);
+    SetEncryption(*writer, security);
+    return writer->WriteLinearized(isEncrypted && password.empty()) || Fail(context, PDF_E_LINEARIZATION);
+  };
+  if (!run()) writer.reset();
+  return writer;
+}
+
+CLinearizationSecurity SecurityOf(const CSecurityHandler* handler) {
+  if (!handler) return {};
+  return {handler->GetUserPassword(), handler->GetOwnerPassword(), handler->GetPermissions(),
+          handler->GetKeyLength() * 8};
+}
+
+}  // namespace
+
+bool CFile::SaveLinearized(std::string_view inputPath, std::string_view password, std::string_view outputPath,
+                           const CLinearizationSecurity& security, ZEB::IErrorContext* context) {
+  return Linearize([&](ILinearizingWriter& writer) { return writer.Open(inputPath, password); },
+                   [&](ILinearizingWriter& writer) { return writer.Create(outputPath); }, password, security,
+                   context) != nullptr;
+}
+
+bool CFile::SaveLinearizedMemory(std::span<const uint8_t> input, std::string_view password,
+                                 const ZEB::CStreamPtr& target, const CLinearizationSecurity& security,
+                                 ZEB::IErrorContext* context) {
+  const auto done =
+      Linearize([&](ILinearizingWriter& writer) { return writer.OpenMemory(input, password); },
+                [&](ILinearizingWriter& writer) { return ZEB::IsUsable(target) && writer.CreateMemory(); }, password,
+                security, context);
+  if (!done) return false;
+  target->Reset();
+  return target->WriteAll(done->GetMemory()) || Fail(context, PDF_E_FILECREATE);
+}
+
+bool CFile::IsLinearizationWanted(int64_t savedBytes) {
+  if (m_linearization == Linearization::Off) return false;
+  if (m_lastXRefPosition > std::numeric_limits<uint32_t>::max()) {
+    ReportError(PDF_W_LINEARIZATION);
+    ZEB::TraceError(kFileComponent, "Disable linearization for huge file.");
+    return false;
+  }
+  const auto size = static_cast<double>(m_outputStream->GetLength());
+  const auto saved = static_cast<double>(savedBytes);
+  ZEB::TraceDebug(kFileComponent, "Without linearization: %f MB. With linearization: %f MB.", size / kMegabyte,
+                  (size + saved) / kMegabyte);
+  if (m_linearization == Linearization::On) return true;
+
+  const bool growsTooMuch = saved > kMaxGrowth * size;
+  const bool isVersion2 = GetVersion().major >= 2;
+  if (growsTooMuch) {
+    ZEB::TraceInfo(kFileComponent, "Linearization disabled because the result file size would increase too much.");
+  }
+  if (isVersion2) ZEB::TraceInfo(kFileComponent, "Linearization automatically disabled because of version PDF 2.0.");
+  return !growsTooMuch && !isVersion2;
+}
+
+bool CFile::DeliverOutput(bool linearize) {
+  if (linearize && (m_workStream->IsFile() || m_callerStream)) {
+    const CLinearizationSecurity security = SecurityOf(m_securityHandler.get());
+    return (m_callerStream ? LinearizeIntoCallerStream(security) : LinearizeFile(security)) ||
+           Fail(this, PDF_E_LINEARIZATION);
+  }
+  if (linearize) ZEB::TraceError(kFileComponent, "Memory buffer in file was disabled. Linearization skipped.");
+  return !m_callerStream || ZEB::CopyAll(m_workStream, m_callerStream) || Fail(this, PDF_E_FILECREATE);
+}
+
+// The plain file stays in place until the linearized one is complete.
+bool CFile::LinearizeFile(const CLinearizationSecurity& security) {
+  const ZEB::CFile output(m_workStream->GetFileName());
+  const ZEB::CFile temporary(ZEB::CreateTempFileName(output.GetDirectory().GetPath(), u"qnl").value_or(u""));
+  const std::string& path = output.GetPathText();
+  const std::string& temporaryPath = temporary.GetPathText();
+  m_workStream = m_outputStream = nullptr;
+
+  std::error_code error;
+  if (temporary.HasPath() && SaveLinearized(path, security.userPassword, temporaryPath, security)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error) std::filesystem::permissions(temporaryPath, status.permissions(), error);
+    std::filesystem::rename(temporaryPath, path, error);
+    if (!error) return true;
+    ZEB::TraceError(kFileComponent, "Error %d renaming file %s to file %s.", error.value(), temporaryPath, path);
+  } else {
+    ZEB::TraceError(kFileComponent, "Linearization of output file failed.");
+  }
+  if (temporary.HasPath() && !std::filesystem::remove(temporaryPath, error)) {
+    ZEB::TraceError(kFileComponent, "Error %d removing temp file %s.", error.value(), temporaryPath);
+  }
+  return false;
+}
+
+bool CFile::LinearizeIntoCallerStream(const CLinearizationSecurity& security) {
+  const std::optional<std::vector<uint8_t>> plain = ZEB::ReadAll(m_workStream);
+  if (plain && SaveLinearizedMemory(*plain, security.userPassword, m_callerStream, security)) return true;
+  ZEB::TraceError(kFileComponent, "Linearization of output file failed.");
+  ZEB::CopyAll(m_workStream, m_callerStream);
+  return false;
+}
+
+}  // namespace PDF

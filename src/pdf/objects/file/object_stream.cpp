@@ -1,0 +1,144 @@
+#include "pdf/objects/file/object_stream.h"
+
+#include "base/bytes.h"
+#include "base/trace.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/file/xref_table.h"
+#include "pdf/objects/syntax/generator.h"
+#include "pdf/objects/syntax/parser.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kComponent = "libdocmill";
+constexpr int64_t kNoOffset = -1;
+constexpr int64_t kMaxDecodedSize = int64_t{256} << 20;
+
+// What a member saves against an object of its own, and how many members it takes to pay for the stream.
+constexpr int64_t kBytesSavedPerMember = 20;
+constexpr int64_t kMembersToBreakEven = 6;
+
+}  // namespace
+
+CObjectStream::CObjectStream(CObjectPtr stream)
+    : m_stream(std::move(stream)), m_file(m_stream.GetFile()), m_number(m_stream.GetObjNumber()) {}
+
+CObjectStream::~CObjectStream() {
+  if (m_data) ZEB::TraceInfo(kComponent, "Unloading ObjStm %d.", m_number);
+}
+
+bool CObjectStream::Load() {
+  if (m_loaded) return *m_loaded;
+  m_loaded = false;  // The answer while loading, should the stream depend on one of its own members.
+  ZEB::TraceInfo(kComponent, "Loading ObjStm %d.", m_number);
+  m_count = m_stream["N"].GetIntegerValue();
+  m_first = m_stream["First"].GetInteger64Value();
+  if (m_count != 0 && (m_first <= 0 || m_first > kMaxDecodedSize)) {
+    ZEB::TraceError(kComponent, "Invalid first object position in compressed object stream %d", m_number);
+    return false;
+  }
+  if (!ReadData()) return false;
+  ReadIndex();
+  m_loaded = true;
+  return true;
+}
+
+// The members before a damaged place stay readable.
+bool CObjectStream::ReadData() {
+  const ZEB::CStreamPtr decoded = m_stream.GetDecodedStream();
+  if (!ZEB::IsUsable(decoded)) return false;
+  m_data = ZEB::MakeObject<ZEB::CMemoryStream>();
+  m_data->CopyFrom(decoded.Get(), kMaxDecodedSize + 1);
+  if (m_data->GetLength() > kMaxDecodedSize) m_data = nullptr;
+  return static_cast<bool>(m_data);
+}
+
+void CObjectStream::ReadIndex() {
+  CScanner scanner(ZEB::MakeObject<ZEB::CMemoryInputStream>(m_data), m_file, m_file->GetCompliance());
+  const auto nextIsInteger = [&scanner] { return scanner.NextToken() && scanner.GetType() == Token::Integer; };
+  while (std::ssize(m_members) < std::min(m_count, kMaxObjectNumber) && nextIsInteger()) {
+    Member& member = m_members.emplace_back(Member{scanner.GetInteger(), kNoOffset});
+    if (!nextIsInteger()) break;
+    member.offset = scanner.GetInteger();
+  }
+}
+
+CObjectPtr CObjectStream::GetObject(const CObjectPtr& object, int index) {
+  if (!Load()) return {};
+  if (index < 0 || index >= m_count) {
+    ZEB::TraceError(kComponent, "Requested object index %d exceeds object stream index of object stream %d.", index,
+                    m_number);
+    return {};
+  }
+  const Member member = index < std::ssize(m_members) ? m_members[index] : Member{};
+  if (member.number != object.GetObjNumber()) {
+    ZEB::TraceError(kComponent, "Object number mismatch in compressed object stream %d: %d %d", m_number,
+                    object.GetObjNumber(), member.number);
+    return {};
+  }
+  if (member.offset < 0) {
+    ZEB::TraceError(kComponent, "Invalid object position in compressed object stream %d", m_number);
+    return {};
+  }
+
+  // Taken out while in use, because whoever hears a report may ask for another member.
+  std::unique_ptr<CParser> parser = std::move(m_parser);
+  if (!parser) parser = std::make_unique<CParser>(m_file, ZEB::MakeObject<ZEB::CMemoryInputStream>(m_data));
+  parser->GetScanner().SetCompliance(m_file->GetCompliance());
+  CObjectPtr value = parser->ReadObjectStreamMember(object, m_first + member.offset);
+  if (!m_writer) m_parser = std::move(parser);
+  if (!value) {
+    ZEB::TraceInfo(kComponent, "Failed to parse compressed object %d at index %d in object stream %d.", member.number,
+                   index, m_number);
+  }
+  return value;
+}
+
+bool CObjectStream::Add(const CObjectPtr& object) {
+  if (!m_writer) {
+    m_data = ZEB::MakeObject<ZEB::CMemoryStream>();
+    m_writer = std::make_unique<CGenerator>(m_data, CGenerator::Framing::ObjectStream);
+    m_loaded = true;
+  }
+  const int number = object.GetObjNumber();
+  RemoveMember(number);
+  m_members.push_back({number, m_data->GetLength()});
+  m_count = static_cast<int>(m_members.size());
+  m_writer->WriteIndirectObject(object);
+  if (!m_writer->Flush()) return false;
+  m_file->GetXRefTable().AddCompressed(number, m_number, m_count - 1);
+  return true;
+}
+
+void CObjectStream::RemoveMember(int number) {
+  CXRefTable& table = m_file->GetXRefTable();
+  if (table.GetObjectStreamNumber(number) != m_number) return;
+  const int removed = table.GetObjectStreamIndex(number);
+  m_members.erase(m_members.begin() + removed);
+  for (int index = removed; index < std::ssize(m_members); ++index) {
+    const auto moved = static_cast<int>(m_members[index].number);
+    if (table.GetObjectStreamNumber(moved) == m_number) table.SetObjectStreamIndex(moved, index);
+  }
+}
+
+std::optional<int64_t> CObjectStream::Flush() {
+  if (!m_writer) return 0;
+  std::string index;
+  for (const Member& member : m_members) index += CGenerator::Printf("%d %d ", member.number, member.offset);
+  index.back() = '\n';
+  m_stream.AddEntry("Type", MakeName("ObjStm"));
+  m_stream.AddEntry("N", MakeInteger(m_count));
+  m_stream.AddEntry("First", MakeInteger(std::ssize(index)));
+  {
+    const ZEB::CStreamPtr encoder = m_stream.GetEncodeFilter("FlateDecode");
+    if (!encoder->WriteAll(ZEB::AsBytes(index)) || !encoder->WriteAll(m_data->GetBytes())) return std::nullopt;
+  }
+  const ZEB::CStreamPtr encoded = m_stream.GetStream();
+  const int64_t saved =
+      (m_count - kMembersToBreakEven) * kBytesSavedPerMember - encoded->GetLength() + m_data->GetLength();
+  if (encoded->HasWriteFailed() || !m_stream.Flush()) return std::nullopt;
+  ZEB::TraceInfo("PDF Object Stream", "Flushed ObjStm %d (saved bytes: %d)", m_number, saved);
+  return saved;
+}
+
+}  // namespace PDF

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pdf/objects/object_ptr.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+
+class CGenerator;
+class CParser;
+
+// An object stream (ISO 32000-1, 7.5.7) that is being read, or one that objects are being collected for.
+class CObjectStream : public ZEB::CObject {
+ public:
+  explicit CObjectStream(CObjectPtr stream);
+  ~CObjectStream() override;
+
+  int GetNumber() const { return m_number; }
+  // Of the decoded or collected data.
+  size_t GetDataSize() const { return m_data ? m_data->GetBytes().size() : 0; }
+
+  // Decodes the stream and reads its index, once.
+  bool Load();
+  // Reads the value of `object`, which is to be found at that index.
+  CObjectPtr GetObject(const CObjectPtr& object, int index);
+
+  // Writes the value of a changed object into the collected data, and enters that in the cross-reference table.
+  bool Add(const CObjectPtr& object);
+  // Writes the collected objects to the file. Returns an estimate of the bytes that this has saved.
+  std::optional<int64_t> Flush();
+
+ private:
+  struct Member {
+    int64_t number;
+    int64_t offset;
+  };
+
+  bool ReadData();
+  void ReadIndex();
+  void RemoveMember(int number);
+
+  CObjectPtr m_stream;
+  CFile* m_file;
+  int m_number;
+  int m_count = 0;
+  int64_t m_first = 0;
+  std::vector<Member> m_members;
+  ZEB::CObjectPtr<ZEB::CMemoryStream> m_data;
+  std::optional<bool> m_loaded;
+  std::unique_ptr<CParser> m_parser;
+  std::unique_ptr<CGenerator> m_writer;
+};
+
+}  // namespace PDF

@@ -1,0 +1,180 @@
+#include "pdf/objects/file/structure_reader.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "base/scoped_value.h"
+#include "base/trace.h"
+#include "pdf/objects/error.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/file/xref_table.h"
+#include "pdf/objects/trace_components.h"
+
+namespace PDF {
+namespace {
+
+constexpr int64_t kNoSection = -1;
+
+}  // namespace
+
+bool CStructureReader::Read() {
+  if (!m_parser.ParseHeader()) return false;
+  DetectLinearization();
+  m_file.m_xref->Clear();
+  m_file.m_recoveryDone = false;
+
+  if (const std::optional<int64_t> position = m_parser.ReadStartXRef()) {
+    m_file.m_lastXRefPosition = *position;
+    WalkSections(*position);
+    ApplySections();
+  }
+  if (!RecoverIfNeeded()) return false;
+  m_file.m_parsed = true;
+  OrderRevisionEnds();
+  return static_cast<bool>(m_file.m_root);
+}
+
+// ISO 32000-1, F.3.3.
+void CStructureReader::DetectLinearization() {
+  const ZEB::CScopeExit restore([this, parent = m_file.GetParentContext()] { m_file.SetParentContext(parent); });
+  m_file.SetParentContext(nullptr);
+  if (!m_parser.Seek(0) || !m_parser.GetScanner().NextToken()) return;
+  const int64_t position = m_parser.GetScanner().GetTokenPosition() - m_file.GetHeader().offset;
+  const CObjectPtr first = m_parser.ReadIndirectObject(
+      ZEB::MakeObject<CIndirectObject>(CIndirectObject::kUnknownGeneration, &m_file, position));
+  if (first.IsDictionary() && first["Linearized"].GetRealValue() >= 1 &&
+      first["L"].GetInteger64Value() == m_file.m_workStream->GetLength()) {
+    m_file.m_linearizationDictionary = first;
+  }
+}
+
+void CStructureReader::Fail(uint32_t code) {
+  m_file.ReportError(code);
+  m_isBroken = true;
+}
+
+void CStructureReader::WalkSections(int64_t position) {
+  ZEB::CVisitedSet<int64_t> visited;
+  while (position != kNoSection) {
+    const CObjectPtr trailer = position > 0 && visited.Visit(position) ? m_parser.ReadTrailerAt(position) : nullptr;
+    if (!trailer) return Fail(PDF_E_XREF);
+    if (!IsAcceptable(trailer)) return Fail(PDF_E_TRAILER);
+    MergeTrailer(trailer);
+    AddSection(position, trailer);
+    if (const int64_t hybrid = trailer["XRefStm"].GetInteger64Value(); hybrid > 0) AddHybridPart(hybrid);
+    position = trailer["Prev"].GetInteger64Value(kNoSection);
+  }
+}
+
+bool CStructureReader::IsAcceptable(const CObjectPtr& trailer) const {
+  if (!trailer.IsDictionary()) return false;
+  if (trailer.Has("Root")) return true;
+  if (m_file.m_linearizationDictionary) return static_cast<bool>(m_file.m_root);
+  return trailer["Size"].IsInteger() || trailer["Prev"].IsInteger();
+}
+
+void CStructureReader::MergeTrailer(const CObjectPtr& trailer) {
+  const bool isNewest = !m_file.m_trailer;
+  if (isNewest) m_file.m_trailer = trailer.Resolve();
+  if (!m_file.m_root) m_file.m_root = trailer["Root"];
+  if (!m_file.m_encrypt) m_file.m_encrypt = trailer["Encrypt"];
+  if (!m_file.m_info) m_file.m_info = trailer["Info"];
+  MergeFileID(trailer["ID"], isNewest);
+}
+
+void CStructureReader::MergeFileID(const CObjectPtr& id, bool isNewest) {
+  if (!id.IsArray() || id.GetSize() != 2) return;
+  const CFile::FileID parts = {id[0].GetStringValue(), id[1].GetStringValue()};
+  if (isNewest) {
+    m_file.m_fileId = parts;
+  } else if (m_file.GetCompliance().part == 1 && m_file.m_linearizationDictionary && !m_file.m_fileId[0].empty() &&
+             parts != m_file.m_fileId) {
+    m_file.ReportError(PDF_W_LINEARID);  // ISO 19005-1, 6.1.3.
+  }
+}
+
+void CStructureReader::AddSection(int64_t position, const CObjectPtr& trailer) {
+  XRefFormat& format = m_file.m_xrefFormat;
+  const bool isStream = trailer.IsIndirect();
+  m_sections.push_back({position, isStream ? trailer : nullptr});
+  if (format == XRefFormat::Undecided) {
+    format = isStream ? XRefFormat::Stream : XRefFormat::Table;
+    m_file.m_useObjectStreams = isStream;
+  } else if (isStream != (format == XRefFormat::Stream)) {
+    ZEB::TraceInfo(kFileComponent, "File XRef type %d contains XRef %s.", format, isStream ? "stream" : "table");
+  }
+}
+
+void CStructureReader::AddHybridPart(int64_t position) {
+  if (const CObjectPtr stream = m_parser.ReadTrailerAt(position); stream.IsStream()) {
+    m_sections.push_back({position, stream, true});
+  }
+  if (m_file.m_xrefFormat == XRefFormat::Stream) {
+    ZEB::TraceInfo(kFileComponent, "File XRef type %d contains XRefStm entry.", m_file.m_xrefFormat);
+  } else {
+    m_file.m_xrefFormat = XRefFormat::Hybrid;
+  }
+}
+
+void CStructureReader::ApplySections() {
+  using enum CXRefTable::HybridMode;
+  CXRefTable& table = *m_file.m_xref;
+  // Repairs made while the table is incomplete would be guesses.
+  const ZEB::CScopedValue noRecovery(m_file.m_recoveryDone, true);
+  for (const Section& section : m_sections | std::views::reverse) {
+    if (section.isHybridPart) table.SetHybridMode(Hide);
+    const bool isApplied = section.stream ? m_parser.ParseXRefStream(section.stream, table)
+                                          : m_parser.ParseXRefTable(section.position, table);
+    table.SetHybridMode(section.isHybridPart && isApplied ? Protect : Normal);
+    if (!isApplied) return Fail(PDF_E_XREF);
+    m_hasAppliedSection = true;
+    if (section.stream && m_file.ValidatesStructure()) CheckXRefStream(section);
+  }
+}
+
+void CStructureReader::CheckXRefStream(const Section& section) {
+  const int number = section.stream.GetObjNumber();
+  if (m_file.m_xref->FindEntry(number).first != section.position) m_file.ReportError(CError(SVAL_W_XREFOFF, number));
+  if (!m_xrefStreamNumbers.Visit(number)) m_file.ReportError(CError(SVAL_E_XREF, number));
+}
+
+bool CStructureReader::RecoverIfNeeded() {
+  const CXRefTable& table = *m_file.m_xref;
+  const bool hasEntries = table.GetSize() > 0;
+  if (!hasEntries || !table.HasObjectZero()) {
+    m_file.ReportError(PDF_E_TRAILER);
+  } else if (!m_file.m_root) {
+    m_file.ReportError(PDF_E_ROOT);
+  }
+  FreeMissingObjects();
+  const bool hasRoot = DoesRootResolve();
+  if (hasEntries && hasRoot && !m_isBroken) return true;
+  return m_file.RecoverXRef(m_hasAppliedSection && hasEntries ? RecoveryMode::CollectRepairs : RecoveryMode::Rebuild,
+                            hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take);
+}
+
+// Those that a trailer refers to but no section lists.
+void CStructureReader::FreeMissingObjects() {
+  CXRefTable& table = *m_file.m_xref;
+  for (int number = 0; number < table.GetSize(); ++number) {
+    const CXRefEntry& entry = table.FindEntry(number);
+    if (entry.kind == CXRefEntry::Kind::InUse && entry.first < 0) table.Delete(number);
+  }
+  table.UnloadAll();
+}
+
+bool CStructureReader::DoesRootResolve() const {
+  const CObjectPtr& root = m_file.m_root;
+  // An object stream cannot be decrypted yet.
+  if (m_file.m_encrypt && m_file.m_xref->GetObjectStreamNumber(root.GetObjNumber()) >= 0) return true;
+  return !root.IsNull();
+}
+
+void CStructureReader::OrderRevisionEnds() {
+  std::vector<int64_t>& ends = m_file.m_revisionEnds;
+  std::ranges::reverse(ends);
+  // The first-page section of a linearized file is no revision.
+  if (ends.size() >= 2 && ends[1] < ends[0]) ends.erase(ends.begin() + 1);
+}
+
+}  // namespace PDF

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/walk_guards.h"
+#include "pdf/objects/syntax/parser.h"
+
+namespace PDF {
+
+// Fills a file's trailer entries and cross-reference table from its chain of sections (ISO 32000-1, 7.5), and turns to
+// recovery if that is broken.
+class CStructureReader {
+ public:
+  CStructureReader(CFile& file, CParser& parser) : m_file(file), m_parser(parser) {}
+
+  // False if there is no header or no catalog to be had.
+  bool Read();
+
+ private:
+  struct Section {
+    int64_t position;
+    CObjectPtr stream;  // Empty for a classic table.
+    // The XRefStm of the table before it in the list.
+    bool isHybridPart = false;
+  };
+
+  void DetectLinearization();
+  void WalkSections(int64_t position);
+  bool IsAcceptable(const CObjectPtr& trailer) const;
+  void MergeTrailer(const CObjectPtr& trailer);
+  void MergeFileID(const CObjectPtr& id, bool isNewest);
+  void AddSection(int64_t position, const CObjectPtr& trailer);
+  void AddHybridPart(int64_t position);
+  void ApplySections();
+  void CheckXRefStream(const Section& section);
+  void Fail(uint32_t code);
+
+  bool RecoverIfNeeded();
+  void FreeMissingObjects();
+  bool DoesRootResolve() const;
+  void OrderRevisionEnds();
+
+  CFile& m_file;
+  CParser& m_parser;
+  std::vector<Section> m_sections;  // The newest first.
+  ZEB::CVisitedSet<int> m_xrefStreamNumbers;
+  bool m_isBroken = false;
+  bool m_hasAppliedSection = false;
+};
+
+}  // namespace PDF

@@ -1,0 +1,152 @@
+#include <optional>
+#include <vector>
+
+#include "base/trace.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/file/object_loader.h"
+#include "pdf/objects/file/xref_table.h"
+#include "pdf/objects/syntax/parser.h"
+#include "pdf/objects/trace_components.h"
+
+namespace PDF {
+
+// Finds the objects and trailers of a file by reading all its tokens. It has a parser of its own, because the file's
+// may be in the middle of the object that needs the repair.
+class CXRefRecovery {
+ public:
+  explicit CXRefRecovery(CFile& file) : m_file(file), m_parser(&file), m_scanner(m_parser.GetScanner()) {}
+
+  bool Run(RecoveryMode mode, RecoveredTrailer trailer) {
+    m_file.m_repairXRef->Clear();
+    if (mode == RecoveryMode::Rebuild) {
+      m_file.m_parsed = false;
+      m_file.m_loader->DropObjectStreams();
+      m_file.m_xref->Clear();
+      m_file.m_header.offset = 0;
+    }
+    Scan();
+    for (const Definition& definition : m_definitions) {
+      if (mode == RecoveryMode::Rebuild) {
+        Store(*m_file.m_xref, definition);
+      } else if (IsBetterThanEntry(definition)) {
+        Store(*m_file.m_repairXRef, definition);
+      }
+    }
+
+    for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
+    const bool takesTrailer = trailer == RecoveredTrailer::Take && !m_trailerPositions.empty();
+    if (takesTrailer) TakeTrailers();
+    if (mode == RecoveryMode::Rebuild || takesTrailer) m_file.NotifyRepaired();
+
+    if (trailer == RecoveredTrailer::Take && !(takesTrailer && HasRoot())) {
+      m_file.ReportError(takesTrailer ? PDF_E_ROOT : PDF_E_TRAILER);
+      return false;
+    }
+    if (mode == RecoveryMode::Rebuild) m_file.m_parsed = true;
+    return true;
+  }
+
+ private:
+  struct Definition {
+    int number;
+    int generation;
+    int64_t position;
+  };
+
+  struct Integer {
+    int64_t value;
+    int64_t position;
+  };
+
+  static void Store(CXRefTable& table, const Definition& definition) {
+    table.AddEntry(definition.number, definition.generation, definition.position);
+  }
+
+  void Scan() {
+    std::optional<Integer> number;
+    std::optional<Integer> generation;
+    m_scanner.Rewind();
+    while (m_scanner.NextToken()) {
+      const Token type = m_scanner.GetType();
+      if (type == Token::Integer) {
+        number = std::exchange(generation, Integer{m_scanner.GetInteger(), m_scanner.GetTokenPosition()});
+        continue;
+      }
+      if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber) {
+        m_definitions.push_back({static_cast<int>(number->value), static_cast<int>(generation->value),
+                                 number->position - m_file.GetHeader().offset});
+      } else if (type == Token::Stream) {
+        m_scanner.FindEndstream();
+      } else if (type == Token::Trailer) {
+        m_trailerPositions.push_back(m_scanner.GetTokenPosition());
+      }
+      number = generation = std::nullopt;
+    }
+  }
+
+  bool IsBetterThanEntry(const Definition& definition) {
+    const CObjectPtr object = m_file.GetObject(definition.number, definition.generation);
+    if (!object) return true;
+    if (object.Tell() == definition.position) return false;
+    if (object.Tell() <= 0) return !object.GetValueObject();
+    return !BeginsDefinition(object.Tell(), definition.number);
+  }
+
+  bool BeginsDefinition(int64_t position, int number) {
+    const auto nextIs = [this](Token type) { return m_scanner.NextToken() && m_scanner.GetType() == type; };
+    const std::optional<int64_t> absolute = ZEB::OffsetPosition(m_file.GetHeader().offset, position);
+    return absolute && m_scanner.GetInput()->Seek(*absolute) && nextIs(Token::Integer) &&
+           m_scanner.GetInteger() == number && nextIs(Token::Integer) && nextIs(Token::Obj);
+  }
+
+  // A reference that was read before the recovery may stand for an entry that no longer exists.
+  void Rebind(CObjectPtr& reference) {
+    if (!reference.IsIndirect()) return;
+    const CObjectPtr current = m_file.ResolveReference(reference.GetObjNumber(), reference.GetGenNumber(), &m_file);
+    if (current) reference = current;
+  }
+
+  // Only now, since the first trailer of a linearized file precedes the objects that it refers to.
+  void TakeTrailers() {
+    for (const int64_t position : m_trailerPositions) {
+      if (!m_scanner.GetInput()->Seek(position) || !m_scanner.NextToken()) continue;
+      const CObjectPtr trailer = m_file.m_trailer = m_parser.ParseTrailer();
+      if (trailer.Has("Root")) m_file.m_root = trailer["Root"];
+      if (trailer.Has("Encrypt")) m_file.m_encrypt = trailer["Encrypt"];
+      if (trailer.Has("Info")) m_file.m_info = trailer["Info"];
+      if (const CObjectPtr id = trailer["ID"]; id.IsArray() && id.GetSize() == 2) {
+        m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
+      }
+    }
+  }
+
+  bool HasRoot() const {
+    const int number = m_file.m_root.GetObjNumber();
+    return number >= 1 && number < m_file.GetObjectCount();
+  }
+
+  CFile& m_file;
+  CParser m_parser;
+  CScanner& m_scanner;
+  std::vector<Definition> m_definitions;
+  std::vector<int64_t> m_trailerPositions;
+};
+
+bool CFile::RecoverXRef(RecoveryMode mode, RecoveredTrailer trailer) {
+  if (!IsOpen()) return false;
+  ZEB::TraceError(kFileComponent, "Recover XRef table.");
+  m_recoveryDone = true;
+  return CXRefRecovery(*this).Run(mode, trailer);
+}
+
+bool CFile::RepairObject(int number) {
+  if (!m_recoveryDone) RecoverXRef(RecoveryMode::CollectRepairs, RecoveredTrailer::Ignore);
+  const CXRefEntry& found = m_repairXRef->FindEntry(number);
+  if (found.kind != CXRefEntry::Kind::InUse) return false;
+  m_xref->AddEntry(number, found.second, found.first);
+  m_repairXRef->Delete(number);
+  NotifyRepaired();
+  return true;
+}
+
+}  // namespace PDF

@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "base/trace.h"
+#include "pdf/objects/file/xref_table.h"
+#include "streams/buffered_input_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kComponent = "XRef Stream";
+constexpr int kFieldCount = 3;
+constexpr int64_t kMaxFieldWidth = 8;
+
+using Widths = std::array<size_t, kFieldCount>;
+
+struct Subsection {
+  int first;
+  int count;
+};
+
+std::optional<Widths> ReadWidths(const CObjectPtr& array) {
+  Widths widths{};
+  for (int i = 0; i < kFieldCount; ++i) {
+    const int64_t width = array[i].GetInteger64Value();
+    if (width < 0 || width > kMaxFieldWidth) return std::nullopt;
+    widths[i] = width;
+  }
+  if (widths == Widths{}) return std::nullopt;
+  return widths;
+}
+
+// Nothing if they name a number that is too high, or more entries than there are numbers.
+std::optional<std::vector<Subsection>> ReadSubsections(const CObjectPtr& stream) {
+  constexpr int64_t kMaxEntries = kMaxObjectNumber + 1;
+  const CObjectPtr index = stream["Index"].IsArray() ? stream["Index"] : MakeArray({MakeInteger(0), stream["Size"]});
+  std::vector<Subsection> subsections;
+  int64_t total = 0;
+  for (int i = 0; i + 1 < index.GetSize(); i += 2) {
+    const int64_t first = index[i].GetInteger64Value();
+    const int64_t count = index[i + 1].GetInteger64Value();
+    if (first < 0 || count < 0 || count > kMaxEntries - std::max(first, total)) return std::nullopt;
+    total += count;
+    subsections.push_back({static_cast<int>(first), static_cast<int>(count)});
+  }
+  return subsections;
+}
+
+// ISO 32000-1, table 18.
+void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
+  enum Type : uint64_t { kFree, kInUse, kCompressed };
+  ZEB::CByteReader reader(bytes);
+  const uint64_t type = widths[0] == 0 ? uint64_t{kInUse} : reader.ReadUInt(widths[0]);
+  const uint64_t first = reader.ReadUInt(widths[1]);
+  const auto second = static_cast<uint32_t>(reader.ReadUInt(widths[2]));
+  if (type == kFree) {
+    table.AddFree(number, second, static_cast<uint32_t>(first));
+  } else if (type == kInUse) {
+    table.AddEntry(number, second, static_cast<int64_t>(first));
+  } else if (type == kCompressed) {
+    if (first <= kMaxObjectNumber) table.AddCompressed(number, static_cast<int>(first), second);
+  } else {
+    ZEB::TraceError(kComponent, "Invalid object type %d", type);
+  }
+}
+
+}  // namespace
+
+bool CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
+  if (stream["Size"].GetIntegerValue() == 0) return false;
+  const std::optional<Widths> widths = ReadWidths(stream["W"]);
+  const std::optional<std::vector<Subsection>> subsections = ReadSubsections(stream);
+  if (!widths || !subsections) return false;
+  const ZEB::CStreamPtr decoded = stream.GetDecodedStream();
+  if (!ZEB::IsUsable(decoded)) {
+    ZEB::TraceError(kComponent, "Stream not readable");
+    return false;
+  }
+
+  const auto input = ZEB::MakeObject<ZEB::CBufferedInputStream>(decoded);
+  std::vector<uint8_t> entry((*widths)[0] + (*widths)[1] + (*widths)[2]);
+  bool hasProgress = false;
+  for (const Subsection& subsection : *subsections) {
+    for (int i = 0; i < subsection.count; ++i) {
+      if (input->OnRead(entry) != entry.size()) {
+        ZEB::TraceError(kComponent, "Stream is too short.");
+        return hasProgress;
+      }
+      StoreEntry(*this, subsection.first + i, entry, *widths);
+      hasProgress = true;
+    }
+    hasProgress = true;
+  }
+  return true;
+}
+
+}  // namespace PDF

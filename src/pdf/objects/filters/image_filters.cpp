@@ -1,0 +1,237 @@
+#include "pdf/objects/filters/image_filters.h"
+
+#include <algorithm>
+
+#include "base/trace.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/filters/image_facts.h"
+#include "pdf/objects/trace_components.h"
+#include "streams/buffer_stream.h"
+#include "streams/cached_input_stream.h"
+#include "streams/filters/ccitt_fax.h"
+#include "streams/filters/dct.h"
+#include "streams/filters/jbig2.h"
+#include "streams/filters/jpeg_segments.h"
+#include "streams/filters/jpx.h"
+
+namespace PDF {
+namespace {
+
+using ZEB::TJPXCheck;
+using ZEB::TJPXColorSpace;
+
+CCompliance GetCompliance(const CObjectPtr& object) {
+  return object.GetFile() ? object.GetFile()->GetCompliance() : CCompliance();
+}
+
+ZEB::CCCITTFaxParameters ReadFaxParameters(const CObjectPtr& parameters) {
+  ZEB::CCCITTFaxParameters fax;
+  fax.k = parameters["K"].GetIntegerValue(fax.k);
+  fax.columns = parameters["Columns"].GetIntegerValue(fax.columns);
+  fax.rows = parameters["Rows"].GetIntegerValue(fax.rows);
+  fax.damagedRowsBeforeError = parameters["DamagedRowsBeforeError"].GetIntegerValue(fax.damagedRowsBeforeError);
+  fax.blackIs1 = parameters["BlackIs1"].GetBooleanValue(fax.blackIs1);
+  fax.encodedByteAlign = parameters["EncodedByteAlign"].GetBooleanValue(fax.encodedByteAlign);
+  fax.endOfLine = parameters["EndOfLine"].GetBooleanValue(fax.endOfLine);
+  fax.endOfBlock = parameters["EndOfBlock"].GetBooleanValue(fax.endOfBlock);
+  return fax;
+}
+
+void ReportJpegSegments(const CObjectPtr& image, ZEB::TJpegSegments found, bool reportsDamage) {
+  using enum ZEB::TJpegSegment;
+  constexpr ZEB::TJpegSegment kRequired[] = {StartOfImage,      EndOfImage,   HuffmanFrame,
+                                             QuantizationTable, HuffmanTable, StartOfScan};
+  if (!std::ranges::all_of(kRequired, [found](auto segment) { return found.Has(segment); }))
+    image.ReportError(PDF_W_DCTSEG);
+  if (found.Has(ArithmeticFrame)) image.ReportError(PDF_E_INVDCT);
+  if (found.Has(Damaged) && reportsDamage) image.ReportError(SVAL_W_INVDCT);
+}
+
+bool HasImageFilter(const CObjectPtr& stream) {
+  const CObjectPtr filter = stream.Has("Filter") ? stream["Filter"] : stream["F"];
+  for (const CObjectPtr& name : (filter.IsArray() ? filter : MakeArray({filter})).Elements()) {
+    if (name.EqualsAnyName({"JBIG2Decode", "JPXDecode", "DCTDecode", "DCT"})) return true;
+  }
+  return false;
+}
+
+ZEB::CStreamPtr ReadJBIG2Globals(const CFilterRequest& request) {
+  const CObjectPtr globals = request.parameters["JBIG2Globals"];
+  if (!globals.IsStream()) return {};
+  if (HasImageFilter(globals)) {
+    if (ZEB::IsReported(request.object.Get(), PDF_E_VALPROHIB)) {
+      request.object.ReportError(PDF_E_VALPROHIB,
+                                 {{"key", "Filter"}, {"val", "/JBIG2Decode, /JPXDecode, or /DCTDecode"}});
+    }
+    return {};
+  }
+  std::optional<std::vector<uint8_t>> data = globals.GetDecodedData();
+  return data ? ZEB::MakeObject<ZEB::CBufferStream>(std::move(*data)) : nullptr;
+}
+
+// ISO 19005-2, 6.2.8.3.
+void CheckJPX(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXParameters& found) {
+  const auto require = [&](TJPXCheck check, uint32_t code) {
+    if (!found.checks.Has(check)) image.ReportError(code);
+  };
+  const bool usesOpacity = image["SMaskInData"].GetIntegerValue() != 0;
+  if (GetCompliance(image).part >= 2) {
+    const uint32_t channels = found.palette.empty() ? found.components : found.paletteChannels;
+    if (channels != 1 && channels != 3 && channels != 4) image.ReportError(PDF_W_JPXNUMCHAN, {{"n", channels}});
+    require(TJPXCheck::OneBestColorSpecification, PDF_W_JPXCOLRAPPROX);
+    require(TJPXCheck::ValidMethod, PDF_W_JPXCOLRMETH);
+    require(TJPXCheck::EqualColorDepths, PDF_W_JPXCLRBD);
+    require(TJPXCheck::DepthsInRange, PDF_W_JPXBITDEPTH);
+    if (!facts.colorSpace) require(TJPXCheck::NoCIEJab, PDF_W_JPXCIEJAB);
+    if (usesOpacity) require(TJPXCheck::ValidOpacity, PDF_E_JPXOPACITY);
+  } else if ((usesOpacity && !found.checks.Has(TJPXCheck::ValidOpacity)) ||
+             !found.checks.Has(TJPXCheck::EqualColorDepths) || !found.checks.Has(TJPXCheck::DepthsInRange)) {
+    image.ReportError(PDF_E_JPXINVALID);
+  }
+  if (found.checks.Has(TJPXCheck::DataError)) image.ReportError(PDF_E_JPXINVALID);
+  if (found.checks.Has(TJPXCheck::DataWarning)) image.ReportError(PDF_W_JPXINVALID);
+}
+
+void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXParameters& found) {
+  constexpr std::string_view kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+  if (const auto kind = static_cast<size_t>(found.colorSpace); !facts.colorSpace && kind < std::size(kDeviceSpaces)) {
+    CObjectPtr space = MakeName(kDeviceSpaces[kind]);
+    if (const int64_t entries = found.GetPaletteEntries(); entries > 0) {
+      space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(found.palette)});
+    }
+    image.AddEntry("ColorSpace", space);
+  }
+  if (!facts.hasBitsPerComponent && found.bitsPerComponent != 0) {
+    image.AddEntry("BitsPerComponent", MakeInteger(found.bitsPerComponent));
+  }
+}
+
+std::vector<uint8_t> ReadLookupTable(const CObjectPtr& table) {
+  if (table.IsStream()) return table.GetDecodedData().value_or(std::vector<uint8_t>());
+  const CString bytes = table.GetStringValue();
+  return {bytes.begin(), bytes.end()};
+}
+
+void SetJPXColorSpace(ZEB::CJPXParameters& jpx, const CObjectPtr& colorSpace) {
+  const CColorSpaceFacts space = CColorSpaceFacts::Of(colorSpace);
+  if (space.family == "Lab") {
+    const CObjectPtr range = colorSpace[1]["Range"];
+    jpx.colorSpace = TJPXColorSpace::Lab;
+    jpx.aRange = {range[0].GetIntegerValue(jpx.aRange.min), range[1].GetIntegerValue(jpx.aRange.max)};
+    jpx.bRange = {range[2].GetIntegerValue(jpx.bRange.min), range[3].GetIntegerValue(jpx.bRange.max)};
+  } else if (space.components == 3) {
+    jpx.colorSpace = TJPXColorSpace::RGB;
+  } else if (space.components == 4) {
+    jpx.colorSpace = TJPXColorSpace::CMYK;
+  } else if (space.components > 1) {
+    ZEB::TraceError(kFilterComponent, "Unsupported color space for JXP filter: Type=%d, nComponents=%d.",
+                    space.familyCode, space.components);
+  }
+}
+
+}  // namespace
+
+ZEB::CStreamPtr CreateCCITTFaxDecoder(const CFilterRequest& request) {
+  ZEB::CCCITTFaxParameters fax = ReadFaxParameters(request.parameters);
+  if (fax.rows == 0 && !fax.endOfBlock) fax.rows = static_cast<int32_t>(CImageFacts::Of(request.object).height);
+  return ZEB::MakeObject<ZEB::CCCITTFaxDecodeFilter>(request.stream, fax, request.object.Get());
+}
+
+ZEB::CStreamPtr CreateCCITTFaxEncoder(const CFilterRequest& request) {
+  ZEB::CCCITTFaxParameters fax = ReadFaxParameters(request.parameters);
+  if (fax.rows == 0) fax.rows = static_cast<int32_t>(CImageFacts::Of(request.object).height);
+  return ZEB::MakeObject<ZEB::CCCITTFaxEncodeFilter>(request.stream, fax, request.object.Get());
+}
+
+ZEB::CStreamPtr CreateDCTDecoder(const CFilterRequest& request) {
+  const CImageFacts image = CImageFacts::Of(request.object);
+  const CFile* file = request.object.GetFile();
+  ZEB::CDCTParameters dct;
+  dct.width = image.width;
+  dct.height = image.height;
+  dct.reportAllWarnings = file && file->ValidatesStructure();
+  if (request.parameters) {
+    dct.colorTransform = request.parameters["ColorTransform"].GetIntegerValue(dct.colorTransform);
+  } else {
+    const bool isTransformed = image.space.components == 3 || image.space.family.empty();
+    dct.colorTransform = isTransformed ? dct.kYCbCrTransform : dct.kNoTransform;
+  }
+
+  ZEB::CStreamPtr source = request.stream;
+  if (GetCompliance(request.object).isPdfA) {
+    if (!source->IsSeekable()) source = ZEB::MakeObject<ZEB::CCachedInputStream>(source);
+    ReportJpegSegments(request.object, ZEB::ScanSegments(source).segments, dct.reportAllWarnings);
+    source->Reset();
+  }
+  return ZEB::MakeObject<ZEB::CDCTDecodeFilter>(source, dct, request.object.Get());
+}
+
+ZEB::CStreamPtr CreateDCTEncoder(const CFilterRequest& request) {
+  const CImageFacts image = CImageFacts::Of(request.object);
+  if (image.bitsPerComponent != 8) {
+    ZEB::TraceError(kFilterComponent, "DCT filter does not support %d bits per component.", image.bitsPerComponent);
+    return {};
+  }
+  ZEB::CDCTParameters dct;
+  dct.width = image.width;
+  dct.height = image.height;
+  dct.components = std::max(image.space.components, 1);
+  dct.quality = request.parameters["Quality"].GetIntegerValue(dct.quality);
+  if (dct.components == 1) {
+    dct.colorSpace = ZEB::JpegColorSpace::Gray;
+  } else if (dct.components == 3) {
+    dct.colorSpace = ZEB::JpegColorSpace::RGB;
+    dct.colorTransform = dct.kYCbCrTransform;
+  } else if (dct.components == 4) {
+    dct.colorSpace = ZEB::JpegColorSpace::CMYK;
+  } else {
+    ZEB::TraceError(kFilterComponent, "DCT filter does not support %d components.", dct.components);
+    return {};
+  }
+  return ZEB::MakeObject<ZEB::CDCTEncodeFilter>(request.stream, dct, request.object.Get());
+}
+
+ZEB::CStreamPtr CreateJBIG2Decoder(const CFilterRequest& request) {
+  const ZEB::CJBIG2Parameters jbig2 = {.globals = ReadJBIG2Globals(request)};
+  return ZEB::MakeObject<ZEB::CJBIG2DecodeFilter>(request.stream, jbig2, request.object.Get());
+}
+
+ZEB::CStreamPtr CreateJBIG2Encoder(const CFilterRequest& request) {
+  const CImageFacts image = CImageFacts::Of(request.object);
+  const ZEB::CJBIG2Parameters jbig2 = {.width = image.width, .height = image.height};
+  return ZEB::MakeObject<ZEB::CJBIG2EncodeFilter>(request.stream, jbig2, request.object.Get());
+}
+
+ZEB::CStreamPtr CreateJPXDecoder(const CFilterRequest& request) {
+  const CImageFacts image = CImageFacts::Of(request.object);
+  ZEB::CJPXParameters jpx;
+  jpx.samplesAreIndices = image.space.family == "Indexed";
+  jpx.checks = jpx.kAllChecks;
+  const auto filter = ZEB::MakeObject<ZEB::CJPXDecodeFilter>(request.stream, std::move(jpx), request.object.Get());
+  if (filter->IsValid()) {
+    CheckJPX(request.object, image, filter->GetParameters());
+    CompleteJPXImage(request.object, image, filter->GetParameters());
+  }
+  return filter;
+}
+
+ZEB::CStreamPtr CreateJPXEncoder(const CFilterRequest& request) {
+  const CImageFacts image = CImageFacts::Of(request.object);
+  ZEB::CJPXParameters jpx;
+  jpx.width = image.width;
+  jpx.height = image.height;
+  jpx.bitsPerComponent = std::max(image.bitsPerComponent, 0);
+  jpx.components = std::max(image.space.components, 1);
+  jpx.quality = request.parameters["Quality"].GetIntegerValue(jpx.quality);
+  if (image.space.family == "Indexed") {
+    jpx.paletteChannels = std::max(CColorSpaceFacts::Of(image.colorSpace[1]).components, 1);
+    jpx.palette = ReadLookupTable(image.colorSpace[3]);
+    jpx.palette.resize(jpx.GetPaletteEntries() * jpx.paletteChannels);
+    SetJPXColorSpace(jpx, image.colorSpace[1]);
+  } else {
+    SetJPXColorSpace(jpx, image.colorSpace);
+  }
+  return ZEB::MakeObject<ZEB::CJPXEncodeFilter>(request.stream, std::move(jpx), request.object.Get());
+}
+
+}  // namespace PDF

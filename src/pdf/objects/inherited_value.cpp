@@ -1,0 +1,20 @@
+#include "pdf/objects/inherited_value.h"
+
+#include "base/trace.h"
+#include "base/walk_guards.h"
+
+namespace PDF {
+
+CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key, const CObjectPtr& acroForm) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (CObjectPtr node = field; node; node = node["Parent"]) {
+    if (CObjectPtr value = node[key]) return value;
+    if (!visited.Visit(node)) {
+      ZEB::TraceError("PDF Annotation", "Loop in form field hierarchy detected.");
+      break;
+    }
+  }
+  return acroForm[key];
+}
+
+}  // namespace PDF

@@ -1,0 +1,140 @@
+#include "pdf/objects/syntax/parser.h"
+
+#include "base/unicode.h"
+#include "base/walk_guards.h"
+#include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/error.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/values.h"
+
+namespace PDF {
+namespace {
+
+// ISO 19005-1, 6.1.12.
+constexpr int kMaxArrayElements = 8191;
+constexpr int kMaxDictionaryEntries = 4095;
+
+ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& stream) {
+  const auto buffered = ZEB::DynamicCast<ZEB::CBufferedInputStream>(stream);
+  return buffered ? buffered : ZEB::MakeObject<ZEB::CBufferedInputStream>(stream);
+}
+
+}  // namespace
+
+CParser::CParser(CFile* file) : CParser(file, ZEB::MakeObject<ZEB::CBufferedInputStream>(file->GetWorkStream())) {
+  m_readsFileObjects = true;
+}
+
+CParser::CParser(CFile* file, const ZEB::CStreamPtr& stream)
+    : CBasicErrorContext(file),
+      m_file(file),
+      m_scanner(Buffered(stream), this, file ? file->GetCompliance() : CCompliance()) {}
+
+void CParser::OnAddContextInfo(ZEB::CContextError& error) {
+  if (m_objectNumber != 0) error.AddProperty(kObjectNumberProperty, m_objectNumber);
+}
+
+CObjectPtr CParser::ParseObject() {
+  const Token type = m_scanner.GetType();
+  if (!StartsValue(type)) return {};
+  if (type == Token::ArrayBegin || type == Token::DictionaryBegin) {
+    const ZEB::CDepthGuard depth(m_nesting, kMaxNesting);
+    if (depth) return type == Token::ArrayBegin ? ParseArray() : ParseDictionary();
+    SkipContainer();
+    return {};
+  }
+  if (type == Token::Integer && m_file && IsReference()) return ParseReference();
+  CObjectPtr value = ParseScalar();
+  m_scanner.NextToken();
+  return value;
+}
+
+CObjectPtr CParser::ParseScalar() {
+  switch (m_scanner.GetType()) {
+    case Token::False:
+      return MakeBoolean(false);
+    case Token::True:
+      return MakeBoolean(true);
+    case Token::Integer:
+      return MakeInteger(m_scanner.GetInteger());
+    case Token::Real:
+      return MakeReal(m_scanner.GetReal());
+    case Token::String:
+      if (!m_decryptor) return MakeString(m_scanner.GetText());
+      m_decryptor->SetCurrentObject(m_decryptedObject);
+      return ZEB::MakeObject<CStringObject>(m_decryptor->DecryptString(m_scanner.GetText()));
+    case Token::Name:
+      return ParseName();
+    default:
+      return {};
+  }
+}
+
+CNamePtr CParser::ParseName() {
+  const std::string_view text = m_scanner.GetText();
+  CNamePtr name = m_readsFileObjects ? m_file->InternName(text) : ZEB::MakeObject<CNameObject>(text);
+  // ISO 19005-2, 6.1.8.
+  if (m_file && m_file->GetCompliance().part >= 2 && !ZEB::IsWellFormedUtf8(name->GetName())) {
+    ReportError(PDF_W_NAMEENC);
+  }
+  return name;
+}
+
+void CParser::SkipContainer() {
+  ReportError(PDF_W_CORRUPT);
+  size_t depth = 0;
+  do {
+    const Token type = m_scanner.GetType();
+    if (type == Token::ArrayBegin || type == Token::DictionaryBegin) {
+      ++depth;
+    } else if (type == Token::ArrayEnd || type == Token::DictionaryEnd) {
+      --depth;
+    } else if (!StartsValue(type) && type != Token::R) {
+      return;
+    }
+    m_scanner.NextToken();
+  } while (depth > 0);
+}
+
+bool CParser::HasContainerLimits() const {
+  return m_file && m_file->GetCompliance().code != ePDFUnk && m_file->GetCompliance().code < ePDF16;
+}
+
+CObjectPtr CParser::ParseArray() {
+  const auto array = ZEB::MakeObject<CArrayObject>();
+  m_scanner.NextToken();
+  while (StartsValue(m_scanner.GetType())) array->Add(ParseObject());
+  if (m_scanner.GetType() != Token::ArrayEnd) return array;
+  if (array->GetSize() > kMaxArrayElements && HasContainerLimits()) ReportError(PDF_W_ARRAYSIZE);
+  m_scanner.NextToken();
+  return array;
+}
+
+CObjectPtr CParser::ParseDictionary() {
+  const auto dictionary = ZEB::MakeObject<CDictionaryObject>();
+  if (m_scanner.GetType() != Token::DictionaryBegin) return dictionary;
+  m_scanner.NextToken();
+  int64_t count = 0;
+  while (m_scanner.GetType() == Token::Name) {
+    CNamePtr key = ParseName();
+    m_scanner.NextToken();
+    if (CObjectPtr value = ParseObject()) {
+      dictionary->AddEntry(std::move(key), std::move(value));
+      ++count;
+    }
+  }
+  if (count > kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
+  if (m_scanner.GetType() == Token::DictionaryEnd) m_scanner.NextToken();
+  return dictionary;
+}
+
+CObjectPtr CParser::ParseReference() {
+  const auto number = static_cast<int32_t>(m_scanner.GetInteger());
+  m_scanner.NextToken();
+  const auto generation = static_cast<int32_t>(m_scanner.GetInteger());
+  m_scanner.NextToken();
+  m_scanner.NextToken();
+  return m_file ? m_file->ResolveReference(number, generation, this) : nullptr;
+}
+
+}  // namespace PDF

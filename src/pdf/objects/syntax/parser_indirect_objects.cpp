@@ -1,0 +1,198 @@
+#include <algorithm>
+#include <limits>
+
+#include "base/ascii.h"
+#include "base/scoped_value.h"
+#include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/signature_placeholders.h"
+#include "pdf/objects/stream_objects.h"
+#include "pdf/objects/syntax/characters.h"
+#include "pdf/objects/syntax/parser.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr int64_t kNoLength = -1;
+
+// The handler that decrypts the strings of this object. Those of the encryption dictionary are in the clear.
+CSecurityHandler* GetDecryptor(const CFile* file, const CObjectPtr& object) {
+  CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
+  return handler && handler->IsReady() && object != file->GetEncrypt() ? handler : nullptr;
+}
+
+}  // namespace
+
+CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
+  CIndirectObject* target = CIndirectObject::From(object);
+  if (!target) return {};
+  const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
+  const ZEB::CScopedValue nesting(m_nesting, 0);
+  if (!SeekToObject(target->Tell()) || !ReadObjectHeader(*target)) return {};
+
+  const CObjectPtr value = ParseValueOf(object);
+  target->StoreValue(value);
+  target->StoreStreamObject({});
+  ReportIfNull(value, target->GetObjNumber());
+  if (m_scanner.GetType() == Token::Stream && !ReadStream(*target, value)) return object;
+
+  if (m_scanner.GetType() != Token::EndObj) {
+    ReportError(PDF_E_ENDOBJ);
+    return object;
+  }
+  WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLENDOBJ);
+  WarnUnless(IsEndOfLine(PeekByte()), PDF_W_ENDOBJEOL);
+  return object;
+}
+
+CObjectPtr CParser::ParseValueOf(const CObjectPtr& object) {
+  const ZEB::CScopedValue decryptor(m_decryptor, GetDecryptor(m_file, object));
+  const ZEB::CScopedValue decrypted(m_decryptedObject, object.Get());
+  m_scanner.NextToken();
+  return ParseObject();
+}
+
+// Leaves the scanner on the first token of the object.
+bool CParser::SeekToObject(int64_t position) {
+  if (m_scanner.IsPdfA() && position > 0) {
+    // Coming from the byte before, the scanner sees what separates the object from its predecessor.
+    if (!Seek(position - 1)) return false;
+    const int before = m_scanner.GetInput()->GetChar();
+    const bool isExact = IsWhitespace(before) && ZEB::IsDigit(PeekByte());
+    WarnUnless(isExact, PDF_W_XREFOFF);
+    if (isExact) --position;
+  } else {
+    WarnUnless(false, PDF_W_XREFOFF);
+  }
+  if (!Seek(position)) return false;
+  m_scanner.NextToken();
+  return true;
+}
+
+bool CParser::Expect(Token token, uint32_t code) {
+  if (m_scanner.GetType() != token) ReportError(code);
+  return m_scanner.GetType() == token;
+}
+
+// The separators are those of ISO 19005-1, 6.1.8.
+bool CParser::ReadObjectHeader(CIndirectObject& object) {
+  if (!Expect(Token::Integer, PDF_E_OBJNO)) return false;
+  const int64_t number = m_scanner.GetInteger();
+  WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLOBJNUM);
+
+  m_scanner.NextToken();
+  if (!Expect(Token::Integer, PDF_E_GENNO)) return false;
+  const int64_t generation = m_scanner.GetInteger();
+  WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_NUMSPACEGEN);
+
+  m_scanner.NextToken();
+  if (!Expect(Token::Obj, PDF_E_OBJ)) return false;
+  if (object.GetGenNumber() < 0) {
+    m_objectNumber = static_cast<int>(number);
+    object.StoreNumber(m_objectNumber);
+  } else if (number != object.GetObjNumber() || generation != object.GetGenNumber()) {
+    ReportError(PDF_E_IDENTITY, {{"n1", number}, {"n2", object.GetObjNumber()}});
+    return false;
+  }
+  WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_GENSPACEOBJ);
+  WarnUnless(IsEndOfLine(PeekByte()), PDF_W_OBJEOL);
+  return true;
+}
+
+void CParser::ReportIfNull(const CObjectPtr& value, int number) {
+  if (!value && ZEB::IsReported(this, PDF_I_NULL)) ReportError(PDF_I_NULL, {{"obj", number}});
+}
+
+// False if "endstream" is missing. Otherwise the scanner is left on the token after it.
+bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
+  const CObjectPtr dictionary = value.GetType() == ObjectType::Dictionary ? value : CObjectPtr();
+  const int64_t start = m_scanner.SkipStreamEOL();
+  const bool hasStreamEOL = m_scanner.HasStreamEOL();
+  const CObjectPtr declared = dictionary["Length"];
+  int64_t length = declared.IsNull() ? kNoLength : declared.GetInteger64Value();
+  WarnUnless(hasStreamEOL, PDF_W_STREAMEOL);
+
+  bool isClosed = IsEndstreamAt(start, length);
+  if (!isClosed) {
+    ReportError(PDF_E_LENGTH);
+    length = RepairStreamLength(dictionary, start, length);
+    isClosed = IsEndstreamAt(start, length);
+  }
+  if (length > 0) {
+    object.StoreStreamObject(ZEB::MakeObject<CEmbeddedStreamObject>(object, start, length));
+  } else {
+    object.StoreStreamObject(MakeStreamObject(ZEB::MakeObject<ZEB::CMemoryStream>()));
+  }
+  if (!isClosed) {
+    ReportError(PDF_E_ENDSTREAM);
+    return false;
+  }
+
+  // ISO 19005-1, 6.1.7.
+  WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLENDSTREAM);
+  m_scanner.NextToken();
+  WarnUnless(!dictionary.Has("F") && !dictionary.Has("FFilter") && !dictionary.Has("FDecodeParms"), PDF_W_EXTSTM);
+  return true;
+}
+
+bool CParser::IsEndstreamAt(int64_t start, int64_t length) {
+  if (length < 0 || length > std::numeric_limits<int64_t>::max() / 2) return false;
+  return m_scanner.GetInput()->Seek(start + length) && m_scanner.NextToken() && m_scanner.GetType() == Token::EndStream;
+}
+
+int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared) {
+  m_scanner.GetInput()->Seek(start);
+  const int64_t end = m_scanner.FindEndstream();
+  if (end == CScanner::kNotFound) {
+    const int64_t rest = m_scanner.GetInput()->Tell() - start;
+    return declared < 0 ? rest : std::min(declared, rest);
+  }
+  dictionary.AddEntry("Length", MakeInteger(end - start));
+  return end - start;
+}
+
+CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t offset) {
+  CIndirectObject* target = CIndirectObject::From(object);
+  if (!target || !target->GetFile() || offset < 0 || !m_scanner.GetInput()->Seek(offset)) return {};
+  m_file = target->GetFile();
+  m_readsFileObjects = true;
+  const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
+  m_scanner.NextToken();
+  const CObjectPtr value = ParseObject();
+  ReportIfNull(value, m_objectNumber);
+  if (!value) return {};
+  target->StoreValue(value);
+  return object;
+}
+
+bool CParser::ReadSignatureRanges(const CObjectPtr& signature, CByteRangeObject& byteRange) {
+  byteRange.SetExtent({});
+  byteRange.GetContents().SetExtent({});
+  if (!signature.IsIndirect() || !Seek(signature.Tell())) return false;
+  const ZEB::CScopedValue number(m_objectNumber, signature.GetObjNumber());
+  constexpr int kTokensToFirstKey = 5;  // n g obj << /Key
+  for (int i = 0; i < kTokensToFirstKey; ++i) m_scanner.NextToken();
+
+  const auto isComplete = [&] {
+    return byteRange.GetExtent().length != 0 && byteRange.GetContents().GetExtent().length != 0;
+  };
+  while (m_scanner.GetType() == Token::Name && !isComplete()) {
+    const CName key(m_scanner.GetText());
+    m_scanner.NextToken();
+    const int64_t start = m_scanner.GetTokenPosition();
+    if (key == "Contents" && m_scanner.GetType() == Token::String) {
+      byteRange.GetContents().SetExtent({start, m_scanner.GetInput()->Tell() - start});
+    } else if (key == "ByteRange" && m_scanner.GetType() == Token::ArrayBegin) {
+      while (m_scanner.NextToken() && IsNumber(m_scanner.GetType())) continue;
+      if (m_scanner.GetType() != Token::ArrayEnd) return false;
+      byteRange.SetExtent({start, m_scanner.GetInput()->Tell() - start});
+      m_scanner.NextToken();
+      continue;
+    }
+    ParseObject();
+  }
+  return isComplete();
+}
+
+}  // namespace PDF

@@ -1,0 +1,156 @@
+#include "pdf/objects/text_string.h"
+
+#include <optional>
+
+#include "base/unicode.h"
+#include "pdf/objects/pdf_doc_encoding.h"
+
+namespace PDF {
+namespace {
+
+enum class Form { PDFDoc, Utf16BE, Utf16LE, Utf8 };
+
+constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
+constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+Form FormOf(std::string_view bytes) {
+  if (bytes.starts_with(kUtf16BEMark)) return Form::Utf16BE;
+  if (bytes.starts_with(kUtf16LEMark)) return Form::Utf16LE;
+  return bytes.starts_with(kUtf8Mark) ? Form::Utf8 : Form::PDFDoc;
+}
+
+template <class Char>
+std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
+  return text.substr(0, text.find(Char()));
+}
+
+void AppendUtf16(std::string& bytes, std::u16string_view text, Form form) {
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit);
+    bytes += form == Form::Utf16BE ? high : low;
+    bytes += form == Form::Utf16BE ? low : high;
+  }
+}
+
+std::string ToUnicodeForm(std::u16string_view text) {
+  std::string bytes(kUtf16BEMark);
+  AppendUtf16(bytes, text, Form::Utf16BE);
+  return bytes;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, Form form) {
+  std::u16string text;
+  for (size_t i = kUtf16BEMark.size(); i + 1 < bytes.size(); i += 2) {
+    const uint8_t first = bytes[i];
+    const uint8_t second = bytes[i + 1];
+    text += static_cast<char16_t>(form == Form::Utf16BE ? first << 8 | second : second << 8 | first);
+  }
+  return text;
+}
+
+std::u16string DecodePDFDoc(std::string_view bytes) {
+  std::u16string text;
+  for (const uint8_t byte : bytes) {
+    const char16_t character = kPDFDocToUnicode[byte];
+    text += character ? character : byte < ' ' ? byte : ZEB::kReplacementCharacter;
+  }
+  return text;
+}
+
+// Nothing if a character has no code, or if the result would be mistaken for Unicode.
+std::optional<std::string> AppendedInPDFDoc(std::string bytes, std::u16string_view text,
+                                            std::optional<uint8_t> (*codeOf)(char32_t)) {
+  for (const char16_t character : text) {
+    const std::optional<uint8_t> code = codeOf(character);
+    if (!code) return std::nullopt;
+    bytes += static_cast<char>(*code);
+  }
+  if (FormOf(bytes) != Form::PDFDoc) return std::nullopt;
+  return bytes;
+}
+
+std::string EncodeText(std::u16string_view text) {
+  std::optional<std::string> bytes = AppendedInPDFDoc({}, text, GetPDFDocCode);
+  return bytes ? std::move(*bytes) : ToUnicodeForm(text);
+}
+
+std::string EncodeText(std::string_view text) {
+  if (text.starts_with(kUtf8Mark)) return ToUnicodeForm(ZEB::AnsiToWide(text.substr(kUtf8Mark.size())));
+  return EncodeText(ZEB::AnsiToWide(text));
+}
+
+uint8_t PDFDocCodeOrQuestionMark(char32_t character) { return FindPDFDocCode(character).value_or('?'); }
+
+}  // namespace
+
+CTextString::CTextString(std::u16string_view text) : CString(EncodeText(text)) {}
+
+CTextString::CTextString(std::string_view text) : CString(EncodeText(text)) {}
+
+std::u16string CTextString::GetUnicode() const {
+  const Form form = FormOf(View());
+  if (form == Form::Utf8) return ZEB::Utf8ToUtf16(UpToZero(View().substr(kUtf8Mark.size()))).value_or(u"");
+  std::u16string text = form == Form::PDFDoc ? DecodePDFDoc(View()) : DecodeUtf16(View(), form);
+  text.resize(UpToZero<char16_t>(text).size());
+  return text;
+}
+
+std::string CTextString::GetMultiByte() const { return ZEB::WideToAnsi(GetUnicode()); }
+
+void CTextString::Append(std::u16string_view text) {
+  const Form form = FormOf(View());
+  if (form == Form::Utf8) {
+    append(ZEB::WideToAnsi(text));
+  } else if (form != Form::PDFDoc) {
+    resize(size() - size() % 2);
+    AppendUtf16(*this, text, form);
+  } else if (std::optional<std::string> bytes = AppendedInPDFDoc(*this, text, FindPDFDocCode)) {
+    assign(std::move(*bytes));
+  } else {
+    assign(ToUnicodeForm(GetUnicode().append(text)));
+  }
+}
+
+void CTextString::Append(std::string_view text) { Append(ZEB::AnsiToWide(text)); }
+
+bool CTextString::IsUnicode() const { return FormOf(View()) != Form::PDFDoc; }
+
+CString CTextString::ToPDFDocEncoding() const {
+  const Form form = FormOf(View());
+  if (form == Form::PDFDoc) return View();
+  CString bytes;
+  if (form == Form::Utf8) {
+    for (size_t position = kUtf8Mark.size(); position < size();) {
+      bytes.Append(PDFDocCodeOrQuestionMark(ZEB::DecodeUtf8(View(), position)));
+    }
+  } else {
+    for (const char16_t unit : DecodeUtf16(View(), form)) {
+      bytes.Append(unit < ' ' ? static_cast<uint8_t>(unit) : PDFDocCodeOrQuestionMark(unit));
+    }
+  }
+  return bytes;
+}
+
+bool CTextString::operator==(const CTextString& other) const {
+  if (empty() || other.empty() || FormOf(View()) == FormOf(other.View())) return View() == other.View();
+  return GetUnicode() == other.GetUnicode();
+}
+
+CWideConversion ConvertToWide(std::string_view text) {
+  if (ZEB::IsWellFormedUtf8(text)) return {ZEB::AnsiToWide(text), text.empty()};
+  std::u16string wide;
+  for (const uint8_t byte : text) {
+    if (kWinAnsiToUnicode[byte] == 0) return {ZEB::AnsiToWide(text), true};
+    wide += kWinAnsiToUnicode[byte];
+  }
+  return {std::move(wide), true};
+}
+
+CUtf8Conversion ConvertToUtf8(std::string_view text) {
+  if (ZEB::IsWellFormedUtf8(text)) return {std::string(text), false};
+  return {ZEB::WideToAnsi(ConvertToWide(text).text), true};
+}
+
+}  // namespace PDF

@@ -1,0 +1,173 @@
+#include "pdf/objects/trees.h"
+
+#include <limits>
+#include <vector>
+
+#include "base/format.h"
+#include "base/trace.h"
+#include "base/walk_guards.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kNodeCapacity = 64;
+constexpr int kMaxSuffix = 32768;
+
+// Goes through the nodes in order, each once, until `searchLeaf` finds something in the array under `leafKey`.
+template <class Excludes, class SearchLeaf>
+CObjectPtr SearchTree(const CObjectPtr& root, std::string_view leafKey, Excludes excludes, SearchLeaf searchLeaf) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::vector<CObjectPtr> pending = {root};
+  while (!pending.empty()) {
+    const CObjectPtr node = std::move(pending.back());
+    pending.pop_back();
+    if (!node.IsDictionary()) continue;
+    const CObjectPtr limits = node["Limits"];
+    if (limits.IsArray() && limits.GetSize() == 2 && excludes(limits[0], limits[1])) continue;
+    if (!visited.Visit(node)) continue;
+
+    if (const CObjectPtr pairs = node[leafKey]; pairs.IsArray()) {
+      if (CObjectPtr value = searchLeaf(pairs)) return value;
+    } else if (const CObjectPtr kids = node["Kids"]; kids.IsArray() && visited.Visit(kids)) {
+      for (int i = kids.GetSize() - 1; i >= 0; --i) pending.push_back(kids[i]);
+    }
+  }
+  return {};
+}
+
+// Writes a tree from the leaves up, with one open node on each level above them.
+class CNameTreeWriter {
+ public:
+  CNameTreeWriter(CFile& file, const COutputNameTree::Map& entries)
+      : m_file(file), m_next(entries.begin()), m_end(entries.end()) {}
+
+  CObjectPtr Write() {
+    Node node = MakeLeaf();
+    for (size_t level = 0;;) {
+      if (m_next == m_end && level == m_open.size()) {
+        node.object.Flush();
+        return node.object;
+      }
+      node.object.AddEntry("Limits", MakeArray({node.lowerLimit, MakeString(m_lastKey)}));
+      node.object.Flush();
+
+      Node& parent = GetOpenNode(level, node.lowerLimit);
+      const CObjectPtr kids = parent.object["Kids"];
+      kids.Add(node.object);
+      if (m_next == m_end || kids.GetSize() == kNodeCapacity) {
+        node = std::exchange(parent, {});
+        ++level;
+      } else {
+        node = MakeLeaf();
+        level = 0;
+      }
+    }
+  }
+
+ private:
+  struct Node {
+    CObjectPtr object;
+    CObjectPtr lowerLimit;
+  };
+
+  Node MakeLeaf() {
+    const CObjectPtr names = MakeArray();
+    for (int i = 0; i < kNodeCapacity && m_next != m_end; ++i, ++m_next) {
+      m_lastKey = m_next->first;
+      names.Add(MakeString(m_lastKey));
+      names.Add(m_next->second);
+    }
+    return {m_file.CreateIndirectObject(MakeDictionary({{"Names", names}})), names[0]};
+  }
+
+  Node& GetOpenNode(size_t level, const CObjectPtr& lowerLimit) {
+    if (level == m_open.size()) m_open.emplace_back();
+    Node& node = m_open[level];
+    if (!node.object) node = {m_file.CreateIndirectObject(MakeDictionary({{"Kids", MakeArray()}})), lowerLimit};
+    return node;
+  }
+
+  CFile& m_file;
+  COutputNameTree::Map::const_iterator m_next;
+  COutputNameTree::Map::const_iterator m_end;
+  std::string_view m_lastKey;
+  std::vector<Node> m_open;
+};
+
+}  // namespace
+
+CObjectPtr FindInNameTree(const CObjectPtr& root, std::string_view key) {
+  const auto excludes = [key](const CObjectPtr& lower, const CObjectPtr& upper) {
+    return lower.GetStringValue().View() > key || upper.GetStringValue().View() < key;
+  };
+  return SearchTree(root, "Names", excludes, [key](const CObjectPtr& names) {
+    for (int i = 0; i < names.GetSize(); i += 2) {
+      if (names[i].GetStringValue().View() == key) return names[i + 1];
+    }
+    return CObjectPtr();
+  });
+}
+
+CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
+  const auto excludes = [key](const CObjectPtr& lower, const CObjectPtr& upper) {
+    return key < lower.GetIntegerValue() || key > upper.GetIntegerValue();
+  };
+  CNumberTreeEntry entry;
+  entry.value = SearchTree(root, "Nums", excludes, [&](const CObjectPtr& numbers) {
+    const int size = numbers.GetSize();
+    for (int i = 0; i < size; i += 2) {
+      const int32_t number = numbers[i].GetIntegerValue();
+      const int32_t next = i + 2 < size ? numbers[i + 2].GetIntegerValue() : std::numeric_limits<int32_t>::max();
+      if (number <= key && key < next) {
+        entry.key = number;
+        return numbers[i + 1];
+      }
+    }
+    return CObjectPtr();
+  });
+  return entry;
+}
+
+CObjectPtr COutputNameTree::Find(std::string_view key) const {
+  const auto found = m_entries.find(key);
+  return found == m_entries.end() ? CObjectPtr() : found->second;
+}
+
+bool COutputNameTree::Insert(std::string_view key, CObjectPtr object) {
+  m_entries.insert_or_assign(std::string(key), std::move(object));
+  return true;
+}
+
+bool COutputNameTree::AddUnique(CTextString& key, CObjectPtr object) {
+  if (!m_entries.contains(key.View())) return Insert(key, std::move(object));
+  for (int& suffix = m_nextSuffix[key]; suffix <= kMaxSuffix; ++suffix) {
+    CTextString candidate = key;
+    candidate.Append(ZEB::FormatW(u" (%d)", suffix));
+    if (!m_entries.contains(candidate.View())) {
+      key = std::move(candidate);
+      return Insert(key, std::move(object));
+    }
+  }
+  return false;
+}
+
+void COutputNameTree::Clear() {
+  m_entries.clear();
+  m_nextSuffix.clear();
+  m_file = nullptr;
+}
+
+bool COutputNameTree::Load(const CObjectPtr&) {
+  ZEB::TraceDebug("Output name tree", "TODO: COutputNameTree::Load()");
+  return false;
+}
+
+CObjectPtr COutputNameTree::Save(CFile& file) {
+  m_file = &file;
+  return m_entries.empty() ? CObjectPtr() : CNameTreeWriter(file, m_entries).Write();
+}
+
+CObjectPtr COutputNameTree::Save(CDocument*) { return m_file ? Save(*m_file) : CObjectPtr(); }
+
+}  // namespace PDF
