@@ -119,7 +119,9 @@ const CColorTransform* CCMS::GetSharedTransform(const CColorProfile* source, con
   key += {static_cast<char>(sourceFormat), static_cast<char>(destinationFormat)};
   auto found = m_sharedTransforms.find(key);
   if (found == m_sharedTransforms.end()) {
-    auto transform = CreateTransform(source, destination, sourceFormat, destinationFormat);
+    // Optimizing samples the input on an even grid, which for linear XYZ is far too coarse in the shadows.
+    auto transform = CreateTransform(source, destination, sourceFormat, destinationFormat,
+                                     {.optimize = sourceFormat != TColorFormat::eXYZ});
     found = m_sharedTransforms.emplace(std::move(key), std::move(transform)).first;
   }
   return found->second.get();

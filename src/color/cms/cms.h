@@ -113,7 +113,7 @@ class CCMS {
                                                    TColorFormat sourceFormat, TColorFormat destinationFormat,
                                                    const CTransformOptions& options = {}) const;
 
-  // Like CreateTransform with the default options, but the system keeps the result for all profiles of equal content.
+  // A relative colorimetric transform that the system keeps for all profiles of equal content.
   const CColorTransform* GetSharedTransform(const CColorProfile* source, const CColorProfile* destination,
                                             TColorFormat sourceFormat, TColorFormat destinationFormat);
 

@@ -1,0 +1,204 @@
+#include "color/cms/cms.h"
+
+#include <cstring>
+
+#include "base/unicode.h"
+#include "color/cms/default_cms.h"
+#include "color/cms/lcms.h"
+#include "color/color_fixture.h"
+#include "support/command.h"
+
+namespace DOC {
+namespace {
+
+using namespace Support;
+using enum TColorFormat;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr char kVersion4Profile[] = "/usr/share/color/icc/colord/sRGB.icc";
+
+// One pixel between the default profiles; empty if there is no such transform.
+TBytes Convert(const CCMS& cms, const TBytes& pixel, TColorFormat from, TColorFormat to,
+               const CColorProfile* source = nullptr, const CTransformOptions& options = {}) {
+  const auto transform =
+      cms.CreateTransform(source ? source : cms.GetDefaultProfile(from), cms.GetDefaultProfile(to), from, to, options);
+  TBytes result(GetPixelSize(to));
+  return transform && transform->Transform(pixel, result, 1) ? result : TBytes();
+}
+
+std::string DescriptionOf(const std::unique_ptr<CColorProfile>& profile) {
+  return dynamic_cast<const ClcmsProfile&>(*profile).GetDescription();
+}
+
+bool IsLittleCMS(const std::unique_ptr<CCMS>& cms) { return dynamic_cast<Clcms*>(cms.get()) != nullptr; }
+
+TEST(CMS, SelectsTheEngineByName) {
+  for (const char* name : {"", "lcms", "MSICM", "no such engine"}) EXPECT_TRUE(IsLittleCMS(CCMS::Create(name))) << name;
+  EXPECT_THAT(Convert(*CCMS::Create("None"), {0, 0, 0, 255}, eCMYK, eRGB), ElementsAre(0, 0, 0));
+  EXPECT_THAT(Convert(*CCMS::Create("Neugebauer"), {0, 0, 0, 255}, eCMYK, eRGB), ElementsAre(35, 31, 31));
+
+  const CTempDir folder;
+  EXPECT_TRUE(IsLittleCMS(CCMS::Create("", ZEB::AnsiToWide(folder.Path("missing.icc")))));
+  EXPECT_FALSE(IsLittleCMS(CCMS::Create("lcms", {}, ZEB::AnsiToWide(folder.Write("text.icc", "no profile")))));
+}
+
+TEST(CMS, ReadsPrimariesFromAFile) {
+  const CTempDir folder;
+  const auto cms = CCMS::Create(folder.Write("inks", "1, 1, 0.5\r\n 0.25,0.5, +1\nno numbers\n0, 0, 0\n"));
+  EXPECT_THAT(Convert(*cms, {0, 0, 0, 0}, eCMYK, eRGB), ElementsAre(255, 255, 127));
+  EXPECT_THAT(Convert(*cms, {255, 0, 0, 0}, eCMYK, eRGB), ElementsAre(63, 127, 255));
+  EXPECT_THAT(Convert(*cms, {0, 0, 0, 255}, eCMYK, eRGB), ElementsAre(35, 31, 31));
+  const auto plain = CCMS::Create(folder.Write("dark", "0, 1, 1\n"));
+  EXPECT_THAT(Convert(*plain, {0, 0, 0, 255}, eCMYK, eRGB), ElementsAre(0, 0, 0));
+}
+
+TEST(CMS, SharesTransformsBetweenProfilesOfEqualContent) {
+  for (const char* engine : {"lcms", "none"}) {
+    const auto cms = CCMS::Create(engine);
+    const auto shared = [&](double gamma) {
+      return cms->GetSharedTransform(cms->CreateCalGray(kWhiteD65, gamma).get(), cms->GetDefaultRGBProfile(), eGray,
+                                     eRGB);
+    };
+    ASSERT_TRUE(shared(2.2));
+    EXPECT_EQ(shared(2.2), shared(2.2));
+    EXPECT_NE(shared(2.2), shared(2.2001));
+  }
+}
+
+TEST(CMS, BlackPointCompensationRenewsTheDeviceTransforms) {
+  const auto cms = CCMS::Create();
+  const auto black = [&] {
+    TBytes rgb(3);
+    EXPECT_TRUE(cms->GetCMYKToRGBTransform2()->Transform(TBytes{0, 0, 0, 255}, rgb, 1));
+    return rgb;
+  };
+  const TBytes plain = black();
+  EXPECT_THAT(plain, SamplesNear({35, 31, 32}, 1));
+  cms->SetBlackPointCompensation(true);
+  EXPECT_LE(black()[0], plain[0]);
+  const CColorTransform* transform = cms->GetCMYKToRGBTransform();
+  cms->SetBlackPointCompensation(true);
+  EXPECT_EQ(cms->GetCMYKToRGBTransform(), transform);
+  TBytes tooShort(7);
+  EXPECT_FALSE(transform->Transform(TBytes(8), tooShort, 2));
+}
+
+TEST(BuiltInCMS, ConvertsBetweenPlainDevicesInIntegers) {
+  const struct {
+    TColorFormat from, to;
+    TBytes input, expected;
+  } kCases[] = {
+      {eRGB, eCMYK, {0, 0, 0}, {255, 255, 255, 255}},
+      {eRGB, eCMYK, {255, 255, 255}, {0, 0, 0, 0}},
+      {eRGB, eCMYK, {200, 100, 0}, {0, 127, 255, 55}},
+      {eRGB, eGray, {255, 255, 255}, {255}},
+      {eBGRA, eGray, {0, 0, 255, 9}, {76}},
+      {eRGB, eBGRA, {1, 2, 3}, {3, 2, 1, 255}},
+      {eBGRA, eRGB, {1, 2, 3, 4}, {3, 2, 1}},
+      {eCMYK, eRGB, {128, 0, 0, 0}, {127, 255, 255}},
+      {eCMYK, eGray, {0, 0, 0, 55}, {200}},
+      {eGray, eCMYK, {0}, {0, 0, 0, 255}},
+      {eGray, eBGRA, {7}, {7, 7, 7, 255}},
+      {eCMYK, eCMYK, {1, 2, 3, 4}, {1, 2, 3, 4}},
+  };
+  const CDefaultCMS cms;
+  for (const auto& [from, to, input, expected] : kCases) EXPECT_EQ(Convert(cms, input, from, to), expected);
+  EXPECT_THAT(Convert(cms, {1, 2, 3}, eRGB, eRGB, cms.GetDefaultGrayProfile()), IsEmpty());
+}
+
+TEST(BuiltInCMS, AgreesWithLittleCMSOnCalibratedColours) {
+  const CDefaultCMS builtIn;
+  const Clcms lcms;
+  const auto expectAlike = [&](const TBytes& pixel, TColorFormat format, auto create) {
+    EXPECT_THAT(Convert(builtIn, pixel, format, eRGB, create(builtIn).get()),
+                SamplesNear(Convert(lcms, pixel, format, eRGB, create(lcms).get()), 3));
+  };
+  constexpr TVector3 kD50 = {0.9642, 1, 0.8249};
+  constexpr TCalRGBMatrix kMatrix = {0.436, 0.2225, 0.0139, 0.3851, 0.7169, 0.0971, 0.1431, 0.0606, 0.7139};
+  expectAlike({100}, eGray, [&](const CCMS& cms) { return cms.CreateCalGray(kD50, 1.8); });
+  expectAlike({200, 90, 60}, eRGB, [&](const CCMS& cms) { return cms.CreateCalRGB(kD50, kMatrix, {1.8, 2, 2.2}); });
+  expectAlike({140, 150, 100}, eLab, [&](const CCMS& cms) { return cms.CreateLab(kD50); });
+
+  const TBytes white = Convert(builtIn, {255, 255, 255}, eRGB, eXYZ);
+  uint16_t xyz[3];
+  std::memcpy(xyz, white.data(), sizeof xyz);
+  EXPECT_NEAR(xyz[0] / 65535.0, 0.9642, 1e-3);
+  EXPECT_NEAR(xyz[2] / 65535.0, 0.8251, 1e-3);
+}
+
+TEST(LittleCMS, DescribesItsProfiles) {
+  Clcms cms;
+  EXPECT_EQ(DescriptionOf(cms.CreateDefaultGrayProfile()), "sGray IEC 61966-2.1");
+  EXPECT_EQ(DescriptionOf(cms.CreateDefaultRGBProfile()), "sRGB IEC61966-2.1");
+  EXPECT_EQ(DescriptionOf(cms.CreateDefaultCMYKProfile()), "CMYK built-in profile");
+  EXPECT_EQ(DescriptionOf(cms.CreateCalGray(kWhiteD65, 2.2)), "CalGray: WhitePoint [0.951, 1.000, 1.089], Gamma 2.200");
+  EXPECT_EQ(DescriptionOf(cms.CreateLab(kWhiteD65)), "Lab: WhitePoint [0.951, 1.000, 1.089]");
+  ASSERT_TRUE(cms.CreateCalCmyk(GetBuiltInPrimaries()));
+  EXPECT_EQ(DescriptionOf(cms.CreateDefaultCMYKProfile()), "CMYK neugebauer profile");
+
+  EXPECT_TRUE(ClcmsProfile(Clcms::CreateBuiltInRGBProfile()->Serialize()).IsEqual(cms.GetDefaultRGBProfile()));
+  EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(cms.GetDefaultRGBProfile()));
+  EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
+}
+
+TEST(LittleCMS, PaperIsWhiteInEveryIntent) {
+  const Clcms cms;
+  for (const int intent : {0, 1, 2, 3}) {
+    for (const bool optimize : {false, true}) {
+      const CTransformOptions options = {.intent = static_cast<TRenderingIntent>(intent), .optimize = optimize};
+      SCOPED_TRACE(intent);
+      EXPECT_THAT(Convert(cms, {0, 0, 0, 0}, eCMYK, eBGRA, nullptr, options), ElementsAre(255, 255, 255, 255));
+      EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK, nullptr, options), ElementsAre(0, 0, 0, 0));
+    }
+  }
+  EXPECT_THAT(Convert(cms, {0, 255, 0, 0}, eCMYK, eRGB), SamplesNear({236, 0, 140}, 3));
+  EXPECT_THAT(Convert(cms, {119, 119, 119}, eRGB, eCMYK), SamplesNear({0, 0, 0, 136}, 2));
+}
+
+TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
+  const CTempDir folder;
+  std::string command = "java " + folder.Write("Load.java", R"(
+    import java.awt.color.*;
+    class Load {
+      public static void main(String[] paths) throws Exception {
+        for (String path : paths) {
+          ICC_ColorSpace space = new ICC_ColorSpace(ICC_Profile.getInstance(path));
+          float[] white = space.toRGB(space.fromRGB(new float[] {1, 1, 1}));
+          System.out.print(space.getNumComponents() + ":" + Math.round(255 * white[2]) + " ");
+        }
+      }
+    })");
+  for (const auto create :
+       {Clcms::CreateBuiltInGrayProfile, Clcms::CreateBuiltInRGBProfile, Clcms::CreateBuiltInCMYKProfile}) {
+    const std::string path = folder.Path(std::to_string(create()->GetComponentCount()) + ".icc");
+    ASSERT_TRUE(create()->SaveToFile(ZEB::AnsiToWide(path)));
+    const std::string data = ReadFile(path);
+    EXPECT_EQ(data.substr(8, 2), "\x02\x20");
+    for (const char* version4Type : {"mluc", "para", "mAB ", "mBA "}) EXPECT_EQ(data.find(version4Type), data.npos);
+    command += ' ' + path;
+  }
+  EXPECT_EQ(OutputOf(command), "1:255 3:255 4:255 ");
+  EXPECT_EQ(Clcms::CreateBuiltInCMYKProfile()->GetDeviceClass(), kOutputDeviceClass);
+  for (const char* tag : {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt", "wtpt", "desc", "cprt"}) {
+    EXPECT_THAT(folder.Read("4.icc"), testing::HasSubstr(tag));
+  }
+}
+
+TEST(LittleCMS, WritesALoadedProfileUnchangedAndReportsFailure) {
+  const std::string data = ReadFile(kVersion4Profile);
+  const ClcmsProfile profile(ZEB::CStreamPtr(ZEB::MakeObject<ZEB::CMemoryStream>(data)));
+  EXPECT_EQ(profile.GetVersion() >> 24, 4u);
+  ZEB::CMemoryStream output;
+  ASSERT_TRUE(profile.WriteTo(output));
+  EXPECT_EQ(Text(output.GetBytes()), data);
+
+  struct CFullStream : ZEB::CMemoryStream {
+    size_t Write(std::span<const uint8_t>) override { return 0; }
+  } full;
+  EXPECT_FALSE(profile.WriteTo(full));
+  EXPECT_FALSE(ClcmsProfile(TBytes(200, 'x')).IsValid());
+}
+
+}  // namespace
+}  // namespace DOC
