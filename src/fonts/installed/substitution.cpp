@@ -50,7 +50,8 @@ constexpr CScriptFonts kScriptFonts[] = {
     {eCodePage932,
      {u"MSMincho", u"MSPMincho", u"MSGothic", u"MSPGothic", u"NotoSansCJKjp-Regular", u"NotoSerifCJKjp-Regular"}},
     {eCodePage949 | kCodePageJohab,
-     {u"Batang", u"BatangChe", u"ArialUnicodeMS", u"MalgunGothic", u"NotoSansCJKkr-Regular", u"NotoSerifCJKkr-Regular"}},
+     {u"Batang", u"BatangChe", u"ArialUnicodeMS", u"MalgunGothic", u"NotoSansCJKkr-Regular",
+      u"NotoSerifCJKkr-Regular"}},
     {eCodePage936, {u"SimSun", u"NSimSun", u"NotoSansCJKsc-Regular", u"NotoSerifCJKsc-Regular"}},
     {eCodePage950,
      {u"MingLiU", u"PMingLiU", u"ArialUnicodeMS", u"MicrosoftJhengHei", u"NotoSansCJKtc-Regular",
@@ -237,10 +238,12 @@ const CInstalledFont* CInstalledFontCollection::FindNearestByCharacteristics(con
 
 double CInstalledFontCollection::GetDistance(const CFontCharacteristics& face, const CFontCharacteristics& target) {
   double distance = face.symbolic || !face.codePages.Contains(target.codePages) ? Penalty::kWrongCharacters : 0;
-  for (const bool differs : {face.unclassified, face.oldStyle, face.serif != target.serif, face.script != target.script}) {
+  for (const bool differs :
+       {face.unclassified, face.oldStyle, face.serif != target.serif, face.script != target.script}) {
     if (differs) distance += Penalty::kWrongStyle;
   }
-  if (face.fixedPitch != target.fixedPitch) distance += target.fixedPitch ? Penalty::kNotFixedPitch : Penalty::kMinorStyle;
+  if (face.fixedPitch != target.fixedPitch)
+    distance += target.fixedPitch ? Penalty::kNotFixedPitch : Penalty::kMinorStyle;
   if (face.italic != target.italic) distance += Penalty::kMinorStyle;
   if (face.italic && target.italic) distance += std::abs(face.italicAngle - target.italicAngle);
   if (face.weight != 0) distance += Penalty::kPerWeightUnit * std::abs(face.weight - target.weight);
@@ -248,8 +251,8 @@ double CInstalledFontCollection::GetDistance(const CFontCharacteristics& face, c
   const double widthDifference = Difference(face.averageWidth, target.averageWidth);
   distance += face.fixedPitch && target.fixedPitch ? widthDifference * Penalty::kPerPitchUnit
                                                    : widthDifference / Penalty::kUnitsPerMetricPoint;
-  for (const auto metric : {&CFontCharacteristics::ascent, &CFontCharacteristics::descent, &CFontCharacteristics::xHeight,
-                            &CFontCharacteristics::capHeight}) {
+  for (const auto metric : {&CFontCharacteristics::ascent, &CFontCharacteristics::descent,
+                            &CFontCharacteristics::xHeight, &CFontCharacteristics::capHeight}) {
     distance += Difference(face.*metric, target.*metric) / Penalty::kUnitsPerMetricPoint;
   }
   return distance;

@@ -70,7 +70,8 @@ class CGlyphConverter {
       const size_t count = path[0].kind == PointKind::Curve && path.size() >= 3 ? 3 : 1;
       const GlyphPoint end = Transform(path[count - 1]);
       if (count == 3) {
-        for (const QuadraticPoint& point : ConvertCubicToQuadratic({current, Transform(path[0]), Transform(path[1]), end})) {
+        for (const QuadraticPoint& point :
+             ConvertCubicToQuadratic({current, Transform(path[0]), Transform(path[1]), end})) {
           AddPoint(point);
         }
       } else if (path[0].kind != PointKind::Move || StartContour()) {
@@ -187,7 +188,8 @@ bool BuildGlyphs(CFontProgram& source, CTTF& font) {
   constexpr FontMatrix kStandardMatrix{0.001, 0, 0, 0.001, 0, 0};
   CGlyphConverter converter(source.GetFontMatrix().value_or(kStandardMatrix));
   std::vector<CGlyph> glyphs;
-  for (int glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) glyphs.push_back(converter.Convert(source.GetOutline(glyph)));
+  for (int glyph = 0; glyph < font.maxp.numGlyphs; ++glyph)
+    glyphs.push_back(converter.Convert(source.GetOutline(glyph)));
 
   font.head.box = kEmptyBox;
   font.hhea.minLeftSideBearing = font.hhea.minRightSideBearing = kUnitsPerEm;

@@ -110,14 +110,17 @@ bool CGlyf::Read(CTTF&) {
   if (GetRemaining() < CGlyph::kHeaderLength) return false;
   GetFields(glyph.numberOfContours, glyph.box.xMin, glyph.box.yMin, glyph.box.xMax, glyph.box.yMax);
 
+  if (glyph.numberOfContours < CGlyph::kComposite) {
+    // Rasterisers draw such a glyph, as any negative number announces components.
+    ZEB::TraceError(kTraceComponent, "Invalid numberOfContours.");
+    glyph.numberOfContours = CGlyph::kComposite;
+  }
+
   bool valid = true;
   if (glyph.IsComposite()) {
     ReadComposite();
   } else if (glyph.IsSimple()) {
     valid = ReadSimple();
-  } else if (glyph.numberOfContours < 0) {
-    ZEB::TraceError(kTraceComponent, "Invalid numberOfContours.");
-    valid = false;
   }
   if (valid && GetPosition() != kBeyondEnd) return true;
   glyph = {};

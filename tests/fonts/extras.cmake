@@ -1,0 +1,1 @@
+target_link_libraries(fonts_test PRIVATE Freetype::Freetype)

@@ -1,0 +1,355 @@
+#include "fonts/formats/truetype/ttf.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "base/byte_writer.h"
+#include "fonts/formats/truetype/otf.h"
+#include "fonts/formats/truetype/sfnt_judges.h"
+#include "fonts/formats/truetype/truetype_collection.h"
+#include "streams/file_stream.h"
+#include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace TTF {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using testing::Pair;
+
+constexpr char kCollectionPath[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// Glyphs of Liberation Sans.
+constexpr uint16_t kSpace = 3, kA = 36, kB = 37, kC = 38;
+
+// The bytes of Liberation Sans after an edit.
+std::string Edited(const std::function<void(CTTF&)>& edit) {
+  const auto font = ReadTTF(LiberationSans());
+  edit(*font);
+  return WriteTTF(*font);
+}
+
+bool IsReadable(const std::string& bytes) {
+  ZEB::CMemoryStream input(bytes);
+  return CTTF().Read(input, {}, GlyphCheck::Decode);
+}
+
+void ReplaceGlyphs(CTTF& font, const std::map<size_t, CGlyph>& glyphs) {
+  CGlyfBuilder builder;
+  for (size_t i = 0; i < font.maxp.numGlyphs; ++i) {
+    glyphs.contains(i) ? builder.Append(glyphs.at(i).Encode()) : builder.Append(font.GetGlyphData(i));
+  }
+  ASSERT_TRUE(builder.MoveInto(font, CHead::kLongLoca));
+}
+
+CGlyph CompositeOf(uint16_t component) {
+  CGlyph glyph;
+  glyph.numberOfContours = CGlyph::kComposite;
+  glyph.components = {{.glyphIndex = component}};
+  return glyph;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<int> words) {
+  ZEB::CByteWriter out;
+  for (const int word : words) out.WriteUInt16(static_cast<uint16_t>(word));
+  return out.TakeData();
+}
+
+TEST(TrueTypeFile, SurvivesReadingCompletingAndWriting) {
+  const struct {
+    const char* path;
+    std::u16string_view face;
+    int index;
+  } kFonts[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", u"", 0},
+                {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", u"", 0},
+                {kCollectionPath, u"WenQuanYi Micro Hei Mono", 1}};
+  for (const auto& [path, face, index] : kFonts) {
+    SCOPED_TRACE(path);
+    const CSfntJudge original(ReadFile(path), index);
+    auto font = ReadTTF(ReadFile(path), GlyphCheck::Skip, face);
+    Cmaxp& maxp = font->maxp;
+    maxp.maxPoints = maxp.maxContours = maxp.maxCompositePoints = maxp.maxCompositeContours = 0;
+    maxp.maxSizeOfInstructions = maxp.maxComponentElements = maxp.maxComponentDepth = 0;
+    maxp.MarkForRewrite();
+
+    font = ReadTTF(WriteTTF(*font));
+    EXPECT_TRUE(font->repaired);
+    EXPECT_GT(font->maxp.maxCompositeContours, 0);
+    ASSERT_TRUE(font->Complete({}));
+    const std::string written = WriteTTF(*font);
+    EXPECT_EQ(WriteTTF(*font), written);
+    EXPECT_TRUE(PassesSanitizer(written));
+    EXPECT_TRUE(HaveEqualGlyphs(original, CSfntJudge(written)));
+    EXPECT_EQ(CSfntJudge(written).GetCMap(kWindowsUnicode), original.GetCMap(kWindowsUnicode));
+
+    CTable file;
+    file.SetData({written.begin(), written.end()});
+    EXPECT_EQ(file.CalcChecksum(), 0xB1B0AFBA);
+  }
+}
+
+TEST(TrueTypeFile, RegeneratesEveryTableAndGlyphWithoutLoss) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const auto font = ReadTTF(ReadFile(path));
+  for (CTable* table : std::initializer_list<CTable*>{&font->hhea, &font->hmtx, &font->maxp, &font->os2, &font->post}) {
+    const std::string before = Text(table->GetData());
+    ASSERT_TRUE(table->Write(*font));
+    EXPECT_TRUE(Text(table->GetData()) == before);
+  }
+  std::map<size_t, CGlyph> glyphs;
+  for (size_t i = 0; i < font->maxp.numGlyphs; ++i) glyphs[i] = font->ReadGlyph(i);
+  ReplaceGlyphs(*font, glyphs);
+  font->name.MarkForRewrite();
+  const std::string written = WriteTTF(*font);
+  EXPECT_TRUE(HaveEqualGlyphs(CSfntJudge(ReadFile(path)), CSfntJudge(written)));
+  EXPECT_EQ(ReadTTF(written)->name.GetFontNames()->main, u"DejaVuSans");
+}
+
+TEST(TrueTypeFile, EncodesLongRunsAndPointMatching) {
+  CGlyph line;
+  line.numberOfContours = 1;
+  line.endPtsOfContours = {299};
+  for (int16_t i = 1; i <= 300; ++i) line.points.push_back({i, 0, CPoint::kOnCurve});
+  constexpr size_t kFirstRepeatCount = 15;
+  EXPECT_EQ(line.Encode().at(kFirstRepeatCount), 255);
+
+  CGlyph matched = CompositeOf(kA);
+  matched.components.push_back({.flags = CComponent::kScaledOffset, .glyphIndex = kB, .dx = 3, .dy = 200});
+  const auto font = ReadTTF(Edited([&](CTTF& edited) { ReplaceGlyphs(edited, {{kB, line}, {kC, matched}}); }));
+  EXPECT_EQ(font->ReadGlyph(kB).points.back().x, 300);
+  const CComponent component = font->ReadGlyph(kC).components.back();
+  EXPECT_EQ(component.flags, CComponent::kScaledOffset | CComponent::kArgsAreWords);
+  EXPECT_EQ(component.dy, 200);
+}
+
+TEST(TrueTypeFile, ReportsAFailedWrite) {
+  ZEB::CFileStream full(std::string_view("/dev/full"), ZEB::OpenMode::Append);
+  EXPECT_FALSE(ReadTTF(LiberationSans())->Write(full));
+}
+
+TEST(TrueTypeFile, WrapsCFFData) {
+  OTF::COTF font;
+  font.cff.SetLength(1001);
+  font.SetTable(MakeTag("head"), font.head);
+  font.SetTable(MakeTag("CFF "), font.cff);
+  EXPECT_TRUE(font.Complete({}));
+  const std::string written = WriteTTF(font);
+  EXPECT_EQ(written.substr(0, 4) + written.substr(12, 4) + written.substr(28, 4), "OTTOCFF OS/2");
+
+  OTF::COTF copy;
+  ZEB::CMemoryStream input(written);
+  ASSERT_TRUE(copy.Read(input, {}, GlyphCheck::Decode));
+  EXPECT_EQ(copy.cff.GetLength(), 1001u);
+}
+
+TEST(TrueTypeCollection, FindsFacesByAnyOfTheirNames) {
+  ZEB::CMemoryStream input(ReadFile(kCollectionPath));
+  const PDF::CTrueTypeCollection collection(input);
+  ASSERT_EQ(collection.GetFaces().size(), 2u);
+  EXPECT_EQ(collection.GetFace({})->index, 0u);
+  EXPECT_EQ(collection.GetFace(u"Wen QuanYiMicroHeiMono")->index, 1u);
+  EXPECT_EQ(collection.GetFace(u"文泉驿等宽微米黑")->index, 1u);
+  EXPECT_EQ(collection.GetFace(u"wenquanyimicroheimono"), nullptr);
+  EXPECT_EQ(ReadTTF(ReadFile(kCollectionPath), GlyphCheck::Skip, u"Unknown")->name.GetFontNames()->main,
+            u"WenQuanYiMicroHei");
+  EXPECT_FALSE(IsReadable(std::string("ttcf\0\1\0\0\xFF\xFF\xFF\xFF\0\0\0\0", 16)));
+}
+
+TEST(TrueTypeNames, FallBackOnFamilyAndStyle) {
+  CName name;
+  EXPECT_FALSE(name.GetFontNames());
+  name.AddRecord(kPlatformMacintosh, eNameFamily, u"Exämple");
+  name.AddRecord(kPlatformWindows, eNameStyle, u"Bold");
+  name.AddRecord(kPlatformWindows, eNameFull, u"Exämple Bold");
+  name.AddRecord(kPlatformWindows, eNameFamily, u"Exäm ple");
+  const CFontNames names = *name.GetFontNames();
+  EXPECT_EQ(names.main, u"Exämple,Bold");
+  EXPECT_EQ(names.family, u"Exämple");
+  EXPECT_THAT(names.others, ElementsAre(u"Exämple Bold"));
+}
+
+TEST(TrueTypeNames, StandardGlyphOrderIsThatOfFontTools) {
+  std::string names;
+  for (size_t i = 0; i < kStandardGlyphCount; ++i) names += std::string(GetStandardMacGlyphName(i)) + '\n';
+  EXPECT_EQ(names, OutputOf("/usr/bin/python3",
+                            "from fontTools.ttLib.standardGlyphOrder import *\n"
+                            "print(*standardGlyphOrder, sep='\\n')"));
+  EXPECT_EQ(GetMacOSRomanUnicode(0x80), u'Ä');
+  EXPECT_EQ(FindMacOSRomanCode("Euro"), 0xDB);
+}
+
+TEST(TrueTypeNames, PostKeepsNamesInPlace) {
+  CTTF font;
+  font.maxp.numGlyphs = 5;
+  font.post.version = CPost::kVersion1;
+  font.post.SetGlyphName(font, 3, "space");
+  EXPECT_EQ(font.post.version, CPost::kVersion1);
+  font.post.SetGlyphName(font, 1, "first");
+  font.post.SetGlyphName(font, 6, "second");
+  font.post.names.front().clear();
+  ASSERT_TRUE(font.post.Write(font) && font.post.Read(font));
+  EXPECT_EQ(font.post.GetGlyphName(1), "");
+  EXPECT_EQ(font.post.GetGlyphName(4), "exclam");
+  EXPECT_EQ(font.post.GetGlyphName(6), "second");
+}
+
+TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
+  const std::function<void(CTTF&)> kDamage[] = {
+      [](CTTF& font) { font.RemoveTable(MakeTag("hhea")); },
+      [](CTTF& font) { font.head.magicNumber = 0; },
+      [](CTTF& font) { font.hmtx.SetLength(100); },
+      [](CTTF& font) { font.loca.SetLength(2); },
+      [](CTTF& font) { font.versionToWrite = MakeTag("typ1"); },
+      [](CTTF& font) {
+        ReplaceGlyphs(font, {{kA, CompositeOf(kB)}, {kB, CompositeOf(kA)}});
+      },
+      [](CTTF& font) {
+        std::map<size_t, CGlyph> chain;
+        for (uint16_t glyph = 100; glyph < 2000; ++glyph) chain[glyph] = CompositeOf(glyph + 1);
+        ReplaceGlyphs(font, chain);
+      },
+  };
+  for (const auto& damage : kDamage) EXPECT_FALSE(IsReadable(Edited(damage))) << &damage - kDamage;
+}
+
+TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
+  const std::function<void(CTTF&)> kDamage[] = {
+      [](CTTF& font) { font.maxp.GetData()[1] = 2; },
+      [](CTTF& font) { font.hhea.GetData()[34] = 0x7F; },
+      [](CTTF& font) { font.loca.SetLength(font.loca.GetLength() - 8); },
+      [](CTTF& font) { font.loca.SetEntry(font.head, font.maxp.numGlyphs, font.glyf.GetLength() + 400); },
+      [](CTTF& font) { font.os2.SetLength(40); },
+      [](CTTF& font) { font.cmap.GetData()[5] = 4; },
+  };
+  const CSfntJudge original(LiberationSans());
+  ASSERT_FALSE(ReadTTF(LiberationSans())->repaired);
+  for (const auto& damage : kDamage) {
+    SCOPED_TRACE(&damage - kDamage);
+    const auto font = ReadTTF(Edited(damage));
+    EXPECT_TRUE(font->repaired);
+    EXPECT_TRUE(font->Check(GlyphCheck::Decode));
+    const std::string written = WriteTTF(*font);
+    EXPECT_FALSE(ReadTTF(written)->repaired);
+    EXPECT_EQ(CSfntJudge(written).GetShape(kA), original.GetShape(kA));
+  }
+}
+
+TEST(TrueTypeCheck, RecoversUnorderedAndDamagedGlyphs) {
+  const auto font = ReadTTF(Edited([](CTTF& edited) {
+    ReplaceGlyphs(edited, {{kSpace, CompositeOf(60000)}});
+    const uint32_t a = edited.loca.GetEntry(edited.head, kA), b = edited.loca.GetEntry(edited.head, kB);
+    edited.loca.SetEntry(edited.head, kA, b);
+    edited.loca.SetEntry(edited.head, kB, a);
+    edited.glyf.SetPosition(edited.loca.GetEntry(edited.head, kC));
+    edited.glyf.PutUShort(1000);
+  }));
+  const CSfntJudge original(LiberationSans()), recovered(WriteTTF(*font));
+  const auto points = [](const CGlyph& glyph) { return glyph.points.size(); };
+  const auto sound = ReadTTF(LiberationSans());
+  EXPECT_EQ(points(font->ReadGlyph(kA)), points(sound->ReadGlyph(kB)));
+  EXPECT_EQ(points(font->ReadGlyph(kB)), points(sound->ReadGlyph(kA)));
+  EXPECT_EQ(points(font->ReadGlyph(kC)), points(sound->ReadGlyph(0)));
+  EXPECT_EQ(points(font->ReadGlyph(kSpace)), points(sound->ReadGlyph(0)));
+  EXPECT_EQ(recovered.GetShape(kC + 1), original.GetShape(kC + 1));
+}
+
+TEST(TrueTypeCheck, TakesAnyNegativeContourCountAsComposite) {
+  const auto font = ReadTTF(Edited([](CTTF& edited) {
+    ReplaceGlyphs(edited, {{kB, CompositeOf(kA)}});
+    edited.glyf.SetPosition(edited.loca.GetEntry(edited.head, kB));
+    edited.glyf.PutUShort(0xFFBA);
+  }));
+  EXPECT_EQ(font->ReadGlyph(kB).components.at(0).glyphIndex, kA);
+}
+
+TEST(TrueTypeCMap, GainsItsFinalSegmentWithoutShiftingGlyphs) {
+  CTTF font;
+  font.cmap.SetData(Words({0, 1, 3, 1, 0, 12, 4, 28, 0, 2, 2, 0, 0, 'B', 0, 'A', 0, 2, 7, 9}));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(font.cmap.Read(font));
+    EXPECT_EQ(font.cmap.subtables.at(0).segments.back(), kFinalSegment);
+    EXPECT_EQ(font.cmap.subtables[0].Lookup('A'), 7);
+    EXPECT_EQ(font.cmap.subtables[0].Lookup('B'), 9);
+    font.cmap.Write(font);
+  }
+}
+
+TEST(TrueTypeCMap, RecordsThatShareOneLargeBlockAreCapped) {
+  constexpr uint16_t kCount = 5000;
+  ZEB::CByteWriter cmap, name;
+  cmap.WriteBytes(Words({0, kCount}));
+  name.WriteBytes(Words({0, kCount, 6 + 12 * kCount}));
+  for (int i = 0; i < kCount; ++i) {
+    cmap.WriteBytes(Words({3, 1, 0, 4 + 8 * kCount}));
+    name.WriteBytes(Words({3, 1, 1033, 4, 65534, 0}));
+  }
+  cmap.WriteBytes(Words({6, 0, 0, 0, 65535}));
+  name.WriteZeros(65534);
+  CTTF font;
+  font.cmap.SetData(cmap.TakeData());
+  font.name.SetData(name.TakeData());
+  ASSERT_TRUE(font.cmap.Read(font) && font.name.Read(font));
+  EXPECT_LT(font.cmap.subtables.size(), 100u);
+  EXPECT_LT(font.name.records.size(), 100u);
+}
+
+// Completes Liberation Sans with this one subtable, or none, in place of its own.
+std::unique_ptr<CTTF> Completed(std::optional<CCMapSubtable> subtable, CTargetFont target) {
+  auto font = ReadTTF(LiberationSans());
+  font->cmap.subtables.clear();
+  if (subtable) font->cmap.ReplaceAllBy(*subtable);
+  EXPECT_TRUE(font->Complete(target));
+  return font;
+}
+
+std::map<uint32_t, int> CompletedCMap(std::optional<CCMapSubtable> subtable, CTargetFont target, CEncodingID id) {
+  return CSfntJudge(WriteTTF(*Completed(std::move(subtable), target))).GetCMap(id);
+}
+
+TEST(TrueTypeCompletion, MakesAWindowsCMapOfAnyOther) {
+  CCMapSubtable mac(kMacRoman);
+  mac.glyphIdArray.resize(256);
+  mac.glyphIdArray[' '] = kSpace;
+  mac.glyphIdArray[0x80] = kA;
+  mac.glyphIdArray[0xCA] = kB;
+  EXPECT_THAT(CompletedCMap(mac, {}, kWindowsUnicode), ElementsAre(Pair(' ', kSpace), Pair(0xC4, kA)));
+  EXPECT_THAT(CompletedCMap(mac, {.symbolic = true}, kWindowsSymbol),
+              ElementsAre(Pair(0xF020, kSpace), Pair(0xF080, kA), Pair(0xF0CA, kB)));
+
+  CCMapSubtable symbol(kWindowsSymbol);
+  symbol.SetGlyphArray({0xF041}, {kA});
+  EXPECT_THAT(CompletedCMap(symbol, {.symbolic = true}, kWindowsSymbol), ElementsAre(Pair('A', kA), Pair(0xF041, kA)));
+
+  CTTF groups;
+  groups.cmap.SetData(Words({0, 1, 3, 10, 0, 12, 12, 0, 0, 40, 0, 0, 0, 2, 0, 'A', 0, 'B', 0, kA, 1, 0, 1, 1, 0, kC}));
+  groups.cmap.Read(groups);
+  EXPECT_THAT(CompletedCMap(groups.cmap.subtables.at(0), {}, kWindowsUnicode),
+              ElementsAre(Pair('A', kA), Pair('B', kB)));
+
+  EXPECT_EQ(Completed({}, {})->cmap.subtables.at(0).Lookup(0xF000 + kA), kA);
+  EXPECT_EQ(Completed({}, {.composite = true})->cmap.subtables.at(0).Lookup(0xE000 + kA), kA);
+}
+
+TEST(TrueTypeCompletion, MovesNamesToWindowsAndCreatesOS2) {
+  auto font = ReadTTF(Edited([](CTTF& edited) {
+    edited.name.records.clear();
+    edited.name.AddRecord(kPlatformMacintosh, eNameFamily, u"Grüße");
+    edited.RemoveTable(MakeTag("OS/2"));
+    edited.head.macStyle = CHead::kStyleBold;
+  }));
+  ASSERT_TRUE(font->Complete({}));
+  font = ReadTTF(WriteTTF(*font));
+  EXPECT_EQ(*font->name.FindString(eNameFamily, kPlatformWindows), u"Grüße");
+  EXPECT_EQ(font->os2.GetLength(), 96u);
+  EXPECT_EQ(font->os2.achVendID, MakeTag("zorv"));
+  EXPECT_EQ(font->os2.fsSelection, COS_2::kSelectionBold);
+  EXPECT_EQ(font->os2.usFirstCharIndex, ' ');
+  EXPECT_EQ(font->os2.ulCodePageRange1 & 0x0F, 0x0Fu);
+  EXPECT_EQ(font->post.version, CPost::kVersion3);
+  EXPECT_EQ(font->FindTable(MakeTag("GPOS")), nullptr);
+}
+
+}  // namespace
+}  // namespace TTF

@@ -1,0 +1,291 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/unicode.h"
+#include "color/cms/cms.h"
+#include "fonts/formats/truetype/sfnt_judges.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
+#include "fonts/pdf/font_fixture.h"
+#include "streams/ini_file.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+namespace fs = std::filesystem;
+
+CInstalledFontCollection& SystemFonts() { return CLibrary::GetInstance().GetInstalledFontCollection(); }
+
+std::u16string NameOf(const CInstalledFont* font) { return font ? font->GetName() : u"none"; }
+
+// Liberation Sans under another name.
+std::string Renamed(std::u16string_view name) {
+  const auto font = ReadTTF(LiberationSans(), TTF::GlyphCheck::Skip);
+  font->name.records.clear();
+  font->name.AddRecord(TTF::kPlatformWindows, TTF::eNamePostScript, name);
+  return WriteTTF(*font);
+}
+
+// A multiple-master font with the one letter "A", in the source form of t1asm.
+constexpr char kMasterFont[] = R"(%!PS-AdobeFont-1.0: SansMM
+12 dict begin
+/FontInfo 3 dict dup begin
+/BlendAxisTypes [/Weight /Width] def
+/BlendDesignPositions [[0 0][1 0][0 1][1 1]] def
+/BlendDesignMap [[[0 0][400 1]][[100 0][900 1]]] def
+end def
+/FontName /SansMM def
+/Encoding StandardEncoding def
+/FontType 1 def
+/FontMatrix [0.001 0 0 0.001 0 0] def
+/WeightVector [0.25 0.25 0.25 0.25] def
+/Blend 1 dict dup begin /FontBBox {{0 0 0 0}{0 0 0 0}{900 900 900 900}{700 700 700 700}} def end def
+currentdict end
+currentfile eexec
+dup /Private 4 dict dup begin
+/RD {string currentfile exch readstring pop} executeonly def
+/ND {noaccess def} executeonly def
+/StdVW [80] def
+2 index /CharStrings 2 dict dup begin
+/.notdef {
+0 500 hsbw endchar
+} ND
+/A {
+0 100 0 800 800 4 14 callothersubr pop hsbw 0 hmoveto 90 hlineto 700 vlineto closepath endchar
+} ND
+end end readonly put noaccess put
+dup /FontName get exch definefont pop
+mark currentfile closefile
+cleartomark
+)";
+
+class InstalledFonts : public CFontFixture {
+ protected:
+  InstalledFonts() {
+    fs::create_directory(folder.Path("sub"));
+    fs::create_directory_symlink(folder.Path(), folder.Path("sub/loop"));
+    folder.Write("a.TTF", LiberationSans());
+    folder.Write("broken.otf", "OTTO");
+    folder.Write("ignored.txt", Renamed(u"Ignored"));
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder.Path("sub/b.ttc"));
+    fs::create_symlink("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", folder.Path("sub/c.pfb"));
+    sources.folders = {folder.Path()};
+    sources.cacheFolder = cache.Path("nested/folder");
+  }
+
+  void ExpectAllFaces() {
+    CInstalledFontCollection fonts(sources);
+    const CInstalledFont* sans = fonts.FindFont(u"liberationsans");
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(sans->GetFamilyName(), u"Liberation Sans");
+    EXPECT_EQ(sans->GetFilePath(), ZEB::AnsiToWide(folder.Path("a.TTF")));
+    EXPECT_EQ(sans->ascent, 728);
+    EXPECT_TRUE(sans->codePages.Contains({eCodePage1251}));
+    EXPECT_EQ(NameOf(fonts.FindFont(u"文泉驿等宽微米黑")), u"WenQuanYiMicroHeiMono");
+    EXPECT_EQ(NameOf(fonts.FindFont(u"NimbusSans-Regular")), u"NimbusSans-Regular");
+    EXPECT_EQ(fonts.FindFont(u"Liberation Sans"), nullptr);
+    EXPECT_EQ(fonts.FindFont(u"Ignored"), nullptr);
+  }
+
+  std::string AddSimple(const std::string& name, const std::string& entries = "") {
+    return pdf.Add("<</Subtype/Type1/BaseFont/" + name + entries + ">>");
+  }
+  std::string AddType0(const std::string& name, const std::string& encoding, const std::string& ordering) {
+    return pdf.Add("<</Subtype/Type0/BaseFont/" + name + "/Encoding/" + encoding +
+                   "/DescendantFonts[<</Subtype/CIDFontType0/BaseFont/" + name +
+                   "/CIDSystemInfo<</Registry(Adobe)/Ordering(" + ordering + ")/Supplement 0>>>>]>>");
+  }
+
+  CTempDir folder, cache;
+  CFontSources sources;
+};
+
+TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
+  ExpectAllFaces();
+  const std::string file = fs::directory_iterator(sources.cacheFolder)->path();
+  EXPECT_THAT(file, testing::MatchesRegex(".*/[0-9A-F]{40}\\.dat"));
+  const std::string sound = ReadFile(file);
+  EXPECT_EQ(sound.substr(0, 9) + sound.substr(29, 4), std::string("\7H\0\0\0\x14\0\0\0\4\0\0\0", 13));
+  ExpectAllFaces();
+
+  const std::string damaged[] = {"", sound.substr(0, sound.size() - 9), '\6' + sound.substr(1),
+                                 std::string(sound).replace(29, 4, "\xFF\xFF\xFF\xFF"),
+                                 std::string(sound).replace(33 + 72, 4, "\xFF\xFF\xFF\x7F")};
+  for (const std::string& content : damaged) {
+    WriteFile(file, content);
+    ExpectAllFaces();
+    EXPECT_EQ(ReadFile(file), sound);
+  }
+  for (const char* unusable : {"/dev/null/cache", ""}) {
+    sources.cacheFolder = unusable;
+    ExpectAllFaces();
+  }
+}
+
+TEST_F(InstalledFonts, TheCacheFollowsTheListOfFilesOnly) {
+  ExpectAllFaces();
+  folder.Write("a.TTF", Renamed(u"Changed"));
+  ExpectAllFaces();
+  folder.Write("new.ttf", "");
+  EXPECT_NE(CInstalledFontCollection(sources).FindFont(u"Changed"), nullptr);
+}
+
+TEST_F(InstalledFonts, LaterFoldersTakeOverNames) {
+  const CTempDir early, late;
+  CInstalledFontCollection fonts(sources);
+  const std::string earlyFile = early.Write("x.ttf", LiberationSans()),
+                    lateFile = late.Write("x.ttf", LiberationSans());
+  const auto pathOfSans = [&] { return ZEB::WideToAnsi(fonts.FindFont(u"LiberationSans")->GetFilePath()); };
+  fonts.AddFontDirectory(ZEB::AnsiToWide(early.Path()));
+  EXPECT_EQ(pathOfSans(), earlyFile);
+
+  std::jthread reader([&] { EXPECT_NE(fonts.FindNearestByCharacteristics({}), nullptr); });
+  fonts.AddFontDirectory(ZEB::AnsiToWide(late.Path()));
+  fonts.AddFontDirectory(ZEB::AnsiToWide(early.Path()));
+  EXPECT_EQ(pathOfSans(), lateFile);
+}
+
+TEST_F(InstalledFonts, AFaceFromMemoryKeepsItsData) {
+  ZEB::CMemoryStream input(LiberationSans());
+  const CInstalledFont face(input, 0);
+  EXPECT_EQ(Text(*ZEB::ReadAll(face.OpenStream())), LiberationSans());
+
+  const auto font = ReadTTF(LiberationSans());
+  font->RemoveTable(TTF::MakeTag("post"));
+  ZEB::CMemoryStream incomplete(WriteTTF(*font));
+  EXPECT_FALSE(CInstalledFont(incomplete, 0).IsAccepted());
+}
+
+TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {
+  std::vector<std::string> standard;
+  for (size_t i = 0; i < kStandardFontCount; ++i) {
+    standard.push_back(AddSimple(ZEB::WideToAnsi(GetStandardFont(static_cast<TStandardFont>(i)).postScriptName)));
+  }
+  const std::string arial = AddSimple("ABCDEF+Arial-BoldMT");
+  const std::string japanese = AddType0("Ryumin-Light", "90ms-RKSJ-H", "Japan1");
+
+  for (size_t i = 0; i < kStandardFontCount; ++i) {
+    const auto [face, flags] = SystemFonts().GetNearestFont(*Font(standard[i]));
+    ASSERT_NE(face, nullptr) << i;
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(face, SystemFonts().FindFallbackFont(static_cast<TStandardFont>(i)));
+    const auto program = CFontProgram::Create(*face->OpenStream(), face->GetName());
+    ASSERT_NE(program, nullptr);
+    const auto glyphs = Font(standard[i])->MapCodesToGlyphs(*program, 256);
+    EXPECT_NEAR(program->GetGlyphWidth(glyphs['a']), Font(standard[i])->GetWidth('a'), 1) << i;
+  }
+  EXPECT_EQ(NameOf(SystemFonts().GetNearestFont(*Font(arial)).font), u"LiberationSans-Bold");
+
+  const auto [face, flags] = SystemFonts().GetNearestFont(*Font(japanese));
+  ASSERT_EQ(NameOf(face), u"NotoSansCJKjp-Regular");
+  EXPECT_EQ(flags, Substitution::kOtherFont);
+  EXPECT_NE(CFontProgram::Create(*face->OpenStream(), face->GetName()), nullptr);
+  EXPECT_EQ(NameOf(SystemFonts().GetFallbackFontName({eCodePage874})), u"NotoSansThai-Regular");
+}
+
+TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
+  const std::string descriptor = "/Encoding/WinAnsiEncoding/FontDescriptor<</AvgWidth 550/Flags ";
+  const std::pair<std::string, std::u16string_view> cases[] = {
+      {AddSimple("UnknownSans-BoldItalic", descriptor + "34>>"), u"LiberationSans-BoldItalic"},
+      {AddSimple("Unknown", descriptor + "33>>"), u"LiberationMono"},
+  };
+  sources.folders = {"/usr/share/fonts/truetype/liberation2"};
+  CInstalledFontCollection fonts(sources);
+  for (const auto& [font, expected] : cases) {
+    GeneratedFonts generated;
+    const auto [face, flags] = fonts.GetNearestFont(*Font(font), &generated);
+    EXPECT_EQ(NameOf(face), expected);
+    EXPECT_EQ(flags, Substitution::kOtherFont);
+  }
+  EXPECT_EQ(CInstalledFontCollection({}).GetNearestFont(*Font(cases[0].first)).font, nullptr);
+}
+
+TEST_F(InstalledFonts, AMultipleMasterFontIsInstantiatedWhenItHasTheGlyphs) {
+  folder.Write("master.pfb", OutputOf("t1asm -b", kMasterFont));
+  CFont& font = *Font(AddSimple("Unknown",
+                                "/Encoding/WinAnsiEncoding/FirstChar 65/LastChar 66/Widths[640 500]"
+                                "/FontDescriptor<</Flags 32/FontWeight 700/AvgWidth 450>>"));
+  CInstalledFontCollection fonts(sources);
+  GeneratedFonts generated;
+  EXPECT_EQ(fonts.GetNearestFont(font, &generated).flags, Substitution::kOtherFont);
+
+  font.GetUsedFlags()['A'] = 1;
+  const auto [face, flags] = fonts.GetNearestFont(font, &generated, font.GetUsedFlags());
+  ASSERT_EQ(flags, Substitution::kMultipleMaster);
+  EXPECT_EQ(face, generated.at(0).get());
+  const auto program = CFontProgram::Create(*face->OpenStream());
+  EXPECT_EQ(program->GetFontName(), u"SansMM_140wt_450wd");
+  EXPECT_NEAR(program->GetGlyphWidth(1), 640, 1);
+}
+
+TEST_F(InstalledFonts, MappingsAndStyleSuffixesApply) {
+  const auto mapping = ZEB::CIniFile::Load(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view(
+      "[Replace]\nMy Face = Liberation Sans\nAlias = Helvetica\n[fonts]\nOther = NimbusSans-Regular\n")));
+  sources.mapping = mapping.Get();
+  const std::string alias = AddSimple("alias"), other = AddSimple("Other");
+  const std::string styled = AddType0("NimbusSans-Regular,BoldItalic", "Identity-H", "Identity");
+  const std::string text = AddSimple("NimbusSans-Regular,Bold", "/Encoding/WinAnsiEncoding");
+
+  CInstalledFontCollection fonts(sources);
+  EXPECT_EQ(NameOf(fonts.FindFont(u"MyFace")), u"LiberationSans");
+  EXPECT_EQ(NameOf(fonts.GetNearestFont(*Font(alias)).font), u"LiberationSans");
+  EXPECT_EQ(NameOf(fonts.GetNearestFont(*Font(other)).font), u"NimbusSans-Regular");
+  EXPECT_EQ(fonts.GetNearestFont(*Font(styled)).flags,
+            Substitution::kOtherFont | Substitution::kSimulateBold | Substitution::kSimulateItalic);
+  EXPECT_EQ(fonts.GetNearestFont(*Font(text)).flags, Substitution::kOtherFont);
+}
+
+TEST_F(InstalledFonts, CharacteristicsComeFromNameAndWidths) {
+  std::string widths = "/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 122/Widths[";
+  for (int i = 0; i < 26; ++i) widths += "600 ";
+  const std::string semibold = AddSimple("Book-SemiboldOblique", widths + "]"), light = AddSimple("X-ExtraLight");
+  CFontCharacteristics looks, other;
+  looks.SetFromFont(Font(semibold));
+  EXPECT_TRUE(looks.serif && looks.bold && looks.italic && looks.fixedPitch);
+  EXPECT_THAT((std::vector{looks.weight, looks.italicAngle, looks.averageWidth}), testing::ElementsAre(600, -15, 600));
+  other.SetFromFont(Font(light));
+  EXPECT_EQ(other.weight, 200);
+
+  CFontCharacteristics face = looks;
+  face.SetFamilyClass(0x0C00);
+  EXPECT_EQ(CInstalledFontCollection::GetDistance(face, looks), 65000 + 2 * 9000);
+}
+
+TEST(Library, WritesProfileFilesOnlyOfVersion2) {
+  const CTempDir module, system;
+  const auto rgbProfile = [&] {
+    ZEB::CMemoryStream output;
+    EXPECT_TRUE(CLibrary(module.Path(), system.Path()).WriteDefaultRGBProfile(output));
+    return Text(output.GetBytes());
+  };
+  const std::string builtIn = rgbProfile(), version2 = ReadFile("/usr/share/color/icc/sRGB.icc");
+  system.Write("sRGB Color Space Profile.icm", version2);
+  EXPECT_TRUE(rgbProfile() == version2);
+  fs::create_directory(module.Path("Icc"));
+  module.Write("Icc/sRGB Color Space Profile.icm", ReadFile("/usr/share/color/icc/colord/sRGB.icc"));
+  EXPECT_TRUE(rgbProfile() == builtIn);
+
+  ZEB::CMemoryStream cmyk, gray;
+  ASSERT_TRUE(CLibrary::GetInstance().WriteDefaultCMYKProfile(cmyk) &&
+              CLibrary::GetInstance().WriteDefaultGrayProfile(gray));
+  EXPECT_EQ(Text(cmyk.GetBytes()).substr(16, 4) + Text(gray.GetBytes()).substr(16, 4), "CMYKGRAY");
+  EXPECT_TRUE(CLibrary::GetInstance().CreateColorManagement()->IsValid());
+}
+
+TEST(Library, ReadsTheMappingOnce) {
+  const CTempDir module;
+  CLibrary without(module.Path(), module.Path());
+  EXPECT_EQ(without.GetFontMapping(), nullptr);
+  fs::create_directory(module.Path("Fonts"));
+  module.Write("Fonts/fonts.ini", "[Fonts]\nA=B\n");
+  EXPECT_EQ(without.GetFontMapping(), nullptr);
+  EXPECT_EQ(CLibrary(module.Path(), module.Path()).GetFontMapping()->GetSection(u"fonts")->GetValue(u"a"), u"B");
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+
+#include "fonts/formats/truetype/sfnt_judges.h"
+#include "fonts/pdf/font_fixture.h"
+#include "fonts/programs/quadratic_curves.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using TTF::kWindowsSymbol;
+using TTF::kWindowsUnicode;
+
+class FontConversion : public CFontFixture {
+ protected:
+  std::string AddToUnicode(const std::string& entries) {
+    return pdf.AddStream("", "begincmap " + std::to_string(std::ranges::count(entries, '<') / 2) + " beginbfchar " +
+                                 entries + " endbfchar endcmap");
+  }
+
+  CFont& SimpleTrueType(int flags, const std::string& entries) {
+    return *Font(pdf.Add("<</Subtype/TrueType/BaseFont/X/FontDescriptor " +
+                         AddDescriptor(flags, "FontFile2", LiberationSans()) + entries + ">>"));
+  }
+
+  std::string AddType0(const std::string& descendantEntries, const std::string& entries) {
+    return pdf.Add("<</Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2" +
+                   descendantEntries + ">>]" + entries + ">>");
+  }
+
+  static std::string Convert(CFont& font, const FontWriteOptions& options) {
+    ZEB::CMemoryStream output;
+    EXPECT_TRUE(font.GetFontProgramFromDescriptor()->WriteAs(output, font, options));
+    return Text(output.GetBytes());
+  }
+};
+
+TEST_F(FontConversion, Type1BecomesTrueTypeAndOpenType) {
+  const std::string type1 = ReadFile("/usr/share/fonts/X11/Type1/NimbusRoman-Italic.pfb");
+  CFont& font = *Font(pdf.Add("<</Subtype/Type1/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " +
+                              AddDescriptor(98, "FontFile", type1) + ">>"));
+  const CSfntJudge original(type1);
+  const auto before = original.GetCMap(kWindowsUnicode);
+  for (const char* target : {"font.ttf", "font.otf"}) {
+    SCOPED_TRACE(target);
+    const std::string bytes = Convert(font, {target});
+    EXPECT_TRUE(PassesSanitizer(bytes));
+    const CSfntJudge converted(bytes);
+    const auto after = converted.GetCMap(kWindowsUnicode);
+    for (const char16_t c : std::u16string_view(u"ASgs8@Äç€")) {
+      EXPECT_THAT(converted.Measure(after.at(c)),
+                  testing::Pointwise(testing::DoubleNear(4), original.Measure(before.at(c))));
+      EXPECT_GE(converted.GetShape(after.at(c)).advance, original.GetShape(before.at(c)).advance);
+    }
+    EXPECT_EQ(ReadTTF(bytes)->name.GetFontNames()->main, u"NimbusRoman-Italic");
+  }
+}
+
+TEST_F(FontConversion, SymbolicFontsAreKeyedByCode) {
+  const std::string type1 = ReadFile("/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb");
+  const std::string symbol =
+      pdf.Add("<</Subtype/Type1/BaseFont/X/FontDescriptor " + AddDescriptor(4, "FontFile", type1) + ">>");
+  CFont& trueType = SimpleTrueType(4, "");
+  EXPECT_EQ(CSfntJudge(Convert(trueType, {.targetName = "", .adjustCMap = true})).GetCMap(kWindowsSymbol).at(0xF041),
+            36);
+
+  const CSfntJudge original(type1), converted(Convert(*Font(symbol), {"font.ttf"}));
+  EXPECT_EQ(converted.GetShape(converted.GetCMap(kWindowsSymbol).at(0xF061)).advance,
+            original.GetShape(original.FindGlyph("alpha")).advance);
+}
+
+TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
+  CFont& font = SimpleTrueType(
+      32, "/Encoding<</Differences[1/space/B/C]>>/ToUnicode " + AddToUnicode("<01><0416> <02><0416> <03><0009>"));
+  const std::vector<char16_t> unicodes = font.AssignUnicodesSimple(256);
+  EXPECT_EQ(unicodes[2], 0x416);
+  EXPECT_GE(unicodes[1], 0xE000);
+  EXPECT_TRUE(unicodes[3] == u'C' || unicodes[3] >= 0xE003);
+  EXPECT_EQ(TextOf(*font.GetToUnicode(), 1), std::u16string(1, unicodes[1]));
+
+  const auto cmap = CSfntJudge(Convert(font, {"", true, true})).GetCMap(kWindowsUnicode);
+  EXPECT_EQ(cmap.at(0x416), 37);
+  EXPECT_EQ(cmap.at(unicodes[1]), 3);
+}
+
+TEST_F(FontConversion, EachCIDGetsItsOwnValue) {
+  const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile2", LiberationSans());
+  const std::string mapped = AddType0(descriptor, "/ToUnicode " + AddToUnicode("<0003><0051> <0025><0051>"));
+  const std::string unmapped = AddType0("", "");
+
+  CFont& font = *Font(mapped);
+  const std::vector<char16_t> unicodes = font.AssignUnicodesComposite(*font.GetEncoding(), 40);
+  EXPECT_EQ(unicodes[0x25], u'Q');
+  EXPECT_EQ(unicodes[3], u'q');
+  EXPECT_EQ(std::set(unicodes.begin() + 3, unicodes.end()).size(), 37u);
+
+  const std::vector<char16_t> many = Font(unmapped)->AssignUnicodesComposite(*Font(unmapped)->GetEncoding(), 7000);
+  EXPECT_THAT((std::vector{many[5], many[65], many[127]}), ElementsAre(0xE004, u'A', 0xE01F));
+}
+
+TEST(QuadraticCurves, SplitAtInflections) {
+  const auto ends = [](const std::array<GlyphPoint, 4>& cubic) {
+    std::vector<GlyphPoint> points;
+    for (const QuadraticPoint& point : ConvertCubicToQuadratic(cubic)) {
+      if (!point.isControl) points.push_back(point);
+    }
+    return points;
+  };
+  EXPECT_EQ(ConvertCubicToQuadratic({{{0, 0}, {1, 1}, {2, 2}, {3, 3}}}).size(), 1u);
+  EXPECT_EQ(GlyphPoint(ConvertCubicToQuadratic({{{0, 0}, {2, 4}, {4, 4}, {6, 0}}}).front()), (GlyphPoint{3, 6}));
+  EXPECT_THAT(ends({{{0, 0}, {40, 40}, {60, -40}, {100, 0}}}), ElementsAre(GlyphPoint{50, 0}, GlyphPoint{100, 0}));
+  EXPECT_EQ(ends({{{0, 0}, {90, 100}, {10, 100}, {100, 0}}}).size(), 3u);
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,320 @@
+#include "fonts/programs/truetype_program.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "fonts/formats/encodings/simple_encoding.h"
+#include "fonts/formats/truetype/sfnt_judges.h"
+#include "fonts/programs/fingerprint.h"
+#include "fonts/programs/glyph_outline.h"
+#include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using testing::Pair;
+using TTF::CCMapSubtable;
+using TTF::kWindowsSymbol;
+using TTF::kWindowsUnicode;
+using Program = std::unique_ptr<CFontProgramTrueType>;
+
+// Glyphs of Liberation Sans.
+constexpr uint16_t kSpace = 3, kA = 36, kB = 37;
+
+Program Load(const std::string& bytes = LiberationSans()) {
+  auto program = std::make_unique<CFontProgramTrueType>();
+  ZEB::CMemoryStream input(bytes);
+  if (!program->Load(input, {}, FontLoad::Checked)) throw std::runtime_error("The font was refused.");
+  return program;
+}
+
+std::string BytesOf(const Program& program) { return WriteTTF(program->GetTTF()); }
+
+GlyphNames WinAnsiNames() { return CWinAnsiEncoding::Shared().GetGlyphNames(); }
+
+// A subset that keeps the glyph indices.
+Program SubsetFor(std::u16string_view text) {
+  Program program = Load();
+  for (const uint16_t glyph : program->GetCodeToGIDMap(text.size(), text)) program->GetGlyphUsage()[glyph] = 1;
+  EXPECT_TRUE(program->PrepareForEmbedding(FontUse::kNonSymbolic) && program->CompleteGlyphUsage() &&
+              program->Subset(FontUse::kNonSymbolic));
+  return program;
+}
+
+// A subset by fontTools, which renumbers the glyphs.
+Program CompactSubsetFor(const std::string& text) {
+  const CTempDir folder;
+  OutputOf("/usr/bin/python3 -m fontTools.subset " + folder.Write("in.ttf", LiberationSans()) +
+           " --text-file=" + folder.Write("text", text) +
+           " --glyph-names --notdef-outline --layout-features= --output-file=" + folder.Path("out.ttf"));
+  return Load(folder.Read("out.ttf"));
+}
+
+void ExpectShows(const Program& program, std::u16string_view text) {
+  const CSfntJudge original(LiberationSans()), result(BytesOf(program));
+  const auto before = original.GetCMap(kWindowsUnicode), after = result.GetCMap(kWindowsUnicode);
+  for (const char16_t c : text) {
+    ASSERT_TRUE(after.contains(c)) << int{c};
+    EXPECT_EQ(result.GetShape(after.at(c)), original.GetShape(before.at(c))) << int{c};
+  }
+}
+
+CCodeRangeMap RangesOf(std::initializer_list<CCodeRange> list) {
+  CCodeRangeMap ranges;
+  for (const CCodeRange& range : list) ranges.Append(range.first, range.last, range.value);
+  return ranges;
+}
+
+Program WithCMap(TTF::CEncodingID id, uint16_t format, CCodeRangeMap ranges) {
+  Program program = Load();
+  CCMapSubtable subtable(id);
+  EXPECT_TRUE(CFontProgramTrueType::ConvertCMapFormat(ranges, subtable, format));
+  program->GetTTF().cmap.ReplaceAllBy(subtable);
+  return program;
+}
+
+TEST(TrueTypeProgram, DescribesTheFont) {
+  const Program program = Load(ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-BoldItalic.ttf"));
+  EXPECT_EQ(program->GetFontName(), u"LiberationMono-BoldItalic");
+  EXPECT_EQ(program->GetWeight(), 700);
+  EXPECT_EQ(program->GetFlags() & ~FontFlag::kSerif,
+            FontFlag::kFixedPitch | FontFlag::kItalic | FontFlag::kNonsymbolic);
+  EXPECT_EQ(program->GetItalicAngle(), -12);
+  EXPECT_EQ(program->GetAscent(), 832);
+  EXPECT_EQ(program->GetDescent(), -300);
+  EXPECT_NEAR(program->GetWidths()[kA], 600.1, 0.01);
+
+  program->SetFontName(u"Other Name");
+  program->UnionFontBBox({-2000, -1000, 0, 2000});
+  const Program copy = Load(BytesOf(program));
+  FontBBox box;
+  ASSERT_TRUE(copy->GetFontBBox(box));
+  EXPECT_EQ(box[0], -2000);
+  EXPECT_EQ(copy->GetAscent(), 2000);
+  EXPECT_EQ(copy->GetFontName(), u"OtherName");
+}
+
+TEST(TrueTypeProgram, MapsAsFreeTypeDoes) {
+  const Program program = Load();
+  const CSfntJudge judge(LiberationSans());
+  const auto cmap = judge.GetCMap(kWindowsUnicode);
+  CCodeRangeMap unicodeToGlyph, glyphToUnicode;
+  ASSERT_TRUE(program->GetUnicodeRanges(unicodeToGlyph, glyphToUnicode));
+  for (const auto& [unicode, glyph] : cmap) {
+    EXPECT_EQ(unicodeToGlyph.Lookup(static_cast<uint16_t>(unicode)), static_cast<uint32_t>(glyph));
+    EXPECT_EQ(cmap.at(glyphToUnicode.Lookup(static_cast<uint16_t>(glyph))), glyph);
+    EXPECT_EQ(cmap.at(program->GetUnicodes()[glyph]), glyph);
+    EXPECT_EQ(judge.FindGlyph(std::string(program->GetGlyphNames()[glyph]).c_str()), glyph);
+  }
+  const std::string_view names[] = {"Euro", ".notdef", "", "nonesuch", "uni0410"};
+  EXPECT_THAT(program->GetCodeToGIDMapByNames(5, CodeLookup::ByName, names),
+              ElementsAre(cmap.at(u'€'), 0, kNoGlyph, kNoGlyph, cmap.at(0x410)));
+  EXPECT_EQ(program->GetEncoding()[0xC4], "Adieresis");
+}
+
+TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
+  Program program = WithCMap(TTF::kMacRoman, 0, RangesOf({{0x80, 0x80, kB}}));
+  EXPECT_EQ(program->GetUnicodes()[kB], u'Ä');
+  EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0xC4], kB);
+  EXPECT_TRUE(program->GetFlags() & FontFlag::kNonsymbolic);
+
+  program = WithCMap(kWindowsSymbol, 4, RangesOf({{0xF020, 0xF021, kA}}));
+  EXPECT_EQ(program->GetGlyphCodes()[kB], 0x21);
+  EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByCode, {})[0x21], kB);
+  EXPECT_EQ(program->GetUnicodes()[kB], u'B');
+  EXPECT_TRUE(program->GetFlags() & FontFlag::kSymbolic);
+}
+
+TEST(TrueTypeProgram, ConvertsAFormat2Subtable) {
+  const Program program =
+      Load(OutputOf("/usr/bin/python3 -c \"import sys, io\n"
+                    "from fontTools.ttLib import TTFont\n"
+                    "from fontTools.ttLib.tables._c_m_a_p import cmap_format_2\n"
+                    "f = TTFont(io.BytesIO(sys.stdin.buffer.read())); t = cmap_format_2(2)\n"
+                    "t.platformID, t.platEncID, t.language = 3, 1, 0\n"
+                    "t.cmap = {0x41: 'A', 0x8140: 'B', 0x8142: 'space', 0x8240: 'A'}\n"
+                    "f['cmap'].tables = [t]; o = io.BytesIO(); f.save(o)\n"
+                    "sys.stdout.buffer.write(o.getvalue())\"",
+                    LiberationSans()));
+  const std::u16string_view codes = u"\u0041\u8140\u8141\u8142\u8240";
+  EXPECT_THAT(program->GetCodeToGIDMap(codes.size(), codes), ElementsAre(kA, kB, kNoGlyph, kSpace, kA));
+}
+
+TEST(TrueTypeProgram, BuildsCompactSegments) {
+  CCMapSubtable subtable;
+  CCodeRangeMap ranges = RangesOf({{0x7F, 0x7F, 200}, {0x20, 0x7E, 3}, {0x141, 0x141, 5}, {0x142, 0x142, 9}});
+  ASSERT_TRUE(CFontProgramTrueType::BuildCMapFormat4(ranges, subtable));
+  using Segment = TTF::CCMapSegment;
+  EXPECT_THAT(subtable.segments, ElementsAre(Segment{0x20, 0x7E, 0x10003 - 0x20, 0}, Segment{0x7F, 0x7F, 200 - 0x7F, 0},
+                                             Segment{0x141, 0x142, 0, 4}, TTF::kFinalSegment));
+  EXPECT_THAT(subtable.glyphIdArray, ElementsAre(5, 9));
+
+  EXPECT_FALSE(CFontProgramTrueType::BuildCMapFormat0(ranges, subtable));
+  for (uint16_t code = 0x200; code < 0xF000; code += 2) ranges.Append(code, code, 1);
+  EXPECT_FALSE(CFontProgramTrueType::BuildCMapFormat4(ranges, subtable));
+  EXPECT_EQ(subtable.segments.size(), 4u);
+}
+
+TEST(TrueTypeProgram, RepairsSymbolicCMaps) {
+  const auto symbolCMap = [](const Program& program) { return CSfntJudge(BytesOf(program)).GetCMap(kWindowsSymbol); };
+  for (const CCodeRangeMap& ranges :
+       {RangesOf({{0x41, 0x42, kA}}), RangesOf({{0x41, 0x42, kB}, {0xF041, 0xF042, kA}})}) {
+    const Program program = WithCMap(kWindowsSymbol, 4, ranges);
+    program->PrepareForEmbedding(FontUse::kSymbolic);
+    EXPECT_THAT(symbolCMap(program), ElementsAre(Pair(0xF041, kA), Pair(0xF042, kB)));
+  }
+  Program program = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kA}, {0x141, 0x141, kB}}));
+  program->SetSymbolic(true);
+  EXPECT_THAT(symbolCMap(program), ElementsAre(Pair(0xF041, kA)));
+
+  program = WithCMap(TTF::kUnicodeBMP, 4, RangesOf({{0x41, 0x41, kA}}));
+  program->GetTTF().AddCMapSubtable(TTF::kMacRoman);
+  program->RepairCMap();
+  EXPECT_EQ(Load(BytesOf(program))->FindCMap(3, 1), 1);
+}
+
+TEST(TrueTypeProgram, BuildsOutlines) {
+  const Program program = Load();
+  const CSfntJudge judge(LiberationSans());
+  EXPECT_FALSE(program->HasGlyphOutline(kSpace));
+  EXPECT_EQ(program->GetOutline(kSpace), nullptr);
+  EXPECT_EQ(program->GetOutline(program->GetNumGlyphs()), nullptr);
+
+  const int o = judge.FindGlyph("o");
+  const auto points = program->GetOutline(o)->AsPath()->GetPoints();
+  EXPECT_EQ(std::ranges::count(points, true, &CFontProgram::CPath::Point::closesContour), 2);
+  EXPECT_EQ(std::ranges::max(points, {}, &GlyphPoint::x).x, judge.Measure(o)[2]);
+  EXPECT_EQ(GlyphPoint(*std::ranges::find(points, true, &CFontProgram::CPath::Point::closesContour)), points.front());
+
+  const auto components = program->GetOutline(judge.FindGlyph("Adieresis"))->AsCompound()->GetComponents();
+  ASSERT_EQ(components.size(), 2u);
+  EXPECT_EQ(components[0].glyph, kA);
+  EXPECT_THAT(components[0].matrix, ElementsAre(1, 0, 0, 1, 0, 0));
+}
+
+TEST(TrueTypeProgram, SubsetsKeepComponentsAndIndices) {
+  const Program program = SubsetFor(u"Äé ž");
+  ExpectShows(program, u"Äé ž");
+  const std::string bytes = BytesOf(program);
+  EXPECT_LT(bytes.size(), LiberationSans().size() / 10);
+  EXPECT_TRUE(PassesSanitizer(bytes));
+  const CSfntJudge judge(bytes);
+  EXPECT_EQ(judge.FindGlyph("zcaron"), CSfntJudge(LiberationSans()).FindGlyph("zcaron"));
+  EXPECT_TRUE(judge.GetShape(kB).points.empty());
+  EXPECT_FALSE(Load()->Subset(0));
+
+  program->PrepareForEmbedding(FontUse::kByGlyphIndex);
+  EXPECT_EQ(ReadTTF(BytesOf(program))->FindTable(TTF::MakeTag("cmap")), nullptr);
+}
+
+TEST(TrueTypeProgram, MergesSubsetsWithTheirIndices) {
+  const Program first = SubsetFor(u"AB");
+  EXPECT_EQ(first->Merge(*SubsetFor(u"A"), FontUse::kByGlyphIndex), MergeResult::NothingToAdd);
+  EXPECT_EQ(first->Merge(*SubsetFor(u"1Aé"), FontUse::kByGlyphIndex), MergeResult::Merged);
+  ASSERT_TRUE(first->Subset(0));
+  ExpectShows(first, u"1ABé");
+  EXPECT_EQ(CSfntJudge(BytesOf(first)).FindGlyph("eacute"), CSfntJudge(LiberationSans()).FindGlyph("eacute"));
+}
+
+TEST(TrueTypeProgram, MergesRenumberedSubsets) {
+  const Program first = CompactSubsetFor("Axy"), second = CompactSubsetFor("Äéy");
+  const std::string before = BytesOf(first);
+  EXPECT_EQ(first->Merge(*second, FontUse::kByGlyphIndex), MergeResult::Impossible);
+  EXPECT_EQ(first->Merge(*CompactSubsetFor("1"), FontUse::kNonSymbolic), MergeResult::Impossible);
+  EXPECT_EQ(BytesOf(first), before);
+
+  CFingerprint own, other;
+  first->WriteFingerprint(own);
+  second->WriteFingerprint(other);
+  first->WriteGlyphFingerprint(own, first->GetCodeToGIDMap(1, u"y")[0], GlyphMetrics::With);
+  second->WriteGlyphFingerprint(other, second->GetCodeToGIDMap(1, u"y")[0], GlyphMetrics::With);
+  EXPECT_EQ(own, other);
+
+  EXPECT_EQ(first->Merge(*second, FontUse::kNonSymbolic), MergeResult::Merged);
+  ExpectShows(first, u"AxyÄé");
+  EXPECT_EQ(first->Merge(*CompactSubsetFor("xy"), FontUse::kNonSymbolic), MergeResult::NothingToAdd);
+}
+
+TEST(TrueTypeProgram, SurvivesCyclicAndExplodingComposites) {
+  const auto make = [] {
+    Program program = Load();
+    TTF::CTTF& font = program->GetTTF();
+    TTF::CGlyfBuilder builder;
+    for (uint16_t glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) {
+      const TTF::CComponent next{.glyphIndex = static_cast<uint16_t>((glyph + 1) % font.maxp.numGlyphs)};
+      TTF::CGlyph composite;
+      composite.numberOfContours = TTF::CGlyph::kComposite;
+      composite.components = {next, next};
+      builder.Append(composite.Encode());
+    }
+    builder.MoveInto(font, TTF::CHead::kLongLoca);
+    font.maxp.maxComponentDepth = UINT16_MAX;
+    return program;
+  };
+  const Program program = make();
+  CFingerprint fingerprint;
+  program->WriteGlyphFingerprint(fingerprint, kA, GlyphMetrics::With);
+  EXPECT_NE(program->GetOutline(kA), nullptr);
+  program->GetGlyphUsage();
+  EXPECT_TRUE(program->CompleteGlyphUsage());
+  EXPECT_THAT(program->GetGlyphUsage(), testing::Each(1));
+  EXPECT_EQ(program->Merge(*make(), 0), MergeResult::Impossible);
+}
+
+TEST(TrueTypeProgram, AddsCopiesOfNotdefBeyondTheShortLoca) {
+  const Program program = CompactSubsetFor("A");
+  ASSERT_EQ(program->GetTTF().head.indexToLocFormat, TTF::CHead::kShortLoca);
+  EXPECT_EQ(program->AddNotdefGlyph(0, ""), 0);
+  const int named = program->AddNotdefGlyph(0x80, "Euro");
+  int last = 0;
+  for (int code = 0x100; code < 0x1100; ++code) last = program->AddNotdefGlyph(code, "");
+  EXPECT_EQ(program->GetTTF().head.indexToLocFormat, TTF::CHead::kLongLoca);
+
+  const CSfntJudge judge(BytesOf(program));
+  EXPECT_EQ(judge.GetCMap(kWindowsUnicode).at(u'€'), named);
+  EXPECT_EQ(judge.GetShape(last), judge.GetShape(0));
+  ExpectShows(program, u"A");
+
+  program->GetTTF().maxp.numGlyphs = CFontProgram::kMaxGlyphCount;
+  EXPECT_EQ(program->AddNotdefGlyph('B', "B"), 0);
+}
+
+TEST(TrueTypeProgram, ScalesGlyphsToWidths) {
+  for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
+    const Program program = Load(ReadFile(path));
+    std::vector<double> widths(256);
+    for (size_t code = 'A'; code < 0x7F; ++code) widths[code] = 300.0 + code;
+    for (size_t code = 0xC0; code <= 0xFF; ++code) widths[code] = 500.0 + code;
+    EXPECT_FALSE(program->ApplyWidths(u"", WinAnsiNames(), widths, {}));
+    ASSERT_TRUE(program->ApplyWidths(u"Scaled", WinAnsiNames(), widths, {}));
+
+    const CSfntJudge original(ReadFile(path)), scaled(BytesOf(program));
+    for (const auto& [unicode, glyph] : original.GetCMap(kWindowsUnicode)) {
+      if (unicode < widths.size() && widths[unicode] != 0) {
+        EXPECT_NEAR(scaled.GetShape(glyph).advance * 1000.0 / 2048, widths[unicode], 1) << unicode;
+      } else {
+        EXPECT_EQ(scaled.GetShape(glyph).advance, original.GetShape(glyph).advance) << unicode;
+      }
+    }
+    const double factor = 1.0 * scaled.GetShape(kB).advance / original.GetShape(kB).advance;
+    EXPECT_NEAR(scaled.Measure(kB)[2], original.Measure(kB)[2] * factor, 2);
+  }
+}
+
+TEST(TrueTypeProgram, PrefersFlaggedCodesElseTheNarrowest) {
+  const std::string_view names[] = {"A", "A", "B", "B", "B"};
+  const Program program = Load();
+  ASSERT_TRUE(program->ApplyWidths(u"Scaled", names, std::vector{400.0, 500.0, 700.0, 600.0, 650.0},
+                                   std::vector<uint8_t>{0, 1}));
+  EXPECT_NEAR(program->GetGlyphWidth(kA), 500, 1);
+  EXPECT_NEAR(program->GetGlyphWidth(kB), 600, 1);
+}
+
+}  // namespace
+}  // namespace PDF
