@@ -1,0 +1,236 @@
+#include <gmock/gmock.h>
+
+#include <numeric>
+#include <string>
+
+#include "base/bytes.h"
+#include "fonts/formats/cff/dict_parser.h"
+#include "fonts/formats/cff/type2_parser.h"
+#include "fonts/formats/charstring_fixtures.h"
+#include "fonts/formats/freetype_glyphs.h"
+#include "support/command.h"
+
+namespace CFF {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using Mode = CCharStringGenerator::Mode;
+
+constexpr char kTriangle[] = "5 hmoveto 100 hlineto 100 vlineto endchar";
+
+CData DictCode(const std::string& text) { return CData(Assemble(text, Mode::Dict)); }
+
+bool Reread(CCFF& target, const std::string& file) { return target.Read(*StreamOf(file), CharStringCheck::Run); }
+
+TEST(CFFTables, AgreeWithFontTools) {
+  CCFF set;
+  std::string strings = ".notdef";
+  for (SID sid = 1; sid < kStandardStringCount; ++sid) {
+    strings += " " + std::string(set.GetString(sid));
+    EXPECT_EQ(set.GetSID(set.GetString(sid)), sid);
+  }
+  EXPECT_EQ(strings + "\n", OutputOf("/usr/bin/python3 -c 'from fontTools.cffLib import *; print(*cffStandardStrings)'"));
+  EXPECT_EQ(set.GetString(391), "");
+  EXPECT_EQ(set.GetSID("new"), 391);
+  EXPECT_EQ(set.GetSID("new"), 391);
+}
+
+TEST(CFFGenerator, EncodesNumbers) {
+  const struct {
+    Mode mode;
+    double value;
+    std::string hex;
+  } cases[] = {
+      {Mode::Type2, 0, "8B"},         {Mode::Type2, 108, "F700"},         {Mode::Type2, -1131, "FEFF"},
+      {Mode::Type2, 1132, "1C046C"},  {Mode::Type1, 1132, "FF0000046C"},  {Mode::Dict, 100000, "1D000186A0"},
+      {Mode::Type2, 100000, ""},      {Mode::Type2, 40000.5, ""},         {Mode::Type2, 2.5, "FF00028000"},
+      {Mode::Dict, 0.5, "1EA5FF"},    {Mode::Dict, -2.25, "1EE2A25F"},    {Mode::Type1, 0.001, "ABFF00007D000C0C"},
+  };
+  for (const auto& [mode, value, hex] : cases) {
+    CCharStringGenerator generator(mode);
+    generator.PutOpnd(value);
+    EXPECT_EQ(ZEB::ToHex(generator.GetBytes()), hex) << value;
+    EXPECT_EQ(generator.HasFailed(), hex.empty()) << value;
+  }
+}
+
+TEST(CFFDicts, AreReadWithTheirLimits) {
+  CCFF set;
+  CDictionary& font = set.AddFont("Test");
+  CDictParser parser(font);
+  ASSERT_TRUE(parser.Parse(DictCode("-15 15 485 15 #06  #1E #E2 #A5 #FF #0A  #1E #1C #3F #0B  1 2 #00 #01")));
+  EXPECT_THAT(font.m_blueValues, ElementsAre(-15, 0, 485, 500));
+  EXPECT_EQ(font.m_stdHW, -2.5);
+  EXPECT_EQ(font.m_stdVW, 0.001);
+  EXPECT_EQ(font.m_version, 2);
+  EXPECT_EQ(font.m_notice, 1);
+  EXPECT_FALSE(parser.FoundFlaws());
+
+  for (const std::string& flawed : {Repeated("1 ", 16) + "#06", std::string("1 2 3 #08"), std::string("#0C #0C")}) {
+    CDictParser lenient(font);
+    EXPECT_TRUE(lenient.Parse(DictCode(flawed)) && lenient.FoundFlaws()) << flawed;
+  }
+  EXPECT_EQ(font.m_blueValues.size(), 14u);
+  EXPECT_THAT(font.m_familyBlues, ElementsAre(1, 3));
+
+  const std::pair<std::string, ParseError> errors[] = {
+      {"1 2 3 #05", ParseError::StackUnderflow},
+      {"#1C #00", ParseError::EndOfData},
+      {"#1F", ParseError::UnsupportedOperand},
+      {Repeated("1 ", 49), ParseError::StackOverflow},
+  };
+  for (const auto& [text, error] : errors) {
+    EXPECT_FALSE(parser.Parse(DictCode(text)));
+    EXPECT_EQ(parser.GetError(), error) << text;
+  }
+}
+
+TEST(CFFDicts, LeaveOutDefaultsAndCopyBetweenSets) {
+  CCFF source;
+  CDictionary& font = source.AddFont("Test");
+  EXPECT_EQ(font.WriteTopDict(), DictCode("0 0 #12 0 #0C #26"));
+  EXPECT_TRUE(font.WritePrivateDict().IsEmpty());
+
+  font.m_fontName = source.GetSID("Theirs");
+  font.m_stemSnapV = {80, 92.5};
+  CCFF target;
+  target.GetSID("Ours");
+  CDictionary& copy = target.AddFont("Copy");
+  copy.CopyFrom(font);
+  EXPECT_EQ(target.GetString(copy.m_fontName), "Theirs");
+  EXPECT_EQ(copy.m_stemSnapV, font.m_stemSnapV);
+}
+
+TEST(Type2CharStrings, GiveWidthOrError) {
+  std::vector<std::string> subrs = {"-107 callsubr", "return #FF", "endchar"};
+  for (int next = 4; next < 16; ++next) subrs.push_back(Repeated(std::to_string(next - 107) + " callsubr ", 10));
+  subrs.push_back("return");
+
+  const struct {
+    std::string text;
+    ParseError error;
+    double width;
+  } cases[] = {
+      {"endchar", ParseError::None, 500},
+      {"100 endchar #FF", ParseError::None, 700},
+      {"5 10 20 hstem 0 0 rmoveto endchar", ParseError::None, 605},
+      {"7 10 20 65 97 endchar", ParseError::None, 607},
+      {Repeated("1 1 ", 9) + "hintmask #FF #FF endchar", ParseError::None, 500},
+      {"-106 callsubr 3 -105 callsubr #FF", ParseError::None, 603},
+      {Repeated("1 1 ", 9) + "hintmask #FF", ParseError::EndOfData, 500},
+      {"1 rmoveto", ParseError::StackUnderflow, 500},
+      {"callsubr", ParseError::StackUnderflow, 500},
+      {"0 callsubr", ParseError::InvalidSubr, 500},
+      {"-107 callsubr", ParseError::LimitExceeded, 500},
+      {"-104 callsubr", ParseError::LimitExceeded, 500},
+      {Repeated(Repeated("1 1 ", 20) + "hstem ", 13) + "hintmask " + Repeated("#00 ", 33), ParseError::LimitExceeded, 500},
+      {Repeated("1 ", 49), ParseError::StackOverflow, 500},
+  };
+  for (const auto& [text, error, width] : cases) {
+    CCFF set;
+    CDictionary& font = AddCFFFont(set, {{"A", text}}, subrs);
+    font.m_defaultWidthX = 500;
+    font.m_nominalWidthX = 600;
+    CType2Parser parser(font);
+    EXPECT_EQ(parser.ParseGlyph(1), error == ParseError::None) << text;
+    EXPECT_EQ(parser.GetError(), error) << text;
+    EXPECT_EQ(CType2WidthParser(font).MeasureAdvance(1), width) << text;
+    EXPECT_EQ(font.m_charStrings[1], Type2Code(text));
+  }
+}
+
+TEST(CFFWriter, KeepsEveryCode) {
+  GlyphTexts glyphs;
+  for (int i = 1; i <= 300; ++i) glyphs.emplace_back("g" + std::to_string(i), kTriangle);
+  std::map<int, int> allCodesButNoFirstGlyph;
+  for (int code = 0; code < 256; ++code) allCodesButNoFirstGlyph[code] = code + 5;
+
+  const std::map<int, int> cases[] = {{{0, 1}, {9, 1}, {65, 3}, {66, 300}}, {{0, 2}}, allCodesButNoFirstGlyph};
+  for (const std::map<int, int>& glyphsByCode : cases) {
+    CCFF set;
+    CDictionary& font = AddCFFFont(set, glyphs, {"return"});
+    for (const auto& [code, glyph] : glyphsByCode) font.m_encoding[code] = font.m_charset[glyph];
+    const std::string file = BytesOf(set);
+
+    CCFF reread;
+    ASSERT_TRUE(Reread(reread, file));
+    EXPECT_EQ(reread.GetFont().m_encoding, font.m_encoding);
+    EXPECT_EQ(reread.GetFont().m_localSubrs, font.m_localSubrs);
+    const CFreeTypeGlyphs judge(file);
+    for (const auto& [code, glyph] : glyphsByCode) EXPECT_EQ(judge.GetNameOfCode(code), "g" + std::to_string(glyph));
+  }
+}
+
+TEST(CFFWriter, NamesThePredefinedEncodings) {
+  for (const int id : {kStandardEncodingID, kExpertEncodingID}) {
+    CCFF set;
+    CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"Asmall", kTriangle}});
+    font.m_encoding = id == kStandardEncodingID ? GetStandardEncoding() : GetExpertEncoding();
+    CCFF reread;
+    ASSERT_TRUE(Reread(reread, BytesOf(set)));
+    EXPECT_EQ(reread.GetFont().m_offsets.encoding, id);
+    EXPECT_EQ(reread.GetFont().m_encoding, font.m_encoding);
+  }
+}
+
+TEST(CFFReader, HandlesOddSets) {
+  const auto rereadWith = [](CCFF& reread, const auto& change) {
+    CCFF set;
+    AddCFFFont(set, {{"A", kTriangle}});
+    change(set);
+    return Reread(reread, BytesOf(set));
+  };
+  const auto addFonts = [](int count) {
+    return [count](CCFF& set) {
+      for (int i = 0; i < count; ++i) AddCFFFont(set, {});
+    };
+  };
+  const auto setFontDicts = [](size_t count) {
+    return [count](CCFF& set) {
+      set.ConvertToCIDKeyed();
+      set.GetFont().m_fdArray.resize(count, CDictionary(set));
+      set.GetFont().m_fdSelect[1] = 5;
+    };
+  };
+
+  CCFF reread;
+  EXPECT_TRUE(rereadWith(reread, addFonts(15)));
+  EXPECT_FALSE(rereadWith(reread, addFonts(16)));
+  EXPECT_FALSE(rereadWith(reread, setFontDicts(0)));
+  EXPECT_FALSE(rereadWith(reread, setFontDicts(257)));
+  ASSERT_TRUE(rereadWith(reread, setFontDicts(2)));
+  EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
+  EXPECT_FALSE(rereadWith(reread, [](CCFF& set) { set.GetFont().m_charStrings[1].SetSize(65537); }));
+
+  ASSERT_TRUE(rereadWith(reread, [&](CCFF& set) {
+    addFonts(1)(set);
+    set.SetName(0, "");
+  }));
+  EXPECT_EQ(reread.GetFontCount(), 1u);
+  EXPECT_EQ(CFreeTypeGlyphs(BytesOf(reread)).GetCount(), 1);
+}
+
+TEST(CFFReader, SurvivesEveryTruncation) {
+  CCFF set;
+  AddCFFFont(set, {{"A", kTriangle}}, {"return"});
+  const std::string file = BytesOf(set);
+  for (size_t size = 0; size < file.size(); ++size) EXPECT_FALSE(Reread(set, file.substr(0, size))) << size;
+}
+
+TEST(CFFFontSet, KeepsAccentedGlyphsWhenMadeCIDKeyed) {
+  CCFF set;
+  AddCFFFont(set, {{"A", kTriangle}, {"Aacute", "7 30 200 65 194 endchar"}, {"acute", "-107 callsubr"}},
+             {"9 9 rmoveto 20 hlineto 20 vlineto endchar"});
+  const CFreeTypeGlyphs named(BytesOf(set));
+  set.ConvertToCIDKeyed();
+  const CFreeTypeGlyphs keyed(BytesOf(set));
+
+  EXPECT_TRUE(FT_IS_CID_KEYED(keyed.GetFace()));
+  for (int glyph = 0; glyph < named.GetCount(); ++glyph) EXPECT_EQ(keyed.GetShape(glyph), named.GetShape(glyph));
+  EXPECT_EQ(set.GetFont().m_cid.count, 4);
+  EXPECT_EQ(set.GetFont().m_cid.supplement, 1);
+}
+
+}  // namespace
+}  // namespace CFF

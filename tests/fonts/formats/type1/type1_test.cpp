@@ -1,0 +1,177 @@
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "base/bytes.h"
+#include "fonts/formats/charstring_fixtures.h"
+#include "fonts/formats/freetype_glyphs.h"
+#include "fonts/formats/type1/charstring_parser.h"
+#include "fonts/formats/type1/pfm.h"
+#include "support/command.h"
+
+namespace PFB {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+const GlyphTexts kGlyphs = {{"A", "10 600 hsbw 5 hmoveto 100 hlineto 100 vlineto closepath endchar"}};
+
+TEST(Type1Reader, ReadsAllThreeForms) {
+  const std::string pfb = ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
+  const std::string hex = OutputOf("t1ascii", pfb);
+  const std::string binary = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::string manySegments = OutputOf("t1binary --block-length=2000", pfb);
+
+  for (const std::string* file : {&pfb, &hex, &binary, &manySegments}) {
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(*file), CharStringCheck::Run));
+    EXPECT_EQ(font.m_fontName, "NimbusSans-Regular");
+    EXPECT_EQ(font.m_encoding['A'], "A");
+    EXPECT_EQ(std::ssize(font.GetGlyphs()), CFreeTypeGlyphs(pfb).GetCount());
+    EXPECT_EQ(font.m_isPFB, file == &pfb || file == &manySegments);
+    EXPECT_EQ(font.m_isHexEncrypted, file == &hex);
+    if (font.m_isPFB) continue;
+    EXPECT_THAT(file->substr(0, font.m_length1), testing::ContainsRegex("eexec\\s+$"));
+    EXPECT_THAT(file->substr(font.m_length1 + font.m_length2), testing::ContainsRegex("^\\s*0{64}"));
+    EXPECT_EQ(font.m_length1 + font.m_length2 + font.m_length3, std::ssize(*file));
+  }
+}
+
+TEST(Type1Reader, AppliesDefaultsAndLimits) {
+  const std::string program =
+      MakeType1Program(kGlyphs, "/FontInfo 1 dict def /UniqueID 1 def /Encoding /None def",
+                       "/UniqueID 2 def /OtherBlues [" + Repeated("1 ", 20) + "] def /StdVW [80 90] def");
+  CPFB font;
+  ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+  ASSERT_EQ(font.GetGlyphs().size(), 2u);
+  EXPECT_EQ(font.GetGlyphs()[0].name, ".notdef");
+  EXPECT_THAT(font.GetGlyphs()[0].charString, ElementsAre(14));
+  EXPECT_EQ(font.m_underlinePosition, 0);
+  EXPECT_EQ(font.m_uniqueID, 2);
+  EXPECT_EQ(font.m_encoding['A'], "");
+  EXPECT_EQ(font.m_otherBlues.size(), 10u);
+  EXPECT_EQ(font.m_stdVW, 80);
+}
+
+TEST(Type1Reader, RefusesWhatIsNoFont) {
+  const std::string cases[] = {
+      "%!PS no encrypted section",
+      "%!PS 1 dict currentfile eexec 0000",
+      MakeType1Program(kGlyphs, "", "/x 2000000000 RD "),
+      MakeType1Program(kGlyphs, "", "/x 60000 RD "),
+      MakeType1Program(kGlyphs, "", "/x -1 RD "),
+  };
+  for (const std::string& program : cases) EXPECT_FALSE(CPFB().Read(*StreamOf(program), CharStringCheck::Skip));
+
+  const std::string badGlyph = MakeType1Program({{"A", "0 500 hsbw #02 endchar"}});
+  EXPECT_TRUE(CPFB().Read(*StreamOf(badGlyph), CharStringCheck::Skip));
+  EXPECT_FALSE(CPFB().Read(*StreamOf(badGlyph), CharStringCheck::Run));
+}
+
+TEST(Type1CharStrings, FailAtErrorsAndLimits) {
+  std::vector<std::string> subrs = {"0 callsubr", "#02 5 5 rlineto"};
+  for (int next = 3; next < 16; ++next) subrs.push_back(Repeated(std::to_string(next) + " callsubr ", 10));
+  subrs.push_back("return");
+  const CPFB font = MakeType1({{"A", "0 500 hsbw 0 0 0 65 65 seac"}}, subrs);
+
+  const std::pair<std::string, bool> cases[] = {
+      {Repeated("1 ", 120), true},
+      {Repeated("1 ", 121), false},
+      {"1 rlineto", false},
+      {"1 0 div hlineto endchar #02", true},
+      {"1 callsubr endchar", true},
+      {"16 callsubr", false},
+      {"0 callsubr", false},
+      {"2 callsubr", false},
+      {"0 0 0 65 65 seac", false},
+      {"1 5 0 callothersubr", false},
+      {"1 1 14 callothersubr", false},
+  };
+  for (const auto& [text, succeeds] : cases) {
+    EXPECT_EQ(CType1CharStringParser(font).Parse(Type1Code(text)), succeeds) << text;
+  }
+  EXPECT_EQ(CType1CharWidthParser(font).MeasureAdvance(Type1Code("0 7 2 div hsbw 0 9 hsbw")), 3.5);
+}
+
+TEST(Type1Writer, NormalisesTheEncoding) {
+  CPFB font = MakeType1({kGlyphs[0], {"A_1", "0 1 hsbw endchar"}});
+  font.m_encoding[1] = "missing";
+  std::fill_n(&font.m_encoding[65], 12, "A");
+  const CFreeTypeGlyphs written(BytesOf(font, Segments::Without));
+
+  EXPECT_EQ(font.m_encoding[1], ".notdef");
+  EXPECT_EQ(written.GetNameOfCode(69), "A");
+  EXPECT_EQ(written.GetNameOfCode(70), "A_2");
+  EXPECT_EQ(written.GetNameOfCode(76), "A_3");
+  EXPECT_EQ(written.GetShape("A_3"), written.GetShape("A"));
+  EXPECT_THAT(written.GetShape("A_1"), ElementsAre(1));
+}
+
+TEST(Type1Writer, WritesSectionsAndLeavesOutDefaults) {
+  CPFB font = MakeType1(kGlyphs);
+  font.m_otherBlues = {-210.5, -199.6};
+  const std::string bare = BytesOf(font, Segments::Without);
+  EXPECT_EQ(font.m_length3, 532);
+  EXPECT_EQ(font.m_length1 + font.m_length2 + font.m_length3, std::ssize(bare));
+
+  const std::string text = OutputOf("t1disasm", BytesOf(font, Segments::With));
+  EXPECT_THAT(text, HasSubstr("for\ndup 0 /.notdef put\nreadonly def\n"));
+  EXPECT_THAT(text, HasSubstr("/BlueValues [] def\n/OtherBlues [-210 -200 ] def\n/ForceBold false def\n/MinFeature"));
+  EXPECT_THAT(text, Not(HasSubstr("OtherSubrs")));
+}
+
+TEST(Type1Writer, EscapesNamesAndStrings) {
+  CPFB font = MakeType1({{"a b/c#41", kGlyphs[0].second}});
+  font.SetNames(") def quit \\", "two\nlines(");
+  font.m_encoding[7] = font.GetGlyphs()[1].name;
+  const std::string file = BytesOf(font, Segments::Without);
+
+  CPFB reread;
+  ASSERT_TRUE(reread.Read(*StreamOf(file), CharStringCheck::Run));
+  EXPECT_EQ(reread.m_familyName, font.m_familyName);
+  EXPECT_EQ(reread.m_fontName, font.m_fontName);
+  EXPECT_EQ(reread.FindGlyph("a b/c#41"), 1u);
+  EXPECT_EQ(CFreeTypeGlyphs(file).GetNameOfCode(7), "a#20b#2Fc#2341");
+}
+
+TEST(Type1Writer, ReportsLostWrites) {
+  class CFullDisk final : public ZEB::CMemoryStream {
+    size_t Write(std::span<const uint8_t>) override { return 0; }
+  } disk;
+  EXPECT_FALSE(MakeType1(kGlyphs).Write(disk, Segments::With));
+  EXPECT_FALSE(PFM::CPFM().Write(disk));
+}
+
+TEST(EexecFilters, RoundTripAcrossBuffers) {
+  const std::string text = Repeated("0123456789", 5000);
+  const auto cipher = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<CPFBEncryptFilter>(cipher, CCipher::kEexecKey, 4)->WriteString(text);
+
+  const auto plain = ZEB::MakeObject<CPFBDecryptFilter>(cipher, CCipher::kEexecKey, 4);
+  EXPECT_EQ(plain->GetLength(), std::ssize(text));
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(Text(ZEB::ReadAll(plain).value()), text);
+}
+
+TEST(PrinterFontMetrics, HaveTheLayoutOfTheFormat) {
+  PFM::CPFM metrics;
+  metrics.m_faceName = "Face";
+  metrics.m_driverInfo = "PS-Name8";
+  const std::string file = BytesOf(metrics);
+  const auto hexAt = [&](size_t offset, size_t size) { return ZEB::ToHex(Bytes(file).subspan(offset, size)); };
+
+  ASSERT_EQ(file.size(), 672u);
+  EXPECT_EQ(hexAt(0, 6), "0001A0020000");
+  EXPECT_EQ(hexAt(74, 2), "FFFF");
+  EXPECT_EQ(hexAt(95, 2), "20FF");
+  EXPECT_EQ(hexAt(101, 8), "C7000000D2000000");
+  EXPECT_EQ(hexAt(123, 4), "E0000000");
+  EXPECT_EQ(hexAt(139, 4), "D7000000");
+  EXPECT_EQ(hexAt(171, 2), "0CFE");
+  EXPECT_EQ(file.substr(199, 27), std::string("PostScript\0Face\0PS-Name8\0\xF4\x01", 27));
+}
+
+}  // namespace
+}  // namespace PFB

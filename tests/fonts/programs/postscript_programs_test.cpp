@@ -1,0 +1,262 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fonts/formats/charstring_fixtures.h"
+#include "fonts/formats/freetype_glyphs.h"
+#include "fonts/programs/fingerprint.h"
+#include "fonts/programs/glyph_outline.h"
+#include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1_program.h"
+#include "support/command.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using CPath = CFontProgram::CPath;
+using Names = std::vector<std::string_view>;
+
+constexpr char kType1Path[] = "/usr/share/fonts/X11/Type1/NimbusRoman-Italic.pfb";
+constexpr char kOpenTypePath[] = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf";
+constexpr char kCJKPath[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr char kTriangle[] = "5 hmoveto 100 hlineto 100 vlineto endchar";
+
+std::unique_ptr<CFontProgram> Load(const std::string& file) {
+  return CFontProgram::Create(*StreamOf(file), {}, FontLoad::Checked);
+}
+
+std::unique_ptr<CFontProgram> StandaloneOf(const std::string& file) {
+  return dynamic_cast<CFontProgramOpenType&>(*Load(file)).CreateStandaloneProgram();
+}
+
+std::unique_ptr<CFontProgram> MakeCFFProgram(const GlyphTexts& glyphs) {
+  auto program = std::make_unique<CFontProgramType1C>();
+  AddCFFFont(program->GetCFF(), glyphs);
+  return program;
+}
+
+std::unique_ptr<CFontProgram> MakeType1Program(const GlyphTexts& glyphs) {
+  auto program = std::make_unique<CFontProgramType1>();
+  program->GetType1() = MakeType1(glyphs);
+  return program;
+}
+
+int GlyphOf(CFontProgram& program, std::string_view name) {
+  return program.GetCodeToGIDMapByNames(1, CodeLookup::ByName, Names{name}).at(0);
+}
+
+std::unique_ptr<CFontProgram> SubsetOf(const std::string& file, const Names& names) {
+  std::unique_ptr<CFontProgram> program = Load(file);
+  for (const std::string_view name : names) program->GetGlyphUsage()[GlyphOf(*program, name)] = 1;
+  EXPECT_TRUE(program->CompleteGlyphUsage() && program->Subset(FontUse::kNonSymbolic));
+  return program;
+}
+
+// One font as Type 1, as OpenType and as bare CFF.
+std::vector<std::string> AllFormats() {
+  const std::string openType = ReadFile(kOpenTypePath);
+  return {ReadFile(kType1Path), openType, BytesOf(*StandaloneOf(openType))};
+}
+
+TEST(FontProgramFactory, RecognisesFormats) {
+  const std::vector<std::string> files = AllFormats();
+  EXPECT_EQ(Load(files[0])->GetFileNamePattern(), "fnt%d.pfb");
+  EXPECT_EQ(Load(files[1])->GetFileNamePattern(), "fnt%d.otf");
+  EXPECT_EQ(Load(files[2])->GetFileNamePattern(), "fnt%d.cff");
+  EXPECT_EQ(Load(ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))->GetFormat(), FontFormat::TrueType);
+  EXPECT_EQ(CFontProgram::Create(*StreamOf(ReadFile(kCJKPath)), u"Noto Sans CJK KR")->GetFontName(),
+            u"NotoSansCJKkr-Regular");
+  for (const char* junk : {"", "%!", "%!PS showpage", "\1\1\3\1....", "\1\1\4\5....", "\1\1\4\1...."}) {
+    EXPECT_EQ(Load(junk), nullptr) << junk;
+  }
+}
+
+TEST(PostScriptPrograms, DescribeTheFontAsFreeTypeDoes) {
+  for (const std::string& file : AllFormats()) {
+    const std::unique_ptr<CFontProgram> program = Load(file);
+    const CFreeTypeGlyphs judge(file);
+    ASSERT_EQ(program->GetNumGlyphs(), judge.GetCount());
+    EXPECT_EQ(program->GetFontName(), u"NimbusRoman-Italic");
+    EXPECT_TRUE(program->GetFlags() & FontFlag::kItalic);
+    EXPECT_EQ(program->GetEncoding()['a'], "a");
+    EXPECT_EQ(program->GetUnicodes()[GlyphOf(*program, "Euro")], u'€');
+    EXPECT_EQ(GlyphOf(*program, "no-such-glyph"), kNoGlyph);
+
+    for (int glyph = 0; glyph < program->GetNumGlyphs(); ++glyph) {
+      const CFreeTypeGlyphs::Shape shape = judge.GetShape(std::string(program->GetGlyphNames()[glyph]));
+      EXPECT_NEAR(program->GetWidths()[glyph], shape[0], 1e-6);
+      for (size_t i = 1; i < shape.size(); i += 3) {
+        const auto isThere = [&](GlyphPoint p) { return std::abs(p.x - shape[i]) + std::abs(p.y - shape[i + 1]) < 2; };
+        ASSERT_TRUE(std::ranges::any_of(program->GetOutline(glyph)->AsPath()->GetPoints(), isThere)) << glyph;
+      }
+    }
+  }
+}
+
+TEST(PostScriptPrograms, SubsetAndMerge) {
+  for (const std::string& file : AllFormats()) {
+    const CFreeTypeGlyphs original(file);
+    const std::unique_ptr<CFontProgram> first = SubsetOf(file, {"a", "Aring"});
+    const std::unique_ptr<CFontProgram> second = SubsetOf(file, {"a", "z", "Euro"});
+    SCOPED_TRACE(first->GetFileNamePattern());
+    EXPECT_THAT(first->GetGlyphNames(), testing::UnorderedElementsAre(".notdef", "a", "Aring"));
+    EXPECT_TRUE(CFreeTypeGlyphs(BytesOf(*first)).AreAllIn(original));
+
+    CFingerprint ours;
+    CFingerprint theirs;
+    first->WriteFingerprint(ours);
+    second->WriteFingerprint(theirs);
+    EXPECT_EQ(ours, theirs);
+    first->WriteGlyphFingerprint(ours, GlyphOf(*first, "a"), GlyphMetrics::With);
+    second->WriteGlyphFingerprint(theirs, GlyphOf(*second, "z"), GlyphMetrics::With);
+    EXPECT_NE(ours, theirs);
+
+    ASSERT_EQ(first->Merge(*second, FontUse::kBuiltInEncoding), MergeResult::Merged);
+    EXPECT_EQ(first->Merge(*second, 0), MergeResult::NothingToAdd);
+    EXPECT_THAT(first->GetGlyphUsage(), ElementsAre(1, 1, 1, 1, 1));
+    EXPECT_NEAR(first->GetWidths()[GlyphOf(*first, "z")], original.GetShape("z")[0], 1e-6);
+    const CFreeTypeGlyphs merged(BytesOf(*first));
+    EXPECT_EQ(merged.GetCount(), 5);
+    EXPECT_TRUE(merged.AreAllIn(original));
+  }
+}
+
+TEST(PostScriptPrograms, KeepComponentsAndForgetStaleTables) {
+  const std::unique_ptr<CFontProgram> programs[] = {
+      MakeType1Program({{"B", "0 1 hsbw endchar"},
+                        {"A", std::string("0 2 hsbw ") + kTriangle},
+                        {"Aacute", "10 3 hsbw 4 30 200 65 194 seac"},
+                        {"acute", "4 4 hsbw endchar"}}),
+      MakeCFFProgram({{"B", "1 endchar"},
+                      {"A", std::string("2 ") + kTriangle},
+                      {"Aacute", "3 36 200 65 194 endchar"},
+                      {"acute", "4 endchar"}}),
+  };
+  for (const auto& program : programs) {
+    EXPECT_FALSE(program->Subset(0));
+    EXPECT_EQ(program->GetMaxWidth(), program->GetFormat() == FontFormat::Type1 ? 250 : 4);
+    EXPECT_TRUE(program->GetOutline(2)->AsPath());
+    EXPECT_TRUE(program->HasGlyphOutline(3));
+    program->GetGlyphUsage()[3] = 1;
+    ASSERT_TRUE(program->CompleteGlyphUsage() && program->Subset(0));
+    EXPECT_FALSE(program->Subset(0));
+
+    const auto components = program->GetOutline(2)->AsCompound()->GetComponents();
+    EXPECT_EQ(components[0].glyph, 1u);
+    EXPECT_EQ(components[1].glyph, 3u);
+    EXPECT_THAT(components[1].matrix, ElementsAre(1, 0, 0, 1, 36, 200));
+
+    EXPECT_EQ(program->AddNotdefGlyph(256, "x"), 0);
+    EXPECT_EQ(program->AddNotdefGlyph('x', "x"), 4);
+    EXPECT_THAT(program->GetGlyphNames(), ElementsAre(".notdef", "A", "Aacute", "acute", "x"));
+    EXPECT_THAT(program->GetWidths(), ElementsAre(testing::_, 2, 3, 4, program->GetWidths()[0]));
+    EXPECT_THAT(program->GetGlyphUsage(), ElementsAre(1, 1, 1, 1, 0));
+    EXPECT_EQ(program->GetEncoding()['x'], "x");
+  }
+}
+
+TEST(PostScriptPrograms, MergeOnlyWhatAgrees) {
+  const std::string other = "6 hmoveto 9 hlineto 9 vlineto endchar";
+  for (const auto make : {MakeCFFProgram, MakeType1Program}) {
+    const auto merge = [&](const GlyphTexts& ours, const GlyphTexts& theirs) { return make(ours)->Merge(*make(theirs), 0); };
+    EXPECT_EQ(merge({{"A", kTriangle}}, {{"A", other}}), MergeResult::Impossible);
+    EXPECT_EQ(merge({{"A", kTriangle}, {"B", other}}, {{"A", kTriangle}}), MergeResult::NothingToAdd);
+
+    const auto placeholder = make({{"A", kTriangle}, {"B", "endchar"}});
+    EXPECT_EQ(placeholder->Merge(*make({{"B", other}, {"A", kTriangle}}), 0), MergeResult::Merged);
+    EXPECT_EQ(placeholder->GetNumGlyphs(), 3);
+    EXPECT_TRUE(placeholder->GetOutline(2));
+  }
+  EXPECT_EQ(MakeCFFProgram({{"A", kTriangle}})->Merge(*MakeCFFProgram({{"B", other}}), 0), MergeResult::Impossible);
+  EXPECT_EQ(MakeCFFProgram({})->Merge(*MakeType1Program({}), 0), MergeResult::Impossible);
+
+  const auto byIndex = MakeCFFProgram({{"A", kTriangle}, {"B", "endchar"}});
+  EXPECT_EQ(byIndex->Merge(*MakeCFFProgram({{"A", kTriangle}, {"B", other}, {"C", other}}), FontUse::kByGlyphIndex),
+            MergeResult::Merged);
+  EXPECT_THAT(byIndex->GetGlyphNames(), ElementsAre(".notdef", "A", "B", "C"));
+}
+
+TEST(CFFProgram, KeepsGlyphIndicesAsCIDs) {
+  const auto program = MakeCFFProgram({{"A", kTriangle}, {"uni20AC", kTriangle}, {"C", "1 hmoveto 0 hlineto endchar"}});
+  EXPECT_THAT(program->GetUnicodes(), ElementsAre(0, u'A', u'€', u'C'));
+  EXPECT_FALSE(program->HasGlyphOutline(3));
+  program->GetGlyphUsage()[2] = 1;
+  program->CompleteGlyphUsage();
+  EXPECT_FALSE(program->Subset(FontUse::kByGlyphIndex | FontUse::kSymbolic));
+  EXPECT_FALSE(program->IsCIDKeyed());
+
+  ASSERT_TRUE(program->Subset(FontUse::kByGlyphIndex));
+  EXPECT_EQ(program->AddNotdefGlyph(8000, {}), 2);
+  EXPECT_THAT(program->GetGlyphCodes(), ElementsAre(0, 2, 8000));
+  EXPECT_THAT(program->GetCodeToGIDMap(3), ElementsAre(0, kNoGlyph, 1));
+  EXPECT_EQ(program->GetCodeCount(CodeSpace::Glyphs), 8001);
+}
+
+TEST(CFFProgram, RewritesTheTablesOfOpenTypeFonts) {
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/fonts/opentype/urw-base35")) {
+    const std::string file = ReadFile(entry.path());
+    EXPECT_TRUE(CFreeTypeGlyphs(file).AreAllIn(CFreeTypeGlyphs(BytesOf(*Load(file))))) << entry.path();
+  }
+}
+
+TEST(CFFProgram, RewritesSubsetsAndMergesALargeCIDFont) {
+  const std::string file = ReadFile(kCJKPath);
+  const CFreeTypeGlyphs original(file);
+  const std::unique_ptr<CFontProgram> whole = StandaloneOf(file);
+  EXPECT_EQ(whole->AddNotdefGlyph(1, {}), 0);
+  const std::string bare = BytesOf(*whole);
+  const CFreeTypeGlyphs rewritten(bare);
+  for (int cid = 0; cid < original.GetCount(); cid += 97) ASSERT_EQ(rewritten.GetShape(cid), original.GetShape(cid));
+
+  const auto subset = [&](std::initializer_list<int> cids) {
+    std::unique_ptr<CFontProgram> program = CFontProgram::Create(*StreamOf(bare));
+    for (const int cid : cids) program->GetGlyphUsage()[cid] = 1;
+    EXPECT_TRUE(program->CompleteGlyphUsage() && program->Subset(FontUse::kByGlyphIndex));
+    return program;
+  };
+  const std::unique_ptr<CFontProgram> program = subset({34, 1500});
+  ASSERT_EQ(program->Merge(*subset({34, 20000, 50000}), 0), MergeResult::Merged);
+  const std::string merged = BytesOf(*program);
+  const CFreeTypeGlyphs judge(merged);
+  for (const int cid : {34, 1500, 20000, 50000}) EXPECT_EQ(judge.GetShape(cid), original.GetShape(cid));
+  EXPECT_NEAR(program->GetGlyphWidth(1), original.GetShape(34)[0], 1e-6);
+  EXPECT_EQ(OutputOf("/usr/bin/python3 -c 'import io, sys; from fontTools.cffLib import CFFFontSet; s = CFFFontSet(); "
+                     "s.decompile(io.BytesIO(sys.stdin.buffer.read()), None); print(*s[0].charset)'",
+                     merged),
+            ".notdef cid00034 cid01500 cid20000 cid50000\n");
+}
+
+TEST(GlyphOutlines, TiePointsToTheZonesThatAreOn) {
+  const auto program =
+      MakeCFFProgram({{"A", "0 10 110 -20.5 hstem 5 95 hintmask #60 5 hmoveto 100 vlineto 7 hlineto endchar"}});
+  const CPath& path = *program->GetOutline(1, GlyphHints::With)->AsPath();
+  EXPECT_EQ(path.GetZones()[0].flags, CPath::Zone::kHorizontal | CPath::Zone::kOff);
+  EXPECT_EQ(path.GetZones()[1].flags, CPath::Zone::kHorizontal | CPath::Zone::kTopGhost);
+  EXPECT_EQ(path.GetZones()[1].width, 0);
+  EXPECT_EQ(path.GetPoints()[0].verticalZone, 2u);
+  EXPECT_EQ(path.GetPoints()[0].horizontalZone, CPath::kNoZone);
+  EXPECT_EQ(path.GetPoints()[2].verticalZone, CPath::kNoZone);
+  EXPECT_TRUE(path.GetPoints()[2].closesContour);
+  EXPECT_EQ(program->GetOutline(0), nullptr);
+}
+
+TEST(FontProgram, DerivesTheSubsetTagFromTheUsage) {
+  const auto tagOf = [](size_t count, size_t firstUsed, size_t endUsed) {
+    const auto program = MakeCFFProgram(GlyphTexts(count - 1, {"A", "endchar"}));
+    EXPECT_EQ(program->GetSubsetTag(), u"");
+    std::ranges::fill(program->GetGlyphUsage().subspan(firstUsed, endUsed - firstUsed), 1);
+    return program->GetSubsetTag();
+  };
+  EXPECT_EQ(tagOf(24, 0, 1), u"ASJHEU");
+  EXPECT_EQ(tagOf(24, 0, 24), u"BKSOJN");
+  EXPECT_EQ(tagOf(25, 24, 25), u"AAAAAB");
+  EXPECT_EQ(tagOf(2, 0, 2), u"AAAAAD");
+}
+
+}  // namespace
+}  // namespace PDF
