@@ -125,7 +125,7 @@ TEST_F(ColorConversion, PatchesAgreeWithPoppler) {
   const std::string program =
       m_pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]" + rgb, "{2 copy mul 1 exch sub 3 1 roll sqrt}");
   const std::pair<std::string, TBytes> kPatches[] = {
-      {"[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 1.8>>]", {102}},
+      {"[/CalGray<</WhitePoint[1 1 1]/Gamma 1.8>>]", {102}},
       {"[/CalRGB<</WhitePoint[0.9642 1 0.8249]/Gamma[1.8 2 2.2]"
        "/Matrix[0.436 0.2225 0.0139 0.3851 0.7169 0.0971 0.1431 0.0606 0.7139]>>]",
        {204, 102, 51}},
