@@ -112,7 +112,8 @@ struct CWalk {
   void Visit(const PDF::CObjectPtr& value, const IContext* context) {
     if (!context || context->IsWeakRef()) return;
     if (value.IsIndirect() && !visited.insert(value.GetObjNumber()).second) return;
-    for (const IContext* role : {&CPage, &CFont, &CImageBase}) counts[role] += context->Is(*role);
+    for (const IContext* role : {&CPage, &CFont, &CImageBase})
+      counts[role] += value.IsDictionary() && context->Is(*role);
 
     const IContext* declared = value.IsDictionary() ? ResolveType(value) : nullptr;
     if (declared && !context->Is(CAppearanceStream)) {

@@ -32,7 +32,6 @@ class ILinearizingWriter {
   virtual std::span<const uint8_t> GetMemory() = 0;
 };
 
-// Null if the library has no linearizer.
 std::unique_ptr<ILinearizingWriter> CreateLinearizingWriter();
 
 }  // namespace PDF

@@ -1,0 +1,253 @@
+#include "linearizer/file_reader.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "base/bytes.h"
+#include "base/tls_error.h"
+#include "linearizer/stream_data.h"
+#include "streams/file_stream.h"
+
+namespace PDL {
+namespace {
+
+using TType = PDValue::TType;
+
+// An object, the object stream that it lies in, and that stream's Length, with some to spare.
+constexpr int kMaxLoadDepth = 8;
+constexpr size_t kObjectStreamBudget = size_t{32} << 20;
+
+int32_t GetObjectNumber(const PDValue& value) { return value.Is(TType::Reference) ? value.GetInt() : 0; }
+
+}  // namespace
+
+bool PDFileReader::Open(std::string_view path, std::string_view password) {
+  Close();
+  if (path.empty()) return Fail(eBadArgument);
+  const auto file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read);
+  if (!file->IsValid()) return Fail(ZEB::CTLSError::Get().GetCode());
+  m_fileName = path;
+  return Load(ZEB::MakeObject<PDInput>(file), password);
+}
+
+bool PDFileReader::OpenMemory(std::span<const uint8_t> bytes, std::string_view password) {
+  Close();
+  return Load(PDInput::FromBytes(ZEB::AsText(bytes)), password);
+}
+
+void PDFileReader::Close() {
+  m_input = {};
+  m_fileName.clear();
+  m_crossReference = {};
+  m_objectStreams.clear();
+  m_security = {};
+  m_catalog = {};
+}
+
+bool PDFileReader::Load(ZEB::CObjectPtr<PDInput> input, std::string_view password) {
+  m_input = std::move(input);
+  m_lastError = 0;
+  if (m_input->GetLength() < 0) return Fail(eUnknownSize);
+  if (!ReadHeader()) return Fail(eNoHeader);
+
+  const std::optional<int64_t> offset = FindStartXRef();
+  if (!offset) {
+    PDPrintf("error scanning xref position (%s)\n", m_fileName);
+    return Fail(eNoStartXRef);
+  }
+  const std::optional<PDValue> trailer = m_crossReference.ReadXRef(*m_input, m_headerPosition, *offset);
+  if (!trailer || !ReadTrailer(*trailer)) {
+    PDPrintf("could not scan trailer information (%s)\n", m_fileName);
+    return Fail(eBadCrossReference);
+  }
+  // The catalog of an encrypted file may lie in an object stream, so it has to wait for the right password.
+  return IsEncrypted() ? Authenticate(password) || m_lastError == 0 : ReadCatalog();
+}
+
+PDString PDFileReader::ReadAt(int64_t position, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  bytes.resize(m_input->Seek(position) ? m_input->ReadBlock(bytes) : 0);
+  return PDString(ZEB::AsText(bytes));
+}
+
+bool PDFileReader::ReadHeader() {
+  constexpr size_t kLatestHeader = 1000;
+  constexpr std::string_view kHeader = "%PDF-";
+  const PDString start = ReadAt(0, kLatestHeader + 12);
+  const size_t position = start.find(kHeader);
+  if (position >= kLatestHeader) return false;
+  m_headerPosition = static_cast<int64_t>(position);
+  m_headerVersion = start.substr(position + kHeader.size(), 3);
+  return true;
+}
+
+std::optional<int64_t> PDFileReader::FindStartXRef() {
+  constexpr int64_t kWindow = 2048;
+  constexpr int64_t kOverlap = 16;
+  constexpr std::string_view kKeyword = "startxref";
+  for (int64_t end = m_input->GetLength(); end > kOverlap; end -= kWindow - kOverlap) {
+    const int64_t start = std::max<int64_t>(end - kWindow, 0);
+    const size_t found = ReadAt(start, end - start).rfind(kKeyword);
+    if (found == PDString::npos) continue;
+    const int64_t offset = PDAtol(ZEB::Trim(ReadAt(start + static_cast<int64_t>(found + kKeyword.size()), 64)));
+    return offset > 0 ? std::optional(offset) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool PDFileReader::ReadTrailer(const PDValue& trailer) {
+  m_root = GetObjectNumber(trailer["/Root"]);
+  m_info = GetObjectNumber(trailer["/Info"]);
+  m_encrypt = GetObjectNumber(trailer["/Encrypt"]);
+  const PDValue id = Resolve(trailer["/ID"]);
+  for (size_t i = 0; i < m_fileId.size(); ++i)
+    m_fileId[i] = i < id.elements.size() ? PDDecodeString(id.elements[i].text) : "";
+  // Taking a direct encryption dictionary for none would copy ciphertext as if it were plain.
+  return m_root != 0 && trailer["/Size"] && IsEncrypted() == static_cast<bool>(trailer["/Encrypt"]);
+}
+
+bool PDFileReader::Authenticate(std::string_view password) {
+  if (!IsEncrypted()) return true;
+  m_security = {};
+  m_catalog = {};
+  m_objectStreams.clear();
+  const std::optional<PDObj> dictionary = ReadFromFile(m_encrypt, TStreamData::Skip);
+  if (!dictionary) return false;
+  m_security.ReadEncryptDict(dictionary->value, m_fileId[0]);
+  return m_security.Authenticate(password) && ReadCatalog();
+}
+
+bool PDFileReader::ReadCatalog() {
+  std::optional<PDObj> catalog = ReadObject(m_root);
+  if (!catalog && m_crossReference.ShiftDown(m_root)) catalog = ReadObject(m_root);
+  if (!catalog || !catalog->value.Is(TType::Dictionary)) {
+    PDPrintf("cannot read catalog (%s)\n", m_fileName);
+    return Fail(eBadObject);
+  }
+  const PDValue& declared = catalog->value["Version"];
+  if ((declared ? PDDecodeName(declared.text) : m_headerVersion) >= "2") return Fail(eVersionTooNew);
+  m_catalog = std::move(catalog->value);
+  if (!m_catalog["/Pages"].Is(TType::Reference)) PDPrintf("pages root not found\n");
+  m_lastError = 0;
+  return true;
+}
+
+std::optional<PDObj> PDFileReader::ReadObject(int64_t number, TStreamData streamData) {
+  const CLocation location = m_crossReference.Find(number);
+  const ZEB::CDepthGuard depth(m_loadDepth, kMaxLoadDepth);
+  if (!depth || !location.Exists()) return std::nullopt;
+
+  const bool isInFile = location.kind == CLocation::TKind::InFile;
+  std::optional<PDObj> object = isInFile ? ReadFromFile(number, streamData) : ReadCompressed(number, location);
+  if (!object) {
+    PDPrintf("Read failed for id %d\n", number);
+    Fail(eBadObject);
+  } else if (isInFile) {
+    m_security.Decrypt(*object);
+  }
+  return object;
+}
+
+std::optional<PDObj> PDFileReader::ReadFromFile(int64_t number, TStreamData streamData) {
+  const auto loadInteger = [this](int64_t other) -> std::optional<int64_t> {
+    const std::optional<PDObj> object = ReadObject(other, TStreamData::Skip);
+    return object && object->value.Is(TType::Integer) ? std::optional(object->value.number) : std::nullopt;
+  };
+  const CLocation location = m_crossReference.Find(number);
+  if (location.kind != CLocation::TKind::InFile || location.place >= m_input->GetLength()) return std::nullopt;
+  m_input->Seek(m_headerPosition + location.place);
+  std::optional<PDObj> object = PDParser(*m_input, loadInteger).ReadObject(streamData);
+  if (!object || object->number == number) return object;
+  PDPrintf("found %d\n", object->number);
+  return std::nullopt;
+}
+
+std::optional<PDObj> PDFileReader::ReadCompressed(int64_t number, CLocation location) {
+  const PDOSObj* stream = GetObjStream(location.place);
+  if (!stream || location.index >= stream->members.size()) return std::nullopt;
+  const auto [member, offset] = stream->members[location.index];
+  if (member != number || offset < 0 || !stream->data->Seek(offset)) return std::nullopt;
+
+  std::optional<PDValue> value = PDParser(*stream->data).ReadValue();
+  if (!value) return std::nullopt;
+  return PDObj{static_cast<int32_t>(number), 0, std::move(*value)};
+}
+
+// ISO 32000-1, 7.5.7.
+const PDFileReader::PDOSObj* PDFileReader::GetObjStream(int64_t number) {
+  if (const auto cached = m_objectStreams.find(number); cached != m_objectStreams.end()) return &cached->second;
+  std::optional<PDObj> object = ReadObject(number);
+  if (!object) return nullptr;
+  const int64_t count = Resolve(object->value["/N"]).GetLong();
+  const int64_t first = Resolve(object->value["/First"]).GetInt();
+  std::optional<PDString> data = DecodeStream(std::move(object->value));
+  if (!data) return nullptr;
+
+  PDOSObj stream{{}, PDInput::FromBytes(*data)};
+  PDScan scan(*stream.data, PDScan::TLookAhead::Off);
+  while (std::ssize(stream.members) < count && scan.GetToken() == TToken::Integer) {
+    const int64_t member = PDAtol(scan.GetText());
+    if (scan.GetToken() != TToken::Integer) break;
+    stream.members.push_back({member, first + std::clamp<int64_t>(PDAtol(scan.GetText()), 0, std::ssize(*data))});
+  }
+
+  m_objectStreamBytes += data->size();
+  if (m_objectStreamBytes > kObjectStreamBudget) {
+    m_objectStreams.clear();
+    m_objectStreamBytes = data->size();
+  }
+  return &(m_objectStreams[number] = std::move(stream));
+}
+
+PDValue PDFileReader::Resolve(const PDValue& value, TStreamData streamData) {
+  if (!value.Is(TType::Reference)) return value;
+  std::optional<PDObj> object = ReadObject(value.number, streamData);
+  return object ? std::move(object->value) : PDValue();
+}
+
+std::optional<PDString> PDFileReader::DecodeStream(PDValue stream) {
+  if (!stream.stream) return std::nullopt;
+  std::optional<PDString> data = PDStream::Decode(std::move(*stream.stream), Resolve(stream["/Filter"]));
+  if (!data) return std::nullopt;
+  return PDStream::UndoPredictor(std::move(*data), Resolve(stream["/DecodeParms"]));
+}
+
+int32_t PDFileReader::GetPageCount() { return Resolve(Resolve(m_catalog["/Pages"])["/Count"]).GetInt(); }
+
+bool PDFileReader::ReadPageTree() {
+  m_pages.clear();
+  ZEB::CVisitedSet<int64_t> visited;
+  std::vector<PDValue> pending = {m_catalog["/Pages"]};
+  while (!pending.empty()) {
+    const PDValue kid = std::move(pending.back());
+    pending.pop_back();
+    if (kid.Is(TType::Reference) && !visited.Visit(kid.number)) {
+      PDPrintf("object id recursion in /Pages object %d\n", kid.number);
+      continue;
+    }
+    const PDValue node = Resolve(kid);
+    if (!node) {
+      PDPrintf("cannot read pages object %d\n", kid.number);
+      return Fail(eBadObject);
+    }
+    if (node.Is(TType::Array)) {
+      pending.insert(pending.end(), node.elements.rbegin(), node.elements.rend());
+    } else if (PDClassifyType(node) == TObjectClass::Pages) {
+      pending.push_back(node["/Kids"]);
+    } else if (kid.Is(TType::Reference) && (PDClassifyType(node) == TObjectClass::Page || node["/Parent"])) {
+      m_pages.push_back(kid.GetInt());
+    } else {
+      PDPrintf("page or pages expected\n");
+      return Fail(eBadPageTree);
+    }
+  }
+  return true;
+}
+
+int32_t PDFileReader::GetPageObj(size_t index) {
+  if (index < m_pages.size()) return m_pages[index];
+  Fail(eBadArgument);
+  return 0;
+}
+
+}  // namespace PDL

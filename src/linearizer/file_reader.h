@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/walk_guards.h"
+#include "linearizer/cross_reference.h"
+#include "linearizer/file.h"
+
+namespace PDL {
+
+// A finished PDF file whose objects are loaded on demand. It repairs next to nothing: damage is a failure.
+class PDFileReader : public PDFile {
+ public:
+  // An encrypted file also opens with the wrong password; see Authenticate.
+  bool Open(std::string_view path, std::string_view password);
+  bool OpenMemory(std::span<const uint8_t> bytes, std::string_view password);
+  void Close();
+
+  // Tries the password as the user's and then as the owner's.
+  bool Authenticate(std::string_view password);
+  // Whether objects can be read: the file is not encrypted, or a password was right.
+  bool IsUnlocked() const { return static_cast<bool>(m_catalog); }
+
+  const PDString& GetHeaderVersion() const { return m_headerVersion; }
+  const PDValue& GetCatalog() const { return m_catalog; }
+  int32_t GetSize() const { return m_crossReference.GetSize(); }
+  bool HasObject(int64_t number) const { return m_crossReference.Find(number).Exists(); }
+
+  // Decrypted. Nothing for an object that is missing or damaged.
+  std::optional<PDObj> ReadObject(int64_t number, TStreamData streamData = TStreamData::Read);
+  // The value itself, or what it refers to.
+  PDValue Resolve(const PDValue& value, TStreamData streamData = TStreamData::Skip);
+  // The data of a stream with its filters undone.
+  std::optional<PDString> DecodeStream(PDValue stream);
+
+  // What the root of the page tree says.
+  int32_t GetPageCount();
+  // Finds the pages for GetPageObj, which gives 0 beyond them.
+  bool ReadPageTree();
+  int32_t GetPageObj(size_t index);
+
+ private:
+  struct PDOSObj {
+    struct CMember {
+      int64_t number;
+      int64_t offset;
+    };
+    std::vector<CMember> members;
+    ZEB::CObjectPtr<PDInput> data;
+  };
+
+  bool Load(ZEB::CObjectPtr<PDInput> input, std::string_view password);
+  bool ReadHeader();
+  std::optional<int64_t> FindStartXRef();
+  bool ReadTrailer(const PDValue& trailer);
+  bool ReadCatalog();
+  PDString ReadAt(int64_t position, size_t count);
+
+  std::optional<PDObj> ReadFromFile(int64_t number, TStreamData streamData);
+  std::optional<PDObj> ReadCompressed(int64_t number, CLocation location);
+  const PDOSObj* GetObjStream(int64_t number);
+
+  ZEB::CObjectPtr<PDInput> m_input;
+  int64_t m_headerPosition = 0;
+  PDString m_headerVersion;
+  CCrossReference m_crossReference;
+  std::unordered_map<int64_t, PDOSObj> m_objectStreams;
+  size_t m_objectStreamBytes = 0;
+  int m_loadDepth = 0;
+  std::vector<int32_t> m_pages;
+};
+
+}  // namespace PDL

@@ -1,0 +1,233 @@
+#include "linearizer/security.h"
+
+#include <algorithm>
+
+#include "base/byte_reader.h"
+#include "base/unicode.h"
+#include "pdf/objects/crypt/ciphers.h"
+#include "pdf/objects/pdf_doc_encoding.h"
+
+namespace PDL {
+namespace {
+
+using PDF::CryptMethod;
+using TType = PDValue::TType;
+
+constexpr int kFirstCryptFilterVersion = 4;
+constexpr int kFirstUnicodeRevision = 5;
+
+struct CLevel {
+  int highest;
+  int revision;
+  int version;
+  int keyBits;
+  CryptMethod method;
+};
+
+// A small level counts the generations of the algorithm; a large one is a key length in bits.
+constexpr CLevel kLevels[] = {
+    {4, 2, 1, 40, CryptMethod::RC4},
+    {5, 3, 2, 128, CryptMethod::RC4},
+    {7, 4, 4, 128, CryptMethod::AESV2},
+    {10, 6, 5, 256, CryptMethod::AESV3},
+    {40, 2, 1, 40, CryptMethod::RC4},
+    {128, 4, 4, 128, CryptMethod::AESV2},
+    {INT32_MAX, 6, 5, 256, CryptMethod::AESV3},
+};
+
+// By CryptMethod.
+constexpr std::string_view kMethodNames[] = {"/V2", "/AESV2", "/AESV3"};
+
+std::u16string ToCharacters(std::string_view password) {
+  std::u16string characters;
+  if (password.starts_with(kByteOrderMark)) {
+    ZEB::CByteReader units(ZEB::AsBytes(password.substr(kByteOrderMark.size())));
+    while (units.GetRemaining() >= 2) characters += units.ReadUInt16();
+    return characters;
+  }
+  for (const uint8_t byte : ZEB::AsBytes(password)) {
+    if (byte <= ' ' || PDF::kPDFDocToUnicode[byte]) characters += byte <= ' ' ? byte : PDF::kPDFDocToUnicode[byte];
+  }
+  return characters;
+}
+
+PDString DecryptAes(const PDF::CKey& key, std::string_view data) {
+  PDF::CAesBlock iv;
+  if (data.size() < 2 * iv.size()) return {};
+  std::ranges::copy(data.substr(0, iv.size()), iv.begin());
+  const std::vector<uint8_t> plain =
+      PDF::ApplyAesCbc(PDF::CAesCbc::Direction::Decrypt, key, iv, ZEB::AsBytes(data.substr(iv.size())));
+  return {plain.begin(), plain.end() - (plain.back() <= PDF::kAesBlockSize ? plain.back() : 0)};
+}
+
+PDString EncryptAes(const PDF::CKey& key, std::string_view data) {
+  PDF::CAesBlock iv;
+  PDF::GetRandomBytes(iv);
+  const size_t padding = PDF::kAesBlockSize - data.size() % PDF::kAesBlockSize;
+  const PDString padded = PDString(data).append(padding, static_cast<char>(padding));
+  return PDString(ZEB::AsText(iv))
+      .append(ZEB::AsText(PDF::ApplyAesCbc(PDF::CAesCbc::Direction::Encrypt, key, iv, ZEB::AsBytes(padded))));
+}
+
+PDValue MakeDictionary(std::initializer_list<PDAttr> entries) {
+  PDValue dictionary{TType::Dictionary};
+  for (const auto& [key, value] : entries) dictionary.table.Set(key, value);
+  return dictionary;
+}
+
+}  // namespace
+
+void CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view fileId) {
+  const auto bytesOf = [&](std::string_view key) {
+    return dictionary[key] ? PDDecodeString(dictionary[key].text) : "";
+  };
+  m_version = dictionary["/V"].GetInt();
+  const auto* method = std::ranges::find(kMethodNames, dictionary["/CF"]["/StdCF"]["/CFM"].text);
+  m_method = method == std::end(kMethodNames) ? CryptMethod::RC4 : static_cast<CryptMethod>(method - kMethodNames);
+  if (m_version >= kFirstCryptFilterVersion) {
+    m_encryptsStrings = dictionary["/StrF"].IsToken("/StdCF");
+    m_encryptsStreams = dictionary["/StmF"].IsToken("/StdCF");
+  }
+
+  int keyBits = m_version >= 2 && dictionary["/Length"] ? std::clamp(dictionary["/Length"].GetInt(), 40, 128) : 40;
+  if (m_version >= kFirstCryptFilterVersion) keyBits = m_method == CryptMethod::AESV3 ? 256 : 128;
+  const int revision = dictionary["/R"] ? dictionary["/R"].GetInt() : 2;
+  const PDValue& metadata = dictionary["/EncryptMetadata"];
+  m_encryption = {revision,
+                  keyBits / 8,
+                  dictionary["/P"].GetInt(),
+                  revision < 4 || !metadata || metadata.IsToken("true"),
+                  PDString(fileId),
+                  bytesOf("/O"),
+                  bytesOf("/U"),
+                  bytesOf("/OE"),
+                  bytesOf("/UE"),
+                  bytesOf("/Perms")};
+}
+
+PDString CSecurity::PreparePassword(std::string_view password) const {
+  constexpr size_t kMaxLength = 127;
+  const bool wantsUtf8 = m_encryption.revision >= kFirstUnicodeRevision;
+  if (!wantsUtf8 && !password.starts_with(kByteOrderMark)) return PDString(password);
+
+  PDString prepared;
+  for (const char16_t character : ToCharacters(password)) {
+    const bool isSurrogate = character >= 0xD800 && character <= 0xDFFF;
+    if (wantsUtf8) {
+      if (!isSurrogate) ZEB::EncodeUtf8(prepared, character);
+    } else if (const auto code = character <= ' ' ? character : PDF::GetPDFDocCode(character)) {
+      prepared += static_cast<char>(*code);
+    }
+  }
+  return prepared.substr(0, kMaxLength);
+}
+
+bool CSecurity::Authenticate(std::string_view password) {
+  const PDString prepared = PreparePassword(password);
+  m_key = PDF::CheckUserPassword(m_encryption, prepared);
+  if (!m_key) m_key = PDF::CheckOwnerPassword(m_encryption, prepared);
+  return AreKeysReady();
+}
+
+void CSecurity::SetPermissions(uint32_t bits) {
+  constexpr uint32_t kDefinedBits = 0xF3F;
+  constexpr uint32_t kRevision3Bits = 0xF00;
+  m_encryption.p = static_cast<int32_t>(bits | ~kDefinedBits);
+  if ((bits & kRevision3Bits) != kRevision3Bits) SetEncryptionLevel(5);
+}
+
+void CSecurity::SetEncryptionLevel(int level) {
+  const CLevel& chosen = *std::ranges::lower_bound(kLevels, level, {}, &CLevel::highest);
+  m_encryption.revision = chosen.revision;
+  m_encryption.keyLength = chosen.keyBits / 8;
+  m_version = chosen.version;
+  m_method = chosen.method;
+  m_key.reset();
+}
+
+void CSecurity::SetUserPassword(std::string_view password, std::string_view fileId) {
+  m_userPassword = password;
+  EstablishKey(fileId);
+}
+
+void CSecurity::SetOwnerPassword(std::string_view password, std::string_view fileId) {
+  m_ownerPassword = password;
+  EstablishKey(fileId);
+}
+
+void CSecurity::EstablishKey(std::string_view fileId) {
+  if (m_version == 0) SetEncryptionLevel(0);
+  m_encryption.fileId = fileId;
+  m_key = PDF::SetPasswords(m_encryption, PreparePassword(m_userPassword),
+                            PreparePassword(m_ownerPassword.empty() ? m_userPassword : m_ownerPassword));
+}
+
+PDValue CSecurity::CreateEncryptDict() const {
+  const auto token = PDValue::FromText;
+  const auto integer = [](int value) { return PDValue::FromInt(TType::Integer, value); };
+  const auto hex = [](std::string_view bytes) {
+    return PDValue{TType::String, 0, PDEncodeString(bytes, TStringForm::Hexadecimal)};
+  };
+
+  PDValue dictionary = MakeDictionary({{"/Filter", token("/Standard")},
+                                       {"/V", integer(m_version)},
+                                       {"/R", integer(m_encryption.revision)},
+                                       {"/Length", integer(m_encryption.keyLength * 8)},
+                                       {"/O", hex(m_encryption.o)},
+                                       {"/U", hex(m_encryption.u)},
+                                       {"/P", integer(m_encryption.p)}});
+  PDAttrTable& table = dictionary.table;
+  if (m_version >= kFirstCryptFilterVersion) {
+    if (!m_encryption.encryptMetadata) table.Set("/EncryptMetadata", token("false"));
+    const PDValue filter = MakeDictionary({{"/Type", token("/CryptFilter")},
+                                           {"/CFM", token(kMethodNames[static_cast<size_t>(m_method)])},
+                                           {"/AuthEvent", token("/DocOpen")},
+                                           {"/Length", integer(m_encryption.keyLength)}});
+    table.Set("/CF", MakeDictionary({{"/StdCF", filter}}));
+    table.Set("/StrF", token(m_encryptsStrings ? "/StdCF" : "/Identity"));
+    table.Set("/StmF", token(m_encryptsStreams ? "/StdCF" : "/Identity"));
+  }
+  if (m_encryption.revision >= kFirstUnicodeRevision) {
+    table.Set("/OE", hex(m_encryption.oe));
+    table.Set("/UE", hex(m_encryption.ue));
+    table.Set("/Perms", hex(m_encryption.perms));
+  }
+  return dictionary;
+}
+
+void CSecurity::Decrypt(PDObj& object) const { Transform(object, TDirection::Decrypt); }
+
+void CSecurity::Encrypt(PDObj& object) const { Transform(object, TDirection::Encrypt); }
+
+// ISO 32000-1, 7.6.1 and 7.6.5.
+bool CSecurity::IsStreamEncrypted(const PDValue& dictionary) const {
+  const auto first = [](const PDValue& value) -> const PDValue& {
+    return value.elements.empty() ? value : value.elements[0];
+  };
+  if (first(dictionary["/Filter"]).IsToken("/Crypt"))
+    return first(dictionary["/DecodeParms"])["/Name"].IsToken("/StdCF");
+  return m_encryptsStreams && (m_encryption.encryptMetadata || !dictionary["/Type"].IsToken("/Metadata"));
+}
+
+void CSecurity::Transform(PDObj& object, TDirection direction) const {
+  if (!m_key) return;
+  const PDF::CKey key = PDF::ComputeObjectKey(m_method, *m_key, object.number, object.generation);
+  // AES gives other bytes each time. Only in hexadecimal do they take the room that the measuring pass has found.
+  const bool needsHexadecimal = direction == TDirection::Encrypt && UsesAes();
+  object.value.ForEachValue([&](PDValue& value) {
+    if (!value.Is(TType::String) || !m_encryptsStrings) return;
+    const TStringForm form =
+        needsHexadecimal || value.text.starts_with('<') ? TStringForm::Hexadecimal : TStringForm::Literal;
+    value.text = PDEncodeString(Transform(PDDecodeString(value.text), key, direction), form);
+  });
+  if (object.value.stream && IsStreamEncrypted(object.value)) {
+    object.value.SetStreamBytes(Transform(*object.value.stream, key, direction));
+  }
+}
+
+PDString CSecurity::Transform(std::string_view data, const PDF::CKey& objectKey, TDirection direction) const {
+  if (!UsesAes()) return PDString(ZEB::AsText(PDF::ApplyRC4(objectKey, ZEB::AsBytes(data))));
+  return direction == TDirection::Encrypt ? EncryptAes(objectKey, data) : DecryptAes(objectKey, data);
+}
+
+}  // namespace PDL

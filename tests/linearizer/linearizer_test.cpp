@@ -1,0 +1,177 @@
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "linearizer/output.h"
+#include "pdf/objects/file.h"
+#include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/files.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDL {
+namespace {
+
+using Support::CPdfBuilder;
+using testing::HasSubstr;
+
+std::string Qpdf(const std::string& options, std::string_view pdf, const std::string& output = "-") {
+  const Support::CTempDir dir;
+  return Support::OutputOf("qpdf " + options + ' ' + dir.Write("in.pdf", pdf) + ' ' + output);
+}
+
+// Empty on failure.
+std::string Linearize(std::string_view pdf, std::string_view password = {},
+                      const PDF::CLinearizationSecurity& security = {}) {
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  if (!PDF::CFile::SaveLinearizedMemory(Support::Bytes(pdf), password, target, security)) return {};
+  return Support::Text(target->GetBytes());
+}
+
+// The first page has a font of its own, the others share one.
+CPdfBuilder Pages(int count) {
+  CPdfBuilder pdf;
+  const std::string own = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>");
+  const std::string shared = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  for (int page = 0; page < count; ++page) {
+    pdf.AddPage("BT /F 20 Tf 20 100 Td (Page " + std::to_string(page) + ") Tj ET",
+                "/Font<</F " + (page ? shared : own) + ">>");
+  }
+  pdf.AddToTrailer("/Info " + pdf.Add("<</Title " + pdf.Add("(An \\(indirect\\) title)") + ">>"));
+  return pdf;
+}
+
+std::string WithInheritedResources() {
+  CPdfBuilder pdf;
+  const std::string resources =
+      pdf.Add("<</Font<</F " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>") + ">>>>");
+  std::string kids;
+  for (int i = 0; i < 3; ++i) {
+    kids +=
+        pdf.Add("<</Type/Page/Parent 2 0 R/Contents " + pdf.AddStream({}, "BT /F 9 Tf 9 9 Td (a) Tj ET") + ">>") + ' ';
+  }
+  pdf.Set("2 0 R", "<</Type/Pages/Count 3/Kids[" + kids + "]/MediaBox[0 0 99 99]/Resources " + resources + ">>");
+  return pdf.Build();
+}
+
+std::string WithOutlines(const std::string& pageMode) {
+  CPdfBuilder pdf = Pages(2);
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve(), first = pdf.Reserve(), last = pdf.Reserve();
+  pdf.Set(root, "<</Type/Outlines/Count 2/First " + first + "/Last " + last + ">>");
+  pdf.Set(first, "<</Title(a)/Parent " + root + "/Next " + last + "/Dest[" + page + "/Fit]>>");
+  pdf.Set(last, "<</Title(b)/Parent " + root + "/Prev " + first + ">>");
+  pdf.AddToCatalog("/Outlines " + root + "/PageMode" + pageMode);
+  return pdf.Build();
+}
+
+void ExpectSameDocument(const std::string& input, const std::string& output) {
+  const std::string info = "pdfinfo - | grep -v '^File size\\|^Optimized'";
+  EXPECT_EQ(Support::OutputOf(info, output), Support::OutputOf(info, input));
+  EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(input));
+  EXPECT_EQ(Support::RenderWithPoppler(output), Support::RenderWithPoppler(input));
+}
+
+TEST(Linearizer, QpdfAcceptsTheHints) {
+  const std::pair<const char*, std::string> inputs[] = {
+      {"one page", Pages(1).Build()},
+      {"shared fonts", Pages(4).Build()},
+      {"inherited resources", WithInheritedResources()},
+      {"closed outlines", WithOutlines("/UseNone")},
+      {"open outlines", WithOutlines("/UseOutlines")},
+      {"object streams", Qpdf("--object-streams=generate", Pages(4).Build())},
+      {"linearized", Qpdf("--linearize --object-streams=generate", Pages(4).Build())},
+      {"junk before the header", std::string(500, 'x') + Pages(2).Build()},
+      {"manual", Support::LibtasnManual()},
+  };
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    const std::string output = Linearize(input);
+    EXPECT_THAT(Qpdf("--check-linearization", output, ""), HasSubstr("no linearization errors"));
+    EXPECT_THAT(Support::OutputOf("pdfinfo -", output), testing::ContainsRegex("Optimized: +yes"));
+    EXPECT_THAT(output, HasSubstr("/L " + std::to_string(output.size()) + "\r\n"));
+    ExpectSameDocument(input, output);
+  }
+}
+
+TEST(Linearizer, KeepsTheEncryptionOfAnInputWithoutUserPassword) {
+  const std::string plain = Pages(3).Build();
+  for (const char* key :
+       {"40", "128 --use-aes=n", "128 --use-aes=n --force-V4", "128 --use-aes=y --cleartext-metadata", "256"}) {
+    SCOPED_TRACE(key);
+    const std::string input =
+        Qpdf("--allow-weak-crypto --object-streams=generate --encrypt '' owner " + std::string(key) + " --", plain);
+    const std::string output = Linearize(input);
+    EXPECT_THAT(Qpdf("--password=owner --check", output, ""),
+                testing::AllOf(HasSubstr("is owner password"), HasSubstr("is linearized")));
+    EXPECT_THAT(Support::OutputOf("pdfinfo -", output), HasSubstr("An (indirect) title"));
+    EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(plain));
+  }
+}
+
+TEST(Linearizer, EncryptsAtEachLevel) {
+  const std::string plain = Pages(2).Build();
+  const std::string input = Qpdf("--object-streams=generate --encrypt old older 256 --", plain);
+  EXPECT_EQ(Linearize(input, "wrong"), "");
+  for (const auto& [level, revision] : {std::pair(40, "R = 2"), {5, "R = 3"}, {128, "R = 4"}, {256, "R = 6"}}) {
+    const std::string output = Linearize(input, "older", {"user", std::string("\xFE\xFF\0o\0w\0n", 8), -1, level});
+    EXPECT_THAT(Qpdf("--password=user --check", output, ""), HasSubstr(revision));
+    EXPECT_EQ(Support::ExtractText(Qpdf("--password=own --decrypt", output)), Support::ExtractText(plain));
+  }
+}
+
+TEST(Linearizer, LosesNothingThatIsReachable) {
+  CPdfBuilder pdf = Pages(1);
+  std::string chain = "null";
+  for (int i = 0; i < 50'000; ++i) chain = pdf.Add("<</S/Named/Next " + chain + ">>");
+  pdf.AddToCatalog("/OpenAction " + chain + "/A<</Parent " + pdf.Add("(reached upwards)") + ">>/B " +
+                   pdf.AddStream({}, {}) + "/C[999999 0 R 1 0 R]/D[999999 0 R/Fit]/E 999999 0 R/F 4294967296/G +.50");
+  const std::string output = Linearize(pdf.Build());
+  EXPECT_THAT(output, HasSubstr("(reached upwards)"));
+  EXPECT_THAT(output, HasSubstr("/Length 0\r\n>>\r\nstream\r\n"));
+  EXPECT_THAT(output,
+              testing::ContainsRegex("/C \\[ [0-9]+ 0 R ]..\\/D \\[ 0 0 R /Fit ]..\\/F 4294967296..\\/G \\+.50"));
+  EXPECT_THAT(output, HasSubstr("/Next null"));
+}
+
+TEST(Linearizer, RefusesDamage) {
+  const std::pair<const char*, std::string> bodies[] = {
+      {"2 0 R", "<</Type/Pages/Count 2000000000/Kids[6 0 R]>>"},
+      {"2 0 R", "<</Type/Pages/Count 2/Kids[2 0 R]/Parent 2 0 R>>"},
+      {"3 0 R", std::string(100'000, '[')},
+      {"3 0 R", "<</A (never ends"},
+      {"5 0 R", "<</Length 5 0 R>>stream\nno end"},
+  };
+  for (const auto& [reference, body] : bodies) {
+    CPdfBuilder pdf = Pages(1);
+    pdf.Set(reference, body);
+    EXPECT_EQ(Linearize(pdf.Build()), "") << body.substr(0, 50);
+  }
+}
+
+TEST(Linearizer, AFullDeviceIsAFailure) {
+  const Support::CTempDir dir;
+  const std::string input = dir.Write("in.pdf", Pages(1).Build());
+  EXPECT_TRUE(PDF::CFile::SaveLinearized(input, {}, dir.Path("out.pdf")));
+  EXPECT_FALSE(PDF::CFile::SaveLinearized(input, {}, "/dev/full"));
+}
+
+TEST(Linearizer, WritesAPlainFileWithABalancedPageTree) {
+  PDFileWriter writer;
+  writer.CreateMemory();
+  for (int i = 0; i < 37; ++i) {
+    writer.WritePage({0, 0, *PDParser(*PDInput::FromBytes("<</Type/Page/MediaBox[0 0 9 9]>>")).ReadValue()});
+  }
+  ASSERT_TRUE(writer.Close());
+  EXPECT_TRUE(Support::PassesQpdfCheck(Support::Text(writer.GetMemory())));
+
+  PDFileReader reader;
+  ASSERT_TRUE(reader.OpenMemory(writer.GetMemory(), {}) && reader.ReadPageTree());
+  EXPECT_EQ(reader.GetPageCount(), 37);
+  EXPECT_NE(reader.GetPageObj(36), 0);
+  EXPECT_EQ(reader.GetPageObj(37), 0);
+}
+
+}  // namespace
+}  // namespace PDL

@@ -1,0 +1,69 @@
+#include <gmock/gmock.h>
+
+#include "linearizer/font_data.h"
+#include "linearizer/hint_stream.h"
+#include "linearizer/stream_data.h"
+#include "support/files.h"
+#include "support/pdf_builder.h"
+
+namespace PDL {
+namespace {
+
+PDValue Parse(std::string_view text) { return PDParser(*PDInput::FromBytes(text)).ReadValue().value(); }
+
+TEST(LinearizerSyntax, DecodesStrings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(a\\(b(c))", "a(b(c)"}, {"(\\101\\1x\\12)", "A\1x\n"}, {"(a\\\r\nb\\q)", "abq"}, {"<41 42 5>", "ABP"},
+      {"/A#20", "A "},
+  };
+  for (const auto& [token, bytes] : cases) EXPECT_EQ(PDDecodeString(token), bytes) << token;
+  EXPECT_EQ(PDDecodeString("<FEFF0041>").size(), 4u);
+  EXPECT_EQ(PDDecodeString("<FEFF0041>", TStringBytes::Narrowed), "A");
+  EXPECT_EQ(PDEncodeString(std::string("(\0\r\\1", 5), TStringForm::Literal), "(\\(\\000\\r\\\\1)");
+  EXPECT_EQ(PDFormatReal(-0.5) + ' ' + PDFormatReal(19.9999), "-0.5 20");
+}
+
+TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
+  const std::string data(20, 'x');
+  for (const char* length : {"", "/Length 10", "/Length 20", "/Length 40", "/Length 9 0 R"}) {
+    const auto input = PDInput::FromBytes("1 0 obj<<" + std::string(length) + ">>stream\r\n" + data +
+                                          "\r\nendstream endobj" + std::string(50, ' '));
+    EXPECT_EQ(PDParser(*input).ReadObject(TStreamData::Read).value().value.stream, data) << length;
+  }
+}
+
+TEST(LinearizerSyntax, DecodesChainsOfFilters) {
+  const std::string hex = PDEncodeString(PDStream::Compress("text"), TStringForm::Hexadecimal).substr(1);
+  EXPECT_EQ(PDStream::Decode(hex, Parse("[/ASCIIHexDecode/Fl]")), "text");
+  EXPECT_EQ(PDStream::Decode("87cURDZ{ignored", Parse("/A85")), "Hello");
+  EXPECT_EQ(PDStream::Decode("damaged", Parse("/FlateDecode")), "");
+  EXPECT_EQ(PDStream::Decode("", Parse("/DCTDecode")), std::nullopt);
+}
+
+TEST(LinearizerSyntax, PacksBits) {
+  const PDBitStream run(std::vector<uint32_t>{5, 7, 6}, PDBitStream::TBase::Least);
+  EXPECT_EQ(run.least, 5u);
+  EXPECT_THAT(run.bytes, testing::ElementsAre(0b00'10'01'00));
+}
+
+TEST(LinearizerFonts, MeasuresTextThroughEncodings) {
+  Support::CPdfBuilder pdf;
+  pdf.AddStream({}, "1 beginbfchar <01> <00660069> endbfchar 1 beginbfrange <02> <03> <0058> endbfrange");
+  PDFileReader file;
+  ASSERT_TRUE(file.OpenMemory(Support::Bytes(pdf.Build()), {}));
+  PDFontData font;
+  font.Read(file, Parse("<</BaseFont/X-BoldOblique/ToUnicode 3 0 R/Encoding<</Differences[39/quotesingle/a65]>>>>"));
+  EXPECT_TRUE(font.IsBold() && font.IsItalic());
+  EXPECT_EQ(font.MeasureText("\1\3'(z").text, u"fiY'Az");
+
+  const CMeasuredText measured = PDStandardFont::InitTables()[0]->MeasureText("A ", {.fontSize = 10, .wordSpacing = 2});
+  EXPECT_THAT(measured.widths, testing::ElementsAre(testing::DoubleEq(6.67), testing::DoubleEq(2.78)));
+  EXPECT_THAT(measured.spacings, testing::ElementsAre(0, 2));
+
+  PDString text = "\xE4";
+  PDFontData("Mac", PDEncoding::MacRoman()).Reencode(text);
+  EXPECT_EQ(text, "\x8A");
+}
+
+}  // namespace
+}  // namespace PDL
