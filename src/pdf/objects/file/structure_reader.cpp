@@ -149,11 +149,12 @@ bool CStructureReader::RecoverIfNeeded() {
   FreeMissingObjects();
   const bool hasRoot = DoesRootResolve();
   if (hasEntries && hasRoot && !m_isBroken) return true;
+  FreeMissingObjects();  // The catalog has been read, and may refer to what only the recovery will find.
   return m_file.RecoverXRef(m_hasAppliedSection && hasEntries ? RecoveryMode::CollectRepairs : RecoveryMode::Rebuild,
                             hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take);
 }
 
-// Those that a trailer refers to but no section lists.
+// Those that were referred to although no section lists them.
 void CStructureReader::FreeMissingObjects() {
   CXRefTable& table = *m_file.m_xref;
   for (int number = 0; number < table.GetSize(); ++number) {

@@ -1,0 +1,128 @@
+#include "open_file.h"
+#include "pdf/objects/crypt/standard_security_handler.h"
+#include "support/command.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+const std::string kSecret = "secret metadata";
+
+std::string PlainPdf() {
+  CPdfBuilder pdf("1.4");
+  pdf.AddPage("0 0 9 9 re f");
+  pdf.AddToCatalog("/Version/2.0/Lang(sixteen bytes ..)/Metadata " +
+                   pdf.AddStream("/Type/Metadata/Subtype/XML", kSecret));
+  return pdf.Build();
+}
+
+std::string EncryptWithQpdf(const std::string& encryption, const std::string& options = "") {
+  const CTempDir folder;
+  return OutputOf("qpdf --allow-weak-crypto " + options + " --encrypt üser owner " + encryption + " -- " +
+                  folder.Write("in.pdf", PlainPdf()) + " -");
+}
+
+TEST(Encryption, ReadsWhatQpdfEncrypts) {
+  for (const char* encryption : {"40", "128 --use-aes=n", "128 --force-V4", "128 --use-aes=y", "256 --force-R5", "256",
+                                 "128 --use-aes=y --cleartext-metadata", "256 --cleartext-metadata"}) {
+    for (const char* options : {"", "--object-streams=generate"}) {
+      SCOPED_TRACE(std::string(encryption) + options);
+      const std::string pdf = EncryptWithQpdf(encryption, options);
+      for (const char* password : {"üser", "owner"}) {
+        CInput input(pdf);
+        ASSERT_TRUE(input.file.InitSecurityHandler(CTextString(password)));
+        const CObjectPtr root = input.file.GetRoot();
+        EXPECT_EQ(root["Lang"].GetStringValue(), "sixteen bytes ..");
+        EXPECT_EQ(Decoded(root["Metadata"]), kSecret);
+        EXPECT_EQ(Decoded(root["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+        EXPECT_EQ(input.file.GetVersion(), (CVersion{2, 0}));
+        EXPECT_THAT(input.errors.Codes(), IsEmpty());
+      }
+      CInput input(pdf);
+      EXPECT_FALSE(input.file.InitSecurityHandler(CTextString("wrong")));
+      EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_PASSWORD});
+    }
+  }
+}
+
+TEST(Encryption, QpdfDecryptsWhatWeEncrypt) {
+  const CTempDir folder;
+  const std::tuple<int, std::string, std::string> kCases[] = {
+      {40, "", "R = 2"}, {128, "RC4", "R = 3"}, {128, "AESV2", "R = 4"}, {256, "AESV3", "R = 6"}};
+  for (const auto& [bits, method, revision] : kCases) {
+    CInput input(MimeInfoManual());
+    COutput output({1, 7}, bits != 40);
+    output.file.SetSecurityHandler(std::make_unique<CStandardSecurityHandler>(
+        output.file, CEncryptionParameters{CTextString("üser"), "owner", -1, bits, method, method}));
+    const std::string path = folder.Write("out.pdf", output.CopyAndClose(input.file));
+    EXPECT_THAT(OutputOf("qpdf --password=üser --check " + path), HasSubstr(revision + "\nP = -4"));
+    const std::string decrypted = OutputOf("qpdf --password=owner --decrypt " + path + " -");
+    EXPECT_EQ(ExtractText(decrypted), ExtractText(MimeInfoManual()));
+    EXPECT_EQ(CInput(decrypted).file.GetInfo()["Producer"].GetStringValue(),
+              input.file.GetInfo()["Producer"].GetStringValue());
+  }
+}
+
+TEST(Encryption, AnUpdateIsEncryptedToo) {
+  CInput input(EncryptWithQpdf("256", "--object-streams=generate"), ePDFUnk, FileAccess::Writable);
+  ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("owner")));
+  const CObjectPtr identity = input.file.CreateIndirectObject(ParseValue("<</Filter/Crypt>>"));
+  identity.SetStreamObject(MakeStreamObject(Memory("in the clear")));
+  input.file.GetRoot().AddEntry("Identity", identity);
+  input.file.GetRoot()["Metadata"].AddEntry("Note", MakeString("confidential"));
+  input.file.GetRoot().Flush();
+  EXPECT_EQ(Text(*ZEB::ReadAll(identity.GetStream())), "in the clear");
+  ASSERT_TRUE(input.file.Close());
+  EXPECT_THAT(input.Bytes(), testing::AllOf(HasSubstr("in the clear"), Not(HasSubstr("confidential"))));
+  const CTempDir folder;
+  EXPECT_THAT(OutputOf("qpdf --password=owner --decrypt --qdf " + folder.Write("out.pdf", input.Bytes()) + " -"),
+              testing::AllOf(HasSubstr("(confidential)"), HasSubstr(kSecret)));
+}
+
+TEST(Encryption, AesTakesAnyLengthInAnyPieces) {
+  COutput output;
+  CStandardSecurityHandler handler(output.file,
+                                   {.userPassword = "x", .stringMethod = "AESV2", .streamMethod = "AESV2"});
+  const CObjectPtr object = output.file.CreateIndirectObject();
+  for (const size_t size : {0, 5, 16, 8175, 8176, 8191, 8192, 20000}) {
+    std::string plain;
+    while (plain.size() < size) plain += static_cast<char>(plain.size() % 251);
+    const auto encrypted = Memory();
+    {
+      const ZEB::CStreamPtr filter = handler.EncryptStream(encrypted, object);
+      for (size_t i = 0; i < size; i += 7) filter->WriteAll(Bytes(std::string_view(plain).substr(i, 7)));
+    }
+    EXPECT_EQ(encrypted->GetLength(), handler.GetEncryptedStreamLength(size));
+    encrypted->WriteAll(Bytes("\r\n"));
+    const ZEB::CStreamPtr decrypted = handler.DecryptStream(encrypted, {1, 0});
+    for (int pass = 0; pass < 2; ++pass) EXPECT_TRUE(Text(*ZEB::ReadAll(decrypted)) == plain) << size;
+    EXPECT_EQ(handler.DecryptString(handler.EncryptString(plain)), plain);
+  }
+  for (const size_t size : {0, 15, 16}) EXPECT_THAT(handler.DecryptString(std::string(size, 'x')), IsEmpty());
+}
+
+TEST(Encryption, RefusesWhatItCannotHandle) {
+  const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
+  const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
+      {"/Length 128", "           ", PDF_E_UNKSECHANDLER},
+      {"/StrF /StdCF", "/StrF /Other", PDF_E_UNKSECHANDLER},
+      {"/Filter /Standard", "/Filter /Vendor  ", PDF_E_UNKSECHANDLER},
+      {"/Filter /Standard /Length 128", "/SubFilter /adbe.pkcs7.s5    ", PDF_E_SECALGONIMP},
+  };
+  for (const auto& [old, replacement, code] : kCases) {
+    CInput input(Replaced(pdf, old, replacement));
+    EXPECT_FALSE(input.file.InitSecurityHandler(CTextString("owner")));
+    EXPECT_EQ(input.errors.Codes(), Codes{code}) << replacement;
+  }
+  COutput output;
+  EXPECT_FALSE(CStandardSecurityHandler(output.file, {.stringMethod = "V2", .streamMethod = "AESV2"}).IsValid());
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,141 @@
+#include "open_file.h"
+#include "support/command.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using namespace std::literals;
+using namespace Support;
+
+struct CStreamFile : CInput {
+  CStreamFile(std::string_view entries, std::string_view data, TPDFCompliance compliance = ePDFUnk)
+      : CInput(Build(entries, data), compliance) {
+    object = file.GetObject(3);
+    object.Load();
+    errors.Clear();
+  }
+
+  static std::string Build(std::string_view entries, std::string_view data) {
+    CPdfBuilder pdf;
+    pdf.AddStream(entries, data);
+    return pdf.Build();
+  }
+
+  CObjectPtr object;
+};
+
+std::string Encoded(std::string_view entries, std::string_view samples, std::string_view filter) {
+  COutput output;
+  const CObjectPtr image = output.file.CreateIndirectObject(ParseValue("<<"s.append(entries) + ">>"));
+  image.GetEncodeFilter(filter)->WriteAll(Bytes(samples));
+  return Text(ZEB::ReadAll(image.GetStream()).value());
+}
+
+TEST(Filters, MuPdfDecodesWhatEachEncoderWrites) {
+  std::string varied;
+  for (int i = 0; i < 300 * 100; ++i) varied += static_cast<char>(i * i / 977);
+  const std::string flat(varied.size(), '\x80');
+  constexpr std::string_view kRgb = "<</Width 100/Height 100/BitsPerComponent 8/ColorSpace/DeviceRGB>>";
+  constexpr std::string_view kBilevel = "<</Width 2400/Height 100/BitsPerComponent 1/ColorSpace/DeviceGray>>";
+  const std::tuple<std::string_view, std::string_view, std::string_view, const std::string&> kCases[] = {
+      {"ASCIIHexDecode", "<<>>", "", varied},
+      {"ASCII85Decode", "<<>>", "", varied},
+      {"RunLengthDecode", "<<>>", "", varied},
+      {"LZWDecode", "<<>>", "", varied},
+      {"FlateDecode", "<<>>", "", varied},
+      {"CCITTFaxDecode", kBilevel, "<</K -1/Columns 2400>>", varied},
+      {"JBIG2Decode", kBilevel, "<</JBIG2Globals 0>>", varied},
+      {"DCTDecode", kRgb, "", flat},
+      {"JPXDecode", kRgb, "", varied},
+  };
+  const CTempDir folder;
+  for (const auto& [filter, entries, parameters, data] : kCases) {
+    COutput output;
+    const CObjectPtr stream = output.file.CreateIndirectObject(ParseValue(entries));
+    stream.Encode(Bytes(data), filter, ParseValue(parameters));
+    output.file.SetRoot(output.file.CreateIndirectObject(MakeDictionary({{"Data", stream}})));
+    output.file.GetRoot().Flush();
+    EXPECT_TRUE(Decoded(stream) == data) << filter;
+    EXPECT_EQ(stream["Filter"].GetName(), filter);
+    const std::string path = folder.Write("out.pdf", output.Close());
+    // MuPDF decodes JPEG 2000 only as an image.
+    if (filter == "JPXDecode") continue;
+    EXPECT_TRUE(OutputOf("mutool show -b " + path + " 1") == data) << filter;
+  }
+}
+
+TEST(Filters, BuildsChainsAndReportsWhatTheTargetForbids) {
+  const std::string predicted = Encoded("", Encoded("", "\2ab\2\1\1", "FlateDecode"), "ASCIIHexDecode");
+  std::string longChain;
+  for (int i = 0; i < 100; ++i) longChain += "/Crypt";
+  const std::tuple<std::string, std::string, std::string_view, Codes> kCases[] = {
+      {"/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms[null<</Predictor 12/Columns 2>>]", predicted, "abbc", {}},
+      {"/F/ASCIIHexDecode", "41>", "A", {PDF_W_ABBREV}},
+      {"/Filter/AHx", "41>", "A", {PDF_W_ABBREV}},
+      {"/F(file)", "41>", "41>", {}},
+      {"/Filter/LZWDecode", Encoded("", "abc", "LZW"), "abc", {PDF_W_KEYPROHIB}},
+      {"/Filter/Crypt", "abc", "abc", {}},
+      {"/Filter/Crypt/DecodeParms<</Name/StdCF>>", "abc", "<not readable>", {PDF_E_FILTER}},
+      {"/Filter/Foo", "abc", "<not readable>", {PDF_E_FILTER}},
+      {"/Filter[" + longChain + "]", "abc", "<not readable>", {PDF_E_FILTER}},
+  };
+  for (const auto& [entries, data, decoded, codes] : kCases) {
+    const CStreamFile input(entries, data, ePDFA2b);
+    EXPECT_EQ(Decoded(input.object), decoded) << entries;
+    EXPECT_EQ(input.errors.Codes(), codes) << entries;
+  }
+}
+
+TEST(Filters, DataThatCannotBeEncodedIsStoredPlain) {
+  COutput output;
+  const CObjectPtr image = output.file.CreateIndirectObject(ParseValue("<</BitsPerComponent 16>>"));
+  image.Encode(Bytes("data"), "DCTDecode");
+  image.Flush();
+  EXPECT_EQ(Decoded(image), "data");
+  EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILTER});
+}
+
+TEST(Filters, NewDataKeepsADictionaryThatWasNotLoaded) {
+  CInput input(CStreamFile::Build("/Subtype/Form/Filter/ASCIIHexDecode", "41>"));
+  input.file.GetObject(3).Encode(Bytes("B"));
+  EXPECT_EQ(Syntax(input.file.GetObject(3).Resolve()), "<<\n/Subtype /Form\n>>");
+}
+
+TEST(Filters, JpegDataIsCheckedForPdfA) {
+  const std::string entries = "/Width 8/Height 8/BitsPerComponent 8/ColorSpace/DeviceGray";
+  const std::string jpeg = Encoded(entries, std::string(64, 'x'), "DCTDecode");
+  const std::pair<std::string, Codes> kCases[] = {
+      {jpeg, {}},
+      {jpeg.substr(0, jpeg.size() - 2), {PDF_W_DCTSEG}},
+      {Replaced(jpeg, "\xFF\xC0", "\xFF\xC9"), {PDF_W_DCTSEG, PDF_E_INVDCT}},
+  };
+  for (const auto& [data, codes] : kCases) {
+    const CStreamFile input(entries + "/Filter/DCTDecode", data, ePDFA1b);
+    EXPECT_TRUE(input.object.GetDecodedStream());
+    EXPECT_EQ(input.errors.Codes(), codes);
+  }
+}
+
+TEST(Filters, Jpeg2000DataCompletesItsImage) {
+  const std::string jpx =
+      Encoded("/Width 2/Height 1/BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB 1(redblu)]", "\1\0"sv, "JPXDecode");
+  const CStreamFile input("/Width 2/Height 1/Filter/JPXDecode", jpx, ePDFA1b);
+  EXPECT_EQ(Decoded(input.object), "\1\0"sv);
+  EXPECT_EQ(Syntax(input.object["ColorSpace"]), "[/Indexed /DeviceRGB 1 (redblu)]");
+  EXPECT_EQ(input.object["BitsPerComponent"].GetIntegerValue(), 8);
+  EXPECT_EQ(input.errors.Codes(), Codes{PDF_W_KEYPROHIB});
+}
+
+TEST(Filters, AnImageThatIsItsOwnProfileOrGlobalsEnds) {
+  const CStreamFile globals("/F/JBIG2Decode/DP<</JBIG2Globals 3 0 R>>", "x");
+  globals.object.GetDecodedStream();
+  EXPECT_THAT(globals.errors.Codes(), testing::Contains(PDF_E_VALPROHIB));
+
+  const std::string entries = "/Width 1/Height 1/BitsPerComponent 8/N 1/ColorSpace[/ICCBased 3 0 R]";
+  const std::string jpeg = Encoded("/Width 1/Height 1/BitsPerComponent 8", "\x80", "DCTDecode");
+  EXPECT_EQ(Decoded(CStreamFile(entries + "/Filter/DCTDecode", jpeg).object), "\x80");
+}
+
+}  // namespace
+}  // namespace PDF

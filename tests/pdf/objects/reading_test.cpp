@@ -1,0 +1,262 @@
+#include "base/format.h"
+#include "open_file.h"
+#include "support/command.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using namespace std::literals;
+using namespace Support;
+using testing::Contains;
+using testing::IsEmpty;
+
+// Conforms to the syntax rules of PDF/A, with offsets that follow the bodies whatever they are.
+std::string Assemble(const std::vector<std::string>& objects, std::string_view trailer = "") {
+  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::string table = ZEB::FormatA("xref\n0 %d\n0000000000 65535 f \n", objects.size() + 1);
+  for (const std::string& object : objects) {
+    table += ZEB::FormatA("%010d 00000 n \n", pdf.size());
+    pdf += object;
+  }
+  return pdf + table +
+         ZEB::FormatA("trailer\n<</Size %d/Root 1 0 R%s>>\nstartxref\n%d\n%%%%EOF\n", objects.size() + 1, trailer,
+                      pdf.size());
+}
+
+const std::string kCatalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R>>\nendobj\n";
+const std::string kStream = "2 0 obj\n<</Length 5>>\nstream\nHello\nendstream\nendobj\n";
+
+// A file with a cross-reference stream. Each entry is a type, a second and a third field of one byte each.
+std::string WithXRefStream(const std::string& body, std::string_view entries, std::string_view data) {
+  return body + "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Root 1 0 R"s.append(entries), data) +
+         "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n";
+}
+
+TEST(Reading, ASoundFileReportsNothing) {
+  CInput input("junk\n" + Assemble({kCatalog, kStream}, "/ID[(a)(b)]"), ePDFA1b);
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  EXPECT_EQ(input.file.GetHeader().offset, 5);
+  EXPECT_TRUE(input.file.GetHeader().hasBinaryComment);
+  EXPECT_EQ(input.file.GetRevisionEnd(0), input.stream->GetLength());
+  EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
+  EXPECT_EQ(input.file.GetFileID()[1].size(), 16u);
+}
+
+TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
+  struct Flaw {
+    std::string_view sound, flawed;
+    Codes codes;
+    std::string_view data = "Hello";
+  };
+  const Flaw kFlaws[] = {
+      {"2 0", "2  0", {PDF_W_NUMSPACEGEN}},
+      {"0 obj", "0\nobj", {PDF_W_GENSPACEOBJ}},
+      {"obj\n<<", "obj<<", {PDF_W_OBJEOL}},
+      {"2 0", " 2 0", {PDF_W_XREFOFF, PDF_W_EOLOBJNUM}},
+      {"stream\nH", "stream\rH", {PDF_W_STREAMEOL}},
+      {"o\nend", "oend", {PDF_W_EOLENDSTREAM}},
+      {"\nendobj\n", " endobj ", {PDF_W_EOLENDOBJ, PDF_W_ENDOBJEOL}},
+      {"5>>", "5/F(file)>>", {PDF_W_EXTSTM}},
+      {"endobj", "", {PDF_E_ENDOBJ}},
+      {"Length 5", "Length 2", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
+      {"Length 5", "Length -7", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
+      {"Length 5", "Length 9223372036854775800", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
+      {"Length 5", "Length 2 0 R", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
+      {"endstream", "", {PDF_E_LENGTH, PDF_E_ENDSTREAM}},
+      {"2 0", "7 0", {PDF_E_IDENTITY}, "<not readable>"},
+  };
+  for (const Flaw& flaw : kFlaws) {
+    CInput input(Assemble({kCatalog, Replaced(kStream, flaw.sound, flaw.flawed)}), ePDFA1b);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), flaw.data) << flaw.flawed;
+    EXPECT_EQ(input.errors.Codes(), flaw.codes) << flaw.flawed;
+    EXPECT_EQ(input.errors.Errors().at(0)->FindProperty("Object No.")->GetValue(), 2);
+  }
+}
+
+TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
+  const std::string sound = Assemble({kCatalog, kStream});
+  const std::string table = std::to_string(sound.find("xref"));
+  const std::tuple<std::string, std::string, Codes> kFlaws[] = {
+      {"xref\n0", "xref 0", {PDF_W_XREFEOL, PDF_W_XREFEOL}},
+      {"0 3\n", "0  3\n", {PDF_W_CORRUPT}},
+      {"f \n", "f\n", {PDF_W_XREFSEP}},
+      {"%%EOF\n", "%%EOF\nx", {PDF_W_EOFDATA}},
+      {"%%EOF", "", {PDF_E_EOF}},
+      {"1.4", "1.7", {PDF_I_VERSION}},
+      {"startxref", "", {PDF_E_STARTXREF, PDF_E_TRAILER}},
+      {"startxref\n" + table, "startxref\n30", {PDF_E_XREF, PDF_E_TRAILER}},
+      {"/Root", "/Prev " + table + "/Root", {PDF_E_XREF}},
+      {"/Root 1 0 R>>", "/Root 1 0 R/Prev " + table + ">>x", {PDF_E_XREF}},
+      {"0 3\n", "99999999999 3\n", {PDF_W_CORRUPT, PDF_E_XREF, PDF_E_XREF, PDF_E_TRAILER}},
+      {"0000000059", "0000000015", {PDF_E_IDENTITY, PDF_W_XREFOFF}},
+  };
+  for (const auto& [old, flawed, codes] : kFlaws) {
+    CInput input(Replaced(sound, old, flawed), ePDFA1b);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello") << flawed;
+    EXPECT_EQ(input.errors.Codes(), codes) << flawed;
+  }
+}
+
+TEST(Reading, FailsWithoutHeaderOrCatalog) {
+  EXPECT_EQ(CInput("%PDF-1\n").errors.Codes(), Codes{PDF_E_HEADER});
+  const CInput noTrailer("%PDF-1.4\n" + kCatalog);
+  EXPECT_FALSE(noTrailer.isParsed || noTrailer.file.IsOpen());
+  const CInput noRoot("%PDF-1.4\n" + kStream + "trailer<</Root 7 0 R>>");
+  EXPECT_FALSE(noRoot.isParsed);
+  EXPECT_EQ(noRoot.errors.GetLastCode(), PDF_E_ROOT);
+}
+
+TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
+  struct CListener : CFileEventListener {
+    void OnRepaired(CFile&) override { ++repairs; }
+    int repairs = 0;
+  } listener;
+  CFile file;
+  file.AddListener(&listener);
+  ASSERT_TRUE(file.Parse(Memory("%PDF-1.4\n" + kCatalog + "2 0 obj 1 endobj 2 0 obj 2 endobj " +
+                                "3 0 obj<</Length 0>>stream\n2 0 obj 3 endstream endobj trailer<</Root 1 0 R>>")));
+  EXPECT_EQ(file.GetRoot()["Data"].GetIntegerValue(), 2);
+  EXPECT_EQ(listener.repairs, 1);
+}
+
+TEST(Recovery, ALinearizedManualSurvivesTheLossOfItsOffsets) {
+  const CTempDir folder;
+  std::string pdf =
+      OutputOf("qpdf --linearize --object-streams=disable " + folder.Write("in.pdf", MimeInfoManual()) + " -");
+  EXPECT_TRUE(CInput(pdf).file.GetLinearizationDictionary());
+  EXPECT_EQ(CInput(pdf).file.GetRevisionCount(), 1);
+  const std::string text = ExtractText(pdf);
+  for (const std::string& damaged :
+       {pdf.substr(0, pdf.rfind("startxref")), Replaced(pdf, "\nstream\n", "\n\n\n\nstream\n")}) {
+    CInput input(damaged);
+    EXPECT_FALSE(input.file.GetLinearizationDictionary());
+    EXPECT_EQ(ExtractText(COutput().CopyAndClose(input.file)), text);
+  }
+}
+
+TEST(Reading, ALaterRevisionFreesAnObjectButNotAHiddenOne) {
+  const std::string first = Assemble({kCatalog, kStream});
+  std::string pdf =
+      first + "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "3 0 (hidden)") + "\nendobj\n";
+  const size_t hybridPart = pdf.size();
+  pdf += "5 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 6/Index[3 1]/W[1 1 1]", "\2\4\0"sv) + "\nendobj\n";
+  pdf += ZEB::FormatA(
+      "xref\n2 3\n0000000000 00001 f \n0000000000 00001 f \n%010d 00000 n \n"
+      "trailer\n<</Size 6/Root 1 0 R/Prev %d/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n",
+      first.size(), first.find("xref"), hybridPart, pdf.size());
+  CInput input(pdf);
+  EXPECT_TRUE(input.file.GetRoot()["Data"].IsNull());
+  EXPECT_EQ(input.file.GetObject(3).GetStringValue(), "hidden");
+  EXPECT_EQ(input.file.GetXRefFormat(), XRefFormat::Hybrid);
+  EXPECT_EQ(input.file.GetRevisionEnd(0), first.size());
+  EXPECT_THAT(input.errors.Codes(), IsEmpty());
+}
+
+TEST(Reading, RefusesAbsurdCrossReferenceStreams) {
+  const std::string body = "%PDF-1.5\n" + kCatalog;
+  EXPECT_THAT(CInput(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\7\0\0"sv)).errors.Codes(), IsEmpty());
+  for (const char* entries : {"/Size 2000000/W[0 0 0]", "/Size 2/W[1 9 1]", "/Size 2/W[1 -1 1]",
+                              "/Size 2000000000/W[1 0 0]", "/Size 2/W[1 1 1]/Index[2000000000 2]"}) {
+    EXPECT_THAT(CInput(WithXRefStream(body, entries, "\0\0\0\1\11\0"sv)).errors.Codes(), Contains(PDF_E_XREF))
+        << entries;
+  }
+}
+
+TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
+  const std::pair<std::string_view, int> kCases[] = {
+      {"/N 1/First 4", 42}, {"/N 2000000000/First 4", 42}, {"/N 1", 0}, {"/N 2 0 R/First 4", 0}};
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  for (const auto& [entries, expected] : kCases) {
+    const std::string body = start + "3 0 obj\n" + CPdfBuilder::Stream(entries, "2 0 42") + "\nendobj\n";
+    const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+    EXPECT_EQ(CInput(WithXRefStream(body, "/Size 4/W[1 1 1]", rows)).file.GetRoot()["Data"].GetIntegerValue(),
+              expected);
+  }
+  EXPECT_TRUE(
+      CInput(WithXRefStream(start, "/Size 4/W[1 1 1]", "\0\0\0\1\11\0\2\3\0\2\2\0"sv)).file.GetObject(2).IsNull());
+}
+
+TEST(Reading, EndlessChainsOfLoadsEnd) {
+  const auto chain = [](int length, std::string_view pattern, std::string_view last) {
+    std::vector<std::string> objects = {kCatalog};
+    for (int i = 2; i < length; ++i) objects.push_back(ZEB::FormatA(pattern, i, i + 1));
+    objects.push_back(ZEB::FormatA("%d 0 obj %s endobj\n", length, last));
+    return Assemble(objects);
+  };
+  constexpr std::string_view kReference = "%d 0 obj %d 0 R endobj\n";
+  EXPECT_EQ(CInput(chain(5, kReference, "42")).file.GetObject(2).GetIntegerValue(), 42);
+  EXPECT_TRUE(CInput(chain(2, kReference, "2 0 R")).file.GetObject(2).IsNull());
+  EXPECT_TRUE(CInput(chain(5, kReference, "2 0 R")).file.GetObject(2).IsNull());
+  EXPECT_TRUE(CInput(chain(50000, kReference, "42")).file.GetObject(2).IsNull());
+  CInput lengths(chain(50000, "%d 0 obj<</Length %d 0 R>>stream\nxendstream endobj\n", "1"));
+  EXPECT_EQ(Decoded(lengths.file.GetObject(2)), "x");
+}
+
+TEST(IndirectObject, UnusedValuesAreDroppedButNamesAndChangesStay) {
+  CPdfBuilder pdf;
+  for (int i = 0; i < 10000; ++i) pdf.Add("<</Name/AVeryLongNameThatNeedsTheHeap" + std::to_string(i) + ">>");
+  CInput input(pdf.Build());
+  struct CListener : CFileEventListener {
+    void OnObjectLoaded(CFile&, int number, int) override { loads.push_back(number); }
+    std::vector<int> loads;
+  } listener;
+
+  const std::string_view name = input.file.GetObject(3)["Name"].GetName();
+  input.file.GetObject(4).AddEntry("Changed", MakeBoolean(true));
+  input.file.GetObject(5).Load();
+  const CObjectPtr held = input.file.GetObject(6);
+  for (int number = 6; number < 10003; ++number) input.file.GetObject(number).GetSize();
+  input.file.AddListener(&listener);
+  for (const int number : {3, 4, 5, 6, 10002}) EXPECT_TRUE(input.file.GetObject(number).Has("Name"));
+  EXPECT_EQ(listener.loads, std::vector{3});
+  EXPECT_EQ(name, "AVeryLongNameThatNeedsTheHeap0");
+  EXPECT_TRUE(input.file.GetObject(4).Has("Changed"));
+}
+
+TEST(IndirectObject, OutlivesItsFileAsNull) {
+  CObjectPtr object, data;
+  ZEB::CStreamPtr reader;
+  {
+    CInput input(Assemble({kCatalog, Replaced(kStream, "5>>", "5/Filter/AHx>>")}));
+    object = input.file.GetRoot()["Data"];
+    data = object.GetStreamObject();
+    reader = object.GetDecodedStream();
+  }
+  EXPECT_TRUE(object.IsNull());
+  EXPECT_FALSE(object.GetFile() || data.GetStream());
+  object = nullptr;
+  EXPECT_THAT(ZEB::ReadAll(reader).value_or(std::vector<uint8_t>()), IsEmpty());
+}
+
+TEST(Traverser, EntersEachObjectOnceHoweverDeepOrShared) {
+  constexpr int kLength = 30000;
+  CPdfBuilder pdf;
+  for (int i = 0; i < kLength; ++i) pdf.Add(ZEB::FormatA("[%d 0 R %d 0 R 3 0 R 1]", i + 4, i + 4));
+  pdf.AddToCatalog("/Chain 3 0 R");
+  CInput input(pdf.Build());
+  struct CCounter : CObjectTraverser {
+    CObjectPtr OnInteger(const CObjectPtr& object) override { return ++count, object; }
+    int count = 0;
+  } counter;
+  counter.Traverse(input.file.GetObject(3));
+  counter.Traverse(input.file.GetObject(3));
+  EXPECT_EQ(counter.count, 2 * kLength);
+
+  for (const bool flushes : {true, false}) {
+    COutput output;
+    CObjectCopier copier(&input.file, &output.file);
+    copier.SetFlushAfterCopy(flushes);
+    output.file.SetRoot(copier.Copy(input.file.GetRoot()));
+    output.file.GetRoot().Flush();
+    CInput copy(output.Close());
+    int length = 0;
+    for (CObjectPtr link = copy.file.GetRoot()["Chain"]; link.IsArray() && link[0] == link[1]; link = link[0]) ++length;
+    EXPECT_EQ(length, kLength);
+  }
+}
+
+}  // namespace
+}  // namespace PDF

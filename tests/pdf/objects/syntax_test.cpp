@@ -1,0 +1,126 @@
+#include "open_file.h"
+#include "pdf/objects/signature_placeholders.h"
+
+namespace PDF {
+namespace {
+
+using namespace std::literals;
+using namespace Support;
+
+// The token codes, with the values of strings, names and numbers.
+std::string Scan(std::string_view text, TPDFCompliance compliance = ePDFUnk, CErrorCollector* errors = nullptr) {
+  CScanner scanner(ZEB::MakeObject<ZEB::CBufferedInputStream>(Memory(text)), errors, compliance);
+  std::string result;
+  while (scanner.NextToken()) {
+    const Token type = scanner.GetType();
+    result += (result.empty() ? "" : " ") + std::to_string(static_cast<int>(type));
+    if (type == Token::String || type == Token::Name) result += ":" + std::string(scanner.GetText());
+    if (type == Token::Integer) result += ":" + std::to_string(scanner.GetInteger());
+    if (type == Token::Real) result += ":" + CGenerator::RealToText(scanner.GetReal());
+  }
+  return result;
+}
+
+TEST(Scanner, ReadsTokens) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {R"((a(b)c)(a\)b)(\1011\q\n))", "6:a(b)c 6:a)b 6:A1q\n"},
+      {"(a\\\r\nb\r\nc\rd)(open", "6:ab\nc\nd 6:open"},
+      {"<41 42 5><4G>/a<><<>>>", "6:ABP 22 7:a 6: 10 11 22"},
+      {"/A#42/A#zB/A#4 /", "7:AB 7:AzB 7:A 7:"},
+      {"-.5 . + --3 -+5 12abc 1.2.3", "5:-0.5 5:0 4:0 4:-3 4:5 4:12 5:1.2"},
+      {"922337203685477580 9223372036854775807", "4:922337203685477580 5:9223372036854780000"},
+      {"BT T* ' \" BD abc qQ SCN1 y )q {", "30 52 23 24 22 20 86 51 97 20 20"},
+      {"null%c\rtrue[R]endobj startxref %", "1 3 8 14 9 16 19"},
+  };
+  for (const auto& [text, tokens] : kCases) EXPECT_EQ(Scan(text), tokens) << text;
+  EXPECT_EQ(Scan("+ 1", ePDFA1b), "22 4:1");
+  for (size_t code = 0; code < kTokenCount; ++code) {
+    EXPECT_EQ(Scan(kKeywords[code]), kKeywords[code].empty() ? "" : std::to_string(code));
+  }
+}
+
+TEST(Scanner, SearchesAcrossBlocks) {
+  for (size_t position = 8180; position < 8200; ++position) {
+    const std::string text = std::string(position - 3, 'e') + "endendstream" + std::string(4085, ' ');
+    CScanner scanner(ZEB::MakeObject<ZEB::CBufferedInputStream>(Memory(text + std::string(position % 20, ' '))),
+                     nullptr);
+    EXPECT_EQ(scanner.FindEndstream(), position);
+    EXPECT_EQ(scanner.FindForward("absent"), CScanner::kNotFound);
+    EXPECT_EQ(scanner.FindBackward("endstream"), position);
+    EXPECT_TRUE(scanner.NextToken() && scanner.GetType() == Token::EndStream);
+  }
+}
+
+TEST(Parser, ReportsTheLimitsOfTheTarget) {
+  std::string numbers, entries;
+  for (int i = 0; i < 8192; ++i) numbers += "1 ";
+  for (int i = 0; i < 4096; ++i) entries += "/K" + std::to_string(i) + " 1";
+  const std::string longName = "/" + std::string(128, 'n');
+  const std::tuple<std::string, TPDFCompliance, TPDFCompliance, uint32_t> kCases[] = {
+      {longName, ePDF17, ePDF20, PDF_W_NAMELENGTH},
+      {"(" + std::string(65536, 's') + ")", ePDF14, ePDF16, PDF_W_STRINGLENGTH},
+      {"(" + std::string(40000, 's') + ")", ePDFA2b, ePDFA1b, PDF_W_STRINGLENGTH},
+      {"[1 %\n<123>]", ePDFA1b, ePDF14, PDF_W_HEXODD},
+      {"[" + numbers + "]", ePDFA1b, ePDFA2b, PDF_W_ARRAYSIZE},
+      {"<<" + entries + ">>", ePDF15, ePDFUnk, PDF_W_DICTCAPACITY},
+      {"<</#FF 1>>", ePDFA2b, ePDFA1b, PDF_W_NAMEENC},
+  };
+  for (const auto& [text, strict, lenient, code] : kCases) {
+    CMemoryFile context;
+    for (const TPDFCompliance compliance : {strict, lenient}) {
+      context.file.SetCompliance(compliance);
+      ParseValue(text, &context.file);
+      EXPECT_EQ(context.errors.Codes(), Codes{code}) << text.substr(0, 20);
+    }
+  }
+  EXPECT_EQ(Scan(longName, ePDFA1b).size(), Scan(longName, ePDF14).size() - 1);
+}
+
+TEST(Parser, KeepsWhatPrecedesBadSyntax) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"<</A 1/B null/A 2>>", "<<\n/A 2\n>>"},
+      {"<</A 1 2 /B 3>>", "<<\n/A 1\n>>"},
+      {"[1 2 >> 3]", "[1 2]"},
+      {"[1 2 3 0 R 0 0 R 4 %\n0 %\nR 5 0.5]", "[1 2 3 0 R null 4 0 R 5 0.5]"},
+  };
+  CFile file;
+  for (const auto& [text, expected] : kCases) EXPECT_EQ(Syntax(ParseValue(text, &file)), expected);
+  for (size_t padding = 8180; padding < 8195; ++padding) {
+    EXPECT_EQ(Syntax(ParseValue("[" + std::string(padding, ' ') + "12 0 R 12 0 1]", &file)), "[12 0 R 12 0 1]");
+  }
+}
+
+TEST(Parser, SkipsWhatIsNestedTooDeeply) {
+  CMemoryFile context;
+  const CObjectPtr value = ParseValue("[" + std::string(100000, '[') + std::string(100000, ']') + "7]", &context.file);
+  EXPECT_EQ(value[1].GetIntegerValue(), 7);
+  EXPECT_EQ(context.errors.Codes(), Codes{PDF_W_CORRUPT});
+}
+
+TEST(Generator, WritesValues) {
+  const std::pair<CObjectPtr, std::string_view> kCases[] = {
+      {MakeString("a(b\\\n..."), R"((a\(b\\\n...))"},
+      {MakeString("\x80.........."), R"((\200..........))"},
+      {MakeString("\1a"), "<0161>"},
+      {MakeString(""), "<>"},
+      {MakeInteger(INT64_MIN), "-9223372036854775808"},
+      {MakeRealArray(std::array{1e20, 1e-39, -0.0, 1 / 3.0}), "[100000000000000000000 0 0 0.333333333333]"},
+      {MakeDictionary({{"S", MakeStreamObject(Memory())}, {"A B", MakeArray()}}), "<<\n/S null\n/A#20B []\n>>"},
+      {ZEB::MakeObject<CContentsObject>(4), "<00000000>"},
+  };
+  for (const auto& [value, text] : kCases) EXPECT_EQ(Syntax(value), text);
+
+  const auto output = Memory();
+  CGenerator(output).WriteObjectCompact(ParseValue("<</Type/Page/D<</N 3>>>>"));
+  EXPECT_EQ(Text(output->GetBytes()), "<</Type /Page/D <<\n/N 3\n>>>>");
+}
+
+TEST(Generator, FormatsText) {
+  EXPECT_EQ(CGenerator::Printf("%05d %5d %S %s %f", 7, 123456, u"€中", static_cast<const char*>(nullptr), 1.5),
+            "00007 23456 \x80\x95 (null) 1.5");
+  EXPECT_TRUE(CGenerator::PrintfW(u"%S %.1f%%", "\x80", 1.25) == u"€ 1.25%");
+  EXPECT_EQ(CGenerator::IntegerToText(-5, 5, ZEB::TPadding::Zeros), "00005");
+}
+
+}  // namespace
+}  // namespace PDF

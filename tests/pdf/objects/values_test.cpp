@@ -1,0 +1,219 @@
+#include "open_file.h"
+#include "pdf/objects/conversions.h"
+#include "pdf/objects/error.h"
+#include "pdf/objects/error_recorder.h"
+#include "pdf/objects/inherited_value.h"
+#include "pdf/objects/page_set.h"
+#include "pdf/objects/pdf_doc_encoding.h"
+#include "pdf/objects/trees.h"
+#include "support/command.h"
+
+namespace PDF {
+namespace {
+
+using namespace std::literals;
+using namespace Support;
+
+TEST(TextString, ChoosesItsEncoding) {
+  EXPECT_EQ(CTextString(u"A•").View(), "A\x80");
+  EXPECT_EQ(CTextString(u"A\n").View(), "\xFE\xFF\0A\0\n"sv);
+  EXPECT_EQ(CTextString("Ä€").View(), "\xC4\xA0");
+  EXPECT_EQ(CTextString("\xEF\xBB\xBFx").View(), "\xFE\xFF\0x"sv);
+  for (const std::u16string_view text : {u"þÿx", u"ÿþx", u"ï»¿x", u"a\u00A0b", u"˘ˇ˜", u"\U0001F600"}) {
+    EXPECT_TRUE(CTextString(text).GetUnicode() == text);
+  }
+}
+
+TEST(TextString, DecodesEveryForm) {
+  const std::pair<std::string_view, std::u16string_view> kCases[] = {
+      {"\xFE\xFF\0A\x20\xAC\x01"sv, u"A€"}, {"\xFF\xFE\x41\0"sv, u"A"},
+      {"\xEF\xBB\xBF\xC3\xA4", u"ä"},       {"\xEF\xBB\xBF\xC3", u""},
+      {"x\xADy\x7Fz", u"x\uFFFDy\uFFFDz"},  {"x\x18\n", u"x˘\n"},
+  };
+  for (const auto& [bytes, text] : kCases) EXPECT_TRUE(CTextString(CString(bytes)).GetUnicode() == text) << bytes;
+  EXPECT_TRUE(CTextString(CString("AB")) == CTextString(CString("\xFE\xFF\0A\0B"sv)));
+  EXPECT_EQ(CTextString(CString("\xFE\xFF\0A\x20\xAC\x4E\x2D"sv)).ToPDFDocEncoding(), "A\xA0?");
+}
+
+TEST(TextString, AppendsInItsEncoding) {
+  CTextString text(u"a");
+  text.Append(u"\u00A0");
+  EXPECT_EQ(text.View(), "a ");
+  text.Append(u"中");
+  EXPECT_EQ(text.View(), "\xFE\xFF\0a\0 \x4E\x2D"sv);
+  CTextString littleEndian = CString("\xFF\xFE");
+  littleEndian.Append("b");
+  EXPECT_EQ(littleEndian.View(), "\xFF\xFE\x62\0"sv);
+}
+
+TEST(TextString, NarrowTextIsUtf8OrWinAnsi) {
+  EXPECT_FALSE(ConvertToUtf8("\xC3\xA4").converted);
+  std::string bytes;
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    if (kWinAnsiToUnicode[code] != u'•') bytes += static_cast<char>(code);
+  }
+  EXPECT_EQ(ConvertToUtf8(bytes).text, OutputOf("iconv -f CP1252 -t UTF-8", bytes));
+}
+
+TEST(Name, IsEscapedAndCutToItsCapacity) {
+  EXPECT_EQ(WriteName("A B#(\xE9"), "/A#20B#23#28#E9");
+  EXPECT_EQ(WriteName("ab cd", 7), "/ab");
+}
+
+TEST(ObjectPtr, AnswersNeutrallyForNullAndOtherKinds) {
+  const CObjectPtr value = ParseValue("<</Big 4294967297 /Real -2.7 /List [/A (s)]>>");
+  EXPECT_EQ(value["No"]["Such"][3].GetIntegerValue(7), 7);
+  EXPECT_EQ(value["List"].GetIntegerValue(7), 0);
+  EXPECT_EQ(value["Big"].GetIntegerValue(), 1);
+  EXPECT_EQ(value["Big"].GetInteger64Value(), 4294967297);
+  EXPECT_EQ(value["Real"].GetIntegerValue(), -2);
+  EXPECT_TRUE(value["List"][0].EqualsName("A"));
+  EXPECT_FALSE(value["List"][1].EqualsName(""));
+  EXPECT_FALSE(value[0] || value["List"]["A"] || value["List"][-1]);
+  for ([[maybe_unused]] const CObjectPtr& element : value.Elements()) ADD_FAILURE();
+}
+
+TEST(Dictionary, KeepsPositionsWhileItChanges) {
+  for (const int size : {4, 100}) {
+    const CObjectPtr dictionary = MakeDictionary();
+    for (int i = 0; i < size; ++i) dictionary.AddEntry(std::to_string(i), MakeInteger(i));
+    EXPECT_EQ(dictionary.AddEntry("1", MakeInteger(-1)), 1);
+    dictionary.AddEntry("null", {});
+    std::vector<std::string> seen;
+    for (const auto& [key, value] : dictionary.Entries()) {
+      if (seen.empty()) {
+        dictionary.DeleteEntry(key);
+        dictionary.DeleteEntry("2");
+        dictionary.AddEntry(key, value);
+      }
+      seen.emplace_back(key);
+    }
+    EXPECT_EQ(std::ssize(seen), size);
+    EXPECT_EQ(seen[2], "3");
+    EXPECT_EQ(seen.back(), "0");
+    EXPECT_EQ(dictionary.GetSize(), size);
+    EXPECT_EQ(dictionary.GetIndex("0"), size + 1);
+    EXPECT_EQ(dictionary.GetIndex("null"), -1);
+  }
+}
+
+TEST(Array, IgnoresIndexesOutOfRange) {
+  const CObjectPtr array = ParseValue("[1 2 3]");
+  array.Delete(3);
+  array.SetAt(3, MakeInteger(9));
+  array.Insert(4);
+  array.Insert(0);
+  array.Delete(2);
+  array.SetSize(4);
+  EXPECT_EQ(Syntax(array), "[null 1 3 null]");
+}
+
+TEST(ObjectPtr, UserDataIsFoundOnlyUnderItsType) {
+  struct Node;
+  const CObjectPtr object = MakeDictionary();
+  int number = 0;
+  object.SetUserData<int>(&number);
+  EXPECT_EQ(object.GetUserData<int>(), &number);
+  EXPECT_FALSE(object.GetUserData<double>() || (object.GetUserData<int, Node>()) || object.HasUserMark<Node>());
+  object.SetUserMark<Node>();
+  EXPECT_TRUE(object.HasUserMark<Node>());
+}
+
+TEST(Compliance, MergesAndNames) {
+  const auto merged = [](CCompliance a, CCompliance b) { return a.Merge(b), a.GetName(); };
+  EXPECT_EQ(merged(ePDFA2u, ePDFA3b), "PDF/A-3b");
+  EXPECT_EQ(merged(ePDFA1b, ePDFA2b), "PDF 1.7");
+  EXPECT_EQ(merged(ePDFUnk, ePDFA1a), "PDF/A-1a");
+  EXPECT_EQ(CCompliance::FromPartLevel(1, ConformanceLevel::U).code, ePDFUnk);
+}
+
+TEST(Conversions, ReadGeometryAndDates) {
+  EXPECT_EQ(ReadRect(ParseValue("[5 7]")), CRect(0, 0, 5, 7));
+  EXPECT_TRUE(ReadMatrix(ParseValue("[2 0 0 2 10]")).IsIdentity());
+  EXPECT_EQ(Syntax(MakeMatrixArray(ReadMatrix(ParseValue("[2 0 0 null 10.5 null]")))), "[2 0 0 1 10.5 0]");
+  EXPECT_EQ(Syntax(MakeDateString(ReadDate(ParseValue("(D:20240131120304+01'00')")))), "(D:20240131120304+01'00')");
+  EXPECT_FALSE(ReadDate(ParseValue("(yesterday)")).IsSet());
+}
+
+TEST(PageSet, SelectsPages) {
+  const std::pair<std::u16string_view, std::string_view> kCases[] = {
+      {u"1-3, 7 ,last", "12378"},   {u"not_first,odd", "357"}, {u"first,not_first", "1"},
+      {u"all,not_last", "1234567"}, {u"0,even", "2468"},
+  };
+  for (const auto& [text, expected] : kCases) {
+    CPageSet set;
+    EXPECT_TRUE(set.Parse(text));
+    std::string pages;
+    for (uint32_t page = 1; page <= 8; ++page) pages += set.Contains(page, 8) ? std::to_string(page) : "";
+    EXPECT_EQ(pages, expected);
+  }
+  for (const char16_t* text : {u"3-1", u"5-", u"-5", u"1-2-3", u"5 6", u"99999999999"})
+    EXPECT_FALSE(CPageSet().Parse(text));
+}
+
+TEST(NameTree, IsWrittenBalancedAndFoundAgain) {
+  for (const auto& [count, levels] : {std::pair{64, 1}, {65, 2}, {4096, 2}, {4097, 3}}) {
+    COutput output;
+    COutputNameTree tree;
+    for (int i = 0; i < count; ++i) tree.Insert(std::to_string(i), MakeInteger(i));
+    const CObjectPtr root = tree.Save(output.file);
+    int depth = 0;
+    for (CObjectPtr node = root; node; node = node["Kids"][0]) EXPECT_EQ(node.Has("Limits"), depth++ > 0);
+    EXPECT_EQ(depth, levels);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(FindInNameTree(root, std::to_string(i)).GetIntegerValue(-1), i);
+    EXPECT_FALSE(FindInNameTree(root, "1x"));
+  }
+}
+
+TEST(NameTree, MakesKeysUnique) {
+  COutputNameTree tree;
+  for (const std::u16string_view expected : {u"中", u"中 (0)", u"中 (1)"}) {
+    CTextString key(u"中");
+    EXPECT_TRUE(tree.AddUnique(key, MakeInteger(1)));
+    EXPECT_TRUE(key == expected);
+  }
+}
+
+TEST(NumberTree, FindsTheEntryAtOrBeforeTheKey) {
+  const CObjectPtr tree = ParseValue("<</Kids [<</Nums [0 /a 5 /b 10 /c]>>]>>");
+  EXPECT_EQ(FindInNumberTree(tree, 7).key, 5);
+  EXPECT_EQ(FindInNumberTree(tree, 12).value.GetName(), "c");
+  EXPECT_FALSE(FindInNumberTree(tree, -1).value);
+}
+
+TEST(Walks, EndInCycles) {
+  COutput output;
+  const CObjectPtr node = output.file.CreateIndirectObject();
+  node.AddEntry("Kids", MakeArray({node, node}));
+  node.AddEntry("Parent", node);
+  EXPECT_FALSE(FindInNameTree(node, "a"));
+  EXPECT_EQ(GetInheritedFieldValue(node, "Q", ParseValue("<</Q 2>>")).GetIntegerValue(), 2);
+}
+
+TEST(ErrorRecorder, CountsEqualFindings) {
+  CErrorCollector handler;
+  CErrorRecorder recorder(&handler);
+  recorder.Attach();
+  recorder.Attach();
+  handler.ReportError(CError(PDF_E_XREF, 1, {{kPageNumberProperty, 2}}));
+  handler.ReportError(CError(PDF_E_XREF, 2, {{kPageNumberProperty, 1}}));
+  handler.ReportError(CError(PDF_E_XREF, 3, {{kPageNumberProperty, 2}, {kContextDescriptionProperty, "font"}}));
+  recorder.Detach();
+  handler.ReportError(PDF_E_ROOT);
+  EXPECT_EQ(handler.Codes(), Codes{PDF_E_ROOT});
+
+  ASSERT_EQ(recorder.GetCount(), 2);
+  EXPECT_EQ(recorder.GetRecord(0)->pageNumber, 1);
+  recorder.SetSortOrder(CErrorRecorder::SortOrder::ByArrival);
+  EXPECT_EQ(recorder.GetRecord(0)->count, 2);
+  EXPECT_EQ(recorder.GetRecord(0)->objectNumber, 3);
+
+  CErrorRecorder all(&handler);
+  all.OnError(CError(PDF_E_ROOT));
+  all.AppendFrom(recorder);
+  EXPECT_EQ(all.GetRecord(2)->arrivalIndex, 2);
+  EXPECT_EQ(recorder.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,189 @@
+#include "open_file.h"
+#include "pdf/objects/signature_placeholders.h"
+#include "streams/file_stream.h"
+#include "support/command.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+std::string Qpdf(const std::string& options, std::string_view pdf, std::string_view output = "-") {
+  const CTempDir folder;
+  return OutputOf("qpdf " + options + " " + folder.Write("in.pdf", pdf) + " " + std::string(output));
+}
+
+std::string HelloPdf() {
+  CPdfBuilder pdf;
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  pdf.AddPage("BT /F 12 Tf 20 100 Td (Hello) Tj ET", "/Font<</F " + font + ">>");
+  return pdf.Build();
+}
+
+TEST(Writing, LaysOutAFileExactly) {
+  COutput output;
+  const CObjectPtr root = output.file.CreateIndirectObject();
+  output.file.CreateIndirectObject();
+  const CObjectPtr stream = output.file.CreateIndirectObject();
+  stream.Encode(Bytes("Hi"), "ASCIIHexDecode");
+  root.AddEntry("Data", stream);
+  output.file.SetRoot(root);
+  EXPECT_TRUE(root.Flush());
+  EXPECT_EQ(Decoded(root["Data"]), "Hi");
+  const std::string secondId = stoa(output.file.GetFileID()[1]);
+  EXPECT_TRUE(output.file.Save());
+  EXPECT_EQ(output.Close(),
+            "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
+            "3 0 obj\n<<\n/Filter /ASCIIHexDecode\n/Length 4 0 R\n>>\nstream\n4869>\nendstream\nendobj\n"
+            "4 0 obj\n5\nendobj\n"
+            "1 0 obj\n<<\n/Data 3 0 R\n>>\nendobj\n"
+            "xref\n0 5\n0000000002 65535 f\r\n0000000114 00000 n\r\n0000000000 00000 f\r\n"
+            "0000000015 00000 n\r\n0000000097 00000 n\r\n"
+            "trailer\n<<\n/Size 5\n/Root 1 0 R\n/ID [(0123456789abcdef) " +
+                secondId + "]\n>>\nstartxref\n147\n%%EOF\n");
+}
+
+TEST(Writing, ACopyOfAManualIsTheSameDocument) {
+  const std::string manual = LibtasnManual();
+  const auto canonical = [](std::string_view pdf) {
+    const std::string text = Qpdf("--qdf --no-original-object-ids --object-streams=disable --force-version=1.5", pdf);
+    return text.substr(0, text.rfind("trailer"));
+  };
+  for (const bool useObjectStreams : {false, true}) {
+    CInput input(manual);
+    const std::string copy = COutput({1, 5}, useObjectStreams).CopyAndClose(input.file);
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+    EXPECT_TRUE(PassesQpdfCheck(copy));
+    EXPECT_EQ(copy.find("/ObjStm") != std::string::npos, useObjectStreams);
+    EXPECT_TRUE(canonical(copy) == canonical(manual));
+  }
+}
+
+TEST(Writing, ObjectStreamsNeedVersion15AndMayBeReadAndChangedWhileOpen) {
+  CInput input(HelloPdf());
+  EXPECT_THAT(COutput({1, 4}, true).CopyAndClose(input.file), HasSubstr("\nxref\n"));
+
+  COutput output({1, 5}, true);
+  const CObjectPtr root = output.file.CreateIndirectObject(MakeDictionary(), ObjectStreamGroup::Second);
+  const CObjectPtr list = output.file.CreateIndirectObject(ParseValue("[1]"), ObjectStreamGroup::Second);
+  root.AddEntry("List", list);
+  output.file.SetRoot(root);
+  root.Flush();
+  list.Add(MakeInteger(2));
+  EXPECT_EQ(Syntax(CInput(output.Close()).file.GetRoot()["List"].Resolve()), "[1 2]");
+}
+
+TEST(Writing, LockedObjectsWaitAndALateVersionGoesIntoTheCatalog) {
+  COutput output;
+  const CObjectPtr root = output.file.CreateIndirectObject(MakeDictionary());
+  output.file.SetRoot(root);
+  output.file.CreateIndirectObject(MakeInteger(1)).Flush();
+  {
+    const CObjectLockGuard lock(root, CObjectLockGuard::Then::Flush);
+    EXPECT_FALSE(root.Flush());
+    EXPECT_FALSE(output.file.UpgradeVersion({1, 9}));
+    EXPECT_TRUE(output.file.UpgradeVersion({1, 6}));
+  }
+  EXPECT_FALSE(root.IsDirty());
+  const std::string pdf = output.Close();
+  EXPECT_THAT(pdf, StartsWith("%PDF-1.4"));
+  EXPECT_EQ(CInput(pdf).file.GetVersion(), (CVersion{1, 6}));
+}
+
+TEST(Writing, AnUpdateLeavesTheOldBytesAndObjects) {
+  const std::string classic = HelloPdf();
+  for (const std::string& pdf : {classic, "junk\n" + classic, Qpdf("--object-streams=generate", classic),
+                                 Replaced(classic, "startxref", "lost")}) {
+    CInput input(pdf, ePDFUnk, FileAccess::Writable);
+    const CObjectPtr info = input.file.CreateIndirectObject(ParseValue("<</Title(New)>>"), ObjectStreamGroup::First);
+    input.file.SetInfo(info);
+    input.file.GetRoot()["Pages"]["Kids"][0].AddEntry("Rotate", MakeInteger(90));  // Left for Save to write.
+    EXPECT_TRUE(info.Flush());
+    EXPECT_TRUE(input.file.Close());
+
+    const std::string updated = input.Bytes();
+    EXPECT_THAT(updated, StartsWith(pdf + "\n"));
+    EXPECT_TRUE(PassesQpdfCheck(updated));
+    EXPECT_THAT(DumpObjects(updated),
+                testing::AllOf(HasSubstr("/Title (New)"), HasSubstr("/Rotate 90"), HasSubstr("(Hello)")));
+    EXPECT_THAT(CInput(updated).errors.Codes(), IsEmpty());
+  }
+}
+
+TEST(Writing, SignaturePlaceholdersArePatchedInPlace) {
+  CInput input(Qpdf("--object-streams=generate", HelloPdf()), ePDFUnk, FileAccess::Writable);
+  const auto contents = ZEB::MakeObject<CContentsObject>(4);
+  const auto byteRange = ZEB::MakeObject<CByteRangeObject>(contents);
+  const CObjectPtr signature = input.file.CreateIndirectObject(MakeDictionary(
+      {{"SubFilter", MakeName("adbe.pkcs7.detached")}, {"Contents", contents}, {"ByteRange", byteRange}}));
+  const CObjectPtr field = input.file.CreateIndirectObject(ParseValue("<</FT/Sig/T(s)/Subtype/Widget/Rect[0 0 0 0]>>"));
+  field.AddEntry("V", signature);
+  input.file.GetRoot().AddEntry("AcroForm", MakeDictionary({{"Fields", MakeArray({field})}}));
+  input.file.GetRoot().Flush();
+  ASSERT_TRUE(input.file.Save());
+  const size_t size = input.Bytes().size();
+
+  EXPECT_TRUE(input.file.UpdateByteRange(byteRange.Get()));
+  contents->SetStringValue("12345");
+  EXPECT_FALSE(input.file.UpdateContents(contents.Get()));
+  contents->SetStringValue("\x0A\x0B\x0C");
+  EXPECT_TRUE(input.file.UpdateContents(contents.Get()));
+
+  CByteRangeObject found(ZEB::MakeObject<CContentsObject>(0));
+  EXPECT_TRUE(input.file.GetParser()->ReadSignatureRanges(signature, found));
+  const CExtent gap = found.GetContents().GetExtent();
+  EXPECT_EQ(input.Bytes().substr(gap.position, gap.length), "<0A0B0C00>");
+  EXPECT_EQ(found.GetExtent().position, byteRange->GetExtent().position);
+  found.SetExtent({found.GetExtent().position, 9});
+  EXPECT_FALSE(input.file.UpdateByteRange(&found));
+
+  EXPECT_TRUE(input.file.Close());
+  EXPECT_EQ(input.Bytes().size(), size);
+  EXPECT_TRUE(PassesQpdfCheck(input.Bytes()));
+  const CTempDir folder;
+  EXPECT_THAT(RunCommand("pdfsig -nocert " + folder.Write("signed.pdf", input.Bytes())).output,
+              HasSubstr(ZEB::FormatA("[0 - %d], [%d - %d]", gap.position, gap.position + gap.length, size)));
+}
+
+TEST(Writing, AFullDiskFailsTheFile) {
+  CMemoryFile output;
+  ASSERT_TRUE(output.file.Open(ZEB::MakeObject<ZEB::CFileStream>("/dev/full", ZEB::OpenMode::CreateReadWrite)));
+  output.file.CreateIndirectObject(MakeInteger(1)).Flush();
+  EXPECT_FALSE(output.file.Save());
+  EXPECT_FALSE(output.file.Close());
+  EXPECT_EQ(output.errors.GetLastCode(), PDF_E_FILECREATE);
+}
+
+TEST(Writing, AStreamWhoseSourceIsGoneIsReported) {
+  CInput input(HelloPdf());
+  COutput output;
+  CObjectCopier copier(&input.file, &output.file);
+  copier.SetFlushAfterCopy(false);
+  const CObjectPtr root = copier.Copy(input.file.GetRoot());
+  EXPECT_EQ(output.file.FindMappedObject(&input.file, 1), root);
+  input.file.Close();
+  EXPECT_FALSE(output.file.FindMappedObject(&input.file, 1));
+  root.Flush();
+  EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILECREATE});
+}
+
+TEST(Writing, AFailedLinearizationLeavesThePlainFile) {
+  const CTempDir folder;
+  CMemoryFile output;
+  output.file.Open(ZEB::MakeObject<ZEB::CFileStream>(folder.Path("out.pdf"), ZEB::OpenMode::CreateReadWrite));
+  output.file.SetLinearization(Linearization::On);
+  output.file.SetRoot(output.file.CreateIndirectObject(ParseValue("<</Type/Catalog>>")));  // It has no pages.
+  output.file.GetRoot().Flush();
+  EXPECT_FALSE(output.file.Close());
+  EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_LINEARIZATION});
+  EXPECT_TRUE(CInput(folder.Read("out.pdf")).isParsed);
+  EXPECT_EQ(OutputOf("ls " + folder.Path()), "out.pdf\n");
+}
+
+}  // namespace
+}  // namespace PDF
