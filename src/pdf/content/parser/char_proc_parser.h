@@ -1,0 +1,35 @@
+#pragma once
+
+#include "pdf/content/parser/content_parser.h"
+
+namespace PDF {
+
+// What d0 or d1 says about a Type 3 glyph. The box is as written, and all zero for a coloured glyph.
+struct CGlyphProcedureMetrics {
+  bool found = false;
+  bool colored = true;
+  double wx = 0;
+  double wy = 0;
+  double llx = 0;
+  double lly = 0;
+  double urx = 0;
+  double ury = 0;
+};
+
+// Reads the metrics at the start of a glyph procedure.
+class CCharProcParser : public CContentParser {
+ public:
+  CCharProcParser(CDocument& document, const ZEB::CStreamPtr& content) : CContentParser(document, content) {}
+
+  // Stops at d0, at d1, or where drawing begins. True if there were metrics.
+  bool ReadMetrics();
+  const CGlyphProcedureMetrics& GetMetrics() const { return m_metrics; }
+
+  void SetGlyphWidth(double wx, double wy) override;
+  void SetGlyphWidthAndBBox(double wx, double wy, double llx, double lly, double urx, double ury) override;
+
+ private:
+  CGlyphProcedureMetrics m_metrics;
+};
+
+}  // namespace PDF

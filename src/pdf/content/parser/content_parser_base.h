@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pdf/content/content_operand.h"
+#include "pdf/objects/syntax/parser.h"
+
+namespace PDF {
+
+class CContentReader;
+class CDocument;
+
+// ISO 32000-1, 8.2, Figure 9.
+enum class TGraphicsObject { Page, Path, ClippingPath, Text, Shading, InlineImage, External };
+
+// Whether content stands between BX and EX.
+enum class TCompatibility : bool { Off, On };
+
+// Collects the operands of a content stream and hands each operator to a subclass. Faults in the content are reported
+// to the parser itself, which passes them on to the document's file, and parsing goes on.
+class CContentParserBase : public CParser {
+ public:
+  static constexpr size_t kMaxOperands = 20480;
+  // The result of ExecuteOperator that ends the parse.
+  static constexpr size_t kStop = std::numeric_limits<size_t>::max();
+  static constexpr std::string_view kTraceComponent = "PDF Content Parser";
+
+  // The content is decoded. Null stands for none.
+  CContentParserBase(CDocument& document, const ZEB::CStreamPtr& content);
+
+  CDocument& GetDocument() const { return m_document; }
+  TGraphicsObject GetGraphicsObject() const { return m_graphicsObject; }
+  TCompatibility GetCompatibility() const { return m_compatibility; }
+
+  // Drops the operands, rewinds and reads the first token.
+  virtual void Start();
+  // Reads on until one keyword has been dealt with, and returns it. EndOfInput is the end of the content, Invalid means
+  // that ExecuteOperator asked to stop, and UnknownWord stands for all that is not understood.
+  virtual Token ParseOperators();
+
+ protected:
+  // Returns how many operands were used, an array or a dictionary counting as one.
+  virtual size_t ExecuteOperator(Token op) = 0;
+
+  // All entries of the stack, the top one last. Surplus operands of earlier operators stay at the bottom.
+  std::span<CContentOperand> GetOperands() { return {m_operands.data(), m_operandCount}; }
+  void PopOperands(size_t count);
+
+  CContentReader& GetReader();
+  // Reports a warning or a piece of information only if it would pass the handler's threshold.
+  void ReportIfWanted(uint32_t code, ZEB::TErrorProperties properties = {});
+
+  TGraphicsObject m_graphicsObject = TGraphicsObject::Page;
+  TCompatibility m_compatibility = TCompatibility::Off;
+
+ private:
+  void PushOperand(Token type);
+  int64_t MeasureSpan(Token opening, Token closing) const;
+  Token SkipUnknown(uint32_t code);
+
+  CDocument& m_document;
+  // Never shrinks, so that the entries keep the storage of their texts.
+  std::vector<CContentOperand> m_operands;
+  size_t m_operandCount = 0;
+};
+
+}  // namespace PDF
