@@ -24,12 +24,12 @@ using GlyphTexts = std::vector<std::pair<std::string, std::string>>;
 
 inline std::vector<uint8_t> Assemble(const std::string& text, CFF::CCharStringGenerator::Mode mode) {
   static const std::map<std::string, std::vector<uint8_t>> kOperators = {
-      {"hstem", {1}},         {"vstem", {3}},      {"vmoveto", {4}},    {"rlineto", {5}},
-      {"hlineto", {6}},       {"vlineto", {7}},    {"rrcurveto", {8}},  {"closepath", {9}},
-      {"callsubr", {10}},     {"return", {11}},    {"hsbw", {13}},      {"endchar", {14}},
-      {"hintmask", {19}},     {"rmoveto", {21}},   {"hmoveto", {22}},   {"vstem3", {12, 1}},
-      {"seac", {12, 6}},      {"div", {12, 12}},   {"pop", {12, 17}},   {"callothersubr", {12, 16}},
-      {"hflex", {12, 34}},    {"flex", {12, 35}},  {"hflex1", {12, 36}}, {"setcurrentpoint", {12, 33}},
+      {"hstem", {1}},      {"vstem", {3}},     {"vmoveto", {4}},     {"rlineto", {5}},
+      {"hlineto", {6}},    {"vlineto", {7}},   {"rrcurveto", {8}},   {"closepath", {9}},
+      {"callsubr", {10}},  {"return", {11}},   {"hsbw", {13}},       {"endchar", {14}},
+      {"hintmask", {19}},  {"rmoveto", {21}},  {"hmoveto", {22}},    {"vstem3", {12, 1}},
+      {"seac", {12, 6}},   {"div", {12, 12}},  {"pop", {12, 17}},    {"callothersubr", {12, 16}},
+      {"hflex", {12, 34}}, {"flex", {12, 35}}, {"hflex1", {12, 36}}, {"setcurrentpoint", {12, 33}},
       {"flex1", {12, 37}},
   };
   CFF::CCharStringGenerator output(mode);
@@ -98,8 +98,10 @@ inline CFF::CDictionary& AddCFFFont(CFF::CCFF& set, const GlyphTexts& glyphs,
 // the Private dictionary.
 inline std::string MakeType1Program(const GlyphTexts& glyphs, const std::string& fontEntries = "",
                                     const std::string& privateEntries = "") {
-  std::string secret = "\x80\x80\x80\x80" "dup /Private 9 dict dup begin /lenIV -1 def\n" + privateEntries +
-                       "\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
+  std::string secret =
+      "\x80\x80\x80\x80"
+      "dup /Private 9 dict dup begin /lenIV -1 def\n" +
+      privateEntries + "\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
   for (const auto& [name, text] : glyphs) {
     const std::string code = Text(Type1Code(text));
     secret += "/" + name + " " + std::to_string(code.size()) + " RD " + code + " ND\n";

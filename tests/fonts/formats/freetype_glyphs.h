@@ -22,7 +22,8 @@ class CFreeTypeGlyphs {
 
   explicit CFreeTypeGlyphs(std::string file) : m_file(std::move(file)) {
     FT_Init_FreeType(&m_library);
-    if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(m_file.data()), std::ssize(m_file), 0, &m_face)) {
+    if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(m_file.data()), std::ssize(m_file), 0,
+                           &m_face)) {
       FT_Done_FreeType(m_library);
       throw std::runtime_error("FreeType refuses the font");
     }

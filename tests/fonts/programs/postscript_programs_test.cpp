@@ -163,7 +163,9 @@ TEST(PostScriptPrograms, KeepComponentsAndForgetStaleTables) {
 TEST(PostScriptPrograms, MergeOnlyWhatAgrees) {
   const std::string other = "6 hmoveto 9 hlineto 9 vlineto endchar";
   for (const auto make : {MakeCFFProgram, MakeType1Program}) {
-    const auto merge = [&](const GlyphTexts& ours, const GlyphTexts& theirs) { return make(ours)->Merge(*make(theirs), 0); };
+    const auto merge = [&](const GlyphTexts& ours, const GlyphTexts& theirs) {
+      return make(ours)->Merge(*make(theirs), 0);
+    };
     EXPECT_EQ(merge({{"A", kTriangle}}, {{"A", other}}), MergeResult::Impossible);
     EXPECT_EQ(merge({{"A", kTriangle}, {"B", other}}, {{"A", kTriangle}}), MergeResult::NothingToAdd);
 

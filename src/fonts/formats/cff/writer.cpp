@@ -1,6 +1,7 @@
 // Writes a font set.
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <utility>
@@ -24,6 +25,7 @@ constexpr size_t kMaxCodesPerList = 255;
 struct EncodingTable {
   std::vector<uint8_t> codes;
   std::vector<std::pair<uint8_t, SID>> supplements;
+  size_t lastCodedGlyph = 0;
 };
 
 // The list cannot skip a glyph, so it ends before the first one without code. `listedAtLeast` glyphs are listed all the
@@ -45,6 +47,7 @@ EncodingTable SplitEncoding(const CDictionary& font, size_t listedAtLeast) {
         table.supplements.emplace_back(entry->second, entry->first);
       }
     }
+    if (first != last) table.lastCodedGlyph = glyph;
     codesBySID.erase(first, last);
   }
   return table;
@@ -54,6 +57,9 @@ std::optional<CData> MakeEncoding(const CDictionary& font) {
   EncodingTable table = SplitEncoding(font, 0);
   if (table.supplements.size() > kMaxCodesPerList) table = SplitEncoding(font, 1);
   if (table.supplements.size() > kMaxCodesPerList) return std::nullopt;
+  if (table.lastCodedGlyph > kMaxCodesPerList) {
+    ZEB::TraceInfo(kTraceComponent, "Number of encoded glyphs is %8d (greater than 255).", table.lastCodedGlyph);
+  }
 
   ZEB::CByteWriter output;
   output.WriteUInt8(table.supplements.empty() ? kListFormat : kListFormat | kHasSupplements);

@@ -30,7 +30,8 @@ TEST(CFFTables, AgreeWithFontTools) {
     strings += " " + std::string(set.GetString(sid));
     EXPECT_EQ(set.GetSID(set.GetString(sid)), sid);
   }
-  EXPECT_EQ(strings + "\n", OutputOf("/usr/bin/python3 -c 'from fontTools.cffLib import *; print(*cffStandardStrings)'"));
+  EXPECT_EQ(strings + "\n",
+            OutputOf("/usr/bin/python3 -c 'from fontTools.cffLib import *; print(*cffStandardStrings)'"));
   EXPECT_EQ(set.GetString(391), "");
   EXPECT_EQ(set.GetSID("new"), 391);
   EXPECT_EQ(set.GetSID("new"), 391);
@@ -42,10 +43,10 @@ TEST(CFFGenerator, EncodesNumbers) {
     double value;
     std::string hex;
   } cases[] = {
-      {Mode::Type2, 0, "8B"},         {Mode::Type2, 108, "F700"},         {Mode::Type2, -1131, "FEFF"},
-      {Mode::Type2, 1132, "1C046C"},  {Mode::Type1, 1132, "FF0000046C"},  {Mode::Dict, 100000, "1D000186A0"},
-      {Mode::Type2, 100000, ""},      {Mode::Type2, 40000.5, ""},         {Mode::Type2, 2.5, "FF00028000"},
-      {Mode::Dict, 0.5, "1EA5FF"},    {Mode::Dict, -2.25, "1EE2A25F"},    {Mode::Type1, 0.001, "ABFF00007D000C0C"},
+      {Mode::Type2, 0, "8B"},        {Mode::Type2, 108, "F700"},        {Mode::Type2, -1131, "FEFF"},
+      {Mode::Type2, 1132, "1C046C"}, {Mode::Type1, 1132, "FF0000046C"}, {Mode::Dict, 100000, "1D000186A0"},
+      {Mode::Type2, 100000, ""},     {Mode::Type2, 40000.5, ""},        {Mode::Type2, 2.5, "FF00028000"},
+      {Mode::Dict, 0.5, "1EA5FF"},   {Mode::Dict, -2.25, "1EE2A25F"},   {Mode::Type1, 0.001, "ABFF00007D000C0C"},
   };
   for (const auto& [mode, value, hex] : cases) {
     CCharStringGenerator generator(mode);
@@ -124,7 +125,8 @@ TEST(Type2CharStrings, GiveWidthOrError) {
       {"0 callsubr", ParseError::InvalidSubr, 500},
       {"-107 callsubr", ParseError::LimitExceeded, 500},
       {"-104 callsubr", ParseError::LimitExceeded, 500},
-      {Repeated(Repeated("1 1 ", 20) + "hstem ", 13) + "hintmask " + Repeated("#00 ", 33), ParseError::LimitExceeded, 500},
+      {Repeated(Repeated("1 1 ", 20) + "hstem ", 13) + "hintmask " + Repeated("#00 ", 33), ParseError::LimitExceeded,
+       500},
       {Repeated("1 ", 49), ParseError::StackOverflow, 500},
   };
   for (const auto& [text, error, width] : cases) {

@@ -15,9 +15,9 @@ namespace CFF {
 namespace {
 
 using namespace Support;
-using testing::ElementsAre;
 using PFB::CPFB;
 using PFB::Segments;
+using testing::ElementsAre;
 
 const std::vector<std::string> kStandardSubrs = {"3 0 callothersubr pop pop setcurrentpoint return",
                                                  "0 1 callothersubr return", "0 2 callothersubr return", "return"};
@@ -96,10 +96,11 @@ TEST(Type1ToCFF, FailsOnlyForGlyphsThatDoNotFit) {
 
 TEST(CFFToType1, KeepsFlexAccentsWidthsAndName) {
   CCFF set;
-  CDictionary& font = AddCFFFont(set, {{"A", "33 5 hmoveto 10 10 4 10 10 10 10 hflex 1 2 3 4 5 6 7 8 9 hflex1 "
-                                             "1 2 3 4 5 6 7 8 9 10 11 flex1 2 1 4 3 6 5 8 7 10 9 11 flex1 endchar"},
-                                      {"acute", "9 9 rmoveto 20 hlineto 20 vlineto endchar"},
-                                      {"Aacute", "33 30 200 65 194 endchar"}});
+  CDictionary& font = AddCFFFont(set, {{"A",
+                                        "33 5 hmoveto 10 10 4 10 10 10 10 hflex 1 2 3 4 5 6 7 8 9 hflex1 "
+                                        "1 2 3 4 5 6 7 8 9 10 11 flex1 2 1 4 3 6 5 8 7 10 9 11 flex1 endchar"},
+                                       {"acute", "9 9 rmoveto 20 hlineto 20 vlineto endchar"},
+                                       {"Aacute", "33 30 200 65 194 endchar"}});
   font.m_fullName = set.GetSID("Full Name");
   CPFB converted;
   PFM::CPFM metrics;
@@ -111,17 +112,19 @@ TEST(CFFToType1, KeepsFlexAccentsWidthsAndName) {
 // Four masters on the axes weight 200 to 600 and width 400 to 800. "A" is 500 to 900 wide, with a stem of 40 to 120.
 std::string MakeMultipleMasterFont() {
   const std::string blend = " 4 14 callothersubr pop ";
-  return MakeType1Program(
-      {{".notdef", "0 250 hsbw endchar"},
-       {"A", "10 500 0 400 400" + blend + "hsbw 0 hmoveto 40 700 80 0 80 0 0 -40 8 15 callothersubr pop pop rlineto "
-             "100 hlineto closepath endchar"},
-       {"acute", "20 300 hsbw 0 5 hstem 720 vmoveto 30 hlineto 30 vlineto closepath endchar"},
-       {"Aacute", "10 500 0 400 400" + blend + "hsbw 20 150 8 65 194 seac"}},
-      "/FontInfo 9 dict dup begin /BlendAxisTypes [/Weight /Width] def\n"
-      "/BlendDesignPositions [[0 0][1 0][0 1][1 1]] def /BlendDesignMap [[[200 0][600 1]][[400 0][800 1]]] def end def\n"
-      "/DesignVector [200 600] def /WeightVector [0.5 0 0.5 0] def\n"
-      "/Blend 3 dict dup begin /Private 3 dict def end def",
-      "/ForceBoldThreshold 500 def /StdVW [40] def 3 index /Blend get /Private get begin /StdVW [[40 120 40 120]] def end");
+  return MakeType1Program({{".notdef", "0 250 hsbw endchar"},
+                           {"A", "10 500 0 400 400" + blend +
+                                     "hsbw 0 hmoveto 40 700 80 0 80 0 0 -40 8 15 callothersubr pop pop rlineto "
+                                     "100 hlineto closepath endchar"},
+                           {"acute", "20 300 hsbw 0 5 hstem 720 vmoveto 30 hlineto 30 vlineto closepath endchar"},
+                           {"Aacute", "10 500 0 400 400" + blend + "hsbw 20 150 8 65 194 seac"}},
+                          "/FontInfo 9 dict dup begin /BlendAxisTypes [/Weight /Width] def\n"
+                          "/BlendDesignPositions [[0 0][1 0][0 1][1 1]] def /BlendDesignMap [[[200 0][600 1]][[400 "
+                          "0][800 1]]] def end def\n"
+                          "/DesignVector [200 600] def /WeightVector [0.5 0 0.5 0] def\n"
+                          "/Blend 3 dict dup begin /Private 3 dict def end def",
+                          "/ForceBoldThreshold 500 def /StdVW [40] def 3 index /Blend get /Private get begin /StdVW "
+                          "[[40 120 40 120]] def end");
 }
 
 class MultipleMaster : public testing::Test {

@@ -55,8 +55,8 @@ TEST(PostScriptScanner, ReadsNumbers) {
     Token kind;
     double value;
   } cases[] = {
-      {"16#FE", Token::Integer, 254}, {"8#17", Token::Integer, 15}, {"-17", Token::Integer, -17},
-      {"-.5", Token::Real, -0.5},     {"1.5e3", Token::Real, 1500}, {"1E-2", Token::Real, 0.01},
+      {"16#FE", Token::Integer, 254}, {"8#17", Token::Integer, 15},        {"-17", Token::Integer, -17},
+      {"-.5", Token::Real, -0.5},     {"1.5e3", Token::Real, 1500},        {"1E-2", Token::Real, 0.01},
       {"1e+2", Token::Real, 100},     {"0.039625", Token::Real, 0.039625},
   };
   for (const auto& [input, kind, value] : cases) {
