@@ -19,7 +19,7 @@ class CObjectPtr;
 // document's file is closed.
 class CFontStore {
  public:
-  // Without a document, Type 3 glyphs are measured without their resources.
+  // Without a document, the glyphs of Type 3 fonts cannot be measured.
   explicit CFontStore(CDocument* document = nullptr);
   ~CFontStore();
   CFontStore(const CFontStore&) = delete;
@@ -42,7 +42,10 @@ class CFontStore {
   void Clear();
 
  private:
+  friend class CType3Font;
+
   CDocument* m_document;
+  int m_measuringDepth = 0;  // How many Type 3 fonts are being measured, one for the sake of the other.
   std::vector<std::unique_ptr<CFont>> m_fonts;
   std::unordered_map<std::string, CFont*> m_directFonts;
   std::unordered_map<std::string, std::unique_ptr<CFontDescriptor>> m_descriptors;

@@ -1,19 +1,49 @@
 #include "fonts/pdf/type3_font.h"
 
+#include "base/walk_guards.h"
+#include "fonts/pdf/char_proc_bbox_computer.h"
+#include "fonts/pdf/font_store.h"
 #include "pdf/objects/conversions.h"
 
 namespace PDF {
+namespace {
+
+// A glyph may show text in another Type 3 font, which has to be measured first.
+constexpr int kMaxFontNesting = 16;
+
+}  // namespace
 
 CTransformMatrix CType3Font::GetFontMatrix() { return ReadMatrix((*this)["FontMatrix"]); }
 
 std::optional<CRect> CType3Font::GetFontBBox() {
   if (!m_box) {
+    const ZEB::CDepthGuard depth(GetStore().m_measuringDepth, kMaxFontNesting);
+    if (!depth) return std::nullopt;
     // A glyph may show text in this very font. It then finds the empty box.
     m_box = CRect();
     m_box = MeasureGlyphs();
   }
   if (m_box->GetWidth() == 0 || m_box->GetHeight() == 0) return std::nullopt;
   return m_box;
+}
+
+CRect CType3Font::MeasureGlyphs() {
+  CRect box;
+  CDocument* document = GetDocument();
+  if (!document) return box;
+
+  CParserContext context(document, (*this)["Resources"]);
+  for (const auto& [glyphName, procedure] : (*this)["CharProcs"].Entries()) {
+    // Not the shared stream of GetCharProc: whoever asked for the box may be in the middle of that.
+    const ZEB::CStreamPtr content = procedure.GetDecodedStream();
+    if (!ZEB::IsUsable(content) || !content->Reset()) continue;
+    CCharProcBBoxComputer computer(*document, content);
+    computer.Parse(&context);
+    const CRect& painted = computer.GetPaintedBox();
+    box.Include({painted.x1, painted.y1});
+    box.Include({painted.x2, painted.y2});
+  }
+  return box;
 }
 
 ZEB::CStreamPtr CType3Font::GetCharProc(std::string_view glyphName) {

@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "base/unicode.h"
+#include "fonts/formats/encodings/cmap_checkers.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/pdf/font_fixture.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using Support::Bytes;
+using Support::TextOf;
+using testing::ElementsAre;
+
+TEST(PredefinedCMap, DecodesWhatIconvEncodes) {
+  const struct {
+    const char* cmap;
+    const char* charset;
+    std::u16string text;
+  } cases[] = {
+      {"90ms-RKSJ-H", "CP932", u"PDF逢葛辻日本語のｶﾅ"}, {"GBK-EUC-H", "GBK", u"PDF简体中文镕"},
+      {"ETenms-B5-H", "BIG5", u"PDF繁體中文"},          {"KSCms-UHC-H", "UHC", u"PDF한국어똠漢"},
+      {"UniJIS-UCS2-H", "UCS-2BE", u"PDF漢字"},
+  };
+  for (const auto& [name, charset, text] : cases) {
+    const CStandardCMapEncoding cmap(name);
+    const std::string encoded = Support::OutputOf(std::string("iconv -f UTF-8 -t ") + charset, ZEB::WideToAnsi(text));
+    std::u16string decoded;
+    for (auto rest = Bytes(encoded); !rest.empty();) {
+      const auto [code, cid] = cmap.ReadCharacter(rest);
+      decoded += TextOf(cmap, cid);
+      EXPECT_EQ(cmap.EncodeCode(cid), code) << name;
+      rest = rest.subspan(code.length);
+    }
+    EXPECT_EQ(decoded, text) << name;
+  }
+}
+
+TEST(PredefinedCMap, EachIsFoundAndBelongsToACollection) {
+  EXPECT_EQ(CCJKTables::GetPredefinedCMaps().size(), 75u);
+  for (const CPredefinedCMap& record : CCJKTables::GetPredefinedCMaps()) {
+    const CStandardCMapEncoding cmap(record.name);
+    EXPECT_EQ(cmap.GetName(), record.name);
+    EXPECT_EQ(cmap.GetOrdering(), record.ordering);
+    EXPECT_EQ(cmap.HasMappings(), !cmap.IsIdentity()) << record.name;
+  }
+}
+
+TEST(PredefinedCMap, AVerticalOneFallsBackOnItsHorizontalTwin) {
+  const CStandardCMapEncoding vertical("90ms-RKSJ-V");
+  const CStandardCMapEncoding horizontal("90ms-RKSJ-H");
+  EXPECT_TRUE(vertical.IsVertical());
+  EXPECT_EQ(vertical.GetMaxCodeLength(), 0);
+  EXPECT_EQ(vertical.GetCID2(0x8141), 7887u);
+  EXPECT_EQ(horizontal.GetCID2(0x8141), 634u);
+  EXPECT_EQ(vertical.GetCID2(0x889F), 1125u);
+  EXPECT_EQ(vertical.GetCID1(0x1F), 231u);
+  EXPECT_EQ(vertical.GetCID2(0x8100), kNoCode);
+}
+
+TEST(PredefinedCMap, AnUnknownNameGivesIdentity) {
+  CStandardCMapEncoding cmap("Unheard-Of");
+  EXPECT_EQ(cmap.GetName(), "Identity-H");
+  EXPECT_TRUE(cmap.IsIdentity());
+  EXPECT_EQ(cmap.EncodeCode(0x1234), (CCharCode{0x1234, 2}));
+  EXPECT_EQ(cmap.GetCodeCount(), 65536u);
+  EXPECT_EQ(TextOf(cmap, 1), u"");
+
+  cmap.SetOrdering("Japan1");
+  EXPECT_EQ(TextOf(cmap, 1), u" ");
+  EXPECT_EQ(cmap.GetCode(u'逢'), 1133u);
+  EXPECT_EQ(TextOf(cmap, 13706), u"\U00020BB7");
+}
+
+TEST(EmbeddedCMap, ReadsItsEntries) {
+  Support::CErrorCollector errors;
+  const CEmbeddedCMapEncoding cmap(Bytes(R"(
+      /CIDSystemInfo << /Registry (Own) /Ordering (Set) /Supplement 3 >> def
+      /CMapName /Mine def /CMapVersion 2.5 def /WMode 1 def
+      4 begincidrange <0100> <0164> 10 <010A> <0114> 20 <000001> <000002> 5 <0300> <0200> 1 endcidrange
+      2 begincidchar <41> 500 <0120> 7 endcidchar
+      3 beginnotdefrange <00> <1F> 1 <20> <2F> 33 <10> <3F> 2 endnotdefrange
+      CMapName currentdict /CMap defineresource pop)"),
+                                   &errors);
+  const CCMapInfo& info = cmap.GetInfo();
+  EXPECT_EQ(std::tie(info.name, info.registry, info.ordering, info.supplement, info.version),
+            std::tuple("Mine", "Own", "Set", 3, 2.5));
+  EXPECT_TRUE(cmap.IsVertical());
+  EXPECT_THAT(cmap.GetRanges().twoByteCIDs,
+              ElementsAre(CCodeRange{0x100, 0x11F, 10}, CCodeRange{0x120, 0x120, 7}, CCodeRange{0x121, 0x164, 43}));
+  EXPECT_EQ(cmap.GetCID1(0x41), 500u);
+  EXPECT_EQ(cmap.GetCID1(0x1F), 1u);
+  EXPECT_EQ(cmap.GetCID1(0x3F), 2u);
+  EXPECT_EQ(cmap.GetCID1(0x40), kNoCode);
+  EXPECT_EQ(cmap.EncodeCode(7), (CCharCode{0x120, 2}));
+  EXPECT_EQ(cmap.GetCodeCount(), 501u);
+  EXPECT_EQ(cmap.GetMaxCodeLength(), 0);
+  EXPECT_THAT(errors.Codes(), ElementsAre());
+}
+
+TEST(EmbeddedCMap, ReportsWhatItCannotHold) {
+  Support::CErrorCollector errors;
+  const CEmbeddedCMapEncoding cmap(
+      Bytes("/Nonesuch usecmap 1 begincidrange <00> <FF> 65500 endcidrange 1 begincidchar <0100> 65536 endcidchar"),
+      &errors);
+  EXPECT_THAT(errors.Codes(), ElementsAre(PDF_E_VALREQ, PDF_E_CIDMAX, PDF_E_CIDMAX));
+  EXPECT_EQ(cmap.GetCID1(0x23), 65535u);
+  EXPECT_EQ(cmap.GetCID1(0x24), 0u);
+  EXPECT_EQ(cmap.GetCID2(0x100), 0u);
+}
+
+TEST(EmbeddedCMap, FallsBackOnTheCMapItUses) {
+  const CEmbeddedCMapEncoding japanese(Bytes("/90ms-RKSJ-H usecmap 1 begincidchar <8141> 9 endcidchar"), nullptr);
+  EXPECT_EQ(japanese.GetCID2(0x8141), 9u);
+  EXPECT_EQ(japanese.GetCID2(0x889F), 1125u);
+  EXPECT_EQ(japanese.EncodeCode(1125), (CCharCode{0x889F, 2}));
+  EXPECT_FALSE(IsMappedCID(japanese.GetCID2(0x8100)));
+
+  const CEmbeddedCMapEncoding identity(Bytes("/Identity-H usecmap"), nullptr);
+  EXPECT_TRUE(identity.IsIdentity());
+  EXPECT_EQ(identity.GetMaxCodeLength(), 0);
+}
+
+template <class Parser>
+bool Accepts(const std::string& body) {
+  const std::string program = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def " + body +
+                              " endcmap CMapName currentdict /CMap defineresource pop end end";
+  Parser parser(Bytes(program));
+  return parser.Parse() && parser.GetDefinedResource()["CMapName"].EqualsName("X");
+}
+
+TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
+  const struct {
+    const char* body;
+    bool isCMap;
+    bool isToUnicode;
+  } cases[] = {
+      {"/H usecmap 1 begincodespacerange <000000> <FFFFFF> endcodespacerange", true, true},
+      {"0 usefont 2 begincidrange <00> <01> 1 <02> <03> 5 endcidrange", true, false},
+      {"1 beginnotdefchar <00> 1 endnotdefchar 1 beginnotdefrange <01> <02> 1 endnotdefrange", true, false},
+      {"1 begincidrange <00> <01> 1 <02> <03> 5 endcidrange", false, false},
+      {"1 begincidrange <00> <0001> 1 endcidrange", false, false},
+      {"1 begincidchar <00> 70000 endcidchar", false, false},
+      {"1 begincidchar <00> -1 endcidchar", false, false},
+      {"7 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true},
+      {"1 beginbfrange <00> <01> <0041>", false, false},
+      {"nonesuch", false, false},
+      {"moveto", false, false},
+  };
+  for (const auto& [body, isCMap, isToUnicode] : cases) {
+    EXPECT_EQ(Accepts<CCMapParser>(body), isCMap) << body;
+    EXPECT_EQ(Accepts<CToUnicodeParser>(body), isToUnicode) << body;
+  }
+}
+
+TEST(CMapCheckers, CollectTheRangesOfARealCMap) {
+  const std::string program = Support::ReadFile("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H");
+  CCMapParser parser(Bytes(program));
+  ASSERT_TRUE(parser.Parse());
+  EXPECT_THAT(parser.GetCodeSpaces().oneByte, ElementsAre(CCodeRange{0x00, 0x80, 0x00}, CCodeRange{0xA0, 0xDF, 0xA0}));
+  EXPECT_EQ(parser.GetMappings().twoByte.front(), (CCodeRange{0x8140, 0x817E, 633}));
+  EXPECT_EQ(parser.GetDefinedResource()["CIDSystemInfo"]["Ordering"].GetStringValue(), "Japan1");
+}
+
+}  // namespace
+}  // namespace PDF

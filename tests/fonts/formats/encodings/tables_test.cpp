@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fonts/formats/encodings/code_pages.h"
+#include "fonts/formats/encodings/encoding_tables.h"
+#include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/formats/encodings/unicode_ranges.h"
+#include "support/command.h"
+
+namespace PDF {
+namespace {
+
+TEST(GlyphList, FindsNamesAsTheyStand) {
+  for (int index = 0; index < CGlyphList::kCount; ++index) {
+    ASSERT_EQ(CGlyphList::Find(CGlyphList::GetName(index)), index);
+  }
+  EXPECT_EQ(CGlyphList::Find(""), 0);
+  EXPECT_EQ(CGlyphList::Find(".notdef"), 1);
+  EXPECT_EQ(CGlyphList::Find("zukatakana"), 4483);
+  EXPECT_EQ(CGlyphList::Find("uni0041"), CGlyphList::kNotFound);
+  EXPECT_EQ(CGlyphList::GetUnicode("Euro"), 0x20AC);
+  EXPECT_EQ(CGlyphList::GetUnicode("a1"), 0x2701);
+  EXPECT_EQ(CGlyphList::GetUnicode("lamedholamdagesh"), 0x05BC);
+  EXPECT_EQ(CGlyphList::GetUnicode("a.sc"), 0);
+}
+
+TEST(GlyphList, NamesACharacterByItsShortestName) {
+  EXPECT_EQ(CUnicodeToGlyphMap::GetName(u' '), "space");
+  EXPECT_EQ(CUnicodeToGlyphMap::GetName(0xA0), "nbspace");
+  EXPECT_EQ(CUnicodeToGlyphMap::Find(0), 0);
+  EXPECT_EQ(CUnicodeToGlyphMap::Find(0x4E00), CGlyphList::kNotFound);
+
+  const std::string_view names[] = {"zed", "ay", "other"};
+  const CUnicodeToGlyphNameMap map(std::u16string_view(u"zaz"), names);
+  EXPECT_EQ(map.GetName(u'a'), "ay");
+  EXPECT_EQ(map.GetName(u'z'), "zed");
+  EXPECT_EQ(map.GetName(u'b'), "");
+}
+
+TEST(EncodingTables, AgreeWithReportLab) {
+  const std::pair<TPredefinedEncoding, std::string> encodings[] = {
+      {TPredefinedEncoding::Standard, "Standard"},        {TPredefinedEncoding::MacRoman, "MacRoman"},
+      {TPredefinedEncoding::WinAnsi, "WinAnsi"},          {TPredefinedEncoding::PDFDoc, "PDFDoc"},
+      {TPredefinedEncoding::MacExpert, "MacExpert"},      {TPredefinedEncoding::Symbol, "Symbol"},
+      {TPredefinedEncoding::ZapfDingbats, "ZapfDingbats"}};
+  std::string titles;
+  std::string names;
+  for (const auto& [encoding, title] : encodings) {
+    titles += ' ' + title;
+    for (int code = 0; code < 256; ++code) names += std::string(GetPredefinedGlyphName(encoding, code)) + '\n';
+  }
+  // The Apple logo is part of Mac OS Roman, but not of MacRomanEncoding.
+  EXPECT_EQ(names, Support::OutputOf("/usr/bin/python3 -" + titles, R"(
+import sys
+from reportlab.pdfbase._fontdata import encodings
+for title in sys.argv[1:]:
+    for name in encodings[title + "Encoding"]:
+        print("" if name in (None, "apple") else name)
+)"));
+}
+
+TEST(CodePages, KnowWhichOfThemHoldACharacter) {
+  constexpr CCodePageRun kSamples[] = {
+      {0x1F01FF, 0x0000, 0x001F}, {0x1DF01FF, 0x0020, 0x0020}, {0x5F01FF, 0x0021, 0x0021},  {0x1F01FF, 0x0040, 0x005A},
+      {0x193, 0x00C4, 0x00C4},    {0x401D3, 0x00E9, 0x00E9},   {0xE0004, 0x0410, 0x044F},   {0x20, 0x05D0, 0x05EA},
+      {0x40, 0x0621, 0x063A},     {0x5D01FF, 0x20AC, 0x20AC},  {0x1000000, 0x25AA, 0x25AC}, {0xE0000, 0x3041, 0x3093},
+      {0x1E0000, 0x4E00, 0x4E01}, {0x80000, 0xAC00, 0xD7A3},   {0, 0xE000, 0xF8FF},         {0x20000, 0xFF61, 0xFF9F},
+  };
+  for (const auto& [mask, first, last] : kSamples) {
+    for (int character = first; character <= last; ++character) {
+      ASSERT_EQ(GetCodePageMask(character), mask) << std::hex << character;
+    }
+  }
+}
+
+TEST(CodePages, NameTheGlyphsOfSingleBytes) {
+  const auto nameOf = [](int codePage, int code) {
+    return CGlyphList::GetName(GetCodePageTable(codePage).value()[code]);
+  };
+  EXPECT_EQ(nameOf(1250, 0x80), "Euro");
+  EXPECT_EQ(nameOf(1250, 0x1F), "");
+  EXPECT_EQ(CGlyphList::GetUnicode(nameOf(1251, 0x80)), u'Ђ');
+  EXPECT_EQ(CGlyphList::GetUnicode(nameOf(1255, 0xE0)), 0x05D0);
+  EXPECT_EQ(nameOf(874, 0xC0), "phosamphaothai");
+  EXPECT_EQ(nameOf(kSymbolSetCodePage, 55), "arrowupdn");
+  EXPECT_FALSE(GetCodePageTable(1252));
+}
+
+TEST(UnicodeRanges, SetTheBitsOfBothEndsOnly) {
+  const auto bitsOf = [](char16_t low, char16_t high) {
+    UnicodeRangeBits bits{};
+    SetUnicodeRangeBits(low, high, bits);
+    return bits;
+  };
+  EXPECT_EQ(bitsOf(u'0', u'9'), UnicodeRangeBits{});
+  EXPECT_EQ(bitsOf(u'A', 0x0100), (UnicodeRangeBits{0b101, 0, 0, 0}));
+  EXPECT_EQ(bitsOf(0x2980, 0xFFFF), (UnicodeRangeBits{0, 0b11 << 5, 1 << 5, 0}));
+}
+
+}  // namespace
+}  // namespace PDF

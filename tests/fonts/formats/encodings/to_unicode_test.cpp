@@ -1,0 +1,207 @@
+#include "fonts/formats/encodings/to_unicode.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "base/unicode.h"
+#include "fonts/formats/encodings/cmap_checkers.h"
+#include "fonts/formats/encodings/cmap_encoding.h"
+#include "fonts/formats/encodings/simple_encoding.h"
+#include "fonts/pdf/font_fixture.h"
+#include "support/command.h"
+#include "support/files.h"
+#include "support/judges.h"
+
+namespace PDF {
+namespace {
+
+using Support::Bytes;
+using Support::TextOf;
+using testing::HasSubstr;
+
+const CEncoding& WinAnsi() { return CWinAnsiEncoding::Shared(); }
+
+std::string Written(const CToUnicode& map, const CCMapWriteOptions& options = {}, std::u16string_view name = u"Font") {
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_TRUE(map.WriteCMap(output, name, options));
+  return Support::Text(output->GetBytes());
+}
+
+TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
+  const struct {
+    const char* program;
+    uint16_t code;
+    std::u16string text;
+  } cases[] = {
+      {"beginbfchar <01> <00660069> endbfchar", 1, u"\uFB01"},
+      {"beginbfchar <01> <006600660061> endbfchar", 1, u"ffa"},
+      {"beginbfchar <0001> <41> <02> 66 endbfchar", 2, u"B"},
+      {"beginbfchar <41> <0000> endbfchar", 0x41, u"A"},
+      {"beginbfchar <01> <0041> <01> <0042> endbfchar", 1, u"B"},
+      {"beginbfchar <01> <0041> <01> <00420043> endbfchar", 1, u"BC"},
+      {"beginbfchar <01> <00420043> <01> <0041> endbfchar", 1, u"A"},
+      {"beginbfrange <20> <22> <0041> endbfrange", 0x22, u"C"},
+      {"beginbfrange <10> <12> <D835DC00> <11> <11> <0041> endbfrange", 0x12, u"\U0001D402"},
+      {"beginbfrange <0000> <FFFF> <0100> endbfrange", 0xFF, u"\u01FF"},
+      {"beginbfrange <01> <02> [<0041> <00420043>] endbfrange", 2, u"BC"},
+      {"beginbfrange <01> <01> [<0041> <0042>] <05> <06> <0061> endbfrange", 6, u"b"},
+      {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
+      {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
+      {"/Adobe-Japan1-UCS2 usecmap", 34, u"A"},
+  };
+  for (const auto& [program, code, text] : cases) {
+    EXPECT_EQ(TextOf(*CToUnicode::Parse(Bytes(program), WinAnsi()), code), text) << program;
+  }
+  EXPECT_FALSE(CToUnicode::Parse(Bytes("beginbfrange <01> <0002> <0041> endbfrange"), WinAnsi()));
+}
+
+TEST(ToUnicodeReader, KeysAreCIDs) {
+  const CStandardCMapEncoding cmap("UniJIS-UCS2-H");
+  const auto program = Bytes("beginbfrange <0041> <0042> <0391> endbfrange beginbfchar <43> <0393> endbfchar");
+  const auto lenient = CToUnicode::Parse(program, cmap);
+  EXPECT_EQ(TextOf(*lenient, cmap.GetCID2('B')), u"Β");
+  EXPECT_EQ(TextOf(*lenient, cmap.GetCID2('C')), u"Γ");
+  EXPECT_EQ(lenient->GetCode(u'Γ'), cmap.GetCID2('C'));
+  EXPECT_EQ(TextOf(*CToUnicode::Parse(program, cmap, TCodeLengths::Strict), cmap.GetCID2('C')), u"C");
+
+  const CStandardCMapEncoding identity;
+  EXPECT_EQ(TextOf(*CToUnicode::Parse(program, identity, TCodeLengths::Strict), 'C'), u"");
+}
+
+TEST(ToUnicodeReader, GivesUpOnEndlessRanges) {
+  std::string program = "beginbfrange ";
+  for (int i = 0; i < 10000; ++i) program += "<0000> <FFFF> <0041> ";
+  EXPECT_FALSE(CToUnicode::Parse(Bytes(program), CStandardCMapEncoding("HKm314-B5-H")));
+}
+
+TEST(ToUnicode, TheNameIdentityReadsCodesAsUnicode) {
+  const CStandardCMapEncoding identity;
+  EXPECT_EQ(TextOf(*CToUnicode::Create(MakeName("Identity-H"), &identity), 0x4E00), u"一");
+  EXPECT_EQ(TextOf(*CToUnicode::Create(MakeName("Identity"), &WinAnsi()), 0x80), u"€");
+  EXPECT_FALSE(CToUnicode::Create(MakeName("Other"), &identity));
+}
+
+TEST(ToUnicode, IsEditedKeyByKey) {
+  CToUnicode map;
+  EXPECT_FALSE(map.HasMappings());
+  map.SetFromArray(std::u16string_view(u"\0abcde", 6));
+  map.SetUnicodeString(2, u"xyz");
+  map.SetUnicodeString(2, u"uv");
+  map.SetUnicode(4, 0xF041);
+  EXPECT_EQ(TextOf(map, 2), u"uv");
+  std::u16string all(7, u'?');
+  EXPECT_TRUE(map.GetUnicodes(all));
+  EXPECT_EQ(all, std::u16string(u"\0a\0c\uF041e\0", 7));
+  EXPECT_EQ(CEncoding::FindCode(map, u'A'), 4u);
+  EXPECT_EQ(map.GetCode(u'd'), kNoCode);
+  EXPECT_FALSE(map.AddRange(5, 6, u"q"));
+}
+
+TEST(ToUnicode, HoldsAnyAmountOfText) {
+  CToUnicode map;
+  const auto textOf = [](int key) { return u"key " + ZEB::FormatW(u"%d", key); };
+  for (int key = 0xFFFF; key >= 0; --key) map.AddRange(key, key, textOf(key));
+  EXPECT_EQ(TextOf(map, 3), textOf(3));
+}
+
+TEST(ToUnicode, TheLongerOfTwoConflictingRangesWins) {
+  CToUnicode map;
+  map.SetFromRanges({},
+                    CCodeRangeMap({{0x18, 0x18, u'a'}, {0x10, 0x1F, u'A'}, {0x17, 0x21, u'0'}, {0x0E, 0x11, u'p'}}));
+  std::u16string all(0x23, 0);
+  map.GetUnicodes(all);
+  EXPECT_EQ(all.substr(0x0E, 0x14), u"pqABCDEFGHIJKLMNOP9:");
+}
+
+TEST(ToUnicodeWriter, WritesTheUsedCodes) {
+  std::vector<uint8_t> used(256);
+  used[0x41] = used[0x42] = used[0x43] = 1;
+  const std::string program = Written(CToUnicode(&WinAnsi()), {.usedKeys = used}, u"A (b)\\日");
+  EXPECT_EQ(program, R"(/CIDInit /ProcSet findresource begin
+12 dict begin
+begincmap
+/CIDSystemInfo << /Registry (A \(b\)\\?) /Ordering (UCS) /Supplement 0 >> def
+/CMapName /A#20#28b#29\? def
+/CMapType 2 def
+1 begincodespacerange
+<00> <43>
+endcodespacerange
+1 beginbfrange
+<41> <43> <0041>
+endbfrange
+endcmap CMapName
+currentdict /CMap defineresource pop
+end
+end
+)");
+  CToUnicodeParser checker(Bytes(program));
+  EXPECT_TRUE(checker.Parse() && checker.GetDefinedResource());
+}
+
+TEST(ToUnicodeWriter, KeepsRangesWithinTheirLastByte) {
+  const CStandardCMapEncoding identity;
+  CToUnicode map(&identity);
+  map.AddRange(0x00FF, 0x0100, u"あ");
+  map.AddRange(0x0101, 0x0103, u"\u04FE");
+  map.SetUnicode(7, 0xE007);
+  EXPECT_THAT(Written(map, {.skipPrivateUse = true}),
+              HasSubstr("<0000> <01FF>\nendcodespacerange\n4 beginbfrange\n<00FF> <00FF> <3042>\n<0100> <0100> <3043>\n"
+                        "<0101> <0102> <04FE>\n<0103> <0103> <0500>\n"));
+  EXPECT_THAT(Written(map), HasSubstr("<0007> <0007> <E007>"));
+}
+
+TEST(ToUnicodeWriter, SplitsAMixedCodeSpace) {
+  const CStandardCMapEncoding cmap("90ms-RKSJ-H");
+  std::vector<uint8_t> used(cmap.GetCodeCount());
+  for (const uint8_t code : {0x41, 0x5A, 0xB1}) used[cmap.GetCID1(code)] = 1;
+  for (const uint16_t code : {0x82A0, 0x8341, 0xE040}) used[cmap.GetCID2(code)] = 1;
+  EXPECT_THAT(Written(CToUnicode(&cmap), {.usedKeys = used}),
+              HasSubstr("4 begincodespacerange\n  <41> <5A>\n  <B1> <B1>\n  <8200> <83FF>\n  <E000> <E0FF>\nend"));
+}
+
+TEST(ToUnicodeWriter, FailsWithoutEncodingOrRoom) {
+  class CFullStream : public ZEB::CMemoryStream {
+    size_t Write(std::span<const uint8_t>) override { return 0; }
+  };
+  EXPECT_FALSE(CToUnicode().WriteCMap({}, u"Font"));
+  EXPECT_TRUE(CToUnicode(&WinAnsi()).WriteCMap({}, u"Font"));
+  EXPECT_FALSE(CToUnicode(&WinAnsi()).WriteCMap(ZEB::MakeObject<CFullStream>(), u"Font"));
+}
+
+TEST(ToUnicodeWriter, OtherReadersExtractTheText) {
+  const CStandardCMapEncoding identity;
+  CToUnicode map(&identity);
+  std::u16string expected;
+  std::string shown;
+  for (uint16_t cid = 1; cid <= 300; ++cid) {
+    std::u16string text(1, 0x4EF0 + (cid < 50 ? cid : 2 * cid));
+    if (cid == 80) text = u"\U0001D400";
+    if (cid == 260) text = u"st";
+    map.SetUnicodeString(cid, text);
+    expected += text;
+    shown += ZEB::FormatA("%04X", cid);
+  }
+
+  Support::CPdfBuilder pdf;
+  const std::string descriptor =
+      "<</Type/FontDescriptor/FontName/F/Flags 4/FontFile2 " +
+      pdf.AddStream("", Support::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) + ">>";
+  const std::string font =
+      pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/F/Encoding/Identity-H/ToUnicode " + pdf.AddStream("", Written(map)) +
+              "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/F/CIDToGIDMap/Identity/FontDescriptor " +
+              pdf.Add(descriptor) + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>>>]>>");
+  pdf.AddPage("BT /F 10 Tf 10 100 Td <" + shown + "> Tj ET", "/Font<</F " + font + ">>", "/MediaBox[0 0 3100 200]");
+
+  const Support::CTempDir folder;
+  const std::string path = folder.Write("text.pdf", pdf.Build());
+  for (std::string text : {Support::ExtractText(pdf.Build()), Support::OutputOf("mutool draw -F txt " + path)}) {
+    std::erase_if(text, [](char byte) { return byte == ' ' || byte == '\n' || byte == '\f'; });
+    EXPECT_EQ(text, ZEB::WideToAnsi(expected));
+  }
+}
+
+}  // namespace
+}  // namespace PDF

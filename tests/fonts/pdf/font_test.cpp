@@ -1,0 +1,247 @@
+#include "fonts/pdf/font.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <typeinfo>
+
+#include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/font_file.h"
+#include "fonts/pdf/font_fixture.h"
+#include "fonts/pdf/type0_font.h"
+#include "fonts/pdf/type3_font.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using testing::ElementsAre;
+using testing::MatchesRegex;
+
+constexpr char kTrueTypePath[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr char kOpenTypePath[] = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+std::string TrueType() { return Support::ReadFile(kTrueTypePath); }
+std::string Type1() { return Support::ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"); }
+
+// Runs Python on `font`, a fontTools object, and returns what it writes to `out`.
+std::string WithFontTools(const std::string& path, const std::string& statements) {
+  return Support::OutputOf("/usr/bin/python3 - " + path,
+                           "import io, sys\nfrom fontTools.ttLib import TTFont\nfont = TTFont(sys.argv[1])\n"
+                           "out = io.BytesIO()\n" +
+                               statements + "\nsys.stdout.buffer.write(out.getvalue())\n");
+}
+
+std::string CFF() { return WithFontTools(kOpenTypePath, "out.write(font.reader['CFF '])"); }
+
+class Fonts : public Support::CFontFixture {
+ protected:
+  std::string AddType0(const std::string& descendantEntries, const std::string& encoding = "Identity-H") {
+    return pdf.Add("<</Subtype/Type0/Encoding/" + encoding + "/DescendantFonts[<</Subtype/CIDFontType2" +
+                   descendantEntries + ">>]>>");
+  }
+};
+
+TEST_F(Fonts, TheProgramOverrulesTheSubtype) {
+  const std::string trueType = "/FontDescriptor " + AddDescriptor(32, "FontFile2", TrueType());
+  const std::string cff = "/FontDescriptor " + AddDescriptor(32, "FontFile3", CFF());
+  const std::string junk = "/FontDescriptor " + AddDescriptor(32, "FontFile", "junk");
+  const std::pair<std::string, const std::type_info&> cases[] = {
+      {pdf.Add("<</Subtype/MMType1>>"), typeid(CType1Font)},
+      {pdf.Add("<</Subtype/Type1" + trueType + ">>"), typeid(CTrueTypeFont)},
+      {pdf.Add("<</Subtype/Type1" + cff + ">>"), typeid(CType1CFont)},
+      {pdf.Add("<</Subtype/TrueType" + junk + ">>"), typeid(CTrueTypeFont)},
+      {pdf.Add("<</Subtype/Type3>>"), typeid(CType3Font)},
+      {pdf.Add("<</Subtype/TrueType/DescendantFonts[]>>"), typeid(CType0Font)},
+      {pdf.Add("<</Subtype/CIDFontType0>>"), typeid(CCIDType0Font)},
+      {pdf.Add("<</Subtype/CIDFontType0" + trueType + ">>"), typeid(CCIDType2Font)},
+      {pdf.Add("<</Subtype/CIDFontType2" + cff + ">>"), typeid(CCIDType0CFont)},
+      {pdf.Add("<</BaseFont/X>>"), typeid(CType1Font)},
+  };
+  const std::string nothing = pdf.Add("<</Subtype/Image>>");
+  for (const auto& [reference, type] : cases) {
+    const CFont* font = Font(reference);
+    EXPECT_STREQ(typeid(*font).name(), type.name()) << reference;
+  }
+  EXPECT_FALSE(Font(nothing));
+}
+
+TEST_F(Fonts, AreMadeOnceAndShareTheirDescriptors) {
+  const std::string descriptor = "/FontDescriptor " + AddDescriptor(32, "FontFile", "junk");
+  const std::string first = pdf.Add("<</Subtype/Type1/Encoding/WinAnsiEncoding" + descriptor + ">>");
+  const std::string same = pdf.Add("<</Subtype/Type1/Encoding/WinAnsiEncoding" + descriptor + ">>");
+  const std::string other = pdf.Add("<</Subtype/Type1/Encoding/MacRomanEncoding" + descriptor + ">>");
+  const CObjectPtr direct =
+      Object(pdf.Add("[<</BaseFont/A/FirstChar 1>><</BaseFont/A/FirstChar 1>><</BaseFont/A/LastChar 1>>]"));
+
+  EXPECT_EQ(Font(first), Font(first));
+  EXPECT_NE(Font(first), Font(same));
+  EXPECT_EQ(Store().GetFont(direct[0]), Store().GetFont(direct[1]));
+  EXPECT_NE(Store().GetFont(direct[0]), Store().GetFont(direct[2]));
+  EXPECT_EQ(Font(first)->GetFontDescriptor(), Font(same)->GetFontDescriptor());
+  EXPECT_NE(Font(first)->GetFontFileFromDescriptor(), Font(other)->GetFontFileFromDescriptor());
+  EXPECT_FALSE(Font(first)->GetFontProgramFromDescriptor());
+
+  Store().Clear();
+  EXPECT_FALSE(Object(first).HasUserData());
+}
+
+TEST_F(Fonts, KnowWhetherTheyAreSymbolic) {
+  const std::string unicode = "/FontDescriptor " + AddDescriptor(4, "FontFile2", TrueType());
+  const std::string symbol = "/FontDescriptor " + AddDescriptor(4, "FontFile2", WithFontTools(kTrueTypePath, R"(
+font['cmap'].tables = [font['cmap'].getcmap(3, 1)]
+font['cmap'].tables[0].platEncID = 0
+font.save(out))"));
+  const std::pair<std::string, bool> cases[] = {
+      {pdf.Add("<</Subtype/TrueType/Encoding/WinAnsiEncoding" + symbol + ">>"), true},
+      {pdf.Add("<</Subtype/TrueType/Encoding/MacRomanEncoding" + symbol + ">>"), false},
+      {pdf.Add("<</Subtype/TrueType/Encoding/WinAnsiEncoding" + unicode + ">>"), false},
+      {pdf.Add("<</Subtype/TrueType" + unicode + ">>"), true},
+      {pdf.Add("<</Subtype/TrueType/FontDescriptor<</Flags 36>>>>"), false},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Symbol/FontDescriptor<</Flags 2>>>>"), false},
+      {pdf.Add("<</Subtype/Type1/BaseFont/ABCDEF+Symbol/Encoding/WinAnsiEncoding>>"), true},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Arial>>"), false},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Other>>"), true},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Other/Encoding/WinAnsiEncoding>>"), false},
+      {AddType0("/FontDescriptor<</Flags 4>>"), true},
+  };
+  for (const auto& [font, symbolic] : cases) EXPECT_EQ(Font(font)->IsSymbolicCached(), symbolic) << font;
+}
+
+TEST_F(Fonts, DecodeTheirNames) {
+  const std::string tagged = pdf.Add("<</Subtype/Type1/BaseFont/ABCDEF+Caf#E9>>");
+  const std::pair<std::string, std::u16string> cases[] = {
+      {tagged, u"ABCDEF+Café"},
+      {pdf.Add("<</Subtype/Type3/Name/Caf#C3#A9>>"), u"Café"},
+      {pdf.Add("<</Subtype/Type3>>"), u"Unknown"},
+      {AddType0("/BaseFont/#96#BE#92#A9", "90ms-RKSJ-H"), u"明朝"},
+      {AddType0("/BaseFont/#CB#CE#CC#E5/CIDSystemInfo<</Ordering(GB1)>>"), u"宋体"},
+      {AddType0("/BaseFont/Caf#E9"), u"Café"},
+  };
+  for (const auto& [font, name] : cases) EXPECT_EQ(Font(font)->GetNameW(), name) << font;
+  EXPECT_EQ(Font(tagged)->GetNameUTF8(), "Café");
+}
+
+TEST_F(Fonts, SimpleOnesTakeWidthsFromTheArrayOrFromAStandardFont) {
+  const std::string helvetica = pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+  const std::string array = pdf.Add(
+      "<</Subtype/Type1/BaseFont/Helvetica/FirstChar 64/LastChar 90/Widths[0 500 (x) 700]"
+      "/FontDescriptor<</MissingWidth 250>>>>");
+  const std::string extreme = pdf.Add("<</Subtype/Type1/FirstChar -2/LastChar 2147483647/Widths[1 2 3 4]>>");
+  const std::string serif = pdf.Add("<</Subtype/Type1/BaseFont/Own-BoldItalic/FontDescriptor<</Flags 34>>>>");
+  const std::tuple<std::string, uint16_t, double> cases[] = {
+      {helvetica, 'A', 667}, {helvetica, 0x80, 556}, {helvetica, 1, 278}, {helvetica, 256, 0},
+      {array, 'A', 500},     {array, 'B', 0},        {array, 'D', 250},   {array, ' ', 250},
+      {extreme, 1, 4},       {serif, 'A', 667},      {serif, 'W', 889},   {serif, 1, 0},
+  };
+  for (const auto& [font, code, width] : cases) EXPECT_EQ(Font(font)->GetWidth(code), width) << font << ' ' << code;
+}
+
+TEST_F(Fonts, GuessTheWidthOfASpace) {
+  const std::tuple<std::string, double, double> cases[] = {
+      {pdf.Add("<</Subtype/Type1/BaseFont/Times-Roman>>"), 250, 250},
+      {pdf.Add("<</Subtype/Type1/Widths[0 500 0 700]/FontDescriptor<</Flags 1>>>>"), 600, 600},
+      {pdf.Add("<</Subtype/Type1/FirstChar 32/Widths[100 300]/Encoding<</Differences[32/a]>>>>"), 100, 200},
+      {pdf.Add("<</Subtype/Type3/Widths[]/FontMatrix[0.01 0 0 0.01 0 0]>>"), 27.8, 27.8},
+      {pdf.Add("<</Subtype/Type3/Widths[]/FontMatrix[0 1 1 0 0 0]>>"), 278, 278},
+      {AddType0(""), 1000, 1000},
+      {AddType0("/W[5[100 300]10 11 400]"), 300, 300},
+      {AddType0("/W[1[333]2 9 900]", "UniJIS-UCS2-H"), 333, 333},
+  };
+  for (const auto& [font, space, average] : cases) {
+    EXPECT_DOUBLE_EQ(Font(font)->GetDefaultWidth(), space) << font;
+    EXPECT_DOUBLE_EQ(Font(font)->GetAverageWidth(), average) << font;
+  }
+}
+
+TEST_F(Fonts, LaterWidthRangesWinEverywhere) {
+  CFont* font = Font(AddType0("/DW 800/W[1[500 600]10 20 700 22 24 710 30 40 720 15 35 100 65535[1 2 3]50 70000 9]"));
+  const std::pair<uint16_t, double> cases[] = {{0, 800},  {1, 500},  {2, 600},  {3, 800},  {14, 700},
+                                               {23, 100}, {35, 100}, {36, 720}, {65535, 9}};
+  for (const auto& [cid, width] : cases) EXPECT_EQ(font->GetWidth(cid), width) << cid;
+
+  ASSERT_EQ(font->GetWidths().size(), 65536u);
+  font->GetWidths()[2] = 1;
+  EXPECT_EQ(font->GetWidth(2), 1);
+}
+
+TEST_F(Fonts, ReadVerticalMetrics) {
+  const std::string plain = AddType0("/DW 600");
+  CFont* font = Font(AddType0("/DW2[900 -1100]/W2[5[-900 250 800 -950 260 810]8 9 -1 2 3]"));
+  EXPECT_EQ(Font(plain)->GetVerticalMetrics(1), (CVerticalMetrics{-1000, 300, 880}));
+  EXPECT_EQ(font->GetVerticalMetrics(6), (CVerticalMetrics{-950, 260, 810}));
+  EXPECT_EQ(font->GetVerticalMetrics(7), (CVerticalMetrics{-1100, 500, 900}));
+  EXPECT_EQ(font->GetVerticalAdvance(9), -1);
+}
+
+TEST_F(Fonts, MapCodesToGlyphs) {
+  const std::string descriptor = "/FontDescriptor " + AddDescriptor(32, "FontFile2", TrueType());
+  const std::string simple = pdf.Add("<</Subtype/TrueType/Encoding/WinAnsiEncoding" + descriptor + ">>");
+  const std::string identity = AddType0(descriptor + "/CIDToGIDMap/Identity");
+  const std::string endless = AddType0("/CIDToGIDMap " + pdf.AddStream("", std::string(200000, '\1')));
+  CFont* mapped = Font(AddType0(descriptor + "/DW 7/CIDToGIDMap " + pdf.AddStream("", {"\0\5\xF0\0\1\0\7", 7})));
+
+  EXPECT_EQ(std::to_string(Font(simple)->GetCodeToGIDMap()[0x80]),
+            WithFontTools(kTrueTypePath, "print(font.getGlyphID('Euro'), end='')"));
+  EXPECT_TRUE(Font(identity)->GetCodeToGIDMap().empty());
+  EXPECT_EQ(Font(identity)->GetCodeCount(), size_t(Font(identity)->GetFontProgramFromDescriptor()->GetNumGlyphs()));
+  EXPECT_EQ(Font(endless)->GetCodeCount(), 65536u);
+
+  mapped->GetWidths();
+  mapped->GetUsedFlags()[2] = 1;
+  mapped->SetCodeCount(3, 4);
+  EXPECT_THAT(mapped->GetCodeToGIDMap(), ElementsAre(5, 0, 256, 0));
+  EXPECT_THAT(mapped->GetUsedFlags(), ElementsAre(0, 0, 1, 0));
+  EXPECT_THAT(mapped->GetWidths(), ElementsAre(7, 7, 7, 7));
+}
+
+TEST_F(Fonts, AType0FontThatIsItsOwnDescendantHasNone) {
+  const std::string reference = pdf.Reserve();
+  pdf.Set(reference, "<</Subtype/Type0/BaseFont/Loop/DescendantFonts[" + reference + "]>>");
+  CFont* font = Font(reference);
+  EXPECT_EQ(font->GetName(), "Loop");
+  EXPECT_EQ(font->GetWidth(1), 0);
+  EXPECT_EQ(font->GetFontProgramFormat(), FontFormat::None);
+  EXPECT_EQ(font->GetEncoding()->GetName(), "Identity-H");
+}
+
+TEST_F(Fonts, TakeTheNameOfTheirSubset) {
+  CFont* font =
+      Font(pdf.Add("<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType0"
+                   "/BaseFont/AAAAAA+BBBBBB+Own-Identity-H/FontDescriptor " +
+                   AddDescriptor(4, "FontFile3", CFF()) + ">>]>>"));
+  font->GetFontProgramFromDescriptor()->GetGlyphUsage()[5] = 1;
+  font->SetSubsetName();
+  const std::string name((*font)["DescendantFonts"][0]["BaseFont"].GetName());
+  EXPECT_THAT(name, MatchesRegex("[A-Z]{6}\\+Own"));
+  EXPECT_EQ((*font->GetFontDescriptor())["FontName"].GetName(), name);
+  EXPECT_EQ((*font)["BaseFont"].GetName(), name + "-Identity-H");
+}
+
+TEST_F(Fonts, FontFilesDescribeTheProgramThatTheyWrite) {
+  const std::string references[] = {pdf.AddStream("", Type1()), pdf.AddStream("", TrueType()), pdf.AddStream("", CFF()),
+                                    pdf.AddStream("", Support::ReadFile(kOpenTypePath))};
+  CFile output;
+  ASSERT_TRUE(output.Open(ZEB::MakeObject<ZEB::CMemoryStream>()));
+  const auto rewrite = [&](int index, TFontFileUse use) {
+    CFontProgram* program = Store().GetFontFile(nullptr, Object(references[index]))->GetProgram();
+    const CObjectPtr stream = output.CreateIndirectObject();
+    EXPECT_TRUE(program && CFontFile::Create(stream, *program, use, "FlateDecode"));
+    return stream;
+  };
+  const auto sizeOf = [](const CObjectPtr& stream) { return static_cast<int>(stream.GetDecodedData().value().size()); };
+
+  const CObjectPtr type1 = rewrite(0, TFontFileUse::SimpleFont);
+  EXPECT_EQ(
+      type1["Length1"].GetIntegerValue() + type1["Length2"].GetIntegerValue() + type1["Length3"].GetIntegerValue(),
+      sizeOf(type1));
+  const CObjectPtr trueType = rewrite(1, TFontFileUse::SimpleFont);
+  EXPECT_EQ(trueType["Length1"].GetIntegerValue(), sizeOf(trueType));
+  EXPECT_EQ(rewrite(2, TFontFileUse::SimpleFont)["Subtype"].GetName(), "Type1C");
+  EXPECT_EQ(rewrite(2, TFontFileUse::CIDFont)["Subtype"].GetName(), "CIDFontType0C");
+  EXPECT_EQ(rewrite(3, TFontFileUse::SimpleFont)["Subtype"].GetName(), "OpenType");
+}
+
+}  // namespace
+}  // namespace PDF

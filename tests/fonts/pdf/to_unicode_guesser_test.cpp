@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "fonts/pdf/font_fixture.h"
+
+namespace PDF {
+namespace {
+
+using Support::TextOf;
+
+using UnicodeMap = Support::CFontFixture;
+
+TEST_F(UnicodeMap, GuessesFromGlyphNames) {
+  const auto add = [&](const std::string& differences, const std::string& subtype = "Type1") {
+    return pdf.Add("<</Subtype/" + subtype + "/Encoding<</Differences[" + differences + "]>>>>");
+  };
+  const std::tuple<std::string, uint16_t, std::u16string> cases[] = {
+      {add("1/g65/g66"), 2, u"B"},           {add("1/G41/G4A"), 1, u"A"},
+      {add("1/c128/c65._"), 1, u"€"},        {add("1/c128/c65._"), 2, u"A"},
+      {add("97/g99999999999"), 97, u"a"},    {add("1/UNI20ac"), 1, u"€"},
+      {add("1/uniform"), 1, u"\uF001"},      {add("65/xyz1"), 65, u"A"},
+      {add("1/Euro/odd", "Type3"), 1, u"€"}, {add("65/a1/a2/zz", "Type3"), 65, u"A"},
+  };
+  for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << font;
+}
+
+TEST_F(UnicodeMap, TheFontsOwnMapAnswersFirst) {
+  const IToUnicode& map = *Font(pdf.Add("<</Subtype/Type1/Encoding<</Differences[1/g66]>>/ToUnicode " +
+                                        pdf.AddStream("", "beginbfchar <41> <0391> endbfchar") + ">>"))
+                               ->GetUnicodeMap();
+  std::u16string all(256, 0);
+  EXPECT_TRUE(map.GetUnicodes(all));
+  EXPECT_EQ(all.substr(0, 3) + all.substr(0x41, 2), u"\uF000B\uF002ΑB");
+  EXPECT_EQ(map.GetCode(u'Α'), 0x41u);
+  EXPECT_EQ(map.GetCode(0xF002), 2u);
+}
+
+TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
+  const auto add = [&](const std::string& name, const std::string& encoding) {
+    return pdf.Add("<</Subtype/Type0/Encoding/" + encoding + "/DescendantFonts[<</Subtype/CIDFontType2/BaseFont/" +
+                   name + ">>]>>");
+  };
+  const std::string installed = add("ABCDEF+DejaVuSans", "Identity-H");
+  const std::string unknown = add("Nonesuch", "Identity-H");
+  const std::string japanese = add("Nonesuch", "90ms-RKSJ-H");
+
+  EXPECT_EQ(TextOf(*Font(installed)->GetUnicodeMap(), 36), u"A");
+  EXPECT_TRUE(Font(installed)->GetUnicodeMap()->HasMappings());
+  EXPECT_EQ(TextOf(*Font(unknown)->GetUnicodeMap(), 6399), u"\uF8FF");
+  EXPECT_EQ(TextOf(*Font(unknown)->GetUnicodeMap(), 6400), u"");
+  EXPECT_FALSE(Font(unknown)->GetUnicodeMap()->HasMappings());
+  EXPECT_EQ(Font(japanese)->GetUnicodeMap(), Font(japanese)->GetEncoding());
+}
+
+}  // namespace
+}  // namespace PDF
