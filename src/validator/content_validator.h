@@ -1,0 +1,76 @@
+#pragma once
+
+#include <bitset>
+#include <memory>
+#include <string_view>
+
+#include "pdf/content/traversal/content_traverser.h"
+#include "pdf/objects/compliance.h"
+
+namespace PDF {
+
+class CValidator;
+
+class CContentValidatorContext : public CParserContext {
+ public:
+  using CParserContext::CParserContext;
+
+  bool hasOwnResources = false;
+  // The content is the appearance of a text or choice field.
+  bool isWidgetText = false;
+};
+
+// How the MCIDs of one content stream are tied to the structure tree.
+struct CStructureContext {
+  // The ParentTree entry of the content: its elements by MCID.
+  CObjectPtr elements;
+  CObjectPtr page;
+  // What a marked-content reference names as Stm and StmOwn; empty for the content of a page.
+  CObjectPtr stream;
+  CObjectPtr owner;
+};
+
+// Checks one content stream, operator by operator. Nested content gets a validator of its own.
+class CContentValidator : public CContentTraverser {
+ public:
+  CContentValidator(CValidator& validator, const ZEB::CStreamPtr& content, const CRect& box = {}, int rotation = 0);
+
+  bool Parse(CParserContext* context, TCompatibility compatibility = TCompatibility::Off) override;
+  std::unique_ptr<CParserContext> CreateContext(CDocument& document, const CObjectPtr& resources,
+                                                CParserContext* parent) override;
+
+  // For a form that is one content item as a whole: the element that its StructParent leads to.
+  void SetMarkedContentContext(const CObjectPtr& element);
+  void SetStructureContext(CStructureContext context) { m_structure = std::move(context); }
+
+  // After Parse: the content has elements in the ParentTree, but none of its MCIDs led to one that refers to it.
+  bool IsMarkedContentReferenceExpected() const { return m_referenceExpected; }
+  bool UsesNamedResources() const { return m_namedResourceUsed; }
+  bool HasUnicodeText() const { return m_hasUnicodeText; }
+
+  // Marked content.
+
+  void BeginMarkedContent(std::string_view tag, TOperands properties) override;
+  void MarkPoint(std::string_view tag, TOperands properties) override;
+  void EndMarkedContent() override;
+
+  // Text, colour and painting.
+
+ private:
+  CObjectPtr ResolvePropertyList(TOperands properties);
+  void CheckMCID(int mcid);
+  void NoteActualText(const CObjectPtr& dictionary);
+  bool HasActualText() const { return m_actualText[GetMarkedContentDepth()]; }
+
+  CValidator& m_validator;
+  CCompliance m_compliance;
+  CObjectPtr m_structParent;
+  CStructureContext m_structure;
+  bool m_referenceExpected = false;
+  bool m_namedResourceUsed = false;
+  bool m_hasUnicodeText = false;
+  // By level of marked content; 0 is the content as a whole.
+  std::bitset<kMaxMarkedContentDepth + 1> m_actualText;
+};
+
+}  // namespace PDF

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "quarnel/compliance.h"
+
+// The tables that CValidator::CheckKeys reads, one for each kind of dictionary:
+//
+//   using namespace Keys;
+//   constexpr CKeyRule kFormKeys[] = {
+//       {"Subtype", Name | Required, Is("Form")},
+//       {"BBox", Numbers | Required, AtLeast(4)},
+//       {"Group", Dictionary, Since(ePDF14)},
+//   };
+namespace PDF {
+namespace Keys {
+
+enum TKeyFlag : uint32_t {
+  // The types that the value may have.
+  Boolean = 0x1,
+  Integer = 0x2,
+  Number = 0x4,
+  TolerantNumber = 0x8,  // Font metrics and the like: a large integer does not break conformance.
+  String = 0x10,
+  Name = 0x20,
+  Dictionary = 0x40,
+  Array = 0x80,
+  Booleans = 0x100,
+  Integers = 0x200,
+  Numbers = 0x400,
+  TolerantNumbers = 0x800,
+  Strings = 0x1000,
+  Stream = 0x2000,
+
+  Direct = 0x4000,
+  Indirect = 0x8000,
+  NotRecommended = 0x20000,
+  Inheritable = 0x40000,  // Through Parent.
+  Required = 0x80000,
+};
+
+// The version that introduced the key. An earlier compliance ignores it.
+struct Since {
+  constexpr explicit Since(TPDFCompliance version) : version(version) {}
+  TPDFCompliance version;
+};
+
+// The least number of elements.
+struct AtLeast {
+  constexpr explicit AtLeast(int count) : count(count) {}
+  int count;
+};
+
+// The one name or integer that is allowed.
+struct Is {
+  constexpr explicit Is(std::string_view name) : name(name) {}
+  constexpr explicit Is(int integer) : integer(integer) {}
+  std::string_view name;
+  std::optional<int> integer;
+};
+
+}  // namespace Keys
+
+struct CKeyRule {
+  template <class... Conditions>
+  constexpr CKeyRule(std::string_view key, uint32_t flags, Conditions... conditions) : key(key), flags(flags) {
+    (Add(conditions), ...);
+  }
+
+  constexpr bool HasAny(uint32_t wanted) const { return (flags & wanted) != 0; }
+
+  std::string_view key;
+  uint32_t flags;
+  TPDFCompliance since = ePDFUnk;
+  int minCount = 0;
+  std::string_view expectedName;
+  std::optional<int> expectedInteger;
+
+ private:
+  constexpr void Add(Keys::Since condition) { since = condition.version; }
+  constexpr void Add(Keys::AtLeast condition) { minCount = condition.count; }
+  constexpr void Add(Keys::Is condition) { expectedName = condition.name, expectedInteger = condition.integer; }
+};
+
+using TKeyTable = std::span<const CKeyRule>;
+
+}  // namespace PDF

@@ -1,0 +1,347 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/map.h"
+#include "base/walk_guards.h"
+#include "pdf/content/traversal/doc_traverser.h"
+#include "pdf/objects/file.h"
+#include "validator/analysis_results.h"
+#include "validator/context.h"
+#include "validator/error_observer.h"
+#include "validator/findings.h"
+#include "validator/key_rules.h"
+#include "validator/object_marks.h"
+
+namespace XMP {
+class CMeta;
+class CSchemaDescriptionPool;
+}  // namespace XMP
+
+namespace PDF {
+
+class CColorSpace;
+class CContentValidator;
+class CFont;
+class CStructureIndex;
+struct CGraphicsState;
+struct COrganisationProfile;
+struct CSignatureFieldInfo;
+
+// Checks one document against a part and level of PDF/A, or against a plain PDF version. The rules are the hooks of a
+// document walk; each family has its file in rules/.
+//
+//   CDocument document(&handler);
+//   CValidator validator(document);
+//   const bool conforms = validator.Analyze(stream, password, ePDFA2b) && validator.Complete();
+//
+// The findings travel through the document's error context, which must end in a handler.
+class CValidator : public CDocTraverser, public CFileEventListener {
+ public:
+  // How a font is used.
+  struct CFontProps {
+    // For each code or CID, whether it was shown outside of marked content that has an ActualText.
+    std::vector<uint8_t> shownWithoutActualText;
+  };
+  using TFontTable = std::unordered_map<const CFont*, CFontProps>;
+
+  explicit CValidator(CDocument& document);
+  ~CValidator() override;
+
+  // Switches.
+
+  void SetReportDetails(bool report) { m_switches.recordDetails = m_switches.writeDetails = report; }
+  void SetReportSummary(bool report) { m_switches.writeSummary = report; }
+  // Marks the streams that cannot be decoded, creates missing appearances and checks Unicode coverage at every level.
+  void SetStreamErrorTracking(bool track) { m_switches.streamErrorTracking = track; }
+  // Adds the SVAL_ findings, which say what a conversion has to repair.
+  void SetConverterMode(bool on) { m_switches.converterMode = on; }
+  void SetEmbeddedFilesInMemory(bool inMemory) { m_switches.embeddedFilesInMemory = inMemory; }
+  // Analyze turns this off.
+  void SetStopOnFirstFinding(bool stop) { m_switches.stopOnFirstFinding = stop; }
+  // Not owned; null for none.
+  void SetOrganisationProfile(const COrganisationProfile* profile) { m_profile = profile; }
+
+  // A run.
+
+  // Opens the document. ePDFUnk stands for the compliance that the file claims.
+  bool Analyze(const ZEB::CStreamPtr& stream, const CTextString& password, TPDFCompliance compliance);
+  // Checks the opened document, writes the report and tells whether it conforms. It may be called again.
+  bool Complete();
+  // Lets go of the results and of the document's file.
+  void Reset();
+
+  // Results.
+
+  bool Conforms() const { return m_verdict.conforms; }
+  // Also true if the walk could not be finished.
+  bool HasFindings() const { return m_verdict.hasFindings; }
+  TIssues GetIssueCategories() const { return ToPublicIssues(m_verdict.issues); }
+  const CAnalysisResults& GetResults() const { return m_results; }
+  CErrorRecorder& GetRecorder() { return m_observer; }
+  CObjectMarks TakeObjectFlags() { return std::exchange(m_marks, {}); }
+  const TFontTable& GetFontTable() const { return m_fontTable; }
+  const TStructureTypes& GetRoleMap() const { return m_structureTypes; }
+
+  // Ignores a number that no object of the file has.
+  void MarkObject(int number, TObjectMarks marks);
+  bool TestObjectFlags(int number, TObjectMarks marks) const { return m_marks.Has(number, marks); }
+
+  // Findings. Each gets the current object number, page number and context description, unless it has its own.
+
+  // Does nothing for a piece of information that the handler would drop.
+  void Report(uint32_t code, TIssues category, ZEB::TErrorProperties properties = {});
+  void Report(uint32_t code, TIssues category, int objectNumber, ZEB::TErrorProperties properties = {});
+  // `forbidden` gives the message its "not ".
+  void ReportProfileFinding(uint32_t code, bool forbidden, ZEB::TErrorProperties properties);
+  static ZEB::CError CreateFinding(uint32_t code, TIssues category, ZEB::TErrorProperties properties = {});
+  void OnAddContextInfo(ZEB::CContextError& error) override;
+
+  // Checks that all rules share.
+
+  // False if the object is no dictionary or breaks a rule of the table. Numbers out of range do not count for that.
+  bool CheckKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category = TIssue::PdfReference);
+  void CheckArraySize(const CObjectPtr& array, std::string_view name, int expectedCount);
+  void CheckIntegerValue(const CObjectPtr& value);
+  void CheckIntegerRange(int64_t value);
+  enum class TNumberRange : bool { Strict, Tolerant };
+  void CheckNumberValue(const CObjectPtr& number, TNumberRange range = TNumberRange::Strict);
+  // Whether two objects have the same content. Streams are compared decoded, numbers with a tolerance.
+  static bool EqualObjects(const CObjectPtr& a, const CObjectPtr& b);
+
+  // Nothing if the signature is valid; else the reason why not.
+  std::optional<std::u16string> VerifySignature(const CSignatureFieldInfo& field);
+
+  // The file.
+
+  void OnObjectLoaded(CFile& file, int number, int generation) override;
+  void OnRepaired(CFile& file) override;
+  virtual bool OnFile(CFile& file);
+  bool OnEncrypt(const CObjectPtr& encrypt) override;
+  virtual bool OnWalkEnd() { return true; }
+
+  // The document.
+
+  bool OnCatalog(const CObjectPtr& catalog) override;
+  bool OnInfo(const CObjectPtr& info) override;
+  bool OnMetadata(const CObjectPtr& stream) override;
+  bool OnMetadataStream(const CObjectPtr& stream) override;
+  bool OnStructTreeRoot(const CObjectPtr& root) override;
+  bool OnAcroForm(const CObjectPtr& form) override;
+  bool OnOutlines(const CObjectPtr& root) override;
+  bool OnOutlineItem(const CObjectPtr& item, const CObjectPtr& expectedParent) override;
+  bool OnAction(const CObjectPtr& action) override;
+  virtual bool OnNameTree(const CObjectPtr& node, const CObjectPtr& root);
+  bool CheckNumberTree(const CObjectPtr& node, const CObjectPtr& root);
+  // Validates an embedded PDF file. Called for every reference to the stream.
+  virtual bool OnEmbeddedFile(const CObjectPtr& stream, std::u16string_view name);
+
+  // Pages.
+
+  bool OnPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent, int& pageCount) override;
+  bool OnAnnotation(const CObjectPtr& annotation) override;
+  std::optional<ZEB::CStreamPtr> GetContentStream(const CObjectPtr& contents) override;
+  std::optional<ZEB::CStreamPtr> GetStreamContent(const CObjectPtr& stream) override;
+  std::unique_ptr<CContentTraverser> CreateContentTraverser(const ZEB::CStreamPtr& content, const CRect& box,
+                                                            int rotation) override;
+  std::unique_ptr<CContentValidator> CreateContentValidator(const ZEB::CStreamPtr& content, const CRect& box = {},
+                                                            int rotation = 0);
+
+  // Fonts and graphics.
+
+ private:
+  friend class CContentValidator;
+  friend class CValidatorErrorObserver;
+
+  struct CSwitches {
+    bool recordDetails = true;
+    bool writeDetails = false;
+    bool writeSummary = false;
+    bool streamErrorTracking = false;
+    bool converterMode = false;
+    bool embeddedFilesInMemory = false;
+    bool stopOnFirstFinding = false;
+  };
+
+  // Keeps an object on the path of the walk for a scope. False, after a finding about the key that leads to the object,
+  // if it is on the path already or the path is too long.
+  class [[nodiscard]] CPathGuard {
+   public:
+    CPathGuard(CValidator& validator, const CObjectPtr& object, std::string_view key);
+    explicit operator bool() const { return static_cast<bool>(m_onPath); }
+
+   private:
+    ZEB::CCycleGuard<CObjectPtr> m_onPath;
+  };
+
+  void ReportCycle(std::string_view key);
+  // Reports an entry that does not refer to the expected object.
+  void CheckLink(const CObjectPtr& dictionary, std::string_view key, const CObjectPtr& expected,
+                 TIssues category = TIssue::PdfReference);
+  void ReportIfPresent(const CObjectPtr& dictionary, std::string_view key, TIssues category);
+  // As CheckKeys, with the findings naming the dictionary.
+  bool CheckObjectKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category = TIssue::PdfReference);
+
+  // run.cpp
+
+  void BeginRun();
+  bool Walk();
+  void SweepUnvisitedObjects();
+  void CheckAfterWalk();
+  void WriteReport();
+
+  // key_check.cpp
+
+  bool CheckKey(const CKeyRule& rule, const CObjectPtr& dictionary, TIssues category);
+  bool CheckValueType(const CKeyRule& rule, const CObjectPtr& value, TIssues category);
+  bool CheckArrayValue(const CKeyRule& rule, const CObjectPtr& array, TIssues category);
+  bool CheckElement(const CKeyRule& rule, const CObjectPtr& element);
+  bool CheckIndirection(const CKeyRule& rule, const CObjectPtr& value, TIssues category);
+  bool CheckExpectedValue(const CKeyRule& rule, const CObjectPtr& value, TIssues category);
+  void CheckForbiddenFilters(const CObjectPtr& stream);
+
+  // rules/file.cpp, rules/catalog.cpp
+
+  void CheckHeader(CFile& file);
+  void CheckCatalogActions(const CObjectPtr& catalog);
+  void CheckCatalogOptionalContent(const CObjectPtr& properties);
+  void CheckTagging(const CObjectPtr& catalog);
+  void CheckInteractiveFeatures(const CObjectPtr& catalog);
+  void CheckCollection(const CObjectPtr& collection);
+
+  // rules/metadata.cpp
+
+  void CheckDocumentSchemas(XMP::CMeta& meta);
+  void CheckIdentification(XMP::CMeta& meta);
+  void CheckInfoAgainstMetadata(const XMP::CMeta& meta);
+
+  // rules/optional_content.cpp
+
+  void CheckOCProperties(const CObjectPtr& properties);
+  void CheckOCConfiguration(const CObjectPtr& configuration, const CObjectPtr& groups);
+  void CheckOCConfigurationNames(const CObjectPtr& properties);
+  // Takes a group or a membership dictionary.
+  void MarkOptionalContent(const CObjectPtr& optionalContent);
+
+  // rules/embedded_files.cpp
+
+  enum class TListedInNameTree : bool { No, Yes };
+  void CheckEmbeddedFiles(const CObjectPtr& node);
+  // The value of an AF entry, which may be missing.
+  void CheckAssociatedFiles(const CObjectPtr& files);
+  void CheckFileSpecification(const CObjectPtr& specification, TListedInNameTree listed = TListedInNameTree::No);
+  void CheckFileSpecificationEntries(const CObjectPtr& specification);
+  void CheckFileSpecificationStreams(const CObjectPtr& specification);
+  void CheckEmbeddedFileStream(const CObjectPtr& stream, std::u16string_view name);
+  bool IsConformingEmbeddedPdf(CDocument& document, const ZEB::CStreamPtr& data, TPDFCompliance compliance);
+  void CheckFilesAreAssociated();
+
+  // rules/structure_tree.cpp
+
+  void CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent);
+  void CheckStructElementType(const CObjectPtr& element);
+  void CheckStructChild(const CObjectPtr& child, const CObjectPtr& element);
+  void CheckStructPage(const CObjectPtr& page);
+  // For the SD of an action and the SE of an outline item.
+  void CheckIsStructElement(const CObjectPtr& dictionary, std::string_view key);
+  bool IsStandardStructureType(std::string_view name);
+  void ResolveRoleMap();
+  // Reports a finding about the structure, and notes that there is a problem.
+  void ReportStructureProblem(uint32_t code, ZEB::TErrorProperties properties = {});
+  // The ParentTree entry for the StructParents of a page or form: an array of elements by MCID. Empty on failure.
+  CObjectPtr GetParentTreeArray(int key);
+  // That for the StructParent of an annotation or XObject: an element that refers to one of the two objects.
+  CObjectPtr GetParentTreeElement(int key, const CObjectPtr& object, const CObjectPtr& secondObject = {});
+  CObjectPtr FindParentTreeEntry(int key);
+
+  // rules/trees.cpp, rules/page_tree.cpp, rules/form.cpp, rules/outlines.cpp
+
+  struct CTreeKind;
+  bool CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root);
+  void CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries);
+  void CheckNumberTreeLimits(const CObjectPtr& node);
+  bool CheckPageTree(const CObjectPtr& root);
+  bool CheckPageTreeKids(const CObjectPtr& node, int& pageCount);
+  void CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent);
+  void CheckFieldSignature(const CObjectPtr& field);
+  void CheckOutlineChildren(const CObjectPtr& owner);
+  void CheckOutlineCount(const CObjectPtr& owner, int64_t visibleCount);
+
+  // rules/actions.cpp
+
+  enum class TDestinationTarget : bool { Local, Remote };
+  void CheckAdditionalActions(const CObjectPtr& actions);
+  void CheckSingleAction(const CObjectPtr& action);
+  void CheckGoToAction(const CObjectPtr& action, std::string_view type);
+  void CheckDestination(const CObjectPtr& destination, TDestinationTarget target = TDestinationTarget::Local);
+  // Of an annotation or an outline item.
+  void CheckDestinationAndAction(const CObjectPtr& dictionary);
+
+  // rules/annotations.cpp, rules/appearances.cpp
+
+  void CheckAnnotationSubtype(const CObjectPtr& annotation);
+  void CheckAnnotationColors(const CObjectPtr& annotation);
+  void CheckAnnotationFlags(const CObjectPtr& annotation);
+  void CheckWidget(const CObjectPtr& widget);
+  void CheckAnnotationAppearance(const CObjectPtr& annotation);
+  // Returns whether there is an appearance stream.
+  bool CheckAppearanceDictionary(const CObjectPtr& annotation, const CObjectPtr& appearances);
+  void CheckAppearanceStream(const CObjectPtr& annotation, const CObjectPtr& stream);
+
+  // Font and graphics rules.
+
+  // Makes every font, descriptor and colour space count as unchecked, at the start of a run.
+  void ResetResourceChecks();
+  // What can be said of the fonts only once all text has been seen.
+  void CheckFontsAfterWalk();
+  bool CheckImage(const CObjectPtr& image, TImageRole role = TImageRole::Image);
+
+  // Settings and results.
+  CSwitches m_switches;
+  const COrganisationProfile* m_profile = nullptr;
+  int m_embeddingDepth = 0;  // How many documents this one is embedded in.
+  CVerdict m_verdict;
+  CVerdict m_verdictAfterOpening;
+  CAnalysisResults m_results;
+  CObjectMarks m_marks;
+  TFontTable m_fontTable;
+  TStructureTypes m_structureTypes;
+  CValidatorErrorObserver m_observer;
+
+  // Where the walk is.
+  bool m_walking = false;
+  CContextStack m_contexts;
+  int m_objectNumber = 0;
+  ZEB::CVisitedSet<CObjectPtr> m_path;
+  CObjectPtr m_currentPage;
+  CObjectPtr m_currentAnnotation;  // While its appearance is checked.
+  // That of the content being checked, from which nested content starts. Null outside of content.
+  const CGraphicsState* m_graphicsState = nullptr;
+  int m_formDepth = 0;
+  bool m_transparencyUsed = false;
+  bool m_pageHasUnicodeText = false;
+  // Whether a number beyond the limits of PDF/A-1 gives the upgrade hint.
+  bool m_countNumericLimits = true;
+  // Whether an oversized array or dictionary counts as a problem of the structure tree.
+  bool m_countContainerLimits = false;
+
+  // What the walk has found so far.
+  CObjectPtr m_outputIntentProfile;
+  CColorSpace* m_outputIntentColorSpace = nullptr;
+  ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> m_documentSchemas;
+  // Set while there is a structure tree to check MCIDs and StructParent entries against.
+  bool m_checkStructure = false;
+  std::unique_ptr<CStructureIndex> m_structureIndex;
+  struct CVisitedNodes;
+  std::unique_ptr<CVisitedNodes> m_visited;
+  ZEB::CBasicMap<CObjectPtr, bool> m_fileSpecifications;
+};
+
+}  // namespace PDF
