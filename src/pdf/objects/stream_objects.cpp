@@ -46,9 +46,10 @@ ZEB::CStreamPtr CEmbeddedStreamObject::GetStream() {
   if (!file || !file->IsOpen()) return {};
   if (m_length <= 0) return ZEB::MakeObject<ZEB::CMemoryStream>();
   ZEB::CStreamPtr window = ZEB::MakeObject<ZEB::CEmbeddedStream>(file->GetWorkStream(), m_offset, m_length);
-  if (!m_encrypted) return window;
-  return file->GetSecurityHandler()->DecryptStream(
-      std::move(window), {static_cast<uint32_t>(m_number), static_cast<uint32_t>(m_generation)});
+  CSecurityHandler* handler = file->GetSecurityHandler();
+  if (!m_encrypted || !handler) return window;
+  return handler->DecryptStream(std::move(window),
+                                {static_cast<uint32_t>(m_number), static_cast<uint32_t>(m_generation)});
 }
 
 CEncodedStreamObject::CEncodedStreamObject(ZEB::CStreamPtr data, std::string_view filter, CObjectPtr dictionary,
