@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+#include "annotations/annotation_types.h"
+#include "color/spaces/color.h"
+#include "pdf/objects/object_ptr.h"
+
+// The kinds of values that several annotation and field dictionaries have in common.
+namespace PDF {
+
+class CDocument;
+
+// A text string, or the text in a stream (ISO 32000-1, 7.9.3).
+CTextString ReadTextOrStream(const CObjectPtr& value);
+// A string, or a stream if the text is too long for one and the document's version allows that.
+CObjectPtr MakeTextOrStream(const CTextString& text, CDocument* document);
+
+// No colour unless it is an array that a colour can hold.
+DOC::CColor ReadColor(const CObjectPtr& array);
+CLineEndings ReadLineEndings(const CObjectPtr& array);
+CRectDifferences ReadRectDifferences(const CObjectPtr& array);
+
+// An empty value removes the entry.
+void WriteEntry(const CObjectPtr& dictionary, std::string_view key, CObjectPtr value);
+
+// The values for WriteEntry: each is empty if the entry would say what its absence says.
+CObjectPtr OptionalString(std::string_view bytes);
+CObjectPtr OptionalName(std::string_view name);
+CObjectPtr OptionalInteger(int64_t value, int64_t defaultValue = 0);
+CObjectPtr OptionalReal(double value, double defaultValue = 0);
+CObjectPtr OptionalFlag(bool value);
+CObjectPtr OptionalColor(const DOC::CColor& color);
+CObjectPtr OptionalLineEndings(const CLineEndings& endings);
+
+}  // namespace PDF
