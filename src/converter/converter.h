@@ -1,0 +1,240 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/scoped_value.h"
+#include "converter/events.h"
+#include "converter/objects/copy_state.h"
+#include "converter/settings.h"
+#include "signatures/signer.h"
+#include "validator/analysis_results.h"
+#include "validator/context.h"
+#include "validator/object_marks.h"
+
+namespace PDF {
+
+class CAttachments;
+class CColorConverter;
+class CEmbeddedFileConverter;
+class CFontConverter;
+class CImageConverter;
+class CValidator;
+
+enum class TConversionResult {
+  Success = 0,  // Converted, copied or analysed.
+  InputUnreadable = 1,
+  OutputUnwritable = 2,
+  Aborted = 4,
+  ConversionErrors = 5,    // Written, but with a loss that the conversion-error mask names.
+  PostAnalysisFailed = 6,  // Written, but it does not conform.
+  NotConforming = 8,       // Only analysed.
+};
+
+// What the conversion goes by of all that the analysis of the input has found.
+struct CInputAnalysis {
+  CObjectMarks marks;
+  TStructureTypes structureTypes;
+  // The input nests q deeper than PDF/A allows.
+  bool reduceNesting = false;
+  // The logical structure is not carried into the output.
+  bool structureRemoved = false;
+};
+
+// What one step of the copy leaves for a later one.
+struct CCopyProgress {
+  // The forms that Do operators are copying, outermost first.
+  std::vector<CObjectPtr> formXObjectStack;
+  // The copy of the OCGs array.
+  CObjectPtr outputOCGs;
+  // Widgets of the input whose copies stay locked until the Kids of a field, or else the catalog step, reach them.
+  std::vector<CObjectPtr> pendingWidgets;
+  // The numbers of input objects that have no counterpart in the output.
+  std::unordered_set<int> removedObjects;
+};
+
+// Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the
+// role that the value plays. It runs one conversion at a time; see ConvertDocumentSafely.
+class CConverter : public CSigner, private CFileEventListener {
+ public:
+  explicit CConverter(ZEB::IErrorContext* context);
+  ~CConverter() override;
+
+  // Settings and results. They outlast a conversion.
+
+  CConverterSettings& GetSettings() { return m_settings; }
+  const CConverterSettings& GetSettings() const { return m_settings; }
+  const CCompliance& GetCompliance() const { return m_settings.compliance; }
+  bool IsPDFA1() const { return GetCompliance().part == 1; }
+  bool IsPDFA2OrLater() const { return GetCompliance().part >= 2; }
+  bool IsPDFA3() const { return GetCompliance().part == 3; }
+
+  // Files the ICC profile under its colour space, after checking it against the compliance that is set now. Both
+  // report why they fail, unless the path is empty.
+  bool SetColorSpaceProfile(std::u16string_view path);
+  bool SetOutputIntentProfile(std::u16string_view path);
+
+  // The caller's files and invoice, which the next conversion uses up.
+  CAttachments& GetAttachments() { return *m_attachments; }
+
+  // The TPDFConversionError bits of the last conversion.
+  uint32_t GetConversionErrors() const { return m_conversionErrors; }
+
+  // The conversion.
+
+  // Throws to abort, and must be followed by Cleanup. An empty output gets a temporary file, or the input itself.
+  TConversionResult Convert(const ZEB::CStreamPtr& input, const CTextString& password, ZEB::CStreamPtr& output);
+  // Releases all that belongs to one conversion. May be repeated.
+  void Cleanup();
+
+  // Makes this the converter of a file that is embedded in the input of another.
+  void NestIn(const CConverter& outer, const CCompliance& target, std::u16string_view fileName);
+  // How many conversions enclose this one.
+  int GetNestingDepth() const { return m_nestingDepth; }
+  void MergeNestedResults(CConverter& nested);
+
+  // The state of the running conversion.
+
+  CColorConverter& GetColors() { return *m_colors; }
+  CImageConverter& GetImages() { return *m_images; }
+  CFontConverter& GetFonts() { return *m_fonts; }
+  CEmbeddedFileConverter& GetEmbeddedFiles() { return *m_embeddedFiles; }
+
+  CFile& GetInputFile() const { return *GetInput().GetFile(); }
+  CFile& GetOutputFile() const { return *GetOutput().GetFile(); }
+  CCopyState& GetCopyState() { return m_state; }
+  CCopyProgress& GetCopyProgress() { return m_progress; }
+  CContextStack& GetContextStack() { return m_contextStack; }
+
+  const CInputAnalysis& GetAnalysis() const { return m_analysis; }
+  bool HasObjectMark(const CObjectPtr& object, TObjectMark mark) const {
+    return m_analysis.marks.Has(object.GetObjNumber(), mark);
+  }
+  // Also true if the analysis has no record of the font, or one of fewer codes than the font has.
+  bool IsShownOutsideActualText(CFont& font, int code) const;
+
+  // Events. Each distinct one is logged once.
+
+  // For a PDF_M_PDFA_EVNT_ message, whose type is known.
+  void ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties = {});
+  void ReportError(CEventType type, uint32_t messageCode, ZEB::TErrorProperties properties = {});
+  void AddMessage(CEventType type, std::u16string_view text);
+  // Writes a line of the message list to the log.
+  template <class... Args>
+  void Log(uint32_t messageCode, const Args&... args) const {
+    ZEB::ReportMessage(GetErrorContext(), messageCode, args...);
+  }
+  // The message of the last error that the error context has seen.
+  std::u16string GetLastErrorMessage() const;
+
+  // The copy. Every hook returns what stands for its argument in the output; an empty pointer drops the value.
+
+  // Copies a value under a role.
+  CObjectPtr TraverseUnderKey(const CObjectPtr& value, TRole role);
+
+  CObjectPtr Traverse(const CObjectPtr& value) override;
+  CObjectPtr OnReal(const CObjectPtr& real) override;
+  CObjectPtr OnString(const CObjectPtr& string) override;
+  CObjectPtr OnName(const CObjectPtr& name) override;
+  CObjectPtr OnArray(const CObjectPtr& array) override;
+  CObjectPtr OnDictionary(const CObjectPtr& dictionary) override;
+  // Along a long chain of references the result may still be locked and empty; it is filled before the copy ends.
+  CObjectPtr OnIndirect(const CObjectPtr& object) override;
+
+  CObjectPtr CopyContentXObject(const CObjectPtr& xobject) override { return TraverseUnderKey(xobject, RoleXObject); }
+  CObjectPtr CopyContentObject(const CObjectPtr& space) override { return TraverseUnderKey(space, RoleColorSpace); }
+  CObjectPtr CopyXObjectReference(const CObjectPtr& object);
+  CObjectPtr CopyFontDictionary(const CObjectPtr& dictionary);
+  CObjectPtr CopyIndirect(const CObjectPtr& object) { return OnIndirect(object); }
+
+  // A repaired copy of an object's Metadata stream; empty if it cannot be made valid.
+  CObjectPtr ConvertMetadata(const CObjectPtr& value);
+  // The text as the target allows it in a name or key, and the same for a name object.
+  std::string MakeValidName(std::string_view text) const;
+  CObjectPtr MakeValidName(const CObjectPtr& name) const;
+  // Lists an output file specification in the AF array of the current holder.
+  void AddToAssociatedFiles(const CObjectPtr& fileSpec);
+
+  // Keeps the objects that are copied in a scope from being written as soon as they are complete.
+  [[nodiscard]] auto SuspendFlushing() {
+    const bool flush = GetFlushAfterCopy();
+    SetFlushAfterCopy(false);
+    return ZEB::CScopeExit([this, flush] { SetFlushAfterCopy(flush); });
+  }
+
+ protected:
+  bool CopyPage(int number) override;
+  bool CopyDocumentParts() override;
+
+  virtual std::unique_ptr<CValidator> CreateValidator(CDocument& document);
+  // Is told of each event when it first occurs.
+  virtual void ReportConversionEvent(const CConversionEvent& /*event*/) {}
+  void AddConversionErrors(uint32_t categories) { m_conversionErrors |= categories; }
+
+ private:
+  void OnRepaired(CFile& file) override;
+  std::optional<DOC::TColorSpaceFamily> StoreProfile(std::u16string_view path);
+
+  // driver.cpp
+  TConversionResult AnalyzeAndConvert(const ZEB::CStreamPtr& input, const CTextString& password,
+                                      ZEB::CStreamPtr& output);
+  bool OpenInput(const ZEB::CStreamPtr& input, const CTextString& password);
+  bool ValidateInput();
+  bool NeedsConversion();
+  TConversionResult CopyUnchanged(const ZEB::CStreamPtr& input, ZEB::CStreamPtr& output);
+  TConversionResult UpdateCopy(const ZEB::CStreamPtr& output);
+  void Upgrade();
+  void SettleConformanceLevel();
+  TConversionResult ConvertAndLinearize(ZEB::CStreamPtr& output);
+  TConversionResult JudgeOutput(const ZEB::CStreamPtr& output);
+  bool ValidateOutput(const ZEB::CStreamPtr& output);
+  TConversionResult Fail(TConversionResult result, uint32_t errorCode);
+  TConversionResult FailToCreateOutput();
+  void ReleaseInput();
+
+  // document_conversion.cpp
+  TConversionResult ConvertDocument(const ZEB::CStreamPtr& output);
+  void TakeOverAnalysis();
+  void ReportDocumentLosses();
+  void ReportRemovedSignatures();
+  bool CopyConvertedDocument();
+  void AddConversionHistory();
+  bool StartStamping(TStampMode mode);
+  bool SignDocument();
+
+  // objects/indirect_objects.cpp
+  std::optional<CObjectPtr> FindSubstitute(const CObjectPtr& object);
+  void FillObject(const CObjectPtr& source, const CObjectPtr& target);
+  CObjectPtr ReportTooDeep();
+
+  CConverterSettings m_settings;
+  std::unique_ptr<CAttachments> m_attachments;
+  uint32_t m_conversionErrors = 0;
+  int m_nestingDepth = 0;
+
+  std::u16string m_inputName;
+  std::u16string m_outputName;
+  CContextStack m_contextStack;
+  CConversionEventSet m_events;
+  std::unique_ptr<CValidator> m_validator;
+  CInputAnalysis m_analysis;
+  CCopyState m_state;
+  CCopyProgress m_progress;
+  int m_copyDepth = 0;
+
+  std::unique_ptr<CEmbeddedFileConverter> m_embeddedFiles;
+  std::unique_ptr<CColorConverter> m_colors;
+  std::unique_ptr<CImageConverter> m_images;
+  std::unique_ptr<CFontConverter> m_fonts;
+};
+
+// Runs one conversion and cleans up after it. Whatever is thrown is logged and reported, and gives Aborted.
+TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStreamPtr& input,
+                                        const CTextString& password, ZEB::CStreamPtr& output);
+
+}  // namespace PDF

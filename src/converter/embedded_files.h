@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pdf/objects/compliance.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+class CConverter;
+
+// An embedded file stream of the input, and what becomes of it.
+struct CEmbeddedFileRecord {
+  enum class TFate { Dropped, Unchanged, Converted };
+
+  bool IsCarriedOver() const { return fate != TFate::Dropped; }
+
+  CObjectPtr source;
+  std::u16string fileName;
+  bool isPDF = false;
+  // No file is examined for PDF/A-1, so all stay dropped.
+  TFate fate = TFate::Dropped;
+  // What is to be written, until it is.
+  ZEB::CStreamPtr data;
+  CObjectPtr outputStream;
+};
+
+// Keeps, converts or removes the files that are embedded in the input. PDF/A-1 allows none, PDF/A-2 only PDF/A files,
+// PDF/A-3 any.
+class CEmbeddedFileConverter {
+ public:
+  explicit CEmbeddedFileConverter(CConverter& converter) : m_converter(converter) {}
+
+  // During the analysis. False if the stream is known already.
+  bool Record(const CObjectPtr& stream, std::u16string_view fileName);
+  // After the analysis: decides about each file, and converts those that are PDF.
+  void ConvertEmbeddedFiles(const CTextString& password);
+  void Reset() { m_records.clear(); }
+
+  bool AreAllCarriedOver() const;
+  bool AreAllUnchanged() const;
+
+  // Null if the analysis has not met the stream.
+  CEmbeddedFileRecord* Find(const CObjectPtr& stream);
+  // Whether the file specification has embedded streams and none of them is carried over.
+  bool IsEmbeddedFileRemoved(const CObjectPtr& fileSpec) const;
+  // The file's stream in the output, written at the first call. Empty if the file is not carried over.
+  CObjectPtr WriteEmbeddedFile(CEmbeddedFileRecord& record);
+
+ private:
+  void ConvertEmbeddedFile(CEmbeddedFileRecord& record, const CTextString& password);
+  void ConvertEmbeddedPDF(CEmbeddedFileRecord& record, const ZEB::CStreamPtr& data, const CCompliance& claim,
+                          const CTextString& password);
+  void Keep(CEmbeddedFileRecord& record, ZEB::CStreamPtr data);
+  void Remove(const CEmbeddedFileRecord& record, std::string_view operation, std::u16string_view reason);
+  CObjectPtr CopyParameters(const CEmbeddedFileRecord& record);
+
+  CConverter& m_converter;
+  std::map<int, CEmbeddedFileRecord> m_records;
+};
+
+}  // namespace PDF

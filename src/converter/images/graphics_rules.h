@@ -1,0 +1,15 @@
+#pragma once
+
+#include "converter/objects/dictionary_rules.h"
+
+// The rules for graphics states, XObjects, patterns and functions.
+namespace PDF {
+
+extern const CDictionaryRules kExtGStateRules;
+// For RoleXObject, RoleImage, RoleForm and RoleSMask.
+extern const CDictionaryRules kXObjectRules;
+extern const CDictionaryRules kThumbnailRules;
+extern const CDictionaryRules kTilingPatternRules;
+extern const CDictionaryRules kFunctionRules;
+
+}  // namespace PDF

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "converter/objects/roles.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+struct CGraphicsState;
+
+// The circumstances under which a value is being copied. Change a member only through ZEB::CScopedValue.
+struct CCopyState {
+  TRole role = RoleNone;
+  // The indirect object whose value is about to be copied. The dictionary hook takes it away.
+  CObjectPtr object;
+  // The page that events name; 0 for none.
+  int page = 0;
+
+  // The resource dictionaries of the page or form whose content is being copied, in the input and in the output.
+  CObjectPtr sourceResources;
+  CObjectPtr targetResources;
+  // The state under which the object is drawn; null outside of content.
+  const CGraphicsState* graphicsState = nullptr;
+
+  // The output dictionary whose AF array collects associated files.
+  CObjectPtr afHolder;
+
+  // Transparency is removed without an event.
+  bool quietTransparency = false;
+  // Within a transparency group that is painted with transparency, for PDF/A-1.
+  bool groupTransparency = false;
+  // The font conversion is copying a font through the dictionary hook, which must not hand it back.
+  bool cidConversionActive = false;
+};
+
+}  // namespace PDF

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+// The part that a value plays in the document. It decides what the converter makes of it: the same array is a page box
+// under MediaBox and a colour space under ColorSpace.
+// clang-format off
+enum TRole : uint8_t {
+  RoleNone,
+
+  // Numbers.
+  RoleNumber, RoleNumberArray, RoleNumberArrayList,
+
+  // The document.
+  RoleCatalog, RoleDocumentMetadata, RolePageLabels, RoleDests, RoleViewerPreferences, RoleSpiderInfo, RolePieceInfo,
+  RoleCollection, RoleFileSpec, RoleOutlines, RoleTitle, RoleThreads, RoleBead,
+  RoleNameDictionary, RoleNameTree, RoleNameTreeNode, RoleNumberTree, RoleNumberTreeNode,
+  RoleOCProperties, RoleOCConfig, RoleOCOrder, RoleOCG,
+  RolePerms, RoleDocMDP, RoleSignature, RoleSigRef, RoleDocMDPReference,
+
+  // Pages and their resources.
+  RolePage, RolePageBox, RoleBoxColorInfo, RoleTransition, RoleSeparationInfo, RoleThumbnail,
+  RoleResources, RoleExtGStateMap, RoleColorSpaceMap, RolePatternMap, RoleShadingMap, RoleXObjectMap, RoleFontMap,
+  RolePropertiesMap, RoleProperties,
+
+  // Graphics. RoleXObject, RolePattern and RoleGroup hold until the subtype is known. RoleSoftMask is the SMask of a
+  // graphics state, RoleSMask that of an image.
+  RoleExtGState, RoleSoftMask, RoleXObject, RoleForm, RoleImage, RoleSMask, RoleAlternates, RoleOPI, RoleReference,
+  RoleGroup, RoleGroupAttributes, RolePattern, RoleTilingPattern, RoleShadingPattern, RoleShading, RoleFunction,
+
+  // Colour.
+  RoleColorSpace, RoleICCProfile, RoleOutputIntent, RoleDeviceNAttributes, RoleColorantMap,
+
+  // Fonts. RoleFontEncoding holds until it is known whether the entry is an encoding or a CMap.
+  RoleFont, RoleType3Font, RoleCharProcs, RoleFontDescriptor, RoleFontFile, RoleStyle, RoleFD,
+  RoleFontEncoding, RoleEncoding, RoleCMap, RoleCIDSystemInfo, RoleCIDWidths, RoleCIDVerticalMetrics, RoleCIDWidthEntry,
+
+  // Annotations, forms and actions.
+  RoleAnnot, RoleAppearance, RoleAppearanceCharacteristics, RoleBorderStyle, RoleBorderEffect, RoleFixedPrint,
+  RoleAcroForm, RoleField, RoleFieldValue,
+  RoleAction, RoleAdditionalActions, RoleTarget, RoleDestination, RoleRemoteDestination,
+
+  // Logical structure. RoleStructObject is whatever the tree points at, and is settled by ClassifyObject.
+  RoleMarkInfo, RoleStructTreeRoot, RoleStructElem, RoleIDTree, RoleMCR, RoleOBJR, RoleStructObject,
+
+  kRoleCount
+};
+// clang-format on
+
+// The role of the value under this key of a dictionary.
+TRole GetChildRole(TRole parent, std::string_view key);
+
+// The role that Type or Subtype suggests, for an object whose place does not tell.
+TRole ClassifyObject(const CObjectPtr& object);
+
+}  // namespace PDF
