@@ -17,7 +17,7 @@ bool COCRContentProcessor::CopyContent(CParserContext* source, CGeneratorContext
 }
 
 void COCRContentProcessor::ProcessImage(std::string_view name) {
-  const CObjectPtr copy = m_processor.CopyContentXObject(GetResources()->GetXObject(name));
+  const CObjectPtr copy = m_processor.CopyContentXObject(GetResources().GetXObject(name));
   if (!copy) return;
   const std::string targetName = ShortenLongName(name).value_or(std::string(name));
   GetTargetResources().SetResource("XObject", targetName, copy);
