@@ -1,0 +1,63 @@
+#include "streams/input_opener.h"
+
+#include "base/error_context.h"
+#include "base/tls_error.h"
+#include "base/unicode.h"
+#include "streams/file_stream.h"
+#include "streams/net/http_client.h"
+#include "streams/net/simple_http.h"
+
+namespace ZEB {
+namespace {
+
+constexpr int32_t kTimeoutSeconds = 60;
+constexpr int64_t kRangeBlockSize = 1 << 20;
+
+CStreamPtr Fail(const IError& error) {
+  CTLSError::Set(error);
+  return {};
+}
+
+CStreamPtr FailWithLastError(const CUri& url) {
+  return Fail(CError(ZEB_E_TCP_RESP, {{"url", url.ComposePublic()}, {"code", CTLSError::Get().GetCode()}}));
+}
+
+CStreamPtr FetchPlain(const CUri& url) {
+  const CUriAuthority server = url.authority.value_or(CUriAuthority());
+  CHTTP http;
+  if (!http.Connect(server, std::nullopt, kTimeoutSeconds)) {
+    return Fail(CError(ZEB_E_TCP_CONN, {{"host", server.host}, {"port", server.port == 0 ? 80 : server.port}}));
+  }
+  if (!server.userInfo.empty()) http.SetBasicAuthorization(PercentDecode(server.userInfo));
+  const std::string resource = (url.path.empty() ? "/" : url.path) + (url.query ? '?' + *url.query : "");
+  if (!http.SendRequest(resource, THttpMethod::Get)) {
+    return Fail(CError(ZEB_E_HTTP_REQ, {{"verb", "GET"}, {"host", server.host}, {"resource", resource}}));
+  }
+  const auto [status, body] = http.ReadResponse();
+  if (status / 100 == 2 && body) return body;
+  return status == 0 ? FailWithLastError(url) : Fail(MakeHttpStatusError(url, status));
+}
+
+CStreamPtr FetchSecure(CUri url) {
+  if (url.authority) url.authority->userInfo = PercentDecode(url.authority->userInfo);
+  const CStreamPtr resource =
+      CHttpClient(std::nullopt, kTimeoutSeconds).Get(url, {}, MakeObject<CTempFileStream>(), kRangeBlockSize);
+  return resource || CTLSError::Get().GetCode() == ZEB_E_HTTP_RESP ? resource : FailWithLastError(url);
+}
+
+}  // namespace
+
+CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
+  const bool isPlain = name.starts_with(u"http:");
+  if (!isPlain && !name.starts_with(u"https:") && !name.starts_with(u"ftp:"))
+    return MakeObject<CFileStream>(name, OpenMode::Read, context);
+
+  const CUri url(WideToAnsi(name));
+  const CStreamPtr resource = isPlain ? FetchPlain(url) : FetchSecure(url);
+  if (!resource) ReportError(context, *CTLSError::Get().Clone());
+  return MakeObject<CDelegateFilter>(resource, AnsiToWide(url.ComposePublic()));
+}
+
+bool IsHttpUrl(std::u16string_view name) { return name.starts_with(u"http://") || name.starts_with(u"https://"); }
+
+}  // namespace ZEB

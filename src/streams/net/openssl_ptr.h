@@ -1,0 +1,77 @@
+#pragma once
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// Ownership of OpenSSL's objects, and their DER form.
+namespace ZEB {
+
+// Specialised through QUARNEL_OPENSSL_OWNER for each type that is owned somewhere.
+template <class T>
+struct COpenSslFree;
+template <class T>
+using TOpenSslPtr = std::unique_ptr<T, COpenSslFree<T>>;
+
+}  // namespace ZEB
+
+#define QUARNEL_OPENSSL_OWNER(Type, freeObject)         \
+  template <>                                           \
+  struct ZEB::COpenSslFree<Type> {                      \
+    void operator()(Type* object) const { freeObject; } \
+  }
+
+QUARNEL_OPENSSL_OWNER(BIO, BIO_free(object));
+QUARNEL_OPENSSL_OWNER(EVP_PKEY, EVP_PKEY_free(object));
+QUARNEL_OPENSSL_OWNER(PKCS12, PKCS12_free(object));
+QUARNEL_OPENSSL_OWNER(X509, X509_free(object));
+QUARNEL_OPENSSL_OWNER(STACK_OF(X509), sk_X509_pop_free(object, X509_free));
+
+namespace ZEB {
+
+// Null if the data does not begin with such an object. What follows it is ignored.
+template <class T>
+TOpenSslPtr<T> DecodeDer(T* (*decode)(T**, const unsigned char**, long), std::span<const uint8_t> data) {
+  const unsigned char* cursor = data.data();
+  return TOpenSslPtr<T>(data.empty() ? nullptr : decode(nullptr, &cursor, static_cast<long>(data.size())));
+}
+
+// Empty on failure.
+template <class T>
+std::vector<uint8_t> EncodeDer(int (*encode)(const T*, unsigned char**), const std::type_identity_t<T>* object) {
+  std::vector<uint8_t> data(std::max(encode(object, nullptr), 0));
+  unsigned char* cursor = data.data();
+  if (!data.empty()) encode(object, &cursor);
+  return data;
+}
+
+// The data must outlive the result.
+inline TOpenSslPtr<BIO> OpenMemoryBio(std::span<const uint8_t> data) {
+  const bool fits = !data.empty() && data.size() <= INT_MAX;
+  return TOpenSslPtr<BIO>(fits ? BIO_new_mem_buf(data.data(), static_cast<int>(data.size())) : BIO_new_mem_buf("", 0));
+}
+
+// All three are null when the password is wrong.
+struct CIdentity {
+  TOpenSslPtr<EVP_PKEY> key;
+  TOpenSslPtr<X509> certificate;
+  TOpenSslPtr<STACK_OF(X509)> chain;
+};
+
+inline CIdentity ParsePkcs12(PKCS12& container, const std::string& password) {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  STACK_OF(X509)* chain = nullptr;
+  PKCS12_parse(&container, password.c_str(), &key, &certificate, &chain);
+  return {TOpenSslPtr<EVP_PKEY>(key), TOpenSslPtr<X509>(certificate), TOpenSslPtr<STACK_OF(X509)>(chain)};
+}
+
+}  // namespace ZEB

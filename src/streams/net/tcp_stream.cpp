@@ -1,0 +1,106 @@
+#include "streams/net/tcp_stream.h"
+
+#include <algorithm>
+
+#include "base/tls_error.h"
+#include "base/trace.h"
+#include "platform/system_error.h"
+
+namespace ZEB {
+namespace {
+
+constexpr char kComponent[] = "TCP";
+
+}  // namespace
+
+CObjectPtr<CTCPStream> CTCPStream::Connect(std::string_view host, uint16_t port, int32_t timeout) {
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  Platform::CResolvedHost resolved = Platform::ResolveHost(std::string(host));
+  if (resolved.addresses.empty()) {
+    CTLSError::Set(CForeignError(Platform::kErrorHostNotFound, resolved.error));
+    TraceError(kComponent, "Resolving host '%s' failed with error %d: %S", host, Platform::kErrorHostNotFound,
+               resolved.error);
+  }
+  for (CTcpAddress& address : resolved.addresses) {
+    address.SetPort(port);
+    if (auto connection = MakeObject<CTCPStream>(address, timeout); connection->IsValid()) return connection;
+  }
+  return {};
+}
+
+CTCPStream::CTCPStream(const CTcpAddress& address, int32_t timeout) : m_timeout(timeout) {
+  const std::string host = address.GetNumericHost();
+  const std::string what = FormatA("Connection to [%s]:%d", host.empty() ? "unknown" : host, address.GetPort());
+  m_isConnected = m_socket.Connect(address, timeout);
+  if (m_isConnected) {
+    TraceDebug(kComponent, "[%u] %s established.", GetSocket(), what);
+  } else {
+    Fail(what);
+  }
+}
+
+void CTCPStream::Fail(std::string_view what) const {
+  CTLSError::SetCode(Platform::GetLastSystemError());
+  TraceConnectionFailure(kComponent, GetSocket(), what);
+}
+
+size_t CTCPStream::ReadSome(std::span<uint8_t> buffer) {
+  if (!IsValid()) return FailRead(Platform::kErrorNotConnected);
+  const std::optional<bool> isReadable = m_socket.WaitReadable(m_timeout);
+  if (isReadable == false) {
+    TraceError(kComponent, "[%u] Timeout during read.", GetSocket());
+    return FailRead(Platform::kErrorTimedOut);
+  }
+  const std::optional<size_t> count = isReadable ? m_socket.Receive(buffer) : std::nullopt;
+  if (!count) Fail("Receive");
+  m_peerClosed |= count == 0u && !buffer.empty();
+  return count.value_or(kReadFailed);
+}
+
+size_t CTCPStream::Write(std::span<const uint8_t> data) {
+  const std::optional<size_t> count = m_socket.Send(data);
+  if (!count) Fail("Send");
+  return count.value_or(0);
+}
+
+bool CTCPStream::Close() {
+  if (m_socket.IsOpen()) TraceDebug(kComponent, "[%u] Socket closed.", GetSocket());
+  if (m_socket.Close()) return true;
+  Fail("Closing socket");
+  return false;
+}
+
+bool CTCPInputStream::FillBuffer() {
+  if (HasUnreadBytes()) return true;
+  const size_t count = m_stream ? m_stream->ReadSome(m_buffer) : kReadFailed;
+  m_unread = std::span(m_buffer).first(ZeroIfFailed(count));
+  return count != kReadFailed;
+}
+
+size_t CTCPInputStream::ReadSome(std::span<uint8_t> buffer) {
+  if (!FillBuffer()) return kReadFailed;
+  const size_t count = std::min(buffer.size(), m_unread.size());
+  std::ranges::copy(m_unread.first(count), buffer.begin());
+  m_unread = m_unread.subspan(count);
+  return AdvancePosition(count);
+}
+
+size_t CTCPInputStream::Write(std::span<const uint8_t>) {
+  TraceError("TCP Input Stream", "ERROR: Writing to input stream not allowed.");
+  return 0;
+}
+
+std::optional<std::string> CTCPInputStream::ReadLine(size_t maxLength) {
+  std::string line;
+  while (line.size() < maxLength || line.ends_with('\r')) {
+    uint8_t byte = 0;
+    const size_t count = line.size() > maxLength ? 0 : ReadSome({&byte, 1});
+    if (line.ends_with('\r') && (count != 1 || byte == '\n')) return line.substr(0, line.size() - 1);
+    if (count == 0) CTLSError::SetCode(ZEB_E_STREAM_LENGTH);
+    if (count != 1) return std::nullopt;
+    line += static_cast<char>(byte);
+  }
+  return line;
+}
+
+}  // namespace ZEB

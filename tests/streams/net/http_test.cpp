@@ -1,0 +1,173 @@
+#include <gmock/gmock.h>
+
+#include "base/tls_error.h"
+#include "base/unicode.h"
+#include "platform/system_error.h"
+#include "streams/input_opener.h"
+#include "streams/memory_stream.h"
+#include "streams/net/http_client.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+#include "support/files.h"
+#include "support/server.h"
+
+namespace ZEB {
+namespace {
+
+using Support::CScriptedServer;
+using testing::HasSubstr;
+
+std::string Drain(const CStreamPtr& stream) {
+  std::vector<uint8_t> data;
+  return IsUsable(stream) && stream->ReadToEnd(data) ? Support::Text(data) : "failed";
+}
+
+TEST(Uri, ResolvesReferences) {
+  const CUri base("http://u:p@w@[::1]:81/a/b?q#f");
+  EXPECT_EQ(base.authority, (CUriAuthority{"[::1]", 81, "u:p@w"}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"../c?r", "http://[::1]:81/c?r"}, {"", "http://[::1]:81/a/b?q"}, {"//h/x", "http://h/x"}, {"ftp:y", "ftp:y"}};
+  for (const auto& [text, expected] : cases) {
+    CUri reference(text);
+    reference.Resolve(base);
+    EXPECT_EQ(reference.ComposePublic(), expected);
+  }
+  EXPECT_EQ(CUriAuthority{"1.2.3.255"}.GetHostKind(), CUriAuthority::THostKind::IPv4Address);
+  EXPECT_EQ(CUriAuthority{"1.2.3.256"}.GetHostKind(), CUriAuthority::THostKind::Name);
+}
+
+TEST(HttpMessage, ReadsOrRefusesEachKindOfBody) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"Content-Length: 2\r\n\r\nabc", "ab"},
+      {"Content-Length: 4\r\n\r\nabc", "failed"},
+      {"Content-Length: -1\r\n\r\n", "failed"},
+      {"Transfer-Encoding:\r\n chunked\r\n\r\n2;x\r\nab\r\n1\r\nc\r\n0\r\nA: b\r\n\r\n", "abc"},
+      {"Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", "failed"},
+      {"Transfer-Encoding: chunked, deflate\r\n\r\n", "failed"},
+      {"\r\nto the end", "to the end"},
+      {"A: " + std::string(100'000, ':') + "\r\n\r\n", "failed"},
+  };
+  for (const auto& [text, expected] : cases) {
+    CHttpResponse response;
+    const bool isRead = response.ReadMessage(
+        MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>("HTTP/1.1 200 \r\n" + text)), TWithBody::Yes);
+    EXPECT_EQ(isRead ? Drain(response.body) : "failed", expected) << text.substr(0, 60);
+  }
+}
+
+TEST(HttpMessage, DeflatesALongBody) {
+  const std::string body(20'000, 'x');
+  CHttpRequest written(THttpMethod::Post, CUri("HTTP://u:p@Host:80"), MakeObject<CMemoryStream>(body), "a/b");
+  written.deflateCoded = true;
+  const auto wire = MakeObject<CMemoryStream>();
+  ASSERT_TRUE(written.WriteMessage(wire, TWithBody::Yes) && wire->Reset());
+  EXPECT_THAT(Support::Text(wire->GetBytes()),
+              testing::StartsWith(
+                  "POST http://host/ HTTP/1.1\r\nContent-Type: a/b\r\nTransfer-Encoding: deflate, chunked\r\n"));
+  CHttpRequest read;
+  ASSERT_TRUE(read.ReadMessage(MakeObject<CTCPInputStream>(wire), TWithBody::Yes));
+  EXPECT_EQ(Drain(read.body), body);
+}
+
+TEST(InputOpener, FetchesWithCredentialsThatItNeverShows) {
+  const CScriptedServer server([](const auto& request) {
+    return request.head.starts_with("GET /short")    ? "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"
+           : request.head.starts_with("GET /echo?q") ? CScriptedServer::Ok(request.head)
+                                                     : "HTTP/1.1 404 No\r\n\r\n";
+  });
+  Support::CErrorCollector errors;
+  const auto open = [&](const std::string& path) {
+    return OpenInputStream(AnsiToWide("http://a:s%65cret@" + server.GetAuthority() + path), &errors);
+  };
+  EXPECT_THAT(Drain(open("/echo?q")), HasSubstr("Authorization: Basic YTpzZWNyZXQ=\r\n"));
+  for (const char* path : {"/missing", "/short", "/echo?q\r\nForged: 1"}) EXPECT_FALSE(open(path)->IsValid());
+  EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_E_HTTP_RESP, ZEB_E_TCP_RESP, ZEB_E_HTTP_REQ));
+  EXPECT_EQ(WideToAnsi(errors.Errors()[0]->GetMessage()),
+            "Server returned HTTP status code 404 for URL " + server.GetUrl("/missing") + '.');
+  EXPECT_FALSE(OpenInputStream(u"ftp://127.0.0.1/a")->IsValid());
+}
+
+TEST(HttpClient, KeepsAPasswordFromPlainConnections) {
+  CHttpResponse response;
+  response.status = 302;
+  for (const auto& [location, userInfo] :
+       {std::pair("https://h/b", "u:p"), {"http://h/b", ""}, {"https://other/b", ""}}) {
+    CUri target("https://u:p@h/a");
+    response.headers.SetHeader("Location", location);
+    ASSERT_EQ(CHttpClient::CheckResponse(response, target), CHttpClient::TOutcome::Redirected);
+    EXPECT_EQ(target.authority->userInfo, userInfo);
+  }
+}
+
+TEST(HttpClient, DistrustsTheRangesOfAnAnswer) {
+  for (const std::string answer :
+       {"bytes 0-9/9999999\r\nContent-Length: 10\r\n\r\n0123456789", "bytes 0-9/20\r\nContent-Length: 3\r\n\r\n012"}) {
+    const CScriptedServer server([&](const auto& request) {
+      return request.head.starts_with("HEAD") ? "HTTP/1.0 200 OK\r\nContent-Length: 20\r\nAccept-Ranges: bytes\r\n\r\n"
+                                              : "HTTP/1.0 206 Partial\r\nContent-Range: " + answer;
+    });
+    const CStreamPtr ranges = CHttpClient({}, 30).Get(CUri(server.GetUrl()), {}, MakeObject<CMemoryStream>(), 10);
+    ASSERT_TRUE(ranges);
+    EXPECT_EQ(Drain(ranges), "failed");
+  }
+}
+
+TEST(HttpClient, GivesUpOnASilentServer) {
+  const CScriptedServer server([](const auto&) { return ""; });
+  const auto connection = CTCPStream::Connect("127.0.0.1", CUri(server.GetUrl()).authority->port, 0);
+  uint8_t byte;
+  EXPECT_EQ(connection->ReadSome({&byte, 1}), kReadFailed);
+  EXPECT_EQ(CTLSError::Get().GetCode(), Platform::kErrorTimedOut);
+}
+
+TEST(HttpClient, SpeaksWithNginxDirectlyAndThroughAProxy) {
+  const Support::CTempDir dir;
+  const std::string port = std::to_string(Support::FindFreePort());
+  const std::string proxyPort = std::to_string(Support::FindFreePort());
+  std::string content;
+  for (int i = 0; i < 9000; ++i) content += std::to_string(i);
+  dir.Write("file", content);
+  for (const char* name : {"server", "other"}) {
+    Support::OutputOf("cd " + dir.Path() +
+                      " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=localhost " +
+                      "-addext subjectAltName=DNS:localhost,IP:127.0.0.2 -keyout " + name + ".key -out " + name +
+                      ".pem");
+  }
+  dir.Write("nginx.conf",
+            "daemon off; master_process off; pid pid; events {} http { access_log off; client_body_temp_path t;"
+            "proxy_temp_path t; fastcgi_temp_path t; uwsgi_temp_path t; scgi_temp_path t; server { root .; listen "
+            "127.0.0.1:" +
+                port + " ssl; listen 127.0.0.2:" + port +
+                " ssl; ssl_certificate server.pem; ssl_certificate_key server.key; absolute_redirect off;"
+                "location /chunked { ssi on; ssi_types *; alias file; } location /moved { return 301 /file; } location "
+                "/loop { return 302 /loop; } } }");
+  const Support::CServerProcess nginx("nginx -e /dev/null -c nginx.conf -p " + dir.Path("/"), std::stoi(port));
+  const Support::CServerProcess proxy(
+      "tinyproxy -d >/dev/null -c " +
+          dir.Write("proxy.conf", "Listen 127.0.0.1\nPort " + proxyPort + "\nTimeout 60\nBasicAuth user secret\n"),
+      std::stoi(proxyPort));
+
+  const auto get = [&](const std::string& host, const std::string& path, const char* anchor = "server.pem",
+                       std::optional<CUri> through = {}) {
+    const auto context = MakeObject<CSslContext>(TSslRole::Client);
+    EXPECT_TRUE(context->AddTrustedCertificate(Support::Bytes(dir.Read(anchor))));
+    CHttpClient client(through, 30);
+    client.SetSslContext(context);
+    return Drain(client.Get(CUri("https://" + host + ':' + port + path), {}, MakeObject<CMemoryStream>(), 4000));
+  };
+  for (const char* path : {"/file", "/chunked", "/moved"}) EXPECT_EQ(get("localhost", path), content) << path;
+  EXPECT_EQ(get("127.0.0.2", "/file"), content);
+  EXPECT_EQ(get("localhost", "/file", "server.pem", CUri("http://user:secret@127.0.0.1:" + proxyPort)), content);
+
+  EXPECT_EQ(get("localhost", "/loop"), "failed");
+  EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_REDIRECTION);
+  EXPECT_EQ(get("localhost", "/file", "server.pem", CUri("http://127.0.0.1:" + proxyPort)), "failed");
+  EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_RESP);
+  for (const auto& [host, anchor] : {std::pair("127.0.0.1", "server.pem"), {"localhost", "other.pem"}}) {
+    EXPECT_EQ(get(host, "/file", anchor), "failed");
+    EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed");
+  }
+}
+
+}  // namespace
+}  // namespace ZEB
