@@ -249,9 +249,7 @@ class CDocument {
   void UpdateEmbeddedFiles();
   void UpdateAcroForm();
   void ReleaseParts();
-  bool CloseOwnedFile();
-  void CollectNameTreeValues(const CObjectPtr& root);
-  void CollectSignatureFields(const CObjectPtr& fields);
+  bool CloseFiles();
 
   ZEB::IErrorContext* m_errorContext;
   std::unique_ptr<CFile> m_ownedFile;

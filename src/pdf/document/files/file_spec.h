@@ -12,6 +12,9 @@ namespace PDF {
 std::u16string WindowsPathToFileSpec(std::u16string_view path);
 std::u16string FileSpecToWindowsPath(std::u16string_view name);
 
+// The user mark of a file specification that an annotation holds.
+struct CAttachedFileMark;
+
 // A file specification, a string or a dictionary. Where a key is empty or missing, the first present of UF, F, DOS, Mac
 // and Unix is taken.
 class CFileSpec : public CObjectPtr {

@@ -17,10 +17,18 @@ struct CInfoMapping {
   XMP::TWellKnownNamespace schema;
   std::u16string_view property;
   TInfoKind kind;
+  // Where older producers put the value, in the basic and in the PDF schema. Empty if nowhere.
+  std::u16string_view basicAlias{};
+  std::u16string_view pdfAlias{};
 };
 
 // Title, Author, Subject, Creator, CreationDate, Keywords, ModDate and Producer.
 std::span<const CInfoMapping> GetInfoMappings();
+// Null for another key.
+const CInfoMapping* FindInfoMapping(std::string_view key);
+
+// The namespace of the Dublin Core, basic or PDF schema, which gets its usual prefix if the tree has none for it.
+const XML::CUri* UseSchema(XMP::CMeta& meta, XMP::TWellKnownNamespace schema);
 
 struct CInfoCheckOptions {
   // As in PDF/A-1: a finding is an error, and dc:creator must have exactly one item.

@@ -37,6 +37,12 @@ class CXMPEnvironment final : public ZEB::CObject {
   const XMP::CSchemaDescriptionPool* GetBuiltinSchemaPool(XMP::TSchemaSet set) { return m_schemaPools.Get(set); }
   // The schemas that a document of this PDF/A part may use without describing them.
   const XMP::CSchemaDescriptionPool& GetPredefinedSchemas(const CCompliance& compliance);
+  // A new pool of those and of the extension schemas that the tree declares.
+  ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> ReadSchemas(XMP::CMeta& meta, const CCompliance& compliance);
+  // Only PDF/A-1 keeps extension schemas from describing a predefined property anew.
+  static XMP::TParentSchemas GetParentSchemaRule(const CCompliance& compliance) {
+    return compliance.part == 1 ? XMP::TParentSchemas::eSealed : XMP::TParentSchemas::eUnsealed;
+  }
 
   ZEB::CObjectPtr<XMP::CPacket> CreatePacket();
   // Empty if the data is not XML. Test the packet with IsValid.

@@ -1,0 +1,265 @@
+#include "pdf/document/copiers/document_copier.h"
+
+#include <algorithm>
+
+#include "base/error_codes.h"
+#include "pdf/document/copiers/struct_tree_copier.h"
+#include "pdf/document/copiers/tree_copier.h"
+#include "pdf/document/metadata/metadata.h"
+#include "pdf/document/metadata/xmp_environment.h"
+#include "pdf/objects/crypt/standard_security_handler.h"
+#include "streams/buffer_stream.h"
+#include "streams/file_stream.h"
+#include "xmp/copier.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kSpecialPageKeys[] = {"CropBox", "MediaBox", "Parent", "Resources", "Rotate", "Type"};
+constexpr int kBitsPerByte = 8;
+
+// All but the passwords.
+void TakeEncryptionOf(const CFile& file, CEncryptionParameters& encryption) {
+  const auto* handler = dynamic_cast<const CStandardSecurityHandler*>(file.GetSecurityHandler());
+  encryption.permissions = handler ? handler->GetPermissions() : kNoPermissionLimits;
+  if (!handler) return;
+  encryption.keyLengthInBits = handler->GetKeyLength() * kBitsPerByte;
+  encryption.stringMethod = handler->GetStringMethodName();
+  encryption.streamMethod = handler->GetStreamMethodName();
+}
+
+}  // namespace
+
+CDocumentCopierT::CDocumentCopierT(ZEB::IErrorContext* context)
+    : m_errorContext(context),
+      m_ownInput(context),
+      m_ownOutput(context),
+      m_input(&m_ownInput),
+      m_output(&m_ownOutput) {}
+
+CDocumentCopierT::CDocumentCopierT(CDocument* input, CDocument* output)
+    : CDocumentCopierT(input ? input->GetFile() : nullptr) {
+  SetInputDocument(input);
+  SetOutputDocument(output);
+}
+
+CDocumentCopierT::~CDocumentCopierT() = default;
+
+void CDocumentCopierT::SetInputDocument(CDocument* input) {
+  m_input = input ? input : &m_ownInput;
+  ResetObjectMap();
+}
+
+void CDocumentCopierT::SetOutputDocument(CDocument* output) {
+  m_output = output ? output : &m_ownOutput;
+  ResetObjectMap();
+}
+
+void CDocumentCopierT::PrepareObjectMap() {
+  if (!std::exchange(m_objectMapReady, true)) SetFiles(m_input->GetFile(), m_output->GetFile());
+}
+
+bool CDocumentCopierT::OpenInput(const ZEB::CStreamPtr& stream, const CTextString& password) {
+  CloseInput();
+  if (!m_input->LoadParts(stream, password)) return false;
+  SetFiles(m_input->GetFile(), nullptr);
+  m_output->SetCompliance(m_input->GetComplianceCode());
+  return true;
+}
+
+void CDocumentCopierT::CloseInput() {
+  ResetObjectMap();
+  m_schemaPool = nullptr;
+  m_input->Close();
+}
+
+bool CDocumentCopierT::CopyDocument(const ZEB::CStreamPtr& target) { return CopyDocument(target, {}); }
+
+bool CDocumentCopierT::CopyDocument(const ZEB::CStreamPtr& target, CEncryptionParameters encryption) {
+  if (!m_input->IsOpen()) return false;
+  if (!encryption.stringMethod.empty() || !encryption.streamMethod.empty()) m_output->SetCompliance(ePDF16);
+  if (encryption.permissions == kPermissionsOfInput) TakeEncryptionOf(*m_input->GetFile(), encryption);
+  bool copied = m_output->Create(target, encryption, {.direct = !m_linearize, .useObjectStreams = true});
+  ResetObjectMap();
+  m_output->GetFile()->SetLinearization(m_linearize ? Linearization::On : Linearization::Off);
+  try {
+    copied = copied && CopyDocumentMetadata() && CopyPages(1, m_input->GetPageCount()) && CopyDocumentCatalog();
+  } catch (...) {
+    m_output->Close();
+    throw;
+  }
+  return m_output->Close() && copied;
+}
+
+bool CDocumentCopierT::CopyDocumentMetadata() {
+  PrepareObjectMap();
+  return CopyMetadata();
+}
+
+bool CDocumentCopierT::CopyDocumentCatalog() {
+  PrepareObjectMap();
+  return CopyDocumentParts();
+}
+
+CObjectPtr CDocumentCopierT::OnIndirect(const CObjectPtr& object) {
+  const CMappedObject mapped =
+      m_output->GetFile()->MapObject(object.GetFile(), object.GetObjNumber(), object.GetObjectStreamGroup());
+  const CObjectPtr& target = mapped.object;
+  if (mapped.isNew && !target.IsLocked()) Fill(target, [this, object, target] { CopyContent(object, target); });
+  return target;
+}
+
+// Pages.
+
+bool CDocumentCopierT::CopyPages(int first, int last) {
+  const std::optional<int> end = PrepareCopyPages(first, last);
+  if (!end) return false;
+  m_output->SetModified();
+  for (int number = first; number <= *end; ++number) {
+    if (!CopyPage(number)) return false;
+  }
+  return true;
+}
+
+std::optional<int> CDocumentCopierT::PrepareCopyPages(int first, int last) {
+  PrepareObjectMap();
+  if (m_linearize && m_output->GetComplianceCode() == ePDF20) {
+    ZEB::ReportError(m_errorContext, PDF_E_INVCOMPLIANCE);
+    return std::nullopt;
+  }
+  const int count = m_input->GetPageCount();
+  if (last < 1 || last > count) last = count;
+  if (first < 1 || first > last || !m_output->IsOpen()) return std::nullopt;
+
+  CBTree& pages = *m_input->GetPageTree();
+  CFile& output = *m_output->GetFile();
+  for (int number = first; number <= last; ++number) output.ClearMappedObject(pages.GetPage(number));
+  for (int number = first; number <= last; ++number) {
+    const CObjectPtr page = pages.GetPage(number);
+    if (page.IsIndirect()) output.MapObject(page.GetFile(), page.GetObjNumber()).object.Load();
+  }
+  return last;
+}
+
+bool CDocumentCopierT::CopyPage(int number) {
+  PrepareObjectMap();
+  const CObjectPtr source = m_input->IsOpen() ? m_input->GetPageTree()->GetPage(number) : nullptr;
+  if (!source || !m_output->IsOpen()) return false;
+  const CObjectPtr target = m_output->GetPageTree()->CreatePage(source);
+  CopyPageEntries(source, target);
+  m_output->GetPageTree()->CopyPage(target);
+  source.Unload();
+  return true;
+}
+
+void CDocumentCopierT::CopyPageEntries(const CObjectPtr& sourcePage, const CObjectPtr& targetPage) {
+  const CPage page(sourcePage);
+  for (const std::string_view key : {"CropBox", "MediaBox"}) {
+    if (const CObjectPtr box = page.GetInheritedAttribute(key)) targetPage.AddEntry(key, OnDictionaryEntry(key, box));
+  }
+  // Each page gets a dictionary of its own, so that resources can be added to it.
+  if (const CObjectPtr resources = page.GetResources().Resolve()) {
+    targetPage.AddEntry("Resources", OnDictionaryEntry("Resources", resources));
+  }
+  if (const int rotation = NormalizeRotation(page.GetRotate())) targetPage.AddEntry("Rotate", MakeInteger(rotation));
+  CopyOwnPageEntries(sourcePage, targetPage);
+}
+
+void CDocumentCopierT::CopyOwnPageEntries(const CObjectPtr& sourcePage, const CObjectPtr& targetPage) {
+  for (const auto& [key, value] : sourcePage.Entries()) {
+    if (std::ranges::count(kSpecialPageKeys, key) == 0) targetPage.AddEntry(key, OnDictionaryEntry(key, value));
+  }
+}
+
+// The catalog.
+
+bool CDocumentCopierT::CopyDocumentParts() {
+  PrepareObjectMap();
+  const CObjectPtr& source = m_input->GetCatalog();
+  const CObjectPtr& target = m_output->GetCatalog();
+  if (!target) return true;
+  for (const auto& [key, value] : source.Entries()) {
+    if (key == "StructTreeRoot") {
+      target.AddEntry(key, CStructTreeCopier(GetSource(), GetDestination()).CopyRoot(value));
+    } else if (key != "Outlines" && key != "Metadata" && key != "Type" && key != "Pages") {
+      target.AddEntry(key, OnDictionaryEntry(key, value));
+    }
+  }
+  if (const CObjectPtr outlines = source["Outlines"]) {
+    target.AddEntry("Outlines", CTreeCopier(GetSource(), GetDestination()).CopyRoot(outlines));
+  }
+  return true;
+}
+
+// Metadata.
+
+void CDocumentCopierT::SetInfoEntry(std::u16string_view key, std::u16string_view value) { m_infoEntries[key] = value; }
+
+const std::u16string* CDocumentCopierT::GetInfoEntry(std::u16string_view key) const { return m_infoEntries.Find(key); }
+
+// The bytes are kept, not the packet: each copy changes its packet, and closing the input ends its environment.
+bool CDocumentCopierT::SetMetadataStream(const ZEB::CStreamPtr& stream) {
+  std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(stream);
+  if (!bytes || bytes->empty()) return false;
+  m_replacementMetadata = ZEB::MakeObject<ZEB::CBufferStream>(std::move(*bytes));
+  if (!ZEB::IsUsable(m_input->GetXMPEnvironment().ReadPacket(m_replacementMetadata))) m_replacementMetadata = nullptr;
+  return HasReplacementMetadata();
+}
+
+bool CDocumentCopierT::SetMetadata(std::u16string_view path) {
+  return !path.empty() &&
+         SetMetadataStream(ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, m_output->GetFile()));
+}
+
+ZEB::CObjectPtr<CMetadata> CDocumentCopierT::GetSourceMetadata() {
+  if (!m_replacementMetadata) return &m_input->GetMetadata();
+  CXMPEnvironment& environment = m_input->GetXMPEnvironment();
+  // What reading has to report was reported when the packet was set.
+  const auto packet = XMP::CPacket::Read(m_replacementMetadata, {}, &environment.GetUriPool(), nullptr).packet;
+  if (packet) packet->SetParentContext(&environment.GetErrorContext());
+  return ZEB::MakeObject<CMetadata>(*m_input, m_input->GetFile()->GetInfo(), packet);
+}
+
+CObjectPtr CDocumentCopierT::CopyInfo(CMetadata& source) {
+  const CObjectPtr info = m_output->GetFile()->CreateIndirectObject();
+  const CObjectPtr entries = source.GetInfo() ? Traverse(source.GetInfo().Resolve()) : nullptr;
+  info.SetValueObject(entries ? entries : MakeDictionary());
+  return info;
+}
+
+// The identification of the output comes from its compliance alone.
+ZEB::CObjectPtr<XMP::CPacket> CDocumentCopierT::CopyXMP(CMetadata& source) {
+  const bool isPdfA = m_output->GetPDFAIdentification().isPdfA;
+  const XMP::CPacket* sourcePacket = source.GetXMP(isPdfA ? TIfMissing::Create : TIfMissing::Skip);
+  if (!sourcePacket) return nullptr;
+  CXMPEnvironment& environment = m_output->GetXMPEnvironment();
+  const auto packet = environment.CreatePacket();
+  XMP::CMeta* meta =
+      packet->SetMeta(XMP::CCopier().Copy(*sourcePacket->GetMeta(), packet.Get(), &environment.GetUriPool()));
+  const XML::CUri* identification = meta->GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId);
+  meta->RemoveProperty(identification, u"part");
+  meta->RemoveProperty(identification, u"conformance");
+  return packet;
+}
+
+bool CDocumentCopierT::CopyMetadata() {
+  PrepareObjectMap();
+  const ZEB::CObjectPtr<CMetadata> source = GetSourceMetadata();
+  // Saving the output supplies these anew.
+  source->SetModDate(std::nullopt);
+  source->SetProducer(std::nullopt);
+  source->RepairXMP();
+
+  const CObjectPtr info = CopyInfo(*source);
+  const auto metadata = ZEB::MakeObject<CMetadata>(*m_output, info, CopyXMP(*source));
+  metadata->RepairXMP();
+  if (const CCompliance& compliance = m_output->GetPDFAIdentification(); compliance.level >= ConformanceLevel::U) {
+    XMP::CMeta& meta = *metadata->GetXMP(TIfMissing::Create)->GetMeta();
+    m_schemaPool = m_output->GetXMPEnvironment().ReadSchemas(meta, compliance);
+  }
+  for (const auto& [key, value] : m_infoEntries) metadata->SetInfoEntry(key, value);
+  m_output->SetMetadata(metadata);
+  return true;
+}
+
+}  // namespace PDF

@@ -1,0 +1,89 @@
+#include <algorithm>
+
+#include "base/error_codes.h"
+#include "base/tls_error.h"
+#include "base/trace.h"
+#include "pdf/document/document.h"
+#include "pdf/document/files/embedded_file.h"
+#include "pdf/document/files/invoice.h"
+#include "pdf/document/metadata/metadata.h"
+#include "pdf/document/metadata/xmp_environment.h"
+#include "pdf/document/trace_components.h"
+#include "xmp/namespaces.h"
+#include "xmp/schema/extension_generator.h"
+
+namespace PDF {
+namespace {
+
+bool Fail(std::string_view reason) {
+  ZEB::CTLSError::Set(ZEB::CError(PDF_E_INVOICEXML, {{"reason", reason}}));
+  return false;
+}
+
+bool TraceAndFail(std::string_view trace, std::string_view reason) {
+  ZEB::TraceError(kInvoiceComponent, trace);
+  return Fail(reason);
+}
+
+void DescribeFile(CEmbeddedFile& file, uint32_t kind, std::string_view relationship) {
+  file.SetFileName(GetInvoiceFileName(kind));
+  file.SetSubtype("text/xml");
+  file.SetAssociate(kAssociateDocument);
+  file.SetAFRelationship(relationship.empty() ? GetInvoiceAFRelationship(kind) : relationship);
+  file.SetDescription(GetInvoiceDescription(kind));
+}
+
+bool DeclaresSchema(const XMP::CMeta& meta, std::u16string_view ns) {
+  const auto* schemas =
+      dynamic_cast<const XMP::CArray*>(meta.FindProperty(meta.GetNamespace(XMP::NS::kPdfaExtension), u"schemas"));
+  return schemas && std::ranges::any_of(schemas->GetItems(), [&](const XMP::CNodePtr& item) {
+           const auto* schema = dynamic_cast<const XMP::CStructure*>(item.Get());
+           return schema && schema->FindText(meta.GetNamespace(XMP::NS::kPdfaSchema), u"namespaceURI") == ns;
+         });
+}
+
+void Announce(XMP::CMeta& meta, CXMPEnvironment& environment, uint32_t kind, std::u16string_view guidelineId) {
+  const XML::CUri* ns = meta.GetNamespace(GetInvoiceSchemaNamespace(kind));
+  meta.SetPrefix(ns, GetInvoiceSchemaPrefix(kind));
+  meta.SetSimpleProperty(ns, u"DocumentType", u"INVOICE");
+  meta.SetSimpleProperty(ns, u"DocumentFileName", GetInvoiceFileName(kind));
+  meta.SetSimpleProperty(ns, u"Version", GetInvoiceVersion(kind, guidelineId));
+  meta.SetSimpleProperty(ns, u"ConformanceLevel", GetInvoiceConformanceLevel(kind));
+  if (!DeclaresSchema(meta, GetInvoiceSchemaNamespace(kind))) {
+    XMP::CSchemaXMPGenerator().Generate(GetInvoiceSchemaPool(kind, environment)->GetSchemaMap(), meta);
+  }
+}
+
+}  // namespace
+
+bool CDocument::EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::string_view relationship) {
+  ZEB::CTLSError::SetCode(0);
+  if (!file) return false;
+  if (GetPDFAIdentification().part != 3) {
+    ZEB::TraceError(kInvoiceComponent, "Unsupported compliance 0x%x.", static_cast<int>(GetComplianceCode()));
+    return Fail("XML invoices are only supported with PDF/A-3");
+  }
+  const CDetectedInvoice invoice = DetectInvoiceKind(*file, GetXMPEnvironment(), m_errorContext);
+  if (invoice.kinds == 0) return TraceAndFail("The XML is not a valid invoice.", "The XML is not a valid invoice");
+  if ((invoice.kinds & allowedKinds) == 0) {
+    constexpr std::string_view kConflict =
+        "The chosen invoice type and/or profile conflicts with the information in the XML.";
+    return TraceAndFail(kConflict, kConflict);
+  }
+  const uint32_t kind = SelectInvoiceKind(invoice.kinds & allowedKinds);
+  if (kind == 0) {
+    return TraceAndFail("Unable to automatically determine the XML invoice type and/or profile.",
+                        "Unable to determine the XML invoice type and/or profile");
+  }
+
+  DescribeFile(*file, kind, relationship);
+  if (!AddAssociatedFile(file)) return Fail("Unable to create associated file");
+  XMP::CPacket* packet = GetMetadata().GetXMP(TIfMissing::Create);
+  if (!ZEB::IsUsable(packet)) return Fail("Unable to create XMP metadata");
+  GetMetadata().SetModified();
+  Announce(*packet->GetMeta(), GetXMPEnvironment(), kind, invoice.guidelineId);
+  ZEB::CTLSError::SetCode(0);
+  return true;
+}
+
+}  // namespace PDF

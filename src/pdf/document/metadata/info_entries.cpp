@@ -1,0 +1,123 @@
+#include "pdf/document/metadata/info_entries.h"
+
+#include <algorithm>
+
+#include "base/error_codes.h"
+
+namespace PDF {
+namespace {
+
+using enum XMP::TWellKnownNamespace;
+using ZEB::TDateField;
+
+constexpr CInfoMapping kMappings[] = {
+    {"Title", eDublinCore, u"title", TInfoKind::LanguageAlternative, u"Title", u"Title"},
+    {"Author", eDublinCore, u"creator", TInfoKind::OrderedArray, u"Author", u"Author"},
+    {"Subject", eDublinCore, u"description", TInfoKind::LanguageAlternative, u"Description", u"Subject"},
+    {"Creator", eBasic, u"CreatorTool", TInfoKind::Text, {}, u"Creator"},
+    {"CreationDate", eBasic, u"CreateDate", TInfoKind::Date, {}, u"CreationDate"},
+    {"Keywords", ePdf, u"Keywords", TInfoKind::Text},
+    {"ModDate", eBasic, u"ModifyDate", TInfoKind::Date, {}, u"ModDate"},
+    {"Producer", ePdf, u"Producer", TInfoKind::Text},
+};
+
+constexpr ZEB::TDateFields kZoneFields = {TDateField::ZoneHours, TDateField::ZoneMinutes};
+constexpr ZEB::TDateFields kStatedFields = ZEB::kAllDateFields.Without(TDateField::Weekday);
+
+enum class TMatch { Equal, Different, DifferentFields };
+
+std::u16string_view GetUsualPrefix(XMP::TWellKnownNamespace schema) {
+  return schema == eDublinCore ? u"dc" : schema == eBasic ? u"xmp" : u"pdf";
+}
+
+std::optional<std::u16string_view> GetComparedText(const XMP::CNode& property, TInfoKind kind,
+                                                   const CInfoCheckOptions& options) {
+  const auto* alternatives = dynamic_cast<const XMP::CAlt*>(&property);
+  if (alternatives && kind == TInfoKind::LanguageAlternative) return alternatives->GetLangValue(XMP::kDefaultLanguage);
+  const auto* sequence = dynamic_cast<const XMP::CSeq*>(&property);
+  if (!sequence || kind != TInfoKind::OrderedArray) return property.GetText();
+  const XMP::CNode* first = sequence->GetAt(0);
+  return first && (!options.part1 || sequence->GetSize() == 1) ? first->GetText() : std::nullopt;
+}
+
+TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, const CInfoCheckOptions& options) {
+  const ZEB::CDate infoDate = ParseDateOrClear(infoText, ZEB::TDateForm::Pdf);
+  const ZEB::CDate xmpDate = ParseDateOrClear(xmpText, ZEB::TDateForm::Xmp);
+  const auto differing = ZEB::TDateFields::FromBits(infoDate.fields.GetBits() ^ xmpDate.fields.GetBits());
+  if (infoDate.ToFileTime() != xmpDate.ToFileTime() || differing.HasAny(kZoneFields)) return TMatch::Different;
+  return options.strictDates && differing.HasAny(kStatedFields) ? TMatch::DifferentFields : TMatch::Equal;
+}
+
+TMatch Compare(std::u16string_view infoText, const XMP::CNode& property, TInfoKind kind,
+               const CInfoCheckOptions& options) {
+  const std::optional<std::u16string_view> xmpText = GetComparedText(property, kind, options);
+  if (xmpText && kind == TInfoKind::Date) return CompareDates(infoText, *xmpText, options);
+  return xmpText == infoText ? TMatch::Equal : TMatch::Different;
+}
+
+// Takes the next keyword, which may be empty, off the front of the text.
+std::u16string_view TakeKeyword(std::u16string_view& text) {
+  text.remove_prefix(std::min(text.find_first_not_of(u' '), text.size()));
+  const bool isQuoted = text.starts_with(u'"');
+  if (isQuoted) text.remove_prefix(1);
+  const auto endsAt = [&](size_t index) {
+    if (isQuoted) return text[index] == u'"';
+    return std::u16string_view(u"\t\n\r,;").find(text[index]) != text.npos || text.substr(index, 2) == u"  ";
+  };
+  size_t length = 0;
+  while (length < text.size() && !endsAt(length)) ++length;
+  std::u16string_view keyword = text.substr(0, length);
+  text.remove_prefix(std::min(length + 1, text.size()));
+  if (!isQuoted && keyword.ends_with(u' ')) keyword.remove_suffix(1);
+  return keyword;
+}
+
+}  // namespace
+
+std::span<const CInfoMapping> GetInfoMappings() { return kMappings; }
+
+const CInfoMapping* FindInfoMapping(std::string_view key) {
+  const auto found = std::ranges::find(kMappings, key, &CInfoMapping::key);
+  return found == std::end(kMappings) ? nullptr : found;
+}
+
+const XML::CUri* UseSchema(XMP::CMeta& meta, XMP::TWellKnownNamespace schema) {
+  const XML::CUri* ns = meta.GetWellKnownNamespace(schema);
+  meta.SetPrefixIfMissing(ns, GetUsualPrefix(schema));
+  return ns;
+}
+
+bool CheckInfoEntry(ZEB::IErrorContext* context, const CObjectPtr& info, const CInfoMapping& mapping,
+                    const XMP::CMeta* meta, const CInfoCheckOptions& options) {
+  const CObjectPtr value = info[mapping.key];
+  if (!value.IsString()) return true;
+  const XML::CUri* ns = meta ? meta->GetWellKnownNamespace(mapping.schema) : nullptr;
+  const auto report = [&](uint32_t errorCode, uint32_t noteCode) {
+    const std::u16string_view prefix = meta ? meta->GetPrefix(ns) : std::u16string_view();
+    ZEB::ReportError(context, options.part1 ? errorCode : noteCode,
+                     {{"prefix", prefix.empty() ? GetUsualPrefix(mapping.schema) : prefix},
+                      {"propname", mapping.property},
+                      {"infoentry", mapping.key}});
+    return false;
+  };
+  const XMP::CNode* property = meta ? meta->FindProperty(ns, mapping.property) : nullptr;
+  if (!property) return report(PDF_E_INFOXMPMISS, PDF_I_INFOXMPMISS);
+  const TMatch match = Compare(value.GetText(), *property, mapping.kind, options);
+  if (match == TMatch::Equal) return true;
+  return report(match == TMatch::Different ? PDF_E_INFOXMPNSYNC : SVAL_E_INFOXMPNSYNC, PDF_I_INFOXMPNSYNC);
+}
+
+void SplitKeywords(std::u16string_view text, XMP::CMeta& meta, XMP::CArray& keywords) {
+  while (!text.empty()) {
+    if (const std::u16string_view keyword = TakeKeyword(text); !keyword.empty()) {
+      keywords.Append(meta.CreateLiteral(keyword));
+    }
+  }
+}
+
+ZEB::CDate ParseDateOrClear(std::u16string_view text, ZEB::TDateForm form) {
+  ZEB::CDate date;
+  return date.ParseW(text, form) ? date : ZEB::CDate();
+}
+
+}  // namespace PDF

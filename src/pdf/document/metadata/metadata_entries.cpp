@@ -1,0 +1,262 @@
+#include <algorithm>
+
+#include "base/error_codes.h"
+#include "base/unicode.h"
+#include "pdf/document/metadata/info_entries.h"
+#include "pdf/document/metadata/metadata.h"
+#include "pdf/objects/conversions.h"
+#include "xmp/packet.h"
+
+namespace PDF {
+namespace {
+
+using enum XMP::TWellKnownNamespace;
+using TText = CMetadata::TText;
+
+// XML cannot carry them.
+std::u16string BlankControlCharacters(std::u16string text) {
+  std::ranges::replace_if(
+      text, [](char16_t c) { return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r'; }, u' ');
+  return text;
+}
+
+XMP::CNode* FindProperty(const XMP::CMeta* meta, XMP::TWellKnownNamespace schema, std::u16string_view name) {
+  return meta ? meta->FindProperty(meta->GetWellKnownNamespace(schema), name) : nullptr;
+}
+
+void RemoveProperty(XMP::CMeta& meta, XMP::TWellKnownNamespace schema, std::u16string_view name) {
+  if (!name.empty()) meta.RemoveProperty(meta.GetWellKnownNamespace(schema), name);
+}
+
+XMP::CNodePtr CreateTextNode(XMP::CMeta& meta, TInfoKind kind, std::u16string_view text) {
+  if (kind == TInfoKind::Text) return meta.CreateLiteral(text);
+  const bool hasLanguage = kind == TInfoKind::LanguageAlternative;
+  const auto array = meta.CreateArray(hasLanguage ? XMP::TArrayKind::eAlt : XMP::TArrayKind::eSeq);
+  array->Append(meta.CreateLiteral(text, hasLanguage ? XMP::kDefaultLanguage : u""));
+  return array;
+}
+
+// Null if the Info value says nothing.
+XMP::CNodePtr CreateNodeFromInfo(XMP::CMeta& meta, TInfoKind kind, const CObjectPtr& value) {
+  const std::u16string text = value.GetText();
+  if (text.empty()) return nullptr;
+  if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, BlankControlCharacters(text));
+  const ZEB::CDate date = ReadDate(value);
+  return date.IsSet() ? meta.CreateLiteral(date) : nullptr;
+}
+
+// A null node removes the property. Its aliases go in either case.
+void ReplaceProperty(XMP::CMeta& meta, const CInfoMapping& mapping, XMP::CNodePtr node) {
+  if (node) {
+    meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
+  } else {
+    RemoveProperty(meta, mapping.schema, mapping.property);
+  }
+  RemoveProperty(meta, eBasic, mapping.basicAlias);
+  RemoveProperty(meta, ePdf, mapping.pdfAlias);
+}
+
+void SetSingleKeywords(XMP::CMeta& meta, std::u16string_view keywords) {
+  const auto bag = meta.CreateBag();
+  SplitKeywords(keywords, meta, *bag);
+  meta.SetProperty(UseSchema(meta, eDublinCore), u"subject", bag);
+}
+
+// Makes the first alternative the default one if none is.
+TText GetDefaultAlternative(XMP::CAlt& alternatives) {
+  const XMP::CNode* first = alternatives.GetAt(0);
+  if (first && first->GetText() && !alternatives.FindByLanguage(XMP::kDefaultLanguage)) {
+    const auto item = alternatives.GetMeta().CreateLiteral(*first->GetText(), XMP::kDefaultLanguage);
+    if (static_cast<const XMP::CLiteral*>(first)->GetLanguage().empty()) {
+      alternatives.SetAt(0, item);
+    } else {
+      alternatives.InsertAt(0, item);
+    }
+  }
+  return alternatives.GetLangValue(XMP::kDefaultLanguage);
+}
+
+TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
+  if (kind == TInfoKind::LanguageAlternative) {
+    auto* alternatives = dynamic_cast<XMP::CAlt*>(&property);
+    return alternatives ? GetDefaultAlternative(*alternatives) : std::nullopt;
+  }
+  if (kind == TInfoKind::OrderedArray) {
+    const auto* sequence = dynamic_cast<const XMP::CSeq*>(&property);
+    return sequence && sequence->GetAt(0) ? sequence->GetAt(0)->GetText() : std::nullopt;
+  }
+  return property.GetText();
+}
+
+// A null value deletes the entry.
+void StoreEntry(const CObjectPtr& info, std::string_view key, CObjectPtr value) {
+  if (value) {
+    info.AddEntry(key, std::move(value));
+  } else if (info.Has(key)) {
+    info.DeleteEntry(key);
+  }
+}
+
+std::optional<ZEB::CDate> ParseDate(TText text, ZEB::TDateForm form) {
+  ZEB::CDate date;
+  if (!text || text->empty() || !date.ParseW(*text, form)) return std::nullopt;
+  return date;
+}
+
+std::optional<bool> ParseBoolean(TText text) {
+  if (text != u"True" && text != u"False") return std::nullopt;
+  return text == u"True";
+}
+
+}  // namespace
+
+void CMetadata::SyncInfoAndXMP() {
+  XMP::CMeta* meta = GetMeta();
+  if (!m_info || !meta) return;
+  SetModified();
+  for (const CInfoMapping& mapping : GetInfoMappings()) SyncEntry(mapping);
+  if (const std::optional<bool> trapped = GetTrapped()) SetTrapped(trapped);
+  const XMP::CNode* keywords = FindProperty(meta, ePdf, u"Keywords");
+  if (keywords && !keywords->GetText().value_or(u"").empty() && !FindProperty(meta, eDublinCore, u"subject")) {
+    SetSingleKeywords(*meta, *keywords->GetText());
+  }
+  for (const XMP::TWellKnownNamespace schema : {eBasic, ePdf, eDublinCore}) UseSchema(*meta, schema);
+}
+
+void CMetadata::SyncEntry(const CInfoMapping& mapping) {
+  XMP::CMeta& meta = *GetMeta();
+  XMP::CNode* property = FindProperty(&meta, mapping.schema, mapping.property);
+  if (!property) {
+    if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, m_info[mapping.key])) {
+      property = meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
+    }
+  }
+  StoreEntry(m_info, mapping.key, nullptr);
+  if (!property) return;
+  if (mapping.kind != TInfoKind::Date) {
+    const std::u16string_view text = IsInfoDeprecated() ? u"" : GetInfoText(*property, mapping.kind).value_or(u"");
+    if (!text.empty()) m_info.AddEntry(mapping.key, MakeTextString(text));
+  } else if (const std::optional<ZEB::CDate> date = property->GetDate()) {
+    m_info.AddEntry(mapping.key, MakeDateString(*date));
+  } else {
+    property->ReportError(XMP_W_SREP_RM, {{"cause", "because it is invalid"}});
+    RemoveProperty(meta, mapping.schema, mapping.property);
+  }
+}
+
+XMP::CMeta* CMetadata::GetMetaForSetter(TSetterMode mode) {
+  SetModified();
+  return GetMeta(mode.Has(TSetterFlag::CreateXMP) || NeedsXMP() || GetCompliance().code == ePDFUnk);
+}
+
+CObjectPtr CMetadata::GetInfoForSetter(bool hasValue, TSetterMode mode) {
+  const bool create = hasValue && (mode.Has(TSetterFlag::ForceInfo) || !m_packet);
+  return GetInfo(create ? TIfMissing::Create : TIfMissing::Skip);
+}
+
+void CMetadata::SetText(std::string_view key, TText value, TSetterMode mode) {
+  const CInfoMapping& mapping = *FindInfoMapping(key);
+  // Both sides get the same text, so that they compare equal.
+  const std::u16string text = BlankControlCharacters(std::u16string(value.value_or(u"")));
+  if (XMP::CMeta* meta = GetMetaForSetter(mode)) {
+    ReplaceProperty(*meta, mapping, value ? CreateTextNode(*meta, mapping.kind, text) : nullptr);
+    if (key == "Keywords") value ? SetSingleKeywords(*meta, text) : RemoveProperty(*meta, eDublinCore, u"subject");
+  }
+  const bool isForced = mode.Has(TSetterFlag::ForceInfo) && key != "Author";
+  const bool isListed = value && (isForced || !IsInfoDeprecated());
+  StoreEntry(GetInfoForSetter(value.has_value(), mode), key, isListed ? MakeTextString(text) : nullptr);
+}
+
+void CMetadata::SetDate(std::string_view key, const std::optional<ZEB::CDate>& value, TSetterMode mode) {
+  if (XMP::CMeta* meta = GetMetaForSetter(mode)) {
+    ReplaceProperty(*meta, *FindInfoMapping(key), value ? meta->CreateLiteral(*value) : nullptr);
+  }
+  StoreEntry(GetInfoForSetter(value.has_value(), mode), key, value ? MakeDateString(*value) : nullptr);
+}
+
+void CMetadata::SetTitle(TText value, TSetterMode mode) { SetText("Title", value, mode); }
+void CMetadata::SetAuthor(TText value, TSetterMode mode) { SetText("Author", value, mode); }
+void CMetadata::SetSubject(TText value, TSetterMode mode) { SetText("Subject", value, mode); }
+void CMetadata::SetCreator(TText value, TSetterMode mode) { SetText("Creator", value, mode); }
+void CMetadata::SetProducer(TText value, TSetterMode mode) { SetText("Producer", value, mode); }
+void CMetadata::SetKeywords(TText value, TSetterMode mode) { SetText("Keywords", value, mode); }
+
+void CMetadata::SetCreationDate(const std::optional<ZEB::CDate>& value, TSetterMode mode) {
+  SetDate("CreationDate", value, mode);
+}
+
+void CMetadata::SetModDate(const std::optional<ZEB::CDate>& value, TSetterMode mode) {
+  SetDate("ModDate", value, mode);
+}
+
+// The schemas that PDF/A predefines have no pdf:Trapped, so there the value lives in Info alone.
+void CMetadata::SetTrapped(std::optional<bool> value, TSetterMode mode) {
+  SetModified();
+  const bool isPdfA = GetCompliance().isPdfA;
+  if (XMP::CMeta* meta =
+          GetMeta(mode.Has(TSetterFlag::CreateXMP) || IsInfoDeprecated() || GetCompliance().code == ePDFUnk)) {
+    if (value && !isPdfA) {
+      meta->SetProperty(UseSchema(*meta, ePdf), u"Trapped", meta->CreateLiteral(*value));
+    } else {
+      RemoveProperty(*meta, ePdf, u"Trapped");
+    }
+  }
+  if (isPdfA) mode.Set(TSetterFlag::ForceInfo);
+  const bool isListed = value && (mode.Has(TSetterFlag::ForceInfo) || !IsInfoDeprecated());
+  StoreEntry(GetInfoForSetter(value.has_value(), mode), "Trapped",
+             isListed ? MakeName(*value ? "True" : "False") : nullptr);
+}
+
+bool CMetadata::SetInfoEntry(std::u16string_view wideKey, TText value) {
+  SetModified();
+  const std::string key = ZEB::WideToAnsi(wideKey);
+  const CInfoMapping* mapping = FindInfoMapping(key);
+  if (key == "Trapped") {
+    const std::optional<bool> trapped = ParseBoolean(value);
+    if (!trapped && value && value != u"Unknown") return false;
+    SetTrapped(trapped, TSetterFlag::ForceInfo);
+  } else if (!mapping) {
+    GetInfo(TIfMissing::Create).AddEntry(key, MakeTextString(value.value_or(u"")));
+  } else if (mapping->kind == TInfoKind::Date) {
+    const std::optional<ZEB::CDate> date = ParseDate(value, ZEB::TDateForm::Pdf);
+    if (value && !date) return false;
+    SetDate(key, date, TSetterFlag::ForceInfo);
+  } else {
+    SetText(key, value, TSetterFlag::ForceInfo);
+  }
+  return true;
+}
+
+// ISO 19005-2, 6.6.3: from PDF/A-2 on a reader ignores Info.
+CObjectPtr CMetadata::GetFallbackEntry(std::string_view key) const {
+  return GetCompliance().part < 2 ? m_info[key] : nullptr;
+}
+
+std::optional<ZEB::CDate> CMetadata::GetDate(std::string_view key) const {
+  const CInfoMapping& mapping = *FindInfoMapping(key);
+  const XMP::CNode* property = FindProperty(GetMeta(), mapping.schema, mapping.property);
+  if (!property && !GetCompliance().isPdfA) property = FindProperty(GetMeta(), ePdf, mapping.pdfAlias);
+  if (property) return ParseDate(property->GetText(), ZEB::TDateForm::Xmp);
+  return ParseDate(GetFallbackEntry(key).GetText(), ZEB::TDateForm::Pdf);
+}
+
+std::optional<ZEB::CDate> CMetadata::GetCreationDate() const { return GetDate("CreationDate"); }
+
+std::optional<ZEB::CDate> CMetadata::GetModDate() const { return GetDate("ModDate"); }
+
+std::optional<std::u16string> CMetadata::GetProducer() const {
+  if (const XMP::CNode* property = FindProperty(GetMeta(), ePdf, u"Producer")) {
+    return std::optional<std::u16string>(property->GetText());
+  }
+  std::u16string text = GetFallbackEntry("Producer").GetText();
+  return text.empty() ? std::nullopt : std::optional(std::move(text));
+}
+
+std::optional<bool> CMetadata::GetTrapped() const {
+  if (const XMP::CNode* property = FindProperty(GetMeta(), ePdf, u"Trapped")) {
+    if (const std::optional<bool> trapped = ParseBoolean(property->GetText())) return trapped;
+  }
+  return ParseBoolean(ZEB::Latin1ToWide(GetFallbackEntry("Trapped").GetName()));
+}
+
+}  // namespace PDF

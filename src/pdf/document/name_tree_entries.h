@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+struct CNameTreeEntry {
+  CTextString name;
+  CObjectPtr value;
+};
+
+// All entries of a name tree in their order. A node that is met again is skipped.
+std::vector<CNameTreeEntry> GetNameTreeEntries(const CObjectPtr& root);
+
+}  // namespace PDF

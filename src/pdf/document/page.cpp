@@ -1,0 +1,144 @@
+#include "pdf/document/page.h"
+
+#include <algorithm>
+
+#include "base/walk_guards.h"
+#include "pdf/document/document.h"
+#include "pdf/objects/conversions.h"
+#include "streams/compound_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kRectSize = 4;
+// A line end, unlike a blank, also ends a comment at the end of a stream.
+constexpr std::string_view kContentSeparator = "\n";
+
+std::optional<CRect> ReadBox(const CObjectPtr& box) {
+  if (!box.IsArray() || box.GetSize() != kRectSize) return std::nullopt;
+  return ReadRect(box);
+}
+
+CRect Translate(const CRect& rect, double dx, double dy) {
+  return {rect.x1 + dx, rect.y1 + dy, rect.x2 + dx, rect.y2 + dy};
+}
+
+class CContentJoiner {
+ public:
+  ZEB::CStreamPtr Join(const CObjectPtr& contents) {
+    Append(contents);
+    return m_joined;
+  }
+
+ private:
+  void Append(const CObjectPtr& contents) {
+    if (contents.IsStream()) m_joined->Append(contents.GetDecodedStream());
+    if (!contents.IsArray()) return;
+    const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
+    if (!depth || !m_visited.Visit(contents)) return;
+    for (const CObjectPtr& element : contents.Elements()) Append(element);
+  }
+
+  ZEB::CObjectPtr<ZEB::CCompoundStream> m_joined = ZEB::MakeObject<ZEB::CCompoundStream>(kContentSeparator);
+  ZEB::CVisitedSet<CObjectPtr> m_visited;
+  int m_depth = 0;
+};
+
+}  // namespace
+
+CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key) {
+  CObjectPtr node = page;
+  for (int level = 0; level <= ZEB::kMaxWalkDepth && node.IsDictionary(); ++level, node = node["Parent"]) {
+    if (CObjectPtr value = node[key]; !value.IsNull()) return value;
+  }
+  return {};
+}
+
+ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents) {
+  if (contents.IsArray()) return CContentJoiner().Join(contents);
+  return contents.IsStream() ? contents.GetDecodedStream() : nullptr;
+}
+
+CRect CPage::GetMediaBox() const { return ReadBox(GetInheritedAttribute("MediaBox")).value_or(GetDefaultMediaBox()); }
+
+CRect CPage::GetCropBox() const {
+  CRect box = GetMediaBox();
+  if (const std::optional<CRect> crop = ReadBox(GetInheritedAttribute("CropBox"))) {
+    box.x1 = std::max(box.x1, crop->x1);
+    box.y1 = std::max(box.y1, crop->y1);
+    box.x2 = std::min(box.x2, crop->x2);
+    box.y2 = std::min(box.y2, crop->y2);
+  }
+  return box;
+}
+
+const ZEB::CStreamPtr& CPage::GetContents() const {
+  if (!m_contents) m_contents = GetPageContentStream(GetContentsObject());
+  return m_contents;
+}
+
+CPage_new::~CPage_new() {
+  const int number = m_object.GetObjNumber();
+  if (m_document && m_document->FindCachedObject(number) == this) m_document->UncacheObject(number);
+}
+
+bool CPage_new::Load(const CObjectPtr& dictionary, CDocument* document) {
+  if (!CDocumentObject::Load(dictionary)) return false;
+  if (document) m_document = document;
+  if (m_document) m_document->CacheObject(dictionary.GetObjNumber(), this);
+  m_annotationArray = dictionary["Annots"];
+  m_annotations.clear();
+  m_annotationsLoaded = false;
+  dictionary.SetUserData<CDocument>(document);
+  SetModified(false);
+  return true;
+}
+
+CObjectPtr CPage_new::Save(CDocument* document) {
+  if (m_object && !IsModified()) return m_object;
+  if (document) m_document = document;
+  if (m_annotationArray.IsArray() && m_annotationArray.GetSize() > 0) {
+    m_object.AddEntry("Annots", m_annotationArray);
+  } else {
+    m_object.DeleteEntry("Annots");
+  }
+  SetModified(false);
+  return m_object;
+}
+
+void CPage_new::DetachFromDocument() {
+  m_document = nullptr;
+  if (m_object.GetUserData<CDocument>()) m_object.ClearUserData();
+}
+
+std::optional<CRect> RotateRect(const CRect& frame, const CRect& rect, int degrees) {
+  switch (NormalizeRotation(degrees)) {
+    case 0:
+      return CRect(rect.x1, rect.y1, rect.x2, rect.y2);
+    case 90:
+      return CRect(rect.y1, frame.x2 - rect.x2, rect.y2, frame.x2 - rect.x1);
+    case 180:
+      return CRect(frame.x2 - rect.x2, frame.y2 - rect.y2, frame.x2 - rect.x1, frame.y2 - rect.y1);
+    case 270:
+      return CRect(frame.y2 - rect.y2, rect.x1, frame.y2 - rect.y1, rect.x2);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<CRect> TransformRect(const CPage& page, const CRect& rect, TPageSpace target,
+                                   const std::optional<CRect>& box, int extraRotation) {
+  const CRect bounds = box ? *box : page.GetCropBox();
+  const double width = bounds.GetWidth();
+  const double height = bounds.GetHeight();
+  const int rotation = NormalizeRotation(page.GetRotate()) + NormalizeRotation(extraRotation);
+  if (target == TPageSpace::Displayed) {
+    return RotateRect({0, 0, width, height}, Translate(rect, -bounds.x1, -bounds.y1), rotation);
+  }
+  const CRect displayedFrame = rotation % 180 == 0 ? CRect(0, 0, width, height) : CRect(0, 0, height, width);
+  const std::optional<CRect> upright = RotateRect(displayedFrame, rect, -rotation);
+  if (!upright) return std::nullopt;
+  return Translate(*upright, bounds.x1, bounds.y1);
+}
+
+}  // namespace PDF

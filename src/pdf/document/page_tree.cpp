@@ -1,0 +1,223 @@
+#include "pdf/document/page_tree.h"
+
+#include <functional>
+
+#include "base/error_codes.h"
+#include "base/walk_guards.h"
+#include "pdf/document/page.h"
+#include "pdf/objects/conversions.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kMaxKids = 20;
+constexpr CVersion kFirstVersionWithTabs = {1, 5};
+
+// Producers mislabel pages, so it is Kids that makes an intermediate node. Only a node that has nothing to show is
+// taken at its word.
+bool IsPage(const CObjectPtr& node) {
+  return !node["Kids"] && !(node["Type"].EqualsName("Pages") && !node["Contents"]);
+}
+
+// Meets the pages in their order, and each intermediate node once.
+class CPageWalk {
+ public:
+  enum class TMode {
+    // Reports a node that has to be skipped.
+    Inspect,
+    // Rewrites Kids without the nodes that hold no pages, and Count.
+    Recount,
+  };
+
+  CPageWalk(CFile& file, TMode mode, std::function<void(const CObjectPtr&)> onPage)
+      : m_file(file), m_mode(mode), m_onPage(std::move(onPage)) {}
+
+  // Returns the number of pages.
+  int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
+    if (node.IsNull() || node == parent) return 0;
+    if (IsPage(node)) {
+      m_onPage(node);
+      node.Unload();
+      return 1;
+    }
+    const CObjectPtr kids = node["Kids"];
+    const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
+    if (!depth || !m_visited.Visit(node) || (kids.IsIndirect() && !m_visited.Visit(kids))) {
+      if (m_mode == TMode::Inspect) m_file.ReportError(PDF_E_PAGEKIDS);
+      return 0;
+    }
+    RepairParent(node, parent);
+    return kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids) : 0;
+  }
+
+ private:
+  // A direct parent cannot be referred to.
+  static void RepairParent(const CObjectPtr& node, const CObjectPtr& parent) {
+    if (node["Parent"] == parent) return;
+    if (!parent) node.DeleteEntry("Parent");
+    if (parent.IsIndirect()) node.AddEntry("Parent", parent);
+  }
+
+  int VisitKids(const CObjectPtr& node, const CObjectPtr& kids) {
+    const CObjectPtr kept = m_mode == TMode::Recount ? MakeArray() : nullptr;
+    int count = 0;
+    for (const CObjectPtr& kid : kids.Elements()) {
+      const int kidCount = Visit(kid, node);
+      if (kidCount > 0) kept.Add(kid);
+      count += kidCount;
+    }
+    if (kept) {
+      node.AddEntry("Kids", kept);
+      node.AddEntry("Count", MakeInteger(count));
+    }
+    return count;
+  }
+
+  CFile& m_file;
+  TMode m_mode;
+  std::function<void(const CObjectPtr&)> m_onPage;
+  ZEB::CVisitedSet<CObjectPtr> m_visited;
+  int m_depth = 0;
+};
+
+// Writes the changed nodes of a subtree, the lowest first, and gives up the lock that each got when it was created.
+class CNodeWriter {
+ public:
+  void FlushNode(const CObjectPtr& node) {
+    const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
+    if (depth && node.IsDirty() && m_visited.Visit(node)) {
+      const CObjectPtr type = node["Type"];
+      if (type.EqualsName("Catalog")) FlushNode(node["Pages"]);
+      if (type.EqualsName("Pages")) {
+        for (const CObjectPtr& kid : node["Kids"].Elements()) FlushNode(kid);
+      }
+    }
+    node.Unlock();
+    node.Flush();
+  }
+
+ private:
+  ZEB::CVisitedSet<CObjectPtr> m_visited;
+  int m_depth = 0;
+};
+
+CObjectPtr GetOrCreateKids(const CObjectPtr& node) {
+  if (!node["Kids"].IsArray()) node.AddEntry("Kids", MakeArray());
+  return node["Kids"];
+}
+
+void AppendKid(const CObjectPtr& node, const CObjectPtr& kid) {
+  node.SetDirty();
+  GetOrCreateKids(node).Add(kid);
+  kid.AddEntry("Parent", node);
+}
+
+}  // namespace
+
+CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_compliance(compliance) {
+  const CObjectPtr root = m_file.GetRoot()["Pages"];
+  if (!root.IsDictionary() || root["Count"].IsInteger()) return;
+  m_indexed = true;
+  CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
+  root.AddEntry("Count", MakeInteger(walk.Visit(root)));
+}
+
+void CBTree::BuildObjectIndex() {
+  if (std::exchange(m_indexed, true)) return;
+  const CObjectPtr root = m_file.GetRoot()["Pages"];
+  if (!root.IsDictionary()) return;
+  CPageWalk(m_file, CPageWalk::TMode::Inspect, std::bind_front(&CBTree::AddToIndex, this)).Visit(root);
+}
+
+void CBTree::AddToIndex(const CObjectPtr& page) {
+  m_pages.push_back(page);
+  m_pageNumbers.try_emplace(page.Get(), static_cast<int>(m_pages.size()));
+}
+
+int CBTree::GetPageCount() {
+  BuildObjectIndex();
+  return static_cast<int>(m_pages.size());
+}
+
+CObjectPtr CBTree::GetPage(int number) {
+  return number >= 1 && number <= GetPageCount() ? m_pages[number - 1] : nullptr;
+}
+
+int CBTree::GetPageNumber(const CObjectPtr& page) {
+  BuildObjectIndex();
+  const auto found = m_pageNumbers.find(page.Get());
+  return found == m_pageNumbers.end() ? 0 : found->second;
+}
+
+CObjectPtr CBTree::CreatePage(const CObjectPtr& sourcePage) {
+  CObjectPtr page;
+  if (sourcePage.IsIndirect()) page = m_file.MapObject(sourcePage.GetFile(), sourcePage.GetObjNumber()).object;
+  // A page has one parent, so a source that is listed twice needs a second copy.
+  if (!page || GetPageNumber(page) != 0) page = m_file.CreateIndirectObject();
+  page.Load();
+  page.AddEntry("Type", MakeName("Page"));
+  if (m_compliance && m_compliance->level == ConformanceLevel::A &&
+      m_compliance->GetVersion() >= kFirstVersionWithTabs) {
+    page.AddEntry("Tabs", MakeName("S"));
+  }
+  return page;
+}
+
+void CBTree::CopyPage(const CObjectPtr& page) {
+  BuildObjectIndex();
+  if (!GetInheritedAttribute(page, "MediaBox")) page.AddEntry("MediaBox", MakeRectArray(GetDefaultMediaBox()));
+  if (!GetInheritedAttribute(page, "Resources")) page.AddEntry("Resources", MakeDictionary());
+  if (!Insert(m_file.GetRoot()["Pages"], 1, page)) Insert(SplitRoot(), 1, page);
+  AddToIndex(page);
+  while (page.IsLocked()) page.Unlock();
+  page.Flush();
+}
+
+// False if the subtree is full.
+bool CBTree::Insert(const CObjectPtr& node, int level, const CObjectPtr& page) {
+  const CObjectPtr kids = GetOrCreateKids(node);
+  const int kidCount = kids.GetSize();
+  const bool holdsPages = level >= m_height;
+  if (holdsPages || kidCount == 0 || !Insert(kids[kidCount - 1], level + 1, page)) {
+    if (kidCount >= kMaxKids) return false;
+    if (holdsPages) {
+      AppendKid(node, page);
+    } else {
+      Insert(AppendNode(node), level + 1, page);
+    }
+  }
+  node.AddEntry("Count", MakeInteger(node["Count"].GetInteger64Value() + 1));
+  return true;
+}
+
+CObjectPtr CBTree::CreateNode() {
+  const CObjectPtr node = m_file.CreateIndirectObject();
+  node.Load();
+  node.AddEntry("Type", MakeName("Pages"));
+  return node;
+}
+
+CObjectPtr CBTree::AppendNode(const CObjectPtr& parent) {
+  const CObjectPtr node = CreateNode();
+  AppendKid(parent, node);
+  return node;
+}
+
+// Puts a new root above the full one, and an empty node beside that.
+CObjectPtr CBTree::SplitRoot() {
+  const CObjectPtr& catalog = m_file.GetRoot();
+  const CObjectPtr oldRoot = catalog["Pages"];
+  const CObjectPtr root = CreateNode();
+  root.AddEntry("Count", MakeInteger(oldRoot["Count"].GetIntegerValue()));
+  AppendKid(root, oldRoot);
+  catalog.AddEntry("Pages", root);
+  ++m_height;
+  CNodeWriter().FlushNode(oldRoot);
+  AppendNode(root);
+  return root;
+}
+
+void CBTree::Flush() { CNodeWriter().FlushNode(m_file.GetRoot()); }
+
+}  // namespace PDF
