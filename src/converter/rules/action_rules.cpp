@@ -1,0 +1,147 @@
+// ISO 19005-1, 6.6, and ISO 19005-2, 6.5: an action may navigate, but it may not run anything or change the document.
+
+#include "converter/rules/action_rules.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "base/bytes.h"
+#include "base/unicode.h"
+#include "converter/converter.h"
+#include "converter/embedded_files.h"
+#include "converter/rules/role_rules.h"
+#include "pdf/content/traversal/action_text.h"
+#include "pdf/document/files/file_spec.h"
+
+namespace PDF {
+namespace {
+
+// The other types of ISO 32000 either become URI actions or are removed.
+constexpr std::string_view kKeptTypes[] = {"GoToR", "GoToE", "Thread", "SubmitForm"};
+constexpr std::string_view kKeptNames[] = {"FirstPage", "NextPage", "PrevPage", "LastPage"};
+constexpr std::u16string_view kExecutableEndings[] = {u".exe", u".com", u".pif", u".bat", u".scr"};
+
+bool IsGoTo(const CObjectPtr& action) { return action["S"].EqualsName("GoTo"); }
+
+// In a chain, a GoTo action has to stay an action.
+CObjectPtr ConvertChainedAction(CConverter& converter, const CObjectPtr& action) {
+  if (!action.IsDictionary()) return {};
+  if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
+  const CObjectPtr destination = converter.TraverseUnderKey(action["D"], RoleDestination);
+  return destination ? MakeDictionary({{"S", MakeName("GoTo")}, {"D", destination}}) : CObjectPtr();
+}
+
+CObjectPtr ConvertNext(CConverter& converter, const CObjectPtr& next) {
+  if (!next.IsArray()) return ConvertChainedAction(converter, next);
+  const CObjectPtr actions = MakeArray();
+  for (const CObjectPtr& action : next.Elements()) {
+    if (CObjectPtr converted = ConvertChainedAction(converter, action)) actions.Add(std::move(converted));
+  }
+  return actions.GetSize() > 0 ? actions : CObjectPtr();
+}
+
+// An address should be ASCII; those that are not are mostly UTF-8.
+std::u16string DecodeAddress(const CTextString& text) {
+  const bool isAscii = std::ranges::all_of(ZEB::AsBytes(text), [](uint8_t byte) { return byte < 0x80; });
+  if (text.IsUnicode() || isAscii) return text.GetUnicode();
+  return ZEB::Utf8ToUtf16(text).value_or(text.GetUnicode());
+}
+
+// Empty for a program.
+std::u16string GetLaunchAddress(const CObjectPtr& action) {
+  const std::u16string name = CFileSpec(action["F"]).GetFileName().value_or(u"");
+  const auto isEnding = [lower = ZEB::ToLower(name)](std::u16string_view ending) {
+    return lower.size() > ending.size() && lower.ends_with(ending);
+  };
+  if (std::ranges::any_of(kExecutableEndings, isEnding)) return {};
+  return name.starts_with(u'/') ? u"file://" + name : name;
+}
+
+// Nothing for an action of a type that opens no address.
+std::optional<std::u16string> FindAddress(const CObjectPtr& action) {
+  const CObjectPtr type = action["S"];
+  if (type.EqualsName("JavaScript")) return DecodeAddress(GetActionURI(action));
+  if (type.EqualsName("Launch")) return GetLaunchAddress(action);
+  if (type.EqualsName("URI")) return DecodeAddress(action["URI"].GetStringValue());
+  return std::nullopt;
+}
+
+CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::u16string_view address) {
+  const bool hasIsMap = action["S"].EqualsName("URI") && action["IsMap"].IsBoolean();
+  return MakeDictionary({{"S", MakeName("URI")},
+                         {"URI", MakeString(EncodeURIText(address))},
+                         {"IsMap", hasIsMap ? MakeBoolean(action["IsMap"].GetBooleanValue()) : CObjectPtr()},
+                         {"Next", ConvertNext(converter, action["Next"])}});
+}
+
+std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
+  CConverter& converter = copy.converter;
+  const CObjectPtr& action = copy.source;
+  const CObjectPtr type = action["S"];
+  if (!type.IsName()) return CObjectPtr();
+  if (IsGoTo(action)) return converter.TraverseUnderKey(action["D"], RoleDestination);
+
+  if (type.EqualsName("Named")) {
+    const CObjectPtr name = action["N"];
+    if (!name.IsName()) return CObjectPtr();
+    if (std::ranges::count(kKeptNames, name.GetName())) return std::nullopt;
+    converter.ReportEvent(PDF_M_PDFA_EVNT_ANAMED, {{"action", name.GetName()}});
+    return CObjectPtr();
+  }
+  if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) return CObjectPtr();
+  if (std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
+
+  if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
+    return MakeURIAction(converter, action, *address);
+  }
+  ReportRemovedAction(converter, action);
+  return CObjectPtr();
+}
+
+TEntryVerdict ActionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "SD") return TEntryVerdict::Skip;
+  if (entry.key == "Type") entry.replacement = MakeName("Action");
+  if (entry.key != "Next") return TEntryVerdict::Copy;
+  entry.replacement = ConvertNext(copy.converter, entry.value);
+  return entry.replacement ? TEntryVerdict::Copy : TEntryVerdict::Skip;
+}
+
+void RemoveActionWithoutTarget(CDictionaryCopy& copy) {
+  const CObjectPtr action = copy.target;
+  const bool isEmbedded = copy.source["S"].EqualsName("GoToE");
+  if (!isEmbedded && !copy.source["S"].EqualsName("GoToR")) return;
+  if (!action.Has("D") || !(action.Has("F") || (isEmbedded && action.Has("T")))) copy.target = {};
+}
+
+}  // namespace
+
+const CDictionaryRules kActionRules = {
+    .earlyHandler = ConvertByType, .valueRule = ActionValueRule, .postStep = RemoveActionWithoutTarget};
+
+CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) {
+  if (!action.IsDictionary()) return {"Dest", converter.TraverseUnderKey(action, RoleDestination)};
+  return {IsGoTo(action) ? "Dest" : "A", converter.TraverseUnderKey(action, RoleAction)};
+}
+
+void ReportRemovedAction(CConverter& converter, const CObjectPtr& action) {
+  if (action["S"].IsName()) converter.ReportEvent(PDF_M_PDFA_EVNT_ATYPE, {{"action", action["S"].GetName()}});
+}
+
+std::string EncodeURIText(std::u16string_view text) {
+  const std::string bytes = ZEB::WideToAnsi(text);
+  bool isEscaped = true;
+  for (size_t i = bytes.find('%'); i != std::string::npos; i = bytes.find('%', i + 1)) {
+    isEscaped &= i + 2 < bytes.size() && ZEB::IsHexDigit(bytes[i + 1]) && ZEB::IsHexDigit(bytes[i + 2]);
+  }
+  std::string encoded;
+  for (const uint8_t& byte : ZEB::AsBytes(bytes)) {
+    if (byte >= ' ' && byte < 0x80 && (byte != '%' || isEscaped)) {
+      encoded += static_cast<char>(byte);
+    } else {
+      encoded += '%' + ZEB::ToLower(ZEB::ToHex({&byte, 1}));
+    }
+  }
+  return encoded;
+}
+
+}  // namespace PDF

@@ -1,0 +1,152 @@
+// ISO 19005-1, 6.5.3, and ISO 19005-2, 6.3.3.
+
+#include "converter/rules/annotation_appearance.h"
+
+#include "annotations/annotation.h"
+#include "base/bytes.h"
+#include "base/scoped_value.h"
+#include "converter/converter.h"
+#include "pdf/content/graphics_state.h"
+#include "pdf/objects/conversions.h"
+#include "pdf/objects/inherited_value.h"
+
+namespace PDF {
+namespace {
+
+TAnnotationFlags ReadFlags(const CObjectPtr& annotation) {
+  return TAnnotationFlags::FromBits(annotation["F"].GetIntegerValue());
+}
+
+CObjectPtr GetFirstValue(const CObjectPtr& dictionary) {
+  for (const auto& [key, value] : dictionary.Entries()) return value;
+  return {};
+}
+
+// The stream that a viewer shows, or else the nearest thing to it.
+CObjectPtr SelectAppearance(const CObjectPtr& annotation) {
+  const CObjectPtr appearances = annotation["AP"];
+  CObjectPtr chosen;
+  for (const char* key : {"N", "R", "D"}) {
+    if (!chosen) chosen = appearances[key];
+  }
+  if (!chosen) chosen = GetFirstValue(appearances);
+  if (chosen.IsStream()) return chosen;
+  return annotation["AS"].IsName() ? chosen[annotation["AS"].GetName()] : GetFirstValue(chosen);
+}
+
+class CAppearanceWriter {
+ public:
+  explicit CAppearanceWriter(CDictionaryCopy& copy)
+      : m_converter(copy.converter),
+        m_source(copy.GetObjectOrSource()),
+        m_target(copy.target),
+        m_subtype(m_target["Subtype"]),
+        m_rect(ReadRect(m_source["Rect"])),
+        m_isWidget(m_subtype.EqualsName("Widget")) {}
+
+  void Write() {
+    if (!NeedsAppearance()) return;
+    if (ReadFlags(m_source).HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) {
+      Hide();
+    } else if (m_converter.HasObjectMark(m_source, TObjectMark::AppearanceFailed)) {
+      m_converter.ReportEvent(PDF_M_PDFA_EVNT_APGEN);
+    }
+    const bool isButton = m_isWidget && GetInheritedFieldValue(m_source, "FT").EqualsName("Btn");
+    m_target.AddEntry("AP", MakeDictionary({{"N", isButton ? CreateStates() : CreateStream()}}));
+  }
+
+ private:
+  bool NeedsAppearance() const {
+    if (m_subtype.EqualsName("Stamp")) return true;
+    if (m_converter.IsPDFA1()) return m_isWidget || m_source.Has("AP");
+    return !m_subtype.EqualsAnyName({"Popup", "Link"}) && (m_rect.GetWidth() != 0 || m_rect.GetHeight() != 0);
+  }
+
+  // The flags that hid the annotation are forbidden, so its appearance has to show nothing instead.
+  void Hide() {
+    if (m_isWidget) {
+      m_rect = {m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1};
+      m_target.AddEntry("Rect", MakeRectArray(m_rect));
+    }
+    m_emptyAppearance = CreateForm("% Empty appearance\n");
+  }
+
+  CObjectPtr CreateForm(std::string_view content) const {
+    const CObjectPtr form = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+        {"Type", MakeName("XObject")},
+        {"Subtype", MakeName("Form")},
+        {"FormType", MakeInteger(1)},
+        {"BBox", m_converter.TraverseUnderKey(MakeRectArray(m_rect), RoleNumberArray)},
+        {"Resources", m_converter.IsPDFA2OrLater() ? MakeDictionary() : CObjectPtr()},
+    }));
+    form.Encode(ZEB::AsBytes(content));
+    return form;
+  }
+
+  CObjectPtr CreateBlank() const { return m_emptyAppearance ? m_emptyAppearance : CreateForm(" "); }
+
+  CObjectPtr Carry(const CObjectPtr& appearance) const {
+    return m_emptyAppearance ? m_emptyAppearance : CopyAppearance(m_converter, m_source, appearance);
+  }
+
+  CObjectPtr CreateStream() const {
+    // These are drawn translucent as a matter of course, which is no loss worth reporting.
+    bool& quiet = m_converter.GetCopyState().quietTransparency;
+    const ZEB::CScopedValue saved(
+        quiet, quiet || (m_converter.IsPDFA1() &&
+                         m_source["Subtype"].EqualsAnyName({"Highlight", "Ink", "Polygon", "PolyLine"})));
+    const CObjectPtr appearance = Carry(SelectAppearance(m_source));
+    return appearance ? appearance : CreateBlank();
+  }
+
+  // A button's normal appearance is always a dictionary of states.
+  CObjectPtr CreateStates() const {
+    const CObjectPtr normal = m_source["AP"]["N"];
+    const CObjectPtr value = GetInheritedFieldValue(m_source, "V");
+    const CObjectPtr states = MakeDictionary();
+    if (normal.IsStream()) {
+      if (const CObjectPtr appearance = Carry(normal)) states.AddEntry(SelectState(value, m_source["AS"]), appearance);
+    } else {
+      for (const auto& [name, stream] : normal.Entries()) {
+        const CObjectPtr appearance = stream.IsStream() ? Carry(stream) : CObjectPtr();
+        if (appearance) states.AddEntry(m_converter.MakeValidName(name), appearance);
+      }
+    }
+    if (states.GetSize() == 0) states.AddEntry(SelectState(m_source["AS"], value), CreateBlank());
+    return states;
+  }
+
+  // Makes the first of the two that is a name the button's state, and returns it.
+  std::string SelectState(const CObjectPtr& first, const CObjectPtr& second) const {
+    std::string state = m_converter.MakeValidName(first.IsName()    ? first.GetName()
+                                                  : second.IsName() ? second.GetName()
+                                                                    : "Yes");
+    m_target.AddEntry("AS", MakeName(state));
+    return state;
+  }
+
+  CConverter& m_converter;
+  const CObjectPtr m_source;
+  const CObjectPtr m_target;
+  const CObjectPtr m_subtype;
+  CRect m_rect;
+  const bool m_isWidget;
+  CObjectPtr m_emptyAppearance;
+};
+
+}  // namespace
+
+void WriteAppearance(CDictionaryCopy& annotation) { CAppearanceWriter(annotation).Write(); }
+
+// The graphics state tells the conversion of images how large they are drawn.
+CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, const CObjectPtr& appearance) {
+  if (!appearance.IsStream()) return {};
+  CGraphicsState state(&converter.GetInput());
+  state.ctm = CAnnotation::ComputeAppearanceMatrix(appearance, ReadRect(annotation["Rect"]),
+                                                   converter.GetPageRotation(), ReadFlags(annotation))
+                  .appearanceMatrix;
+  const ZEB::CScopedValue<const CGraphicsState*> saved(converter.GetCopyState().graphicsState, &state);
+  return converter.TraverseUnderKey(appearance, RoleForm);
+}
+
+}  // namespace PDF

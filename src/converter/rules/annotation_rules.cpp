@@ -1,0 +1,198 @@
+// ISO 19005-1, 6.5 and 6.9, and ISO 19005-2, 6.3 and 6.4: annotations and form fields.
+
+#include <algorithm>
+
+#include "annotations/annotation_types.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/embedded_files.h"
+#include "converter/rules/action_rules.h"
+#include "converter/rules/annotation_appearance.h"
+#include "converter/rules/role_rules.h"
+#include "pdf/document/files/file_spec.h"
+#include "pdf/objects/conversions.h"
+#include "pdf/objects/inherited_value.h"
+#include "streams/uuid.h"
+
+namespace PDF {
+namespace {
+
+using enum TAnnotationFlag;
+using enum TEntryVerdict;
+
+constexpr std::string_view kAllowedSubtypes[] = {"Text",      "Link",      "FreeText",    "Line",   "Square", "Circle",
+                                                 "Highlight", "Underline", "Squiggly",    "Stamp",  "Ink",    "Popup",
+                                                 "Widget",    "StrikeOut", "PrinterMark", "TrapNet"};
+constexpr std::string_view kSubtypesSincePDFA2[] = {"Polygon", "PolyLine", "Caret", "Watermark", "Redact"};
+// AP is written anew. The others hold multimedia, 3D and private data.
+constexpr std::string_view kDroppedKeys[] = {"AP",
+                                             "Movie",
+                                             "Sound",
+                                             "3DD",
+                                             "3DV",
+                                             "3DA",
+                                             "3DI",
+                                             "3DB",
+                                             "ExData",
+                                             "RichMediaContent",
+                                             "RichMediaSettings",
+                                             "Resources",
+                                             "StartResource",
+                                             "AAPL:AKExtras"};
+
+bool IsWidget(const CObjectPtr& annotation) { return annotation["Subtype"].EqualsName("Widget"); }
+
+bool IsSignatureWidget(const CObjectPtr& annotation) {
+  return IsWidget(annotation) && GetInheritedFieldValue(annotation, "FT").EqualsName("Sig");
+}
+
+bool KeepsAttachedFile(const CDictionaryCopy& copy) {
+  return copy.converter.IsPDFA2OrLater() && !copy.converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(copy.source["FS"]);
+}
+
+// Leaves the picture of a signature, without the field.
+std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
+  CConverter& converter = copy.converter;
+  const CObjectPtr& widget = copy.source;
+  if (!converter.GetSettings().flattenSignatures || !IsSignatureWidget(widget)) return std::nullopt;
+  const CObjectPtr signature = GetInheritedFieldValue(widget, "V");
+  if (!signature.IsDictionary()) return std::nullopt;
+
+  const auto flags = TAnnotationFlags::FromBits(widget["F"].GetIntegerValue());
+  const CRect rect = ReadRect(widget["Rect"]);
+  if ((flags.Has(Hidden) && !flags.Has(Print)) || rect.GetWidth() == 0 || rect.GetHeight() == 0) return CObjectPtr();
+  const CObjectPtr appearance = CopyAppearance(converter, widget, widget["AP"]["N"]);
+  if (!appearance) return CObjectPtr();
+
+  const bool keepsStructParent = widget["StructParent"].IsInteger() && !converter.GetAnalysis().structureRemoved;
+  return MakeDictionary({
+      {"Type", MakeName("Annot")},
+      {"Subtype", MakeName("Stamp")},
+      {"Rect", converter.TraverseUnderKey(widget["Rect"], RoleNumberArray)},
+      {"NM",
+       widget["NM"] ? converter.TraverseUnderKey(widget["NM"], RoleNone) : MakeTextString(ZEB::CreateUuidString())},
+      {"P", converter.TraverseUnderKey(widget["P"], RolePage)},
+      {"Subj", converter.TraverseUnderKey(signature["Name"], RoleNone)},
+      {"F", MakeInteger(TAnnotationFlags{Print, Locked}.GetBits())},
+      {"StructParent", keepsStructParent ? MakeInteger(widget["StructParent"].GetIntegerValue()) : CObjectPtr()},
+      {"AP", MakeDictionary({{"N", appearance}})},
+  });
+}
+
+// An annotation of a forbidden type stays, as a stamp with the same appearance.
+TEntryVerdict ConvertSubtype(CDictionaryCopy& copy, const CObjectPtr& value) {
+  CConverter& converter = copy.converter;
+  if (!value.IsName()) return Copy;
+  const std::string_view subtype = value.GetName();
+  if (std::ranges::count(kAllowedSubtypes, subtype)) return Copy;
+  if (converter.IsPDFA2OrLater() && std::ranges::count(kSubtypesSincePDFA2, subtype)) return Copy;
+
+  if (subtype == "FileAttachment") {
+    if (KeepsAttachedFile(copy)) return Copy;
+    converter.ReportEvent(PDF_M_PDFA_EVNT_ATTACHMENT2STAMP,
+                          {{"file", CFileSpec(copy.source["FS"]).ResolveFileName().value_or(u"")}});
+  } else {
+    CEventType type = GetEventType(PDF_M_PDFA_EVNT_ANNOT2STAMP);
+    if (value.EqualsAnyName({"Movie", "Sound"})) type.kind = TEventKind::Multimedia;
+    converter.ReportError(type, PDF_M_PDFA_EVNT_ANNOT2STAMP, {{"type", subtype}});
+  }
+  if (converter.HasObjectMark(copy.GetObjectOrSource(), TObjectMark::AppearanceFailed))
+    converter.ReportEvent(PDF_M_PDFA_EVNT_APGEN);
+  copy.target.AddEntry("Subtype", MakeName("Stamp"));
+  return Skip;
+}
+
+TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, const CObjectPtr& value) {
+  // An alpha that rounds to 0 or 255 in eight bits is no transparency.
+  constexpr double kHalfStep = 0.5 / 255;
+  if (!converter.IsPDFA1()) return Copy;
+  if (converter.GetCopyState().quietTransparency) return Skip;
+  if (key == "BM") {
+    if (!value.EqualsName("Normal")) converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPBM);
+  } else if (value.GetRealValue() >= kHalfStep && value.GetRealValue() <= 1 - kHalfStep) {
+    converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPCA);
+  }
+  return Skip;
+}
+
+TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "Subtype") return ConvertSubtype(copy, value);
+  if (key == "Type") return value.EqualsName("Annot") ? Copy : Skip;
+  if (key == "CA" || key == "ca" || key == "BM") return RemoveTransparency(copy.converter, key, value);
+  if (key == "Parent") return IsWidget(copy.source) ? Skip : Copy;
+  if (key == "AA") {
+    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+    return Skip;
+  }
+  if (key == "FS" && !KeepsAttachedFile(copy)) {
+    copy.converter.TraverseUnderKey(value, RoleFileSpec);  // It reports the files that are lost.
+    return Skip;
+  }
+  return std::ranges::count(kDroppedKeys, key) ? Skip : Copy;
+}
+
+void WriteAction(CDictionaryCopy& copy, const CObjectPtr& action) {
+  const CConvertedAction converted = ConvertAction(copy.converter, action);
+  if (!converted.value) return;
+  if (!converted.IsDestination() && (IsWidget(copy.source) || copy.source.Has("Parent"))) {
+    ReportRemovedAction(copy.converter, converted.value);
+  } else {
+    copy.target.AddEntry(converted.key, converted.value);
+  }
+}
+
+CObjectPtr ConvertFlags(const CDictionaryCopy& copy) {
+  auto flags = TAnnotationFlags::FromBits(copy.source["F"].GetIntegerValue());
+  flags.Clear({Invisible, Hidden, NoView});
+  if (copy.converter.IsPDFA2OrLater()) flags.Clear(ToggleNoView);
+  flags.Set(Print);
+  if (copy.source["Subtype"].EqualsName("Text")) flags.Set({NoZoom, NoRotate});
+  return MakeInteger(static_cast<int32_t>(flags.GetBits()));
+}
+
+TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  CConverter& converter = copy.converter;
+  if (entry.key == "A") {
+    WriteAction(copy, entry.value);
+    return Skip;
+  }
+  if (entry.key == "C" || entry.key == "IC") {
+    return converter.IsPDFA1() && converter.GetColors().GetOutputIntentFamily() != DOC::TColorSpaceFamily::eDeviceRGB
+               ? Skip
+               : Copy;
+  }
+  if (entry.key == "F") entry.replacement = ConvertFlags(copy);
+  if (entry.key == "V" && converter.IsPDFA2OrLater() && IsSignatureWidget(copy.source)) entry.role = RoleSignature;
+  return Copy;
+}
+
+void CompleteAnnotation(CDictionaryCopy& copy) {
+  if (!copy.target.Has("F")) copy.target.AddEntry("F", ConvertFlags(copy));
+  WriteAppearance(copy);
+}
+
+TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "A") ReportRemovedAction(copy.converter, value);
+  if (key == "AA") copy.converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+  return key == "A" || key == "AA" ? Skip : Copy;
+}
+
+TEntryVerdict AcroFormKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "XFA" && (value.IsStream() || value.IsArray())) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_RMXFA);
+  return key == "XFA" || key == "NeedAppearances" || key == "SigFlags" || key == "CO" ? Skip : Copy;
+}
+
+void CompleteAcroForm(CDictionaryCopy& copy) {
+  if (!copy.source["Fields"].IsArray() || !copy.target.Has("Fields")) copy.target.AddEntry("Fields", MakeArray());
+}
+
+}  // namespace
+
+const CDictionaryRules kAnnotationRules = {.earlyHandler = FlattenSignature,
+                                           .keyRule = AnnotationKeyRule,
+                                           .valueRule = AnnotationValueRule,
+                                           .postStep = CompleteAnnotation};
+const CDictionaryRules kFieldRules = {.keyRule = FieldKeyRule};
+const CDictionaryRules kAcroFormRules = {.keyRule = AcroFormKeyRule, .postStep = CompleteAcroForm};
+
+}  // namespace PDF

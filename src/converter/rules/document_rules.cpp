@@ -1,0 +1,145 @@
+// The small dictionaries of the document as a whole.
+
+#include <algorithm>
+#include <vector>
+
+#include "base/walk_guards.h"
+#include "color/cms/lcms_profile.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/embedded_files.h"
+#include "converter/rules/role_rules.h"
+
+namespace PDF {
+namespace {
+
+using enum TEntryVerdict;
+
+TEntryVerdict SkipIf(bool isUnwanted) { return isUnwanted ? Skip : Copy; }
+
+bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
+  return std::ranges::count(keys, key) > 0;
+}
+
+// The output keeps its embedded files in a tree of its own.
+void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
+  ZEB::CVisitedSet<int> visited;
+  for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {
+    const CObjectPtr node = std::move(pending.back());
+    pending.pop_back();
+    if (node.IsIndirect() && !visited.Visit(node.GetObjNumber())) continue;
+    if (const CObjectPtr kids = node["Kids"]; kids.IsArray()) {
+      if (kids.IsIndirect() && !visited.Visit(kids.GetObjNumber())) continue;
+      for (int i = kids.GetSize(); i-- > 0;) pending.push_back(kids[i]);
+      continue;
+    }
+    const CObjectPtr names = node["Names"];
+    for (int i = 0; names.IsArray() && i < names.GetSize(); i += 2) {
+      const CObjectPtr name = converter.TraverseUnderKey(names[i], RoleNone);
+      const CObjectPtr fileSpec = converter.TraverseUnderKey(names[i + 1], RoleFileSpec);
+      if (converter.IsPDFA2OrLater() && name.IsString() && fileSpec &&
+          !converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(names[i + 1])) {
+        converter.GetOutput().AddEmbeddedFile(name.GetStringValue(), fileSpec);
+      }
+    }
+  }
+}
+
+TEntryVerdict NameDictionaryKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "EmbeddedFiles") ConvertEmbeddedFileTree(copy.converter, value);
+  return SkipIf(IsOneOf(key, {"EmbeddedFiles", "JavaScript", "AlternatePresentations", "Renditions"}));
+}
+
+TEntryVerdict TreeRootKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr&) {
+  return SkipIf(key == "Limits");
+}
+
+// The copy may have removed the first or the last entry of a node.
+void UpdateLimits(CDictionaryCopy& copy) {
+  const bool hasNames = copy.role == RoleNameTreeNode;
+  const CObjectPtr pairs = copy.target[hasNames ? "Names" : "Nums"];
+  const CObjectPtr kids = copy.target["Kids"];
+  CObjectPtr low, high;
+  if (pairs.IsArray() && pairs.GetSize() >= 2) {
+    low = pairs[0];
+    high = pairs[pairs.GetSize() - 2];
+  } else if (kids.IsArray() && kids.GetSize() > 0) {
+    low = kids[0]["Limits"][0];
+    high = kids[kids.GetSize() - 1]["Limits"][1];
+  }
+  if (hasNames ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
+    copy.target.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+  }
+}
+
+// These need a navigator, which is a program.
+TEntryVerdict CollectionKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+  return SkipIf(IsOneOf(key, {"Navigator", "Colors", "Folders", "Split"}) || (key == "View" && value.EqualsName("C")));
+}
+
+// ISO 19005-2, 6.1.12, for both.
+TEntryVerdict PermsKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
+  return SkipIf(copy.converter.IsPDFA2OrLater() && !IsOneOf(key, {"UR3", "DocMDP"}));
+}
+
+TEntryVerdict DocMDPReferenceKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
+  return SkipIf(copy.converter.IsPDFA2OrLater() && IsOneOf(key, {"DigestLocation", "DigestMethod", "DigestValue"}));
+}
+
+// ISO 19005-2, 6.2.3: all output intents share one profile.
+TEntryVerdict OutputIntentValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (!copy.converter.IsPDFA2OrLater()) return Copy;
+  CColorConverter& colors = copy.converter.GetColors();
+  if (const auto family = colors.GetOutputIntentFamily(); family && entry.key == "DestOutputProfile") {
+    entry.replacement = colors.GetProfileStream(*family);
+  }
+  return SkipIf(entry.key == "DestOutputProfileRef");
+}
+
+std::string DescribeProfile(const CObjectPtr& stream) {
+  std::optional<std::vector<uint8_t>> data = stream.IsStream() ? stream.GetDecodedData() : std::nullopt;
+  return data ? DOC::ClcmsProfile(std::move(*data)).GetDescription() : std::string();
+}
+
+void CompleteOutputIntent(CDictionaryCopy& copy) {
+  constexpr std::string_view kIdentifierKey = "OutputConditionIdentifier";
+  const CObjectPtr& intent = copy.target;
+  const bool hasInfo = !intent["Info"].GetText().empty();
+  if (intent[kIdentifierKey].GetText().empty()) {
+    const std::string description = hasInfo ? "" : DescribeProfile(copy.source["DestOutputProfile"]);
+    intent.AddEntry(kIdentifierKey,
+                    MakeString(CTextString(description.empty() ? "Custom" : std::string_view(description))));
+  }
+  if (intent[kIdentifierKey].GetText() == u"Custom" && !hasInfo) {
+    intent.AddEntry("Info",
+                    MakeString("No further information on intended target device or production condition known."));
+  }
+}
+
+TEntryVerdict DocumentInfoKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+  return SkipIf(key == "Trapped" ? !value.IsName() : !value.IsString());
+}
+
+// The conversion may rename a colorant, and the keys have to follow.
+std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
+  const CObjectPtr colorants = MakeDictionary();
+  for (const auto& [key, space] : copy.source.Entries()) {
+    const CObjectPtr converted = copy.converter.TraverseUnderKey(space, RoleColorSpace);
+    if (converted.IsArray() && converted[1].IsName()) colorants.AddEntry(converted[1].GetName(), converted);
+  }
+  return colorants;
+}
+
+}  // namespace
+
+const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule};
+const CDictionaryRules kTreeRootRules = {.keyRule = TreeRootKeyRule};
+const CDictionaryRules kTreeNodeRules = {.postStep = UpdateLimits};
+const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule};
+const CDictionaryRules kPermsRules = {.keyRule = PermsKeyRule};
+const CDictionaryRules kDocMDPReferenceRules = {.keyRule = DocMDPReferenceKeyRule};
+const CDictionaryRules kOutputIntentRules = {.valueRule = OutputIntentValueRule, .postStep = CompleteOutputIntent};
+const CDictionaryRules kDocumentInfoRules = {.keyRule = DocumentInfoKeyRule};
+const CDictionaryRules kColorantMapRules = {.earlyHandler = RebuildColorants};
+
+}  // namespace PDF

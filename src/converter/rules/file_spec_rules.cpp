@@ -1,0 +1,111 @@
+// ISO 19005-2, 6.8, and ISO 19005-3, Annex E: file specifications, and the files that they embed.
+
+#include <algorithm>
+
+#include "converter/converter.h"
+#include "converter/embedded_files.h"
+#include "converter/rules/role_rules.h"
+#include "pdf/document/files/file_spec.h"
+
+namespace PDF {
+namespace {
+
+// In the order in which one stands in for a missing F.
+constexpr std::string_view kNameKeys[] = {"F", "UF", "DOS", "Mac", "Unix"};
+
+std::optional<CObjectPtr> RemoveNameless(CDictionaryCopy& copy) {
+  if (std::ranges::any_of(kNameKeys, [&](std::string_view key) { return copy.source.Has(key); })) return std::nullopt;
+  return CObjectPtr();
+}
+
+TEntryVerdict FileSpecKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr&) {
+  return key == "EF" || key == "RF" || key == "Thumb" ? TEntryVerdict::Skip : TEntryVerdict::Copy;
+}
+
+// A name with a prefix of four characters is a registered one of somebody else's (ISO 32000-1, Annex E).
+bool IsKnownRelationship(const CObjectPtr& name) {
+  return name.EqualsAnyName({"Source", "Data", "Alternative", "Supplement", "Unspecified"}) ||
+         (name.IsName() && name.GetName().size() > 4 && name.GetName()[4] == '_');
+}
+
+TEntryVerdict FileSpecValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "Type") entry.replacement = MakeName("Filespec");
+  if (entry.key == "AFRelationship" && !IsKnownRelationship(entry.value)) entry.replacement = MakeName("Unspecified");
+  if (entry.key == "CI" && !entry.value.IsIndirect()) {
+    entry.replacement =
+        copy.converter.GetOutputFile().CreateIndirectObject(copy.converter.TraverseUnderKey(entry.value, entry.role));
+  }
+  return TEntryVerdict::Copy;
+}
+
+void CompleteNames(const CObjectPtr& fileSpec) {
+  const auto* key = std::ranges::find_if(kNameKeys, [&](std::string_view one) { return fileSpec.Has(one); });
+  if (key == std::end(kNameKeys)) return;
+  fileSpec.AddEntry("F", fileSpec[*key]);
+  if (!fileSpec.Has("UF")) fileSpec.AddEntry("UF", fileSpec["F"]);
+}
+
+// Empty if the file is not carried over.
+CObjectPtr CarryFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
+  CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
+  if (CEmbeddedFileRecord* record = files.Find(stream)) return files.WriteEmbeddedFile(*record);
+  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
+                             {{"file", CFileSpec(copy.source).ResolveFileName().value_or(u"")}});
+  return {};
+}
+
+CObjectPtr CarryEmbeddedFiles(const CDictionaryCopy& copy) {
+  const CObjectPtr files = MakeDictionary();
+  for (const auto& [key, stream] : copy.source["EF"].Entries()) {
+    const CObjectPtr carried = std::ranges::count(kNameKeys, key) ? CarryFile(copy, stream) : CObjectPtr();
+    if (carried) files.AddEntry(key, carried);
+  }
+  return files;
+}
+
+CObjectPtr CarryRelatedFiles(const CDictionaryCopy& copy, const CObjectPtr& embeddedFiles) {
+  const CObjectPtr related = MakeDictionary();
+  for (const auto& [key, pairs] : copy.source["RF"].Entries()) {
+    if (!embeddedFiles.Has(key) || !pairs.IsArray()) continue;
+    const CObjectPtr carriedPairs = MakeArray();
+    for (int i = 0; i + 1 < pairs.GetSize(); i += 2) {
+      const CObjectPtr carried = CarryFile(copy, pairs[i + 1]);
+      if (!carried) continue;
+      carriedPairs.Add(copy.converter.TraverseUnderKey(pairs[i], RoleNone));
+      carriedPairs.Add(carried);
+    }
+    if (carriedPairs.GetSize() > 0) related.AddEntry(key, carriedPairs);
+  }
+  return related;
+}
+
+void CompleteFileSpec(CDictionaryCopy& copy) {
+  CConverter& converter = copy.converter;
+  const CObjectPtr fileSpec = copy.target;
+  CompleteNames(fileSpec);
+
+  const CObjectPtr embeddedFiles = CarryEmbeddedFiles(copy);
+  const bool embedsFile = embeddedFiles.GetSize() > 0;
+  if (embedsFile) {
+    fileSpec.AddEntry("EF", embeddedFiles);
+    if (const CObjectPtr related = CarryRelatedFiles(copy, embeddedFiles); related.GetSize() > 0)
+      fileSpec.AddEntry("RF", related);
+    fileSpec.AddEntry("Type", MakeName("Filespec"));
+  }
+  if (converter.IsPDFA3() && !fileSpec["AFRelationship"].IsName())
+    fileSpec.AddEntry("AFRelationship", MakeName("Unspecified"));
+
+  // Only an indirect object can stand both in its own place and in an AF array.
+  if (!embedsFile || copy.object) return;
+  copy.target = converter.GetOutputFile().CreateIndirectObject(fileSpec);
+  if (converter.IsPDFA3()) converter.AddToAssociatedFiles(copy.target);
+}
+
+}  // namespace
+
+const CDictionaryRules kFileSpecRules = {.earlyHandler = RemoveNameless,
+                                         .keyRule = FileSpecKeyRule,
+                                         .valueRule = FileSpecValueRule,
+                                         .postStep = CompleteFileSpec};
+
+}  // namespace PDF

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <utility>
+
+#include "converter/converter.h"
+
+namespace PDF {
+
+// An output dictionary in a linked structure, which is not written until its links are complete and it is closed.
+class COpenObject {
+ public:
+  COpenObject() = default;
+  // Gives a new, empty output object its dictionary.
+  COpenObject(const CConverter& converter, CObjectPtr object)
+      : m_object(std::move(object)), m_flushes(converter.GetFlushAfterCopy()) {
+    m_object.Load();
+    m_object.SetValueObject(MakeDictionary());
+  }
+  COpenObject(COpenObject&& other) noexcept { *this = std::move(other); }
+  COpenObject& operator=(COpenObject&& other) noexcept {
+    std::swap(m_object, other.m_object);
+    std::swap(m_flushes, other.m_flushes);
+    return *this;
+  }
+  // An object that has not been closed is left to the end of the file.
+  ~COpenObject() { m_object.Unlock(); }
+
+  const CObjectPtr& Get() const { return m_object; }
+  // An empty value is not stored.
+  void Set(std::string_view key, const CObjectPtr& value) const {
+    if (value) m_object.AddEntry(key, value);
+  }
+  void Close() {
+    const CObjectPtr object = std::exchange(m_object, {});
+    object.Unlock();
+    if (m_flushes) object.Flush();
+  }
+
+ private:
+  CObjectPtr m_object;
+  bool m_flushes = false;
+};
+
+// The output object of an indirect input object, or a new one for a direct value.
+inline CMappedObject MapToOutput(const CConverter& converter, const CObjectPtr& source) {
+  const ObjectStreamGroup own = source.GetObjectStreamGroup();
+  const ObjectStreamGroup group = own == ObjectStreamGroup::None ? ObjectStreamGroup::Third : own;
+  CFile& output = converter.GetOutputFile();
+  if (!source.IsIndirect()) return {output.CreateIndirectObject(0, 0, group), true};
+  return output.MapObject(source.GetFile(), source.GetObjNumber(), group);
+}
+
+// Empty unless the object has been copied.
+inline CObjectPtr FindInOutput(const CConverter& converter, const CObjectPtr& source) {
+  return source.IsIndirect() ? converter.GetOutputFile().FindMappedObject(source.GetFile(), source.GetObjNumber())
+                             : CObjectPtr();
+}
+
+}  // namespace PDF

@@ -1,0 +1,147 @@
+// ISO 19005-2, 6.9: each configuration has a name of its own, lists every group, and does not depend on the viewer.
+
+#include <unordered_set>
+#include <vector>
+
+#include "converter/converter.h"
+#include "converter/rules/open_object.h"
+#include "converter/rules/role_rules.h"
+
+namespace PDF {
+namespace {
+
+using TObjectNumbers = std::unordered_set<int>;
+
+// The indirect objects in an array and in those nested in it.
+TObjectNumbers CollectMembers(const CObjectPtr& array) {
+  TObjectNumbers numbers;
+  for (std::vector<CObjectPtr> pending = {array}; !pending.empty();) {
+    const CObjectPtr current = std::move(pending.back());
+    pending.pop_back();
+    for (const CObjectPtr& element : current.Elements()) {
+      const bool isNew = !element.IsIndirect() || numbers.insert(element.GetObjNumber()).second;
+      if (isNew && element.IsArray()) pending.push_back(element);
+    }
+  }
+  return numbers;
+}
+
+// An array of groups in an output configuration. It is changed in a direct copy, since another configuration may share
+// it.
+class CGroupList {
+ public:
+  CGroupList(CObjectPtr configuration, std::string_view key)
+      : m_configuration(std::move(configuration)), m_key(key), m_members(CollectMembers(m_configuration[key])) {}
+
+  // Whether the group was missing.
+  bool Add(const CObjectPtr& group) {
+    if (!m_members.insert(group.GetObjNumber()).second) return false;
+    GetOwnArray().Add(group);
+    return true;
+  }
+
+  void Remove(const CObjectPtr& group) {
+    if (m_members.erase(group.GetObjNumber()) == 0) return;
+    const CObjectPtr array = GetOwnArray();
+    for (int i = array.GetSize(); i-- > 0;) {
+      if (array[i].GetObjNumber() == group.GetObjNumber()) array.Delete(i);
+    }
+  }
+
+ private:
+  const CObjectPtr& GetOwnArray() {
+    if (m_array) return m_array;
+    m_array = MakeArray();
+    for (const CObjectPtr& element : m_configuration[m_key].Elements()) m_array.Add(element);
+    m_configuration.AddEntry(m_key, m_array);
+    return m_array;
+  }
+
+  CObjectPtr m_configuration;
+  std::string_view m_key;
+  TObjectNumbers m_members;
+  CObjectPtr m_array;
+};
+
+CObjectPtr ConvertDefaultConfiguration(CConverter& converter, const CObjectPtr& source) {
+  const auto noFlush = converter.SuspendFlushing();
+  CObjectPtr configuration =
+      source.IsDictionary() ? converter.TraverseUnderKey(source, RoleOCConfig) : MakeDictionary();
+  if (configuration["Name"].GetText().empty()) configuration.AddEntry("Name", MakeString("Default"));
+  return configuration;
+}
+
+void RebuildProperties(CDictionaryCopy& copy) {
+  CConverter& converter = copy.converter;
+  if (!converter.IsPDFA2OrLater()) return;
+  const CObjectPtr groups = converter.TraverseUnderKey(copy.source["OCGs"], RoleOCG);
+  converter.GetCopyProgress().outputOCGs = groups;
+  copy.target.AddEntry("OCGs", groups ? groups : MakeArray());
+  const CObjectPtr defaultConfiguration = ConvertDefaultConfiguration(converter, copy.source["D"]);
+  if (defaultConfiguration) copy.target.AddEntry("D", defaultConfiguration);
+
+  std::unordered_set<std::u16string> names = {u"", defaultConfiguration["Name"].GetText()};
+  const CObjectPtr configurations = MakeArray();
+  for (const CObjectPtr& configuration : copy.source["Configs"].Elements()) {
+    if (names.insert(configuration["Name"].GetText()).second)
+      configurations.Add(converter.TraverseUnderKey(configuration, RoleOCConfig));
+  }
+  if (configurations.GetSize() > 0) copy.target.AddEntry("Configs", configurations);
+}
+
+TEntryVerdict PropertiesKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
+  const bool isRebuilt = key == "OCGs" || key == "D" || key == "Configs";
+  return isRebuilt && copy.converter.IsPDFA2OrLater() ? TEntryVerdict::Skip : TEntryVerdict::Copy;
+}
+
+TEntryVerdict ConfigurationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (!copy.converter.IsPDFA2OrLater()) return TEntryVerdict::Copy;
+  if (entry.key == "AS") {
+    if (entry.value.GetSize() > 0) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_ASREMOVED);
+    return TEntryVerdict::Skip;
+  }
+  if (entry.key != "Order") return TEntryVerdict::Copy;
+  entry.replacement = copy.converter.TraverseUnderKey(entry.value, entry.role);
+  return entry.replacement.GetSize() > 0 ? TEntryVerdict::Copy : TEntryVerdict::Skip;
+}
+
+// A group that the user could not see before is listed now, but still cannot be switched.
+void CompleteOrder(const CObjectPtr& configuration, const CObjectPtr& groups) {
+  if (!configuration.Has("Order")) return;
+  CGroupList order(configuration, "Order");
+  CGroupList locked(configuration, "Locked");
+  for (const CObjectPtr& group : groups.Elements()) {
+    if (group.IsIndirect() && order.Add(group)) locked.Add(group);
+  }
+}
+
+// What the removed AS entry did on screen is made the fixed state.
+void FreezeViewStates(const CDictionaryCopy& copy) {
+  const std::string_view baseState = copy.source["BaseState"].GetName("ON");
+  CGroupList on(copy.target, "ON");
+  CGroupList off(copy.target, "OFF");
+  for (const CObjectPtr& usage : copy.source["AS"].Elements()) {
+    if (!usage["Event"].EqualsName("View")) continue;
+    for (const CObjectPtr& group : usage["OCGs"].Elements()) {
+      const CObjectPtr state = group["Usage"]["View"]["ViewState"];
+      const CObjectPtr output = FindInOutput(copy.converter, group);
+      if (!output || !state.EqualsAnyName({"ON", "OFF"})) continue;
+      const bool isVisible = state.EqualsName("ON");
+      (isVisible ? off : on).Remove(output);
+      if (state.GetName() != baseState) (isVisible ? on : off).Add(output);
+    }
+  }
+}
+
+void CompleteConfiguration(CDictionaryCopy& copy) {
+  if (!copy.converter.IsPDFA2OrLater()) return;
+  CompleteOrder(copy.target, copy.converter.GetCopyProgress().outputOCGs);
+  FreezeViewStates(copy);
+}
+
+}  // namespace
+
+const CDictionaryRules kOCPropertiesRules = {.preStep = RebuildProperties, .keyRule = PropertiesKeyRule};
+const CDictionaryRules kOCConfigRules = {.valueRule = ConfigurationValueRule, .postStep = CompleteConfiguration};
+
+}  // namespace PDF

@@ -1,0 +1,83 @@
+#include "converter/rules/struct_tree_copier.h"
+
+#include "base/trace.h"
+#include "converter/trace.h"
+
+namespace PDF {
+
+CObjectPtr CCNVStructTreeCopier::CLevel::GetCopiedKids() const {
+  if (copies.GetSize() == 0) return {};
+  return kids.IsArray() ? copies : copies[0];
+}
+
+CObjectPtr CCNVStructTreeCopier::CopyKids(const CObjectPtr& node) {
+  m_visited.Visit(node.GetObjNumber());
+  m_levels.push_back({node, FindInOutput(m_converter, node)});
+  for (;;) {
+    CLevel& level = m_levels.back();
+    const bool isList = level.kids.IsArray();
+    if (level.nextKid < (isList ? level.kids.GetSize() : level.kids ? 1 : 0)) {
+      const int index = level.nextKid++;
+      CopyKid(isList ? level.kids[index] : CObjectPtr(level.kids));
+      continue;
+    }
+    CLevel done = std::move(level);
+    m_levels.pop_back();
+    if (m_levels.empty()) return done.GetCopiedKids();
+    CompleteElement(done);
+  }
+}
+
+void CCNVStructTreeCopier::CopyKid(const CObjectPtr& kid) {
+  const CObjectPtr copies = m_levels.back().copies;
+  const bool isElement = kid.IsDictionary() && (!kid["Type"] || kid["Type"].EqualsName("StructElem"));
+  if (CObjectPtr copy = isElement ? EnterElement(kid) : CopyContentItem(kid)) {
+    copies.Add(std::move(copy));
+  } else {
+    ZEB::TraceDebug(kConverterComponent, "Removed invalid element from StructTree.");
+  }
+}
+
+// ISO 32000-1, 14.7.4.
+CObjectPtr CCNVStructTreeCopier::CopyContentItem(const CObjectPtr& kid) {
+  if (kid.IsInteger()) return MakeInteger(kid.GetIntegerValue());
+  if (!kid.IsDictionary()) return {};
+  if (kid["Type"].EqualsName("OBJR") && FindInOutput(m_converter, kid["Obj"]))
+    return m_converter.TraverseUnderKey(kid, RoleOBJR);
+  if (kid["Type"].EqualsName("MCR") && (!kid["Stm"] || FindInOutput(m_converter, kid["Stm"]))) {
+    return m_converter.TraverseUnderKey(kid, RoleMCR);
+  }
+  return {};
+}
+
+CObjectPtr CCNVStructTreeCopier::EnterElement(const CObjectPtr& kid) {
+  if (kid.IsIndirect() && !m_visited.Visit(kid.GetObjNumber())) return {};
+  const CLevel& parent = m_levels.back();
+  const CMappedObject mapped = MapToOutput(m_converter, kid);
+  // An element that something else has led to earlier has the parent that it named.
+  if (!mapped.isNew) return kid["P"] == parent.source ? mapped.object : CObjectPtr();
+
+  COpenObject element(m_converter, mapped.object);
+  element.Set("P", parent.target);
+  m_levels.push_back({kid, mapped.object, std::move(element)});
+  return mapped.object;
+}
+
+void CCNVStructTreeCopier::CompleteElement(CLevel& level) {
+  COpenObject& element = level.element;
+  element.Set("K", level.GetCopiedKids());
+  for (const auto& [key, value] : level.source.Entries()) {
+    if (key != "K" && key != "Ref" && key != "P")
+      element.Set(m_converter.MakeValidName(key), CopyElementEntry(key, value));
+  }
+  element.Set("Type", MakeName("StructElem"));
+  element.Close();
+}
+
+CObjectPtr CCNVStructTreeCopier::CopyElementEntry(std::string_view key, const CObjectPtr& value) {
+  if (key == "Metadata") return m_converter.ConvertMetadata(value);
+  if (key == "AF") return m_converter.IsPDFA3() ? m_converter.TraverseUnderKey(value, RoleFileSpec) : CObjectPtr();
+  return m_converter.TraverseUnderKey(value, GetChildRole(RoleStructElem, key));
+}
+
+}  // namespace PDF
