@@ -1,0 +1,166 @@
+#include "document_fixture.h"
+#include "pdf/document/metadata/metadata.h"
+#include "pdf/objects/crypt/standard_security_handler.h"
+#include "streams/file_stream.h"
+
+namespace PDF {
+namespace {
+
+// Two pages, and a file that the catalog entries may refer to as 3 0 R and by the name "inner".
+CPdfBuilder Container(const std::string& content, const std::string& catalogEntries) {
+  CPdfBuilder pdf;
+  pdf.Add("<</F(inner)/EF<</F 4 0 R>>/AFRelationship/EncryptedPayload>>");
+  pdf.AddStream("", content);
+  pdf.AddPage();
+  pdf.AddPage();
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(inner)3 0 R]>>>>" + catalogEntries);
+  return pdf;
+}
+
+TEST(Document, OpensInitialDocumentsAndPayloads) {
+  const std::string inner = OnePage().Build();
+  const struct {
+    std::string content, entries;
+    bool openInitial;
+    int pages;
+    bool isCollection;
+    std::vector<uint32_t> codes;
+  } cases[] = {
+      {inner, "/Collection<<>>", true, 2, true, {}},
+      {inner, "/Collection<</View/H>>", true, 2, false, {}},
+      {inner, "/Collection<</D(inner)>>", true, 1, false, {}},
+      {inner, "/Collection<</D(inner)/View/H>>", false, 2, true, {}},
+      {"text", "/Collection<</D(inner)>>", true, 2, true, {}},
+      {inner, "/Collection<</View/H>>/AF[3 0 R]", false, 1, false, {}},
+      {"text", "/Collection<</View/H>>/AF[3 0 R]", false, 2, false, {PDF_E_UNENCRYPTEDWRAPPER}},
+  };
+  COpenDocument document;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.entries);
+    document.Clear();
+    document.SetOpenInitialDocument(test.openInitial);
+    ASSERT_TRUE(document.LoadParts(StreamOf(Container(test.content, test.entries).Build())));
+    EXPECT_EQ(document.GetPageCount(), test.pages);
+    EXPECT_EQ(document.GetWrapperFile() != nullptr, test.pages == 1);
+    EXPECT_EQ(document.IsPortableCollection(), test.isCollection);
+    EXPECT_EQ(document.Codes(), test.codes);
+  }
+}
+
+TEST(Document, RefusesWhatItCannotOpen) {
+  COpenDocument document;
+  EXPECT_FALSE(document.LoadParts(StreamOf("plain text")));
+  EXPECT_THAT(document.Codes(), Contains(PDF_E_HEADER));
+  const Support::CTempDir folder;
+  const std::string encrypted =
+      Support::OutputOf("qpdf --encrypt user owner 256 -- " + folder.Write("a.pdf", OnePage().Build()) + " -");
+  EXPECT_FALSE(document.LoadParts(StreamOf(encrypted)) || document.IsOpen());
+  EXPECT_THAT(document.Codes(), Contains(PDF_E_PASSWORD));
+  EXPECT_TRUE(document.LoadParts(StreamOf(encrypted), CTextString(u"user")));
+}
+
+TEST(Document, ReadsTheClaimedComplianceOrElseTheVersion) {
+  const std::tuple<std::string, std::string, TPDFCompliance> cases[] = {
+      {"1", "B", ePDFA1b}, {"3", "U", ePDFA3u}, {"1", "U", ePDF15}, {"2", "b", ePDF15}};
+  for (const auto& [part, level, code] : cases) {
+    CPdfBuilder pdf = OnePage("1.5");
+    pdf.AddToCatalog("/Metadata " +
+                     pdf.AddStream("", XmpPacket("<pdfaid:part>" + part + "</pdfaid:part><pdfaid:conformance>" + level +
+                                                 "</pdfaid:conformance>")));
+    EXPECT_EQ(COpenDocument(pdf).GetComplianceCode(), code);
+  }
+}
+
+TEST(Document, AnswersQuestionsAboutItsCatalog) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/NeedsRendering true/AcroForm<</XFA[]>>/StructTreeRoot<</ParentTree<</Nums[1/One 5/Five]>>>>");
+  CFile file;
+  ASSERT_TRUE(file.Parse(StreamOf(pdf.Build())));
+  {
+    CDocument document(file);
+    EXPECT_TRUE(document.NeedsRendering());
+    EXPECT_EQ(document.GetStructParentTree(5).GetName(), "Five");
+    EXPECT_FALSE(document.GetStructParentTree(2));
+  }
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.GetDocument(), nullptr);
+}
+
+TEST(Document, TellsItsListeners) {
+  struct CListener : CDocumentEventListener {
+    void OnClosing(CDocument& document) override { events += document.IsOpen() ? "closing " : "late "; }
+    void OnDetached(CDocument&) override { events += "detached"; }
+    std::string events;
+  } listener;
+  COpenDocument(OnePage()).AddListener(&listener);
+  EXPECT_EQ(listener.events, "closing detached");
+}
+
+TEST(Document, EncryptsOnlyWhatIsNotPdfA) {
+  COpenDocument document;
+  const ZEB::CStreamPtr target = StreamOf({});
+  ASSERT_TRUE(document.Create(target, {.ownerPassword = "owner", .permissions = kPermissionsOfInput}, {}));
+  EXPECT_EQ(document.GetFile()->GetSecurityHandler()->GetPermissions() & 0xFFF, 3900);
+  EXPECT_TRUE(document.Close());
+  EXPECT_THAT(TextOf(target), HasSubstr("/Encrypt"));
+
+  EXPECT_FALSE(document.Create(StreamOf({}), {.userPassword = "user", .streamMethod = "Unknown"}, {}));
+  document.SetCompliance(ePDFA2b);
+  EXPECT_FALSE(document.Create(StreamOf({}), {.userPassword = "user"}, {}));
+  EXPECT_FALSE(document.GetFile()->IsOpen());
+  EXPECT_THAT(document.Codes(), ElementsAre(PDF_E_ENCPARAM, PDF_W_NOENCRYPTION));
+}
+
+TEST(Document, FailsWhenTheOutputCannotBeWritten) {
+  CDocumentCopierT copier;
+  ASSERT_TRUE(copier.OpenInput(StreamOf(OnePage().Build())));
+  EXPECT_FALSE(copier.CopyDocument(ZEB::MakeObject<ZEB::CFileStream>(u"/dev/full", ZEB::OpenMode::CreateReadWrite)));
+}
+
+TEST(Document, AppendsAnUpdateOnlyWhenItIsModified) {
+  const std::string original = OnePage().Build();
+  const ZEB::CStreamPtr stream = StreamOf(original);
+  CDocument document;
+  ASSERT_TRUE(document.LoadParts(stream, {}, FileAccess::Writable));
+  EXPECT_TRUE(document.Save());
+  EXPECT_EQ(TextOf(stream), original);
+  document.GetMetadata().SetInfoEntry(u"Title", u"Updated");
+  document.SetModified();
+  EXPECT_TRUE(document.Save() && document.Close());
+  EXPECT_TRUE(TextOf(stream).starts_with(original));
+  EXPECT_TRUE(Support::PassesQpdfCheck(TextOf(stream)));
+  EXPECT_THAT(RunOn("pdfinfo", TextOf(stream)), HasSubstr("Updated"));
+}
+
+TEST(Document, WritesFormXObjectsAndDropsAnEmptyAcroForm) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/AcroForm<<>>");
+  const std::string copy = CopyAs(pdf.Build(), ePDF17, [](CDocument& output) {
+    output.GetCatalog().AddEntry("Form", output.CreateFormXObject({0, 0, 100, 50}));
+  });
+  EXPECT_EQ(RunPikepdf("f = pdf.Root.Form\n"
+                       "print(f.Subtype, [int(v) for v in f.BBox], f.read_bytes(), '/AcroForm' in pdf.Root)",
+                       copy),
+            "/Form [0, 0, 100, 50] b' ' False\n");
+}
+
+TEST(OutputIntent, TakesOnlyProfilesThatSuitThePart) {
+  const std::u16string folder = u"/usr/share/color/icc/";
+  const std::string copy = CopyAs(OnePage().Build(), ePDFA1b, [&](CDocument& output) {
+    std::string version4 = Support::ReadFile("/usr/share/color/icc/sRGB.icc");
+    version4[8] = 4;
+    EXPECT_FALSE(output.AddOutputIntent(StreamOf(version4)));
+    EXPECT_FALSE(output.AddOutputIntent(folder + u"Gray.icc") || output.AddOutputIntent(folder + u"none.icc"));
+    EXPECT_EQ(output.GetOutputIntentModel(), TOutputIntentModel::None);
+    EXPECT_TRUE(output.AddOutputIntent(folder + u"sRGB.icc"));
+    EXPECT_EQ(output.GetOutputIntentModel(), TOutputIntentModel::RGB);
+  });
+  EXPECT_EQ(COpenDocument(copy).GetOutputIntentModel(), TOutputIntentModel::RGB);
+  EXPECT_EQ(RunPikepdf("(i,) = pdf.Root.OutputIntents\np = i.DestOutputProfile\n"
+                       "print(i.S, i.Info, p.N, p.read_bytes() == open('/usr/share/color/icc/sRGB.icc', 'rb').read())",
+                       copy),
+            "/GTS_PDFA1 sRGB 3 True\n");
+}
+
+}  // namespace
+}  // namespace PDF

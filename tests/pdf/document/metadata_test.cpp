@@ -1,0 +1,207 @@
+#include "pdf/document/metadata/metadata.h"
+
+#include "base/unicode.h"
+#include "document_fixture.h"
+#include "pdf/document/metadata/identification.h"
+#include "pdf/document/metadata/info_entries.h"
+#include "pdf/document/metadata/xmp_environment.h"
+
+namespace PDF {
+namespace {
+
+CPdfBuilder WithMetadata(const std::string& info, const std::optional<std::string>& properties,
+                         std::string_view version = "1.7") {
+  CPdfBuilder pdf = OnePage(version);
+  pdf.AddToTrailer("/Info " + pdf.Add("<<" + info + ">>"));
+  if (properties) pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", XmpPacket(*properties)));
+  return pdf;
+}
+
+std::string Describe(const CObjectPtr& info) {
+  std::string text;
+  for (const auto& [key, value] : info.Entries()) {
+    text.append(key)
+        .append("=")
+        .append(value.IsName() ? value.GetName() : ZEB::WideToAnsi(value.GetText()))
+        .append("|");
+  }
+  return text;
+}
+
+// The values of these XMP properties, a line each.
+std::string ReadXmp(const std::string& properties, std::string_view pdf) {
+  return RunOn("exiftool -s3 -f " + properties, pdf);
+}
+
+const std::string kTwoAuthors = "<dc:creator><rdf:Seq><rdf:li>A</rdf:li><rdf:li>B</rdf:li></rdf:Seq></dc:creator>";
+
+TEST(Metadata, BringsInfoInStepWithXmp) {
+  const struct {
+    std::string info, xmp, version, expected;
+  } cases[] = {
+      {"/Title(a\\fb\\tc)/Subject()/CreationDate(never)/Own(x)", "", "1.7", "Own=x|Title=a b\tc|"},
+      {"/Title(old)", "<dc:title><rdf:Alt><rdf:li xml:lang='en'>new</rdf:li></rdf:Alt></dc:title>", "1.7",
+       "Title=new|"},
+      {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
+      {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
+      {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
+  };
+  for (const auto& test : cases) {
+    COpenDocument document(WithMetadata(test.info, test.xmp, test.version));
+    document.GetMetadata().SyncInfoAndXMP();
+    EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), test.expected);
+    EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), test.xmp.find("soon") != test.xmp.npos);
+  }
+}
+
+TEST(Metadata, SetsEntriesOnBothSides) {
+  const std::string copy =
+      CopyAs(WithMetadata("/Trapped/True", "<pdf:Title>alias</pdf:Title>").Build(), ePDF20, [](CDocument& output) {
+        CMetadata& metadata = output.GetMetadata();
+        EXPECT_FALSE(metadata.SetInfoEntry(u"CreationDate", u"never") || metadata.SetInfoEntry(u"Trapped", u"true"));
+        EXPECT_EQ(metadata.GetTrapped(), true);
+        for (const auto& [key, value] : {std::pair{u"Title", u"T"},
+                                         {u"Author", u"A"},
+                                         {u"Trapped", u"Unknown"},
+                                         {u"Keywords", u"a, b c ;\"d,e\",f  g"},
+                                         {u"Öwn", u"x"}}) {
+          EXPECT_TRUE(metadata.SetInfoEntry(key, value));
+        }
+        EXPECT_EQ(Describe(metadata.GetInfo()), "Title=T|Keywords=a, b c ;\"d,e\",f  g|Öwn=x|");
+      });
+  EXPECT_EQ(ReadXmp("-sep '|' -XMP-dc:Title -XMP-pdf:Title -XMP-dc:Creator -XMP-dc:Subject -XMP-pdf:Trapped", copy),
+            "T\n-\nA\na|b c|d,e|f|g\n-\n");
+}
+
+TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
+  const std::string input =
+      WithMetadata("/Title<FEFF041F04400438043C043504400020D83DDE00>/Author(J\\366rg)/Producer(Old)/ModDate(D:1999)",
+                   {})
+          .Build();
+  for (const auto& [compliance, claim] : {std::pair{ePDFA1b, "1\nB\n1.4\n"}, {ePDFA2u, "2\nU\n1.7\n"}}) {
+    const std::string copy = CopyAs(input, compliance);
+    EXPECT_EQ(
+        ReadXmp("-XMP-dc:Title -XMP-dc:Creator -XMP-pdfaid:Part -XMP-pdfaid:Conformance -XMP-pdf:PDFVersion", copy),
+        std::string("Пример 😀\nJörg\n") + claim);
+    EXPECT_THAT(RunOn("pdfinfo -isodates", copy), testing::AllOf(HasSubstr("Пример 😀"), HasSubstr("Jörg"),
+                                                                 HasSubstr("PDF Producer "), Not(HasSubstr("1999"))));
+    EXPECT_THAT(RunOn("exempi -x", copy), HasSubstr("Пример"));
+
+    COpenDocument reopened(copy);
+    CMetadata& metadata = reopened.GetMetadata();
+    for (const CInfoMapping& mapping : GetInfoMappings()) {
+      EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), {true, true}));
+    }
+  }
+}
+
+TEST(Metadata, MakesNoPacketForAPlainDocument) {
+  COpenDocument copy(Copy(OnePage()));
+  EXPECT_FALSE(copy.GetCatalog().Has("Metadata"));
+  EXPECT_TRUE(copy.GetFile()->GetInfo().GetValueObject().GetType() == ObjectType::Dictionary);
+  EXPECT_TRUE(copy.GetMetadata().GetModDate() && copy.GetMetadata().GetProducer());
+}
+
+TEST(Metadata, WritesEachHistoryEventOnce) {
+  const std::string copy = CopyAs(OnePage().Build(), ePDFA2b, [](CDocument& output) {
+    output.GetMetadata().AddPendingHistoryEvent(u"signed");
+    output.GetMetadata().AddHistoryEvent(u"converted", u"to PDF/A");
+    EXPECT_TRUE(output.Save());
+    output.GetMetadata().AddHistoryEvent(u"stamped", u"twice");
+    output.SetModified();
+  });
+  EXPECT_TRUE(Support::PassesQpdfCheck(copy));
+  EXPECT_EQ(ReadXmp("-HistoryAction -HistoryParameters", copy),
+            "converted, signed, stamped\nto PDF/A, No additional information provided, twice\n");
+  EXPECT_THAT(ReadXmp("-HistoryInstanceID", copy), testing::EndsWith(", " + ReadXmp("-InstanceID", copy)));
+}
+
+TEST(Metadata, RepairsXmpForPdfAOnly) {
+  const std::string input = WithMetadata("", kTwoAuthors +
+                                                 "<pdfuaid:part>1</pdfuaid:part><other:Value>x</other:Value>"
+                                                 "<pdfaid:amd>2005</pdfaid:amd>")
+                                .Build();
+  const std::string properties = "-PDF:Author -XMP-pdfuaid:Part -SchemasPrefix -Value -XMP-pdfaid:Amd";
+  EXPECT_EQ(ReadXmp(properties, CopyAs(input, ePDFA2b)), "A, B\n1\npdfuaid\n-\n-\n");
+  EXPECT_EQ(ReadXmp(properties, CopyAs(input, ePDF17)), "A\n1\n-\nx\n-\n");
+}
+
+TEST(Metadata, ReportsOnlyAStreamThatCannotBeDecoded) {
+  for (const std::string entries : {"", "/Filter/Unknown"}) {
+    CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog("/Metadata " + pdf.AddStream(entries, ""));
+    COpenDocument document(pdf);
+    EXPECT_EQ(document.GetMetadata().GetXMP(), nullptr);
+    EXPECT_EQ(std::ranges::count(document.Codes(), PDF_W_XMPINVALID), !entries.empty());
+  }
+}
+
+TEST(Metadata, TakesTheCallersPacketAndEntriesForEveryCopy) {
+  CDocumentCopierT copier;
+  EXPECT_FALSE(copier.SetMetadataStream(StreamOf("no XML")));
+  ASSERT_TRUE(copier.SetMetadataStream(StreamOf(XmpPacket("<xmp:Label>mine</xmp:Label>"))));
+  EXPECT_FALSE(copier.SetMetadataStream(StreamOf("")));
+  copier.SetInfoEntry(u"Subject", u"first");
+  copier.SetInfoEntry(u"Subject", u"second");
+  for (const std::string title : {"one", "two"}) {
+    const ZEB::CStreamPtr target = StreamOf({});
+    ASSERT_TRUE(
+        copier.OpenInput(StreamOf(WithMetadata("/Title(" + title + ")", "<xmp:Label>theirs</xmp:Label>").Build())));
+    ASSERT_TRUE(copier.CopyDocument(target));
+    EXPECT_EQ(ReadXmp("-Label -XMP-dc:Title -XMP-dc:Description", TextOf(target)), "mine\n" + title + "\nsecond\n");
+  }
+}
+
+TEST(MetadataChecks, CompareInfoWithXmp) {
+  const std::string noon = "/CreationDate(D:20200101120000+01'00')";
+  const auto created = [](const std::string& date) { return "<xmp:CreateDate>" + date + "</xmp:CreateDate>"; };
+  const struct {
+    std::string info, xmp;
+    CInfoCheckOptions options;
+    std::vector<uint32_t> codes;
+  } cases[] = {
+      {"/Title(a)", "", {true}, {PDF_E_INFOXMPMISS}},
+      {"/Title(a)", "", {false}, {PDF_I_INFOXMPMISS}},
+      {"/Title/Name", "", {true}, {}},
+      {"/Author(A)", kTwoAuthors, {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/Author(A)", kTwoAuthors, {false}, {}},
+      {noon, created("2020-01-01T11:00:00Z"), {true, true}, {}},
+      {noon, created("2020-01-01T11:00:00"), {false}, {PDF_I_INFOXMPNSYNC}},
+      {noon, created("2020-01-01T11:00Z"), {true, false}, {}},
+      {noon, created("2020-01-01T11:00Z"), {true, true}, {SVAL_E_INFOXMPNSYNC}},
+  };
+  for (const auto& test : cases) {
+    COpenDocument document(WithMetadata(test.info, test.xmp));
+    CMetadata& metadata = document.GetMetadata();
+    for (const CInfoMapping& mapping : GetInfoMappings()) {
+      CheckInfoEntry(&document, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), test.options);
+    }
+    EXPECT_EQ(document.Codes(), test.codes) << test.info << test.xmp;
+  }
+}
+
+TEST(MetadataChecks, ReportAWrongIdentification) {
+  Support::CErrorCollector errors;
+  constexpr std::u16string_view kLevels[] = {u"A", u"U", u"B"};
+  EXPECT_TRUE(CheckPDFAIdPart(&errors, u"2", u"2") && CheckPDFAIdConformance(&errors, u"U", kLevels) &&
+              CheckPDFAIdAmd(&errors, {}) && CheckPDFAIdCorr(&errors, {}));
+  EXPECT_FALSE(CheckPDFAIdConformance(&errors, u"a", kLevels) || CheckPDFAIdPart(&errors, {}, u"2") ||
+               CheckPDFAIdAmd(&errors, u"") || CheckPDFAIdCorr(&errors, u"1"));
+  ASSERT_THAT(errors.Codes(), ElementsAre(PDF_E_XMPVALREQ, PDF_E_XMPPROPREQ, SVAL_E_XMPVALREQ, PDF_E_XMPVALREQ));
+  EXPECT_EQ(errors.Errors()[0]->GetMessage(),
+            u"The XMP property 'pdfaid:conformance' has the invalid value 'a'. Required is 'A or U or B'.");
+}
+
+TEST(XMPErrorContext, ForbidsDeprecatedAttributesWhenStrict) {
+  Support::CErrorCollector errors;
+  CXMPErrorContext context(&errors);
+  context.ReportError(XMP_I_PACKET_ATTR);
+  EXPECT_TRUE(context.IsClean());
+  context.SetStrict(true);
+  context.ReportError(XMP_I_PACKET_ATTR, {{"packet", "header"}, {"attr", "bytes"}});
+  EXPECT_FALSE(context.IsClean());
+  EXPECT_EQ(errors.Errors().back()->GetMessage(), u"XMP packet header attribute 'bytes' is forbidden.");
+}
+
+}  // namespace
+}  // namespace PDF

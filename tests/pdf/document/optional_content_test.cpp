@@ -1,0 +1,77 @@
+#include "document_fixture.h"
+
+namespace PDF {
+namespace {
+
+// The groups A to D are the objects 3 to 6; object 7 is an array that holds itself.
+CPdfBuilder WithGroups(const std::string& configuration) {
+  CPdfBuilder pdf;
+  for (const std::string name : {"A", "B", "C", "D"}) {
+    pdf.Add("<</Type/OCG/Name(" + name + ")/Usage<</Print<</PrintState/OFF>>>>>>");
+  }
+  pdf.Add("[7 0 R 4 0 R]");
+  pdf.AddToCatalog("/OCProperties<</OCGs[3 0 R 4 0 R null 5 0 R 6 0 R]/D<<" + configuration + ">>>>");
+  return pdf;
+}
+
+// Name, level and state of each entry.
+std::string Describe(const CDocument& document) {
+  std::string text;
+  for (int index = 0; index < document.GetOCGCount(); ++index) {
+    const COCG& entry = *document.GetOCG(index);
+    text += entry.GetName() + std::to_string(entry.GetLevel()) + (entry.IsOn() ? "+" : "-");
+    text += entry.IsLocked() ? "! " : " ";
+  }
+  return text;
+}
+
+TEST(OptionalContent, FollowsTheDefaultConfiguration) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "A-1+ B-1+ C-1+ D-1+ "},
+      {"/Order[6 0 R 1 6 0 R]", "D0+ B-1+ C-1+ A-1+ "},
+      {"/Order[5 0 R[(Label)3 0 R]]/BaseState/OFF/ON[3 0 R]/Locked[4 0 R]", "C0- Label1+ A1+ B-1-! D-1- "},
+      {"/Order 7 0 R/ON[3 0 R]/OFF[3 0 R]", "B0+ A-1- C-1+ D-1+ "},
+  };
+  for (const auto& [configuration, expected] : cases) {
+    EXPECT_EQ(Describe(COpenDocument(WithGroups(configuration))), expected);
+  }
+}
+
+TEST(OptionalContent, KeepsRadioGroupsAndAppliesUsage) {
+  COpenDocument document(
+      WithGroups("/RBGroups[[3 0 R 4 0 R][4 0 R 5 0 R][6 0 R 7 0 R]]"
+                 "/AS[<</Event/Print/Category[/Print]/OCGs[4 0 R]>>"
+                 "<</Event/Print/Category[/Zoom]/OCGs[5 0 R]>>]"));
+  EXPECT_THAT(document.GetOCG(0)->GetRadioGroup(), ElementsAre(document.GetOCG(0), document.GetOCG(1)));
+  EXPECT_THAT(document.GetOCG(1)->GetRadioGroup(), ElementsAre(document.GetOCG(1), document.GetOCG(2)));
+  EXPECT_TRUE(document.GetOCG(3)->GetRadioGroup().empty());
+  document.ApplyUsage(TUsageEvent::View);
+  EXPECT_EQ(Describe(document), "A-1+ B-1+ C-1+ D-1+ ");
+  document.ApplyUsage(TUsageEvent::Print);
+  EXPECT_EQ(Describe(document), "A-1+ B-1- C-1+ D-1+ ");
+}
+
+TEST(OptionalContent, EvaluatesMembership) {
+  COpenDocument document(WithGroups("/OFF[4 0 R]"));
+  const CObjectPtr on = document.GetOCG(0)->GetObject();
+  const CObjectPtr off = document.GetOCG(1)->GetObject();
+  EXPECT_TRUE(document.IsOCMDVisible(on));
+  EXPECT_FALSE(document.IsOCMDVisible(off));
+
+  const std::pair<CObjectPtr, std::string> cases[] = {
+      {nullptr, "+++++"},          {MakeArray(), "+--++"},          {on, "++--+"},
+      {MakeArray({off}), "--+++"}, {MakeArray({on, off}), "-++-+"}, {MakeArray({MakeDictionary(), off}), "+++++"},
+  };
+  for (const auto& [groups, expected] : cases) {
+    std::string visible;
+    for (const char* policy : {"AllOn", "AnyOn", "AnyOff", "AllOff", "Other"}) {
+      const CObjectPtr membership =
+          MakeDictionary({{"Type", MakeName("OCMD")}, {"OCGs", groups}, {"P", MakeName(policy)}});
+      visible += document.IsOCMDVisible(membership) ? '+' : '-';
+    }
+    EXPECT_EQ(visible, expected);
+  }
+}
+
+}  // namespace
+}  // namespace PDF

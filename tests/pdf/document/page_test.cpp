@@ -1,0 +1,134 @@
+#include "document_fixture.h"
+
+namespace PDF {
+namespace {
+
+std::vector<int> PageObjectNumbers(CDocument& document) {
+  std::vector<int> numbers;
+  for (int number = 1; number <= document.GetPageCount(); ++number) {
+    numbers.push_back(document.GetPage(number).GetObjNumber());
+  }
+  return numbers;
+}
+
+// The root of the page tree, and the objects from number 3 on.
+CPdfBuilder TreeOf(const std::string& root, const std::vector<std::string>& objects) {
+  CPdfBuilder pdf;
+  pdf.Set("2 0 R", root);
+  for (const std::string& object : objects) pdf.Add(object);
+  return pdf;
+}
+
+TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
+  const std::string page = "<</Type/Page>>";
+  const struct {
+    const char* what;
+    std::string root;
+    std::vector<std::string> objects;
+    std::vector<int> pages;
+    size_t reports;
+  } cases[] = {
+      {"huge count", "<</Kids[3 0 R]/Count 2147483647>>", {page}, {3}, 0},
+      {"small count", "<</Kids[3 0 R 4 0 R]/Count 1>>", {page, page}, {3, 4}, 0},
+      {"missing kid", "<</Kids[9 0 R null 3 0 R]/Count 3>>", {page}, {3}, 0},
+      {"no kids", "<</Type/Pages/Count 0>>", {}, {}, 0},
+      {"page twice", "<</Kids[3 0 R 3 0 R]/Count 2>>", {page}, {3, 3}, 0},
+      {"wrong parent, no count", "<</Kids[3 0 R]>>", {"<</Kids[4 0 R]/Parent 4 0 R>>", page}, {4}, 0},
+      {"cycle", "<</Kids[3 0 R]/Count 1/Parent 3 0 R>>", {"<</Kids[4 0 R 5 0 R]>>", "<</Kids[2 0 R]>>", page}, {5}, 1},
+      {"cycle, no count", "<</Kids[3 0 R]>>", {"<</Kids[4 0 R 5 0 R]>>", "<</Kids[2 0 R]>>", page}, {5}, 0},
+      {"shared node", "<</Kids[3 0 R 3 0 R]/Count 2>>", {"<</Kids[4 0 R]>>", page}, {4}, 1},
+      {"shared kids", "<</Kids[<</Kids 3 0 R>><</Kids 3 0 R>>]/Count 2>>", {"[4 0 R]", page}, {4}, 1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    COpenDocument document(TreeOf(test.root, test.objects));
+    EXPECT_EQ(PageObjectNumbers(document), test.pages);
+    EXPECT_EQ(std::ranges::count(document.Codes(), PDF_E_PAGEKIDS), test.reports);
+    EXPECT_FALSE(document.GetPage(0) || document.GetPage(document.GetPageCount() + 1));
+  }
+}
+
+TEST(PageTree, EndsInDoublingAndEndlessTrees) {
+  for (const int levels : {100, 20000}) {
+    std::vector<std::string> objects;
+    for (int number = 4; number < 4 + levels; ++number) {
+      objects.push_back("<</Kids[" + Reference(number) + ' ' + Reference(number) + "]>>");
+    }
+    objects.push_back("<</Kids[" + Reference(levels + 4) + "]>>");
+    objects.push_back("<</Type/Page>>");
+    COpenDocument document(TreeOf("<</Kids[3 0 R]/Count 1>>", objects));
+    EXPECT_EQ(document.GetPageCount(), levels == 100 ? 1 : 0);
+    EXPECT_THAT(document.Codes(), Contains(PDF_E_PAGEKIDS));
+  }
+}
+
+TEST(PageTree, RepairsParentsButCountsOnlyWhereTheRootHasNone) {
+  const std::vector<std::string> objects = {"<</Kids[5 0 R]/Count 7>>", "<</Kids[]>>", "<</Parent 3 0 R>>"};
+  COpenDocument counted(TreeOf("<</Kids[3 0 R 4 0 R]/Count 9/Rotate 90>>", objects));
+  EXPECT_EQ(counted.GetPage(1).GetRotate(), 90);
+  EXPECT_EQ(counted.GetCatalog()["Pages"]["Count"].GetIntegerValue(), 9);
+  EXPECT_EQ(counted.GetCatalog()["Pages"]["Kids"].GetSize(), 2);
+  EXPECT_EQ(counted.GetPageTree()->GetPageNumber(counted.GetCatalog()), 0);
+
+  COpenDocument uncounted(TreeOf("<</Kids[3 0 R 4 0 R]>>", objects));
+  const CObjectPtr root = uncounted.GetCatalog()["Pages"];
+  EXPECT_EQ(root["Count"].GetIntegerValue(), 1);
+  EXPECT_EQ(root["Kids"].GetSize(), 1);
+  EXPECT_EQ(root["Kids"][0]["Count"].GetIntegerValue(), 1);
+}
+
+TEST(Page, InheritsAndClipsItsBoxes) {
+  COpenDocument document(TreeOf(
+      "<</Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[300 400 0 0]/Rotate -90>>",
+      {"<</Parent 2 0 R/CropBox[-10 10 200 900]>>", "<</Parent 2 0 R/MediaBox[0 0 1]/CropBox[1 2 3 4 5]/Rotate 450.5>>",
+       "<</Parent 6 0 R>>", "<</Parent 5 0 R>>"}));
+  EXPECT_EQ(document.GetPage(1).GetCropBox(), CRect(0, 10, 200, 400));
+  EXPECT_EQ(document.GetPage(1).GetRotate(), -90);
+  EXPECT_EQ(document.GetPage(2).GetCropBox(), CRect(0, 0, 612, 792));
+  EXPECT_EQ(document.GetPage(2).GetRotate(), 450);
+  EXPECT_FALSE(document.GetPage(3).GetResources());
+}
+
+TEST(Page, JoinsItsContentStreamsByLineEnds) {
+  CPdfBuilder pdf = TreeOf("<</Kids[3 0 R 4 0 R]/Count 2>>",
+                           {"<</Contents 5 0 R>>", "<</Contents 7>>", "[6 0 R null [7 0 R 5 0 R] 6 0 R]"});
+  pdf.AddStream("", "q % note");
+  pdf.AddStream("/Filter/ASCIIHexDecode", "51>");
+  COpenDocument document(pdf);
+  const CPage page = document.GetPage(1);
+  EXPECT_EQ(TextOf(page.GetContents()), "q % note\nQ\nq % note");
+  EXPECT_EQ(page.GetContents(), page.GetContents());
+  EXPECT_FALSE(document.GetPage(2).GetContents());
+}
+
+TEST(Page, HasOneObjectUntilItIsReleasedOrTheDocumentCloses) {
+  COpenDocument document(OnePage());
+  const CPage page = document.GetPage(1);
+  EXPECT_EQ(document.GetPageOf(page), document.FindCachedObject(page.GetObjNumber()));
+  EXPECT_EQ(document.GetPageOf(document.GetCatalog()), nullptr);
+  document.ReleasePage(page);
+  EXPECT_EQ(document.FindCachedObject(page.GetObjNumber()), nullptr);
+
+  const ZEB::CObjectPtr<CPage_new> kept = document.GetPageOf(page);
+  EXPECT_EQ(kept->GetPageNumber(), 1);
+  EXPECT_EQ(page.GetUserData<CDocument>(), &document);
+  document.Close();
+  EXPECT_EQ(kept->GetDocument(), nullptr);
+  EXPECT_FALSE(page.HasUserData());
+}
+
+TEST(Page, TransformsRectanglesToTheDisplayAndBack) {
+  const CRect rect(15, 25, 115, 65);
+  const std::pair<int, CRect> cases[] = {
+      {0, {10, 20, 110, 60}}, {90, {20, 490, 60, 590}}, {-180, {490, 740, 590, 780}}, {630, {740, 10, 780, 110}}};
+  for (const auto& [rotation, displayed] : cases) {
+    const double box[] = {5, 5, 605, 805};
+    const CPage page(MakeDictionary({{"MediaBox", MakeRealArray(box)}, {"Rotate", MakeInteger(rotation)}}));
+    EXPECT_EQ(TransformRect(page, rect, TPageSpace::Displayed), displayed);
+    EXPECT_EQ(TransformRect(page, displayed, TPageSpace::Default), rect);
+    EXPECT_FALSE(TransformRect(page, rect, TPageSpace::Displayed, {}, 45));
+  }
+}
+
+}  // namespace
+}  // namespace PDF
