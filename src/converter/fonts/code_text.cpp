@@ -1,0 +1,56 @@
+#include "converter/fonts/code_text.h"
+
+#include <algorithm>
+#include <array>
+
+#include "fonts/formats/encodings/encoding.h"
+
+namespace PDF {
+namespace {
+
+constexpr char16_t kFirstSurrogate = 0xD800;
+constexpr char16_t kLastSurrogate = 0xDFFF;
+constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr char16_t kFirstSpecial = 0xFFF9;
+constexpr char16_t kFirstNonCharacter = 0xFFFE;
+
+// Symbol fonts also keep their bytes in the two pages after that of kPrivateUseBaseOfBytes.
+constexpr char16_t kFirstOfSymbolPages = 0xF100;
+constexpr char16_t kLastOfSymbolPages = 0xF2FF;
+constexpr size_t kStandInMask = 0xFFF;
+
+bool IsMissingUnit(char16_t unit, size_t code) {
+  return unit == 0 || unit == kByteOrderMark || unit >= kFirstNonCharacter ||
+         (unit >= kFirstSurrogate && unit <= kLastSurrogate) ||
+         (unit >= kPrivateUseBaseOfCIDs && (unit & kStandInMask) == code);
+}
+
+}  // namespace
+
+std::u16string GetCodeText(const IToUnicode* map, size_t code) {
+  if (!map || code > UINT16_MAX) return {};
+  std::array<char16_t, IToUnicode::kMaxTextLength> text;
+  return {text.data(), std::min(map->GetUnicode(static_cast<uint16_t>(code), text), text.size())};
+}
+
+bool IsUsableUnicode(std::u16string_view text, size_t code) {
+  if (text.size() != 1) return !text.empty();
+  const char16_t unit = text.front();
+  const bool echoesByte =
+      unit >= kFirstOfSymbolPages && unit <= kLastOfSymbolPages && static_cast<uint8_t>(unit) == code;
+  return unit >= u' ' && unit < kFirstSpecial && !echoesByte && !IsMissingUnit(unit, code);
+}
+
+bool IsMissingUnicode(std::u16string_view text, size_t code) {
+  return text.empty() || (text.size() == 1 && IsMissingUnit(text.front(), code));
+}
+
+bool HasUnicodeMappings(const IToUnicode* map, std::span<const uint8_t> usedCodes, size_t count) {
+  if (!usedCodes.empty()) count = std::min(count, usedCodes.size());
+  for (size_t code = 0; map && code < count; ++code) {
+    if ((usedCodes.empty() || usedCodes[code]) && !IsMissingUnicode(GetCodeText(map, code), code)) return true;
+  }
+  return false;
+}
+
+}  // namespace PDF

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the Unicode value of a character code is good for.
+namespace PDF {
+
+class IToUnicode;
+
+// Empty if the code has no text, or without a map.
+std::u16string GetCodeText(const IToUnicode* map, size_t code);
+
+// Whether the text is real text: no control character, no non-character, and no private-use echo of the code.
+bool IsUsableUnicode(std::u16string_view text, size_t code);
+// Whether the text fails the lesser demands of ISO 19005-2, 6.2.11.7.2, or is only the code's private-use stand-in.
+bool IsMissingUnicode(std::u16string_view text, size_t code);
+
+// Whether one of the first `count` codes has a text that says more than the code does. Without flags, all are used.
+bool HasUnicodeMappings(const IToUnicode* map, std::span<const uint8_t> usedCodes, size_t count);
+
+}  // namespace PDF
