@@ -79,6 +79,8 @@ size_t CFlateDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
   return count == 0 && sourceFailed ? kReadFailed : AdvancePosition(count);
 }
 
+int64_t CFlateDecodeFilter::GetConsumedSize() const { return m_zlib ? m_stream->Tell() - m_zlib->avail_in : 0; }
+
 size_t CFlateDecodeFilter::RefillInput() {
   const size_t count = m_stream->ReadSome(m_input);
   SetInput(*m_zlib, std::span(m_input).first(ZeroIfFailed(count)));

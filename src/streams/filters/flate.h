@@ -28,6 +28,9 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   size_t OnRead(std::span<uint8_t> buffer) override { return ZeroIfFailed(ReadSome(buffer)); }
   size_t ReadSome(std::span<uint8_t> buffer) override;
 
+  // The position in the source behind the last encoded byte that was used.
+  int64_t GetConsumedSize() const;
+
  private:
   size_t RefillInput();
   void Inflate();

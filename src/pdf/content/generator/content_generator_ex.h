@@ -129,7 +129,6 @@ class CContentGeneratorEx : public CContentGenerator {
  private:
   struct CShownGlyph;
 
-  void Initialize();
   void FlushMatrix(CTransformMatrix& pending);
   void FlushOverprint();
   void FlushTransparency();

@@ -179,7 +179,7 @@ class CContentParser : public CContentParserBase {
   void SelectColor(CPaint& paint, const DOC::CColor& color, TPatternName pattern);
   void ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value);
   double LimitNumber(double value) { return m_checkNumbers ? ClampToLimits(value, m_numberLimits, this) : value; }
-  void ParseForm(const CObjectPtr& form, std::string_view name);
+  void ParseForm(CContentParser& parser, const CObjectPtr& form);
 
   CGraphicsState m_state;
   std::vector<CGraphicsState> m_savedStates;

@@ -33,6 +33,7 @@ class CContentParserBase : public CParser {
   CContentParserBase(CDocument& document, const ZEB::CStreamPtr& content);
 
   CDocument& GetDocument() const { return m_document; }
+  CContentReader& GetReader();
   TGraphicsObject GetGraphicsObject() const { return m_graphicsObject; }
   TCompatibility GetCompatibility() const { return m_compatibility; }
 
@@ -50,7 +51,6 @@ class CContentParserBase : public CParser {
   std::span<CContentOperand> GetOperands() { return {m_operands.data(), m_operandCount}; }
   void PopOperands(size_t count);
 
-  CContentReader& GetReader();
   // Reports a warning or a piece of information only if it would pass the handler's threshold.
   void ReportIfWanted(uint32_t code, ZEB::TErrorProperties properties = {});
 

@@ -135,7 +135,6 @@ class CDocTraverser : public CObjectTraverser, public ZEB::CBasicErrorContext {
   bool WalkPageContent(const CObjectPtr& page, const CObjectPtr& contents);
   void WalkAppearances(const CObjectPtr& annotation);
   void WalkNestedContent(const CObjectPtr& owner, const CObjectPtr& resources);
-  bool WalkDestinationAndAction(const CObjectPtr& item);
   bool WalkFontDescriptor(const CObjectPtr& font, TCIDKeyed cidKeyed, TFontKind kind);
   void ReportIfBothTargets(const CObjectPtr& dictionary);
   void CheckOutlineLink(const CObjectPtr& item, std::string_view key, const CObjectPtr& expected);

@@ -1,10 +1,11 @@
 #include "pdf/objects/syntax/generator.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 #include <utility>
 
-#include "base/bytes.h"
+#include "base/ascii.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/pdf_doc_encoding.h"
@@ -24,24 +25,43 @@ ZEB::CObjectPtr<ZEB::CBufferedOutputStream> Buffered(const ZEB::CStreamPtr& stre
 
 char Digit(int value) { return static_cast<char>('0' + value); }
 
+// How many characters each byte takes in a literal string.
+constexpr std::array<uint8_t, 256> kLiteralLengths = [] {
+  std::array<uint8_t, 256> lengths{};
+  for (size_t byte = 0; byte < lengths.size(); ++byte) lengths[byte] = byte >= ' ' && byte <= '~' ? 1 : 4;
+  for (const char byte : kEscapedBytes) lengths[static_cast<uint8_t>(byte)] = 2;
+  return lengths;
+}();
+
+template <class Put>
+void FormatString(std::string_view bytes, Put put) {
+  size_t literalLength = 0;
+  for (const uint8_t byte : bytes) literalLength += kLiteralLengths[byte];
+  const bool isLiteral = literalLength < 2 * bytes.size();
+
+  put(isLiteral ? '(' : '<');
+  for (const uint8_t byte : bytes) {
+    if (!isLiteral) {
+      put(ZEB::kHexDigits[byte / 16]);
+      put(ZEB::kHexDigits[byte % 16]);
+    } else if (kLiteralLengths[byte] == 1) {
+      put(static_cast<char>(byte));
+    } else if (kLiteralLengths[byte] == 2) {
+      put('\\');
+      put(kEscapeLetters[kEscapedBytes.find(static_cast<char>(byte))]);
+    } else {
+      for (const char c : {'\\', Digit(byte / 64), Digit(byte / 8 % 8), Digit(byte % 8)}) put(c);
+    }
+  }
+  put(isLiteral ? ')' : '>');
+}
+
 }  // namespace
 
 std::string stoa(std::string_view bytes) {
-  const size_t hexLength = 2 * bytes.size() + 2;
-  std::string literal = "(";
-  for (const uint8_t byte : bytes) {
-    const bool isPrintable = byte >= ' ' && byte <= '~';
-    if (isPrintable && byte != '(' && byte != ')' && byte != '\\') {
-      literal += static_cast<char>(byte);
-    } else if (const size_t index = kEscapedBytes.find(static_cast<char>(byte)); index != std::string_view::npos) {
-      literal += {'\\', kEscapeLetters[index]};
-    } else {
-      literal += {'\\', Digit(byte / 64), Digit(byte / 8 % 8), Digit(byte % 8)};
-    }
-    if (literal.size() >= hexLength) break;
-  }
-  literal += ')';
-  return literal.size() < hexLength ? literal : '<' + ZEB::ToHex(ZEB::AsBytes(bytes)) + '>';
+  std::string text;
+  FormatString(bytes, [&](char c) { text += c; });
+  return text;
 }
 
 CGenerator::CGenerator(const ZEB::CStreamPtr& stream, Framing framing)
@@ -140,7 +160,9 @@ void CGenerator::WriteArray(const CObjectPtr& array) {
 
 void CGenerator::WriteName(std::string_view name) { WriteText(PDF::WriteName(name)); }
 
-void CGenerator::WriteString(std::string_view bytes) { WriteText(stoa(bytes)); }
+void CGenerator::WriteString(std::string_view bytes) {
+  FormatString(bytes, [this](char c) { WriteChar(c); });
+}
 
 void CGenerator::WriteInteger(int64_t value) {
   char text[std::numeric_limits<int64_t>::digits10 + 2];

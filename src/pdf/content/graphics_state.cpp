@@ -1,0 +1,253 @@
+#include "pdf/content/graphics_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "base/trace.h"
+#include "color/spaces/color_space.h"
+#include "fonts/pdf/font.h"
+#include "pdf/document/document.h"
+
+namespace PDF {
+namespace {
+
+using DOC::TColorSpaceFamily;
+
+constexpr std::string_view kRenderingIntentNames[] = {"AbsoluteColorimetric", "RelativeColorimetric", "Saturation",
+                                                      "Perceptual"};
+constexpr std::string_view kBlendModeNames[] = {
+    "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+    "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity"};
+constexpr std::string_view kDeviceFunctionKeys[] = {"BG", "BG2", "UCR", "UCR2", "TR", "TR2", "HT"};
+
+// The widths of CIDs and the numbers of TJ are in thousandths of text space.
+constexpr double kThousandth = 0.001;
+
+struct CParameter {
+  std::string_view key;
+  void (*apply)(CGraphicsState& state, const CObjectPtr& value);
+};
+
+constexpr CParameter kParameters[] = {
+    {"CA", [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.alpha = v.GetRealValue(); }},
+    {"ca", [](CGraphicsState& s, const CObjectPtr& v) { s.fill.alpha = v.GetRealValue(); }},
+    {"BM", [](CGraphicsState& s, const CObjectPtr& v) { s.SetBlendMode(v); }},
+    {"AIS", [](CGraphicsState& s, const CObjectPtr& v) { s.alphaIsShape = v.GetBooleanValue(); }},
+    {"OP", [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.overprint = v.GetBooleanValue(); }},
+    {"op", [](CGraphicsState& s, const CObjectPtr& v) { s.fill.overprint = v.GetBooleanValue(); }},
+    {"OPM", [](CGraphicsState& s, const CObjectPtr& v) { s.overprintMode = v.GetIntegerValue(); }},
+    {"SA", [](CGraphicsState& s, const CObjectPtr& v) { s.strokeAdjustment = v.GetBooleanValue(); }},
+    {"SM", [](CGraphicsState& s, const CObjectPtr& v) { s.smoothness = v.GetRealValue(); }},
+    {"TK", [](CGraphicsState& s, const CObjectPtr& v) { s.textKnockout = v.GetBooleanValue(); }},
+    {"LW", [](CGraphicsState& s, const CObjectPtr& v) { s.lineWidth = v.GetRealValue(); }},
+    {"LC", [](CGraphicsState& s, const CObjectPtr& v) { s.lineCap = v.GetIntegerValue(); }},
+    {"LJ", [](CGraphicsState& s, const CObjectPtr& v) { s.lineJoin = v.GetIntegerValue(); }},
+    {"ML", [](CGraphicsState& s, const CObjectPtr& v) { s.miterLimit = v.GetRealValue(); }},
+    {"D", [](CGraphicsState& s, const CObjectPtr& v) { s.dash = v.IsArray() ? CDashPattern(v) : s.dash; }},
+    {"RI", [](CGraphicsState& s, const CObjectPtr& v) { s.SetRenderingIntent(v.GetName()); }},
+    {"FL", [](CGraphicsState& s, const CObjectPtr& v) { s.flatness = v.GetRealValue(); }},
+};
+
+std::optional<int> IndexOf(std::span<const std::string_view> names, std::string_view name) {
+  const auto found = std::ranges::find(names, name);
+  if (found == names.end()) return std::nullopt;
+  return static_cast<int>(found - names.begin());
+}
+
+bool AreNearlyEqual(const CTransformMatrix& m, const CTransformMatrix& n) {
+  constexpr double kTolerance = 0.00001;
+  const double differences[] = {m.a - n.a, m.b - n.b, m.c - n.c, m.d - n.d, m.e - n.e, m.f - n.f};
+  return std::ranges::all_of(differences, [](double difference) { return std::abs(difference) < kTolerance; });
+}
+
+bool AreEquivalent(const CColorSpace* first, const CColorSpace* second) {
+  if (first == second) return true;
+  if (!first || !second || first->GetFamily() != second->GetFamily()) return false;
+  if (first->GetFamily() != TColorSpaceFamily::ePattern) return DOC::IsDeviceFamily(first->GetFamily());
+  return AreEquivalent(first->GetBaseColorSpace(), second->GetBaseColorSpace());
+}
+
+bool AreEquivalent(const CPaint& first, const CPaint& second) {
+  return AreEquivalent(first.colorSpace, second.colorSpace) && first.color == second.color &&
+         first.pattern == second.pattern && first.alpha == second.alpha && first.overprint == second.overprint;
+}
+
+auto TieExactParameters(const CGraphicsState& s) {
+  return std::tie(s.charSpacing, s.wordSpacing, s.horizontalScaling, s.leading, s.font, s.fontSize, s.textRenderingMode,
+                  s.textRise, s.textKnockout, s.textMatrix, s.textLineMatrix, s.lineWidth, s.lineCap, s.lineJoin,
+                  s.miterLimit, s.dash, s.renderingIntent, s.overprintMode, s.deviceFunctions, s.flatness, s.smoothness,
+                  s.strokeAdjustment, s.blendMode, s.softMask, s.alphaIsShape, s.glyphScale, s.averageGlyphWidth,
+                  s.spaceWidth, s.compositeFont, s.verticalWriting, s.uncolored);
+}
+
+double GetCompositeAdvance(const CGraphicsState& state, std::string_view bytes) {
+  CFont& font = *state.font;
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding) return 0;
+
+  double total = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto first = static_cast<uint8_t>(bytes[i++]);
+    uint32_t found = encoding->GetCID1(first);
+    const bool isWordSpace = first == ' ' && IsMappedCID(found);
+    if (!IsMappedCID(found)) {
+      const uint8_t second = i < bytes.size() ? static_cast<uint8_t>(bytes[i++]) : 0;
+      found = encoding->GetCID2(static_cast<uint16_t>(first << 8 | second));
+    }
+    const auto cid = static_cast<uint16_t>(IsMappedCID(found) ? found : 0);
+    total += state.GetAdvance(state.verticalWriting ? font.GetVerticalAdvance(cid) : font.GetWidth(cid), isWordSpace);
+  }
+  return total;
+}
+
+}  // namespace
+
+std::string_view GetRenderingIntentName(TRenderingIntent intent) {
+  return intent == TRenderingIntent::Undefined ? "" : kRenderingIntentNames[static_cast<size_t>(intent)];
+}
+
+std::string_view GetBlendModeName(TBlendMode mode) {
+  return mode == TBlendMode::Undefined ? "" : kBlendModeNames[static_cast<size_t>(mode)];
+}
+
+std::optional<TRenderingIntent> FindRenderingIntent(std::string_view name) {
+  const std::optional<int> index = IndexOf(kRenderingIntentNames, name);
+  if (!index) return std::nullopt;
+  return static_cast<TRenderingIntent>(*index);
+}
+
+DOC::CColor GetInitialColor(const CColorSpace& space) {
+  DOC::CColor color;
+  const TColorSpaceFamily family = space.GetFamily();
+  if (family == TColorSpaceFamily::ePattern) return color;
+
+  color.SetCount(space.GetComponentCount());
+  const std::span<double> components = color.GetComponents();
+  if (family == TColorSpaceFamily::eDeviceCMYK) {
+    components.back() = 1;
+  } else if (family == TColorSpaceFamily::eSeparation || family == TColorSpaceFamily::eDeviceN) {
+    std::ranges::fill(components, 1);
+  } else if (family == TColorSpaceFamily::eLab || family == TColorSpaceFamily::eICCBased) {
+    const std::span<const double> range = space.GetRange();
+    for (size_t i = 0; i < components.size() && 2 * i + 1 < range.size(); ++i) {
+      components[i] = std::min(std::max(0.0, range[2 * i]), range[2 * i + 1]);
+    }
+  }
+  return color;
+}
+
+CDashPattern::CDashPattern(std::span<const double> newLengths, double newPhase)
+    : count(static_cast<int>(std::min<size_t>(newLengths.size(), kMaxCount))), phase(newPhase) {
+  std::copy_n(newLengths.begin(), count, lengths.begin());
+}
+
+CDashPattern::CDashPattern(const CObjectPtr& entry) : phase(entry[1].GetRealValue()) {
+  for (const CObjectPtr& length : entry[0].Elements()) {
+    if (count == kMaxCount) break;
+    lengths[count++] = length.GetRealValue();
+  }
+}
+
+bool CDashPattern::operator==(const CDashPattern& other) const {
+  return count == other.count && phase == other.phase && std::ranges::equal(GetLengths(), other.GetLengths());
+}
+
+CGraphicsState::CGraphicsState(CDocument* owner) : document(owner) {
+  if (document) stroke.colorSpace = fill.colorSpace = document->GetDeviceGray();
+}
+
+void CGraphicsState::SetUndefined(TKeepTransparency keepTransparency) {
+  // Where negative values are legal, an unlikely one that is too small to show in a computed position.
+  constexpr double kUnlikely = 3.141e-10;
+
+  for (CPaint* paint : {&stroke, &fill}) *paint = {nullptr, {}, {}, paint->alpha, false};
+  charSpacing = wordSpacing = leading = textRise = kUnlikely;
+  horizontalScaling = 1 + kUnlikely;
+  font = nullptr;
+  fontSize = 1;
+  textKnockout = true;
+  textRenderingMode = lineCap = lineJoin = dash.count = overprintMode = kUndefined;
+  lineWidth = miterLimit = dash.phase = flatness = smoothness = kUndefined;
+  renderingIntent = TRenderingIntent::Undefined;
+  deviceFunctions = {};
+  strokeAdjustment = false;
+  if (keepTransparency == TKeepTransparency::Yes) return;
+
+  blendMode = TBlendMode::Undefined;
+  softMask.Release();
+  stroke.alpha = fill.alpha = kUndefined;
+  alphaIsShape = false;
+}
+
+bool CGraphicsState::operator==(const CGraphicsState& other) const {
+  return AreNearlyEqual(ctm, other.ctm) && AreEquivalent(stroke, other.stroke) && AreEquivalent(fill, other.fill) &&
+         TieExactParameters(*this) == TieExactParameters(other);
+}
+
+void CGraphicsState::SetRenderingIntent(std::string_view name) {
+  renderingIntent = FindRenderingIntent(name).value_or(TRenderingIntent::RelativeColorimetric);
+}
+
+bool CGraphicsState::SetBlendModeName(std::string_view name) {
+  const std::optional<int> index = IndexOf(kBlendModeNames, name);
+  blendMode = index ? static_cast<TBlendMode>(*index) : TBlendMode::Normal;
+  return index || name == "Compatible";
+}
+
+void CGraphicsState::SetBlendMode(const CObjectPtr& value) {
+  SetBlendModeName(value.GetName());
+  for (const CObjectPtr& element : value.Elements()) {
+    if (SetBlendModeName(element.GetName())) break;
+  }
+}
+
+void CGraphicsState::SetFont(CFont& newFont) {
+  const CEncoding* encoding = newFont.GetEncoding();
+  font = &newFont;
+  compositeFont = newFont.IsComposite();
+  verticalWriting = encoding && encoding->IsVertical();
+  glyphScale = newFont.GetUnitsScale();
+}
+
+void CGraphicsState::SetParameter(std::string_view key, const CObjectPtr& value, std::string_view traceComponent) {
+  if (const auto parameter = std::ranges::find(kParameters, key, &CParameter::key);
+      parameter != std::end(kParameters)) {
+    parameter->apply(*this, value);
+  } else if (const std::optional<int> index = IndexOf(kDeviceFunctionKeys, key)) {
+    deviceFunctions[*index] = value;
+  } else if (key == "SMask" && value.IsDictionary()) {
+    softMask = value;
+  } else if (key == "SMask" && value.IsName()) {
+    softMask.Release();
+    if (!value.EqualsName("None")) ZEB::TraceError(traceComponent, "GS: Soft mask %s.", value.GetName());
+  }
+}
+
+// ISO 32000-1, 9.4.4.
+double CGraphicsState::GetAdvance(double glyphWidth, bool isWordSpace) const {
+  const double advance = glyphWidth * (compositeFont ? kThousandth : glyphScale) * fontSize + charSpacing +
+                         (isWordSpace ? wordSpacing : 0);
+  return verticalWriting ? advance : advance * horizontalScaling;
+}
+
+double CGraphicsState::GetStringAdvance(std::string_view bytes) const {
+  if (compositeFont) return GetCompositeAdvance(*this, bytes);
+
+  const std::span<const double> widths = font->GetWidths();
+  double total = 0;
+  for (const uint8_t code : bytes) total += GetAdvance(code < widths.size() ? widths[code] : 0, code == ' ');
+  return total;
+}
+
+double CGraphicsState::GetAdjustmentAdvance(double adjustment) const {
+  const double advance = -adjustment * kThousandth * fontSize;
+  return verticalWriting ? advance : advance * horizontalScaling;
+}
+
+void CGraphicsState::AdvanceText(double distance) {
+  textMatrix.e += distance * (verticalWriting ? textMatrix.c : textMatrix.a);
+  textMatrix.f += distance * (verticalWriting ? textMatrix.d : textMatrix.b);
+}
+
+}  // namespace PDF

@@ -1,0 +1,192 @@
+#include "pdf/content/parser/content_parser.h"
+
+#include <cstdlib>
+
+#include "base/trace.h"
+#include "color/spaces/color_space.h"
+#include "fonts/pdf/font.h"
+#include "pdf/content/parser/content_reader.h"
+#include "pdf/document/document.h"
+#include "pdf/objects/error.h"
+
+namespace PDF {
+
+CContentParser::CContentParser(CDocument& document, const ZEB::CStreamPtr& content, const CRect& box, int rotation)
+    : CContentParserBase(document, content),
+      m_state(&document),
+      m_box(box),
+      m_rotation(rotation),
+      m_numberLimits(document.GetFile()->GetCompliance().part == 1 ? TNumberLimits::PdfA1 : TNumberLimits::General) {}
+
+CContentParser::~CContentParser() = default;
+
+bool CContentParser::Parse(CParserContext* context, TCompatibility compatibility) {
+  if (!context) return false;
+  SetContext(context);
+  Restart(TPageTransform::Omit);
+  m_compatibility = compatibility;
+  return RunOperators();
+}
+
+bool CContentParser::IsContentEmpty() { return !GetScanner().Rewind() || GetReader().Peek().empty(); }
+
+void CContentParser::Restart(TPageTransform transform) {
+  Start();
+  ResetGraphicsObject();
+  if (transform == TPageTransform::Omit) return;
+
+  m_rotation = NormalizeRotation(m_rotation);
+  m_state.ctm.Concat(CTransformMatrix(m_rotation, {0, 0, m_box.GetWidth(), m_box.GetHeight()}));
+  m_state.ctm.Translate(-m_box.x1, -m_box.y1);
+}
+
+void CContentParser::ResetGraphicsObject() {
+  m_graphicsObject = TGraphicsObject::Page;
+  m_pathOpen = false;
+  m_currentPoint = m_subpathStart = {};
+  m_interruptedLine.reset();
+}
+
+bool CContentParser::RunOperators() {
+  Token last;
+  do {
+    last = ParseOperators();
+  } while (last != Token::EndOfInput && last != Token::Invalid);
+
+  if (m_graphicsObject == TGraphicsObject::Text) {
+    ReportError(CError(PDF_E_ENDTEXT));
+    EndText();
+  }
+  if (m_pathOpen) {
+    ReportIfWanted(PDF_I_UNUSEDPATH);
+    EndPath();
+  }
+  SetContext(nullptr);
+  return last == Token::EndOfInput;
+}
+
+void CContentParser::SetContext(CParserContext* context) {
+  if (context && context != m_context) m_state = context->initialState;
+  m_context = context;
+}
+
+std::unique_ptr<CContentParser> CContentParser::CreateParser(CDocument& document, const ZEB::CStreamPtr& content,
+                                                             const CRect& box, int rotation) {
+  return std::make_unique<CContentParser>(document, content, box, rotation);
+}
+
+std::unique_ptr<CParserContext> CContentParser::CreateContext(CDocument& document, const CObjectPtr& resources,
+                                                              CParserContext* /*parent*/) {
+  return std::make_unique<CParserContext>(&document, resources);
+}
+
+void CContentParser::RestoreGraphicsState() {
+  if (m_savedStates.empty()) return ReportError(CError(PDF_E_GSUF));
+  const int textObjectCount = m_state.textObjectCount;
+  m_state = std::move(m_savedStates.back());
+  m_state.textObjectCount = textObjectCount;
+  m_savedStates.pop_back();
+}
+
+void CContentParser::SetExtGState(std::string_view name) {
+  const CObjectPtr dictionary = GetResources().GetExtGState(name);
+  if (!dictionary.IsDictionary()) return ReportError(CError(PDF_E_UNKGS, {{"name", name}}));
+  for (const auto& [key, value] : dictionary.Entries()) ApplyGraphicsStateEntry(key, value);
+}
+
+void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value) {
+  if (key == "LW") return SetLineWidth(value.GetRealValue());
+  if (key == "LC") return SetLineCap(value.GetIntegerValue());
+  if (key == "LJ") return SetLineJoin(value.GetIntegerValue());
+  if (key == "ML") return SetMiterLimit(value.GetRealValue());
+  if (key == "RI") return SetRenderingIntent(value.GetName());
+  if (key == "FL") return SetFlatness(value.GetRealValue());
+  if (key == "D" && value.IsArray()) {
+    const CDashPattern dash(value);
+    return SetDash(dash.GetLengths(), dash.phase);
+  }
+  if (key == "Font" && value.IsArray()) {
+    const std::string name = value[0] ? GetResources().AddFont(&GetDocument(), value[0]) : std::string();
+    return SetFont(name, LimitNumber(value[1].GetRealValue()));
+  }
+  m_state.SetParameter(key, value, kTraceComponent);
+}
+
+void CContentParser::SelectColorSpace(CPaint& paint, std::string_view name) {
+  paint.colorSpace = GetResources().GetColorSpace(&GetDocument(), name);
+  if (!paint.colorSpace) return ReportError(CError(PDF_E_UNKCOLORSPACE, {{"name", name}}));
+  paint.color = GetInitialColor(*paint.colorSpace);
+  paint.pattern.Release();
+}
+
+void CContentParser::SetStrokeColor(const DOC::CColor& color, TPatternName pattern) {
+  SelectColor(m_state.stroke, color, pattern);
+}
+
+void CContentParser::SetFillColor(const DOC::CColor& color, TPatternName pattern) {
+  SelectColor(m_state.fill, color, pattern);
+}
+
+void CContentParser::SelectColor(CPaint& paint, const DOC::CColor& color, TPatternName pattern) {
+  paint.color = color;
+  paint.pattern = pattern ? GetResources().GetPattern(*pattern) : CObjectPtr();
+  if (pattern && !paint.pattern) ReportError(CError(PDF_E_UNKPAT, {{"name", *pattern}}));
+}
+
+void CContentParser::BeginText() {
+  m_state.textMatrix = m_state.textLineMatrix = {};
+  m_state.textObjectCount = std::abs(m_state.textObjectCount) + 1;
+}
+
+void CContentParser::EndText() { m_state.textObjectCount = -std::abs(m_state.textObjectCount); }
+
+void CContentParser::MoveTextPosition(double tx, double ty) {
+  m_state.textLineMatrix.Translate(tx, ty);
+  m_state.textMatrix = m_state.textLineMatrix;
+}
+
+void CContentParser::SetFont(std::string_view name, double size) {
+  CFont* font = GetResources().GetFont(&GetDocument(), name);
+  if (!font || !font->GetEncoding() || font->IsCIDFont()) font = GetDocument().GetDefaultFont();
+  if (!font || (font == m_state.font && size == m_state.fontSize)) return;
+
+  m_state.SetFont(*font);
+  m_state.fontSize = size;
+  m_state.averageGlyphWidth = font->GetAverageWidthCached() * m_state.glyphScale * size;
+  m_state.spaceWidth =
+      (m_state.compositeFont ? font->GetAverageWidthCached() : font->GetDefaultWidth()) * m_state.glyphScale * size;
+}
+
+void CContentParser::ShowTextArray(TOperands elements) {
+  for (const CContentOperand& element : elements) {
+    if (!element.IsString()) {
+      AdjustTextPosition(element.real);
+    } else if (!element.text.empty()) {
+      ShowString(element.text);
+    }
+  }
+}
+
+void CContentParser::ShowString(std::string_view bytes) {
+  if (m_state.font) m_state.AdvanceText(m_state.GetStringAdvance(bytes));
+}
+
+void CContentParser::AdjustTextPosition(double adjustment) {
+  m_state.AdvanceText(m_state.GetAdjustmentAdvance(adjustment));
+}
+
+void CContentParser::BeginMarkedContent(std::string_view tag, TOperands properties) {
+  if (++m_markedContentDepth > kMaxMarkedContentDepth) {
+    return ZEB::TraceError(kTraceComponent, "Marked content stack overflow.");
+  }
+  if (!IsVisible() || m_showAllOptionalContent || tag != "OC") return;
+  const std::optional<std::string_view> name = GetPropertiesName(properties);
+  if (name && !GetDocument().IsOCMDVisible(GetResources().GetProperties(*name))) m_hiddenLevel = m_markedContentDepth;
+}
+
+void CContentParser::EndMarkedContent() {
+  if (m_markedContentDepth == 0) return ZEB::TraceError(kTraceComponent, "Marked content stack underflow.");
+  if (m_markedContentDepth-- == m_hiddenLevel) m_hiddenLevel = 0;
+}
+
+}  // namespace PDF

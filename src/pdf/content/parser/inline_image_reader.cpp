@@ -1,0 +1,230 @@
+#include "pdf/content/parser/inline_image_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "base/checked_size.h"
+#include "base/trace.h"
+#include "color/images/image.h"
+#include "pdf/content/parser/content_parser_base.h"
+#include "pdf/content/parser/content_reader.h"
+#include "pdf/document/document.h"
+#include "pdf/document/resources.h"
+#include "pdf/objects/indirect_object.h"
+#include "pdf/objects/syntax/characters.h"
+#include "streams/buffered_filter.h"
+#include "streams/filters/flate.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr size_t kNoLimit = ZEB::kMaxAllocation;
+constexpr size_t kEndOperatorLength = 2;
+// A filter may leave a checksum, an end mark or padding unread.
+constexpr size_t kTrailingSlack = 32;
+
+// The unread part of the content as a stream, which consumes nothing of it.
+class CLookAheadStream final : public ZEB::IByteStream {
+ public:
+  CLookAheadStream(CContentReader& reader, size_t limit) : m_reader(reader), m_limit(limit) {}
+
+  bool IsValid() const override { return true; }
+  int64_t GetLength() const override { return ZEB::kUnknownLength; }
+  bool IsSeekable() const override { return true; }
+  bool Reset() override { return Seek(0); }
+  bool Skip(int64_t count) override { return count >= 0 && Seek(ZEB::OffsetPosition(Tell(), count).value_or(-1)); }
+  int64_t Tell() const override { return static_cast<int64_t>(m_position); }
+  // Most inline images are tiny.
+  size_t GetBlockSize() const override { return 512; }
+  size_t Write(std::span<const uint8_t>) override { return ZEB::RefuseWrite(); }
+
+  bool Seek(int64_t position) override {
+    if (position >= 0) m_position = static_cast<size_t>(position);
+    return position >= 0;
+  }
+
+  size_t OnRead(std::span<uint8_t> buffer) override {
+    const size_t wanted = std::min(m_position + buffer.size(), m_limit);
+    const std::span<const uint8_t> bytes = m_reader.LookAhead(wanted);
+    const size_t end = std::min(wanted, bytes.size());
+    if (end <= m_position) return 0;
+    const size_t count = end - m_position;
+    std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(m_position), count, buffer.begin());
+    m_position = end;
+    return count;
+  }
+
+ private:
+  CContentReader& m_reader;
+  size_t m_limit;
+  size_t m_position = 0;
+};
+
+int64_t CountBytes(ZEB::IByteStream& stream, int64_t limit) {
+  std::array<uint8_t, ZEB::kDefaultBlockSize> block;
+  int64_t total = 0;
+  while (total < limit) {
+    const size_t count = stream.OnRead(std::span(block).first(std::min<uint64_t>(block.size(), limit - total)));
+    if (count == 0) break;
+    total += static_cast<int64_t>(count);
+  }
+  return total;
+}
+
+// Runs the filter that reads `source` itself to the end of its data, and tells where that is.
+int64_t FindEncodedEnd(const ZEB::CStreamPtr& decoded, const ZEB::CStreamPtr& source) {
+  auto* filter = dynamic_cast<ZEB::CFilter*>(decoded.Get());
+  while (filter && filter->GetWrappedStream() != source) {
+    filter = dynamic_cast<ZEB::CFilter*>(filter->GetWrappedStream().Get());
+  }
+  if (auto* buffered = dynamic_cast<ZEB::CBufferedDecodeFilter*>(filter)) {
+    buffered->SkipToEnd();
+    return buffered->GetBufferedSource().Tell();
+  }
+  if (auto* flate = dynamic_cast<ZEB::CFlateDecodeFilter*>(filter)) {
+    CountBytes(*flate, std::numeric_limits<int64_t>::max());
+    return flate->GetConsumedSize();
+  }
+  return source->Tell();
+}
+
+bool HasFilter(const CObjectPtr& dictionary) {
+  const CObjectPtr filter = dictionary[dictionary.Has("Filter") ? "Filter" : "F"];
+  return filter.IsName() || (filter.IsArray() && filter.GetSize() > 0);
+}
+
+// Samples can spell anything, but what follows a real EI is text.
+bool LooksLikeOperators(std::span<const uint8_t> bytes) {
+  for (const uint8_t byte : bytes) {
+    if (byte == '(' || byte == '%' || byte == '/') break;
+    if (byte > '~' || (byte < ' ' && (byte == 0 || !IsWhitespace(byte)))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CInlineImageReader::CInlineImageReader(CContentParserBase& parser, const CResources& resources)
+    : m_parser(parser), m_reader(parser.GetReader()), m_resources(resources) {}
+
+CInlineImage CInlineImageReader::Read() {
+  CInlineImage image{.dictionary = ReadDictionary()};
+  if (m_parser.GetScanner().GetType() != Token::ID) return {};
+  m_parser.GetScanner().SkipEOL();
+  m_isEncoded = HasFilter(image.dictionary);
+
+  const std::optional<size_t> measured = Measure(image);
+  if (!measured) ZEB::TraceError(CContentParserBase::kTraceComponent, "Error decoding inline image");
+  size_t length = measured.value_or(0);
+
+  std::optional<size_t> end = FindEndOperatorAt(length);
+  image.wellFormed = measured && end;
+  if (!end) {
+    ZEB::TraceError(CContentParserBase::kTraceComponent, "Error with inline image");
+    end = FindEndOperator(length, length + kTrailingSlack);
+    const bool isNear = end.has_value();
+    if (!isNear) end = FindFirstEndOperator();
+    if (end) {
+      image.wellFormed = measured && (*end <= length || (m_isEncoded && isNear) || CountWords(length, *end) <= 1);
+      if (m_isEncoded && *end < length) m_reader.hasRunawayFilters = true;
+      // The white space before EI is no data.
+      if (m_isEncoded || *end <= length) length = *end - (*end > 0 && IsWhitespace(m_reader.GetAvailable()[*end - 1]));
+    }
+  }
+
+  const std::span<const uint8_t> data = m_reader.GetAvailable().first(length);
+  if (!m_isEncoded) image.decodedSize = static_cast<int64_t>(length);
+  image.dictionary.SetStreamObject(MakeStreamObject(ZEB::MakeObject<ZEB::CMemoryStream>(data)));
+  if (!measured || data.empty()) image.dictionary.Release();
+  m_reader.Advance(end ? *end + kEndOperatorLength : length);
+  return image;
+}
+
+CObjectPtr CInlineImageReader::ReadDictionary() {
+  CScanner& scanner = m_parser.GetScanner();
+  const CObjectPtr dictionary = MakeInlineImageObject(m_parser.GetFile());
+  dictionary.SetValueObject(MakeDictionary());
+  scanner.NextToken();
+  while (scanner.GetType() == Token::Name) {
+    const std::string key(scanner.GetText());
+    scanner.NextToken();
+    if (CObjectPtr value = m_parser.ParseObject()) dictionary.AddEntry(key, std::move(value));
+  }
+  if (!dictionary.Has("CS") && dictionary.Has("ColorSpace")) {
+    dictionary.AddEntry("CS", dictionary["ColorSpace"]);
+    dictionary.DeleteEntry("ColorSpace");
+  }
+  return dictionary;
+}
+
+std::optional<size_t> CInlineImageReader::Measure(CInlineImage& image) {
+  // Neither the image nor its filters know the resources.
+  const CObjectPtr name = image.dictionary["CS"];
+  const CObjectPtr resource = name.IsName() ? m_resources.Lookup("ColorSpace", name.GetName()) : CObjectPtr();
+  if (resource) image.dictionary.AddEntry("CS", resource);
+
+  image.expectedSize = CImage(image.dictionary, &m_parser.GetDocument().GetColorSpaceStore()).GetDataSize();
+  std::optional<size_t> length = m_isEncoded ? Decode(image) : static_cast<size_t>(image.expectedSize);
+  if (length) length = std::min(*length, m_reader.LookAhead(*length).size());
+
+  if (resource) image.dictionary.AddEntry("CS", name);
+  return length;
+}
+
+std::optional<size_t> CInlineImageReader::Decode(CInlineImage& image) {
+  const size_t limit = m_reader.hasRunawayFilters ? FindFirstEndOperator().value_or(kNoLimit) : kNoLimit;
+  const ZEB::CStreamPtr source = ZEB::MakeObject<CLookAheadStream>(m_reader, limit);
+  image.dictionary.SetStreamObject(MakeStreamObject(source));
+  const ZEB::CStreamPtr decoded = image.dictionary.GetDecodedStream();
+  if (!ZEB::IsUsable(decoded)) return std::nullopt;
+  image.decodedSize = CountBytes(*decoded, image.expectedSize);
+  return static_cast<size_t>(FindEncodedEnd(decoded, source));
+}
+
+// EI, if nothing but white space lies between `offset` and it.
+std::optional<size_t> CInlineImageReader::FindEndOperatorAt(size_t offset) {
+  for (;; ++offset) {
+    const std::span<const uint8_t> bytes = m_reader.LookAhead(offset + 1);
+    if (offset >= bytes.size()) return std::nullopt;
+    if (!IsWhitespace(bytes[offset])) return IsEndOperator(offset) ? std::optional(offset) : std::nullopt;
+  }
+}
+
+// The first EI in a range that is unlikely to be image data.
+std::optional<size_t> CInlineImageReader::FindEndOperator(size_t from, size_t limit) {
+  constexpr size_t kSampleSize = 10;
+  for (size_t offset = from; offset < limit; ++offset) {
+    const std::span<const uint8_t> bytes = m_reader.LookAhead(offset + kEndOperatorLength + kSampleSize);
+    if (offset >= bytes.size()) break;
+    if (bytes[offset] != 'E' || !IsEndOperator(offset)) continue;
+    // Near the expected end, white space before it is not insisted on.
+    const bool isSetOff = limit != kNoLimit || offset == 0 || IsWhitespace(m_reader.GetAvailable()[offset - 1]);
+    const std::span<const uint8_t> rest = m_reader.GetAvailable().subspan(offset + kEndOperatorLength);
+    if (isSetOff && LooksLikeOperators(rest.first(std::min(rest.size(), kSampleSize)))) return offset;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> CInlineImageReader::FindFirstEndOperator() {
+  if (m_reader.hasNoMoreImageEnds) return std::nullopt;
+  const std::optional<size_t> end = FindEndOperator(0, kNoLimit);
+  m_reader.hasNoMoreImageEnds = !end;
+  return end;
+}
+
+bool CInlineImageReader::IsEndOperator(size_t offset) {
+  const std::span<const uint8_t> bytes = m_reader.LookAhead(offset + kEndOperatorLength + 1).subspan(offset);
+  return bytes.size() >= kEndOperatorLength && bytes[0] == 'E' && bytes[1] == 'I' &&
+         (bytes.size() == kEndOperatorLength || !IsRegular(bytes[kEndOperatorLength]));
+}
+
+size_t CInlineImageReader::CountWords(size_t from, size_t to) {
+  const std::span<const uint8_t> bytes = m_reader.GetAvailable();
+  size_t count = 0;
+  for (size_t i = from; i < to; ++i) count += !IsWhitespace(bytes[i]) && (i == from || IsWhitespace(bytes[i - 1]));
+  return count;
+}
+
+}  // namespace PDF

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+class CContentParserBase;
+class CContentReader;
+class CResources;
+
+struct CInlineImage {
+  // With the data attached as they stand in the content. Empty if there are none, or they cannot be decoded.
+  CObjectPtr dictionary;
+  // The bytes that the image needs, and those that its data give.
+  int64_t expectedSize = 0;
+  int64_t decodedSize = 0;
+  // Whether ID and EI stand where they belong.
+  bool wellFormed = false;
+};
+
+// Reads what follows a BI operator (ISO 32000-1, 8.9.7). Nothing states the length of the data: the size of the image
+// or the end mark of its filter tells where EI should be, and only if it is not there is it searched for.
+class CInlineImageReader {
+ public:
+  CInlineImageReader(CContentParserBase& parser, const CResources& resources);
+
+  // Starts with BI as the current token, and leaves the input behind EI. Reports nothing but what the filters find.
+  CInlineImage Read();
+
+ private:
+  CObjectPtr ReadDictionary();
+  // These return the length that the data should have.
+  std::optional<size_t> Measure(CInlineImage& image);
+  std::optional<size_t> Decode(CInlineImage& image);
+
+  std::optional<size_t> FindEndOperatorAt(size_t offset);
+  std::optional<size_t> FindEndOperator(size_t from, size_t limit);
+  std::optional<size_t> FindFirstEndOperator();
+  bool IsEndOperator(size_t offset);
+  size_t CountWords(size_t from, size_t to);
+
+  CContentParserBase& m_parser;
+  CContentReader& m_reader;
+  const CResources& m_resources;
+  bool m_isEncoded = false;
+};
+
+}  // namespace PDF

@@ -1,0 +1,619 @@
+// Decides whether an operator may stand where it stands and has the operands that it needs, and calls its callback.
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "color/spaces/color_space.h"
+#include "pdf/content/parser/content_parser.h"
+#include "pdf/content/parser/inline_image_reader.h"
+#include "pdf/content/parser/operator_table.h"
+#include "pdf/objects/error.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+using Category = TOperatorCategory;
+
+constexpr std::string_view kGraphicsObjectNames[] = {"page description", "path object",    "clipping path object",
+                                                     "text object",      "shading object", "inline image object",
+                                                     "external object"};
+
+constexpr int kLastLineStyle = 2;
+constexpr int kLastRenderingMode = 7;
+constexpr double kMaxFlatness = 100;
+constexpr int kUncoloredPaintType = 2;
+
+}  // namespace
+
+// Lives for one operator.
+class COperatorDispatcher {
+ public:
+  COperatorDispatcher(CContentParser& parser, Token op)
+      : m_parser(parser),
+        m_operator(op),
+        m_category(kOperators[static_cast<size_t>(op)].category),
+        m_used(kOperators[static_cast<size_t>(op)].operandCount),
+        m_stack(parser.GetOperands()) {}
+
+  // Returns the number of operands used.
+  size_t Dispatch() {
+    if (!EnterGraphicsObject()) return 0;
+    if (m_stack.size() < m_used) [[unlikely]] {
+      FailOperandCount();
+      StandStill();
+    } else {
+      Execute();
+    }
+    return m_used;
+  }
+
+ private:
+  // The graphics objects of ISO 32000-1, 8.2. Each returns false to drop the operator.
+  bool EnterGraphicsObject();
+  bool EnterFromPage();
+  bool EnterFromPath();
+  bool EnterFromText();
+  bool OpenPath(uint32_t codeForClose);
+  bool EnterTextObject();
+  void SupplyBeginText();
+  void SupplyEndText();
+
+  void Execute();
+  void StandStill();
+  void ExecuteGraphicsState();
+  void ExecuteDash();
+  void ExecutePathConstruction();
+  void ExecutePathPainting();
+  void ExecuteTextState();
+  void ExecuteTextPositioning();
+  void ExecuteTextShowing();
+  void ExecuteGlyphMetrics();
+  void ExecuteColor();
+  void SetDeviceColor(TPaintSide side, std::string_view space);
+  void SetColor(TPaintSide side, TPatternName pattern);
+  void ExecuteInlineImage();
+  void ExecuteMarkedContent();
+
+  void MoveTo(double x, double y) {
+    m_parser.m_currentPoint = m_parser.m_subpathStart = {x, y};
+    m_parser.MoveTo(x, y);
+  }
+  void CurveTo(CPoint first, CPoint second, CPoint end) {
+    m_parser.m_currentPoint = end;
+    m_parser.CurveTo(first.x, first.y, second.x, second.y, end.x, end.y);
+  }
+  void StartNextLine() { m_parser.MoveTextPosition(0, -m_parser.m_state.leading); }
+  bool BeginsShowing(bool hasText);
+
+  // The operands, counted from the first one of this operator.
+  CContentOperand& Operand(size_t index) { return m_stack[m_stack.size() - m_used + index]; }
+  double Number(size_t index = 0) { return Limit(Operand(index)); }
+  CPoint Point(size_t index) { return CPoint{Number(index), Number(index + 1)}; }
+  CTransformMatrix Matrix() {
+    return CTransformMatrix{Number(0), Number(1), Number(2), Number(3), Number(4), Number(5)};
+  }
+  std::span<CContentOperand> ElementsBefore(size_t closingBracket);
+  double Limit(CContentOperand& operand);
+  double NonNegative(double value);
+
+  bool Expect(const CContentOperand& operand, Token type, uint32_t code) {
+    if (operand.type != type) Report(code);
+    return operand.type == type;
+  }
+  bool ExpectName() { return Expect(Operand(0), Token::Name, PDF_E_OPNDNAME); }
+  bool ExpectIntegerUpTo(int last);
+  void FailOperandCount();
+  void Report(uint32_t code, ZEB::TErrorProperties properties = {}) { m_parser.ReportError(CError(code, properties)); }
+  void ReportMisplaced(uint32_t code);
+  void ReportMisplacedIfValidating();
+
+  CContentParser& m_parser;
+  const Token m_operator;
+  const Category m_category;
+  size_t m_used;
+  const std::span<CContentOperand> m_stack;
+};
+
+size_t CContentParser::ExecuteOperator(Token op) { return COperatorDispatcher(*this, op).Dispatch(); }
+
+bool COperatorDispatcher::EnterGraphicsObject() {
+  switch (m_parser.m_graphicsObject) {
+    case TGraphicsObject::Page:
+      return EnterFromPage();
+    case TGraphicsObject::Path:
+    case TGraphicsObject::ClippingPath:
+      return EnterFromPath();
+    case TGraphicsObject::Text:
+      return EnterFromText();
+    default:
+      return true;
+  }
+}
+
+bool COperatorDispatcher::EnterFromPage() {
+  switch (m_category) {
+    case Category::PathConstruction:
+      if (m_parser.m_pathOpen) ReportMisplaced(PDF_E_GOBJSTATE);
+      if (!OpenPath(PDF_W_BEGINPATH)) return false;
+      m_parser.m_graphicsObject = TGraphicsObject::Path;
+      return true;
+    case Category::PathPainting:
+      if (!m_parser.m_pathOpen) {
+        m_parser.ReportIfWanted(PDF_I_EMPTYPATH);
+        return false;
+      }
+      ReportMisplaced(PDF_E_GOBJSTATE);
+      m_parser.m_pathOpen = false;
+      return true;
+    case Category::ClippingPath:
+      ReportMisplacedIfValidating();
+      return true;
+    default:
+      return EnterTextObject();
+  }
+}
+
+bool COperatorDispatcher::EnterFromPath() {
+  switch (m_category) {
+    case Category::PathConstruction:
+      if (m_parser.m_graphicsObject == TGraphicsObject::ClippingPath) ReportMisplacedIfValidating();
+      m_parser.m_pathOpen = true;
+      return true;
+    case Category::PathPainting:
+      m_parser.m_graphicsObject = TGraphicsObject::Page;
+      m_parser.m_pathOpen = false;
+      return true;
+    case Category::ClippingPath:
+      m_parser.m_graphicsObject = TGraphicsObject::ClippingPath;
+      return true;
+    case Category::TextObject:
+    case Category::TextPositioning:
+    case Category::TextShowing:
+      return EnterTextObject();
+    case Category::Color:
+      return true;
+    default:
+      m_parser.ReportIfWanted(PDF_I_UNUSEDPATH);
+      return true;
+  }
+}
+
+bool COperatorDispatcher::EnterFromText() {
+  switch (m_category) {
+    case Category::SpecialGraphicsState: {
+      const std::vector<CGraphicsState>& saved = m_parser.m_savedStates;
+      const bool leavesText =
+          m_operator == Token::Q && !saved.empty() && saved.back().textObjectCount != m_parser.m_state.textObjectCount;
+      ReportMisplaced(leavesText ? PDF_E_GOBJSTATE : PDF_W_GOBJSTATE);
+      return true;
+    }
+    case Category::PathConstruction:
+      ReportMisplaced(PDF_E_GOBJSTATE);
+      return OpenPath(PDF_E_BEGINPATH);
+    case Category::PathPainting:
+      if (!m_parser.m_pathOpen) {
+        ReportMisplaced(PDF_E_GOBJSTATE);
+        return false;
+      }
+      SupplyEndText();
+      m_parser.m_pathOpen = false;
+      return true;
+    case Category::ClippingPath:
+      ReportMisplacedIfValidating();
+      return true;
+    case Category::TextObject:
+      if (m_operator == Token::BT) {
+        ReportMisplaced(PDF_W_GOBJSTATE);
+        m_parser.SetTextMatrix({});
+        return false;
+      }
+      m_parser.m_graphicsObject = TGraphicsObject::Page;
+      return true;
+    case Category::Shading:
+    case Category::InlineImage:
+    case Category::XObject:
+      SupplyEndText();
+      return true;
+    default:
+      return true;
+  }
+}
+
+// A path that begins with a line or a curve gets a move to the origin. One that begins with h does not begin.
+bool COperatorDispatcher::OpenPath(uint32_t codeForClose) {
+  if (!m_parser.m_pathOpen && m_operator != Token::m && m_operator != Token::re) {
+    if (m_operator == Token::h) {
+      Report(codeForClose);
+      return false;
+    }
+    Report(PDF_E_BEGINPATH);
+    MoveTo(0, 0);
+  }
+  m_parser.m_pathOpen = true;
+  return true;
+}
+
+// Outside of a text object: deals with the operators that need or change that, and admits the others.
+bool COperatorDispatcher::EnterTextObject() {
+  if (m_category == Category::TextPositioning || m_category == Category::TextShowing) SupplyBeginText();
+  if (m_category != Category::TextObject) return true;
+
+  m_parser.m_interruptedLine.reset();
+  if (m_operator == Token::ET) {
+    ReportMisplaced(PDF_W_GOBJSTATE);
+    return false;
+  }
+  m_parser.m_graphicsObject = TGraphicsObject::Text;
+  return true;
+}
+
+void COperatorDispatcher::SupplyBeginText() {
+  Report(PDF_E_BEGINTEXT);
+  m_parser.BeginText();
+  if (const auto line = std::exchange(m_parser.m_interruptedLine, std::nullopt)) m_parser.SetTextMatrix(*line);
+  m_parser.m_graphicsObject = TGraphicsObject::Text;
+}
+
+void COperatorDispatcher::SupplyEndText() {
+  Report(PDF_E_ENDTEXT);
+  m_parser.m_interruptedLine = m_parser.m_state.textLineMatrix;
+  m_parser.EndText();
+  m_parser.m_graphicsObject = TGraphicsObject::Page;
+}
+
+void COperatorDispatcher::Execute() {
+  switch (m_category) {
+    case Category::GeneralGraphicsState:
+    case Category::SpecialGraphicsState:
+      return ExecuteGraphicsState();
+    case Category::PathConstruction:
+      return ExecutePathConstruction();
+    case Category::PathPainting:
+      return ExecutePathPainting();
+    case Category::ClippingPath:
+      m_parser.SetClipRule(m_operator == Token::WStar ? TFillRule::EvenOdd : TFillRule::NonZero);
+      return m_parser.Clip();
+    case Category::TextObject:
+      return m_operator == Token::BT ? m_parser.BeginText() : m_parser.EndText();
+    case Category::TextState:
+      return ExecuteTextState();
+    case Category::TextPositioning:
+      return ExecuteTextPositioning();
+    case Category::TextShowing:
+      return ExecuteTextShowing();
+    case Category::Type3Font:
+      return ExecuteGlyphMetrics();
+    case Category::Color:
+      return ExecuteColor();
+    case Category::Shading:
+      if (!ExpectName() || !m_parser.IsVisible()) return;
+      m_parser.PaintShading(Operand(0).text);
+      return m_parser.MarkPainted();
+    case Category::InlineImage:
+      return m_operator == Token::BI ? ExecuteInlineImage() : Report(PDF_E_OPERATOR);
+    case Category::XObject:
+      if (ExpectName() && m_parser.IsVisible()) m_parser.DoXObject(Operand(0).text);
+      return;
+    case Category::MarkedContent:
+      return ExecuteMarkedContent();
+    case Category::Compatibility:
+      if (m_operator == Token::EX) {
+        m_parser.m_compatibility = TCompatibility::Off;
+      } else if (!m_parser.GetFile()->GetCompliance().isPdfA) {
+        m_parser.m_compatibility = TCompatibility::On;
+      }
+      return;
+  }
+}
+
+// A path operator that lacks operands still takes its place in the path, at the current point.
+void COperatorDispatcher::StandStill() {
+  if (m_category != Category::PathConstruction) return;
+  const CPoint here = m_parser.m_currentPoint;
+  switch (m_operator) {
+    case Token::m:
+      return MoveTo(here.x, here.y);
+    case Token::l:
+      return m_parser.LineTo(here.x, here.y);
+    case Token::re:
+      return m_parser.Rectangle(here.x, here.y, 0, 0);
+    default:
+      return CurveTo(here, here, here);
+  }
+}
+
+void COperatorDispatcher::ExecuteGraphicsState() {
+  switch (m_operator) {
+    case Token::q:
+      return m_parser.SaveGraphicsState();
+    case Token::Q:
+      return m_parser.RestoreGraphicsState();
+    case Token::cm:
+      return m_parser.ConcatMatrix(Matrix());
+    case Token::w:
+      return m_parser.SetLineWidth(m_parser.LimitNumber(NonNegative(Operand(0).real)));
+    case Token::M:
+      return m_parser.SetMiterLimit(m_parser.LimitNumber(NonNegative(Operand(0).real)));
+    case Token::J:
+      if (ExpectIntegerUpTo(kLastLineStyle)) m_parser.SetLineCap(static_cast<int>(Operand(0).integer));
+      return;
+    case Token::j:
+      if (ExpectIntegerUpTo(kLastLineStyle)) m_parser.SetLineJoin(static_cast<int>(Operand(0).integer));
+      return;
+    case Token::d:
+      return ExecuteDash();
+    case Token::i: {
+      const double flatness = std::clamp(Operand(0).real, 0.0, kMaxFlatness);
+      if (flatness != Operand(0).real) Report(PDF_E_OPNDVALUE, {{"value", Operand(0).real}});
+      return m_parser.SetFlatness(flatness);
+    }
+    case Token::ri:
+      if (ExpectName()) m_parser.SetRenderingIntent(Operand(0).text);
+      return;
+    case Token::gs:
+      if (ExpectName()) m_parser.SetExtGState(Operand(0).text);
+      return;
+    default:
+      // I and rl are keywords without a meaning.
+      m_used = m_stack.size();
+      return Report(PDF_E_OPERATOR);
+  }
+}
+
+void COperatorDispatcher::ExecuteDash() {
+  if (m_stack.size() == 1) return m_parser.SetDash({}, Number());
+  m_used = 2;
+  if (!Expect(Operand(0), Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
+  const std::span<CContentOperand> elements = ElementsBefore(m_stack.size() - 2);
+  std::array<double, CDashPattern::kMaxCount> lengths;
+  if (elements.size() > lengths.size()) return Report(PDF_E_OPNDVALUE, {{"value", elements.size()}});
+
+  const double phase = Number(1);
+  std::ranges::transform(elements, lengths.begin(), [this](CContentOperand& element) { return Limit(element); });
+  m_parser.SetDash(std::span(lengths).first(elements.size()), phase);
+}
+
+void COperatorDispatcher::ExecutePathConstruction() {
+  if (m_operator == Token::h) {
+    m_parser.m_currentPoint = m_parser.m_subpathStart;
+    return m_parser.ClosePath();
+  }
+  const CPoint first = Point(0);
+  if (m_operator == Token::m) return MoveTo(first.x, first.y);
+  if (m_operator == Token::l) {
+    m_parser.m_currentPoint = first;
+    return m_parser.LineTo(first.x, first.y);
+  }
+  const CPoint second = Point(2);
+  switch (m_operator) {
+    case Token::re:
+      m_parser.m_currentPoint = m_parser.m_subpathStart = first;
+      return m_parser.Rectangle(first.x, first.y, second.x, second.y);
+    case Token::v:
+      return CurveTo(m_parser.m_currentPoint, first, second);
+    case Token::y:
+      return CurveTo(first, second, second);
+    default:
+      return CurveTo(first, second, Point(4));
+  }
+}
+
+void COperatorDispatcher::ExecutePathPainting() {
+  using enum Token;
+  const Token op = m_operator;
+  if (op == n) return m_parser.EndPath();
+  const bool strokesOnly = op == S || op == s;
+  const bool fillsOnly = op == f || op == F || op == fStar;
+
+  if (op == s || op == b || op == bStar) m_parser.ClosePath();
+  if (!strokesOnly) {
+    m_parser.SetFillRule(op == fStar || op == BStar || op == bStar ? TFillRule::EvenOdd : TFillRule::NonZero);
+  }
+  if (!m_parser.IsVisible()) return m_parser.EndPath();
+  if (strokesOnly) {
+    m_parser.StrokePath();
+  } else if (fillsOnly) {
+    m_parser.FillPath();
+  } else {
+    m_parser.FillStrokePath();
+  }
+  m_parser.MarkPainted();
+}
+
+void COperatorDispatcher::ExecuteTextState() {
+  switch (m_operator) {
+    case Token::Tf:
+      if (ExpectName()) m_parser.SetFont(Operand(0).text, Number(1));
+      return;
+    case Token::Tr:
+      if (ExpectIntegerUpTo(kLastRenderingMode)) m_parser.SetTextRenderingMode(static_cast<int>(Operand(0).integer));
+      return;
+    case Token::Tc:
+      return m_parser.SetCharSpacing(Number());
+    case Token::Tw:
+      return m_parser.SetWordSpacing(Number());
+    case Token::Tz:
+      return m_parser.SetHorizontalScaling(Number() / 100);
+    case Token::TL:
+      return m_parser.SetTextLeading(Number());
+    default:
+      return m_parser.SetTextRise(Number());
+  }
+}
+
+void COperatorDispatcher::ExecuteTextPositioning() {
+  if (m_operator == Token::Tm) return m_parser.SetTextMatrix(Matrix());
+  if (m_operator == Token::TStar) return StartNextLine();
+  const CPoint offset = Point(0);
+  if (m_operator == Token::TD) m_parser.SetTextLeading(-offset.y);
+  m_parser.MoveTextPosition(offset.x, offset.y);
+}
+
+void COperatorDispatcher::ExecuteTextShowing() {
+  const CContentOperand& last = m_stack.back();
+  if (m_operator == Token::TJ) {
+    if (!Expect(last, Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
+    const std::span<CContentOperand> elements = ElementsBefore(m_stack.size() - 1);
+    for (CContentOperand& element : elements) Limit(element);
+    if (BeginsShowing(!elements.empty())) m_parser.ShowTextArray(elements);
+    return;
+  }
+
+  if (!Expect(last, Token::String, PDF_E_OPNDSTRING)) return;
+  if (m_operator == Token::DoubleQuote) {
+    m_parser.SetWordSpacing(Number(0));
+    m_parser.SetCharSpacing(Number(1));
+  }
+  if (m_operator != Token::Tj) StartNextLine();
+  if (BeginsShowing(!last.text.empty())) m_parser.ShowText(last.text);
+}
+
+bool COperatorDispatcher::BeginsShowing(bool hasText) {
+  const bool shows = hasText && m_parser.m_state.font && m_parser.m_state.fontSize != 0 && m_parser.IsVisible();
+  if (shows) m_parser.MarkPainted();
+  return shows;
+}
+
+void COperatorDispatcher::ExecuteGlyphMetrics() {
+  const CPoint width = Point(0);
+  if (m_operator == Token::d0) return m_parser.SetGlyphWidth(width.x, width.y);
+  const CPoint lowerLeft = Point(2);
+  const CPoint upperRight = Point(4);
+  m_parser.m_state.uncolored = true;
+  m_parser.SetGlyphWidthAndBBox(width.x, width.y, lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
+}
+
+void COperatorDispatcher::ExecuteColor() {
+  using enum Token;
+  const Token op = m_operator;
+  const bool strokes = op == CS || op == SC || op == SCN || op == G || op == RG || op == K;
+  const TPaintSide side = strokes ? TPaintSide::Stroke : TPaintSide::Fill;
+  switch (op) {
+    case G:
+    case g:
+      return SetDeviceColor(side, "DeviceGray");
+    case RG:
+    case rg:
+      return SetDeviceColor(side, "DeviceRGB");
+    case K:
+    case k:
+      return SetDeviceColor(side, "DeviceCMYK");
+    case CS:
+    case cs:
+      if (!ExpectName()) return;
+      return strokes ? m_parser.SetStrokeColorSpace(Operand(0).text) : m_parser.SetFillColorSpace(Operand(0).text);
+    default:
+      const bool namesPattern = (op == SCN || op == scn) && !m_stack.empty() && m_stack.back().IsName();
+      return SetColor(side, namesPattern ? TPatternName(m_stack.back().text) : std::nullopt);
+  }
+}
+
+void COperatorDispatcher::SetDeviceColor(TPaintSide side, std::string_view space) {
+  DOC::CColor color;
+  color.SetCount(static_cast<int>(m_used));
+  for (size_t i = 0; i < m_used; ++i) color[i] = Number(i);
+  if (side == TPaintSide::Stroke) {
+    m_parser.SetStrokeColorSpace(space);
+    m_parser.SetStrokeColor(color, {});
+  } else {
+    m_parser.SetFillColorSpace(space);
+    m_parser.SetFillColor(color, {});
+  }
+}
+
+void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
+  const CColorSpace* space = m_parser.m_state.GetPaint(side).colorSpace;
+  if (!space || space->GetComponentCount() > DOC::kMaxComponents) return FailOperandCount();
+  const size_t componentCount = static_cast<size_t>(std::max(space->GetComponentCount(), 0));
+  m_used = componentCount + (pattern ? 1 : 0);
+
+  DOC::CColor color;
+  if (pattern && m_parser.GetResources().GetPattern(*pattern)["PaintType"].GetIntegerValue() != kUncoloredPaintType) {
+    // A pattern with its own colours needs no components, even in a space that has them.
+    m_used = std::min(m_used, m_stack.size());
+  } else if (m_stack.size() < m_used) {
+    return FailOperandCount();
+  } else {
+    color.SetCount(static_cast<int>(componentCount));
+    for (size_t i = 0; i < componentCount; ++i) color[i] = Number(i);
+  }
+  side == TPaintSide::Stroke ? m_parser.SetStrokeColor(color, pattern) : m_parser.SetFillColor(color, pattern);
+}
+
+void COperatorDispatcher::ExecuteInlineImage() {
+  const CInlineImage image = CInlineImageReader(m_parser, m_parser.GetResources()).Read();
+  if (m_parser.IsVisible()) {
+    if (image.decodedSize < image.expectedSize && (image.dictionary || image.wellFormed)) {
+      Report(PDF_E_IMAGEDATA, {{"l1", image.expectedSize}, {"l2", image.decodedSize}});
+    }
+    if (image.dictionary) {
+      m_parser.MarkPainted();
+      m_parser.InlineImage(image.dictionary);
+    }
+  }
+  if (!image.wellFormed) FailOperandCount();
+}
+
+void COperatorDispatcher::ExecuteMarkedContent() {
+  if (m_operator == Token::EMC) return m_parser.EndMarkedContent();
+
+  size_t propertyCount = 0;
+  if (m_operator == Token::BDC || m_operator == Token::DP) {
+    const CContentOperand& last = m_stack.back();
+    if (last.IsName() || Expect(last, Token::DictionaryEnd, PDF_E_OPNDDICT)) {
+      propertyCount = last.IsName() ? 1 : static_cast<size_t>(last.integer);
+    }
+    if (propertyCount >= m_stack.size()) return;
+  }
+  const CContentOperand& tag = m_stack[m_stack.size() - propertyCount - 1];
+  if (!Expect(tag, Token::Name, PDF_E_OPNDNAME)) return;
+
+  const TOperands properties = m_stack.last(propertyCount);
+  const bool begins = m_operator == Token::BDC || m_operator == Token::BMC;
+  begins ? m_parser.BeginMarkedContent(tag.text, properties) : m_parser.MarkPoint(tag.text, properties);
+}
+
+// The entries of the array that ends at this index of the stack.
+std::span<CContentOperand> COperatorDispatcher::ElementsBefore(size_t closingBracket) {
+  constexpr size_t kBrackets = 2;
+  const size_t count = static_cast<size_t>(m_stack[closingBracket].integer) - kBrackets;
+  return m_stack.subspan(closingBracket - count, count);
+}
+
+double COperatorDispatcher::Limit(CContentOperand& operand) {
+  if (const double limited = m_parser.LimitNumber(operand.real); limited != operand.real) [[unlikely]] {
+    operand.real = limited;
+    operand.integer = static_cast<int64_t>(limited);
+  }
+  return operand.real;
+}
+
+double COperatorDispatcher::NonNegative(double value) {
+  if (value < 0) Report(PDF_E_OPNDVALUE, {{"value", value}});
+  return std::max(value, 0.0);
+}
+
+bool COperatorDispatcher::ExpectIntegerUpTo(int last) {
+  const int64_t value = Operand(0).integer;
+  const bool isValid = value >= 0 && value <= last;
+  if (!isValid) Report(PDF_E_OPNDVALUE, {{"value", value}});
+  return isValid;
+}
+
+void COperatorDispatcher::FailOperandCount() {
+  m_used = m_stack.size();
+  Report(PDF_E_OPERANDS);
+}
+
+void COperatorDispatcher::ReportMisplaced(uint32_t code) {
+  const std::string_view object = kGraphicsObjectNames[static_cast<size_t>(m_parser.m_graphicsObject)];
+  Report(code, {{"op", GetKeyword(m_operator)}, {"obj", object}});
+}
+
+void COperatorDispatcher::ReportMisplacedIfValidating() {
+  if (m_parser.GetFile()->ValidatesStructure()) ReportMisplaced(SVAL_W_GOBJSTATE);
+}
+
+}  // namespace PDF
