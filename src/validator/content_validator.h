@@ -6,6 +6,7 @@
 
 #include "pdf/content/traversal/content_traverser.h"
 #include "pdf/objects/compliance.h"
+#include "validator/structure_index.h"
 
 namespace PDF {
 
@@ -18,16 +19,6 @@ class CContentValidatorContext : public CParserContext {
   bool hasOwnResources = false;
   // The content is the appearance of a text or choice field.
   bool isWidgetText = false;
-};
-
-// How the MCIDs of one content stream are tied to the structure tree.
-struct CStructureContext {
-  // The ParentTree entry of the content: its elements by MCID.
-  CObjectPtr elements;
-  CObjectPtr page;
-  // What a marked-content reference names as Stm and StmOwn; empty for the content of a page.
-  CObjectPtr stream;
-  CObjectPtr owner;
 };
 
 // Checks one content stream, operator by operator. Nested content gets a validator of its own.

@@ -45,7 +45,8 @@ class CValidatorErrorObserver : public CErrorRecorder {
   bool Process(const ZEB::CContextError& error);
   void NoteLimit(uint32_t code);
   void NoteStreamError(const ZEB::CContextError& error);
-  bool Counts(uint32_t code) const;
+  bool Counts(const ZEB::IError& error) const;
+  void Tally(CErrorRecord* record, int count);
 
   CValidator& m_validator;
   bool m_countWarnings = false;

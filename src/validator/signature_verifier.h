@@ -43,8 +43,7 @@ class ISignatureVerifier {
   // Null for an algorithm that is not supported.
   virtual std::unique_ptr<IHash> CreateHash(std::string_view algorithm) = 0;
   // `hash` is one that CreateHash made, and has seen the signed bytes.
-  virtual int Verify(std::span<const uint8_t> message, IHash& hash, const std::optional<ZEB::CDate>& signingTime,
-                     TKind kind) = 0;
+  virtual int Verify(std::span<const uint8_t> message, IHash& hash, const ZEB::CDate& signingTime, TKind kind) = 0;
 };
 
 }  // namespace PDF

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/map.h"
 #include "base/walk_guards.h"
 #include "pdf/content/traversal/doc_traverser.h"
 #include "pdf/objects/file.h"
@@ -19,9 +18,11 @@
 #include "validator/findings.h"
 #include "validator/key_rules.h"
 #include "validator/object_marks.h"
+#include "validator/walk_memory.h"
 
 namespace XMP {
 class CMeta;
+class CPacket;
 class CSchemaDescriptionPool;
 }  // namespace XMP
 
@@ -30,7 +31,6 @@ namespace PDF {
 class CColorSpace;
 class CContentValidator;
 class CFont;
-class CStructureIndex;
 struct CGraphicsState;
 struct COrganisationProfile;
 struct CSignatureFieldInfo;
@@ -170,6 +170,13 @@ class CValidator : public CDocTraverser, public CFileEventListener {
     bool stopOnFirstFinding = false;
   };
 
+  // Of a document that is validated as an attachment.
+  struct CEmbedding {
+    int depth = 0;
+    // How many more files may be validated within the outermost attachment.
+    int* budget = nullptr;
+  };
+
   // Keeps an object on the path of the walk for a scope. False, after a finding about the key that leads to the object,
   // if it is on the path already or the path is too long.
   class [[nodiscard]] CPathGuard {
@@ -191,7 +198,11 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // run.cpp
 
+  // What the file claims to conform to; nothing if it cannot be opened.
+  static std::optional<CCompliance> ReadClaim(const ZEB::CStreamPtr& stream, const CTextString& password);
   void BeginRun();
+  // False if a hook has ended the walk.
+  bool RunChecks();
   bool Walk();
   void SweepUnvisitedObjects();
   void CheckAfterWalk();
@@ -218,6 +229,10 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // rules/metadata.cpp
 
+  void CheckMetadataDictionary(const CObjectPtr& stream);
+  void CheckObjectMetadata(const CObjectPtr& stream);
+  // Empty unless the stream holds a valid packet.
+  ZEB::CObjectPtr<XMP::CPacket> ReadMetadata(const CObjectPtr& stream);
   void CheckDocumentSchemas(XMP::CMeta& meta);
   void CheckIdentification(XMP::CMeta& meta);
   void CheckInfoAgainstMetadata(const XMP::CMeta& meta);
@@ -226,6 +241,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   void CheckOCProperties(const CObjectPtr& properties);
   void CheckOCConfiguration(const CObjectPtr& configuration, const CObjectPtr& groups);
+  // Gathers the numbers of all objects in an Order array, at any depth.
+  void CollectOrder(const CObjectPtr& item, ZEB::CVisitedSet<int>& listed);
   void CheckOCConfigurationNames(const CObjectPtr& properties);
   // Takes a group or a membership dictionary.
   void MarkOptionalContent(const CObjectPtr& optionalContent);
@@ -240,7 +257,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckFileSpecificationEntries(const CObjectPtr& specification);
   void CheckFileSpecificationStreams(const CObjectPtr& specification);
   void CheckEmbeddedFileStream(const CObjectPtr& stream, std::u16string_view name);
-  bool IsConformingEmbeddedPdf(CDocument& document, const ZEB::CStreamPtr& data, TPDFCompliance compliance);
+  void CheckEmbeddedPdf(const ZEB::CStreamPtr& data, std::u16string_view name);
+  bool ValidateEmbeddedPdf(const ZEB::CStreamPtr& data, std::u16string_view name, TPDFCompliance compliance);
   void CheckFilesAreAssociated();
 
   // rules/structure_tree.cpp
@@ -248,6 +266,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent);
   void CheckStructElementType(const CObjectPtr& element);
   void CheckStructChild(const CObjectPtr& child, const CObjectPtr& element);
+  void CheckStructureKeys(TKeyTable table, const CObjectPtr& dictionary);
   void CheckStructPage(const CObjectPtr& page);
   // For the SD of an action and the SE of an outline item.
   void CheckIsStructElement(const CObjectPtr& dictionary, std::string_view key);
@@ -261,12 +280,13 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   CObjectPtr GetParentTreeElement(int key, const CObjectPtr& object, const CObjectPtr& secondObject = {});
   CObjectPtr FindParentTreeEntry(int key);
 
-  // rules/trees.cpp, rules/page_tree.cpp, rules/form.cpp, rules/outlines.cpp
+  // rules/trees.cpp, rules/page_tree.cpp, rules/interactive_form.cpp, rules/outlines.cpp
 
   struct CTreeKind;
   bool CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root);
   void CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries);
   void CheckNumberTreeLimits(const CObjectPtr& node);
+  bool IsPageOfDocument(const CObjectPtr& page);
   bool CheckPageTree(const CObjectPtr& root);
   bool CheckPageTreeKids(const CObjectPtr& node, int& pageCount);
   void CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent);
@@ -306,11 +326,13 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // Settings and results.
   CSwitches m_switches;
   const COrganisationProfile* m_profile = nullptr;
-  int m_embeddingDepth = 0;  // How many documents this one is embedded in.
+  CEmbedding m_embedding;
   CVerdict m_verdict;
   CVerdict m_verdictAfterOpening;
   CAnalysisResults m_results;
   CObjectMarks m_marks;
+  CObjectMarks m_marksAfterOpening;
+  bool m_hasRun = false;
   TFontTable m_fontTable;
   TStructureTypes m_structureTypes;
   CValidatorErrorObserver m_observer;
@@ -324,6 +346,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   CObjectPtr m_currentAnnotation;  // While its appearance is checked.
   // That of the content being checked, from which nested content starts. Null outside of content.
   const CGraphicsState* m_graphicsState = nullptr;
+  int m_contentsDepth = 0;  // Of Contents arrays within each other.
   int m_formDepth = 0;
   bool m_transparencyUsed = false;
   bool m_pageHasUnicodeText = false;
@@ -338,10 +361,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> m_documentSchemas;
   // Set while there is a structure tree to check MCIDs and StructParent entries against.
   bool m_checkStructure = false;
-  std::unique_ptr<CStructureIndex> m_structureIndex;
-  struct CVisitedNodes;
-  std::unique_ptr<CVisitedNodes> m_visited;
-  ZEB::CBasicMap<CObjectPtr, bool> m_fileSpecifications;
+  CWalkMemory m_memory;
 };
 
 }  // namespace PDF

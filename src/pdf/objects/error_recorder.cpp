@@ -1,6 +1,7 @@
 #include "pdf/objects/error_recorder.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 #include "pdf/objects/error.h"
@@ -28,7 +29,7 @@ bool CErrorRecorder::ContentLess::operator()(const CErrorRecord* a, const CError
 
 CErrorRecorder::~CErrorRecorder() { CErrorRecorder::Detach(); }
 
-void CErrorRecorder::OnError(const ZEB::CContextError& error) {
+CErrorRecord& CErrorRecorder::Record(const ZEB::CContextError& error) {
   CErrorRecord record = {
       .arrivalIndex = GetCount(),
       .message = error.GetMessage().substr(0, ZEB::kMaxMessageLength),
@@ -43,14 +44,15 @@ void CErrorRecorder::OnError(const ZEB::CContextError& error) {
   const auto found = m_byContent.find(&record);
   if (found == m_byContent.end()) {
     m_byContent.insert(m_records.emplace_back(std::make_unique<CErrorRecord>(std::move(record))).get());
-    return;
+    return *m_records.back();
   }
   CErrorRecord& known = **found;
-  ++known.count;
+  if (known.count < std::numeric_limits<int>::max()) ++known.count;
   if (!known.contextDescription && record.contextDescription) {
     known.contextDescription = std::move(record.contextDescription);
     known.objectNumber = record.objectNumber;
   }
+  return known;
 }
 
 bool CErrorRecorder::Attach() {

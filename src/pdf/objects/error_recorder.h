@@ -32,8 +32,7 @@ class CErrorRecorder : public ZEB::IErrorObserver {
   CErrorRecorder& operator=(const CErrorRecorder&) = delete;
   ~CErrorRecorder() override;
 
-  // Puts the records back into the order of their content.
-  void OnError(const ZEB::CContextError& error) override;
+  void OnError(const ZEB::CContextError& error) override { Record(error); }
 
   // Takes the place of the handler's observer, and gives it back.
   virtual bool Attach();
@@ -50,6 +49,10 @@ class CErrorRecorder : public ZEB::IErrorObserver {
   // Null outside the list.
   const CErrorRecord* GetRecord(int index) const;
   std::vector<const CErrorRecord*> GetRecords() const;
+
+ protected:
+  // The record that has counted the error. Puts the records back into the order of their content.
+  CErrorRecord& Record(const ZEB::CContextError& error);
 
  private:
   struct ContentLess {

@@ -1,0 +1,25 @@
+#include "validator/object_reading.h"
+
+#include <array>
+
+#include "streams/stream.h"
+
+namespace PDF {
+
+std::vector<CObjectPtr> GetOneOrMany(const CObjectPtr& value) {
+  std::vector<CObjectPtr> items;
+  if (IsPresent(value) && !value.IsArray()) items.push_back(value);
+  for (const CObjectPtr& element : value.Elements()) items.push_back(element);
+  return items;
+}
+
+bool ReadAndDiscard(const ZEB::CStreamPtr& data) {
+  if (!ZEB::IsUsable(data)) return false;
+  std::array<uint8_t, 8192> block;
+  for (;;) {
+    const size_t count = data->ReadSome(block);
+    if (count == 0 || count == ZEB::kReadFailed) return count == 0;
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "pdf/objects/object_ptr.h"
+
+// Ways of reading a file that several rules share.
+namespace PDF {
+
+// A reference to an object that does not exist is as good as no entry (ISO 32000-1, 7.3.10).
+inline bool IsPresent(const CObjectPtr& value) { return !value.IsNull(); }
+
+// For an entry that holds one value or an array of them.
+std::vector<CObjectPtr> GetOneOrMany(const CObjectPtr& value);
+
+// Reads to the end, for the findings of the decoders. False if that fails.
+bool ReadAndDiscard(const ZEB::CStreamPtr& data);
+
+}  // namespace PDF

@@ -1,0 +1,63 @@
+#include "validator/object_reading.h"
+#include "validator/organisation_profile.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+
+constexpr CKeyRule kFormKeys[] = {
+    {"Fields", Array | Required},
+    {"NeedAppearances", Boolean},
+    {"SigFlags", Integer},
+    {"CO", Array},
+    {"DR", Dictionary},
+    {"DA", String},
+    {"Q", Integer},
+    {"XFA", Stream | Array},
+};
+
+constexpr CKeyRule kFieldKeys[] = {{"Kids", Array}, {"Parent", Dictionary}, {"T", String}, {"FT", Name}};
+
+}  // namespace
+
+bool CValidator::OnAcroForm(const CObjectPtr& form) {
+  const CObjectNumberGuard guard(m_objectNumber, form);
+  const CStaticContextDescription context(m_contexts, "form fields");
+  CheckKeys(kFormKeys, form);
+
+  // ISO 19005-2, 6.4: the look of the fields is not left to the viewer.
+  const CObjectPtr needAppearances = form["NeedAppearances"];
+  if (m_compliance.isPdfA && needAppearances.IsBoolean() && needAppearances.GetBooleanValue()) {
+    Report(PDF_W_VALREQ, TIssue::Appearances, {{"key", "NeedAppearances"}, {"v1", "True"}, {"v2", "False"}});
+  }
+  if (m_compliance.part >= 2) ReportIfPresent(form, "XFA", TIssue::Appearances);
+
+  if (m_switches.streamErrorTracking && IsPresent(form["DR"])) OnResources(form["DR"]);
+  for (const CObjectPtr& field : form["Fields"].Elements()) CheckFormField(field, {});
+  return true;
+}
+
+void CValidator::CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent) {
+  const CPathGuard onPath(*this, field, "Kids");
+  if (!onPath) return;
+  const CObjectNumberGuard guard(m_objectNumber, field);
+  const CFormFieldContextDescription context(m_contexts);
+  CheckKeys(kFieldKeys, field);
+
+  if (!expectedParent) {
+    ReportIfPresent(field, "Parent", TIssue::PdfReference);
+  } else if (!IsPresent(field["Parent"])) {
+    Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Parent"}});
+  } else {
+    CheckLink(field, "Parent", expectedParent);
+  }
+
+  const CObjectPtr kids = field["Kids"];
+  if (!m_memory.formFields.Descend(field, kids)) return;
+  if (m_profile && m_profile->validateSignatures) CheckFieldSignature(field);
+  for (const CObjectPtr& kid : kids.Elements()) CheckFormField(kid, field);
+}
+
+}  // namespace PDF

@@ -1,0 +1,93 @@
+#include "base/trace.h"
+#include "validator/content_validator.h"
+#include "validator/object_reading.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kConverterComponent = "CNV";
+
+bool IsFileSpecificationList(const CObjectPtr& list) {
+  return list.IsArray() && list[0]["Type"].EqualsName("Filespec");
+}
+
+}  // namespace
+
+void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands properties) {
+  const int outerDepth = GetMarkedContentDepth();
+  CContentTraverser::BeginMarkedContent(tag, properties);
+  if (outerDepth == kMaxMarkedContentDepth) return m_validator.Report(PDF_E_MCSTACK, TIssue::PdfReference);
+  m_actualText[outerDepth + 1] = m_actualText[outerDepth];
+
+  const CObjectPtr list = ResolvePropertyList(properties);
+  if (!list) return;
+  if (tag == "OC") {
+    m_validator.MarkOptionalContent(list);
+  } else if (tag == "AF") {
+    if (IsFileSpecificationList(list)) m_validator.CheckAssociatedFiles(list);
+  } else if (tag == "Span" && m_compliance.level == ConformanceLevel::A) {
+    NoteActualText(list);
+  }
+  if (const CObjectPtr mcid = list["MCID"]; m_validator.m_checkStructure && mcid.IsInteger()) {
+    CheckMCID(mcid.GetIntegerValue());
+  }
+  if (IsPresent(list["Metadata"])) m_validator.OnMetadataStream(list["Metadata"]);
+}
+
+void CContentValidator::MarkPoint(std::string_view tag, TOperands properties) {
+  const CObjectPtr list = ResolvePropertyList(properties);
+  // Files are associated with a sequence, never with a point.
+  if (tag == "AF" && m_compliance.part == 3 && IsFileSpecificationList(list)) {
+    m_validator.Report(PDF_W_VALPROHIB, TIssue::PdfReference,
+                       {{"key", "AF"}, {"val", "of a file specification dictionary"}});
+  }
+  if (IsPresent(list["Metadata"])) m_validator.OnMetadataStream(list["Metadata"]);
+}
+
+void CContentValidator::EndMarkedContent() {
+  if (GetMarkedContentDepth() == 0 && m_validator.m_switches.converterMode) {
+    m_validator.Report(SVAL_E_MCSTACK, TIssue::PdfReference);
+  }
+  CContentTraverser::EndMarkedContent();
+}
+
+CObjectPtr CContentValidator::ResolvePropertyList(TOperands properties) {
+  if (properties.empty()) return {};
+  const std::optional<std::string_view> name = GetPropertiesName(properties);
+  if (!name) return OperandsToObject(this, properties);
+  m_namedResourceUsed = true;
+  return GetResources().GetProperties(*name);
+}
+
+void CContentValidator::NoteActualText(const CObjectPtr& dictionary) {
+  if (const CObjectPtr text = dictionary["ActualText"]; IsPresent(text)) {
+    m_actualText[GetMarkedContentDepth()] = text.IsString();
+  }
+}
+
+void CContentValidator::CheckMCID(int mcid) {
+  const CObjectPtr element = m_structure.elements[mcid];
+  if (!m_validator.m_switches.converterMode) return NoteActualText(element);
+
+  if (m_structParent) {
+    return m_validator.ReportStructureProblem(SVAL_E_VALTYPE, {{"key", "in ParentTree"}, {"type", "array for MCID"}});
+  }
+  if (!m_structure.elements)
+    return ZEB::TraceInfo(kConverterComponent, "Ignore MCID because of missing StructParents.");
+  if (mcid < 0 || mcid >= m_structure.elements.GetSize()) {
+    return m_validator.ReportStructureProblem(SVAL_W_INVMCID, {{"mcid", mcid}});
+  }
+
+  NoteActualText(element);
+  if (!element.IsIndirect() || !m_validator.TestObjectFlags(element.GetObjNumber(), TObjectMark::StructElement)) {
+    m_validator.ReportStructureProblem(SVAL_W_NOTINSTRUCTTREE);
+  } else if (!m_validator.m_memory.structureIndex.HasMarkedContentReference(element, m_structure, mcid)) {
+    m_validator.ReportStructureProblem(SVAL_W_NOMCR, {{"mcid", mcid}});
+  } else {
+    m_referenceExpected = false;
+    m_validator.m_results.documentFlags.Set(TDocumentFlag::MarkedContentSeen);
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,191 @@
+#include <algorithm>
+#include <span>
+
+#include "pdf/document/document.h"
+#include "pdf/document/metadata/identification.h"
+#include "pdf/document/metadata/info_entries.h"
+#include "pdf/document/metadata/xmp_environment.h"
+#include "validator/validator.h"
+#include "xmp/schema/extension_parser.h"
+#include "xmp/schema/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+using XMP::TExtensionSchemas;
+using XMP::TParentSchemas;
+using XMP::TSchemaSet;
+using XMP::TWellKnownNamespace;
+
+constexpr CKeyRule kMetadataKeys[] = {{"Type", Name, Is("Metadata")}, {"Subtype", Name, Is("XML")}};
+
+constexpr CKeyRule kInfoKeys[] = {
+    {"Title", String, Since(ePDF11)},
+    {"Author", String},
+    {"Subject", String, Since(ePDF11)},
+    {"Keywords", String, Since(ePDF11)},
+    {"Creator", String},
+    {"Producer", String},
+    {"CreationDate", String},
+    {"ModDate", String, Since(ePDF11)},
+    {"Trapped", Name, Since(ePDF13)},
+};
+
+constexpr std::string_view kComparedInfoKeys[] = {"Title",        "Author",  "Subject",  "Creator",
+                                                  "CreationDate", "ModDate", "Keywords", "Producer"};
+
+// A file may claim a level that demands more than the one it is checked for.
+std::span<const std::u16string_view> GetAllowedLevels(const CCompliance& compliance) {
+  static constexpr std::u16string_view kPart1[] = {u"A", u"B"};
+  static constexpr std::u16string_view kLater[] = {u"A", u"U", u"B"};
+  const std::span<const std::u16string_view> all =
+      compliance.part == 1 ? std::span<const std::u16string_view>(kPart1) : kLater;
+  if (compliance.level == ConformanceLevel::A) return all.first(1);
+  return compliance.level == ConformanceLevel::U ? all.first(2) : all;
+}
+
+TSchemaSet GetObjectSchemaSet(const CCompliance& compliance) {
+  if (compliance.part >= 2) return compliance.part == 2 ? TSchemaSet::ePdfa2 : TSchemaSet::ePdfa3;
+  return compliance.code < ePDF17 ? TSchemaSet::eXmp2004 : TSchemaSet::eXmp2005;
+}
+
+XMP::TValidateOptions WithStrictValues(XMP::TValidateOptions options, bool strict) {
+  options.Set(XMP::TValidateOption::eStrictValues, strict);
+  return options;
+}
+
+}  // namespace
+
+bool CValidator::OnInfo(const CObjectPtr& info) {
+  const CStaticContextDescription context(m_contexts, "info dictionary");
+  CheckObjectKeys(kInfoKeys, info);
+  return true;
+}
+
+bool CValidator::OnMetadata(const CObjectPtr& stream) {
+  const CObjectNumberGuard guard(m_objectNumber, stream);
+  const CDocumentMetadataContextDescription context(m_contexts);
+  CheckMetadataDictionary(stream);
+  if (!m_compliance.isPdfA) return m_compliance.code < ePDF14 || OnMetadataStream(stream);
+
+  GetDocument().GetXMPEnvironment().GetErrorContext().SetStrict(true);
+  const ZEB::CObjectPtr<XMP::CPacket> packet = ReadMetadata(stream);
+  if (!packet) return true;
+
+  XMP::CMeta& meta = *packet->GetMeta();
+  CheckDocumentSchemas(meta);
+  meta.SetPrefixIfMissing(meta.GetWellKnownNamespace(TWellKnownNamespace::eDublinCore), u"dc");
+  meta.SetPrefixIfMissing(meta.GetWellKnownNamespace(TWellKnownNamespace::eBasic), u"xmp");
+  meta.SetPrefixIfMissing(meta.GetWellKnownNamespace(TWellKnownNamespace::ePdf), u"pdf");
+  CheckIdentification(meta);
+  CheckInfoAgainstMetadata(meta);
+  return true;
+}
+
+// The metadata of a shared object is met at every use of it. It is read again only to put its findings on a new page.
+bool CValidator::OnMetadataStream(const CObjectPtr& stream) {
+  const CObjectNumberGuard guard(m_objectNumber, stream);
+  const CMetadataContextDescription context(m_contexts);
+  if (!stream.IsIndirect()) {
+    CheckObjectMetadata(stream);
+    return true;
+  }
+
+  const auto [entry, isNew] = m_memory.metadata.try_emplace(stream.GetObjNumber());
+  CWalkMemory::CCheckedMetadata& checked = entry->second;
+  if (!isNew && (checked.findings.empty() || checked.pageNumber == m_pageNumber)) {
+    m_observer.Replay(checked.findings);
+    return true;
+  }
+  checked = {m_pageNumber, {}};
+  const CValidatorErrorObserver::CCapture capture(m_observer, checked.findings);
+  CheckObjectMetadata(stream);
+  return true;
+}
+
+void CValidator::CheckMetadataDictionary(const CObjectPtr& stream) {
+  CheckKeys(kMetadataKeys, stream);
+  // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet.
+  if (m_compliance.part == 1) ReportIfPresent(stream, "Filter", TIssue::Metadata);
+}
+
+void CValidator::CheckObjectMetadata(const CObjectPtr& stream) {
+  CheckMetadataDictionary(stream);
+  if (m_compliance.code < ePDF14) return;
+
+  // PDF/A-1 binds only the metadata of the document to its schemas.
+  const bool followsSchemas = m_compliance.part >= 2;
+  CXMPEnvironment& environment = GetDocument().GetXMPEnvironment();
+  environment.GetErrorContext().SetStrict(followsSchemas);
+  const ZEB::CObjectPtr<XMP::CPacket> packet = ReadMetadata(stream);
+  if (!packet) return;
+
+  const XMP::CSchemaDescriptionPool* schemas =
+      m_documentSchemas ? m_documentSchemas.Get() : environment.GetBuiltinSchemaPool(GetObjectSchemaSet(m_compliance));
+  if (followsSchemas) {
+    XMP::CValidator().Validate(*packet->GetMeta(), schemas,
+                               WithStrictValues(XMP::kValidateForPdfa, m_switches.converterMode),
+                               TExtensionSchemas::eRead, TParentSchemas::eUnsealed);
+  } else {
+    XMP::CValidator().Validate(*packet->GetMeta(), schemas, WithStrictValues({}, m_switches.converterMode));
+  }
+}
+
+ZEB::CObjectPtr<XMP::CPacket> CValidator::ReadMetadata(const CObjectPtr& stream) {
+  CXMPEnvironment& environment = GetDocument().GetXMPEnvironment();
+  environment.GetErrorContext().SetClean();
+  const ZEB::CStreamPtr data = stream.GetDecodedStream();
+  if (!ZEB::IsUsable(data)) {
+    if (!stream.IsStream()) Report(PDF_E_VALTYPE, TIssue::Metadata, {{"key", "Metadata"}, {"type", "stream"}});
+    return {};
+  }
+
+  data->Reset();
+  ZEB::SEncoding encoding = ZEB::DetectEncoding(data);
+  if (encoding == ZEB::kUnknownEncoding) encoding = ZEB::kUtf8Encoding;
+  if (m_compliance.GetVersion() >= CVersion{1, 5} && encoding != ZEB::kUtf8Encoding) {
+    environment.GetErrorContext().ReportError(CreateFinding(
+        PDF_W_XMPENCODING, TIssue::Metadata, {{"enc", ZEB::GetEncodingName(encoding)}, {"exp", "UTF-8"}}));
+  }
+
+  const uint32_t level = m_compliance.code < ePDF17 ? XMP::kLevelXmp2004 : XMP::kLevelXmp2005;
+  const ZEB::CObjectPtr<XMP::CPacket> packet =
+      environment.ReadPacket(data, {.encoding = encoding, .level = level, .strict = true});
+  return packet && packet->IsValid() ? packet : nullptr;
+}
+
+void CValidator::CheckDocumentSchemas(XMP::CMeta& meta) {
+  CXMPEnvironment& environment = GetDocument().GetXMPEnvironment();
+  const XMP::TValidateOptions options = WithStrictValues(XMP::kValidateForPdfa, m_switches.converterMode);
+  if (m_compliance.part == 1) {
+    XMP::CValidator().Validate(meta, environment.GetBuiltinSchemaPool(TSchemaSet::ePdfa1), options,
+                               TExtensionSchemas::eRead);
+    return;
+  }
+  // From part 2 on, the extension schemas of the document also serve the metadata of its objects.
+  m_documentSchemas = XMP::CSchemaParser::ParseOnto(*environment.GetBuiltinSchemaPool(TSchemaSet::ePdfa2),
+                                                    TParentSchemas::eUnsealed, meta);
+  XMP::CSchemaValidator().Validate(m_documentSchemas->GetSchemaMap(), *m_documentSchemas,
+                                   &environment.GetErrorContext());
+  XMP::CValidator().Validate(meta, m_documentSchemas.Get(), options);
+}
+
+void CValidator::CheckIdentification(XMP::CMeta& meta) {
+  const XML::CUri* schema = meta.GetWellKnownNamespace(TWellKnownNamespace::ePdfaId);
+  CheckPDFAIdPart(this, meta.FindText(schema, u"part"), ZEB::FormatW(u"%d", m_compliance.part));
+  CheckPDFAIdConformance(this, meta.FindText(schema, u"conformance"), GetAllowedLevels(m_compliance));
+  if (m_switches.converterMode) CheckPDFAIdAmd(this, meta.FindText(schema, u"amd"));
+  CheckPDFAIdCorr(this, meta.FindText(schema, u"corr"));
+}
+
+void CValidator::CheckInfoAgainstMetadata(const XMP::CMeta& meta) {
+  const CObjectPtr& info = GetDocument().GetFile()->GetInfo();
+  if (!info.IsDictionary()) return;
+  for (const std::string_view key : kComparedInfoKeys) {
+    CheckInfoEntry(this, info, *std::ranges::find(GetInfoMappings(), key, &CInfoMapping::key), &meta,
+                   {.part1 = m_compliance.part == 1, .strictDates = m_switches.converterMode});
+  }
+}
+
+}  // namespace PDF

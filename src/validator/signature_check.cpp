@@ -1,0 +1,145 @@
+#include <algorithm>
+#include <array>
+
+#include "base/ascii.h"
+#include "pdf/document/document.h"
+#include "pdf/document/signature_fields.h"
+#include "pdf/objects/inherited_value.h"
+#include "streams/stream.h"
+#include "validator/object_reading.h"
+#include "validator/organisation_profile.h"
+#include "validator/signature_verifier.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using TKind = ISignatureVerifier::TKind;
+
+constexpr size_t kBlockSize = 8192;
+constexpr std::u16string_view kBadByteRange = u"Invalid signature byte range (pos 2).";
+
+struct CByteRange {
+  int64_t offset = 0;
+  int64_t length = 0;
+
+  int64_t GetEnd() const { return offset + length; }
+};
+
+std::optional<TKind> GetKind(const CSignatureFieldInfo& field) {
+  if (field.filter == "Adobe.PPKLite" && field.subFilter == "adbe.pkcs7.detached") return TKind::Pkcs7Detached;
+  if (field.filter == "Adobe.PPKMS" && field.subFilter == "adbe.pkcs7.sha1") return TKind::Pkcs7Sha1;
+  return std::nullopt;
+}
+
+std::u16string DescribeInvalidKind(const CSignatureFieldInfo& field) {
+  if (field.filter.empty() && field.subFilter.empty()) return u"Invalid signature type.";
+  return ZEB::FormatW(u"Invalid signature type (Filter=\"%S\", SubFilter=\"%S\").", std::string_view(field.filter),
+                      std::string_view(field.subFilter));
+}
+
+// At least two ranges, in order and inside the file; else nothing. Missing numbers count as 0.
+std::optional<std::vector<CByteRange>> GetSignedRanges(std::vector<int64_t> numbers, int64_t fileLength) {
+  numbers.resize(std::max<size_t>(4, numbers.size() + numbers.size() % 2));
+  std::vector<CByteRange> ranges;
+  for (size_t i = 0; i < numbers.size(); i += 2) {
+    const CByteRange range{numbers[i], numbers[i + 1]};
+    const int64_t earliest = ranges.empty() ? 0 : ranges.back().GetEnd();
+    if (range.offset < earliest || range.length < 0 || range.length > fileLength - range.offset) return std::nullopt;
+    ranges.push_back(range);
+  }
+  return ranges;
+}
+
+template <class Consumer>
+bool ReadRange(ZEB::IByteStream& file, CByteRange range, Consumer consume) {
+  if (range.length > 0 && !file.Seek(range.offset)) return false;
+  std::array<uint8_t, kBlockSize> buffer;
+  for (int64_t left = range.length; left > 0; left -= kBlockSize) {
+    const std::span block = std::span(buffer).first(std::min<int64_t>(left, kBlockSize));
+    if (file.ReadBlock(block) != block.size()) return false;
+    consume(block);
+  }
+  return true;
+}
+
+// The gap between the signed ranges holds the signature as a hexadecimal string.
+std::optional<std::vector<uint8_t>> ReadSignature(ZEB::IByteStream& file, CByteRange gap) {
+  const auto digit = [](uint8_t character) { return std::max(ZEB::HexDigitValue(character), 0); };
+  const int64_t size = std::max<int64_t>(gap.length - 2, 0) / 2;
+  std::vector<uint8_t> bytes;
+  const bool isRead = ReadRange(file, {gap.offset + 1, 2 * size}, [&](std::span<const uint8_t> block) {
+    for (size_t i = 0; i < block.size(); i += 2) bytes.push_back(digit(block[i]) << 4 | digit(block[i + 1]));
+  });
+  return isRead ? std::optional(std::move(bytes)) : std::nullopt;
+}
+
+std::optional<std::u16string> DescribeResult(int result, const ISignatureVerifier& verifier) {
+  switch (result) {
+    case ISignatureVerifier::Valid:
+      return std::nullopt;
+    case ISignatureVerifier::MalformedMessage:
+      return u"Malformed cryptographic message syntax (CMS).";
+    case ISignatureVerifier::DigestMismatch:
+      return u"Digest mismatch (document has been modified).";
+    case ISignatureVerifier::CertificateMissing:
+      return u"Signer's certificate is missing.";
+    case ISignatureVerifier::SignatureInvalid:
+      return u"Signature is not valid.";
+    case ISignatureVerifier::CertificateInvalid:
+      return u"Invalid certificate: " + verifier.GetLastErrorText();
+    case ISignatureVerifier::UnsupportedAlgorithm:
+      return u"Unsupported algorithm found.";
+    default:
+      if (result > ISignatureVerifier::SignatureInvalid && result < ISignatureVerifier::CertificateInvalid) break;
+      return ZEB::FormatW(u"Signature validation error %d.", result);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string> VerifySignedBytes(ISignatureVerifier& verifier, const CSignatureFieldInfo& field,
+                                                TKind kind, ZEB::IByteStream& file) {
+  const std::optional<std::vector<CByteRange>> ranges = GetSignedRanges(field.byteRange, file.GetLength());
+  if (!ranges) return std::u16string(kBadByteRange);
+  const int64_t gapOffset = (*ranges)[0].GetEnd();
+  const CByteRange gap{gapOffset, (*ranges)[1].offset - gapOffset};
+  if (gap.length == 0) return u"Invalid signature byte range (empty content length).";
+  const std::optional<std::vector<uint8_t>> signature = ReadSignature(file, gap);
+  if (!signature) return std::u16string(kBadByteRange);
+
+  const std::optional<std::string> algorithm = verifier.GetDigestAlgorithm(*signature, kind);
+  if (!algorithm) return u"Invalid CMS (message digest algorithm missing).";
+  const std::unique_ptr<ISignatureVerifier::IHash> hash = verifier.CreateHash(*algorithm);
+  if (!hash) return u"Hash algorithm not supported by cryptographic provider.";
+  for (const CByteRange& range : *ranges) {
+    const bool isRead = ReadRange(file, range, [&](std::span<const uint8_t> block) { hash->Update(block); });
+    if (!isRead) return std::u16string(kBadByteRange);
+  }
+  return DescribeResult(verifier.Verify(*signature, *hash, field.date, kind), verifier);
+}
+
+}  // namespace
+
+std::optional<std::u16string> CValidator::VerifySignature(const CSignatureFieldInfo& field) {
+  ISignatureVerifier* verifier = m_profile ? m_profile->signatureVerifier : nullptr;
+  if (!verifier) return std::u16string();
+  if (!verifier->IsValid()) return verifier->GetLastErrorText();
+  const std::optional<TKind> kind = GetKind(field);
+  if (!kind) return DescribeInvalidKind(field);
+
+  CFile& file = *GetDocument().GetFile();
+  const CObjectPtr value = file.GetObject(field.fieldObjectNumber)["V"];
+  if (!IsPresent(value)) return u"Signature not signed.";
+  if (!value["Contents"].IsString() || value["Contents"].GetLength() == 0) return u"Invalid signature content.";
+  return VerifySignedBytes(*verifier, field, *kind, *file.GetWorkStream());
+}
+
+void CValidator::CheckFieldSignature(const CObjectPtr& field) {
+  if (!IsPresent(field["V"]) || !GetInheritedFieldValue(field, "FT").EqualsName("Sig")) return;
+  const CSignatureFieldInfo info = LoadSignatureField(GetDocument(), field);
+  if (const std::optional<std::u16string> problem = VerifySignature(info)) {
+    Report(CHK_E_SIGVAL, TIssue::Profile, {{"name", info.fieldName}, {"msg", *problem}});
+  }
+}
+
+}  // namespace PDF
