@@ -15,7 +15,7 @@ constexpr int kMaxKids = 20;
 constexpr CVersion kFirstVersionWithTabs = {1, 5};
 
 // Producers mislabel pages, so it is Kids that makes an intermediate node. Only a node that has nothing to show is
-// taken at its word.
+// taken at its word. A kid that cannot be read is a page too: it must not vanish unnoticed.
 bool IsPage(const CObjectPtr& node) {
   return !node["Kids"] && !(node["Type"].EqualsName("Pages") && !node["Contents"]);
 }
@@ -35,7 +35,7 @@ class CPageWalk {
 
   // Returns the number of pages.
   int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
-    if (node.IsNull() || node == parent) return 0;
+    if (!node || node == parent) return 0;
     if (IsPage(node)) {
       m_onPage(node);
       node.Unload();

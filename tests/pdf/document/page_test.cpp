@@ -30,7 +30,7 @@ TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
   } cases[] = {
       {"huge count", "<</Kids[3 0 R]/Count 2147483647>>", {page}, {3}, 0},
       {"small count", "<</Kids[3 0 R 4 0 R]/Count 1>>", {page, page}, {3, 4}, 0},
-      {"missing kid", "<</Kids[9 0 R null 3 0 R]/Count 3>>", {page}, {3}, 0},
+      {"unreadable kid", "<</Kids[4 0 R null 3 0 R]/Count 3>>", {page, "null"}, {4, 3}, 0},
       {"no kids", "<</Type/Pages/Count 0>>", {}, {}, 0},
       {"page twice", "<</Kids[3 0 R 3 0 R]/Count 2>>", {page}, {3, 3}, 0},
       {"wrong parent, no count", "<</Kids[3 0 R]>>", {"<</Kids[4 0 R]/Parent 4 0 R>>", page}, {4}, 0},
