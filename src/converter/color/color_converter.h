@@ -1,19 +1,27 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "base/geometry/transform_matrix.h"
+#include "base/walk_guards.h"
 #include "color/spaces/color_space_family.h"
+#include "converter/objects/roles.h"
+#include "converter/settings.h"
 #include "pdf/objects/object_ptr.h"
 
 namespace PDF {
 
 class CConverter;
+struct CDeviceFamily;
 
 // Settles the output intent, and replaces the device colour spaces that it does not cover.
 class CColorConverter {
  public:
-  explicit CColorConverter(CConverter& converter);
-  ~CColorConverter();
+  explicit CColorConverter(CConverter& converter) : m_converter(converter) {}
 
   // Before the copy: takes the PDF/A output intent of the input, or else the caller's profile, and reports which.
   void SetOutputIntent();
@@ -22,7 +30,7 @@ class CColorConverter {
   void Reset();
 
   // Nothing while the output has no output intent.
-  std::optional<DOC::TColorSpaceFamily> GetOutputIntentFamily() const;
+  std::optional<DOC::TColorSpaceFamily> GetOutputIntentFamily() const { return m_outputIntentFamily; }
 
   // Both are made at the first call, and empty if that fails or the family is no device family.
   CObjectPtr GetProfileStream(DOC::TColorSpaceFamily family);
@@ -32,8 +40,41 @@ class CColorConverter {
   CObjectPtr ConvertName(const CObjectPtr& name);
   CObjectPtr ConvertArray(const CObjectPtr& array);
 
+  // The uncoloured hatching that stands for a transparent fill, in content that starts with this matrix.
+  CObjectPtr CreateTilingPattern(const CTransformMatrix& matrix);
+
  private:
+  using TObjectsByName = std::map<std::string, CObjectPtr, std::less<>>;
+
+  // output_intent.cpp
+  bool CopyOutputIntent();
+  bool AddOutputIntentFromFile(DOC::TColorSpaceFamily family, std::u16string_view path);
+  bool AdoptOutputIntent(DOC::TColorSpaceFamily family, const CObjectPtr& intent);
+  void AddCMYKOutputIntent();
+  std::u16string GetDefaultProfilePath(DOC::TColorSpaceFamily family) const;
+  ZEB::CStreamPtr OpenProfile(const CDeviceFamily& device);
+  CObjectPtr CreateColorSpaceSubstitute(const CDeviceFamily& device);
+
+  // color_converter.cpp
+  bool CopyDefaultColorSpace(const CDeviceFamily& device);
+  CObjectPtr ConvertElement(const CObjectPtr& element, TRole role);
+  CObjectPtr ConvertElements(const CObjectPtr& array, std::initializer_list<TRole> roles);
+  CObjectPtr ConvertIndexed(const CObjectPtr& array);
+  CObjectPtr ConvertSeparation(const CObjectPtr& array);
+  CObjectPtr ConvertDeviceN(const CObjectPtr& array);
+  CObjectPtr ConvertColorant(std::string_view name);
+
   CConverter& m_converter;
+  std::optional<DOC::TColorSpaceFamily> m_outputIntentFamily;
+  CPerDeviceFamily<CObjectPtr> m_profileStreams;
+  CPerDeviceFamily<CObjectPtr> m_substitutes;
+  // The first Separation space of each colorant, converted.
+  TObjectsByName m_separations;
+  TObjectsByName m_tilingPatterns;
+
+  // What is being converted further up, and must not be entered again.
+  CPerDeviceFamily<bool> m_openDefaults;
+  ZEB::CVisitedSet<std::string> m_openColorants;
 };
 
 }  // namespace PDF

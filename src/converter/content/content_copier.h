@@ -1,19 +1,28 @@
 #pragma once
 
+#include <array>
+#include <bitset>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "converter/content/text_recoder.h"
 #include "imaging/ocr/ocr_content_processor.h"
 
 namespace PDF {
 
 class CConverter;
 
-// Rewrites one content stream for PDF/A, and has the converter copy the resources that it uses.
+// Rewrites one content stream for PDF/A, and has the converter copy the resources that it uses. The parser's state is
+// what the input asks for, except that its colour spaces are the converted ones.
 class CConverterContentCopier : public COCRContentProcessor {
  public:
   // Reads for the converter's input document and writes for its output document.
   CConverterContentCopier(CConverter& converter, const ZEB::CStreamPtr& content, const CRect& box, int rotation);
-  ~CConverterContentCopier() override;
 
   bool Copy(CParserContext& source, CGeneratorContext& target, const ZEB::CStreamPtr& output);
 
@@ -22,10 +31,150 @@ class CConverterContentCopier : public COCRContentProcessor {
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
 
+  void SaveGraphicsState() override;
+  void RestoreGraphicsState() override;
+  void ConcatMatrix(const CTransformMatrix& matrix) override;
+  void SetLineWidth(double width) override;
+  void SetRenderingIntent(std::string_view name) override;
+  void SetExtGState(std::string_view name) override;
+
+  void SetStrokeColorSpace(std::string_view name) override;
+  void SetFillColorSpace(std::string_view name) override;
+  void SetStrokeColor(const DOC::CColor& color, TPatternName pattern) override;
+  void SetFillColor(const DOC::CColor& color, TPatternName pattern) override;
+  void PaintShading(std::string_view name) override;
+
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  void Rectangle(double x, double y, double width, double height) override;
+  void StrokePath() override;
+  void FillPath() override;
+  void FillStrokePath() override;
+  void EndPath() override;
+
+  void InlineImage(const CObjectPtr& image) override;
+  void DoXObject(std::string_view name) override;
+
+  void MoveTextPosition(double tx, double ty) override;
+  void SetHorizontalScaling(double scaling) override { m_pendingHorizontalScaling = scaling; }
+  void SetFont(std::string_view name, double size) override;
+  void ShowText(std::string_view bytes) override;
+  void ShowTextArray(TOperands elements) override;
+
+  void BeginMarkedContent(std::string_view tag, TOperands properties) override;
+  void EndMarkedContent() override;
+
+ protected:
+  void BeginCopy(CParserContext* source) override;
+  // They are copied only as the content turns out to need them.
+  CObjectPtr CopyDefaultColorSpace(std::string_view /*name*/, const CObjectPtr& /*space*/) override { return {}; }
+  CObjectPtr CopyExtGState(const CObjectPtr& state) override;
+  CObjectPtr CopyColorSpace(const CObjectPtr& colorSpace) override;
+  CObjectPtr CopyPattern(const CObjectPtr& pattern) override;
+  CObjectPtr CopyFont(const CObjectPtr& font) override;
+  CObjectPtr CopyShading(const CObjectPtr& shading) override;
+  CObjectPtr CopyProperties(const CObjectPtr& properties) override;
+
  private:
+  enum class TClipWarning : bool { Omit, Report };
+
+  // A colour space of the output, and the name that selects it. A device space needs none.
+  struct CNamedSpace {
+    CColorSpace* space = nullptr;
+    std::string name;
+  };
+
+  // What there is to know about stroking or filling beyond the parser's state.
+  struct CActualPaint {
+    // The input's name for its colour space; empty while the content has selected none.
+    std::string requestedSpaceName;
+    // The output's name for the pattern, where it is known.
+    std::string patternName;
+    // What the output paints with, while a stand-in for transparency has displaced the colour of the input.
+    std::optional<CPaint> standIn;
+  };
+  using CActualGraphicsState = std::array<CActualPaint, 2>;
+
+  // One for each open q, while their nesting is being reduced.
+  struct CSaveLevel {
+    bool dropped = false;
+    bool clips = false;
+  };
+
+  // content_copier.cpp
+  double ClipNumber(double value) { return ClampToLimits(value, m_limits, this); }
+  bool IsWithinLimits(const CTransformMatrix& matrix) const;
+  void WriteMatrix(const CTransformMatrix& matrix);
+  bool CanDropSave() const;
+  void RestartLevel();
+  void MarkClipAtLevel();
+  void FlushHorizontalScaling(TClipWarning warning = TClipWarning::Report);
+
+  // colors.cpp
+  CActualPaint& GetActual(TPaintSide side) { return m_actual[static_cast<size_t>(side)]; }
+  bool HasRequestedFill();
+  void SelectColorSpace(std::string_view name, TPaintSide side);
+  const CNamedSpace& ConvertNamedSpace(std::string_view name, const CColorSpace& space);
+  void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);
+  void WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side);
+  void WriteSpace(const CColorSpace& space, TPaintSide side);
+  void WritePaintOf(TPaintSide owner, TPaintSide side);
+  void ApplyRequested(TPaintSide side);
+  void SelectImplicitDeviceGray(TPaintSide side);
+  void PrepareToPaint(TPaintSide side);
+  void StrokeInFillColor();
+  void FillWithHatching();
+  void AddDefaultColorSpaces(const CObjectPtr& convertedSpace);
+
+  // painting.cpp
+  bool IsSeeThrough(TPaintSide side) const;
+  bool IsInvisible(TPaintSide side) const;
+  bool MustHatch();
+  void NotePendingClip();
+  void StrokeOpaque();
+  void FillStrokeOpaque();
+  void StrokeOverHatching();
+  bool OutlineStraightLine();
+  void RestoreLineStyle();
+
+  // inline_images.cpp and xobjects.cpp
+  ZEB::CStreamPtr GetInlineData(const CObjectPtr& image);
+  void ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
+  void DrawImage(std::string_view name, const CObjectPtr& image);
+  void DrawForm(std::string_view name, const CObjectPtr& form);
+  void WriteBoundsOf(const CObjectPtr& form);
+
+  // text.cpp
+  bool ChooseTextPainting();
+  void EmulateByStroke(int mode);
+  void SkipText(TOperands elements);
+  void WriteRecodedText(TOperands elements, const CFontRef& record);
+  bool DrawOutlines(std::span<const CTextRecoder::COutlinedGlyph> glyphs);
+  void WriteTextOperands(TOperands elements);
+  std::vector<CContentOperand> FitAdjustments(TOperands elements);
+
+  // marked_content.cpp
+  bool CopyMarkedContent(std::string_view tag, TOperands operands);
+  bool WriteWithProperties(std::string_view tag, TOperands operands, const CObjectPtr& properties);
+  CObjectPtr DetachFromStructure(const CObjectPtr& properties, const CObjectPtr& element);
+
   CConverter& m_converter;
+  const TNumberLimits m_limits;
   CObjectPtr m_structParentEntries;
   bool m_removeGroupTransparency = false;
+
+  CActualGraphicsState m_actual;
+  // One for each q that was written.
+  std::vector<CActualGraphicsState> m_savedActual;
+  std::vector<CSaveLevel> m_saveLevels;
+  std::optional<double> m_pendingHorizontalScaling;
+
+  // By the names of the input.
+  std::map<std::string, CNamedSpace, std::less<>> m_spaces;
+  CTextRecoder m_recoder;
+  // The levels whose BMC or BDC was written.
+  std::bitset<kMaxMarkedContentDepth + 1> m_writtenMarkedContent;
 };
 
 }  // namespace PDF

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <map>
+#include <tuple>
+
+#include "color/images/image.h"
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -10,15 +14,26 @@ class CConverter;
 // Re-encodes the stream data that cannot stay as it is, and turns soft masks into masks.
 class CImageConverter {
  public:
-  explicit CImageConverter(CConverter& converter);
-  ~CImageConverter();
+  explicit CImageConverter(CConverter& converter) : m_converter(converter) {}
 
   // For every stream that is neither a form nor a tiling pattern. The target has its dictionary and the source's data.
   void RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role);
-  void Reset();
+
+  // The stencil mask that stands for a soft-mask image, or for the alpha channel in the JPEG 2000 data of an image.
+  // Empty, with an event, if none can be made.
+  CObjectPtr ConvertSoftMask(const CObjectPtr& softMask);
+  CObjectPtr ConvertSoftMaskInData(const CObjectPtr& image);
+
+  void Reset() { m_masks.clear(); }
 
  private:
+  // The number of the object that holds the alpha values, and their resolution on the page.
+  using TMaskKey = std::tuple<int, int, int>;
+
+  CObjectPtr ConvertAlpha(const CImage& holder, CImage::CSamples alpha, bool isOpaqueAtZero);
+
   CConverter& m_converter;
+  std::map<TMaskKey, CObjectPtr> m_masks;
 };
 
 }  // namespace PDF

@@ -1,0 +1,171 @@
+#include "converter/color/color_converter.h"
+
+#include <algorithm>
+
+#include "base/scoped_value.h"
+#include "converter/color/color_space_name.h"
+#include "converter/color/colorants.h"
+#include "converter/color/device_families.h"
+#include "converter/converter.h"
+#include "pdf/document/resources.h"
+
+namespace PDF {
+namespace {
+
+// The elements of Separation and DeviceN arrays (ISO 32000-1, 8.6.6.4 and 8.6.6.5).
+constexpr int kColorantIndex = 1;
+constexpr int kAlternateIndex = 2;
+constexpr int kTintTransformIndex = 3;
+constexpr int kAttributesIndex = 4;
+
+CObjectPtr DictionaryOrNew(const CObjectPtr& value) { return value.IsDictionary() ? value : MakeDictionary(); }
+
+}  // namespace
+
+void CColorConverter::Reset() {
+  m_outputIntentFamily.reset();
+  m_profileStreams = {};
+  m_substitutes = {};
+  m_separations.clear();
+  m_tilingPatterns.clear();
+}
+
+CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
+  const CDeviceFamily* device = FindDeviceFamily(name.GetName());
+  if (!device) {
+    if (!name.EqualsName("Pattern")) ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
+    return name;
+  }
+  if (CopyDefaultColorSpace(*device)) return name;
+
+  // ISO 19005-2, 6.2.4.3: every output intent covers gray.
+  if (m_outputIntentFamily == device->family ||
+      (m_outputIntentFamily && device->family == DOC::TColorSpaceFamily::eDeviceGray)) {
+    return name;
+  }
+  const CObjectPtr substitute = GetColorSpaceSubstitute(device->family);
+  return substitute ? substitute : name;
+}
+
+// True if the resources in force remap the device space (ISO 32000-1, 8.6.5.6).
+bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
+  const CCopyState& state = m_converter.GetCopyState();
+  const CObjectPtr space = state.sourceResources["ColorSpace"][device.defaultName];
+  if (space.IsNull() || space.IsName() || m_openDefaults[device.family]) return false;
+
+  if (!state.targetResources["ColorSpace"][device.defaultName]) {
+    const ZEB::CScopedValue open(m_openDefaults[device.family], true);
+    const CObjectPtr copy = m_converter.TraverseUnderKey(space, RoleColorSpace);
+    if (!copy) return false;
+    CResources(state.targetResources).SetResource("ColorSpace", device.defaultName, copy);
+  }
+  return true;
+}
+
+CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
+  const CColorSpaceContextDescription where(m_converter.GetContextStack(), m_converter.GetInput(), array);
+  const CObjectPtr family = array[0];
+  if (!family.IsName() || family.EqualsAnyName({"CalGray", "CalRGB", "CalCMYK", "Lab"})) {
+    return ConvertElements(array, {});
+  }
+  if (family.EqualsAnyName({"Indexed", "I"})) return ConvertIndexed(array);
+  if (family.EqualsName("Separation")) return ConvertSeparation(array);
+  if (family.EqualsName("DeviceN")) return ConvertDeviceN(array);
+  if (family.EqualsName("Pattern")) return ConvertElements(array, {RoleNone, RoleColorSpace});
+  if (family.EqualsName("ICCBased")) {
+    const CObjectPtr result = MakeArray({MakeName("ICCBased"), ConvertElement(array[1], RoleICCProfile)});
+    result.SetSize(array.GetSize());
+    return result;
+  }
+  if (!FindDeviceFamily(family.GetName())) ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
+  return ConvertElement(family, RoleColorSpace);
+}
+
+CObjectPtr CColorConverter::ConvertElement(const CObjectPtr& element, TRole role) {
+  // A palette is no text, whatever its first bytes are.
+  if (element.IsString()) return MakeString(element.GetStringValue());
+  return m_converter.TraverseUnderKey(element, role);
+}
+
+// The elements beyond the list of roles have none.
+CObjectPtr CColorConverter::ConvertElements(const CObjectPtr& array, std::initializer_list<TRole> roles) {
+  const CObjectPtr result = MakeArray();
+  const TRole* role = roles.begin();
+  for (const CObjectPtr& element : array.Elements()) {
+    result.Add(ConvertElement(element, role != roles.end() ? *role++ : RoleNone));
+  }
+  return result;
+}
+
+CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& array) {
+  const CObjectPtr expanded = MakeArray();
+  for (const CObjectPtr& element : array.Elements()) expanded.Add(element);
+  expanded.SetAt(0, MakeName("Indexed"));
+  if (const CDeviceFamily* base = array[1].IsName() ? FindDeviceFamily(array[1].GetName()) : nullptr) {
+    expanded.SetAt(1, MakeName(base->name));
+  }
+  return ConvertElements(expanded, {RoleNone, RoleColorSpace});
+}
+
+// ISO 19005-2, 6.2.4.4: all Separation spaces of a colorant have the same alternate space and tint transform.
+CObjectPtr CColorConverter::ConvertSeparation(const CObjectPtr& array) {
+  if (!m_converter.IsPDFA2OrLater()) return ConvertElements(array, {RoleNone, RoleNone, RoleColorSpace, RoleFunction});
+
+  const CObjectPtr result = MakeArray({ConvertElement(array[0], RoleNone)});
+  CObjectPtr colorant = ConvertElement(array[kColorantIndex], RoleNone);
+  if (!colorant.IsName()) {
+    if (const std::optional<std::string> name = MakeColorSpaceName(array)) colorant = MakeName(*name);
+  }
+  result.Add(colorant);
+
+  if (const auto first = m_separations.find(colorant.GetName()); colorant.IsName() && first != m_separations.end()) {
+    for (int i = kAlternateIndex; i < first->second.GetSize(); ++i) result.Add(first->second[i]);
+    return result;
+  }
+
+  // The alternate space will serve other resources too, so it cannot rely on the Default spaces of these.
+  const ZEB::CScopedValue noDefaults(m_converter.GetCopyState().sourceResources, {});
+  for (int i = kAlternateIndex; i < array.GetSize(); ++i) {
+    const TRole role = i == kAlternateIndex ? RoleColorSpace : i == kTintTransformIndex ? RoleFunction : RoleNone;
+    result.Add(ConvertElement(array[i], role));
+  }
+  if (colorant.IsName()) m_separations.emplace(colorant.GetName(), result);
+  return result;
+}
+
+CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
+  if (!m_converter.IsPDFA2OrLater()) {
+    return ConvertElements(array, {RoleNone, RoleNone, RoleColorSpace, RoleNone, RoleDeviceNAttributes});
+  }
+
+  const CObjectPtr result = MakeArray();
+  for (const TRole role : {RoleNone, RoleNone, RoleColorSpace, RoleFunction}) {
+    result.Add(ConvertElement(array[result.GetSize()], role));
+  }
+  const CObjectPtr attributes = DictionaryOrNew([&] {
+    const auto noFlush = m_converter.SuspendFlushing();
+    return ConvertElement(array[kAttributesIndex], RoleDeviceNAttributes);
+  }());
+
+  const CObjectPtr names = result[kColorantIndex];
+  const CObjectPtr colorants = DictionaryOrNew(attributes["Colorants"]);
+  for (const CObjectPtr& name : names.Elements()) {
+    if (!IsSpotColorant(name) || colorants[name.GetName()]) continue;
+    if (const CObjectPtr separation = ConvertColorant(name.GetName())) {
+      colorants.AddEntry(name.GetName(), separation);
+    } else if (names.GetSize() == 1) {
+      return MakeArray({MakeName("Separation"), name, result[kAlternateIndex], result[kTintTransformIndex]});
+    }
+  }
+  if (colorants.GetSize() > 0) attributes.AddEntry("Colorants", colorants);
+  if (attributes.GetSize() > 0) result.Add(attributes);
+  return result;
+}
+
+// Empty if the input has no Separation space for it. That space may lead back to the colorant through its alternate.
+CObjectPtr CColorConverter::ConvertColorant(std::string_view name) {
+  const ZEB::CCycleGuard onPath(m_openColorants, std::string(name));
+  return onPath ? ConvertElement(m_converter.GetInput().GetColorants()[name], RoleColorSpace) : nullptr;
+}
+
+}  // namespace PDF

@@ -1,0 +1,24 @@
+#include "converter/content/char_proc_copier.h"
+
+#include <utility>
+
+namespace PDF {
+
+CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const ZEB::CStreamPtr& procedure)
+    : CConverterContentCopier(converter, procedure, {}, 0) {
+  // ISO 32000-1, 9.6.5: a glyph inherits the line width and its like from the text.
+  SetFlag();
+}
+
+void CConverterCharProcCopier::SetGlyphWidth(double wx, double wy) {
+  if (!std::exchange(m_hasMetrics, true)) GetGenerator().SetCharWidth(wx, wy);
+}
+
+void CConverterCharProcCopier::SetGlyphWidthAndBBox(double wx, double wy, double llx, double lly, double urx,
+                                                    double ury) {
+  if (std::exchange(m_hasMetrics, true)) return;
+  GetGenerator().SetCacheDevice(wx, wy, llx, lly, urx, ury);
+  GetState().uncolored = true;
+}
+
+}  // namespace PDF

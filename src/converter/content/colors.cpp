@@ -1,0 +1,177 @@
+#include <string>
+
+#include "color/spaces/color_space.h"
+#include "converter/color/color_converter.h"
+#include "converter/color/device_families.h"
+#include "converter/content/content_copier.h"
+#include "converter/content/default_color_spaces.h"
+#include "converter/converter.h"
+
+// The colour operators, and the colours that stand in for those of the input while transparency is emulated.
+namespace PDF {
+namespace {
+
+using enum TPaintSide;
+
+constexpr std::string_view kHatchingName = "TTP010";
+constexpr std::string_view kHatchingSpaceSuffix = "TTP";
+
+}  // namespace
+
+void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
+  if (GetState().uncolored || name.empty()) return;
+  SelectColorSpace(name, Stroke);
+  GetActual(Stroke).requestedSpaceName = name;
+}
+
+void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
+  if (GetState().uncolored || name.empty()) return;
+  SelectColorSpace(name, Fill);
+  GetActual(Fill).requestedSpaceName = name;
+}
+
+void CConverterContentCopier::SetStrokeColor(const DOC::CColor& color, TPatternName pattern) {
+  SelectColor(color, pattern, Stroke);
+}
+
+void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternName pattern) {
+  SelectColor(color, pattern, Fill);
+}
+
+void CConverterContentCopier::PaintShading(std::string_view name) {
+  FlushHorizontalScaling();
+  CContentCopier::PaintShading(name);
+}
+
+void CConverterContentCopier::SelectColorSpace(std::string_view name, TPaintSide side) {
+  side == Stroke ? CContentParser::SetStrokeColorSpace(name) : CContentParser::SetFillColorSpace(name);
+  CColorSpace*& space = GetState().GetPaint(side).colorSpace;
+  if (!space) return;
+  const CNamedSpace& converted = ConvertNamedSpace(name, *space);
+  space = converted.space;
+  if (!space) return;
+  WriteSpace(*space, converted.name, side);
+  GetActual(side).standIn.reset();
+}
+
+auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CColorSpace& space) -> const CNamedSpace& {
+  if (const auto known = m_spaces.find(name); known != m_spaces.end()) return known->second;
+
+  const CObjectPtr copy = CopyColorSpace(space.GetObject());
+  AddDefaultColorSpaces(copy);
+  CNamedSpace converted = {CColorSpace::Create(GetTargetDocument(), copy)};
+  if (copy.IsName()) {
+    converted.name = copy.GetName();
+  } else if (converted.space) {
+    converted.name = IsDeviceFamily(space.GetFamily()) ? GetDeviceFamily(space.GetFamily()).substituteName : name;
+    GetTargetResources().SetResource("ColorSpace", converted.name, copy);
+  }
+  return m_spaces.emplace(name, std::move(converted)).first->second;
+}
+
+void CConverterContentCopier::AddDefaultColorSpaces(const CObjectPtr& convertedSpace) {
+  PDF::AddDefaultColorSpaces(m_converter, GetResources(), GetTargetResources(), convertedSpace);
+}
+
+void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side) {
+  if (GetState().uncolored) return;
+  const CPaint& paint = GetState().GetPaint(side);
+  if (paint.colorSpace == GetDocument().GetDeviceGray()) {
+    side == Stroke ? SetStrokeColorSpace("DeviceGray") : SetFillColorSpace("DeviceGray");
+  }
+  CActualPaint& actual = GetActual(side);
+  if (actual.standIn && paint.colorSpace) {
+    if (actual.standIn->colorSpace != paint.colorSpace) WriteSpace(*paint.colorSpace, side);
+    actual.standIn.reset();
+  }
+  side == Stroke ? CContentCopier::SetStrokeColor(color, pattern) : CContentCopier::SetFillColor(color, pattern);
+  actual.patternName = pattern.value_or("");
+}
+
+bool CConverterContentCopier::HasRequestedFill() {
+  const CPaint& fill = GetState().fill;
+  return !GetActual(Fill).requestedSpaceName.empty() && fill.colorSpace && (fill.color.IsSet() || fill.pattern);
+}
+
+void CConverterContentCopier::WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side) {
+  if (IsDeviceFamily(space.GetFamily())) {
+    GetGenerator().SelectDeviceColorSpace(space.GetFamily(), side);
+  } else {
+    GetGenerator().SetColorSpace(name, side);
+  }
+}
+
+// A space that the content has inherited gets its name only now.
+void CConverterContentCopier::WriteSpace(const CColorSpace& space, TPaintSide side) {
+  const CObjectPtr& object = space.GetObject();
+  if (object.IsName()) return WriteSpace(space, object.GetName(), side);
+  WriteSpace(space, GetTargetResources().AddColorSpace(&GetTargetDocument(), object), side);
+}
+
+// Makes the output paint one side with what the input has asked for on the same side, or on the other.
+void CConverterContentCopier::WritePaintOf(TPaintSide owner, TPaintSide side) {
+  const CPaint& wanted = GetState().GetPaint(owner);
+  if (!wanted.colorSpace) return;
+  const CPaint current = GetActual(side).standIn.value_or(GetState().GetPaint(side));
+  const bool isNewSpace = current.colorSpace != wanted.colorSpace;
+  if (isNewSpace) WriteSpace(*wanted.colorSpace, side);
+  if (!isNewSpace && current.color == wanted.color && current.pattern == wanted.pattern) return;
+
+  if (wanted.pattern) {
+    std::string& name = GetActual(owner).patternName;
+    if (name.empty()) name = GetTargetResources().AddPattern(&GetTargetDocument(), CopyPattern(wanted.pattern));
+    GetGenerator().SetColorN(wanted.color, name, side);
+  } else if (IsDeviceFamily(wanted.colorSpace->GetFamily())) {
+    GetGenerator().SetDeviceColor(wanted.colorSpace->GetFamily(), wanted.color, side);
+  } else if (wanted.color.IsSet()) {
+    GetGenerator().SetColorN(wanted.color, {}, side);
+  }
+}
+
+// Ends a stand-in.
+void CConverterContentCopier::ApplyRequested(TPaintSide side) {
+  if (!GetActual(side).standIn) return;
+  SelectImplicitDeviceGray(side);
+  WritePaintOf(side, side);
+  GetActual(side).standIn.reset();
+}
+
+// The gray that content starts with is a device colour too.
+void CConverterContentCopier::SelectImplicitDeviceGray(TPaintSide side) {
+  if (!GetState().uncolored && GetState().GetPaint(side).colorSpace == GetDocument().GetDeviceGray()) {
+    SelectColorSpace("DeviceGray", side);
+  }
+}
+
+void CConverterContentCopier::PrepareToPaint(TPaintSide side) {
+  ApplyRequested(side);
+  SelectImplicitDeviceGray(side);
+}
+
+void CConverterContentCopier::StrokeInFillColor() {
+  WritePaintOf(Fill, Stroke);
+  GetActual(Stroke).standIn = GetState().fill;
+}
+
+void CConverterContentCopier::FillWithHatching() {
+  CResources& resources = GetTargetResources();
+  if (!resources.GetPattern(kHatchingName)) {
+    resources.SetResource("Pattern", kHatchingName,
+                          m_converter.GetColors().CreateTilingPattern(GetParserContext()->initialState.ctm));
+  }
+
+  const CPaint& fill = GetState().fill;
+  CActualPaint& actual = GetActual(Fill);
+  const std::string spaceName = actual.requestedSpaceName + std::string(kHatchingSpaceSuffix);
+  resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), fill.colorSpace->GetObject()}));
+  const CPaint hatching = {.colorSpace = resources.GetColorSpace(&GetTargetDocument(), spaceName),
+                           .color = fill.color,
+                           .pattern = resources.GetPattern(kHatchingName)};
+
+  const bool isNewSpace = !actual.standIn || actual.standIn->colorSpace != hatching.colorSpace;
+  if (isNewSpace) GetGenerator().SetFillColorSpace(spaceName);
+  if (isNewSpace || actual.standIn->color != hatching.color) GetGenerator().SetFillColorN(fill.color, kHatchingName);
+  actual.standIn = hatching;
+}
+
+}  // namespace PDF

@@ -1,0 +1,187 @@
+#include "converter/content/content_copier.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/scoped_value.h"
+#include "color/spaces/color_space.h"
+#include "converter/converter.h"
+
+namespace PDF {
+namespace {
+
+// The largest powers of two within the number limits.
+constexpr double kLargestPdfA1Factor = 1 << 14;
+constexpr double kLargestFactor = 1 << 30;
+
+std::array<double, 6> EntriesOf(const CTransformMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+CTransformMatrix MakeScaling(double factor) { return {factor, 0, 0, factor, 0, 0}; }
+
+}  // namespace
+
+CConverterContentCopier::CConverterContentCopier(CConverter& converter, const ZEB::CStreamPtr& content,
+                                                 const CRect& box, int rotation)
+    : COCRContentProcessor(converter.GetInput(), content, box, rotation, converter.GetOutput(), converter),
+      m_converter(converter),
+      m_limits(converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General) {
+  SetNumberLimits(TNumberLimits::General);
+  // PDF/A-1 has no optional content, so what is hidden has to go.
+  SetShowAllOptionalContent(!converter.IsPDFA1());
+}
+
+bool CConverterContentCopier::Copy(CParserContext& source, CGeneratorContext& target, const ZEB::CStreamPtr& output) {
+  return CopyContent(&source, target, output);
+}
+
+void CConverterContentCopier::BeginCopy(CParserContext* source) {
+  SetNumberChecks(false);
+  if (!source || source->initialState.uncolored) return;
+
+  // An inherited space has been converted already, but it is these resources that have to remap it.
+  SetContext(source);
+  for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
+    const CColorSpace* inherited = source->initialState.GetPaint(side).colorSpace;
+    if (inherited && inherited != GetDocument().GetDeviceGray()) AddDefaultColorSpaces(inherited->GetObject());
+  }
+}
+
+// Resources.
+
+CObjectPtr CConverterContentCopier::CopyExtGState(const CObjectPtr& state) {
+  // The group of a soft mask does not inherit the state in which the mask is set.
+  const ZEB::CScopedValue outsideOfContent(m_converter.GetCopyState().graphicsState, nullptr);
+  return m_converter.TraverseUnderKey(state, RoleExtGState);
+}
+
+CObjectPtr CConverterContentCopier::CopyColorSpace(const CObjectPtr& colorSpace) {
+  return m_converter.TraverseUnderKey(colorSpace, RoleColorSpace);
+}
+
+CObjectPtr CConverterContentCopier::CopyPattern(const CObjectPtr& pattern) {
+  return m_converter.TraverseUnderKey(pattern, RolePattern);
+}
+
+CObjectPtr CConverterContentCopier::CopyFont(const CObjectPtr& font) {
+  return m_converter.TraverseUnderKey(font, RoleFont);
+}
+
+CObjectPtr CConverterContentCopier::CopyShading(const CObjectPtr& shading) {
+  return m_converter.TraverseUnderKey(shading, RoleShading);
+}
+
+CObjectPtr CConverterContentCopier::CopyProperties(const CObjectPtr& properties) {
+  return m_converter.TraverseUnderKey(properties, RoleNone);
+}
+
+// Saving and restoring.
+
+void CConverterContentCopier::SaveGraphicsState() {
+  FlushHorizontalScaling();
+  if (m_converter.GetAnalysis().reduceNesting) {
+    m_saveLevels.push_back({.dropped = CanDropSave()});
+    if (m_saveLevels.back().dropped) return;
+  }
+  m_savedActual.push_back(m_actual);
+  CContentCopier::SaveGraphicsState();
+}
+
+// Whether q would only save what the enclosing q has saved.
+bool CConverterContentCopier::CanDropSave() const {
+  return !m_saveLevels.empty() && !m_saveLevels.back().clips && GetState() == GetSavedStates().back();
+}
+
+void CConverterContentCopier::RestoreGraphicsState() {
+  if (GetSavedStates().empty()) return;
+  m_pendingHorizontalScaling.reset();
+  if (!m_saveLevels.empty()) {
+    const bool dropped = m_saveLevels.back().dropped;
+    m_saveLevels.pop_back();
+    if (dropped) return RestartLevel();
+  }
+  CContentCopier::RestoreGraphicsState();
+  m_actual = std::move(m_savedActual.back());
+  m_savedActual.pop_back();
+}
+
+void CConverterContentCopier::RestartLevel() {
+  CContentCopier::RestoreGraphicsState();
+  CContentCopier::SaveGraphicsState();
+  m_actual = m_savedActual.back();
+}
+
+void CConverterContentCopier::MarkClipAtLevel() {
+  if (!m_saveLevels.empty()) m_saveLevels.back().clips = true;
+}
+
+// Matrices.
+
+bool CConverterContentCopier::IsWithinLimits(const CTransformMatrix& matrix) const {
+  return std::ranges::all_of(EntriesOf(matrix), [this](double entry) { return PDF::IsWithinLimits(entry, m_limits); });
+}
+
+// A matrix beyond the limits is written as a product of scalings and a rest that fits.
+void CConverterContentCopier::ConcatMatrix(const CTransformMatrix& matrix) {
+  if (!std::ranges::all_of(EntriesOf(matrix), [](double entry) { return std::isfinite(entry); })) {
+    return ReportNumberLimit(this, m_limits);
+  }
+  const double largestFactor = m_limits == TNumberLimits::PdfA1 ? kLargestPdfA1Factor : kLargestFactor;
+  CTransformMatrix rest = matrix;
+  while (!IsWithinLimits(rest)) {
+    double factor = 2;
+    while (factor < largestFactor && !IsWithinLimits(rest * MakeScaling(1 / factor))) factor *= 2;
+    WriteMatrix(MakeScaling(factor));
+    GetGenerator().FlushState();
+    rest.Multiply(MakeScaling(1 / factor));
+  }
+  WriteMatrix(rest);
+}
+
+// The generator merges matrices that follow each other, which must not take their product beyond the limits.
+void CConverterContentCopier::WriteMatrix(const CTransformMatrix& matrix) {
+  CContentGeneratorEx& generator = GetGenerator();
+  const CTransformMatrix current = generator.GetCurrentMatrix();
+  if (CTransformMatrix written = generator.GetState().ctm; written != current) {
+    if (!written.Invert() || !IsWithinLimits(matrix * current * written)) generator.FlushState();
+  }
+  CContentCopier::ConcatMatrix(matrix);
+}
+
+// Other parameters.
+
+void CConverterContentCopier::SetLineWidth(double width) { CContentCopier::SetLineWidth(ClipNumber(width)); }
+
+void CConverterContentCopier::SetRenderingIntent(std::string_view name) {
+  if (FindRenderingIntent(name)) CContentCopier::SetRenderingIntent(name);
+}
+
+void CConverterContentCopier::SetExtGState(std::string_view name) {
+  FlushHorizontalScaling();
+  CContentCopier::SetExtGState(name);
+}
+
+void CConverterContentCopier::FlushHorizontalScaling(TClipWarning warning) {
+  constexpr double kPercent = 100;
+  if (!m_pendingHorizontalScaling) return;
+  const double percentage = *std::exchange(m_pendingHorizontalScaling, std::nullopt) * kPercent;
+  const double clipped = warning == TClipWarning::Report ? ClipNumber(percentage) : ClampToLimits(percentage, m_limits);
+  CContentCopier::SetHorizontalScaling(clipped / kPercent);
+}
+
+// Path construction.
+
+void CConverterContentCopier::MoveTo(double x, double y) { CContentCopier::MoveTo(ClipNumber(x), ClipNumber(y)); }
+
+void CConverterContentCopier::LineTo(double x, double y) { CContentCopier::LineTo(ClipNumber(x), ClipNumber(y)); }
+
+void CConverterContentCopier::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  CContentCopier::CurveTo(ClipNumber(x1), ClipNumber(y1), ClipNumber(x2), ClipNumber(y2), ClipNumber(x3),
+                          ClipNumber(y3));
+}
+
+void CConverterContentCopier::Rectangle(double x, double y, double width, double height) {
+  CContentCopier::Rectangle(ClipNumber(x), ClipNumber(y), ClipNumber(width), ClipNumber(height));
+}
+
+}  // namespace PDF

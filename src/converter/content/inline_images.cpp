@@ -1,0 +1,111 @@
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/error_handler.h"
+#include "base/scoped_value.h"
+#include "base/walk_guards.h"
+#include "color/spaces/color_space.h"
+#include "converter/color/color_space_name.h"
+#include "converter/color/device_families.h"
+#include "converter/content/content_copier.h"
+#include "converter/converter.h"
+#include "converter/images/image_samples.h"
+#include "streams/buffer_stream.h"
+
+namespace PDF {
+namespace {
+
+CObjectPtr GetEither(const CObjectPtr& dictionary, std::string_view key, std::string_view otherKey) {
+  const CObjectPtr value = dictionary[key];
+  return value ? value : dictionary[otherKey];
+}
+
+// What content cannot hold, as it has no way to refer to an object. Direct values cannot form a cycle.
+bool ContainsIndirectReference(const CObjectPtr& value, int depth = 0) {
+  if (value.IsIndirect() || depth > ZEB::kMaxWalkDepth) return true;
+  for (const CObjectPtr& element : value.Elements()) {
+    if (ContainsIndirectReference(element, depth + 1)) return true;
+  }
+  for (const CDictionaryEntry& entry : value.Entries()) {
+    if (ContainsIndirectReference(entry.value, depth + 1)) return true;
+  }
+  return false;
+}
+
+// Whether the data decode, without an error or a warning, to as many bytes as the image needs.
+bool IsIntact(const CImage& image, ZEB::IErrorContext* context) {
+  ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(context);
+  const uint32_t earlierCodes = handler ? handler->GetAccumulatedMask() : 0;
+  if (handler) handler->ClearCodes();
+  const CImage::CSamples samples = OpenSamples(image);
+  const std::optional<int64_t> length = CountBytes(samples.stream);
+  const uint32_t newCodes = handler ? handler->GetAccumulatedMask() : 0;
+  if (handler) handler->SetAccumulatedMask(earlierCodes | newCodes);
+  return length && *length >= GetSampleDataSize(samples.info) && (newCodes & (ZEB::kErrorBit | ZEB::kWarningBit)) == 0;
+}
+
+}  // namespace
+
+void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
+  CObjectPtr space = GetEither(image, "CS", "ColorSpace");
+  const CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
+  const std::string resourceName(resource ? space.GetName() : "");
+  image.DeleteEntry("ColorSpace");
+  if (space) image.AddEntry("CS", resource ? resource : space);
+
+  const ZEB::CStreamPtr data = GetInlineData(image);
+  if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) {
+    image.DeleteEntry("CS");
+    PrepareToPaint(TPaintSide::Fill);
+  } else {
+    ConvertInlineColorSpace(image, resourceName);
+  }
+  if (GetTargetDocument().GetPDFAIdentification().isPdfA) {
+    image.DeleteEntry("I");
+    image.DeleteEntry("Interpolate");
+  }
+  GetGenerator().WriteInlineImage(image, data);
+}
+
+// The data as they stand if they may, and otherwise the plain samples, for which the dictionary loses its filters.
+ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& dictionary) {
+  const CImage image(dictionary, &GetDocument().GetColorSpaceStore());
+  const CObjectPtr filters = GetEither(dictionary, "F", "Filter");
+  const bool isForbidden =
+      HasFilter(filters, "LZWDecode") || (m_converter.IsPDFA1() && HasFilter(filters, "JPXDecode"));
+  if (!isForbidden && IsIntact(image, this)) {
+    const ZEB::CStreamPtr data = dictionary.GetStream();
+    if (data) data->Reset();
+    return data;
+  }
+
+  CImage::CSamples samples = OpenSamples(image);
+  if (!FitSamples(m_converter, samples)) ReportUnpaddedSamples(m_converter, samples);
+  for (const std::string_view key : {"F", "Filter", "DP", "DecodeParms"}) dictionary.DeleteEntry(key);
+  return samples.stream;
+}
+
+void CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName) {
+  // A JPEG 2000 decoder may have supplied the space.
+  const CObjectPtr space = GetEither(image, "CS", "ColorSpace");
+  image.DeleteEntry("ColorSpace");
+  const CObjectPtr copy = CopyColorSpace(space);
+  if (!copy) return image.DeleteEntry("CS");
+
+  std::optional<std::string> name;
+  const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
+  if (!resourceName.empty()) {
+    name = resourceName;
+  } else if (device && !copy.IsName()) {
+    name = device->substituteName;
+  } else if (ContainsIndirectReference(copy)) {
+    name = MakeColorSpaceName(copy);
+    if (!name) throw ZEB::CError(PDF_E_STOPPED);
+  }
+  if (name) GetTargetResources().SetResource("ColorSpace", *name, copy);
+  image.AddEntry("CS", name ? MakeName(*name) : copy);
+  if (!GetState().uncolored) AddDefaultColorSpaces(copy);
+}
+
+}  // namespace PDF

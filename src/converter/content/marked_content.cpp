@@ -1,0 +1,67 @@
+#include <optional>
+
+#include "converter/content/content_copier.h"
+#include "converter/converter.h"
+
+namespace PDF {
+
+void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
+  CContentParser::BeginMarkedContent(tag, properties);
+  const int depth = GetMarkedContentDepth();
+  m_writtenMarkedContent[depth] = depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, properties);
+}
+
+void CConverterContentCopier::EndMarkedContent() {
+  const int depth = GetMarkedContentDepth();
+  if (depth == 0) return;
+  CContentParser::EndMarkedContent();
+  if (m_writtenMarkedContent[depth]) CContentCopier::EndMarkedContent();
+}
+
+// False if the operator is dropped.
+bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands operands) {
+  if (tag == "OC" && m_converter.IsPDFA1()) return false;
+
+  const std::optional<std::string_view> name = GetPropertiesName(operands);
+  const bool isCopied = name && GetTargetResources().GetProperties(*name);
+  if (!isCopied && !operands.empty() && !tag.empty() && tag != "OC") {
+    const CObjectPtr properties = name ? GetResources().GetProperties(*name) : OperandsToObject(this, operands);
+    if (tag == "AF") {
+      return m_converter.IsPDFA3() && properties.IsArray() && properties[0]["Type"].EqualsName("Filespec") &&
+             WriteWithProperties(tag, operands, m_converter.TraverseUnderKey(properties, RoleFileSpec));
+    }
+    if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger()) {
+      const CObjectPtr element = m_structParentEntries[identifier.GetIntegerValue()];
+      if (m_converter.GetAnalysis().structureRemoved || !element.IsDictionary()) {
+        return WriteWithProperties(tag, operands, DetachFromStructure(properties, element));
+      }
+    }
+  }
+  CContentCopier::BeginMarkedContent(tag, operands);
+  return true;
+}
+
+// The properties without their link to a structure element, but with its replacement text. Empty if nothing is left.
+CObjectPtr CConverterContentCopier::DetachFromStructure(const CObjectPtr& properties, const CObjectPtr& element) {
+  const CObjectPtr copy = CopyProperties(properties.Resolve());
+  copy.DeleteEntry("MCID");
+  if (const CObjectPtr text = element["ActualText"]; text.IsString()) {
+    copy.AddEntry("ActualText", m_converter.TraverseUnderKey(text.Resolve(), RoleNone));
+  }
+  return copy.GetSize() > 0 ? copy : nullptr;
+}
+
+// False, and nothing is written, without properties.
+bool CConverterContentCopier::WriteWithProperties(std::string_view tag, TOperands operands,
+                                                  const CObjectPtr& properties) {
+  if (!properties) return false;
+  if (const std::optional<std::string_view> name = GetPropertiesName(operands)) {
+    GetTargetResources().SetResource("Properties", *name, properties);
+    CContentCopier::BeginMarkedContent(tag, operands);
+  } else {
+    GetGenerator().BeginMarkedContent(tag, properties);
+  }
+  return true;
+}
+
+}  // namespace PDF

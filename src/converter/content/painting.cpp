@@ -1,0 +1,103 @@
+#include <algorithm>
+
+#include "color/spaces/color_space.h"
+#include "converter/content/alpha_limits.h"
+#include "converter/content/content_copier.h"
+#include "converter/converter.h"
+
+// The painting of paths. PDF/A-1 has no transparency: there, what is invisible is left out, and a fill that one can see
+// through becomes a hatching.
+namespace PDF {
+
+using enum TPaintSide;
+
+bool CConverterContentCopier::IsSeeThrough(TPaintSide side) const {
+  const CGraphicsState& state = GetState();
+  return m_converter.IsPDFA1() && (m_removeGroupTransparency || state.blendMode != TBlendMode::Normal ||
+                                   state.GetPaint(side).alpha < kSeeThroughAlpha);
+}
+
+bool CConverterContentCopier::IsInvisible(TPaintSide side) const {
+  return GetState().GetPaint(side).alpha < kInvisibleAlpha;
+}
+
+bool CConverterContentCopier::MustHatch() { return IsSeeThrough(Fill) && HasRequestedFill(); }
+
+void CConverterContentCopier::NotePendingClip() {
+  if (IsClipPending()) MarkClipAtLevel();
+}
+
+void CConverterContentCopier::EndPath() {
+  NotePendingClip();
+  CContentCopier::EndPath();
+}
+
+void CConverterContentCopier::StrokePath() {
+  if (IsSeeThrough(Stroke) && IsInvisible(Stroke)) return EndPath();
+  if (!IsSeeThrough(Stroke) || IsClipPending() || !OutlineStraightLine()) StrokeOpaque();
+}
+
+void CConverterContentCopier::FillPath() {
+  if (IsSeeThrough(Fill) && IsInvisible(Fill)) return EndPath();
+  if (!MustHatch()) {
+    NotePendingClip();
+    PrepareToPaint(Fill);
+    return CContentCopier::FillPath();
+  }
+  StrokeInFillColor();
+  GetGenerator().SetDash({});
+  GetGenerator().SetLineWidth(0);
+  ClosePath();
+  StrokeOverHatching();
+  RestoreLineStyle();
+}
+
+void CConverterContentCopier::FillStrokePath() {
+  if (IsSeeThrough(Stroke) && IsInvisible(Stroke)) return FillPath();
+  if (IsSeeThrough(Fill) && IsInvisible(Fill)) return StrokePath();
+  FillStrokeOpaque();
+}
+
+void CConverterContentCopier::StrokeOpaque() {
+  NotePendingClip();
+  PrepareToPaint(Stroke);
+  CContentCopier::StrokePath();
+}
+
+void CConverterContentCopier::FillStrokeOpaque() {
+  PrepareToPaint(Stroke);
+  if (MustHatch()) return StrokeOverHatching();
+  NotePendingClip();
+  PrepareToPaint(Fill);
+  CContentCopier::FillStrokePath();
+}
+
+// A pattern has no colour to hatch with, so only the stroke remains of it.
+void CConverterContentCopier::StrokeOverHatching() {
+  NotePendingClip();
+  if (GetState().fill.colorSpace->GetFamily() == DOC::TColorSpaceFamily::ePattern) return CContentCopier::StrokePath();
+  FillWithHatching();
+  CContentCopier::FillStrokePath();
+}
+
+// Paints a horizontal or vertical line, as of a highlighter, as the area that it covers. False for any other path.
+bool CConverterContentCopier::OutlineStraightLine() {
+  CPath& path = GetPendingPath();
+  const CRect box = path.GetBoundingBox();
+  const double margin = GetState().lineWidth / 2;
+  if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0 || margin <= 0) return false;
+
+  path.Clear();
+  Rectangle(box.x1 - margin, box.y1 - margin, box.GetWidth() + 2 * margin, box.GetHeight() + 2 * margin);
+  GetGenerator().SetLineWidth(0);
+  HasRequestedFill() && !IsInvisible(Fill) ? FillStrokeOpaque() : StrokeOpaque();
+  GetGenerator().SetLineWidth(GetState().lineWidth);
+  return true;
+}
+
+void CConverterContentCopier::RestoreLineStyle() {
+  GetGenerator().SetLineWidth(GetState().lineWidth);
+  GetGenerator().SetDash(GetState().dash);
+}
+
+}  // namespace PDF

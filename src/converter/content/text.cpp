@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "converter/content/content_copier.h"
+#include "converter/content/glyph_outlines.h"
+#include "converter/content/text_rendering_mode.h"
+#include "converter/converter.h"
+#include "converter/fonts/font_records.h"
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+namespace {
+
+using enum TPaintSide;
+
+// Of the height of the text.
+constexpr double kEmulatingLineWidth = 0.02;
+constexpr double kThousandth = 0.001;
+
+bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
+
+// The mode as it acts on a font: the glyphs of a Type 3 font are painted in their own way, or not at all.
+int GetEffectiveMode(const CGraphicsState& state) {
+  const int mode = state.textRenderingMode;
+  if (!IsType3(*state.font)) return mode;
+  return TextMode::Fills(mode) || TextMode::Strokes(mode) ? TextMode::kFill : TextMode::kInvisible;
+}
+
+bool NeedsRecoding(const CFontRef& record) {
+  return record.IsRemapEnabled() || !record.widthCorrections.empty() || record.toCIDFont || record.font.IsComposite();
+}
+
+// From the em square of a glyph to user space (ISO 32000-1, 9.4.4).
+CTransformMatrix PlaceGlyph(CGraphicsState state, const CTextRecoder::COutlinedGlyph& glyph) {
+  state.AdvanceText(glyph.distance);
+  CTransformMatrix placement =
+      CTransformMatrix(state.fontSize * state.horizontalScaling, 0, 0, state.fontSize, 0, state.textRise) *
+      state.textMatrix;
+  if (state.verticalWriting) {
+    if (const std::optional<CVerticalMetrics> metrics = state.font->GetVerticalMetrics(glyph.code)) {
+      placement.Translate(-metrics->vx * kThousandth, -metrics->vy * kThousandth);
+    }
+  }
+  return placement;
+}
+
+}  // namespace
+
+// Positions are given whole, so that they do not depend on what has become of the glyphs before.
+void CConverterContentCopier::MoveTextPosition(double tx, double ty) {
+  CContentParser::MoveTextPosition(tx, ty);
+  GetGenerator().SetTextMatrix(GetState().textMatrix);
+}
+
+void CConverterContentCopier::SetFont(std::string_view name, double size) {
+  CContentParser::SetFont(name, ClipNumber(size));
+  const CFont* font = GetState().font;
+  if (!font) return;
+  if (const CFontRef* record = font->GetFontRef(); record && (record->dropText || record->allCodesMarked)) return;
+  const std::string given =
+      name.empty() ? GetResources().AddFont(&GetDocument(), font->GetObject()) : std::string(name);
+  WriteFont(ShortenLongName(given).value_or(given));
+}
+
+void CConverterContentCopier::ShowText(std::string_view bytes) {
+  const CContentOperand string = CContentOperand::FromString(bytes);
+  ShowTextArray({&string, 1});
+}
+
+void CConverterContentCopier::ShowTextArray(TOperands elements) {
+  if (!GetState().font || !KeepText(elements)) return;
+  const int mode = GetEffectiveMode(GetState());
+  if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
+  if (TextMode::Strokes(mode)) SelectImplicitDeviceGray(Stroke);
+
+  const CFontRef* record = GetState().font->GetFontRef();
+  const bool isDropped = record && record->dropText;
+  FlushHorizontalScaling(isDropped || mode == TextMode::kInvisible ? TClipWarning::Omit : TClipWarning::Report);
+  if (isDropped) return SkipText(elements);
+
+  if (TextMode::Clips(mode)) MarkClipAtLevel();
+  const bool isEmulated = ChooseTextPainting();
+  if (record && NeedsRecoding(*record)) {
+    WriteRecodedText(elements, *record);
+  } else {
+    WriteTextOperands(elements);
+    CContentParser::ShowTextArray(elements);
+  }
+  if (isEmulated) {
+    RestoreLineStyle();
+    GetGenerator().SetTextRenderingMode(GetState().textRenderingMode);
+  }
+}
+
+// Sets the mode and the colours for the text that follows. True if that has also changed the line style.
+bool CConverterContentCopier::ChooseTextPainting() {
+  CContentGeneratorEx& generator = GetGenerator();
+  CFont& font = *GetState().font;
+  const int mode = GetEffectiveMode(GetState());
+  const bool fills = TextMode::Fills(mode), strokes = TextMode::Strokes(mode), clips = TextMode::Clips(mode);
+
+  if (IsType3(font)) {
+    generator.SetTextRenderingMode(mode);
+    if (fills) ApplyRequested(Fill);
+    return false;
+  }
+  if ((fills || strokes) && !(clips && strokes) && (!fills || IsInvisible(Fill)) && (!strokes || IsInvisible(Stroke))) {
+    generator.SetTextRenderingMode(TextMode::kInvisible + (clips ? TextMode::kClip : 0));
+    return false;
+  }
+
+  const CFontRef* record = font.GetFontRef();
+  const bool isBold = record && record->descRef && record->descRef->simulateBold;
+  if (fills && !strokes && (isBold || IsSeeThrough(Fill)) && HasRequestedFill()) {
+    EmulateByStroke(mode + (IsSeeThrough(Fill) ? TextMode::kStroke : TextMode::kFillStroke));
+    return true;
+  }
+
+  if (strokes) ApplyRequested(Stroke);
+  if (fills) ApplyRequested(Fill);
+  if (generator.GetState().textRenderingMode != CGraphicsState::kUndefined) generator.SetTextRenderingMode(mode);
+  return false;
+}
+
+// A stroke in the fill colour makes text bold, or alone lets what is beneath it show through.
+void CConverterContentCopier::EmulateByStroke(int mode) {
+  const CGraphicsState& state = GetState();
+  if (TextMode::Fills(mode)) ApplyRequested(Fill);
+  StrokeInFillColor();
+  const double height = std::hypot(state.textMatrix.c, state.textMatrix.d) * std::abs(state.fontSize);
+  CContentGeneratorEx& generator = GetGenerator();
+  generator.SetDash({});
+  generator.SetTextRenderingMode(mode);
+  generator.SetLineWidth(ClampToLimits(height * kEmulatingLineWidth, m_limits));
+}
+
+// Text in another font may follow on the line.
+void CConverterContentCopier::SkipText(TOperands elements) {
+  CContentParser::ShowTextArray(elements);
+  GetGenerator().SetTextMatrix(GetState().textMatrix);
+}
+
+void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRef& record) {
+  CGraphicsState& state = GetState();
+  CContentGeneratorEx& generator = GetGenerator();
+  m_recoder.Recode(elements, state, record, generator.GetState().font);
+  if (m_recoder.HasInvalidCodes() && state.textRenderingMode != TextMode::kInvisible) {
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJCODES, {{"font", state.font->GetNameW()}});
+  }
+
+  const TOperands kept = m_recoder.GetOperands();
+  if (DrawOutlines(m_recoder.GetOutlinedGlyphs()) && !kept.empty()) {
+    if (TextMode::Clips(generator.GetState().textRenderingMode)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINECLIP);
+    generator.SetTextMatrix(state.textMatrix);
+  }
+  WriteTextOperands(kept);
+  state.AdvanceText(m_recoder.GetAdvance());
+  if (kept.empty()) generator.SetTextMatrix(state.textMatrix);
+}
+
+// True if anything was drawn, which ends the text object.
+bool CConverterContentCopier::DrawOutlines(std::span<const CTextRecoder::COutlinedGlyph> glyphs) {
+  const CGraphicsState& state = GetState();
+  CContentGeneratorEx& generator = GetGenerator();
+  const int written = generator.GetState().textRenderingMode;
+  const int mode = written != CGraphicsState::kUndefined ? written : state.textRenderingMode;
+  if (mode == TextMode::kInvisible) return false;
+
+  bool drawn = false;
+  for (const CTextRecoder::COutlinedGlyph& glyph : glyphs) {
+    drawn |= DrawGlyphOutline(generator, *state.font, glyph.code, PlaceGlyph(state, glyph));
+  }
+  if (!drawn) return false;
+
+  generator.SetFillEvenOdd(false);
+  generator.SetClipEvenOdd(false);
+  if (TextMode::Clips(mode)) generator.Clip();
+  if (TextMode::Fills(mode)) {
+    TextMode::Strokes(mode) ? generator.FillStrokePath() : generator.FillPath();
+  } else {
+    TextMode::Strokes(mode) ? generator.StrokePath() : generator.EndPath();
+  }
+  return true;
+}
+
+// Leaves the parser's text position alone.
+void CConverterContentCopier::WriteTextOperands(TOperands elements) {
+  if (elements.empty()) return;
+  ResumeTextIfEnded();
+  const auto fits = [this](const CContentOperand& element) {
+    return element.IsString() || PDF::IsWithinLimits(element.real, m_limits);
+  };
+  if (elements.size() == 1 && elements[0].IsString()) {
+    GetGenerator().ShowText(elements[0].text);
+  } else if (std::ranges::all_of(elements, fits)) {
+    GetGenerator().ShowTextArray(elements);
+  } else {
+    GetGenerator().ShowTextArray(FitAdjustments(elements));
+  }
+}
+
+// A number beyond the limits of PDF/A-1 becomes several that add up to it.
+std::vector<CContentOperand> CConverterContentCopier::FitAdjustments(TOperands elements) {
+  std::vector<CContentOperand> fitted;
+  for (const CContentOperand& element : elements) {
+    if (element.IsString()) {
+      fitted.push_back(element);
+      continue;
+    }
+    double rest = ClampToLimits(element.real, TNumberLimits::General, this);
+    for (; !PDF::IsWithinLimits(rest, m_limits); rest -= fitted.back().real) {
+      fitted.push_back(CContentOperand::FromReal(ClampToLimits(rest, m_limits)));
+    }
+    fitted.push_back(CContentOperand::FromReal(rest));
+  }
+  return fitted;
+}
+
+}  // namespace PDF

@@ -1,0 +1,155 @@
+#include "converter/content/text_recoder.h"
+
+#include <cmath>
+
+#include "converter/content/text_rendering_mode.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/font_records.h"
+#include "fonts/pdf/font.h"
+#include "pdf/content/graphics_state.h"
+
+namespace PDF {
+namespace {
+
+constexpr double kUnitsPerEm = 1000;
+constexpr double kNegligibleAdjustment = 0.5;
+constexpr uint32_t kNotdef = 0;
+// ISO 32000-1, 9.3.3: the one code that word spacing applies to.
+constexpr CCharCode kWordSpace = {' ', 1};
+
+}  // namespace
+
+void CTextRecoder::Recode(TOperands elements, const CGraphicsState& state, const CFontRef& record, CFont* outputFont) {
+  m_state = &state;
+  m_record = &record;
+  m_outputFont = outputFont ? outputFont : state.font;
+  m_cmap = state.compositeFont ? state.font->GetEncoding() : nullptr;
+  m_operandCount = 0;
+  m_pendingAdjustment = m_advance = 0;
+  m_outlined.clear();
+  m_hasGlyphs = m_hasInvalidCodes = false;
+  Gather(elements);
+
+  const auto adjust = [this](double adjustment) {
+    m_pendingAdjustment += adjustment;
+    m_advance += m_state->GetAdjustmentAdvance(adjustment);
+  };
+  adjust(m_adjustments[0]);
+  for (size_t position = 0; position < m_bytes.size();) {
+    const CEncoding::Character character = ReadCharacter(position);
+    RecodeCharacter(character);
+    for (int i = 0; i < character.code.length; ++i) adjust(m_adjustments[++position]);
+  }
+  FlushAdjustment();
+}
+
+void CTextRecoder::Gather(TOperands elements) {
+  m_bytes.clear();
+  m_adjustments.assign(1, 0);
+  for (const CContentOperand& element : elements) {
+    if (element.IsString()) {
+      m_bytes += element.text;
+      m_adjustments.resize(m_bytes.size() + 1);
+    } else {
+      m_adjustments.back() += element.real;
+    }
+  }
+}
+
+CEncoding::Character CTextRecoder::ReadCharacter(size_t position) {
+  const auto first = static_cast<uint8_t>(m_bytes[position]);
+  const uint32_t cid = m_cmap ? m_cmap->GetCID1(first) : first;
+  if (IsMappedCID(cid)) return {{first, 1}, cid};
+
+  if (position + 1 == m_bytes.size()) {
+    m_hasInvalidCodes = true;
+    m_bytes += '\0';
+    m_adjustments.push_back(0);
+  }
+  const auto code = static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(m_bytes[position + 1]));
+  const CEncoding::Character character = {{code, 2}, m_cmap->GetCID2(code)};
+  if (!IsMappedCID(character.cid)) m_hasInvalidCodes = true;
+  return character;
+}
+
+// A new code, or one of the special targets of CFontRef.
+int32_t CTextRecoder::Decide(uint32_t cid) const {
+  const int mode = m_state->textRenderingMode;
+  int32_t target = static_cast<int32_t>(cid);
+  if (cid == kNotdef || cid < m_record->codeCount) {
+    target = m_record->GetRemap(cid);
+  } else if (mode != TextMode::kInvisible && !IsUsableUnicode(GetCodeText(m_state->font->GetToUnicode(), cid), cid)) {
+    target = CFontRef::Marked(kNotdef);
+  }
+  // Outlines cannot join the clipping path of a text object.
+  return CFontRef::IsMarked(target) && TextMode::Clips(mode) ? CFontRef::GetMarkedCode(target) : target;
+}
+
+// The code has length 0 if the font cannot express it.
+CEncoding::Character CTextRecoder::EncodeNew(int32_t code) const {
+  const auto value = static_cast<uint16_t>(code);
+  if (!m_cmap) return {{value, 1}, value};
+  if (value <= UINT8_MAX) {
+    if (const uint32_t cid = m_cmap->GetCID1(static_cast<uint8_t>(value)); IsMappedCID(cid)) return {{value, 1}, cid};
+  }
+  const uint32_t cid = m_cmap->GetCID2(value);
+  return IsMappedCID(cid) ? CEncoding::Character{{value, 2}, cid} : CEncoding::Character();
+}
+
+void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
+  const bool isMapped = IsMappedCID(character.cid);
+  const uint32_t cid = isMapped ? character.cid : kNotdef;
+  const double advance = GetWidth(*m_state->font, cid) + GetSpacing(character.code);
+  const int32_t target = Decide(cid);
+
+  if (isMapped && target == static_cast<int32_t>(cid)) {
+    Append(character.code);
+    if (cid < m_record->widthCorrections.size()) m_pendingAdjustment += m_record->widthCorrections[cid];
+  } else if (const CEncoding::Character replacement = target >= 0 ? EncodeNew(target) : CEncoding::Character();
+             replacement.code.length > 0) {
+    Append(replacement.code);
+    m_pendingAdjustment += GetWidth(*m_outputFont, replacement.cid) + GetSpacing(replacement.code) - advance;
+  } else {
+    m_pendingAdjustment -= advance;
+    if (CFontRef::IsMarked(target))
+      m_outlined.push_back({static_cast<size_t>(CFontRef::GetMarkedCode(target)), m_advance});
+  }
+  m_advance += m_state->GetAdjustmentAdvance(-advance);
+}
+
+// This and the next are in the units of the numbers of TJ.
+double CTextRecoder::GetWidth(CFont& font, uint32_t cid) const {
+  const auto key = static_cast<uint16_t>(cid);
+  if (m_state->verticalWriting) return font.GetVerticalAdvance(key);
+  return font.IsComposite() ? font.GetWidth(key) : font.GetWidth(key) * (m_state->glyphScale * kUnitsPerEm);
+}
+
+double CTextRecoder::GetSpacing(CCharCode code) const {
+  return (m_state->charSpacing + (code == kWordSpace ? m_state->wordSpacing : 0)) * kUnitsPerEm / m_state->fontSize;
+}
+
+void CTextRecoder::Append(CCharCode code) {
+  FlushAdjustment();
+  if (m_operandCount == 0 || !m_operands[m_operandCount - 1].IsString()) {
+    CContentOperand& string = AddOperand();
+    string.type = Token::String;
+    string.text.clear();
+  }
+  std::string& bytes = m_operands[m_operandCount - 1].text;
+  if (code.length == 2) bytes += static_cast<char>(code.value >> 8);
+  bytes += static_cast<char>(code.value);
+  m_hasGlyphs = true;
+}
+
+void CTextRecoder::FlushAdjustment() {
+  if (std::abs(m_pendingAdjustment) > kNegligibleAdjustment)
+    AddOperand() = CContentOperand::FromReal(m_pendingAdjustment);
+  m_pendingAdjustment = 0;
+}
+
+CContentOperand& CTextRecoder::AddOperand() {
+  if (m_operandCount == m_operands.size()) m_operands.emplace_back();
+  return m_operands[m_operandCount++];
+}
+
+}  // namespace PDF

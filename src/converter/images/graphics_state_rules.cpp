@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <string_view>
+
+#include "converter/content/alpha_limits.h"
+#include "converter/converter.h"
+#include "converter/images/graphics_rules.h"
+#include "converter/images/transfer_function.h"
+#include "pdf/content/graphics_state.h"
+
+namespace PDF {
+namespace {
+
+using enum TEntryVerdict;
+
+// Device-dependent, or written as an operator by the copy of the content.
+constexpr std::string_view kDroppedKeys[] = {"HT", "HTP", "BG", "BG2", "UCR", "UCR2", "Font"};
+
+bool IsNormalBlendMode(const CObjectPtr& value) {
+  const auto isNormal = [](const CObjectPtr& mode) { return mode.EqualsAnyName({"Normal", "Compatible"}); };
+  return isNormal(value) || std::ranges::any_of(value.Elements(), isNormal);
+}
+
+bool IsOpaqueOrInvisible(const CObjectPtr& alpha) {
+  return alpha.GetRealValue() < kInvisibleAlpha || alpha.GetRealValue() > kOpaqueAlpha;
+}
+
+// ISO 19005-1, 6.4.
+struct CTransparencyKey {
+  std::string_view key;
+  uint32_t event;
+  bool (*isHarmless)(const CObjectPtr& value);
+};
+
+constexpr CTransparencyKey kTransparencyKeys[] = {
+    {"BM", PDF_M_PDFA_EVNT_TRANSPBM, IsNormalBlendMode},
+    {"CA", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
+    {"ca", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
+    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return mask.EqualsName("None"); }},
+};
+
+TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  CConverter& converter = copy.converter;
+  if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
+      transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
+    if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {
+      converter.ReportEvent(transparency->event);
+    }
+    return Skip;
+  }
+  if (key == "TR" || key == "TR2") {
+    if (!IsIdentityTransfer(value)) converter.ReportEvent(PDF_M_PDFA_EVNT_TRREMOVED);
+    return Skip;
+  }
+  if (key == "RI") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
+  if (key == "FL" || key == "OPM") return converter.IsPDFA2OrLater() ? Skip : Copy;
+  return std::ranges::count(kDroppedKeys, key) > 0 ? Skip : Copy;
+}
+
+// ISO 19005-2, 6.2.10: only the standard modes.
+CObjectPtr ConvertBlendMode(const CObjectPtr& value) {
+  const CObjectPtr modes = MakeArray();
+  CGraphicsState probe;
+  for (const CObjectPtr& mode : (value.IsArray() ? value : MakeArray({value})).Elements()) {
+    if (mode.IsName() && probe.SetBlendModeName(mode.GetName())) modes.Add(MakeName(GetBlendModeName(probe.blendMode)));
+  }
+  if (modes.GetSize() == 0) return MakeName("Normal");
+  return modes.GetSize() == 1 ? modes[0] : modes;
+}
+
+TEntryVerdict ValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (!copy.converter.IsPDFA2OrLater()) return Copy;
+  if (entry.key == "BM") {
+    entry.replacement = ConvertBlendMode(entry.value);
+  } else if (entry.key == "CA" || entry.key == "ca") {
+    const double alpha = entry.value.IsNull() ? 1 : entry.value.GetRealValue();
+    if (alpha >= kOpaqueAlpha) entry.replacement = MakeInteger(1);
+    if (alpha <= kInvisibleAlpha) entry.replacement = MakeInteger(0);
+  }
+  return Copy;
+}
+
+}  // namespace
+
+const CDictionaryRules kExtGStateRules = {.keyRule = KeyRule, .valueRule = ValueRule};
+
+}  // namespace PDF

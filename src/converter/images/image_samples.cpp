@@ -1,0 +1,110 @@
+#include "converter/images/image_samples.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "base/checked_size.h"
+#include "color/images/channel_filter.h"
+#include "color/images/image_size_filter.h"
+#include "color/spaces/color_space.h"
+#include "converter/converter.h"
+#include "pdf/objects/filters/filter_factory.h"
+#include "streams/filters/dct.h"
+#include "streams/filters/jbig2.h"
+#include "streams/filters/jpx.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+int CountComponents(const CImageInfo& info) { return info.colorSpace ? info.colorSpace->GetComponentCount() : 1; }
+
+// A flag for each byte of a pixel: whether it belongs to one of the first colour channels.
+std::vector<uint8_t> SelectColorBytes(const ZEB::CJPXParameters& layout, int wanted) {
+  std::vector<uint8_t> flags;
+  for (int channel = 0; std::cmp_less(channel, layout.components); ++channel) {
+    const bool keep = wanted > 0 && channel != layout.opacityChannel;
+    flags.insert(flags.end(), layout.bitsPerComponent / 8, keep);
+    wanted -= keep;
+  }
+  return flags;
+}
+
+template <class Decoder>
+std::optional<CImageDimensions> GetDimensions(const ZEB::CStreamPtr& data) {
+  const auto* decoder = dynamic_cast<const Decoder*>(data.Get());
+  if (!decoder) return std::nullopt;
+  const CImageDimensions size = {static_cast<int>(decoder->GetParameters().width),
+                                 static_cast<int>(decoder->GetParameters().height)};
+  return size.width > 0 && size.height > 0 ? std::optional(size) : std::nullopt;
+}
+
+}  // namespace
+
+bool HasFilter(const CObjectPtr& filters, std::string_view name) {
+  const auto matches = [name](const CObjectPtr& filter) {
+    return filter.IsName() && CFilterFactory::GetFullName(filter.GetName()) == name;
+  };
+  return matches(filters) || std::ranges::any_of(filters.Elements(), matches);
+}
+
+CImage::CSamples OpenSamples(const CImage& image) {
+  // The JPEG 2000 decoder completes the dictionary, so it is opened first.
+  const ZEB::CStreamPtr data = image.GetDecodedStream();
+  CImage::CSamples samples = {ZEB::IsUsable(data) ? data : nullptr, image.GetInfo()};
+  if (const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(samples.stream.Get())) {
+    const ZEB::CJPXParameters& layout = decoder->GetParameters();
+    const int components = CountComponents(samples.info);
+    samples.info.bitsPerComponent = static_cast<int>(layout.bitsPerComponent);
+    if (std::cmp_greater(layout.components, components) && layout.bitsPerComponent >= 8) {
+      samples.stream = ZEB::MakeObject<CChannelFilter>(data, SelectColorBytes(layout, components));
+    }
+  }
+  return samples;
+}
+
+std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image) {
+  const ZEB::CStreamPtr data = image.GetDecodedStream();
+  if (const auto size = GetDimensions<ZEB::CDCTDecodeFilter>(data)) return size;
+  if (const auto size = GetDimensions<ZEB::CJPXDecodeFilter>(data)) return size;
+  return GetDimensions<ZEB::CJBIG2DecodeFilter>(data);
+}
+
+int64_t GetSampleDataSize(const CImageInfo& info) {
+  constexpr uint64_t kLargest = std::numeric_limits<int64_t>::max();
+  if (std::min({info.width, info.height, info.bitsPerComponent}) < 0) return 0;
+  const std::optional<size_t> row = ZEB::CheckedRowBytes(info.width, CountComponents(info), info.bitsPerComponent);
+  return static_cast<int64_t>(row ? ZEB::CheckedMultiply(*row, info.height).value_or(kLargest) : kLargest);
+}
+
+bool FitSamples(CConverter& converter, CImage::CSamples& samples) {
+  if (!samples.stream) samples.stream = ZEB::MakeObject<ZEB::CMemoryStream>();
+  const int64_t size = GetSampleDataSize(samples.info);
+  if (size > kMaxPaddedImageSize) return false;
+  samples.stream =
+      ZEB::MakeObject<CImageSizeFilter>(samples.stream, converter.GetErrorContext(), size, samples.info.colorSpace);
+  return true;
+}
+
+void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& samples) {
+  const int64_t length = CountBytes(samples.stream).value_or(0);
+  samples.stream->Reset();
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_IMAGEDATA,
+                        {{"l1", GetSampleDataSize(samples.info)}, {"l2", length}});
+}
+
+std::optional<int64_t> CountBytes(const ZEB::CStreamPtr& stream) {
+  if (!ZEB::IsUsable(stream)) return std::nullopt;
+  std::array<uint8_t, ZEB::kDefaultBlockSize> block;
+  int64_t total = 0;
+  while (const size_t count = stream->ReadSome(block)) {
+    if (count == ZEB::kReadFailed) return std::nullopt;
+    total += static_cast<int64_t>(count);
+  }
+  return total;
+}
+
+}  // namespace PDF

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "color/images/image.h"
+
+// Access to the data of images, inline or not, for re-encoding.
+namespace PDF {
+
+class CConverter;
+
+// No image is padded to more than this, since a few bytes of a file can declare any size.
+inline constexpr int64_t kMaxPaddedImageSize = int64_t{1} << 29;
+
+struct CImageDimensions {
+  int width;
+  int height;
+};
+
+// Whether a Filter value, a name or an array, names this filter in its long or its short form.
+bool HasFilter(const CObjectPtr& filters, std::string_view name);
+
+// The decoded colour samples as they are stored, without Decode. JPEG 2000 data have their own depth, and lose the
+// channels that the colour space has no use for. The stream is null if the data cannot be decoded.
+CImage::CSamples OpenSamples(const CImage& image);
+
+// What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
+std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);
+
+// The largest value if it overflows.
+int64_t GetSampleDataSize(const CImageInfo& info);
+
+// Cuts or pads the samples to the size of their format. A shortfall is reported, when they are read, to the converter.
+// Beyond kMaxPaddedImageSize they stay as they are, and the result is false.
+bool FitSamples(CConverter& converter, CImage::CSamples& samples);
+
+// For samples that are known to be short and that FitSamples has refused.
+void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& samples);
+
+// Reads to the end and returns the number of bytes; nothing if a read fails.
+std::optional<int64_t> CountBytes(const ZEB::CStreamPtr& stream);
+
+}  // namespace PDF

@@ -1,0 +1,51 @@
+#include <algorithm>
+#include <string_view>
+
+#include "converter/converter.h"
+#include "converter/images/graphics_rules.h"
+#include "pdf/content/number_limits.h"
+#include "pdf/objects/conversions.h"
+
+// The rules for tiling patterns, and for the functions of shadings.
+namespace PDF {
+namespace {
+
+using enum TEntryVerdict;
+
+constexpr int kStitchingFunction = 3;
+
+TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  // They are collected anew as the content is copied.
+  if (key == "Resources") return Skip;
+  if (key != "BBox") return Copy;
+
+  const TNumberLimits limits = copy.converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General;
+  const CRect box = ReadRect(value);
+  const CRect clipped(ClampToLimits(box.x1, limits), ClampToLimits(box.y1, limits), ClampToLimits(box.x2, limits),
+                      ClampToLimits(box.y2, limits));
+  if (clipped == box && std::max(box.GetWidth(), box.GetHeight()) <= kLargestNumber) return Copy;
+  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  copy.target.AddEntry(key, MakeRectArray(clipped));
+  return Skip;
+}
+
+// ISO 32000-1, 7.10.4: there is a bound between each two functions.
+void FunctionPostStep(CDictionaryCopy& copy) {
+  const CObjectPtr bounds = copy.target["Bounds"];
+  if (copy.target["FunctionType"].GetIntegerValue() != kStitchingFunction || !bounds.IsArray()) return;
+  const int count = std::max(copy.target["Functions"].GetSize() - 1, 0);
+  const int given = bounds.GetSize();
+  if (given == count) return;
+
+  const double last = given > 0 ? bounds[given - 1].GetRealValue() : 0;
+  const CObjectPtr repaired = MakeArray();
+  for (int i = 0; i < count; ++i) repaired.Add(i < given ? bounds[i] : MakeReal(last));
+  copy.target.AddEntry("Bounds", repaired);
+}
+
+}  // namespace
+
+const CDictionaryRules kTilingPatternRules = {.keyRule = TilingPatternKeyRule};
+const CDictionaryRules kFunctionRules = {.postStep = FunctionPostStep};
+
+}  // namespace PDF

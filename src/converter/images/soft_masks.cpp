@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "base/checked_size.h"
+#include "color/images/bitonal_filter.h"
+#include "color/images/sample_filters.h"
+#include "color/images/scaling_filters.h"
+#include "converter/converter.h"
+#include "converter/images/image_converter.h"
+#include "converter/images/image_samples.h"
+#include "converter/images/upsampling_dithering_filter.h"
+#include "converter/trace.h"
+#include "pdf/content/graphics_state.h"
+#include "streams/filters/invert.h"
+
+// ISO 19005-1, 6.4 allows no soft masks. They become stencil masks, dithered where they are partly transparent.
+namespace PDF {
+namespace {
+
+using CSamples = CImage::CSamples;
+using CResolution = CImage::CResolution;
+
+constexpr CResolution kUnknownResolution = {0, 0};
+// What a dithered mask aims at, and what is close enough to it.
+constexpr double kDitherResolution = 600;
+constexpr double kSufficientResolution = 560;
+// A sheet of A2 at that resolution has half as many.
+constexpr double kMaxEnlargedPixels = 1 << 28;
+
+// The resolutions that a pattern brings near kDitherResolution.
+struct CPatternRange {
+  bool Contains(double resolution) const { return resolution >= from && resolution < below; }
+
+  double from;
+  double below;
+  int patternSize;
+};
+constexpr CPatternRange kPatternRanges[] = {{140, 220, 4}, {70, 110, 8}};
+
+bool HasOnlyExtremes(const ZEB::CStreamPtr& data) {
+  const auto isExtreme = [](uint8_t byte) { return byte == 0 || byte == UINT8_MAX; };
+  std::array<uint8_t, ZEB::kDefaultBlockSize> block;
+  bool extremes = true;
+  for (size_t count = 0; extremes && (count = data->ReadBlock(block)) > 0;) {
+    extremes = std::ranges::all_of(std::span(block).first(count), isExtreme);
+  }
+  data->Reset();
+  return extremes;
+}
+
+CSamples ToBitonal(const CSamples& gray, TDitheringAlgorithm algorithm) {
+  return {ZEB::MakeObject<CConvertToBitonalFilter>(gray.stream, gray.info, algorithm), gray.info};
+}
+
+std::optional<CSamples> DitherByPattern(const CSamples& gray, const CResolution& dpi) {
+  if (gray.info.width == 1 || gray.info.height == 1) return std::nullopt;
+  for (const CPatternRange& range : kPatternRanges) {
+    if (!range.Contains(dpi.x) || !range.Contains(dpi.y)) continue;
+    const auto filter = ZEB::MakeObject<CUpsamplingDitheringFilter>(gray.stream, gray.info, range.patternSize);
+    if (!filter->IsValid()) break;
+    ZEB::TraceDebug(kConverterComponent, "Convert SMask (x: %.1f dpi, y: %.1f dpi) to Mask using %dx%d pattern.", dpi.x,
+                    dpi.y, range.patternSize, range.patternSize);
+    return CSamples{filter, filter->GetOutputInfo()};
+  }
+  return std::nullopt;
+}
+
+// Nothing if the mask is fine enough as it is, or would become too large.
+std::optional<CSamples> Enlarge(const CSamples& gray, const CResolution& dpi, bool interpolate) {
+  if (!(dpi.x < kSufficientResolution || dpi.y < kSufficientResolution)) return std::nullopt;
+  const double scaleX = std::max(1.0, kDitherResolution / dpi.x), scaleY = std::max(1.0, kDitherResolution / dpi.y);
+  if (gray.info.width * scaleX * gray.info.height * scaleY > kMaxEnlargedPixels) return std::nullopt;
+
+  const auto filter =
+      ZEB::MakeObject<CUpsampleFilter>(gray.stream, CScaledImageInfo{gray.info, scaleX, scaleY, interpolate});
+  if (!filter->IsValid()) return std::nullopt;
+  const CScaledImageInfo& enlarged = filter->GetOutputInfo();
+  ZEB::TraceDebug(
+      kConverterComponent,
+      "Convert SMask (x: %.1f dpi, y: %.1f dpi) to Mask using %.1fx%.1f upsampling and Floyd-Steinberg dithering.",
+      dpi.x, dpi.y, enlarged.scaleX, enlarged.scaleY);
+  return CSamples{filter, enlarged};
+}
+
+CSamples Dither(CConverter& converter, const CSamples& gray, const CResolution& dpi, bool interpolate) {
+  if (const std::optional<CSamples> patterned = DitherByPattern(gray, dpi)) return *patterned;
+
+  if (dpi.x == 0 || dpi.y == 0) {
+    ZEB::TraceDebug(kConverterComponent, "Convert SMask to Mask using Floyd-Steinberg dithering.");
+    converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKDITHER);
+  } else if (const std::optional<CSamples> enlarged = Enlarge(gray, dpi, interpolate)) {
+    return ToBitonal(*enlarged, TDitheringAlgorithm::eFloydSteinberg);
+  } else {
+    ZEB::TraceDebug(kConverterComponent,
+                    "Convert SMask (x: %.1f dpi, y: %.1f dpi) to Mask using Floyd-Steinberg dithering.", dpi.x, dpi.y);
+  }
+  return ToBitonal(gray, TDitheringAlgorithm::eFloydSteinberg);
+}
+
+CSamples Threshold(const CSamples& gray) {
+  ZEB::TraceDebug(kConverterComponent, "Convert bitonal SMask to Mask.");
+  return ToBitonal(gray, TDitheringAlgorithm::eThreshold);
+}
+
+int Round(double resolution) { return ZEB::SaturatingCast<int>(resolution + 0.5); }
+
+}  // namespace
+
+CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
+  CObjectPtr mask;
+  if (softMask.IsStream()) {
+    const CImage image(softMask);
+    const CObjectPtr decode = image.GetDecode();
+    const bool ascends = !decode.IsArray() || decode[0].GetRealValue() < decode[1].GetRealValue();
+    mask = ConvertAlpha(image, OpenSamples(image), !ascends);
+  }
+  if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
+  return mask;
+}
+
+CObjectPtr CImageConverter::ConvertSoftMaskInData(const CObjectPtr& image) {
+  CImage holder(image);
+  CObjectPtr mask;
+  if (const std::optional<CImage::CSplitSamples> split = holder.SplitSMaskInData()) {
+    mask = ConvertAlpha(holder, {split->alpha, {nullptr, 8, holder.GetWidth(), holder.GetHeight()}}, false);
+  }
+  if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  return mask;
+}
+
+CObjectPtr CImageConverter::ConvertAlpha(const CImage& holder, CSamples alpha, bool isOpaqueAtZero) {
+  alpha.info.colorSpace = m_converter.GetInput().GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
+  if (!ZEB::IsUsable(alpha.stream) || GetSampleDataSize(alpha.info) == 0 || !FitSamples(m_converter, alpha)) return {};
+
+  const int depth = alpha.info.bitsPerComponent;
+  const bool isTwoLevel = depth == 1 || HasOnlyExtremes(alpha.stream);
+  const CGraphicsState* state = m_converter.GetCopyState().graphicsState;
+  const CResolution dpi =
+      state && !isTwoLevel ? holder.GetResolution(state->ctm, CImage::TMasks::eConsider) : kUnknownResolution;
+  const TMaskKey key = {holder.GetObjNumber(), Round(dpi.x), Round(dpi.y)};
+  if (const auto known = m_masks.find(key); known != m_masks.end()) return known->second;
+
+  // A stencil mask lets the image through where it is 0.
+  if (!isOpaqueAtZero) alpha.stream = ZEB::MakeObject<ZEB::CInvertDecodeFilter>(alpha.stream);
+  if (depth != 1 && depth != 8) {
+    alpha.stream = ZEB::MakeObject<CConvertTo8BPCFilter>(alpha.stream, alpha.info);
+    alpha.info.bitsPerComponent = 8;
+  }
+  const CSamples bits = depth == 1   ? alpha
+                        : isTwoLevel ? Threshold(alpha)
+                                     : Dither(m_converter, alpha, dpi, holder.GetInterpolate());
+  if (!bits.stream->IsValid()) return {};
+
+  const CObjectPtr mask = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+      {"Subtype", MakeName("Image")},
+      {"Width", MakeInteger(bits.info.width)},
+      {"Height", MakeInteger(bits.info.height)},
+      {"ImageMask", MakeBoolean(true)},
+  }));
+  if (isTwoLevel) {
+    mask.Encode(bits.stream, "CCITTFaxDecode", MakeGroup4Parameters(bits.info.width));
+  } else {
+    mask.Encode(bits.stream, "FlateDecode");
+  }
+  return m_masks[key] = mask;
+}
+
+}  // namespace PDF

@@ -1,0 +1,260 @@
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "color/images/sample_filters.h"
+#include "color/spaces/color_space.h"
+#include "converter/color/device_families.h"
+#include "converter/converter.h"
+#include "converter/images/image_converter.h"
+#include "converter/images/image_samples.h"
+#include "converter/images/transfer_function.h"
+#include "pdf/content/graphics_state.h"
+#include "pdf/objects/filters/filter_factory.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+using DOC::TColorSpaceFamily;
+
+// The places of TR and TR2 among the device functions of a graphics state.
+constexpr size_t kTransferIndex = 4;
+constexpr size_t kTransfer2Index = 5;
+
+// An empty name means none.
+struct CFilterChoice {
+  std::string_view name = "FlateDecode";
+  CObjectPtr parameters;
+};
+
+CObjectPtr GetLast(const CObjectPtr& value) { return value.IsArray() ? value[value.GetSize() - 1] : value; }
+
+bool IsIndexed(const CImageInfo& info) {
+  return info.colorSpace && info.colorSpace->GetFamily() == TColorSpaceFamily::eIndexed;
+}
+
+bool SuitsJPX(const CImageInfo& info) {
+  return info.colorSpace && !IsIndexed(info) && FindDeviceFamilyWith(info.colorSpace->GetComponentCount());
+}
+
+bool SuitsDCT(const CImageInfo& info) { return SuitsJPX(info) && info.bitsPerComponent == 8; }
+
+bool IsBitonal(const CImageInfo& info) {
+  return info.colorSpace && info.colorSpace->GetComponentCount() == 1 && info.bitsPerComponent == 1;
+}
+
+// One stream on its way into the output. An image is decoded only when a step needs its samples.
+class CStreamRecoder {
+ public:
+  CStreamRecoder(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target)
+      : m_converter(converter), m_source(source), m_target(target), m_filters(source["Filter"]) {}
+
+  void RecodeData();
+  void RecodeImage(TRole role);
+
+ private:
+  bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
+  bool HasForbiddenJPX() const { return m_converter.IsPDFA1() && HasFilter(m_filters, "JPXDecode"); }
+  bool MustRecode() const;
+  CFilterChoice ChooseFilter(const CImageInfo& format) const;
+  CObjectPtr CopyParameters() const;
+  CFilterChoice WithQuality(std::string_view filter, const CObjectPtr& parameters) const;
+
+  CImage::CSamples& GetSamples();
+  bool TakeSamples(const ZEB::CStreamPtr& eightBitSamples);
+  void RecoverDimensions(CImageInfo& format);
+  void RemoveMatte();
+  void ApplyTransferFunction(const CObjectPtr& value);
+  void TransferSamples(std::unique_ptr<CTransferFunction> transfer);
+  void SetPalette(const CObjectPtr& base, const CObjectPtr& highestIndex, std::vector<uint8_t> colors,
+                  const CTransferFunction& transfer);
+
+  CConverter& m_converter;
+  const CImage m_source;
+  const CObjectPtr& m_target;
+  const CObjectPtr m_filters;
+  std::optional<CImage::CSamples> m_samples;
+  bool m_hasExactSize = false;
+  bool m_samplesChanged = false;
+};
+
+// ISO 19005-1, 6.1.10 forbids LZW, and PDF 1.4 knows no JPEG 2000.
+bool CStreamRecoder::MustRecode() const {
+  return HasForbiddenJPX() || HasFilter(m_filters, "LZWDecode") || HasMark(TObjectMark::ImageDataShort) ||
+         HasMark(TObjectMark::StreamError);
+}
+
+// The last filter of the source, where it is allowed and can encode samples of this format.
+CFilterChoice CStreamRecoder::ChooseFilter(const CImageInfo& format) const {
+  if (HasFilter(m_filters, "LZWDecode")) return {};
+  if (HasForbiddenJPX()) return SuitsDCT(format) ? WithQuality("DCTDecode", {}) : CFilterChoice();
+
+  const CObjectPtr last = GetLast(m_filters);
+  if (!last.IsName()) return {.name = {}};
+  const std::string_view filter = CFilterFactory::GetFullName(last.GetName());
+  if (filter == "ASCIIHexDecode" || filter == "ASCII85Decode" || filter == "RunLengthDecode") return {filter};
+  if ((filter == "DCTDecode" && SuitsDCT(format)) || (filter == "JPXDecode" && SuitsJPX(format))) {
+    return WithQuality(filter, last.EqualsName(filter) ? CopyParameters() : nullptr);
+  }
+  if (filter == "JBIG2Decode" && IsBitonal(format)) return {filter};
+  if (filter == "CCITTFaxDecode" && IsBitonal(format)) {
+    const CObjectPtr parameters = CopyParameters();
+    parameters.AddEntry("Columns", MakeInteger(format.width));
+    parameters.DeleteEntry("Rows");
+    return {filter, parameters};
+  }
+  // Without parameters, since the encoder applies no predictor.
+  return {};
+}
+
+// A direct dictionary, which no other stream shares.
+CObjectPtr CStreamRecoder::CopyParameters() const {
+  const CObjectPtr parameters = GetLast(m_source["DecodeParms"]);
+  return parameters.IsDictionary() ? m_converter.TraverseUnderKey(parameters.Resolve(), RoleNone) : MakeDictionary();
+}
+
+CFilterChoice CStreamRecoder::WithQuality(std::string_view filter, const CObjectPtr& parameters) const {
+  const CFilterChoice choice = {filter, parameters ? parameters : MakeDictionary()};
+  // The encoder chooses its own colour transform, and says so in the data.
+  choice.parameters.DeleteEntry("ColorTransform");
+  if (!choice.parameters["Quality"].IsInteger()) {
+    choice.parameters.AddEntry("Quality", MakeInteger(m_converter.GetOCRSettings().imageQuality));
+  }
+  return choice;
+}
+
+void CStreamRecoder::RecodeData() {
+  if (!MustRecode()) return;
+  const CFilterChoice filter = ChooseFilter({});
+  const ZEB::CStreamPtr data = m_source.GetDecodedStream();
+  m_target.Encode(ZEB::IsUsable(data) ? data : ZEB::MakeObject<ZEB::CMemoryStream>(), filter.name, filter.parameters);
+}
+
+void CStreamRecoder::RecodeImage(TRole role) {
+  const bool mustRecode = MustRecode();
+  if (mustRecode) GetSamples();
+  if (m_converter.IsPDFA1()) RemoveMatte();
+  if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState; state && role == RoleImage) {
+    const CObjectPtr& transfer2 = state->deviceFunctions[kTransfer2Index];
+    ApplyTransferFunction(transfer2 ? transfer2 : state->deviceFunctions[kTransferIndex]);
+  }
+  if (!mustRecode && !m_samplesChanged) return;
+
+  const auto& [data, format] = GetSamples();
+  if (!m_source.IsImageMask()) {
+    // JPEG 2000 data may have stood in for these two.
+    m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
+    if (!m_target["ColorSpace"] && format.colorSpace) {
+      m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(format.colorSpace->GetObject(), RoleColorSpace));
+    }
+  }
+  // The image codecs need all their rows. So does a colour key need the very same samples.
+  const bool needsPlainFilter = !m_hasExactSize || (m_target["Mask"].IsArray() && !IsBitonal(format));
+  const CFilterChoice filter = ChooseFilter(needsPlainFilter ? CImageInfo() : format);
+  m_target.Encode(data, filter.name, filter.parameters);
+}
+
+CImage::CSamples& CStreamRecoder::GetSamples() {
+  if (m_samples) return *m_samples;
+  CImage::CSamples& samples = m_samples.emplace(OpenSamples(m_source));
+  const bool isShort = HasMark(TObjectMark::ImageDataShort);
+  if (isShort) RecoverDimensions(samples.info);
+  m_hasExactSize = FitSamples(m_converter, samples);
+  if (isShort && !m_hasExactSize) ReportUnpaddedSamples(m_converter, samples);
+  return samples;
+}
+
+// Goes on with the output of a filter over the samples, if that is valid.
+bool CStreamRecoder::TakeSamples(const ZEB::CStreamPtr& eightBitSamples) {
+  if (!eightBitSamples->IsValid()) return false;
+  m_samples->stream = eightBitSamples;
+  m_samples->info.bitsPerComponent = 8;
+  return m_samplesChanged = true;
+}
+
+void CStreamRecoder::RecoverDimensions(CImageInfo& format) {
+  const std::optional<CImageDimensions> coded = GetImageFilterDimensions(m_source);
+  if (!coded) return;
+  const CImageInfo recovered = {format.colorSpace, format.bitsPerComponent, coded->width, coded->height};
+  if (GetSampleDataSize(recovered) >= GetSampleDataSize(format)) return;
+  format = recovered;
+  m_target.AddEntry("Width", MakeInteger(format.width));
+  m_target.AddEntry("Height", MakeInteger(format.height));
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_RECOVERIS);
+}
+
+// The Matte colour would show once the soft mask is gone.
+void CStreamRecoder::RemoveMatte() {
+  const CImage softMask = m_source.GetSMask();
+  const CObjectPtr matte = softMask["Matte"];
+  if (!matte || IsIndexed(m_source.GetInfo())) return;
+
+  const auto& [blended, format] = GetSamples();
+  CImage::CSamples alpha = OpenSamples(softMask);
+  if (alpha.info.width != format.width || alpha.info.height != format.height || !alpha.stream) return;
+  FitSamples(m_converter, alpha);
+  TakeSamples(
+      ZEB::MakeObject<CUnmatteFilter>(blended, format, alpha.stream, alpha.info.bitsPerComponent, DOC::CColor(matte)));
+}
+
+// PDF/A has no transfer functions, so the image takes on their effect.
+void CStreamRecoder::ApplyTransferFunction(const CObjectPtr& value) {
+  if (!value || m_source.IsImageMask()) return;
+  const CImageInfo format = m_source.GetInfo();
+  const CColorSpace* space = IsIndexed(format) ? format.colorSpace->GetBaseColorSpace() : format.colorSpace;
+  std::unique_ptr<CTransferFunction> transfer = space ? CTransferFunction::Create(value, *space) : nullptr;
+  if (!transfer) return;
+
+  const CObjectPtr converted = m_target["ColorSpace"];
+  if (IsIndexed(format)) {
+    const std::span<const uint8_t> lookup = format.colorSpace->GetLookup();
+    SetPalette(converted[1], converted[2], {lookup.begin(), lookup.end()}, *transfer);
+  } else if (converted && IsBitonal(format) && m_source.GetRemainingDecode().empty()) {
+    SetPalette(converted, MakeInteger(1), {0, UINT8_MAX}, *transfer);
+  } else if (!m_target["Mask"].IsArray()) {  // A colour key would no longer match.
+    TransferSamples(std::move(transfer));
+  }
+}
+
+void CStreamRecoder::TransferSamples(std::unique_ptr<CTransferFunction> transfer) {
+  const auto& [data, format] = GetSamples();
+  const std::vector<double> decode = m_source.GetDecode().GetRealValues();
+  ZEB::CStreamPtr mapped = data;
+  if (std::ssize(decode) >= 2 * format.colorSpace->GetComponentCount()) {
+    mapped = ZEB::MakeObject<CApplyDecodeFilter>(data, format, decode);
+  } else if (format.bitsPerComponent != 8) {
+    mapped = ZEB::MakeObject<CConvertTo8BPCFilter>(data, format);
+  }
+  const CImageInfo widened = {format.colorSpace, 8, format.width, format.height};
+  if (TakeSamples(ZEB::MakeObject<CTransferFilter>(mapped, widened, std::move(transfer)))) {
+    m_target.DeleteEntry("Decode");
+  }
+}
+
+// The space is a new one, because other images may share the old.
+void CStreamRecoder::SetPalette(const CObjectPtr& base, const CObjectPtr& highestIndex, std::vector<uint8_t> colors,
+                                const CTransferFunction& transfer) {
+  transfer.Apply(colors);
+  const CObjectPtr lookup = m_converter.GetOutputFile().CreateIndirectObject();
+  lookup.Encode(colors, "FlateDecode");
+  m_target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base, highestIndex, lookup}));
+}
+
+}  // namespace
+
+void CImageConverter::RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role) {
+  CStreamRecoder recoder(m_converter, source, target);
+  if (role == RoleImage || role == RoleThumbnail || role == RoleSMask) {
+    recoder.RecodeImage(role);
+  } else {
+    recoder.RecodeData();
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "color/images/image.h"
+#include "color/spaces/color_space.h"
+#include "converter/color/device_families.h"
+#include "converter/converter.h"
+#include "converter/images/graphics_rules.h"
+#include "converter/images/image_converter.h"
+#include "pdf/content/graphics_state.h"
+
+namespace PDF {
+namespace {
+
+using enum TEntryVerdict;
+
+// ISO 19005-2, 6.2.8 and 6.2.9. The resources of a form are collected anew as its content is copied.
+constexpr std::string_view kDroppedKeys[] = {"OPI", "PS", "Subtype2", "Ref", "Alternates", "Interpolate", "Resources"};
+
+constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "Height",      "ColorSpace",
+                                               "Decode", "Length",  "Filter", "DecodeParms", "BitsPerComponent"};
+
+void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  CImageConverter& images = copy.converter.GetImages();
+  CObjectPtr mask;
+  if (key == "SMask") {
+    mask = images.ConvertSoftMask(value);
+  } else if (value.GetIntegerValue() > 0) {
+    mask = images.ConvertSoftMaskInData(copy.GetObjectOrSource());
+  }
+  if (mask) copy.target.AddEntry("Mask", mask);
+}
+
+TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
+  if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
+  if (key == "Name") return value.IsName() ? Copy : Skip;
+  if (key == "Type") {
+    return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
+  }
+  if (!copy.converter.IsPDFA1()) return Copy;
+
+  if (key == "SMask" || key == "SMaskInData") {
+    ReplaceSoftMask(copy, key, value);
+    return Skip;
+  }
+  // ISO 32000-1, table 89: a soft mask overrides Mask, and so does the mask that was made of it.
+  if (key == "Mask") return copy.target.Has("Mask") ? Skip : Copy;
+  return key == "Group" && value["S"].EqualsName("Transparency") ? Skip : Copy;
+}
+
+// ISO 32000-1, 8.9.6.4.
+bool IsValidColorKey(const CImage& image, const CObjectPtr& ranges) {
+  const CColorSpace* space = image.GetColorSpace();
+  if (!space || ranges.GetSize() != int64_t{2} * space->GetComponentCount()) return false;
+  const double sampleCount = std::exp2(image.GetBitsPerComponent());
+  for (int i = 0; i < ranges.GetSize(); i += 2) {
+    const int low = ranges[i].GetIntegerValue(), high = ranges[i + 1].GetIntegerValue();
+    if (low < 0 || low > high || high >= sampleCount) return false;
+  }
+  return true;
+}
+
+bool IsValidMask(const CImage& image, const CObjectPtr& mask) {
+  return mask.IsArray() ? IsValidColorKey(image, mask) : mask.IsStream() && mask["ImageMask"].GetBooleanValue();
+}
+
+TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (copy.role == RoleImage && entry.key == "Mask") {
+    const CImage image(copy.object);
+    return !image.IsImage() || IsValidMask(image, entry.value) ? Copy : Skip;
+  }
+  // ISO 32000-1, table 145: the space of a soft mask is DeviceGray, and is not remapped.
+  if (entry.key == "ColorSpace" &&
+      (copy.role == RoleSMask ||
+       (copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage)))) {
+    entry.replacement = MakeName("DeviceGray");
+  }
+  return Copy;
+}
+
+void XObjectPostStep(CDictionaryCopy& copy) {
+  if (copy.role == RoleXObject) return;
+  if (!copy.target["Subtype"]) copy.target.AddEntry("Subtype", MakeName(copy.role == RoleForm ? "Form" : "Image"));
+  if (copy.role == RoleImage && copy.source["ImageMask"].GetBooleanValue()) {
+    copy.target.DeleteEntry("ColorSpace");
+    copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
+  }
+}
+
+TEntryVerdict ThumbnailKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr&) {
+  return std::ranges::count(kThumbnailKeys, key) > 0 ? Copy : Skip;
+}
+
+// Empty unless the space is an ICCBased one with the components of a device space.
+CObjectPtr GetDeviceEquivalent(const CObjectPtr& space) {
+  if (!space.IsArray() || !space[0].EqualsName("ICCBased")) return {};
+  const CDeviceFamily* device = FindDeviceFamilyWith(space[1]["N"].GetIntegerValue());
+  return device ? MakeName(device->name) : nullptr;
+}
+
+// ISO 32000-1, 12.3.4: a thumbnail is in a device space, or in an Indexed space over one.
+void ThumbnailPostStep(CDictionaryCopy& copy) {
+  if (const CObjectPtr subtype = copy.source["Subtype"]; subtype && !subtype.EqualsName("Image")) {
+    copy.target.AddEntry("Subtype", MakeName("Image"));
+  }
+  const CObjectPtr space = copy.target["ColorSpace"];
+  if (const CObjectPtr device = GetDeviceEquivalent(space)) {
+    copy.target.AddEntry("ColorSpace", device);
+  } else if (space.IsArray() && space[0].EqualsName("Indexed")) {
+    if (const CObjectPtr base = GetDeviceEquivalent(space[1])) {
+      copy.target.AddEntry("ColorSpace", MakeArray({space[0], base, space[2], space[3]}));
+    }
+  }
+}
+
+}  // namespace
+
+const CDictionaryRules kXObjectRules = {
+    .keyRule = XObjectKeyRule, .valueRule = XObjectValueRule, .postStep = XObjectPostStep};
+const CDictionaryRules kThumbnailRules = {.keyRule = ThumbnailKeyRule, .postStep = ThumbnailPostStep};
+
+}  // namespace PDF
