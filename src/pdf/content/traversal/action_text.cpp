@@ -9,6 +9,9 @@
 namespace PDF {
 namespace {
 
+// Tab and line ends belong to the encoding (ISO 32000-1, D.3), though they have no glyph and so are not in its table.
+char32_t Decode(uint8_t byte) { return byte == '\t' || byte == '\n' || byte == '\r' ? byte : kPDFDocToUnicode[byte]; }
+
 bool StartsWithUtf16Mark(ZEB::IByteStream& bytes) {
   using TMark = std::array<uint8_t, 2>;
   TMark start{};
@@ -33,7 +36,7 @@ size_t CPdfDocDecodeReader::OnRead(std::span<char32_t> buffer) {
   size_t total = 0;
   while (total < buffer.size() && (!GetBuffered().empty() || Refill())) {
     const size_t count = std::min(buffer.size() - total, GetBuffered().size());
-    for (const uint8_t byte : GetBuffered().first(count)) buffer[total++] = kPDFDocToUnicode[byte];
+    for (const uint8_t byte : GetBuffered().first(count)) buffer[total++] = Decode(byte);
     Consume(count);
   }
   return total;

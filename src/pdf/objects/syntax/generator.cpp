@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/bytes.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/pdf_doc_encoding.h"

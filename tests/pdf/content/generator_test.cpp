@@ -1,0 +1,268 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "color/spaces/color_space.h"
+#include "fonts/pdf/font.h"
+#include "pdf/content/content_fixture.h"
+#include "pdf/objects/open_file.h"
+
+namespace PDF {
+namespace {
+
+using DOC::TColorSpaceFamily;
+using TOperand = CContentOperand;
+
+// The lines of the content, joined by bars.
+std::string Lines(const ZEB::CStreamPtr& stream) {
+  std::string text = TextOf(stream);
+  std::ranges::replace(text, '\n', '|');
+  return text;
+}
+
+std::string Generate(const std::function<void(CContentGenerator&)>& write) {
+  const ZEB::CStreamPtr output = StreamOf({});
+  CContentGenerator generator(output);
+  write(generator);
+  EXPECT_TRUE(generator.Finish());
+  generator.SetLineWidth(1);
+  return Lines(output);
+}
+
+TEST(ContentGenerator, KeepsPathsAndTextWellFormed) {
+  EXPECT_EQ(Generate([](auto& g) {
+              EXPECT_FALSE(g.LineTo(1, 1) || g.ClosePath() || g.Clip() || g.FillPath());
+              g.ShowText("lost");
+              g.BeginText();
+              g.MoveTo(1, 1);
+              g.CurveTo(1, 1, 2, 2, 2, 2);
+              g.CurveTo(3, 3, 4, 4, 4, 4);
+              g.ClosePath();
+              g.CurveTo(4, 4, 5, 5, 6, 6);
+              g.ClosePath();
+              g.Clip();
+              g.StrokePath();
+              g.Rectangle(0, 0, 1, 2);
+              g.ConcatMatrix({});
+              g.ClosePath();
+              g.SetClipEvenOdd(true);
+              g.SetFillEvenOdd(true);
+              g.Clip();
+              g.FillPath();
+              g.MoveTo(0, 0);
+              g.ConcatMatrix({1, 0, 0, 1, 0, 1e-9});
+              g.BeginText();
+            }),
+            "BT|ET|1 1 m|2 2 2 2 v|3 3 4 4 y|h|4 4 5 5 6 6 c|W|s|0 0 1 2 re|h|W*|f*|0 0 m|n|"
+            "1 0 0 1 0 0.000000001 cm|BT|ET|");
+  EXPECT_THAT(Generate([](auto& g) { g.AppendCircle(0, 0, 10); }),
+              testing::StartsWith("10 0 m|10 5.52284749831 5.52284749831 10 0 10 c|"));
+}
+
+TEST(ContentGenerator, WritesOperands) {
+  EXPECT_EQ(Generate([](CContentGenerator& g) {
+              g.SetDash(std::array{1.0, 2.5}, 0);
+              g.SetHorizontalScaling(0.9);
+              g.SetDeviceColor(TColorSpaceFamily::eDeviceRGB, {1, 1.0 / 3, 1e-9}, TPaintSide::Stroke);
+              g.SetDeviceColor(TColorSpaceFamily::eCalGray, {1}, TPaintSide::Stroke);
+              g.SetPrecision(5);
+              g.SetFillColorN({1.0 / 3}, "P 1");
+              g.BeginText();
+              g.ShowTextArray(std::array{TOperand::FromReal(50), TOperand::FromString("A"), TOperand::FromString("B")});
+              g.BeginMarkedContent("Span", std::array{TOperand{Token::DictionaryBegin}, TOperand::FromName("MCID"),
+                                                      TOperand{Token::Integer, 3}, TOperand{Token::DictionaryEnd}});
+              g.BeginMarkedContent("T");
+              g.MarkPoint("OC", std::array{TOperand::FromName("oc1")});
+              g.WriteInlineImage(MakeDictionary({{"W", MakeInteger(1)}}), StreamOf("x"));
+            }),
+            "[1 2.5 ] 0 d|90 Tz|1 0.3333333 0 RG|0.333 /P#201 scn|BT|[<>50(A)0(B)] TJ|/Span <</MCID 3 >>BDC|/T BMC|"
+            "/OC /oc1 DP|ET|BI|/W 1|ID|x|EI|");
+}
+
+TEST(ContentGenerator, WritesEveryNumberAsTheFormatterDoes) {
+  std::mt19937_64 random(1);
+  for (const int precision : {-1, 1, 5, 6}) {
+    std::string expected;
+    const std::string written = Generate([&](CContentGenerator& g) {
+      g.SetPrecision(precision);
+      for (int i = 0; i < 20000; ++i) {
+        const auto digits = static_cast<double>(random() % static_cast<uint64_t>(std::pow(10, 1 + i % 13)));
+        const double value = (i % 2 ? -digits : digits) / std::pow(10, random() % 9);
+        g.SetLineWidth(value);
+        expected += ZEB::FormatDouble(value, std::max(precision, 0)) + " w|";
+      }
+    });
+    EXPECT_TRUE(written == expected) << precision;
+  }
+}
+
+TEST(ContentPath, ReplaysAndMeasures) {
+  CPath path;
+  path.AddRectangle(0, 0, 10, 5);
+  path.LineTo(20, 20);
+  path.Close();
+  EXPECT_EQ(Generate([&](auto& g) { path.Replay(g); }), "0 0 10 5 re|0 0 m|20 20 l|h|n|");
+  EXPECT_EQ(Generate([&](auto& g) { path.Write(g, TFinalClose::Defer); }), "0 0 10 5 re|0 0 m|20 20 l|");
+  EXPECT_TRUE(path.IsClosedAtEnd());
+  EXPECT_EQ(path.GetBoundingBox({2, 0, 0, 1, 100, 0}, 1), CRect(98, -1, 142, 21));
+  EXPECT_EQ(path.GetBoundingBox({}, 0, {-5, 1, 2, 30}), CRect(-5, 0, 20, 30));
+}
+
+class TrackingGenerator : public testing::Test {
+ protected:
+  std::string Generate(const std::function<void(CContentGeneratorEx&)>& write, TPDFCompliance compliance = ePDF17) {
+    document = std::make_unique<COpenDocument>();
+    document->SetCompliance(compliance);
+    EXPECT_TRUE(document->Create(StreamOf({})));
+    resources = Support::ParseValue("<</ExtGState<</Wide<</LW 5>>/Mask<</SMask<<>>>>>>>>");
+    const ZEB::CStreamPtr output = StreamOf({});
+    {
+      CContentGeneratorEx generator(document.get(), resources, output);
+      write(generator);
+    }
+    return Lines(output);
+  }
+
+  void SelectFont(CContentGeneratorEx& generator, const std::string& dictionary = EvenFont()) {
+    generator.SetFont(CFont::Create(*document, Support::ParseValue(dictionary)));
+    generator.SetFontSize(10);
+  }
+
+  std::unique_ptr<COpenDocument> document;
+  CObjectPtr resources;
+};
+
+TEST_F(TrackingGenerator, WritesOnlyWhatDiffers) {
+  EXPECT_EQ(Generate([](auto& g) {
+              g.SetLineWidth(1);
+              g.SetMiterLimit(0.5);
+              g.ConcatMatrix({2, 0, 0, 2, 0, 0});
+              g.ConcatMatrix({1, 0, 0, 1, 3, 0});
+              g.SaveGraphicsState();
+              g.SetLineWidth(2);
+              g.PaintShading("S");
+              g.SetLineCap(1);
+              g.RestoreGraphicsState();
+              g.SetLineWidth(2);
+              g.PaintShading("S");
+              g.InvalidateState();
+              g.SetLineWidth(1);
+              g.PaintShading("S");
+              EXPECT_EQ(g.GetCurrentMatrix(), CTransformMatrix(2, 0, 0, 2, 6, 0));
+            }),
+            "2 0 0 2 6 0 cm|1 M|q|2 w|/S sh|Q|2 w|/S sh|1 w|/S sh|");
+
+  EXPECT_EQ(Generate([](auto& g) {
+              g.SetLineWidth(2);
+              g.SetExtGState("Wide");
+              g.PaintShading("S");
+              g.SetLineWidth(1);
+              g.ConcatMatrix({2, 0, 0, 2, 0, 0});
+              g.SetExtGState("Mask");
+            }),
+            "/Wide gs|/S sh|2 0 0 2 0 0 cm|1 w|/Mask gs|");
+
+  Generate([](auto& g) {
+    for (int level = 0; level < 150; ++level) {
+      g.SetLineWidth(level);
+      g.SaveGraphicsState();
+    }
+    g.RestoreGraphicsState();
+    EXPECT_EQ(g.GetState().lineWidth, 149);
+  });
+}
+
+TEST_F(TrackingGenerator, EntersResources) {
+  EXPECT_EQ(Generate([&](CContentGeneratorEx& g) {
+              g.SetFillAlpha(0.5);
+              g.ConcatMatrix({2, 0, 0, 2, 0, 0});
+              g.SetFillColorSpace(document->GetDeviceColorSpace(TColorSpaceFamily::ePattern));
+              g.SetFillColor({0}, MakeDictionary());
+              g.SetStrokeColorSpace(CColorSpace::Create(*document, Support::ParseValue("[/Indexed/DeviceGray 0(a)]")));
+              g.DrawXObject(MakeDictionary(), 0, 0, 1, 1);
+              g.SetGraphicsStateParameter("SMask", MakeDictionary());
+              g.SetGraphicsStateParameter("BM", Support::ParseValue("[/Foo/Multiply]"));
+              g.ConcatMatrix({3, 0, 0, 3, 0, 0});
+              g.DrawXObject(resources["XObject"]["X3"], 1, 2, 3, 4);
+            }),
+            "2 0 0 2 0 0 cm|/GS0 gs|/CS1 CS|0 SCN|/Pattern cs|/P2 scn|/X3 Do|/GS4 gs|3 0 0 3 0 0 cm|q|3 0 0 4 1 2 cm|"
+            "/X3 Do|Q|");
+  EXPECT_EQ(resources["ExtGState"]["GS4"]["BM"].GetName(), "Multiply");
+  EXPECT_EQ(resources["ExtGState"]["GS4"]["ca"].GetRealValue(), 0.5);
+}
+
+TEST_F(TrackingGenerator, StatesTheLengthOfInlineImagesForPdf2Only) {
+  const auto write = [](auto& g) { g.WriteInlineImage(MakeDictionary({{"L", MakeInteger(9)}}), StreamOf("abc")); };
+  EXPECT_EQ(Generate(write), "BI|ID|abc|EI|");
+  EXPECT_EQ(Generate(write, ePDF20), "BI|/L 3|ID|abc|EI|");
+}
+
+TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
+  EXPECT_EQ(Generate([&](CContentGeneratorEx& g) {
+              SelectFont(g);
+              for (const double y : {700, 686, 672, 672}) {
+                g.SetTextPosition(100, y);
+                g.ShowText("a");
+              }
+              g.ShowTextArray(std::array{TOperand::FromString("AB"), TOperand::FromReal(-250)});
+              EXPECT_EQ(g.GetState().textMatrix.e, 117.5);
+              g.ConcatMatrix({2, 0, 0, 2, 0, 0});
+              g.ShowText("b");
+              g.ShowText("c");
+              g.SetTextMatrix({0, 2, -2, 0, 0, 0});
+              g.ShowText("d");
+              g.MoveTextPosition(4, 6);
+              g.ShowText("e");
+            }),
+            "/F0 10 Tf|BT|100 700 Td|(a) Tj|0 -14 TD|(a) Tj|T*|(a) Tj|0 0 Td|(a) Tj|[(AB)-250] TJ|ET|2 0 0 2 0 0 cm|BT|"
+            "1 0 0 1 117.5 672 Tm|(b) Tj|(c) Tj|0 2 -2 0 0 0 Tm|(d) Tj|3 -2 Td|(e) Tj|ET|");
+
+  const auto farAway = [](auto& g) {
+    g.SetTextPosition(40000, 0);
+    g.ShowText("a");
+  };
+  EXPECT_EQ(Generate(farAway, ePDFA2b), "BT|40000 0 Td|(a) Tj|ET|");
+  EXPECT_EQ(Generate(farAway, ePDFA1b), "BT|1 0 0 1 32767 0 Tm|(a) Tj|ET|");
+  EXPECT_THAT(document->Codes(), ElementsAre(PDF_W_NUMBERVAL));
+}
+
+TEST_F(TrackingGenerator, EncodesNewText) {
+  const auto show = [&](const std::string& font, std::u16string_view text, bool complete,
+                        std::vector<double> advances = {}, TTextKind kind = TTextKind::Unicode) {
+    const std::string content = Generate(
+        [&](CContentGeneratorEx& g) {
+          SelectFont(g, font);
+          EXPECT_EQ(g.ShowTextUnicode(text, advances, kind), complete);
+        },
+        ePDFA2b);
+    const size_t start = content.find("BT|") + 3;
+    return content.substr(start, content.rfind("|ET") - start);
+  };
+  EXPECT_EQ(show(EvenFont(), u"AB\u20AC", true), "<414280> Tj");
+  EXPECT_EQ(show(EvenFont(), u"AB\u4E2D", false), "<414295> Tj");
+  EXPECT_EQ(show(EvenFont(), u"AB\u0080", true, {}, TTextKind::Codes), "<414280> Tj");
+  EXPECT_EQ(show(EvenFont(), u"AB", true, {5, 5}), "[(AB)] TJ");
+  EXPECT_EQ(show(EvenFont(), u"AB", true, {4, 5}), "[(A)100(B)] TJ");
+  EXPECT_EQ(show(CompositeFont("90ms-RKSJ-H"), u"\u4E9C", true), "<889F> Tj");
+  EXPECT_EQ(show(CompositeFont("Identity-H"), u"\u0102", true, {}, TTextKind::Codes), "<0102> Tj");
+
+  const std::string onlyLetters = EvenFont("/Encoding<</Differences[32/A 63/B 183/C]>>");
+  EXPECT_EQ(show(onlyLetters, u"x\u4E2Dy", false), "[(x)-499(y)] TJ");
+}
+
+TEST_F(TrackingGenerator, MeasuresNewText) {
+  EXPECT_EQ(Generate([&](CContentGeneratorEx& g) {
+              SelectFont(g);
+              g.SetWordSpacing(2);
+              g.SetHorizontalScaling(0.5);
+              std::array<double, 3> advances;
+              EXPECT_FALSE(g.MeasureText(u"a \u4E2D", advances));
+              EXPECT_THAT(advances, ElementsAre(2.5, 3.5, 2.5));
+              EXPECT_EQ(g.GetTextWidth(u"a b"), 8.5);
+              EXPECT_EQ(g.GetTextWidth(u""), 0);
+            }),
+            "");
+}
+
+}  // namespace
+}  // namespace PDF
