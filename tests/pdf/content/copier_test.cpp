@@ -61,6 +61,8 @@ TEST(ContentCopier, NormalisesTheOperators) {
       {"1 0 d0 BX 1 w 3000000000 0 m EX b", "2147483647 0 m|b|"},
       {"/OC/off BDC/T<</A(x)>>DP/Axis sh EMC", "/OC /off BDC|/T <</A (x)>>DP|/Axis sh|EMC|"},
       {"BT/F 9 Tf 12 TL(a)' 1 2(b)\" ET", "BT|/F 9 Tf|0 -12 TD|(a) Tj|2 Tc|1 Tw|T*|(b) Tj|ET|"},
+      {"BT/F 20 Tf 1 1 Td(a)Tj 0 0 m S(b)Tj 0 5 Td(c)Tj ET",
+       "BT|/F 20 Tf|1 1 Td|(a) Tj|ET|0 0 m|S|BT|11 1 Td|(b) Tj|-10 5 Td|(c) Tj|ET|"},
       {"BT/Direct 9 Tf(a)Tj/F 9 Tf/Direct 9 Tf(b)Tj ET", "BT|/Direct 9 Tf|(a) Tj|(b) Tj|ET|"},
       {"BI/W 1/H 1/BPC 8/I true ID x EI", "BI|/W 1|/H 1|/BPC 8|/I true|ID|x|EI|"},
   };

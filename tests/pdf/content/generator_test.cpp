@@ -213,9 +213,11 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
               g.ShowText("d");
               g.MoveTextPosition(4, 6);
               g.ShowText("e");
+              g.MoveTextLine(1, 1);
+              g.ShowText("f");
             }),
             "/F0 10 Tf|BT|100 700 Td|(a) Tj|0 -14 TD|(a) Tj|T*|(a) Tj|0 0 Td|(a) Tj|[(AB)-250] TJ|ET|2 0 0 2 0 0 cm|BT|"
-            "1 0 0 1 117.5 672 Tm|(b) Tj|(c) Tj|0 2 -2 0 0 0 Tm|(d) Tj|3 -2 Td|(e) Tj|ET|");
+            "1 0 0 1 117.5 672 Tm|(b) Tj|(c) Tj|0 2 -2 0 0 0 Tm|(d) Tj|3 -2 Td|(e) Tj|1 1 Td|(f) Tj|ET|");
 
   const auto farAway = [](auto& g) {
     g.SetTextPosition(40000, 0);

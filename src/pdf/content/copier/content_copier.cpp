@@ -254,9 +254,8 @@ void CContentCopier::ResumeTextIfEnded() {
 }
 
 void CContentCopier::MoveTextPosition(double tx, double ty) {
-  ResumeTextIfEnded();
   CContentParser::MoveTextPosition(tx, ty);
-  m_generator->MoveTextLine(tx, ty);
+  m_generator->SetTextMatrix(GetState().textLineMatrix);
 }
 
 void CContentCopier::SetTextMatrix(const CTransformMatrix& matrix) {

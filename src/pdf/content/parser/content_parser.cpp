@@ -44,7 +44,7 @@ void CContentParser::ResetGraphicsObject() {
   m_graphicsObject = TGraphicsObject::Page;
   m_pathOpen = false;
   m_currentPoint = m_subpathStart = {};
-  m_interruptedLine.reset();
+  m_interruptedText.reset();
 }
 
 bool CContentParser::RunOperators() {

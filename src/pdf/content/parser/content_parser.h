@@ -175,6 +175,11 @@ class CContentParser : public CContentParserBase {
  private:
   friend class COperatorDispatcher;
 
+  struct CTextPosition {
+    CTransformMatrix pen;
+    CTransformMatrix line;
+  };
+
   void SelectColorSpace(CPaint& paint, std::string_view name);
   void SelectColor(CPaint& paint, const DOC::CColor& color, TPatternName pattern);
   void ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value);
@@ -192,7 +197,7 @@ class CContentParser : public CContentParserBase {
   CPoint m_currentPoint;
   CPoint m_subpathStart;
   // Of a text object that a painting operator cut short, for the text that follows.
-  std::optional<CTransformMatrix> m_interruptedLine;
+  std::optional<CTextPosition> m_interruptedText;
 
   int m_markedContentDepth = 0;
   int m_hiddenLevel = 0;  // The outermost level that is hidden; 0 for none.

@@ -240,7 +240,7 @@ bool COperatorDispatcher::EnterTextObject() {
   if (m_category == Category::TextPositioning || m_category == Category::TextShowing) SupplyBeginText();
   if (m_category != Category::TextObject) return true;
 
-  m_parser.m_interruptedLine.reset();
+  m_parser.m_interruptedText.reset();
   if (m_operator == Token::ET) {
     ReportMisplaced(PDF_W_GOBJSTATE);
     return false;
@@ -252,13 +252,16 @@ bool COperatorDispatcher::EnterTextObject() {
 void COperatorDispatcher::SupplyBeginText() {
   Report(PDF_E_BEGINTEXT);
   m_parser.BeginText();
-  if (const auto line = std::exchange(m_parser.m_interruptedLine, std::nullopt)) m_parser.SetTextMatrix(*line);
+  if (const auto position = std::exchange(m_parser.m_interruptedText, std::nullopt)) {
+    m_parser.SetTextMatrix(position->pen);
+    m_parser.m_state.textLineMatrix = position->line;
+  }
   m_parser.m_graphicsObject = TGraphicsObject::Text;
 }
 
 void COperatorDispatcher::SupplyEndText() {
   Report(PDF_E_ENDTEXT);
-  m_parser.m_interruptedLine = m_parser.m_state.textLineMatrix;
+  m_parser.m_interruptedText = {m_parser.m_state.textMatrix, m_parser.m_state.textLineMatrix};
   m_parser.EndText();
   m_parser.m_graphicsObject = TGraphicsObject::Page;
 }
