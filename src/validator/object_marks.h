@@ -48,10 +48,6 @@ class CObjectMarks {
   bool Has(int number, TObjectMarks marks) const { return Get(number).Has(marks); }
 
   void Clear() { m_marks = {}; }
-  // Takes these marks from every object.
-  void Remove(TObjectMarks marks) {
-    for (TObjectMarks& word : m_marks) word.Clear(marks);
-  }
 
  private:
   std::vector<TObjectMarks> m_marks;

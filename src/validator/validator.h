@@ -270,6 +270,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckStructPage(const CObjectPtr& page);
   // For the SD of an action and the SE of an outline item.
   void CheckIsStructElement(const CObjectPtr& dictionary, std::string_view key);
+  // The Lang of the catalog, of an element or of marked content.
+  void CheckLanguage(const CObjectPtr& dictionary);
   bool IsStandardStructureType(std::string_view name);
   void ResolveRoleMap();
   // Reports a finding about the structure, and notes that there is a problem.

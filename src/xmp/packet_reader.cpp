@@ -161,8 +161,9 @@ class CPacketReader {
     for (const SAttribute& attribute : SplitAttributes(data)) {
       check.CheckSpacing(attribute);
       if (attribute.name == u"begin") {
+        // Many producers encode the mark twice. It only hints at the encoding, and PDF/A has no rule for it.
         if (check.CheckPlace(attribute, 0) && attribute.value != kPacketBegin) {
-          check.ReportContent(attribute.value.empty() ? XMP_I_PACKET_ATTRCONT : XMP_W_PACKET_ATTRCONT, attribute);
+          check.ReportContent(XMP_I_PACKET_ATTRCONT, attribute);
         }
       } else if (attribute.name == u"id") {
         if (check.CheckPlace(attribute, 1) && attribute.value != kPacketId) {

@@ -131,6 +131,7 @@ void CValidator::CheckTagging(const CObjectPtr& catalog) {
     reportMissing(PDF_W_VALREQ, {{"key", "Marked"}, {"v1", "false"}, {"v2", "true"}});
   }
   if (!IsPresent(catalog["Lang"])) Report(PDF_I_KEYRECOMM, TIssue::Structure, {{"key", "Lang"}});
+  CheckLanguage(catalog);
   if (!catalog["StructTreeRoot"].IsDictionary()) reportMissing(PDF_W_KEYREQ, {{"key", "StructTreeRoot"}});
 }
 

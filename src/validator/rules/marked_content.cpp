@@ -29,6 +29,7 @@ void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands prope
   } else if (tag == "Span" && m_compliance.level == ConformanceLevel::A) {
     NoteActualText(list);
   }
+  m_validator.CheckLanguage(list);
   if (const CObjectPtr mcid = list["MCID"]; m_validator.m_checkStructure && mcid.IsInteger()) {
     CheckMCID(mcid.GetIntegerValue());
   }

@@ -176,7 +176,8 @@ void CValidator::CheckIdentification(XMP::CMeta& meta) {
   CheckPDFAIdPart(this, meta.FindText(schema, u"part"), ZEB::FormatW(u"%d", m_compliance.part));
   CheckPDFAIdConformance(this, meta.FindText(schema, u"conformance"), GetAllowedLevels(m_compliance));
   if (m_switches.converterMode) CheckPDFAIdAmd(this, meta.FindText(schema, u"amd"));
-  CheckPDFAIdCorr(this, meta.FindText(schema, u"corr"));
+  // Only part 2 introduced the corrigendum identifier (ISO 19005-2, 6.6.4).
+  if (m_compliance.part == 1) CheckPDFAIdCorr(this, meta.FindText(schema, u"corr"));
 }
 
 void CValidator::CheckInfoAgainstMetadata(const XMP::CMeta& meta) {

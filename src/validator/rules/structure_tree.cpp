@@ -1,5 +1,6 @@
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
+#include "validator/language_identifier.h"
 #include "validator/object_reading.h"
 #include "validator/structure_types.h"
 #include "validator/validator.h"
@@ -87,6 +88,7 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
   MarkObject(element.GetObjNumber(), TObjectMark::StructElement);
   CheckStructPage(element["Pg"]);
   if (m_compliance.level == ConformanceLevel::A) CheckStructElementType(element);
+  CheckLanguage(element);
 
   const CObjectPtr children = element["K"];
   if (!m_memory.structElements.Descend(element, children)) return;
@@ -95,7 +97,8 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
 }
 
 void CValidator::CheckStructElementType(const CObjectPtr& element) {
-  if (const CObjectPtr type = element["Type"]; m_compliance.part == 1 && !type.EqualsName("StructElem")) {
+  if (const CObjectPtr type = element["Type"];
+      m_compliance.part == 1 && IsPresent(type) && !type.EqualsName("StructElem")) {
     Report(PDF_W_VALREQ, TIssue::Structure, {{"key", "Type"}, {"v1", GetNameOrMissing(type)}, {"v2", "StructElem"}});
   }
   if (const CObjectPtr type = element["S"]; !type.IsName() || !IsStandardStructureType(type.GetName())) {
@@ -138,6 +141,14 @@ void CValidator::CheckIsStructElement(const CObjectPtr& dictionary, std::string_
     return;
   }
   Report(SVAL_W_VALPROHIB, TIssue::Structure, {{"key", key}, {"val", "that is not a structure element"}});
+}
+
+// ISO 19005-1, 6.8.4 and ISO 19005-2, 6.7.4.
+void CValidator::CheckLanguage(const CObjectPtr& dictionary) {
+  if (m_compliance.level != ConformanceLevel::A) return;
+  const std::u16string language = dictionary["Lang"].GetText();
+  if (IsLanguageIdentifier(language, m_compliance)) return;
+  Report(PDF_W_VALREQ, TIssue::Structure, {{"key", "Lang"}, {"v1", language}, {"v2", "a language identifier"}});
 }
 
 void CValidator::ReportStructureProblem(uint32_t code, ZEB::TErrorProperties properties) {

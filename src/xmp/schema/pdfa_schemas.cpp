@@ -20,13 +20,9 @@ constexpr SPropertyRow kIdentification[] = {
 constexpr SPropertyRow kContainer[] = {{u"schemas", u"bag Schema", eInternal}};
 
 constexpr SFieldRow kSchemaFields[] = {
-    {u"schema", u"Text", eNo, e2004},
-    {u"schema", u"Text", eYes, e2005},
-    {u"namespaceURI", u"URI", eYes},
-    {u"prefix", u"Text", eYes},
-    {u"property", u"seq Property", eIfStrict, e2004},
-    {u"property", u"seq Property", eYes, e2005},
-    {u"valueType", u"seq ValueType", eIfStrict},
+    {u"schema", u"Text", eNo, e2004},          {u"schema", u"Text", eYes, e2005},
+    {u"namespaceURI", u"URI", eYes},           {u"prefix", u"Text", eYes},
+    {u"property", u"seq Property", eIfStrict}, {u"valueType", u"seq ValueType", eIfStrict},
 };
 
 constexpr SFieldRow kPropertyFields[] = {

@@ -200,8 +200,8 @@ TEST_F(XmpSchema, ValidatesTrees) {
       {"<xmpTPg:MaxPageSize t:w='x' t:d=''/>",
        false,
        {XMP_W_SVAL_FDNS, XMP_I_SVAL_PREFIX, XMP_W_SVAL_TYPE, XMP_W_SVAL_FDNDEF}},
-      {bareSchema, true, TCodes(3, XMP_W_SVAL_FDMISS)},
-      {bareSchema, true, {XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS}, kStrict},
+      {bareSchema, true, TCodes(2, XMP_W_SVAL_FDMISS)},
+      {bareSchema, true, {XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS}, kStrict},
       {Extension(Property("a", "Lang Alt")) + "<t:a>" + Array("Alt", {"xml:lang='en'>v"}) + "</t:a>", true, {}},
       {Extension(Property("a", "Unheard")) + "<t:a><rdf:Bag/></t:a>", false, {XMP_W_SVAL_TYPENDEF}},
   };

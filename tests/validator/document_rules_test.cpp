@@ -1,0 +1,222 @@
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+using enum TIssue;
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+TEST(DocumentRules, TheUneditedFileConformsAtEveryLevel) {
+  for (const TPDFCompliance compliance :
+       {ePDFA1b, ePDFA1a, ePDFA2b, ePDFA2u, ePDFA2a, ePDFA3b, ePDFA3u, ePDFA3a, ePDF13, ePDF17}) {
+    ExpectCases({{std::string(CCompliance(compliance).GetName()), {.compliance = compliance}}});
+  }
+}
+
+TEST(DocumentRules, File) {
+  struct Case {
+    TPDFCompliance compliance;
+    std::string_view from, to;
+    std::vector<CExpectedFinding> findings;
+  };
+  const Case cases[] = {
+      {ePDFA2b, "%PDF-1.4", "%PDF-2.0", {{PDF_W_HEADER}}},
+      {ePDFA1b, "%PDF-1.4", "%PDF-1.7", {}},
+      {ePDFA2b, "%PDF-1.4", "%PDF-1.0", {{PDF_W_HEADER}}},
+      {ePDFA2b, "\xE2\xE3\xCF\xD3", "text", {{PDF_W_BINARY}}},
+      {ePDFA2b, "%PDF", "junk\n%PDF", {{PDF_W_HEADEROFFS}}},
+      {ePDFA2b, "/ID[", "/XX[", {{PDF_W_ID}}},
+      {ePDF17, "/ID[", "/XX[", {}},
+  };
+  for (const Case& edit : cases) {
+    SCOPED_TRACE(edit.to);
+    CValidation validation;
+    const bool conforms =
+        validation.Run(Replaced(Build({.compliance = edit.compliance}), edit.from, edit.to), edit.compliance);
+    EXPECT_EQ(conforms, edit.findings.empty());
+    ExpectFindings(validation, edit.findings);
+  }
+}
+
+TEST(DocumentRules, Catalog) {
+  const std::string layers = "/OCProperties<</OCGs[6 0 R]/D<</Name(d)>>>>";
+  ExpectCases({
+      {"JavaScript", {.catalog = "/Names<</JavaScript<<>>>>"}, {{PDF_W_KEYPROHIB, "'JavaScript'"}}, Actions},
+      {"AA", {.catalog = "/AA<</WC<</S/Launch>>>>"}, {{PDF_W_KEYPROHIB, "'AA'"}, {PDF_W_VALPROHIB, "Launch"}}, Actions},
+      {"plain PDF", {.compliance = ePDF17, .catalog = "/AA<</WC<</S/Launch>>>>/Names<</JavaScript<<>>>>"}},
+      {"layers in part 1",
+       {.compliance = ePDFA1b, .catalog = layers, .objects = {"<</Type/OCG/Name(g)>>"}},
+       {{PDF_W_KEYPROHIB, "OCProperties"}},
+       OptionalContent},
+      {"not marked",
+       {.compliance = ePDFA2a, .catalog = "/MarkInfo<</Marked false>>"},
+       {{PDF_W_VALREQ, "Marked is false"}},
+       Structure},
+      {"no tagging",
+       {.compliance = ePDFA1a, .catalog = "/MarkInfo<<>>/StructTreeRoot null"},
+       {{PDF_W_KEYREQ, "Marked"}, {PDF_W_KEYREQ, "StructTreeRoot"}},
+       Structure},
+      {"permissions",
+       {.catalog = "/Perms<</UR3<<>>/UR<<>>/DocMDP<</Reference[<</DigestValue()>>]>>>>"},
+       {{PDF_W_KEYPROHIB, "'UR'"}, {PDF_W_KEYPROHIB, "DigestValue"}},
+       PdfReference},
+      {"dynamic form", {.catalog = "/NeedsRendering true"}, {{PDF_W_KEYPROHIB, "NeedsRendering"}}, Appearances},
+      {"collection",
+       {.catalog = "/Collection<</Schema<</Type/CollectionSchema/a<</Subtype/S>>>>>>"},
+       {{PDF_E_KEYREQ, "key N "}},
+       PdfReference},
+      {"unused stream",
+       {.objects = {Stream("/Filter/LZWDecode", "\x80\x40\x40")}},
+       {{PDF_W_KEYPROHIB, "LZWDecode"}},
+       PdfReference},
+  });
+}
+
+TEST(DocumentRules, Metadata) {
+  const std::string producer =
+      "<rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'><pdf:Producer>Y</pdf:Producer>"
+      "</rdf:Description>";
+  const auto withInfo = [&](TPDFCompliance compliance, std::string info) {
+    return CSample{.compliance = compliance,
+                   .objects = {info},
+                   .trailer = "/Info 6 0 R",
+                   .metadata = MetadataStream(compliance, producer)};
+  };
+  ExpectCases({
+      {"missing", {.metadata = "null"}, {{PDF_W_KEYREQ, "Metadata"}}, Metadata},
+      {"no stream", {.metadata = "<<>>"}, {{PDF_E_VALTYPE, "Metadata"}}, Metadata},
+      {"higher level", {.metadata = MetadataStream(ePDFA2u)}},
+      {"lower level", {.compliance = ePDFA2u, .metadata = MetadataStream(ePDFA2b)}, {{PDF_E_XMPVALREQ}}, Metadata},
+      {"other part", {.metadata = MetadataStream(ePDFA3b)}, {{PDF_E_XMPVALREQ, "part"}}, Metadata},
+      {"filter",
+       {.compliance = ePDFA1b, .metadata = Stream("/Filter[]", Packet(ePDFA1b))},
+       {{PDF_W_KEYPROHIB, "Filter"}},
+       Metadata},
+      {"corrigendum",
+       {.metadata = MetadataStream(ePDFA2b,
+                                   "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
+                                   "<pdfaid:corr>1:2011</pdfaid:corr></rdf:Description>")}},
+      {"mark encoded twice",
+       {.metadata = Stream("", Replaced(Packet(ePDFA2b), "\xEF\xBB\xBF", "\xC3\xAF\xC2\xBB\xC2\xBF"))}},
+      {"same producer", withInfo(ePDFA1b, "<</Producer(Y)>>")},
+      {"other producer", withInfo(ePDFA1b, "<</Producer(X)>>"), {{PDF_E_INFOXMPNSYNC}}, Metadata},
+      {"other producer in part 2", withInfo(ePDFA2b, "<</Producer(X)>>")},
+      {"type in Info", withInfo(ePDFA2b, "<</Trapped true>>"), {{PDF_E_VALNTYPE, "boolean"}}, PdfReference},
+  });
+}
+
+TEST(DocumentRules, ObjectMetadataFollowsTheSchemasFromPart2On) {
+  const std::string unknown = MetadataStream(
+      ePDF17, "<rdf:Description rdf:about='' xmlns:u='http://example.com/u/'><u:a>1</u:a></rdf:Description>");
+  CSample sample = {.resources = "/Properties<</M<</Metadata 6 0 R>>>>",
+                    .content = "/T /M DP /T /M BDC EMC /T /M DP",
+                    .objects = {unknown}};
+  CValidation part2;
+  EXPECT_FALSE(part2.Run(sample));
+  ASSERT_EQ(part2.Findings().size(), 1u);
+  EXPECT_EQ(part2.Findings()[0]->count, 3);
+  EXPECT_EQ(part2.validator.GetIssueCategories(), Metadata);
+
+  sample.compliance = ePDFA1b;
+  EXPECT_TRUE(CValidation().Run(sample));
+}
+
+TEST(DocumentRules, OptionalContent) {
+  const auto layers = [](std::string entries) {
+    return CSample{.catalog = "/OCProperties<</OCGs[6 0 R 7 0 R]" + entries + ">>",
+                   .objects = {"<</Type/OCG/Name(a)>>", "<</Type/OCG/Name(b)>>"}};
+  };
+  ExpectCases({
+      {"nested order", layers("/D<</Name(d)/Order[[(label)6 0 R[7 0 R]]]>>")},
+      {"incomplete order",
+       layers("/D<</Name(d)/Order[6 0 R]>>"),
+       {{PDF_W_OCORDER, "'d' must contain 'b'"}},
+       PdfReference},
+      {"AS", layers("/D<</Name(d)/AS[]>>"), {{PDF_W_KEYPROHIB, "AS"}}, PdfReference},
+      {"no name", layers("/D<<>>"), {{PDF_W_KEYREQ, "Name"}}, PdfReference},
+      {"unnamed alternative", layers("/D<</Name(d)>>/Configs[<<>>]"), {{PDF_W_KEYREQ, "Name"}}, PdfReference},
+  });
+
+  CValidation validation;
+  validation.Run(layers("/D<</Name(d)>>/Configs[<</Name(d)>><</Name(d)>><</Name(e)>><</Name(d)>>]"));
+  ExpectFindings(validation, {{PDF_W_OCCNAMECOLL, "'d'"}});
+  EXPECT_EQ(validation.Findings()[0]->count, 6);
+}
+
+TEST(DocumentRules, PageTree) {
+  ExpectCases({
+      {"count", {.pageTree = "<</Type/Pages/Count 3/Kids[5 0 R]>>"}, {{PDF_E_PAGECOUNT}}, PdfReference},
+      {"parent",
+       {.objects = {"<</Type/Pages/Parent 2 0 R/Count 1/Kids[5 0 R]>>"},
+        .pageTree = "<</Type/Pages/Count 1/Kids[6 0 R]>>"},
+       {{PDF_E_PAGEPARENT}},
+       PdfReference},
+      {"no pages", {.pageTree = "<</Type/Pages/Count 0/Kids[]>>"}, {{PDF_E_NOPAGES}}, PdfReference},
+  });
+}
+
+TEST(DocumentRules, InteractiveForm) {
+  ExpectCases({
+      {"NeedAppearances",
+       {.catalog = "/AcroForm<</Fields[]/NeedAppearances true>>"},
+       {{PDF_W_VALREQ, "is True but must be False"}},
+       Appearances},
+      {"XFA", {.catalog = "/AcroForm<</Fields[]/XFA[]>>"}, {{PDF_W_KEYPROHIB, "XFA"}}, Appearances},
+      {"XFA in part 1", {.compliance = ePDFA1b, .catalog = "/AcroForm<</Fields[]/XFA[]>>"}},
+      {"field actions", {.catalog = "/AcroForm<</Fields[<</AA<<>>>>]>>"}, {{PDF_W_KEYPROHIB, "AA"}}, Actions},
+      {"parents",
+       {.catalog = "/AcroForm<</Fields[6 0 R]>>",
+        .objects = {"<</Parent 7 0 R/Kids[7 0 R 8 0 R]>>", "<</T(a)>>", "<</Parent 7 0 R>>"}},
+       {{PDF_W_KEYPROHIB, "Parent"}, {PDF_E_KEYREQ, "Parent"}, {PDF_E_VALREQ, "is 7 0 R but must be 6 0 R"}},
+       PdfReference},
+  });
+}
+
+CSample WithFile(TPDFCompliance compliance, std::string entries, std::string_view data, std::string catalog = {}) {
+  return {.compliance = compliance,
+          .catalog = "/Names<</EmbeddedFiles<</Names[(f)6 0 R]>>>>" + catalog,
+          .objects = {"<</Type/Filespec/F(f.pdf)/EF<</F 7 0 R>>" + entries + ">>",
+                      Stream("/Type/EmbeddedFile/Subtype/application#2Fpdf", data)}};
+}
+
+TEST(DocumentRules, EmbeddedFiles) {
+  const std::string associated = "/AF[6 0 R]";
+  ExpectCases({
+      {"part 1", WithFile(ePDFA1b, "", "x"), {{PDF_W_EMBFILES}}, ExternalContent},
+      {"PDF/A-1 in part 2", WithFile(ePDFA2b, "/UF(f.pdf)", Build({.compliance = ePDFA1b}))},
+      {"no PDF in part 2", WithFile(ePDFA2b, "/UF(u.jpg)", "x"), {{PDF_W_EFPDF, "'u.jpg'"}}, ExternalContent},
+      {"no UF", WithFile(ePDFA2b, "", Build({})), {{PDF_W_KEYREQ, "UF"}}, PdfReference},
+      {"part 3", WithFile(ePDFA3b, "/UF(f)/AFRelationship/ABCD_Own", "x", associated)},
+      {"unknown relationship",
+       WithFile(ePDFA3b, "/UF(f)/AFRelationship/Own", "x", associated),
+       {{PDF_E_VALREQ, "AFRelationship is Own"}},
+       PdfReference},
+      {"not associated", WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x"), {{PDF_W_NOAFREF, "'f'"}}, PdfReference},
+      {"AF is no array", {.compliance = ePDFA3b, .catalog = "/AF<<>>"}, {{PDF_E_VALTYPE, "associated"}}, PdfReference},
+  });
+}
+
+TEST(DocumentRules, FindingsOfAnEmbeddedFileCarryItsName) {
+  CValidation validation;
+  EXPECT_FALSE(validation.Run(WithFile(ePDFA2b, "/UF(inner.pdf)", Build({.catalog = "/NeedsRendering true"}))));
+  ExpectFindings(validation, {{PDF_W_KEYPROHIB, "NeedsRendering"}, {PDF_W_EFPDFA, "'inner.pdf'"}});
+  EXPECT_EQ(validation.Findings()[0]->fileName, u"inner.pdf");
+  EXPECT_EQ(validation.validator.GetIssueCategories(), ExternalContent);
+}
+
+TEST(DocumentRules, EmbeddedFilesAreFollowedSixteenDeep) {
+  std::string pdf = Build({});
+  for (int depth = 1; depth <= 17; ++depth) {
+    pdf = Build(WithFile(ePDFA2b, "/UF(f.pdf)", pdf));
+    if (depth < 16) continue;
+    CValidation validation;
+    validation.validator.SetEmbeddedFilesInMemory(true);
+    EXPECT_EQ(validation.Run(pdf, ePDFA2b), depth == 16);
+  }
+}
+
+}  // namespace
+}  // namespace PDF::Test

@@ -1,0 +1,88 @@
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+// Each structure starts at object 6. In `node`, @ stands for the next object.
+struct CStructure {
+  std::string name;
+  CSample sample;
+  std::string node;
+  std::string doublingNode;
+  CExpectedFinding cycleFinding = {PDF_E_VALPROHIB, "<cyclic reference>"};
+};
+
+const std::vector<CStructure>& GetStructures() {
+  static const std::vector<CStructure> structures = {
+      {"actions", {.catalog = "/OpenAction 6 0 R"}, "<</S/URI/Next @>>", "<</S/URI/Next[@ @]>>"},
+      {"direct actions",
+       {.catalog = "/OpenAction<</S/URI/Next 6 0 R>>"},
+       "[<</S/URI/Next @>>]",
+       "[<</S/URI/Next @>><</S/URI/Next @>>]"},
+      {"contents",
+       {.pageTree = "<</Type/Pages/Count 1/Kids[<</Type/Page/Parent 2 0 R/Contents 6 0 R>>]>>"},
+       "[@]",
+       "[@ @]"},
+      {"fields", {.catalog = "/AcroForm<</Fields[6 0 R]>>"}, "<</Kids[@]>>", "<</Kids[@ @]>>"},
+      {"direct fields", {.catalog = "/AcroForm<</Fields 6 0 R>>"}, "[<</Kids @>>]", "[<</Kids @>><</Kids @>>]"},
+      {"outline children", {.catalog = "/Outlines<</First 6 0 R>>"}, "<</First @>>", "<</First @/Next @>>"},
+      {"outline siblings", {.catalog = "/Outlines<</First 6 0 R>>"}, "<</Next @>>", "<</Next @>>"},
+      {"embedded files", {.catalog = "/Names<</EmbeddedFiles 6 0 R>>"}, "<</Kids[@]>>", "<</Kids[@ @]>>"},
+      {"layer order", {.catalog = "/OCProperties<</OCGs[]/D<</Name(d)/Order 6 0 R>>>>"}, "[@]", "[@ @]"},
+      {"elements", {.catalog = "/StructTreeRoot<</K 6 0 R>>"}, "<</K @>>", "<</K[@ @]>>", {PDF_E_KEYREQ, "key P "}},
+      {"parent tree",
+       {.catalog = "/StructTreeRoot<</ParentTree 6 0 R>>"},
+       "<</Kids[@]>>",
+       "<</Kids[@ @]>>",
+       {PDF_E_VALPROHIB, "6 0 R"}},
+      {"pages", {.pageTree = "<</Count 1/Kids[6 0 R]>>"}, "<</Kids[@]>>", "<</Kids[@ @]>>", {PDF_E_PAGEKIDS}},
+  };
+  return structures;
+}
+
+// The last node leads to `end`.
+CSample Chain(CSample sample, const std::string& node, int length, const std::string& end) {
+  for (int i = 1; i <= length; ++i) {
+    const std::string next = i < length ? std::to_string(6 + i) + " 0 R" : end;
+    std::string& body = sample.objects.emplace_back();
+    for (const char c : node) body += c == '@' ? next : std::string(1, c);
+  }
+  return sample;
+}
+
+TEST(HostileStructures, CyclesAreReported) {
+  for (const CStructure& structure : GetStructures()) {
+    SCOPED_TRACE(structure.name);
+    CValidation validation;
+    EXPECT_FALSE(validation.Run(Chain(structure.sample, structure.node, 2, "6 0 R")));
+    EXPECT_TRUE(std::ranges::any_of(validation.Findings(), [&](const CErrorRecord* record) {
+      return record->code == structure.cycleFinding.code &&
+             ZEB::WideToAnsi(record->message).find(structure.cycleFinding.text) != std::string::npos;
+    }));
+    EXPECT_EQ(validation.handler.GetObserver(), nullptr);
+  }
+}
+
+// Either would outlast the test or its stack.
+TEST(HostileStructures, DoublingAndDepthEnd) {
+  for (const CStructure& structure : GetStructures()) {
+    SCOPED_TRACE(structure.name);
+    CValidation doubling;
+    ASSERT_TRUE(doubling.Open(Build(Chain(structure.sample, structure.doublingNode, 60, "null")), ePDFA2b));
+    doubling.validator.Complete();
+
+    CValidation deep;
+    const bool conforms = deep.Run(Chain(structure.sample, structure.node, 20'000, "null"));
+    EXPECT_EQ(conforms, structure.name.ends_with("actions"));
+  }
+}
+
+TEST(HostileStructures, MarksStayWithinTheFile) {
+  CValidation validation;
+  ASSERT_TRUE(validation.Open(Build({}), ePDFA2b));
+  validation.validator.MarkObject(2'000'000'000, TObjectMark::Examined);
+  EXPECT_FALSE(validation.validator.TestObjectFlags(2'000'000'000, TObjectMark::Examined));
+}
+
+}  // namespace
+}  // namespace PDF::Test

@@ -1,0 +1,172 @@
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+using enum TIssue;
+
+CSample OpenWith(std::string value, TPDFCompliance compliance = ePDFA2b) {
+  return {.compliance = compliance, .catalog = "/OpenAction" + value};
+}
+
+TEST(NavigationRules, Actions) {
+  ExpectCases({
+      {"JavaScript", OpenWith("<</S/JavaScript>>"), {{PDF_W_VALPROHIB, "value JavaScript"}}, Actions},
+      {"layers", OpenWith("<</S/SetOCGState>>"), {{PDF_W_VALPROHIB, "SetOCGState"}}, Actions},
+      {"plain PDF", OpenWith("<</S/Launch>>", ePDF17)},
+      {"named", OpenWith("<</S/Named/N/NextPage>>")},
+      {"print", OpenWith("<</S/Named/N/Print>>"), {{PDF_W_VALREQ, "N is Print"}}, Actions},
+      {"no D", OpenWith("<</S/GoTo>>", ePDF17), {{PDF_E_KEYREQ, "key D "}}, PdfReference},
+      {"remote", OpenWith("<</S/GoToR/F(a.pdf)/D[0/Fit]>>")},
+      {"remote file", OpenWith("<</S/GoToR/F 1/D(n)>>"), {{PDF_E_VALTYPE, "file specification"}}, PdfReference},
+      {"successors in order",
+       OpenWith("<</S/URI/Next[<</S/Hide/Next<</S/Movie>>>><</S/Sound>>]>>"),
+       {{PDF_W_VALPROHIB, "Hide"}, {PDF_W_VALPROHIB, "Movie"}, {PDF_W_VALPROHIB, "Sound"}},
+       Actions},
+      {"SD", OpenWith("<</S/GoTo/D(n)/SD 5 0 R>>")},
+      {"SD for the converter",
+       OpenWith("<</S/GoTo/D(n)/SD 5 0 R>>"),
+       {{SVAL_W_VALPROHIB, "SD"}},
+       Structure,
+       TMode::Conversion},
+  });
+}
+
+TEST(NavigationRules, Destinations) {
+  ExpectCases({
+      {"null operands", OpenWith("[5 0 R/XYZ null null 1.5]")},
+      {"too few operands", OpenWith("[5 0 R/XYZ 0 792]"), {{PDF_E_DESTOPNDS}}, PdfReference},
+      {"string operand", OpenWith("[5 0 R/FitH(x)]"), {{PDF_E_DESTOPNDS}}, PdfReference},
+      {"unknown type", OpenWith("[5 0 R/FitZ]"), {{PDF_E_DESTTYPE}, {PDF_E_DESTOPNDS}}, PdfReference},
+      {"no type", OpenWith("[5 0 R 3]"), {{PDF_E_DESTTYPE}}, PdfReference},
+      {"page index", OpenWith("[0/Fit]"), {{PDF_E_DESTPAGE}}, PdfReference},
+      {"stray page",
+       {.catalog = "/OpenAction[6 0 R/Fit]", .objects = {"<</Type/Page>>"}},
+       {{PDF_E_DESTPAGE}},
+       PdfReference},
+      {"large operand", OpenWith("[5 0 R/FitH 40000.5]", ePDFA1b), {{PDF_W_NUMBERVAL}}, PdfReference},
+  });
+}
+
+// The root is object 6; item 7 has the children 8 and 9.
+CSample Outline(std::string root, std::string item, std::string second = "/Parent 7 0 R/Prev 8 0 R") {
+  return {.catalog = "/Outlines 6 0 R",
+          .objects = {"<</First 7 0 R/Last 7 0 R" + root + ">>",
+                      "<</Title(a)/Parent 6 0 R/First 8 0 R/Last 9 0 R" + item + ">>",
+                      "<</Title(b)/Parent 7 0 R/Next 9 0 R>>", "<</Title(c)" + second + ">>"}};
+}
+
+TEST(NavigationRules, Outlines) {
+  ExpectCases({
+      {"open", Outline("/Count 3", "/Count 2")},
+      {"closed", Outline("/Count 1", "/Count -2")},
+      {"wrong count", Outline("/Count 1", "/Count -3"), {{PDF_E_VALREQ, "is -3 but must be -2"}}, PdfReference},
+      {"no count",
+       Outline("", "/Count 2"),
+       {{PDF_E_KEYREQ, "Count"}, {PDF_E_VALREQ, "is 0 but must be 3"}},
+       PdfReference},
+      {"links",
+       Outline("/Count 3", "/Count 2", "/Parent 6 0 R"),
+       {{PDF_E_VALREQ, "Parent is 6 0 R but must be 7 0 R"}, {PDF_E_VALREQ, "Prev is 0 0 R but must be 8 0 R"}},
+       PdfReference},
+      {"two targets",
+       Outline("/Count 3", "/Count 2/Dest[0/Fit]/A<</S/Hide>>"),
+       {{PDF_W_INCONSISTENCY}, {PDF_E_DESTPAGE}, {PDF_W_VALPROHIB, "Hide"}},
+       {PdfReference, Actions}},
+  });
+}
+
+// Object 7 is an empty appearance.
+CSample Annotation(std::string entries, TPDFCompliance compliance = ePDFA2b) {
+  return {.compliance = compliance,
+          .page = "/Annots[6 0 R]",
+          .objects = {"<</Type/Annot/Rect[0 0 10 10]" + entries + ">>", Stream("/Subtype/Form/BBox[0 0 1 1]")}};
+}
+
+TEST(AnnotationRules, Dictionary) {
+  const std::string shown = "/F 4/AP<</N 7 0 R>>";
+  ExpectCases({
+      {"square", Annotation("/Subtype/Square" + shown)},
+      {"sound", Annotation("/Subtype/Sound" + shown), {{PDF_W_VALPROHIB, "Sound"}}, Multimedia},
+      {"3D", Annotation("/Subtype/3D" + shown), {{PDF_W_VALPROHIB, "3D"}}, UnknownAnnotations},
+      {"attachment in part 1",
+       Annotation("/Subtype/FileAttachment/F 4", ePDFA1b),
+       {{PDF_W_VALPROHIB, "FileAttachment"}},
+       ExternalContent},
+      {"attachment without file", Annotation("/Subtype/FileAttachment" + shown), {{PDF_E_KEYREQ, "FS"}}, PdfReference},
+      {"flags",
+       Annotation("/Subtype/Link/F 291"),
+       {{PDF_W_VALREQ, "is 'Invisible' but must be 'Not Invisible'"},
+        {PDF_W_VALREQ, "'Hidden'"},
+        {PDF_W_VALREQ, "is 'Not Print' but must be 'Print'"},
+        {PDF_W_VALREQ, "'NoView'"},
+        {PDF_W_VALREQ, "'ToggleNoView'"}},
+       HiddenAnnotations},
+      {"ToggleNoView in part 1", Annotation("/Subtype/Link/F 260", ePDFA1b)},
+      {"popup", Annotation("/Subtype/Popup")},
+      {"popup in part 1", Annotation("/Subtype/Popup", ePDFA1b), {{PDF_W_KEYREQ, "key F "}}, HiddenAnnotations},
+      {"opacity and colour",
+       Annotation("/Subtype/Square/F 4/CA 0.5/IC[1 0 0]", ePDFA1b),
+       {{PDF_W_VALREQ, "CA is 0.5"}, {PDF_W_DEVCOLOR}},
+       {Transparency, DeviceColor}},
+      {"widget actions",
+       Annotation("/Subtype/Widget/A<</S/URI>>/AA<</Fo<</S/JavaScript>>>>" + shown),
+       {{PDF_W_KEYPROHIB, "'A'"}, {PDF_W_KEYPROHIB, "'AA'"}, {PDF_W_VALPROHIB, "JavaScript"}},
+       Actions},
+  });
+}
+
+TEST(AnnotationRules, Appearances) {
+  const std::string button = "/Subtype/Widget/F 4/Parent<</FT/Btn>>";
+  CSample point = Annotation("");
+  point.objects[0] = "<</Subtype/Text/F 4/Rect[9 9 9 9]>>";
+  ExpectCases({
+      {"none", Annotation("/Subtype/Text/F 4"), {{PDF_W_APPNOENTRY}}, Appearances},
+      {"none in part 1", Annotation("/Subtype/Text/F 4", ePDFA1b)},
+      {"none for a point", point},
+      {"down only",
+       Annotation("/Subtype/Text/F 4/AP<</D 7 0 R>>", ePDFA1b),
+       {{PDF_W_KEYPROHIB, "'D'"}, {PDF_W_APPNOENTRY}},
+       Appearances},
+      {"button", Annotation(button + "/AS/On/AP<</N<</On 7 0 R>>>>")},
+      {"button without states", Annotation(button + "/AP<</N 7 0 R>>"), {{PDF_W_APPNOSTATE}}, Appearances},
+      {"states without button",
+       Annotation("/Subtype/Text/F 4/AP<</N<</On 7 0 R>>>>"),
+       {{PDF_W_APPSTATE}, {PDF_E_KEYREQ, "AS"}},
+       Appearances},
+  });
+}
+
+TEST(AnnotationRules, FindingsInAnAppearanceSayWhoseItIs) {
+  CSample sample = Annotation("/Subtype/Widget/F 4/Parent<</FT/Btn/Ff 32768>>/AS/On/AP<</N<</On 7 0 R>>>>");
+  sample.objects[1] = Stream("/Subtype/Form/BBox[0 0 1 1]", "1 0 0 rg 0 0 1 1 re f");
+  CValidation validation;
+  validation.Run(sample);
+  ExpectFindings(validation, {{PDF_W_DEVCOLOR}});
+  EXPECT_EQ(validation.Findings().at(0)->pageNumber, 1);
+
+  sample.objects[1] = Stream("/Subtype/Form/BBox[0 0 1]");
+  CValidation second;
+  second.Run(sample);
+  EXPECT_EQ(second.Findings().at(0)->contextDescription, u"appearance of widget of radio button field");
+  EXPECT_EQ(second.Findings().at(0)->objectNumber, 7);
+}
+
+TEST(AnnotationRules, ResultsForTheConverter) {
+  for (const std::string subtype : {"Square", "Highlight"}) {
+    CValidation validation;
+    validation.Run(Annotation("/F 4/CA 0.5/Subtype/" + subtype, ePDFA1b));
+    EXPECT_EQ(validation.validator.GetResults().upgradeHint, subtype == "Square");
+  }
+
+  CValidation validation;
+  validation.Run(Annotation("/Subtype/Widget/Parent<</FT/Sig>>/V<<>>/OC<</Type/OCMD/OCGs[4 0 R 5 0 R]>>"));
+  EXPECT_TRUE(validation.validator.GetResults().hasSignature);
+  const CObjectMarks marks = validation.validator.TakeObjectFlags();
+  EXPECT_TRUE(marks.Has(6, TObjectMark::Examined));
+  EXPECT_TRUE(marks.Has(4, TObjectMark::OptionalContentUsed) && marks.Has(5, TObjectMark::OptionalContentUsed));
+  EXPECT_FALSE(validation.validator.TestObjectFlags(6, TObjectMark::Examined));
+}
+
+}  // namespace
+}  // namespace PDF::Test

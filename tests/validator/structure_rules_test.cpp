@@ -1,0 +1,148 @@
+#include "validator/structure_types.h"
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+using enum TIssue;
+
+// The root is object 6, its one element 7.
+CSample Tagged(std::string element, TPDFCompliance compliance = ePDFA2a, std::string root = {}) {
+  return {.compliance = compliance,
+          .catalog = "/StructTreeRoot 6 0 R",
+          .objects = {"<</Type/StructTreeRoot/K 7 0 R" + root + ">>", "<</Type/StructElem" + element + ">>"}};
+}
+
+TEST(StructureRules, Elements) {
+  const std::string child = "/P 6 0 R";
+  ExpectCases({
+      {"type of PDF 1.5", Tagged(child + "/S/THead")},
+      {"type of PDF 1.5 in part 1", Tagged(child + "/S/THead", ePDFA1a), {{PDF_W_VALREQ, "S is THead"}}, Structure},
+      {"mapped", Tagged(child + "/S/A", ePDFA2a, "/RoleMap<</B/H1/A/B>>")},
+      {"mapped in a circle",
+       Tagged(child + "/S/A", ePDFA1a, "/RoleMap<</A/B/B/A>>"),
+       {{PDF_W_VALREQ, "a standard type"}},
+       Structure},
+      {"no Type",
+       {.compliance = ePDFA1a,
+        .catalog = "/StructTreeRoot 6 0 R",
+        .objects = {"<</Type/StructTreeRoot/K<</S/P/P 6 0 R>>>>"}}},
+      {"own type at level b", Tagged(child + "/S/A", ePDFA2b)},
+      {"wrong parent", Tagged("/S/P/P 5 0 R"), {{PDF_E_VALREQ, "P is 5 0 R but must be 6 0 R"}}, Structure},
+      {"no parent", Tagged("/S/P"), {{PDF_E_KEYREQ, "key P "}}, Structure},
+      {"no page", Tagged(child + "/S/P/Pg 2 0 R"), {{PDF_E_VALTYPE, "type page"}}, Structure},
+      {"children",
+       Tagged(child + "/S/P/K[0(x)<</Type/Other>><</Type/MCR/MCID 0>>]"),
+       {{PDF_E_VALTYPE, "dictionary of integer"}, {PDF_E_VALREQ, "is Other"}, {PDF_E_KEYREQ, "Pg"}},
+       Structure},
+  });
+  EXPECT_EQ(FindStandardStructureType("TFoot")->replacement, "TR");
+  EXPECT_EQ(FindStandardStructureType("Tfoot"), nullptr);
+}
+
+TEST(StructureRules, Languages) {
+  const std::vector<CExpectedFinding> invalid = {{PDF_W_VALREQ, "a language identifier"}};
+  ExpectCases({
+      {"unknown", {.compliance = ePDFA1a, .catalog = "/Lang()"}},
+      {"digits", {.compliance = ePDFA2a, .catalog = "/Lang(de-CH-1901)"}},
+      {"digits in part 1", {.compliance = ePDFA1a, .catalog = "/Lang(de-1901)"}, invalid, Structure},
+      {"digits first", {.compliance = ePDFA2a, .catalog = "/Lang(12-BE)"}, invalid, Structure},
+      {"level b", {.catalog = "/Lang(en_US)"}},
+      {"element", Tagged("/S/P/P 6 0 R/Lang(en-)"), invalid, Structure},
+      {"content", {.compliance = ePDFA2a, .content = "/Span<</Lang(ninechars)>>BDC EMC"}, invalid, Structure},
+  });
+}
+
+TEST(StructureRules, NumberTrees) {
+  const auto withTree = [](std::string tree) { return Tagged("/S/P/P 6 0 R", ePDFA2b, "/ParentTree" + tree); };
+  ExpectCases({
+      {"sound", withTree("<</Kids[<</Limits[0 1]/Nums[0[]1[]]>>]>>")},
+      {"limits",
+       withTree("<</Kids[<</Limits[0 2]/Nums[0[]1[]]>>]>>"),
+       {{PDF_E_VALREQ, "Limits[1] is 2 but must be 1"}},
+       PdfReference},
+      {"no limits", withTree("<</Kids[<</Nums[]>>]>>"), {{PDF_E_KEYREQ, "Limits"}}, PdfReference},
+      {"key", withTree("<</Nums[(x)[]]>>"), {{PDF_E_VALTYPE, "Nums[0] must be of type integer"}}, PdfReference},
+      {"kids and leaves", withTree("<</Kids[]/Nums[]>>"), {{PDF_W_KEYPROHIB, "Nums"}}, PdfReference},
+  });
+}
+
+TEST(StructureRules, NameTrees) {
+  CValidation validation;
+  ASSERT_TRUE(validation.Open(Build({.objects = {"<</Kids[<</Names[(a)1 2 3]>>6 0 R]>>"}}), ePDFA2b));
+  const CObjectPtr root = validation.document.GetFile()->GetObject(6);
+  EXPECT_FALSE(validation.validator.OnNameTree(root, root));
+  ExpectFindings(
+      validation,
+      {{PDF_E_VALTYPE, "Names[2] must be of type string"}, {PDF_E_KEYREQ, "Limits"}, {PDF_E_VALPROHIB, "value 6 0 R"}});
+}
+
+CSample WithContent(std::string content, std::string children = "0", std::string entry = "[7 0 R]") {
+  CSample sample = Tagged("/S/P/P 6 0 R/Pg 5 0 R/K " + children, ePDFA2b, "/ParentTree<</Nums[0 " + entry + "]>>");
+  sample.page = "/StructParents 0";
+  sample.content = std::move(content);
+  return sample;
+}
+
+TEST(StructureRules, ContentLeadsBackToItsElement) {
+  const std::string marked = "/P<</MCID 0>>BDC EMC";
+  const CExpectedFinding unused = {SVAL_W_VALREQ, "StructParents is present"};
+  const auto converting = [](std::string name, CSample sample, std::vector<CExpectedFinding> findings = {},
+                             TIssues issues = Structure) {
+    return CRuleCase{name, sample, findings, findings.empty() ? TIssues() : issues, TMode::Conversion};
+  };
+  ExpectCases({
+      converting("integer", WithContent(marked)),
+      converting("reference", WithContent(marked, "<</Type/MCR/MCID 0>>")),
+      converting("among many", WithContent(marked, "[9 8 7 6 5 4 3 2 1 0]")),
+      converting("in another stream", WithContent(marked, "<</Type/MCR/MCID 0/Stm 3 0 R>>"), {{SVAL_W_NOMCR}, unused}),
+      converting("not listed", WithContent(marked, "1"), {{SVAL_W_NOMCR, "MCID 0"}, unused}),
+      converting("beyond the array", WithContent(marked + "/P<</MCID 5>>BDC EMC"), {{SVAL_W_INVMCID, "5"}}),
+      converting("no element", WithContent(marked, "0", "[5 0 R]"), {{SVAL_W_NOTINSTRUCTTREE}, unused}),
+      converting("no array", WithContent(marked, "0", "7 0 R"), {{SVAL_E_VALTYPE, "0 in ParentTree"}}),
+      converting("left open", {.content = "/P BMC"}, {{SVAL_E_OPERATOR}}, PdfReference),
+      converting("not opened", {.content = "EMC"}, {{SVAL_E_MCSTACK}}, PdfReference),
+      converting("untagged", {.compliance = ePDFA2a}, {{SVAL_W_NOTMARKED}}),
+      {"only for the converter", WithContent(marked, "1")},
+  });
+}
+
+TEST(StructureRules, AnnotationLeadsBackToItsElement) {
+  for (const bool isListed : {true, false}) {
+    CSample sample = WithContent("", isListed ? "<</Type/OBJR/Obj 8 0 R>>" : "0", "7 0 R");
+    sample.page = "/Annots[8 0 R]";
+    sample.objects.push_back("<</Subtype/Link/F 4/Rect[0 0 1 1]/StructParent 0>>");
+    CValidation validation;
+    validation.validator.SetConverterMode(true);
+    EXPECT_TRUE(validation.Run(sample));
+    EXPECT_EQ(validation.validator.HasFindings(), !isListed);
+    EXPECT_EQ(validation.validator.GetResults().documentFlags,
+              isListed ? TDocumentFlag::MarkedContentSeen : TDocumentFlag::StructureProblem);
+  }
+}
+
+TEST(ContentRules, Frame) {
+  const auto nested = [](int depth) {
+    CSample sample;
+    for (int i = 0; i < depth; ++i) sample.content = "/P BMC " + sample.content + "EMC ";
+    return sample;
+  };
+  const auto withContents = [](std::string contents) {
+    return CSample{.objects = {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents" + contents + ">>",
+                               Stream("", "q % comment"), Stream("", "Q")},
+                   .pageTree = "<</Type/Pages/Count 1/Kids[6 0 R]>>"};
+  };
+  ExpectCases({
+      {"49 levels", nested(49)},
+      {"50 levels", nested(50), {{PDF_E_MCSTACK}}, PdfReference, TMode::Conversion},
+      {"parts", withContents("[7 0 R[8 0 R]]"), {}, {}, TMode::Conversion},
+      {"no stream", withContents("[<<>>]"), {{PDF_E_VALTYPE, "Contents must be of type stream"}}, PdfReference},
+      {"files at a point",
+       {.compliance = ePDFA3b, .resources = "/Properties<</F[<</Type/Filespec>>]>>", .content = "/AF /F DP"},
+       {{PDF_W_VALPROHIB, "AF"}},
+       PdfReference},
+  });
+}
+
+}  // namespace
+}  // namespace PDF::Test

@@ -1,0 +1,193 @@
+#include "base/bytes.h"
+#include "validator/organisation_profile.h"
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+// Findings: the same one in objects 6 and 7, then one of another category.
+const CSample kFaulty = {.catalog = "/OpenAction 6 0 R/PageMode 1",
+                         .objects = {"<</S/Hide/Next 7 0 R>>", "<</S/Hide>>"}};
+
+TEST(Validator, TakesTheComplianceFromTheFile) {
+  CValidation claiming;
+  EXPECT_TRUE(claiming.Run(Build({.compliance = ePDFA2u}), ePDFUnk));
+  EXPECT_EQ(claiming.validator.GetCompliance().code, ePDFA2u);
+
+  CValidation silent;
+  EXPECT_FALSE(silent.Open(Build({.compliance = ePDF17}), ePDFUnk));
+  EXPECT_EQ(silent.handler.GetLastCode(), PDF_E_INVCOMPLIANCE);
+}
+
+TEST(Validator, GivesTheHandlerBackAsItWas) {
+  for (const std::string& pdf : {Build({}), std::string("no PDF")}) {
+    CValidation validation;
+    validation.handler.SetThreshold(ZEB::TReportThreshold::Nothing);
+    EXPECT_EQ(validation.Run(pdf, ePDFA2b), pdf.starts_with("%PDF"));
+    EXPECT_EQ(validation.handler.GetObserver(), nullptr);
+    EXPECT_EQ(validation.handler.GetThreshold(), ZEB::TReportThreshold::Nothing);
+  }
+}
+
+TEST(Validator, NothingConformsWithoutAHandler) {
+  CDocument document;
+  CValidator validator(document);
+  ASSERT_TRUE(validator.Analyze(ZEB::MakeObject<ZEB::CMemoryStream>(Build(kFaulty)), {}, ePDFA2b));
+  EXPECT_FALSE(validator.Complete());
+}
+
+TEST(Validator, WritesDetailsAndThenTheSummary) {
+  CValidation validation;
+  validation.validator.SetReportDetails(true);
+  validation.validator.SetReportSummary(true);
+  validation.document.GetFile()->SetFileName(u"a.pdf");
+  validation.Run(kFaulty);
+  EXPECT_EQ(validation.handler.log,
+            "\"a.pdf\", 0, 1, 0x8041060D, \"The value of the key PageMode must not be of type integer.\", 1\n"
+            "\"a.pdf\", 0, 6, 0x00418609, \"The key S has a value Hide which is prohibited.\", 2\n"
+            "\"a.pdf\", 0, 0, 0x83410612, \"The document does not conform to the requested standard.\", 1\n"
+            "The document doesn't conform to the PDF reference (missing required entries, wrong value types, etc.).\n"
+            "The document contains actions types other than for navigation (Launch, JavaScript, ResetForm, etc.).\n");
+  EXPECT_EQ(validation.Findings()[1]->contextDescription, u"action of catalog");
+}
+
+TEST(Validator, StopsAtTheFirstFindingIfAsked) {
+  CValidation validation;
+  ASSERT_TRUE(validation.Open(Build(kFaulty), ePDFA2b));
+  validation.validator.SetStopOnFirstFinding(true);
+  EXPECT_FALSE(validation.validator.Complete());
+  ExpectFindings(validation, {{PDF_E_VALNTYPE}, {PDF_E_STOPPED}});
+}
+
+TEST(Validator, ASecondRunFindsTheSame) {
+  // A flaw of the syntax, and a tree that is descended into only once in a run.
+  for (const CSample& sample : {CSample{.catalog = "/OpenAction 6 0 R", .objects = {"<</S/URI/URI<414>>>"}},
+                                CSample{.catalog = "/AcroForm<</Fields[6 0 R]>>", .objects = {"<</Kids[<<>>]>>"}}}) {
+    CValidation validation;
+    EXPECT_FALSE(validation.Run(sample));
+    EXPECT_FALSE(validation.validator.Complete());
+    EXPECT_EQ(validation.Findings().at(0)->count, 2);
+  }
+}
+
+TEST(Validator, Categories) {
+  EXPECT_EQ(GetDefaultIssueCategory(PDF_W_HEXODD), TIssue::FileFormat);
+  EXPECT_EQ(GetDefaultIssueCategory(PDF_W_LINEARID), TIssue::PdfReference);
+  EXPECT_EQ(GetDefaultIssueCategory(0x8A080001), TIssue::Metadata);
+  EXPECT_TRUE(GetDefaultIssueCategory(PDF_E_CONFORMANCE).IsEmpty());
+  EXPECT_EQ(ToPublicIssues({TIssue::EmbeddedContent, TIssue::InternalReference, TIssue::Profile}).GetBits(), 0x82u);
+}
+
+TEST(Validator, MarksStreamsThatCannotBeDecodedForTheConverter) {
+  CValidation validation;
+  validation.validator.SetStreamErrorTracking(true);
+  EXPECT_FALSE(validation.Run({.objects = {Stream("/Filter/ASCIIHexDecode", "4x>")}}));
+  EXPECT_TRUE(validation.validator.TestObjectFlags(6, TObjectMark::StreamError));
+}
+
+TEST(KeyCheck, Rules) {
+  using namespace Keys;
+  struct Case {
+    CKeyRule rule;
+    std::string entries;
+    std::vector<CExpectedFinding> findings = {};
+    TPDFCompliance compliance = ePDFA1b;
+  };
+  const Case cases[] = {
+      {{"K", Name | Required}, "/K 99 0 R", {{PDF_E_KEYREQ}}},
+      {{"K", Name | Required | Inheritable}, "/Parent<</Parent<</K/N>>>>"},
+      {{"K", Name | Required | Inheritable}, "/Parent 6 0 R", {{PDF_E_KEYREQ}}},
+      {{"K", Name, Since(ePDF15)}, "/K 1"},
+      {{"K", Name}, "/K 1.5", {{PDF_E_VALNTYPE, "real"}}},
+      {{"K", Dictionary}, "/K 4 0 R", {{PDF_E_VALNTYPE, "stream"}}},
+      {{"K", Integer}, "/K 3.5"},
+      {{"K", Integer}, "/K 2147483648", {{PDF_W_INTEGERVAL}}},
+      {{"K", Integer, Is(1)}, "/K 2", {{PDF_E_VALREQ, "is 2 but must be 1"}}},
+      {{"K", Name, Is("A")}, "/K/B", {{PDF_E_VALREQ, "is B but must be A"}}},
+      {{"K", Numbers, AtLeast(2)}, "/K[1 2 3]"},
+      {{"K", Numbers, AtLeast(3)}, "/K[1/N]", {{PDF_E_VALTYPE, "K[1] must be of type number"}, {PDF_E_ARRAYSIZE}}},
+      {{"K", Integers}, "/K[1.5]", {{PDF_E_VALTYPE, "integer"}}},
+      {{"K", Dictionary | Indirect}, "/K<<>>", {{PDF_E_VALIND}}},
+      {{"K", Dictionary | Direct}, "/K 5 0 R", {{PDF_E_VALDIR}}},
+      {{"K", Number}, "/K 40000", {{PDF_W_NUMBERVAL}}},
+      {{"K", TolerantNumber}, "/K 40000"},
+      {{"K", TolerantNumber}, "/K 40000.5", {{PDF_W_NUMBERVAL}}},
+      {{"K", Number}, "/K 40000", {}, ePDFA2b},
+      {{"K", Number}, "/K 3000000000.0", {{PDF_W_NUMBERVAL2}}, ePDFA2b},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.entries);
+    CValidation validation;
+    ASSERT_TRUE(validation.Open(Build({.objects = {"<<" + test.entries + ">>"}}), test.compliance));
+    const CObjectPtr dictionary = validation.document.GetFile()->GetObject(6);
+    dictionary.Load();
+    validation.validator.GetRecorder().Clear();
+    validation.validator.CheckKeys({&test.rule, 1}, dictionary);
+    ExpectFindings(validation, test.findings);
+  }
+}
+
+TEST(EqualObjects, ComparesContent) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"3", "3.0", true},
+      {"100", "100.005", true},
+      {"100", "100.05", false},
+      {"<</A 1/B[(x)/n]>>", "<</B[(x)/n]/A 1>>", true},
+      {"<</A 1>>", "<</A 1/B 2>>", false},
+      {Stream("", "A"), Stream("/Filter/ASCIIHexDecode", "41>"), true},
+      {Stream("", "A"), Stream("", "B"), false},
+      {Stream("", ""), "<<>>", false},
+      {"[6 0 R]", "[7 0 R]", false},
+  };
+  for (const Case& test : cases) {
+    CValidation validation;
+    ASSERT_TRUE(validation.Open(Build({.objects = {test.a, test.b}}), ePDFA2b));
+    CFile& file = *validation.document.GetFile();
+    EXPECT_EQ(CValidator::EqualObjects(file.GetObject(6), file.GetObject(7)), test.equal) << test.a << test.b;
+  }
+}
+
+TEST(ContextDescriptions, NameTheirPlaceByLookingOutward) {
+  CContextStack stack;
+  const CPageContextDescription page(stack, 3);
+  {
+    const CContentContextDescription content(stack);
+    EXPECT_EQ(stack.GetText(), u"content of page");
+    const CFormContextDescription form(stack);
+    const CContentContextDescription inner(stack);
+    EXPECT_EQ(stack.GetText(), u"form on page");
+    const CExtGStateContextDescription state(stack);
+    EXPECT_EQ(stack.GetText(), u"graphics state of form on page");
+    const CSMaskContextDescription mask(stack);
+    const CFormContextDescription group(stack);
+    const CMetadataContextDescription metadata(stack);
+    EXPECT_EQ(stack.GetText(), u"metadata of form of soft mask");
+  }
+  const CAnnotContextDescription link(stack, MakeDictionary({{"Subtype", MakeName("Link")}}));
+  const CActionContextDescription action(stack);
+  const CActionContextDescription next(stack);
+  EXPECT_EQ(stack.GetText(), u"action of link");
+}
+
+TEST(OrganisationProfile, ForbidsFilters) {
+  const COrganisationProfile profile = {.forbiddenFilters = {u"*Other", u"ASCII*"}};
+  CValidation validation;
+  validation.validator.SetOrganisationProfile(&profile);
+  EXPECT_FALSE(validation.Run(
+      {.metadata = Stream("/Filter[/ASCIIHexDecode]", ZEB::ToHex(ZEB::AsBytes(Packet(ePDFA2b))) + ">")}));
+  ExpectFindings(validation, {{CHK_E_FILTER, "ASCIIHexDecode"}});
+  EXPECT_TRUE(validation.validator.GetIssueCategories().IsEmpty());
+}
+
+TEST(OrganisationProfile, ComparesSizes) {
+  EXPECT_EQ(CompareSizes({104, 96}, {100, 100}, 0.05), 0);
+  EXPECT_EQ(CompareSizes({104, 96}, {100, 100}, 3), 1);
+  EXPECT_EQ(CompareSizes({100, 96}, {100, 100}, 3), -1);
+}
+
+}  // namespace
+}  // namespace PDF::Test
