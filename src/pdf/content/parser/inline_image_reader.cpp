@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/checked_size.h"
+#include "base/scoped_value.h"
 #include "base/trace.h"
 #include "color/images/image.h"
 #include "pdf/content/parser/content_parser_base.h"
@@ -30,6 +31,8 @@ class CLookAheadStream final : public ZEB::IByteStream {
  public:
   CLookAheadStream(CContentReader& reader, size_t limit) : m_reader(reader), m_limit(limit) {}
 
+  size_t GetFurthestRead() const { return m_furthestRead; }
+
   bool IsValid() const override { return true; }
   int64_t GetLength() const override { return ZEB::kUnknownLength; }
   bool IsSeekable() const override { return true; }
@@ -53,6 +56,7 @@ class CLookAheadStream final : public ZEB::IByteStream {
     const size_t count = end - m_position;
     std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(m_position), count, buffer.begin());
     m_position = end;
+    m_furthestRead = std::max(m_furthestRead, end);
     return count;
   }
 
@@ -60,6 +64,7 @@ class CLookAheadStream final : public ZEB::IByteStream {
   CContentReader& m_reader;
   size_t m_limit;
   size_t m_position = 0;
+  size_t m_furthestRead = 0;
 };
 
 int64_t CountBytes(ZEB::IByteStream& stream, int64_t limit) {
@@ -128,12 +133,12 @@ CInlineImage CInlineImageReader::Read() {
     if (!isNear) end = FindFirstEndOperator();
     if (end) {
       image.wellFormed = measured && (*end <= length || (m_isEncoded && isNear) || CountWords(length, *end) <= 1);
-      if (m_isEncoded && *end < length) m_reader.hasRunawayFilters = true;
       // The white space before EI is no data.
       if (m_isEncoded || *end <= length) length = *end - (*end > 0 && IsWhitespace(m_reader.GetAvailable()[*end - 1]));
     }
   }
 
+  if (m_furthestRead > length + ZEB::kDefaultBlockSize) m_reader.hasRunawayFilters = true;
   const std::span<const uint8_t> data = m_reader.GetAvailable().first(length);
   if (!m_isEncoded) image.decodedSize = static_cast<int64_t>(length);
   image.dictionary.SetStreamObject(MakeStreamObject(ZEB::MakeObject<ZEB::CMemoryStream>(data)));
@@ -175,7 +180,8 @@ std::optional<size_t> CInlineImageReader::Measure(CInlineImage& image) {
 
 std::optional<size_t> CInlineImageReader::Decode(CInlineImage& image) {
   const size_t limit = m_reader.hasRunawayFilters ? FindFirstEndOperator().value_or(kNoLimit) : kNoLimit;
-  const ZEB::CStreamPtr source = ZEB::MakeObject<CLookAheadStream>(m_reader, limit);
+  const auto source = ZEB::MakeObject<CLookAheadStream>(m_reader, limit);
+  const ZEB::CScopeExit noteReach([&] { m_furthestRead = source->GetFurthestRead(); });
   image.dictionary.SetStreamObject(MakeStreamObject(source));
   const ZEB::CStreamPtr decoded = image.dictionary.GetDecodedStream();
   if (!ZEB::IsUsable(decoded)) return std::nullopt;

@@ -46,6 +46,7 @@ class CInlineImageReader {
   CContentReader& m_reader;
   const CResources& m_resources;
   bool m_isEncoded = false;
+  size_t m_furthestRead = 0;  // By the filters.
 };
 
 }  // namespace PDF
