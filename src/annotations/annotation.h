@@ -76,7 +76,8 @@ class CAnnotation : public CDocumentObject {
 
   // Properties.
 
-  CPage_new* GetPage() const { return m_page; }
+  // Null unless the annotation is on a page of an open document.
+  CPage_new* GetPage() const;
   CDocument* GetDocument() const { return m_document; }
   // Dates a markup annotation that has changed, unless its date was set.
   void SetPage(CPage_new* page);
@@ -198,12 +199,14 @@ class CAnnotation : public CDocumentObject {
   void LoadBorder();
   void LoadColor();
   void CreateDictionary();
+  CPage_new* FindCachedPage() const;
   void Register();
   void Unregister();
 
   std::string m_subtypeName;
   TAnnotationSubtype m_subtype;
-  CPage_new* m_page = nullptr;
+  // Not the CPage_new, which the document may release while a reply on another page keeps this annotation alive.
+  CObjectPtr m_pageDictionary;
   CDocument* m_document = nullptr;
 
   CRect m_rect;

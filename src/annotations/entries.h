@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "annotations/annotation_types.h"
@@ -16,6 +18,8 @@ CTextString ReadTextOrStream(const CObjectPtr& value);
 // A string, or a stream if the text is too long for one and the document's version allows that.
 CObjectPtr MakeTextOrStream(const CTextString& text, CDocument* document);
 
+double ReadNumber(const CObjectPtr& value, double defaultValue);
+std::optional<std::string_view> ReadName(const CObjectPtr& value);
 // No colour unless it is an array that a colour can hold.
 DOC::CColor ReadColor(const CObjectPtr& array);
 CLineEndings ReadLineEndings(const CObjectPtr& array);

@@ -47,6 +47,8 @@ class CMarkupAnnotation : public CAnnotation {
   void LoadEntries() override;
   void SaveEntries() override;
 
+  void SaveRichText(const CTextString& text) const;
+
   // Transform for geometry that is lists of points.
   bool ScaleTo(const CRect& rect, std::span<std::vector<double>> pointLists);
   // Transform for a drawing that depends on the rectangle alone.

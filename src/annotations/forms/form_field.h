@@ -90,13 +90,17 @@ class CFormField : public CSemanticObject {
 
   // Marks the field, and those above it so that saving finds it.
   void MarkChanged();
+  void MarkAncestorsChanged();
   CObjectPtr FlushDictionary() const;
 
   CDocument* m_document = nullptr;
   ZEB::CObjectPtr<CDefaultAppearance> m_defaultAppearance;
 
  private:
-  bool IsBelowSubForm() const;
+  friend class CSubForm;
+
+  // The dictionary for Parent to name; empty at the top level.
+  CObjectPtr GetParentDictionary() const;
 
   CSubForm* m_parent;
   std::u16string m_name;

@@ -9,22 +9,34 @@ CPage_new* FindPageObject(const CPage& page) {
   return document ? document->GetPageOf(page) : nullptr;
 }
 
+// A link from another page may have loaded the annotation first.
+void MoveToPage(CAnnotation& annotation, CPage_new& page) {
+  if (annotation.GetPage() == &page) return;
+  const bool modified = annotation.IsModified();
+  annotation.SetPage(&page);
+  annotation.SetModified(modified);
+}
+
 }  // namespace
 
 void CPage_new::LoadAnnotations() {
   if (std::exchange(m_annotationsLoaded, true) || !m_annotationArray.IsArray()) return;
   int keptCount = 0;
+  bool hasDirectAnnotation = false;
   for (int index = 0; index < m_annotationArray.GetSize(); ++index) {
     const CObjectPtr element = m_annotationArray[index];
     ZEB::CObjectPtr<CAnnotation> annotation = CAnnotation::FromObject(element, this);
     if (!annotation) continue;
+    MoveToPage(*annotation, *this);
+    hasDirectAnnotation |= !element.IsIndirect();
     m_annotations.push_back(std::move(annotation));
     if (index != keptCount) m_annotationArray.SetAt(keptCount, element);
     ++keptCount;
   }
-  if (keptCount == m_annotationArray.GetSize()) return;
+  if (keptCount == m_annotationArray.GetSize() && !hasDirectAnnotation) return;
   m_annotationArray.SetSize(keptCount);
-  // The page may have been read again since its array was taken.
+  // Changes to a direct value last only while the object that holds it is not read again.
+  m_annotationArray.SetDirty();
   if (!m_annotationArray.IsIndirect()) m_object.AddEntry("Annots", m_annotationArray);
 }
 

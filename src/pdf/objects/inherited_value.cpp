@@ -6,10 +6,14 @@
 namespace PDF {
 
 CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key, const CObjectPtr& acroForm) {
+  // Real hierarchies end before this. A loop does not, and is noticed on a later round.
+  constexpr int kUnguardedDepth = 16;
+
   ZEB::CVisitedSet<CObjectPtr> visited;
+  int depth = 0;
   for (CObjectPtr node = field; node; node = node["Parent"]) {
     if (CObjectPtr value = node[key]) return value;
-    if (!visited.Visit(node)) {
+    if (++depth > kUnguardedDepth && !visited.Visit(node)) {
       ZEB::TraceError("PDF Annotation", "Loop in form field hierarchy detected.");
       break;
     }

@@ -1,0 +1,44 @@
+#include "annotations/appearances/da_parser.h"
+
+#include "base/unicode.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/simple_font.h"
+#include "pdf/document/document.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+const CStandardFont& FindByResourceName(std::string_view name) {
+  for (size_t index = 0; index < kStandardFontCount; ++index) {
+    const CStandardFont& font = GetStandardFont(static_cast<TStandardFont>(index));
+    if (font.shortName == name) return font;
+  }
+  const CStandardFont* font = FindStandardFont(ZEB::AnsiToWide(name));
+  return font ? *font : GetStandardFont(eHelvetica);
+}
+
+}  // namespace
+
+CDAParser::CDAParser(CDocument& document, std::string_view defaultAppearance)
+    : CContentParser(document, ZEB::MakeObject<ZEB::CMemoryStream>(defaultAppearance)),
+      m_fontEntry(&GetStandardFont(eHelvetica)) {}
+
+bool CDAParser::ParseDefaultAppearance() {
+  CDocument& document = GetDocument();
+  CParserContext context(&document, document.GetAcroForm()["DR"]);
+  if (!Parse(&context)) return false;
+  if (m_fontName.empty()) return true;
+
+  CFont* font = context.resources.GetFont(&document, m_fontName);
+  m_fontEntry = font ? &GetStandardFontFromName(*font) : &FindByResourceName(m_fontName);
+  return true;
+}
+
+void CDAParser::SetFont(std::string_view name, double size) {
+  CContentParser::SetFont(name, size);
+  m_fontName = name;
+  m_fontSize = size;
+}
+
+}  // namespace PDF

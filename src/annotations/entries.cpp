@@ -1,0 +1,80 @@
+#include "annotations/entries.h"
+
+#include <utility>
+
+#include "pdf/document/document.h"
+
+namespace PDF {
+namespace {
+
+// ISO 32000-1, annex C.
+constexpr size_t kMaxStringLength = 32767;
+constexpr CVersion kFirstVersionWithTextStreams = {1, 5};
+
+}  // namespace
+
+CTextString ReadTextOrStream(const CObjectPtr& value) {
+  if (!value.IsStream()) return value.GetStringValue();
+  const std::optional<std::vector<uint8_t>> data = value.GetDecodedData();
+  return data ? CString(std::span<const uint8_t>(*data)) : CString();
+}
+
+CObjectPtr MakeTextOrStream(const CTextString& text, CDocument* document) {
+  if (text.size() > kMaxStringLength && document && document->GetFile()->GetVersion() >= kFirstVersionWithTextStreams) {
+    CObjectPtr stream = document->GetFile()->CreateIndirectObject();
+    if (stream.Encode(text.Bytes(), "FlateDecode")) return stream;
+  }
+  return MakeString(text.View());
+}
+
+double ReadNumber(const CObjectPtr& value, double defaultValue) {
+  return value.IsNumber() ? value.GetRealValue() : defaultValue;
+}
+
+std::optional<std::string_view> ReadName(const CObjectPtr& value) {
+  if (!value.IsName()) return std::nullopt;
+  return value.GetName();
+}
+
+DOC::CColor ReadColor(const CObjectPtr& array) {
+  return array.IsArray() && array.GetSize() <= DOC::kMaxComponents ? DOC::CColor(array) : DOC::CColor();
+}
+
+CLineEndings ReadLineEndings(const CObjectPtr& array) {
+  return {LineEndingFromName(array[0].GetName()), LineEndingFromName(array[1].GetName())};
+}
+
+CRectDifferences ReadRectDifferences(const CObjectPtr& array) {
+  return {array[0].GetRealValue(), array[1].GetRealValue(), array[2].GetRealValue(), array[3].GetRealValue()};
+}
+
+void WriteEntry(const CObjectPtr& dictionary, std::string_view key, CObjectPtr value) {
+  if (value) {
+    dictionary.AddEntry(key, std::move(value));
+  } else {
+    dictionary.DeleteEntry(key);
+  }
+}
+
+CObjectPtr OptionalString(std::string_view bytes) { return bytes.empty() ? CObjectPtr() : MakeString(bytes); }
+
+CObjectPtr OptionalName(std::string_view name) { return name.empty() ? CObjectPtr() : MakeName(name); }
+
+CObjectPtr OptionalInteger(int64_t value, int64_t defaultValue) {
+  return value == defaultValue ? CObjectPtr() : MakeInteger(value);
+}
+
+CObjectPtr OptionalReal(double value, double defaultValue) {
+  return value == defaultValue ? CObjectPtr() : MakeReal(value);
+}
+
+CObjectPtr OptionalFlag(bool value) { return value ? MakeBoolean(true) : CObjectPtr(); }
+
+CObjectPtr OptionalColor(const DOC::CColor& color) { return color.IsSet() ? color.ToArray() : CObjectPtr(); }
+
+CObjectPtr OptionalLineEndings(const CLineEndings& endings) {
+  if (!endings.IsSet()) return {};
+  return MakeArray({MakeName(GetLineEndingName(endings.start)), MakeName(GetLineEndingName(endings.end))});
+}
+
+}  // namespace PDF

@@ -1,0 +1,80 @@
+#include "annotations/widget_annotation.h"
+
+#include <utility>
+
+#include "annotations/entries.h"
+#include "base/scoped_value.h"
+#include "pdf/objects/inherited_value.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kFieldKeys[] = {"FT", "Kids", "T",  "TU",  "TM",     "Ff", "V", "DV",   "AA", "DA",
+                                           "Q",  "DS",   "RV", "Opt", "MaxLen", "TI", "I", "Lock", "SV"};
+
+}  // namespace
+
+CWidgetAnnotation::CWidgetAnnotation(CObjectPtr parentField)
+    : CAnnotation("Widget", TAnnotationSubtype::Widget), m_parentField(std::move(parentField)) {
+  UseBorderStyle();
+}
+
+bool CWidgetAnnotation::CreateStateAppearance(TAppearanceKind kind, TAppearanceState state) {
+  if (GetFieldType() != TFieldType::Button || GetFieldFlags().Has(TFieldFlag::Pushbutton) || !state) return false;
+  const ZEB::CScopedValue singleState(m_drawingSingleState, true);
+  return CreateAppearance(kind, state, TAppearanceFonts::Standard);
+}
+
+void CWidgetAnnotation::SetAppearanceCharacteristics(ZEB::CObjectPtr<CAppearanceCharacts> characteristics) {
+  m_characteristics = std::move(characteristics);
+  MarkChanged();
+}
+
+CObjectPtr CWidgetAnnotation::GetFieldDictionary() const {
+  const CObjectPtr dictionary = MakeDictionary();
+  for (const std::string_view key : kFieldKeys) {
+    if (CObjectPtr value = m_object[key]) dictionary.AddEntry(key, std::move(value));
+  }
+  return dictionary;
+}
+
+void CWidgetAnnotation::LoadEntries() {
+  CAnnotation::LoadEntries();
+  SetHighlightMode(m_object["H"].GetName());
+  SetAction(m_object["A"]);
+  m_parentField = m_object["Parent"];
+  RepairButtonState();
+  if (const CObjectPtr characteristics = m_object["MK"]; characteristics.IsDictionary()) {
+    m_characteristics = ZEB::MakeObject<CAppearanceCharacts>();
+    m_characteristics->Load(characteristics);
+  }
+}
+
+// A button whose AS selects no appearance takes its state from the value of its field.
+void CWidgetAnnotation::RepairButtonState() {
+  const TAppearanceState state = GetAppearanceState();
+  if (GetAppearance(TAppearanceKind::Normal, state) || GetFieldType() != TFieldType::Button) return;
+
+  const TFieldFlags flags = GetFieldFlags();
+  if (flags.Has(TFieldFlag::Radio)) {
+    const CObjectPtr states = m_object["AP"]["N"];
+    if (!states.IsDictionary()) return;
+    // A group of one button may be merged with its widget.
+    const CObjectPtr value = PDF::GetInheritedFieldValue(m_parentField ? m_parentField : m_object, "V", GetAcroForm());
+    SetAppearanceState(value.IsName() && states[value.GetName()].IsStream() ? value.GetName() : kOffState);
+  } else if (!flags.Has(TFieldFlag::Pushbutton) && !(state && HasAppearanceState(*state))) {
+    const CObjectPtr value = GetInheritedFieldValue("V", GetAcroForm());
+    if (value.IsName()) SetAppearanceState(value.GetName());
+  }
+}
+
+// The entries of the field, and AA, are never copied out of the dictionary: a field that shares it changes them there.
+void CWidgetAnnotation::SaveEntries() {
+  CAnnotation::SaveEntries();
+  if (m_parentField && !m_object["Parent"]) m_object.AddEntry("Parent", m_parentField);
+  SaveHighlightMode();
+  WriteEntry(m_object, "A", GetAction());
+  if (m_characteristics) WriteEntry(m_object, "MK", m_characteristics->Save(GetDocument()));
+}
+
+}  // namespace PDF
