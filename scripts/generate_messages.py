@@ -50,6 +50,15 @@ def enumeration(messages):
     return f"{BANNER}#pragma once\n\n#include <cstdint>\n\nenum TPDFErrorCode : uint32_t {{\n{members}}};\n"
 
 
+def public_header(messages):
+    """Macros, since the enumerators of C cannot exceed INT_MAX. A test holds include/quarnel/error_codes.h to this."""
+    macros = "".join(f"#define {message.name} 0x{message.code:08X}u\n" for message in messages)
+    return (
+        "/* The codes of errors, warnings and log messages. Generated from src/base/messages.txt. */\n\n"
+        f"#ifndef QUARNEL_ERROR_CODES_H\n#define QUARNEL_ERROR_CODES_H\n\n{macros}\n#endif\n"
+    )
+
+
 def table(messages):
     by_code = {message.code: message for message in messages}
     return BANNER + "".join(f'{{{message.name}, u"{message.text}"}},\n' for _, message in sorted(by_code.items()))
@@ -66,6 +75,7 @@ def main():
     message_list, jpeg_header, output = map(Path, sys.argv[1:])
     messages = read_messages(message_list, read_jpeg_texts(jpeg_header))
     write_if_changed(output / "error_codes.h", enumeration(messages))
+    write_if_changed(output / "public_error_codes.h", public_header(messages))
     write_if_changed(output / "message_table.inc", table(messages))
 
 

@@ -1,0 +1,142 @@
+// The exports that run a conversion. They differ only in how they make the input, the output and the log.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "api/c/caller_stream.h"
+#include "api/c/handles.h"
+#include "base/scoped_value.h"
+
+#include "streams/file_stream.h"
+#include "streams/input_opener.h"
+#include "streams/memory_stream.h"
+
+namespace API {
+namespace {
+
+using PDF::TConversionResult;
+using ZEB::CStreamPtr;
+using ZEB::MakeObject;
+
+template <class Char>
+TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password, CStreamPtr output, const CStreamPtr& log) {
+  // Signing writes into the description, and other converters may be reading the caller's.
+  std::optional<TQuarnelSignatureData> signature;
+  if (self.signature) signature = self.signature->data;
+
+  const ZEB::CScopeExit detach([&] {
+    self.errors.SetLog(nullptr);
+    self.converter.SetSignature(nullptr);
+  });
+  if (ZEB::IsUsable(log)) self.errors.SetLog(MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
+  self.converter.SetSignature(signature ? &*signature : nullptr);
+  return PDF::ConvertDocumentSafely(self.converter, input, PDF::CTextString(ZEB::ViewOf(password)), output);
+}
+
+bool Fail(TQuarnelConverter& self, uint32_t code) {
+  self.errors.SetLastCode(code);
+  self.errors.SetAccumulatedMask(self.errors.GetAccumulatedMask() | code);
+  return false;
+}
+
+bool IsSameFile(std::u16string_view first, std::u16string_view second) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
+}
+
+template <class Char>
+bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName, const Char* logName) {
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    self.errors.ClearCodes();
+    const std::u16string inputPath = Wide(inputName);
+    const std::u16string outputPath = Wide(outputName);
+    const std::u16string logPath = Wide(logName);
+    if (IsSameFile(inputPath, outputPath) || IsSameFile(inputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+
+    const CStreamPtr log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
+    if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+
+    const CStreamPtr input = ZEB::OpenInputStream(inputPath);
+    const CStreamPtr output = MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
+    return RunConversion(self, input, password, output, log) == TConversionResult::Success;
+  });
+}
+
+// Where the caller wants a buffer, which it will release with QuarnelFreeMem.
+struct CCallerBuffer {
+  bool IsWanted() const { return data && size; }
+
+  void Clear() const {
+    *data = nullptr;
+    *size = 0;
+  }
+
+  bool Fill(std::span<const uint8_t> bytes) const {
+    if (bytes.empty()) return true;
+    *data = std::malloc(bytes.size());
+    if (!*data) return false;
+    std::ranges::copy(bytes, static_cast<uint8_t*>(*data));
+    *size = bytes.size();
+    return true;
+  }
+
+  void** data;
+  size_t* size;
+};
+
+bool WasWritten(TConversionResult result) {
+  return result == TConversionResult::Success || result == TConversionResult::ConversionErrors || result == TConversionResult::PostAnalysisFailed;
+}
+
+template <class Char>
+bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, const Char* password, CCallerBuffer outputBuffer, CCallerBuffer logBuffer) {
+  if (!data || !outputBuffer.IsWanted()) return false;
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    outputBuffer.Clear();
+    if (logBuffer.IsWanted()) logBuffer.Clear();
+    self.errors.ClearCodes();
+
+    const auto input = MakeObject<ZEB::CMemoryStream>(std::span(static_cast<const uint8_t*>(data), size));
+    const auto output = MakeObject<ZEB::CMemoryStream>();
+    const auto log = MakeObject<ZEB::CMemoryStream>();
+    const TConversionResult result = RunConversion(self, input, password, output, log);
+
+    const bool outputLost = WasWritten(result) && !outputBuffer.Fill(output->GetBytes());
+    if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
+    return outputLost ? Fail(self, ZEB_ERROR_MEMORY_ALLOCATE) : result == TConversionResult::Success;
+  });
+}
+
+template <class Char>
+bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* inputDescriptor, const Char* password, const TQuarnelStreamDescriptor* outputDescriptor, const TQuarnelStreamDescriptor* logDescriptor) {
+  CCallerStream log(logDescriptor);
+  CCallerStream input(inputDescriptor);
+  CCallerStream output(outputDescriptor);
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    self.errors.ClearCodes();
+    const CStreamPtr logStream = log.Open();
+    if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
+    const CStreamPtr inputStream = input.Open();
+    return RunConversion(self, inputStream, password, output.Open(), logStream) == TConversionResult::Success;
+  });
+}
+
+}  // namespace
+}  // namespace API
+
+using namespace API;
+
+int32_t QuarnelConvertA(TQuarnelConverter* handle, const char* input, const char* password, const char* output, const char* log) { return ConvertFiles(handle, input, password, output, log); }
+
+int32_t QuarnelConvertW(TQuarnelConverter* handle, const char16_t* input, const char16_t* password, const char16_t* output, const char16_t* log) { return ConvertFiles(handle, input, password, output, log); }
+
+int32_t QuarnelConvertMemA(TQuarnelConverter* handle, const void* input, size_t inputSize, const char* password, void** output, size_t* outputSize, void** log, size_t* logSize) { return ConvertMemory(handle, input, inputSize, password, {output, outputSize}, {log, logSize}); }
+
+int32_t QuarnelConvertMemW(TQuarnelConverter* handle, const void* input, size_t inputSize, const char16_t* password, void** output, size_t* outputSize, void** log, size_t* logSize) { return ConvertMemory(handle, input, inputSize, password, {output, outputSize}, {log, logSize}); }
+
+int32_t QuarnelConvertStreamA(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* input, const char* password, const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log) { return ConvertStreams(handle, input, password, output, log); }
+
+int32_t QuarnelConvertStreamW(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* input, const char16_t* password, const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log) { return ConvertStreams(handle, input, password, output, log); }

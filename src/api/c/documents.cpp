@@ -1,0 +1,106 @@
+// The exports for what goes into every output: metadata, Unicode mappings and colour profiles.
+
+#include "api/c/caller_stream.h"
+#include "api/c/handles.h"
+#include "streams/file_stream.h"
+
+namespace API {
+namespace {
+
+using DOC::TColorSpaceFamily;
+
+// Has the converter read a file, with a clean slate of errors.
+template <class Char>
+bool Load(TQuarnelConverter* handle, bool (PDF::CConverter::*load)(std::u16string_view), const Char* path) {
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    self.errors.ClearCodes();
+    const std::u16string widePath = Wide(path);
+    return !widePath.empty() && (self.converter.*load)(widePath);
+  });
+}
+
+template <class Char>
+bool SetInfoEntry(TQuarnelConverter* handle, const Char* key, const Char* value) {
+  return key && value && Guarded(handle, [&](TQuarnelConverter& self) {
+    self.converter.SetInfoEntry(Wide(key), Wide(value));
+    return true;
+  });
+}
+
+template <class Char>
+const Char* GetInfoEntry(TQuarnelConverter* handle, const Char* key) {
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    const std::u16string* value = key ? self.converter.GetInfoEntry(Wide(key)) : nullptr;
+    return value ? HandOut<Char>(self.text, value->c_str()) : nullptr;
+  });
+}
+
+template <class Char>
+void SetToUnicodeFile(TQuarnelConverter* handle, const Char* path) {
+  if (!path) return;
+  Guarded(handle, [&](TQuarnelConverter& self) {
+    // An empty name would open standard input.
+    self.converter.GetSettings().toUnicodeFile = *path ? ZEB::MakeObject<ZEB::CFileStream>(ZEB::ViewOf(path), ZEB::OpenMode::Read) : nullptr;
+  });
+}
+
+template <class Char>
+const Char* GetColorSpaceProfile(TQuarnelConverter* handle) {
+  return Guarded(handle, [](TQuarnelConverter& self) {
+    const auto& profiles = self.converter.GetSettings().colorSpaceProfiles;
+    const std::u16string& cmyk = profiles[TColorSpaceFamily::eDeviceCMYK];
+    return HandOutUnlessEmpty<Char>(self.text, cmyk.empty() ? profiles[TColorSpaceFamily::eDeviceRGB] : cmyk);
+  });
+}
+
+template <class Char>
+const Char* GetOutputIntentProfile(TQuarnelConverter* handle) {
+  return Guarded(handle, [](TQuarnelConverter& self) {
+    const PDF::CConverterSettings& settings = self.converter.GetSettings();
+    const auto family = settings.outputIntentRequest;
+    return family ? HandOutUnlessEmpty<Char>(self.text, settings.colorSpaceProfiles[*family]) : nullptr;
+  });
+}
+
+}  // namespace
+}  // namespace API
+
+using namespace API;
+
+int32_t QuarnelSetMetadataStream(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* descriptor) {
+  CCallerStream stream(descriptor);
+  return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.SetMetadataStream(stream.Open()); });
+}
+
+int32_t QuarnelSetMetadataA(TQuarnelConverter* handle, const char* path) { return Load(handle, &PDF::CConverter::SetMetadata, path); }
+
+int32_t QuarnelSetMetadataW(TQuarnelConverter* handle, const char16_t* path) { return Load(handle, &PDF::CConverter::SetMetadata, path); }
+
+int32_t QuarnelSetInfoEntryA(TQuarnelConverter* handle, const char* key, const char* value) { return SetInfoEntry(handle, key, value); }
+
+int32_t QuarnelSetInfoEntryW(TQuarnelConverter* handle, const char16_t* key, const char16_t* value) { return SetInfoEntry(handle, key, value); }
+
+const char* QuarnelGetInfoEntryA(TQuarnelConverter* handle, const char* key) { return GetInfoEntry(handle, key); }
+
+const char16_t* QuarnelGetInfoEntryW(TQuarnelConverter* handle, const char16_t* key) { return GetInfoEntry(handle, key); }
+
+void QuarnelSetToUnicodeFileA(TQuarnelConverter* handle, const char* path) { SetToUnicodeFile(handle, path); }
+
+void QuarnelSetToUnicodeFileW(TQuarnelConverter* handle, const char16_t* path) { SetToUnicodeFile(handle, path); }
+
+int32_t QuarnelSetColorSpaceProfileA(TQuarnelConverter* handle, const char* path) { return Load(handle, &PDF::CConverter::SetColorSpaceProfile, path); }
+
+int32_t QuarnelSetColorSpaceProfileW(TQuarnelConverter* handle, const char16_t* path) { return Load(handle, &PDF::CConverter::SetColorSpaceProfile, path); }
+
+const char* QuarnelGetColorSpaceProfileA(TQuarnelConverter* handle) { return GetColorSpaceProfile<char>(handle); }
+
+const char16_t* QuarnelGetColorSpaceProfileW(TQuarnelConverter* handle) { return GetColorSpaceProfile<char16_t>(handle); }
+
+int32_t QuarnelSetOutputIntentProfileA(TQuarnelConverter* handle, const char* path) { return Load(handle, &PDF::CConverter::SetOutputIntentProfile, path); }
+
+int32_t QuarnelSetOutputIntentProfileW(TQuarnelConverter* handle, const char16_t* path) { return Load(handle, &PDF::CConverter::SetOutputIntentProfile, path); }
+
+const char* QuarnelGetOutputIntentProfileA(TQuarnelConverter* handle) { return GetOutputIntentProfile<char>(handle); }
+
+const char16_t* QuarnelGetOutputIntentProfileW(TQuarnelConverter* handle) { return GetOutputIntentProfile<char16_t>(handle); }
+

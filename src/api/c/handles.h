@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "base/object.h"
+#include "base/string.h"
+#include "base/unicode.h"
+#include "converter/file_converter.h"
+#include "quarnel/quarnel.h"
+#include "signatures/signature_data.h"
+#include "streams/capi_string.h"
+#include "streams/stream_error_handler.h"
+
+struct TQuarnelSignature final : ZEB::CThreadSafeObject {
+  TQuarnelSignatureData data;
+
+  // What the getters hand out.
+  ZEB::CCAPIString text;
+  std::array<float, 4> rect{};
+  PDF::TSignerFingerprint fingerprint{};
+  TQuarnelBytes fingerprintBytes{};
+};
+
+struct TQuarnelConverter {
+  ZEB::CAPIErrorHandler errors;
+  PDF::CFileConverter converter{&errors};
+  ZEB::CObjectPtr<TQuarnelSignature> signature;
+  // What the getters hand out.
+  ZEB::CCAPIString text;
+};
+
+// What all exports have in common. Most are written once, as a template over the character type of their texts.
+namespace API {
+
+// No object lives in the first page of memory, so a small number passed by mistake counts as null.
+inline bool IsHandle(const void* handle) {
+  constexpr uintptr_t kFirstAddress = 4096;
+  return reinterpret_cast<uintptr_t>(handle) >= kFirstAddress;
+}
+
+// A null text is empty.
+inline std::u16string Wide(const char* text) { return ZEB::AnsiToWide(ZEB::ViewOf(text)); }
+inline std::u16string Wide(const char16_t* text) { return std::u16string(ZEB::ViewOf(text)); }
+inline std::string Narrow(const char* text) { return std::string(ZEB::ViewOf(text)); }
+inline std::string Narrow(const char16_t* text) { return ZEB::WideToAnsi(ZEB::ViewOf(text)); }
+
+// Keeps a text of either width, or null, in the holder and returns it in the width asked for.
+template <class Char, class Source>
+const Char* HandOut(ZEB::CCAPIString& holder, const Source* text) {
+  holder = ZEB::CCAPIString(text);
+  if constexpr (std::is_same_v<Char, char>) return holder.GetA();
+  else return holder.GetW();
+}
+
+template <class Char, class Source>
+const Char* HandOutUnlessEmpty(ZEB::CCAPIString& holder, const std::basic_string<Source>& text) {
+  return text.empty() ? nullptr : HandOut<Char>(holder, text.c_str());
+}
+
+// Makes the exception that is being handled the last error of a converter.
+void ReportCurrentException(TQuarnelConverter& handle) noexcept;
+
+// Runs the body of an export. If it throws, the result is 0 or null.
+template <class Body>
+auto Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return decltype(body())();
+  }
+}
+
+// The same for a body that works on the object behind a handle. Without one, the result is 0 or null too.
+template <class Handle, class Body>
+auto Guarded(Handle* handle, Body body) noexcept {
+  using Result = decltype(body(*handle));
+  if (!IsHandle(handle)) return Result();
+  try {
+    return body(*handle);
+  } catch (...) {
+    if constexpr (std::is_same_v<Handle, TQuarnelConverter>) ReportCurrentException(*handle);
+    return Result();
+  }
+}
+
+}  // namespace API

@@ -1,0 +1,166 @@
+// The exports of the signature description.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "api/c/handles.h"
+
+namespace API {
+namespace {
+
+using TData = TQuarnelSignatureData;
+
+TQuarnelSignature* CreateSignature(const TData& data) {
+  const auto signature = ZEB::MakeObject<TQuarnelSignature>();
+  signature->data = data;
+  signature->AddRef();  // The caller's.
+  return signature.Get();
+}
+
+template <class Char, class Text>
+const Char* GetText(TQuarnelSignature* handle, Text TData::*field) {
+  return Guarded(handle, [&](TQuarnelSignature& self) { return HandOutUnlessEmpty<Char>(self.text, self.data.*field); });
+}
+
+template <class Char, class Text>
+void SetText(TQuarnelSignature* handle, Text TData::*field, const Char* text) {
+  if (!text) return;
+  Guarded(handle, [&](TQuarnelSignature& self) {
+    if constexpr (std::is_same_v<Text, std::string>) self.data.*field = Narrow(text);
+    else self.data.*field = Wide(text);
+  });
+}
+
+template <class Char>
+const Char* GetSubFilter(TQuarnelSignature* handle) {
+  return Guarded(handle, [](TQuarnelSignature& self) { return HandOutUnlessEmpty<Char>(self.text, std::string(std::string_view(self.data.subFilter))); });
+}
+
+template <class Char>
+void SetSubFilter(TQuarnelSignature* handle, const Char* text) {
+  Guarded(handle, [&](TQuarnelSignature& self) {
+    self.data.filter = PDF::CName("Adobe.PPKLite");
+    self.data.subFilter = PDF::CName(Narrow(text));
+  });
+}
+
+template <class Char>
+const Char* GetFingerprintText(TQuarnelSignature* handle) {
+  return Guarded(handle, [](TQuarnelSignature& self) {
+    return self.data.HasFingerprint() ? HandOut<Char>(self.text, GetSignerFingerprintStr(self.data).c_str()) : nullptr;
+  });
+}
+
+template <class Char>
+void SetFingerprintText(TQuarnelSignature* handle, const Char* text) {
+  if (!text) return;
+  Guarded(handle, [&](TQuarnelSignature& self) { PDF::SetSignerFingerprintFromHex(self.data.signerFingerprint, Wide(text)); });
+}
+
+void SetFontProgram(TQuarnelSignature* handle, TData::TFontProgram TData::*field, const void* data, size_t size) {
+  if (!data) return;
+  Guarded(handle, [&](TQuarnelSignature& self) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    self.data.*field = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+  });
+}
+
+}  // namespace
+}  // namespace API
+
+using namespace API;
+
+TQuarnelSignature* QuarnelSignatureCreateObject() { return Guarded([] { return CreateSignature({}); }); }
+
+TQuarnelSignature* QuarnelSignatureDupObject(TQuarnelSignature* handle) { return Guarded(handle, [](TQuarnelSignature& self) { return CreateSignature(self.data); }); }
+
+void QuarnelSignatureDestroyObject(TQuarnelSignature* handle) {
+  if (IsHandle(handle)) handle->Release();
+}
+
+void QuarnelSignatureFreeObject(TQuarnelSignature* handle) { QuarnelSignatureDestroyObject(handle); }
+
+int32_t QuarnelAddSignature(TQuarnelConverter* handle, TQuarnelSignature* signature) {
+  if (IsHandle(handle)) handle->signature = IsHandle(signature) ? signature : nullptr;
+  return IsHandle(handle);
+}
+
+// The four exports of a text, from function templates that take the handle and the further arguments given.
+#define QUARNEL_TEXT_EXPORTS(Name, Get, Set, ...) \
+  const char* QuarnelSignatureGet##Name##A(TQuarnelSignature* handle) { return Get<char>(handle __VA_OPT__(,) __VA_ARGS__); } \
+  const char16_t* QuarnelSignatureGet##Name##W(TQuarnelSignature* handle) { return Get<char16_t>(handle __VA_OPT__(,) __VA_ARGS__); } \
+  void QuarnelSignatureSet##Name##A(TQuarnelSignature* handle, const char* text) { Set(handle, __VA_ARGS__ __VA_OPT__(,) text); } \
+  void QuarnelSignatureSet##Name##W(TQuarnelSignature* handle, const char16_t* text) { Set(handle, __VA_ARGS__ __VA_OPT__(,) text); }
+
+#define QUARNEL_TEXT(Name, field) \
+  QUARNEL_TEXT_EXPORTS(Name, GetText, SetText, static_cast<decltype(TData::field) TData::*>(&TData::field))
+
+#define QUARNEL_NUMBER(Name, Type, field) \
+  Type QuarnelSignatureGet##Name(TQuarnelSignature* handle) { return IsHandle(handle) ? static_cast<Type>(handle->data.field) : 0; } \
+  void QuarnelSignatureSet##Name(TQuarnelSignature* handle, Type value) { \
+    if (IsHandle(handle)) handle->data.field = value; \
+  }
+
+#define QUARNEL_COLOR(Name, field) \
+  uint32_t QuarnelSignatureGet##Name(TQuarnelSignature* handle) { return IsHandle(handle) ? handle->data.field.GetRGB() : DOC::CColor::kNone; } \
+  void QuarnelSignatureSet##Name(TQuarnelSignature* handle, uint32_t color) { \
+    if (IsHandle(handle)) handle->data.field.SetRGB(color); \
+  }
+
+QUARNEL_TEXT(ContactInfo, contactInfo)
+QUARNEL_TEXT(FontName1, fontName1)
+QUARNEL_TEXT(FontName2, fontName2)
+QUARNEL_TEXT(ImageFileName, imageFileName)
+QUARNEL_TEXT(Issuer, issuer)
+QUARNEL_TEXT(Location, location)
+QUARNEL_TEXT(Name, name)
+QUARNEL_TEXT(Provider, provider)
+QUARNEL_TEXT(Reason, reason)
+QUARNEL_TEXT(SerialNumber, serialNumber)
+QUARNEL_TEXT(Store, store)
+QUARNEL_TEXT(Text1, text1)
+QUARNEL_TEXT(Text2, text2)
+QUARNEL_TEXT(TimeStampCredentials, timeStampCredentials)
+QUARNEL_TEXT(TimeStampURL, timeStampURL)
+QUARNEL_TEXT_EXPORTS(SignerFingerprintStr, GetFingerprintText, SetFingerprintText)
+QUARNEL_TEXT_EXPORTS(SubFilter, GetSubFilter, SetSubFilter)
+
+QUARNEL_NUMBER(EmbedRevocationInfo, int32_t, embedRevocationInfo)
+QUARNEL_NUMBER(FontSize1, float, fontSize1)
+QUARNEL_NUMBER(FontSize2, float, fontSize2)
+QUARNEL_NUMBER(LineWidth, float, lineWidth)
+QUARNEL_NUMBER(PageNo, int32_t, pageNumber)
+QUARNEL_NUMBER(StoreLocation, uint32_t, storeLocation)
+
+QUARNEL_COLOR(FillColor, fillColor)
+QUARNEL_COLOR(StrokeColor, strokeColor)
+
+const TQuarnelBytes* QuarnelSignatureGetSignerFingerprint(TQuarnelSignature* handle) {
+  if (!IsHandle(handle)) return nullptr;
+  handle->fingerprint = handle->data.signerFingerprint;
+  handle->fingerprintBytes = {handle->fingerprint.data(), handle->fingerprint.size()};
+  return &handle->fingerprintBytes;
+}
+
+void QuarnelSignatureSetSignerFingerprint(TQuarnelSignature* handle, const void* data, size_t size) {
+  if (!IsHandle(handle)) return;
+  PDF::TSignerFingerprint& fingerprint = handle->data.signerFingerprint;
+  fingerprint = {};
+  if (data && size == fingerprint.size()) std::copy_n(static_cast<const uint8_t*>(data), size, fingerprint.begin());
+}
+
+const float* QuarnelSignatureGetRect(TQuarnelSignature* handle) {
+  if (!IsHandle(handle)) return nullptr;
+  const auto [left, bottom, right, top] = handle->data.rect;
+  handle->rect = {static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right), static_cast<float>(top)};
+  return handle->rect.data();
+}
+
+void QuarnelSignatureSetRect(TQuarnelSignature* handle, const float* rect) {
+  if (IsHandle(handle)) handle->data.rect = rect ? PDF::CRect(rect[0], rect[1], rect[2], rect[3]) : PDF::CRect();
+}
+
+void QuarnelSignatureSetFont1Mem(TQuarnelSignature* handle, const void* data, size_t size) { SetFontProgram(handle, &TData::font1, data, size); }
+
+void QuarnelSignatureSetFont2Mem(TQuarnelSignature* handle, const void* data, size_t size) { SetFontProgram(handle, &TData::font2, data, size); }
