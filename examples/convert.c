@@ -70,10 +70,14 @@ static enum TExit Conclude(TQuarnelConverter* converter, int32_t succeeded) {
   const char* message = QuarnelGetErrorMessageA(converter);
   fprintf(stderr, "quarnel-convert: %s (0x%08X)\n", message ? message : "Unknown error.", (unsigned)code);
   switch (code) {
-    case PDF_E_CONVERSION: return kConversionErrors;
-    case PDF_E_POSTANALYSIS: return kOutputNotConforming;
-    case PDF_E_CONFORMANCE: return kInputNotConforming;
-    default: return kFailure;
+    case PDF_E_CONVERSION:
+      return kConversionErrors;
+    case PDF_E_POSTANALYSIS:
+      return kOutputNotConforming;
+    case PDF_E_CONFORMANCE:
+      return kInputNotConforming;
+    default:
+      return kFailure;
   }
 }
 
@@ -103,11 +107,15 @@ static enum TExit ApplyOption(struct CJob* job, const char* name, const char* va
   if (Is(name, "--compliance")) return ApplyLevel(converter, value);
   if (Is(name, "--font-dir")) return Conclude(converter, QuarnelAddFontDirectoryA(value));
   if (Is(name, "--attach")) return Conclude(converter, QuarnelAddEmbeddedFileA(converter, value, NULL));
-  if (Is(name, "--invoice")) return Conclude(converter, QuarnelAddInvoiceXmlA(converter, ePDFInvoiceZugferd | ePDFInvoiceFacturX, value, NULL));
+  if (Is(name, "--invoice"))
+    return Conclude(converter, QuarnelAddInvoiceXmlA(converter, ePDFInvoiceZugferd | ePDFInvoiceFacturX, value, NULL));
 
-  if (Is(name, "--password")) job->password = value;
-  else if (Is(name, "--log")) job->log = value;
-  else return WrongUsage("unknown option ", name);
+  if (Is(name, "--password"))
+    job->password = value;
+  else if (Is(name, "--log"))
+    job->log = value;
+  else
+    return WrongUsage("unknown option ", name);
   return kSuccess;
 }
 

@@ -97,18 +97,28 @@ QUARNEL_API const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* converter
 
 /* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input, output and error.
  * Neither the output nor the log may be the input file. */
-QUARNEL_API int32_t QuarnelConvertA(TQuarnelConverter* converter, const char* input, const char* password, const char* output, const char* log);
-QUARNEL_API int32_t QuarnelConvertW(TQuarnelConverter* converter, const char16_t* input, const char16_t* password, const char16_t* output, const char16_t* log);
+QUARNEL_API int32_t QuarnelConvertA(TQuarnelConverter* converter, const char* input, const char* password,
+                                    const char* output, const char* log);
+QUARNEL_API int32_t QuarnelConvertW(TQuarnelConverter* converter, const char16_t* input, const char16_t* password,
+                                    const char16_t* output, const char16_t* log);
 
 /* Returns the output whenever one was written, so also with some results of 0, and the log if both of its addresses are
  * given. Release both with QuarnelFreeMem. The log has no terminating zero. */
-QUARNEL_API int32_t QuarnelConvertMemA(TQuarnelConverter* converter, const void* input, size_t inputSize, const char* password, void** output, size_t* outputSize, void** log, size_t* logSize);
-QUARNEL_API int32_t QuarnelConvertMemW(TQuarnelConverter* converter, const void* input, size_t inputSize, const char16_t* password, void** output, size_t* outputSize, void** log, size_t* logSize);
+QUARNEL_API int32_t QuarnelConvertMemA(TQuarnelConverter* converter, const void* input, size_t inputSize,
+                                       const char* password, void** output, size_t* outputSize, void** log,
+                                       size_t* logSize);
+QUARNEL_API int32_t QuarnelConvertMemW(TQuarnelConverter* converter, const void* input, size_t inputSize,
+                                       const char16_t* password, void** output, size_t* outputSize, void** log,
+                                       size_t* logSize);
 
-/* The input must be seekable. The output must also be readable and seekable, unless PostAnalyze is off and it is neither
- * signed nor linearized. The log may be NULL. Every stream is released exactly once before the call returns. */
-QUARNEL_API int32_t QuarnelConvertStreamA(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input, const char* password, const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log);
-QUARNEL_API int32_t QuarnelConvertStreamW(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input, const char16_t* password, const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log);
+/* The input must be seekable. The output must also be readable and seekable, unless PostAnalyze is off and it is
+ * neither signed nor linearized. The log may be NULL. Every stream is released exactly once before the call returns. */
+QUARNEL_API int32_t QuarnelConvertStreamA(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input,
+                                          const char* password, const TQuarnelStreamDescriptor* output,
+                                          const TQuarnelStreamDescriptor* log);
+QUARNEL_API int32_t QuarnelConvertStreamW(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input,
+                                          const char16_t* password, const TQuarnelStreamDescriptor* output,
+                                          const TQuarnelStreamDescriptor* log);
 
 /* The TPDFConversionError bits of all that the last conversion changed or removed. */
 QUARNEL_API uint32_t QuarnelGetConversionErrors(TQuarnelConverter* converter);
@@ -196,21 +206,35 @@ QUARNEL_API int32_t QuarnelAddEmbeddedFileW(TQuarnelConverter* converter, const 
 
 /* The same with attributes, which may be NULL. `associate` is 0 for the document, a page number, or -1 for neither;
  * `relationship` is one of "Source", "Data", "Alternative", "Supplement" and "Unspecified". */
-QUARNEL_API int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* converter, const char* path, const char* name, int32_t associate, const char* relationship, const char* mimeType, const char* description, const TQuarnelDate* modified);
-QUARNEL_API int32_t QuarnelAddAssociatedFileW(TQuarnelConverter* converter, const char16_t* path, const char16_t* name, int32_t associate, const char16_t* relationship, const char16_t* mimeType, const char16_t* description, const TQuarnelDate* modified);
+QUARNEL_API int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* converter, const char* path, const char* name,
+                                              int32_t associate, const char* relationship, const char* mimeType,
+                                              const char* description, const TQuarnelDate* modified);
+QUARNEL_API int32_t QuarnelAddAssociatedFileW(TQuarnelConverter* converter, const char16_t* path, const char16_t* name,
+                                              int32_t associate, const char16_t* relationship, const char16_t* mimeType,
+                                              const char16_t* description, const TQuarnelDate* modified);
 
 /* The same for data in memory, which is copied. The name is required. */
-QUARNEL_API int32_t QuarnelAddAssociatedFileMemA(TQuarnelConverter* converter, const void* data, size_t size, const char* name, int32_t associate, const char* relationship, const char* mimeType, const char* description, const TQuarnelDate* modified);
-QUARNEL_API int32_t QuarnelAddAssociatedFileMemW(TQuarnelConverter* converter, const void* data, size_t size, const char16_t* name, int32_t associate, const char16_t* relationship, const char16_t* mimeType, const char16_t* description, const TQuarnelDate* modified);
+QUARNEL_API int32_t QuarnelAddAssociatedFileMemA(TQuarnelConverter* converter, const void* data, size_t size,
+                                                 const char* name, int32_t associate, const char* relationship,
+                                                 const char* mimeType, const char* description,
+                                                 const TQuarnelDate* modified);
+QUARNEL_API int32_t QuarnelAddAssociatedFileMemW(TQuarnelConverter* converter, const void* data, size_t size,
+                                                 const char16_t* name, int32_t associate, const char16_t* relationship,
+                                                 const char16_t* mimeType, const char16_t* description,
+                                                 const TQuarnelDate* modified);
 
 /* Makes the output an electronic invoice, which takes PDF/A-3. `types` are the TPDFInvoiceType bits that the XML may be
  * of. Without a relationship it gets that of its type. A second invoice replaces the first. */
-QUARNEL_API int32_t QuarnelAddInvoiceXmlA(TQuarnelConverter* converter, uint32_t types, const char* path, const char* relationship);
-QUARNEL_API int32_t QuarnelAddInvoiceXmlW(TQuarnelConverter* converter, uint32_t types, const char16_t* path, const char16_t* relationship);
+QUARNEL_API int32_t QuarnelAddInvoiceXmlA(TQuarnelConverter* converter, uint32_t types, const char* path,
+                                          const char* relationship);
+QUARNEL_API int32_t QuarnelAddInvoiceXmlW(TQuarnelConverter* converter, uint32_t types, const char16_t* path,
+                                          const char16_t* relationship);
 
 /* The same for XML in memory, which is copied. */
-QUARNEL_API int32_t QuarnelAddInvoiceXmlMemA(TQuarnelConverter* converter, uint32_t types, const void* data, size_t size, const char* relationship);
-QUARNEL_API int32_t QuarnelAddInvoiceXmlMemW(TQuarnelConverter* converter, uint32_t types, const void* data, size_t size, const char16_t* relationship);
+QUARNEL_API int32_t QuarnelAddInvoiceXmlMemA(TQuarnelConverter* converter, uint32_t types, const void* data,
+                                             size_t size, const char* relationship);
+QUARNEL_API int32_t QuarnelAddInvoiceXmlMemW(TQuarnelConverter* converter, uint32_t types, const void* data,
+                                             size_t size, const char16_t* relationship);
 
 /* Short for an invoice of the types ePDFInvoiceZugferd. */
 QUARNEL_API int32_t QuarnelAddZUGFeRDXmlA(TQuarnelConverter* converter, const char* path);
@@ -236,8 +260,8 @@ QUARNEL_API const char16_t* QuarnelGetInfoEntryW(TQuarnelConverter* converter, c
 QUARNEL_API void QuarnelSetToUnicodeFileA(TQuarnelConverter* converter, const char* path);
 QUARNEL_API void QuarnelSetToUnicodeFileW(TQuarnelConverter* converter, const char16_t* path);
 
-/* Names the ICC profile for the device colours of its kind: gray, RGB or CMYK. Set the compliance first, since it limits
- * the version of the profile. */
+/* Names the ICC profile for the device colours of its kind: gray, RGB or CMYK. Set the compliance first, since it
+ * limits the version of the profile. */
 QUARNEL_API int32_t QuarnelSetColorSpaceProfileA(TQuarnelConverter* converter, const char* path);
 QUARNEL_API int32_t QuarnelSetColorSpaceProfileW(TQuarnelConverter* converter, const char16_t* path);
 
@@ -327,11 +351,14 @@ QUARNEL_API void QuarnelSetNoDSS(TQuarnelConverter* converter, int32_t on);
 
 /* Sets a property, such as "Password" or "PIN", for the next session that is begun or tested, which uses it up. */
 QUARNEL_API int32_t QuarnelSetSessionPropertyStringA(TQuarnelConverter* converter, const char* name, const char* value);
-QUARNEL_API int32_t QuarnelSetSessionPropertyStringW(TQuarnelConverter* converter, const char16_t* name, const char16_t* value);
+QUARNEL_API int32_t QuarnelSetSessionPropertyStringW(TQuarnelConverter* converter, const char16_t* name,
+                                                     const char16_t* value);
 
 /* The same for a property of bytes, which are copied. */
-QUARNEL_API int32_t QuarnelSetSessionPropertyBytesA(TQuarnelConverter* converter, const char* name, const void* data, size_t size);
-QUARNEL_API int32_t QuarnelSetSessionPropertyBytesW(TQuarnelConverter* converter, const char16_t* name, const void* data, size_t size);
+QUARNEL_API int32_t QuarnelSetSessionPropertyBytesA(TQuarnelConverter* converter, const char* name, const void* data,
+                                                    size_t size);
+QUARNEL_API int32_t QuarnelSetSessionPropertyBytesW(TQuarnelConverter* converter, const char16_t* name,
+                                                    const void* data, size_t size);
 
 /* Opens a session with a provider, through which all following conversions sign. */
 QUARNEL_API int32_t QuarnelBeginSessionA(TQuarnelConverter* converter, const char* provider);

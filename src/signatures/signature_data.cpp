@@ -22,11 +22,14 @@ std::u16string GetSignerFingerprintStr(const TQuarnelSignatureData& description)
 }
 
 std::u16string FormatCertificateSelector(const TQuarnelSignatureData& description) {
-  if (description.HasFingerprint()) return u"using certificate with fingerprint \"" + GetSignerFingerprintStr(description) + u'"';
+  if (description.HasFingerprint())
+    return u"using certificate with fingerprint \"" + GetSignerFingerprintStr(description) + u'"';
   if (!description.issuer.empty() && !description.serialNumber.empty())
     return u"using certificate from " + description.issuer + u" with serial number " + description.serialNumber;
   if (!description.name.empty()) return u"for " + description.name;
   if (description.kind == PDF::TSignatureKind::DocumentTimeStamp && !description.timeStampURL.empty())
-    return u"from " + ZEB::AnsiToWide(ZEB::CUri(ZEB::WideToAnsi(description.timeStampURL)).authority.value_or(ZEB::CUriAuthority()).host);
+    return u"from " +
+           ZEB::AnsiToWide(
+               ZEB::CUri(ZEB::WideToAnsi(description.timeStampURL)).authority.value_or(ZEB::CUriAuthority()).host);
   return {};
 }

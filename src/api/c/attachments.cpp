@@ -34,7 +34,8 @@ ZEB::CDate ToDate(const TQuarnelDate* date) {
   if (!date) return result;
   const auto [year, month, day, hour, minute, second, offset] = *date;
   if (year || month || day || hour || minute || second || offset)
-    result.Set(year, month, day, hour, minute, second, ZEB::CDate::kOmitted, offset == kLocalOffset ? ZEB::CDate::kLocalZone : offset);
+    result.Set(year, month, day, hour, minute, second, ZEB::CDate::kOmitted,
+               offset == kLocalOffset ? ZEB::CDate::kLocalZone : offset);
   return result;
 }
 
@@ -51,7 +52,13 @@ struct CFileArguments {
 template <class Char, class Source>
 bool AddFile(TQuarnelConverter* handle, Source source, const CFileArguments<Char>& arguments) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    const TFilePtr file = CreateFile(self, source, {.fileName = Wide(arguments.name), .associate = arguments.associate, .relationship = Wide(arguments.relationship), .mimeType = Wide(arguments.mimeType), .description = Wide(arguments.description), .modDate = ToDate(arguments.modified)});
+    const TFilePtr file = CreateFile(self, source,
+                                     {.fileName = Wide(arguments.name),
+                                      .associate = arguments.associate,
+                                      .relationship = Wide(arguments.relationship),
+                                      .mimeType = Wide(arguments.mimeType),
+                                      .description = Wide(arguments.description),
+                                      .modDate = ToDate(arguments.modified)});
     if (file) self.converter.GetAttachments().AddFile(file);
     return static_cast<bool>(file);
   });
@@ -76,28 +83,65 @@ bool AddInvoice(TQuarnelConverter* handle, uint32_t types, Source source, const 
 
 using namespace API;
 
-int32_t QuarnelAddEmbeddedFileA(TQuarnelConverter* handle, const char* path, const char* name) { return AddFile<char>(handle, path, {name}); }
+int32_t QuarnelAddEmbeddedFileA(TQuarnelConverter* handle, const char* path, const char* name) {
+  return AddFile<char>(handle, path, {name});
+}
 
-int32_t QuarnelAddEmbeddedFileW(TQuarnelConverter* handle, const char16_t* path, const char16_t* name) { return AddFile<char16_t>(handle, path, {name}); }
+int32_t QuarnelAddEmbeddedFileW(TQuarnelConverter* handle, const char16_t* path, const char16_t* name) {
+  return AddFile<char16_t>(handle, path, {name});
+}
 
-int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* handle, const char* path, const char* name, int32_t associate, const char* relationship, const char* mimeType, const char* description, const TQuarnelDate* modified) { return AddFile<char>(handle, path, {name, associate, relationship, mimeType, description, modified}); }
+int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* handle, const char* path, const char* name, int32_t associate,
+                                  const char* relationship, const char* mimeType, const char* description,
+                                  const TQuarnelDate* modified) {
+  return AddFile<char>(handle, path, {name, associate, relationship, mimeType, description, modified});
+}
 
-int32_t QuarnelAddAssociatedFileW(TQuarnelConverter* handle, const char16_t* path, const char16_t* name, int32_t associate, const char16_t* relationship, const char16_t* mimeType, const char16_t* description, const TQuarnelDate* modified) { return AddFile<char16_t>(handle, path, {name, associate, relationship, mimeType, description, modified}); }
+int32_t QuarnelAddAssociatedFileW(TQuarnelConverter* handle, const char16_t* path, const char16_t* name,
+                                  int32_t associate, const char16_t* relationship, const char16_t* mimeType,
+                                  const char16_t* description, const TQuarnelDate* modified) {
+  return AddFile<char16_t>(handle, path, {name, associate, relationship, mimeType, description, modified});
+}
 
-int32_t QuarnelAddAssociatedFileMemA(TQuarnelConverter* handle, const void* data, size_t size, const char* name, int32_t associate, const char* relationship, const char* mimeType, const char* description, const TQuarnelDate* modified) { return AddNamedData<char>(handle, {data, size}, {name, associate, relationship, mimeType, description, modified}); }
+int32_t QuarnelAddAssociatedFileMemA(TQuarnelConverter* handle, const void* data, size_t size, const char* name,
+                                     int32_t associate, const char* relationship, const char* mimeType,
+                                     const char* description, const TQuarnelDate* modified) {
+  return AddNamedData<char>(handle, {data, size}, {name, associate, relationship, mimeType, description, modified});
+}
 
-int32_t QuarnelAddAssociatedFileMemW(TQuarnelConverter* handle, const void* data, size_t size, const char16_t* name, int32_t associate, const char16_t* relationship, const char16_t* mimeType, const char16_t* description, const TQuarnelDate* modified) { return AddNamedData<char16_t>(handle, {data, size}, {name, associate, relationship, mimeType, description, modified}); }
+int32_t QuarnelAddAssociatedFileMemW(TQuarnelConverter* handle, const void* data, size_t size, const char16_t* name,
+                                     int32_t associate, const char16_t* relationship, const char16_t* mimeType,
+                                     const char16_t* description, const TQuarnelDate* modified) {
+  return AddNamedData<char16_t>(handle, {data, size}, {name, associate, relationship, mimeType, description, modified});
+}
 
-int32_t QuarnelAddInvoiceXmlA(TQuarnelConverter* handle, uint32_t types, const char* path, const char* relationship) { return AddInvoice(handle, types, path, relationship); }
+int32_t QuarnelAddInvoiceXmlA(TQuarnelConverter* handle, uint32_t types, const char* path, const char* relationship) {
+  return AddInvoice(handle, types, path, relationship);
+}
 
-int32_t QuarnelAddInvoiceXmlW(TQuarnelConverter* handle, uint32_t types, const char16_t* path, const char16_t* relationship) { return AddInvoice(handle, types, path, relationship); }
+int32_t QuarnelAddInvoiceXmlW(TQuarnelConverter* handle, uint32_t types, const char16_t* path,
+                              const char16_t* relationship) {
+  return AddInvoice(handle, types, path, relationship);
+}
 
-int32_t QuarnelAddInvoiceXmlMemA(TQuarnelConverter* handle, uint32_t types, const void* data, size_t size, const char* relationship) { return AddInvoice(handle, types, CCallerData{data, size}, relationship); }
+int32_t QuarnelAddInvoiceXmlMemA(TQuarnelConverter* handle, uint32_t types, const void* data, size_t size,
+                                 const char* relationship) {
+  return AddInvoice(handle, types, CCallerData{data, size}, relationship);
+}
 
-int32_t QuarnelAddInvoiceXmlMemW(TQuarnelConverter* handle, uint32_t types, const void* data, size_t size, const char16_t* relationship) { return AddInvoice(handle, types, CCallerData{data, size}, relationship); }
+int32_t QuarnelAddInvoiceXmlMemW(TQuarnelConverter* handle, uint32_t types, const void* data, size_t size,
+                                 const char16_t* relationship) {
+  return AddInvoice(handle, types, CCallerData{data, size}, relationship);
+}
 
-int32_t QuarnelAddZUGFeRDXmlA(TQuarnelConverter* handle, const char* path) { return AddInvoice(handle, ePDFInvoiceZugferd, path, ""); }
+int32_t QuarnelAddZUGFeRDXmlA(TQuarnelConverter* handle, const char* path) {
+  return AddInvoice(handle, ePDFInvoiceZugferd, path, "");
+}
 
-int32_t QuarnelAddZUGFeRDXmlW(TQuarnelConverter* handle, const char16_t* path) { return AddInvoice(handle, ePDFInvoiceZugferd, path, ""); }
+int32_t QuarnelAddZUGFeRDXmlW(TQuarnelConverter* handle, const char16_t* path) {
+  return AddInvoice(handle, ePDFInvoiceZugferd, path, "");
+}
 
-int32_t QuarnelAddZUGFeRDXmlMem(TQuarnelConverter* handle, const void* data, size_t size) { return AddInvoice(handle, ePDFInvoiceZugferd, CCallerData{data, size}, ""); }
+int32_t QuarnelAddZUGFeRDXmlMem(TQuarnelConverter* handle, const void* data, size_t size) {
+  return AddInvoice(handle, ePDFInvoiceZugferd, CCallerData{data, size}, "");
+}

@@ -9,7 +9,6 @@
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
 #include "base/scoped_value.h"
-
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
@@ -22,7 +21,8 @@ using ZEB::CStreamPtr;
 using ZEB::MakeObject;
 
 template <class Char>
-TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password, CStreamPtr output, const CStreamPtr& log) {
+TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password,
+                                CStreamPtr output, const CStreamPtr& log) {
   // Signing writes into the description, and other converters may be reading the caller's.
   std::optional<TQuarnelSignatureData> signature;
   if (self.signature) signature = self.signature->data;
@@ -31,7 +31,8 @@ TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input
     self.errors.SetLog(nullptr);
     self.converter.SetSignature(nullptr);
   });
-  if (ZEB::IsUsable(log)) self.errors.SetLog(MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
+  if (ZEB::IsUsable(log))
+    self.errors.SetLog(MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
   self.converter.SetSignature(signature ? &*signature : nullptr);
   return PDF::ConvertDocumentSafely(self.converter, input, PDF::CTextString(ZEB::ViewOf(password)), output);
 }
@@ -48,7 +49,8 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
 }
 
 template <class Char>
-bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName, const Char* logName) {
+bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
+                  const Char* logName) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
     self.errors.ClearCodes();
     const std::u16string inputPath = Wide(inputName);
@@ -60,7 +62,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 
     const CStreamPtr input = ZEB::OpenInputStream(inputPath);
-    const CStreamPtr output = MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
+    const CStreamPtr output =
+        MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
     return RunConversion(self, input, password, output, log) == TConversionResult::Success;
   });
 }
@@ -88,11 +91,13 @@ struct CCallerBuffer {
 };
 
 bool WasWritten(TConversionResult result) {
-  return result == TConversionResult::Success || result == TConversionResult::ConversionErrors || result == TConversionResult::PostAnalysisFailed;
+  return result == TConversionResult::Success || result == TConversionResult::ConversionErrors ||
+         result == TConversionResult::PostAnalysisFailed;
 }
 
 template <class Char>
-bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, const Char* password, CCallerBuffer outputBuffer, CCallerBuffer logBuffer) {
+bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, const Char* password,
+                   CCallerBuffer outputBuffer, CCallerBuffer logBuffer) {
   if (!data || !outputBuffer.IsWanted()) return false;
   return Guarded(handle, [&](TQuarnelConverter& self) {
     outputBuffer.Clear();
@@ -111,7 +116,8 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
 }
 
 template <class Char>
-bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* inputDescriptor, const Char* password, const TQuarnelStreamDescriptor* outputDescriptor, const TQuarnelStreamDescriptor* logDescriptor) {
+bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* inputDescriptor, const Char* password,
+                    const TQuarnelStreamDescriptor* outputDescriptor, const TQuarnelStreamDescriptor* logDescriptor) {
   CCallerStream log(logDescriptor);
   CCallerStream input(inputDescriptor);
   CCallerStream output(outputDescriptor);
@@ -129,14 +135,33 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
 
 using namespace API;
 
-int32_t QuarnelConvertA(TQuarnelConverter* handle, const char* input, const char* password, const char* output, const char* log) { return ConvertFiles(handle, input, password, output, log); }
+int32_t QuarnelConvertA(TQuarnelConverter* handle, const char* input, const char* password, const char* output,
+                        const char* log) {
+  return ConvertFiles(handle, input, password, output, log);
+}
 
-int32_t QuarnelConvertW(TQuarnelConverter* handle, const char16_t* input, const char16_t* password, const char16_t* output, const char16_t* log) { return ConvertFiles(handle, input, password, output, log); }
+int32_t QuarnelConvertW(TQuarnelConverter* handle, const char16_t* input, const char16_t* password,
+                        const char16_t* output, const char16_t* log) {
+  return ConvertFiles(handle, input, password, output, log);
+}
 
-int32_t QuarnelConvertMemA(TQuarnelConverter* handle, const void* input, size_t inputSize, const char* password, void** output, size_t* outputSize, void** log, size_t* logSize) { return ConvertMemory(handle, input, inputSize, password, {output, outputSize}, {log, logSize}); }
+int32_t QuarnelConvertMemA(TQuarnelConverter* handle, const void* input, size_t inputSize, const char* password,
+                           void** output, size_t* outputSize, void** log, size_t* logSize) {
+  return ConvertMemory(handle, input, inputSize, password, {output, outputSize}, {log, logSize});
+}
 
-int32_t QuarnelConvertMemW(TQuarnelConverter* handle, const void* input, size_t inputSize, const char16_t* password, void** output, size_t* outputSize, void** log, size_t* logSize) { return ConvertMemory(handle, input, inputSize, password, {output, outputSize}, {log, logSize}); }
+int32_t QuarnelConvertMemW(TQuarnelConverter* handle, const void* input, size_t inputSize, const char16_t* password,
+                           void** output, size_t* outputSize, void** log, size_t* logSize) {
+  return ConvertMemory(handle, input, inputSize, password, {output, outputSize}, {log, logSize});
+}
 
-int32_t QuarnelConvertStreamA(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* input, const char* password, const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log) { return ConvertStreams(handle, input, password, output, log); }
+int32_t QuarnelConvertStreamA(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* input, const char* password,
+                              const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log) {
+  return ConvertStreams(handle, input, password, output, log);
+}
 
-int32_t QuarnelConvertStreamW(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* input, const char16_t* password, const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log) { return ConvertStreams(handle, input, password, output, log); }
+int32_t QuarnelConvertStreamW(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* input,
+                              const char16_t* password, const TQuarnelStreamDescriptor* output,
+                              const TQuarnelStreamDescriptor* log) {
+  return ConvertStreams(handle, input, password, output, log);
+}

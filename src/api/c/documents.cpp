@@ -22,9 +22,9 @@ bool Load(TQuarnelConverter* handle, bool (PDF::CConverter::*load)(std::u16strin
 template <class Char>
 bool SetInfoEntry(TQuarnelConverter* handle, const Char* key, const Char* value) {
   return key && value && Guarded(handle, [&](TQuarnelConverter& self) {
-    self.converter.SetInfoEntry(Wide(key), Wide(value));
-    return true;
-  });
+           self.converter.SetInfoEntry(Wide(key), Wide(value));
+           return true;
+         });
 }
 
 template <class Char>
@@ -40,7 +40,8 @@ void SetToUnicodeFile(TQuarnelConverter* handle, const Char* path) {
   if (!path) return;
   Guarded(handle, [&](TQuarnelConverter& self) {
     // An empty name would open standard input.
-    self.converter.GetSettings().toUnicodeFile = *path ? ZEB::MakeObject<ZEB::CFileStream>(ZEB::ViewOf(path), ZEB::OpenMode::Read) : nullptr;
+    self.converter.GetSettings().toUnicodeFile =
+        *path ? ZEB::MakeObject<ZEB::CFileStream>(ZEB::ViewOf(path), ZEB::OpenMode::Read) : nullptr;
   });
 }
 
@@ -72,35 +73,56 @@ int32_t QuarnelSetMetadataStream(TQuarnelConverter* handle, const TQuarnelStream
   return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.SetMetadataStream(stream.Open()); });
 }
 
-int32_t QuarnelSetMetadataA(TQuarnelConverter* handle, const char* path) { return Load(handle, &PDF::CConverter::SetMetadata, path); }
+int32_t QuarnelSetMetadataA(TQuarnelConverter* handle, const char* path) {
+  return Load(handle, &PDF::CConverter::SetMetadata, path);
+}
 
-int32_t QuarnelSetMetadataW(TQuarnelConverter* handle, const char16_t* path) { return Load(handle, &PDF::CConverter::SetMetadata, path); }
+int32_t QuarnelSetMetadataW(TQuarnelConverter* handle, const char16_t* path) {
+  return Load(handle, &PDF::CConverter::SetMetadata, path);
+}
 
-int32_t QuarnelSetInfoEntryA(TQuarnelConverter* handle, const char* key, const char* value) { return SetInfoEntry(handle, key, value); }
+int32_t QuarnelSetInfoEntryA(TQuarnelConverter* handle, const char* key, const char* value) {
+  return SetInfoEntry(handle, key, value);
+}
 
-int32_t QuarnelSetInfoEntryW(TQuarnelConverter* handle, const char16_t* key, const char16_t* value) { return SetInfoEntry(handle, key, value); }
+int32_t QuarnelSetInfoEntryW(TQuarnelConverter* handle, const char16_t* key, const char16_t* value) {
+  return SetInfoEntry(handle, key, value);
+}
 
 const char* QuarnelGetInfoEntryA(TQuarnelConverter* handle, const char* key) { return GetInfoEntry(handle, key); }
 
-const char16_t* QuarnelGetInfoEntryW(TQuarnelConverter* handle, const char16_t* key) { return GetInfoEntry(handle, key); }
+const char16_t* QuarnelGetInfoEntryW(TQuarnelConverter* handle, const char16_t* key) {
+  return GetInfoEntry(handle, key);
+}
 
 void QuarnelSetToUnicodeFileA(TQuarnelConverter* handle, const char* path) { SetToUnicodeFile(handle, path); }
 
 void QuarnelSetToUnicodeFileW(TQuarnelConverter* handle, const char16_t* path) { SetToUnicodeFile(handle, path); }
 
-int32_t QuarnelSetColorSpaceProfileA(TQuarnelConverter* handle, const char* path) { return Load(handle, &PDF::CConverter::SetColorSpaceProfile, path); }
+int32_t QuarnelSetColorSpaceProfileA(TQuarnelConverter* handle, const char* path) {
+  return Load(handle, &PDF::CConverter::SetColorSpaceProfile, path);
+}
 
-int32_t QuarnelSetColorSpaceProfileW(TQuarnelConverter* handle, const char16_t* path) { return Load(handle, &PDF::CConverter::SetColorSpaceProfile, path); }
+int32_t QuarnelSetColorSpaceProfileW(TQuarnelConverter* handle, const char16_t* path) {
+  return Load(handle, &PDF::CConverter::SetColorSpaceProfile, path);
+}
 
 const char* QuarnelGetColorSpaceProfileA(TQuarnelConverter* handle) { return GetColorSpaceProfile<char>(handle); }
 
-const char16_t* QuarnelGetColorSpaceProfileW(TQuarnelConverter* handle) { return GetColorSpaceProfile<char16_t>(handle); }
+const char16_t* QuarnelGetColorSpaceProfileW(TQuarnelConverter* handle) {
+  return GetColorSpaceProfile<char16_t>(handle);
+}
 
-int32_t QuarnelSetOutputIntentProfileA(TQuarnelConverter* handle, const char* path) { return Load(handle, &PDF::CConverter::SetOutputIntentProfile, path); }
+int32_t QuarnelSetOutputIntentProfileA(TQuarnelConverter* handle, const char* path) {
+  return Load(handle, &PDF::CConverter::SetOutputIntentProfile, path);
+}
 
-int32_t QuarnelSetOutputIntentProfileW(TQuarnelConverter* handle, const char16_t* path) { return Load(handle, &PDF::CConverter::SetOutputIntentProfile, path); }
+int32_t QuarnelSetOutputIntentProfileW(TQuarnelConverter* handle, const char16_t* path) {
+  return Load(handle, &PDF::CConverter::SetOutputIntentProfile, path);
+}
 
 const char* QuarnelGetOutputIntentProfileA(TQuarnelConverter* handle) { return GetOutputIntentProfile<char>(handle); }
 
-const char16_t* QuarnelGetOutputIntentProfileW(TQuarnelConverter* handle) { return GetOutputIntentProfile<char16_t>(handle); }
-
+const char16_t* QuarnelGetOutputIntentProfileW(TQuarnelConverter* handle) {
+  return GetOutputIntentProfile<char16_t>(handle);
+}

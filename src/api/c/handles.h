@@ -52,8 +52,10 @@ inline std::string Narrow(const char16_t* text) { return ZEB::WideToAnsi(ZEB::Vi
 template <class Char, class Source>
 const Char* HandOut(ZEB::CCAPIString& holder, const Source* text) {
   holder = ZEB::CCAPIString(text);
-  if constexpr (std::is_same_v<Char, char>) return holder.GetA();
-  else return holder.GetW();
+  if constexpr (std::is_same_v<Char, char>)
+    return holder.GetA();
+  else
+    return holder.GetW();
 }
 
 template <class Char, class Source>

@@ -1,5 +1,7 @@
 // The life of the library and of converters, and what they tell about errors.
 
+#include "base/library.h"
+
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 
 #include "api/c/handles.h"
 #include "base/error.h"
-#include "base/library.h"
 #include "base/messages.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
@@ -39,7 +40,8 @@ CInitializer& GetInitializer() {
 
 template <class Char>
 const Char* GetErrorMessage(TQuarnelConverter* handle) {
-  return Guarded(handle, [](TQuarnelConverter& self) { return HandOut<Char>(self.text, self.errors.GetErrorMessage()); });
+  return Guarded(handle,
+                 [](TQuarnelConverter& self) { return HandOut<Char>(self.text, self.errors.GetErrorMessage()); });
 }
 
 template <class Char>
@@ -47,8 +49,9 @@ const Char* GetCategoryText(TQuarnelConverter* handle, uint32_t categories) {
   return Guarded(handle, [&](TQuarnelConverter& self) -> const Char* {
     const uint32_t code = PDF_M_VAL_CONFCAT_1 + std::countr_zero(categories);
     if (code > PDF_M_VAL_CONFCAT_19) return nullptr;
-    const auto message = ZEB::FindMessage(code);
-    return message ? HandOut<Char>(self.text, message->data()) : nullptr;
+    // The texts are lines of the log.
+    const std::u16string_view line = ZEB::FindMessage(code).value_or(u"");
+    return HandOutUnlessEmpty<Char>(self.text, std::u16string(line.substr(0, line.find(u'\n'))));
   });
 }
 
@@ -81,18 +84,28 @@ void ReportCurrentException(TQuarnelConverter& handle) noexcept {
 
 using namespace API;
 
-void QuarnelInitialize() { Guarded([] { GetInitializer().Initialize(); }); }
-void QuarnelUnInitialize() { Guarded([] { GetInitializer().UnInitialize(); }); }
+void QuarnelInitialize() {
+  Guarded([] { GetInitializer().Initialize(); });
+}
+void QuarnelUnInitialize() {
+  Guarded([] { GetInitializer().UnInitialize(); });
+}
 
-const char* QuarnelGetProductVersionA() { return Guarded([] { return GetInitializer().GetVersion().GetA(); }); }
-const char16_t* QuarnelGetProductVersionW() { return Guarded([] { return GetInitializer().GetVersion().GetW(); }); }
+const char* QuarnelGetProductVersionA() {
+  return Guarded([] { return GetInitializer().GetVersion().GetA(); });
+}
+const char16_t* QuarnelGetProductVersionW() {
+  return Guarded([] { return GetInitializer().GetVersion().GetW(); });
+}
 
 void QuarnelFreeMem(void* buffer) { std::free(buffer); }
 
 int32_t QuarnelAddFontDirectoryA(const char* folder) { return AddFontDirectory(folder); }
 int32_t QuarnelAddFontDirectoryW(const char16_t* folder) { return AddFontDirectory(folder); }
 
-TQuarnelConverter* QuarnelCreateObject() { return Guarded([] { return std::make_unique<TQuarnelConverter>().release(); }); }
+TQuarnelConverter* QuarnelCreateObject() {
+  return Guarded([] { return std::make_unique<TQuarnelConverter>().release(); });
+}
 
 void QuarnelDestroyObject(TQuarnelConverter* handle) {
   if (IsHandle(handle)) std::unique_ptr<TQuarnelConverter>(handle).reset();
@@ -106,5 +119,9 @@ uint32_t QuarnelGetErrorCode(TQuarnelConverter* handle) {
 const char* QuarnelGetErrorMessageA(TQuarnelConverter* handle) { return GetErrorMessage<char>(handle); }
 const char16_t* QuarnelGetErrorMessageW(TQuarnelConverter* handle) { return GetErrorMessage<char16_t>(handle); }
 
-const char* QuarnelGetCategoryTextA(TQuarnelConverter* handle, uint32_t categories) { return GetCategoryText<char>(handle, categories); }
-const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* handle, uint32_t categories) { return GetCategoryText<char16_t>(handle, categories); }
+const char* QuarnelGetCategoryTextA(TQuarnelConverter* handle, uint32_t categories) {
+  return GetCategoryText<char>(handle, categories);
+}
+const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* handle, uint32_t categories) {
+  return GetCategoryText<char16_t>(handle, categories);
+}

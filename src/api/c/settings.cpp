@@ -5,21 +5,23 @@
 using API::IsHandle;
 
 // `field` is an expression on the converter.
-#define QUARNEL_GETTER(Name, Type, field) \
-  Type QuarnelGet##Name(TQuarnelConverter* handle) { return IsHandle(handle) ? static_cast<Type>(handle->converter.field) : 0; }
+#define QUARNEL_GETTER(Name, Type, field)                                     \
+  Type QuarnelGet##Name(TQuarnelConverter* handle) {                          \
+    return IsHandle(handle) ? static_cast<Type>(handle->converter.field) : 0; \
+  }
 
-#define QUARNEL_SETTING(Name, Type, field) \
-  QUARNEL_GETTER(Name, Type, field) \
+#define QUARNEL_SETTING(Name, Type, field)                       \
+  QUARNEL_GETTER(Name, Type, field)                              \
   void QuarnelSet##Name(TQuarnelConverter* handle, Type value) { \
-    if (IsHandle(handle)) handle->converter.field = value; \
+    if (IsHandle(handle)) handle->converter.field = value;       \
   }
 
 // The setters of these tell whether they had a converter.
-#define QUARNEL_ANSWERING_SETTING(Name, Type, field) \
-  QUARNEL_GETTER(Name, Type, field) \
+#define QUARNEL_ANSWERING_SETTING(Name, Type, field)                \
+  QUARNEL_GETTER(Name, Type, field)                                 \
   int32_t QuarnelSet##Name(TQuarnelConverter* handle, Type value) { \
-    if (IsHandle(handle)) handle->converter.field = value; \
-    return IsHandle(handle); \
+    if (IsHandle(handle)) handle->converter.field = value;          \
+    return IsHandle(handle);                                        \
   }
 
 QUARNEL_SETTING(AllowDowngrade, int32_t, GetSettings().allowDowngrade)
@@ -67,7 +69,8 @@ void QuarnelSetRemoveSignatures(TQuarnelConverter* handle, int32_t on) {
 }
 
 uint32_t QuarnelGetOCRMode(TQuarnelConverter* handle) {
-  return static_cast<uint32_t>(IsHandle(handle) ? handle->converter.GetOCRSettings().mode : PDF::TOCRMode::ImagesWithoutText);
+  return static_cast<uint32_t>(IsHandle(handle) ? handle->converter.GetOCRSettings().mode
+                                                : PDF::TOCRMode::ImagesWithoutText);
 }
 
 void QuarnelSetOCRMode(TQuarnelConverter* handle, uint32_t mode) {

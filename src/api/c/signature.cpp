@@ -20,21 +20,26 @@ TQuarnelSignature* CreateSignature(const TData& data) {
 
 template <class Char, class Text>
 const Char* GetText(TQuarnelSignature* handle, Text TData::*field) {
-  return Guarded(handle, [&](TQuarnelSignature& self) { return HandOutUnlessEmpty<Char>(self.text, self.data.*field); });
+  return Guarded(handle,
+                 [&](TQuarnelSignature& self) { return HandOutUnlessEmpty<Char>(self.text, self.data.*field); });
 }
 
 template <class Char, class Text>
 void SetText(TQuarnelSignature* handle, Text TData::*field, const Char* text) {
   if (!text) return;
   Guarded(handle, [&](TQuarnelSignature& self) {
-    if constexpr (std::is_same_v<Text, std::string>) self.data.*field = Narrow(text);
-    else self.data.*field = Wide(text);
+    if constexpr (std::is_same_v<Text, std::string>)
+      self.data.*field = Narrow(text);
+    else
+      self.data.*field = Wide(text);
   });
 }
 
 template <class Char>
 const Char* GetSubFilter(TQuarnelSignature* handle) {
-  return Guarded(handle, [](TQuarnelSignature& self) { return HandOutUnlessEmpty<Char>(self.text, std::string(std::string_view(self.data.subFilter))); });
+  return Guarded(handle, [](TQuarnelSignature& self) {
+    return HandOutUnlessEmpty<Char>(self.text, std::string(std::string_view(self.data.subFilter)));
+  });
 }
 
 template <class Char>
@@ -55,7 +60,8 @@ const Char* GetFingerprintText(TQuarnelSignature* handle) {
 template <class Char>
 void SetFingerprintText(TQuarnelSignature* handle, const Char* text) {
   if (!text) return;
-  Guarded(handle, [&](TQuarnelSignature& self) { PDF::SetSignerFingerprintFromHex(self.data.signerFingerprint, Wide(text)); });
+  Guarded(handle,
+          [&](TQuarnelSignature& self) { PDF::SetSignerFingerprintFromHex(self.data.signerFingerprint, Wide(text)); });
 }
 
 void SetFontProgram(TQuarnelSignature* handle, TData::TFontProgram TData::*field, const void* data, size_t size) {
@@ -71,9 +77,13 @@ void SetFontProgram(TQuarnelSignature* handle, TData::TFontProgram TData::*field
 
 using namespace API;
 
-TQuarnelSignature* QuarnelSignatureCreateObject() { return Guarded([] { return CreateSignature({}); }); }
+TQuarnelSignature* QuarnelSignatureCreateObject() {
+  return Guarded([] { return CreateSignature({}); });
+}
 
-TQuarnelSignature* QuarnelSignatureDupObject(TQuarnelSignature* handle) { return Guarded(handle, [](TQuarnelSignature& self) { return CreateSignature(self.data); }); }
+TQuarnelSignature* QuarnelSignatureDupObject(TQuarnelSignature* handle) {
+  return Guarded(handle, [](TQuarnelSignature& self) { return CreateSignature(self.data); });
+}
 
 void QuarnelSignatureDestroyObject(TQuarnelSignature* handle) {
   if (IsHandle(handle)) handle->Release();
@@ -87,25 +97,37 @@ int32_t QuarnelAddSignature(TQuarnelConverter* handle, TQuarnelSignature* signat
 }
 
 // The four exports of a text, from function templates that take the handle and the further arguments given.
-#define QUARNEL_TEXT_EXPORTS(Name, Get, Set, ...) \
-  const char* QuarnelSignatureGet##Name##A(TQuarnelSignature* handle) { return Get<char>(handle __VA_OPT__(,) __VA_ARGS__); } \
-  const char16_t* QuarnelSignatureGet##Name##W(TQuarnelSignature* handle) { return Get<char16_t>(handle __VA_OPT__(,) __VA_ARGS__); } \
-  void QuarnelSignatureSet##Name##A(TQuarnelSignature* handle, const char* text) { Set(handle, __VA_ARGS__ __VA_OPT__(,) text); } \
-  void QuarnelSignatureSet##Name##W(TQuarnelSignature* handle, const char16_t* text) { Set(handle, __VA_ARGS__ __VA_OPT__(,) text); }
+#define QUARNEL_TEXT_EXPORTS(Name, Get, Set, ...)                                      \
+  const char* QuarnelSignatureGet##Name##A(TQuarnelSignature* handle) {                \
+    return Get<char>(handle __VA_OPT__(, ) __VA_ARGS__);                               \
+  }                                                                                    \
+  const char16_t* QuarnelSignatureGet##Name##W(TQuarnelSignature* handle) {            \
+    return Get<char16_t>(handle __VA_OPT__(, ) __VA_ARGS__);                           \
+  }                                                                                    \
+  void QuarnelSignatureSet##Name##A(TQuarnelSignature* handle, const char* text) {     \
+    Set(handle, __VA_ARGS__ __VA_OPT__(, ) text);                                      \
+  }                                                                                    \
+  void QuarnelSignatureSet##Name##W(TQuarnelSignature* handle, const char16_t* text) { \
+    Set(handle, __VA_ARGS__ __VA_OPT__(, ) text);                                      \
+  }
 
 #define QUARNEL_TEXT(Name, field) \
   QUARNEL_TEXT_EXPORTS(Name, GetText, SetText, static_cast<decltype(TData::field) TData::*>(&TData::field))
 
-#define QUARNEL_NUMBER(Name, Type, field) \
-  Type QuarnelSignatureGet##Name(TQuarnelSignature* handle) { return IsHandle(handle) ? static_cast<Type>(handle->data.field) : 0; } \
+#define QUARNEL_NUMBER(Name, Type, field)                                 \
+  Type QuarnelSignatureGet##Name(TQuarnelSignature* handle) {             \
+    return IsHandle(handle) ? static_cast<Type>(handle->data.field) : 0;  \
+  }                                                                       \
   void QuarnelSignatureSet##Name(TQuarnelSignature* handle, Type value) { \
-    if (IsHandle(handle)) handle->data.field = value; \
+    if (IsHandle(handle)) handle->data.field = value;                     \
   }
 
-#define QUARNEL_COLOR(Name, field) \
-  uint32_t QuarnelSignatureGet##Name(TQuarnelSignature* handle) { return IsHandle(handle) ? handle->data.field.GetRGB() : DOC::CColor::kNone; } \
-  void QuarnelSignatureSet##Name(TQuarnelSignature* handle, uint32_t color) { \
-    if (IsHandle(handle)) handle->data.field.SetRGB(color); \
+#define QUARNEL_COLOR(Name, field)                                              \
+  uint32_t QuarnelSignatureGet##Name(TQuarnelSignature* handle) {               \
+    return IsHandle(handle) ? handle->data.field.GetRGB() : DOC::CColor::kNone; \
+  }                                                                             \
+  void QuarnelSignatureSet##Name(TQuarnelSignature* handle, uint32_t color) {   \
+    if (IsHandle(handle)) handle->data.field.SetRGB(color);                     \
   }
 
 QUARNEL_TEXT(ContactInfo, contactInfo)
@@ -153,7 +175,8 @@ void QuarnelSignatureSetSignerFingerprint(TQuarnelSignature* handle, const void*
 const float* QuarnelSignatureGetRect(TQuarnelSignature* handle) {
   if (!IsHandle(handle)) return nullptr;
   const auto [left, bottom, right, top] = handle->data.rect;
-  handle->rect = {static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right), static_cast<float>(top)};
+  handle->rect = {static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right),
+                  static_cast<float>(top)};
   return handle->rect.data();
 }
 
@@ -161,6 +184,10 @@ void QuarnelSignatureSetRect(TQuarnelSignature* handle, const float* rect) {
   if (IsHandle(handle)) handle->data.rect = rect ? PDF::CRect(rect[0], rect[1], rect[2], rect[3]) : PDF::CRect();
 }
 
-void QuarnelSignatureSetFont1Mem(TQuarnelSignature* handle, const void* data, size_t size) { SetFontProgram(handle, &TData::font1, data, size); }
+void QuarnelSignatureSetFont1Mem(TQuarnelSignature* handle, const void* data, size_t size) {
+  SetFontProgram(handle, &TData::font1, data, size);
+}
 
-void QuarnelSignatureSetFont2Mem(TQuarnelSignature* handle, const void* data, size_t size) { SetFontProgram(handle, &TData::font2, data, size); }
+void QuarnelSignatureSetFont2Mem(TQuarnelSignature* handle, const void* data, size_t size) {
+  SetFontProgram(handle, &TData::font2, data, size);
+}
