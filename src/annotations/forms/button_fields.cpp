@@ -32,6 +32,14 @@ struct CButtonStates {
   bool hasOff;
 };
 
+void SaveInState(CWidgetAnnotation* widget, std::string_view state, CDocument* document) {
+  if (!widget) return;
+  widget->SetAppearanceState(state);
+  // A state that loading has derived from V is not yet in the dictionary.
+  if (!widget->GetObject()["AS"].EqualsName(state)) widget->SetModified();
+  widget->Save(document);
+}
+
 std::u16string GetRadioExportText(std::string_view stateName) {
   CWideConversion name = ConvertToWide(stateName);
   if (name.converted || name.text.size() > kMaxRadioExportLength) {
@@ -137,11 +145,7 @@ CObjectPtr CCheckBoxField::StoreField() {
   const bool exportsStateName = ZEB::Utf16ToUtf8(m_exportText) == m_onStateName;
   WriteEntry(m_object, "Opt", exportsStateName ? CObjectPtr() : MakeArray({MakeTextString(m_exportText)}));
   m_object.AddEntry("V", MakeName(GetStateName()));
-  for (const auto& widget : GetWidgets()) {
-    if (!widget) continue;
-    widget->SetAppearanceState(GetStateName());
-    widget->Save(m_document);
-  }
+  for (const auto& widget : GetWidgets()) SaveInState(widget.Get(), GetStateName(), m_document);
   SetModified(false);
   return m_object;
 }
@@ -165,10 +169,7 @@ CWidgetAnnotation* CCheckBoxField::CreateWidget(const CRect& rect) {
 }
 
 void CCheckBoxField::AddWidget(CWidgetAnnotation* widget, CPage_new* page) {
-  if (widget) {
-    widget->SetAppearanceState(GetStateName());
-    widget->Save(m_document);
-  }
+  SaveInState(widget, GetStateName(), m_document);
   CButtonField::AddWidget(widget, page);
 }
 
@@ -188,10 +189,7 @@ void CRadioButton::AddWidget(CWidgetAnnotation* widget, CPage_new* page) {
 
 void CRadioButton::UpdateWidgets() {
   const std::string_view state = IsSelected() ? m_stateName : kOffState;
-  for (const auto& widget : m_widgets) {
-    widget->SetAppearanceState(state);
-    widget->Save(m_owner.GetDocument());
-  }
+  for (const auto& widget : m_widgets) SaveInState(widget.Get(), state, m_owner.GetDocument());
 }
 
 bool CRadioButtonField::LoadField() {
