@@ -1,8 +1,27 @@
 #pragma once
 
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "base/walk_guards.h"
+#include "converter/fonts/font_records.h"
+
 namespace PDF {
 
 class CConverter;
+
+// What the copy of one font leaves for that of another.
+struct CFontCopyState {
+  // The font whose dictionary is being copied.
+  CFont* font = nullptr;
+  // Whether subsetting has dropped anything, for each program that it was tried on.
+  std::unordered_map<const CFontProgram*, bool> subsetPrograms;
+  // The Type 3 fonts whose glyphs are being copied, and the copies of those that are no indirect objects.
+  ZEB::CVisitedSet<const CFont*> type3Path;
+  std::unordered_map<const CFont*, CObjectPtr> directType3Fonts;
+};
 
 // Decides, before the copy, what becomes of each font, and keeps the records of that for the copy.
 class CFontConverter {
@@ -15,8 +34,49 @@ class CFontConverter {
   // After the output is closed and before the input is. May be repeated.
   void Reset();
 
+  CConverter& GetConverter() const { return m_converter; }
+  // The simple and Type 0 fonts of the input, in the order in which the analysis met them.
+  std::span<CFont* const> GetTextFonts() const { return m_fonts; }
+  // Those with the same descriptor as this font; none if it has no descriptor.
+  std::span<CFont* const> GetFontsOfDescriptor(CFont& font) const;
+  // Those whose descriptor is this dictionary of the input, whatever their encoding.
+  std::span<CFont* const> GetFontsOfDictionary(const CObjectPtr& descriptor) const;
+  // The records of all fonts that end up with this program.
+  std::span<CFontRef* const> GetRecordsOfProgram(const CFontProgram& program) const;
+
+  // Makes the record if the font has none.
+  CFontRef& GetFontRef(CFont& font);
+  CFontDescRef& AddProgramRecord();
+  // Takes an embedded program away from the input before it is cut down. The input will read it anew if asked.
+  void DetachProgram(CFont& font, const CFontProgram& program);
+
+  CFontCopyState& GetCopyState() { return m_copyState; }
+
  private:
+  template <class Key, class Value>
+  using TIndex = std::unordered_map<Key, std::vector<Value>>;
+
+  void IndexFonts();
+  void DropUnreadableText();
+  void UniteFindings();
+  void ShareUsedCodes();
+  void DropInvisiblePrograms();
+  void DropProgram(CFontRef& record);
+  void SettleSharedPrograms();
+  void SettleDescriptors();
+  void SettleDescriptorFlags(CFont& font, bool symbolic);
+
   CConverter& m_converter;
+
+  std::vector<CFont*> m_fonts;
+  TIndex<const void*, CFont*> m_fontsByDescriptor;
+  TIndex<CObjectPtr, CFont*> m_fontsByDictionary;
+  TIndex<const CFontProgram*, CFontRef*> m_recordsByProgram;
+
+  std::vector<std::unique_ptr<CFontRef>> m_fontRecords;
+  std::vector<std::unique_ptr<CFontDescRef>> m_programRecords;
+  std::vector<std::unique_ptr<CFontProgram>> m_detachedPrograms;
+  CFontCopyState m_copyState;
 };
 
 }  // namespace PDF

@@ -1,5 +1,8 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 
+#include <algorithm>
+
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/postscript/scanner.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -33,6 +36,24 @@ std::optional<std::vector<uint8_t>> ReadCMapProgram(const CObjectPtr& stream) {
   std::vector<uint8_t> program;
   data->ReadToEnd(program);
   return program;
+}
+
+std::string ToCMapName(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text.substr(0, std::min(text.find(u'\0'), kMaxCMapNameLength))) {
+    const uint32_t code = CPDFDocEncoding::Shared().FindCode(unit);
+    bytes += code == kNoCode ? '?' : static_cast<char>(code);
+  }
+  return bytes;
+}
+
+std::string EscapeCMapString(std::string_view bytes) {
+  std::string escaped;
+  for (const char byte : bytes) {
+    if (byte == '(' || byte == ')' || byte == '\\') escaped += '\\';
+    escaped += byte;
+  }
+  return escaped;
 }
 
 }  // namespace PDF

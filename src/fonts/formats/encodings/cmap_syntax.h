@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,12 +11,13 @@ namespace PS {
 class CScanner;
 }
 
-// What the readers and checkers of CMap programs have in common.
+// What the readers, checkers and writers of CMap programs have in common.
 namespace PDF {
 
 class CObjectPtr;
 
 inline constexpr uint32_t kMaxCID = 0xFFFF;
+inline constexpr size_t kMaxCMapNameLength = 255;
 
 // A code as it is written in a CMap program, where it may have any length.
 struct CCodeToken {
@@ -38,5 +40,10 @@ bool IsAtKeyword(const PS::CScanner& scanner, std::string_view keyword);
 
 // The decoded data of a stream, as far as it can be decoded; nothing if the object has none.
 std::optional<std::vector<uint8_t>> ReadCMapProgram(const CObjectPtr& stream);
+
+// The text in PDFDocEncoding, with '?' for what that lacks, cut to kMaxCMapNameLength.
+std::string ToCMapName(std::u16string_view text);
+// For use between parentheses.
+std::string EscapeCMapString(std::string_view bytes);
 
 }  // namespace PDF

@@ -5,7 +5,6 @@
 
 #include "base/format.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
-#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/encodings/unicode_text_range.h"
 #include "pdf/objects/name.h"
@@ -14,7 +13,6 @@
 namespace PDF {
 namespace {
 
-constexpr size_t kMaxNameLength = 255;
 constexpr size_t kMaxEntriesPerBlock = 100;
 
 constexpr std::string_view kOneByteRange = "<%02X> <%02X>";
@@ -44,24 +42,6 @@ Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const C
   entries.oneByte.Normalize();
   entries.twoByte.Normalize();
   return entries;
-}
-
-std::string ToPDFDocEncoding(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text.substr(0, std::min(text.find(u'\0'), kMaxNameLength))) {
-    const uint32_t code = CPDFDocEncoding::Shared().FindCode(unit);
-    bytes += code == kNoCode ? '?' : static_cast<char>(code);
-  }
-  return bytes;
-}
-
-std::string EscapeString(std::string_view bytes) {
-  std::string escaped;
-  for (const char byte : bytes) {
-    if (byte == '(' || byte == ')' || byte == '\\') escaped += '\\';
-    escaped += byte;
-  }
-  return escaped;
 }
 
 // Every code that shares its first byte with an entry.
@@ -94,7 +74,7 @@ class CToUnicodeWriter {
       : m_output(ZEB::MakeObject<ZEB::CBufferedOutputStream>(output)) {}
 
   bool Write(std::u16string_view registry, int codeLength, const Entries& entries) {
-    WriteHeader(ToPDFDocEncoding(registry));
+    WriteHeader(ToCMapName(registry));
     if (codeLength == 1) {
       WriteSingleCodeSpace(kOneByteRange, entries.oneByte.GetRanges());
     } else if (codeLength == 2) {
@@ -113,8 +93,8 @@ class CToUnicodeWriter {
 
   void WriteHeader(const std::string& registry) {
     Put("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n");
-    Put("/CIDSystemInfo << /Registry (" + EscapeString(registry) + ") /Ordering (UCS) /Supplement 0 >> def\n");
-    Put("/CMapName " + WriteName(registry, kMaxNameLength + 1) + " def\n/CMapType 2 def\n");
+    Put("/CIDSystemInfo << /Registry (" + EscapeCMapString(registry) + ") /Ordering (UCS) /Supplement 0 >> def\n");
+    Put("/CMapName " + WriteName(registry, kMaxCMapNameLength + 1) + " def\n/CMapType 2 def\n");
   }
 
   void WriteSingleCodeSpace(std::string_view format, TextRanges entries) {

@@ -1,0 +1,179 @@
+#include "converter/fonts/cid_keying.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "converter/fonts/font_records.h"
+#include "fonts/pdf/font.h"
+#include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1_program.h"
+
+namespace PDF {
+namespace {
+
+constexpr uint16_t kNoCID = 0xFFFF;
+
+// By glyph.
+using TCharset = std::vector<uint16_t>;
+
+std::unique_ptr<CFontProgramType1C> CopyAsCFF(CFontProgram& program) {
+  if (const auto* type1 = dynamic_cast<const CFontProgramType1*>(&program)) {
+    return CFontProgramType1C::CreateFromType1(type1->GetType1());
+  }
+  const CFontProgramType1C* outlines = GetCFFOutlines(program);
+  if (!outlines) return nullptr;
+  auto copy = std::make_unique<CFontProgramType1C>();
+  copy->GetCFF().CopyFrom(outlines->GetCFF());
+  return copy;
+}
+
+void SetCharset(CFontProgramType1C& program, TCharset charset) {
+  CFF::CDictionary& font = program.GetCFF().GetFont();
+  font.m_cid.count = std::ranges::max(charset) + 1;
+  font.m_charset = std::move(charset);
+  program.DropCaches();
+}
+
+// Leaves .notdef and one glyph for each CID that has one. CIDs of the same character get a glyph each.
+void ArrangeGlyphsByCID(CFontProgramType1C& program, std::span<const char16_t> unicodes,
+                        const CCodeRangeMap& glyphsByUnicode) {
+  CFF::CDictionary& font = program.GetCFF().GetFont();
+  std::vector<uint32_t> sources = {0};
+  TCharset charset = {0};
+  for (uint16_t cid = 1; cid < std::min<size_t>(unicodes.size(), kNoCID); ++cid) {
+    const uint32_t glyph = unicodes[cid] != 0 ? glyphsByUnicode.Lookup(unicodes[cid]) : kNoCode;
+    if (glyph >= font.GetGlyphCount()) continue;
+    sources.push_back(glyph);
+    charset.push_back(cid);
+  }
+
+  const CFF::CIndex charStrings = font.m_charStrings;
+  const std::vector<uint8_t> fontDicts = font.m_fdSelect;
+  font.SetGlyphCount(sources.size());
+  for (size_t glyph = 0; glyph < sources.size(); ++glyph) {
+    font.m_charStrings[glyph] = charStrings[sources[glyph]];
+    font.m_fdSelect[glyph] = fontDicts[sources[glyph]];
+  }
+  SetCharset(program, std::move(charset));
+}
+
+// Where several CIDs lead to one glyph, a used one gets it. Nothing if two used ones do.
+std::optional<TCharset> InvertMaps(std::span<CFont* const> fonts, const std::vector<bool>& isUsed, size_t glyphCount) {
+  TCharset charset(glyphCount, kNoCID);
+  for (CFont* font : fonts) {
+    const std::span<const uint16_t> glyphs = font->GetCodeToGIDMap();
+    for (uint16_t cid = 0; cid < std::min<size_t>(font->GetFontRef()->codeCount, kNoCID); ++cid) {
+      const uint16_t glyph = cid < glyphs.size() ? glyphs[cid] : cid;
+      if (glyph == kNoGlyph) continue;
+      if (glyph >= glyphCount) return std::nullopt;
+      // A CID that the program lacks shows .notdef all the same.
+      if (glyph == 0 || cid == 0) continue;
+      uint16_t& owner = charset[glyph];
+      if (owner != kNoCID && owner != cid && isUsed[cid] && isUsed[owner]) return std::nullopt;
+      if (owner == kNoCID || isUsed[cid]) owner = cid;
+    }
+  }
+  charset.front() = 0;
+  return charset;
+}
+
+// Gives the remaining glyphs CIDs that nothing else has or shows; false if those run out.
+bool CompleteCharset(TCharset& charset, std::vector<bool> isTaken) {
+  for (const uint16_t cid : charset) isTaken[cid] = true;
+  uint16_t next = 1;
+  for (uint16_t& cid : charset) {
+    if (cid != kNoCID) continue;
+    while (next < kNoCID && isTaken[next]) ++next;
+    if (next == kNoCID) return false;
+    cid = next++;
+  }
+  return true;
+}
+
+bool IsIdentity(const TCharset& charset) {
+  size_t glyph = 0;
+  return std::ranges::all_of(charset, [&glyph](uint16_t cid) { return cid == glyph++; });
+}
+
+bool StoreCharset(CFontDescRef& shared, const TCharset& charset) {
+  CFontProgramType1C* outlines = GetCFFOutlines(*shared.program);
+  if (IsIdentity(charset) && (!outlines || !outlines->IsCIDKeyed())) return true;
+  if (!outlines) return false;
+  if (outlines->IsCIDKeyed() && outlines->GetCFF().GetFont().m_charset == charset) return true;
+  outlines->ConvertToCIDKeyed();
+  SetCharset(*outlines, charset);
+  shared.program->DropCaches();
+  shared.programChanged = true;
+  return true;
+}
+
+}  // namespace
+
+CFontProgramType1C* GetCFFOutlines(CFontProgram& program) {
+  auto* openType = dynamic_cast<CFontProgramOpenType*>(&program);
+  if (openType) return openType->HasCFFOutlines() ? &openType->GetCFFProgram() : nullptr;
+  return dynamic_cast<CFontProgramType1C*>(&program);
+}
+
+const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont) {
+  // Without a character collection, the CIDs of a font that was not embedded are glyph indexes of that very font.
+  const bool collectionDecides = !GetEmbeddedProgram(font) && (sameFont || font.GetEncoding()->HasMappings());
+  return collectionDecides ? *font.GetEncoding() : *font.GetToUnicode();
+}
+
+std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& font, size_t count, bool sameFont) {
+  std::unique_ptr<CFontProgramType1C> cff = CopyAsCFF(program);
+  if (!cff || cff->GetNumGlyphs() == 0) return nullptr;
+  if (!font.IsComposite()) return cff->IsCIDKeyed() ? nullptr : std::move(cff);
+
+  // The cmap of an OpenType font is not copied, and a converted Type 1 font may have its glyphs in another order.
+  CFontProgram& mapper = dynamic_cast<CFontProgramOpenType*>(&program) ? program : *cff;
+  const IToUnicode& meanings = GetGlyphMeanings(font, sameFont);
+  std::vector<char16_t> unicodes(count);
+  CCodeRangeMap glyphsByUnicode;
+  CCodeRangeMap unicodesByGlyph;
+  const bool hasMeanings = meanings.HasMappings() && meanings.GetUnicodes(unicodes) &&
+                           mapper.GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph);
+  cff->ConvertToCIDKeyed();
+  if (hasMeanings) {
+    glyphsByUnicode.SortByFirst();
+    glyphsByUnicode.Normalize();
+    ArrangeGlyphsByCID(*cff, unicodes, glyphsByUnicode);
+  } else {
+    TCharset identity(cff->GetNumGlyphs());
+    std::iota(identity.begin(), identity.end(), 0);
+    SetCharset(*cff, std::move(identity));
+  }
+  return cff;
+}
+
+bool NormalizeCIDToGIDMap(CFontRef& record) {
+  CFontDescRef& shared = *record.descRef;
+  if (shared.cidToGIDState != TCIDToGIDState::NotDone) return shared.cidToGIDState == TCIDToGIDState::Normalized;
+  shared.cidToGIDState = TCIDToGIDState::Failed;
+  if (shared.program->GetNumGlyphs() == 0 || !std::ranges::all_of(shared.fonts, &CFont::IsComposite)) return false;
+
+  std::vector<bool> isUsed(kNoCID + 1);
+  size_t cidCount = 0;
+  for (const CFont* font : shared.fonts) {
+    const CFontRef& user = *font->GetFontRef();
+    cidCount = std::max(cidCount, user.codeCount);
+    for (size_t cid = 0; cid < std::min(user.codeCount, isUsed.size()); ++cid)
+      isUsed[cid] = isUsed[cid] || user.IsUsed(cid);
+  }
+  std::optional<TCharset> charset = InvertMaps(shared.fonts, isUsed, shared.program->GetNumGlyphs());
+  if (!charset || !CompleteCharset(*charset, isUsed) || !StoreCharset(shared, *charset)) return false;
+
+  std::vector<uint16_t> glyphs(cidCount, kNoGlyph);
+  for (size_t glyph = 0; glyph < charset->size(); ++glyph) {
+    if ((*charset)[glyph] < cidCount) glyphs[(*charset)[glyph]] = static_cast<uint16_t>(glyph);
+  }
+  for (const CFont* font : shared.fonts) font->GetFontRef()->SetCodeToGlyph(glyphs);
+  shared.cidToGIDState = TCIDToGIDState::Normalized;
+  return true;
+}
+
+}  // namespace PDF

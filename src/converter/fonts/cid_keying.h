@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+// A CIDFontType0 has no CIDToGIDMap: its program has to know the CID of each glyph (ISO 32000-1, 9.7.4.2).
+namespace PDF {
+
+class CFont;
+class CFontProgram;
+class CFontProgramType1C;
+class CFontRef;
+class IToUnicode;
+
+// The program itself, or the outlines of an OpenType program; null if that is no CFF font.
+CFontProgramType1C* GetCFFOutlines(CFontProgram& program);
+
+// The map that tells which glyphs of another program the CIDs of a font stand for.
+const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont);
+
+// A bare CFF program that serves the font in place of an installed program with PostScript outlines: name-keyed for a
+// simple font, and for a composite one keyed by its first `count` CIDs. Null if there can be none.
+std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& font, size_t count, bool sameFont);
+
+// Moves what the CIDToGIDMap of a composite font says into its program, for all fonts that share that. False if a
+// glyph would need two CIDs, or if the program cannot hold any.
+bool NormalizeCIDToGIDMap(CFontRef& record);
+
+}  // namespace PDF

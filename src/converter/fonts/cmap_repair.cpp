@@ -1,0 +1,122 @@
+#include "converter/fonts/cmap_repair.h"
+
+#include <utility>
+
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/font_records.h"
+#include "fonts/formats/encodings/encoding_tables.h"
+#include "fonts/formats/truetype/mac_glyph_names.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "fonts/programs/truetype_program.h"
+
+namespace PDF {
+namespace {
+
+using TTF::CCMapSubtable;
+
+// Each function that adds or changes a subtable tells whether it did.
+class CCMapRepair {
+ public:
+  CCMapRepair(CFont& font, CFontProgramTrueType& program) : m_font(font), m_program(program), m_ttf(program.GetTTF()) {}
+
+  bool RepairSymbolic() {
+    if (m_ttf.cmap.subtables.size() <= 1) return false;
+    m_font.SetFontFlag(FontFlagDuplicateCMap);
+    if (Has(TTF::kWindowsSymbol)) return false;
+    const int preferred = m_program.ConvertCMap(true);
+    return preferred != CFontProgramTrueType::kNoCMap && m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
+  }
+
+  bool RepairNonSymbolic() {
+    if (Has(TTF::kWindowsUnicode)) return WidenUnicodeSubtable();
+    const bool needsUnicode = m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
+    if (!needsUnicode && Has(TTF::kMacRoman)) return false;
+
+    const int preferred = m_program.ConvertCMap(false);
+    if (preferred == CFontProgramTrueType::kNoCMap) return AddUnicodeSubtable(MapPostNames());
+    const CCMapSubtable& source = m_ttf.cmap.subtables[preferred];
+    if (source.Is(TTF::kMacRoman)) return AddUnicodeSubtable(MapCodes(source, TTF::GetMacOSRomanName));
+    // The keys of a symbol subtable are no Unicode values: a copy would lead nowhere.
+    if (source.Is(TTF::kWindowsSymbol)) return AddUnicodeSubtable(MapEncoding());
+    return m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsUnicode);
+  }
+
+ private:
+  bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
+
+  // In format 0, its keys are the codes of WinAnsiEncoding.
+  bool WidenUnicodeSubtable() {
+    CCMapSubtable& subtable = m_ttf.cmap.subtables[m_program.FindCMap(TTF::kWindowsUnicode)];
+    if (subtable.format != CCMapSubtable::kFormatBytes) return false;
+    CCodeRangeMap glyphs = MapCodes(subtable, [](uint32_t code) {
+      return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
+    });
+    return CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
+  }
+
+  bool AddUnicodeSubtable(CCodeRangeMap glyphs) {
+    CCMapSubtable subtable(TTF::kWindowsUnicode);
+    if (glyphs.empty() || !CFontProgramTrueType::BuildCMapFormat4(glyphs, subtable)) return false;
+    m_ttf.AddCMapSubtable(TTF::kWindowsUnicode) = std::move(subtable);
+    return true;
+  }
+
+  void AddGlyph(CCodeRangeMap& glyphs, std::string_view name, int glyph) const {
+    const char16_t unicode = CGlyphList::GetUnicode(name);
+    if (unicode == 0 || glyph == 0 || glyph >= m_program.GetNumGlyphs()) return;
+    glyphs.Append(unicode, unicode, static_cast<uint16_t>(glyph));
+  }
+
+  CCodeRangeMap MapCodes(const CCMapSubtable& subtable, std::string_view (*getName)(uint32_t code)) const {
+    CCodeRangeMap glyphs;
+    subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
+      if (code < kSimpleCodeCount) AddGlyph(glyphs, getName(code), glyph);
+    });
+    return glyphs;
+  }
+
+  CCodeRangeMap MapEncoding() const {
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
+    CCodeRangeMap glyphs;
+    for (size_t code = 0; code < byCode.size(); ++code) AddGlyph(glyphs, names[code], byCode[code]);
+    return glyphs;
+  }
+
+  CCodeRangeMap MapPostNames() const {
+    CCodeRangeMap glyphs;
+    if (!m_ttf.post.HasHeader() || m_ttf.post.version == TTF::CPost::kVersion3) return glyphs;
+    for (int glyph = 0; glyph < m_program.GetNumGlyphs(); ++glyph)
+      AddGlyph(glyphs, m_ttf.post.GetGlyphName(glyph), glyph);
+    return glyphs;
+  }
+
+  CFont& m_font;
+  CFontProgramTrueType& m_program;
+  TTF::CTTF& m_ttf;
+};
+
+}  // namespace
+
+void RepairTrueTypeCMap(CFont& font) {
+  if (font.IsComposite()) return;
+  const CFontRef* record = font.GetFontRef();
+  auto* program =
+      dynamic_cast<CFontProgramTrueType*>(record && record->descRef ? record->GetProgram() : GetEmbeddedProgram(font));
+  if (!program) return;
+
+  const bool symbolic = IsTreatedAsSymbolic(font);
+  CCMapRepair repair(font, *program);
+  if (symbolic ? repair.RepairSymbolic() : repair.RepairNonSymbolic()) {
+    font.SetFontFlag(FontFlagDuplicateCMap);
+    program->GetTTF().cmap.MarkForRewrite();
+    program->GetTTF().Check(TTF::GlyphCheck::Skip);
+    program->DropCaches();
+  }
+  if (!symbolic && (CFontDescriptor::GetFlags(font.GetFontDescriptor()) & FontFlag::kSymbolic)) {
+    font.SetFontFlag(FontFlagEncodingDefect);
+  }
+}
+
+}  // namespace PDF

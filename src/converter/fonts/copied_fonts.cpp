@@ -1,0 +1,283 @@
+#include "converter/fonts/copied_fonts.h"
+
+#include <array>
+#include <string>
+
+#include "converter/converter.h"
+#include "converter/fonts/cid_keying.h"
+#include "converter/fonts/cmap_text.h"
+#include "converter/fonts/font_converter.h"
+#include "converter/fonts/font_entries.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/type3_fonts.h"
+#include "converter/trace.h"
+#include "fonts/pdf/simple_font.h"
+#include "fonts/programs/opentype_program.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+CObjectPtr CopyEntries(CConverter& converter, const CObjectPtr& source, CFont& font) {
+  CCopyState& state = converter.GetCopyState();
+  const auto noFlush = converter.SuspendFlushing();
+  const ZEB::CScopedValue active(state.cidConversionActive, true);
+  const ZEB::CScopedValue object(state.object, font.IsIndirect() ? font.GetObject() : CObjectPtr());
+  const ZEB::CScopedValue role(state.role, IsType3(font) ? RoleType3Font : RoleFont);
+  const ZEB::CScopedValue current(converter.GetFonts().GetCopyState().font, &font);
+  return converter.OnDictionary(source);
+}
+
+// For a font that has no name of its own to go by.
+std::u16string_view GetSubstituteName(CFont& font) {
+  const CStandardFont& nearest = GetStandardFontFromName(font);
+  return (nearest.HasSymbolicEncoding() ? GetStandardFont(eHelvetica) : nearest).windowsSubstitute;
+}
+
+class CCopiedFont {
+ public:
+  CCopiedFont(CConverter& converter, CFont& font, const CObjectPtr& target)
+      : m_converter(converter),
+        m_font(font),
+        m_record(font.GetFontRef()),
+        m_shared(m_record ? m_record->descRef : nullptr),
+        m_target(target),
+        m_descendant(font.IsComposite() ? target["DescendantFonts"][0] : CObjectPtr()),
+        m_descendantLock(m_descendant),
+        m_descriptor((m_descendant ? m_descendant : target)["FontDescriptor"]),
+        m_descriptorLock(m_descriptor) {}
+
+  void Repair();
+
+ private:
+  CFontProgram* GetProgram() const { return m_shared ? m_shared->program : GetEmbeddedProgram(m_font); }
+  // The descendant may be a direct value within an indirect array, and the descriptor one within the descendant.
+  void SetInDescendant(std::string_view key, const CObjectPtr& value) const;
+  void SetInDescriptor(std::string_view key, const CObjectPtr& value) const;
+  void MarkDescendantChanged() const;
+
+  void RemoveForeignEntries();
+  void RepairSubtype();
+  void RewriteFontFile();
+  void RepairEncoding();
+  void RebuildWidths();
+  void RebuildCIDWidths();
+  void MoveWidths();
+  void RewriteGlyphList();
+  void RepairToUnicode();
+  void DescribeAsNotEmbedded();
+
+  CConverter& m_converter;
+  CFont& m_font;
+  CFontRef* m_record;
+  CFontDescRef* m_shared;
+  const CObjectPtr m_target;
+  const CObjectPtr m_descendant;
+  const CObjectLockGuard m_descendantLock;
+  const CObjectPtr m_descriptor;
+  const CObjectLockGuard m_descriptorLock;
+};
+
+void CCopiedFont::Repair() {
+  RemoveForeignEntries();
+  if (m_descendant && m_font.GetFontProgramFormat() == FontFormat::TrueType && !m_descendant.Has("CIDToGIDMap") &&
+      GetProgram()) {
+    SetInDescendant("CIDToGIDMap", MakeName("Identity"));
+  }
+  if (m_shared && m_shared->program) {
+    if (!m_descendant && m_font.HasFontFlag(FontFlagProgramMismatch)) RepairSubtype();
+    RewriteFontFile();
+  }
+  if (m_shared || (m_record && m_record->encoding)) RepairEncoding();
+  if (m_shared) {
+    if (!m_font.HasFontFlag(FontFlagWidthMismatch)) {
+      MoveWidths();
+    } else if (m_shared->program) {
+      m_font.IsComposite() ? RebuildCIDWidths() : RebuildWidths();
+    }
+    RewriteGlyphList();
+  }
+  RepairToUnicode();
+  if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
+}
+
+void CCopiedFont::SetInDescendant(std::string_view key, const CObjectPtr& value) const {
+  value ? static_cast<void>(m_descendant.AddEntry(key, value)) : m_descendant.DeleteEntry(key);
+  MarkDescendantChanged();
+}
+
+void CCopiedFont::SetInDescriptor(std::string_view key, const CObjectPtr& value) const {
+  if (!m_descriptor.IsDictionary()) return;
+  m_descriptor.AddEntry(key, value);
+  if (!m_descriptor.IsIndirect()) MarkDescendantChanged();
+}
+
+void CCopiedFont::MarkDescendantChanged() const {
+  (m_descendant.IsIndirect() ? m_descendant : m_target["DescendantFonts"]).SetDirty();
+}
+
+void CCopiedFont::RemoveForeignEntries() {
+  if (!m_target["Subtype"].EqualsName("Type0")) return m_target.DeleteEntry("DescendantFonts");
+  for (const std::string_view key : {"FirstChar", "LastChar", "Widths", "FontDescriptor"}) m_target.DeleteEntry(key);
+}
+
+void CCopiedFont::RepairSubtype() {
+  CFontProgram& program = *m_shared->program;
+  if (dynamic_cast<const CFontProgramTrueType*>(&program)) m_target.AddEntry("Subtype", MakeName("TrueType"));
+  const CFontProgramType1C* outlines = GetCFFOutlines(program);
+  if (!outlines) return;
+
+  const bool isBare = outlines == &program;
+  const std::string_view kind = isBare ? "CFF" : "OTF";
+  const CObjectPtr subtype = m_target["Subtype"];
+  if (outlines->IsCIDKeyed()) {
+    ZEB::TraceError(kConverterComponent, "%s font program in simple font has CIDFont operators.", kind);
+  } else if (subtype.EqualsName("TrueType") && m_font.IsSymbolicCached()) {
+    ZEB::TraceError(kConverterComponent, "Unable to set proper Subtype of simple font with %s font program.", kind);
+  } else if (!isBare || !subtype.EqualsName("MMType1")) {
+    m_target.AddEntry("Subtype", MakeName("Type1"));
+  }
+}
+
+void CCopiedFont::RewriteFontFile() {
+  constexpr uint32_t kReasons = FontFlagDuplicateCMap | FontFlagProgramDefect | FontFlagProgramMismatch;
+  if (!m_font.HasFontFlag(kReasons) && !m_shared->newProgram) return;
+  if (!m_descriptor.IsDictionary() || (m_descriptor.IsIndirect() && m_shared->fontFileWritten)) return;
+
+  // The copy of the old program is overwritten, unless it is in the file already for the sake of another font.
+  CObjectPtr stream;
+  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
+    if (!stream) stream = m_descriptor[key];
+  }
+  if (!stream.IsIndirect() || !stream.IsDirty()) stream = m_converter.GetOutputFile().CreateIndirectObject();
+  stream.SetValueObject(MakeDictionary());
+  EmbedProgram(m_descriptor, stream, *m_shared, m_font.IsComposite());
+  m_shared->fontFileWritten = true;
+  if (!m_descriptor.IsIndirect()) MarkDescendantChanged();
+}
+
+void CCopiedFont::RepairEncoding() {
+  const bool isFaulty = m_font.HasFontFlag(FontFlagEncodingDefect);
+  if (m_record->encoding || (isFaulty && m_font.IsComposite())) {
+    const CObjectPtr encoding = CreateEncoding(m_converter, *GetOutputEncoding(m_font), m_font);
+    m_target.AddEntry("Encoding", encoding);
+    if (m_descendant && encoding.Has("CIDSystemInfo")) SetInDescendant("CIDSystemInfo", encoding["CIDSystemInfo"]);
+  } else if (isFaulty && !GetProgram()) {
+    m_target.AddEntry("Subtype", MakeName("Type1"));
+  }
+}
+
+void CCopiedFont::RebuildWidths() {
+  SetSimpleWidths(m_target, *m_record);
+  SetInDescriptor("MissingWidth", MakeInteger(GetRoundedWidth(*m_shared->program, 0)));
+}
+
+void CCopiedFont::RebuildCIDWidths() {
+  constexpr int32_t kStandardDefaultWidth = 1000;
+
+  CFontProgram& program = *m_shared->program;
+  int32_t defaultWidth = m_descendant["DW"].IsInteger() ? m_descendant["DW"].GetIntegerValue() : 0;
+  if (defaultWidth == 0) {
+    defaultWidth = GetRoundedWidth(program, 0);
+    SetInDescendant("DW", defaultWidth != kStandardDefaultWidth ? MakeInteger(defaultWidth) : CObjectPtr());
+  }
+  CWidthRuns widths(defaultWidth);
+  for (size_t cid = 0; cid < m_record->codeCount; ++cid) {
+    const uint16_t glyph = m_record->GetGlyph(cid);
+    if ((cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded()) && glyph != kNoGlyph) {
+      widths.Add(cid, GetRoundedWidth(program, glyph));
+    }
+  }
+  SetInDescendant("W", widths.GetArray().GetSize() != 0 ? widths.GetArray() : CObjectPtr());
+}
+
+// The widths follow their codes. One that has moved wins over that of the code whose place it takes.
+void CCopiedFont::MoveWidths() {
+  if (!m_record->IsRemapEnabled() || !m_target["Widths"].IsArray()) return;
+  std::array<double, kSimpleCodeCount> widths{};
+  for (int32_t code = 0; code < std::ssize(widths); ++code) {
+    const int32_t target = m_record->GetRemap(code);
+    if (target < 0 || target >= std::ssize(widths) || (target == code && widths[target] != 0)) continue;
+    if (const double width = m_font.GetWidth(static_cast<uint16_t>(code)); width != 0) widths[target] = width;
+  }
+
+  std::span<const double> span = widths;
+  while (!span.empty() && span.front() == 0) span = span.subspan(1);
+  while (!span.empty() && span.back() == 0) span = span.first(span.size() - 1);
+  if (span.empty()) return;
+  m_target.AddEntry("FirstChar", MakeInteger(&span.front() - widths.data()));
+  m_target.AddEntry("LastChar", MakeInteger(&span.back() - widths.data()));
+  m_target.AddEntry("Widths", MakeRealArray(span));
+}
+
+// Once for a descriptor that the fonts of the record share.
+void CCopiedFont::RewriteGlyphList() {
+  bool& isWanted = m_descendant ? m_shared->writeCIDSet : m_shared->writeCharSet;
+  if (!isWanted) return;
+  isWanted = !m_descriptor.IsIndirect();
+  if (m_descendant) {
+    SetInDescriptor("CIDSet", CreateCIDSet(m_converter, *m_shared));
+  } else if (const CObjectPtr charSet = CreateCharSet(*m_shared->program)) {
+    SetInDescriptor("CharSet", charSet);
+  }
+}
+
+void CCopiedFont::RepairToUnicode() {
+  if (!CanKeepToUnicode(m_converter, m_font)) m_target.DeleteEntry("ToUnicode");
+  if (!m_target.Has("ToUnicode")) AddToUnicodeIfUseful(m_converter, m_target, m_font, GetProgram());
+}
+
+// Readers look such a font up by its name, which therefore has to be one that they can find.
+void CCopiedFont::DescribeAsNotEmbedded() {
+  const auto flags = static_cast<uint32_t>(m_descriptor["Flags"].GetIntegerValue());
+  if (flags & FontFlag::kSymbolic) SetInDescriptor("Flags", MakeInteger(WithSymbolicState(flags, false)));
+
+  const CEncoding& encoding = *m_font.GetEncoding();
+  const bool isIdentity = m_font.IsComposite() && encoding.GetName().starts_with("Identity-");
+  const bool keepsName = !isIdentity && !m_font.GetUntaggedNameW().empty();
+  const bool isTrueType = !keepsName || m_font.GetFontProgramFormat() == FontFormat::TrueType;
+  const CObjectPtr name =
+      m_converter.MakeValidName(MakeName(keepsName ? m_font.GetUntaggedNameW() : GetSubstituteName(m_font)));
+  SetInDescriptor("FontName", name);
+  if (!m_descendant) {
+    m_target.AddEntry("BaseFont", name);
+    m_target.AddEntry("Subtype", MakeName(isTrueType ? "TrueType" : "Type1"));
+    return;
+  }
+
+  const std::string suffix = '-' + std::string(encoding.GetOrdering()) + (encoding.IsVertical() ? "-V" : "-H");
+  m_target.AddEntry("BaseFont", MakeName(m_converter.MakeValidName(std::string(name.GetName()) + suffix)));
+  SetInDescendant("BaseFont", name);
+  if (isIdentity) SetInDescendant("CIDSystemInfo", MakeCIDSystemInfo(kAdobeRegistry, encoding.GetOrdering(), 0));
+  SetInDescendant("Subtype", MakeName(isTrueType ? "CIDFontType2" : "CIDFontType0"));
+  SetInDescendant("CIDToGIDMap", {});
+}
+
+CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font) {
+  const CObjectPtr target = CopyEntries(converter, source, font);
+  if (!target) return {};
+  if (IsType3(font)) CopyType3Glyphs(converter, source, font, target);
+  CCopiedFont(converter, font, target).Repair();
+  return target;
+}
+
+}  // namespace
+
+CObjectPtr CopyAndRepairFont(CConverter& converter, const CObjectPtr& source, CFont& font) {
+  if (!IsType3(font) || font.IsIndirect()) return CopyFont(converter, source, font);
+
+  // The object map does not keep a direct font from being copied again for each glyph that shows text with it.
+  CFontCopyState& state = converter.GetFonts().GetCopyState();
+  if (const auto known = state.directType3Fonts.find(&font); known != state.directType3Fonts.end())
+    return known->second;
+  const ZEB::CCycleGuard onPath(state.type3Path, &font);
+  if (!onPath) {
+    ReportFontEvent(converter, PDF_M_PDFA_EVNT_TJCODES, font);
+    return {};
+  }
+  const CObjectPtr target = CopyFont(converter, source, font);
+  state.directType3Fonts.emplace(&font, target);
+  return target;
+}
+
+}  // namespace PDF

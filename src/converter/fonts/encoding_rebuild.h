@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace PDF {
+
+class CConverter;
+class CEncoding;
+class CFontRef;
+
+// What new Differences are written over: MacRomanEncoding if the encoding is that or builds on it, else
+// WinAnsiEncoding.
+std::string_view GetBaseEncodingName(const CEncoding& encoding);
+
+// Gives the record an encoding that the target accepts for the font and its chosen program, and remaps the codes to
+// it. A simple font that no such encoding can express is marked to become a CIDFont.
+void RebuildEncoding(CConverter& converter, CFontRef& record);
+
+}  // namespace PDF

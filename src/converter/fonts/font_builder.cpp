@@ -1,0 +1,274 @@
+#include "converter/fonts/font_builder.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/checked_size.h"
+#include "converter/converter.h"
+#include "converter/fonts/cmap_text.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/font_converter.h"
+#include "converter/fonts/font_entries.h"
+#include "converter/fonts/font_facts.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
+#include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+// The DW2 of a font that has none.
+constexpr double kDefaultVerticalOrigin = 880;
+constexpr double kDefaultVerticalAdvance = -1000;
+
+CObjectPtr IfNotZero(CObjectPtr number) { return number.GetRealValue() != 0 ? number : CObjectPtr(); }
+CObjectPtr IfNotEmpty(CObjectPtr array) { return array.GetSize() != 0 ? array : CObjectPtr(); }
+CObjectPtr MakeRounded(double value) { return MakeInteger(ZEB::SaturatingCast<int32_t>(std::round(value))); }
+
+CObjectPtr MakeType0Font(const CObjectPtr& name, const CObjectPtr& descendant, const CObjectPtr& cmap) {
+  return MakeDictionary({{"Type", MakeName("Font")},
+                         {"Subtype", MakeName("Type0")},
+                         {"BaseFont", name},
+                         {"DescendantFonts", MakeArray({descendant})},
+                         {"Encoding", cmap}});
+}
+
+class CFontBuilder {
+ public:
+  CFontBuilder(CConverter& converter, CFontRef& record)
+      : m_converter(converter),
+        m_record(record),
+        m_font(record.font),
+        m_shared(*record.descRef),
+        m_program(*m_shared.program) {}
+
+  // The encoding is a value of the output, and may be empty.
+  CObjectPtr CreateFont(const CObjectPtr& encoding);
+
+ private:
+  bool IsTrueType() const { return m_program.GetFormat() == FontFormat::TrueType; }
+  bool IsSubset() const { return WithoutSubsetTag<char>(m_name).size() != m_name.size(); }
+
+  CObjectPtr CreateFontDescriptor();
+  std::u16string ChooseName();
+  bool Subset();
+  CObjectPtr DescribeProgram(std::u16string_view name);
+
+  CObjectPtr CreateSimpleFont(const CObjectPtr& encoding);
+  CObjectPtr CreateCIDFont(const CObjectPtr& cmap);
+  void AddMetrics(const CObjectPtr& cidFont);
+  size_t CountMappedCIDs() const;
+
+  CConverter& m_converter;
+  CFontRef& m_record;
+  CFont& m_font;
+  CFontDescRef& m_shared;
+  CFontProgram& m_program;
+  std::string m_name;
+};
+
+CObjectPtr CFontBuilder::CreateFont(const CObjectPtr& encoding) {
+  if (!m_shared.outputDescriptor) m_shared.outputDescriptor = CreateFontDescriptor();
+  m_name = m_shared.outputDescriptor["FontName"].GetName();
+  if (!m_record.IsWrittenAsComposite()) return CreateSimpleFont(encoding);
+
+  std::string name = m_name + '-';
+  name += encoding.IsName() ? encoding.GetName() : encoding["CMapName"].GetName("CMAP");
+  return MakeType0Font(MakeName(m_converter.MakeValidName(name)), CreateCIDFont(encoding), encoding);
+}
+
+CObjectPtr CFontBuilder::CreateFontDescriptor() {
+  std::u16string name = ChooseName();
+  if (Subset() && !m_font.IsFullyEmbedded()) {
+    name = m_program.GetSubsetTag() + u'+' + std::u16string(WithoutSubsetTag<char16_t>(name));
+  }
+
+  const CObjectPtr stream = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  const CObjectPtr descriptor = m_converter.GetOutputFile().CreateIndirectObject(DescribeProgram(name));
+  if (HasSubsetTag(name) && m_converter.IsPDFA1()) {
+    if (m_shared.writeCIDSet && m_program.GetFormat() != FontFormat::Type1) {
+      descriptor.AddEntry("CIDSet", CreateCIDSet(m_converter, m_shared));
+    }
+    if (const CObjectPtr charSet = m_shared.writeCharSet ? CreateCharSet(m_program) : CObjectPtr()) {
+      descriptor.AddEntry("CharSet", charSet);
+    }
+  }
+  EmbedProgram(descriptor, stream, m_shared, m_record.IsWrittenAsComposite());
+  return descriptor;
+}
+
+std::u16string CFontBuilder::ChooseName() {
+  const std::u16string name = m_shared.newProgram ? m_program.GetFontName() : std::u16string();
+  return name.empty() ? m_font.GetNameW() : name;
+}
+
+// Fonts with different descriptors may share a program, which is cut down once for all of them.
+bool CFontBuilder::Subset() {
+  CFontConverter& fonts = m_converter.GetFonts();
+  const auto [result, isFirst] = fonts.GetCopyState().subsetPrograms.try_emplace(&m_program);
+  if (!isFirst) return result->second;
+
+  fonts.DetachProgram(m_font, m_program);
+  result->second = m_program.CompleteGlyphUsage() && m_program.Subset(m_shared.uses);
+  if (!result->second || IsTrueType()) return result->second;
+  for (CFontRef* user : fonts.GetRecordsOfProgram(m_program)) {
+    user->SetCodeToGlyph(user->IsWrittenAsComposite()
+                             ? m_program.GetCodeToGIDMapByNames(user->codeCount, CodeLookup::ByName, {})
+                             : user->MapCodesByName(m_program));
+  }
+  return true;
+}
+
+CObjectPtr CFontBuilder::DescribeProgram(std::u16string_view name) {
+  const uint32_t forceBold = CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kForceBold;
+  FontBBox box{};
+  m_program.GetFontBBox(box);
+  return MakeDictionary({
+      {"Type", MakeName("FontDescriptor")},
+      {"FontName", m_converter.MakeValidName(MakeName(name))},
+      {"FontWeight", MakeInteger(m_program.GetWeight())},
+      {"Flags", MakeInteger(WithSymbolicState(m_program.GetFlags() | forceBold, m_record.symbolic))},
+      {"FontBBox", MakeRealArray(box)},
+      {"ItalicAngle", MakeReal(m_program.GetItalicAngle())},
+      {"Ascent", MakeReal(m_program.GetAscent())},
+      {"Descent", MakeReal(m_program.GetDescent())},
+      {"Leading", IfNotZero(MakeReal(m_program.GetLeading()))},
+      {"CapHeight", MakeReal(m_program.GetCapHeight())},
+      {"XHeight", IfNotZero(MakeReal(m_program.GetXHeight()))},
+      {"StemV", MakeReal(m_program.GetStemV())},
+      {"StemH", MakeReal(m_program.GetStemH())},
+      {"MissingWidth", IfNotZero(MakeInteger(m_record.IsWrittenAsComposite() ? 0 : GetRoundedWidth(m_program, 0)))},
+  });
+}
+
+CObjectPtr CFontBuilder::CreateSimpleFont(const CObjectPtr& encoding) {
+  const CObjectPtr font = MakeDictionary({{"Type", MakeName("Font")},
+                                          {"Subtype", MakeName(IsTrueType() ? "TrueType" : "Type1")},
+                                          {"BaseFont", MakeName(m_name)},
+                                          {"FontDescriptor", m_shared.outputDescriptor},
+                                          {"Encoding", encoding}});
+  SetSimpleWidths(font, m_record);
+  return font;
+}
+
+CObjectPtr CFontBuilder::CreateCIDFont(const CObjectPtr& cmap) {
+  CFile& file = m_converter.GetOutputFile();
+  CObjectPtr collection = cmap["CIDSystemInfo"];
+  if (!collection.IsDictionary()) {
+    collection =
+        file.CreateIndirectObject(MakeCIDSystemInfo(kAdobeRegistry, GetOutputEncoding(m_font)->GetOrdering(), 0));
+  }
+  const CObjectPtr cidFont = MakeDictionary({{"Type", MakeName("Font")},
+                                             {"Subtype", MakeName(IsTrueType() ? "CIDFontType2" : "CIDFontType0")},
+                                             {"BaseFont", MakeName(m_name)},
+                                             {"CIDSystemInfo", collection},
+                                             {"FontDescriptor", m_shared.outputDescriptor}});
+  AddMetrics(cidFont);
+  if (IsTrueType()) cidFont.AddEntry("CIDToGIDMap", CreateCIDToGIDMap(m_converter, m_record, CountMappedCIDs()));
+  return file.CreateIndirectObject(cidFont);
+}
+
+void CFontBuilder::AddMetrics(const CObjectPtr& cidFont) {
+  const bool isVertical = GetOutputEncoding(m_font)->IsVertical();
+  const CObjectPtr defaults = isVertical ? m_font["DescendantFonts"][0]["DW2"] : CObjectPtr();
+  const double defaultOrigin = defaults[0].GetRealValue(kDefaultVerticalOrigin);
+  const double defaultAdvance = defaults[1].GetRealValue(kDefaultVerticalAdvance);
+  const int32_t defaultWidth = GetRoundedWidth(m_program, 0);
+
+  CWidthRuns widths(defaultWidth);
+  const CObjectPtr verticalMetrics = MakeArray();
+  for (size_t cid = 0; cid < m_record.codeCount; ++cid) {
+    const bool isShown = cid == 0 || m_record.IsUsed(cid);
+    const uint16_t glyph = m_record.GetGlyph(cid);
+    if (!isShown && (IsSubset() || glyph == kNoGlyph)) continue;
+    const int32_t width = GetRoundedWidth(m_program, glyph);
+    widths.Add(cid, width);
+
+    const auto metrics = isVertical ? m_font.GetVerticalMetrics(static_cast<uint16_t>(cid)) : std::nullopt;
+    if (metrics && (std::abs(metrics->vx - width / 2) > 1 || std::abs(metrics->vy - defaultOrigin) > 1 ||
+                    std::abs(metrics->w1y - defaultAdvance) > 1)) {
+      verticalMetrics.Add(MakeInteger(static_cast<int64_t>(cid)));
+      verticalMetrics.Add(MakeArray({MakeRounded(metrics->w1y), MakeRounded(metrics->vx), MakeRounded(metrics->vy)}));
+    }
+  }
+
+  const CDictionaryEntry entries[] = {
+      {"DW", MakeInteger(defaultWidth)},
+      {"W", IfNotEmpty(widths.GetArray())},
+      {"DW2", defaults.IsArray() ? m_converter.TraverseUnderKey(defaults, RoleNumberArray) : CObjectPtr()},
+      {"W2", IfNotEmpty(verticalMetrics)},
+  };
+  for (const auto& [key, value] : entries) {
+    if (value) cidFont.AddEntry(key, value);
+  }
+}
+
+size_t CFontBuilder::CountMappedCIDs() const {
+  size_t count = m_record.codeCount;
+  while (IsSubset() && count > 0 && !m_record.IsUsed(count - 1)) --count;
+  return count;
+}
+
+CObjectPtr MakeEncodingValue(CConverter& converter, const CObjectPtr& source, const CFontRef& record) {
+  CFont& font = record.font;
+  if (!font.IsComposite() && record.symbolic && record.GetProgram()->GetFormat() == FontFormat::TrueType) return {};
+  if (record.encoding ||
+      (font.IsComposite() && (font.HasFontFlag(FontFlagEncodingDefect) || source["Encoding"].IsNull()))) {
+    return CreateEncoding(converter, *GetOutputEncoding(font), font);
+  }
+  return converter.TraverseUnderKey(source["Encoding"], font.IsComposite() ? RoleCMap : RoleEncoding);
+}
+
+CObjectPtr CreateFontWithoutProgram(CConverter& converter, const CObjectPtr& source, const CFontRef& record,
+                                    const CObjectPtr& cmap) {
+  constexpr int32_t kDefaultWidth = 600;
+
+  CObjectPtr& descriptor = record.descRef->outputDescriptor;
+  if (!descriptor) descriptor = converter.TraverseUnderKey(source["FontDescriptor"], RoleFontDescriptor);
+  CWidthRuns widths(kDefaultWidth);
+  for (uint16_t code = 0; code < record.codeCount; ++code) {
+    if (record.IsUsed(code)) widths.Add(code, ZEB::SaturatingCast<int32_t>(record.font.GetWidth(code)));
+  }
+  const CObjectPtr name = converter.MakeValidName(MakeName(record.font.GetNameW()));
+  const CObjectPtr cidFont = MakeDictionary({{"Type", MakeName("Font")},
+                                             {"Subtype", MakeName("CIDFontType2")},
+                                             {"BaseFont", name},
+                                             {"CIDSystemInfo", cmap["CIDSystemInfo"]},
+                                             {"FontDescriptor", descriptor},
+                                             {"DW", MakeInteger(kDefaultWidth)},
+                                             {"W", widths.GetArray()}});
+  return MakeType0Font(name, converter.GetOutputFile().CreateIndirectObject(cidFont), cmap);
+}
+
+}  // namespace
+
+CObjectPtr RebuildFont(CConverter& converter, const CObjectPtr& source, CFontRef& record) {
+  const CObjectPtr target = CFontBuilder(converter, record).CreateFont(MakeEncodingValue(converter, source, record));
+  if (const CObjectPtr map = source["ToUnicode"]; map.IsStream() && CanKeepToUnicode(converter, record.font)) {
+    target.AddEntry("ToUnicode", converter.TraverseUnderKey(map, RoleNone));
+  } else {
+    AddToUnicodeIfUseful(converter, target, record.font, record.GetProgram());
+  }
+  return target;
+}
+
+CObjectPtr ConvertToCompositeFont(CConverter& converter, const CObjectPtr& source, CFontRef& record) {
+  CFont& font = record.font;
+  CFontProgram* program = record.GetProgram();
+  if (program && program->GetFontName().empty()) program->SetFontName(font.GetNameW());
+  const std::u16string programName = program ? program->GetFontName() : std::u16string();
+  const std::string name = ToCMapName(programName.empty() ? font.GetNameW() : programName);
+  const CObjectPtr cmap = CreateIdentityCMap(converter, name, record.codeCount);
+
+  const CObjectPtr target = program ? CFontBuilder(converter, record).CreateFont(cmap)
+                                    : CreateFontWithoutProgram(converter, source, record, cmap);
+  if (!program || NeedsUnicode(converter) ||
+      HasUnicodeMappings(GetOutputUnicodeMap(font), record.usedCodes, record.codeCount)) {
+    if (const CObjectPtr map = CreateToUnicode(converter, font)) target.AddEntry("ToUnicode", map);
+  }
+  return target;
+}
+
+}  // namespace PDF

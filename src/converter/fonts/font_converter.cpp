@@ -1,0 +1,339 @@
+#include "converter/fonts/font_converter.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "base/unicode.h"
+#include "converter/converter.h"
+#include "converter/fonts/cmap_repair.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/font_embedding.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/glyph_repair.h"
+#include "converter/fonts/program_finishing.h"
+#include "converter/fonts/type3_fonts.h"
+#include "converter/fonts/unicode_completion.h"
+#include "fonts/formats/encodings/cmap_encoding.h"
+#include "fonts/formats/encodings/intrinsic_encoding.h"
+#include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/font_file.h"
+#include "fonts/pdf/font_store.h"
+#include "fonts/programs/truetype_program.h"
+#include "fonts/programs/type1c_program.h"
+
+namespace PDF {
+namespace {
+
+constexpr uint32_t kProgramDefects = FontFlagDuplicateCMap | FontFlagProgramDefect | FontFlagProgramMismatch;
+
+template <class Index, class Key>
+auto Find(const Index& index, const Key& key) {
+  using TValues = std::span<const typename Index::mapped_type::value_type>;
+  const auto found = index.find(key);
+  return found == index.end() ? TValues() : TValues(found->second);
+}
+
+bool WasRepaired(CFontProgram& program) {
+  if (const auto* trueType = dynamic_cast<const CFontProgramTrueType*>(&program)) return trueType->WasRepaired();
+  const auto* cff = dynamic_cast<const CFontProgramType1C*>(&program);
+  return cff && cff->WasRepaired();
+}
+
+// Whether any of the font's text can be seen or extracted.
+bool ShowsAnything(CFont& font, CFontProgram& program) {
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
+  for (size_t code = 0; code < used.size(); ++code) {
+    if (!used[code]) continue;
+    const int glyph = code < glyphs.size() ? glyphs[code] : static_cast<int>(code);
+    if (IsUsableUnicode(GetCodeText(font.GetToUnicode(), code), code)) return true;
+    if (program.HasGlyphOutline(glyph == kNoGlyph ? 0 : glyph)) return true;
+  }
+  return false;
+}
+
+bool LacksMetrics(CFont& font) {
+  return !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);
+}
+
+bool HasPredefinedCMap(CFont& font) {
+  const auto* cmap = dynamic_cast<const CStandardCMapEncoding*>(font.GetEncoding());
+  return cmap && !cmap->GetName().starts_with("Identity-");
+}
+
+// A program is not needed for invisible text whose meaning is known without it.
+bool CanDoWithoutProgram(CFont& font) {
+  return !font.HasFontFlag(FontFlagVisibleText) && !dynamic_cast<const CIntrinsicEncoding*>(font.GetEncoding()) &&
+         font.GetToUnicode()->HasMappings();
+}
+
+bool HasGlyphsAboveCodeZero(const CFontRef& record, const CFontProgram& program) {
+  const std::span<const uint16_t> glyphs = record.font.GetCodeToGIDMap();
+  for (size_t code = 1; code < record.codeCount; ++code) {
+    const int glyph = code < glyphs.size() ? glyphs[code] : static_cast<int>(code);
+    if (record.IsUsed(code) && (glyph == 0 || glyph >= program.GetNumGlyphs())) return false;
+  }
+  return true;
+}
+
+bool HasFaultyProgram(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  if (!record || record->programDropped) return false;
+  const CFontProgram* program = GetEmbeddedProgram(font);
+  if (!program) return font.HasFontFlag(FontFlagProgramDefect);
+  return font.HasFontFlag(kProgramDefects) ||
+         (font.HasFontFlag(FontFlagGlyphMissing) && !HasGlyphsAboveCodeZero(*record, *program));
+}
+
+void RemoveFontFiles(CFont& font) {
+  const CObjectPtr holder = font.IsComposite() ? font["DescendantFonts"][0] : font.GetObject();
+  const CObjectPtr descriptor = holder["FontDescriptor"];
+  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) descriptor.DeleteEntry(key);
+  if (descriptor.IsIndirect()) return;
+  holder.SetDirty();
+  if (!holder.IsIndirect()) font.SetDirty();
+}
+
+void MakeComposite(CFontRef& record) {
+  record.toCIDFont = true;
+  record.EnableRemap(false);
+  record.toUnicode.reset();
+  record.encoding.reset();
+  record.TakeCodesFromFont();
+}
+
+uint32_t GetUse(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  if (record ? record->IsWrittenAsComposite() : font.IsComposite()) return FontUse::kByGlyphIndex;
+  return IsTreatedAsSymbolic(font) ? FontUse::kSymbolic : FontUse::kNonSymbolic;
+}
+
+CFontDescRef* GetProgramRecord(const CFont& font) { return font.GetFontRef() ? font.GetFontRef()->descRef : nullptr; }
+
+}  // namespace
+
+CFontConverter::CFontConverter(CConverter& converter) : m_converter(converter) {}
+
+CFontConverter::~CFontConverter() = default;
+
+void CFontConverter::ConvertFonts() {
+  const CConverterSettings& settings = m_converter.GetSettings();
+  IndexFonts();
+  if (!settings.subsetFonts) ReplaceByInstalledFonts(*this);
+  DropUnreadableText();
+  for (CFont* font : m_fonts) RepairTrueTypeCMap(*font);
+  ShareUsedCodes();
+  UniteFindings();
+  if (!settings.embedAllFonts) DropInvisiblePrograms();
+  EmbedFonts(*this);
+  SettleSharedPrograms();
+  for (CFont* font : m_fonts) {
+    if (font->HasFontFlag(kFontDefects) && GetProgramRecord(*font)) FinishProgram(m_converter, *font->GetFontRef());
+  }
+  SettleDescriptors();
+  if (NeedsUnicode(m_converter)) {
+    for (CFont* font : m_fonts) CompleteUnicode(*this, *font);
+  }
+  for (const std::unique_ptr<CFontRef>& record : m_fontRecords) {
+    if (record->GetProgram()) m_recordsByProgram[record->GetProgram()].push_back(record.get());
+  }
+}
+
+void CFontConverter::Reset() {
+  for (const std::unique_ptr<CFontRef>& record : m_fontRecords) record->font.SetFontRef(nullptr);
+  for (const auto& [descriptor, fonts] : m_fontsByDescriptor)
+    fonts.front()->GetFontDescriptor()->SetFontDescRef(nullptr);
+  m_copyState = {};
+  m_fonts.clear();
+  m_fontsByDescriptor.clear();
+  m_fontsByDictionary.clear();
+  m_recordsByProgram.clear();
+  m_fontRecords.clear();
+  m_programRecords.clear();
+  m_detachedPrograms.clear();
+}
+
+std::span<CFont* const> CFontConverter::GetFontsOfDescriptor(CFont& font) const {
+  return Find(m_fontsByDescriptor, font.GetFontDescriptor());
+}
+
+std::span<CFont* const> CFontConverter::GetFontsOfDictionary(const CObjectPtr& descriptor) const {
+  return Find(m_fontsByDictionary, descriptor);
+}
+
+std::span<CFontRef* const> CFontConverter::GetRecordsOfProgram(const CFontProgram& program) const {
+  return Find(m_recordsByProgram, &program);
+}
+
+CFontRef& CFontConverter::GetFontRef(CFont& font) {
+  if (!font.GetFontRef()) font.SetFontRef(m_fontRecords.emplace_back(std::make_unique<CFontRef>(font)).get());
+  return *font.GetFontRef();
+}
+
+CFontDescRef& CFontConverter::AddProgramRecord() {
+  return *m_programRecords.emplace_back(std::make_unique<CFontDescRef>());
+}
+
+void CFontConverter::DetachProgram(CFont& font, const CFontProgram& program) {
+  CFontFile* file = font.GetFontFileFromDescriptor();
+  if (file && file->GetProgram() == &program) m_detachedPrograms.push_back(file->DetachProgram());
+}
+
+void CFontConverter::IndexFonts() {
+  const CFontStore& store = m_converter.GetInput().GetFontStore();
+  for (size_t index = 0; index < store.GetFontCount(); ++index) {
+    CFont* font = store.GetFontAt(index);
+    if (font->IsCIDFont()) continue;
+    if (!font->GetEncoding() || !font->GetToUnicode()) {
+      StopAtCorruptFont("File contains corrupt fonts with missing encodings.");
+    }
+    m_fonts.push_back(font);
+    if (const CFontDescriptor* descriptor = font->GetFontDescriptor()) {
+      m_fontsByDescriptor[descriptor].push_back(font);
+      m_fontsByDictionary[descriptor->GetObject()].push_back(font);
+    }
+  }
+}
+
+void CFontConverter::DropUnreadableText() {
+  for (CFont* font : m_fonts) {
+    if (font->IsComposite()) continue;
+    bool drop = LacksMetrics(*font);
+    if (!drop && font->HasFontFlag(FontFlagProgramDefect)) {
+      CFontProgram* program = GetEmbeddedProgram(*font);
+      if (!program) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);
+      drop = program && !font->IsFullyEmbedded() && WasRepaired(*program) && !ShowsAnything(*font, *program);
+    }
+    if (!drop) continue;
+    if (font->HasFontFlag(FontFlagVisibleText)) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, *font);
+    GetFontRef(*font).dropText = true;
+    font->ClearFontFlag(font->GetFontFlags());
+  }
+}
+
+// Type 0 fonts over one descendant share its widths, which must cover the CIDs of all.
+void CFontConverter::ShareUsedCodes() {
+  TIndex<CObjectPtr, CFont*> fontsByDescendant;
+  for (CFont* font : m_fonts) {
+    if (font->IsComposite() && font->GetFontDescriptor())
+      fontsByDescendant[(*font)["DescendantFonts"][0]].push_back(font);
+  }
+  for (const auto& [descendant, fonts] : fontsByDescendant) {
+    if (fonts.size() < 2) continue;
+    std::vector<uint8_t> used;
+    for (CFont* font : fonts) {
+      const std::span<const uint8_t> own = font->GetUsedFlags();
+      used.resize(std::max(used.size(), own.size()));
+      std::ranges::transform(own, used, used.begin(), std::bit_or());
+    }
+    for (CFont* font : fonts) {
+      std::ranges::copy_n(used.begin(), std::ssize(font->GetUsedFlags()), font->GetUsedFlags().begin());
+      if (CFontRef* record = font->GetFontRef()) {
+        std::ranges::copy_n(used.begin(), std::min(used.size(), record->usedCodes.size()), record->usedCodes.begin());
+      }
+    }
+  }
+}
+
+// What is wrong with one font of a descriptor is repaired in all.
+void CFontConverter::UniteFindings() {
+  for (CFont* font : m_fonts) {
+    if (m_converter.GetSettings().forceEmbeddingOfCMaps && HasPredefinedCMap(*font)) {
+      font->SetFontFlag(FontFlagEncodingDefect);
+    }
+  }
+  for (const auto& [descriptor, fonts] : m_fontsByDescriptor) {
+    uint32_t defects = 0;
+    for (const CFont* font : fonts) defects |= font->GetFontFlags() & kFontDefects;
+    const bool fullyEmbedded = std::ranges::any_of(fonts, &CFont::IsFullyEmbedded);
+    for (CFont* font : fonts) {
+      font->SetFontFlag(defects);
+      font->SetFullyEmbedded(fullyEmbedded);
+    }
+  }
+  for (CFont* font : m_fonts) {
+    if (m_converter.IsPDFA2OrLater() && !ZEB::IsWellFormedUtf8(font->GetName())) font->SetSubsetName();
+    if (!font->HasFontFlag(kFontDefects)) continue;
+    CFontRef& record = GetFontRef(*font);
+    if (IsType3(*font)) RepairType3Font(m_converter, record);
+  }
+}
+
+// The font file is an entry of the descriptor's dictionary, so all fonts of that dictionary have a say.
+void CFontConverter::DropInvisiblePrograms() {
+  for (CFont* first : m_fonts) {
+    const CFontDescriptor* descriptor = first->GetFontDescriptor();
+    const std::span<CFont* const> fonts = GetFontsOfDictionary(descriptor ? descriptor->GetObject() : CObjectPtr());
+    if (fonts.empty() || fonts.front() != first) continue;
+    if (!std::ranges::all_of(fonts, [](CFont* font) { return !IsType3(*font) && CanDoWithoutProgram(*font); }))
+      continue;
+    if (std::ranges::none_of(fonts, [](CFont* font) { return HasFaultyProgram(*font); })) continue;
+    for (CFont* font : fonts) DropProgram(GetFontRef(*font));
+    for (CFont* font : fonts) RemoveFontFiles(*font);
+  }
+}
+
+void CFontConverter::DropProgram(CFontRef& record) {
+  CFont& font = record.font;
+  record.programDropped = true;
+  font.ClearFontFlag(kProgramDefects | FontFlagWidthMismatch | FontFlagNoGlyphMap);
+  if (font.HasFontFlag(FontFlagGlyphMissing) && m_converter.IsPDFA2OrLater() && record.IsUsed(0)) {
+    MoveCodeZeroWithoutProgram(record);
+  }
+  font.GetFontDescriptor()->SetFontDescRef(nullptr);
+  record.descRef = nullptr;
+  record.usedCodes.clear();
+  record.codeToGlyph.clear();
+  record.Grow(font.GetEncoding()->GetCodeCount());
+}
+
+// One output descriptor serves all fonts of a record, so that one composite font makes all of them composite.
+void CFontConverter::SettleSharedPrograms() {
+  for (CFont* font : m_fonts) {
+    if (CFontDescRef* shared = GetProgramRecord(*font)) shared->fonts.push_back(font);
+  }
+  const auto isComposite = [](const CFont* font) { return font->GetFontRef()->IsWrittenAsComposite(); };
+  for (const std::unique_ptr<CFontDescRef>& shared : m_programRecords) {
+    if (std::ranges::none_of(shared->fonts, isComposite)) continue;
+    for (const CFont* font : shared->fonts) {
+      if (!isComposite(font)) MakeComposite(*font->GetFontRef());
+    }
+  }
+}
+
+void CFontConverter::SettleDescriptors() {
+  std::unordered_map<CObjectPtr, uint32_t> usesOfFontFile;
+  for (CFont* font : m_fonts) {
+    const uint32_t use = GetUse(*font);
+    if (use != FontUse::kByGlyphIndex && font->GetFontDescriptor()) {
+      SettleDescriptorFlags(*font, use == FontUse::kSymbolic);
+    }
+    if (CFontDescRef* record = GetProgramRecord(*font)) record->uses |= use;
+    if (const CFontFile* file = font->GetFontFileFromDescriptor()) usesOfFontFile[file->GetObject()] |= use;
+  }
+  for (CFont* font : m_fonts) {
+    CFontDescRef* record = GetProgramRecord(*font);
+    const CFontFile* file = font->GetFontFileFromDescriptor();
+    if (record && file) record->uses |= usesOfFontFile[file->GetObject()];
+  }
+}
+
+void CFontConverter::SettleDescriptorFlags(CFont& font, bool symbolic) {
+  CFontDescriptor& descriptor = *font.GetFontDescriptor();
+  const uint32_t wanted = WithSymbolicState(descriptor.GetFlags(), symbolic);
+  if (wanted == descriptor.GetFlags()) return;
+
+  CFontDescRef* record = GetProgramRecord(font);
+  if (!record) record = descriptor.GetFontDescRef();
+  if (!record) {
+    record = &AddProgramRecord();
+    record->program = GetEmbeddedProgram(font);
+    descriptor.SetFontDescRef(record);
+  }
+  record->newFlags = wanted;
+}
+
+}  // namespace PDF

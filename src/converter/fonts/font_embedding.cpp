@@ -1,0 +1,411 @@
+#include "converter/fonts/font_embedding.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "converter/converter.h"
+#include "converter/fonts/cid_keying.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/encoding_rebuild.h"
+#include "converter/fonts/font_converter.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/glyph_comparison.h"
+#include "converter/trace.h"
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1_program.h"
+#include "pdf/document/object_hasher.h"
+
+namespace PDF {
+namespace {
+
+// A new program has other glyphs and widths.
+constexpr uint32_t kEffectsOfNewProgram = FontFlagGlyphMissing | FontFlagWidthMismatch;
+constexpr uint32_t kSimulatedStyles = Substitution::kSimulateBold | Substitution::kSimulateItalic;
+
+// The CIDs of Adobe-Japan1 whose glyphs are turned for vertical writing. No Unicode value leads to them.
+constexpr std::pair<size_t, size_t> kRotatedJapan1CIDs[] = {
+    {7887, 7915}, {8720, 9352}, {12870, 13318}, {16469, 16777}, {20961, 21069}};
+
+CInstalledFontCollection& GetInstalledFonts() { return CLibrary::GetInstance().GetInstalledFontCollection(); }
+
+template <class... Args>
+[[noreturn]] void ThrowMissingFont(CFont& font, std::string_view reason, const Args&... args) {
+  ZEB::TraceError(kConverterComponent, reason, args...);
+  throw ZEB::CError(PDF_E_MISSINGFONT, {{"font", font.GetNameW()}});
+}
+
+bool IsTrueType(const CFontProgram& program) { return program.GetFormat() == FontFormat::TrueType; }
+
+// Turns an installed program into one that the font's kind of dictionary can hold.
+std::unique_ptr<CFontProgram> AdaptProgram(std::unique_ptr<CFontProgram> program, CFont& font, bool sameFont) {
+  program->RepairCMap();
+  if (!font.IsComposite() && !dynamic_cast<const CFontProgramOpenType*>(program.get())) return program;
+  std::unique_ptr<CFontProgram> cff = LoadAsCIDKeyedCFF(*program, font, font.GetCodeCount(), sameFont);
+  return cff ? std::move(cff) : std::move(program);
+}
+
+void DescribeFont(CFontDescRef& shared, CFont& font) {
+  shared.standard14 = !font.IsComposite() && FindStandardFontOf(font);
+  shared.hadEmbeddedProgram = GetEmbeddedProgram(font) != nullptr;
+}
+
+class CInstalledFontReplacement {
+ public:
+  explicit CInstalledFontReplacement(CFontConverter& fonts) : m_fonts(fonts) {}
+
+  // The fonts of one descriptor share a program, so that all of them are replaced or none.
+  void Replace(std::span<CFont* const> group) {
+    std::vector<CMatch> matches;
+    for (CFont* font : group) {
+      std::optional<CMatch> match = FindMatch(*font);
+      if (!match) return;
+      matches.push_back(std::move(*match));
+    }
+    for (const CMatch& match : matches) Apply(match);
+  }
+
+ private:
+  struct CMatch {
+    CFont& font;
+    const CInstalledFont& face;
+    CFontDescRef& shared;
+    bool symbolic;
+    // Empty for a font that had no program.
+    std::vector<uint16_t> glyphs;
+  };
+
+  std::optional<CMatch> FindMatch(CFont& font);
+  CFontDescRef* GetProgramRecord(const CInstalledFont& face, CFont& font);
+  static bool CompareGlyphs(CMatch& match, CFontProgram& embedded);
+  void Apply(const CMatch& match);
+
+  CFontConverter& m_fonts;
+  std::unordered_map<std::u16string, CFontDescRef*> m_installedPrograms;
+};
+
+std::optional<CInstalledFontReplacement::CMatch> CInstalledFontReplacement::FindMatch(CFont& font) {
+  if (IsType3(font) || (!font.IsComposite() && font.IsSymbolicCached())) return std::nullopt;
+  const CNearestFont nearest = GetInstalledFonts().GetNearestFont(font);
+  CFontDescRef* shared = nearest.font && nearest.flags == 0 ? GetProgramRecord(*nearest.font, font) : nullptr;
+  if (!shared) return std::nullopt;
+
+  const CStandardFont* standard = FindStandardFontOf(font);
+  CMatch match{
+      font, *nearest.font, *shared, font.IsSymbolicCached() || (standard && standard->HasSymbolicEncoding()), {}};
+  CFontProgram* embedded = GetEmbeddedProgram(font);
+  return !embedded || CompareGlyphs(match, *embedded) ? std::optional(std::move(match)) : std::nullopt;
+}
+
+CFontDescRef* CInstalledFontReplacement::GetProgramRecord(const CInstalledFont& face, CFont& font) {
+  // Only a TrueType program leaves it to each font which CID a glyph has.
+  const auto canBeShared = [&font](const CFontProgram& program) { return IsTrueType(program) || !font.IsComposite(); };
+  const auto known = m_installedPrograms.find(face.GetName());
+  if (known != m_installedPrograms.end() && canBeShared(*known->second->program)) return known->second;
+
+  const ZEB::CStreamPtr data = face.OpenStream();
+  std::unique_ptr<CFontProgram> program = ZEB::IsUsable(data) ? CFontProgram::Create(*data, face.GetName()) : nullptr;
+  if (!program) return nullptr;
+
+  CFontDescRef& shared = m_fonts.AddProgramRecord();
+  shared.SetNewProgram(AdaptProgram(std::move(program), font, true));
+  shared.programChanged = true;
+  DescribeFont(shared, font);
+  shared.standard14 = shared.standard14 && font.HasFontFlag(FontFlagNoGlyphMap);
+  if (canBeShared(*shared.program)) m_installedPrograms.emplace(face.GetName(), &shared);
+  return &shared;
+}
+
+bool CInstalledFontReplacement::CompareGlyphs(CMatch& match, CFontProgram& embedded) {
+  CFont& font = match.font;
+  CFontProgram& installed = *match.shared.program;
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  const std::span<const uint16_t> ownGlyphs = font.GetCodeToGIDMap();
+  const bool sharesIndexes = font.IsComposite() && IsTrueType(installed);
+  if (sharesIndexes) {
+    match.glyphs.assign(used.size(), kNoGlyph);
+  } else {
+    const CodeLookup lookup = match.symbolic ? CodeLookup::ByCode : CodeLookup::ByName;
+    match.glyphs = installed.GetCodeToGIDMapByNames(used.size(), lookup, font.GetEncoding()->GetGlyphNames());
+    match.glyphs.resize(used.size(), kNoGlyph);
+  }
+
+  for (size_t code = 0; code < used.size(); ++code) {
+    const uint16_t own = code < ownGlyphs.size() ? ownGlyphs[code] : static_cast<uint16_t>(code);
+    if (sharesIndexes) match.glyphs[code] = own;
+    if (!used[code] || own >= embedded.GetNumGlyphs()) continue;
+    const uint16_t other = match.glyphs[code];
+    if (other >= installed.GetNumGlyphs() || !GlyphsEqual(embedded, own, installed, other)) return false;
+  }
+  return true;
+}
+
+void CInstalledFontReplacement::Apply(const CMatch& match) {
+  CFont& font = match.font;
+  CFontRef& record = m_fonts.GetFontRef(font);
+  record.descRef = &match.shared;
+  record.symbolic = match.symbolic;
+  record.SetCodeToGlyph(match.glyphs);
+  font.SetFullyEmbedded();
+  font.SetFontFlag(kEffectsOfNewProgram | FontFlagNoGlyphMap);
+  if (!font.IsComposite() && IsTrueType(*match.shared.program)) font.SetFontFlag(FontFlagEncodingDefect);
+  if (CFontDescriptor* descriptor = font.GetFontDescriptor()) descriptor->SetFontDescRef(&match.shared);
+  m_fonts.GetConverter().ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", match.face.GetName()}});
+}
+
+// Fonts with the same key can share a tailored program.
+std::string MakeFontKey(CFont& font) {
+  const auto bytesOf = [](auto values) {
+    return std::span(reinterpret_cast<const uint8_t*>(values.data()), values.size_bytes());
+  };
+  CObjectHasher hasher;
+  hasher.Update(bytesOf(std::span(font.GetNameW())));
+  if (font.Has("Encoding")) hasher.Traverse(font["Encoding"]);
+  hasher.Update(bytesOf(font.GetWidths()));
+  return std::to_string(font.GetFontDescriptor()->GetObjNumber()) + '-' + hasher.Finish();
+}
+
+// Empty for a program that cannot tell.
+CCodeRangeMap GetGlyphsByUnicode(CFontProgram& program) {
+  CCodeRangeMap glyphsByUnicode;
+  CCodeRangeMap unicodesByGlyph;
+  program.GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph);
+  glyphsByUnicode.SortByFirst();
+  glyphsByUnicode.Normalize();
+  return glyphsByUnicode;
+}
+
+void CheckCoverage(const CFontRef& record, const CInstalledFont& face, CFontProgram& program) {
+  CFont& font = record.font;
+  const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
+  for (size_t code = 1; code < record.codeCount; ++code) {
+    if (!record.IsUsed(code)) continue;
+    const char16_t unicode = font.GetToUnicode()->GetSingleUnicode(static_cast<uint16_t>(code));
+    if (unicode == 0) {
+      ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
+                       code);
+    }
+    if (IsUsableUnicode({&unicode, 1}, code) && glyphs.Lookup(unicode) == kNoCode) {
+      ThrowMissingFont(font, "Installed font %S is missing U+%04X.", face.GetName(), static_cast<int>(unicode));
+    }
+  }
+}
+
+// Whether the glyph indexes that stand for the CIDs of the font lead to the right characters in this program.
+bool KeepsGlyphIndexes(const CFontRef& record, CFontProgram& program) {
+  const IToUnicode& meanings = *record.font.GetToUnicode();
+  const CCodeRangeMap glyphsByUnicode = GetGlyphsByUnicode(program);
+  if (!meanings.HasMappings() || glyphsByUnicode.empty()) return false;
+  const std::span<const uint16_t> glyphs = record.font.GetCodeToGIDMap();
+  for (size_t cid = 0; cid < record.codeCount; ++cid) {
+    const int glyph = cid < glyphs.size() ? glyphs[cid] : static_cast<int>(cid);
+    if (!record.IsUsed(cid) || glyph == 0) continue;
+    const uint32_t wanted = glyphsByUnicode.Lookup(meanings.GetSingleUnicode(static_cast<uint16_t>(cid)));
+    if (glyph >= program.GetNumGlyphs() || std::cmp_not_equal(glyph, wanted)) return false;
+  }
+  return true;
+}
+
+bool UsesRotatedGlyphs(const CFontRef& record) {
+  if (record.font.GetEncoding()->GetOrdering() != "Japan1") return false;
+  for (const auto& [first, last] : kRotatedJapan1CIDs) {
+    for (size_t cid = first; cid <= last && cid < record.codeCount; ++cid) {
+      if (record.IsUsed(cid)) return true;
+    }
+  }
+  return false;
+}
+
+bool DiffersFromStandardEncoding(CFont& font) {
+  const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding());
+  return differences && dynamic_cast<const CStandardEncoding*>(differences->GetBaseEncoding());
+}
+
+class CFontEmbedder {
+ public:
+  explicit CFontEmbedder(CFontConverter& fonts) : m_fonts(fonts), m_converter(fonts.GetConverter()) {}
+
+  void Embed(CFont& font);
+
+ private:
+  bool WantsOptionalProgram(CFont& font) const {
+    return m_converter.GetSettings().embedAllFonts && !GetEmbeddedProgram(font);
+  }
+  CFontDescRef* FindProgramRecord(CFont& font);
+  CFontDescRef* MakeProgramRecord(CFontRef& record);
+  CNearestFont Search(const CFontRef& record);
+  void InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared);
+  void Substitute(CFontRef& record, const CNearestFont& nearest, CFontProgram& program, CFontDescRef& shared);
+  void AdaptToNewProgram(CFontRef& record);
+
+  CFontConverter& m_fonts;
+  CConverter& m_converter;
+  std::unordered_map<const CFontDescriptor*, uint32_t> m_defectsOfDescriptor;
+  std::unordered_map<std::string, CFontDescRef*> m_tailoredPrograms;
+  GeneratedFonts m_multipleMasterFonts;
+};
+
+void CFontEmbedder::Embed(CFont& font) {
+  const CFontDescriptor* descriptor = font.GetFontDescriptor();
+  if (IsType3(font) || (font.GetFontRef() && font.GetFontRef()->dropText)) return;
+  if (descriptor) font.SetFontFlag(m_defectsOfDescriptor[descriptor]);
+  if (!font.HasFontFlag(kFontDefects) && !(font.HasFontFlag(FontFlagShownText) && WantsOptionalProgram(font))) return;
+
+  CFontRef& record = m_fonts.GetFontRef(font);
+  if (descriptor) {
+    if (!font.IsComposite() && record.symbolic && !(descriptor->GetFlags() & FontFlag::kSymbolic)) {
+      font.SetFontFlag(FontFlagEncodingDefect);
+    }
+    m_defectsOfDescriptor[descriptor] = font.GetFontFlags() & kFontDefects;
+  }
+
+  if (!record.descRef) record.descRef = FindProgramRecord(font);
+  if (!record.descRef) record.descRef = MakeProgramRecord(record);
+  if (!record.descRef) return;
+  if (record.descRef->newProgram) AdaptToNewProgram(record);
+  if (font.HasFontFlag(FontFlagEncodingDefect)) RebuildEncoding(m_converter, record);
+}
+
+CFontDescRef* CFontEmbedder::FindProgramRecord(CFont& font) {
+  const CFontDescriptor* descriptor = font.GetFontDescriptor();
+  CFontDescRef* shared = descriptor ? descriptor->GetFontDescRef() : nullptr;
+  if (!shared || !shared->tailored) return shared;
+  const auto known = m_tailoredPrograms.find(MakeFontKey(font));
+  return known == m_tailoredPrograms.end() ? nullptr : known->second;
+}
+
+// Null if a program that is not required cannot be found.
+CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
+  CFont& font = record.font;
+  if (font.GetNameW().empty()) ThrowMissingFont(font, "Unable to convert font that has no name.");
+  const bool isRequired = font.HasFontFlag(FontFlagNoGlyphMap);
+  const bool searches = isRequired || WantsOptionalProgram(font);
+  const CNearestFont nearest = searches ? Search(record) : CNearestFont();
+  if (searches && !nearest.font) {
+    if (isRequired) ThrowMissingFont(font, "No installed font found for font %S.", font.GetNameW());
+    return nullptr;
+  }
+
+  CFontDescRef& shared = m_fonts.AddProgramRecord();
+  DescribeFont(shared, font);
+  shared.program = GetEmbeddedProgram(font);
+  if (nearest.font) InstallProgram(record, nearest, shared);
+  if (CFontDescriptor* descriptor = font.GetFontDescriptor()) {
+    if (shared.tailored) m_tailoredPrograms.emplace(MakeFontKey(font), &shared);
+    descriptor->SetFontDescRef(&shared);
+  }
+  return &shared;
+}
+
+CNearestFont CFontEmbedder::Search(const CFontRef& record) {
+  CFont& font = record.font;
+  ZEB::TraceDebug(kConverterComponent, "Search font %S for embedding.", font.GetNameW());
+
+  // A program that is made for these codes may come to serve the other fonts of the descriptor.
+  std::vector<uint8_t> used = font.IsFullyEmbedded() ? std::vector<uint8_t>() : record.usedCodes;
+  for (CFont* other : m_fonts.GetFontsOfDescriptor(font)) {
+    std::ranges::transform(used, other->GetUsedFlags(), used.begin(), std::bit_or());
+  }
+  const CNearestFont nearest = GetInstalledFonts().GetNearestFont(font, &m_multipleMasterFonts, used);
+  const bool isPlainSubstitute =
+      (nearest.flags & (Substitution::kOtherFont | kSimulatedStyles)) == Substitution::kOtherFont;
+  return isPlainSubstitute && !font.GetToUnicode()->HasMappings() ? CNearestFont() : nearest;
+}
+
+void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared) {
+  CFont& font = record.font;
+  const CInstalledFont& face = *nearest.font;
+  const ZEB::CStreamPtr data = face.OpenStream();
+  if (!ZEB::IsUsable(data)) ThrowMissingFont(font, "Unable to read installed font %S.", face.GetName());
+  std::unique_ptr<CFontProgram> program = CFontProgram::Create(*data, face.GetName());
+  if (!program) ThrowMissingFont(font, "Unable to read font file of font %S.", face.GetName());
+
+  if (nearest.flags & Substitution::kMultipleMaster) {
+    shared.tailored = true;
+    ZEB::TraceDebug(kConverterComponent, "Created multiple master font %S for font %S.", program->GetFontName(),
+                    font.GetNameW());
+    program->SetFontName(font.GetUntaggedNameW());
+    ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FONTSUBSTMM, font);
+  } else if (nearest.flags & Substitution::kOtherFont) {
+    Substitute(record, nearest, *program, shared);
+  } else {
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", face.GetName()}});
+  }
+
+  const auto* type1 = dynamic_cast<const CFontProgramType1*>(program.get());
+  if (type1 && m_converter.GetSettings().embedT1asCFF) {
+    if (auto cff = CFontProgramType1C::CreateFromType1(type1->GetType1())) program = std::move(cff);
+  }
+  if (font.IsComposite() && !font.IsDirty() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
+      !KeepsGlyphIndexes(record, *program)) {
+    ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NONEMBIDENTITY, font);
+  }
+  shared.SetNewProgram(AdaptProgram(std::move(program), font, shared.sameFont));
+  shared.programChanged = true;
+}
+
+void CFontEmbedder::Substitute(CFontRef& record, const CNearestFont& nearest, CFontProgram& program,
+                               CFontDescRef& shared) {
+  CFont& font = record.font;
+  const std::u16string& name = font.GetNameW();
+  const std::u16string& substitute = nearest.font->GetName();
+  if (!(nearest.flags & kSimulatedStyles)) CheckCoverage(record, *nearest.font, program);
+
+  if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(&program); trueType && !font.IsComposite()) {
+    const GlyphNames names = record.symbolic ? GlyphNames() : font.GetEncoding()->GetGlyphNames();
+    shared.tailored = trueType->ApplyWidths(name, names, font.GetWidths(), record.usedCodes);
+  }
+  ZEB::TraceDebug(kConverterComponent,
+                  shared.tailored ? "Tailor font %S to font %S." : "Substitute font %S for font %S.", substitute, name);
+  shared.sameFont = false;
+  shared.simulateBold = (nearest.flags & Substitution::kSimulateBold) != 0;
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTSUBST, {{"font", name}, {"subst", substitute}});
+  if (nearest.flags & Substitution::kSimulateItalic) {
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_NOITALICSIM, {{"font", name}, {"subst", substitute}});
+  }
+}
+
+void CFontEmbedder::AdaptToNewProgram(CFontRef& record) {
+  CFont& font = record.font;
+  CFontProgram& program = *record.GetProgram();
+  font.SetFontFlag(kEffectsOfNewProgram);
+  if (font.IsComposite()) {
+    if (UsesRotatedGlyphs(record)) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NOROTATE, font);
+  } else if (IsTrueType(program)) {
+    font.SetFontFlag(FontFlagEncodingDefect);
+    if (!GetEmbeddedProgram(font)) record.symbolic = (program.GetFlags() & FontFlag::kSymbolic) != 0;
+  } else if (DiffersFromStandardEncoding(font)) {
+    font.SetFontFlag(FontFlagEncodingDefect);
+  }
+}
+
+}  // namespace
+
+void ReplaceByInstalledFonts(CFontConverter& fonts) {
+  CInstalledFontReplacement replacement(fonts);
+  for (CFont* const& font : fonts.GetTextFonts()) {
+    const std::span<CFont* const> group = fonts.GetFontsOfDescriptor(*font);
+    if (group.empty()) {
+      replacement.Replace({&font, 1});
+    } else if (group.front() == font) {
+      replacement.Replace(group);
+    }
+  }
+}
+
+void EmbedFonts(CFontConverter& fonts) {
+  CFontEmbedder embedder(fonts);
+  for (CFont* font : fonts.GetTextFonts()) embedder.Embed(*font);
+}
+
+}  // namespace PDF

@@ -1,0 +1,225 @@
+#include "converter/fonts/font_entries.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "base/bytes.h"
+#include "converter/converter.h"
+#include "converter/fonts/cid_streams.h"
+#include "converter/fonts/cmap_text.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/font_records.h"
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_file.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kFilter = "FlateDecode";
+
+constexpr std::pair<FontFileType, std::string_view> kFontFileKeys[] = {{FontFileType::FontFile, "FontFile"},
+                                                                       {FontFileType::FontFile2, "FontFile2"},
+                                                                       {FontFileType::FontFile3, "FontFile3"}};
+
+CObjectPtr CreateStream(CConverter& converter, const ZEB::CStreamPtr& data) {
+  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  if (const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(kFilter); ZEB::IsUsable(encoder)) encoder->CopyFrom(data);
+  return stream;
+}
+
+CObjectPtr CreateCMapStream(CConverter& converter, const CCMapInfo& info) {
+  return converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+      {"Type", MakeName("CMap")},
+      {"CMapName", MakeName(info.name)},
+      {"CIDSystemInfo", MakeCIDSystemInfo(info.registry, info.ordering, info.supplement)},
+      {"WMode", info.writingMode == TWritingMode::Vertical ? MakeInteger(1) : CObjectPtr()},
+  }));
+}
+
+CObjectPtr CreateEmbeddedCMap(CConverter& converter, const CEmbeddedCMapEncoding& cmap, CFont& font) {
+  // ISO 19005-2, 6.2.11.3.1: the CMap and the CIDFont name the same character collection.
+  CCMapInfo info = cmap.GetInfo();
+  const CObjectPtr collection = font["DescendantFonts"][0]["CIDSystemInfo"];
+  for (auto [key, text] : {std::pair("Registry", &info.registry), std::pair("Ordering", &info.ordering)}) {
+    if (collection[key].IsString()) *text = CTextString(collection[key].GetStringValue()).GetMultiByte();
+  }
+  if (collection["Supplement"].IsInteger()) info.supplement = collection["Supplement"].GetIntegerValue();
+
+  const CObjectPtr stream = CreateCMapStream(converter, info);
+  stream.Encode(ZEB::AsBytes(MakeCMapText(info, cmap.GetRanges(), stream.GetObjNumber())), kFilter);
+  return stream;
+}
+
+CObjectPtr CreateDifferences(CConverter& converter, const CDifferenceEncoding& encoding, CFont& font) {
+  const CEncoding* base = encoding.GetBaseEncoding();
+  const CObjectPtr differences = MakeArray();
+  int nextCode = -1;
+  for (int code = 0; code <= UINT8_MAX; ++code) {
+    const std::string_view name = encoding.GetGlyphName(static_cast<uint8_t>(code));
+    if (name.empty() || (base && base->GetGlyphName(static_cast<uint8_t>(code)) == name)) continue;
+    if (code != nextCode) differences.Add(MakeInteger(code));
+    // The names of a Type 3 font are also keys of its CharProcs, and are repaired like those.
+    differences.Add(IsType3(font) ? MakeName(converter.MakeValidName(name)) : MakeName(name));
+    nextCode = code + 1;
+  }
+
+  const bool namesBase = base && !dynamic_cast<const CStandardEncoding*>(base);
+  const CObjectPtr baseName = namesBase ? MakeName(base->GetName()) : CObjectPtr();
+  if (baseName && differences.GetSize() == 0) return baseName;
+  return converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+      {"Type", MakeName("Encoding")},
+      {"BaseEncoding", baseName},
+      {"Differences", differences.GetSize() != 0 ? differences : CObjectPtr()},
+  }));
+}
+
+}  // namespace
+
+CObjectPtr CreateEncoding(CConverter& converter, const CEncoding& encoding, CFont& font) {
+  if (const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&encoding)) {
+    return CreateDifferences(converter, *differences, font);
+  }
+  if (const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(&encoding)) {
+    return CreateEmbeddedCMap(converter, *cmap, font);
+  }
+  return MakeName(encoding.GetName());
+}
+
+CObjectPtr CreateIdentityCMap(CConverter& converter, std::string_view name, size_t codeCount) {
+  CCMapInfo info;
+  info.name = info.ordering = name;
+  info.registry = kAdobeRegistry;
+  const CObjectPtr stream = CreateCMapStream(converter, info);
+  stream.Encode(ZEB::AsBytes(MakeIdentityCMapText(name, codeCount)), kFilter);
+  return stream;
+}
+
+CObjectPtr MakeCIDSystemInfo(std::string_view registry, std::string_view ordering, int supplement) {
+  return MakeDictionary({{"Registry", MakeString(registry)},
+                         {"Ordering", MakeString(ordering)},
+                         {"Supplement", MakeInteger(supplement)}});
+}
+
+CObjectPtr CreateToUnicode(CConverter& converter, CFont& font) {
+  const CToUnicode* map = GetOutputToUnicode(font);
+  if (!map || !map->WriteCMap({}, font.GetNameW())) return {};
+
+  CCMapWriteOptions options;
+  options.skipPrivateUse = converter.GetCompliance().level != ConformanceLevel::U;
+  if (const CFontRef* record = font.GetFontRef()) {
+    options.keyCount = record->codeCount;
+    if (!font.IsFullyEmbedded()) options.usedKeys = record->usedCodes;
+  }
+  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(kFilter);
+  return encoder && map->WriteCMap(encoder, font.GetNameW(), options) ? stream : CObjectPtr();
+}
+
+bool CanKeepToUnicode(const CConverter& converter, const CFont& font) {
+  return !font.HasFontFlag(FontFlagToUnicodeDefect) &&
+         !(font.HasFontFlag(FontFlagUnicodeMissing) && NeedsUnicode(converter));
+}
+
+void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont& font, const CFontProgram* program) {
+  if (!font.HasFontFlag(FontFlagNeedsToUnicode | FontFlagUnicodeMissing) || !NeedsUnicode(converter)) {
+    const IToUnicode* map = GetOutputUnicodeMap(font);
+    const bool losesEncoding =
+        !font.IsComposite() && program && program->GetFormat() == FontFormat::TrueType && IsTreatedAsSymbolic(font);
+    if (!dynamic_cast<const CToUnicode*>(map) && !losesEncoding) return;
+    const CFontRef* record = font.GetFontRef();
+    if (record ? !HasUnicodeMappings(map, record->usedCodes, record->codeCount)
+               : !HasUnicodeMappings(map, font.GetUsedFlags(), font.GetCodeCount())) {
+      return;
+    }
+  }
+  if (const CObjectPtr map = CreateToUnicode(converter, font)) target.AddEntry("ToUnicode", map);
+}
+
+void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, const CFontDescRef& shared, bool composite) {
+  CFontProgram& program = *shared.program;
+  if (shared.uses != 0) program.PrepareForEmbedding(shared.uses);
+  if (!CFontFile::Create(stream, program, composite ? TFontFileUse::CIDFont : TFontFileUse::SimpleFont, kFilter)) {
+    StopAtCorruptFont();
+  }
+  for (const auto& [type, key] : kFontFileKeys) {
+    if (type == program.GetFontFileType()) {
+      descriptor.AddEntry(key, stream);
+    } else {
+      descriptor.DeleteEntry(key);
+    }
+  }
+}
+
+CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared) {
+  std::vector<uint8_t> isInSet;
+  for (const CFont* font : shared.fonts) {
+    const CFontRef& record = *font->GetFontRef();
+    isInSet.resize(std::max(isInSet.size(), record.codeCount));
+    for (size_t cid = 0; cid < record.codeCount; ++cid)
+      isInSet[cid] |= record.GetGlyph(cid) < shared.program->GetNumGlyphs();
+  }
+  return CreateStream(converter, ZEB::MakeObject<CCIDSetStream>(isInSet));
+}
+
+CObjectPtr CreateCharSet(CFontProgram& program) {
+  const GlyphNames names = program.GetGlyphNames();
+  std::string text;
+  for (const std::string_view name : names) {
+    if (!name.empty() && name != CGlyphList::kNotdef) text += WriteName(name);
+  }
+  return names.empty() ? CObjectPtr() : MakeString(text);
+}
+
+CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size_t count) {
+  std::vector<uint16_t> glyphs(count);
+  bool isIdentity = true;
+  for (size_t cid = 0; cid < count; ++cid) {
+    const uint16_t glyph = record.GetGlyph(cid);
+    isIdentity = isIdentity && glyph == cid;
+    glyphs[cid] = glyph < record.GetProgram()->GetNumGlyphs() ? glyph : kNoGlyph;
+  }
+  return isIdentity ? MakeName("Identity") : CreateStream(converter, ZEB::MakeObject<CCIDToGIDStream>(glyphs));
+}
+
+void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {
+  CFontProgram& program = *record.GetProgram();
+  const auto hasWidth = [&record](int code) {
+    return record.GetGlyph(code) != kNoGlyph || (!record.usedCodes.empty() && record.IsUsed(code));
+  };
+  int first = 0;
+  while (first < UINT8_MAX && !hasWidth(first)) ++first;
+  int last = UINT8_MAX;
+  while (last > first && !hasWidth(last)) --last;
+
+  const CObjectPtr widths = MakeArray();
+  for (int code = first; code <= last; ++code) {
+    const uint16_t glyph = record.GetGlyph(code);
+    const bool isKnown = glyph < program.GetNumGlyphs() || (glyph == kNoGlyph && hasWidth(code));
+    widths.Add(MakeInteger(isKnown ? GetRoundedWidth(program, glyph) : 0));
+  }
+  target.AddEntry("FirstChar", MakeInteger(first));
+  target.AddEntry("LastChar", MakeInteger(last));
+  target.AddEntry("Widths", widths);
+}
+
+void CWidthRuns::Add(size_t cid, int32_t width) {
+  // ISO 19005-1, 6.1.12.
+  constexpr int kMaxArraySize = 8191;
+
+  if (width == m_defaultWidth) return;
+  if (!m_run || cid != m_nextCID || m_run.GetSize() == kMaxArraySize) {
+    m_run = MakeArray();
+    m_array.Add(MakeInteger(static_cast<int64_t>(cid)));
+    m_array.Add(m_run);
+  }
+  m_run.Add(MakeInteger(width));
+  m_nextCID = cid + 1;
+}
+
+}  // namespace PDF

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pdf/objects/object_ptr.h"
+
+// Values for the dictionaries of an output font, whether those are made anew or copied and repaired.
+namespace PDF {
+
+class CConverter;
+class CEncoding;
+class CFont;
+class CFontDescRef;
+class CFontProgram;
+class CFontRef;
+
+// A name, an encoding dictionary or a CMap stream.
+CObjectPtr CreateEncoding(CConverter& converter, const CEncoding& encoding, CFont& font);
+// For a simple font that becomes a composite one. The name is in PDFDocEncoding.
+CObjectPtr CreateIdentityCMap(CConverter& converter, std::string_view name, size_t codeCount);
+// A direct dictionary. Both texts are the bytes of their strings.
+CObjectPtr MakeCIDSystemInfo(std::string_view registry, std::string_view ordering, int supplement);
+
+// Empty if the font has no map that can be written.
+CObjectPtr CreateToUnicode(CConverter& converter, CFont& font);
+// Whether the ToUnicode entry of the input is good enough for the output.
+bool CanKeepToUnicode(const CConverter& converter, const CFont& font);
+// Gives an output font without ToUnicode one, if the level needs it or its encoding does not say the same.
+void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont& font, const CFontProgram* program);
+
+// Writes the program of the record into the stream, and makes that the only font file of the descriptor.
+void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, const CFontDescRef& shared, bool composite);
+// The CIDs that the program has glyphs for.
+CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared);
+// Empty for a program without glyph names.
+CObjectPtr CreateCharSet(CFontProgram& program);
+// Covers the first `count` CIDs.
+CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size_t count);
+
+// Sets FirstChar, LastChar and Widths from the program, for the codes that have a glyph.
+void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record);
+
+// Builds a W array (ISO 32000-1, 9.7.4.3) from ascending CIDs.
+class CWidthRuns {
+ public:
+  explicit CWidthRuns(int32_t defaultWidth) : m_defaultWidth(defaultWidth) {}
+
+  void Add(size_t cid, int32_t width);
+  const CObjectPtr& GetArray() const { return m_array; }
+
+ private:
+  int32_t m_defaultWidth;
+  CObjectPtr m_array = MakeArray();
+  CObjectPtr m_run;
+  size_t m_nextCID = 0;
+};
+
+}  // namespace PDF

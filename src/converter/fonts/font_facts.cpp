@@ -1,0 +1,59 @@
+#include "converter/fonts/font_facts.h"
+
+#include <string>
+
+#include "base/checked_size.h"
+#include "converter/converter.h"
+#include "converter/fonts/font_records.h"
+#include "converter/trace.h"
+#include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+
+const CStandardFont* FindStandardFontOf(CFont& font) {
+  std::u16string name(font.GetUntaggedNameW());
+  std::erase(name, u' ');
+  return FindStandardFont(name);
+}
+
+bool HasSubsetTag(std::u16string_view name) { return WithoutSubsetTag(name).size() != name.size(); }
+
+bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
+
+bool IsTreatedAsSymbolic(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  return record ? record->symbolic : font.IsSymbolicCached();
+}
+
+uint32_t WithSymbolicState(uint32_t flags, bool symbolic) {
+  flags &= ~(FontFlag::kSymbolic | FontFlag::kNonsymbolic);
+  return flags | (symbolic ? FontFlag::kSymbolic : FontFlag::kNonsymbolic);
+}
+
+bool IsNameless(const CConverter& converter, std::string_view glyphName) {
+  return glyphName.empty() || (converter.IsPDFA2OrLater() && glyphName == CGlyphList::kNotdef);
+}
+
+bool NeedsUnicode(const CConverter& converter) {
+  const ConformanceLevel level = converter.GetCompliance().level;
+  return level == ConformanceLevel::U || level == ConformanceLevel::A;
+}
+
+int32_t RoundWidth(double width) { return ZEB::SaturatingCast<int32_t>(width + 0.5); }
+
+int32_t GetRoundedWidth(CFontProgram& program, int glyph) {
+  return RoundWidth(program.GetGlyphWidth(glyph < program.GetNumGlyphs() ? glyph : 0));
+}
+
+void ReportFontEvent(CConverter& converter, uint32_t messageCode, CFont& font) {
+  converter.ReportEvent(messageCode, {{"font", font.GetNameW()}});
+}
+
+void StopAtCorruptFont(std::string_view reason) {
+  ZEB::TraceError(kConverterComponent, "%s", reason);
+  throw ZEB::CError(PDF_M_PDFA_STOP);
+}
+
+}  // namespace PDF

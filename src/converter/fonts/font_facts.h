@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Small questions about fonts that several steps of their conversion ask.
+namespace PDF {
+
+class CConverter;
+class CFont;
+class CFontProgram;
+struct CStandardFont;
+
+// The bits of a font's flag word that call for a repair, as opposed to those that tell how it is used.
+inline constexpr uint32_t kFontDefects = 0xFFFF;
+
+// From PDF/A-2 on, no text may show the glyph ".notdef" (ISO 19005-2, 6.2.11.8). Its copy gets this name.
+inline constexpr std::string_view kNotdefCopy = "notdef";
+
+// Looks the name up without its subset tag and blanks.
+const CStandardFont* FindStandardFontOf(CFont& font);
+bool HasSubsetTag(std::u16string_view name);
+bool IsType3(CFont& font);
+// As the font's record has it, if there is one.
+bool IsTreatedAsSymbolic(CFont& font);
+// Descriptor flags with exactly one of Symbolic and Nonsymbolic.
+uint32_t WithSymbolicState(uint32_t flags, bool symbolic);
+// Whether the target allows no code to have this glyph name.
+bool IsNameless(const CConverter& converter, std::string_view glyphName);
+// Levels u and a.
+bool NeedsUnicode(const CConverter& converter);
+
+// Widths are written as integers.
+int32_t RoundWidth(double width);
+// That of glyph 0 for a glyph that the program lacks.
+int32_t GetRoundedWidth(CFontProgram& program, int glyph);
+
+void ReportFontEvent(CConverter& converter, uint32_t messageCode, CFont& font);
+[[noreturn]] void StopAtCorruptFont(std::string_view reason = "File contains corrupt fonts.");
+
+}  // namespace PDF

@@ -1,0 +1,175 @@
+#include "converter/fonts/font_rules.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "converter/converter.h"
+#include "converter/fonts/copied_fonts.h"
+#include "converter/fonts/font_builder.h"
+#include "converter/fonts/font_converter.h"
+#include "converter/fonts/font_entries.h"
+#include "converter/fonts/font_facts.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+
+namespace PDF {
+namespace {
+
+TEntryVerdict CopyIf(bool condition) { return condition ? TEntryVerdict::Copy : TEntryVerdict::Skip; }
+
+// Carries out what the font pass has decided.
+CObjectPtr ConvertFontDictionary(CConverter& converter, const CObjectPtr& source, CFont& font) {
+  const CFontContextDescription where(converter.GetContextStack(), &font);
+  CFontRef* record = font.GetFontRef();
+  if (!record || !record->descRef || !(record->toCIDFont || record->descRef->programChanged)) {
+    return CopyAndRepairFont(converter, source, font);
+  }
+  const auto noFlush = converter.SuspendFlushing();
+  return record->toCIDFont ? ConvertToCompositeFont(converter, source, *record)
+                           : RebuildFont(converter, source, *record);
+}
+
+std::optional<CObjectPtr> HandleFont(CDictionaryCopy& copy) {
+  copy.font = CFont::Create(copy.converter.GetInput(), copy.GetObjectOrSource());
+  if (!copy.font || copy.converter.GetCopyState().cidConversionActive) return std::nullopt;
+  return ConvertFontDictionary(copy.converter, copy.source, *copy.font);
+}
+
+TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  const CObjectPtr subtype = copy.source["Subtype"];
+  if (key == "Encoding")
+    return CopyIf(!subtype.EqualsName("TrueType") || !copy.font || !IsTreatedAsSymbolic(*copy.font));
+  if (key == "Name") return CopyIf(value.IsName() || !subtype.EqualsAnyName({"Type1", "Type3"}));
+  if (key != "ToUnicode") return TEntryVerdict::Copy;
+
+  if (copy.font && value.IsName() && value.GetName().starts_with("Identity")) {
+    copy.font->SetFontFlag(FontFlagToUnicodeDefect);
+  }
+  return CopyIf(value.IsStream() && (!copy.font || CanKeepToUnicode(copy.converter, *copy.font)));
+}
+
+// ISO 19005-2, 6.2.11.3.2.
+void AddMissingCIDToGIDMap(CDictionaryCopy& copy) {
+  const CObjectPtr descendant = copy.source["DescendantFonts"][0];
+  if (!copy.source["Subtype"].EqualsName("Type0") || !descendant["Subtype"].EqualsName("CIDFontType2") ||
+      descendant.Has("CIDToGIDMap") || !descendant["FontDescriptor"].Has("FontFile2")) {
+    return;
+  }
+  const CObjectPtr descendants = copy.target["DescendantFonts"];
+  if (descendants[0].Has("CIDToGIDMap")) return;
+  descendants[0].AddEntry("CIDToGIDMap", MakeName("Identity"));
+  descendants.SetDirty();
+}
+
+// The glyphs and their resources are copied afterwards.
+TEntryVerdict Type3FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  return key == "CharProcs" || key == "Resources" ? TEntryVerdict::Skip : FontKeyRule(copy, key, value);
+}
+
+TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  constexpr int kMaxItalicAngle = 90;
+  constexpr int kMaxStemWidth = 1000;
+  const auto isWithin = [&value](int low, int high) {
+    return value.IsNumber() && value.GetIntegerValue() >= low && value.GetIntegerValue() <= high;
+  };
+
+  if (key == "CharSet" || key == "CIDSet") return CopyIf(copy.converter.IsPDFA1());
+  if (key == "ItalicAngle") return CopyIf(isWithin(-kMaxItalicAngle, kMaxItalicAngle));
+  if (key == "StemV") return CopyIf(isWithin(0, kMaxStemWidth));
+  return CopyIf(key != "FontFamily" || value.IsString());
+}
+
+// Supplies the required entries that the copy of a descriptor lacks.
+class CDescriptorCompletion {
+ public:
+  explicit CDescriptorCompletion(CDictionaryCopy& copy) : m_converter(copy.converter), m_target(copy.target) {
+    CFontConverter& fonts = m_converter.GetFonts();
+    const std::span<CFont* const> users = fonts.GetFontsOfDictionary(copy.GetObjectOrSource());
+    CFont* current = fonts.GetCopyState().font;
+    m_namesake = users.empty() ? current : users.front();
+    m_font = current ? current : m_namesake;
+    if (m_font && m_font->GetFontRef()) m_record = m_font->GetFontRef()->descRef;
+    if (m_font && !m_record && m_font->GetFontDescriptor()) m_record = m_font->GetFontDescriptor()->GetFontDescRef();
+  }
+
+  void Complete() {
+    constexpr std::pair<std::string_view, double (CFontProgram::*)()> kMetrics[] = {
+        {"StemV", &CFontProgram::GetStemV},
+        {"ItalicAngle", &CFontProgram::GetItalicAngle},
+        {"Ascent", &CFontProgram::GetAscent},
+        {"Descent", &CFontProgram::GetDescent},
+        {"CapHeight", &CFontProgram::GetCapHeight}};
+
+    if (!m_target["Type"].EqualsName("FontDescriptor")) m_target.AddEntry("Type", MakeName("FontDescriptor"));
+    if (!m_target.Has("FontName") && m_namesake) m_target.AddEntry("FontName", MakeFontName());
+    if (FontBBox box{}; !m_target.Has("FontBBox") && GetProgram() && GetProgram()->GetFontBBox(box)) {
+      m_target.AddEntry("FontBBox", MakeRealArray(box));
+    }
+    for (const auto& [key, measure] : kMetrics) {
+      if (!m_target.Has(key)) m_target.AddEntry(key, MakeReal(GetProgram() ? (GetProgram()->*measure)() : 0));
+    }
+    SettleFlags();
+  }
+
+ private:
+  CFontProgram* GetProgram() const {
+    if (m_record && m_record->program) return m_record->program;
+    return m_font ? GetEmbeddedProgram(*m_font) : nullptr;
+  }
+
+  // The name of a Type 0 font may go on with that of its CMap.
+  CObjectPtr MakeFontName() const {
+    std::string name = m_namesake->GetName();
+    const size_t cmap = m_namesake->IsComposite() ? name.find(m_namesake->GetEncoding()->GetName()) : name.npos;
+    if (cmap != name.npos && cmap > 1) name.resize(cmap - 1);
+    return MakeName(m_converter.MakeValidName(name));
+  }
+
+  void SettleFlags() {
+    const auto flags = static_cast<uint32_t>(m_target["Flags"].GetIntegerValue());
+    if (m_record && m_record->newFlags != 0) {
+      m_target.AddEntry("Flags", MakeInteger(m_record->newFlags));
+    } else if (!(flags & FontFlag::kSymbolic) == !(flags & FontFlag::kNonsymbolic)) {
+      const bool symbolic = !GetProgram() || (GetProgram()->GetFlags() & FontFlag::kSymbolic);
+      m_target.AddEntry("Flags", MakeInteger(WithSymbolicState(flags, symbolic)));
+    }
+  }
+
+  CConverter& m_converter;
+  const CObjectPtr& m_target;
+  // The first font with this descriptor, and the one that it is copied for. Both may be null.
+  CFont* m_namesake = nullptr;
+  CFont* m_font = nullptr;
+  const CFontDescRef* m_record = nullptr;
+};
+
+void CompleteDescriptor(CDictionaryCopy& copy) { CDescriptorCompletion(copy).Complete(); }
+
+TEntryVerdict EncodingKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+  return CopyIf(key != "BaseEncoding" || !value.EqualsName("StandardEncoding"));
+}
+
+TEntryVerdict EncodingValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  if (entry.key == "Type") entry.replacement = MakeName("Encoding");
+  return TEntryVerdict::Copy;
+}
+
+// Both are ASCII strings, not text strings (ISO 32000-1, 9.7.3).
+TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  if ((entry.key == "Registry" || entry.key == "Ordering") && entry.value.IsString()) {
+    entry.replacement = MakeString(CTextString(entry.value.GetStringValue()).GetMultiByte());
+  }
+  return TEntryVerdict::Copy;
+}
+
+}  // namespace
+
+const CDictionaryRules kFontRules = {
+    .earlyHandler = HandleFont, .keyRule = FontKeyRule, .postStep = AddMissingCIDToGIDMap};
+const CDictionaryRules kType3FontRules = {.keyRule = Type3FontKeyRule};
+const CDictionaryRules kFontDescriptorRules = {.keyRule = DescriptorKeyRule, .postStep = CompleteDescriptor};
+const CDictionaryRules kEncodingRules = {.keyRule = EncodingKeyRule, .valueRule = EncodingValueRule};
+const CDictionaryRules kCIDSystemInfoRules = {.valueRule = CIDSystemInfoValueRule};
+
+}  // namespace PDF

@@ -1,0 +1,308 @@
+#include "converter/fonts/glyph_repair.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/checked_size.h"
+#include "converter/converter.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/encoding_rebuild.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/font_records.h"
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/pdf/font.h"
+#include "fonts/programs/type1c_program.h"
+
+namespace PDF {
+namespace {
+
+// The lowest code above 0 that is free, or else the first beyond the record's; nothing if the encoding ends before.
+template <class Predicate>
+std::optional<size_t> FindOrAppendCode(const CFontRef& record, const CEncoding& encoding, Predicate isFree) {
+  const size_t lastCode = encoding.GetMaxCodeLength() == 2 ? UINT16_MAX - 1 : UINT8_MAX;
+  for (size_t code = 1; code <= lastCode; ++code) {
+    if (code >= record.codeCount || isFree(code)) return code;
+  }
+  return std::nullopt;
+}
+
+class CGlyphRepair {
+ public:
+  CGlyphRepair(const CConverter& converter, CFontRef& record)
+      : m_converter(converter), m_record(record), m_font(record.font), m_program(record.GetProgram()) {}
+
+  void Run() {
+    if (m_converter.IsPDFA2OrLater() && m_record.IsWrittenAsComposite()) MoveCIDZero();
+    if (m_font.HasFontFlag(FontFlagGlyphMissing)) RepairMissingGlyphs();
+    if (m_font.HasFontFlag(FontFlagWidthMismatch) && m_program && !m_font.GetEncoding()->IsVertical()) CorrectWidths();
+  }
+
+ private:
+  void MoveCIDZero();
+  void RepairMissingGlyphs();
+  void AddMissingCIDs();
+  void RemoveNamelessCodes();
+  void RepairNamedGlyphs();
+  size_t FindCodeForNamelessZero() const;
+  void RepairSymbolicTrueType();
+  void RepairNamelessTrueTypeCodes();
+  void AddMissingTrueTypeGlyphs();
+  void CorrectWidths();
+
+  std::u16string GetText(size_t code) const { return GetCodeText(GetOutputUnicodeMap(m_font), code); }
+  bool HasUsableText(size_t code) const { return IsUsableUnicode(GetText(code), code); }
+  std::string_view GetName(size_t code) const {
+    return GetOutputEncoding(m_font)->GetGlyphName(static_cast<uint8_t>(code));
+  }
+  bool IsUsedAndNameless(size_t code) const { return m_record.IsUsed(code) && IsNameless(m_converter, GetName(code)); }
+  bool LacksGlyph(size_t code) const {
+    const uint16_t glyph = m_record.GetGlyph(code);
+    return glyph >= m_program->GetNumGlyphs() || (glyph == 0 && m_converter.IsPDFA2OrLater());
+  }
+
+  // The lowest unused code above 0 that has no glyph.
+  std::optional<size_t> FindEmptyCode() const {
+    for (size_t code = 1; code < m_record.codeCount; ++code) {
+      if (!m_record.IsUsed(code) && m_record.GetGlyph(code) == kNoGlyph) return code;
+    }
+    return std::nullopt;
+  }
+
+  // A copy of .notdef; 0 if the program takes none.
+  uint16_t AddGlyph(size_t code, std::string_view name = {});
+  void GiveNewGlyph(size_t code, std::string_view name = {}) { m_record.SetGlyph(code, AddGlyph(code, name)); }
+  void MarkOrRemove(size_t code);
+  void MoveCodeZero(size_t target);
+  void SetText(size_t code, const std::u16string& text, size_t formerCode);
+
+  const CConverter& m_converter;
+  CFontRef& m_record;
+  CFont& m_font;
+  CFontProgram* m_program;
+};
+
+uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name) {
+  CFontDescRef& shared = *m_record.descRef;
+  shared.programChanged = true;
+  m_font.SetFontFlag(FontFlagWidthMismatch);
+  const auto add = [&] { return static_cast<uint16_t>(m_program->AddNotdefGlyph(static_cast<int>(code), name)); };
+  if (!m_record.IsWrittenAsComposite()) return add();
+
+  // In a name-keyed program the CID of the new glyph would be its index.
+  if (auto* cff = dynamic_cast<CFontProgramType1C*>(m_program); cff && m_font.IsComposite()) cff->ConvertToCIDKeyed();
+  const auto [entry, isNew] = shared.addedGlyphs.try_emplace(static_cast<uint16_t>(code));
+  if (isNew) entry->second = add();
+  return entry->second;
+}
+
+// What the embedded program draws for the code is kept as an outline.
+void CGlyphRepair::MarkOrRemove(size_t code) {
+  CFontProgram* embedded = GetEmbeddedProgram(m_font);
+  const uint16_t glyph = m_record.GetGlyph(code);
+  if (embedded && embedded->HasGlyphOutline(glyph < embedded->GetNumGlyphs() ? glyph : 0)) {
+    m_record.MarkCode(code);
+  } else {
+    m_record.RemoveCode(code);
+  }
+}
+
+void CGlyphRepair::MoveCodeZero(size_t target) {
+  m_record.RemapCode(0, static_cast<int32_t>(target));
+  if (const std::span<double> widths = m_font.GetWidths(); target < widths.size()) widths[target] = widths[0];
+  m_font.SetFontFlag(FontFlagWidthMismatch);
+}
+
+// Where every code needs a text, a glyph that has none counts as a space.
+void CGlyphRepair::SetText(size_t code, const std::u16string& text, size_t formerCode) {
+  if (NeedsUnicode(m_converter) && IsMissingUnicode(text, formerCode)) {
+    m_record.SetUnicode(code, u" ");
+  } else if (!text.empty()) {
+    m_record.SetUnicode(code, text);
+  }
+}
+
+void CGlyphRepair::MoveCIDZero() {
+  const std::u16string text = GetText(0);
+  if (!IsUsableUnicode(text, 0)) return MarkOrRemove(0);
+  const CEncoding& encoding = *GetOutputEncoding(m_font);
+  const bool isIdentity = encoding.IsIdentity() || encoding.GetName().starts_with("Identity-");
+  if (!m_program || !m_record.IsUsed(0) || !isIdentity) return;
+
+  const std::optional<size_t> target = FindOrAppendCode(m_record, encoding, [this](size_t code) {
+    return !m_record.IsUsed(code) && m_record.GetGlyph(code) == kNoGlyph && !HasUsableText(code);
+  });
+  if (!target) return;
+  const uint16_t glyph = LacksGlyph(0) ? AddGlyph(*target) : m_record.GetGlyph(0);
+  if (glyph == 0) return;
+
+  m_record.Grow(*target + 1);
+  MoveCodeZero(*target);
+  m_record.SetGlyph(*target, glyph);
+  m_record.descRef->programChanged = true;
+  SetText(*target, text, *target);
+}
+
+void CGlyphRepair::RepairMissingGlyphs() {
+  if (!m_program) {
+    if (!m_record.IsWrittenAsComposite()) RemoveNamelessCodes();
+  } else if (m_record.IsWrittenAsComposite()) {
+    AddMissingCIDs();
+  } else if (m_program->GetFormat() != FontFormat::TrueType) {
+    RepairNamedGlyphs();
+  } else if (m_record.symbolic) {
+    RepairSymbolicTrueType();
+  } else {
+    RepairNamelessTrueTypeCodes();
+    m_record.toCIDFont ? AddMissingCIDs() : AddMissingTrueTypeGlyphs();
+  }
+}
+
+void CGlyphRepair::AddMissingCIDs() {
+  for (size_t cid = 1; cid < m_record.codeCount; ++cid) {
+    if (m_record.IsUsed(cid) && LacksGlyph(cid)) GiveNewGlyph(cid);
+  }
+}
+
+void CGlyphRepair::RemoveNamelessCodes() {
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    if (IsUsedAndNameless(code) && !HasUsableText(code)) m_record.RemoveCode(code);
+  }
+}
+
+// 0 if all other codes are used.
+size_t CGlyphRepair::FindCodeForNamelessZero() const {
+  size_t firstUnused = 0;
+  for (size_t code = 1; code < m_record.codeCount; ++code) {
+    if (m_record.IsUsed(code)) continue;
+    if (IsNameless(m_converter, GetName(code))) return code;
+    if (firstUnused == 0) firstUnused = code;
+  }
+  return firstUnused;
+}
+
+// In a Type 1 or CFF program. All nameless codes get one name, and from PDF/A-2 on one new glyph of that name.
+void CGlyphRepair::RepairNamedGlyphs() {
+  struct CNamelessCode {
+    size_t code;
+    size_t target;
+    std::u16string text;
+  };
+  std::vector<CNamelessCode> nameless;
+  auto differences = std::make_unique<CDifferenceEncoding>(GetBaseEncodingName(*GetOutputEncoding(m_font)));
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    if (IsUsedAndNameless(code)) {
+      nameless.push_back({code, code, GetText(code)});
+    } else if (m_record.IsUsed(code)) {
+      differences->SetGlyphName(static_cast<uint8_t>(code), GetName(code));
+      // A glyph of that name may have been added for an earlier code.
+      if (m_record.GetGlyph(code) == kNoGlyph) m_record.SetCodeToGlyph(m_record.MapCodesByName(*m_program));
+      if (m_record.GetGlyph(code) == kNoGlyph) GiveNewGlyph(code, GetName(code));
+    }
+  }
+  if (nameless.empty()) return;
+
+  const bool needsGlyph = m_converter.IsPDFA2OrLater();
+  if (needsGlyph && nameless.front().code == 0) {
+    nameless.front().target = FindCodeForNamelessZero();
+    if (nameless.front().target != 0) MoveCodeZero(nameless.front().target);
+  }
+  for (const CNamelessCode& entry : nameless) {
+    differences->SetGlyphName(static_cast<uint8_t>(entry.target), needsGlyph ? kNotdefCopy : CGlyphList::kNotdef);
+  }
+  differences->Complete();
+  m_record.SetEncoding(std::move(differences));
+  m_font.SetFontFlag(FontFlagWidthMismatch);
+
+  m_record.SetCodeToGlyph(m_record.MapCodesByName(*m_program));
+  uint16_t glyph = needsGlyph ? m_record.GetGlyph(nameless.back().target) : 0;
+  if (glyph == kNoGlyph) glyph = AddGlyph(nameless.back().target, kNotdefCopy);
+  for (const CNamelessCode& entry : nameless) {
+    m_record.SetGlyph(entry.target, glyph);
+    if (needsGlyph) SetText(entry.target, entry.text, entry.code);
+  }
+}
+
+void CGlyphRepair::RepairSymbolicTrueType() {
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    if (!m_record.IsUsed(code) || !LacksGlyph(code)) continue;
+    if (!HasUsableText(code)) {
+      MarkOrRemove(code);
+    } else if (code != 0) {
+      GiveNewGlyph(code);
+    } else if (const std::optional<size_t> target = FindEmptyCode()) {
+      GiveNewGlyph(*target);
+      MoveCodeZero(*target);
+    } else {
+      m_record.RemoveCode(0);
+    }
+  }
+}
+
+// A non-symbolic font selects by name, so that it has to become a CIDFont to keep the text of such a code.
+void CGlyphRepair::RepairNamelessTrueTypeCodes() {
+  size_t newCodeOfZero = 0;
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    if (!IsUsedAndNameless(code) || (code != 0 && code == newCodeOfZero)) continue;
+    if (!HasUsableText(code) || m_font.IsFullyEmbedded()) {
+      MarkOrRemove(code);
+      continue;
+    }
+    m_record.toCIDFont = true;
+    if (m_converter.IsPDFA1()) {
+      m_record.SetGlyph(code, 0);
+      m_font.SetFontFlag(FontFlagWidthMismatch);
+    } else if (code != 0) {
+      GiveNewGlyph(code);
+    } else {
+      newCodeOfZero = FindEmptyCode().value_or(0);
+      if (newCodeOfZero != 0) MoveCodeZero(newCodeOfZero);
+      GiveNewGlyph(newCodeOfZero);
+    }
+  }
+}
+
+void CGlyphRepair::AddMissingTrueTypeGlyphs() {
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    if (m_record.IsUsed(code) && LacksGlyph(code)) GiveNewGlyph(code, GetName(code));
+  }
+}
+
+// The output declares the widths of the program; the text is adjusted to stay where the declared ones put it.
+void CGlyphRepair::CorrectWidths() {
+  if (m_record.codeToGlyph.empty()) StopAtCorruptFont();
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    const int32_t target = m_record.GetRemap(code);
+    if (target < 0 || !m_record.IsUsed(target)) continue;
+    const double declared = RoundWidth(m_font.GetWidth(static_cast<uint16_t>(code)));
+    const double actual = GetRoundedWidth(*m_program, m_record.GetGlyph(target));
+    if (declared == actual) continue;
+    m_record.widthCorrections.resize(m_record.codeCount);
+    m_record.widthCorrections[code] = ZEB::SaturatingCast<int32_t>(actual - declared);
+  }
+}
+
+}  // namespace
+
+void MoveCodeZeroWithoutProgram(CFontRef& record) {
+  CFont& font = record.font;
+  const CEncoding& encoding = *font.GetEncoding();
+  const std::u16string text = GetCodeText(font.GetToUnicode(), 0);
+  if (!IsUsableUnicode(text, 0)) return record.RemoveCode(0);
+
+  if (!font.IsComposite()) {
+    const uint32_t target = text.size() == 1 ? encoding.FindCode(text.front()) : kNoCode;
+    if (target != kNoCode) record.RemapCode(0, static_cast<int32_t>(target));
+  } else if (encoding.GetOrdering() == kIdentityOrdering) {
+    const auto target = FindOrAppendCode(record, encoding, [&record](size_t code) { return !record.IsUsed(code); });
+    if (!target) return record.RemoveCode(0);
+    record.Grow(*target + 1);
+    record.RemapCode(0, static_cast<int32_t>(*target));
+  }
+}
+
+void RepairGlyphs(const CConverter& converter, CFontRef& record) { CGlyphRepair(converter, record).Run(); }
+
+}  // namespace PDF

@@ -1,0 +1,138 @@
+#include "converter/fonts/program_finishing.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "converter/converter.h"
+#include "converter/fonts/cid_keying.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/font_records.h"
+#include "converter/fonts/glyph_repair.h"
+#include "fonts/pdf/font.h"
+#include "fonts/programs/opentype_program.h"
+
+namespace PDF {
+namespace {
+
+CFontProgramOpenType* GetMisplacedOpenType(const CFontRef& record) {
+  if (!record.font.HasFontFlag(FontFlagProgramMismatch)) return nullptr;
+  return dynamic_cast<CFontProgramOpenType*>(record.GetProgram());
+}
+
+// The font's own map says nothing about a program that replaces its own.
+bool NeedsNormalCIDToGIDMap(const CFontRef& record) {
+  CFont& font = record.font;
+  if (!font.IsComposite() || record.descRef->newProgram) return false;
+  if (font.HasFontFlag(FontFlagType0CIDToGIDMap)) return true;
+  const CFontProgramOpenType* openType = GetMisplacedOpenType(record);
+  return openType && openType->HasCFFOutlines() &&
+         (font.GetFontProgramFormat() == FontFormat::TrueType || font["DescendantFonts"][0]["CIDToGIDMap"].IsName());
+}
+
+bool SelectsSameGlyphs(const CFontRef& record, CFontProgram& other) {
+  const std::vector<uint16_t> before = record.MapCodesByName(*record.GetProgram());
+  const std::vector<uint16_t> after = record.MapCodesByName(other);
+  if (before.size() != after.size()) return false;
+  for (size_t code = 0; code < before.size(); ++code) {
+    if (record.IsUsed(code) && before[code] != after[code]) return false;
+  }
+  return true;
+}
+
+// PDF/A-1 knows no OpenType fonts, and no PDF allows CFF outlines in a CIDFontType2.
+void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
+  CFontDescRef& shared = *record.descRef;
+  CFontProgramOpenType* openType = GetMisplacedOpenType(record);
+  if (!openType) return;
+
+  if (record.font.IsComposite()) {
+    const bool keepsCIDs = record.font.GetFontProgramFormat() != FontFormat::TrueType ||
+                           shared.cidToGIDState == TCIDToGIDState::Normalized;
+    if (!openType->HasCFFOutlines() || !keepsCIDs) return;
+    shared.SetNewProgram(openType->CreateStandaloneProgram());
+    shared.programChanged = true;
+  } else if (converter.IsPDFA1() && !(openType->HasCFFOutlines() && openType->IsCIDKeyed())) {
+    std::unique_ptr<CFontProgram> inner = openType->CreateStandaloneProgram();
+    const auto keepsGlyphs = [&inner](const CFont* font) { return SelectsSameGlyphs(*font->GetFontRef(), *inner); };
+    if (inner && std::ranges::all_of(shared.fonts, keepsGlyphs)) shared.SetNewProgram(std::move(inner));
+  }
+}
+
+// Empty where the font's own map applies.
+std::vector<uint16_t> MapCIDsToNewProgram(const CFontRef& record) {
+  CFontProgram& program = *record.GetProgram();
+  if (program.GetFormat() == FontFormat::CFF && !GetEmbeddedProgram(record.font)) {
+    return program.GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, {});
+  }
+  if (record.descRef->sameFont && record.descRef->hadEmbeddedProgram && !record.font.HasFontFlag(FontFlagNoGlyphMap)) {
+    return {};
+  }
+  const IToUnicode& meanings = GetGlyphMeanings(record.font, record.descRef->sameFont);
+  std::vector<char16_t> unicodes(record.codeCount);
+  if (!meanings.HasMappings() || !meanings.GetUnicodes(unicodes)) return {};
+  return program.GetCodeToGIDMap(record.codeCount, unicodes);
+}
+
+void MapCIDsToGlyphs(CFontRef& record) {
+  const CFontProgram& program = *record.GetProgram();
+  if (record.codeToGlyph.empty()) {
+    if (record.descRef->newProgram) record.SetCodeToGlyph(MapCIDsToNewProgram(record));
+  } else if (program.GetFormat() == FontFormat::TrueType) {
+    record.codeToGlyph.clear();
+  }
+  if (record.codeToGlyph.empty()) record.SetCodeToGlyph(record.font.GetCodeToGIDMap());
+  if (record.codeToGlyph.empty()) {
+    std::vector<uint16_t> identity(std::max(program.GetNumGlyphs(), 1));
+    std::iota(identity.begin(), identity.end(), 0);
+    record.SetCodeToGlyph(identity);
+  }
+}
+
+void MatchSymbolicState(const CFontRef& record) {
+  const CFontDescRef& shared = *record.descRef;
+  auto* program = dynamic_cast<CFontProgramTrueType*>(shared.program);
+  if (!program || !shared.programChanged || shared.newProgram || record.font.IsComposite()) return;
+  if (((program->GetFlags() & FontFlag::kSymbolic) != 0) != record.symbolic) program->SetSymbolic(record.symbolic);
+}
+
+// ISO 19005-1, 6.3.5.
+void RequestGlyphList(const CFontRef& record) {
+  if (record.IsWrittenAsComposite()) {
+    record.descRef->writeCIDSet = true;
+  } else if (record.GetProgram()->GetFormat() != FontFormat::TrueType) {
+    record.descRef->writeCharSet = true;
+  }
+}
+
+void MarkUsedGlyphs(const CFontRef& record) {
+  const std::span<uint8_t> usage = record.GetProgram()->GetGlyphUsage();
+  if (usage.empty() || record.codeToGlyph.empty()) StopAtCorruptFont();
+  for (size_t code = 0; code < record.codeCount; ++code) {
+    const uint16_t glyph = record.codeToGlyph[code];
+    if (glyph < usage.size() && (record.IsUsed(code) || record.font.IsFullyEmbedded())) usage[glyph] = 1;
+  }
+}
+
+}  // namespace
+
+void FinishProgram(CConverter& converter, CFontRef& record) {
+  if (!record.GetProgram()) return RepairGlyphs(converter, record);
+
+  if (NeedsNormalCIDToGIDMap(record) && !NormalizeCIDToGIDMap(record)) {
+    ReportFontEvent(converter, PDF_M_PDFA_EVNT_INVC2GGMAP, record.font);
+  }
+  UnwrapOpenType(converter, record);
+  if (record.font.IsComposite()) {
+    MapCIDsToGlyphs(record);
+  } else {
+    record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
+  }
+  RepairGlyphs(converter, record);
+  MatchSymbolicState(record);
+  if (converter.IsPDFA1()) RequestGlyphList(record);
+  MarkUsedGlyphs(record);
+}
+
+}  // namespace PDF

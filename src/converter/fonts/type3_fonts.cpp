@@ -1,0 +1,183 @@
+#include "converter/fonts/type3_fonts.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "base/bytes.h"
+#include "base/checked_size.h"
+#include "converter/content/char_proc_copier.h"
+#include "converter/converter.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/fonts/font_records.h"
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/pdf/font.h"
+#include "pdf/content/generator/generator_context.h"
+#include "pdf/content/parser/char_proc_parser.h"
+#include "pdf/objects/file.h"
+
+namespace PDF {
+namespace {
+
+// What d0 or d1 says.
+double ReadWidth(CDocument& document, const CObjectPtr& procedure) {
+  const ZEB::CStreamPtr content = procedure.GetDecodedStream();
+  if (!ZEB::IsUsable(content)) return 0;
+  CCharProcParser parser(document, content);
+  return parser.ReadMetrics() ? parser.GetMetrics().wx : 0;
+}
+
+void NameAllCodes(const CConverter& converter, CFontRef& record) {
+  const CEncoding& encoding = *record.font.GetEncoding();
+  const std::string_view name = encoding.GetName();
+  auto differences =
+      std::make_unique<CDifferenceEncoding>(name == "MacRomanEncoding" || name == "WinAnsiEncoding" ? name : "");
+  bool hasNamelessCode = false;
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    if (!record.IsUsed(code)) continue;
+    const std::string_view glyphName = encoding.GetGlyphName(static_cast<uint8_t>(code));
+    const bool isNameless = IsNameless(converter, glyphName);
+    differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? kNotdefCopy : glyphName);
+    hasNamelessCode = hasNamelessCode || isNameless;
+  }
+  if (!hasNamelessCode) return;
+  differences->Complete();
+  record.SetEncoding(std::move(differences));
+  record.font.SetFontFlag(FontFlagNeedsToUnicode | FontFlagEncodingDefect);
+}
+
+void CorrectWidths(CDocument& document, CFontRef& record) {
+  constexpr double kThousandths = 1000;
+
+  CFont& font = record.font;
+  const CObjectPtr procedures = font["CharProcs"];
+  const double defaultWidth = ReadWidth(document, procedures[CGlyphList::kNotdef]);
+  const double scale = font.GetUnitsScale() * kThousandths;
+  record.widthCorrections.assign(record.codeCount, 0);
+  for (uint16_t code = 0; code < record.codeCount; ++code) {
+    if (!record.IsUsed(code)) continue;
+    const CObjectPtr procedure = procedures[GetOutputEncoding(font)->GetGlyphName(static_cast<uint8_t>(code))];
+    const double width = procedure.IsStream() ? ReadWidth(document, procedure) : defaultWidth;
+    record.widthCorrections[code] = ZEB::SaturatingCast<int32_t>((width - font.GetWidth(code)) * scale);
+  }
+}
+
+class CType3GlyphCopier {
+ public:
+  CType3GlyphCopier(CConverter& converter, const CObjectPtr& source, CFont& font)
+      : m_converter(converter),
+        m_source(source),
+        m_font(font),
+        m_used(font.GetFontRef() ? font.GetFontRef()->usedCodes : font.GetUsedFlags()) {}
+
+  void CopyInto(const CObjectPtr& target);
+
+ private:
+  struct CGlyph {
+    CObjectPtr procedure;
+    double width = 0;
+  };
+
+  bool IsUsed(int code) const { return code < std::ssize(m_used) && m_used[code]; }
+  std::pair<int, int> GetCodeSpan() const;
+  CGlyph CopyNotdef();
+  CGlyph GetGlyph(int code, std::string_view name);
+  void CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources, const CObjectPtr& target);
+
+  CConverter& m_converter;
+  const CObjectPtr& m_source;
+  CFont& m_font;
+  const std::span<const uint8_t> m_used;
+  const CObjectPtr m_resources = MakeDictionary();
+  std::map<std::string_view, CGlyph> m_glyphs;
+};
+
+void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
+  const CObjectPtr procedures = MakeDictionary();
+  const CObjectPtr widths = MakeArray();
+  m_glyphs[CGlyphList::kNotdef] = CopyNotdef();
+  procedures.AddEntry(CGlyphList::kNotdef, m_glyphs[CGlyphList::kNotdef].procedure);
+
+  const auto [first, last] = GetCodeSpan();
+  for (int code = first; code <= last; ++code) {
+    const std::string_view name = GetOutputEncoding(m_font)->GetGlyphName(static_cast<uint8_t>(code));
+    const CGlyph glyph = name.empty() ? CGlyph() : GetGlyph(code, name);
+    if (glyph.procedure) procedures.AddEntry(m_converter.MakeValidName(name), glyph.procedure);
+    widths.Add(MakeReal(glyph.width));
+  }
+  target.AddEntry("FirstChar", MakeInteger(first));
+  target.AddEntry("LastChar", MakeInteger(last));
+  target.AddEntry("Resources", m_resources);
+  target.AddEntry("CharProcs", procedures);
+  target.AddEntry("Widths", widths);
+}
+
+// The declared codes, widened to those that are used.
+std::pair<int, int> CType3GlyphCopier::GetCodeSpan() const {
+  int first = std::clamp(m_source["FirstChar"].GetIntegerValue(0), 0, UINT8_MAX);
+  int last = std::clamp(m_source["LastChar"].GetIntegerValue(UINT8_MAX), 0, UINT8_MAX);
+  for (int code = 0; code <= UINT8_MAX; ++code) {
+    if (!IsUsed(code)) continue;
+    first = std::min(first, code);
+    last = std::max(last, code);
+  }
+  return {first, last};
+}
+
+CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
+  CFile& file = m_converter.GetOutputFile();
+  const CObjectPtr procedure = m_source["CharProcs"][CGlyphList::kNotdef];
+  if (!procedure.IsStream()) {
+    const CObjectPtr blank = file.CreateIndirectObject(MakeDictionary());
+    blank.Encode(ZEB::AsBytes(std::string_view("0 0 d0\n")));
+    return {blank, 0};
+  }
+  const auto [copy, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
+  if (isNew) CopyProcedure(procedure, procedure["Resources"], copy);
+  return {copy, ReadWidth(m_converter.GetInput(), procedure)};
+}
+
+CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view name) {
+  if (const auto known = m_glyphs.find(name); known != m_glyphs.end()) return known->second;
+  const CObjectPtr procedure = m_source["CharProcs"][name];
+  if (!procedure.IsStream()) return IsUsed(code) ? m_glyphs[CGlyphList::kNotdef] : CGlyph();
+
+  const CObjectPtr copy = m_converter.GetOutputFile().CreateIndirectObject();
+  CopyProcedure(procedure, CObjectPtr(m_converter.GetCopyState().sourceResources), copy);
+  return m_glyphs[name] = {copy, ReadWidth(m_converter.GetInput(), procedure)};
+}
+
+void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources,
+                                      const CObjectPtr& target) {
+  const CObjectLockGuard lock(target, CObjectLockGuard::Then::Flush);
+  target.SetValueObject(MakeDictionary());
+  const ZEB::CStreamPtr output = target.GetEncodeFilter("FlateDecode");
+  const ZEB::CStreamPtr content = procedure.GetDecodedStream();
+  if (!ZEB::IsUsable(content)) return;
+
+  const CObjectPtr resources = m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources;
+  const CCharProcContextDescription where(m_converter.GetContextStack());
+  CConverterCharProcCopier copier(m_converter, content);
+  CParserContext from(&m_converter.GetInput(), resources);
+  CGeneratorContext to(m_resources);
+
+  CCopyState& state = m_converter.GetCopyState();
+  const ZEB::CScopedValue sourceResources(state.sourceResources, resources);
+  const ZEB::CScopedValue targetResources(state.targetResources, m_resources);
+  const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
+  copier.Copy(from, to, output);
+}
+
+}  // namespace
+
+void RepairType3Font(CConverter& converter, CFontRef& record) {
+  if (record.font.HasFontFlag(FontFlagGlyphMissing)) NameAllCodes(converter, record);
+  if (record.font.HasFontFlag(FontFlagWidthMismatch)) CorrectWidths(converter.GetInput(), record);
+}
+
+void CopyType3Glyphs(CConverter& converter, const CObjectPtr& source, CFont& font, const CObjectPtr& target) {
+  CType3GlyphCopier(converter, source, font).CopyInto(target);
+}
+
+}  // namespace PDF

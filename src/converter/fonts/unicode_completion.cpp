@@ -1,0 +1,78 @@
+#include "converter/fonts/unicode_completion.h"
+
+#include <string>
+#include <vector>
+
+#include "converter/converter.h"
+#include "converter/fonts/code_text.h"
+#include "converter/fonts/font_converter.h"
+#include "converter/fonts/font_facts.h"
+#include "converter/level_check.h"
+#include "fonts/pdf/font.h"
+
+namespace PDF {
+namespace {
+
+struct CShownCode {
+  size_t code;
+  size_t target;
+};
+
+std::vector<CShownCode> GetShownCodes(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  std::vector<CShownCode> codes;
+  for (size_t code = 0; code < used.size(); ++code) {
+    const auto target = record ? static_cast<size_t>(record->GetRemap(code)) : code;
+    if (target < used.size() && used[target]) codes.push_back({code, target});
+  }
+  return codes;
+}
+
+void MarkAllCodes(CFontRef& record) {
+  record.EnableRemap(true);
+  record.allCodesMarked = true;
+  for (int32_t& target : record.codeRemap) {
+    if (target >= 0) target = CFontRef::Marked(target);
+  }
+}
+
+}  // namespace
+
+void CompleteUnicode(CFontConverter& fonts, CFont& font) {
+  const CConverter& converter = fonts.GetConverter();
+  const bool isLevelA = converter.GetCompliance().level == ConformanceLevel::A;
+  const IToUnicode* map = GetOutputUnicodeMap(font);
+  const IToUnicode* guesses = font.IsSymbolicCached() ? font.GetUnicodeMap() : nullptr;
+  if (guesses) fonts.GetFontRef(font);
+  // Glyph procedures are no outlines: to mark their codes would be to lose them.
+  const bool canBeOutlined = !IsType3(font);
+  if (canBeOutlined && isLevelA && font.HasFontFlag(FontFlagNeedsToUnicode) &&
+      !(guesses ? guesses : map)->HasMappings()) {
+    return MarkAllCodes(fonts.GetFontRef(font));
+  }
+
+  const std::vector<CShownCode> shown = GetShownCodes(font);
+  std::vector<CShownCode> marked;
+  for (const auto [code, target] : shown) {
+    std::u16string text = GetCodeText(map, target);
+    if (IsMissingUnicode(text, target)) {
+      text = GetCodeText(guesses, target);
+      if (!IsMissingUnicode(text, target)) fonts.GetFontRef(font).SetUnicode(target, text);
+    }
+    if (IsMissingUnicode(text, target) ||
+        (isLevelA && IsPrivateUseText(text) && converter.IsShownOutsideActualText(font, static_cast<int>(code)))) {
+      marked.push_back({code, target});
+    }
+  }
+  if (marked.empty() || !canBeOutlined) return;
+
+  CFontRef& record = fonts.GetFontRef(font);
+  for (const auto [code, target] : marked) {
+    record.RemapCode(code, CFontRef::Marked(target));
+    record.usedCodes[target] = 0;
+  }
+  if (marked.size() == shown.size()) MarkAllCodes(record);
+}
+
+}  // namespace PDF
