@@ -1,6 +1,8 @@
 #include "converter/fonts/cmap_text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -24,6 +26,14 @@ std::string ToCommentText(std::string text) {
   std::ranges::replace_if(
       text, [](char byte) { return byte == '\r' || byte == '\n' || byte == '\f'; }, ' ');
   return EscapeCMapString(text);
+}
+
+// With all six decimals. One that is too long to be a version counts as 1.
+std::string FormatVersion(double version) {
+  constexpr int kDecimals = 6;
+  std::array<char, 20> text;
+  const auto [end, error] = std::to_chars(text.begin(), text.end(), version, std::chars_format::fixed, kDecimals);
+  return error == std::errc() ? std::string(text.data(), end) : FormatVersion(1);
 }
 
 std::string ToNameSyntax(std::string_view name) { return WriteName(name, kMaxCMapNameLength + 1); }
@@ -156,7 +166,7 @@ class CCMapText {
 
 std::string MakeCMapText(const CCMapInfo& info, const CCMapRanges& ranges, int uniqueId) {
   CCMapText text;
-  text.WriteHeader(info, ZEB::FormatA("%f", info.version));
+  text.WriteHeader(info, FormatVersion(info.version));
   if (!info.useCMap.empty()) text.Print("%s usecmap\n", ToNameSyntax(info.useCMap));
   text.Print("/CMapType 1 def\n/XUID [ 99 10 %d] def\n", uniqueId);
   text.Print("/WMode %d def\n", info.writingMode == TWritingMode::Vertical ? 1 : 0);

@@ -168,7 +168,8 @@ CCodeRangeMap CollectUsedRanges(const CFontRef& record, const CStandardCMapEncod
   const bool isNotdef = table == &CCMapRanges::oneByteNotdefs || table == &CCMapRanges::twoByteNotdefs;
   CCodeRangeMap used;
   for (const CPredefinedCMap* level : std::views::reverse(cmap.GetChain())) {
-    for (const CCodeRange& range : level->GetRanges().*table) {
+    const CCMapRanges ranges = level->GetRanges();
+    for (const CCodeRange& range : ranges.*table) {
       if (!UsesAnyCID(record, range.value, range.LastValue())) continue;
       if (isNotdef) {
         used.Replace(range.first, range.last, range.value);

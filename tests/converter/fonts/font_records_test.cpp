@@ -1,0 +1,55 @@
+#include "converter/fonts/font_records.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/fonts/code_text.h"
+#include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/font_fixture.h"
+
+namespace PDF {
+namespace {
+
+TEST(CodeText, UsableAndMissingValues) {
+  const struct {
+    std::u16string_view text;
+    size_t code;
+    bool usable, missing;
+  } cases[] = {
+      {u"", 1, false, true},          {u" ", 0x41, true, false},      {u"\x1F", 1, false, false},
+      {u"\uE041", 0x41, false, true}, {u"\uE041", 0x42, true, false}, {u"\uF141", 0x41, false, false},
+      {u"\uFEFF", 1, false, true},    {u"\uFFFD", 1, false, false},   {u"\xD800", 1, false, true},
+      {u"\1\2", 1, true, false},
+  };
+  for (const auto& [text, code, usable, missing] : cases) {
+    SCOPED_TRACE(text.empty() ? 0 : static_cast<int>(text[0]));
+    EXPECT_EQ(IsUsableUnicode(text, code), usable);
+    EXPECT_EQ(IsMissingUnicode(text, code), missing);
+  }
+}
+
+using FontRecord = Support::CFontFixture;
+
+TEST_F(FontRecord, CodesKeepTheirTextWhenTheyMoveOrTheEncodingChanges) {
+  CFont& font = *Font(pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[0/alpha 200/beta]>>>>"));
+  font.GetUsedFlags()[0] = font.GetUsedFlags()[200] = font.GetUsedFlags()['A'] = 1;
+  CFontRef record(font);
+  font.SetFontRef(&record);
+
+  record.RemapCode('A', 'A');
+  EXPECT_FALSE(record.IsRemapEnabled());
+  record.RemapCode(0, 1);
+  record.RemoveCode('A');
+  EXPECT_TRUE(!record.IsUsed(0) && record.IsUsed(1) && !record.IsUsed('A'));
+  EXPECT_EQ(record.GetRemap('A'), CFontRef::kRemoved);
+
+  record.SetEncoding(CEncoding::CreateByName("WinAnsiEncoding"));
+  EXPECT_EQ(GetCodeText(GetOutputUnicodeMap(font), 1), u"α");
+  EXPECT_EQ(GetCodeText(GetOutputUnicodeMap(font), 200), u"β");
+  EXPECT_TRUE(font.HasFontFlag(FontFlagToUnicodeDefect));
+
+  record.TakeCodesFromFont();
+  EXPECT_TRUE(record.IsUsed('A'));
+}
+
+}  // namespace
+}  // namespace PDF
