@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,23 +7,36 @@
 #include <string_view>
 
 #include "base/object.h"
-#include "fonts/formats/encodings/code_range_map.h"
-#include "pdf/objects/compliance.h"
+#include "fonts/formats/encodings/encoding_tables.h"
 #include "streams/stream.h"
 
 namespace PDF {
 
+class CDocument;
 class CFont;
 class CFontProgram;
 
 // One font program behind a family of PDF fonts, one for each code page that new text needs. Its members keep it alive.
 class CCompoundFont : public ZEB::CObject {
  public:
-  // Makes the family and enters the base font into it. `ownedProgram` is `program` itself if the family is to own it.
-  static ZEB::CObjectPtr<CCompoundFont> Create(CFont& baseFont, int codePage, ZEB::CStreamPtr fontSource,
-                                               std::u16string_view name, CFontProgram& program,
-                                               std::unique_ptr<CFontProgram> ownedProgram);
+  // What a family needs of the document that it was made for.
+  class IMaker {
+   public:
+    // A subset font. Of the CMaps, only Identity-H embeds it.
+    virtual CFont* CreateCompositeMember(const ZEB::CStreamPtr& fontSource, std::u16string_view name,
+                                         std::string_view cmapName) = 0;
+    virtual bool CompleteSimpleFont(CFont& font) = 0;
 
+   protected:
+    ~IMaker() = default;
+  };
+
+  // Makes the family and enters the base font into it.
+  static void Attach(CFont& baseFont, int codePage, CDocument& document, IMaker& maker, ZEB::CStreamPtr fontSource,
+                     std::u16string_view name, std::unique_ptr<CFontProgram> program);
+
+  CCompoundFont(CFont& baseFont, CDocument& document, IMaker& maker, ZEB::CStreamPtr fontSource,
+                std::u16string_view name, std::unique_ptr<CFontProgram> program);
   ~CCompoundFont() override;
 
   // A Windows code page, kSymbolSetCodePage or kNoCodePage. Null if no such font can be made.
@@ -35,18 +47,20 @@ class CCompoundFont : public ZEB::CObject {
   // A PDF/A-1 document gets Identity-H for all East Asian text.
   bool MakesOnlyIdentityFonts() const;
   // The TCodePageBit bits of the program; all of them if it cannot tell.
-  uint32_t GetCodePageBits() const { return m_codePageRanges[0]; }
+  uint32_t GetCodePageBits() const { return m_codePageBits; }
 
  private:
-  std::map<int, CFont*> m_variants;
+  CFont* Enter(CFont* member, int codePage);
+  CFont* CreateSimpleMember(EncodingTable table);
+
+  CFont& m_baseFont;
+  CDocument& m_document;
+  IMaker& m_maker;
   ZEB::CStreamPtr m_fontSource;
   std::u16string m_name;
-  CFont* m_baseFont = nullptr;
-  CFontProgram* m_program = nullptr;
-  std::unique_ptr<CFontProgram> m_ownedProgram;
-  CCodeRangeMap m_glyphsByUnicode;
-  CCompliance m_compliance;
-  std::array<uint32_t, 2> m_codePageRanges{};
+  std::unique_ptr<CFontProgram> m_program;
+  uint32_t m_codePageBits;
+  std::map<int, CFont*> m_members;
 };
 
 }  // namespace PDF

@@ -5,27 +5,24 @@
 #include "fonts/formats/encodings/encoding_tables.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
 #include "pdf/objects/conversions.h"
 
 namespace PDF {
 namespace {
 
-constexpr std::string_view kWinAnsi = "WinAnsiEncoding";
 constexpr int kLastCode = 255;
 
 CObjectPtr MakeDifferencesFromWinAnsi(const CEncoding& encoding) {
-  const CObjectPtr differences = MakeArray();
-  int nextInRun = 0;
+  CDifferences differences;
   for (int code = 1; code <= kLastCode; ++code) {
     const auto byte = static_cast<uint8_t>(code);
     const std::string_view name = encoding.GetGlyphName(byte);
     if (name.empty() || name == ".notdef" || name == GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, byte))
       continue;
-    if (code != nextInRun) differences.Add(MakeInteger(code));
-    differences.Add(MakeName(name));
-    nextInRun = code + 1;
+    differences.Add(code, name);
   }
-  return differences;
+  return differences.GetArray();
 }
 
 void AddWidths(CFont& font) {
@@ -68,12 +65,12 @@ std::u16string GetCreatedFontKey(std::u16string_view name, std::string_view enco
 
 CObjectPtr GetEncodingEntry(CFile& file, CDocument::TObjectMap& dictionaries, std::string_view encoding) {
   if (encoding.empty()) return {};
-  if (encoding == kWinAnsi || encoding == "MacRomanEncoding") return MakeName(encoding);
+  if (encoding == kWinAnsiEncoding || encoding == "MacRomanEncoding") return MakeName(encoding);
   if (const CObjectPtr known = CDocument::FindCachedFont(dictionaries, encoding)) return known;
   return dictionaries[std::string(encoding)] = file.CreateIndirectObject(MakeDictionary({
              {"Type", MakeName("Encoding")},
              {"Differences", MakeDifferencesFromWinAnsi(*CEncoding::CreateByName(encoding))},
-             {"BaseEncoding", MakeName(kWinAnsi)},
+             {"BaseEncoding", MakeName(kWinAnsiEncoding)},
          }));
 }
 
@@ -97,7 +94,7 @@ CFont* CDocument::CreateSimpleFont(std::u16string_view name, std::string_view en
 }
 
 CFont* CDocument::GetDefaultFont() {
-  if (!m_defaultFont) m_defaultFont = CreateSimpleFont(u"Helvetica", kWinAnsi);
+  if (!m_defaultFont) m_defaultFont = CreateSimpleFont(u"Helvetica", kWinAnsiEncoding);
   return m_defaultFont;
 }
 

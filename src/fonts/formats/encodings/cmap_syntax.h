@@ -46,4 +46,10 @@ std::string ToCMapName(std::u16string_view text);
 // For use between parentheses.
 std::string EscapeCMapString(std::string_view bytes);
 
+// What stands before the code space of a ToUnicode CMap, and after its mappings.
+std::string GetToUnicodeHeader(std::u16string_view name);
+inline constexpr std::string_view kToUnicodeTrailer =
+    "endcmap CMapName\ncurrentdict /CMap defineresource pop\nend\nend\n";
+inline constexpr size_t kMaxEntriesPerBlock = 100;
+
 }  // namespace PDF

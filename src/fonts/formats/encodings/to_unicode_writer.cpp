@@ -13,8 +13,6 @@
 namespace PDF {
 namespace {
 
-constexpr size_t kMaxEntriesPerBlock = 100;
-
 constexpr std::string_view kOneByteRange = "<%02X> <%02X>";
 constexpr std::string_view kTwoByteRange = "<%04X> <%04X>";
 
@@ -74,7 +72,7 @@ class CToUnicodeWriter {
       : m_output(ZEB::MakeObject<ZEB::CBufferedOutputStream>(output)) {}
 
   bool Write(std::u16string_view registry, int codeLength, const Entries& entries) {
-    WriteHeader(ToCMapName(registry));
+    Put(GetToUnicodeHeader(registry));
     if (codeLength == 1) {
       WriteSingleCodeSpace(kOneByteRange, entries.oneByte.GetRanges());
     } else if (codeLength == 2) {
@@ -84,18 +82,12 @@ class CToUnicodeWriter {
     }
     WriteMappings(kOneByteRange, entries.oneByte.GetRanges());
     WriteMappings(kTwoByteRange, entries.twoByte.GetRanges());
-    Put("endcmap CMapName\ncurrentdict /CMap defineresource pop\nend\nend\n");
+    Put(kToUnicodeTrailer);
     return m_output->FlushBuffer() && !m_output->HasWriteFailed();
   }
 
  private:
   void Put(std::string_view text) { m_output->WriteString(text); }
-
-  void WriteHeader(const std::string& registry) {
-    Put("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n");
-    Put("/CIDSystemInfo << /Registry (" + EscapeCMapString(registry) + ") /Ordering (UCS) /Supplement 0 >> def\n");
-    Put("/CMapName " + WriteName(registry, kMaxCMapNameLength + 1) + " def\n/CMapType 2 def\n");
-  }
 
   void WriteSingleCodeSpace(std::string_view format, TextRanges entries) {
     uint16_t last = entries.empty() ? UINT8_MAX : entries.back().last;
@@ -132,6 +124,13 @@ class CToUnicodeWriter {
 };
 
 }  // namespace
+
+std::string GetToUnicodeHeader(std::u16string_view name) {
+  const std::string registry = ToCMapName(name);
+  return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (" +
+         EscapeCMapString(registry) + ") /Ordering (UCS) /Supplement 0 >> def\n/CMapName " +
+         WriteName(registry, kMaxCMapNameLength + 1) + " def\n/CMapType 2 def\n";
+}
 
 bool CToUnicode::WriteCMap(const ZEB::CStreamPtr& output, std::u16string_view registry,
                            const CCMapWriteOptions& options) const {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "stamps/creator/new_font.h"
+
+namespace PDF {
+
+// Makes the dictionaries, with the widths of all glyphs. Null on failure.
+CFont* CreateSimpleFont(CDocument& document, const CNewFont& plan, const CObjectPtr& descriptor);
+
+// Cuts the font and its program down to what was shown. False, with nothing written, if nothing was.
+bool CompleteSimpleFont(CFont& font, const CCompliance& compliance);
+
+}  // namespace PDF
