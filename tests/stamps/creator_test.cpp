@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+
+#include "base/unicode.h"
+#include "color/spaces/color_space.h"
+#include "fonts/installed/library.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
+#include "stamps/creator_fixture.h"
+#include "streams/file_stream.h"
+#include "support/judges.h"
+
+namespace PDF {
+namespace {
+
+using DOC::TColorSpaceFamily;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr std::string_view kTrueType = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr std::string_view kOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+constexpr std::string_view kType1 = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
+constexpr std::string_view kCollection = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr CFontWishes kEmbeddedSubset{.subset = true, .embed = true};
+
+ZEB::CStreamPtr Open(std::string_view path) { return ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read); }
+ZEB::CStreamPtr StreamOf(std::string_view data) { return ZEB::MakeObject<ZEB::CMemoryStream>(data); }
+
+bool HasInk(const Support::PageImage& page) { return page.samples.find_first_not_of('\xFF') != std::string::npos; }
+
+TEST(Creator, NewTextCanBeSeenAndExtracted) {
+  const struct {
+    std::string_view path, encoding;
+    CFontWishes wishes;
+    std::u16string_view text;
+    std::string expectedObjects;
+  } cases[] = {
+      {kTrueType, "Identity-H", kEmbeddedSubset, u"Grüße Жук", "/BaseFont /[A-Z]{6}\\+DejaVuSans-Identity-H"},
+      {kTrueType, "WinAnsiEncoding", kEmbeddedSubset, u"AC", "/FirstChar 65.*/LastChar 67"},
+      {kTrueType, "WinAnsiEncoding", {.embed = true}, u"Grüße", "/FirstChar 0.*/LastChar 255"},
+      {kTrueType, "WinAnsiEncoding", {.subset = true}, u"aЖ", "/Differences \\[\\s+198\\s+/\\w+\\s+]"},
+      {kOpenType, "Identity-H", kEmbeddedSubset, u"Grüße", "/CIDSet"},
+      {kOpenType, "WinAnsiEncoding", kEmbeddedSubset, u"BA", "/CharSet \\(/A/B\\)"},
+      {kType1, "Identity-H", kEmbeddedSubset, u"Grüße", "/Encoding /WinAnsiEncoding"},
+      {kCollection, "Identity-H", kEmbeddedSubset, u"漢字かな", "/Subtype /CIDFontType0"},
+  };
+  for (const auto& [path, encoding, wishes, text, expectedObjects] : cases) {
+    SCOPED_TRACE(std::string(path) + ' ' + expectedObjects);
+    CCreatedDocument document(ePDFA1b);
+    document.AddText(document.creator.CreateFont(Open(path), {}, encoding, wishes), text);
+    const std::string pdf = document.Close();
+
+    EXPECT_TRUE(Support::PassesQpdfCheck(pdf));
+    EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(ZEB::WideToAnsi(text)));
+    EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
+    EXPECT_THAT(Support::DumpObjects(pdf), ContainsRegex(expectedObjects));
+    EXPECT_LT(std::ssize(pdf), Open(path)->GetLength() / 4);
+  }
+}
+
+TEST(Creator, MakesEachFontOnce) {
+  CCreatedDocument document(ePDF17);
+  CCreator& creator = document.creator;
+  CFont* font = creator.CreateFont(Open(kTrueType), u"Sans", "WinAnsiEncoding", {});
+  EXPECT_EQ(creator.CreateFont(Open(kTrueType), u"Sans", "WinAnsiEncoding", {}), font);
+
+  CFont* subset = creator.CreateFont(Open(kTrueType), u"Sans", "WinAnsiEncoding", {.subset = true});
+  ASSERT_NE(subset, font);
+  EXPECT_EQ((*subset)["FontDescriptor"].GetObjNumber(), (*font)["FontDescriptor"].GetObjNumber());
+}
+
+TEST(Creator, ReportsDataThatIsNoFont) {
+  CCreatedDocument document(ePDFA2b);
+  EXPECT_FALSE(document.creator.CreateFont(StreamOf("plain text"), {}, "Identity-H", kEmbeddedSubset));
+  EXPECT_THAT(document.errors.Codes(), testing::Contains(PDF_CREATOR_E_FONTPROG));
+}
+
+TEST(Creator, FontThatShowsNothingLeavesASoundFile) {
+  CCreatedDocument document(ePDFA2b);
+  document.AddText(document.creator.CreateFont(Open(kTrueType), {}, "WinAnsiEncoding", kEmbeddedSubset), u"");
+  EXPECT_TRUE(Support::PassesQpdfCheck(document.Close()));
+}
+
+TEST(Creator, UnicodeRangesEndWithTheirBlock) {
+  std::vector<char16_t> unicodes(0x102);
+  unicodes[1] = 0x1FF, unicodes[2] = 0x200, unicodes[3] = 0x201;
+  unicodes[0xFF] = 'A', unicodes[0x100] = 'B';
+  EXPECT_THAT(CollectUnicodeRanges(unicodes).GetRanges(),
+              testing::ElementsAre(CCodeRange{1, 1, 0x1FF}, CCodeRange{2, 3, 0x200}, CCodeRange{0xFF, 0xFF, 'A'},
+                                   CCodeRange{0x100, 0x100, 'B'}));
+}
+
+TEST(Creator, OutputColorSpacesFollowTheOutputIntent) {
+  const auto familiesOf = [](CCreator& creator) {
+    return std::array{creator.GetOutputColorSpace(TColorSpaceFamily::eDeviceGray)->GetFamily(),
+                      creator.GetOutputColorSpace(TColorSpaceFamily::eDeviceRGB)->GetFamily(),
+                      creator.GetOutputColorSpace(TColorSpaceFamily::eDeviceCMYK)->GetFamily()};
+  };
+  using enum TColorSpaceFamily;
+  CCreatedDocument plain(ePDF17);
+  EXPECT_EQ(familiesOf(plain.creator), (std::array{eDeviceGray, eDeviceRGB, eDeviceCMYK}));
+
+  CCreatedDocument withoutIntent(ePDFA2b);
+  EXPECT_EQ(familiesOf(withoutIntent.creator), (std::array{eCalGray, eCalRGB, eICCBased}));
+  const CObjectPtr indexed = MakeArray({MakeName("Indexed"), MakeName("DeviceRGB"), MakeInteger(0), MakeString("abc")});
+  EXPECT_TRUE(withoutIntent.creator.ConvertColorSpace(indexed)[1][0].EqualsName("CalRGB"));
+
+  CCreatedDocument withIntent(ePDFA2b);
+  const auto profile = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ASSERT_TRUE(CLibrary::GetInstance().WriteDefaultRGBProfile(*profile) && withIntent.creator.AddOutputIntent(profile));
+  EXPECT_EQ(familiesOf(withIntent.creator), (std::array{eDeviceGray, eDeviceRGB, eICCBased}));
+}
+
+TEST(Creator, PDFA1GetsImagesOfEightBits) {
+  using namespace std::string_view_literals;
+  CCreatedDocument document(ePDFA1b);
+  const CImage image = document.creator.CreateImage(StreamOf("P5 2 1 65535\n\x00\x00\xFF\xFF"sv));
+  EXPECT_EQ(image.GetBitsPerComponent(), 8);
+  EXPECT_TRUE(image["ColorSpace"][0].EqualsName("CalGray"));
+  EXPECT_THAT(*image.GetDecodedData(), testing::ElementsAre(0, 255));
+  EXPECT_FALSE(document.creator.CreateImage(StreamOf("no image")).IsImage());
+}
+
+TEST(InstalledFont, IsDescribedButNotEmbedded) {
+  CCreatedDocument document(ePDF17);
+  CFont* font = document.creator.CreateInstalledFont(u"DejaVuSans", "Identity-H");
+  EXPECT_EQ(document.creator.CreateInstalledFont(u"DEJAVUSANS", "Identity-H"), font);
+  EXPECT_FALSE(document.creator.CreateInstalledFont(u"NoSuchFont", "Identity-H"));
+  document.AddText(font, u"Жук");
+  document.AddText(document.creator.CreateInstalledFont(u"DejaVuSans", "PDFDocEncoding"), u"Łuk");
+  const std::string pdf = document.Close();
+  EXPECT_THAT(Support::ExtractText(pdf), testing::AllOf(HasSubstr("Жук"), HasSubstr("Łuk")));
+  EXPECT_THAT(Support::DumpObjects(pdf), Not(HasSubstr("/FontFile")));
+}
+
+TEST(ToUnicodeFile, AppliesTheGoodEntriesAndReportsTheBad) {
+  CCreatedDocument document(ePDF17);
+  CFont& font = *document.creator.CreateSimpleFont(u"ABCDEF+Arial", "WinAnsiEncoding");
+  EXPECT_TRUE(document.creator.UpdateToUnicode(StreamOf("[ARIAL]\n65=0x416\n0x0C='f' 'i'\n66=0x41,0x42\n")));
+  EXPECT_FALSE(document.creator.UpdateToUnicode(StreamOf("[Arial]\n300=0x41\n67=0xFEFF\n68=90\n")));
+
+  const IToUnicode& map = *font.GetToUnicode();
+  EXPECT_EQ((std::u16string{map.GetSingleUnicode(65), map.GetSingleUnicode(12), map.GetSingleUnicode(66),
+                            map.GetSingleUnicode(67), map.GetSingleUnicode(68)}),
+            u"Ж\uFB01ACZ");
+  EXPECT_TRUE(font.HasFontFlag(FontFlagToUnicodeDefect));
+}
+
+}  // namespace
+}  // namespace PDF
