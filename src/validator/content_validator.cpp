@@ -2,21 +2,11 @@
 
 #include "pdf/document/document.h"
 #include "streams/compound_stream.h"
+#include "validator/rules/stream_keys.h"
 #include "validator/validator.h"
 
 namespace PDF {
 namespace {
-
-using namespace Keys;
-
-constexpr CKeyRule kStreamKeys[] = {
-    {"Length", Integer | Required},
-    {"Filter", Name | Array},
-    {"DecodeParms", Dictionary | Array},
-    {"F", String | Dictionary | NotRecommended},
-    {"FFilter", Name | Array | NotRecommended},
-    {"FDecodeParms", Dictionary | Array | NotRecommended},
-};
 
 // A line end, since a part may end within a comment.
 constexpr std::string_view kContentSeparator = "\n";

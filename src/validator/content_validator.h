@@ -47,7 +47,50 @@ class CContentValidator : public CContentTraverser {
 
   // Text, colour and painting.
 
+  void SaveGraphicsState() override;
+  void SetRenderingIntent(std::string_view name) override;
+  void SetExtGState(std::string_view name) override;
+  void SetStrokeColorSpace(std::string_view name) override;
+  void SetFillColorSpace(std::string_view name) override;
+  void SetStrokeColor(const DOC::CColor& color, TPatternName pattern) override;
+  void SetFillColor(const DOC::CColor& color, TPatternName pattern) override;
+  void PaintShading(std::string_view name) override;
+  void StrokePath() override;
+  void FillPath() override;
+  void FillStrokePath() override;
+  void InlineImage(const CObjectPtr& image) override;
+  void DoXObject(std::string_view name) override;
+  void SetFont(std::string_view name, double size) override;
+  void ShowString(std::string_view bytes) override;
+
  private:
+  // rules/painting.cpp, rules/images.cpp, rules/xobjects.cpp
+
+  bool HasOwnResources() const;
+  // Looks a resource up, and reports if it is one that the content only inherits.
+  CObjectPtr FindResource(std::string_view category, std::string_view name);
+  CObjectPtr UseResource(std::string_view category, std::string_view name);
+  void UseColorSpace(std::string_view name);
+  void CheckPaintColorSpace(const CPaint& paint);
+  void CheckPaintPattern(const CPaint& paint);
+  bool IsNonZeroOverprint(const CPaint& paint) const;
+  // Returns whether there was a finding.
+  bool CheckOverprint(const CPaint& paint, CColorSpace* space);
+  void CheckInlineImageColor(const CObjectPtr& image);
+  void CheckInlineImageLength(const CObjectPtr& image);
+  void CheckImageColor(const CObjectPtr& image);
+
+  // rules/text.cpp
+
+  struct CShownFont;
+  void CheckTextPaint(CFont& font);
+  void NoteShownCode(CShownFont& shown, uint16_t code);
+  void CheckSimpleCodes(CShownFont& shown, std::string_view bytes);
+  void CheckCompositeCodes(CShownFont& shown, std::string_view bytes);
+  void ReportMissingGlyph(CFont& font, uint32_t finding, uint16_t code);
+  void CheckType3Codes(CShownFont& shown, std::string_view bytes);
+  void CheckGlyphProcedure(const CObjectPtr& procedure, const CObjectPtr& fontResources);
+
   CObjectPtr ResolvePropertyList(TOperands properties);
   void CheckMCID(int mcid);
   void NoteActualText(const CObjectPtr& dictionary);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +20,12 @@
 #include "validator/findings.h"
 #include "validator/key_rules.h"
 #include "validator/object_marks.h"
+#include "validator/resource_checks.h"
 #include "validator/walk_memory.h"
+
+namespace TTF {
+class CCMap;
+}
 
 namespace XMP {
 class CMeta;
@@ -28,9 +35,19 @@ class CSchemaDescriptionPool;
 
 namespace PDF {
 
+class CAnnotation;
+class CCMapParser;
 class CColorSpace;
 class CContentValidator;
+class CContentValidatorContext;
+class CEncoding;
 class CFont;
+class CFontDescriptor;
+class CFontProgram;
+class CFontProgramTrueType;
+class CFontProgramType1;
+class CResources;
+class IToUnicode;
 struct CGraphicsState;
 struct COrganisationProfile;
 struct CSignatureFieldInfo;
@@ -155,6 +172,39 @@ class CValidator : public CDocTraverser, public CFileEventListener {
                                                             int rotation = 0);
 
   // Fonts and graphics.
+
+  bool OnPage(const CObjectPtr& page, const CObjectPtr& parent) override;
+  bool OnOutputIntents(const CObjectPtr& intents) override;
+  bool OnColorSpace(const CObjectPtr& colorSpace) override;
+  bool OnExtGState(const CObjectPtr& state) override;
+  bool OnGroup(const CObjectPtr& group) override;
+  bool OnRenderingIntent(std::string_view name) override;
+  bool OnXObject(const CObjectPtr& xObject) override;
+  bool OnFormXObject(const CObjectPtr& form) override;
+  bool OnImage(const CObjectPtr& image) override;
+  bool OnPattern(const CObjectPtr& pattern) override;
+  bool OnShading(const CObjectPtr& shading) override;
+  bool OnFunction(const CObjectPtr& function) override;
+
+  // The default resources of the interactive form.
+  bool OnResources(const CObjectPtr& resources) override;
+  bool OnType1Font(const CObjectPtr& font) override;
+  bool OnTrueTypeFont(const CObjectPtr& font) override;
+  bool OnType3Font(const CObjectPtr& font) override;
+  bool OnType0Font(const CObjectPtr& font) override;
+  // The rules need the font above a descendant or descriptor, which the walk's hooks of these names do not pass.
+  using CDocTraverser::OnCIDFontType0;
+  using CDocTraverser::OnCIDFontType2;
+  using CDocTraverser::OnFontDescriptor;
+  virtual bool OnCIDFontType0(const CObjectPtr& descendant, const CObjectPtr& font);
+  virtual bool OnCIDFontType2(const CObjectPtr& descendant, const CObjectPtr& font);
+  virtual bool OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
+                                TFontKind kind);
+
+  // Whether the text of the font has no Unicode meaning without a ToUnicode map.
+  static bool NeedsToUnicode(CFont& font);
+  // Looks through DefaultCMYK, and through Indexed and Pattern spaces. The space may be null.
+  static bool IsICCBasedCMYK(CColorSpace* space, CDocument& document, CResources& resources);
 
  private:
   friend class CContentValidator;
@@ -325,6 +375,143 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckFontsAfterWalk();
   bool CheckImage(const CObjectPtr& image, TImageRole role = TImageRole::Image);
 
+  // rules/nested_content.cpp
+
+  // Null outside of pages.
+  CContentValidatorContext* GetContentContext() const;
+  bool ParseContent(CContentValidator& content, CContentValidatorContext& context);
+  void MarkUnusedStructParents(const CContentValidator& content, const CObjectPtr& owner);
+  // Runs the check, or repeats the result, the findings and the use of transparency of an earlier run.
+  bool CheckOrRecall(const CCheckKey& key, const std::function<bool()>& check);
+  // For an object whose colour spaces are subject to the defaults of the current resources.
+  CCheckKey MakeResourceKey(TCheck check, const CObjectPtr& object) const;
+  // The same for the content of a form, pattern or glyph, which is also kept from nesting without end.
+  bool CheckNestedContent(const CObjectPtr& stream, const CContentValidatorContext& context,
+                          const std::function<bool()>& parse);
+
+  // rules/pages.cpp
+
+  void CheckPageBox(const CObjectPtr& box, std::string_view name);
+  void CheckPageEntries(const CObjectPtr& page);
+  bool CheckPageContent(const CObjectPtr& page, CContentValidatorContext& context, const CObjectPtr& elements);
+  void CheckPageBlendingSpace(const CObjectPtr& group);
+  void CheckAppearancesAsConverted(const CObjectPtr& page);
+  void CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page);
+  void CheckShownAppearance(const CAnnotation& annotation);
+
+  // rules/color_spaces.cpp, rules/output_intents.cpp
+
+  // Whether a device colour space needs an output intent behind it.
+  enum class TDeviceCheck : bool { Off, On };
+  enum class TAbbreviations : bool { Forbidden, Allowed };
+  enum class TProfileUse : bool { ColorSpace, OutputIntent };
+  // Both are false only if there is no colour space.
+  bool CheckColorSpaceObject(const CObjectPtr& value, TDeviceCheck deviceCheck = TDeviceCheck::On,
+                             TAbbreviations abbreviations = TAbbreviations::Forbidden);
+  bool CheckColorSpace(CColorSpace* space, TDeviceCheck deviceCheck = TDeviceCheck::On);
+  // False if the current resources have no default for the device space.
+  bool CheckDefaultColorSpace(CColorSpace& device, TDeviceCheck deviceCheck);
+  // False if the space has been through these rules already.
+  bool BeginColorSpaceCheck(CColorSpace& space, TDeviceCheck deviceCheck);
+  void CheckDeviceColorSpace(const CColorSpace& space);
+  void CheckIndexedSpace(const CColorSpace& space, TDeviceCheck deviceCheck);
+  void CheckICCBasedSpace(const CColorSpace& space);
+  void CheckSeparationSpace(const CColorSpace& space, TDeviceCheck deviceCheck);
+  void CheckColorantDefinition(const CObjectPtr& separation);
+  void CheckDeviceNSpace(const CColorSpace& space, TDeviceCheck deviceCheck);
+  void CheckColorantNames(const CObjectPtr& names, const CObjectPtr& attributes);
+  void CheckColorantCount(int count);
+  void CheckTintTransform(const CColorSpace& space, const CColorSpace* alternate);
+  void CheckOutputIntentEntries(const CObjectPtr& intent);
+  void SetOutputIntent(const CObjectPtr& profile, DOC::TProfileColorSpace colorSpace);
+  // The colour space of the profile; nothing if the metadata rules stop.
+  std::optional<DOC::TProfileColorSpace> CheckICCProfile(const CObjectPtr& stream, TProfileUse use);
+  const CProfileFacts& GetProfileFacts(const CObjectPtr& stream);
+  // These return the defects. A component count of 0 is unknown.
+  TObjectMarks CheckProfileHeader(const CObjectPtr& stream, const CProfileFacts& facts, TProfileUse use);
+  TObjectMarks CheckProfileAlternate(const CObjectPtr& stream, int components);
+
+  // rules/graphics_state.cpp
+
+  void CheckExtGStateEntries(const CObjectPtr& state);
+  void CheckExtGStateTransparency(const CObjectPtr& state);
+  void CheckExtGStateOfPart2(const CObjectPtr& state);
+  void CheckHalftone(const CObjectPtr& halftone);
+  bool CheckSoftMask(const CObjectPtr& mask);
+
+  // rules/images.cpp, rules/xobjects.cpp, rules/patterns.cpp
+
+  void CheckImageRestrictions(const CObjectPtr& image);
+  void CheckImageTransparency(const CObjectPtr& image);
+  void CheckImageSamples(const CObjectPtr& image);
+  void CheckImageColorSpace(const CObjectPtr& image, TImageRole role);
+  bool CheckMaskImage(const CObjectPtr& mask, std::string_view key);
+  void CheckFormRestrictions(const CObjectPtr& form);
+  bool CheckFormContent(const CObjectPtr& form);
+  // For a form that content leads to, which may be the one that this content belongs to.
+  void CheckUnlessOpen(const CObjectPtr& form, std::string_view name, bool (CValidator::*hook)(const CObjectPtr&));
+  void CheckTilingPattern(const CObjectPtr& pattern);
+  void CheckShadingEntries(const CObjectPtr& shading);
+  void CheckFunctionEntries(const CObjectPtr& function);
+  void CheckFunctionArray(const CObjectPtr& functions);
+  // A count of nothing allows any.
+  void CheckFunctionUse(const CObjectPtr& function, std::optional<int> inputs, std::optional<int> outputs);
+
+  // rules/fonts.cpp, rules/simple_encodings.cpp, rules/composite_fonts.cpp, rules/cmaps.cpp
+
+  // `font` is null if no font can be made of the dictionary.
+  bool CheckFont(const CObjectPtr& dictionary, CFont* font);
+  void SetFontFlag(const CObjectPtr& dictionary, uint32_t flag);
+  void CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table);
+  bool CheckDescriptorOf(const CObjectPtr& owner, const CObjectPtr& font, TCIDKeyed cidKeyed, TFontKind kind);
+  void CheckEncoding(const CObjectPtr& encoding, const CObjectPtr& font);
+  void CheckEncodingName(std::string_view name, const CObjectPtr& font);
+  void CheckTrueTypeEncoding(const CObjectPtr& font);
+  void CheckDifferenceNames(const CObjectPtr& differences, const CObjectPtr& font);
+  void CheckMetricsArray(const CObjectPtr& array, std::string_view key, int valuesPerRange);
+  void CheckCMap(const CObjectPtr& cmap, const CObjectPtr& font);
+  void CheckCMapName(std::string_view name, const CObjectPtr& font);
+  void CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font);
+  void CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& program, const CObjectPtr& font);
+  void CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& programInfo, const CObjectPtr& font);
+  void ReportEncodingDefect(const CObjectPtr& font, uint32_t code, TIssues category, ZEB::TErrorProperties properties);
+
+  // rules/font_descriptors.cpp, rules/truetype_programs.cpp, rules/postscript_programs.cpp
+
+  void CheckSubsetDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed, TFontKind kind);
+  bool CheckFontFileDictionary(const CObjectPtr& file, TKeyTable table);
+  void ReportUnreadableProgram(CFont& font);
+  // A fault that a conversion repairs, but that does not break PDF/A.
+  void ReportRepairableProgram(CFont& font, uint32_t flag, uint32_t code, ZEB::TErrorProperties properties);
+  void CheckTrueTypeProgram(const CObjectPtr& file, CFont* font);
+  void CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font);
+  void CheckNonSymbolicCMaps(const TTF::CCMap& table, CFont& font);
+  void CheckSymbolicCMaps(const TTF::CCMap& table, CFont& font);
+  void ReportCMapEntries(CFont& font, uint32_t code, std::string_view which);
+  void CheckType1Program(const CObjectPtr& file, CFont* font);
+  void CheckType1Lengths(const CObjectPtr& file, const CFontProgramType1& program, CFont& font);
+  void CheckFontFile3(const CObjectPtr& file, CFont* font);
+  void CheckBareCFF(const CObjectPtr& file, const CFontProgram& program, CFont& font);
+  void CheckOpenTypeOutlines(const CFontProgram& program, CFont& font);
+  void ReportProgramMismatch(CFont& font, std::string_view key, std::string_view found, std::string_view expected);
+
+  // rules/font_usage.cpp, rules/font_subsets.cpp
+
+  void CheckFontUsage(CFont& font);
+  void CheckType3Glyphs(CFont& font, const CEncoding& encoding);
+  double CheckType3Procedure(const CObjectPtr& procedure);
+  // False if the font cannot be checked any further.
+  bool CheckToUnicode(CFont& font);
+  void CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream);
+  void CheckUnicodeCoverage(CFont& font, const IToUnicode* map);
+  void CheckGlyphSelection(CFont& font, const CEncoding& encoding);
+  void CheckEmbeddingProfile(CFont& font);
+  void CheckWidths(CFont& font, CFontProgram& program);
+  // The fonts are those that share the descriptor.
+  void CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* const> fonts);
+  void CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, std::span<CFont* const> fonts);
+  void CheckCharSet(std::string_view charSet, CFontProgram& program, std::span<CFont* const> fonts);
+
   // Settings and results.
   CSwitches m_switches;
   const COrganisationProfile* m_profile = nullptr;
@@ -364,6 +551,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // Set while there is a structure tree to check MCIDs and StructParent entries against.
   bool m_checkStructure = false;
   CWalkMemory m_memory;
+  CResourceChecks m_resourceChecks;
 };
 
 }  // namespace PDF

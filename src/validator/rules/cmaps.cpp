@@ -1,0 +1,206 @@
+// The CMaps of composite fonts (ISO 19005-1, 6.3.3; ISO 19005-2, 6.2.11.3).
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <ranges>
+
+#include "fonts/formats/encodings/cmap_checkers.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
+#include "fonts/pdf/font_flags.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+using TRanges = CCMapParser::RangesByLength;
+
+constexpr CKeyRule kCMapKeys[] = {
+    {"Type", Name | Required, Is("CMap")},
+    {"CMapName", Name | Required},
+    {"CIDSystemInfo", Dictionary | Required},
+    {"WMode", Integer},
+    {"UseCMap", Name | Stream},
+};
+
+constexpr CKeyRule kSystemInfoKeys[] = {
+    {"Registry", String | Required},
+    {"Ordering", String | Required},
+    {"Supplement", Integer | Required},
+};
+
+// ISO 32000-1, Table 118.
+// clang-format off
+constexpr std::string_view kPredefinedCMaps[] = {
+    "Identity-H", "Identity-V",
+    "GB-EUC-H", "GB-EUC-V", "GBpc-EUC-H", "GBpc-EUC-V", "GBK-EUC-H", "GBK-EUC-V", "GBKp-EUC-H", "GBKp-EUC-V",
+    "GBK2K-H", "GBK2K-V", "UniGB-UCS2-H", "UniGB-UCS2-V", "UniGB-UTF16-H", "UniGB-UTF16-V",
+    "B5pc-H", "B5pc-V", "HKscs-B5-H", "HKscs-B5-V", "ETen-B5-H", "ETen-B5-V", "ETenms-B5-H", "ETenms-B5-V",
+    "CNS-EUC-H", "CNS-EUC-V", "UniCNS-UCS2-H", "UniCNS-UCS2-V", "UniCNS-UTF16-H", "UniCNS-UTF16-V",
+    "83pv-RKSJ-H", "90ms-RKSJ-H", "90ms-RKSJ-V", "90msp-RKSJ-H", "90msp-RKSJ-V", "90pv-RKSJ-H", "Add-RKSJ-H",
+    "Add-RKSJ-V", "EUC-H", "EUC-V", "Ext-RKSJ-H", "Ext-RKSJ-V", "H", "V", "UniJIS-UCS2-H", "UniJIS-UCS2-V",
+    "UniJIS-UCS2-HW-H", "UniJIS-UCS2-HW-V", "UniJIS-UTF16-H", "UniJIS-UTF16-V",
+    "KSC-EUC-H", "KSC-EUC-V", "KSCms-UHC-H", "KSCms-UHC-V", "KSCms-UHC-HW-H", "KSCms-UHC-HW-V", "KSCpc-EUC-H",
+    "UniKS-UCS2-H", "UniKS-UCS2-V", "UniKS-UTF16-H", "UniKS-UTF16-V",
+};
+// clang-format on
+
+constexpr int kMaxParentCMaps = 8;
+
+bool IsIdentityName(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
+
+// Answers questions about any number of ranges, which may overlap, in logarithmic time.
+class CRangeSet {
+ public:
+  CRangeSet() = default;
+  explicit CRangeSet(CodeRanges ranges) {
+    for (const CCodeRange& range : ranges) Add(range);
+  }
+
+  void Add(const CCodeRange& range) {
+    if (Contains(range)) return;
+    auto next = std::next(m_lastByFirst.insert_or_assign(range.first, range.last).first);
+    while (next != m_lastByFirst.end() && next->second <= range.last) next = m_lastByFirst.erase(next);
+  }
+
+  // Both are about a single member of the set.
+  bool Contains(const CCodeRange& range) const { return Reaches(range.first, range.last); }
+  bool Overlaps(uint16_t first, uint16_t last) const { return Reaches(last, first); }
+
+ private:
+  bool Reaches(uint16_t latestStart, uint16_t earliestEnd) const {
+    const auto next = m_lastByFirst.upper_bound(latestStart);
+    return next != m_lastByFirst.begin() && std::prev(next)->second >= earliestEnd;
+  }
+
+  // Without the ranges that lie inside another, so that the ends ascend with the starts.
+  std::map<uint16_t, uint16_t> m_lastByFirst;
+};
+
+// How many ranges overlap a later one.
+ptrdiff_t CountOverlaps(CodeRanges ranges) {
+  CRangeSet later;
+  ptrdiff_t count = 0;
+  for (const CCodeRange& range : std::views::reverse(ranges)) {
+    count += later.Overlaps(range.first, range.last);
+    later.Add(range);
+  }
+  return count;
+}
+
+// How many two-byte ranges have a first byte that is a code by itself.
+ptrdiff_t CountConflicts(const TRanges& codeSpaces) {
+  const CRangeSet oneByte(codeSpaces.oneByte);
+  return std::ranges::count_if(
+      codeSpaces.twoByte, [&](const CCodeRange& range) { return oneByte.Overlaps(range.first >> 8, range.last >> 8); });
+}
+
+ptrdiff_t CountOutside(CodeRanges mappings, CodeRanges codeSpaces) {
+  const CRangeSet allowed(codeSpaces);
+  return std::ranges::count_if(mappings, [&](const CCodeRange& mapping) { return !allowed.Contains(mapping); });
+}
+
+// The code spaces of a CMap and of those that it uses; nothing if some of them are not known.
+std::optional<TRanges> CollectCodeSpaces(const CObjectPtr& cmap, const CCMapParser& program, int depth = 0) {
+  std::optional<TRanges> ranges;
+  if (program.GetUseCMapName().empty()) {
+    ranges.emplace();
+  } else if (IsIdentityName(program.GetUseCMapName())) {
+    ranges = TRanges{{}, {{0, UINT16_MAX, 0}}};
+  } else if (const auto text = depth < kMaxParentCMaps ? ReadCMapProgram(cmap["UseCMap"]) : std::nullopt) {
+    CCMapParser parent(*text);
+    if (parent.Parse()) ranges = CollectCodeSpaces(cmap["UseCMap"], parent, depth + 1);
+  }
+  if (ranges) {
+    std::ranges::copy(program.GetCodeSpaces().oneByte, std::back_inserter(ranges->oneByte));
+    std::ranges::copy(program.GetCodeSpaces().twoByte, std::back_inserter(ranges->twoByte));
+  }
+  return ranges;
+}
+
+}  // namespace
+
+void CValidator::CheckCMap(const CObjectPtr& cmap, const CObjectPtr& font) {
+  if (cmap.IsName()) {
+    CheckCMapName(cmap.GetName(), font);
+  } else if (cmap.IsStream()) {
+    CheckCMapStream(cmap, font);
+  } else {
+    Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "Encoding"}, {"type", "name or stream"}});
+  }
+}
+
+void CValidator::CheckCMapName(std::string_view name, const CObjectPtr& font) {
+  if (!m_compliance.isPdfA || IsIdentityName(name)) return;
+  if (m_compliance.part == 1) {
+    m_results.upgradeHint = true;
+  } else if (std::ranges::find(kPredefinedCMaps, name) != std::end(kPredefinedCMaps)) {
+    return;
+  }
+  ReportEncodingDefect(font, PDF_E_CMAPEMB, TIssue::Fonts, {{"name", name}});
+}
+
+void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font) {
+  CheckKeys(kCMapKeys, cmap);
+  const std::vector<uint8_t> text = ReadCMapProgram(cmap).value_or(std::vector<uint8_t>());
+  CCMapParser program(text);
+  if (!program.Parse() || !program.GetDefinedResource()) {
+    ReportEncodingDefect(font, PDF_E_CMAPFORMAT, TIssue::PdfReference,
+                         {{"msg", "CMap must be compliant to the Adobe CMap format."}});
+    return;
+  }
+  CheckCMapRanges(cmap, program, font);
+
+  const int declaredMode = cmap["WMode"].GetIntegerValue();
+  const int mode = program.GetDefinedResource()["WMode"].GetIntegerValue();
+  if (declaredMode != mode) {
+    ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts, {{"key", "WMode"}, {"v1", declaredMode}, {"v2", mode}});
+  }
+  CheckCMapSystemInfo(cmap, program.GetDefinedResource()["CIDSystemInfo"], font);
+}
+
+void CValidator::CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& program, const CObjectPtr& font) {
+  const auto report = [&](ptrdiff_t times, std::string_view message) {
+    if (times > 0) SetFontFlag(font, FontFlagEncodingDefect);
+    for (ptrdiff_t i = 0; i < times; ++i) Report(PDF_E_CMAPFORMAT, TIssue::Fonts, {{"msg", message}});
+  };
+
+  const TRanges& own = program.GetCodeSpaces();
+  if (own.oneByte.empty() && own.twoByte.empty() && program.GetUseCMapName().empty()) {
+    report(1, "The CMap must define code space ranges.");
+  }
+  report(CountOverlaps(own.oneByte) + CountOverlaps(own.twoByte), "Code space ranges must not overlap.");
+  report(CountConflicts(own), "Code space ranges must not be conflicting.");
+
+  if (const std::optional<TRanges> codeSpaces = CollectCodeSpaces(cmap, program)) {
+    const TRanges& mappings = program.GetMappings();
+    report(CountOutside(mappings.oneByte, codeSpaces->oneByte) + CountOutside(mappings.twoByte, codeSpaces->twoByte),
+           "Mappings in cidrange must be contained in the code space range.");
+  }
+}
+
+void CValidator::CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& programInfo, const CObjectPtr& font) {
+  const CObjectPtr entry = cmap["CIDSystemInfo"];
+  const CObjectPtr info = entry.IsArray() ? entry[0] : entry;
+  if (!info.IsDictionary()) {
+    ReportEncodingDefect(font, PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "CIDSystemInfo"}, {"type", "dictionary"}});
+    return;
+  }
+  const CObjectNumberGuard number(m_objectNumber, info);
+  CheckKeys(kSystemInfoKeys, info);
+
+  const auto compareWith = [&](const CObjectPtr& other) {
+    for (const std::string_view key : {"Registry", "Ordering"}) {
+      if (info[key].GetStringValue() == other[key].GetStringValue()) continue;
+      ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts,
+                           {{"key", key}, {"v1", info[key].GetText()}, {"v2", other[key].GetText()}});
+    }
+  };
+  compareWith(programInfo);
+  const CObjectPtr fontInfo = font["DescendantFonts"][0]["CIDSystemInfo"];
+  if (!fontInfo["Registry"].GetStringValue().empty() && !fontInfo["Ordering"].GetStringValue().empty()) {
+    compareWith(fontInfo);
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,131 @@
+// Font descriptors, and what the rules of all embedded programs share.
+#include "fonts/pdf/font.h"
+#include "validator/rules/subset_tag.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+
+// `metrics` and `capHeight` are Required or 0. The entries that only some descriptors have follow in their own tables.
+template <uint32_t metrics, uint32_t capHeight>
+constexpr CKeyRule kDescriptorKeys[] = {
+    {"Type", Name | Required, Is("FontDescriptor")},
+    {"FontName", Name | Required},
+    {"FontFamily", String, Since(ePDF15)},
+    {"FontStretch", Name, Since(ePDF15)},
+    {"FontWeight", Number, Since(ePDF15)},
+    {"Flags", Integer | Required},
+    {"FontBBox", TolerantNumbers | metrics, AtLeast(4)},
+    {"ItalicAngle", TolerantNumber | Required},
+    {"Ascent", TolerantNumber | metrics},
+    {"Descent", TolerantNumber | metrics},
+    {"Leading", TolerantNumber},
+    {"CapHeight", TolerantNumber | capHeight},
+    {"XHeight", TolerantNumber},
+    {"StemV", TolerantNumber | metrics},
+    {"StemH", TolerantNumber},
+    {"AvgWidth", TolerantNumber},
+    {"MaxWidth", TolerantNumber},
+    {"MissingWidth", Number},
+};
+
+constexpr CKeyRule kSimpleDescriptorKeys[] = {
+    {"FontFile", Stream},
+    {"FontFile2", Stream, Since(ePDF11)},
+    {"FontFile3", Stream, Since(ePDF12)},
+    {"CharSet", String, Since(ePDF11)},
+};
+
+constexpr CKeyRule kCIDDescriptorKeys[] = {
+    {"FontFile2", Stream, Since(ePDF11)},
+    {"FontFile3", Stream, Since(ePDF12)},
+    {"Style", Dictionary},
+    {"Lang", Name},
+    {"FD", Dictionary},
+    {"CIDSet", Stream},
+};
+
+TKeyTable GetMetricsKeys(TCIDKeyed cidKeyed, TFontKind kind, int flags) {
+  if (cidKeyed == TCIDKeyed::No && kind == TFontKind::Type3) return kDescriptorKeys<0, 0>;
+  if (cidKeyed == TCIDKeyed::No && !(flags & FontFlag::kNonsymbolic)) return kDescriptorKeys<Required, 0>;
+  return kDescriptorKeys<Required, Required>;
+}
+
+}  // namespace
+
+bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
+                                  TFontKind kind) {
+  if (descriptor.IsNull()) return true;
+  const CObjectNumberGuard number(m_objectNumber, descriptor);
+  const CFontDescriptorContextDescription description(m_contexts);
+  CFont* model = CFont::Create(GetDocument(), font);
+
+  const int flags = descriptor["Flags"].GetIntegerValue();
+  CheckKeys(GetMetricsKeys(cidKeyed, kind, flags), descriptor);
+  CheckKeys(cidKeyed == TCIDKeyed::Yes ? TKeyTable(kCIDDescriptorKeys) : TKeyTable(kSimpleDescriptorKeys), descriptor);
+
+  const bool isSymbolic = flags & FontFlag::kSymbolic;
+  const bool isAmbiguous = isSymbolic == static_cast<bool>(flags & FontFlag::kNonsymbolic);
+  if (isAmbiguous) {
+    Report(isSymbolic ? PDF_W_VALREQ : PDF_E_VALREQ, TIssue::Fonts,
+           {{"key", "Flags"}, {"v1", flags}, {"v2", "either symbolic or non-symbolic"}});
+  }
+
+  const auto requireKind = [&](std::string_view key, TFontKind expected) {
+    if (kind != expected) Report(PDF_E_FONTFILE, TIssue::Fonts, {{"attr", key}, {"type", static_cast<int>(kind)}});
+  };
+  const CObjectPtr type1 = descriptor["FontFile"];
+  const CObjectPtr trueType = descriptor["FontFile2"];
+  const CObjectPtr other = descriptor["FontFile3"];
+  if (!type1.IsNull()) {
+    requireKind("FontFile", TFontKind::Type1);
+    CheckType1Program(type1, model);
+  }
+  if (!trueType.IsNull()) {
+    requireKind("FontFile2", TFontKind::TrueType);
+    if (cidKeyed == TCIDKeyed::No && isAmbiguous) {
+      Report(PDF_E_VALPROHIB, TIssue::Fonts, {{"key", "Flags"}, {"val", flags}});
+    }
+    CheckTrueTypeProgram(trueType, model);
+  }
+  if (!other.IsNull()) CheckFontFile3(other, model);
+
+  if (m_compliance.part == 1 && !(type1.IsNull() && trueType.IsNull() && other.IsNull())) {
+    CheckSubsetDescriptor(descriptor, font, cidKeyed, kind);
+  }
+  return true;
+}
+
+// ISO 19005-1, 6.3.5: a subset lists its glyphs.
+void CValidator::CheckSubsetDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
+                                       TFontKind kind) {
+  const bool isSimple = cidKeyed == TCIDKeyed::No;
+  const bool baseFontIsTagged = HasTaggedBaseFont(font);
+  if ((!baseFontIsTagged && !HasSubsetTag(descriptor["FontName"])) || (isSimple && kind == TFontKind::TrueType)) return;
+
+  SetFontFlag(font, isSimple ? FontFlagTaggedSimpleFont : FontFlagTaggedCIDFont);
+  const std::string_view key = isSimple ? "CharSet" : "CIDSet";
+  if (baseFontIsTagged && descriptor[key].IsNull()) Report(PDF_E_KEYREQ, TIssue::Fonts, {{"key", key}});
+}
+
+// False if the metadata rules stop.
+bool CValidator::CheckFontFileDictionary(const CObjectPtr& file, TKeyTable table) {
+  CheckKeys(table, file);
+  if (const CObjectPtr metadata = file["Metadata"]; metadata.IsStream()) return OnMetadataStream(metadata);
+  if (m_compliance.isPdfA) Report(PDF_I_KEYRECOMM, TIssue::Metadata, {{"key", "Metadata"}});
+  return true;
+}
+
+void CValidator::ReportUnreadableProgram(CFont& font) {
+  font.SetFontFlag(font.GetFontProgramFromDescriptor() ? FontFlagProgramMismatch : FontFlagProgramDefect);
+  Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", font["BaseFont"].GetName()}});
+}
+
+void CValidator::ReportRepairableProgram(CFont& font, uint32_t flag, uint32_t code, ZEB::TErrorProperties properties) {
+  font.SetFontFlag(flag);
+  if (!m_compliance.isPdfA || m_switches.converterMode) Report(code, TIssue::Fonts, properties);
+}
+
+}  // namespace PDF

@@ -1,0 +1,130 @@
+// The lists of the glyphs in a subset: CIDSet and CharSet (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2).
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/bit_reader.h"
+#include "base/bytes.h"
+#include "fonts/formats/postscript/scanner.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "validator/rules/subset_tag.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kNotdef = ".notdef";
+
+bool IsUsed(CFont& font, size_t code) {
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  return code < used.size() && used[code];
+}
+
+struct CCIDFacts {
+  bool isUsed = false;
+  bool hasGlyph = false;
+};
+
+// What any of the fonts says of each CID.
+std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, int glyphCount) {
+  std::vector<CCIDFacts> cids;
+  for (CFont* font : fonts) {
+    const size_t count = font->GetCodeCount();
+    const std::span<const uint16_t> glyphs = font->GetCodeToGIDMap();
+    cids.resize(std::max(cids.size(), count));
+    for (size_t cid = 0; cid < count; ++cid) {
+      cids[cid].isUsed |= IsUsed(*font, cid);
+      cids[cid].hasGlyph |= std::cmp_less(cid < glyphs.size() ? glyphs[cid] : cid, glyphCount);
+    }
+  }
+  return cids;
+}
+
+// Bits beyond the end are 0.
+std::vector<uint8_t> ReadBits(const CObjectPtr& stream, size_t count) {
+  std::vector<uint8_t> bytes((count + 7) / 8);
+  if (const ZEB::CStreamPtr data = stream.GetDecodedStream(); ZEB::IsUsable(data) && data->Reset()) {
+    data->ReadBlock(std::span(bytes));
+  }
+  return bytes;
+}
+
+// Each name with whether the program has been seen to have such a glyph.
+using TCharSet = std::map<std::string, bool, std::less<>>;
+
+TCharSet ParseCharSet(std::string_view text) {
+  TCharSet names;
+  PS::CScanner scanner(ZEB::AsBytes(text));
+  while (scanner.NextToken()) {
+    if (scanner.GetKind() == PS::Token::LiteralName) names.emplace(scanner.GetName(), false);
+  }
+  return names;
+}
+
+CFont* FindFontThatShows(std::span<CFont* const> fonts, std::string_view glyphName) {
+  for (CFont* font : fonts) {
+    const CEncoding* encoding = font->GetEncoding();
+    if (encoding && IsUsed(*font, encoding->GetCodeByName(glyphName))) return font;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void CValidator::CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* const> fonts) {
+  // Fonts that share a descriptor object are all simple or all composite.
+  const bool isComposite = fonts.front()->IsComposite();
+  const CObjectPtr list = descriptor[isComposite ? "CIDSet" : "CharSet"];
+  if (isComposite ? !list.IsStream() : !list.IsString()) return;
+  const bool isSubset = HasSubsetTag(descriptor["FontName"]) ||
+                        std::ranges::any_of(fonts, [](const CFont* font) { return HasTaggedBaseFont(*font); });
+  CFontProgram* program = descriptor.GetFontProgram(fonts.front());
+  if (!isSubset || !program) return;
+
+  const CObjectNumberGuard number(m_objectNumber, descriptor);
+  const CFontDescriptorContextDescription description(m_contexts);
+  if (isComposite) {
+    CheckCIDSet(list, *program, fonts);
+  } else if (program->GetFormat() != FontFormat::TrueType) {
+    CheckCharSet(list.GetStringValue(), *program, fonts);
+  }
+}
+
+void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, std::span<CFont* const> fonts) {
+  const std::vector<CCIDFacts> cids = GatherCIDs(fonts, program.GetNumGlyphs());
+  const std::vector<uint8_t> bits = ReadBits(stream, cids.size());
+  ZEB::CBitReader reader(bits);
+  for (size_t cid = 0; cid < cids.size(); ++cid) {
+    const bool isListed = reader.ReadBit();
+    if (isListed ? cids[cid].hasGlyph : !cids[cid].isUsed) continue;
+    for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
+    Report(PDF_W_CIDSETVAL, TIssue::Fonts,
+           {{"cid", cid}, {"font", fonts.front()->GetNameW()}, {"v1", int{isListed}}, {"v2", int{!isListed}}});
+  }
+}
+
+void CValidator::CheckCharSet(std::string_view charSet, CFontProgram& program, std::span<CFont* const> fonts) {
+  const auto report = [&](uint32_t code, CFont& named, std::string_view glyph) {
+    for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedSimpleFont);
+    Report(code, TIssue::Fonts, {{"font", named.GetNameW()}, {"name", glyph}});
+  };
+  const GlyphNames glyphs = program.GetGlyphNames();
+  if (glyphs.empty()) return;
+
+  TCharSet listed = ParseCharSet(charSet);
+  for (const std::string_view glyph : glyphs) {
+    if (glyph.empty() || glyph == kNotdef) continue;
+    if (const auto entry = listed.find(glyph); entry != listed.end()) {
+      entry->second = true;
+    } else if (CFont* font = FindFontThatShows(fonts, glyph)) {
+      report(PDF_W_CHARSETM, *font, glyph);
+    }
+  }
+  for (const auto& [name, isInProgram] : listed) {
+    if (!isInProgram && name != kNotdef) report(PDF_W_CHARSETE, *fonts.front(), name);
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,279 @@
+// What depends on all the text that a font shows: embedding, Unicode and widths (ISO 19005-1, 6.3.4 to 6.3.8;
+// ISO 19005-2, 6.2.11.4 to 6.2.11.8).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "base/unicode.h"
+#include "fonts/formats/encodings/cmap_checkers.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/font_store.h"
+#include "fonts/programs/opentype_program.h"
+#include "pdf/content/parser/char_proc_parser.h"
+#include "pdf/document/document.h"
+#include "validator/organisation_profile.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kNotdef = ".notdef";
+constexpr double kUnitsPerEm = 1000;
+constexpr double kWidthTolerance = 1;  // In thousandths of an em.
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
+
+// In ascending order.
+std::vector<uint16_t> GetUsedCodes(CFont& font) {
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  const size_t count = std::min({font.GetCodeCount(), used.size(), size_t{UINT16_MAX} + 1});
+  std::vector<uint16_t> codes;
+  for (size_t code = 0; code < count; ++code) {
+    if (used[code]) codes.push_back(static_cast<uint16_t>(code));
+  }
+  return codes;
+}
+
+bool HasAdobeCollection(const CFont& font) {
+  constexpr std::string_view kOrderings[] = {"Japan1", "Korea1", "CNS1", "GB1"};
+  const CObjectPtr info = font["DescendantFonts"][0]["CIDSystemInfo"];
+  const CString ordering = info["Ordering"].GetStringValue();
+  return info["Registry"].GetStringValue() == "Adobe" &&
+         std::ranges::find(kOrderings, std::string_view(ordering)) != std::end(kOrderings);
+}
+
+bool IsUnicodeText(std::u16string_view text) {
+  if (text.size() != 1) return !text.empty();
+  return text[0] != 0 && text[0] != kByteOrderMark && text[0] != kSwappedByteOrderMark;
+}
+
+bool HasPrivateUseCharacter(std::u16string_view text) {
+  const std::u32string characters = ZEB::Utf16ToUtf32(text).value_or(std::u32string(text.begin(), text.end()));
+  return std::ranges::any_of(characters, [](char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
+  });
+}
+
+// Reads the codes of a ToUnicode map as the font does, but has no Unicode values of its own to fall back on.
+std::unique_ptr<CEncoding> CreateCodeReader(CFont& font) {
+  if (!font.IsComposite()) {
+    static constexpr CCodeRange kAllBytes[] = {{0, UINT8_MAX, 0}};
+    return std::make_unique<CEmbeddedCMapEncoding>(CCMapRanges{kAllBytes, {}, {}, {}}, "Unknown",
+                                                   TWritingMode::Horizontal, kIdentityOrdering);
+  }
+  std::unique_ptr<CEncoding> cmap = CEncoding::Create(font["Encoding"], &font, TEncodingKind::CMap);
+  if (cmap) cmap->SetOrdering({});
+  return cmap;
+}
+
+}  // namespace
+
+bool CValidator::NeedsToUnicode(CFont& font) {
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding) return true;
+  if (font.IsComposite()) return !HasAdobeCollection(font);
+  const std::string_view name = encoding->GetName();
+  if (name == "MacRomanEncoding" || name == "MacExpertEncoding" || name == "WinAnsiEncoding") return false;
+
+  switch (font.GetFontProgramFormat()) {
+    case FontFormat::Type1:
+    case FontFormat::CFF:
+      return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) {
+        const std::string_view glyph = encoding->GetGlyphName(static_cast<uint8_t>(code));
+        return glyph.empty() || CFontProgram::GetStandardGlyphIndex(glyph) < 0;
+      });
+    case FontFormat::TrueType:
+      if (const CFontDescriptor* descriptor = font.GetFontDescriptor()) {
+        return descriptor->GetFlags() & FontFlag::kSymbolic;
+      }
+      return font.IsSymbolicCached();
+    default:
+      return true;
+  }
+}
+
+void CValidator::CheckFontsAfterWalk() {
+  CFontStore& store = GetDocument().GetFontStore();
+  ZEB::CBasicMap<CFontDescriptor*, std::vector<CFont*>> fontsByDescriptor;
+  for (size_t i = 0; i < store.GetFontCount(); ++i) {
+    CFont& font = *store.GetFontAt(i);
+    if (font.IsCIDFont()) continue;
+    CheckFontUsage(font);
+    if (CFontDescriptor* descriptor = font.GetFontDescriptor()) fontsByDescriptor[descriptor].push_back(&font);
+  }
+  for (const auto& [descriptor, fonts] : fontsByDescriptor) CheckSubsetLists(*descriptor, fonts);
+}
+
+void CValidator::CheckFontUsage(CFont& font) {
+  const CFontContextDescription description(m_contexts, &font);
+  const bool isVisible = font.HasFontFlag(FontFlagVisibleText);
+  const bool isType3 = font.GetFontProgramFormat() == FontFormat::Type3;
+  CFontProgram* program = font.GetFontProgramFromDescriptor();
+  if (isVisible && !isType3 && !program) font.SetFontFlag(FontFlagNoGlyphMap);
+
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding) {
+    Report(PDF_E_KEYREQ, TIssue::PdfReference, font.GetObjNumber(), {{"key", "Encoding"}});
+    return;
+  }
+  if (m_compliance.isPdfA && font.HasFontFlag(FontFlagNoGlyphMap)) {
+    Report(PDF_W_EMBED, TIssue::Fonts, font.GetObjNumber(), {{"font", font.GetNameW()}});
+  }
+  if (isType3) CheckType3Glyphs(font, *encoding);
+  if (!CheckToUnicode(font)) return;
+  if (font.IsComposite()) CheckGlyphSelection(font, *encoding);
+
+  if (m_compliance.code < ePDF16 && dynamic_cast<CFontProgramOpenType*>(program)) {
+    m_results.upgradeHint = true;
+    font.SetFontFlag(FontFlagProgramMismatch);
+    Report(PDF_W_OTFFONTPROG, TIssue::Fonts, {{"font", font.GetNameW()}});
+  }
+  if (m_profile && isVisible) CheckEmbeddingProfile(font);
+  if (m_compliance.isPdfA && program && (isVisible || m_compliance.part >= 2) &&
+      !(font.IsComposite() && encoding->IsVertical())) {
+    CheckWidths(font, *program);
+  }
+}
+
+void CValidator::CheckType3Glyphs(CFont& font, const CEncoding& encoding) {
+  const CObjectPtr procedures = font["CharProcs"];
+  const double scale = font.GetUnitsScale() * kUnitsPerEm;
+  for (const uint16_t code : GetUsedCodes(font)) {
+    std::string_view name = encoding.GetGlyphName(static_cast<uint8_t>(code));
+    if (name.empty() || procedures[name].IsNull() || (m_compliance.part >= 2 && name == kNotdef)) {
+      font.SetFontFlag(FontFlagGlyphMissing);
+      Report(name.empty() ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, TIssue::Fonts,
+             {{name.empty() ? "code" : "cid", code}, {"font", font.GetNameW()}});
+      name = kNotdef;
+    }
+    const double width = CheckType3Procedure(procedures[name]);
+    if (m_compliance.isPdfA && std::abs((width - font.GetWidth(code)) * scale) > kWidthTolerance) {
+      font.SetFontFlag(FontFlagWidthMismatch);
+      Report(PDF_W_WIDTHMISSMATCH, TIssue::Fonts, {{"cid", code}, {"font", font.GetNameW()}});
+    }
+  }
+}
+
+// Returns the width that the procedure states.
+double CValidator::CheckType3Procedure(const CObjectPtr& procedure) {
+  if (procedure.IsNull()) return 0;
+  const CCharProcContextDescription description(m_contexts);
+  OnGroup(procedure["Group"]);
+  CCharProcParser parser(GetDocument(), procedure.GetDecodedStream());
+  parser.ReadMetrics();
+  return parser.GetMetrics().wx;
+}
+
+bool CValidator::CheckToUnicode(CFont& font) {
+  const CObjectPtr stream = font["ToUnicode"];
+  const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
+  if (stream.IsStream()) CheckToUnicodeSyntax(font, stream);
+  if (m_fontTable.contains(&font) && NeedsToUnicode(font)) font.SetFontFlag(FontFlagNeedsToUnicode);
+
+  if (!stream.IsStream()) {
+    if (needsUnicode && font.HasFontFlag(FontFlagNeedsToUnicode)) {
+      Report(PDF_W_KEYREQ, TIssue::Unicode, font.GetObjNumber(), {{"key", "ToUnicode"}});
+    }
+  } else if (needsUnicode || m_switches.streamErrorTracking) {
+    const std::unique_ptr<CEncoding> codeReader = CreateCodeReader(font);
+    if (!codeReader) {
+      Report(PDF_E_KEYREQ, TIssue::Fonts, font.GetObjNumber(), {{"key", "Encoding"}});
+      return false;
+    }
+    CheckUnicodeCoverage(font, CToUnicode::Create(stream, codeReader.get(), TCodeLengths::Strict).get());
+  }
+  return true;
+}
+
+void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
+  const std::vector<uint8_t> text = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
+  CToUnicodeParser parser(text);
+  if (parser.Parse() && parser.GetDefinedResource()) return;
+
+  font.SetFontFlag(FontFlagToUnicodeDefect);
+  const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
+  if (needsUnicode || m_switches.converterMode) {
+    Report(needsUnicode ? PDF_E_VALREQ : SVAL_E_VALREQ, TIssue::Unicode,
+           {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});
+  }
+}
+
+// The map is null if it could not be read.
+void CValidator::CheckUnicodeCoverage(CFont& font, const IToUnicode* map) {
+  const bool privateUseNeedsActualText = m_compliance.level == ConformanceLevel::A && m_compliance.part >= 2;
+  const auto record = m_fontTable.find(&font);
+  const auto isShownWithoutActualText = [&](uint16_t code) {
+    if (record == m_fontTable.end()) return true;
+    const std::vector<uint8_t>& shown = record->second.shownWithoutActualText;
+    return shown.size() < font.GetCodeCount() || shown[code] != 0;
+  };
+
+  std::array<char16_t, IToUnicode::kMaxTextLength> buffer;
+  for (const uint16_t code : GetUsedCodes(font)) {
+    if (code == 0 && m_compliance.part != 1) continue;
+    const std::u16string_view text(buffer.data(), map ? map->GetUnicode(code, buffer) : 0);
+    if (!IsUnicodeText(text)) {
+      font.SetFontFlag(FontFlagUnicodeMissing);
+      if (m_compliance.level < ConformanceLevel::U) return;
+      Report(PDF_W_NOUNICODE, TIssue::Unicode, font.GetObjNumber(), {{"cid", code}});
+    } else if (privateUseNeedsActualText && HasPrivateUseCharacter(text) && isShownWithoutActualText(code)) {
+      Report(PDF_W_ACTUALTEXT, TIssue::Unicode, font.GetObjNumber(), {{"cid", code}});
+    }
+  }
+}
+
+// How the CIDs of a composite font lead to glyphs.
+void CValidator::CheckGlyphSelection(CFont& font, const CEncoding& encoding) {
+  const bool isVisible = font.HasFontFlag(FontFlagVisibleText);
+  const bool isEmbedded = font.GetFontProgramFromDescriptor() != nullptr;
+
+  if (m_compliance.isPdfA && font.GetFontProgramFormat() == FontFormat::TrueType) {
+    const CObjectPtr map = font["DescendantFonts"][0]["CIDToGIDMap"];
+    if (map.IsNull()) {
+      if (isEmbedded && (isVisible || m_compliance.part >= 2)) {
+        Report(PDF_E_KEYREQ, TIssue::Fonts, {{"key", "CIDToGIDMap"}});
+      }
+    } else if (!map.IsStream() && !map.EqualsName("Identity")) {
+      Report(PDF_E_VALREQ, TIssue::Fonts, {{"key", "CIDToGIDMap"}, {"v1", map.GetName()}, {"v2", "Identity"}});
+    }
+  }
+
+  // Such codes are glyph indexes of a program that is not there.
+  const CObjectPtr cmap = font["Encoding"];
+  if (isVisible && !isEmbedded && cmap.EqualsAnyName({"Identity-H", "Identity-V"}) &&
+      encoding.GetOrdering() == kIdentityOrdering) {
+    Report(PDF_E_VALPROHIB, TIssue::Fonts, {{"key", "Encoding"}, {"val", cmap.GetName()}});
+  }
+}
+
+void CValidator::CheckEmbeddingProfile(CFont& font) {
+  const bool isEmbedded = font.GetFontProgramFromDescriptor() != nullptr;
+  const TFontEmbedding broken = isEmbedded ? TFontEmbedding::Forbidden : TFontEmbedding::Required;
+  const std::u16string_view name = font.GetUntaggedNameW();
+  if (m_profile->fontEmbedding == broken && !MatchesNameList(m_profile->exemptFonts, name)) {
+    ReportProfileFinding(CHK_E_FNTEMB, isEmbedded, {{"font", name}});
+  }
+}
+
+void CValidator::CheckWidths(CFont& font, CFontProgram& program) {
+  const std::vector<uint16_t> codes = GetUsedCodes(font);
+  if (codes.empty()) return;
+  const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
+  for (const uint16_t code : codes) {
+    const uint16_t glyph = code < glyphs.size() ? glyphs[code] : code;
+    if (glyph == kNoGlyph) continue;
+    const double width = program.GetGlyphWidth(glyph < program.GetNumGlyphs() ? glyph : 0);
+    if (std::abs(width - font.GetWidth(code)) > kWidthTolerance) {
+      font.SetFontFlag(FontFlagWidthMismatch);
+      Report(PDF_W_WIDTHMISSMATCH, TIssue::Fonts, font.GetObjNumber(), {{"cid", code}, {"font", font.GetNameW()}});
+    }
+  }
+}
+
+}  // namespace PDF

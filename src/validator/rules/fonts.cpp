@@ -1,0 +1,162 @@
+// The way into the font rules, and the dictionaries of simple fonts.
+#include <algorithm>
+
+#include "base/unicode.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/font.h"
+#include "validator/content_validator.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+
+// The metrics of the standard fonts are known, so their dictionaries may leave them out.
+constexpr CKeyRule kStandardFontKeys[] = {
+    {"Type", Name | Required, Is("Font")},
+    {"Subtype", Name},
+    {"Name", Name},
+    {"BaseFont", Name | Required},
+    {"FirstChar", Integer},
+    {"LastChar", Integer},
+    {"Widths", Numbers},
+    {"FontDescriptor", Dictionary},
+    {"Encoding", Name | Dictionary},
+    {"ToUnicode", Stream},
+};
+
+constexpr CKeyRule kType1FontKeys[] = {
+    {"Type", Name | Required, Is("Font")},
+    {"Subtype", Name},
+    {"Name", Name},
+    {"BaseFont", Name | Required},
+    {"FirstChar", Integer | Required},
+    {"LastChar", Integer | Required},
+    {"Widths", Numbers | Required},
+    {"FontDescriptor", Dictionary | Required},
+    {"Encoding", Name | Dictionary},
+    {"ToUnicode", Stream},
+};
+
+constexpr CKeyRule kTrueTypeFontKeys[] = {
+    {"Type", Name | Required, Is("Font")},
+    {"Subtype", Name, Is("TrueType")},
+    {"Name", Name},
+    {"BaseFont", Name | Required},
+    {"FirstChar", Integer | Required},
+    {"LastChar", Integer | Required},
+    {"Widths", Numbers | Required},
+    {"FontDescriptor", Dictionary | Required},
+    {"Encoding", Name | Dictionary},
+    {"ToUnicode", Stream},
+};
+
+constexpr CKeyRule kType3FontKeys[] = {
+    {"Type", Name | Required, Is("Font")},
+    {"Subtype", Name, Is("Type3")},
+    {"Name", Name},
+    {"FontBBox", Numbers | Required, AtLeast(4)},
+    {"FontMatrix", Numbers | Required, AtLeast(6)},
+    {"CharProcs", Dictionary | Required},
+    {"Encoding", Name | Dictionary | Required},
+    {"FirstChar", Integer | Required},
+    {"LastChar", Integer | Required},
+    {"Widths", Numbers | Required},
+    {"Resources", Dictionary, Since(ePDF12)},
+    {"ToUnicode", Stream, Since(ePDF12)},
+};
+
+struct CFontHook {
+  std::string_view subtype;
+  bool (CValidator::*hook)(const CObjectPtr&);
+};
+
+constexpr CFontHook kFontHooks[] = {
+    {"Type1", &CValidator::OnType1Font},       {"MMType1", &CValidator::OnType1Font},
+    {"TrueType", &CValidator::OnTrueTypeFont}, {"Type3", &CValidator::OnType3Font},
+    {"Type0", &CValidator::OnType0Font},
+};
+
+}  // namespace
+
+bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
+  if (font) {
+    const CContentValidatorContext* context = GetContentContext();
+    if (context && context->isWidgetText) font->SetFullyEmbedded();
+    if (font->HasFontFlag(FontFlagChecked)) return true;
+    font->SetFontFlag(FontFlagChecked);
+    MarkObject(dictionary.GetObjNumber(), TObjectMark::Examined);
+  }
+  const CObjectNumberGuard number(m_objectNumber, dictionary);
+  const CFontContextDescription description(m_contexts, font);
+
+  const CObjectPtr subtype = dictionary["Subtype"];
+  const CFontHook* kind = std::ranges::find(kFontHooks, subtype.GetName(), &CFontHook::subtype);
+  if (kind != std::end(kFontHooks)) {
+    if (const CObjectPtr encoding = dictionary["Encoding"]; !encoding.IsNull()) {
+      const CObjectNumberGuard encodingNumber(m_objectNumber, encoding);
+      if (font && font->IsComposite()) {
+        CheckCMap(encoding, dictionary);
+      } else {
+        CheckEncoding(encoding, dictionary);
+      }
+    }
+    return (this->*kind->hook)(dictionary);
+  }
+
+  if (subtype.IsNull()) {
+    Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Subtype"}});
+  } else if (!subtype.IsName()) {
+    Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "Subtype"}, {"type", "name"}});
+  } else {
+    Report(PDF_E_VALREQ, TIssue::PdfReference,
+           {{"key", "Subtype"}, {"v1", subtype.GetName()}, {"v2", "Type1 or MMType1 or TrueType or Type3 or Type0"}});
+  }
+  return true;
+}
+
+void CValidator::SetFontFlag(const CObjectPtr& dictionary, uint32_t flag) {
+  if (CFont* font = CFont::Create(GetDocument(), dictionary)) font->SetFontFlag(flag);
+}
+
+bool CValidator::OnResources(const CObjectPtr& resources) {
+  for (const auto& [name, dictionary] : resources["Font"].Entries()) {
+    CFont* font = CFont::Create(GetDocument(), dictionary);
+    if (font) font->SetFullyEmbedded();
+    CheckFont(dictionary, font);
+  }
+  return true;
+}
+
+bool CValidator::OnType1Font(const CObjectPtr& font) {
+  const CObjectNumberGuard number(m_objectNumber, font);
+  CheckSimpleFontKeys(font, kType1FontKeys);
+  return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::Type1);
+}
+
+bool CValidator::OnTrueTypeFont(const CObjectPtr& font) {
+  const CObjectNumberGuard number(m_objectNumber, font);
+  CheckSimpleFontKeys(font, kTrueTypeFontKeys);
+  if (m_compliance.isPdfA) CheckTrueTypeEncoding(font);
+  return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::TrueType);
+}
+
+bool CValidator::OnType3Font(const CObjectPtr& font) {
+  const CObjectNumberGuard number(m_objectNumber, font);
+  CheckKeys(kType3FontKeys, font);
+  return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::Type3);
+}
+
+void CValidator::CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table) {
+  const bool isStandard = m_compliance.code < ePDF20 && FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
+  CheckKeys(isStandard ? kStandardFontKeys : table, font);
+}
+
+bool CValidator::CheckDescriptorOf(const CObjectPtr& owner, const CObjectPtr& font, TCIDKeyed cidKeyed,
+                                   TFontKind kind) {
+  const CObjectPtr descriptor = owner["FontDescriptor"];
+  return descriptor.IsNull() || OnFontDescriptor(descriptor, font, cidKeyed, kind);
+}
+
+}  // namespace PDF

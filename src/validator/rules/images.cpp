@@ -1,0 +1,245 @@
+// Image XObjects, thumbnails, masks and inline images (ISO 19005-1, 6.2.4; ISO 19005-2, 6.2.8).
+#include <algorithm>
+#include <vector>
+
+#include "base/error_handler.h"
+#include "color/images/image.h"
+#include "color/spaces/color_space.h"
+#include "validator/content_validator.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+
+constexpr CKeyRule kImageKeys[] = {
+    {"Type", Name, Is("XObject")},
+    {"Subtype", Name | Required, Is("Image")},
+    {"Width", Integer | Required},
+    {"Height", Integer | Required},
+    {"ColorSpace", Name | Array},
+    {"BitsPerComponent", Integer},
+    {"Intent", Name, Since(ePDF11)},
+    {"ImageMask", Boolean},
+    {"Mask", Integers | Stream, Since(ePDF13)},
+    {"Decode", Numbers},
+    {"Interpolate", Boolean},
+    {"Alternates", Array, Since(ePDF13)},
+    {"SMask", Stream, Since(ePDF14)},
+    {"SMaskInData", Integer, Since(ePDF15)},
+    {"Name", Name},
+    {"StructParent", Integer, Since(ePDF13)},
+    {"ID", String, Since(ePDF13)},
+    {"OPI", Dictionary, Since(ePDF12)},
+    {"Metadata", Stream, Since(ePDF14)},
+    {"OC", Dictionary, Since(ePDF15)},
+};
+
+constexpr CKeyRule kThumbnailKeys[] = {
+    {"Type", Name, Is("XObject")},
+    {"Subtype", Name, Is("Image")},
+    {"Width", Integer | Required},
+    {"Height", Integer | Required},
+    {"ColorSpace", Name | Array},
+    {"BitsPerComponent", Integer},
+    {"Decode", Numbers},
+    {"Intent", Name | NotRecommended, Since(ePDF11)},
+    {"ImageMask", Boolean | NotRecommended},
+    {"Mask", Integers | Stream | NotRecommended, Since(ePDF13)},
+    {"Interpolate", Boolean | NotRecommended},
+    {"Alternates", Array | NotRecommended, Since(ePDF13)},
+    {"SMask", Stream | NotRecommended, Since(ePDF14)},
+    {"SMaskInData", Integer | NotRecommended, Since(ePDF15)},
+    {"Name", Name | NotRecommended},
+    {"StructParent", Integer | NotRecommended, Since(ePDF13)},
+    {"ID", String | NotRecommended, Since(ePDF13)},
+    {"OPI", Dictionary | NotRecommended, Since(ePDF12)},
+    {"Metadata", Stream | NotRecommended, Since(ePDF14)},
+    {"OC", Dictionary | NotRecommended, Since(ePDF15)},
+};
+
+constexpr CKeyRule kMaskImageKeys[] = {
+    {"Mask", Integers | Stream | NotRecommended, Since(ePDF13)}, {"SMask", Stream | NotRecommended, Since(ePDF14)},
+    {"SMaskInData", Integer | NotRecommended, Since(ePDF15)},    {"Name", Name | NotRecommended},
+    {"StructParent", Integer | NotRecommended, Since(ePDF13)},   {"ID", String | NotRecommended, Since(ePDF13)},
+    {"OPI", Dictionary | NotRecommended, Since(ePDF12)},         {"Metadata", Stream | NotRecommended, Since(ePDF14)},
+    {"OC", Dictionary | NotRecommended, Since(ePDF15)},
+};
+
+constexpr std::string_view kAbbreviatedKeys[] = {"BPC", "CS", "D", "H", "IM", "I", "W"};
+
+constexpr int64_t kSampleBlockSize = 64 * 1024;
+
+bool IsStencilMask(const CObjectPtr& image) {
+  return image["ImageMask"].GetBooleanValue() || image["IM"].GetBooleanValue();
+}
+
+// Reads up to `limit` bytes, keeps none and tells how many there were.
+int64_t CountBytes(const ZEB::CStreamPtr& data, int64_t limit) {
+  if (!ZEB::IsUsable(data) || !data->Reset() || limit <= 0) return 0;
+  std::vector<uint8_t> block(static_cast<size_t>(std::min(limit, kSampleBlockSize)));
+  int64_t total = 0;
+  while (total < limit) {
+    const size_t count = data->ReadSome(std::span(block).first(std::min<size_t>(block.size(), limit - total)));
+    if (count == 0 || count == ZEB::kReadFailed) break;
+    total += static_cast<int64_t>(count);
+  }
+  return total;
+}
+
+void ReportInterpolation(CValidator& validator) {
+  validator.Report(PDF_W_VALREQ, TIssue::RenderingHints, {{"key", "Interpolate"}, {"v1", "true"}, {"v2", "false"}});
+}
+
+}  // namespace
+
+bool CValidator::OnImage(const CObjectPtr& image) {
+  return CheckOrRecall(MakeResourceKey(TCheck::Image, image), [&] { return CheckImage(image); });
+}
+
+bool CValidator::CheckImage(const CObjectPtr& image, TImageRole role) {
+  const CImageContextDescription description(m_contexts, image, role);
+  // The decoder of JPEG 2000 data completes the dictionary, which must not be unloaded in between.
+  const CObjectLockGuard lock(image);
+  CheckKeys(role == TImageRole::Thumbnail ? TKeyTable(kThumbnailKeys) : TKeyTable(kImageKeys), image);
+  if (m_compliance.isPdfA) {
+    CheckImageRestrictions(image);
+    if (image["Interpolate"].GetBooleanValue()) ReportInterpolation(*this);
+  }
+  if (image["Intent"].IsName()) OnRenderingIntent(image["Intent"].GetName());
+  CheckImageTransparency(image);
+  CheckImageSamples(image);
+
+  const CObjectPtr mask = m_compliance.code >= ePDF13 ? image["Mask"] : nullptr;
+  const CObjectPtr softMask = m_compliance.code >= ePDF14 ? image["SMask"] : nullptr;
+  if (!IsStencilMask(image)) {
+    CheckImageColorSpace(image, role);
+  } else if (image["BitsPerComponent"].GetIntegerValue(1) != 1 || !image["ColorSpace"].IsNull() || !mask.IsNull() ||
+             !softMask.IsNull()) {
+    Report(PDF_W_INCONSISTENCY, TIssue::PdfReference,
+           {{"key1", "ImageMask"}, {"key2", "ColorSpace or Mask or SMask or BitsPerComponent"}});
+  }
+  for (const std::string_view key : kAbbreviatedKeys) {
+    if (!image[key].IsNull()) Report(PDF_W_ABBREV, TIssue::None, {{"name", key}});
+  }
+
+  if (mask.IsStream() && !CheckMaskImage(mask, "Mask")) return false;
+  if (m_compliance.part != 1 && softMask.IsStream() && !CheckMaskImage(softMask, "SMask")) return false;
+  if (role == TImageRole::SoftMask && image.IsIndirect()) MarkObject(image.GetObjNumber(), TObjectMark::SoftMaskImage);
+  if (const CObjectPtr key = image["StructParent"]; m_checkStructure && key.IsInteger()) {
+    GetParentTreeElement(key.GetIntegerValue(), image);
+  }
+  return true;
+}
+
+void CValidator::CheckImageRestrictions(const CObjectPtr& image) {
+  ReportIfPresent(image, "Alternates", TIssue::Alternates);
+  ReportIfPresent(image, "OPI", TIssue::ExternalContent);
+}
+
+void CValidator::CheckImageTransparency(const CObjectPtr& image) {
+  if (const CObjectPtr mask = image["SMask"]; !mask.IsNull() && !mask.EqualsName("None")) {
+    m_transparencyUsed |= mask.IsStream();
+    if (m_compliance.part == 1) {
+      Report(PDF_W_VALREQ, TIssue::Transparency,
+             {{"key", "SMask"}, {"v1", mask.IsName() ? mask.GetName() : "an image"}, {"v2", "None"}});
+    }
+  }
+  m_transparencyUsed |= image["SMaskInData"].GetIntegerValue() >= 1;
+}
+
+void CValidator::CheckImageSamples(const CObjectPtr& image) {
+  const int number = image.GetObjNumber();
+  if (TestObjectFlags(number, TObjectMark::ImageExamined)) return;
+  MarkObject(number, TObjectMark::ImageExamined);
+
+  const int64_t expected = CImage(image).GetDataSize();
+  ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(this);
+  if (handler) handler->ClearCodes();
+  const int64_t actual = CountBytes(image.GetDecodedStream(), expected);
+  const uint32_t decodingCodes = handler ? handler->GetAccumulatedMask() : 0;
+  if (actual < expected) Report(PDF_E_IMAGEDATA, TIssue::FileFormat, {{"l1", expected}, {"l2", actual}});
+
+  if (!m_switches.streamErrorTracking) return;
+  if (actual < expected) MarkObject(number, TObjectMark::ImageDataShort);
+  const uint32_t severities = m_compliance.isPdfA ? ZEB::kErrorBit | ZEB::kWarningBit : ZEB::kErrorBit;
+  if (decodingCodes & severities) MarkObject(number, TObjectMark::StreamError);
+}
+
+void CValidator::CheckImageColorSpace(const CObjectPtr& image, TImageRole role) {
+  // JPEG 2000 data bring their own space, which asking for it enters in the dictionary.
+  if (image["ColorSpace"].IsNull()) CImage(image).GetColorSpace();
+  const CObjectPtr value = image["ColorSpace"];
+  if (value.IsNull()) {
+    Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "ColorSpace"}});
+  } else if (role != TImageRole::SoftMask) {
+    CheckColorSpaceObject(value, role == TImageRole::Thumbnail ? TDeviceCheck::Off : TDeviceCheck::On);
+  } else if (!value.EqualsName("DeviceGray")) {
+    Report(PDF_E_VALREQ, TIssue::PdfReference,
+           {{"key", "ColorSpace"}, {"v1", (value.IsArray() ? value[0] : value).GetName()}, {"v2", "DeviceGray"}});
+  }
+}
+
+bool CValidator::CheckMaskImage(const CObjectPtr& mask, std::string_view key) {
+  const CPathGuard onPath(*this, mask, key);
+  if (!onPath) return true;
+  const TImageRole role = key == "SMask" ? TImageRole::SoftMask : TImageRole::Image;
+  const CObjectNumberGuard number(m_objectNumber, mask);
+  CheckKeys(kMaskImageKeys, mask);
+  if (role == TImageRole::Image && !mask["ImageMask"].GetBooleanValue()) {
+    Report(PDF_W_INCONSISTENCY, TIssue::PdfReference, {{"key1", "ImageMask"}, {"key2", "Mask of referring image"}});
+  }
+
+  CCheckKey checkKey = MakeResourceKey(TCheck::Image, mask);
+  checkKey.detail = static_cast<uint64_t>(role);
+  return CheckOrRecall(checkKey, [&] { return CheckImage(mask, role); });
+}
+
+void CContentValidator::InlineImage(const CObjectPtr& image) {
+  const CImageContextDescription description(m_validator.m_contexts, image);
+  if (m_compliance.isPdfA) {
+    if (image["I"].GetBooleanValue() || image["Interpolate"].GetBooleanValue()) ReportInterpolation(m_validator);
+    m_validator.CheckImageRestrictions(image);
+  }
+  if (image["Intent"].IsName()) SetRenderingIntent(image["Intent"].GetName());
+  CheckInlineImageColor(image);
+  if (m_compliance.code >= ePDF20) CheckInlineImageLength(image);
+}
+
+void CContentValidator::CheckInlineImageColor(const CObjectPtr& image) {
+  using TAbbreviations = CValidator::TAbbreviations;
+  const CPaint& fill = GetState().fill;
+  CObjectPtr value = image["CS"].IsNull() ? image["ColorSpace"] : image["CS"];
+  TAbbreviations abbreviations = TAbbreviations::Allowed;
+  if (IsStencilMask(image)) {
+    value = fill.colorSpace ? fill.colorSpace->GetObject() : nullptr;
+    abbreviations = TAbbreviations::Forbidden;
+  } else if (value.IsName() && !value.EqualsAnyName({"DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK"})) {
+    if (CObjectPtr resource = FindResource("ColorSpace", value.GetName())) {
+      value = std::move(resource);
+      abbreviations = TAbbreviations::Forbidden;
+    }
+  }
+
+  if (value.IsNull() || GetState().uncolored) return;
+  m_validator.CheckColorSpaceObject(value, CValidator::TDeviceCheck::On, abbreviations);
+  if (IsNonZeroOverprint(fill)) CheckOverprint(fill, CColorSpace::Create(GetDocument(), value));
+}
+
+// ISO 32000-2, 8.9.7.
+void CContentValidator::CheckInlineImageLength(const CObjectPtr& image) {
+  const CObjectPtr declared = image["L"];
+  const ZEB::CStreamPtr data = image.GetStream();
+  const int64_t actual = data ? data->GetLength() : 0;
+  if (declared.IsNull()) {
+    m_validator.Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "L"}});
+  } else if (!declared.IsInteger()) {
+    m_validator.Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "L"}, {"type", "integer"}});
+  } else if (declared.GetIntegerValue() != actual) {
+    m_validator.Report(PDF_E_VALREQ, TIssue::PdfReference,
+                       {{"key", "L"}, {"v1", declared.GetIntegerValue()}, {"v2", actual}});
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,200 @@
+// The page dictionary, its boundaries, its content and its blending colour space.
+#include <algorithm>
+
+#include "annotations/annotation.h"
+#include "base/scoped_value.h"
+#include "pdf/document/document.h"
+#include "pdf/objects/conversions.h"
+#include "validator/content_validator.h"
+#include "validator/rules/blending_space.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+
+constexpr CKeyRule kPageKeys[] = {
+    {"Type", Name | Required, Is("Page")},
+    {"Parent", Dictionary | Required | Indirect},
+    {"LastModified", String, Since(ePDF13)},
+    {"Resources", Dictionary | Required | Inheritable},
+    {"MediaBox", Numbers | Required | Inheritable, AtLeast(4)},
+    {"CropBox", Numbers | Inheritable, AtLeast(4)},
+    {"BleedBox", Numbers, Since(ePDF13), AtLeast(4)},
+    {"TrimBox", Numbers, Since(ePDF13), AtLeast(4)},
+    {"ArtBox", Numbers, Since(ePDF13), AtLeast(4)},
+    {"BoxColorInfo", Dictionary, Since(ePDF14)},
+    {"Contents", Array | Stream},
+    {"Rotate", Integer | Inheritable},
+    {"Group", Dictionary, Since(ePDF14)},
+    {"Thumb", Stream},
+    {"B", Array, Since(ePDF11)},
+    {"Dur", TolerantNumber, Since(ePDF11)},
+    {"Trans", Dictionary, Since(ePDF11)},
+    {"Annots", Array},
+    {"AA", Dictionary, Since(ePDF12)},
+    {"Metadata", Stream, Since(ePDF14)},
+    {"PieceInfo", Dictionary, Since(ePDF13)},
+    {"StructParents", Integer, Since(ePDF13)},
+    {"ID", String, Since(ePDF13)},
+    {"PZ", Number, Since(ePDF13)},
+    {"SeparationInfo", Dictionary, Since(ePDF13)},
+    {"Tabs", Name, Since(ePDF15)},
+    {"TemplateInstantiated", Name, Since(ePDF15)},
+    {"PresSteps", Dictionary, Since(ePDF15)},
+    {"UserUnit", Number, Since(ePDF16)},
+    {"VP", Array, Since(ePDF16)},
+};
+
+constexpr std::string_view kPageBoxes[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+
+// ISO 19005-2, 6.1.13.
+constexpr double kMinPageSide = 3;
+constexpr double kMaxPageSide = 14400;
+
+bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {
+  if (!annotation.IsVisible() || annotation.GetRect() == CRect() || annotation.IsLink()) return false;
+  const bool hasAppearance = std::ranges::any_of(kAppearanceKinds, [&](TAppearanceKind kind) {
+    return static_cast<bool>(annotation.GetAppearance(kind, annotation.GetAppearanceState()));
+  });
+  return !hasAppearance || (formNeedsAppearances && annotation.IsTextOrChoiceWidget());
+}
+
+// A stream, or a dictionary of streams by state.
+CObjectPtr FindShownAppearance(const CObjectPtr& appearances) {
+  for (const std::string_view key : {"N", "R", "D"}) {
+    if (const CObjectPtr appearance = appearances[key]; !appearance.IsNull()) return appearance;
+  }
+  for (const auto& [key, appearance] : appearances.Entries()) return appearance;
+  return {};
+}
+
+}  // namespace
+
+bool CValidator::OnPage(const CObjectPtr& page, const CObjectPtr& /*parent*/) {
+  const CObjectNumberGuard number(m_objectNumber, page);
+  const CPageContextDescription description(m_contexts, ++m_pageNumber);
+  m_resourceChecks.memo.BeginPage();
+  m_contentNesting.RenewBudget();
+  m_transparencyUsed = m_pageHasUnicodeText = false;
+
+  CheckKeys(kPageKeys, page);
+  const ZEB::CScopedValue currentPage(m_currentPage, page);
+  for (const std::string_view name : kPageBoxes) CheckPageBox(GetInheritedEntry(page, name), name);
+
+  CContentValidatorContext context(&GetDocument(), GetInheritedEntry(page, "Resources"));
+  context.hasOwnResources = !page["Resources"].IsNull();
+  const ZEB::CScopedValue currentContext(m_parserContext, &context);
+
+  CheckPageEntries(page);
+  if (const CObjectPtr metadata = page["Metadata"]; !metadata.IsNull() && !OnMetadataStream(metadata)) return false;
+  const CObjectPtr key = page["StructParents"];
+  const CObjectPtr elements = m_checkStructure && key.IsInteger() ? GetParentTreeArray(key.GetIntegerValue()) : nullptr;
+  CheckAssociatedFiles(page["AF"]);
+
+  const bool parsed = page["Contents"].IsNull() || CheckPageContent(page, context, elements);
+  m_results.hasUnicodeText |= m_pageHasUnicodeText;
+
+  OnGroup(page["Group"]);
+  if (m_compliance.part >= 2) {
+    if (m_transparencyUsed && !m_outputIntentProfile) CheckPageBlendingSpace(page["Group"]);
+    ReportIfPresent(page, "PresSteps", TIssue::PdfReference);
+  }
+  return parsed;
+}
+
+void CValidator::CheckPageBox(const CObjectPtr& box, std::string_view name) {
+  if (box.IsNull() || m_compliance.part < 2) return;
+  const CRect rect = ReadRect(box);
+  if (std::min(rect.GetWidth(), rect.GetHeight()) < kMinPageSide ||
+      std::max(rect.GetWidth(), rect.GetHeight()) > kMaxPageSide) {
+    Report(PDF_W_PAGEBOX, TIssue::PdfReference, {{"name", name}});
+  }
+}
+
+void CValidator::CheckPageEntries(const CObjectPtr& page) {
+  if (const CObjectPtr thumbnail = page["Thumb"]; !thumbnail.IsNull()) {
+    const CObjectNumberGuard number(m_objectNumber, thumbnail);
+    CheckImage(thumbnail, TImageRole::Thumbnail);
+  }
+  OnColorSpace(page["SeparationInfo"]["ColorSpace"]);
+
+  for (const CObjectPtr& annotation : page["Annots"].Elements()) OnAnnotation(annotation);
+  if (m_switches.streamErrorTracking) CheckAppearancesAsConverted(page);
+
+  if (const CObjectPtr actions = page["AA"]; !actions.IsNull()) {
+    if (m_compliance.isPdfA) ReportIfPresent(page, "AA", TIssue::Actions);
+    CheckAdditionalActions(actions);
+  }
+}
+
+bool CValidator::CheckPageContent(const CObjectPtr& page, CContentValidatorContext& context,
+                                  const CObjectPtr& elements) {
+  const CContentContextDescription description(m_contexts);
+  const std::optional<ZEB::CStreamPtr> data = GetContentStream(page["Contents"]);
+  if (!data) return false;
+
+  const int rotation = NormalizeRotation(GetInheritedEntry(page, "Rotate").GetIntegerValue());
+  const auto content = CreateContentValidator(*data, ReadRect(GetInheritedEntry(page, "MediaBox")), rotation);
+  if (elements) content->SetStructureContext({elements, page, nullptr, nullptr});
+  const bool parsed = ParseContent(*content, context);
+  MarkUnusedStructParents(*content, page);
+  m_pageHasUnicodeText |= content->HasUnicodeText();
+  return parsed;
+}
+
+// ISO 19005-2, 6.2.10: without an output intent, a page with transparency has to say in which space it blends.
+void CValidator::CheckPageBlendingSpace(const CObjectPtr& group) {
+  const CObjectPtr value = group["S"].EqualsName("Transparency") ? group["CS"] : nullptr;
+  const CColorSpace* space = CColorSpace::Create(GetDocument(), value);
+  if (!value.IsNull() && (!space || !IsBlendingSpace(*space))) Report(PDF_E_BLENDCS, TIssue::DeviceColor);
+  if (!space) Report(PDF_W_DEFBLENDCS, TIssue::DeviceColor);
+}
+
+// A conversion creates the appearances that are missing, so what they draw has to be analysed as well.
+void CValidator::CheckAppearancesAsConverted(const CObjectPtr& page) {
+  if (page["Annots"].IsNull()) return;
+  const bool formNeedsAppearances = GetDocument().GetAcroForm()["NeedAppearances"].GetBooleanValue();
+  const CPage model = GetDocument().GetPage(m_pageNumber);
+  const int count = CDocument::GetPageAnnotationCount(model);
+  for (int i = 0; i < count; ++i) {
+    CAnnotation* annotation = CDocument::GetPageAnnotation(model, i);
+    if (!annotation || annotation->IsPopup()) continue;
+    if (NeedsAppearance(*annotation, formNeedsAppearances)) CreateMissingAppearance(*annotation, page);
+    CheckShownAppearance(*annotation);
+  }
+}
+
+void CValidator::CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page) {
+  const bool created =
+      annotation.CreateAppearance(TAppearanceKind::Normal, annotation.GetAppearanceState(), TAppearanceFonts::Standard);
+  annotation.Save(&GetDocument());
+
+  const CObjectPtr dictionary = annotation.GetObject();
+  if (dictionary.IsIndirect()) {
+    if (!created) MarkObject(dictionary.GetObjNumber(), TObjectMark::AppearanceFailed);
+    return;
+  }
+  if (!created) m_results.appearanceCreationFailed = true;
+  const CObjectPtr annotations = page["Annots"];
+  (annotations.IsIndirect() ? annotations : page).SetDirty();
+}
+
+void CValidator::CheckShownAppearance(const CAnnotation& annotation) {
+  const CGraphicsState state(&GetDocument());
+  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
+  const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
+  const ZEB::CScopedValue currentState(m_graphicsState, &state);
+
+  const CObjectPtr appearance = FindShownAppearance(annotation.GetObject()["AP"]);
+  if (appearance.IsStream()) {
+    OnXObject(appearance);
+    return;
+  }
+  for (const auto& [name, stream] : appearance.Entries()) {
+    if (stream.IsStream()) OnXObject(stream);
+  }
+}
+
+}  // namespace PDF

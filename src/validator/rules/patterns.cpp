@@ -1,0 +1,272 @@
+// Patterns, shadings and functions (ISO 32000-1, 8.7 and 7.10).
+#include <algorithm>
+
+#include "color/functions/function.h"
+#include "color/spaces/color_space.h"
+#include "pdf/objects/conversions.h"
+#include "validator/content_validator.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using namespace Keys;
+
+constexpr int kTilingPattern = 1;
+constexpr int kShadingPattern = 2;
+
+constexpr CKeyRule kTilingPatternKeys[] = {
+    {"Type", Name, Is("Pattern")},
+    {"PatternType", Integer | Required},
+    {"PaintType", Integer | Required},
+    {"TilingType", Integer | Required},
+    {"BBox", Numbers | Required, AtLeast(4)},
+    {"XStep", Number | Required},
+    {"YStep", Number | Required},
+    {"Matrix", Numbers, AtLeast(6)},
+    {"Resources", Dictionary | Required, Since(ePDF12)},
+};
+
+constexpr CKeyRule kShadingPatternKeys[] = {
+    {"Type", Name, Is("Pattern")},   {"PatternType", Integer | Required}, {"Shading", Dictionary | Stream | Required},
+    {"Matrix", Numbers, AtLeast(6)}, {"ExtGState", Dictionary},
+};
+
+constexpr uint32_t kFunctions = Dictionary | Array | Stream;
+
+constexpr CKeyRule kShadingKeys[] = {
+    {"ShadingType", Integer | Required},
+    {"ColorSpace", Name | Array | Required},
+    {"Background", Numbers},
+    {"BBox", Numbers, AtLeast(4)},
+};
+
+constexpr CKeyRule kFunctionShadingKeys[] = {
+    {"Domain", Numbers, AtLeast(4)},
+    {"Matrix", Numbers, AtLeast(6)},
+    {"Function", kFunctions | Required},
+};
+
+constexpr CKeyRule kAxialShadingKeys[] = {
+    {"Coords", Numbers | Required, AtLeast(4)},
+    {"Domain", Numbers, AtLeast(2)},
+    {"Function", kFunctions | Required},
+    {"Extend", Booleans, AtLeast(2)},
+};
+
+constexpr CKeyRule kRadialShadingKeys[] = {
+    {"Coords", Numbers | Required, AtLeast(6)},
+    {"Domain", Numbers, AtLeast(2)},
+    {"Function", kFunctions | Required},
+    {"Extend", Booleans, AtLeast(2)},
+};
+
+constexpr CKeyRule kMeshShadingKeys[] = {
+    {"BitsPerCoordinate", Integer | Required},
+    {"BitsPerComponent", Integer | Required},
+    {"BitsPerFlag", Integer | Required},
+    {"Decode", Numbers | Required},
+    {"Function", kFunctions},
+};
+
+constexpr CKeyRule kLatticeShadingKeys[] = {
+    {"BitsPerCoordinate", Integer | Required},
+    {"BitsPerComponent", Integer | Required},
+    {"VerticesPerRow", Integer | Required},
+    {"Decode", Numbers | Required},
+    {"Function", kFunctions},
+};
+
+struct CShadingKind {
+  int type;
+  TKeyTable keys;
+  int functionInputs;
+  bool isMesh;  // Its function is optional.
+};
+
+constexpr CShadingKind kShadingKinds[] = {
+    {1, kFunctionShadingKeys, 2, false}, {2, kAxialShadingKeys, 1, false},  {3, kRadialShadingKeys, 1, false},
+    {4, kMeshShadingKeys, 1, true},      {5, kLatticeShadingKeys, 1, true}, {6, kMeshShadingKeys, 1, true},
+    {7, kMeshShadingKeys, 1, true},
+};
+
+enum TFunctionType { eSampled = 0, eExponential = 2, eStitching = 3, eCalculator = 4 };
+
+constexpr CKeyRule kFunctionKeys[] = {
+    {"FunctionType", Integer | Required},
+    {"Domain", Numbers | Required},
+};
+
+constexpr CKeyRule kSampledFunctionKeys[] = {
+    {"Range", Numbers | Required},
+    {"Size", Integers | Required},
+    {"BitsPerSample", Integer | Required},
+    {"Order", Integer},
+    {"Encode", Numbers},
+    {"Decode", Numbers},
+};
+
+constexpr CKeyRule kExponentialFunctionKeys[] = {
+    {"C0", Numbers},
+    {"C1", Numbers},
+    {"N", Number | Required},
+};
+
+constexpr CKeyRule kStitchingFunctionKeys[] = {
+    {"Functions", Array | Required},
+    {"Bounds", Numbers | Required},
+    {"Encode", Numbers | Required},
+};
+
+constexpr CKeyRule kCalculatorFunctionKeys[] = {
+    {"Range", Numbers | Required},
+};
+
+// A function that contains itself cannot be built, and is better reported as what it is.
+bool ListsItself(const CObjectPtr& function) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::vector<CObjectPtr> pending = {function};
+  while (!pending.empty()) {
+    const CObjectPtr next = std::move(pending.back());
+    pending.pop_back();
+    for (const CObjectPtr& part : (next.IsArray() ? next : next["Functions"]).Elements()) {
+      if (part == function) return true;
+      if (visited.Visit(part)) pending.push_back(part);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CValidator::OnPattern(const CObjectPtr& pattern) {
+  const CObjectNumberGuard number(m_objectNumber, pattern);
+  const int type = pattern["PatternType"].GetIntegerValue();
+  if (type == kShadingPattern) {
+    const CStaticContextDescription description(m_contexts, "shading pattern");
+    CheckKeys(kShadingPatternKeys, pattern);
+    return OnShading(pattern["Shading"]) && OnExtGState(pattern["ExtGState"]);
+  }
+  if (type == kTilingPattern) {
+    CheckTilingPattern(pattern);
+  } else {
+    Report(PDF_E_VALREQ, TIssue::PdfReference, {{"key", "PatternType"}, {"v1", type}, {"v2", "1 or 2"}});
+  }
+  return true;
+}
+
+void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
+  const CPathGuard onPath(*this, pattern, "Pattern");
+  if (!onPath) return;
+  const CTilingPatternContextDescription description(m_contexts);
+  CheckKeys(kTilingPatternKeys, pattern);
+  OnGroup(pattern["Group"]);
+
+  CContentValidatorContext context(&GetDocument(), pattern["Resources"]);
+  context.hasOwnResources = !pattern["Resources"].IsNull();
+  if (m_parserContext) {
+    CGraphicsState& state = context.initialState = m_parserContext->initialState;
+    state.ctm.Concat(ReadMatrix(pattern["Matrix"]));
+    // A form may have been entered with this very pattern selected; the cell does not paint with it.
+    state.stroke.pattern = state.fill.pattern = nullptr;
+  }
+  CheckNestedContent(pattern, context, [&] {
+    return ParseContent(*CreateContentValidator(pattern.GetDecodedStream(), ReadRect(pattern["BBox"])), context);
+  });
+}
+
+bool CValidator::OnShading(const CObjectPtr& shading) {
+  const CObjectNumberGuard number(m_objectNumber, shading);
+  const CStaticContextDescription description(m_contexts, "shading");
+  return CheckOrRecall(MakeResourceKey(TCheck::Shading, shading), [&] {
+    CheckShadingEntries(shading);
+    return true;
+  });
+}
+
+void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
+  CheckKeys(kShadingKeys, shading);
+  CColorSpace* space = CColorSpace::Create(GetDocument(), shading["ColorSpace"]);
+  if (!space) {
+    Report(PDF_E_INVCS, TIssue::PdfReference);
+    return;
+  }
+  CheckColorSpace(space);
+
+  const int type = shading["ShadingType"].GetIntegerValue();
+  const CShadingKind* kind = std::ranges::find(kShadingKinds, type, &CShadingKind::type);
+  if (kind == std::end(kShadingKinds)) {
+    Report(PDF_E_VALREQ, TIssue::PdfReference,
+           {{"key", "ShadingType"}, {"v1", type}, {"v2", "in the range of 1 to 7"}});
+    return;
+  }
+  CheckKeys(kind->keys, shading);
+  const CObjectPtr function = shading["Function"];
+  if (kind->isMesh && function.IsNull()) return;
+  const CObjectNumberGuard number(m_objectNumber, kind->isMesh ? function : shading);
+  CheckFunctionUse(function, kind->functionInputs, space->GetComponentCount());
+}
+
+void CValidator::CheckFunctionUse(const CObjectPtr& function, std::optional<int> inputs, std::optional<int> outputs) {
+  const auto fits = [&] {
+    const std::unique_ptr<CFunction> built = CFunction::Create(function);
+    return built && (!inputs || built->GetInputCount() == *inputs) && (!outputs || built->GetOutputCount() == *outputs);
+  };
+  if (fits()) {
+    OnFunction(function);
+    return;
+  }
+  if (ListsItself(function)) ReportCycle("Functions");
+  Report(PDF_E_INVFUNC, TIssue::PdfReference);
+}
+
+bool CValidator::OnFunction(const CObjectPtr& function) {
+  const CPathGuard onPath(*this, function, "Functions");
+  if (!onPath) return true;
+  const CObjectNumberGuard number(m_objectNumber, function);
+  return CheckOrRecall({TCheck::Function, function}, [&] {
+    if (function.IsArray()) {
+      CheckFunctionArray(function);
+    } else {
+      CheckFunctionEntries(function);
+    }
+    return true;
+  });
+}
+
+void CValidator::CheckFunctionArray(const CObjectPtr& functions) {
+  std::optional<int> inputs;
+  if (const std::unique_ptr<CFunction> first = CFunction::Create(functions[0])) inputs = first->GetInputCount();
+  for (const CObjectPtr& function : functions.Elements()) CheckFunctionUse(function, inputs, 1);
+}
+
+void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
+  CheckKeys(kFunctionKeys, function);
+  switch (const int type = function["FunctionType"].GetIntegerValue(-1)) {
+    case eSampled: {
+      const int inputs = function["Domain"].GetSize() / 2;
+      CheckKeys(kSampledFunctionKeys, function);
+      CheckArraySize(function["Size"], "Size", inputs);
+      if (!function["Encode"].IsNull()) CheckArraySize(function["Encode"], "Encode", 2 * inputs);
+      break;
+    }
+    case eExponential:
+      CheckKeys(kExponentialFunctionKeys, function);
+      break;
+    case eStitching: {
+      const int count = function["Functions"].GetSize();
+      CheckKeys(kStitchingFunctionKeys, function);
+      CheckArraySize(function["Bounds"], "Bounds", std::max(count - 1, 0));
+      CheckArraySize(function["Encode"], "Encode", 2 * count);
+      for (const CObjectPtr& part : function["Functions"].Elements()) CheckFunctionUse(part, 1, std::nullopt);
+      break;
+    }
+    case eCalculator:
+      CheckKeys(kCalculatorFunctionKeys, function);
+      break;
+    default:
+      Report(PDF_E_VALREQ, TIssue::PdfReference, {{"key", "FunctionType"}, {"v1", type}, {"v2", "0, 2, 3 or 4"}});
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,222 @@
+// The text operators: which codes are shown, and whether their font has glyphs for them.
+#include <span>
+#include <vector>
+
+#include "base/scoped_value.h"
+#include "fonts/pdf/font.h"
+#include "pdf/content/parser/char_proc_parser.h"
+#include "validator/content_validator.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+// ISO 32000-1, 9.3.6.
+constexpr int kInvisibleText = 3;
+constexpr bool Fills(int mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 6; }
+constexpr bool Strokes(int mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
+constexpr bool Clips(int mode) { return mode >= 4 && mode <= 7; }
+
+bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
+
+}  // namespace
+
+// The tables of a font, fetched once for a string.
+struct CContentValidator::CShownFont {
+  CShownFont(CFont& font, const CEncoding& encoding, std::vector<uint8_t>& withoutActualText)
+      : font(font),
+        encoding(encoding),
+        toUnicode(font.GetToUnicode()),
+        program(font.GetFontProgramFromDescriptor()),
+        withoutActualText(withoutActualText) {
+    FetchTables();
+  }
+
+  void FetchTables() {
+    codeCount = font.GetCodeCount();
+    used = font.GetUsedFlags();
+    if (program) glyphs = font.GetCodeToGIDMap();
+    if (withoutActualText.size() < codeCount) withoutActualText.resize(codeCount);
+  }
+
+  void GrowToInclude(uint16_t cid) {
+    font.SetCodeCount(codeCount, size_t{cid} + 1);
+    FetchTables();
+  }
+
+  CFont& font;
+  const CEncoding& encoding;
+  const IToUnicode* toUnicode;
+  const CFontProgram* program;
+  std::vector<uint8_t>& withoutActualText;
+  size_t codeCount = 0;
+  std::span<uint8_t> used;
+  std::span<const uint16_t> glyphs;
+};
+
+void CContentValidator::SetFont(std::string_view name, double size) {
+  const CObjectPtr dictionary = UseResource("Font", name);
+  CContentParser::SetFont(name, size);
+  if (dictionary) {
+    m_validator.CheckFont(dictionary, GetResources().GetFont(&GetDocument(), name));
+    return;
+  }
+  m_validator.Report(PDF_E_UNKFONT, TIssue::PdfReference, {{"name", name}});
+  if (CFont* fallback = GetState().font) m_validator.CheckFont(fallback->GetObject(), fallback);
+}
+
+void CContentValidator::ShowString(std::string_view bytes) {
+  CFont* font = GetState().font;
+  if (!font) return;
+  // An ExtGState can select a font too.
+  if (!font->HasFontFlag(FontFlagChecked)) m_validator.CheckFont(font->GetObject(), font);
+  CheckTextPaint(*font);
+
+  const CEncoding* encoding = font->GetEncoding();
+  if (!encoding) return;
+  CShownFont shown(*font, *encoding, m_validator.m_fontTable[font].shownWithoutActualText);
+  if (font->IsComposite()) {
+    CheckCompositeCodes(shown, bytes);
+  } else if (IsType3(*font)) {
+    CheckType3Codes(shown, bytes);
+  } else {
+    CheckSimpleCodes(shown, bytes);
+  }
+}
+
+void CContentValidator::CheckTextPaint(CFont& font) {
+  const auto check = [this](const CPaint& paint) {
+    CheckPaintColorSpace(paint);
+    CheckPaintPattern(paint);
+    CheckOverprint(paint, paint.colorSpace);
+  };
+  const int mode = GetState().textRenderingMode;
+  const bool hasOutlines = !IsType3(font);
+  if (Fills(mode) || (Strokes(mode) && !hasOutlines)) check(GetState().fill);
+  if (Strokes(mode) && hasOutlines) check(GetState().stroke);
+
+  font.SetFontFlag(FontFlagShownText);
+  if (mode != kInvisibleText) font.SetFontFlag(FontFlagVisibleText);
+  if (Clips(mode) && hasOutlines) font.SetFontFlag(FontFlagClipText);
+}
+
+void CContentValidator::NoteShownCode(CShownFont& shown, uint16_t code) {
+  shown.used[code < shown.used.size() ? code : 0] = 1;
+  if (code < shown.withoutActualText.size() && !HasActualText()) shown.withoutActualText[code] = 1;
+  if (!m_hasUnicodeText && shown.toUnicode) m_hasUnicodeText = shown.toUnicode->GetSingleUnicode(code) != 0;
+}
+
+void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view bytes) {
+  CFont& font = shown.font;
+  // From PDF/A-2 on, invisible text needs its glyphs as well, and .notdef does not count as one.
+  const bool isStrict = m_compliance.part >= 2;
+  const bool needsGlyphs = isStrict || GetState().textRenderingMode != kInvisibleText;
+  const bool selectsByName = font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached();
+  const auto lacksName = [&](uint8_t code) { return selectsByName && shown.encoding.GetGlyphName(code).empty(); };
+
+  for (const uint8_t code : bytes) {
+    NoteShownCode(shown, code);
+    if (!shown.program) {
+      if (needsGlyphs && lacksName(code)) ReportMissingGlyph(font, PDF_E_NOENCODING, code);
+    } else if (shown.glyphs.empty()) {
+      ReportMissingGlyph(font, PDF_E_FONTPROG, 0);
+    } else if (needsGlyphs) {
+      const uint16_t glyph = code < shown.glyphs.size() ? shown.glyphs[code] : kNoGlyph;
+      if (glyph == kNoGlyph || (isStrict && glyph == 0)) {
+        ReportMissingGlyph(font, lacksName(code) ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, code);
+      }
+    }
+  }
+}
+
+void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view bytes) {
+  const bool isStrict = m_compliance.part >= 2;
+  const bool needsGlyphs = shown.program && (isStrict || GetState().textRenderingMode != kInvisibleText);
+  const int glyphCount = shown.program ? shown.program->GetNumGlyphs() : 0;
+
+  for (size_t position = 0; position < bytes.size();) {
+    uint16_t code = static_cast<uint8_t>(bytes[position++]);
+    uint32_t mapped = shown.encoding.GetCID1(static_cast<uint8_t>(code));
+    if (!IsMappedCID(mapped)) {
+      code = static_cast<uint16_t>(code << 8);
+      if (position < bytes.size()) {
+        code |= static_cast<uint8_t>(bytes[position++]);
+      } else {
+        m_validator.Report(PDF_E_OPNDVALUE, TIssue::FileFormat, {{"value", "of the show text string"}});
+      }
+      mapped = shown.encoding.GetCID2(code);
+    }
+    if (!IsMappedCID(mapped)) {
+      shown.used[0] = 1;
+      ReportMissingGlyph(shown.font, PDF_E_NOENCODING, code);
+      continue;
+    }
+
+    const auto cid = static_cast<uint16_t>(mapped);
+    if (cid >= shown.codeCount) shown.GrowToInclude(cid);
+    NoteShownCode(shown, cid);
+    const uint16_t glyph = shown.glyphs.empty() ? cid : cid < shown.glyphs.size() ? shown.glyphs[cid] : kNoGlyph;
+    if (needsGlyphs && (glyph >= glyphCount || (isStrict && glyph == 0))) {
+      ReportMissingGlyph(shown.font, PDF_E_GLYPHMISSING, cid);
+    }
+  }
+}
+
+void CContentValidator::ReportMissingGlyph(CFont& font, uint32_t finding, uint16_t code) {
+  CCheckKey key(TCheck::MissingGlyph, font.GetObject());
+  key.detail = uint64_t{finding} << 16 | code;
+  m_validator.CheckOrRecall(key, [&] {
+    ZEB::CError error = CValidator::CreateFinding(finding, TIssue::Fonts);
+    if (finding != PDF_E_FONTPROG) error.AddProperty(finding == PDF_E_NOENCODING ? "code" : "cid", code);
+    error.AddProperty("font", font.GetNameW());
+    font.SetFontFlag(finding == PDF_E_FONTPROG ? FontFlagNoGlyphMap : FontFlagGlyphMissing);
+    m_validator.ReportError(std::move(error));
+    return true;
+  });
+}
+
+void CContentValidator::CheckType3Codes(CShownFont& shown, std::string_view bytes) {
+  const CObjectPtr procedures = shown.font["CharProcs"];
+  for (const uint8_t code : bytes) {
+    NoteShownCode(shown, code);
+    const std::string_view name = shown.encoding.GetGlyphName(code);
+    CObjectPtr procedure = name.empty() ? nullptr : procedures[name];
+    if (!procedure) procedure = procedures[".notdef"];
+    if (!procedure.IsIndirect()) continue;
+
+    const int number = procedure.GetObjNumber();
+    if (!m_validator.TestObjectFlags(number, TObjectMark::GlyphChecked)) {
+      CheckGlyphProcedure(procedure, shown.font["Resources"]);
+    }
+    m_validator.m_transparencyUsed |= m_validator.TestObjectFlags(number, TObjectMark::GlyphTransparent);
+  }
+}
+
+void CContentValidator::CheckGlyphProcedure(const CObjectPtr& procedure, const CObjectPtr& fontResources) {
+  const CValidator::CPathGuard onPath(m_validator, procedure, "CharProcs");
+  if (!onPath) return;
+  const CObjectNumberGuard number(m_validator.m_objectNumber, procedure);
+  const ZEB::CScopedValue transparency(m_validator.m_transparencyUsed, false);
+
+  const bool hasOwnResources = !fontResources.IsNull();
+  CContentValidatorContext context(&GetDocument(), hasOwnResources ? fontResources : GetResources().GetObject());
+  context.hasOwnResources = hasOwnResources;
+  context.initialState = GetState();
+
+  m_validator.CheckNestedContent(procedure, context, [&] {
+    CCharProcParser metrics(GetDocument(), procedure.GetDecodedStream());
+    metrics.ReadMetrics();
+    context.initialState.uncolored |= !metrics.GetMetrics().colored;
+
+    const auto content = m_validator.CreateContentValidator(procedure.GetDecodedStream());
+    m_validator.ParseContent(*content, context);
+    // Names that are looked up in borrowed resources may mean something else at the next use.
+    if (hasOwnResources || !content->UsesNamedResources()) {
+      m_validator.MarkObject(procedure.GetObjNumber(), TObjectMark::GlyphChecked);
+    }
+    return true;
+  });
+  if (m_validator.m_transparencyUsed) m_validator.MarkObject(procedure.GetObjNumber(), TObjectMark::GlyphTransparent);
+}
+
+}  // namespace PDF
