@@ -11,6 +11,7 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/type3_fonts.h"
 #include "converter/trace.h"
+#include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
 #include "fonts/programs/opentype_program.h"
 #include "pdf/objects/file.h"
@@ -181,14 +182,12 @@ void CCopiedFont::RebuildCIDWidths() {
     defaultWidth = GetRoundedWidth(program, 0);
     SetInDescendant("DW", defaultWidth != kStandardDefaultWidth ? MakeInteger(defaultWidth) : CObjectPtr());
   }
-  CWidthRuns widths(defaultWidth);
-  for (size_t cid = 0; cid < m_record->codeCount; ++cid) {
+  const CObjectPtr widths = MakeCIDWidths(m_record->codeCount, defaultWidth, [&](size_t cid) {
     const uint16_t glyph = m_record->GetGlyph(cid);
-    if ((cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded()) && glyph != kNoGlyph) {
-      widths.Add(cid, GetRoundedWidth(program, glyph));
-    }
-  }
-  SetInDescendant("W", widths.GetArray().GetSize() != 0 ? widths.GetArray() : CObjectPtr());
+    const bool isWanted = cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded();
+    return isWanted && glyph != kNoGlyph ? GetRoundedWidth(program, glyph) : defaultWidth;
+  });
+  SetInDescendant("W", widths.GetSize() != 0 ? widths : CObjectPtr());
 }
 
 // The widths follow their codes. One that has moved wins over that of the code whose place it takes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 #include "converter/converter.h"
@@ -15,6 +16,7 @@
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_file.h"
 #include "pdf/objects/file.h"
 
@@ -58,17 +60,15 @@ CObjectPtr CreateEmbeddedCMap(CConverter& converter, const CEmbeddedCMapEncoding
 
 CObjectPtr CreateDifferences(CConverter& converter, const CDifferenceEncoding& encoding, CFont& font) {
   const CEncoding* base = encoding.GetBaseEncoding();
-  const CObjectPtr differences = MakeArray();
-  int nextCode = -1;
+  CDifferences entries;
   for (int code = 0; code <= UINT8_MAX; ++code) {
     const std::string_view name = encoding.GetGlyphName(static_cast<uint8_t>(code));
     if (name.empty() || (base && base->GetGlyphName(static_cast<uint8_t>(code)) == name)) continue;
-    if (code != nextCode) differences.Add(MakeInteger(code));
     // The names of a Type 3 font are also keys of its CharProcs, and are repaired like those.
-    differences.Add(IsType3(font) ? MakeName(converter.MakeValidName(name)) : MakeName(name));
-    nextCode = code + 1;
+    entries.Add(code, IsType3(font) ? converter.MakeValidName(name) : std::string(name));
   }
 
+  const CObjectPtr& differences = entries.GetArray();
   const bool namesBase = base && !dynamic_cast<const CStandardEncoding*>(base);
   const CObjectPtr baseName = namesBase ? MakeName(base->GetName()) : CObjectPtr();
   if (baseName && differences.GetSize() == 0) return baseName;
@@ -197,29 +197,11 @@ void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {
   int last = UINT8_MAX;
   while (last > first && !hasWidth(last)) --last;
 
-  const CObjectPtr widths = MakeArray();
-  for (int code = first; code <= last; ++code) {
+  SetWidths(target, first, last, [&](int code) {
     const uint16_t glyph = record.GetGlyph(code);
     const bool isKnown = glyph < program.GetNumGlyphs() || (glyph == kNoGlyph && hasWidth(code));
-    widths.Add(MakeInteger(isKnown ? GetRoundedWidth(program, glyph) : 0));
-  }
-  target.AddEntry("FirstChar", MakeInteger(first));
-  target.AddEntry("LastChar", MakeInteger(last));
-  target.AddEntry("Widths", widths);
-}
-
-void CWidthRuns::Add(size_t cid, int32_t width) {
-  // ISO 19005-1, 6.1.12.
-  constexpr int kMaxArraySize = 8191;
-
-  if (width == m_defaultWidth) return;
-  if (!m_run || cid != m_nextCID || m_run.GetSize() == kMaxArraySize) {
-    m_run = MakeArray();
-    m_array.Add(MakeInteger(static_cast<int64_t>(cid)));
-    m_array.Add(m_run);
-  }
-  m_run.Add(MakeInteger(width));
-  m_nextCID = cid + 1;
+    return isKnown ? GetRoundedWidth(program, glyph) : 0;
+  });
 }
 
 }  // namespace PDF

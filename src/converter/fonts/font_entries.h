@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "pdf/objects/object_ptr.h"
 
@@ -42,20 +40,5 @@ CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size
 
 // Sets FirstChar, LastChar and Widths from the program, for the codes that have a glyph.
 void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record);
-
-// Builds a W array (ISO 32000-1, 9.7.4.3) from ascending CIDs.
-class CWidthRuns {
- public:
-  explicit CWidthRuns(int32_t defaultWidth) : m_defaultWidth(defaultWidth) {}
-
-  void Add(size_t cid, int32_t width);
-  const CObjectPtr& GetArray() const { return m_array; }
-
- private:
-  int32_t m_defaultWidth;
-  CObjectPtr m_array = MakeArray();
-  CObjectPtr m_run;
-  size_t m_nextCID = 0;
-};
 
 }  // namespace PDF

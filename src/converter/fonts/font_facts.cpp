@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/checked_size.h"
 #include "converter/converter.h"
 #include "converter/fonts/font_records.h"
 #include "converter/trace.h"
@@ -39,12 +38,6 @@ bool IsNameless(const CConverter& converter, std::string_view glyphName) {
 bool NeedsUnicode(const CConverter& converter) {
   const ConformanceLevel level = converter.GetCompliance().level;
   return level == ConformanceLevel::U || level == ConformanceLevel::A;
-}
-
-int32_t RoundWidth(double width) { return ZEB::SaturatingCast<int32_t>(width + 0.5); }
-
-int32_t GetRoundedWidth(CFontProgram& program, int glyph) {
-  return RoundWidth(program.GetGlyphWidth(glyph < program.GetNumGlyphs() ? glyph : 0));
 }
 
 void ReportFontEvent(CConverter& converter, uint32_t messageCode, CFont& font) {

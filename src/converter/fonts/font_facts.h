@@ -8,7 +8,6 @@ namespace PDF {
 
 class CConverter;
 class CFont;
-class CFontProgram;
 struct CStandardFont;
 
 // The bits of a font's flag word that call for a repair, as opposed to those that tell how it is used.
@@ -29,11 +28,6 @@ uint32_t WithSymbolicState(uint32_t flags, bool symbolic);
 bool IsNameless(const CConverter& converter, std::string_view glyphName);
 // Levels u and a.
 bool NeedsUnicode(const CConverter& converter);
-
-// Widths are written as integers.
-int32_t RoundWidth(double width);
-// That of glyph 0 for a glyph that the program lacks.
-int32_t GetRoundedWidth(CFontProgram& program, int glyph);
 
 void ReportFontEvent(CConverter& converter, uint32_t messageCode, CFont& font);
 [[noreturn]] void StopAtCorruptFont(std::string_view reason = "File contains corrupt fonts.");

@@ -6,10 +6,10 @@
 
 #include "converter/converter.h"
 #include "converter/fonts/copied_fonts.h"
-#include "converter/fonts/font_builder.h"
 #include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_entries.h"
 #include "converter/fonts/font_facts.h"
+#include "converter/fonts/rebuilt_fonts.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 

@@ -14,6 +14,7 @@
 #include "converter/fonts/font_records.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
 #include "fonts/programs/type1c_program.h"
 
 namespace PDF {

@@ -1,6 +1,7 @@
 #include "fonts/pdf/font_builder.h"
 
 #include <string>
+#include <utility>
 
 #include "base/bytes.h"
 #include "base/checked_size.h"
@@ -13,6 +14,9 @@
 
 namespace PDF {
 namespace {
+
+// ISO 19005-1, 6.1.12.
+constexpr int kMaxArraySize = 8191;
 
 constexpr int HighByte(uint32_t value) { return static_cast<int>(value >> 8); }
 
@@ -31,8 +35,7 @@ CObjectPtr CreateFlateStream(CFile& file, std::span<const uint8_t> data) {
 int RoundWidth(double width) { return ZEB::SaturatingCast<int>(width + 0.5); }
 
 int GetRoundedWidth(CFontProgram& program, size_t glyph) {
-  const std::span<const double> widths = program.GetWidths();
-  return widths.empty() ? 0 : RoundWidth(widths[glyph < widths.size() ? glyph : 0]);
+  return RoundWidth(program.GetGlyphWidth(std::cmp_less(glyph, program.GetNumGlyphs()) ? static_cast<int>(glyph) : 0));
 }
 
 CObjectPtr MakeFontDescriptor(CFontProgram& program, std::u16string_view fontName) {
@@ -94,7 +97,7 @@ CObjectPtr MakeCIDWidths(size_t count, int defaultWidth,
       group = {};
       continue;
     }
-    if (!group) {
+    if (!group || group.GetSize() == kMaxArraySize) {
       groups.Add(MakeInteger(static_cast<int64_t>(cid)));
       groups.Add(group = MakeArray());
     }

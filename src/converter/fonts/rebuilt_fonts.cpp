@@ -1,4 +1,4 @@
-#include "converter/fonts/font_builder.h"
+#include "converter/fonts/rebuilt_fonts.h"
 
 #include <cmath>
 #include <string>
@@ -13,6 +13,7 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "pdf/objects/file.h"
 
@@ -23,8 +24,6 @@ namespace {
 constexpr double kDefaultVerticalOrigin = 880;
 constexpr double kDefaultVerticalAdvance = -1000;
 
-CObjectPtr IfNotZero(CObjectPtr number) { return number.GetRealValue() != 0 ? number : CObjectPtr(); }
-CObjectPtr IfNotEmpty(CObjectPtr array) { return array.GetSize() != 0 ? array : CObjectPtr(); }
 CObjectPtr MakeRounded(double value) { return MakeInteger(ZEB::SaturatingCast<int32_t>(std::round(value))); }
 
 CObjectPtr MakeType0Font(const CObjectPtr& name, const CObjectPtr& descendant, const CObjectPtr& cmap) {
@@ -58,7 +57,9 @@ class CFontBuilder {
 
   CObjectPtr CreateSimpleFont(const CObjectPtr& encoding);
   CObjectPtr CreateCIDFont(const CObjectPtr& cmap);
-  void AddMetrics(const CObjectPtr& cidFont);
+  bool NeedsMetrics(size_t cid) const;
+  void AddWidths(const CObjectPtr& cidFont);
+  void AddVerticalMetrics(const CObjectPtr& cidFont);
   size_t CountMappedCIDs() const;
 
   CConverter& m_converter;
@@ -123,24 +124,13 @@ bool CFontBuilder::Subset() {
 
 CObjectPtr CFontBuilder::DescribeProgram(std::u16string_view name) {
   const uint32_t forceBold = CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kForceBold;
-  FontBBox box{};
-  m_program.GetFontBBox(box);
-  return MakeDictionary({
-      {"Type", MakeName("FontDescriptor")},
-      {"FontName", m_converter.MakeValidName(MakeName(name))},
-      {"FontWeight", MakeInteger(m_program.GetWeight())},
-      {"Flags", MakeInteger(WithSymbolicState(m_program.GetFlags() | forceBold, m_record.symbolic))},
-      {"FontBBox", MakeRealArray(box)},
-      {"ItalicAngle", MakeReal(m_program.GetItalicAngle())},
-      {"Ascent", MakeReal(m_program.GetAscent())},
-      {"Descent", MakeReal(m_program.GetDescent())},
-      {"Leading", IfNotZero(MakeReal(m_program.GetLeading()))},
-      {"CapHeight", MakeReal(m_program.GetCapHeight())},
-      {"XHeight", IfNotZero(MakeReal(m_program.GetXHeight()))},
-      {"StemV", MakeReal(m_program.GetStemV())},
-      {"StemH", MakeReal(m_program.GetStemH())},
-      {"MissingWidth", IfNotZero(MakeInteger(m_record.IsWrittenAsComposite() ? 0 : GetRoundedWidth(m_program, 0)))},
-  });
+  const CObjectPtr descriptor = MakeFontDescriptor(m_program, name);
+  descriptor.AddEntry("FontName", m_converter.MakeValidName(descriptor["FontName"]));
+  descriptor.AddEntry("Flags", MakeInteger(WithSymbolicState(m_program.GetFlags() | forceBold, m_record.symbolic)));
+  descriptor.AddEntry("StemH", MakeReal(m_program.GetStemH()));
+  const int missingWidth = m_record.IsWrittenAsComposite() ? 0 : GetRoundedWidth(m_program, 0);
+  if (missingWidth != 0) descriptor.AddEntry("MissingWidth", MakeInteger(missingWidth));
+  return descriptor;
 }
 
 CObjectPtr CFontBuilder::CreateSimpleFont(const CObjectPtr& encoding) {
@@ -165,44 +155,43 @@ CObjectPtr CFontBuilder::CreateCIDFont(const CObjectPtr& cmap) {
                                              {"BaseFont", MakeName(m_name)},
                                              {"CIDSystemInfo", collection},
                                              {"FontDescriptor", m_shared.outputDescriptor}});
-  AddMetrics(cidFont);
+  AddWidths(cidFont);
+  if (GetOutputEncoding(m_font)->IsVertical()) AddVerticalMetrics(cidFont);
   if (IsTrueType()) cidFont.AddEntry("CIDToGIDMap", CreateCIDToGIDMap(m_converter, m_record, CountMappedCIDs()));
   return file.CreateIndirectObject(cidFont);
 }
 
-void CFontBuilder::AddMetrics(const CObjectPtr& cidFont) {
-  const bool isVertical = GetOutputEncoding(m_font)->IsVertical();
-  const CObjectPtr defaults = isVertical ? m_font["DescendantFonts"][0]["DW2"] : CObjectPtr();
+bool CFontBuilder::NeedsMetrics(size_t cid) const {
+  return cid == 0 || m_record.IsUsed(cid) || (!IsSubset() && m_record.GetGlyph(cid) != kNoGlyph);
+}
+
+void CFontBuilder::AddWidths(const CObjectPtr& cidFont) {
+  const int defaultWidth = GetRoundedWidth(m_program, 0);
+  const CObjectPtr widths = MakeCIDWidths(m_record.codeCount, defaultWidth, [&](size_t cid) {
+    return NeedsMetrics(cid) ? GetRoundedWidth(m_program, m_record.GetGlyph(cid)) : defaultWidth;
+  });
+  cidFont.AddEntry("DW", MakeInteger(defaultWidth));
+  if (widths.GetSize() != 0) cidFont.AddEntry("W", widths);
+}
+
+// Those of the input, where they are not what the defaults and the new widths give.
+void CFontBuilder::AddVerticalMetrics(const CObjectPtr& cidFont) {
+  const CObjectPtr defaults = m_font["DescendantFonts"][0]["DW2"];
   const double defaultOrigin = defaults[0].GetRealValue(kDefaultVerticalOrigin);
   const double defaultAdvance = defaults[1].GetRealValue(kDefaultVerticalAdvance);
-  const int32_t defaultWidth = GetRoundedWidth(m_program, 0);
-
-  CWidthRuns widths(defaultWidth);
-  const CObjectPtr verticalMetrics = MakeArray();
+  const CObjectPtr entries = MakeArray();
   for (size_t cid = 0; cid < m_record.codeCount; ++cid) {
-    const bool isShown = cid == 0 || m_record.IsUsed(cid);
-    const uint16_t glyph = m_record.GetGlyph(cid);
-    if (!isShown && (IsSubset() || glyph == kNoGlyph)) continue;
-    const int32_t width = GetRoundedWidth(m_program, glyph);
-    widths.Add(cid, width);
-
-    const auto metrics = isVertical ? m_font.GetVerticalMetrics(static_cast<uint16_t>(cid)) : std::nullopt;
-    if (metrics && (std::abs(metrics->vx - width / 2) > 1 || std::abs(metrics->vy - defaultOrigin) > 1 ||
-                    std::abs(metrics->w1y - defaultAdvance) > 1)) {
-      verticalMetrics.Add(MakeInteger(static_cast<int64_t>(cid)));
-      verticalMetrics.Add(MakeArray({MakeRounded(metrics->w1y), MakeRounded(metrics->vx), MakeRounded(metrics->vy)}));
+    const auto metrics = NeedsMetrics(cid) ? m_font.GetVerticalMetrics(static_cast<uint16_t>(cid)) : std::nullopt;
+    if (!metrics) continue;
+    const int centre = GetRoundedWidth(m_program, m_record.GetGlyph(cid)) / 2;
+    if (std::abs(metrics->vx - centre) > 1 || std::abs(metrics->vy - defaultOrigin) > 1 ||
+        std::abs(metrics->w1y - defaultAdvance) > 1) {
+      entries.Add(MakeInteger(static_cast<int64_t>(cid)));
+      entries.Add(MakeArray({MakeRounded(metrics->w1y), MakeRounded(metrics->vx), MakeRounded(metrics->vy)}));
     }
   }
-
-  const CDictionaryEntry entries[] = {
-      {"DW", MakeInteger(defaultWidth)},
-      {"W", IfNotEmpty(widths.GetArray())},
-      {"DW2", defaults.IsArray() ? m_converter.TraverseUnderKey(defaults, RoleNumberArray) : CObjectPtr()},
-      {"W2", IfNotEmpty(verticalMetrics)},
-  };
-  for (const auto& [key, value] : entries) {
-    if (value) cidFont.AddEntry(key, value);
-  }
+  if (defaults.IsArray()) cidFont.AddEntry("DW2", m_converter.TraverseUnderKey(defaults, RoleNumberArray));
+  if (entries.GetSize() != 0) cidFont.AddEntry("W2", entries);
 }
 
 size_t CFontBuilder::CountMappedCIDs() const {
@@ -227,10 +216,10 @@ CObjectPtr CreateFontWithoutProgram(CConverter& converter, const CObjectPtr& sou
 
   CObjectPtr& descriptor = record.descRef->outputDescriptor;
   if (!descriptor) descriptor = converter.TraverseUnderKey(source["FontDescriptor"], RoleFontDescriptor);
-  CWidthRuns widths(kDefaultWidth);
-  for (uint16_t code = 0; code < record.codeCount; ++code) {
-    if (record.IsUsed(code)) widths.Add(code, ZEB::SaturatingCast<int32_t>(record.font.GetWidth(code)));
-  }
+  const CObjectPtr widths = MakeCIDWidths(record.codeCount, kDefaultWidth, [&](size_t code) {
+    return record.IsUsed(code) ? ZEB::SaturatingCast<int>(record.font.GetWidth(static_cast<uint16_t>(code)))
+                               : kDefaultWidth;
+  });
   const CObjectPtr name = converter.MakeValidName(MakeName(record.font.GetNameW()));
   const CObjectPtr cidFont = MakeDictionary({{"Type", MakeName("Font")},
                                              {"Subtype", MakeName("CIDFontType2")},
@@ -238,7 +227,7 @@ CObjectPtr CreateFontWithoutProgram(CConverter& converter, const CObjectPtr& sou
                                              {"CIDSystemInfo", cmap["CIDSystemInfo"]},
                                              {"FontDescriptor", descriptor},
                                              {"DW", MakeInteger(kDefaultWidth)},
-                                             {"W", widths.GetArray()}});
+                                             {"W", widths}});
   return MakeType0Font(name, converter.GetOutputFile().CreateIndirectObject(cidFont), cmap);
 }
 
