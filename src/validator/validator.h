@@ -472,6 +472,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckCMap(const CObjectPtr& cmap, const CObjectPtr& font);
   void CheckCMapName(std::string_view name, const CObjectPtr& font);
   void CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font);
+  void CheckCMapParent(const CObjectPtr& cmap, std::string_view nameInProgram, const CObjectPtr& font);
   void CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& program, const CObjectPtr& font);
   void CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& programInfo, const CObjectPtr& font);
   void ReportEncodingDefect(const CObjectPtr& font, uint32_t code, TIssues category, ZEB::TErrorProperties properties);

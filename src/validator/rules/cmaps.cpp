@@ -4,6 +4,7 @@
 #include <optional>
 #include <ranges>
 
+#include "base/format.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font_flags.h"
@@ -48,6 +49,10 @@ constexpr std::string_view kPredefinedCMaps[] = {
 constexpr int kMaxParentCMaps = 8;
 
 bool IsIdentityName(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
+
+bool IsPredefinedName(std::string_view name) {
+  return std::ranges::find(kPredefinedCMaps, name) != std::end(kPredefinedCMaps);
+}
 
 // Answers questions about any number of ranges, which may overlap, in logarithmic time.
 class CRangeSet {
@@ -134,7 +139,7 @@ void CValidator::CheckCMapName(std::string_view name, const CObjectPtr& font) {
   if (!m_compliance.isPdfA || IsIdentityName(name)) return;
   if (m_compliance.part == 1) {
     m_results.upgradeHint = true;
-  } else if (std::ranges::find(kPredefinedCMaps, name) != std::end(kPredefinedCMaps)) {
+  } else if (IsPredefinedName(name)) {
     return;
   }
   ReportEncodingDefect(font, PDF_E_CMAPEMB, TIssue::Fonts, {{"name", name}});
@@ -150,6 +155,7 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
     return;
   }
   CheckCMapRanges(cmap, program, font);
+  if (m_compliance.part >= 2) CheckCMapParent(cmap, program.GetUseCMapName(), font);
 
   const int declaredMode = cmap["WMode"].GetIntegerValue();
   const int mode = program.GetDefinedResource()["WMode"].GetIntegerValue();
@@ -157,6 +163,16 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
     ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts, {{"key", "WMode"}, {"v1", declaredMode}, {"v2", mode}});
   }
   CheckCMapSystemInfo(cmap, program.GetDefinedResource()["CIDSystemInfo"], font);
+}
+
+// ISO 19005-2, 6.2.11.3.3: a CMap may build on a predefined one only.
+void CValidator::CheckCMapParent(const CObjectPtr& cmap, std::string_view nameInProgram, const CObjectPtr& font) {
+  const CObjectPtr parent = cmap["UseCMap"];
+  if (parent.IsNull() && nameInProgram.empty()) return;
+  const std::string_view name = (parent.IsStream() ? parent["CMapName"] : parent).GetName(nameInProgram);
+  if (!IsPredefinedName(name)) {
+    ReportEncodingDefect(font, PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "UseCMap"}, {"val", name}});
+  }
 }
 
 void CValidator::CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& program, const CObjectPtr& font) {
@@ -200,6 +216,14 @@ void CValidator::CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& p
   const CObjectPtr fontInfo = font["DescendantFonts"][0]["CIDSystemInfo"];
   if (!fontInfo["Registry"].GetStringValue().empty() && !fontInfo["Ordering"].GetStringValue().empty()) {
     compareWith(fontInfo);
+  }
+
+  const int supplement = info["Supplement"].GetIntegerValue();
+  const int fontSupplement = fontInfo["Supplement"].GetIntegerValue();
+  if (m_compliance.part >= 2 && fontSupplement > supplement) {
+    ReportEncodingDefect(
+        font, PDF_E_VALREQ, TIssue::Fonts,
+        {{"key", "Supplement"}, {"v1", supplement}, {"v2", ZEB::FormatA("at least %d", fontSupplement)}});
   }
 }
 

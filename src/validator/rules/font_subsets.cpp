@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/bit_reader.h"
@@ -25,6 +26,7 @@ bool IsUsed(CFont& font, size_t code) {
 struct CCIDFacts {
   bool isUsed = false;
   bool hasGlyph = false;
+  bool hasOwnGlyph = false;  // Other than .notdef.
 };
 
 // What any of the fonts says of each CID.
@@ -36,7 +38,10 @@ std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, int glyphCount)
     cids.resize(std::max(cids.size(), count));
     for (size_t cid = 0; cid < count; ++cid) {
       cids[cid].isUsed |= IsUsed(*font, cid);
-      cids[cid].hasGlyph |= std::cmp_less(cid < glyphs.size() ? glyphs[cid] : cid, glyphCount);
+      const size_t glyph = cid < glyphs.size() ? glyphs[cid] : cid;
+      if (std::cmp_greater_equal(glyph, glyphCount)) continue;
+      cids[cid].hasGlyph = true;
+      cids[cid].hasOwnGlyph |= glyph != 0;
     }
   }
   return cids;
@@ -95,10 +100,13 @@ void CValidator::CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* 
 void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, std::span<CFont* const> fonts) {
   const std::vector<CCIDFacts> cids = GatherCIDs(fonts, program.GetNumGlyphs());
   const std::vector<uint8_t> bits = ReadBits(stream, cids.size());
+  // In a TrueType subset the glyphs that were dropped keep their numbers, so what is present cannot be told.
+  const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
   for (size_t cid = 0; cid < cids.size(); ++cid) {
     const bool isListed = reader.ReadBit();
-    if (isListed ? cids[cid].hasGlyph : !cids[cid].isUsed) continue;
+    const bool isNeeded = cids[cid].isUsed || (mustListAll && cids[cid].hasOwnGlyph);
+    if (isListed ? cids[cid].hasGlyph : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
     Report(PDF_W_CIDSETVAL, TIssue::Fonts,
            {{"cid", cid}, {"font", fonts.front()->GetNameW()}, {"v1", int{isListed}}, {"v2", int{!isListed}}});
@@ -118,10 +126,12 @@ void CValidator::CheckCharSet(std::string_view charSet, CFontProgram& program, s
     if (glyph.empty() || glyph == kNotdef) continue;
     if (const auto entry = listed.find(glyph); entry != listed.end()) {
       entry->second = true;
-    } else if (CFont* font = FindFontThatShows(fonts, glyph)) {
-      report(PDF_W_CHARSETM, *font, glyph);
+    } else if (CFont* font = FindFontThatShows(fonts, glyph); font || m_compliance.isPdfA) {
+      report(PDF_W_CHARSETM, font ? *font : *fonts.front(), glyph);
     }
   }
+  // PDF/A-1 only asks that no name be missing.
+  if (m_compliance.part == 1) return;
   for (const auto& [name, isInProgram] : listed) {
     if (!isInProgram && name != kNotdef) report(PDF_W_CHARSETE, *fonts.front(), name);
   }

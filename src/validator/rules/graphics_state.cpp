@@ -130,7 +130,7 @@ void CValidator::CheckExtGStateTransparency(const CObjectPtr& state) {
 // ISO 19005-2, 6.2.5 and 6.2.10.
 void CValidator::CheckExtGStateOfPart2(const CObjectPtr& state) {
   ReportIfPresent(state, "HTP", TIssue::RenderingHints);
-  if (const CObjectPtr halftone = state["HT"]; halftone.IsDictionary() && !halftone.IsStream()) CheckHalftone(halftone);
+  if (const CObjectPtr halftone = state["HT"]; halftone.IsDictionary()) CheckHalftone(halftone);
   for (const std::string_view key : {"FL", "BG", "BG2", "UCR", "UCR2"}) {
     if (!state[key].IsNull()) Report(PDF_I_KEYIGNORED, TIssue::RenderingHints, {{"key", key}});
   }

@@ -100,6 +100,12 @@ bool HasFilter(const CObjectPtr& dictionary) {
   return filter.IsName() || (filter.IsArray() && filter.GetSize() > 0);
 }
 
+// One byte sets the data off from ID, but some producers write CR LF. These formats cannot begin with a line feed.
+bool StartsWithSignature(const CObjectPtr& dictionary) {
+  const CObjectPtr filter = dictionary[dictionary.Has("Filter") ? "Filter" : "F"];
+  return (filter.IsArray() ? filter[0] : filter).EqualsAnyName({"DCT", "DCTDecode", "Fl", "FlateDecode"});
+}
+
 // Samples can spell anything, but what follows a real EI is text.
 bool LooksLikeOperators(std::span<const uint8_t> bytes) {
   for (const uint8_t byte : bytes) {
@@ -119,6 +125,9 @@ CInlineImage CInlineImageReader::Read() {
   if (m_parser.GetScanner().GetType() != Token::ID) return {};
   m_parser.GetScanner().SkipEOL();
   m_isEncoded = HasFilter(image.dictionary);
+  if (const std::span<const uint8_t> next = m_reader.LookAhead(1); !next.empty() && next[0] == '\n') {
+    if (StartsWithSignature(image.dictionary)) m_reader.Advance(1);
+  }
 
   const std::optional<size_t> measured = Measure(image);
   if (!measured) ZEB::TraceError(CContentParserBase::kTraceComponent, "Error decoding inline image");

@@ -1,0 +1,396 @@
+#include <map>
+
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_store.h"
+#include "support/command.h"
+#include "support/files.h"
+#include "validator/organisation_profile.h"
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+using enum TIssue;
+
+// A font with the glyphs .notdef, A and B, all 500 wide. `edit` changes the builder `b` before `result` is written.
+std::string MakeProgram(std::string_view outlines, std::string_view edit, std::string_view result) {
+  const std::string script = R"(
+import io, sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+names = ['.notdef', 'A', 'B']
+def glyf():
+    pen = TTGlyphPen(None); pen.moveTo((0, 0)); pen.lineTo((0, 9)); pen.lineTo((9, 9)); pen.closePath()
+    b.setupGlyf(dict.fromkeys(names, pen.glyph()))
+def cff():
+    b.setupCFF('F', {}, {n: T2CharString(program=[500, 'endchar']) for n in names}, {})
+def cmaps(*ids):
+    b.font['cmap'].tables = []
+    for platform, encoding, base in ids:
+        t = CmapSubtable.newSubtable(4); t.platformID, t.platEncID, t.language = platform, encoding, 0
+        t.cmap = {base + 65: 'A', base + 66: 'B'}; b.font['cmap'].tables.append(t)
+def sfnt():
+    out = io.BytesIO(); b.save(out); return out.getvalue()
+b = FontBuilder(1000, isTTF=)" +
+                             std::string(outlines == "glyf" ? "True" : "False") + R"()
+b.setupGlyphOrder(names); b.setupCharacterMap({}); cmaps((3, 1, 0))
+)" + std::string(outlines) + R"(()
+b.setupHorizontalMetrics({n: (500, 0) for n in names}); b.setupHorizontalHeader(ascent=800, descent=-200)
+b.setupNameTable({'familyName': 'F', 'styleName': 'Regular', 'psName': 'F'}); b.setupOS2(); b.setupPost()
+)" + std::string(edit) + "\nsys.stdout.buffer.write(" +
+                             std::string(result) + ")\n";
+  static std::map<std::string, std::string> programs;
+  const auto [entry, isNew] = programs.try_emplace(script);
+  if (isNew) entry->second = Support::OutputOf("/usr/bin/python3 -", script);
+  return entry->second;
+}
+
+std::string TrueTypeFile(std::string_view edit = {}) {
+  const std::string program = MakeProgram("glyf", edit, "sfnt()");
+  return Stream("/Length1 " + std::to_string(program.size()), program);
+}
+
+std::string CFFFile(std::string subtype = "Type1C") {
+  return Stream("/Subtype/" + subtype, MakeProgram("cff", "", "b.font['CFF '].compile(b.font)"));
+}
+
+std::string OpenTypeFile(std::string_view outlines) {
+  return Stream("/Subtype/OpenType", MakeProgram(outlines, "", "sfnt()"));
+}
+
+// The font is object 6, its descriptor 7, the font file 8; `more` are numbered from 9. Later entries win, and a
+// reference to object 99 takes an entry away.
+struct CFontSample {
+  TPDFCompliance compliance = ePDFA2b;
+  std::string font = {};
+  std::string descriptor = {};
+  std::string file = {};
+  std::string text = "(A)Tj";
+  std::vector<std::string> more = {};
+};
+
+CSample Showing(const CFontSample& sample, const std::string& font, const std::string& fileKey) {
+  std::vector<std::string> objects = {
+      "<</Type/Font/BaseFont/F" + font + sample.font + ">>",
+      "<</Type/FontDescriptor/FontName/F/Flags 32/FontBBox[0 0 9 9]/ItalicAngle 0/Ascent 800/Descent -200"
+      "/CapHeight 700/StemV 80" +
+          fileKey + sample.descriptor + ">>",
+      sample.file.empty() ? "null" : sample.file};
+  objects.insert(objects.end(), sample.more.begin(), sample.more.end());
+  return {.compliance = sample.compliance,
+          .resources = "/Font<</F 6 0 R>>/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[1 1 1]>>]>>",
+          .content = "BT/F 9 Tf " + sample.text + " ET",
+          .objects = objects};
+}
+
+const std::string kSimple = "/FirstChar 65/LastChar 67/Widths[500 500 500]/FontDescriptor 7 0 R";
+const std::string kWinAnsi = "/Encoding/WinAnsiEncoding";
+
+CSample TrueType(CFontSample sample) {
+  if (sample.file.empty()) sample.file = TrueTypeFile();
+  const bool isSymbolic = sample.descriptor.starts_with("/Flags 4");
+  return Showing(sample, "/Subtype/TrueType" + kSimple + (isSymbolic ? "" : kWinAnsi), "/FontFile2 8 0 R");
+}
+
+CSample Type1(CFontSample sample) {
+  if (sample.file.empty()) sample.file = CFFFile();
+  return Showing(sample, "/Subtype/Type1" + kSimple + kWinAnsi, "/FontFile3 8 0 R");
+}
+
+CSample Type0(CFontSample sample, const std::string& descendant = {}) {
+  if (sample.file.empty()) sample.file = TrueTypeFile();
+  if (sample.text == "(A)Tj") sample.text = "<0001>Tj";
+  return Showing(sample,
+                 "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/F"
+                 "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500"
+                 "/CIDToGIDMap/Identity" +
+                     descendant + ">>]",
+                 "/FontFile2 8 0 R");
+}
+
+CSample Type3(std::string procedure, std::string font = {}, std::string text = "(A)Tj") {
+  return Showing({.font = font, .file = Stream("", procedure), .text = text},
+                 "/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66"
+                 "/Widths[500 0]/Encoding<</Differences[65/A/B]>>/CharProcs<</A 8 0 R>>",
+                 "");
+}
+
+std::string CMap(std::string_view body, std::string entries = {}) {
+  const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>";
+  return Stream("/Type/CMap/CMapName/C" + info + entries,
+                "/CIDInit/ProcSet findresource begin 12 dict begin begincmap " + info + "def/CMapName/C def " +
+                    std::string(body) + " endcmap CMapName currentdict/CMap defineresource pop end end");
+}
+
+std::string ToUnicode(std::string_view unicodeOfA) {
+  return CMap("1 begincodespacerange<00><FF>endcodespacerange 1 beginbfchar<41><" + std::string(unicodeOfA) +
+              ">endbfchar");
+}
+
+uint32_t FlagsAfterConversionAnalysis(const CSample& sample) {
+  CValidation validation;
+  validation.validator.SetConverterMode(true);
+  validation.validator.SetStreamErrorTracking(true);
+  validation.Run(sample);
+  return validation.document.GetFontStore().GetFontAt(0)->GetFontFlags();
+}
+
+TEST(FontRules, Dictionaries) {
+  const auto unembedded = [](std::string font, std::string text) { return Showing({.text = text}, font, ""); };
+  ExpectCases({
+      {"TrueType", TrueType({})},
+      {"Type 1", Type1({})},
+      {"Type 0", Type0({})},
+      {"Type 3", Type3("500 0 d0")},
+      {"standard font", unembedded("/Subtype/Type1/BaseFont/Helvetica", "(A)Tj"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"invisible", unembedded("/Subtype/Type1/BaseFont/Helvetica", "3 Tr(A)Tj")},
+      {"no metrics",
+       unembedded("/Subtype/Type1/FontDescriptor 7 0 R/Widths[]", ""),
+       {{PDF_E_KEYREQ, "FirstChar"}, {PDF_E_KEYREQ, "LastChar"}},
+       PdfReference},
+      {"subtype", unembedded("/Subtype/Odd", ""), {{PDF_E_VALREQ, "Subtype is Odd"}}, PdfReference},
+      {"unknown name", {.content = "BT/G 9 Tf ET"}, {{PDF_E_UNKFONT, "G"}}, PdfReference},
+      {"flags",
+       TrueType({.descriptor = "/Flags 0"}),
+       {{PDF_E_VALREQ, "either symbolic"}, {PDF_E_VALPROHIB, "Flags"}},
+       Fonts},
+      {"cap height", Type1({.descriptor = "/CapHeight 99 0 R"}), {{PDF_E_KEYREQ, "CapHeight"}}, PdfReference},
+      {"cap height of symbols", Type1({.descriptor = "/CapHeight 99 0 R/Flags 4"})},
+      {"W", Type0({}, "/W[1[500]5 10 700(x)]"), {{PDF_E_VALTYPE, "W[6]"}}, PdfReference},
+      {"CIDToGIDMap", Type0({}, "/CIDToGIDMap 99 0 R"), {{PDF_E_KEYREQ, "CIDToGIDMap"}}, Fonts},
+  });
+}
+
+TEST(FontRules, AFontThatAGraphicsStateSelectsIsChecked) {
+  CSample sample = TrueType({.descriptor = "/StemV 99 0 R"});
+  sample.resources += "/ExtGState<</G<</Font[6 0 R 9]>>>>";
+  sample.content = "/G gs BT(A)Tj ET";
+  ExpectCases({{"gs", sample, {{PDF_E_KEYREQ, "StemV"}}, PdfReference}});
+}
+
+TEST(FontRules, SimpleEncodings) {
+  const std::string differences = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[97/Alpha/a12]>>";
+  ExpectCases({
+      {"name", Type1({.font = "/Encoding/StandardEncoding"}), {{PDF_E_VALREQ, "StandardEncoding"}}, PdfReference},
+      {"element",
+       Type1({.font = "/Encoding<</Differences[65/A(x)]>>"}),
+       {{PDF_E_VALTYPE, "Differences[2]"}},
+       PdfReference},
+      {"glyph list", TrueType({.font = differences}), {{PDF_W_VALPROHIB, "Differences[98]"}}, Fonts},
+      {"part 1", TrueType({.compliance = ePDFA1b, .font = differences}), {{PDF_E_VALREQ, "is Difference"}}, Fonts},
+      {"symbolic",
+       TrueType({.font = kWinAnsi, .descriptor = "/Flags 4", .file = TrueTypeFile("cmaps((3, 0, 0xF000))")}),
+       {{PDF_W_KEYPROHIB, "Encoding"}},
+       Fonts},
+  });
+}
+
+TEST(FontRules, CMaps) {
+  const auto embedded = [](std::string body, std::string entries = {}) {
+    return Type0({.font = "/Encoding 9 0 R", .text = "", .more = {CMap(body, entries)}});
+  };
+  const std::string all = "1 begincodespacerange<0000><FFFF>endcodespacerange ";
+  const std::string mapping = "1 begincidrange<0000><00FF>0 endcidrange ";
+  const auto named = [](TPDFCompliance compliance, std::string name) {
+    return Type0({.compliance = compliance, .font = "/Encoding/" + name, .text = ""});
+  };
+  ExpectCases({
+      {"predefined", named(ePDFA2b, "UniJIS-UCS2-H")},
+      {"predefined in part 1", named(ePDFA1b, "UniJIS-UCS2-H"), {{PDF_E_CMAPEMB}}, Fonts},
+      {"not predefined", named(ePDFA2b, "UniJIS-UTF32-H"), {{PDF_E_CMAPEMB, "UTF32"}}, Fonts},
+      {"sound", embedded(all + mapping)},
+      {"no program", embedded("junk"), {{PDF_E_CMAPFORMAT, "Adobe CMap format"}}, PdfReference},
+      {"no code space", embedded(""), {{PDF_E_CMAPFORMAT, "must define"}}, Fonts},
+      {"overlap",
+       embedded("3 begincodespacerange<40><50><00><10><20><40>endcodespacerange"),
+       {{PDF_E_CMAPFORMAT, "overlap"}},
+       Fonts},
+      {"conflict",
+       embedded("2 begincodespacerange<00><80><8040><9FFC>endcodespacerange"),
+       {{PDF_E_CMAPFORMAT, "conflicting"}},
+       Fonts},
+      {"no conflict", embedded("2 begincodespacerange<00><7F><8040><9FFC>endcodespacerange")},
+      {"mapping across two ranges",
+       embedded("2 begincodespacerange<0000><007F><0080><FFFF>endcodespacerange " + mapping),
+       {{PDF_E_CMAPFORMAT, "contained"}},
+       Fonts},
+      {"inherited code space", embedded("/Identity-H usecmap " + mapping)},
+      {"unknown code space", embedded("/90ms-RKSJ-H usecmap " + mapping)},
+      {"foreign parent", embedded(all, "/UseCMap/Other"), {{PDF_W_VALPROHIB, "UseCMap"}}, Fonts},
+      {"writing mode", embedded(all, "/WMode 1"), {{PDF_E_VALREQ, "WMode is 1"}}, Fonts},
+      {"collection",
+       embedded(all, "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 0>>"),
+       {{PDF_E_VALREQ, "GB1 but must be Identity"}, {PDF_E_VALREQ, "Supplement is 0"}},
+       Fonts},
+  });
+}
+
+TEST(FontRules, TrueTypePrograms) {
+  const std::string twoTables = TrueTypeFile("cmaps((1, 0, 0), (3, 0, 0xF000))");
+  ExpectCases({
+      {"unreadable", TrueType({.file = Stream("/Length1 4", "junk")}), {{PDF_E_FONTPROG}, {PDF_W_EMBED}}, Fonts},
+      {"Macintosh only", TrueType({.file = TrueTypeFile("cmaps((1, 0, 0))")})},
+      {"differences without Unicode",
+       TrueType({.font = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/A]>>",
+                 .file = TrueTypeFile("cmaps((1, 0, 0))")}),
+       {{PDF_W_TRUETYPECMAP, "no (3, 1)"}},
+       Fonts},
+      {"symbols only",
+       TrueType({.file = TrueTypeFile("cmaps((3, 0, 0xF000))"), .text = ""}),
+       {{PDF_W_TRUETYPECMAP, "no non-symbolic"}, {SVAL_W_TRUETYPECMAP, "contains symbolic"}},
+       Fonts,
+       TMode::Conversion},
+      {"two tables", TrueType({.descriptor = "/Flags 4", .file = twoTables})},
+      {"two tables in part 1",
+       TrueType({.compliance = ePDFA1b, .descriptor = "/Flags 4", .file = twoTables}),
+       {{PDF_W_TRUETYPECMAP, "more than one"}},
+       Fonts},
+      {"symbols out of range",
+       TrueType({.descriptor = "/Flags 4", .file = TrueTypeFile("cmaps((3, 0, 0))")}),
+       {{SVAL_W_TRUETYPECMAP, "invalid symbolic"}},
+       Fonts,
+       TMode::Conversion},
+      {"length",
+       TrueType({.file = Stream("/Length1 7", MakeProgram("glyf", "", "sfnt()"))}),
+       {{SVAL_E_VALREQ, "Length1 is 7"}},
+       Fonts,
+       TMode::Conversion},
+  });
+}
+
+TEST(FontRules, PostScriptPrograms) {
+  ExpectCases({
+      {"file subtype", Type1({.file = CFFFile("CIDFontType0C")}), {{PDF_E_VALREQ, "must be Type1C"}}, Fonts},
+      {"OpenType", Type1({.file = OpenTypeFile("cff")})},
+      {"OpenType in part 1", Type1({.compliance = ePDFA1b, .file = OpenTypeFile("cff")}), {{PDF_W_OTFFONTPROG}}, Fonts},
+      {"TrueType outlines",
+       Type1({.file = OpenTypeFile("glyf")}),
+       {{PDF_W_VALPROHIB, "FontFile3 of Type1 font"}},
+       Fonts},
+      {"CFF outlines",
+       Type1({.font = "/Subtype/TrueType", .file = OpenTypeFile("cff")}),
+       {{PDF_E_VALREQ, "with CFF table but must be"}},
+       Fonts},
+      {"wrong key",
+       Type1({.descriptor = "/FontFile3 99 0 R/FontFile2 8 0 R", .file = TrueTypeFile()}),
+       {{PDF_E_FONTFILE, "FontFile2"}},
+       Fonts},
+  });
+}
+
+TEST(FontRules, Type1LengthsMayDifferByWhiteSpace) {
+  const std::string program = Support::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const size_t clearText = program.find("eexec") + std::string_view("eexec\r").size();
+  const size_t encryptedEnd = program.find(std::string(64, '0'));
+  const auto withLength1 = [&](size_t length) {
+    const std::string entries = ZEB::FormatA("/Length1 %d/Length2 %d/Length3 0", length, encryptedEnd - length);
+    return Type1({.descriptor = "/FontFile3 99 0 R/FontFile 8 0 R", .file = Stream(entries, program), .text = ""});
+  };
+  ExpectCases({
+      {"exact", withLength1(clearText), {}, {}, TMode::Conversion},
+      {"without the line end", withLength1(clearText - 1), {}, {}, TMode::Conversion},
+      {"too short", withLength1(clearText - 2), {{SVAL_E_VALREQ, "Length1"}}, Fonts, TMode::Conversion},
+      {"too short, in a validation", withLength1(clearText - 2)},
+  });
+}
+
+TEST(FontRules, GlyphsAndWidths) {
+  const std::string wideA = TrueTypeFile("b.font['hmtx']['A'] = (502, 0)");
+  ExpectCases({
+      {"missing glyph", Type1({.text = "(C)Tj"}), {{PDF_E_GLYPHMISSING, "character 67"}}, Fonts},
+      {"invisible in part 1", Type1({.compliance = ePDFA1b, .text = "3 Tr(C)Tj"})},
+      {"no name", Type1({.text = "<01>Tj"}), {{PDF_E_NOENCODING, "code 1"}}, Fonts},
+      {".notdef", Type0({.text = "<0000>Tj"}), {{PDF_E_GLYPHMISSING, "character 0"}}, Fonts},
+      {".notdef in part 1", Type0({.compliance = ePDFA1b, .text = "<0000>Tj"})},
+      {"half a code",
+       Type0({.text = "<01>Tj"}),
+       {{PDF_E_OPNDVALUE}, {PDF_E_GLYPHMISSING, "character 256"}},
+       {FileFormat, Fonts}},
+      {"width", TrueType({.file = wideA}), {{PDF_W_WIDTHMISSMATCH, "character 65"}}, Fonts},
+      {"width of an unused glyph", TrueType({.file = wideA, .text = "(B)Tj"})},
+      {"width of a CID", Type0({.file = wideA}), {{PDF_W_WIDTHMISSMATCH, "character 1"}}, Fonts},
+      {"within tolerance", Type3("500.5 0 d0")},
+      {"width of a procedure", Type3("502 0 d0"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
+      {"missing procedure", Type3("500 0 d0", "", "(B)Tj"), {{PDF_E_GLYPHMISSING, "character 66"}}, Fonts},
+      {"coloured glyph", Type3("500 0 d0 1 0 0 rg"), {{PDF_W_DEVCOLOR}}, DeviceColor},
+      {"uncoloured glyph", Type3("500 0 0 0 9 9 d1 1 0 0 rg")},
+      {"glyph that shows itself",
+       Type3("500 0 d0 BT/F 9 Tf 3 Tr(AA)Tj ET", "/Resources<</Font<</F 6 0 R>>>>"),
+       {{PDF_E_VALPROHIB, "<cyclic reference>"}},
+       PdfReference},
+  });
+
+  CValidation validation;
+  validation.Run(Type1({.text = "(CCCCC)Tj"}));
+  EXPECT_EQ(validation.Findings().at(0)->count, 5);
+}
+
+TEST(FontRules, Unicode) {
+  const auto mapped = [](TPDFCompliance compliance, std::string map, std::string text = "(A)Tj") {
+    return TrueType({.compliance = compliance, .font = "/ToUnicode 9 0 R", .text = text, .more = {map}});
+  };
+  ExpectCases({
+      {"not needed", TrueType({.compliance = ePDFA2u})},
+      {"needed", Type0({.compliance = ePDFA2u}), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"sound", mapped(ePDFA2u, ToUnicode("E000"))},
+      {"gap", mapped(ePDFA2u, ToUnicode("0041"), "(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
+      {"byte order mark", mapped(ePDFA2u, ToUnicode("FEFF")), {{PDF_W_NOUNICODE, "65"}}, Unicode},
+      {"private use", mapped(ePDFA2a, ToUnicode("DBC0DC00")), {{PDF_W_ACTUALTEXT, "65"}}, Unicode},
+      {"actual text", mapped(ePDFA2a, ToUnicode("E000"), "/Span<</ActualText(a)>>BDC(A)Tj EMC")},
+      {"no CMap", mapped(ePDFA2b, Stream("", "junk")), {{SVAL_E_VALREQ, "ToUnicode"}}, Unicode, TMode::Conversion},
+  });
+}
+
+TEST(FontRules, SubsetsListTheirGlyphs) {
+  const std::string tagged = "/BaseFont/ABCDEF+F";
+  const auto withCharSet = [&](TPDFCompliance compliance, std::string entry) {
+    return Type1({.compliance = compliance, .font = tagged, .descriptor = entry});
+  };
+  const auto withCIDSet = [&](std::string bits) {
+    return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits)}}, tagged);
+  };
+  ExpectCases({
+      {"no CharSet", withCharSet(ePDFA1b, ""), {{PDF_E_KEYREQ, "CharSet"}}, Fonts},
+      {"no CharSet in part 2", withCharSet(ePDFA2b, "")},
+      {"unlisted glyph", withCharSet(ePDFA1b, "/CharSet(/A)"), {{PDF_W_CHARSETM, "'B'"}}, Fonts},
+      {"surplus name", withCharSet(ePDFA2b, "/CharSet(/A/B/C)"), {{PDF_W_CHARSETE, "'C'"}}, Fonts},
+      {"surplus name in part 1", withCharSet(ePDFA1b, "/CharSet(/A/B/C)")},
+      {"no CIDSet", Type0({.compliance = ePDFA1b}, tagged), {{PDF_E_KEYREQ, "CIDSet"}}, Fonts},
+      {"CIDSet", withCIDSet("\xE0")},
+      {"empty CIDSet", withCIDSet(""), {{PDF_W_CIDSETVAL}}, Fonts},
+  });
+}
+
+TEST(FontRules, FlagsTellTheConverterWhatToRepair) {
+  constexpr uint32_t kShown = FontFlagChecked | FontFlagShownText | FontFlagVisibleText;
+  const std::pair<CSample, uint32_t> cases[] = {
+      {TrueType({}), kShown},
+      {TrueType({.text = "3 Tr(A)Tj"}), FontFlagChecked | FontFlagShownText},
+      {TrueType({.text = "7 Tr(A)Tj"}), kShown | FontFlagClipText},
+      {Type1({.text = "(C)Tj"}), kShown | FontFlagGlyphMissing},
+      {Type1({.font = "/Encoding/StandardEncoding/Widths[9]"}),
+       kShown | FontFlagEncodingDefect | FontFlagWidthMismatch},
+      {Type1({.descriptor = "/FontFile3 99 0 R"}), kShown | FontFlagNoGlyphMap},
+      {Type1({.file = CFFFile("Odd")}), kShown | FontFlagProgramMismatch},
+      {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}), kShown | FontFlagUnicodeMissing},
+      {Type0({}), kShown | FontFlagNeedsToUnicode},
+  };
+  for (const auto& [sample, flags] : cases) EXPECT_EQ(FlagsAfterConversionAnalysis(sample), flags) << sample.objects[0];
+}
+
+TEST(FontRules, AnOrganisationMayForbidEmbedding) {
+  COrganisationProfile profile;
+  profile.fontEmbedding = TFontEmbedding::Forbidden;
+  for (const bool isExempt : {false, true}) {
+    if (isExempt) profile.exemptFonts = {u"F"};
+    CValidation validation;
+    validation.validator.SetOrganisationProfile(&profile);
+    EXPECT_EQ(validation.Run(TrueType({.font = "/BaseFont/ABCDEF+F"})), isExempt);
+    if (!isExempt) ExpectFindings(validation, {{CHK_E_FNTEMB, "not "}});
+  }
+}
+
+}  // namespace
+}  // namespace PDF::Test

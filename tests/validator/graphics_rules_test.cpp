@@ -1,0 +1,384 @@
+#include "color/cms/lcms.h"
+#include "color/cms/lcms_profile.h"
+#include "support/files.h"
+#include "validator_fixture.h"
+
+namespace PDF::Test {
+namespace {
+
+using enum TIssue;
+
+constexpr size_t kVersionOffset = 8;
+constexpr size_t kClassOffset = 12;
+
+std::string RgbProfile(size_t offset = 0, std::string_view patch = {}) {
+  static const std::string profile = Support::Text(DOC::Clcms::CreateBuiltInRGBProfile()->Serialize());
+  return std::string(profile).replace(offset, patch.size(), patch);
+}
+
+std::string CmykProfile() { return Support::Text(DOC::Clcms::CreateBuiltInCMYKProfile()->Serialize()); }
+
+std::string Intent(std::string_view subtype, int profile) {
+  return ZEB::FormatA("<</S/%s/OutputConditionIdentifier(c)/DestOutputProfile %d 0 R>>", subtype, profile);
+}
+
+// Gives the sample an RGB output intent, whose profile comes after its objects.
+CSample WithIntent(CSample sample, std::string_view profile = RgbProfile(), std::string_view entries = "/N 3") {
+  sample.catalog += "/OutputIntents[" + Intent("GTS_PDFA1", 6 + static_cast<int>(sample.objects.size())) + "]";
+  sample.objects.push_back(Stream(entries, profile));
+  return sample;
+}
+
+CSample Selecting(std::string space, std::vector<std::string> objects = {}, TPDFCompliance compliance = ePDFA2b) {
+  return {.compliance = compliance,
+          .resources = "/ColorSpace<</C " + space + ">>",
+          .content = "/C cs",
+          .objects = std::move(objects)};
+}
+
+CSample WithState(std::string entries, TPDFCompliance compliance = ePDFA2b, std::vector<std::string> objects = {}) {
+  return WithIntent({.compliance = compliance,
+                     .resources = "/ExtGState<</G<<" + entries + ">>>>",
+                     .content = "/G gs",
+                     .objects = std::move(objects)});
+}
+
+// Object 6 is the XObject.
+CSample Painting(std::vector<std::string> objects, TPDFCompliance compliance = ePDFA2b) {
+  return WithIntent({.compliance = compliance,
+                     .resources = "/XObject<</X 6 0 R>>",
+                     .content = "/X Do",
+                     .objects = std::move(objects)});
+}
+
+std::string Form(std::string entries, std::string_view content = {}) {
+  return Stream("/Subtype/Form/BBox[0 0 9 9]" + entries, content);
+}
+
+std::string Image(std::string entries, std::string_view data = "ab") {
+  return Stream("/Subtype/Image/Width 2/Height 1" + entries, data);
+}
+
+std::string Tiling(std::string resources, std::string_view content) {
+  return Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<" + resources + ">>",
+                content);
+}
+
+std::string Repeated(std::string_view text, int count) {
+  std::string result;
+  while (count-- > 0) result += text;
+  return result;
+}
+
+const std::string kGray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
+const std::string kLab = "[/Lab<</WhitePoint[1 1 1]>>]";
+const std::string kCalGray = "[/CalGray<</WhitePoint[1 1 1]>>]";
+const std::string kRamp = "<</FunctionType 2/Domain[0 1]/N 1>>";
+
+TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
+  const std::string defaultRgb = "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]>>";
+  ExpectCases({
+      {"no intent", {.content = "1 0 0 rg"}, {{PDF_W_DEVCOLOR, "DeviceRGB"}}, DeviceColor},
+      {"initial colour", {.content = "0 0 9 9 re f"}, {{PDF_W_DEVCOLOR, "DeviceGray"}}, DeviceColor},
+      {"plain PDF", {.compliance = ePDF17, .content = "1 0 0 rg"}},
+      {"matching intent", WithIntent({.content = "1 0 0 rg 0 G"})},
+      {"other intent", WithIntent({.content = "0 0 0 1 K"}), {{PDF_W_DEVCOLOR, "DeviceCMYK"}}, DeviceColor},
+      {"default", {.resources = defaultRgb, .content = "1 0 0 rg"}},
+      {"inherited default",
+       {.resources = defaultRgb + "/XObject<</X 6 0 R>>", .content = "/X Do", .objects = {Form("", "1 0 0 rg")}},
+       {{PDF_W_NORES}},
+       PdfReference},
+      {"default that is its own alternate's default",
+       {.resources = "/ColorSpace<</C 6 0 R/DefaultRGB[/ICCBased 7 0 R]>>",
+        .content = "/C cs",
+        .objects = {"[/ICCBased 7 0 R]", Stream("/N 3/Alternate/DeviceRGB", RgbProfile())}}},
+      {"thumbnail", {.page = "/Thumb 6 0 R", .objects = {Image(kGray)}}},
+  });
+}
+
+TEST(GraphicsRules, OutputIntentsAndProfiles) {
+  const std::string version4 = RgbProfile(kVersionOffset, "\x04");
+  const std::string scanner = RgbProfile(kClassOffset, "scnr");
+  const std::string profile = Stream("/N 3", RgbProfile());
+  ExpectCases({
+      {"version 4 in part 1", WithIntent({.compliance = ePDFA1b}, version4), {{PDF_W_ICCVERSION}}, PdfReference},
+      {"version 4 in part 2", WithIntent({}, version4)},
+      {"scanner", WithIntent({}, scanner), {{PDF_E_ICCDEVCLASS, "scnr"}}, PdfReference},
+      {"scanner as a space", Selecting("[/ICCBased 6 0 R]", {Stream("/N 3", scanner)})},
+      {"unreadable", WithIntent({}, "junk"), {{PDF_E_ICCINVALID}}, PdfReference},
+      {"alternate",
+       WithIntent({}, RgbProfile(), "/N 3/Alternate/DeviceGray"),
+       {{PDF_E_VALTYPE, "with 3 components"}},
+       PdfReference},
+      {"custom condition",
+       {.catalog = "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/DestOutputProfileRef<<>>>>]"},
+       {{PDF_E_KEYREQ, "Info"}, {PDF_E_KEYREQ, "DestOutputProfile"}, {PDF_W_KEYPROHIB, "DestOutputProfileRef"}},
+       {PdfReference, ExternalContent}},
+      {"shared profile",
+       {.catalog = "/OutputIntents[" + Intent("GTS_PDFA1", 6) + Intent("GTS_PDFA1", 6) + "]", .objects = {profile}}},
+      {"two profiles",
+       {.catalog = "/OutputIntents[" + Intent("GTS_PDFA1", 6) + Intent("GTS_PDFA1", 7) + "]",
+        .objects = {profile, profile}},
+       {{PDF_W_OIMISSMATCH}, {PDF_E_MULTIPLEOI}},
+       DeviceColor},
+  });
+
+  CValidation validation;
+  validation.Run(WithIntent({}, RgbProfile(), "/N 4"));
+  ExpectFindings(validation, {{PDF_E_VALREQ, "N is 4 but must be 3"}});
+  const TObjectMarks marks = validation.validator.TakeObjectFlags().Get(6);
+  EXPECT_TRUE(marks.Has(TObjectMark::ProfileComponentMismatch));
+  EXPECT_EQ(marks.GetBits() & static_cast<uint32_t>(TObjectMark::ProfileComponents), 3u);
+}
+
+TEST(GraphicsRules, SpecialColorSpaces) {
+  const std::string red = "[/Separation/Red" + kCalGray + kRamp + "]";
+  const std::string otherRed = "[/Separation/Red" + kCalGray + "<</FunctionType 2/Domain[0 1]/N 2>>]";
+  const CSample twoReds = {.resources = "/ColorSpace<</A" + red + "/B" + otherRed + ">>", .content = "/A cs /B cs"};
+  const auto deviceN = [](std::string name, std::string attributes) {
+    return Selecting("[/DeviceN[/" + name + "]" + kCalGray + kRamp + "<<" + attributes + ">>]");
+  };
+  const CSample nineColorants = Selecting(
+      "[/DeviceN[/A/B/C/D/E/F/G/H/I]" + kCalGray + "6 0 R]",
+      {Stream("/FunctionType 4/Range[0 1]/Domain[" + Repeated("0 1 ", 9) + "]", "{" + Repeated("pop ", 8) + "}")},
+      ePDFA1b);
+  ExpectCases({
+      {"indexed twice",
+       Selecting("[/Indexed[/Indexed" + kCalGray + "0(a)]0(a)]"),
+       {{PDF_E_VALTYPE, "base color space"}},
+       PdfReference},
+      {"conflicting colorants", twoReds, {{PDF_W_COLORANTMIS, "'Red'"}}, PdfReference},
+      {"tint transform", Selecting("[/Separation/Red" + kLab + kRamp + "]"), {{PDF_E_INVFUNC}}, PdfReference},
+      {"process colorant", deviceN("Cyan", "")},
+      {"NChannel", deviceN("Cyan", "/Subtype/NChannel"), {{PDF_E_KEYREQ, "Cyan"}}, PdfReference},
+      {"undefined spot", deviceN("Red", ""), {{PDF_E_KEYREQ, "Red"}}, PdfReference},
+      {"defined spot", deviceN("Red", "/Colorants<</Red" + red + ">>")},
+      {"nine colorants", nineColorants, {{PDF_E_DEVICENCOMP, "9 exceeds maximum of 8"}}, PdfReference},
+  });
+
+  CValidation conflict;
+  conflict.Run(twoReds);
+  EXPECT_EQ(conflict.validator.GetResults().colorantConflicts, std::vector<std::u16string>{u"Red"});
+  CValidation upgrade;
+  upgrade.Run(nineColorants);
+  EXPECT_TRUE(upgrade.validator.GetResults().upgradeHint);
+}
+
+TEST(GraphicsRules, GraphicsState) {
+  ExpectCases({
+      {"transfer",
+       WithState("/TR/Identity/TR2/Identity"),
+       {{PDF_W_KEYPROHIB, "'TR'"}, {PDF_W_KEYPROHIB, "'TR2'"}},
+       RenderingHints},
+      {"harmless", WithState("/TR2/Default/BM[/Normal/Multiply]/CA 0.9999999/SMask/None", ePDFA1b)},
+      {"transparency in part 1",
+       WithState("/BM/Multiply/ca 0.5/SMask<<>>", ePDFA1b),
+       {{PDF_W_VALREQ, "BM is Multiply"}, {PDF_W_VALREQ, "ca is 0.5"}, {PDF_W_VALREQ, "a dictionary"}},
+       Transparency},
+      {"blend mode", WithState("/BM[/Multiply/Odd]"), {{PDF_E_VALREQ, "BM is Odd"}}, Transparency},
+      {"halftone stream",
+       WithState("/HT 6 0 R", ePDFA2b, {Stream("/HalftoneType 6/HalftoneName(n)")}),
+       {{PDF_W_VALREQ, "HalftoneType is 6"}, {PDF_W_KEYPROHIB, "HalftoneName"}},
+       RenderingHints},
+      {"luminosity mask",
+       WithState("/SMask<</S/Luminosity/G 6 0 R>>", ePDFA2b, {Form("/Group<</S/Transparency>>", "0 0 0 1 k")}),
+       {{PDF_E_KEYREQ, "CS"}, {PDF_W_DEVCOLOR, "CMYK"}},
+       {PdfReference, DeviceColor}},
+      {"intent", {.content = "/perceptual ri"}, {{PDF_E_VALREQ, "RenderingIntent"}}, RenderingHints},
+      {"28 levels", {.content = Repeated("q ", 28) + Repeated("Q ", 28)}},
+      {"30 levels", {.content = Repeated("q ", 30) + Repeated("Q ", 30)}, {{PDF_E_QNESTING}}, PdfReference},
+  });
+}
+
+TEST(GraphicsRules, OverprintWithICCBasedCMYK) {
+  const auto painting = [](std::string content) {
+    return WithIntent({.resources = "/ColorSpace<</DefaultCMYK[/ICCBased 6 0 R]>>/ExtGState<</G<</OPM 1/op true>>>>",
+                       .content = "/G gs 0 0 0 1 k 0 0 0 1 K 0 0 9 9 re " + content,
+                       .objects = {Stream("/N 4", CmykProfile())}});
+  };
+  ExpectCases({{"fill", painting("f"), {{PDF_W_IMPLCCONV}}, PdfReference}, {"stroke", painting("S")}});
+}
+
+TEST(GraphicsRules, Pages) {
+  const auto transparent = [](std::string group) {
+    return CSample{.page = group, .resources = "/ExtGState<</G<</ca 0.5>>>>", .content = "/G gs"};
+  };
+  ExpectCases({
+      {"narrow box", {.page = "/CropBox[0 0 2 9]"}, {{PDF_W_PAGEBOX, "CropBox"}}, PdfReference},
+      {"narrow box in part 1", {.compliance = ePDFA1b, .page = "/CropBox[0 0 2 9]/PresSteps<<>>"}},
+      {"widest box", {.page = "/MediaBox[0 0 14400 9]"}},
+      {"entries",
+       {.page = "/AA<<>>/PresSteps<<>>"},
+       {{PDF_W_KEYPROHIB, "'AA'"}, {PDF_W_KEYPROHIB, "PresSteps"}},
+       {Actions, PdfReference}},
+      {"group in part 1",
+       {.compliance = ePDFA1b, .page = "/Group<</S/Transparency>>"},
+       {{PDF_W_VALPROHIB, "Transparency"}},
+       Transparency},
+      {"no blending space", transparent(""), {{PDF_W_DEFBLENDCS}}, DeviceColor},
+      {"intent as blending space", WithIntent(transparent(""))},
+      {"blending space", transparent("/Group<</S/Transparency/CS" + kCalGray + ">>")},
+      {"Lab", transparent("/Group<</S/Transparency/CS" + kLab + ">>"), {{PDF_E_BLENDCS}}, {PdfReference, DeviceColor}},
+  });
+}
+
+TEST(GraphicsRules, Images) {
+  ExpectCases({
+      {"sound", Painting({Image(kGray + "/SMask 7 0 R"), Image(kGray)})},
+      {"forbidden entries",
+       Painting({Image(kGray + "/Alternates[]/OPI<<>>/Interpolate true")}),
+       {{PDF_W_KEYPROHIB, "Alternates"}, {PDF_W_KEYPROHIB, "OPI"}, {PDF_W_VALREQ, "Interpolate"}},
+       {Alternates, ExternalContent, RenderingHints}},
+      {"short data", Painting({Image(kGray, "a")}), {{PDF_E_IMAGEDATA, "2 is different"}}, FileFormat},
+      {"abbreviations",
+       Painting({Image("/ColorSpace/G/BPC 8")}),
+       {{PDF_W_ABBREV, "G"}, {PDF_W_ABBREV, "BPC"}},
+       PdfReference},
+      {"soft mask in part 1",
+       Painting({Image(kGray + "/SMask 7 0 R"), Image(kGray)}, ePDFA1b),
+       {{PDF_W_VALREQ, "an image"}},
+       Transparency},
+      {"soft mask space",
+       Painting({Image(kGray + "/SMask 7 0 R"), Image("/BitsPerComponent 8/ColorSpace" + kCalGray)}),
+       {{PDF_E_VALREQ, "CalGray but must be DeviceGray"}},
+       PdfReference},
+      {"deep stencil", Painting({Image("/ImageMask true/BitsPerComponent 8")}), {{PDF_W_INCONSISTENCY}}, PdfReference},
+      {"mask that is none",
+       Painting({Image(kGray + "/Mask 7 0 R"), Image(kGray)}),
+       {{PDF_W_INCONSISTENCY, "referring image"}},
+       PdfReference},
+      {"inline", WithIntent({.content = "BI/W 1/H 1/BPC 8/CS/RGB ID abc EI"})},
+      {"inline, with CR LF before its data",
+       WithIntent({.content = std::string("BI/W 1/H 1/BPC 8/CS/G/F/Fl ID\r\n\x78\x9CK\x04\0\0b\0b EI", 43)})},
+      {"inline, interpolated",
+       {.content = "BI/W 1/H 1/BPC 8/CS/G/I true ID a EI"},
+       {{PDF_W_VALREQ, "Interpolate"}, {PDF_W_DEVCOLOR}},
+       {RenderingHints, DeviceColor}},
+      {"inline length",
+       {.compliance = ePDF20, .content = "BI/W 1/H 1/BPC 8/CS/G/L 2 ID a EI"},
+       {{PDF_E_VALREQ, "L is 2 but must be 1"}},
+       PdfReference},
+  });
+}
+
+TEST(GraphicsRules, XObjects) {
+  ExpectCases({
+      {"forbidden entries",
+       Painting({Form("/OPI<<>>/Subtype2/PS/Ref<<>>")}),
+       {{PDF_W_KEYPROHIB, "OPI"}, {PDF_W_KEYPROHIB, "Subtype2 with PS"}, {PDF_W_KEYPROHIB, "Ref"}},
+       {ExternalContent, PostScript}},
+      {"PostScript", Painting({Stream("/Subtype/PS")}), {{PDF_E_VALREQ, "Form or Image"}}, PdfReference},
+      {"no subtype", Painting({Stream("/BBox[0 0 9 9]")}), {{PDF_E_KEYREQ, "Subtype"}}, PdfReference},
+      {"unknown name", {.content = "/Y Do"}, {{PDF_E_UNKXOBJ, "Y"}}, PdfReference},
+      {"borrowed resources",
+       Painting({Form("", "/X Do")}),
+       {{PDF_W_NORES}, {PDF_E_RECURXOBJ, "X"}},
+       {PdfReference, FileFormat}},
+  });
+}
+
+TEST(GraphicsRules, PatternsShadingsAndFunctions) {
+  const auto shading = [](std::string entries, std::vector<std::string> objects = {}) {
+    return CSample{.resources = "/Shading<</S<</ColorSpace" + kCalGray + entries + ">>>>",
+                   .content = "/S sh",
+                   .objects = std::move(objects)};
+  };
+  const auto filling = [](std::string pattern) {
+    return WithIntent({.resources = "/Pattern<</P 6 0 R>>/XObject<</X 7 0 R>>",
+                       .content = "/Pattern cs /P scn",
+                       .objects = {pattern, Form("")}});
+  };
+  const std::string axial = "/ShadingType 2/Coords[0 0 9 9]/Function";
+  ExpectCases({
+      {"axial", shading(axial + kRamp)},
+      {"outputs", shading(axial + "[" + kRamp + kRamp + "]"), {{PDF_E_INVFUNC}}, PdfReference},
+      {"inputs", shading("/ShadingType 1/Function" + kRamp), {{PDF_E_INVFUNC}}, PdfReference},
+      {"shading type", shading("/ShadingType 8"), {{PDF_E_VALREQ, "1 to 7"}}, PdfReference},
+      {"stitching",
+       shading(axial + "<</FunctionType 3/Domain[0 1]/Functions[" + kRamp + "]/Bounds[]/Encode[0 1 0 1]>>"),
+       {{PDF_E_ARRAYSIZE, "Encode array has 4 but must have 2"}},
+       PdfReference},
+      {"pattern type", filling("<</PatternType 3>>"), {{PDF_E_VALREQ, "1 or 2"}}, PdfReference},
+      {"patterns inherit nothing", filling(Tiling("", "/X Do")), {{PDF_E_UNKXOBJ}}, PdfReference},
+  });
+}
+
+TEST(GraphicsRules, CyclesAreFindings) {
+  const CExpectedFinding cycle = {PDF_E_VALPROHIB, "<cyclic reference>"};
+  const std::string masking = "/SMask<</S/Alpha/G 6 0 R>>";
+  ExpectCases({
+      {"soft mask image", Painting({Image(kGray + "/SMask 6 0 R")}), {cycle}, PdfReference},
+      {"soft mask group",
+       WithState(masking, ePDFA2b, {Form("/Resources<</ExtGState<</G<<" + masking + ">>>>>>", "/G gs")}),
+       {{PDF_E_RECURXOBJ}},
+       FileFormat},
+      {"pattern",
+       {.resources = "/Pattern<</P 6 0 R>>",
+        .content = "/Pattern cs /P scn",
+        .objects = {Tiling("/Pattern<</P 6 0 R>>", "/Pattern cs /P scn")}},
+       {cycle},
+       PdfReference},
+      {"alternates",
+       Selecting("[/ICCBased 6 0 R]", {Stream("/N 3/Alternate[/ICCBased 7 0 R]", RgbProfile()),
+                                       Stream("/N 3/Alternate[/ICCBased 6 0 R]", RgbProfile())}),
+       {cycle},
+       PdfReference},
+      {"stitching function",
+       Selecting("[/Separation/Red" + kCalGray + "6 0 R]",
+                 {"<</FunctionType 3/Domain[0 1]/Functions[6 0 R]/Bounds[]/Encode[0 1]>>"}),
+       {cycle, {PDF_E_INVFUNC}},
+       PdfReference},
+  });
+}
+
+// Each form paints the next one `fanOut` times.
+CSample FormChain(int length, int fanOut, std::string_view innermost) {
+  std::vector<std::string> forms;
+  for (int i = 1; i < length; ++i) {
+    forms.push_back(Form(ZEB::FormatA("/Resources<</XObject<</X %d 0 R>>>>", 6 + i), Repeated("/X Do ", fanOut)));
+  }
+  forms.push_back(Form("/Resources<<>>", innermost));
+  return Painting(forms);
+}
+
+TEST(GraphicsRules, FormsNestFiftyDeep) {
+  ExpectCases({
+      {"50, doubling", FormChain(50, 2, "/Odd ri"), {{PDF_E_VALREQ, "Odd"}}, RenderingHints},
+      {"51", FormChain(51, 2, "/Odd ri"), {{PDF_E_STOPPED}}, FileFormat},
+  });
+}
+
+TEST(GraphicsRules, RepeatedContentCountsAsIfItWereReadEachTime) {
+  CValidation validation;
+  validation.Run(FormChain(4, 5, "/Odd ri 0 0 0 1 k"));
+  ExpectFindings(validation, {{PDF_E_VALREQ}, {PDF_W_DEVCOLOR}});
+  EXPECT_EQ(validation.Findings().at(0)->count, 5 * 5 * 5);
+  EXPECT_EQ(validation.Findings().at(1)->count, 1);
+}
+
+TEST(GraphicsRules, AFormIsTransparentOnEveryPageThatPaintsIt) {
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(ePDFA2b)));
+  const std::string form = pdf.Add(Form("/Resources<</ExtGState<</G<</ca 0.5>>>>>>", "/G gs"));
+  for (const std::string_view content : {"/X Do", "", "/X Do"}) pdf.AddPage(content, "/XObject<</X " + form + ">>");
+
+  CValidation validation;
+  validation.Run(pdf.Build(), ePDFA2b);
+  ExpectFindings(validation, {{PDF_W_DEFBLENDCS}, {PDF_W_DEFBLENDCS}});
+  EXPECT_EQ(validation.Findings().at(1)->pageNumber, 3);
+}
+
+TEST(GraphicsRules, AConversionAnalysesTheAppearancesThatItWillCreate) {
+  CValidation validation;
+  validation.validator.SetStreamErrorTracking(true);
+  validation.Run({.page = "/Annots[6 0 R 7 0 R]",
+                  .objects = {"<</Type/Annot/Subtype/Square/F 4/Rect[0 0 50 50]/C[1 0 0]/CA 0.5>>",
+                              "<</Type/Annot/Subtype/Watermark/F 4/Rect[0 0 50 50]>>"}});
+  EXPECT_TRUE(validation.document.GetFile()->GetObject(6)["AP"]["N"].IsStream());
+  EXPECT_EQ(validation.Findings().back()->code, PDF_W_DEFBLENDCS);
+  EXPECT_FALSE(validation.validator.TestObjectFlags(6, TObjectMark::AppearanceFailed));
+  EXPECT_TRUE(validation.validator.TestObjectFlags(7, TObjectMark::AppearanceFailed));
+}
+
+}  // namespace
+}  // namespace PDF::Test
