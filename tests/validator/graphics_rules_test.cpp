@@ -1,5 +1,6 @@
 #include "color/cms/lcms.h"
 #include "color/cms/lcms_profile.h"
+#include "support/command.h"
 #include "support/files.h"
 #include "validator_fixture.h"
 
@@ -259,6 +260,13 @@ TEST(GraphicsRules, Images) {
        {{PDF_E_VALREQ, "L is 2 but must be 1"}},
        PdfReference},
   });
+}
+
+TEST(GraphicsRules, InlineJpegDataEndAtTheirEndMarker) {
+  std::string jpeg = Support::OutputOf("cjpeg", "P5 1 1 255 a");
+  const std::string comment = "\xFF\xFE\x04\x02" + Repeated("a b ", 0x100);
+  jpeg.insert(jpeg.size() - 2, comment);
+  ExpectCases({{"comment", WithIntent({.content = "BI/W 1/H 1/BPC 8/CS/G/F/DCT ID\r\n" + jpeg + "\nEI"})}});
 }
 
 TEST(GraphicsRules, XObjects) {

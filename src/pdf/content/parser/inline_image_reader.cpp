@@ -15,7 +15,9 @@
 #include "pdf/objects/indirect_object.h"
 #include "pdf/objects/syntax/characters.h"
 #include "streams/buffered_filter.h"
+#include "streams/filters/dct.h"
 #include "streams/filters/flate.h"
+#include "streams/filters/jpeg_segments.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -83,6 +85,11 @@ int64_t FindEncodedEnd(const ZEB::CStreamPtr& decoded, const ZEB::CStreamPtr& so
   auto* filter = dynamic_cast<ZEB::CFilter*>(decoded.Get());
   while (filter && filter->GetWrappedStream() != source) {
     filter = dynamic_cast<ZEB::CFilter*>(filter->GetWrappedStream().Get());
+  }
+  // The JPEG decoder stops at its last row, which can be well before the end of the data.
+  if (dynamic_cast<ZEB::CDCTDecodeFilter*>(filter)) {
+    const auto [segments, length] = ZEB::ScanSegments(source);
+    if (segments.Has(ZEB::TJpegSegment::EndOfImage)) return length;
   }
   if (auto* buffered = dynamic_cast<ZEB::CBufferedDecodeFilter*>(filter)) {
     buffered->SkipToEnd();
