@@ -13,6 +13,7 @@ class CPageSet {
   bool Parse(std::u16string_view text);
   void AddRange(uint32_t first, uint32_t last) { m_ranges.push_back({first, last}); }
 
+  bool IsEmpty() const { return m_ranges.empty() && m_flags == 0; }
   // Pages count from 1.
   bool Contains(uint32_t page, uint32_t pageCount) const;
 

@@ -1,0 +1,134 @@
+#include "stamps/stamper.h"
+
+#include <gmock/gmock.h>
+
+#include "base/bytes.h"
+#include "base/unicode.h"
+#include "stamps/description/parser.h"
+#include "stamps/description/text_formatter.h"
+#include "stamps/layout.h"
+#include "streams/memory_stream.h"
+#include "support/error_collector.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+
+ZEB::CObjectPtr<ZEB::CMemoryStream> StreamOf(std::string_view data) { return ZEB::MakeObject<ZEB::CMemoryStream>(data); }
+
+std::string Description(std::string_view stamps) { return "<stamps>" + std::string(stamps) + "</stamps>"; }
+
+// A page of 200 by 100 points whose content leaves the matrix scaled.
+std::string BlankPage(int rotation = 0) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("3 0 0 3 0 0 cm", "", "/MediaBox[50 50 250 150]/Rotate " + std::to_string(rotation));
+  return pdf.Build();
+}
+
+// Copies a document and stamps it, as the converter does.
+class CStampingCopier : public CStamper {
+ public:
+  using CStamper::CStamper;
+
+  std::optional<std::string> Stamp(std::string_view pdf, std::string_view stamps, TStampMode mode) {
+    const auto output = StreamOf(mode == TStampMode::InPlace ? pdf : "");
+    EXPECT_TRUE(OpenInput(StreamOf(pdf)));
+    EXPECT_TRUE(mode == TStampMode::InPlace ? GetOutput().LoadParts(output, {}, FileAccess::Writable) : GetOutput().Create(output));
+    ResetObjectMap();
+    PrepareObjectMap();
+    SetStampDescription(StreamOf(Description(stamps)));
+    if (!PrepareStamps(mode)) return std::nullopt;
+
+    EXPECT_TRUE(mode == TStampMode::InPlace || (CopyDocumentMetadata() && CopyPages(1, -1) && CopyDocumentCatalog()));
+    StampAllPages();
+    RecordStamps();
+    EXPECT_TRUE(GetOutput().Close());
+    ResetStamps();
+    return std::string(ZEB::AsText(output->GetBytes()));
+  }
+};
+
+std::string Stamp(std::string_view pdf, std::string_view stamps, TStampMode mode = TStampMode::InPlace) {
+  const std::string result = CStampingCopier(nullptr).Stamp(pdf, stamps, mode).value_or("");
+  EXPECT_TRUE(Support::PassesQpdfCheck(result));
+  return result;
+}
+
+TEST(Stamper, PlacesByTheDisplayedCornersOfAnyRotation) {
+  constexpr Support::Rgb kRed{255, 0, 0}, kWhite{255, 255, 255};
+  for (const int rotation : {0, 90, 180, 270}) {
+    for (const std::string type : {"annotation", "foreground", "background"}) {
+      SCOPED_TRACE(type + std::to_string(rotation));
+      const Support::PageImage page = Support::RenderWithPoppler(Stamp(BlankPage(rotation), "<stamp page='all' type='" + type + "' relativepos='-10 -10' size='40 20'><fillrectangle color='1 0 0'/></stamp>"));
+      EXPECT_EQ(page.At(page.width - 48, 12), kRed);
+      EXPECT_EQ(page.At(page.width - 12, 28), kRed);
+      EXPECT_EQ(page.At(page.width - 52, 20), kWhite);
+      EXPECT_EQ(page.At(page.width - 30, 32), kWhite);
+    }
+  }
+}
+
+TEST(Stamper, TurnedStampKeepsItsMargins) {
+  for (const int rotation : {0, 90, 180, 270}) {
+    const CXOStamp stamp{.position = {10, -10}, .width = 40, .height = 20, .rotation = rotation};
+    const CRect rect = GetPlacementMatrix(stamp, {0, 0, 200, 100}, 0).TransformRect(stamp.GetBox());
+    EXPECT_EQ(CPoint(rect.x1, rect.y2), CPoint(10, 90)) << rotation;
+  }
+}
+
+TEST(Stamper, ReplacesAStampByNameAndLeavesTheLinksOfOthers) {
+  const std::string first = Stamp(BlankPage(),
+                                  "<stamp name='A' page='1' type='foreground' size='100 20'><text fontencoding='WinAnsi'><link uri='old:'>Draft</link></text></stamp>"
+                                  "<stamp name='AB' page='1' type='foreground' relativepos='0 50'><text><link uri='other:'>Жук</link></text></stamp>");
+  EXPECT_THAT(Support::ExtractText(first), AllOf(HasSubstr("Draft"), HasSubstr("Жук")));
+
+  for (const TStampMode mode : {TStampMode::InPlace, TStampMode::Copy}) {
+    const std::string second = Stamp(first, "<stamp name='A' page='1'><text fontencoding='WinAnsi' format='true'><link uri='new:'>Final {PageCount:%03d}</link></text></stamp>", mode);
+    EXPECT_THAT(Support::ExtractText(second), AllOf(HasSubstr("Final 001"), HasSubstr("Жук"), Not(HasSubstr("Draft"))));
+    EXPECT_THAT(Support::DumpObjects(second), AllOf(HasSubstr("(new:)"), HasSubstr("(other:)"), Not(HasSubstr("(old:)")), HasSubstr("/AB <<")));
+  }
+}
+
+TEST(Stamper, SaysWhatIsWrongWithADescription) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"<stamp page='5-2'/>", "Invalid XML stamp file: Unable to parse page attribute: \"5-2\"."},
+      {"<stamp page='1' scale='RelToA4'/>", "Invalid stamp scale value 'RelToA4'."},
+      {"<stamp page='1' flags='Print, Odd'/>", "Invalid flag: \"Odd\"."},
+      {"<stamp page='1'><circle/></stamp>", "Invalid stamp operator \"circle\"."},
+      {"<stamp page='1'><span/></stamp>", "Element <span> not allowed outside <ps:text>."},
+      {"<stamp page='1'><image src='/nonexistent'/></stamp>", "Unable to read image /nonexistent: "},
+      {"<stamp name='A' page='xyz'/>", "no existing stamp named \"A\" found."},
+      {"<stamp page='1'><text font='No Such'>a</text></stamp>", "Unable to find font \"No Such\"."},
+      {"<stamp page='1'><text format='true'>{PageCount:%s}</text></stamp>", "Unable to format number \"%s\"."},
+      {"<stamp page='1'><text format='true'>{UTC:%Y</text></stamp>", "Unexpected end while parsing format of"},
+      {"<stamp page='1'><text format='true'>a}b</text></stamp>", "Unexpected '}' while parsing format string \"a}b\"."},
+      {"<stamp", "Invalid XML stamp file: "},
+  };
+  for (const auto& [stamps, message] : cases) {
+    Support::CErrorCollector errors;
+    EXPECT_FALSE(CStampingCopier(&errors).Stamp(BlankPage(), stamps, TStampMode::Copy)) << stamps;
+    ASSERT_FALSE(errors.Errors().empty()) << stamps;
+    EXPECT_THAT(ZEB::WideToAnsi(errors.Errors().back()->GetMessage()), HasSubstr(message));
+  }
+}
+
+TEST(StampDescription, SplitsTextIntoLinesAndSpans) {
+  const auto stamps = ParseStampDescription(StreamOf(Description("<stamp><text text='A&#10;' size='9'>B\n<span color='1 0 0'>C</span></text></stamp>")));
+  const std::vector<CSOpTextLine>& lines = std::get<CSOpText>(stamps.at(0).operators.at(0)).lines;
+  std::u16string outline;
+  for (const CSOpTextLine& line : lines) {
+    for (const CSOpTextSpan& span : line.spans) outline += u'[' + span.text + u']';
+    outline += u'/';
+  }
+  EXPECT_EQ(outline, u"[A]/[]/[B]/[][C]/");
+  EXPECT_EQ(lines.back().spans.back().style.fontSize, 9);
+  EXPECT_EQ(FormatStampText(u"{{PageCount}} {PageCount:%d%%}", 12), u"{PageCount} 12%");
+}
+
+}  // namespace
+}  // namespace PDF
