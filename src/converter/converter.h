@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,6 +178,10 @@ class CConverter : public CSigner, private CFileEventListener {
   void AddConversionErrors(uint32_t categories) { m_conversionErrors |= categories; }
 
  private:
+  using TOutputWriter = std::function<TConversionResult(ZEB::CStreamPtr& output)>;
+  enum class TSignedOutput : bool { Converted, UnchangedCopy };
+
+  void ReleaseInput();
   void OnRepaired(CFile& file) override;
   std::optional<DOC::TColorSpaceFamily> StoreProfile(std::u16string_view path);
 
@@ -184,8 +189,9 @@ class CConverter : public CSigner, private CFileEventListener {
   TConversionResult AnalyzeAndConvert(const ZEB::CStreamPtr& input, const CTextString& password,
                                       ZEB::CStreamPtr& output);
   bool OpenInput(const ZEB::CStreamPtr& input, const CTextString& password);
-  bool ValidateInput();
+  bool ValidateInput(const CTextString& password);
   bool NeedsConversion();
+  TConversionResult WriteOutput(ZEB::CStreamPtr& output, const TOutputWriter& write);
   TConversionResult CopyUnchanged(const ZEB::CStreamPtr& input, ZEB::CStreamPtr& output);
   TConversionResult UpdateCopy(const ZEB::CStreamPtr& output);
   void Upgrade();
@@ -195,7 +201,6 @@ class CConverter : public CSigner, private CFileEventListener {
   bool ValidateOutput(const ZEB::CStreamPtr& output);
   TConversionResult Fail(TConversionResult result, uint32_t errorCode);
   TConversionResult FailToCreateOutput();
-  void ReleaseInput();
 
   // document_conversion.cpp
   TConversionResult ConvertDocument(const ZEB::CStreamPtr& output);
@@ -205,12 +210,10 @@ class CConverter : public CSigner, private CFileEventListener {
   bool CopyConvertedDocument();
   void AddConversionHistory();
   bool StartStamping(TStampMode mode);
-  bool SignDocument();
+  bool SignDocument(TSignedOutput output);
 
   // objects/indirect_objects.cpp
-  std::optional<CObjectPtr> FindSubstitute(const CObjectPtr& object);
-  void FillObject(const CObjectPtr& source, const CObjectPtr& target);
-  CObjectPtr ReportTooDeep();
+  void FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target);
 
   CConverterSettings m_settings;
   std::unique_ptr<CAttachments> m_attachments;

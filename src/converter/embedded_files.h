@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/map.h"
 #include "pdf/objects/compliance.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -24,8 +23,8 @@ struct CEmbeddedFileRecord {
   bool isPDF = false;
   // No file is examined for PDF/A-1, so all stay dropped.
   TFate fate = TFate::Dropped;
-  // What is to be written, until it is.
-  ZEB::CStreamPtr data;
+  // The result of a conversion, until it is written.
+  ZEB::CStreamPtr convertedData;
   CObjectPtr outputStream;
 };
 
@@ -39,7 +38,7 @@ class CEmbeddedFileConverter {
   bool Record(const CObjectPtr& stream, std::u16string_view fileName);
   // After the analysis: decides about each file, and converts those that are PDF.
   void ConvertEmbeddedFiles(const CTextString& password);
-  void Reset() { m_records.clear(); }
+  void Reset() { m_records = {}; }
 
   bool AreAllCarriedOver() const;
   bool AreAllUnchanged() const;
@@ -55,12 +54,13 @@ class CEmbeddedFileConverter {
   void ConvertEmbeddedFile(CEmbeddedFileRecord& record, const CTextString& password);
   void ConvertEmbeddedPDF(CEmbeddedFileRecord& record, const ZEB::CStreamPtr& data, const CCompliance& claim,
                           const CTextString& password);
-  void Keep(CEmbeddedFileRecord& record, ZEB::CStreamPtr data);
-  void Remove(const CEmbeddedFileRecord& record, std::string_view operation, std::u16string_view reason);
+  void Keep(CEmbeddedFileRecord& record);
+  void KeepIfAllowed(CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
+  void Remove(const CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
   CObjectPtr CopyParameters(const CEmbeddedFileRecord& record);
 
   CConverter& m_converter;
-  std::map<int, CEmbeddedFileRecord> m_records;
+  ZEB::CBasicMap<int, CEmbeddedFileRecord> m_records;
 };
 
 }  // namespace PDF

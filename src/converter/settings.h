@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "color/spaces/color_space_family.h"
 #include "pdf/objects/compliance.h"
@@ -32,6 +33,9 @@ struct CConverterSettings {
     conversionErrorMask &= ~uint32_t{ePDFConversionErrorDocSigned};
     if (!remove) conversionErrorMask |= ePDFConversionErrorDocSigned;
   }
+
+  // What the log lines about a category begin with.
+  std::string_view GetLogMark(TPDFConversionError category) const { return conversionErrorMask & category ? "*" : "-"; }
 
   // Any code is accepted here. An upgrade or downgrade changes it for later conversions too.
   CCompliance compliance = ePDFA2b;

@@ -5,9 +5,7 @@
 #include "base/messages.h"
 
 namespace ZEB {
-namespace {
 
-// Never between the halves of a surrogate pair.
 std::u16string GetBoundedMessage(const IError& error) {
   std::u16string message = error.GetMessage();
   if (message.size() > kMaxMessageLength) {
@@ -15,8 +13,6 @@ std::u16string GetBoundedMessage(const IError& error) {
   }
   return message;
 }
-
-}  // namespace
 
 CStreamErrorHandler::CStreamErrorHandler(const CStreamPtr& stream, TextEncoding encoding) {
   if (IsUsable(stream)) m_log = MakeObject<CTextOutputStream>(stream, encoding, ByteOrderMark::Write);

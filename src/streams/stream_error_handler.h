@@ -9,6 +9,9 @@
 
 namespace ZEB {
 
+// The message, cut to kMaxMessageLength but never between the halves of a surrogate pair.
+std::u16string GetBoundedMessage(const IError& error);
+
 // An error handler that writes errors and log lines to a text log, if it has one.
 class CStreamErrorHandler : public CErrorHandler {
  public:

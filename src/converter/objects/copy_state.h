@@ -24,6 +24,8 @@ struct CCopyState {
   // The output dictionary whose AF array collects associated files.
   CObjectPtr afHolder;
 
+  // Somewhere within a colour-space array, where a string is binary data.
+  bool inColorSpace = false;
   // Transparency is removed without an event.
   bool quietTransparency = false;
   // Within a transparency group that is painted with transparency, for PDF/A-1.

@@ -108,13 +108,17 @@ bool CFile::DeliverOutput(bool linearize) {
   return !m_callerStream || ZEB::CopyAll(m_workStream, m_callerStream) || Fail(this, PDF_E_FILECREATE);
 }
 
-// The plain file stays in place until the linearized one is complete.
 bool CFile::LinearizeFile(const CLinearizationSecurity& security) {
-  const ZEB::CFile output(m_workStream->GetFileName());
+  const std::u16string path(m_workStream->GetFileName());
+  m_workStream = m_outputStream = nullptr;
+  return LinearizeInPlace(path, security);
+}
+
+bool CFile::LinearizeInPlace(std::u16string_view fileName, const CLinearizationSecurity& security) {
+  const ZEB::CFile output(fileName);
   const ZEB::CFile temporary(ZEB::CreateTempFileName(output.GetDirectory().GetPath(), u"qnl").value_or(u""));
   const std::string& path = output.GetPathText();
   const std::string& temporaryPath = temporary.GetPathText();
-  m_workStream = m_outputStream = nullptr;
 
   std::error_code error;
   if (temporary.HasPath() && SaveLinearized(path, security.userPassword, temporaryPath, security)) {

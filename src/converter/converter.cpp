@@ -1,0 +1,155 @@
+#include "converter/converter.h"
+
+#include "color/cms/lcms_profile.h"
+#include "converter/attachments.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter_validator.h"
+#include "converter/embedded_files.h"
+#include "converter/fonts/font_converter.h"
+#include "converter/images/image_converter.h"
+#include "fonts/pdf/font.h"
+#include "streams/file_stream.h"
+#include "streams/stream_error_handler.h"
+
+namespace PDF {
+namespace {
+
+// The major version is the top byte of an ICC version.
+constexpr uint32_t kMaxProfileVersionOfPart1 = 0x02FFFFFF;
+constexpr uint32_t kMaxProfileVersion = 0x04FFFFFF;
+
+bool IsProfileVersionAllowed(uint32_t version, const CCompliance& target) {
+  return !target.isPdfA || version <= (target.part == 1 ? kMaxProfileVersionOfPart1 : kMaxProfileVersion);
+}
+
+std::optional<DOC::TColorSpaceFamily> GetDeviceFamily(DOC::TProfileColorSpace space) {
+  switch (space) {
+    case DOC::TProfileColorSpace::eGray:
+      return DOC::TColorSpaceFamily::eDeviceGray;
+    case DOC::TProfileColorSpace::eRGB:
+      return DOC::TColorSpaceFamily::eDeviceRGB;
+    case DOC::TProfileColorSpace::eCMYK:
+      return DOC::TColorSpaceFamily::eDeviceCMYK;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+CConverter::CConverter(ZEB::IErrorContext* context)
+    : CSigner(context),
+      m_attachments(std::make_unique<CAttachments>()),
+      m_embeddedFiles(std::make_unique<CEmbeddedFileConverter>(*this)),
+      m_colors(std::make_unique<CColorConverter>(*this)),
+      m_images(std::make_unique<CImageConverter>(*this)),
+      m_fonts(std::make_unique<CFontConverter>(*this)) {}
+
+CConverter::~CConverter() = default;
+
+bool CConverter::SetColorSpaceProfile(std::u16string_view path) { return StoreProfile(path).has_value(); }
+
+bool CConverter::SetOutputIntentProfile(std::u16string_view path) {
+  const std::optional<DOC::TColorSpaceFamily> family = StoreProfile(path);
+  if (family) m_settings.outputIntentRequest = family;
+  return family.has_value();
+}
+
+std::optional<DOC::TColorSpaceFamily> CConverter::StoreProfile(std::u16string_view path) {
+  if (path.empty()) return std::nullopt;
+  const auto refuse = [this](uint32_t code) {
+    ZEB::ReportError(GetErrorContext(), code);
+    return std::nullopt;
+  };
+
+  const ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, GetErrorContext());
+  if (!file->IsValid()) return refuse(PDF_E_FILEOPEN);
+  const DOC::ClcmsProfile profile(file);
+  if (!profile.IsValid()) return refuse(PDF_E_ICCINVALID);
+  if (!IsProfileVersionAllowed(profile.GetVersion(), GetCompliance())) return refuse(PDF_W_ICCVERSION);
+  const std::optional<DOC::TColorSpaceFamily> family = GetDeviceFamily(profile.GetColorSpace());
+  if (!family) return refuse(PDF_E_ICCINVALID);
+
+  m_settings.colorSpaceProfiles[*family] = path;
+  return family;
+}
+
+void CConverter::NestIn(const CConverter& outer, const CCompliance& target, std::u16string_view fileName) {
+  m_settings = outer.m_settings;
+  m_settings.compliance = target;
+  m_settings.postAnalyze = false;
+  BorrowOCR(outer);
+  m_inputName = m_outputName = fileName;
+  m_nestingDepth = outer.m_nestingDepth + 1;
+}
+
+void CConverter::MergeNestedResults(CConverter& nested) {
+  m_conversionErrors |= nested.m_conversionErrors;
+  m_events.Merge(nested.m_events);
+}
+
+void CConverter::Cleanup() {
+  // An output that is still open belongs to an aborted conversion. It must not be completed to look like a result.
+  if (GetOutput().IsOpen()) {
+    GetOutput().SetModified(false);
+    GetOutput().Close();
+  }
+  m_state = {};
+  m_progress = {};
+  m_fonts->Reset();
+  m_images->Reset();
+  m_colors->Reset();
+  m_attachments->Clear();
+  m_events.Clear();
+  ReleaseInput();
+  CSigner::Reset();
+}
+
+void CConverter::ReleaseInput() {
+  m_embeddedFiles->Reset();
+  m_analysis = {};
+  m_validator.reset();
+  CloseInput();
+}
+
+std::unique_ptr<CValidator> CConverter::CreateValidator(CDocument& document) {
+  return std::make_unique<CConverterValidator>(document, *m_embeddedFiles);
+}
+
+bool CConverter::IsShownOutsideActualText(CFont& font, int code) const {
+  if (!m_validator) return true;
+  const auto record = m_validator->GetFontTable().find(&font);
+  if (record == m_validator->GetFontTable().end()) return true;
+  const std::vector<uint8_t>& shown = record->second.shownWithoutActualText;
+  return shown.size() < font.GetCodeCount() || static_cast<size_t>(code) >= shown.size() || shown[code] != 0;
+}
+
+void CConverter::ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties) {
+  ReportError(GetEventType(messageCode), messageCode, properties);
+}
+
+void CConverter::ReportError(CEventType type, uint32_t messageCode, ZEB::TErrorProperties properties) {
+  AddMessage(type, ZEB::GetBoundedMessage(ZEB::CError(messageCode, properties)));
+}
+
+void CConverter::AddMessage(CEventType type, std::u16string_view text) {
+  const CConversionEvent& event = m_events.Add({.type = type,
+                                                .message = std::u16string(text),
+                                                .contextText = std::u16string(m_contextStack.GetText()),
+                                                .inputName = m_inputName,
+                                                .page = m_state.page});
+  if (event.count == 1) ReportConversionEvent(event);
+}
+
+void CConverter::OnRepaired(CFile&) { ReportEvent(PDF_M_PDFA_EVNT_RECOVER); }
+
+std::u16string CConverter::GetLastErrorMessage() const {
+  ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(GetErrorContext());
+  if (auto* keeper = dynamic_cast<ZEB::CAPIErrorHandler*>(handler)) {
+    const char16_t* message = keeper->GetErrorMessage();
+    return message ? message : u"";
+  }
+  return handler ? ZEB::GetMessageText(handler->GetLastCode()) : u"";
+}
+
+}  // namespace PDF

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "validator/validator.h"
+
+namespace PDF {
+
+class CEmbeddedFileConverter;
+
+// Analyses the input of a conversion. It only records the embedded files, since the converter examines them itself.
+class CConverterValidator final : public CValidator {
+ public:
+  CConverterValidator(CDocument& document, CEmbeddedFileConverter& embeddedFiles)
+      : CValidator(document), m_embeddedFiles(embeddedFiles) {}
+
+  bool OnEmbeddedFile(const CObjectPtr& stream, std::u16string_view name) override;
+
+ private:
+  CEmbeddedFileConverter& m_embeddedFiles;
+};
+
+}  // namespace PDF

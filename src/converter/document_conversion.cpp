@@ -1,0 +1,149 @@
+// The rewriting of a document that has been analysed: the passes before the copy, the copy, and the saving.
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "converter/attachments.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/error_observer.h"
+#include "converter/fonts/font_converter.h"
+#include "pdf/document/metadata/metadata.h"
+#include "signatures/signature_data.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+void CheckConvertible(const CDocument& input, const CCompliance& target) {
+  if (input.GetPageCount() == 0) throw ZEB::CError(PDF_E_NOPAGES);
+  if (input.NeedsRendering()) throw ZEB::CError(PDF_E_XFANEEDSRENDERING);
+  if (target.part == 1 && input.IsPortableCollection()) throw ZEB::CError(PDF_E_COLLECTION);
+}
+
+bool HoldsCollection(const CDocument& input) {
+  const CFile* wrapper = input.GetWrapperFile();
+  return input.GetCatalog().Has("Collection") || (wrapper && wrapper->GetRoot().Has("Collection"));
+}
+
+// PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost.
+void ShowHiddenOptionalContent(CDocument& input) {
+  input.ApplyUsage(TUsageEvent::View);
+  for (int i = 0; i < input.GetOCGCount(); ++i) {
+    COCG& group = *input.GetOCG(i);
+    if (group.IsMissing() || group.IsOn() || group.IsLocked()) continue;
+    if (std::ranges::none_of(group.GetRadioGroup(), &COCG::IsOn)) group.SetState(true);
+  }
+}
+
+}  // namespace
+
+TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
+  CheckConvertible(GetInput(), GetCompliance());
+  TakeOverAnalysis();
+  ReportDocumentLosses();
+
+  CDocument& document = GetOutput();
+  document.SetCompliance(GetCompliance().code);
+  GetOutputFile().SetFileName(m_outputName);
+  const COpenOptions options{.fileId = GetInputFile().GetStoredFileID()[0], .direct = true, .useObjectStreams = true};
+  if (!document.Create(output, options)) return FailToCreateOutput();
+  ResetObjectMap();
+  PrepareObjectMap();
+
+  m_colors->SetOutputIntent();
+  if (HasStamps() && !StartStamping(TStampMode::Copy)) return TConversionResult::OutputUnwritable;
+  m_fonts->ConvertFonts();
+  m_colors->ConvertColorants();
+  m_attachments->PrepareAssociatedFiles(GetCompliance(), GetInput().GetPageCount());
+  if (IsPDFA1()) ShowHiddenOptionalContent(GetInput());
+
+  if (!CopyConvertedDocument()) {
+    Log(PDF_M_PDFA_STOPMSG, GetLastErrorMessage());
+    return TConversionResult::Aborted;
+  }
+  if (m_validator->GetResults().appearanceCreationFailed) ReportEvent(PDF_M_PDFA_EVNT_APGENOTHER);
+
+  AddConversionHistory();
+  if (HasStamps()) RecordStamps();
+  if (GetSignature() && !SignDocument(TSignedOutput::Converted)) return TConversionResult::Aborted;
+  if (GetLinearize()) document.GetMetadata().AddHistoryEvent(u"linearized");
+  if (!document.Close()) throw ZEB::CError(PDF_E_STOPPED);
+  return TConversionResult::Success;
+}
+
+void CConverter::TakeOverAnalysis() {
+  const CAnalysisResults& results = m_validator->GetResults();
+  const TDocumentFlags structure = results.documentFlags.Without(TDocumentFlag::TaggingMissing);
+  m_analysis = {.marks = m_validator->TakeObjectFlags(),
+                .structureTypes = m_validator->GetRoleMap(),
+                .reduceNesting = results.graphicsStateNestingExceeded,
+                .structureRemoved = structure != TDocumentFlag::MarkedContentSeen};
+  SetDocumentHasText(results.hasUnicodeText);
+  // The analysis is over: what the copy loads or repairs is no finding.
+  GetInputFile().RemoveListener(m_validator.get());
+}
+
+// What is lost whatever the copy does.
+void CConverter::ReportDocumentLosses() {
+  const CAnalysisResults& results = m_validator->GetResults();
+  if (results.hasSignature) ReportRemovedSignatures();
+  for (const std::u16string& name : results.colorantConflicts) ReportEvent(PDF_M_PDFA_EVNT_CLRCOLL, {{"name", name}});
+  if (IsPDFA1() && HoldsCollection(GetInput())) ReportEvent(PDF_M_PDFA_EVNT_CHGINITIAL);
+  if (m_analysis.structureRemoved && results.documentFlags.Has(TDocumentFlag::MarkedContentSeen)) {
+    ReportEvent(PDF_M_PDFA_EVNT_STRUCTREMOVED);
+  }
+}
+
+void CConverter::ReportRemovedSignatures() {
+  CDocument& input = GetInput();
+  for (int i = 0; i < input.GetSignatureFieldCount(); ++i) {
+    const CSignatureFieldInfo field = LoadSignatureField(input, input.GetSignatureField(i));
+    if (!field.isSigned) continue;
+    const bool isVisible = field.rect.GetWidth() != 0 && field.rect.GetHeight() != 0;
+    const ZEB::CScopedValue page(m_state.page, isVisible ? std::max(field.pageNumber, 0) : 0);
+    ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
+  }
+}
+
+bool CConverter::CopyConvertedDocument() {
+  const CObjectPtr& catalog = GetOutput().GetCatalog();
+  const ZEB::CScopedValue holder(m_state.afHolder, catalog);
+  GetOutputFile().SetMappedObject(&GetInputFile(), GetInput().GetCatalog().GetObjNumber(), catalog.GetObjNumber());
+  const CErrorObserver observer(*this);
+  {
+    const ZEB::CScopedValue role(m_state.role, RoleDocumentMetadata);
+    const CDocumentMetadataContextDescription where(m_contextStack);
+    CopyDocumentMetadata();
+  }
+  return CopyPages(1, GetInput().GetPageCount()) && CopyDocumentParts();
+}
+
+void CConverter::AddConversionHistory() {
+  std::u16string text = u"Converted to " + std::u16string(GetCompliance().GetNameW());
+  if (m_conversionErrors != 0) text += u":\n";
+  for (const auto& [category, messageCode] : GetCategoryLines()) {
+    if (m_conversionErrors & category) text += ZEB::FormatW(ZEB::GetMessageText(messageCode), "-");
+  }
+  GetOutput().GetMetadata().AddHistoryEvent(u"converted", text);
+}
+
+bool CConverter::StartStamping(TStampMode mode) {
+  Log(PDF_M_PDFA_STAMP);
+  if (PrepareStamps(mode)) return true;
+  Log(PDF_M_PDFA_STAMPERR, GetLastErrorMessage());
+  return false;
+}
+
+bool CConverter::SignDocument(TSignedOutput output) {
+  const bool isCopy = output == TSignedOutput::UnchangedCopy;
+  const size_t maxSelectorLength = isCopy ? ZEB::kMaxMessageLength : ZEB::kMaxMessageLength / 2;
+  Log(PDF_M_PDFA_SIGNATURE, FormatCertificateSelector(*GetSignature()).substr(0, maxSelectorLength));
+  if (isCopy) CopyDocumentMetadata();
+  if (Sign(*GetSignature())) return true;
+  Log(PDF_M_PDFA_SIGERROR, GetLastErrorMessage());
+  GetOutput().Close();
+  return false;
+}
+
+}  // namespace PDF

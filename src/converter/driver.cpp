@@ -1,0 +1,275 @@
+// The course of one conversion: analysis, the choice between copying and converting, and the verdict.
+
+#include <utility>
+
+#include "converter/attachments.h"
+#include "converter/conversion_streams.h"
+#include "converter/converter.h"
+#include "converter/embedded_files.h"
+#include "converter/level_check.h"
+#include "converter/trace.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_store.h"
+#include "streams/file.h"
+#include "streams/stream_error_handler.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+using enum TConversionResult;
+
+std::u16string ChooseName(const std::u16string& given, const ZEB::CStreamPtr& stream, std::u16string_view fallback) {
+  if (!given.empty()) return given;
+  return std::u16string(stream && !stream->GetFileName().empty() ? stream->GetFileName() : fallback);
+}
+
+// Reading a PDF takes random access, and the input is opened more than once.
+ZEB::CStreamPtr MakeSeekable(const ZEB::CStreamPtr& input) {
+  return ZEB::IsUsable(input) && !input->IsSeekable() ? CopyToScratchStream(input) : input;
+}
+
+void DeleteOutputFile(ZEB::CStreamPtr& output) {
+  if (!IsRegularFile(output)) return;
+  const ZEB::CFile file(output->GetFileName());
+  output = nullptr;
+  file.Delete();
+}
+
+bool HasUnembeddedFont(CFontStore& fonts) {
+  for (size_t i = 0; i < fonts.GetFontCount(); ++i) {
+    CFont& font = *fonts.GetFontAt(i);
+    if (font.IsCIDFont() || font.GetFontProgramFormat() == FontFormat::Type3) continue;
+    if (!font.GetFontProgramFromDescriptor()) return true;
+  }
+  return false;
+}
+
+std::string_view GetLevelLetter(ConformanceLevel level) {
+  return level == ConformanceLevel::A ? "A" : level == ConformanceLevel::U ? "U" : "B";
+}
+
+void ApplyReportSettings(CValidator& validator, const CConverterSettings& settings) {
+  validator.SetReportDetails(settings.reportDetails);
+  validator.SetReportSummary(settings.reportSummary);
+}
+
+}  // namespace
+
+TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStreamPtr& input,
+                                        const CTextString& password, ZEB::CStreamPtr& output) {
+  ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(converter.GetErrorContext());
+  try {
+    const TConversionResult result = converter.Convert(input, password, output);
+    converter.Cleanup();
+    if (result == Success && handler) handler->SetLastCode(0);
+    return result;
+  } catch (const ZEB::IError& error) {
+    converter.Cleanup();
+    converter.Log(PDF_M_PDFA_STOPMSG, ZEB::GetBoundedMessage(error));
+    ZEB::ReportError(converter.GetErrorContext(), error);
+  } catch (...) {
+    converter.Cleanup();
+    converter.Log(PDF_M_PDFA_STOP);
+    if (handler) {
+      handler->SetLastCode(PDF_E_STOPPED);
+      handler->SetAccumulatedMask(handler->GetAccumulatedMask() | PDF_E_STOPPED);
+    }
+  }
+  return Aborted;
+}
+
+TConversionResult CConverter::Convert(const ZEB::CStreamPtr& input, const CTextString& password,
+                                      ZEB::CStreamPtr& output) {
+  if (!GetCompliance().isPdfA) throw ZEB::CError(PDF_E_INVCOMPLIANCE);
+  const ZEB::CScopedValue inputName(m_inputName, ChooseName(m_inputName, input, u"input file"));
+  const ZEB::CScopedValue outputName(m_outputName, ChooseName(m_outputName, output, u"output file"));
+  m_conversionErrors = 0;
+  m_events.Clear();
+
+  const TConversionResult result = AnalyzeAndConvert(MakeSeekable(input), password, output);
+  if (result == Success) Log(PDF_M_PDFA_SUCCESS, m_inputName);
+  return result;
+}
+
+TConversionResult CConverter::AnalyzeAndConvert(const ZEB::CStreamPtr& input, const CTextString& password,
+                                                ZEB::CStreamPtr& output) {
+  ZEB::TraceInfo(kConverterComponent, "Start conversion of file %S.", m_inputName);
+  Log(PDF_M_PDFA_OPEN, m_inputName);
+  if (!OpenInput(input, password)) {
+    Log(PDF_M_PDFA_OPENFAIL, m_inputName);
+    DeleteOutputFile(output);
+    return InputUnreadable;
+  }
+
+  const bool conforms = ValidateInput(password);
+  if (m_settings.analyzeOnly) return conforms ? Success : Fail(NotConforming, PDF_E_CONFORMANCE);
+  if (conforms && !NeedsConversion()) {
+    return WriteOutput(output, [&](ZEB::CStreamPtr& target) { return CopyUnchanged(input, target); });
+  }
+
+  if (IsPDFA1() && m_settings.allowUpgrade && m_validator->GetResults().upgradeHint) {
+    Upgrade();
+    return AnalyzeAndConvert(input, password, output);
+  }
+  if (ZEB::IsUsable(m_settings.toUnicodeFile) && !GetInput().UpdateToUnicode(m_settings.toUnicodeFile)) {
+    ZEB::TraceError(kConverterComponent, "Failures occured during update of font encodings.");
+  }
+  SettleConformanceLevel();
+  return WriteOutput(output, [&](ZEB::CStreamPtr& target) { return ConvertAndLinearize(target); });
+}
+
+bool CConverter::OpenInput(const ZEB::CStreamPtr& input, const CTextString& password) {
+  m_validator = CreateValidator(GetInput());
+  m_validator->SetStreamErrorTracking(true);
+  m_validator->SetConverterMode(true);
+  ApplyReportSettings(*m_validator, m_settings);
+
+  // The log tells of the conversion, and of findings only as far as the reports are asked for.
+  if (auto* handler = dynamic_cast<ZEB::CAPIErrorHandler*>(ZEB::GetErrorHandler(GetErrorContext()))) {
+    handler->SetLogsErrors(false);
+  }
+
+  // A copy would keep the claim of a higher level, so that claim has to be true.
+  const CCompliance& target = GetCompliance();
+  const CCompliance claim =
+      ReadClaimedCompliance(input, password, IsPDFA1() ? TCollectionView::InitialDocument : TCollectionView::Whole);
+  const bool claimsMore = claim.part == target.part && claim.level > target.level;
+
+  CFile& file = GetInputFile();
+  file.SetFileName(m_inputName);
+  file.AddListener(this);
+  const ZEB::CScopeExit stopListening([&] { file.RemoveListener(this); });
+  return m_validator->Analyze(input, password, claimsMore ? claim.code : target.code);
+}
+
+bool CConverter::ValidateInput(const CTextString& password) {
+  Log(PDF_M_PDFA_ANALYZE, m_inputName);
+  const ZEB::ScopedCounter indentation(ZEB::GetErrorHandler(GetErrorContext()));
+  const bool conforms = m_validator->Complete() && !m_validator->HasFindings();
+  if (IsPDFA1()) return conforms;
+  m_embeddedFiles->ConvertEmbeddedFiles(password);
+  return conforms && (IsPDFA3() || m_embeddedFiles->AreAllCarriedOver());
+}
+
+// Of an input that conforms.
+bool CConverter::NeedsConversion() {
+  return m_settings.convertAlways || HasReplacementMetadata() || GetLinearize() || HasEngine() ||
+         GetOCRSettings().mode == TOCRMode::RemoveText || !m_attachments->IsEmpty() ||
+         (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
+         GetInput().GetWrapperFile() ||  // The bytes of the input are not those of the document that conforms.
+         (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore()));
+}
+
+// The caller's files, invoice and signature stay for the second attempt, and so do the events.
+void CConverter::Upgrade() {
+  Log(PDF_M_PDFA_UPGRADE);
+  m_settings.compliance = GetCompliance().level == ConformanceLevel::A ? ePDFA2a : ePDFA2u;
+  ReleaseInput();
+}
+
+void CConverter::SettleConformanceLevel() {
+  CCompliance& target = m_settings.compliance;
+  if (target.level == ConformanceLevel::B) return;
+  const CLevelVerdicts verdicts = CheckTagging(*this, m_validator->GetResults().documentFlags);
+  if (const CCompliance reachable = Downgrade(target, verdicts); m_settings.allowDowngrade && reachable != target) {
+    target = reachable;
+    Log(PDF_M_PDFA_DOWNGRADE, GetLevelLetter(target.level));
+  }
+  CheckConformanceRequirements(target, verdicts);
+}
+
+// Writing, signing and the post-analysis all read back what was written, so a pipe gets the file when it is finished.
+TConversionResult CConverter::WriteOutput(ZEB::CStreamPtr& output, const TOutputWriter& write) {
+  const bool isPipe = ZEB::IsUsable(output) && !output->IsSeekable();
+  ZEB::CStreamPtr staged = isPipe ? CreateScratchStream() : nullptr;
+  ZEB::CStreamPtr& target = isPipe ? staged : output;
+
+  if (const TConversionResult result = write(target); result != Success) return result;
+  Cleanup();
+  if (isPipe && !ZEB::CopyAll(staged, output)) return FailToCreateOutput();
+  return JudgeOutput(target);
+}
+
+TConversionResult CConverter::CopyUnchanged(const ZEB::CStreamPtr& input, ZEB::CStreamPtr& output) {
+  const bool needsUpdate = GetSignature() || HasStamps();
+  if (!output && !needsUpdate) {
+    output = input;
+    return Success;
+  }
+  if (!output) output = CreateScratchStream();
+  Log(PDF_M_PDFA_COPY, m_inputName);
+  if (!output->IsValid() || !output->Reset() || !ZEB::CopyAll(input, output)) return FailToCreateOutput();
+  return needsUpdate ? UpdateCopy(output) : Success;
+}
+
+// Stamps and signs the copy in an incremental update.
+TConversionResult CConverter::UpdateCopy(const ZEB::CStreamPtr& output) {
+  CDocument& document = GetOutput();
+  document.SetOpenInitialDocument(IsPDFA1());
+  GetOutputFile().SetFileName(m_outputName);
+  if (!document.LoadParts(output, {}, FileAccess::Writable)) return Aborted;
+  ResetObjectMap();
+  document.SetCompliance(GetInput().GetComplianceCode());
+
+  if (HasStamps()) {
+    if (!StartStamping(TStampMode::InPlace)) return Aborted;
+    StampAllPages();
+    RecordStamps();
+  }
+  if (GetSignature() && !SignDocument(TSignedOutput::UnchangedCopy)) return Aborted;
+  return document.Close() ? Success : Aborted;
+}
+
+TConversionResult CConverter::ConvertAndLinearize(ZEB::CStreamPtr& output) {
+  if (!output) output = CreateScratchStream();
+  if (!GetLinearize()) return ConvertDocument(output);
+
+  // Only a file can be replaced. Any other stream would keep the tail of a longer first version.
+  ZEB::CStreamPtr plain = IsRegularFile(output) || !output->IsValid() ? output : CreateScratchStream();
+  if (const TConversionResult result = ConvertDocument(plain); result != Success) return result;
+  // Linearizing moves the bytes that a signature covers.
+  const bool isSigned = GetSignature() != nullptr;
+  Cleanup();
+  if (isSigned || !Linearize(std::move(plain), output)) throw ZEB::CError(PDF_E_LINEARIZATION);
+  return Success;
+}
+
+TConversionResult CConverter::JudgeOutput(const ZEB::CStreamPtr& output) {
+  if (m_conversionErrors != 0) Log(PDF_M_PDFA_ERRORS);
+  for (const auto& [category, messageCode] : GetCategoryLines()) {
+    if (m_conversionErrors & category) Log(messageCode, m_settings.GetLogMark(category));
+  }
+
+  if (m_settings.postAnalyze) {
+    Log(PDF_M_PDFA_PA, m_outputName);
+    const bool conforms = ValidateOutput(output);
+    Log(conforms ? PDF_M_PDFA_PASUCCESS : PDF_M_PDFA_PAFAIL, m_outputName);
+    if (!conforms) return Fail(PostAnalysisFailed, PDF_E_POSTANALYSIS);
+  }
+
+  if ((m_conversionErrors & m_settings.conversionErrorMask) == 0) return Success;
+  Log(PDF_M_PDFA_ERROR, m_outputName);
+  return Fail(ConversionErrors, PDF_E_CONVERSION);
+}
+
+bool CConverter::ValidateOutput(const ZEB::CStreamPtr& output) {
+  const ZEB::ScopedCounter indentation(ZEB::GetErrorHandler(GetErrorContext()));
+  CDocument document(GetErrorContext());
+  document.GetFile()->SetFileName(m_outputName);
+  CValidator validator(document);
+  ApplyReportSettings(validator, m_settings);
+  return validator.Analyze(output, {}, GetCompliance().code) && validator.Complete();
+}
+
+TConversionResult CConverter::Fail(TConversionResult result, uint32_t errorCode) {
+  ZEB::ReportError(GetErrorContext(), errorCode);
+  return result;
+}
+
+TConversionResult CConverter::FailToCreateOutput() {
+  Log(PDF_M_PDFA_CREATEFAIL, m_outputName);
+  return Fail(OutputUnwritable, PDF_E_FILECREATE);
+}
+
+}  // namespace PDF

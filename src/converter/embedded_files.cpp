@@ -1,0 +1,187 @@
+#include "converter/embedded_files.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/ascii.h"
+#include "base/error_handler.h"
+#include "converter/attachments.h"
+#include "converter/conversion_streams.h"
+#include "converter/file_converter.h"
+#include "pdf/objects/conversions.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+using TFate = CEmbeddedFileRecord::TFate;
+
+constexpr std::string_view kPdfMimeType = "application/pdf";
+constexpr std::string_view kUnknownMimeType = "application/octet-stream";
+
+constexpr int kMaxNestingDepth = 16;
+// Converted files wait for the copy. The small ones do so in memory, lest a large collection use up the descriptors.
+constexpr int64_t kMaxSizeInMemory = 256 << 10;
+
+bool IsTakenForPDF(std::string_view mimeType, std::u16string_view fileName) {
+  if (!mimeType.empty() && !ZEB::EqualsIgnoreCase(mimeType, kUnknownMimeType)) {
+    return ZEB::EqualsIgnoreCase(mimeType, kPdfMimeType);
+  }
+  const size_t dot = fileName.rfind(u'.');
+  return dot != fileName.npos && ZEB::EqualsIgnoreCase(fileName.substr(dot + 1), u"pdf");
+}
+
+CObjectPtr MakeSubtype(const CEmbeddedFileRecord& record) {
+  const CObjectPtr subtype = record.source["Subtype"];
+  if (record.isPDF) return MakeName(kPdfMimeType);
+  if (subtype.IsString()) return MakeName(subtype.GetText());
+  return MakeName(subtype.IsName() ? subtype.GetName() : kUnknownMimeType);
+}
+
+// A file keeps the level that it claims, if the outer document may contain that.
+CCompliance ChooseNestedTarget(const CCompliance& claim, const CCompliance& outer) {
+  return claim.isPdfA && claim.part <= outer.part ? claim : outer;
+}
+
+ZEB::CStreamPtr MoveToMemoryIfSmall(ZEB::CStreamPtr data) {
+  if (data->GetLength() > kMaxSizeInMemory) return data;
+  const ZEB::CStreamPtr copy = ZEB::MakeObject<ZEB::CMemoryStream>();
+  return ZEB::CopyAll(data, copy) ? copy : data;
+}
+
+}  // namespace
+
+bool CEmbeddedFileConverter::Record(const CObjectPtr& stream, std::u16string_view fileName) {
+  if (Find(stream)) return false;
+  m_records[stream.GetObjNumber()] = {.source = stream,
+                                      .fileName = std::u16string(fileName),
+                                      .isPDF = IsTakenForPDF(stream["Subtype"].GetName(), fileName)};
+  return true;
+}
+
+void CEmbeddedFileConverter::ConvertEmbeddedFiles(const CTextString& password) {
+  for (auto& [number, record] : m_records) {
+    m_converter.Log(PDF_M_PDFA_EF, record.fileName);
+    const CStaticContextDescription where(m_converter.GetContextStack(), "embedded file");
+    const ZEB::ScopedCounter indentation(ZEB::GetErrorHandler(m_converter.GetErrorContext()));
+    ConvertEmbeddedFile(record, password);
+  }
+}
+
+void CEmbeddedFileConverter::ConvertEmbeddedFile(CEmbeddedFileRecord& record, const CTextString& password) {
+  if (m_converter.IsPDFA3() && !(record.isPDF && m_converter.GetSettings().tryConvertEmbPDF)) {
+    if (!m_converter.GetAttachments().ClashesWithInvoice(record.fileName)) return Keep(record);
+    return Remove(record, "copied", u"Potential conflicts with newly added invoice.");
+  }
+  if (!record.isPDF) return Remove(record, "converted to PDF/A", u"It is not a PDF file.");
+
+  const ZEB::CStreamPtr data = CopyToScratchStream(record.source.GetDecodedStream());
+  const CCompliance claim = ReadClaimedCompliance(data, password, TCollectionView::Whole);
+  if (claim.code != ePDFUnk) return ConvertEmbeddedPDF(record, data, claim, password);
+  m_converter.Log(PDF_M_PDFA_OPENFAIL, record.fileName);
+  KeepIfAllowed(record, "read", u"Invalid stream.");
+}
+
+void CEmbeddedFileConverter::ConvertEmbeddedPDF(CEmbeddedFileRecord& record, const ZEB::CStreamPtr& data,
+                                                const CCompliance& claim, const CTextString& password) {
+  const auto nested = std::make_unique<CFileConverter>(m_converter.GetErrorContext());
+  nested->NestIn(m_converter, ChooseNestedTarget(claim, m_converter.GetCompliance()), record.fileName);
+  const auto fail = [&](std::u16string_view reason) {
+    KeepIfAllowed(record, "converted to " + std::string(nested->GetCompliance().GetName()), reason);
+  };
+  if (nested->GetNestingDepth() > kMaxNestingDepth) return fail(u"Embedded files are nested too deeply.");
+
+  ZEB::CStreamPtr converted;
+  const TConversionResult result = ConvertDocumentSafely(*nested, data, password, converted);
+  // PDF/A-3 can hold the original, which is better than a lossy conversion unless it falsely claims to be PDF/A.
+  const bool acceptsLoss = !m_converter.IsPDFA3() || claim.isPdfA;
+  if (result != TConversionResult::Success && !(result == TConversionResult::ConversionErrors && acceptsLoss)) {
+    return fail(m_converter.GetLastErrorMessage());
+  }
+
+  m_converter.MergeNestedResults(*nested);
+  if (!converted || converted == data) return Keep(record);
+  record.fate = TFate::Converted;
+  record.convertedData = MoveToMemoryIfSmall(std::move(converted));
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFCONVERT,
+                          {{"file", record.fileName}, {"cf", nested->GetCompliance().GetName()}});
+}
+
+void CEmbeddedFileConverter::Keep(CEmbeddedFileRecord& record) {
+  record.fate = TFate::Unchanged;
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFCOPY, {{"file", record.fileName}});
+}
+
+void CEmbeddedFileConverter::KeepIfAllowed(CEmbeddedFileRecord& record, std::string_view failedOperation,
+                                           std::u16string_view reason) {
+  if (m_converter.IsPDFA3()) return Keep(record);
+  Remove(record, failedOperation, reason);
+}
+
+void CEmbeddedFileConverter::Remove(const CEmbeddedFileRecord& record, std::string_view failedOperation,
+                                    std::u16string_view reason) {
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFCONVERTERR,
+                          {{"file", record.fileName}, {"op", failedOperation}, {"error", reason}});
+}
+
+bool CEmbeddedFileConverter::AreAllCarriedOver() const {
+  return std::all_of(m_records.begin(), m_records.end(), [](const auto& entry) { return entry.second.IsCarriedOver(); });
+}
+
+bool CEmbeddedFileConverter::AreAllUnchanged() const {
+  return std::all_of(m_records.begin(), m_records.end(),
+                     [](const auto& entry) { return entry.second.fate == TFate::Unchanged; });
+}
+
+CEmbeddedFileRecord* CEmbeddedFileConverter::Find(const CObjectPtr& stream) {
+  return m_records.Find(stream.GetObjNumber());
+}
+
+bool CEmbeddedFileConverter::IsEmbeddedFileRemoved(const CObjectPtr& fileSpec) const {
+  if (!fileSpec.IsDictionary()) return false;
+  bool hasStreams = false;
+  for (const std::string_view key : {"EF", "RF"}) {
+    for (const auto& [platform, stream] : fileSpec[key].Entries()) {
+      if (!stream.IsStream()) continue;
+      const CEmbeddedFileRecord* record = m_records.Find(stream.GetObjNumber());
+      if (record && record->IsCarriedOver()) return false;
+      hasStreams = true;
+    }
+  }
+  return hasStreams;
+}
+
+CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record) {
+  if (!record.IsCarriedOver() || record.outputStream) return record.outputStream;
+  const CObjectPtr& stream = record.outputStream = m_converter.GetOutputFile().CreateIndirectObject();
+  stream.AddEntry("Type", MakeName("EmbeddedFile"));
+  stream.AddEntry("Subtype", m_converter.MakeValidName(MakeSubtype(record)));
+  if (const CObjectPtr parameters = CopyParameters(record)) stream.AddEntry("Params", parameters);
+
+  ZEB::CStreamPtr data =
+      record.fate == TFate::Converted ? std::exchange(record.convertedData, nullptr) : record.source.GetDecodedStream();
+  if (!ZEB::IsUsable(data)) {
+    Remove(record, "read", u"Invalid stream.");
+    data = ZEB::MakeObject<ZEB::CMemoryStream>();
+  }
+  stream.Encode(data, "FlateDecode");
+  stream.Flush();
+  return stream;
+}
+
+CObjectPtr CEmbeddedFileConverter::CopyParameters(const CEmbeddedFileRecord& record) {
+  const CObjectPtr source = record.source["Params"];
+  if (!source.IsDictionary()) return {};
+  const CObjectPtr parameters = m_converter.TraverseUnderKey(source.Resolve(), RoleNone);
+  const bool isConverted = record.fate == TFate::Converted;
+  if (isConverted) {
+    parameters.AddEntry("Size", MakeInteger(record.convertedData->GetLength()));
+    parameters.DeleteEntry("CheckSum");
+  }
+  if (isConverted || (m_converter.IsPDFA3() && !parameters.Has("ModDate"))) {
+    parameters.AddEntry("ModDate", MakeDateString(ZEB::CDate::Now()));
+  }
+  return parameters;
+}
+
+}  // namespace PDF

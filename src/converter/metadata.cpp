@@ -1,0 +1,56 @@
+// The metadata of pages, images, fonts and the like. That of the document is the document copier's business.
+
+#include "converter/converter.h"
+#include "pdf/document/metadata/xmp_environment.h"
+#include "xmp/repair.h"
+#include "xmp/schema/validator.h"
+
+namespace PDF {
+namespace {
+
+struct CMetadataRules {
+  uint32_t readingLevel;
+  XMP::TSchemaSet builtinSchemas;
+  XMP::TRepairRules repairs;
+  XMP::TValidateOptions checks;
+  XMP::TExtensionSchemas extensions;
+};
+
+// PDF/A-1 asks for described schemas only in the metadata of the document.
+constexpr CMetadataRules kRulesOfPart1 = {XMP::kLevelXmp2004, XMP::TSchemaSet::eXmp2004, XMP::kRepairDescribed,
+                                          XMP::TValidateOptions(), XMP::TExtensionSchemas::eIgnore};
+constexpr CMetadataRules kRulesOfLaterParts = {XMP::kLevelXmp2005, XMP::TSchemaSet::ePdfa2, XMP::kRepairForPdfa,
+                                               XMP::kValidateForPdfa, XMP::TExtensionSchemas::eRead};
+
+}  // namespace
+
+CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) {
+  if (!value.IsStream()) return {};
+  const CMetadataContextDescription where(m_contextStack);
+  const CMetadataRules& rules = IsPDFA1() ? kRulesOfPart1 : kRulesOfLaterParts;
+  CXMPEnvironment& environment = GetOutput().GetXMPEnvironment();
+  CXMPErrorContext errors(GetErrorContext());
+  errors.SetStrict(IsPDFA2OrLater());
+
+  const ZEB::CObjectPtr<XMP::CPacket> packet =
+      XMP::CPacket::Read(value.GetDecodedStream(), {.level = rules.readingLevel}, &environment.GetUriPool(), &errors)
+          .packet;
+  if (!packet || !packet->IsValid()) return {};
+
+  const XMP::CSchemaDescriptionPool* schemas = IsPDFA1() ? nullptr : GetDocumentSchemaPool();
+  if (!schemas) schemas = environment.GetBuiltinSchemaPool(rules.builtinSchemas);
+  XMP::CMeta* repaired =
+      packet->SetMeta(XMP::CRepair().Repair(*packet->GetMeta(), schemas, rules.repairs, rules.extensions));
+  if (!repaired) return {};
+
+  errors.SetClean();
+  XMP::CValidator().Validate(*repaired, schemas, rules.checks, rules.extensions);
+  if (!errors.IsClean()) return {};
+
+  const CObjectPtr stream = GetOutputFile().CreateIndirectObject(
+      MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));
+  // ISO 19005-1, 6.7.2: metadata streams have no filter.
+  return packet->Write(stream.GetEncodeFilter(IsPDFA1() ? "" : "FlateDecode")) ? stream : nullptr;
+}
+
+}  // namespace PDF

@@ -1,0 +1,167 @@
+// What an array becomes, by its role.
+
+#include <algorithm>
+
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/embedded_files.h"
+#include "pdf/objects/conversions.h"
+#include "pdf/objects/inherited_value.h"
+
+namespace PDF {
+namespace {
+
+// ISO 19005-2, 6.1.13. Boxes are cut a little shorter, so that rounding cannot take them past the limit again.
+constexpr double kMinPageExtent = 3;
+constexpr double kMaxPageExtent = 14400;
+constexpr double kSafePageExtent = 14399.9;
+
+struct CDestinationKind {
+  std::string_view name;
+  int parameterCount;
+};
+
+// ISO 32000-1, 12.3.2.2.
+constexpr CDestinationKind kDestinationKinds[] = {{"XYZ", 3},  {"Fit", 0},  {"FitH", 1},  {"FitV", 1},
+                                                  {"FitR", 4}, {"FitB", 0}, {"FitBH", 1}, {"FitBV", 1}};
+
+bool IsSignedWidget(const CObjectPtr& annotation) {
+  return annotation.IsDictionary() && annotation["Subtype"].EqualsName("Widget") &&
+         GetInheritedFieldValue(annotation, "FT").EqualsName("Sig") && annotation["V"].IsDictionary();
+}
+
+CObjectPtr ConvertAnnotationsOrFields(CConverter& converter, const CObjectPtr& array, TRole role) {
+  const bool keepsSignedWidgets = role == RoleAnnot && converter.GetSettings().flattenSignatures;
+  const CObjectPtr result = MakeArray();
+  for (const CObjectPtr& element : array.Elements()) {
+    if (!element.IsDictionary() || (!keepsSignedWidgets && IsSignedWidget(element))) continue;
+    // The copy is not looked at: it may be unfinished, or written and gone from memory.
+    if (const CObjectPtr copy = converter.Copy(element)) {
+      result.Add(copy.IsIndirect() ? copy : converter.GetOutputFile().CreateIndirectObject(copy));
+    }
+  }
+  return result;
+}
+
+// Only the groups that the copied content refers to are left.
+CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr& array, TRole role) {
+  const CObjectPtr result = MakeArray();
+  for (int i = 0; i < array.GetSize(); ++i) {
+    const CObjectPtr element = array[i];
+    CObjectPtr copy;
+    if (element.IsDictionary()) {
+      copy = converter.GetOutputFile().FindMappedObject(&converter.GetInputFile(), element.GetObjNumber());
+    } else if (role == RoleOCOrder && (element.IsArray() || (i == 0 && element.IsString()))) {
+      copy = converter.Copy(element);
+    }
+    if (copy) result.Add(copy);
+  }
+  return result;
+}
+
+double LimitPageExtent(CConverter& converter, double start, double end) {
+  const double extent = end - start;
+  if (extent > kMaxPageExtent) converter.ReportEvent(PDF_M_PDFA_EVNT_PAGEBOUNDSMAX);
+  if (extent > kSafePageExtent) return start + kSafePageExtent;
+  return extent < kMinPageExtent ? start + kMinPageExtent : end;
+}
+
+CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
+  CRect box = ReadRect(array);
+  if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
+  box.x2 = LimitPageExtent(converter, box.x1, box.x2);
+  box.y2 = LimitPageExtent(converter, box.y1, box.y2);
+  return MakeRectArray(box);
+}
+
+CObjectPtr ConvertFileSpecifications(CConverter& converter, const CObjectPtr& array) {
+  const CObjectPtr result = MakeArray();
+  for (const CObjectPtr& element : array.Elements()) {
+    if (converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(element)) continue;
+    if (const CObjectPtr copy = converter.Copy(element)) result.Add(copy);
+  }
+  return result;
+}
+
+CObjectPtr ConvertRemotePage(const CObjectPtr& page) {
+  const int32_t index = page.GetIntegerValue(-1);
+  return index < 0 ? nullptr : MakeInteger(index);
+}
+
+// Some producers give the index of the page where its dictionary belongs.
+CObjectPtr ConvertLocalPage(CConverter& converter, CObjectPtr page) {
+  if (page.IsInteger()) {
+    CBTree& pages = *converter.GetInput().GetPageTree();
+    page = pages.GetPage(std::clamp(page.GetIntegerValue(), 0, std::max(pages.GetPageCount() - 1, 0)) + 1);
+  }
+  return converter.TraverseUnderKey(page, RolePage);
+}
+
+CObjectPtr ConvertDestination(CConverter& converter, const CObjectPtr& array, TRole role) {
+  const CObjectPtr page =
+      role == RoleRemoteDestination ? ConvertRemotePage(array[0]) : ConvertLocalPage(converter, array[0]);
+  if (!page) return {};
+  const auto kind = std::ranges::find(kDestinationKinds, array[1].GetName(), &CDestinationKind::name);
+  if (kind == std::end(kDestinationKinds)) return MakeArray({page, MakeName("Fit")});
+
+  const CObjectPtr result = MakeArray({page, MakeName(kind->name)});
+  for (int i = 0; i < kind->parameterCount; ++i) {
+    const CObjectPtr parameter = array[result.GetSize()];
+    result.Add(parameter.IsNumber() ? converter.TraverseUnderKey(parameter, RoleNumber) : nullptr);
+  }
+  return result;
+}
+
+// Unless it is told otherwise, an array of things has the role of each of them.
+TRole GetElementRole(TRole arrayRole, const CObjectPtr& element) {
+  switch (arrayRole) {
+    case RoleNumberArray:
+      return RoleNumber;
+    case RoleNumberArrayList:
+      return RoleNumberArray;
+    case RoleCIDWidths:
+    case RoleCIDVerticalMetrics:
+      return element.IsArray() ? RoleNumberArray : RoleCIDWidthEntry;
+    default:
+      return arrayRole;
+  }
+}
+
+CObjectPtr ConvertElements(CConverter& converter, const CObjectPtr& array, TRole role) {
+  const CObjectPtr result = MakeArray();
+  result.SetSize(array.GetSize());
+  for (int i = 0; i < result.GetSize(); ++i) {
+    const CObjectPtr element = array[i];
+    result.SetAt(i, converter.TraverseUnderKey(element, GetElementRole(role, element)));
+  }
+  return result;
+}
+
+}  // namespace
+
+CObjectPtr CConverter::OnArray(const CObjectPtr& array) {
+  switch (const TRole role = m_state.role) {
+    case RoleAnnot:
+    case RoleField:
+      return ConvertAnnotationsOrFields(*this, array, role);
+    case RoleOCG:
+    case RoleOCOrder:
+      return IsPDFA1() ? ConvertElements(*this, array, role) : ConvertOptionalContentGroups(*this, array, role);
+    case RolePageBox:
+      return ConvertPageBox(*this, array);
+    case RoleFileSpec:
+      return ConvertFileSpecifications(*this, array);
+    case RoleDestination:
+    case RoleRemoteDestination:
+    case RoleAction:  // An array in the place of an action is a destination.
+      return ConvertDestination(*this, array, role);
+    case RoleColorSpace: {
+      const ZEB::CScopedValue inColorSpace(m_state.inColorSpace, true);
+      return m_colors->ConvertArray(array);
+    }
+    default:
+      return ConvertElements(*this, array, role);
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,135 @@
+// The conversion of the catalog. It follows the pages, because much of it keeps only what the pages have used.
+
+#include <algorithm>
+#include <vector>
+
+#include "base/walk_guards.h"
+#include "converter/attachments.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/objects/form_fields.h"
+#include "converter/objects/holder_entries.h"
+#include "converter/rules/role_rules.h"
+
+namespace PDF {
+namespace {
+
+// Written by a step of their own, or forbidden.
+constexpr std::string_view kSkippedKeys[] = {"Pages",    "Type",  "Version",  "Threads",  "StructTreeRoot", "Outlines",
+                                             "Metadata", "Perms", "XXCustom", "DPartRoot", "NeedsRendering"};
+
+// Whether the array, or one nested in it, lists a group that the document uses.
+bool AnyMarkedOCG(const CConverter& converter, const CObjectPtr& array) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (std::vector<CObjectPtr> pending{array}; !pending.empty();) {
+    const CObjectPtr current = std::move(pending.back());
+    pending.pop_back();
+    for (const CObjectPtr& element : current.Elements()) {
+      if (element.IsIndirect() && converter.HasObjectMark(element, TObjectMark::OptionalContentUsed)) return true;
+      if (element.IsArray() && visited.Visit(element)) pending.push_back(element);
+    }
+  }
+  return false;
+}
+
+// Whether the reader, or the viewer on its own, could have changed what is shown.
+bool OffersChoices(const CConverter& converter, const CObjectPtr& configuration) {
+  if (AnyMarkedOCG(converter, configuration["Order"])) return true;
+  for (const CObjectPtr& usage : configuration["AS"].Elements()) {
+    if (AnyMarkedOCG(converter, usage["OCGs"])) return true;
+  }
+  return false;
+}
+
+void CopyOptionalContent(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& properties) {
+  if (properties["OCGs"].GetSize() == 0 || properties["D"].IsNull()) return;
+  if (!converter.IsPDFA1()) {
+    CopyEntry(converter, catalog, "OCProperties", properties, RoleOCProperties);
+  } else if (OffersChoices(converter, properties["D"])) {
+    converter.ReportEvent(PDF_M_PDFA_EVNT_OCREMOVED);
+  }
+}
+
+// ISO 19005-2, 6.2.3: the intents of other standards may stay if all have the same profile.
+void CopyOtherOutputIntents(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& sourceIntents) {
+  if (converter.IsPDFA1() || !converter.GetColors().GetOutputIntentFamily()) return;
+  const CObjectPtr intents = catalog["OutputIntents"];
+  for (const CObjectPtr& source : sourceIntents.Elements()) {
+    if (!source.IsDictionary() || source["S"].EqualsName("GTS_PDFA1")) continue;
+    const CObjectPtr intent = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+    for (const auto& [key, value] : intents[0].Entries()) {
+      if (key != "S") intent.AddEntry(key, value);
+    }
+    CopyEntry(converter, intent, "S", source["S"], RoleNone);
+    intents.Add(intent);
+  }
+  if (intents.GetSize() != 0) catalog.AddEntry("OutputIntents", intents);
+}
+
+void CopyOpenAction(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& action) {
+  CObjectPtr copy = converter.TraverseUnderKey(action, action.IsArray() ? RoleDestination : RoleAction);
+  // A GoTo action gives way to its destination, but a named one cannot stand here on its own.
+  if (copy.IsName() || copy.IsString()) copy = MakeDictionary({{"S", MakeName("GoTo")}, {"D", copy}});
+  if (copy) catalog.AddEntry("OpenAction", copy);
+}
+
+bool IsDropped(const CConverter& converter, std::string_view key) {
+  if (key == "Collection") return converter.IsPDFA1();
+  if (key == "MarkInfo") return converter.GetAnalysis().structureRemoved;
+  return std::ranges::count(kSkippedKeys, key) != 0;
+}
+
+void CopyCatalogEntry(CConverter& converter, const CObjectPtr& catalog, std::string_view key, const CObjectPtr& value) {
+  if (key == "AA") {
+    converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+  } else if (key == "OCProperties") {
+    CopyOptionalContent(converter, catalog, value);
+  } else if (key == "OutputIntents") {
+    CopyOtherOutputIntents(converter, catalog, value);
+  } else if (key == "AF") {
+    CopyAssociatedFiles(converter, catalog, value);
+  } else if (key == "OpenAction") {
+    CopyOpenAction(converter, catalog, value);
+  } else {
+    CopyEntry(converter, catalog, key, value, GetChildRole(RoleCatalog, key));
+  }
+}
+
+void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& threads) {
+  if (threads.IsNull()) return;
+  const CObjectPtr copies = converter.GetOutputFile().CreateIndirectObject(MakeArray());
+  for (const CObjectPtr& thread : threads.Elements()) {
+    if (const CObjectPtr copy = CopyThread(converter, thread)) copies.Add(copy);
+  }
+  catalog.AddEntry("Threads", copies);
+}
+
+}  // namespace
+
+bool CConverter::CopyDocumentParts() {
+  PrepareObjectMap();
+  const CStaticContextDescription where(m_contextStack, "catalog");
+  CDocument& output = GetOutput();
+  const CObjectPtr& source = GetInput().GetCatalog();
+  const CObjectPtr& catalog = output.GetCatalog();
+
+  for (const auto& [key, value] : source.Entries()) {
+    if (!IsDropped(*this, key)) CopyCatalogEntry(*this, catalog, key, value);
+  }
+  CopyThreads(*this, catalog, source["Threads"]);
+
+  m_attachments->Associate(kAssociateDocument, catalog, output);
+  m_attachments->EmbedInvoice(output);
+  m_attachments->EmbedFiles(output);
+
+  RepairFieldHierarchy(*this);
+  if (!m_analysis.structureRemoved) {
+    CopyEntry(*this, catalog, "StructTreeRoot", source["StructTreeRoot"], RoleStructTreeRoot);
+  }
+  CopyEntry(*this, catalog, "Outlines", source["Outlines"], RoleOutlines);
+  // Those two may have led to further widgets, which must not stay locked.
+  RepairFieldHierarchy(*this);
+  return true;
+}
+
+}  // namespace PDF

@@ -1,0 +1,104 @@
+#include "converter/objects/content_streams.h"
+
+#include <memory>
+
+#include "converter/content/content_copier.h"
+#include "converter/converter.h"
+#include "pdf/objects/conversions.h"
+#include "streams/memory_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kUncoloredPaintType = 2;
+// PDF/A-1 output shows what is at least this opaque as if it were opaque.
+constexpr double kNearlyOpaque = 0.75;
+constexpr CRect kBoxOfEmptyForm(0, 0, 100, 100);
+
+// One content stream between its frame in the input and its frame in the output. Contents nest, so keep it off the
+// stack.
+struct CContentConversion {
+  CContentConversion(CConverter& owner, const ZEB::CStreamPtr& content, const CRect& box, CObjectPtr resources)
+      : converter(owner),
+        source(&owner.GetInput(), std::move(resources)),
+        target(MakeDictionary()),
+        copier(owner, content ? content : ZEB::CStreamPtr(ZEB::MakeObject<ZEB::CMemoryStream>()), box,
+               owner.GetPageRotation()) {}
+
+  void UseStructParentsOf(const CObjectPtr& holder) {
+    const CObjectPtr key = holder["StructParents"];
+    if (!key.IsInteger()) return;
+    const CObjectPtr entry = converter.GetInput().GetStructParentTree(key.GetIntegerValue());
+    if (entry.IsDictionary()) copier.SetStructParentEntries(MakeArray({entry}));
+    if (entry.IsArray()) copier.SetStructParentEntries(entry);
+  }
+
+  void WriteTo(const CObjectPtr& stream) {
+    CCopyState& state = converter.GetCopyState();
+    const ZEB::CScopedValue sourceResources(state.sourceResources, source.resources.GetObject());
+    const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
+    const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
+    copier.Copy(source, target, stream.GetEncodeFilter("FlateDecode"));
+  }
+
+  CConverter& converter;
+  CParserContext source;
+  CGeneratorContext target;
+  CConverterContentCopier copier;
+};
+
+// Old files leave a form to use the resources of the page, or an appearance those of the interactive form.
+CObjectPtr FindResources(CConverter& converter, const CObjectPtr& stream) {
+  if (const CObjectPtr own = stream["Resources"]; !own.IsNull()) return own;
+  if (const CObjectPtr& inherited = converter.GetCopyState().sourceResources) return inherited;
+  return converter.GetInput().GetAcroForm()["DR"];
+}
+
+bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
+  const CCopyState& state = converter.GetCopyState();
+  if (!state.graphicsState || !stream["Group"]["S"].EqualsName("Transparency")) return state.groupTransparency;
+  return converter.IsPDFA1() && (state.groupTransparency || state.graphicsState->blendMode != TBlendMode::Normal ||
+                                 state.graphicsState->fill.alpha < kNearlyOpaque);
+}
+
+}  // namespace
+
+void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
+  const CContentContextDescription where(converter.GetContextStack());
+  const auto conversion =
+      std::make_unique<CContentConversion>(converter, source.GetContents(), source.GetMediaBox(), source.GetResources());
+  target.AddEntry("Resources", conversion->target.resources.GetObject());
+  conversion->UseStructParentsOf(source);
+
+  const CObjectPtr contents = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  conversion->WriteTo(contents);
+  target.AddEntry("Contents", contents);
+}
+
+void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
+  const CContentContextDescription where(converter.GetContextStack());
+  const auto conversion = std::make_unique<CContentConversion>(
+      converter, source.GetDecodedStream(), ReadRect(source["BBox"]), FindResources(converter, source));
+  target.AddEntry("Resources", conversion->target.resources.GetObject());
+  conversion->UseStructParentsOf(source);
+  conversion->source.owner = source;
+
+  CCopyState& state = converter.GetCopyState();
+  CGraphicsState& initialState = conversion->source.initialState;
+  if (role == RoleTilingPattern) {
+    initialState.uncolored = source["PaintType"].GetIntegerValue() == kUncoloredPaintType;
+  } else if (state.graphicsState) {
+    initialState = *state.graphicsState;
+    initialState.ctm.Concat(ReadMatrix(source["Matrix"]));
+  }
+
+  const ZEB::CScopedValue groupTransparency(state.groupTransparency, RemovesGroupTransparency(converter, source));
+  conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
+  conversion->copier.SetFlag();
+  conversion->WriteTo(target);
+  if (conversion->copier.IsNothingPainted() && !target["BBox"].IsArray()) {
+    target.AddEntry("BBox", MakeRectArray(kBoxOfEmptyForm));
+  }
+}
+
+}  // namespace PDF

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "converter/objects/roles.h"
+#include "pdf/objects/object_ptr.h"
+
+// The content of pages, forms and patterns is written anew, with resources that hold only what it uses.
+namespace PDF {
+
+class CConverter;
+class CPage;
+
+// Gives the target its Resources and Contents.
+void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target);
+// Gives the target its Resources and data. The role is RoleForm or RoleTilingPattern.
+void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role);
+
+}  // namespace PDF

@@ -1,0 +1,131 @@
+// The frame in which every dictionary is converted. What is special about a role is in its CDictionaryRules.
+
+#include <utility>
+
+#include "converter/converter.h"
+#include "converter/objects/dictionary_rules.h"
+#include "converter/rules/role_rules.h"
+
+namespace PDF {
+namespace {
+
+TRole SettleRole(TRole role, const CObjectPtr& dictionary) {
+  if (role == RoleStructObject) role = ClassifyObject(dictionary);
+  // A field that is merged with its widget.
+  return role == RoleField && dictionary["Subtype"].EqualsName("Widget") ? RoleAnnot : role;
+}
+
+std::unique_ptr<CContextDescription> DescribeDictionary(CContextStack& stack, TRole role) {
+  const auto describeAs = [&](std::string_view text) { return std::make_unique<CStaticContextDescription>(stack, text); };
+  switch (role) {
+    case RoleFontDescriptor:
+      return std::make_unique<CFontDescriptorContextDescription>(stack);
+    case RoleFontFile:
+      return std::make_unique<CFontFileContextDescription>(stack);
+    case RoleSoftMask:
+      return std::make_unique<CSMaskContextDescription>(stack);
+    case RoleAction:
+      return std::make_unique<CActionContextDescription>(stack);
+    case RoleExtGState:
+      return std::make_unique<CExtGStateContextDescription>(stack);
+    case RoleCatalog:
+      return describeAs("catalog");
+    case RoleShadingPattern:
+      return describeAs("shading pattern");
+    case RoleShading:
+      return describeAs("shading");
+    case RoleFileSpec:
+      return describeAs("file specification");
+    case RoleAcroForm:
+      return describeAs("form fields");
+    case RoleOCProperties:
+      return describeAs("optional content properties");
+    case RoleCollection:
+      return describeAs("collection");
+    case RoleStructTreeRoot:
+      return describeAs("structure tree root");
+    case RoleStructElem:
+      return describeAs("structure element");
+    default:
+      return nullptr;
+  }
+}
+
+constexpr bool CanBeContentItem(TRole role) {
+  return role == RoleXObject || role == RoleImage || role == RoleForm || role == RoleAnnot;
+}
+
+bool HoldsTreeValues(TRole role, std::string_view key) {
+  if (role == RoleNameTree || role == RoleNameTreeNode) return key == "Names";
+  return (role == RoleNumberTree || role == RoleNumberTreeNode) && key == "Nums";
+}
+
+TRole GetEncodingRole(const CObjectPtr& font) {
+  const CObjectPtr subtype = font["Subtype"];
+  if (subtype.EqualsAnyName({"Type1", "MMType1", "TrueType", "Type3"})) return RoleEncoding;
+  return subtype.EqualsAnyName({"CIDFontType0", "CIDFontType2"}) ? RoleCMap : RoleFontEncoding;
+}
+
+// Nothing if the entry is dropped.
+std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (HoldsTreeValues(copy.role, key)) return RoleNone;
+  if (key == "AF" && (CanBeContentItem(copy.role) || copy.role == RoleStructElem)) {
+    return copy.converter.IsPDFA3() ? std::optional(RoleFileSpec) : std::nullopt;
+  }
+  const TRole role = GetChildRole(copy.role, key);
+  if (role == RoleGroup && value["S"].EqualsName("Transparency")) return RoleGroupAttributes;
+  if (role == RoleFontEncoding) return GetEncodingRole(copy.source);
+  if (role == RoleDestination && copy.role == RoleAction && copy.source["S"].EqualsAnyName({"GoToR", "GoToE"})) {
+    return RoleRemoteDestination;
+  }
+  return role;
+}
+
+// Returns the value for the output dictionary; empty if there is none, or a rule has written it.
+CObjectPtr ConvertEntry(CDictionaryCopy& copy, const CDictionaryRules& rules, std::string_view key,
+                        const CObjectPtr& value) {
+  CConverter& converter = copy.converter;
+  // ISO 19005-2, 6.1.7.1: the data of a stream is in the file.
+  if ((key == "F" || key == "FFilter" || key == "FDecodeParms") && copy.object.IsStream()) {
+    if (key == "F") converter.ReportEvent(PDF_M_PDFA_EVNT_EXTSTM);
+    return {};
+  }
+  if (key == "Metadata") return converter.ConvertMetadata(value);
+  if (rules.keyRule && rules.keyRule(copy, key, value) == TEntryVerdict::Skip) return {};
+  if (CanBeContentItem(copy.role) && key.starts_with("StructParent") && !KeepsStructParent(copy, key, value)) return {};
+
+  const std::optional<TRole> role = GetEntryRole(copy, key, value);
+  if (!role) return {};
+  CEntryCopy entry{.key = key, .value = value, .role = *role};
+  if (rules.valueRule && rules.valueRule(copy, entry) == TEntryVerdict::Skip) return {};
+  if (entry.replacement) return entry.replacement;
+
+  // What a colour-space name becomes depends on the place, and the writer replaces a Length. Neither may be shared.
+  const bool isUnshared = (entry.role == RoleColorSpace && entry.value.IsName()) || (key == "Length" && copy.object.IsStream() && entry.value.IsNumber());
+  return converter.TraverseUnderKey(isUnshared ? entry.value.Resolve() : entry.value, entry.role);
+}
+
+}  // namespace
+
+CObjectPtr CConverter::OnDictionary(const CObjectPtr& dictionary) {
+  const ZEB::CScopedValue role(m_state.role, SettleRole(m_state.role, dictionary));
+  CDictionaryCopy copy{
+      .converter = *this, .role = m_state.role, .source = dictionary, .object = std::exchange(m_state.object, {})};
+  const CDictionaryRules& rules = GetDictionaryRules(copy.role);
+  if (rules.earlyHandler) {
+    if (std::optional<CObjectPtr> result = rules.earlyHandler(copy)) return std::move(*result);
+  }
+
+  const std::unique_ptr<CContextDescription> where = DescribeDictionary(m_contextStack, copy.role);
+  copy.target = MakeDictionary();
+  if (rules.preStep) rules.preStep(copy);
+  for (const auto& [key, value] : dictionary.Entries()) {
+    if (CObjectPtr converted = ConvertEntry(copy, rules, key, value)) {
+      copy.target.AddEntry(MakeValidName(key), std::move(converted));
+    }
+  }
+  if (rules.postStep) rules.postStep(copy);
+  return std::move(copy.target);
+}
+
+}  // namespace PDF

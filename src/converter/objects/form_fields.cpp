@@ -1,0 +1,133 @@
+#include "converter/objects/form_fields.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/walk_guards.h"
+#include "converter/converter.h"
+#include "converter/trace.h"
+#include "pdf/objects/inherited_value.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kInheritedKeys[] = {"FT", "Ff", "V", "DV", "DA"};
+
+std::unordered_set<CObjectPtr> CollectElements(const CObjectPtr& array) {
+  std::unordered_set<CObjectPtr> elements;
+  for (const CObjectPtr& element : array.Elements()) elements.insert(element);
+  return elements;
+}
+
+void Release(const CObjectPtr& widget) {
+  if (widget.IsLocked()) widget.Unlock();
+  widget.Flush();
+}
+
+// The partial names from the root down. They are joined with "_", since a partial name may hold no period.
+std::u16string BuildFieldName(CObjectPtr field) {
+  std::u16string name;
+  for (ZEB::CVisitedSet<CObjectPtr> visited; field.IsDictionary() && visited.Visit(field); field = field["Parent"]) {
+    const std::u16string part = field["T"].GetText();
+    if (!part.empty()) name = name.empty() ? part : part + u'_' + name;
+  }
+  return name;
+}
+
+class CFieldHierarchyRepair {
+ public:
+  explicit CFieldHierarchyRepair(CConverter& converter) : m_converter(converter) {}
+
+  // The field of the output that has to be listed for the widget to be reached.
+  CObjectPtr FindTopField(const CObjectPtr& widget, const CObjectPtr& copy) {
+    const CObjectPtr root = FindFieldRoot(widget);
+    if (!root) {
+      ZEB::TraceError(kConverterComponent, "Invalid AcroForm form field hierarchy.");
+      MakeIndependent(widget, copy);
+      return copy;
+    }
+    ZEB::TraceError(kConverterComponent, "Form field missing in AcroForm form field hierarchy.");
+    return root == widget ? copy : m_converter.TraverseUnderKey(root, RoleField);
+  }
+
+ private:
+  // Empty if the chain of parents loops, or one of them does not list its kid.
+  CObjectPtr FindFieldRoot(CObjectPtr field) {
+    for (ZEB::CVisitedSet<CObjectPtr> visited; visited.Visit(field);) {
+      const CObjectPtr parent = field["Parent"];
+      if (!parent.IsDictionary()) return field;
+      const auto [kids, isNew] = m_kidsOf.try_emplace(parent);
+      if (isNew) kids->second = CollectElements(parent["Kids"]);
+      if (!kids->second.contains(field)) break;
+      field = parent;
+    }
+    return {};
+  }
+
+  // Gives the copy what the widget had from its ancestors.
+  void MakeIndependent(const CObjectPtr& widget, const CObjectPtr& copy) {
+    for (const std::string_view key : kInheritedKeys) {
+      if (copy.Has(key)) continue;
+      const CObjectPtr value = m_converter.TraverseUnderKey(GetInheritedFieldValue(widget, key), RoleNone);
+      if (value) copy.AddEntry(key, value);
+    }
+    if (const std::u16string name = BuildFieldName(widget); !name.empty()) copy.AddEntry("T", MakeTextString(name));
+  }
+
+  CConverter& m_converter;
+  std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_kidsOf;
+};
+
+CObjectPtr GetOrCreateAcroForm(CDocument& output) {
+  if (!output.GetAcroForm().IsDictionary()) {
+    output.GetCatalog().AddEntry("AcroForm", output.GetFile()->CreateIndirectObject(MakeDictionary()));
+  }
+  const CObjectPtr form = output.GetAcroForm();
+  if (!form["Fields"].IsArray()) form.AddEntry("Fields", MakeArray());
+  return form;
+}
+
+}  // namespace
+
+void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
+  if (!target["Subtype"].EqualsName("Widget") || GetInheritedFieldValue(source, "FT").EqualsName("Sig")) return;
+  target.Load();
+  converter.GetCopyProgress().pendingWidgets.push_back(source);
+}
+
+void AdoptKids(const CObjectPtr& field) {
+  for (const CObjectPtr& kid : field["Kids"].Elements()) {
+    // One that is still being copied has no value yet, and a lock that is not ours to release.
+    if (kid == field || !kid.IsDictionary()) continue;
+    if (kid["Parent"] != field) kid.AddEntry("Parent", field);
+    Release(kid);
+  }
+}
+
+void RepairFieldHierarchy(CConverter& converter) {
+  std::vector<CObjectPtr>& widgets = converter.GetCopyProgress().pendingWidgets;
+  if (widgets.empty()) return;
+  const CObjectLockGuard formLock(GetOrCreateAcroForm(converter.GetOutput()), CObjectLockGuard::Then::Flush);
+  const CObjectPtr form = converter.GetOutput().GetAcroForm();
+  const CObjectPtr fields = form["Fields"];
+  std::unordered_set<CObjectPtr> listed = CollectElements(fields);
+
+  CFieldHierarchyRepair repair(converter);
+  // Copying a field may add to the list.
+  for (size_t i = 0; i < widgets.size(); ++i) {
+    const CObjectPtr widget = widgets[i];
+    const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(widget.GetFile(), widget.GetObjNumber());
+    if (!copy.IsLocked()) continue;
+    const CObjectPtr field = repair.FindTopField(widget, copy);
+    Release(copy);
+    if (!field || !listed.insert(field).second) continue;
+    if (!fields.IsIndirect()) form.SetDirty();
+    fields.Add(field);
+  }
+  widgets.clear();
+  fields.Flush();
+}
+
+}  // namespace PDF

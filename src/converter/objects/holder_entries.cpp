@@ -1,0 +1,28 @@
+#include "converter/objects/holder_entries.h"
+
+#include <unordered_set>
+
+#include "converter/attachments.h"
+#include "converter/converter.h"
+
+namespace PDF {
+
+void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value,
+               TRole role) {
+  if (const CObjectPtr copy = converter.TraverseUnderKey(value, role)) {
+    target.AddEntry(converter.MakeValidName(key), copy);
+  }
+}
+
+void CopyAssociatedFiles(CConverter& converter, const CObjectPtr& target, const CObjectPtr& files) {
+  if (!converter.IsPDFA3()) return;
+  const CObjectPtr copies =
+      converter.TraverseUnderKey(files.IsArray() ? files.Resolve() : MakeArray({files}), RoleFileSpec);
+  std::unordered_set<CObjectPtr> listed;
+  for (const CObjectPtr& file : target["AF"].Elements()) listed.insert(file);
+  for (const CObjectPtr& file : copies.Elements()) {
+    if (!listed.contains(file)) AppendAssociatedFile(target, file);
+  }
+}
+
+}  // namespace PDF

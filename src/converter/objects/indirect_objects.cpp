@@ -1,0 +1,226 @@
+// What an indirect object becomes. Each is converted once, under the role in which it is met first.
+
+#include <algorithm>
+
+#include "base/bytes.h"
+#include "base/walk_guards.h"
+#include "converter/attachments.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/images/image_converter.h"
+#include "converter/objects/content_streams.h"
+#include "converter/objects/form_fields.h"
+#include "converter/rules/role_rules.h"
+#include "pdf/objects/conversions.h"
+
+namespace PDF {
+namespace {
+
+// The object that holds the value. Empty if the references go round in a circle.
+CObjectPtr SkipReferencesToReferences(CObjectPtr object) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (CObjectPtr next; (next = object.GetValueObject()).IsIndirect(); object = next) {
+    if (!visited.Visit(object)) return {};
+  }
+  return object;
+}
+
+TRole RefinePattern(const CObjectPtr& pattern) {
+  constexpr int kTiling = 1;
+  constexpr int kShading = 2;
+  const int type = pattern["PatternType"].GetIntegerValue();
+  return type == kTiling ? RoleTilingPattern : type == kShading ? RoleShadingPattern : RolePattern;
+}
+
+TRole RefineXObject(const CObjectPtr& xobject) {
+  const CObjectPtr subtype = xobject["Subtype"];
+  if (subtype.IsNull()) return xobject.Has("BBox") ? RoleForm : xobject.Has("Width") ? RoleImage : RoleXObject;
+  return subtype.EqualsName("Image") ? RoleImage : subtype.EqualsName("Form") ? RoleForm : RoleXObject;
+}
+
+bool IsDocMDPReference(const CDocument& input, const CObjectPtr& object) {
+  for (const CObjectPtr& reference : input.GetCatalog()["Perms"]["DocMDP"]["Reference"].Elements()) {
+    if (reference == object) return true;
+  }
+  return false;
+}
+
+TRole SettleRole(CConverter& converter, const CObjectPtr& object) {
+  TRole role = converter.GetCopyState().role;
+  if (role == RoleStructObject || (role == RoleNone && converter.HasObjectMark(object, TObjectMark::Examined))) {
+    role = ClassifyObject(object);
+  }
+  if (role == RolePattern) return RefinePattern(object);
+  if (role == RoleXObject) return RefineXObject(object);
+  if (role == RoleSigRef && converter.IsPDFA2OrLater() && IsDocMDPReference(converter.GetInput(), object)) {
+    return RoleDocMDPReference;
+  }
+  return role;
+}
+
+CObjectPtr CreateEmptyForm(CConverter& converter) {
+  const CObjectPtr form = converter.GetOutputFile().CreateIndirectObject(
+      MakeDictionary({{"Type", MakeName("XObject")},
+                      {"Subtype", MakeName("Form")},
+                      {"FormType", MakeInteger(1)},
+                      {"BBox", MakeRectArray({})},
+                      {"Resources", converter.IsPDFA2OrLater() ? MakeDictionary() : nullptr}}));
+  form.Encode(ZEB::AsBytes(" "));
+  return form;
+}
+
+int GetProfileComponentCount(TObjectMarks marks) {
+  return static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits());
+}
+
+std::optional<CObjectPtr> FindProfileSubstitute(CConverter& converter, const CObjectPtr& profile) {
+  using enum DOC::TColorSpaceFamily;
+  const TObjectMarks marks = converter.GetAnalysis().marks.Get(profile.GetObjNumber());
+  if (!marks.HasAny({TObjectMark::ProfileUnreadable, TObjectMark::ProfileVersionOrClass})) return std::nullopt;
+  const int count = GetProfileComponentCount(marks);
+  if (count != 1 && count != 3 && count != 4) return CObjectPtr();
+  const CObjectPtr substitute =
+      converter.GetColors().GetProfileStream(count == 1 ? eDeviceGray : (count == 3 ? eDeviceRGB : eDeviceCMYK));
+  return substitute ? std::optional(substitute) : std::nullopt;
+}
+
+// What stands for an object that is not copied itself, which may be an empty pointer.
+std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr& object, TRole role) {
+  if (role == RoleXObject && object["Subtype"].EqualsName("PS")) return CreateEmptyForm(converter);
+  if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
+  if (role == RolePage && converter.GetInput().GetPageTree()->GetPageNumber(object) == 0) return CObjectPtr();
+  if (role == RoleColorSpace && object.IsStream()) return converter.Copy(MakeArray({MakeName("ICCBased"), object}));
+  return std::nullopt;
+}
+
+std::unique_ptr<CContextDescription> DescribeObject(CContextStack& stack, const CObjectPtr& object, TRole role) {
+  switch (role) {
+    case RoleTilingPattern:
+      return std::make_unique<CTilingPatternContextDescription>(stack);
+    case RoleForm:
+      return std::make_unique<CFormContextDescription>(stack);
+    case RoleImage:
+      return std::make_unique<CImageContextDescription>(stack, object, TImageRole::Image);
+    case RoleSMask:
+      return std::make_unique<CImageContextDescription>(stack, object, TImageRole::SoftMask);
+    case RoleThumbnail:
+      return std::make_unique<CImageContextDescription>(stack, object, TImageRole::Thumbnail);
+    case RoleField:
+      return std::make_unique<CFormFieldContextDescription>(stack);
+    case RoleAnnot:
+      return std::make_unique<CAnnotContextDescription>(stack, object);
+    case RoleOutlines:
+      return std::make_unique<CStaticContextDescription>(stack, "outlines");
+    default:
+      return nullptr;
+  }
+}
+
+// These can form chains of any length. They need no content around them, and whoever refers to them can do without
+// seeing the copy.
+constexpr bool CanBeDeferred(TRole role) {
+  switch (role) {
+    case RoleNone:
+    case RoleAction:
+    case RoleAnnot:
+    case RoleField:
+    case RoleStructElem:
+    case RoleIDTree:
+    case RoleFileSpec:
+    case RoleNameTreeNode:
+    case RoleNumberTreeNode:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RepairProfileDictionary(TObjectMarks marks, const CObjectPtr& profile) {
+  if (marks.Has(TObjectMark::ProfileComponentMismatch)) {
+    profile.AddEntry("N", MakeInteger(GetProfileComponentCount(marks)));
+  }
+  if (marks.Has(TObjectMark::ProfileAlternateUnusable)) profile.DeleteEntry("Alternate");
+}
+
+void CompleteDictionary(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
+  if (role == RoleAnnot) {
+    HoldWidgetForItsField(converter, source, target);
+  } else if (role == RoleField) {
+    AdoptKids(target);
+  } else if (role == RoleICCProfile) {
+    RepairProfileDictionary(converter.GetAnalysis().marks.Get(source.GetObjNumber()), target);
+  } else if (role == RoleFileSpec && converter.IsPDFA3() &&
+             !converter.HasObjectMark(source, TObjectMark::AssociatedFile)) {
+    // ISO 19005-3, 6.8: every embedded file is associated with something.
+    converter.AddToAssociatedFiles(target);
+  }
+}
+
+void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
+  CCopyState& state = converter.GetCopyState();
+  const TRole role = state.role;
+  const CObjectLockGuard sourceLock(source);
+  const std::unique_ptr<CContextDescription> where = DescribeObject(converter.GetContextStack(), source, role);
+  if (role == RoleOutlines && source.IsDictionary()) return CopyOutlineItem(converter, source, target);
+
+  const ZEB::CScopedValue object(state.object, source.IsDictionary() ? source : nullptr);
+  target.SetValueObject(converter.Copy(source.GetValueObject()).Resolve());
+  if (target.IsNull()) {
+    converter.GetCopyProgress().removedObjects.insert(source.GetObjNumber());
+    converter.GetOutputFile().ClearMappedObject(source);
+  }
+  if (!target.IsDictionary()) return;
+
+  if (source.IsStream()) {
+    target.SetStreamObject(source.GetStreamObject());
+    if (role == RoleForm || role == RoleTilingPattern) {
+      ConvertStreamContent(converter, source, target, role);
+    } else {
+      converter.GetImages().RecodeStream(source, target, role);
+    }
+  }
+  CompleteDictionary(converter, source, target, role);
+}
+
+}  // namespace
+
+CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
+  const CObjectPtr object = SkipReferencesToReferences(reference);
+  const auto isRemoved = [&] { return m_progress.removedObjects.contains(object.GetObjNumber()); };
+  if (!object || isRemoved()) return {};
+
+  const ZEB::CScopedValue role(m_state.role, SettleRole(*this, object));
+  if (std::optional<CObjectPtr> substitute = FindSubstitute(*this, object, m_state.role)) return *substitute;
+
+  const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  if (!isNew || target.IsLocked()) return target;
+  FillNowOrLater(object, target);
+  return isRemoved() ? nullptr : target;
+}
+
+void CConverter::FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target) {
+  // The lock keeps the target from being written, along with an object that refers to it, before it is complete.
+  target.Load();
+  const auto fill = [this, source, target](bool flush) {
+    {
+      const ZEB::CScopeExit unlock([&target] { target.Unlock(); });
+      FillObject(*this, source, target);
+    }
+    if (flush) target.Flush();
+  };
+
+  if (!CanBeDeferred(m_state.role)) return fill(GetFlushAfterCopy());
+  if (!IsTooDeep()) return RunOrDefer([&] { fill(GetFlushAfterCopy()); });
+
+  // By then the content that draws the object is gone, and whatever refers to it may have been written.
+  CCopyState state = m_state;
+  state.graphicsState = nullptr;
+  RunOrDefer([this, fill, state] {
+    const ZEB::CScopedValue scopedState(m_state, state);
+    fill(/*flush=*/true);
+  });
+}
+
+void CConverter::AddToAssociatedFiles(const CObjectPtr& fileSpec) { AppendAssociatedFile(m_state.afHolder, fileSpec); }
+
+}  // namespace PDF

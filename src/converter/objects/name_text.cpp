@@ -1,0 +1,37 @@
+#include "converter/objects/name_text.h"
+
+#include "base/unicode.h"
+#include "pdf/objects/pdf_doc_encoding.h"
+
+namespace PDF {
+namespace {
+
+constexpr size_t kMaxNameLength = 127;
+constexpr size_t kMaxContinuationBytes = 3;
+
+constexpr bool IsContinuationByte(char byte) { return (byte & 0xC0) == 0x80; }
+
+// Never within a UTF-8 character.
+std::string_view CutToLimit(std::string_view text) {
+  if (text.size() <= kMaxNameLength) return text;
+  size_t length = kMaxNameLength;
+  while (length > kMaxNameLength - kMaxContinuationBytes && IsContinuationByte(text[length])) --length;
+  return text.substr(0, length);
+}
+
+std::string WinAnsiToUtf8(std::string_view text) {
+  std::string utf8;
+  for (const unsigned char code : text) ZEB::EncodeUtf8(utf8, kWinAnsiToUnicode[code] ? kWinAnsiToUnicode[code] : code);
+  return utf8;
+}
+
+}  // namespace
+
+std::optional<std::string> FixNameText(std::string_view text) {
+  const std::string_view start = CutToLimit(text);
+  if (!ZEB::IsWellFormedUtf8(start)) return std::string(CutToLimit(WinAnsiToUtf8(text)));
+  if (start.size() < text.size()) return std::string(start);
+  return std::nullopt;
+}
+
+}  // namespace PDF

@@ -1,0 +1,121 @@
+// The conversion of a page.
+
+#include <algorithm>
+
+#include "converter/attachments.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/objects/content_streams.h"
+#include "converter/objects/holder_entries.h"
+#include "converter/rules/role_rules.h"
+#include "pdf/content/traversal/transparency.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kInheritedGeometry[] = {"CropBox", "MediaBox", "Rotate"};
+// Written by a step of their own, or forbidden.
+constexpr std::string_view kSkippedKeys[] = {"Contents", "CropBox", "MediaBox",  "Parent", "Resources",
+                                             "Rotate",   "Type",    "PresSteps", "B"};
+
+bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectPtr& key) {
+  if (converter.GetAnalysis().structureRemoved || !key.IsInteger()) return false;
+  const CObjectPtr entry = converter.GetInput().GetStructParentTree(key.GetIntegerValue());
+  return (entry.IsArray() || entry.IsDictionary()) && !converter.HasObjectMark(page, TObjectMark::StructParentsUnused);
+}
+
+bool IsDropped(CConverter& converter, const CPage& page, std::string_view key, const CObjectPtr& value) {
+  if (key.starts_with("StructParent")) return !KeepsStructParents(converter, page, value);
+  if (key == "Thumb") return converter.HasObjectMark(value, TObjectMark::ImageDataShort);
+  return std::ranges::count(kSkippedKeys, key) != 0;
+}
+
+void CopyGroup(CConverter& converter, const CObjectPtr& target, const CObjectPtr& group) {
+  const CObjectPtr subtype = group["S"];
+  if (!subtype.IsNull() && !subtype.IsName()) {
+    CopyEntry(converter, target, "Group", group, RoleGroup);
+  } else if (!converter.IsPDFA1()) {
+    CopyEntry(converter, target, "Group", group, RoleGroupAttributes);
+  }
+}
+
+void CopyAnnotations(CConverter& converter, const CObjectPtr& target, const CObjectPtr& annotations) {
+  if (!annotations.IsArray()) return;
+  const CObjectPtr copy = converter.TraverseUnderKey(annotations.Resolve(), RoleAnnot);
+  if (copy.GetSize() != 0) target.AddEntry("Annots", copy);
+}
+
+void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value) {
+  if (key == "AA") {
+    converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+  } else if (key == "Metadata") {
+    if (const CObjectPtr metadata = converter.ConvertMetadata(value)) target.AddEntry(key, metadata);
+  } else if (key == "Group") {
+    CopyGroup(converter, target, value);
+  } else if (key == "AF") {
+    CopyAssociatedFiles(converter, target, value);
+  } else if (key == "Annots") {
+    CopyAnnotations(converter, target, value);
+  } else {
+    CopyEntry(converter, target, key, value, GetChildRole(RolePage, key));
+  }
+}
+
+void CopyBeads(CConverter& converter, const CObjectPtr& target, const CObjectPtr& beads) {
+  const CObjectPtr copies = MakeArray();
+  for (const CObjectPtr& bead : beads.Elements()) {
+    if (const CObjectPtr copy = CopyBeadChain(converter, bead)) copies.Add(copy);
+  }
+  if (copies.GetSize() != 0) target.AddEntry("B", copies);
+}
+
+// ISO 19005-2, 6.2.10: without an output intent, a page that uses transparency names its blending colour space.
+void SettleTransparencyGroup(CConverter& converter, const CObjectPtr& page) {
+  CObjectPtr group = page["Group"];
+  const bool isTransparencyGroup = group["S"].EqualsName("Transparency");
+  if (isTransparencyGroup && group.Has("CS")) return;
+
+  const bool isKnockout = isTransparencyGroup && group["K"].GetBooleanValue();
+  if (!isKnockout && !PageUsesTransparency(page)) return page.DeleteEntry("Group");
+  if (!isTransparencyGroup) {
+    group = MakeDictionary({{"S", MakeName("Transparency")}});
+    page.AddEntry("Group", group);
+  }
+  if (const CObjectPtr space = converter.GetColors().GetColorSpaceSubstitute(DOC::TColorSpaceFamily::eDeviceRGB)) {
+    group.AddEntry("CS", space);
+  }
+}
+
+}  // namespace
+
+bool CConverter::CopyPage(int number) {
+  PrepareObjectMap();
+  const CPage source(GetInput().GetPageTree()->GetPage(number));
+  if (!source) return false;
+  const CObjectLockGuard sourceLock(source.GetObject());
+  CBTree& pages = *GetOutput().GetPageTree();
+  const CObjectPtr target = pages.CreatePage(source);
+
+  BeginPage(source.GetRotate());
+  const CPageContextDescription where(m_contextStack, GetPageCounter());
+  const ZEB::CScopedValue page(m_state.page, number);
+  const ZEB::CScopedValue holder(m_state.afHolder, target);
+  const ZEB::CScopedValue role(m_state.role, RolePage);
+
+  for (const std::string_view key : kInheritedGeometry) {
+    CopyEntry(*this, target, key, source.GetInheritedAttribute(key), RolePageBox);
+  }
+  ConvertPageContent(*this, source, target);
+  for (const auto& [key, value] : source.Entries()) {
+    if (!IsDropped(*this, source, key, value)) CopyPageEntry(*this, target, key, value);
+  }
+  CopyBeads(*this, target, source["B"]);
+  m_attachments->Associate(number, target, GetOutput());
+  StampPage(number, target);
+  if (IsPDFA2OrLater() && !m_colors->GetOutputIntentFamily()) SettleTransparencyGroup(*this, target);
+
+  pages.CopyPage(target);
+  return true;
+}
+
+}  // namespace PDF

@@ -1,0 +1,238 @@
+#include "converter/objects/roles.h"
+
+#include <array>
+#include <initializer_list>
+#include <unordered_map>
+
+namespace PDF {
+namespace {
+
+// The roles that names stand for.
+class CRoleTable {
+ public:
+  struct CRow {
+    std::initializer_list<std::string_view> names;
+    TRole role;
+  };
+
+  CRoleTable() = default;
+  // The same role for any name.
+  explicit CRoleTable(TRole role) : m_otherwise(role) {}
+  CRoleTable(std::initializer_list<CRow> rows) {
+    for (const CRow& row : rows) {
+      for (const std::string_view name : row.names) m_roles.emplace(name, row.role);
+    }
+  }
+
+  TRole Find(std::string_view name) const {
+    if (m_roles.empty()) return m_otherwise;
+    const auto entry = m_roles.find(name);
+    return entry != m_roles.end() ? entry->second : m_otherwise;
+  }
+
+ private:
+  std::unordered_map<std::string_view, TRole> m_roles;
+  TRole m_otherwise = RoleNone;
+};
+
+using TChildRoles = std::array<CRoleTable, kRoleCount>;
+
+CRoleTable AnyKey(TRole role) { return CRoleTable(role); }
+
+void AddDocumentRoles(TChildRoles& of) {
+  of[RoleCatalog] = {{{"Pages"}, RolePage},
+                     {{"PageLabels"}, RolePageLabels},
+                     {{"Names"}, RoleNameDictionary},
+                     {{"Dests"}, RoleDests},
+                     {{"ViewerPreferences"}, RoleViewerPreferences},
+                     {{"Outlines"}, RoleOutlines},
+                     {{"Threads"}, RoleThreads},
+                     {{"AA"}, RoleAdditionalActions},
+                     {{"AcroForm"}, RoleAcroForm},
+                     {{"StructTreeRoot"}, RoleStructTreeRoot},
+                     {{"MarkInfo"}, RoleMarkInfo},
+                     {{"SpiderInfo"}, RoleSpiderInfo},
+                     {{"OutputIntents"}, RoleOutputIntent},
+                     {{"PieceInfo"}, RolePieceInfo},
+                     {{"Perms"}, RolePerms},
+                     {{"OCProperties"}, RoleOCProperties},
+                     {{"Collection"}, RoleCollection}};
+  of[RoleNameDictionary] = AnyKey(RoleNameTree);
+  of[RoleNameTree] = of[RoleNameTreeNode] = AnyKey(RoleNameTreeNode);
+  of[RoleNumberTree] = of[RoleNumberTreeNode] = AnyKey(RoleNumberTreeNode);
+  of[RoleOutputIntent] = {{{"DestOutputProfile"}, RoleICCProfile}};
+  of[RolePerms] = {{{"DocMDP"}, RoleDocMDP}};
+  of[RoleDocMDP] = of[RoleSignature] = {{{"Reference"}, RoleSigRef}};
+  of[RoleOCProperties] = {{{"D", "Configs"}, RoleOCConfig}};
+  of[RoleOCConfig] = {{{"Order"}, RoleOCOrder}, {{"ON", "OFF"}, RoleOCG}};
+}
+
+void AddPageRoles(TChildRoles& of) {
+  of[RolePage] = {{{"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"}, RolePageBox},
+                  {{"Resources"}, RoleResources},
+                  {{"BoxColorInfo"}, RoleBoxColorInfo},
+                  {{"Group"}, RoleGroup},
+                  {{"B"}, RoleBead},
+                  {{"Trans"}, RoleTransition},
+                  {{"Annots"}, RoleAnnot},
+                  {{"AA"}, RoleAdditionalActions},
+                  {{"PieceInfo"}, RolePieceInfo},
+                  {{"SeparationInfo"}, RoleSeparationInfo},
+                  {{"Thumb"}, RoleThumbnail}};
+  of[RoleSeparationInfo] = {{{"ColorSpace"}, RoleColorSpace}};
+  of[RoleResources] = {{{"ExtGState"}, RoleExtGStateMap},  {{"ColorSpace"}, RoleColorSpaceMap},
+                       {{"Pattern"}, RolePatternMap},      {{"Shading"}, RoleShadingMap},
+                       {{"XObject"}, RoleXObjectMap},      {{"Font"}, RoleFontMap},
+                       {{"Properties"}, RolePropertiesMap}};
+  of[RoleExtGStateMap] = AnyKey(RoleExtGState);
+  of[RoleColorSpaceMap] = AnyKey(RoleColorSpace);
+  of[RolePatternMap] = AnyKey(RolePattern);
+  of[RoleShadingMap] = AnyKey(RoleShading);
+  of[RoleXObjectMap] = AnyKey(RoleXObject);
+  of[RoleFontMap] = AnyKey(RoleFont);
+  of[RolePropertiesMap] = AnyKey(RoleProperties);
+}
+
+void AddGraphicsRoles(TChildRoles& of) {
+  of[RoleExtGState] = {{{"SMask"}, RoleSoftMask}};
+  of[RoleSoftMask] = {{{"G"}, RoleXObject}};
+  of[RoleShading] = {{{"ColorSpace"}, RoleColorSpace},
+                     {{"Function"}, RoleFunction},
+                     {{"Domain", "Matrix", "Coords"}, RoleNumberArray}};
+  of[RoleFunction] = {{{"Functions"}, RoleFunction}};
+  of[RoleForm] = {{{"BBox", "Matrix"}, RoleNumberArray},
+                  {{"Resources"}, RoleResources},
+                  {{"Group"}, RoleGroup},
+                  {{"Ref"}, RoleReference},
+                  {{"PieceInfo"}, RolePieceInfo},
+                  {{"OPI"}, RoleOPI}};
+  of[RoleImage] = {{{"ColorSpace"}, RoleColorSpace},
+                   {{"Mask"}, RoleImage},
+                   {{"Alternates"}, RoleAlternates},
+                   {{"SMask"}, RoleSMask},
+                   {{"OPI"}, RoleOPI}};
+  of[RoleGroupAttributes] = {{{"CS"}, RoleColorSpace}};
+  of[RoleTilingPattern] = {{{"BBox", "Matrix"}, RoleNumberArray}};
+  of[RoleShadingPattern] = {{{"Shading"}, RoleShading}, {{"ExtGState"}, RoleExtGState}, {{"Matrix"}, RoleNumberArray}};
+  of[RoleDeviceNAttributes] = {{{"Colorants"}, RoleColorantMap}};
+  of[RoleColorantMap] = AnyKey(RoleColorSpace);
+}
+
+void AddFontRoles(TChildRoles& of) {
+  of[RoleFont] = {{{"FontDescriptor"}, RoleFontDescriptor},
+                  {{"CharProcs"}, RoleCharProcs},
+                  {{"FontBBox", "FontMatrix", "Widths", "DW2"}, RoleNumberArray},
+                  {{"Resources"}, RoleResources},
+                  {{"CIDSystemInfo"}, RoleCIDSystemInfo},
+                  {{"Encoding"}, RoleFontEncoding},
+                  {{"DescendantFonts"}, RoleFont},
+                  {{"DW"}, RoleNumber},
+                  {{"W"}, RoleCIDWidths},
+                  {{"W2"}, RoleCIDVerticalMetrics}};
+  of[RoleType3Font] = {{{"FontDescriptor"}, RoleFontDescriptor},
+                       {{"Resources"}, RoleResources},
+                       {{"Encoding"}, RoleEncoding},
+                       {{"FontMatrix", "FontBBox", "Widths"}, RoleNumberArray}};
+  of[RoleFontDescriptor] = {{{"FontBBox"}, RoleNumberArray},
+                            {{"FontWeight", "ItalicAngle", "Ascent", "Descent", "Leading", "CapHeight", "XHeight",
+                              "StemV", "StemH", "AvgWidth", "MaxWidth", "MissingWidth"},
+                             RoleNumber},
+                            {{"FontFile", "FontFile2", "FontFile3"}, RoleFontFile},
+                            {{"Style"}, RoleStyle},
+                            {{"FD"}, RoleFD}};
+}
+
+void AddInteractiveRoles(TChildRoles& of) {
+  of[RoleAnnot] = {
+      {{"BS"}, RoleBorderStyle},
+      {{"AP"}, RoleAppearance},
+      {{"A", "PA"}, RoleAction},
+      {{"AA"}, RoleAdditionalActions},
+      {{"DR"}, RoleResources},
+      {{"Popup", "Parent", "IRT"}, RoleAnnot},
+      {{"BE"}, RoleBorderEffect},
+      {{"MK"}, RoleAppearanceCharacteristics},
+      {{"FixedPrint"}, RoleFixedPrint},
+      {{"Dest"}, RoleDestination},
+      {{"RO"}, RoleForm},
+      {{"FS"}, RoleFileSpec},
+      {{"P"}, RolePage},
+      {{"V", "DV"}, RoleFieldValue},
+      {{"LL", "LLE", "LLO"}, RoleNumber},
+      {{"Rect", "C", "Border", "QuadPoints", "CL", "RD", "L", "IC", "CO", "Vertices", "BC", "BG"}, RoleNumberArray},
+      {{"Path", "InkList"}, RoleNumberArrayList}};
+  of[RoleBorderStyle] = {{{"W"}, RoleNumber}, {{"D"}, RoleNumberArray}};
+  of[RoleAppearanceCharacteristics] = {{{"I"}, RoleForm}};
+  of[RoleAction] = {{{"D"}, RoleDestination}, {{"T"}, RoleTarget}, {{"F"}, RoleFileSpec}, {{"Fields"}, RoleField}};
+  of[RoleAdditionalActions] = AnyKey(RoleAction);
+  of[RoleField] = {{{"Kids"}, RoleField}, {{"AA"}, RoleAdditionalActions}, {{"V", "DV"}, RoleFieldValue}};
+  of[RoleAcroForm] = {{{"DR"}, RoleResources}, {{"Fields"}, RoleField}};
+}
+
+void AddStructureRoles(TChildRoles& of) {
+  of[RoleStructTreeRoot] = {{{"K"}, RoleStructElem}, {{"IDTree"}, RoleIDTree}, {{"ParentTree"}, RoleNumberTree}};
+  of[RoleStructElem] = {{{"K", "P"}, RoleStructElem}};
+  of[RoleIDTree] = {{{"Names"}, RoleStructElem}, {{"Kids"}, RoleIDTree}};
+  of[RoleMCR] = {{{"Pg"}, RolePage}, {{"Stm"}, RoleForm}, {{"StmOwn"}, RoleStructObject}};
+  of[RoleOBJR] = {{{"Pg"}, RolePage}, {{"Obj"}, RoleStructObject}};
+}
+
+TChildRoles BuildChildRoles() {
+  TChildRoles roles;
+  AddDocumentRoles(roles);
+  AddPageRoles(roles);
+  AddGraphicsRoles(roles);
+  AddFontRoles(roles);
+  AddInteractiveRoles(roles);
+  AddStructureRoles(roles);
+  return roles;
+}
+
+}  // namespace
+
+TRole GetChildRole(TRole parent, std::string_view key) {
+  static const TChildRoles childRoles = BuildChildRoles();
+  return childRoles[parent].Find(key);
+}
+
+TRole ClassifyObject(const CObjectPtr& object) {
+  static const CRoleTable byType = {{{"Catalog"}, RoleCatalog},
+                                    {{"Page"}, RolePage},
+                                    {{"Filespec"}, RoleFileSpec},
+                                    {{"ExtGState"}, RoleExtGState},
+                                    {{"Pattern"}, RolePattern},
+                                    {{"OCG"}, RoleOCG},
+                                    {{"Font"}, RoleFont},
+                                    {{"Encoding"}, RoleEncoding},
+                                    {{"CMap"}, RoleCMap},
+                                    {{"FontDescriptor"}, RoleFontDescriptor},
+                                    {{"Mask"}, RoleSoftMask},
+                                    {{"Outlines"}, RoleOutlines},
+                                    {{"Thread"}, RoleThreads},
+                                    {{"Bead"}, RoleBead},
+                                    {{"Annot"}, RoleAnnot},
+                                    {{"Action"}, RoleAction},
+                                    {{"Sig", "DocTimeStamp"}, RoleSignature},
+                                    {{"SigRef"}, RoleSigRef},
+                                    {{"StructTreeRoot"}, RoleStructTreeRoot},
+                                    {{"StructElem"}, RoleStructElem},
+                                    {{"MCR"}, RoleMCR},
+                                    {{"OBJR"}, RoleOBJR},
+                                    {{"OutputIntent"}, RoleOutputIntent},
+                                    {{"OPI"}, RoleOPI}};
+  static const CRoleTable bySubtype = {
+      {{"Image"}, RoleImage},
+      {{"Form"}, RoleForm},
+      {{"Type1", "Type3", "Type0"}, RoleFont},
+      {{"Text",      "Link",           "FreeText", "Line",   "Square",     "Circle",   "Polygon",
+        "PolyLine",  "Highlight",      "Underline", "Squiggly", "StrikeOut", "Caret",  "Stamp",
+        "Ink",       "Popup",          "FileAttachment", "Sound", "Movie",  "Screen",  "Widget",
+        "PrinterMark", "TrapNet",      "Watermark", "3D",    "Redact",     "Projection", "RichMedia"},
+       RoleAnnot}};
+
+  if (!object.IsDictionary()) return RoleNone;
+  const TRole role = byType.Find(object["Type"].GetName());
+  return role != RoleNone ? role : bySubtype.Find(object["Subtype"].GetName());
+}
+
+}  // namespace PDF

@@ -1,0 +1,115 @@
+// The entry to the copy, and the limits on numbers, strings and names (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
+
+#include <cmath>
+#include <limits>
+
+#include "base/checked_size.h"
+#include "base/unicode.h"
+#include "base/walk_guards.h"
+#include "converter/color/color_converter.h"
+#include "converter/converter.h"
+#include "converter/objects/name_text.h"
+#include "converter/trace.h"
+
+namespace PDF {
+namespace {
+
+// Enough for the deepest nesting of forms that is copied, and little enough for a small thread stack.
+constexpr int kMaxCopyDepth = 400;
+
+constexpr double kMaxRealOfPart1 = 32767;
+constexpr double kMaxReal = 3.403e38;
+constexpr double kClippedReal = 3.4e38;
+constexpr size_t kMaxStringLengthOfPart1 = 65535;
+constexpr size_t kMaxStringLength = 32767;
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+struct CIntegerRange {
+  int32_t min;
+  int32_t max;
+};
+
+constexpr CIntegerRange kRangeOfPart1{-32767, 32767};
+constexpr CIntegerRange kIntegerRange{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+
+CObjectPtr ClipNumber(const CObjectPtr& number, CIntegerRange range) {
+  const double value = number.GetRealValue();
+  if (value > range.max) return MakeInteger(range.max);
+  if (value < -range.max) return MakeInteger(range.min);
+  return number.Resolve();
+}
+
+// The luminosity of a group without a colour space is undefined.
+bool IsUnusableSoftMask(const CObjectPtr& mask) {
+  return mask.IsDictionary() && mask["S"].EqualsName("Luminosity") && !mask["G"]["Group"].Has("CS");
+}
+
+}  // namespace
+
+CObjectPtr CConverter::TraverseUnderKey(const CObjectPtr& value, TRole role) {
+  const ZEB::CScopedValue scopedRole(m_state.role, role);
+  return Traverse(value);
+}
+
+CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
+  const TRole role = m_state.role;
+  if (role == RoleNumber || role == RoleCIDWidthEntry) {
+    if (!value.IsNumber()) return TraverseUnderKey(value, RoleNone);
+    return ClipNumber(value, role == RoleNumber && IsPDFA1() ? kRangeOfPart1 : kIntegerRange);
+  }
+  if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
+  if (role == RoleSoftMask && IsUnusableSoftMask(value)) return {};
+
+  const ZEB::CDepthGuard depth(m_copyDepth, kMaxCopyDepth);
+  if (!depth) {
+    AddMessage({TEventKind::Corrupt}, u"Remove objects that are nested too deeply.");
+    return {};
+  }
+  return CSigner::Traverse(value);
+}
+
+CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
+  const double value = real.GetRealValue();
+  if (IsPDFA1()) return std::abs(value) > kMaxRealOfPart1 ? MakeInteger(ZEB::SaturatingCast<int32_t>(value)) : real;
+  return std::abs(value) > kMaxReal ? MakeReal(std::copysign(kClippedReal, value)) : real;
+}
+
+CObjectPtr CConverter::OnString(const CObjectPtr& string) {
+  const CString bytes = string.GetStringValue();
+  const size_t limit = IsPDFA1() ? kMaxStringLengthOfPart1 : kMaxStringLength;
+  if (bytes.size() > limit) {
+    if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(bytes.View().substr(0, limit));
+    ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());
+  }
+
+  // Text strings in UTF-8 came with PDF 2.0.
+  if (m_state.inColorSpace || !bytes.starts_with(kUtf8ByteOrderMark) || !ZEB::IsWellFormedUtf8(bytes)) return string;
+  return MakeTextString(ZEB::AnsiToWide(bytes.View().substr(kUtf8ByteOrderMark.size())));
+}
+
+CObjectPtr CConverter::OnName(const CObjectPtr& name) {
+  return m_state.role == RoleColorSpace ? m_colors->ConvertName(name) : MakeValidName(name);
+}
+
+std::string CConverter::MakeValidName(std::string_view text) const {
+  std::optional<std::string> repaired = IsPDFA2OrLater() ? FixNameText(text) : std::nullopt;
+  return repaired ? std::move(*repaired) : std::string(text);
+}
+
+CObjectPtr CConverter::MakeValidName(const CObjectPtr& name) const {
+  const std::optional<std::string> repaired = IsPDFA2OrLater() ? FixNameText(name.GetName()) : std::nullopt;
+  return repaired ? MakeName(*repaired) : name;
+}
+
+CObjectPtr CConverter::CopyXObjectReference(const CObjectPtr& object) {
+  const ZEB::CScopedValue role(m_state.role, RoleXObject);
+  return OnIndirect(object);
+}
+
+CObjectPtr CConverter::CopyFontDictionary(const CObjectPtr& dictionary) {
+  const ZEB::CScopedValue role(m_state.role, RoleFont);
+  return OnDictionary(dictionary);
+}
+
+}  // namespace PDF
