@@ -125,7 +125,8 @@ void CEmbeddedFileConverter::Remove(const CEmbeddedFileRecord& record, std::stri
 }
 
 bool CEmbeddedFileConverter::AreAllCarriedOver() const {
-  return std::all_of(m_records.begin(), m_records.end(), [](const auto& entry) { return entry.second.IsCarriedOver(); });
+  return std::all_of(m_records.begin(), m_records.end(),
+                     [](const auto& entry) { return entry.second.IsCarriedOver(); });
 }
 
 bool CEmbeddedFileConverter::AreAllUnchanged() const {

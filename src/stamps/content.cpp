@@ -20,8 +20,11 @@ constexpr int64_t kMinCompressedSize = 33;
 bool Recompress(CImage& image, CSOpImage::TCompression compression) {
   bool converted = false;
   switch (compression) {
-    case CSOpImage::TCompression::AsCreated: break;
-    case CSOpImage::TCompression::Flate: image.Recompress("FlateDecode"); break;
+    case CSOpImage::TCompression::AsCreated:
+      break;
+    case CSOpImage::TCompression::Flate:
+      image.Recompress("FlateDecode");
+      break;
     case CSOpImage::TCompression::CCITTFax:
       converted = !image.IsBitonal() && image.ConvertToBitonal(TDitheringAlgorithm::eFloydSteinberg);
       if (image.IsBitonal()) image.Recompress("CCITTFaxDecode", MakeGroup4Parameters(image.GetWidth()));
@@ -36,7 +39,8 @@ bool Recompress(CImage& image, CSOpImage::TCompression compression) {
 
 class CStampContentGenerator {
  public:
-  CStampContentGenerator(CXOStamp& stamp, CCreator& creator, CContentGeneratorEx& writer) : m_stamp(stamp), m_creator(creator), m_writer(writer) {}
+  CStampContentGenerator(CXOStamp& stamp, CCreator& creator, CContentGeneratorEx& writer)
+      : m_stamp(stamp), m_creator(creator), m_writer(writer) {}
 
   void operator()(const CSOpSave&) { m_writer.SaveGraphicsState(); }
   void operator()(const CSOpRestore&) { m_writer.RestoreGraphicsState(); }
@@ -49,19 +53,25 @@ class CStampContentGenerator {
       rect = inverse.Invert() ? inverse.TransformRect(m_stamp.GetBox()) : m_stamp.GetBox();
     }
     TraceIfOutside(rect, "Rectangle");
-    if (rectangle.isFilled) SetFill(rectangle.color);
-    else SetStroke(rectangle.color, rectangle.lineWidth);
+    if (rectangle.isFilled)
+      SetFill(rectangle.color);
+    else
+      SetStroke(rectangle.color, rectangle.lineWidth);
 
     const bool isTranslucent = rectangle.opacity < 1;
     if (isTranslucent) {
       m_stamp.needsTransparency = true;
       m_writer.SaveGraphicsState();
-      if (rectangle.isFilled) m_writer.SetFillAlpha(rectangle.opacity);
-      else m_writer.SetStrokeAlpha(rectangle.opacity);
+      if (rectangle.isFilled)
+        m_writer.SetFillAlpha(rectangle.opacity);
+      else
+        m_writer.SetStrokeAlpha(rectangle.opacity);
     }
     m_writer.Rectangle(rect.x1, rect.y1, rect.GetWidth(), rect.GetHeight());
-    if (rectangle.isFilled) m_writer.FillPath();
-    else m_writer.StrokePath();
+    if (rectangle.isFilled)
+      m_writer.FillPath();
+    else
+      m_writer.StrokePath();
     if (isTranslucent) m_writer.RestoreGraphicsState();
   }
 
@@ -82,7 +92,9 @@ class CStampContentGenerator {
     double top = text.box.y2;
     for (CSOpTextLine& line : text.lines) {
       const double room = text.box.GetWidth() - line.width;
-      const double indent = text.horizontal == CSOpText::TAlignment::Start ? 0 : text.horizontal == CSOpText::TAlignment::Center ? room / 2 : room;
+      const double indent = text.horizontal == CSOpText::TAlignment::Start    ? 0
+                            : text.horizontal == CSOpText::TAlignment::Center ? room / 2
+                                                                              : room;
       ShowLine(line, {text.box.x1 + indent, top - kAscent * line.height});
       top -= line.height;
     }
@@ -136,7 +148,8 @@ class CStampContentGenerator {
   void TraceIfOutside(const CRect& rect, std::string_view what) const {
     const CPoint center = m_writer.GetCurrentMatrix().Map({(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
     if (center.x < 0 || center.x > m_stamp.width || center.y < 0 || center.y > m_stamp.height)
-      ZEB::TraceError(kStamperComponent, "%s is outside of stamp's bounding box and will therefore not be visible.", what);
+      ZEB::TraceError(kStamperComponent, "%s is outside of stamp's bounding box and will therefore not be visible.",
+                      what);
   }
 
   CXOStamp& m_stamp;
@@ -157,7 +170,8 @@ void ComputeLinkAreas(CXOStamp& stamp) {
     std::vector<CPoint>& points = link.quadPoints;
     if (points.empty()) continue;
     link.area = CRect::BoundsOf(points);
-    if (points.size() == 4 && CQuadrilateral(points[0], points[1], points[2], points[3]).IsAxisAlignedRectangle()) points.clear();
+    if (points.size() == 4 && CQuadrilateral(points[0], points[1], points[2], points[3]).IsAxisAlignedRectangle())
+      points.clear();
   }
 }
 
@@ -170,7 +184,9 @@ void GenerateStampContent(CXOStamp& stamp, CCreator& creator) {
   CStampContentGenerator generator(stamp, creator, writer);
   for (CStampOperator& operation : stamp.operators) std::visit(generator, operation);
 
-  if (!writer.Finish() || !stamp.form.Encode(content->GetBytes(), content->GetLength() < kMinCompressedSize ? "" : "FlateDecode")) throw CStampError{u"Unable to generate stamp content."};
+  if (!writer.Finish() ||
+      !stamp.form.Encode(content->GetBytes(), content->GetLength() < kMinCompressedSize ? "" : "FlateDecode"))
+    throw CStampError{u"Unable to generate stamp content."};
   ComputeLinkAreas(stamp);
 }
 

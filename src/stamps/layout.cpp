@@ -25,7 +25,9 @@ double PlaceBlock(double anchor, double share, double extent, double stampExtent
   return stampExtent == 0 ? 0 : share * (stampExtent - extent);
 }
 
-double GetShareBefore(TAlignment alignment) { return alignment == TAlignment::Start ? 0 : alignment == TAlignment::Center ? 0.5 : 1; }
+double GetShareBefore(TAlignment alignment) {
+  return alignment == TAlignment::Start ? 0 : alignment == TAlignment::Center ? 0.5 : 1;
+}
 
 // The factor by which the interval fits into the stamp; 0 if nothing limits it.
 double GetFit(double from, double to, double stampExtent) {
@@ -34,7 +36,8 @@ double GetFit(double from, double to, double stampExtent) {
 
 class CStampSizeCalculator {
  public:
-  CStampSizeCalculator(const CXOStamp& stamp, CDocument& document) : m_stamp(stamp), m_ruler(&document, MakeDictionary(), ZEB::MakeObject<ZEB::CMemoryStream>()) {}
+  CStampSizeCalculator(const CXOStamp& stamp, CDocument& document)
+      : m_stamp(stamp), m_ruler(&document, MakeDictionary(), ZEB::MakeObject<ZEB::CMemoryStream>()) {}
 
   CRect GetExtent() const { return {0, 0, std::ceil(m_extent.x2), std::ceil(m_extent.y2)}; }
 
@@ -109,7 +112,8 @@ class CStampSizeCalculator {
 int GetEffectiveRotation(const CXOStamp& stamp, const CRect& area, int pageRotation) {
   const int rotation = NormalizeRotation(pageRotation);
   const bool isShownAsLandscape = (area.GetWidth() > area.GetHeight()) == (rotation % 180 == 0);
-  return stamp.autoOrientation && rotation % 90 == 0 && isShownAsLandscape ? NormalizeRotation(rotation - 90) : rotation;
+  return stamp.autoOrientation && rotation % 90 == 0 && isShownAsLandscape ? NormalizeRotation(rotation - 90)
+                                                                           : rotation;
 }
 
 double GetScale(const CXOStamp& stamp, const CRect& area) {
@@ -152,8 +156,10 @@ CTransformMatrix GetPlacementMatrix(const CXOStamp& stamp, const CRect& area, in
     const CPoint corner = CQuadrilateral(area).points[rotation / 90];
     matrix.Translate(corner.x, corner.y);
     matrix.Rotate(rotation);
-    matrix.Translate(PlaceOrigin(stamp.position.x * scale, stamp.isCentered, diagonal.x, isSideways ? area.GetHeight() : area.GetWidth()),
-                     PlaceOrigin(stamp.position.y * scale, stamp.isInMiddle, diagonal.y, isSideways ? area.GetWidth() : area.GetHeight()));
+    matrix.Translate(PlaceOrigin(stamp.position.x * scale, stamp.isCentered, diagonal.x,
+                                 isSideways ? area.GetHeight() : area.GetWidth()),
+                     PlaceOrigin(stamp.position.y * scale, stamp.isInMiddle, diagonal.y,
+                                 isSideways ? area.GetWidth() : area.GetHeight()));
   } else {
     matrix.Rotate(rotation);
   }

@@ -13,7 +13,8 @@ namespace PDF {
 
 // A new content stream that is being written.
 struct CPageStamper::CLayer {
-  CLayer(CDocument& document, CObjectPtr object, const CObjectPtr& resources) : stream(std::move(object)), writer(&document, resources, stream.GetEncodeFilter("FlateDecode")) {
+  CLayer(CDocument& document, CObjectPtr object, const CObjectPtr& resources)
+      : stream(std::move(object)), writer(&document, resources, stream.GetEncodeFilter("FlateDecode")) {
     writer.SetPrecision(kStampPrecision);
   }
 
@@ -51,7 +52,8 @@ CObjectPtr CopyElements(const CObjectPtr& array) {
 bool IsLinkOf(const CObjectPtr& annotation, const CXOStamp& stamp) {
   const std::u16string name = annotation["NM"].GetText();
   const std::u16string prefix = stamp.name + u'-';
-  return annotation["Subtype"].EqualsName("Link") && name.size() > prefix.size() && name.starts_with(prefix) && name.find_first_not_of(u"0123456789", prefix.size()) == std::u16string::npos;
+  return annotation["Subtype"].EqualsName("Link") && name.size() > prefix.size() && name.starts_with(prefix) &&
+         name.find_first_not_of(u"0123456789", prefix.size()) == std::u16string::npos;
 }
 
 CObjectPtr MakeQuadPoints(const CStampLink& link, const CTransformMatrix& placement) {
@@ -79,7 +81,8 @@ CObjectPtr GetOrCreateAnnots(const CObjectPtr& page) {
   return page["Annots"];
 }
 
-CPageStamper::CPageStamper(CStamper& stamper, const CObjectPtr& page) : m_stamper(stamper), m_file(*stamper.GetOutput().GetFile()), m_page(page) {}
+CPageStamper::CPageStamper(CStamper& stamper, const CObjectPtr& page)
+    : m_stamper(stamper), m_file(*stamper.GetOutput().GetFile()), m_page(page) {}
 
 CPageStamper::~CPageStamper() = default;
 
@@ -161,7 +164,8 @@ void CPageStamper::AddAnnotation(const CXOStamp& stamp, const CTransformMatrix& 
 CObjectPtr CPageStamper::CreateAppearance(const CXOStamp& stamp, const CTransformMatrix& placement, const CRect& rect) {
   if (stamp.opacity >= 1 && placement.IsIdentity() && !m_stamper.IsTaggedInput()) return stamp.form;
   const CObjectPtr resources = MakeDictionary();
-  const CObjectPtr form = m_file.CreateIndirectObject(MakeDictionary({{"Subtype", MakeName("Form")}, {"BBox", MakeRectArray(rect)}, {"Resources", resources}}));
+  const CObjectPtr form = m_file.CreateIndirectObject(
+      MakeDictionary({{"Subtype", MakeName("Form")}, {"BBox", MakeRectArray(rect)}, {"Resources", resources}}));
   CLayer layer(m_stamper.GetOutput(), form, resources);
   layer.Paint(stamp, placement, m_stamper.IsTaggedInput());
   layer.Finish();
@@ -173,7 +177,8 @@ CPageStamper::CLayer& CPageStamper::GetLayer(CXOStamp::TType type) {
   std::unique_ptr<CLayer>& layer = isForeground ? m_foreground : m_background;
   if (layer) return *layer;
 
-  const bool isStateChanged = isForeground && CContentqQChecker::CheckPage(m_stamper.GetOutput(), CPage(m_page.GetObject()));
+  const bool isStateChanged =
+      isForeground && CContentqQChecker::CheckPage(m_stamper.GetOutput(), CPage(m_page.GetObject()));
   // An indirect array may serve other pages too.
   const CObjectPtr old = m_page["Contents"];
   const CObjectPtr contents = old.IsStream() ? MakeArray({old}) : CopyElements(old);

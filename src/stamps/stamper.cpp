@@ -36,8 +36,10 @@ CObjectPtr GetOrAdd(const CObjectPtr& dictionary, std::string_view key) {
 
 // A side of 0 is taken from the content.
 void SettleSide(double& side, double ofContent) {
-  if (side == 0) side = ofContent;
-  else if (side < ofContent) ZEB::TraceInfo(kStamperComponent, "Stamp size too small for content");
+  if (side == 0)
+    side = ofContent;
+  else if (side < ofContent)
+    ZEB::TraceInfo(kStamperComponent, "Stamp size too small for content");
 }
 
 }  // namespace
@@ -47,7 +49,9 @@ CStamper::CRecords CStamper::CRecords::Of(const CDocument& document) {
   return {data["Stamps"], data["Fonts"]};
 }
 
-CStamper::CStamper(ZEB::IErrorContext* context) : CDocumentCopierT(context), m_creator(context) { SetOutputDocument(&m_creator); }
+CStamper::CStamper(ZEB::IErrorContext* context) : CDocumentCopierT(context), m_creator(context) {
+  SetOutputDocument(&m_creator);
+}
 
 CStamper::~CStamper() { SetOutputDocument(nullptr); }
 
@@ -123,7 +127,8 @@ void CStamper::BindForm(CXOStamp& stamp) {
     if (stamp.width == 0 || IsInPlace()) stamp.width = box.GetWidth();
     if (stamp.height == 0 || IsInPlace()) stamp.height = box.GetHeight();
   } else if (stamp.pages.IsEmpty()) {
-    throw CStampError{u"Stamp not used: No pages configured and no existing stamp named \"" + stamp.name + u"\" found."};
+    throw CStampError{u"Stamp not used: No pages configured and no existing stamp named \"" + stamp.name +
+                      u"\" found."};
   }
 
   if (stamp.isExisting && IsInPlace()) {
@@ -156,14 +161,18 @@ CFont* CStamper::GetFont(const CStampTextStyle& style) {
   if (font) return font;
 
   std::u16string name = style.fontName;
-  ZEB::CStreamPtr data = name.empty() ? nullptr : ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read);
+  ZEB::CStreamPtr data =
+      name.empty() ? nullptr : ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read);
   if (!ZEB::IsUsable(data)) {
     std::erase(name, u' ');
-    const CInstalledFont* face = CLibrary::GetInstance().GetInstalledFontCollection().FindFont(name.empty() ? u"Arial" : name);
+    const CInstalledFont* face =
+        CLibrary::GetInstance().GetInstalledFontCollection().FindFont(name.empty() ? u"Arial" : name);
     data = face ? face->OpenStream() : nullptr;
     if (face) name = face->GetName();
   }
-  if (ZEB::IsUsable(data)) font = style.isWinAnsi ? GetRecordedFont(data, name) : m_creator.CreateFont(data, name, kIdentityH, {.subset = true, .embed = true});
+  if (ZEB::IsUsable(data))
+    font = style.isWinAnsi ? GetRecordedFont(data, name)
+                           : m_creator.CreateFont(data, name, kIdentityH, {.subset = true, .embed = true});
   if (!font) throw QuotingError(u"Unable to find font ", style.fontName);
   return font;
 }
@@ -238,7 +247,8 @@ void CStamper::WriteRecords() {
   if (stamps.GetSize() == 0 && fonts.GetSize() == 0) return;
 
   const CObjectPtr pieces = GetOrAdd(m_creator.GetCatalog(), "PieceInfo");
-  if (!pieces[kPieceName].IsDictionary()) pieces.AddEntry(kPieceName, m_creator.GetFile()->CreateIndirectObject(MakeDictionary()));
+  if (!pieces[kPieceName].IsDictionary())
+    pieces.AddEntry(kPieceName, m_creator.GetFile()->CreateIndirectObject(MakeDictionary()));
   const CObjectPtr piece = pieces[kPieceName];
   piece.AddEntry("LastModified", MakeDateString(ZEB::CDate::Now()));
   const CObjectPtr data = GetOrAdd(piece, "Private");
@@ -254,11 +264,15 @@ void CStamper::ResetStamps() {
 
 // Whatever refers to the input's object will be copied as a reference to the output's.
 void CStamper::Substitute(const CObjectPtr& inputObject, const CObjectPtr& outputObject) {
-  if (inputObject.IsIndirect()) m_creator.GetFile()->SetMappedObject(inputObject.GetFile(), inputObject.GetObjNumber(), outputObject.GetObjNumber());
+  if (inputObject.IsIndirect())
+    m_creator.GetFile()->SetMappedObject(inputObject.GetFile(), inputObject.GetObjNumber(),
+                                         outputObject.GetObjNumber());
 }
 
 CObjectPtr CStamper::FindInOutput(const CObjectPtr& inputObject) {
-  return inputObject.IsIndirect() ? m_creator.GetFile()->FindMappedObject(inputObject.GetFile(), inputObject.GetObjNumber()) : CObjectPtr();
+  return inputObject.IsIndirect()
+             ? m_creator.GetFile()->FindMappedObject(inputObject.GetFile(), inputObject.GetObjNumber())
+             : CObjectPtr();
 }
 
 CObjectPtr CStamper::GetSaveStateStream() {
@@ -272,7 +286,8 @@ CObjectPtr CStamper::GetSaveStateStream() {
 }
 
 CObjectPtr CStamper::MakeTransparencyGroup() {
-  const bool needsSpace = m_creator.GetPDFAIdentification().isPdfA && m_creator.GetOutputIntentModel() == TOutputIntentModel::None;
+  const bool needsSpace =
+      m_creator.GetPDFAIdentification().isPdfA && m_creator.GetOutputIntentModel() == TOutputIntentModel::None;
   const CColorSpace* space = needsSpace ? m_creator.GetOutputColorSpace(DOC::TColorSpaceFamily::eDeviceRGB) : nullptr;
   return MakeDictionary({{"S", MakeName("Transparency")}, {"CS", space ? space->GetObject() : CObjectPtr()}});
 }

@@ -15,8 +15,8 @@ namespace PDF {
 enum class TStampMode : bool { Copy, InPlace };
 
 // The layer of the copier chain that puts stamps on pages. Each stamp is one form, recorded under its name in the
-// catalog's PieceInfo, so that a later run can replace it on all pages at once. The layer owns the creator, which is the
-// output document of the whole chain.
+// catalog's PieceInfo, so that a later run can replace it on all pages at once. The layer owns the creator, which is
+// the output document of the whole chain.
 class CStamper : public CDocumentCopierT {
  public:
   explicit CStamper(ZEB::IErrorContext* context);

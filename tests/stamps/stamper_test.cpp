@@ -19,7 +19,9 @@ using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
-ZEB::CObjectPtr<ZEB::CMemoryStream> StreamOf(std::string_view data) { return ZEB::MakeObject<ZEB::CMemoryStream>(data); }
+ZEB::CObjectPtr<ZEB::CMemoryStream> StreamOf(std::string_view data) {
+  return ZEB::MakeObject<ZEB::CMemoryStream>(data);
+}
 
 std::string Description(std::string_view stamps) { return "<stamps>" + std::string(stamps) + "</stamps>"; }
 
@@ -38,7 +40,8 @@ class CStampingCopier : public CStamper {
   std::optional<std::string> Stamp(std::string_view pdf, std::string_view stamps, TStampMode mode) {
     const auto output = StreamOf(mode == TStampMode::InPlace ? pdf : "");
     EXPECT_TRUE(OpenInput(StreamOf(pdf)));
-    EXPECT_TRUE(mode == TStampMode::InPlace ? GetOutput().LoadParts(output, {}, FileAccess::Writable) : GetOutput().Create(output));
+    EXPECT_TRUE(mode == TStampMode::InPlace ? GetOutput().LoadParts(output, {}, FileAccess::Writable)
+                                            : GetOutput().Create(output));
     ResetObjectMap();
     PrepareObjectMap();
     SetStampDescription(StreamOf(Description(stamps)));
@@ -64,7 +67,9 @@ TEST(Stamper, PlacesByTheDisplayedCornersOfAnyRotation) {
   for (const int rotation : {0, 90, 180, 270}) {
     for (const std::string type : {"annotation", "foreground", "background"}) {
       SCOPED_TRACE(type + std::to_string(rotation));
-      const Support::PageImage page = Support::RenderWithPoppler(Stamp(BlankPage(rotation), "<stamp page='all' type='" + type + "' relativepos='-10 -10' size='40 20'><fillrectangle color='1 0 0'/></stamp>"));
+      const Support::PageImage page = Support::RenderWithPoppler(Stamp(
+          BlankPage(rotation), "<stamp page='all' type='" + type +
+                                   "' relativepos='-10 -10' size='40 20'><fillrectangle color='1 0 0'/></stamp>"));
       EXPECT_EQ(page.At(page.width - 48, 12), kRed);
       EXPECT_EQ(page.At(page.width - 12, 28), kRed);
       EXPECT_EQ(page.At(page.width - 52, 20), kWhite);
@@ -83,14 +88,20 @@ TEST(Stamper, TurnedStampKeepsItsMargins) {
 
 TEST(Stamper, ReplacesAStampByNameAndLeavesTheLinksOfOthers) {
   const std::string first = Stamp(BlankPage(),
-                                  "<stamp name='A' page='1' type='foreground' size='100 20'><text fontencoding='WinAnsi'><link uri='old:'>Draft</link></text></stamp>"
-                                  "<stamp name='AB' page='1' type='foreground' relativepos='0 50'><text><link uri='other:'>Жук</link></text></stamp>");
+                                  "<stamp name='A' page='1' type='foreground' size='100 20'><text "
+                                  "fontencoding='WinAnsi'><link uri='old:'>Draft</link></text></stamp>"
+                                  "<stamp name='AB' page='1' type='foreground' relativepos='0 50'><text><link "
+                                  "uri='other:'>Жук</link></text></stamp>");
   EXPECT_THAT(Support::ExtractText(first), AllOf(HasSubstr("Draft"), HasSubstr("Жук")));
 
   for (const TStampMode mode : {TStampMode::InPlace, TStampMode::Copy}) {
-    const std::string second = Stamp(first, "<stamp name='A' page='1'><text fontencoding='WinAnsi' format='true'><link uri='new:'>Final {PageCount:%03d}</link></text></stamp>", mode);
+    const std::string second = Stamp(first,
+                                     "<stamp name='A' page='1'><text fontencoding='WinAnsi' format='true'><link "
+                                     "uri='new:'>Final {PageCount:%03d}</link></text></stamp>",
+                                     mode);
     EXPECT_THAT(Support::ExtractText(second), AllOf(HasSubstr("Final 001"), HasSubstr("Жук"), Not(HasSubstr("Draft"))));
-    EXPECT_THAT(Support::DumpObjects(second), AllOf(HasSubstr("(new:)"), HasSubstr("(other:)"), Not(HasSubstr("(old:)")), HasSubstr("/AB <<")));
+    EXPECT_THAT(Support::DumpObjects(second),
+                AllOf(HasSubstr("(new:)"), HasSubstr("(other:)"), Not(HasSubstr("(old:)")), HasSubstr("/AB <<")));
   }
 }
 
@@ -118,7 +129,8 @@ TEST(Stamper, SaysWhatIsWrongWithADescription) {
 }
 
 TEST(StampDescription, SplitsTextIntoLinesAndSpans) {
-  const auto stamps = ParseStampDescription(StreamOf(Description("<stamp><text text='A&#10;' size='9'>B\n<span color='1 0 0'>C</span></text></stamp>")));
+  const auto stamps = ParseStampDescription(
+      StreamOf(Description("<stamp><text text='A&#10;' size='9'>B\n<span color='1 0 0'>C</span></text></stamp>")));
   const std::vector<CSOpTextLine>& lines = std::get<CSOpText>(stamps.at(0).operators.at(0)).lines;
   std::u16string outline;
   for (const CSOpTextLine& line : lines) {

@@ -15,7 +15,7 @@ namespace PDF {
 namespace {
 
 // Written by a step of their own, or forbidden.
-constexpr std::string_view kSkippedKeys[] = {"Pages",    "Type",  "Version",  "Threads",  "StructTreeRoot", "Outlines",
+constexpr std::string_view kSkippedKeys[] = {"Pages",    "Type",  "Version",  "Threads",   "StructTreeRoot", "Outlines",
                                              "Metadata", "Perms", "XXCustom", "DPartRoot", "NeedsRendering"};
 
 // Whether the array, or one nested in it, lists a group that the document uses.

@@ -65,8 +65,8 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
   const CContentContextDescription where(converter.GetContextStack());
-  const auto conversion =
-      std::make_unique<CContentConversion>(converter, source.GetContents(), source.GetMediaBox(), source.GetResources());
+  const auto conversion = std::make_unique<CContentConversion>(converter, source.GetContents(), source.GetMediaBox(),
+                                                               source.GetResources());
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
 

@@ -16,7 +16,9 @@ TRole SettleRole(TRole role, const CObjectPtr& dictionary) {
 }
 
 std::unique_ptr<CContextDescription> DescribeDictionary(CContextStack& stack, TRole role) {
-  const auto describeAs = [&](std::string_view text) { return std::make_unique<CStaticContextDescription>(stack, text); };
+  const auto describeAs = [&](std::string_view text) {
+    return std::make_unique<CStaticContextDescription>(stack, text);
+  };
   switch (role) {
     case RoleFontDescriptor:
       return std::make_unique<CFontDescriptorContextDescription>(stack);
@@ -101,7 +103,8 @@ CObjectPtr ConvertEntry(CDictionaryCopy& copy, const CDictionaryRules& rules, st
   if (entry.replacement) return entry.replacement;
 
   // What a colour-space name becomes depends on the place, and the writer replaces a Length. Neither may be shared.
-  const bool isUnshared = (entry.role == RoleColorSpace && entry.value.IsName()) || (key == "Length" && copy.object.IsStream() && entry.value.IsNumber());
+  const bool isUnshared = (entry.role == RoleColorSpace && entry.value.IsName()) ||
+                          (key == "Length" && copy.object.IsStream() && entry.value.IsNumber());
   return converter.TraverseUnderKey(isUnshared ? entry.value.Resolve() : entry.value, entry.role);
 }
 

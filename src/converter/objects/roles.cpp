@@ -224,10 +224,10 @@ TRole ClassifyObject(const CObjectPtr& object) {
       {{"Image"}, RoleImage},
       {{"Form"}, RoleForm},
       {{"Type1", "Type3", "Type0"}, RoleFont},
-      {{"Text",      "Link",           "FreeText", "Line",   "Square",     "Circle",   "Polygon",
-        "PolyLine",  "Highlight",      "Underline", "Squiggly", "StrikeOut", "Caret",  "Stamp",
-        "Ink",       "Popup",          "FileAttachment", "Sound", "Movie",  "Screen",  "Widget",
-        "PrinterMark", "TrapNet",      "Watermark", "3D",    "Redact",     "Projection", "RichMedia"},
+      {{"Text",        "Link",      "FreeText",       "Line",     "Square",    "Circle",     "Polygon",
+        "PolyLine",    "Highlight", "Underline",      "Squiggly", "StrikeOut", "Caret",      "Stamp",
+        "Ink",         "Popup",     "FileAttachment", "Sound",    "Movie",     "Screen",     "Widget",
+        "PrinterMark", "TrapNet",   "Watermark",      "3D",       "Redact",    "Projection", "RichMedia"},
        RoleAnnot}};
 
   if (!object.IsDictionary()) return RoleNone;

@@ -35,14 +35,17 @@ std::optional<std::u16string> FindAttribute(const XML::CElement& element, TText 
   return attribute ? std::optional(attribute->GetNodeValue()) : std::nullopt;
 }
 
-std::u16string GetAttribute(const XML::CElement& element, TText name) { return FindAttribute(element, name).value_or(u""); }
+std::u16string GetAttribute(const XML::CElement& element, TText name) {
+  return FindAttribute(element, name).value_or(u"");
+}
 
 // The readers leave their target as it is unless the text has enough numbers.
 
 template <size_t Count>
 std::optional<std::array<double, Count>> ReadNumbers(TText text) {
   std::array<double, 6> n{};
-  if (ZEB::ScanW(text, u"%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) < static_cast<int>(Count)) return std::nullopt;
+  if (ZEB::ScanW(text, u"%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) < static_cast<int>(Count))
+    return std::nullopt;
   std::array<double, Count> numbers;
   std::copy_n(n.begin(), Count, numbers.begin());
   return numbers;
@@ -84,18 +87,24 @@ int ParseFlags(TText text) {
   int flags = 0;
   for (ZEB::CTokenizerW items(text, u','); items.HasToken(); items.NextToken()) {
     const TText item = ZEB::Trim(TText(items.GetToken()));
-    if (item == u"NoView") flags |= CXOStamp::kNoView;
-    else if (item == u"Print") flags |= CXOStamp::kPrint;
-    else if (item == u"ReadOnly") flags |= CXOStamp::kReadOnly;
-    else if (item == u"Locked") flags |= CXOStamp::kLocked;
-    else if (!item.empty()) throw QuotingError(u"Invalid flag: ", item);
+    if (item == u"NoView")
+      flags |= CXOStamp::kNoView;
+    else if (item == u"Print")
+      flags |= CXOStamp::kPrint;
+    else if (item == u"ReadOnly")
+      flags |= CXOStamp::kReadOnly;
+    else if (item == u"Locked")
+      flags |= CXOStamp::kLocked;
+    else if (!item.empty())
+      throw QuotingError(u"Invalid flag: ", item);
   }
   return flags;
 }
 
 CXOStamp ParseStampAttributes(const XML::CElement& element) {
   CXOStamp stamp;
-  if (const std::u16string pages = GetAttribute(element, u"page"); !stamp.pages.Parse(pages)) throw QuotingError(u"Unable to parse page attribute: ", pages);
+  if (const std::u16string pages = GetAttribute(element, u"page"); !stamp.pages.Parse(pages))
+    throw QuotingError(u"Unable to parse page attribute: ", pages);
   stamp.name = GetAttribute(element, u"name");
   stamp.position = ReadAttribute<CPoint>(element, u"relativepos");
   const auto size = ReadAttribute<CPoint>(element, u"size");
@@ -114,7 +123,8 @@ CXOStamp ParseStampAttributes(const XML::CElement& element) {
   if (type == u"foreground" || type == u"content") stamp.type = CXOStamp::TType::Foreground;
   if (type == u"background") stamp.type = CXOStamp::TType::Background;
   if (const auto flags = FindAttribute(element, u"flags")) {
-    if (stamp.type != CXOStamp::TType::Annotation) throw CStampError{u"Attribute flags allowed for stamps of type annotation only."};
+    if (stamp.type != CXOStamp::TType::Annotation)
+      throw CStampError{u"Attribute flags allowed for stamps of type annotation only."};
     stamp.annotationFlags = ParseFlags(*flags);
   }
   return stamp;
@@ -128,25 +138,38 @@ TStampTextMode ParseTextMode(TText text) {
 
 void ApplyFontEncoding(CStampTextStyle& style, TText value) {
   const TText start = value.substr(0, TText(u"WinAnsi").size());
-  if (ZEB::EqualsIgnoreCase(start, TText(u"WinAnsi"))) style.isWinAnsi = true;
-  else if (!ZEB::EqualsIgnoreCase(start, TText(u"Unicode"))) ZEB::TraceError(kStamperComponent, "Font encoding not recognized: \"%S\"", value);
+  if (ZEB::EqualsIgnoreCase(start, TText(u"WinAnsi")))
+    style.isWinAnsi = true;
+  else if (!ZEB::EqualsIgnoreCase(start, TText(u"Unicode")))
+    ZEB::TraceError(kStamperComponent, "Font encoding not recognized: \"%S\"", value);
 }
 
 // The attributes that are named as `others` are the caller's business.
 void ApplyStyle(CStampTextStyle& style, const XML::CElement& element, std::initializer_list<TText> others = {}) {
-  for (const XML::CAttr* attribute = element.GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
+  for (const XML::CAttr* attribute = element.GetFirstAttribute(); attribute;
+       attribute = attribute->GetNextAttribute()) {
     const std::u16string name = attribute->GetNodeName();
     const std::u16string value = attribute->GetNodeValue();
-    if (name == u"fontencoding") ApplyFontEncoding(style, value);
-    else if (name == u"font") style.fontName = value;
-    else if (name == u"size" && Contains(value, u"auto")) style.fontSize = CStampTextStyle::kAutomaticSize;
-    else if (name == u"size") Read(value, style.fontSize);
-    else if (name == u"mode") style.mode = ParseTextMode(value);
-    else if (name == u"linewidth") Read(value, style.lineWidth);
-    else if (name == u"color") Read(value, style.color);
-    else if (name == u"decoration") style.isUnderlined |= Contains(value, u"underline");
-    else if (name == u"format") style.isFormat = Contains(value, u"true");
-    else if (std::ranges::find(others, name) == others.end()) ZEB::TraceError(kStamperComponent, "Unknown attribute \"%S\" in \"%S\" element.", name, element.GetNodeName());
+    if (name == u"fontencoding")
+      ApplyFontEncoding(style, value);
+    else if (name == u"font")
+      style.fontName = value;
+    else if (name == u"size" && Contains(value, u"auto"))
+      style.fontSize = CStampTextStyle::kAutomaticSize;
+    else if (name == u"size")
+      Read(value, style.fontSize);
+    else if (name == u"mode")
+      style.mode = ParseTextMode(value);
+    else if (name == u"linewidth")
+      Read(value, style.lineWidth);
+    else if (name == u"color")
+      Read(value, style.color);
+    else if (name == u"decoration")
+      style.isUnderlined |= Contains(value, u"underline");
+    else if (name == u"format")
+      style.isFormat = Contains(value, u"true");
+    else if (std::ranges::find(others, name) == others.end())
+      ZEB::TraceError(kStamperComponent, "Unknown attribute \"%S\" in \"%S\" element.", name, element.GetNodeName());
   }
 }
 
@@ -174,7 +197,8 @@ std::optional<CTransformMatrix> ParseTransform(const XML::CElement& element, TTe
 }
 
 CSOpRectangle ParseRectangle(const XML::CElement& element, bool isFilled) {
-  return {isFilled, ReadAttribute(element, u"alpha", 1.0), ReadAttribute<CRect>(element, u"rect"), ReadAttribute(element, u"linewidth", 1.0), ReadAttribute(element, u"color", DOC::CColor{0, 0, 0})};
+  return {isFilled, ReadAttribute(element, u"alpha", 1.0), ReadAttribute<CRect>(element, u"rect"),
+          ReadAttribute(element, u"linewidth", 1.0), ReadAttribute(element, u"color", DOC::CColor{0, 0, 0})};
 }
 
 CSOpImage ParseImage(const XML::CElement& element) {
@@ -202,8 +226,10 @@ class CXOStampParser {
   void VisitChildren(const XML::CElement& parent) {
     const ZEB::CScopedValue depth(m_depth, m_depth + 1);
     for (const XML::CNode* node = parent.GetFirstChild(); node; node = node->GetNextSibling()) {
-      if (const auto* element = dynamic_cast<const XML::CElement*>(node)) VisitElement(*element);
-      else if (m_text && node->GetNodeType() == XML::TNodeType::eText) AddText(node->GetNodeValue());
+      if (const auto* element = dynamic_cast<const XML::CElement*>(node))
+        VisitElement(*element);
+      else if (m_text && node->GetNodeType() == XML::TNodeType::eText)
+        AddText(node->GetNodeValue());
     }
   }
 
@@ -222,13 +248,20 @@ class CXOStampParser {
     const ZEB::CScopedValue style(m_style, m_style);
     const ZEB::CScopedValue link(m_link, m_link);
     const bool isTransform = name == u"translate" || name == u"rotate" || name == u"transform";
-    if (isTransform) OpenTransform(element, name);
-    else if (isText) OpenText(element, name);
-    else if (name == u"span") OpenSpan(element);
-    else if (name == u"link") OpenLink(element);
-    else if (name == u"image") Add(ParseImage(element));
-    else if (name == u"fillrectangle" || name == u"strokerectangle") Add(ParseRectangle(element, name == u"fillrectangle"));
-    else throw QuotingError(u"Invalid stamp operator ", name);
+    if (isTransform)
+      OpenTransform(element, name);
+    else if (isText)
+      OpenText(element, name);
+    else if (name == u"span")
+      OpenSpan(element);
+    else if (name == u"link")
+      OpenLink(element);
+    else if (name == u"image")
+      Add(ParseImage(element));
+    else if (name == u"fillrectangle" || name == u"strokerectangle")
+      Add(ParseRectangle(element, name == u"fillrectangle"));
+    else
+      throw QuotingError(u"Invalid stamp operator ", name);
 
     VisitChildren(element);
     if (isTransform) Add(CSOpRestore{});
@@ -300,11 +333,14 @@ std::vector<CXOStamp> ParseStampDescription(const ZEB::CStreamPtr& xml) {
   if (!root) throw CStampError{std::u16string(ZEB::ViewOf(errors.GetLastCode() ? errors.GetErrorMessage() : nullptr))};
 
   std::vector<CXOStamp> stamps;
-  for (const XML::CElement* element = root->GetFirstChildElement(); element; element = element->GetNextSiblingElement()) {
+  for (const XML::CElement* element = root->GetFirstChildElement(); element;
+       element = element->GetNextSiblingElement()) {
     if (!element->NameEquals(u"stamp")) continue;
     CXOStamp& stamp = stamps.emplace_back(ParseStampAttributes(*element));
-    if (stamp.name.empty()) ZEB::TraceInfo(kStamperComponent, "Parsing stamp %d", stamps.size());
-    else ZEB::TraceInfo(kStamperComponent, "Parsing stamp \"%S\"", stamp.name);
+    if (stamp.name.empty())
+      ZEB::TraceInfo(kStamperComponent, "Parsing stamp %d", stamps.size());
+    else
+      ZEB::TraceInfo(kStamperComponent, "Parsing stamp \"%S\"", stamp.name);
     CXOStampParser(stamp).VisitChildren(*element);
   }
   return stamps;

@@ -18,7 +18,9 @@ std::u16string FormatDate(TText format, std::tm* (*breakDown)(const std::time_t*
   const std::time_t now = std::time(nullptr);
   std::tm fields{};
   std::array<char, kMaxFieldLength + 1> text{};
-  if (!breakDown(&now, &fields) || std::strftime(text.data(), text.size(), ZEB::WideToAnsi(format).c_str(), &fields) == 0) throw QuotingError(u"Unable to format date ", format);
+  if (!breakDown(&now, &fields) ||
+      std::strftime(text.data(), text.size(), ZEB::WideToAnsi(format).c_str(), &fields) == 0)
+    throw QuotingError(u"Unable to format date ", format);
   return ZEB::AnsiToWide(text.data());
 }
 
@@ -28,8 +30,10 @@ bool HasOneIntegerConversion(TText format) {
   for (size_t start = format.find(u'%'); start != TText::npos; start = format.find(u'%', start + 1)) {
     const size_t letter = format.find_first_not_of(u"0123456789", ++start);
     if (letter == TText::npos || letter - start > kMaxModifiers) return false;
-    if (TText(u"diuxX").find(format[letter]) != TText::npos) ++conversions;
-    else if (format[start] != u'%') return false;
+    if (TText(u"diuxX").find(format[letter]) != TText::npos)
+      ++conversions;
+    else if (format[start] != u'%')
+      return false;
   }
   return conversions == 1;
 }
@@ -90,7 +94,8 @@ class CTextFormater {
 
   std::u16string FormatValue(TText name, TText format) const {
     if (name == u"PageCount") return FormatNumber(format.empty() ? u"%d" : format, m_pageCount);
-    if (name == u"UTC" || name == u"LocalTime") return FormatDate(format.empty() ? u"%c" : format, name == u"UTC" ? gmtime_r : localtime_r);
+    if (name == u"UTC" || name == u"LocalTime")
+      return FormatDate(format.empty() ? u"%c" : format, name == u"UTC" ? gmtime_r : localtime_r);
     throw CStampError{u"Unknown value \"" + std::u16string(name) + u"\" in format string."};
   }
 
@@ -101,6 +106,8 @@ class CTextFormater {
 
 }  // namespace
 
-std::u16string FormatStampText(std::u16string_view text, int pageCount) { return CTextFormater(text, pageCount).Format(); }
+std::u16string FormatStampText(std::u16string_view text, int pageCount) {
+  return CTextFormater(text, pageCount).Format();
+}
 
 }  // namespace PDF
