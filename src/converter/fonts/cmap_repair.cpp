@@ -1,6 +1,8 @@
 #include "converter/fonts/cmap_repair.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
@@ -30,13 +32,16 @@ class CCMapRepair {
 
   bool RepairNonSymbolic() {
     if (Has(TTF::kWindowsUnicode)) return WidenUnicodeSubtable();
+    if (!Has(TTF::kMacRoman) && ConvertGroupSubtable()) return true;
     const bool needsUnicode = m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
     if (!needsUnicode && Has(TTF::kMacRoman)) return false;
 
     const int preferred = m_program.ConvertCMap(false);
     if (preferred == CFontProgramTrueType::kNoCMap) return AddUnicodeSubtable(MapPostNames());
     const CCMapSubtable& source = m_ttf.cmap.subtables[preferred];
-    if (source.Is(TTF::kMacRoman)) return AddUnicodeSubtable(MapCodes(source, TTF::GetMacOSRomanName));
+    if (source.Is(TTF::kMacRoman)) {
+      return AddUnicodeSubtable(MapCodes(source, TTF::GetMacOSRomanName)) || AddUnicodeSubtable(MapEncoding());
+    }
     // The keys of a symbol subtable are no Unicode values: a copy would lead nowhere.
     if (source.Is(TTF::kWindowsSymbol)) return AddUnicodeSubtable(MapEncoding());
     return m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsUnicode);
@@ -53,6 +58,17 @@ class CCMapRepair {
       return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
     });
     return CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
+  }
+
+  // Readers look for the glyphs of a simple font in no subtable of format 12.
+  bool ConvertGroupSubtable() {
+    std::vector<CCMapSubtable>& subtables = m_ttf.cmap.subtables;
+    const auto source = std::ranges::find_if(subtables, [](const CCMapSubtable& subtable) {
+      return subtable.platformID == TTF::kPlatformWindows && !subtable.groups.empty();
+    });
+    if (source == subtables.end() || !AddUnicodeSubtable(source->groups)) return false;
+    std::erase_if(subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });
+    return true;
   }
 
   bool AddUnicodeSubtable(CCodeRangeMap glyphs) {

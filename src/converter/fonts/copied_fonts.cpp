@@ -59,6 +59,7 @@ class CCopiedFont {
 
   void RemoveForeignEntries();
   void RepairSubtype();
+  void RepairDescendantSubtype();
   void RewriteFontFile();
   void RepairEncoding();
   void RebuildWidths();
@@ -86,7 +87,7 @@ void CCopiedFont::Repair() {
     SetInDescendant("CIDToGIDMap", MakeName("Identity"));
   }
   if (m_shared && m_shared->program) {
-    if (!m_descendant && m_font.HasFontFlag(FontFlagProgramMismatch)) RepairSubtype();
+    if (m_font.HasFontFlag(FontFlagProgramMismatch)) m_descendant ? RepairDescendantSubtype() : RepairSubtype();
     RewriteFontFile();
   }
   if (m_shared || (m_record && m_record->encoding)) RepairEncoding();
@@ -138,6 +139,10 @@ void CCopiedFont::RepairSubtype() {
   } else if (!isBare || !subtype.EqualsName("MMType1")) {
     m_target.AddEntry("Subtype", MakeName("Type1"));
   }
+}
+
+void CCopiedFont::RepairDescendantSubtype() {
+  if (m_shared->program->GetFormat() == FontFormat::TrueType) SetInDescendant("Subtype", MakeName("CIDFontType2"));
 }
 
 void CCopiedFont::RewriteFontFile() {

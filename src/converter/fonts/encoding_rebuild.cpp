@@ -15,6 +15,7 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
 
@@ -57,11 +58,18 @@ class CSimpleEncodingRebuild {
  private:
   enum class TNames { Any, Listed };
 
-  std::string_view GetName(size_t code) const { return m_encoding.GetGlyphName(static_cast<uint8_t>(code)); }
+  // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding.
+  std::string_view GetName(size_t code) const {
+    const bool isUnknown = !m_shared.hadEmbeddedProgram && !m_record.symbolic && dynamic_cast<const CIntrinsicEncoding*>(&m_encoding);
+    return (isUnknown ? CWinAnsiEncoding::Shared() : m_encoding).GetGlyphName(static_cast<uint8_t>(code));
+  }
   // Otherwise the codes that do not fit are removed.
   bool CanBecomeCIDFont() const { return !m_font.IsFullyEmbedded() && m_shared.program; }
   // Whether the program may have a glyph for a code without a proper name.
   bool HasOwnGlyphs() const { return !m_shared.standard14 && m_shared.hadEmbeddedProgram; }
+
+  // Whether the code stands for a character, which a CIDFont could show without a name.
+  bool HasText(size_t code) const { return IsUsableUnicode(GetCodeText(m_font.GetToUnicode(), code), code); }
 
   void MoveToBuiltInEncoding();
   void MoveToStandardEncoding();
@@ -99,7 +107,7 @@ bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool kee
     const bool isBlank = IsBlankName(GetName(code));
     const uint32_t target = isBlank ? kNoCode : encoding->GetCodeByName(GetName(code));
     // Word spacing applies to code 32, whatever its glyph.
-    const bool fits = target == kNoCode ? isBlank && !keepsBlankNames : (code == ' ') == (target == ' ');
+    const bool fits = target == kNoCode ? isBlank && !keepsBlankNames && !HasText(code) : (code == ' ') == (target == ' ');
     if (!fits && CanBecomeCIDFont()) return false;
     moves.emplace_back(code, target == kNoCode ? CFontRef::kRemoved : static_cast<int32_t>(target));
   }
@@ -131,7 +139,7 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
     if (fits && (m_record.IsUsed(code) || (isListed && m_font.IsFullyEmbedded()))) {
       differences->SetGlyphName(static_cast<uint8_t>(code), name);
     } else if (m_record.IsUsed(code)) {
-      m_record.toCIDFont = CanBecomeCIDFont() && (IsDingbatName(name) || HasOwnGlyphs());
+      m_record.toCIDFont = CanBecomeCIDFont() && (IsDingbatName(name) || HasOwnGlyphs() || HasText(code));
       if (m_record.toCIDFont) return;
       misfits.push_back(code);
     }
@@ -149,8 +157,8 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
 
 // Control characters and spaces go without a word.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
-  const std::u16string text = GetCodeText(m_font.GetToUnicode(), code);
-  if (m_font.HasFontFlag(FontFlagVisibleText) && IsUsableUnicode(text, code) && text != u" ") {
+  const bool isCharacter = HasText(code) || !IsBlankName(GetName(code));
+  if (m_font.HasFontFlag(FontFlagVisibleText) && isCharacter && GetCodeText(m_font.GetToUnicode(), code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
   }
 }

@@ -88,6 +88,15 @@ bool HasFaultyProgram(CFont& font) {
          (font.HasFontFlag(FontFlagGlyphMissing) && !HasGlyphsAboveCodeZero(*record, *program));
 }
 
+// ISO 32000-1, table 127. Writing the program anew supplies them.
+bool LacksFontFileLengths(CFont& font) {
+  const CFontProgram* program = font.IsComposite() ? nullptr : GetEmbeddedProgram(font);
+  if (!program || program->GetFontFileType() == FontFileType::FontFile3) return false;
+  const CFontFile& file = *font.GetFontFileFromDescriptor();
+  const bool hasSections = program->GetFormat() == FontFormat::Type1;
+  return !file.Has("Length1") || (hasSections && !(file.Has("Length2") && file.Has("Length3")));
+}
+
 void RemoveFontFiles(CFont& font) {
   const CObjectPtr holder = font.IsComposite() ? font["DescendantFonts"][0] : font.GetObject();
   const CObjectPtr descriptor = holder["FontDescriptor"];
@@ -128,6 +137,9 @@ void CFontConverter::ConvertFonts() {
   ShareUsedCodes();
   UniteFindings();
   if (!settings.embedAllFonts) DropInvisiblePrograms();
+  for (CFont* font : m_fonts) {
+    if (LacksFontFileLengths(*font)) font->SetFontFlag(FontFlagProgramDefect);
+  }
   EmbedFonts(*this);
   SettleSharedPrograms();
   for (CFont* font : m_fonts) {

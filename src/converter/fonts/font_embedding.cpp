@@ -349,6 +349,8 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   if (font.IsComposite() && !font.IsDirty() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
       !KeepsGlyphIndexes(record, *program)) {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NONEMBIDENTITY, font);
+    // A face that only goes by the font's name numbers its glyphs otherwise: the text tells better which are meant.
+    if (font["ToUnicode"].IsStream()) shared.sameFont = false;
   }
   shared.SetNewProgram(AdaptProgram(std::move(program), font, shared.sameFont));
   shared.programChanged = true;

@@ -103,9 +103,7 @@ class CDescriptorCompletion {
 
     if (!m_target["Type"].EqualsName("FontDescriptor")) m_target.AddEntry("Type", MakeName("FontDescriptor"));
     if (!m_target.Has("FontName") && m_namesake) m_target.AddEntry("FontName", MakeFontName());
-    if (FontBBox box{}; !m_target.Has("FontBBox") && GetProgram() && GetProgram()->GetFontBBox(box)) {
-      m_target.AddEntry("FontBBox", MakeRealArray(box));
-    }
+    if (!m_target.Has("FontBBox")) m_target.AddEntry("FontBBox", MakeBox());
     for (const auto& [key, measure] : kMetrics) {
       if (!m_target.Has(key)) m_target.AddEntry(key, MakeReal(GetProgram() ? (GetProgram()->*measure)() : 0));
     }
@@ -124,6 +122,12 @@ class CDescriptorCompletion {
     const size_t cmap = m_namesake->IsComposite() ? name.find(m_namesake->GetEncoding()->GetName()) : name.npos;
     if (cmap != name.npos && cmap > 1) name.resize(cmap - 1);
     return MakeName(m_converter.MakeValidName(name));
+  }
+
+  // All zeros stand for a box that is not known.
+  CObjectPtr MakeBox() const {
+    FontBBox box{};
+    return MakeRealArray(GetProgram() && GetProgram()->GetFontBBox(box) ? box : FontBBox{});
   }
 
   void SettleFlags() {

@@ -41,11 +41,12 @@ bool SelectsSameGlyphs(const CFontRef& record, CFontProgram& other) {
   return true;
 }
 
-// PDF/A-1 knows no OpenType fonts, and no PDF allows CFF outlines in a CIDFontType2.
+// PDF/A-1 knows no OpenType fonts, no PDF allows CFF outlines in a CIDFontType2, and only a bare program takes new glyphs.
 void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
   CFontDescRef& shared = *record.descRef;
-  CFontProgramOpenType* openType = GetMisplacedOpenType(record);
-  if (!openType) return;
+  auto* openType = dynamic_cast<CFontProgramOpenType*>(shared.program);
+  const bool willChange = shared.programChanged || record.font.HasFontFlag(FontFlagGlyphMissing);
+  if (!openType || !(willChange || GetMisplacedOpenType(record))) return;
 
   if (record.font.IsComposite()) {
     const bool keepsCIDs = record.font.GetFontProgramFormat() != FontFormat::TrueType ||
@@ -53,7 +54,7 @@ void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
     if (!openType->HasCFFOutlines() || !keepsCIDs) return;
     shared.SetNewProgram(openType->CreateStandaloneProgram());
     shared.programChanged = true;
-  } else if (converter.IsPDFA1() && !(openType->HasCFFOutlines() && openType->IsCIDKeyed())) {
+  } else if ((converter.IsPDFA1() || willChange) && !(openType->HasCFFOutlines() && openType->IsCIDKeyed())) {
     std::unique_ptr<CFontProgram> inner = openType->CreateStandaloneProgram();
     const auto keepsGlyphs = [&inner](const CFont* font) { return SelectsSameGlyphs(*font->GetFontRef(), *inner); };
     if (inner && std::ranges::all_of(shared.fonts, keepsGlyphs)) shared.SetNewProgram(std::move(inner));
@@ -87,6 +88,16 @@ void MapCIDsToGlyphs(CFontRef& record) {
     std::vector<uint16_t> identity(std::max(program.GetNumGlyphs(), 1));
     std::iota(identity.begin(), identity.end(), 0);
     record.SetCodeToGlyph(identity);
+  }
+}
+
+// A CIDFont is not bound to names: where they lead nowhere, the text of the code may.
+void MapRemainingCodesByText(CFontRef& record) {
+  std::vector<char16_t> unicodes(record.codeCount);
+  if (!record.font.GetToUnicode()->GetUnicodes(unicodes)) return;
+  const std::vector<uint16_t> glyphs = record.GetProgram()->GetCodeToGIDMap(record.codeCount, unicodes);
+  for (size_t code = 0; code < glyphs.size(); ++code) {
+    if (record.GetGlyph(code) == kNoGlyph && unicodes[code] != 0) record.SetGlyph(code, glyphs[code]);
   }
 }
 
@@ -128,6 +139,7 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
     MapCIDsToGlyphs(record);
   } else {
     record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
+    if (record.toCIDFont && !record.symbolic) MapRemainingCodesByText(record);
   }
   RepairGlyphs(converter, record);
   MatchSymbolicState(record);
