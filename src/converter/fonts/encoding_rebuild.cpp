@@ -60,7 +60,8 @@ class CSimpleEncodingRebuild {
 
   // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding.
   std::string_view GetName(size_t code) const {
-    const bool isUnknown = !m_shared.hadEmbeddedProgram && !m_record.symbolic && dynamic_cast<const CIntrinsicEncoding*>(&m_encoding);
+    const bool isUnknown =
+        !m_shared.hadEmbeddedProgram && !m_record.symbolic && dynamic_cast<const CIntrinsicEncoding*>(&m_encoding);
     return (isUnknown ? CWinAnsiEncoding::Shared() : m_encoding).GetGlyphName(static_cast<uint8_t>(code));
   }
   // Otherwise the codes that do not fit are removed.
@@ -107,7 +108,8 @@ bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool kee
     const bool isBlank = IsBlankName(GetName(code));
     const uint32_t target = isBlank ? kNoCode : encoding->GetCodeByName(GetName(code));
     // Word spacing applies to code 32, whatever its glyph.
-    const bool fits = target == kNoCode ? isBlank && !keepsBlankNames && !HasText(code) : (code == ' ') == (target == ' ');
+    const bool fits =
+        target == kNoCode ? isBlank && !keepsBlankNames && !HasText(code) : (code == ' ') == (target == ' ');
     if (!fits && CanBecomeCIDFont()) return false;
     moves.emplace_back(code, target == kNoCode ? CFontRef::kRemoved : static_cast<int32_t>(target));
   }

@@ -41,7 +41,8 @@ bool SelectsSameGlyphs(const CFontRef& record, CFontProgram& other) {
   return true;
 }
 
-// PDF/A-1 knows no OpenType fonts, no PDF allows CFF outlines in a CIDFontType2, and only a bare program takes new glyphs.
+// PDF/A-1 knows no OpenType fonts, no PDF allows CFF outlines in a CIDFontType2, and only a bare program takes new
+// glyphs.
 void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
   CFontDescRef& shared = *record.descRef;
   auto* openType = dynamic_cast<CFontProgramOpenType*>(shared.program);
