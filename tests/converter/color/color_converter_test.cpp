@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "color/cms/lcms.h"
+#include "converter/graphics_fixture.h"
+#include "streams/memory_stream.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using Support::CPdfBuilder;
+
+constexpr std::string_view kBox = " 10 10 50 50 re f ";
+
+std::string BytesOf(const DOC::CColorProfile& profile) {
+  const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
+  profile.WriteTo(*stream.Get());
+  return Support::Text(stream->GetBytes());
+}
+
+std::string RGBProfile() { return BytesOf(*DOC::Clcms::CreateBuiltInRGBProfile()); }
+
+std::string AddIntent(CPdfBuilder& pdf, const std::string& subtype, const std::string& profile) {
+  return "<</Type/OutputIntent/S/" + subtype + "/OutputConditionIdentifier(x)/DestOutputProfile " +
+         pdf.AddStream("/N 3", profile) + ">>";
+}
+
+std::string Fill(const std::string& color) { return color + std::string(kBox); }
+
+std::string Exponential(const std::string& full) {
+  return "<</FunctionType 2/Domain[0 1]/N 1/C0[1 1 1]/C1[" + full + "]>>";
+}
+
+TEST(OutputIntent, TheFirstUsableOneIsTakenAndCoversItsFamilyAndGray) {
+  CPdfBuilder pdf;
+  pdf.AddPage(Fill("1 0 0 rg") + Fill("0.5 g") + Fill("0 1 0 0 k"));
+  pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFX", RGBProfile()) +
+                   AddIntent(pdf, "GTS_PDFA1", "no profile") + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+  const CConvertedPage out(pdf);
+
+  EXPECT_TRUE(out.Logged("Copy RGB output intent from input document."));
+  EXPECT_TRUE(out.Catalog()["OutputIntents"][0]["S"].EqualsName("GTS_PDFA1"));
+  EXPECT_TRUE(out.Shows("1 0 0 rg"));
+  EXPECT_TRUE(out.Shows("0.5 g"));
+  EXPECT_TRUE(out.Shows("/DevCMYKCS cs 0 1 0 0 scn"));
+  EXPECT_EQ(out.Resource("ColorSpace", "DevCMYKCS")[1]["N"].GetIntegerValue(), 4);
+}
+
+TEST(OutputIntent, ComesFromTheCallersProfile) {
+  const Support::CTempDir folder;
+  const std::u16string path = ZEB::AnsiToWide(folder.Write("screen.icc", RGBProfile()));
+  CPdfBuilder pdf;
+  pdf.AddPage(Fill("1 0 0 rg"));
+  const CConvertedPage out(pdf, ePDFA1b, [&](CConverter& converter) { converter.SetOutputIntentProfile(path); });
+
+  EXPECT_TRUE(out.Logged("Set RGB output intent profile 'screen.icc'."));
+  EXPECT_TRUE(out.Shows("1 0 0 rg"));
+}
+
+TEST(DeviceSpaces, WithoutAnOutputIntentGetSubstitutesOrMakeOne) {
+  CPdfBuilder pdf;
+  pdf.AddPage(Fill("") + Fill("1 0 0 rg") + Fill("0 1 0 0 k"));
+  const CConvertedPage out(pdf);
+
+  EXPECT_TRUE(out.Shows("/DevGrayCS cs 10 10 50 50 re f"));
+  EXPECT_TRUE(out.Resource("ColorSpace", "DevGrayCS")[0].EqualsName("CalGray"));
+  EXPECT_TRUE(out.Resource("ColorSpace", "DevRGBCS")[0].EqualsName("CalRGB"));
+  EXPECT_TRUE(out.Shows("0 1 0 0 k"));
+  EXPECT_EQ(out.Catalog()["OutputIntents"][0]["DestOutputProfile"]["N"].GetIntegerValue(), 4);
+  EXPECT_TRUE(out.Logged("Create calibrated color space substitute for DeviceRGB."));
+}
+
+TEST(DeviceSpaces, StayUnderADefaultSpaceEvenIfThatNamesThem) {
+  for (const std::string space : {"[/CalRGB<</WhitePoint[1 1 1]>>]", "[/DeviceRGB]"}) {
+    CPdfBuilder pdf;
+    pdf.AddPage(Fill("1 0 0 rg"), "/ColorSpace<</DefaultRGB" + space + "/DefaultCMYK[/DeviceCMYK]>>");
+    const CConvertedPage out(pdf);
+
+    EXPECT_TRUE(out.Shows("1 0 0 rg")) << space;
+    EXPECT_TRUE(out.Resource("ColorSpace", "DefaultRGB")[0].EqualsName("CalRGB")) << space;
+    EXPECT_FALSE(out.Resource("ColorSpace", "DefaultCMYK")) << space;
+  }
+}
+
+TEST(ColorSpaces, APaletteIsExpandedAndNeverTakenForText) {
+  CPdfBuilder pdf;
+  pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C[/I/RGB 1<EFBBBF414243>]>>");
+  const CConvertedPage out(pdf);
+  const CObjectPtr space = out.Resource("ColorSpace", "C");
+
+  EXPECT_TRUE(space[0].EqualsName("Indexed"));
+  EXPECT_TRUE(space[1][0].EqualsName("CalRGB"));
+  EXPECT_EQ(std::string(space[3].GetStringValue()), "\xEF\xBB\xBF" "ABC");
+}
+
+TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
+  CPdfBuilder pdf;
+  pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
+              "/ColorSpace<</A[/Separation/Gold/DeviceRGB " + pdf.Add(Exponential("1 0.5 0")) +
+                  "]/B[/Separation/Gold/DeviceRGB " + pdf.Add(Exponential("0 0 1")) + "]>>");
+  for (const auto& [target, blue] : {std::pair(ePDFA1b, 1), std::pair(ePDFA2b, 0)}) {
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Resource("ColorSpace", "B")[3]["C1"][2].GetRealValue(), blue);
+  }
+}
+
+TEST(Colorants, ADeviceNSpaceGetsSeparationsSampledInTheRangesOfItsAlternate) {
+  CPdfBuilder pdf;
+  const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 100 -100 100 -100 100]",
+                                         "{exch pop dup 100 mul exch -100 mul 300}");
+  pdf.AddPage(Fill("/N cs 0 1 sc"), "/ColorSpace<</N[/DeviceN[/Cyan/Caf#E9][/Lab<</WhitePoint[1 1 1]>>]" + tint + "]>>");
+  const CConvertedPage out(pdf);
+
+  EXPECT_TRUE(out.Logged("Rename colorant to valid UTF-8 name"));
+  const CObjectPtr colorants = out.Resource("ColorSpace", "N")[4]["Colorants"];
+  ASSERT_EQ(colorants.GetSize(), 1);
+  const CObjectPtr function = colorants["Caf\xC3\xA9"][3];
+  EXPECT_EQ(function["Range"].GetRealValues(), (std::vector<double>{0, 100, -100, 100, -100, 100}));
+  const std::vector<uint8_t> samples = function.GetDecodedData().value();
+  ASSERT_EQ(samples.size(), 3 * 256u);
+  EXPECT_EQ(std::vector(samples.begin(), samples.begin() + 3), (std::vector<uint8_t>{0, 128, 255}));
+  EXPECT_EQ(std::vector(samples.end() - 3, samples.end()), (std::vector<uint8_t>{255, 0, 255}));
+}
+
+}  // namespace
+}  // namespace PDF

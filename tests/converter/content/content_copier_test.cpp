@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "converter/graphics_fixture.h"
+#include "support/judges.h"
+
+namespace PDF {
+namespace {
+
+using Support::CPdfBuilder;
+
+std::string Repeat(const std::string& text, int count) {
+  std::string result;
+  while (count-- > 0) result += text;
+  return result;
+}
+
+int Count(const std::string& text, const std::string& word) {
+  int count = 0;
+  for (size_t at = 0; (at = text.find(word, at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+CPdfBuilder PageWith(const std::string& content, const std::string& resources = {}) {
+  CPdfBuilder pdf;
+  pdf.AddPage(content, resources);
+  return pdf;
+}
+
+TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
+  const struct {
+    TPDFCompliance target;
+    std::string content, expected;
+    bool clipped;
+  } cases[] = {
+      {ePDFA1b, "40000 w", "32767 w", true},
+      {ePDFA2b, "40000 w", "40000 w", false},
+      {ePDFA1b, "-40000 1 m", "-32767 1 m", true},
+      {ePDFA1b, "100000 0 0 100000 0 0 cm", "4 0 0 4 0 0 cm 25000 0 0 25000 0 0 cm", false},
+      {ePDFA1b, "1000000000 0 0 1000000000 0 0 cm", "16384 0 0 16384 0 0 cm 2 0 0 2 0 0 cm 30517.578125 0 0", false},
+      {ePDFA1b, "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", false},
+  };
+  for (const auto& [target, content, expected, clipped] : cases) {
+    const CConvertedPage out(PageWith("0 G " + content + " 0 0 m 1 1 l S"), target);
+    EXPECT_TRUE(out.Shows(expected));
+    EXPECT_EQ(bool(out.Logged("Clip number value")), clipped) << content;
+  }
+}
+
+TEST(ContentCopier, DropsUnknownIntentsAndIdleScaling) {
+  const CConvertedPage out(PageWith("/Perceptual ri /Foo ri 150 Tz 0 0 5 5 re f"));
+  EXPECT_TRUE(out.Shows("/Perceptual ri"));
+  EXPECT_EQ(Count(out.Content(), " ri") + Count(out.Content(), "Tz"), 1);
+}
+
+TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
+  const CPdfBuilder pdf = PageWith("q 0 0 1 rg 0 0 90 200 re W n " + Repeat("q ", 40) + "1 0 0 rg 0 0 200 50 re f " +
+                                   Repeat("Q ", 39) + "0 60 200 50 re f Q Q 0 150 200 50 re f");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::Success);
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
+TEST(Transparency, AFillBecomesAHatchingAndLeavesNoTrace) {
+  const CPdfBuilder pdf = PageWith(
+      "4 w 1 0 0 RG 0 0 1 rg /Half gs 0 0 100 100 re f /Full gs 120 120 60 60 re B /None gs 0 120 60 60 re f",
+      "/ExtGState<</Half<</ca 0.5>>/Full<</ca 1>>/None<</ca 0.001>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+
+  EXPECT_TRUE(out.Shows("/DeviceRGBTTP cs 0 0 1 /TTP010 scn"));
+  EXPECT_TRUE(out.Shows("0 120 60 60 re n"));
+  const Support::PageImage image = out.Render(288);
+  int inked = 0;
+  for (int x = 40; x < 360; ++x) inked += image.At(x, 600).red < 200;
+  EXPECT_GT(inked, 20);
+  EXPECT_LT(inked, 200);
+  EXPECT_LT(image.At(600, 200).red, 40);   // The second square is solid blue,
+  EXPECT_GT(image.At(476, 200).red, 200);  // within a red line that is 4 wide.
+  EXPECT_LT(image.At(476, 200).blue, 40);
+
+  EXPECT_FALSE(CConvertedPage(pdf, ePDFA2b).Shows("TTP"));
+}
+
+TEST(Transparency, AStraightLineBecomesItsOutline) {
+  const CConvertedPage out(PageWith("/G gs 2 w 0 0 m 100 0 l S 0 0 m 9 9 l S", "/ExtGState<</G<</CA 0.5>>>>"), ePDFA1b);
+  EXPECT_TRUE(out.Shows("0 w -1 -1 102 2 re S 2 w"));
+}
+
+TEST(Transparency, AnInvisibleGroupIsLeftOut) {
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 100 50]/Group<</S/Transparency>>", "0 0 9 9 re f");
+  pdf.AddPage("/G gs /F Do", "/ExtGState<</G<</ca 0>>>>/XObject<</F " + form + ">>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_TRUE(out.Shows("0 0 100 50 re n"));
+  EXPECT_FALSE(out.Resource("XObject", "F"));
+}
+
+TEST(Forms, ThatDrawThemselvesOrNestTooDeepAreCut) {
+  CPdfBuilder looping;
+  const std::string self = looping.Reserve();
+  looping.Set(self, CPdfBuilder::Stream("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</Fm0 " + self + ">>>>",
+                                        "0 0 9 9 re f /Fm0 Do"));
+  looping.AddPage("/Fm0 Do", "/XObject<</Fm0 " + self + ">>");
+  const CConvertedPage cut(looping);
+  EXPECT_TRUE(cut.Logged("The form xobject Fm0 contains itself."));
+  EXPECT_FALSE(cut.Resource("XObject", "Fm0")["Resources"]["XObject"]);
+
+  CPdfBuilder deep;
+  std::string form = deep.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  for (int i = 0; i < 55; ++i) {
+    form = deep.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</F " + form + ">>>>", "/F Do");
+  }
+  deep.AddPage("/F Do", "/XObject<</F " + form + ">>");
+  const CConvertedPage out(deep);
+  int depth = 0;
+  for (CObjectPtr inner = out.Resource("XObject", "F"); inner; inner = inner["Resources"]["XObject"]["F"]) ++depth;
+  EXPECT_EQ(depth, 49);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+}
+
+TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
+  const struct {
+    std::string image, expected, absent;
+  } cases[] = {
+      {"/W 5/H 2/BPC 8/CS/G/I true/F[/AHx/LZW] ID 800B6050220C0C8501>", "-----A---B", "LZW"},
+      {"/W 1/H 1/BPC 8/CS/RGB/I true/F/AHx ID 414243>", "414243>", "true"},
+      {"/W 1/H 1/BPC 8/CS/RGB ID abc", "/DevRGBCS", "/RGB"},
+      {"/W 1/H 1/BPC 8/CS/Own ID a", "/Own", "CalGray"},
+      {"/W 1/H 1/BPC 8/CS[/I/RGB 0<010203>] ID a", "/CS", "Indexed"},
+      {"/W 3/H 1/BPC 8/CS/G/F/AHx ID 4142>", "AB\xFF", "AHx"},
+  };
+  for (const auto& [image, expected, absent] : cases) {
+    const CConvertedPage out(PageWith("BI " + image + " EI", "/ColorSpace<</Own[/CalGray<</WhitePoint[1 1 1]>>]>>"));
+    EXPECT_TRUE(out.Shows(expected));
+    EXPECT_FALSE(out.Shows(absent));
+    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << image;
+  }
+}
+
+TEST(MarkedContent, LosesWhatTheOutputHasNoCounterpartFor) {
+  const CConvertedPage out(PageWith("/P<</MCID 3>>BDC /Span<</MCID 0/Lang(en)>>BDC 0 0 5 5 re f EMC EMC EMC"));
+  EXPECT_FALSE(out.Shows("MCID"));
+  EXPECT_TRUE(out.Shows("(en)"));
+  EXPECT_EQ(Count(out.Content(), "BDC"), 1);
+  EXPECT_EQ(Count(out.Content(), "EMC"), 1);
+
+  const CConvertedPage deep(PageWith(Repeat("/A BMC ", 60) + Repeat("EMC ", 60)));
+  EXPECT_EQ(Count(deep.Content(), "BMC"), 48);
+  EXPECT_EQ(Count(deep.Content(), "EMC"), 48);
+}
+
+TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
+  CPdfBuilder pdf;
+  const std::string on = pdf.Add("<</Type/OCG/Name(on)>>"), off = pdf.Add("<</Type/OCG/Name(off)>>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + on + " " + off + "]/D<</OFF[" + off + "]/Locked[" + off + "]>>>>");
+  pdf.AddPage("/OC/On BDC 0 0 50 50 re f EMC /OC/Off BDC 100 100 50 50 re f EMC",
+              "/Properties<</On " + on + "/Off " + off + ">>");
+  for (const auto& [target, markers] : {std::pair(ePDFA1b, 0), std::pair(ePDFA2b, 2)}) {
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(Count(out.Content(), "BDC"), markers);
+    EXPECT_EQ(Count(out.Content(), "EMC"), markers);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
+CPdfBuilder TextPage(const std::string& text) {
+  return PageWith("0 0 1 rg BT /F 20 Tf 20 100 Td " + text + " ET",
+                  "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+                  "/ExtGState<</Half<</ca 0.5>>/None<</ca 0>>>>");
+}
+
+TEST(Text, IsAdaptedToWhatPart1CanPaint) {
+  EXPECT_TRUE(CConvertedPage(TextPage("[(A) 40000 (B)] TJ"), ePDFA1b).Shows("32767<>7233"));
+  EXPECT_TRUE(CConvertedPage(TextPage("/None gs (A) Tj"), ePDFA1b).Shows("3 Tr"));
+  const CConvertedPage outlined(TextPage("/Half gs (A) Tj"), ePDFA1b);
+  EXPECT_TRUE(outlined.Shows("0.4 w"));
+  EXPECT_TRUE(outlined.Shows("1 Tr"));
+  EXPECT_TRUE(outlined.Shows("0 0 1 SCN"));
+}
+
+TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
+  CPdfBuilder pdf;
+  const std::string glyph = pdf.AddStream("", "10 0 0 0 10 10 d1 20 0 d0 1 0 0 rg 0 0 10 10 re f");
+  const std::string font = pdf.Add(
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97/Widths[10]"
+      "/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+      glyph + ">>>>");
+  pdf.AddPage("BT /F 20 Tf 1 Tr (a) Tj 7 Tr (a) Tj ET", "/Font<</F " + font + ">>");
+  const CConvertedPage out(pdf);
+
+  EXPECT_EQ(ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]), "10 0 0 0 10 10 d1 0 0 10 10 re f");
+  EXPECT_FALSE(out.Shows("1 Tr"));
+  EXPECT_TRUE(out.Shows("3 Tr"));
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "converter/graphics_fixture.h"
+#include "streams/filters/dct.h"
+#include "streams/filters/jpx.h"
+#include "streams/memory_stream.h"
+#include "support/files.h"
+
+namespace PDF {
+namespace {
+
+using namespace std::string_literals;
+using Support::CPdfBuilder;
+
+const std::string kGray = "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
+const std::string kRGB = "/Subtype/Image/ColorSpace/DeviceRGB/BitsPerComponent 8";
+const std::string kInvert = "<</FunctionType 2/Domain[0 1]/N 1/C0[1]/C1[0]>>";
+
+// The image is the XObject I, drawn in the graphics state G.
+CPdfBuilder& Draw(CPdfBuilder& pdf, const std::string& entries, const std::string& data, const std::string& state = {},
+                  const std::string& scale = "100 0 0 100") {
+  const std::string image = pdf.AddStream(entries, data);
+  pdf.AddPage("/G gs " + scale + " 0 0 cm /I Do", "/ExtGState<</G<<" + state + ">>>>/XObject<</I " + image + ">>");
+  return pdf;
+}
+
+std::string DataOf(const CObjectPtr& stream) { return Support::Text(stream.GetDecodedData().value()); }
+
+template <class Encoder, class Parameters>
+std::string Encode(const std::string& samples, const Parameters& parameters) {
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<Encoder>(target, parameters)->WriteAll(Support::Bytes(samples));
+  return Support::Text(target->GetBytes());
+}
+
+TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
+  const struct {
+    TPDFCompliance target;
+    std::string entry, kept, event;
+  } cases[] = {
+      {ePDFA1b, "/BM/Multiply", "", "Remove transparency blend mode"},
+      {ePDFA1b, "/BM/Normal/CA 1/ca 0/SMask/None/OPM 1", "/OPM 1", ""},
+      {ePDFA1b, "/CA 0.5", "", "Remove transparency constant alpha"},
+      {ePDFA2b, "/BM[/Foo/Multiply]/OPM 1/HT/Default", "/BM/Multiply", ""},
+      {ePDFA2b, "/BM[/Compatible/Screen]", "/BM[/Normal/Screen]", ""},
+      {ePDFA2b, "/BM/Foo/CA 0.999/ca 0.001", "/BM/Normal/CA 1/ca 0", ""},
+      {ePDFA2b, "/TR[/Identity/Default/Identity/Identity]/RI/Foo", "", ""},
+      {ePDFA2b, "/TR2" + kInvert + "/RI/Perceptual", "/RI/Perceptual", "Removed transfer function"},
+  };
+  for (const auto& [target, entry, kept, event] : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/G gs 0 0 5 5 re f", "/ExtGState<</G<<" + entry + ">>>>");
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("ExtGState", "G"))), WithoutBlanks("<<" + kept + ">>")) << entry;
+    EXPECT_TRUE(event.empty() ? out.Result() == TConversionResult::Success : bool(out.Logged(event))) << entry;
+  }
+}
+
+TEST(ImageRules, KeepOnlyAColorKeyThatFits) {
+  for (const auto& [mask, kept] : {std::pair("[0 255 0 255 0 255]", true), std::pair("[0 256 0 255 0 255]", false),
+                                   std::pair("[0 255 0 255]", false)}) {
+    CPdfBuilder pdf;
+    const CConvertedPage out(Draw(pdf, kRGB + "/Width 1/Height 1/Interpolate true/Mask" + mask, "abc"));
+    EXPECT_EQ(out.Resource("XObject", "I").Has("Mask"), kept) << mask;
+    EXPECT_FALSE(out.Resource("XObject", "I").Has("Interpolate"));
+  }
+}
+
+TEST(PatternRules, RepairBoxesAndBounds) {
+  CPdfBuilder pdf;
+  const std::string tiling =
+      pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 40000 10]/XStep 9/YStep 9", "0 0 5 5 re f");
+  pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f /S sh",
+              "/Pattern<</P " + tiling +
+                  ">>/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 9]"
+                  "/Function<</FunctionType 3/Domain[0 1]/Encode[0 1 0 1 0 1]/Bounds[0.3]/Functions[" +
+                  kInvert + kInvert + kInvert + "]>>>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Resource("Pattern", "P")["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 10}));
+  EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
+}
+
+TEST(SoftMasks, BecomeStencilsByTheirResolution) {
+  const struct {
+    std::string scale;
+    int width, height;
+  } cases[] = {
+      {"9.6 0 0 9.6", 80, 80},        // 150 dpi.
+      {"14.4 0 0 14.4", 160, 160},    // 100 dpi.
+      {"9.6 0 0 14.4", 80, 120},      // 150 by 100 dpi.
+      {"2 0 0 2", 20, 20},            // 720 dpi.
+      {"30000 0 0 30000", 20, 20},    // Too large to enlarge.
+  };
+  for (const auto& [scale, width, height] : cases) {
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 20/Height 20", std::string(400, '\xC0'));
+    const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask " + softMask, "a", {}, scale), ePDFA1b);
+    const CObjectPtr image = out.Resource("XObject", "I"), mask = image["Mask"];
+
+    EXPECT_FALSE(image.Has("SMask"));
+    EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(width, height));
+    int hidden = 0;
+    for (const uint8_t byte : DataOf(mask)) hidden += std::popcount(byte);
+    EXPECT_NEAR(hidden / double(width * height), 0.25, 0.04) << scale;
+  }
+}
+
+TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
+  for (const auto& [decode, alpha] : {std::pair(""s, "\xFF\0\0\xFF"s), std::pair("/Decode[1 0]"s, "\0\xFF\xFF\0"s)}) {
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 2" + decode, alpha);
+    const CConvertedPage out(Draw(pdf, kGray + "/Width 2/Height 2/SMask " + softMask, "\0\0\0\0"s), ePDFA1b);
+    EXPECT_TRUE(out.Resource("XObject", "I")["Mask"]["Filter"].EqualsName("CCITTFaxDecode"));
+    EXPECT_LT(out.Render().At(20, 120).red, 10);
+    EXPECT_GT(out.Render().At(80, 120).red, 245);
+  }
+
+  CPdfBuilder pdf;
+  const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 1/Matte[0]", "\x55\xFF");
+  Draw(pdf, kGray + "/Width 2/Height 1/SMask " + softMask, "\x20\x20");
+  EXPECT_EQ(DataOf(CConvertedPage(pdf, ePDFA1b).Resource("XObject", "I")), "\x60\x20");
+  EXPECT_TRUE(CConvertedPage(pdf, ePDFA2b).Resource("XObject", "I")["SMask"]["ColorSpace"].EqualsName("DeviceGray"));
+}
+
+TEST(ImageRecoding, ReplacesForbiddenFilters) {
+  CPdfBuilder lzw;
+  const CConvertedPage flate(
+      Draw(lzw, kGray + "/Width 5/Height 2/Filter[/ASCIIHexDecode/LZWDecode]", "800B6050220C0C8501>"));
+  EXPECT_TRUE(flate.Resource("XObject", "I")["Filter"].EqualsName("FlateDecode"));
+  EXPECT_EQ(DataOf(flate.Resource("XObject", "I")), "-----A---B");
+
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  CPdfBuilder jpx;
+  Draw(jpx, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode",
+       Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout));
+  EXPECT_TRUE(CConvertedPage(jpx, ePDFA2b).Resource("XObject", "I")["Filter"].EqualsName("JPXDecode"));
+  const CConvertedPage dct(jpx, ePDFA1b);
+  EXPECT_TRUE(dct.Resource("XObject", "I")["Filter"].EqualsName("DCTDecode"));
+  EXPECT_NEAR(dct.Render().At(50, 150).red, 0x40, 6);
+}
+
+TEST(ImageRecoding, RepairsShortData) {
+  CPdfBuilder predicted;  // Stored blocks of Flate, one row under the PNG predictor Sub.
+  const CConvertedPage padded(
+      Draw(predicted,
+           kGray + "/Width 2/Height 2/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms[null<</Predictor 11/Columns 2>>]",
+           "7801010300FCFF014101008900 44>"));
+  EXPECT_EQ(DataOf(padded.Resource("XObject", "I")), "AB\xFF\xFF");
+  EXPECT_EQ(padded.Result(), TConversionResult::ConversionErrors);
+
+  ZEB::CDCTParameters layout;
+  layout.width = layout.height = 16;
+  layout.components = 1;
+  layout.colorSpace = ZEB::JpegColorSpace::Gray;
+  CPdfBuilder overstated;
+  const CConvertedPage recovered(Draw(overstated, kGray + "/Width 100/Height 100/Filter/DCTDecode",
+                                      Encode<ZEB::CDCTEncodeFilter>(std::string(256, '\x40'), layout)));
+  EXPECT_TRUE(recovered.Logged("Recover image dimensions"));
+  EXPECT_EQ(recovered.Resource("XObject", "I")["Width"].GetIntegerValue(), 16);
+
+  CPdfBuilder absurd;
+  const CConvertedPage unpadded(Draw(absurd, kRGB + "/Width 2000000/Height 2000000", "abc"));
+  EXPECT_EQ(DataOf(unpadded.Resource("XObject", "I")), "abc");
+  EXPECT_TRUE(unpadded.Logged("actual length 3"));
+}
+
+TEST(ImageRecoding, BakesInTheTransferFunction) {
+  const std::string perComponent = "/TR[" + kInvert + kInvert + kInvert + kInvert + "]";
+  const std::string oneBit = "/Subtype/Image/Width 2/Height 1/BitsPerComponent 1";
+  const struct {
+    std::string entries, data, state, samples, palette;
+    bool keepsDecode;
+  } cases[] = {
+      {kGray + "/Width 2/Height 1/Decode[0 0.5]", "\0\xFE"s, "/TR" + kInvert, "\xFF\x80", "", false},
+      {kRGB + "/Width 1/Height 1", "abc", "/TR" + kInvert, "abc", "", false},
+      {oneBit + "/ColorSpace/DeviceRGB", "\x94", perComponent, "\0\xFF\xFF\0\xFF\0"s, "", false},
+      {oneBit + "/ColorSpace/DeviceGray/Decode[1 0]", "\x40", perComponent, "\x40", "\xFF\0"s, true},
+      {oneBit + "/ColorSpace[/Indexed/DeviceGray 1<1020>]", "\x40", perComponent, "\x40", "\xEF\xDF", false},
+  };
+  for (const auto& [entries, data, state, samples, palette, keepsDecode] : cases) {
+    CPdfBuilder pdf;
+    const CConvertedPage out(Draw(pdf, entries, data, state));
+    const CObjectPtr image = out.Resource("XObject", "I");
+    EXPECT_EQ(DataOf(image), samples) << entries;
+    EXPECT_EQ(image.Has("Decode"), keepsDecode) << entries;
+    EXPECT_EQ(image["ColorSpace"][3] ? DataOf(image["ColorSpace"][3]) : "", palette) << entries;
+  }
+}
+
+}  // namespace
+}  // namespace PDF
