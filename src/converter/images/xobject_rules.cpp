@@ -36,6 +36,8 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
+  // As in a graphics state, some writers say /None.
+  if (key == "SMask" && value.IsName()) return Skip;
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "converter/content/alpha_limits.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "pdf/objects/conversions.h"
@@ -11,8 +12,6 @@ namespace PDF {
 namespace {
 
 constexpr int kUncoloredPaintType = 2;
-// PDF/A-1 output shows what is at least this opaque as if it were opaque.
-constexpr double kNearlyOpaque = 0.75;
 constexpr CRect kBoxOfEmptyForm(0, 0, 100, 100);
 
 // One content stream between its frame in the input and its frame in the output. Contents nest, so keep it off the
@@ -58,7 +57,7 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
   const CCopyState& state = converter.GetCopyState();
   if (!state.graphicsState || !stream["Group"]["S"].EqualsName("Transparency")) return state.groupTransparency;
   return converter.IsPDFA1() && (state.groupTransparency || state.graphicsState->blendMode != TBlendMode::Normal ||
-                                 state.graphicsState->fill.alpha < kNearlyOpaque);
+                                 state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ constexpr CKeyRule kShadingPatternKeys[] = {
     {"Matrix", Numbers, AtLeast(6)}, {"ExtGState", Dictionary},
 };
 
+constexpr int kUncoloredPaintType = 2;
+
 constexpr uint32_t kFunctions = Dictionary | Array | Stream;
 
 constexpr CKeyRule kShadingKeys[] = {
@@ -170,6 +172,8 @@ void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
     // A form may have been entered with this very pattern selected; the cell does not paint with it.
     state.stroke.pattern = state.fill.pattern = nullptr;
   }
+  // ISO 32000-1, 8.7.3.3: the colour of an uncoloured cell is given, and judged, where the pattern is selected.
+  context.initialState.uncolored = pattern["PaintType"].GetIntegerValue() == kUncoloredPaintType;
   CheckNestedContent(pattern, context, [&] {
     return ParseContent(*CreateContentValidator(pattern.GetDecodedStream(), ReadRect(pattern["BBox"])), context);
   });

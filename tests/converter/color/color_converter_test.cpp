@@ -92,7 +92,9 @@ TEST(ColorSpaces, APaletteIsExpandedAndNeverTakenForText) {
 
   EXPECT_TRUE(space[0].EqualsName("Indexed"));
   EXPECT_TRUE(space[1][0].EqualsName("CalRGB"));
-  EXPECT_EQ(std::string(space[3].GetStringValue()), "\xEF\xBB\xBF" "ABC");
+  EXPECT_EQ(std::string(space[3].GetStringValue()),
+            "\xEF\xBB\xBF"
+            "ABC");
 }
 
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
@@ -110,7 +112,8 @@ TEST(Colorants, ADeviceNSpaceGetsSeparationsSampledInTheRangesOfItsAlternate) {
   CPdfBuilder pdf;
   const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 100 -100 100 -100 100]",
                                          "{exch pop dup 100 mul exch -100 mul 300}");
-  pdf.AddPage(Fill("/N cs 0 1 sc"), "/ColorSpace<</N[/DeviceN[/Cyan/Caf#E9][/Lab<</WhitePoint[1 1 1]>>]" + tint + "]>>");
+  pdf.AddPage(Fill("/N cs 0 1 sc"),
+              "/ColorSpace<</N[/DeviceN[/Cyan/Caf#E9][/Lab<</WhitePoint[1 1 1]>>]" + tint + "]>>");
   const CConvertedPage out(pdf);
 
   EXPECT_TRUE(out.Logged("Rename colorant to valid UTF-8 name"));

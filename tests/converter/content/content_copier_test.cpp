@@ -64,11 +64,12 @@ TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
 }
 
 TEST(Transparency, AFillBecomesAHatchingAndLeavesNoTrace) {
-  const CPdfBuilder pdf = PageWith(
-      "4 w 1 0 0 RG 0 0 1 rg /Half gs 0 0 100 100 re f /Full gs 120 120 60 60 re B /None gs 0 120 60 60 re f",
-      "/ExtGState<</Half<</ca 0.5>>/Full<</ca 1>>/None<</ca 0.001>>>>");
+  const CPdfBuilder pdf =
+      PageWith("4 w 1 0 0 RG 0 0 1 rg /Half gs 0 0 100 100 re f /Full gs 120 120 60 60 re B /None gs 0 120 60 60 re f",
+               "/ExtGState<</Half<</ca 0.5>>/Full<</ca 1>>/None<</ca 0.001>>>>");
   const CConvertedPage out(pdf, ePDFA1b);
 
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
   EXPECT_TRUE(out.Shows("/DeviceRGBTTP cs 0 0 1 /TTP010 scn"));
   EXPECT_TRUE(out.Shows("0 120 60 60 re n"));
   const Support::PageImage image = out.Render(288);

@@ -87,11 +87,11 @@ TEST(SoftMasks, BecomeStencilsByTheirResolution) {
     std::string scale;
     int width, height;
   } cases[] = {
-      {"9.6 0 0 9.6", 80, 80},        // 150 dpi.
-      {"14.4 0 0 14.4", 160, 160},    // 100 dpi.
-      {"9.6 0 0 14.4", 80, 120},      // 150 by 100 dpi.
-      {"2 0 0 2", 20, 20},            // 720 dpi.
-      {"30000 0 0 30000", 20, 20},    // Too large to enlarge.
+      {"9.6 0 0 9.6", 80, 80},      // 150 dpi.
+      {"14.4 0 0 14.4", 160, 160},  // 100 dpi.
+      {"9.6 0 0 14.4", 80, 120},    // 150 by 100 dpi.
+      {"2 0 0 2", 20, 20},          // 720 dpi.
+      {"30000 0 0 30000", 20, 20},  // Too large to enlarge.
   };
   for (const auto& [scale, width, height] : cases) {
     CPdfBuilder pdf;
