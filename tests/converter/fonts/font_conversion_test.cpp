@@ -1,0 +1,284 @@
+// Whole conversions of one line of text. The converter's own post-analysis judges conformance, poppler the looks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "converter/file_converter.h"
+#include "streams/memory_stream.h"
+#include "streams/stream_error_handler.h"
+#include "support/command.h"
+#include "support/files.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kTrueType[] = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+constexpr char kType1[] = "/usr/share/fonts/X11/Type1/NimbusMonoPS-Regular.pfb";
+constexpr char kOpenType[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
+
+constexpr int kSymbolic = 4;
+constexpr int kNonsymbolic = 32;
+constexpr TPDFCompliance kTargets[] = {ePDFA1b, ePDFA2b, ePDFA2u};
+
+std::string Widths(int width) {
+  std::string text = "/FirstChar 0/LastChar 255/Widths[";
+  for (int code = 0; code < 256; ++code) text += std::to_string(width) + ' ';
+  return text + ']';
+}
+
+class FontConversion : public testing::Test {
+ protected:
+  std::string Descriptor(int flags, const std::string& key = {}, const char* path = nullptr) {
+    const std::string file =
+        path ? "/" + key + ' ' + pdf.AddStream(key == "FontFile3" ? "/Subtype/OpenType" : "", Support::ReadFile(path))
+             : "";
+    return "/FontDescriptor " + pdf.Add(
+                                    "<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0"
+                                    "/Ascent 900/Descent -300/CapHeight 700/StemV 80/Flags " +
+                                    std::to_string(flags) + file + ">>");
+  }
+
+  std::string Type0(const std::string& cmap, const std::string& ordering, const std::string& descendant) {
+    return "/Subtype/Type0/BaseFont/Sample/Encoding/" + cmap + "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(" + ordering + ")/Supplement 2>>" +
+                   descendant + ">>") +
+           "]";
+  }
+
+  std::string ToUnicode(const std::string& mappings) {
+    return "/ToUnicode " +
+           pdf.AddStream("",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange " +
+                             mappings +
+                             " endbfrange endcmap CMapName currentdict /CMap "
+                             "defineresource pop end end");
+  }
+
+  void Show(const std::string& font, const std::string& text) {
+    pdf.AddPage("BT /F 24 Tf 10 100 Td " + text + " Tj ET",
+                "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
+  }
+
+  TConversionResult Convert(TPDFCompliance target) {
+    const auto logged = ZEB::MakeObject<ZEB::CMemoryStream>();
+    const auto written = ZEB::MakeObject<ZEB::CMemoryStream>();
+    TConversionResult result;
+    {
+      ZEB::CStreamErrorHandler handler(logged);
+      CFileConverter converter(&handler);
+      converter.GetSettings() = settings;
+      converter.GetSettings().compliance = target;
+      converter.GetSettings().useDefaultProfiles = converter.GetSettings().reportDetails = true;
+      ZEB::CStreamPtr stream = written;
+      result = ConvertDocumentSafely(converter, ZEB::MakeObject<ZEB::CMemoryStream>(pdf.Build()), {}, stream);
+    }
+    log = Support::Text(logged->GetBytes());
+    output = Support::Text(written->GetBytes());
+    return result;
+  }
+
+  void ExpectSameLook() {
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 200),
+                                   Support::RenderWithPoppler(output, 1, 200)));
+  }
+
+  // Converts to every target. The text is what poppler has to extract.
+  void ExpectFaithful(
+      const std::string& text, const std::function<void()>& check = [] {}) {
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
+      ExpectSameLook();
+      check();
+    }
+  }
+
+  // The input with a text replaced by one of the same length.
+  std::string Rewritten(const std::string& from, const std::string& to) const {
+    std::string bytes = pdf.Build();
+    return bytes.replace(bytes.rfind(from), from.size(), to);
+  }
+
+  std::string Fonts() const { return Support::OutputOf("pdffonts -", output); }
+  std::string Objects() const { return Support::DumpObjects(output); }
+
+  Support::CPdfBuilder pdf;
+  CConverterSettings settings;
+  std::string log;
+  std::string output;
+};
+
+TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
+  Show("/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/eacute]>>", "(Caf\\001 ouvert)");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Fonts(), ContainsRegex("[A-Z]{6}\\+.* yes +yes"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Café ouvert"));
+    EXPECT_THAT(log, HasSubstr("Embed font"));
+  }
+}
+
+TEST_F(FontConversion, WithoutSubsettingTheInstalledFontHasNoTag) {
+  Show("/Subtype/TrueType/BaseFont/LiberationMono/Encoding/WinAnsiEncoding" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(Whole)");
+  settings.subsetFonts = false;
+  ExpectFaithful("Whole", [&] {
+    EXPECT_THAT(log, HasSubstr("Embed font"));
+    EXPECT_THAT(Fonts(), Not(HasSubstr("+")));
+  });
+}
+
+TEST_F(FontConversion, WrongWidthsAreCorrectedWithoutMovingText) {
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(650) +
+           Descriptor(kNonsymbolic, "FontFile", kType1),
+       "(Wide)");
+  ExpectFaithful("Wide", [&] { EXPECT_THAT(Objects(), HasSubstr("-50")); });
+}
+
+TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[2/nosuchglyph/nosuchglyph]>>" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile", kType1),
+       "(ab\\000\\002\\003\\005cd)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    EXPECT_EQ(Objects().find("/notdef") != std::string::npos, target == ePDFA2b);
+  }
+}
+
+TEST_F(FontConversion, TrueTypeFontBeyondTheStandardEncodingsBecomesCompositeForPDFA1) {
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/alpha]>>" +
+           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(Abc)");
+  ExpectFaithful("αbc");
+  Convert(ePDFA1b);
+  EXPECT_THAT(Fonts(), HasSubstr("CID TrueType"));
+}
+
+TEST_F(FontConversion, CodesWithoutListedNamesKeepTheirGlyphs) {
+  Show("/Subtype/TrueType/BaseFont/CourierNew/Encoding<</Differences[1/mine/yours]>>" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile2", kTrueType) + ToUnicode("<01> <02> <0041>"),
+       "<0102>");
+  const std::string withNames = Rewritten("mine/yours", "A   /B    ");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(withNames), Support::RenderWithPoppler(output)));
+  }
+}
+
+TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
+  Show("/Subtype/TrueType/BaseFont/CourierNew" + Widths(600) + Descriptor(kSymbolic), "(Plain)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+  }
+}
+
+TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile3", kOpenType),
+       "(Open)");
+  ExpectFaithful("Open");
+  Convert(ePDFA1b);
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("/Type1C"), Not(HasSubstr("/OpenType"))));
+}
+
+TEST_F(FontConversion, CIDZeroMovesWithItsText) {
+  const std::string map = pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6));
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 620/CIDToGIDMap " + map +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0000> <0002> <0041>"),
+       "<000000010002>");
+  ExpectFaithful("ABC");
+}
+
+TEST_F(FontConversion, CIDToGIDMapOfACFFFontMovesIntoItsProgram) {
+  const std::string map = pdf.AddStream("", std::string("\0\0\0\x24\0\x23\0\x22", 8));
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + map +
+                 Descriptor(kSymbolic, "FontFile3", kOpenType)) +
+           ToUnicode("<0001> <0003> <0078>"),
+       "<000100020003>");
+  ExpectFaithful("xyz",
+                 [&] { EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), Not(HasSubstr("/CIDToGIDMap")))); });
+}
+
+TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
+  Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
+       "<93FA967B41>");
+  for (const bool embedCMap : {false, true}) {
+    settings.forceEmbeddingOfCMaps = embedCMap;
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("日本A"));
+      EXPECT_LT(output.size(), 2000000u);
+      if (embedCMap) {
+        EXPECT_THAT(Objects(), HasSubstr("<20> <7D> 231"));
+      }
+    }
+  }
+}
+
+TEST_F(FontConversion, TextThatNoInstalledFontCanShowAborts) {
+  Show("/Subtype/Type1/BaseFont/Unheard/Encoding<</Differences[65/mystery]>>" + Widths(500) + Descriptor(kNonsymbolic),
+       "(A)");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted);
+  EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing"));
+}
+
+TEST_F(FontConversion, DroppedTextIsReported) {
+  Show("/Subtype/Type1/BaseFont/Unheard", "(gone)");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors);
+  EXPECT_THAT(log, HasSubstr("with font 'Unheard'"));
+}
+
+TEST_F(FontConversion, DamagedProgramOfInvisibleTextIsDropped) {
+  const std::string descriptor =
+      pdf.Add("<</Type/FontDescriptor/Flags 32/FontFile2 " + pdf.AddStream("", "junk") + ">>");
+  Show("/Subtype/TrueType/BaseFont/ABCDEF+Hidden/Encoding/WinAnsiEncoding/FontDescriptor " + descriptor + Widths(500),
+       "3 Tr (scan)");
+  settings.conversionErrorMask = 0;
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Hidden"), HasSubstr("/CapHeight"), Not(HasSubstr("/FontFile"))));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("scan"));
+}
+
+TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
+  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 "
+      "0]/Encoding<</Differences[0/a/b]>>/CharProcs<</a " +
+          square + ">>/FirstChar 0/LastChar 2000000000/Widths[900 900 900]",
+      "<0001000200>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/LastChar 255"), HasSubstr("0 0 d0"), HasSubstr("/notdef")));
+  }
+}
+
+TEST_F(FontConversion, DirectType3FontThatShowsItselfComesToAnEnd) {
+  const std::string glyph = pdf.AddStream("", "600 0 d0 BT /F 1 Tf (aa) Tj ET");
+  pdf.AddPage(
+      "BT /F 24 Tf (a) Tj ET",
+      "/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
+      "/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+          glyph + ">>>>>>");
+  EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+}
+
+}  // namespace
+}  // namespace PDF
