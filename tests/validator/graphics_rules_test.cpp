@@ -60,8 +60,9 @@ std::string Image(std::string entries, std::string_view data = "ab") {
   return Stream("/Subtype/Image/Width 2/Height 1" + entries, data);
 }
 
-std::string Tiling(std::string resources, std::string_view content) {
-  return Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<" + resources + ">>",
+std::string Tiling(std::string resources, std::string_view content, int paintType = 1) {
+  return Stream(ZEB::FormatA("/PatternType 1/PaintType %d/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<%s>>",
+                             paintType, resources),
                 content);
 }
 
@@ -93,6 +94,10 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
        {.resources = "/ColorSpace<</C 6 0 R/DefaultRGB[/ICCBased 7 0 R]>>",
         .content = "/C cs",
         .objects = {"[/ICCBased 7 0 R]", Stream("/N 3/Alternate/DeviceRGB", RgbProfile())}}},
+      {"uncoloured pattern",
+       {.resources = "/Pattern<</P 6 0 R>>/ColorSpace<</C[/Pattern" + kCalGray + "]>>",
+        .content = "/C cs 0 /P scn",
+        .objects = {Tiling("", "0 0 9 9 re f", 2)}}},
       {"thumbnail", {.page = "/Thumb 6 0 R", .objects = {Image(kGray)}}},
   });
 }

@@ -14,6 +14,7 @@ using namespace Keys;
 
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
+constexpr int kUncoloredPaint = 2;
 
 constexpr CKeyRule kTilingPatternKeys[] = {
     {"Type", Name, Is("Pattern")},
@@ -174,6 +175,8 @@ void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
   }
   // ISO 32000-1, 8.7.3.3: the colour of an uncoloured cell is given, and judged, where the pattern is selected.
   context.initialState.uncolored = pattern["PaintType"].GetIntegerValue() == kUncoloredPaintType;
+  // ISO 32000-1, 8.7.3.3: such a cell takes its colour from the space that the pattern is selected in.
+  context.initialState.uncolored |= pattern["PaintType"].GetIntegerValue() == kUncoloredPaint;
   CheckNestedContent(pattern, context, [&] {
     return ParseContent(*CreateContentValidator(pattern.GetDecodedStream(), ReadRect(pattern["BBox"])), context);
   });
