@@ -143,4 +143,12 @@ const CStandardFont* FindStandardFont(std::u16string_view name) {
   return alias != std::end(kAliases) && alias->name == name ? &kFonts[alias->font] : nullptr;
 }
 
+std::vector<std::u16string_view> GetStandardFontAliases(TStandardFont index) {
+  std::vector<std::u16string_view> names;
+  for (const Alias& alias : kAliases) {
+    if (alias.font == index) names.push_back(alias.name);
+  }
+  return names;
+}
+
 }  // namespace PDF

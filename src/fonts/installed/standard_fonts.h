@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace PDF {
 
@@ -63,5 +64,8 @@ const CStandardFont& GetStandardFont(TStandardFont index);
 
 // Looks for the exact name or a common alias, such as "Arial,Bold". Null if there is none.
 const CStandardFont* FindStandardFont(std::u16string_view name);
+
+// All names by which FindStandardFont finds it.
+std::vector<std::u16string_view> GetStandardFontAliases(TStandardFont index);
 
 }  // namespace PDF

@@ -1,0 +1,69 @@
+#include <algorithm>
+
+#include "annotations/appearances/canvas.h"
+#include "annotations/appearances/rich_text_layout.h"
+#include "annotations/free_text_annotation.h"
+#include "pdf/document/document.h"
+#include "pdf/objects/conversions.h"
+
+namespace PDF {
+namespace {
+
+// The border has the colour of the text, and only the background is translucent.
+void DrawBackground(CCanvas& canvas, const CFreeTextAnnotation& annotation, const CRect& frame) {
+  const bool fill = canvas.SetFill(annotation.GetColor());
+  const bool stroke = annotation.GetBorder().GetWidth() > 0 && canvas.SetStroke(annotation.GetTextColor());
+  if (stroke) canvas.SetLineStyle(annotation.GetBorder());
+  if (AllowsTransparency(*canvas.GetDocument())) canvas.SetFillAlpha(annotation.GetOpacity());
+  canvas.AppendRect(frame);
+  canvas.Paint(fill, stroke);
+  canvas.SetFillAlpha(1);
+}
+
+bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const CRect& rect) {
+  const std::u16string text = annotation.GetContents().GetUnicode();
+  if (text.empty()) return true;
+  canvas.SelectFontForText(annotation.GetDAFont(), text);
+  canvas.SetFontSize(annotation.GetFontSize());
+  if (!canvas.SetFill(annotation.GetTextColor())) canvas.SetFill({0.0});
+  return canvas.FitText(Inset(rect, {2, 1, 2, 1}), text, TTextLines::Multiple, TQuadding{annotation.GetQuadding()});
+}
+
+}  // namespace
+
+bool CFreeTextAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts fonts) {
+  if (GetRect() == CRect()) return RemoveAppearance(*this, kind, state);
+  if (!GetDocument()) return false;
+  std::optional<CRichText> richText;
+  if (m_richText.empty())
+    SplitDefaultAppearance();
+  else if (!(richText = ParseRichText(m_richText.GetUnicode(), m_defaultStyle.GetUnicode(), GetDocument()->GetFile())))
+    return false;
+
+  // The form is turned against the page, so that the text is upright where it is displayed.
+  const int rotation = GetPageRotation(*this);
+  const CRect outer(0, 0, GetRect().GetWidth(), GetRect().GetHeight());
+  const bool isSideways = rotation == 90 || rotation == 270;
+  const CRect formBox = isSideways ? CRect(0, 0, outer.y2, outer.x2) : outer;
+  const CTransformMatrix turn = GetQuarterTurn(rotation, formBox.x2, formBox.y2);
+  CTransformMatrix turnBack = turn;
+  turnBack.Invert();
+  CRect box = turnBack.TransformRect(Inset(outer, m_differences));
+  box.Normalize();
+
+  CCanvas canvas(*GetDocument(), formBox, fonts);
+  const double border = std::max(GetBorder().GetWidth(), 0.0);
+  const CRect frame = Inset(box, border / 2);
+  if (!richText) canvas.BeginMarkedContent("Tx");
+  DrawBackground(canvas, *this, frame);
+  const bool complete = richText ? ShowRichText(canvas, *richText, frame) && !richText->hasStyleWarnings
+                                 : ShowPlainText(canvas, *this, Inset(box, border));
+  if (!richText) canvas.EndMarkedContent();
+
+  const CObjectPtr form = canvas.FinishForm();
+  form.AddEntry("Matrix", MakeMatrixArray(turn));
+  SetAppearance(kind, state, form);
+  return complete;
+}
+
+}  // namespace PDF

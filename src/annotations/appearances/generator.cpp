@@ -1,0 +1,177 @@
+#include "annotations/appearances/generator.h"
+
+#include <algorithm>
+
+#include "annotations/appearances/da_parser.h"
+#include "base/trace.h"
+#include "color/spaces/color_space.h"
+#include "fonts/formats/encodings/code_pages.h"
+#include "fonts/formats/encodings/simple_encoding.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
+#include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
+#include "stamps/creator.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kPrecision = 6;
+// Those that the substitutes of the standard fonts cover.
+constexpr uint32_t kAlphabetCodePages =
+    eCodePage1252 | eCodePage1250 | eCodePage1251 | eCodePage1253 | eCodePage1254 | eCodePage1255;
+
+uint32_t GetCommonCodePages(std::u16string_view text) {
+  uint32_t common = text.empty() ? uint32_t{eCodePage1252} : UINT32_MAX;
+  for (const char16_t character : text) {
+    const uint32_t mask = GetCodePageMask(character);
+    if (mask == 0) {
+      ZEB::TraceInfo(kAnnotationComponent, "No code page found for Unicode U+%04X.", int{character});
+    } else if ((common &= mask) == 0) {
+      ZEB::TraceInfo(kAnnotationComponent, "Abort, text cannot be represented using single code page.");
+      break;
+    }
+  }
+  return common;
+}
+
+bool FitsPDFDocEncoding(std::u16string_view text) {
+  return std::ranges::all_of(text, [](char16_t character) {
+    return character <= u' ' || CPDFDocEncoding::Shared().GetCode(character) != kNoCode;
+  });
+}
+
+CFont* CreateUnicodeFont(CDocument& document, const CStandardFont& entry) {
+  std::vector<std::u16string_view> names = GetStandardFontAliases(entry.index);
+  names.insert(names.begin(), entry.windowsSubstitute);
+  names.push_back(entry.postScriptName);
+  for (const std::u16string_view name : names) {
+    if (CFont* font = document.CreateInstalledFont(name, kIdentityH)) return font;
+  }
+  return document.CreateSimpleFont(entry.postScriptName, kWinAnsiEncoding);
+}
+
+CColorSpace* ForPainting(CDocument& document, CColorSpace* space) {
+  return space && DOC::IsDeviceFamily(space->GetFamily()) ? GetPaintingColorSpace(document, space->GetFamily()) : space;
+}
+
+}  // namespace
+
+CColorSpace* GetPaintingColorSpace(CDocument& document, DOC::TColorSpaceFamily family) {
+  auto* creator = DOC::IsDeviceFamily(family) ? dynamic_cast<CCreator*>(&document) : nullptr;
+  return creator ? creator->GetOutputColorSpace(family) : document.GetDeviceColorSpace(family);
+}
+
+CColorSpace* GetPaintingColorSpace(CDocument& document, const DOC::CColor& color) {
+  switch (color.GetCount()) {
+    case 1:
+      return GetPaintingColorSpace(document, DOC::TColorSpaceFamily::eDeviceGray);
+    case 3:
+      return GetPaintingColorSpace(document, DOC::TColorSpaceFamily::eDeviceRGB);
+    case 4:
+      return GetPaintingColorSpace(document, DOC::TColorSpaceFamily::eDeviceCMYK);
+    default:
+      return nullptr;
+  }
+}
+
+CAPGenerator::CAPGenerator(CDocument& document, const CObjectPtr& resources, const ZEB::CStreamPtr& output,
+                           TAppearanceFonts fonts)
+    : CContentGeneratorEx(&document, resources, output), m_fonts(fonts) {
+  SetPrecision(kPrecision);
+}
+
+void CAPGenerator::SetDeviceFillColorSpace(CColorSpace* space) {
+  SetFillColorSpace(ForPainting(*GetDocument(), space));
+}
+
+void CAPGenerator::SetDeviceStrokeColorSpace(CColorSpace* space) {
+  SetStrokeColorSpace(ForPainting(*GetDocument(), space));
+}
+
+bool CAPGenerator::SetFill(const DOC::CColor& color) {
+  CColorSpace* space = GetPaintingColorSpace(*GetDocument(), color);
+  if (!space) return false;
+  SetFillColorSpace(space);
+  SetFillColor(color);
+  return true;
+}
+
+bool CAPGenerator::SetStroke(const DOC::CColor& color) {
+  CColorSpace* space = GetPaintingColorSpace(*GetDocument(), color);
+  if (!space) return false;
+  SetStrokeColorSpace(space);
+  SetStrokeColor(color);
+  return true;
+}
+
+void CAPGenerator::ClipTo(const CRect& rect) {
+  AppendRect(rect);
+  Clip();
+  EndPath();
+}
+
+void CAPGenerator::Paint(bool fill, bool stroke) {
+  if (fill && stroke)
+    FillStrokePath();
+  else if (fill)
+    FillPath();
+  else if (stroke)
+    StrokePath();
+  else
+    EndPath();
+}
+
+CFont* CAPGenerator::SelectFontForText(const CStandardFont& entry, std::u16string_view text) {
+  CFont* font = CreateInstalledSubstitute(entry, text);
+  if (!font) font = CreateStandardFont(entry, text);
+  SetFont(font);
+  return font;
+}
+
+CFont* CAPGenerator::CreateInstalledSubstitute(const CStandardFont& entry, std::u16string_view text) {
+  auto* creator = dynamic_cast<CCreator*>(GetDocument());
+  if (!creator || m_fonts == TAppearanceFonts::Standard || entry.HasSymbolicEncoding()) return nullptr;
+
+  CInstalledFontCollection& collection = CLibrary::GetInstance().GetInstalledFontCollection();
+  const uint32_t codePages = GetCommonCodePages(text);
+  const CInstalledFont* face = codePages & kAlphabetCodePages ? nullptr : collection.GetFallbackFontName({codePages});
+  if (!face) face = collection.FindFallbackFont(entry.index);
+  const bool isPdfA = creator->GetPDFAIdentification().isPdfA;
+  return face ? creator->CreateInstalledFont(*face, isPdfA ? kIdentityH : kWinAnsiEncoding,
+                                             {.subset = true, .embed = isPdfA})
+              : nullptr;
+}
+
+CFont* CAPGenerator::CreateStandardFont(const CStandardFont& entry, std::u16string_view text) {
+  CDocument& document = *GetDocument();
+  if (entry.HasSymbolicEncoding()) return document.CreateSimpleFont(entry.postScriptName, {});
+  if (FitsPDFDocEncoding(text)) return document.CreateSimpleFont(entry.postScriptName, "PDFDocEncoding");
+  CFont*& font = m_unicodeFonts[&entry];
+  if (!font) font = CreateUnicodeFont(document, entry);
+  return font;
+}
+
+bool CAPGenerator::ApplyDefaultAppearance(std::string_view defaultAppearance, std::u16string_view text) {
+  CDAParser parser(*GetDocument(), defaultAppearance);
+  parser.ParseDefaultAppearance();
+  if (!SelectFontForText(parser.GetFontEntry(), text)) {
+    ZEB::TraceError(kAnnotationComponent, "Failed to create font.");
+    return false;
+  }
+  const CGraphicsState& state = parser.GetState();
+  SetFontSize(parser.GetFontSize().value_or(0));
+  SetDeviceStrokeColorSpace(state.stroke.colorSpace);
+  SetStrokeColor(state.stroke.color);
+  SetDeviceFillColorSpace(state.fill.colorSpace);
+  SetFillColor(state.fill.color);
+  return true;
+}
+
+TTextKind CAPGenerator::GetTextKind() const {
+  CFont* font = GetState().font;
+  return font && !font->IsComposite() && font->IsSymbolicCached() ? TTextKind::Codes : TTextKind::Unicode;
+}
+
+}  // namespace PDF

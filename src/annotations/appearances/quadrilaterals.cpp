@@ -1,0 +1,177 @@
+// Text markup and links, which are drawn along their QuadPoints.
+
+#include <algorithm>
+#include <array>
+#include <numbers>
+
+#include "annotations/appearances/canvas.h"
+#include "annotations/link_annotation.h"
+#include "annotations/text_markup_annotation.h"
+#include "base/bytes.h"
+#include "color/spaces/color_space.h"
+#include "pdf/document/document.h"
+#include "pdf/objects/conversions.h"
+
+namespace PDF {
+namespace {
+
+using TQuad = std::array<CPoint, 4>;
+constexpr size_t kQuadNumbers = 8;
+
+// The last one is filled up with zeros.
+std::vector<TQuad> ToQuads(std::span<const double> coordinates) {
+  const std::vector<CPoint> points = ToPoints(coordinates);
+  std::vector<TQuad> quads((points.size() + 3) / 4);
+  for (size_t i = 0; i < points.size(); ++i) quads[i / 4][i % 4] = points[i];
+  return quads;
+}
+
+void AppendOutline(CCanvas& canvas, const TQuad& corners) {
+  canvas.Move(corners[0]);
+  for (const CPoint& corner : std::span(corners).subspan(1)) canvas.Line(corner);
+  canvas.ClosePath();
+}
+
+// A quadrilateral as the text in it reads on the displayed page.
+struct CTextBand {
+  static CTextBand Of(const TQuad& p, int pageRotation) {
+    switch (pageRotation) {
+      case 90:
+        return {p[3], p[1], p[2], p[0], GetDistance(p[2], p[3]), GetDistance(p[1], p[3])};
+      case 180:
+        return {p[1], p[0], p[3], p[2], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};
+      case 270:
+        return {p[0], p[2], p[1], p[3], GetDistance(p[2], p[3]), GetDistance(p[1], p[3])};
+      default:
+        return {p[2], p[3], p[0], p[1], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};
+    }
+  }
+
+  double GetLineWidth() const { return height / 12; }
+  double GetAngle() const { return GetDirection(start, end); }
+
+  CPoint start, end;
+  CPoint topStart, topEnd;
+  double height;
+  double length;
+};
+
+void DrawUnderline(CCanvas& canvas, const CTextBand& band) {
+  const CPoint lift = 1.75 * band.GetLineWidth() * GetUnitVector(band.GetAngle() + std::numbers::pi / 2);
+  canvas.StrokeLine(band.start + lift, band.end + lift);
+}
+
+void DrawStrikeOut(CCanvas& canvas, const CTextBand& band) {
+  constexpr double kLevel = 4.0 / 9;
+  canvas.StrokeLine(band.start + kLevel * (band.topStart - band.start), band.end + kLevel * (band.topEnd - band.end));
+}
+
+// Fills a strip with a pattern of one zigzag.
+void DrawSquiggle(CCanvas& canvas, const CTextBand& band, const CAnnotation& annotation) {
+  constexpr int kTileWidth = 10, kTileHeight = 12, kTileStep = 13;
+  constexpr double kStretch = 1.75;
+  const double scale = 3 * band.GetLineWidth() / kTileStep;
+  const auto [cosine, sine] = GetUnitVector(band.GetAngle());
+  const auto [x, y] = canvas.ToLocal(band.start);
+  const CTransformMatrix matrix =
+      CTransformMatrix(kStretch * scale, 0, 0, scale, 0, 0) * CTransformMatrix(cosine, sine, -sine, cosine, x, y);
+
+  CDocument& document = *canvas.GetDocument();
+  const CObjectPtr pattern = document.GetFile()->CreateIndirectObject(MakeDictionary({
+      {"BBox", MakeRectArray({0, 0, kTileWidth, kTileHeight})},
+      {"PaintType", MakeInteger(2)},
+      {"PatternType", MakeInteger(1)},
+      {"TilingType", MakeInteger(3)},
+      {"Resources", MakeDictionary()},
+      {"Type", MakeName("Pattern")},
+      {"XStep", MakeInteger(kTileWidth)},
+      {"YStep", MakeInteger(kTileStep)},
+      {"Matrix", MakeMatrixArray(matrix)},
+  }));
+  pattern.Encode(ZEB::AsBytes("q 1 i 1 J 1 j 1 w [] 0 d 0 1 m 5 11 l 10 1 l S Q\n"), "FlateDecode");
+
+  canvas.SetFillColorSpace(
+      CColorSpace::Create(document, MakeArray({MakeName("Pattern"), annotation.GetColorSpace()->GetObject()})));
+  canvas.SetFillColor(annotation.GetColor(), pattern);
+  canvas.SaveGraphicsState();
+  canvas.ConcatMatrix(matrix);
+  canvas.Rectangle(0, 0, band.length / scale / kStretch, kTileHeight);
+  canvas.FillPath();
+  canvas.RestoreGraphicsState();
+}
+
+void DrawLines(CCanvas& canvas, const CAnnotation& annotation) {
+  const TAnnotationSubtype subtype = annotation.GetSubtype();
+  if (subtype != TAnnotationSubtype::Squiggly) canvas.SetStroke(annotation.GetColor());
+  const int pageRotation = GetPageRotation(annotation);
+  for (const TQuad& quad : ToQuads(annotation.GetCoordinates())) {
+    const CTextBand band = CTextBand::Of(quad, pageRotation);
+    if (band.height == 0) continue;
+    canvas.SetLineWidth(band.GetLineWidth());
+    if (subtype == TAnnotationSubtype::Underline)
+      DrawUnderline(canvas, band);
+    else if (subtype == TAnnotationSubtype::StrikeOut)
+      DrawStrikeOut(canvas, band);
+    else
+      DrawSquiggle(canvas, band, annotation);
+  }
+}
+
+void DrawHighlight(CCanvas& canvas, const CAnnotation& annotation) {
+  canvas.SetFill(annotation.GetColor());
+  canvas.SetGraphicsStateParameter("BM", MakeName("Multiply"));
+  canvas.SetGraphicsStateParameter("AIS", MakeBoolean(false));
+  if (annotation.GetCoordinates().size() < kQuadNumbers) {
+    const auto [left, bottom, right, top] = annotation.GetRect();
+    AppendOutline(canvas, {{{left, bottom}, {right, bottom}, {right, top}, {left, top}}});
+  } else {
+    for (const TQuad& p : ToQuads(annotation.GetCoordinates())) AppendOutline(canvas, {p[0], p[1], p[3], p[2]});
+  }
+  canvas.FillPath();
+}
+
+bool IsUprightRectangle(const TQuad& p) {
+  return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+         (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+}
+
+}  // namespace
+
+bool CTextMarkupAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
+  if (!GetDocument() || GetSubtype() == TAnnotationSubtype::Unknown) return false;
+  CCanvas canvas(*GetDocument(), GetRect());
+  canvas.SetStrokeAlpha(GetOpacity());
+  canvas.SetFillAlpha(GetOpacity());
+  if (GetColorSpace()) (GetSubtype() == TAnnotationSubtype::Highlight ? DrawHighlight : DrawLines)(canvas, *this);
+  SetAppearance(kind, state, canvas.FinishForm());
+  return true;
+}
+
+bool CLinkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
+  if (GetBorder().GetWidth() < 1 || !GetColorSpace()) return RemoveAppearance(*this, kind, state);
+  CCanvas canvas(*GetDocument(), GetRect());
+  canvas.SetStroke(GetColor());
+  canvas.SetLineStyle(GetBorder());
+
+  const CRect inside = Inset(GetRect(), GetBorder().GetWidth() / 2);
+  const std::span<const double> coordinates = GetQuadPoints();
+  for (TQuad& quad : ToQuads(coordinates.first(coordinates.size() / kQuadNumbers * kQuadNumbers))) {
+    for (auto& [x, y] : quad) {
+      x = std::max(inside.x1, std::min(inside.x2, x));
+      y = std::max(inside.y1, std::min(inside.y2, y));
+    }
+    if (GetBorder().GetStyle() == TBorderStyle::Underline) {
+      canvas.Move(quad[0]);
+      canvas.Line(quad[1]);
+    } else if (IsUprightRectangle(quad)) {
+      canvas.AppendRect(CRect::BoundsOf(std::array{canvas.ToLocal(quad[0]), canvas.ToLocal(quad[2])}));
+    } else {
+      AppendOutline(canvas, quad);
+    }
+  }
+  canvas.StrokePath();
+  SetAppearance(kind, state, canvas.FinishForm());
+  return true;
+}
+
+}  // namespace PDF

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "annotations/appearances/generator.h"
+#include "annotations/appearances/rich_text_parser.h"
+
+namespace PDF {
+
+// Fills lines from the top of the rectangle, of which only the width is a limit. False if it has no room for any text.
+bool ShowRichText(CAPGenerator& generator, const CRichText& text, const CRect& rect);
+
+}  // namespace PDF

@@ -1,0 +1,194 @@
+// How CAPGenerator breaks a text into lines, sizes it and sets it in a rectangle.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "annotations/appearances/generator.h"
+#include "fonts/installed/standard_fonts.h"
+
+namespace PDF {
+namespace {
+
+constexpr double kPreferredSize = 12;
+constexpr double kMinSize = 4;
+// As multiples of the font size.
+constexpr double kLineHeight = 1.15;
+constexpr double kAscent = 0.75;
+
+// Room around a text, which grows with the font.
+struct CMargin {
+  constexpr double At(double size) const { return perPoint * size + fixed; }
+
+  double perPoint;
+  double fixed;
+};
+
+constexpr CMargin kSide{0.025, 1.7};
+constexpr CMargin GetTop(TTextLines lines) {
+  return lines == TTextLines::Single ? CMargin{0.32, 0.0005} : CMargin{0.4, 2};
+}
+constexpr CMargin GetBottom(TTextLines lines) {
+  return lines == TTextLines::Single ? CMargin{-0.05, 0.0005} : CMargin{0.8, 6};
+}
+
+double GetRequiredHeight(double textHeight, double size, TTextLines lines) {
+  return textHeight + GetTop(lines).At(size) + GetBottom(lines).At(size);
+}
+
+struct CBreak {
+  size_t end;
+  size_t next;
+};
+
+// Where the line that starts at `start` ends, and where the one after it starts.
+CBreak FindBreak(std::u16string_view text, std::span<const double> widths, size_t start, double maxWidth) {
+  const auto afterSpace = [&](size_t position) { return position + text.substr(position).starts_with(u' '); };
+  size_t lastSpace = text.npos;
+  double width = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') return {i, i + (text.substr(i).starts_with(u"\r\n") ? 2 : 1)};
+    if (text[i] == u' ' && i > start) lastSpace = i;
+    if ((width += widths[i]) <= maxWidth) continue;
+    if (lastSpace != text.npos) return {lastSpace, afterSpace(lastSpace + 1)};
+    const size_t end = std::max(i, start + 1);
+    return {end, afterSpace(end)};
+  }
+  return {text.size(), text.size()};
+}
+
+double GetFirstBaseline(const CRect& rect, double size, double textHeight, TTextLines lines) {
+  const double height = rect.GetHeight();
+  const double ascent = kAscent * size;
+  const double top = GetTop(lines).At(size);
+  const double spare = height - GetRequiredHeight(textHeight, size, lines);
+  if (lines == TTextLines::Single && spare >= 0) return rect.y2 - ascent - top - spare / 2;
+  if (height > 2 * top + ascent) return rect.y2 - ascent - top;
+  if (height > ascent) return rect.y2 - ascent - (height - ascent) / 2;
+  return rect.y1 + 0.2898 * size + 0.25;
+}
+
+double GetLineStart(const CRect& rect, double lineWidth, double margin, TTextLines lines, TQuadding quadding) {
+  const double left = rect.x1 + margin;
+  double x = left;
+  if (quadding == TQuadding::Centered) x = rect.x1 + (rect.GetWidth() - lineWidth) / 2;
+  if (quadding == TQuadding::Right) x = rect.x2 - lineWidth - margin;
+  // Of a single line that is too long, the start is what shows.
+  return lines == TTextLines::Single ? std::max(x, left) : x;
+}
+
+}  // namespace
+
+bool CAPGenerator::FitText(const CRect& rect, std::u16string_view text, TTextLines lines, TQuadding quadding) {
+  if (!GetState().font) return false;
+  const CLayout layout = GetState().fontSize != 0      ? LayoutText(rect, text, lines, true)
+                         : lines == TTextLines::Single ? FitSingleLine(rect, text)
+                                                       : FitMultipleLines(rect, text);
+  return ShowTextLines(rect, layout, lines, quadding);
+}
+
+CAPGenerator::CLayout CAPGenerator::LayoutText(const CRect& rect, std::u16string_view text, TTextLines lines,
+                                               bool shrinkSpacing) {
+  const double size = GetState().fontSize;
+  std::vector<double> widths(text.size());
+  MeasureText(text, widths, GetTextKind());
+
+  CLayout layout{.lineHeight = kLineHeight * size};
+  const double maxWidth = lines == TTextLines::Single ? HUGE_VAL : rect.GetWidth() - 2 * kSide.At(size);
+  for (size_t start = 0; start < text.size();) {
+    const auto [end, next] = FindBreak(text, widths, start, maxWidth);
+    const double width = std::accumulate(widths.begin() + start, widths.begin() + end, 0.0);
+    layout.lines.push_back({text.substr(start, end - start), width});
+    layout.maxLineWidth = std::max(layout.maxLineWidth, width);
+    start = next;
+  }
+
+  if (shrinkSpacing && layout.lines.size() > 1) {
+    const double fitting = (rect.GetHeight() - GetTop(lines).At(size) - size) / (layout.lines.size() - 1);
+    if (fitting < layout.lineHeight) layout.lineHeight = std::max(size, fitting);
+  }
+  return layout;
+}
+
+// Width and height are both linear in the size.
+CAPGenerator::CLayout CAPGenerator::FitSingleLine(const CRect& rect, std::u16string_view text) {
+  constexpr CMargin kTop = GetTop(TTextLines::Single);
+  constexpr CMargin kBottom = GetBottom(TTextLines::Single);
+  SetFontSize(kPreferredSize);
+  const CLayout trial = LayoutText(rect, text, TTextLines::Single, false);
+  const double byWidth =
+      (rect.GetWidth() - 2 * kSide.fixed) / (trial.maxLineWidth / kPreferredSize + 2 * kSide.perPoint);
+  const double byHeight = (rect.GetHeight() - kTop.fixed - kBottom.fixed) /
+                          (trial.lines.size() * kLineHeight + kTop.perPoint + kBottom.perPoint);
+  SetFontSize(std::max(kMinSize, std::min(byWidth, byHeight)));
+  return LayoutText(rect, text, TTextLines::Single, false);
+}
+
+// The lines depend on the size, so it is searched for in ever finer steps.
+CAPGenerator::CLayout CAPGenerator::FitMultipleLines(const CRect& rect, std::u16string_view text) {
+  constexpr int kMaxSteps = 9;
+  double size = kPreferredSize;
+  SetFontSize(size);
+  CLayout layout = LayoutText(rect, text, TTextLines::Multiple, false);
+  const auto fits = [&] {
+    return layout.maxLineWidth + 2 * kSide.At(size) <= rect.GetWidth() &&
+           GetRequiredHeight(layout.lines.size() * layout.lineHeight, size, TTextLines::Multiple) <= rect.GetHeight();
+  };
+  if (fits()) return layout;
+
+  for (int step = 1; step <= kMaxSteps && size != kMinSize; ++step) {
+    size = std::max(kMinSize, size * (1 + std::ldexp(fits() ? 1 : -1, -step)));
+    SetFontSize(size);
+    layout = LayoutText(rect, text, TTextLines::Multiple, true);
+  }
+  return layout;
+}
+
+bool CAPGenerator::ShowTextLines(const CRect& rect, const CLayout& layout, TTextLines lines, TQuadding quadding) {
+  const double size = GetState().fontSize;
+  double y = GetFirstBaseline(rect, size, layout.lines.size() * layout.lineHeight, lines);
+  bool complete = true;
+  BeginText();
+  for (auto [text, width] : layout.lines) {
+    while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
+    if (!text.empty()) {
+      SetTextPosition(GetLineStart(rect, width, kSide.At(size), lines, quadding), y);
+      complete &= ShowTextUnicode(text, {}, GetTextKind());
+    }
+    y -= kLineHeight * size;
+  }
+  EndText();
+  return complete;
+}
+
+void CAPGenerator::ShowCombText(const CRect& rect, std::u16string_view text, int cellCount) {
+  const double cellWidth = rect.GetWidth() / cellCount;
+  if (GetState().fontSize == 0) SetFontSize(std::max(0.7 * cellWidth, kMinSize));
+  if (text.empty()) return;
+
+  std::vector<double> widths(text.size());
+  MeasureText(text, widths, GetTextKind());
+  const double baseline = rect.y2 - (rect.GetHeight() + kAscent * GetState().fontSize) / 2;
+  BeginText();
+  for (size_t i = 0; i < text.size(); ++i) {
+    SetTextPosition(rect.x1 + (i + 0.5) * cellWidth - widths[i] / 2, baseline);
+    ShowTextUnicode(text.substr(i, 1), {}, GetTextKind());
+  }
+  EndText();
+}
+
+void CAPGenerator::ShowSymbol(const CRect& rect, char16_t code) {
+  // Of a typical dingbat, as multiples of the font size.
+  constexpr double kWidth = 0.83;
+  constexpr double kHeight = 0.65;
+  SelectFontForText(GetStandardFont(eZapfDingbats));
+  if (GetState().fontSize == 0) SetFontSize(std::min(rect.GetWidth() * 0.8 / kWidth, rect.GetHeight() * 0.9));
+
+  const double size = GetState().fontSize;
+  BeginText();
+  SetTextPosition(rect.x1 + (rect.GetWidth() - kWidth * size) / 2, rect.y1 + (rect.GetHeight() - kHeight * size) / 2);
+  ShowTextUnicode({&code, 1}, {}, TTextKind::Codes);
+  EndText();
+}
+
+}  // namespace PDF
