@@ -3,6 +3,7 @@
 #include "color/cms/lcms_profile.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
+#include "converter/color/profile_rules.h"
 #include "converter/converter_validator.h"
 #include "converter/embedded_files.h"
 #include "converter/fonts/font_converter.h"
@@ -12,30 +13,6 @@
 #include "streams/stream_error_handler.h"
 
 namespace PDF {
-namespace {
-
-// The major version is the top byte of an ICC version.
-constexpr uint32_t kMaxProfileVersionOfPart1 = 0x02FFFFFF;
-constexpr uint32_t kMaxProfileVersion = 0x04FFFFFF;
-
-bool IsProfileVersionAllowed(uint32_t version, const CCompliance& target) {
-  return !target.isPdfA || version <= (target.part == 1 ? kMaxProfileVersionOfPart1 : kMaxProfileVersion);
-}
-
-std::optional<DOC::TColorSpaceFamily> GetDeviceFamily(DOC::TProfileColorSpace space) {
-  switch (space) {
-    case DOC::TProfileColorSpace::eGray:
-      return DOC::TColorSpaceFamily::eDeviceGray;
-    case DOC::TProfileColorSpace::eRGB:
-      return DOC::TColorSpaceFamily::eDeviceRGB;
-    case DOC::TProfileColorSpace::eCMYK:
-      return DOC::TColorSpaceFamily::eDeviceCMYK;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
 
 CConverter::CConverter(ZEB::IErrorContext* context)
     : CSigner(context),
@@ -67,7 +44,7 @@ std::optional<DOC::TColorSpaceFamily> CConverter::StoreProfile(std::u16string_vi
   const DOC::ClcmsProfile profile(file);
   if (!profile.IsValid()) return refuse(PDF_E_ICCINVALID);
   if (!IsProfileVersionAllowed(profile.GetVersion(), GetCompliance())) return refuse(PDF_W_ICCVERSION);
-  const std::optional<DOC::TColorSpaceFamily> family = GetDeviceFamily(profile.GetColorSpace());
+  const std::optional<DOC::TColorSpaceFamily> family = GetProfileFamily(profile.GetColorSpace());
   if (!family) return refuse(PDF_E_ICCINVALID);
 
   m_settings.colorSpaceProfiles[*family] = path;

@@ -7,6 +7,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
+#include "converter/color/profile_rules.h"
 #include "fonts/installed/library.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
@@ -17,35 +18,18 @@ namespace {
 
 using DOC::TColorSpaceFamily;
 
-// ISO 19005-1, 6.2.2; ISO 19005-2, 6.2.3.
-constexpr uint32_t kLatestProfileOfPart1 = 0x02FFFFFF;
-constexpr uint32_t kLatestProfileOfPart2 = 0x04FFFFFF;
-
 // Those of sRGB.
 constexpr double kWhitePoint[] = {0.9505, 1.0, 1.089};
 constexpr double kGamma = 2.2;
 constexpr double kGammas[] = {kGamma, kGamma, kGamma};
 constexpr double kPrimaries[] = {0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505};
 
-bool IsVersionAllowed(uint32_t version, const CCompliance& target) {
-  return target.part == 0 || version <= (target.part == 1 ? kLatestProfileOfPart1 : kLatestProfileOfPart2);
-}
-
 // Nothing unless this is a PDF/A output intent that the target can take over.
 std::optional<TColorSpaceFamily> GetUsableFamily(const CObjectPtr& intent, const CCompliance& target) {
   if (!intent["S"].EqualsName("GTS_PDFA1")) return std::nullopt;
   const DOC::ClcmsProfile profile(intent["DestOutputProfile"].GetDecodedStream());
-  if (!profile.IsValid() || !IsVersionAllowed(profile.GetVersion(), target)) return std::nullopt;
-  switch (profile.GetColorSpace()) {
-    case DOC::TProfileColorSpace::eGray:
-      return TColorSpaceFamily::eDeviceGray;
-    case DOC::TProfileColorSpace::eRGB:
-      return TColorSpaceFamily::eDeviceRGB;
-    case DOC::TProfileColorSpace::eCMYK:
-      return TColorSpaceFamily::eDeviceCMYK;
-    default:
-      return std::nullopt;
-  }
+  if (!profile.IsValid() || !IsProfileVersionAllowed(profile.GetVersion(), target)) return std::nullopt;
+  return GetProfileFamily(profile.GetColorSpace());
 }
 
 // Null if the library has none.

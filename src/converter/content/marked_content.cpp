@@ -2,6 +2,7 @@
 
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
+#include "converter/objects/language.h"
 
 namespace PDF {
 
@@ -35,6 +36,9 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
       if (m_converter.GetAnalysis().structureRemoved || !element.IsDictionary()) {
         return WriteWithProperties(tag, operands, DetachFromStructure(properties, element));
       }
+    }
+    if (IsForbiddenLanguage(m_converter, properties["Lang"])) {
+      return WriteWithProperties(tag, operands, CopyProperties(properties));
     }
   }
   CContentCopier::BeginMarkedContent(tag, operands);

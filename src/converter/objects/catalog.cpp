@@ -7,6 +7,7 @@
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
+#include "converter/objects/language.h"
 #include "converter/objects/form_fields.h"
 #include "converter/objects/holder_entries.h"
 #include "converter/rules/role_rules.h"
@@ -114,7 +115,7 @@ bool CConverter::CopyDocumentParts() {
   const CObjectPtr& catalog = output.GetCatalog();
 
   for (const auto& [key, value] : source.Entries()) {
-    if (!IsDropped(*this, key)) CopyCatalogEntry(*this, catalog, key, value);
+    if (!IsDropped(*this, key) && !DropsLanguage(*this, key, value)) CopyCatalogEntry(*this, catalog, key, value);
   }
   CopyThreads(*this, catalog, source["Threads"]);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "converter/converter.h"
+#include "converter/objects/language.h"
 #include "converter/objects/dictionary_rules.h"
 #include "converter/rules/role_rules.h"
 
@@ -93,6 +94,7 @@ CObjectPtr ConvertEntry(CDictionaryCopy& copy, const CDictionaryRules& rules, st
     return {};
   }
   if (key == "Metadata") return converter.ConvertMetadata(value);
+  if (DropsLanguage(converter, key, value)) return {};
   if (rules.keyRule && rules.keyRule(copy, key, value) == TEntryVerdict::Skip) return {};
   if (CanBeContentItem(copy.role) && key.starts_with("StructParent") && !KeepsStructParent(copy, key, value)) return {};
 

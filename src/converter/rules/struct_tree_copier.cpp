@@ -1,6 +1,7 @@
 #include "converter/rules/struct_tree_copier.h"
 
 #include "base/trace.h"
+#include "converter/objects/language.h"
 #include "converter/trace.h"
 
 namespace PDF {
@@ -75,6 +76,7 @@ void CCNVStructTreeCopier::CompleteElement(CLevel& level) {
 }
 
 CObjectPtr CCNVStructTreeCopier::CopyElementEntry(std::string_view key, const CObjectPtr& value) {
+  if (DropsLanguage(m_converter, key, value)) return {};
   if (key == "Metadata") return m_converter.ConvertMetadata(value);
   if (key == "AF") return m_converter.IsPDFA3() ? m_converter.TraverseUnderKey(value, RoleFileSpec) : CObjectPtr();
   return m_converter.TraverseUnderKey(value, GetChildRole(RoleStructElem, key));

@@ -1,0 +1,295 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "converter/conversion_fixture.h"
+#include "signatures/signature_data.h"
+#include "streams/file_stream.h"
+#include "support/command.h"
+
+namespace PDF {
+namespace {
+
+using enum TConversionResult;
+using Support::CPdfBuilder;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kHelvetica[] = "/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding";
+
+std::string Conforming(TPDFCompliance level = ePDFA2b) { return CConversion(OnePage(), level).Bytes(); }
+
+CConversion::TConfigure With(bool CConverterSettings::* setting, bool value = true) {
+  return [=](CConverter& converter) { converter.GetSettings().*setting = value; };
+}
+
+CPdfBuilder Translucent() {
+  CPdfBuilder pdf;
+  pdf.AddPage("/G gs 0 0 50 50 re f", "/ExtGState<</G<</ca 0.5>>>>");
+  return pdf;
+}
+
+// One paragraph in a logical structure.
+CPdfBuilder Tagged(CPdfBuilder pdf = CPdfBuilder(), const std::string& font = kHelvetica,
+                   const std::string& language = "/Lang(en)") {
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage("/P<</MCID 0" + language + ">>BDC BT/F 12 Tf 20 100 Td(A)Tj ET EMC",
+                                       "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>", "/StructParents 0");
+  const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + language + ">>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+  pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + language);
+  return pdf;
+}
+
+class CPipe : public ZEB::CMemoryStream {
+ public:
+  using CMemoryStream::CMemoryStream;
+
+  bool IsSeekable() const override { return false; }
+  bool Seek(int64_t) override { return false; }
+};
+
+TEST(Driver, ConvertsRealManuals) {
+  const std::string input = Support::MimeInfoManual();
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u, ePDFA3b}) {
+    const CConversion conversion(input, target, With(&CConverterSettings::reportDetails, false));
+    ASSERT_TRUE(conversion.Succeeded());
+    EXPECT_TRUE(Support::PassesQpdfCheck(conversion.Bytes()));
+    EXPECT_EQ(Support::ExtractText(conversion.Bytes()), Support::ExtractText(input));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithPoppler(conversion.Bytes(), 3), Support::RenderWithPoppler(input, 3)));
+  }
+}
+
+TEST(Driver, CopiesWhatConforms) {
+  const std::string input = Conforming();
+  const CConversion copy(input, ePDFA2b, With(&CConverterSettings::reportDetails, false));
+  EXPECT_TRUE(copy.Succeeded());
+  EXPECT_EQ(copy.ErrorCode(), 0u);
+  EXPECT_EQ(copy.Bytes(), input);
+  EXPECT_EQ(copy.Log(),
+            "- Opening file input file.\n"
+            "- Analyzing input file.\n"
+            "- File input file will be copied only since it is already conformant.\n"
+            "- Performing post analysis for output file.\n"
+            "- Post analysis for output file has been successful.\n"
+            "- File input file converted successfully.\n");
+
+  ZEB::CErrorHandler handler;
+  CFileConverter converter(&handler);
+  const ZEB::CStreamPtr stream = StreamOf(input);
+  ZEB::CStreamPtr output;
+  EXPECT_EQ(ConvertDocumentSafely(converter, stream, {}, output), Success);
+  EXPECT_EQ(output, stream);
+}
+
+TEST(Driver, ConvertsWhatConformsIfThereIsMoreToDo) {
+  const CConversion::TConfigure reasons[] = {
+      With(&CConverterSettings::convertAlways),
+      [](CConverter& converter) { converter.SetLinearize(true); },
+      [](CConverter& converter) { converter.GetOCRSettings().mode = TOCRMode::RemoveText; },
+      [](CConverter& converter) { Attach(converter, u"a.txt", "text"); },
+  };
+  const std::string input = Conforming(ePDFA3b);
+  for (const auto& reason : reasons) {
+    const CConversion conversion(input, ePDFA3b, reason);
+    EXPECT_TRUE(conversion.Succeeded());
+    EXPECT_FALSE(conversion.Logged("copied only"));
+  }
+}
+
+TEST(Driver, OnlyAnalyzes) {
+  const CConversion bad(OnePage(), ePDFA2b, With(&CConverterSettings::analyzeOnly));
+  EXPECT_TRUE(bad.Gave(NotConforming));
+  EXPECT_EQ(bad.ErrorCode(), PDF_E_CONFORMANCE);
+  const CConversion good(Conforming(), ePDFA2b, With(&CConverterSettings::analyzeOnly));
+  EXPECT_TRUE(good.Succeeded());
+  EXPECT_EQ(bad.Bytes() + good.Bytes(), "");
+}
+
+TEST(Driver, AbortsWithAReason) {
+  const std::tuple<CPdfBuilder, TPDFCompliance, uint32_t> cases[] = {
+      {OnePage(), ePDF17, PDF_E_INVCOMPLIANCE},
+      {CPdfBuilder(), ePDFA2b, PDF_E_NOPAGES},
+      {OnePage({}, "/NeedsRendering true/AcroForm<</Fields[]/XFA[]>>"), ePDFA2b, PDF_E_XFANEEDSRENDERING},
+      {OnePage({}, "/Collection<</View/D>>"), ePDFA1b, PDF_E_COLLECTION},
+      {OnePage(), ePDFA2a, PDF_E_DOWNGRADE},
+  };
+  for (const auto& [pdf, target, code] : cases) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Gave(Aborted));
+    EXPECT_EQ(conversion.ErrorCode(), code);
+    EXPECT_TRUE(conversion.Logged("* Abort conversion: "));
+  }
+}
+
+TEST(Driver, JudgesLossesByTheMask) {
+  const CPdfBuilder pdf = OnePage("/AA<<>>/MediaBox[0 0 20000 842]");
+  const CConversion strict(pdf);
+  EXPECT_TRUE(strict.Gave(ConversionErrors));
+  EXPECT_EQ(strict.ErrorCode(), PDF_E_CONVERSION);
+  EXPECT_EQ(strict.Categories(), ePDFConversionErrorVisualDiff | ePDFConversionErrorActionRemoved);
+  EXPECT_TRUE(strict.Logged("* VisualDiff: Reduce oversized page boundary. (page 1)\n"));
+  EXPECT_TRUE(strict.Logged("- Action: Remove additional actions. (page 1)\n"));
+  EXPECT_TRUE(strict.Logged(
+      "- Conversion events:\n  * Visual differences in output file.\n  - Removed interactive elements.\n"));
+  EXPECT_THAT(Support::Text(strict.Catalog()["Metadata"].GetDecodedData().value()),
+              HasSubstr("Converted to PDF/A-2b:\n  - Visual differences in output file.\n"));
+
+  EXPECT_TRUE(
+      CConversion(pdf, ePDFA2b, [](CConverter& converter) { converter.GetSettings().conversionErrorMask = 0; })
+          .Succeeded());
+}
+
+TEST(Driver, ReportsARecoveredTableAndOpensEncryptedInput) {
+  std::string damaged = OnePage().Build();
+  damaged.erase(damaged.find("xref\n"), 20);
+  const CConversion recovered(damaged);
+  EXPECT_TRUE(recovered.Gave(ConversionErrors));
+  EXPECT_TRUE(recovered.Logged("* Corrupt: Recover missing or invalid xref table.\n"));
+
+  const Support::CTempDir folder;
+  const std::string encrypted = Support::OutputOf("qpdf --object-streams=generate --encrypt user owner 256 -- " +
+                                                  folder.Write("in.pdf", OnePage().Build()) + " -");
+  EXPECT_TRUE(CConversion(encrypted).Gave(InputUnreadable));
+  const CConversion opened(encrypted, ePDFA2b, {}, "user");
+  EXPECT_TRUE(opened.Succeeded());
+  EXPECT_THAT(Support::DumpObjects(opened.Bytes()), HasSubstr("0 0 50 50 re"));
+}
+
+TEST(Driver, UpgradesWithTheCallersFiles) {
+  EXPECT_TRUE(CConversion(Translucent(), ePDFA1b).Gave(ConversionErrors));
+
+  const CConversion upgraded(Translucent(), ePDFA1b, [](CConverter& converter) {
+    converter.GetSettings().allowUpgrade = true;
+    Attach(converter, u"kept.pdf", Conforming());
+  });
+  EXPECT_TRUE(upgraded.Succeeded());
+  EXPECT_TRUE(upgraded.Logged("Restarting conversion.\n- Opening file"));
+  EXPECT_EQ(upgraded.Compliance(), ePDFA2u);
+  EXPECT_EQ(upgraded.Catalog()["Names"]["EmbeddedFiles"]["Names"][0].GetText(), u"kept.pdf");
+}
+
+TEST(Driver, DowngradesAsFarAsNeeded) {
+  CPdfBuilder blob;
+  const std::string glyph = blob.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
+  blob = Tagged(blob,
+                "/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 65/LastChar 65/Widths[1]"
+                "/Encoding<</Differences[65/blob]>>/CharProcs<</blob " + glyph + ">>");
+
+  const std::tuple<CPdfBuilder, TPDFCompliance, TPDFCompliance, std::string> cases[] = {
+      {Tagged(), ePDFA2a, ePDFA2a, ""},
+      {Tagged(), ePDFA1a, ePDFA1a, ""},
+      {OnePage(), ePDFA3a, ePDFA3u, "contains no tagging information."},
+      {OnePage(), ePDFA1a, ePDFA1b, "contains no tagging information."},
+      {blob, ePDFA2a, ePDFA2b, "Incomplete ToUnicode information for font"},
+      {blob, ePDFA2u, ePDFA2b, "Incomplete ToUnicode information for font"},
+  };
+  for (const auto& [pdf, wanted, reached, obstacle] : cases) {
+    const CConversion lowered(pdf, wanted, With(&CConverterSettings::allowDowngrade));
+    EXPECT_TRUE(lowered.Succeeded());
+    EXPECT_EQ(lowered.Compliance(), reached) << lowered.Log();
+    if (wanted == reached) continue;
+    EXPECT_TRUE(lowered.Logged(reached == ePDFA3u ? "downgraded to level U.\n" : "downgraded to level B.\n"));
+    const CConversion refused(pdf, wanted);
+    EXPECT_TRUE(refused.Gave(Aborted));
+    EXPECT_TRUE(refused.Logged(obstacle));
+  }
+}
+
+TEST(Driver, DropsMalformedLanguagesAtLevelA) {
+  const CPdfBuilder pdf = Tagged(CPdfBuilder(), kHelvetica, "/Lang(en_US!)");
+  const CConversion accessible(pdf, ePDFA2a);
+  EXPECT_TRUE(accessible.Succeeded());
+  EXPECT_TRUE(accessible.Logged("Remove invalid language identifier 'en_US!'."));
+  EXPECT_THAT(Support::DumpObjects(accessible.Bytes()), testing::AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("en_US"))));
+  EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"en_US!");
+}
+
+TEST(Driver, ReportsNestedSignaturesThatItRemoves) {
+  CPdfBuilder pdf;
+  const std::string parent = pdf.Reserve();
+  const std::string widget = pdf.Add(
+      "<</Subtype/Widget/FT/Sig/T(s)/F 4/Rect[0 0 9 9]/Parent " + parent + "/V " +
+      pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>") + ">>");
+  pdf.Set(parent, "<</T(p)/Kids[" + widget + "]>>");
+  pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + parent + "]>>");
+
+  const CConversion conversion(pdf, ePDFA2b,
+                               [](CConverter& converter) { converter.GetSettings().SetRemoveSignatures(false); });
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("* Signature: Remove document signature of \"Jane\"."));
+  EXPECT_THAT(Support::DumpObjects(conversion.Bytes()), Not(HasSubstr("/ByteRange")));
+}
+
+TEST(Driver, FailsIfItCannotSign) {
+  for (const std::string& input : {OnePage().Build(), Conforming()}) {
+    TQuarnelSignatureData description;
+    description.name = u"Nobody";
+    description.provider = u"no such provider";
+    const CConversion conversion(input, ePDFA2b, [&](CConverter& converter) { converter.SetSignature(&description); });
+    EXPECT_TRUE(conversion.Gave(Aborted));
+    EXPECT_TRUE(conversion.Logged("- Adding signature for Nobody.\n* Cannot create signature: "));
+  }
+}
+
+class DriverStreams : public testing::Test {
+ protected:
+  ZEB::CStreamPtr CreateFile(std::string_view name) {
+    return ZEB::MakeObject<ZEB::CFileStream>(folder.Path(name), ZEB::OpenMode::CreateReadWrite);
+  }
+  TConversionResult Convert(std::string_view input, ZEB::CStreamPtr output) {
+    return ConvertDocumentSafely(converter, StreamOf(input), {}, output);
+  }
+  bool IsLinearized(const std::string& path) {
+    return Support::OutputOf("qpdf --check-linearization " + path).find("no linearization errors") != std::string::npos;
+  }
+
+  Support::CTempDir folder;
+  ZEB::CAPIErrorHandler handler;
+  CFileConverter converter{&handler};
+};
+
+TEST_F(DriverStreams, FailuresLeaveTheConverterUsable) {
+  EXPECT_EQ(Convert("no PDF", CreateFile("gone.pdf")), InputUnreadable);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("gone.pdf")));
+
+  for (const std::string& input : {OnePage().Build(), Conforming()}) {
+    EXPECT_EQ(Convert(input, CreateFile("no/folder.pdf")), OutputUnwritable);
+    EXPECT_EQ(handler.GetLastCode(), PDF_E_FILECREATE);
+    EXPECT_NE(Convert(input, ZEB::MakeObject<ZEB::CFileStream>("/dev/full", ZEB::OpenMode::OpenReadWrite)), Success);
+  }
+
+  converter.GetAttachments().SetInvoice(~0u, CEmbeddedFile::CreateFromStream(StreamOf("no XML")), {});
+  EXPECT_EQ(Convert(OnePage("/AA<<>>").Build(), CreateFile("aborted.pdf")), Aborted);
+
+  EXPECT_EQ(Convert(OnePage().Build(), CreateFile("good.pdf")), Success);
+  EXPECT_EQ(converter.GetConversionErrors(), 0u);
+  EXPECT_TRUE(Support::PassesQpdfCheck(folder.Read("good.pdf")));
+}
+
+TEST_F(DriverStreams, LinearizesWithoutTouchingOtherFiles) {
+  converter.SetLinearize(true);
+  folder.Write("out.pdf.tmp", "precious");
+  EXPECT_EQ(Convert(Support::MimeInfoManual(), CreateFile("out.pdf")), Success);
+  EXPECT_TRUE(IsLinearized(folder.Path("out.pdf")));
+  EXPECT_EQ(folder.Read("out.pdf.tmp"), "precious");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+
+  const auto memory = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_EQ(Convert(OnePage().Build(), memory), Success);
+  EXPECT_TRUE(IsLinearized(folder.Write("memory.pdf", Support::Text(memory->GetBytes()))));
+}
+
+TEST_F(DriverStreams, ConvertsFromPipeToPipe) {
+  for (const std::string& input : {OnePage().Build(), Conforming()}) {
+    const auto pipe = ZEB::MakeObject<CPipe>();
+    ZEB::CStreamPtr output = pipe;
+    EXPECT_EQ(ConvertDocumentSafely(converter, ZEB::MakeObject<CPipe>(input), {}, output), Success);
+    EXPECT_TRUE(Support::PassesQpdfCheck(Support::Text(pipe->GetBytes())));
+  }
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,157 @@
+#include <map>
+#include <sstream>
+
+#include "converter/conversion_fixture.h"
+#include "quarnel/invoice_type.h"
+#include "support/command.h"
+
+namespace PDF {
+namespace {
+
+using enum TConversionResult;
+using TFiles = std::map<std::string, std::string>;
+
+std::string WithFiles(const TFiles& files, const std::string& streamEntries = {}) {
+  Support::CPdfBuilder pdf = OnePage();
+  std::string names;
+  for (const auto& [name, data] : files) {
+    const std::string stream = pdf.AddStream(streamEntries + "/Params<</Size 1/CheckSum(x)>>", data);
+    names += "(" + name + ")" + pdf.Add("<</Type/Filespec/F(" + name + ")/EF<</F " + stream + ">>>>");
+  }
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[" + names + "]>>>>");
+  return pdf.Build();
+}
+
+// According to poppler.
+TFiles Detach(const std::string& pdf) {
+  const Support::CTempDir input, output;
+  Support::OutputOf("pdfdetach -saveall -o " + output.Path() + " " + input.Write("in.pdf", pdf));
+  TFiles files;
+  std::istringstream names(Support::OutputOf("ls " + output.Path()));
+  for (std::string name; names >> name;) files[name] = output.Read(name);
+  return files;
+}
+
+void TryToConvert(CConverter& converter) { converter.GetSettings().tryConvertEmbPDF = true; }
+
+const TFiles kMixed = {{"Report.PDF", OnePage().Build()}, {"broken.pdf", "garbage"}, {"photo.jpg", "\xFF\xD8"}};
+
+TEST(EmbeddedFiles, AreRemovedFromPart1) {
+  const CConversion conversion(WithFiles(kMixed), ePDFA1b);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_EQ(Detach(conversion.Bytes()), TFiles());
+}
+
+TEST(EmbeddedFiles, AreConvertedOrRemovedForPart2) {
+  const CConversion conversion(WithFiles(kMixed));
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorEFRemoved);
+  EXPECT_TRUE(conversion.Logged("  - Processing embedded file Report.PDF.\n    - Opening file Report.PDF.\n"));
+  EXPECT_TRUE(conversion.Logged("- Convert embedded file 'Report.PDF' to PDF/A-2b. (embedded file)\n"));
+  EXPECT_TRUE(conversion.Logged("'broken.pdf' because it cannot be read: Invalid stream."));
+  EXPECT_TRUE(conversion.Logged("'photo.jpg' because it cannot be converted to PDF/A: It is not a PDF file."));
+
+  const TFiles files = Detach(conversion.Bytes());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(CConversion(files.at("Report.PDF")).Logged("already conformant"));
+  const CObjectPtr stream = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"];
+  EXPECT_EQ(stream["Subtype"].GetName(), "application/pdf");
+  EXPECT_EQ(stream["Params"]["Size"].GetIntegerValue(), static_cast<int>(files.at("Report.PDF").size()));
+  EXPECT_FALSE(stream["Params"].Has("CheckSum"));
+}
+
+TEST(EmbeddedFiles, KeepTheirOwnLevel) {
+  const TFiles files = {{"old.bin", CConversion(OnePage(), ePDFA1b).Bytes()}};
+  const CConversion conversion(WithFiles(files, "/Subtype/Application#2FPDF"));
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(Detach(conversion.Bytes()), files);
+  EXPECT_EQ(CConversion(conversion.Bytes()).Bytes(), conversion.Bytes());
+}
+
+TEST(EmbeddedFiles, AreKeptForPart3) {
+  const CConversion copied(WithFiles(kMixed), ePDFA3b);
+  EXPECT_TRUE(copied.Succeeded());
+  EXPECT_EQ(Detach(copied.Bytes()), kMixed);
+  EXPECT_EQ(copied.Catalog()["AF"].GetSize(), 3);
+
+  TFiles files = kMixed;
+  files["lossy.pdf"] = OnePage("/MediaBox[0 0 20000 842]").Build();
+  const CConversion converted(WithFiles(files), ePDFA3b, TryToConvert);
+  EXPECT_TRUE(converted.Succeeded());
+  TFiles detached = Detach(converted.Bytes());
+  EXPECT_TRUE(CConversion(detached.at("Report.PDF"), ePDFA3b).Logged("already conformant"));
+  detached["Report.PDF"] = files["Report.PDF"];
+  EXPECT_EQ(detached, files);
+}
+
+TEST(EmbeddedFiles, DecideTheAnalysisOfPart2) {
+  const std::string input =
+      CConversion(OnePage(), ePDFA2b, [](CConverter& c) { Attach(c, u"plain.pdf", OnePage().Build()); }).Bytes();
+  EXPECT_TRUE(
+      CConversion(input, ePDFA2b, [](CConverter& c) { c.GetSettings().analyzeOnly = true; }).Gave(NotConforming));
+}
+
+TEST(EmbeddedFiles, NestOnlySoDeep) {
+  std::string input = OnePage().Build();
+  for (int depth = 0; depth < 18; ++depth) input = WithFiles({{"inner.pdf", input}});
+  const CConversion conversion(input);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("nested too deeply"));
+}
+
+TEST(Attachments, GoToTheirPageOrElseToTheDocument) {
+  Support::CPdfBuilder pdf = OnePage();
+  pdf.AddPage();
+  const CConversion conversion(pdf, ePDFA3b, [](CConverter& converter) {
+    Attach(converter, u"beyond", "1", 7);
+    Attach(converter, u"first", "2", 2);
+    Attach(converter, u"none", "3", kAssociateNone);
+    Attach(converter, u"second", "4", 2);
+  });
+  const auto namesOf = [](const CObjectPtr& holder) {
+    std::u16string names;
+    for (const CObjectPtr& file : holder["AF"].Elements()) names += file["UF"].GetText() + u' ';
+    return names;
+  };
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(namesOf(conversion.Page(1)), u"");
+  EXPECT_EQ(namesOf(conversion.Page(2)), u"first second ");
+  EXPECT_EQ(namesOf(conversion.Catalog()), u"beyond none ");
+  EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"beyond", "1"}, {"first", "2"}, {"none", "3"}, {"second", "4"}}));
+}
+
+TEST(Attachments, OfTheInputAreAllAssociated) {
+  Support::CPdfBuilder pdf = OnePage();
+  const auto add = [&](const std::string& name) {
+    return pdf.Add("<</Type/Filespec/F(" + name + ")/EF<</F " + pdf.AddStream("", name) + ">>>>");
+  };
+  const std::string listed = add("a"), unlisted = add("b");
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a)" + listed + "(b)" + unlisted + "]>>>>/AF[" + listed + "]");
+  const CConversion conversion(pdf, ePDFA3b);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(conversion.Catalog()["AF"].GetSize(), 2);
+}
+
+TEST(Attachments, ANewInvoiceReplacesTheOld) {
+  const std::string invoice =
+      "<CrossIndustryInvoice xmlns='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"
+      " xmlns:r='urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100'>"
+      "<ExchangedDocumentContext><r:GuidelineSpecifiedDocumentContextParameter><r:ID>urn:cen.eu:en16931:2017</r:ID>"
+      "</r:GuidelineSpecifiedDocumentContextParameter></ExchangedDocumentContext></CrossIndustryInvoice>";
+  const auto addInvoice = [&](CConverter& converter) {
+    converter.GetAttachments().SetInvoice(ePDFInvoiceFacturX, CEmbeddedFile::CreateFromStream(StreamOf(invoice)), {});
+  };
+  const std::string input = WithFiles({{"factur-x.xml", "old"}, {"zugferd-invoice.xml", "other"}});
+
+  const CConversion conversion(input, ePDFA3b, addInvoice);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("'factur-x.xml' because it cannot be copied: Potential conflicts"));
+  EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"factur-x.xml", invoice}, {"zugferd-invoice.xml", "other"}}));
+
+  const CConversion refused(input, ePDFA2b, addInvoice);
+  EXPECT_TRUE(refused.Gave(Aborted));
+  EXPECT_TRUE(refused.Logged("* Abort conversion: Failed to add invoice file: "));
+}
+
+}  // namespace
+}  // namespace PDF

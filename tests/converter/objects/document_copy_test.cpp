@@ -1,0 +1,242 @@
+#include <gmock/gmock.h>
+
+#include "converter/conversion_fixture.h"
+
+namespace PDF {
+namespace {
+
+using enum TConversionResult;
+using Support::CPdfBuilder;
+
+std::string Compact(const CObjectPtr& object) { return WithoutBlanks(SyntaxOf(object)); }
+
+// Returns the first of `length` objects; `link` makes each from the reference to the next.
+std::string AddChain(CPdfBuilder& pdf, int length, const std::function<std::string(const std::string&)>& link) {
+  std::string next = "null";
+  for (int i = 0; i < length; ++i) next = pdf.Add(link(next));
+  return next;
+}
+
+int CountChain(CObjectPtr object, std::string_view key) {
+  int length = 0;
+  for (; object.IsDictionary(); object = object[key]) ++length;
+  return length;
+}
+
+std::string Xmp(const std::string& properties, const std::string& headerAttributes = {}) {
+  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'" + headerAttributes +
+         "?><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+         " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:x='urn:x/'>" +
+         properties + "</rdf:Description></rdf:RDF><?xpacket end='w'?>";
+}
+
+TEST(DocumentCopy, LongChainsAreCopiedWhole) {
+  constexpr int kLength = 20000;
+  CPdfBuilder pdf;
+  const std::string replies = AddChain(pdf, kLength, [](const std::string& next) {
+    return "<</Subtype/Link/F 4/Rect[0 0 0 0]/IRT " + next + ">>";
+  });
+  pdf.AddPage({}, {}, "/Annots[" + replies + "]");
+  pdf.AddToCatalog("/Private " + AddChain(pdf, kLength, [](const std::string& next) { return "<</N " + next + ">>"; }));
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(CountChain(conversion.Catalog()["Private"], "N"), kLength);
+  EXPECT_EQ(CountChain(conversion.Page()["Annots"][0], "IRT"), kLength);
+}
+
+TEST(DocumentCopy, EndlessNestingIsCutAndReported) {
+  CPdfBuilder pdf;
+  const std::string pattern = AddChain(pdf, 3000, [](const std::string& next) {
+    return CPdfBuilder::Stream(
+        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<</Pattern<</P " + next + ">>>>",
+        "/Pattern cs/P scn 0 0 9 9 re f");
+  });
+  pdf.AddPage("/Pattern cs/P scn 0 0 9 9 re f", "/Pattern<</P " + pattern + ">>");
+  EXPECT_TRUE(CConversion(pdf).Logged("* Corrupt: Remove objects that are nested too deeply."));
+}
+
+TEST(DocumentCopy, ReferencesLeadToOneCopyOrToNothing) {
+  CPdfBuilder pdf = OnePage();
+  const std::string stream = pdf.AddStream("/F(x)/FFilter/LZWDecode", "data"), loop = pdf.Reserve();
+  pdf.Set(loop, pdf.Add(loop));
+  const std::string script = pdf.Add("<</S/JavaScript/JS(1)>>");
+  pdf.AddToCatalog("/Alias " + pdf.Add(stream) + "/Stream " + stream + "/Loop " + loop + "/Self 1 0 R/OpenAction " +
+                   script + "/Script " + script);
+
+  const CConversion conversion(pdf);
+  const CObjectPtr& catalog = conversion.Catalog();
+  EXPECT_TRUE(conversion.Logged("Remove external stream data reference."));
+  EXPECT_EQ(catalog["Alias"], catalog["Stream"]);
+  EXPECT_EQ(Support::Text(catalog["Stream"].GetDecodedData().value()), "data");
+  EXPECT_FALSE(catalog["Stream"].Has("F") || catalog["Stream"].Has("FFilter"));
+  EXPECT_EQ(catalog["Self"], catalog);
+  EXPECT_FALSE(catalog.Has("Loop") || catalog.Has("OpenAction") || catalog.Has("Script"));
+}
+
+TEST(DocumentCopy, XObjectsAreCompletedOrReplaced) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/PS Do /Empty Do /Inheriting Do",
+              "/ExtGState<</G<</LW 7>>/Unused<<>>>>/XObject<</PS " + pdf.AddStream("/Subtype/PS", "showpage") +
+                  "/Empty " + pdf.AddStream("/Subtype/Form", "q Q") + "/Inheriting " +
+                  pdf.AddStream("/BBox[0 0 9 9]", "/G gs 0 0 9 9 re S") + ">>");
+  const CConversion conversion(pdf);
+  const CObjectPtr resources = conversion.Page()["Resources"];
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(resources["XObject"]["PS"]["Subtype"].GetName(), "Form");
+  EXPECT_EQ(Support::Text(resources["XObject"]["PS"].GetDecodedData().value()), " ");
+  EXPECT_EQ(Compact(resources["XObject"]["Empty"]["BBox"]), "[00100100]");
+  EXPECT_EQ(Compact(resources["XObject"]["Inheriting"]["Resources"]["ExtGState"]), "<</G<</LW7>>>>");
+  EXPECT_FALSE(resources.Has("ExtGState"));
+}
+
+TEST(DocumentCopy, UnusableProfilesAreReplaced) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f /B cs 0 1 0 sc 9 9 9 9 re f",
+              "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N 3", "no profile") + "]/B[/ICCBased " +
+                  pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc")) + "]>>");
+  const CConversion conversion(pdf, ePDFA1b);
+  const CObjectPtr spaces = conversion.Page()["Resources"]["ColorSpace"];
+  EXPECT_TRUE(conversion.Logged("has been successful"));
+  EXPECT_TRUE(spaces["A"][1].IsStream());
+  EXPECT_EQ(spaces["A"][1], spaces["B"][1]);
+}
+
+TEST(Pages, InheritAndLoseEntries) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/PresSteps<<>>/StructParents 0/UserUnit 2/Annots[5]>>");
+  pdf.Set("2 0 R", "<</Type/Pages/Count 1/Kids[" + page + "]/MediaBox[0 0 30 40]/Rotate 90>>");
+  const CConversion conversion(pdf);
+  std::vector<std::string_view> keys;
+  for (const auto& [key, value] : conversion.Page().Entries()) keys.push_back(key);
+  EXPECT_THAT(keys, testing::UnorderedElementsAre("Type", "Parent", "MediaBox", "Rotate", "Resources", "Contents",
+                                                  "UserUnit"));
+  EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
+}
+
+TEST(Pages, HaveABlendingSpaceOnlyWhereItIsNeeded) {
+  const std::tuple<TPDFCompliance, std::string, std::string, std::string> cases[] = {
+      {ePDFA2b, "/G gs", "", "CalRGB"},
+      {ePDFA2b, "/G gs", "/Group<</S/Transparency/CS/DeviceGray>>", "CalGray"},
+      {ePDFA2b, "", "/Group<</S/Transparency/K true>>", "CalRGB"},
+      {ePDFA2b, "", "/Group<</S/Transparency>>", ""},
+      {ePDFA1b, "", "/Group<</S/Transparency/CS/DeviceGray>>", ""},
+  };
+  for (const auto& [target, content, group, space] : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage(content + " 0 0 9 9 re f", "/ExtGState<</G<</ca 0.5>>>>", group);
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded());
+    EXPECT_EQ(conversion.Page().Has("Group"), !space.empty()) << group;
+    EXPECT_EQ(conversion.Page()["Group"]["CS"][0].GetName(), space) << group;
+  }
+}
+
+TEST(Pages, HaveTheirMetadataRepaired) {
+  const auto withMetadata = [](const std::string& packet) {
+    CPdfBuilder pdf;
+    pdf.AddPage({}, {}, "/Metadata " + pdf.AddStream("", packet));
+    return pdf;
+  };
+  const CPdfBuilder pdf = withMetadata(Xmp("<dc:title>Title</dc:title><x:own>Own</x:own>", " bytes='1'"));
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConversion conversion(pdf, target);
+    const CObjectPtr metadata = conversion.Page()["Metadata"];
+    const std::string packet = Support::Text(metadata.GetDecodedData().value());
+    EXPECT_TRUE(conversion.Gave(target == ePDFA1b ? Success : ConversionErrors));
+    EXPECT_EQ(metadata.Has("Filter"), target == ePDFA2b);
+    EXPECT_THAT(packet, testing::AllOf(testing::HasSubstr("rdf:Alt"), testing::Not(testing::HasSubstr("bytes="))));
+    EXPECT_EQ(packet.find("Own") != std::string::npos, target == ePDFA1b);
+  }
+
+  const CConversion unreadable(withMetadata("no XML"));
+  EXPECT_FALSE(unreadable.Page().Has("Metadata"));
+  EXPECT_EQ(unreadable.Categories(), ePDFConversionErrorXMPRemoved);
+}
+
+TEST(Catalog, PointsDestinationsAtCopiedPages) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddPage();
+  const std::string stray = pdf.Add("<</Type/Page>>");
+  for (const std::string& destination : {std::string("[1/FitH]"), std::string("<</S/GoTo/D[2147483647/FitH]>>")}) {
+    CPdfBuilder variant = pdf;
+    variant.AddToCatalog("/OpenAction" + destination);
+    const CConversion conversion(variant);
+    EXPECT_EQ(conversion.Catalog()["OpenAction"][0], conversion.Page(2));
+    EXPECT_EQ(conversion.Catalog()["OpenAction"].GetSize(), 3);
+  }
+  pdf.AddToCatalog("/OpenAction[" + stray + "/Fit]");
+  EXPECT_FALSE(CConversion(pdf).Catalog().Has("OpenAction"));
+  EXPECT_EQ(Compact(CConversion(OnePage({}, "/OpenAction<</S/GoTo/D(name)>>")).Catalog()["OpenAction"]),
+            "<</S/GoTo/D(name)>>");
+}
+
+TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
+  CPdfBuilder pdf;
+  const std::string used = pdf.Add("<</Type/OCG/Name(used)>>"), unused = pdf.Add("<</Type/OCG/Name(unused)>>");
+  pdf.AddPage("/OC/L BDC 0 0 200 200 re f EMC", "/Properties<</L " + used + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + used + ' ' + unused + "]/D<</OFF[" + used + ' ' + unused + "]/Order[(A)" +
+                   unused + "(B)[(C)" + used + "]]>>>>");
+
+  const CConversion layered(pdf);
+  const CObjectPtr configuration = layered.Catalog()["OCProperties"]["D"];
+  EXPECT_TRUE(layered.Succeeded());
+  EXPECT_EQ(configuration["OFF"].GetSize(), 1);
+  EXPECT_EQ(configuration["Order"].GetSize(), 2);
+  EXPECT_EQ(configuration["Order"][1][1], configuration["OFF"][0]);
+
+  const CConversion flattened(pdf, ePDFA1b);
+  EXPECT_EQ(flattened.Categories(), ePDFConversionErrorOCGRemoved);
+  EXPECT_FALSE(flattened.Catalog().Has("OCProperties"));
+  EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), (Support::Rgb{0, 0, 0}));
+}
+
+TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
+  CPdfBuilder pdf = OnePage();
+  const auto intent = [&](const std::string& standard, const std::string& profile) {
+    return "<</Type/OutputIntent/OutputConditionIdentifier(id)/S/" + standard + "/DestOutputProfile " +
+           pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/" + profile)) + ">>";
+  };
+  pdf.AddToCatalog("/OutputIntents[" + intent("GTS_PDFX", "LStar-RGB.icc") + intent("GTS_PDFA1", "sRGB.icc") + "]");
+  const CConversion conversion(pdf);
+  const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
+  EXPECT_TRUE(conversion.Succeeded());
+  ASSERT_EQ(intents.GetSize(), 2);
+  EXPECT_EQ(intents[1]["S"].GetName(), "GTS_PDFX");
+  EXPECT_EQ(intents[1]["DestOutputProfile"], intents[0]["DestOutputProfile"]);
+  EXPECT_EQ(CConversion(pdf, ePDFA1b).Catalog()["OutputIntents"].GetSize(), 1);
+}
+
+TEST(Catalog, EntersEveryWidgetIntoTheForm) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  std::string widgets;
+  const auto addWidget = [&](const std::string& entries) {
+    const std::string widget = pdf.Add("<</Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>" + entries + ">>");
+    widgets += widget + ' ';
+    return widget + ' ';
+  };
+  const std::string listed = pdf.Reserve(), unlisted = pdf.Reserve(), loop = pdf.Reserve();
+  pdf.Set(listed, "<</FT/Tx/T(listed)/Kids[" + addWidget("/Parent " + listed) + "]>>");
+  const std::string firstKid = addWidget("/Parent " + unlisted);
+  pdf.Set(unlisted, "<</FT/Tx/T(unlisted)/Kids[" + firstKid + addWidget("/Parent " + unlisted) + "]>>");
+  addWidget("/FT/Tx/T(alone)");
+  pdf.Set(loop, "<</FT/Tx/V(value)/T(a)/Parent " + pdf.Add("<</Parent " + loop + ">>") + ">>");
+  addWidget("/T(b)/Parent " + loop);
+  pdf.AddPage({}, {}, "/Annots[" + widgets + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + listed + "]>>");
+
+  const CConversion conversion(pdf);
+  const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"], annotations = conversion.Page()["Annots"];
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_TRUE(Support::PassesQpdfCheck(conversion.Bytes()));
+  std::u16string names;
+  for (const CObjectPtr& field : fields.Elements()) names += field["T"].GetText() + u' ';
+  EXPECT_EQ(names, u"listed unlisted alone a_b ");
+  EXPECT_EQ(annotations[0]["Parent"], fields[0]);
+  EXPECT_EQ(annotations[2]["Parent"], fields[1]);
+  EXPECT_EQ(annotations[4]["V"].GetText(), u"value");
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,92 @@
+#include "converter/conversion_fixture.h"
+#include "converter/objects/name_text.h"
+
+namespace PDF {
+namespace {
+
+struct CCase {
+  TPDFCompliance target;
+  TRole role;
+  std::string input;
+  std::string output;
+};
+
+// Direct values need no open documents.
+void ExpectCopies(std::initializer_list<CCase> cases) {
+  for (const auto& [target, role, input, output] : cases) {
+    CDocument source;
+    ASSERT_TRUE(source.LoadParts(StreamOf(OnePage({}, "/Input " + input + "/Output " + output).Build())));
+    ZEB::CErrorHandler handler;
+    CFileConverter converter(&handler);
+    converter.GetSettings().compliance = target;
+    EXPECT_EQ(SyntaxOf(converter.TraverseUnderKey(source.GetCatalog()["Input"], role)),
+              SyntaxOf(source.GetCatalog()["Output"]))
+        << input.substr(0, 80);
+  }
+}
+
+TEST(Values, NumbersStayWithinTheLimits) {
+  ExpectCopies({
+      {ePDFA1b, RoleNumberArray, "[40000 -40000 32767 1.5 (x) [40000]]", "[32767 -32767 32767 1.5 (x) [40000]]"},
+      {ePDFA2b, RoleNumberArray, "[40000 3000000000 -3000000000]", "[40000 2147483647 -2147483648]"},
+      {ePDFA1b, RoleNone, "[40000.75 -1000000000000.5 40000]", "[40000 -2147483648 40000]"},
+      {ePDFA1b, RoleNumberArrayList, "[[40000]]", "[[32767]]"},
+      {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [32767] 1 2147483647 5]"},
+  });
+  CFileConverter converter(nullptr);
+  EXPECT_EQ(converter.Copy(MakeReal(-1e39)).GetRealValue(), -3.4e38);
+  EXPECT_EQ(converter.Copy(MakeReal(3.402e38)).GetRealValue(), 3.402e38);
+}
+
+TEST(Values, StringsAndNamesAreRepaired) {
+  const auto text = [](size_t length) { return '(' + std::string(length, 'a') + ')'; };
+  ExpectCopies({
+      {ePDFA1b, RoleFieldValue, text(70000), text(65535)},
+      {ePDFA2b, RoleTitle, text(70000), text(32767)},
+      {ePDFA2b, RoleNone, text(70000), text(70000)},
+      {ePDFA2b, RoleNone, "[<EFBBBF41C3A9> <EFBBBFE282AC31> <EFBBBFE4B8AD>]", "[<41E9> <A031> <FEFF4E2D>]"},
+      {ePDFA2b, RoleNone, "<EFBBBFFF00>", "<EFBBBFFF00>"},
+      {ePDFA2b, RoleNone, "<</#E9/#80>>", "<</#C3#A9/#E2#82#AC>>"},
+      {ePDFA1b, RoleNone, "<</#E9/#80>>", "<</#E9/#80>>"},
+  });
+}
+
+TEST(Values, LongNamesAreCutBetweenCharacters) {
+  const std::string ascii(126, 'a');
+  EXPECT_EQ(FixNameText(ascii + 'b'), std::nullopt);
+  EXPECT_EQ(FixNameText(ascii + "bcd"), ascii + 'b');
+  EXPECT_EQ(FixNameText(ascii + "\xC3\xA9 more"), ascii);
+  EXPECT_EQ(FixNameText(ascii + "b\xFF"), ascii + 'b');
+  EXPECT_EQ(FixNameText('\xE9' + ascii), "\xC3\xA9" + ascii.substr(1));
+}
+
+TEST(Values, RolesRejectWhatDoesNotFit) {
+  ExpectCopies({
+      {ePDFA2b, RoleAction, "5", "null"},
+      {ePDFA2b, RoleSoftMask, "<</S/Luminosity/G<<>>>>", "null"},
+      {ePDFA2b, RoleSoftMask, "/None", "/None"},
+      {ePDFA2b, RolePageBox, "[20000 842 0 0]", "[0 0 14399.9 842]"},
+      {ePDFA2b, RolePageBox, "[1 1 2 14401]", "[1 1 4 14400.9]"},
+      {ePDFA2b, RolePageBox, "[0 0 0 842]", "null"},
+      {ePDFA2b, RoleRemoteDestination, "[2/XYZ 100 700]", "[2/XYZ 100 700 null]"},
+      {ePDFA2b, RoleRemoteDestination, "[(x)/FitR 1 2 (x) 4 5]", "[0/FitR 1 2 null 4]"},
+      {ePDFA2b, RoleRemoteDestination, "[1.5/FitQ 1]", "[1/Fit]"},
+      {ePDFA2b, RoleRemoteDestination, "[-1/Fit]", "null"},
+      {ePDFA2b, RoleRemoteDestination, "[]", "null"},
+      {ePDFA2b, RoleImage, "<</Subtype/Image/AF[]>>", "<</Subtype/Image>>"},
+  });
+}
+
+TEST(Roles, ComeFromTypeBeforeSubtype) {
+  const auto classify = [](const CObjectPtr& type, std::string_view subtype) {
+    return ClassifyObject(MakeDictionary({{"Type", type}, {"Subtype", MakeName(subtype)}}));
+  };
+  EXPECT_EQ(classify(MakeName("Font"), "CIDFontType2"), RoleFont);
+  EXPECT_EQ(classify({}, "CIDFontType2"), RoleNone);
+  EXPECT_EQ(classify(MakeName("XObject"), "Image"), RoleImage);
+  EXPECT_EQ(classify(MakeString("Font"), "3D"), RoleAnnot);
+  EXPECT_EQ(classify({}, "3DX"), RoleNone);
+}
+
+}  // namespace
+}  // namespace PDF
