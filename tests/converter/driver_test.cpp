@@ -19,7 +19,7 @@ constexpr char kHelvetica[] = "/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAns
 
 std::string Conforming(TPDFCompliance level = ePDFA2b) { return CConversion(OnePage(), level).Bytes(); }
 
-CConversion::TConfigure With(bool CConverterSettings::* setting, bool value = true) {
+CConversion::TConfigure With(bool CConverterSettings::*setting, bool value = true) {
   return [=](CConverter& converter) { converter.GetSettings().*setting = value; };
 }
 
@@ -136,9 +136,9 @@ TEST(Driver, JudgesLossesByTheMask) {
   EXPECT_THAT(Support::Text(strict.Catalog()["Metadata"].GetDecodedData().value()),
               HasSubstr("Converted to PDF/A-2b:\n  - Visual differences in output file.\n"));
 
-  EXPECT_TRUE(
-      CConversion(pdf, ePDFA2b, [](CConverter& converter) { converter.GetSettings().conversionErrorMask = 0; })
-          .Succeeded());
+  EXPECT_TRUE(CConversion(pdf, ePDFA2b, [](CConverter& converter) {
+                converter.GetSettings().conversionErrorMask = 0;
+              }).Succeeded());
 }
 
 TEST(Driver, ReportsARecoveredTableAndOpensEncryptedInput) {
@@ -175,7 +175,8 @@ TEST(Driver, DowngradesAsFarAsNeeded) {
   const std::string glyph = blob.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
   blob = Tagged(blob,
                 "/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 65/LastChar 65/Widths[1]"
-                "/Encoding<</Differences[65/blob]>>/CharProcs<</blob " + glyph + ">>");
+                "/Encoding<</Differences[65/blob]>>/CharProcs<</blob " +
+                    glyph + ">>");
 
   const std::tuple<CPdfBuilder, TPDFCompliance, TPDFCompliance, std::string> cases[] = {
       {Tagged(), ePDFA2a, ePDFA2a, ""},
@@ -209,9 +210,9 @@ TEST(Driver, DropsMalformedLanguagesAtLevelA) {
 TEST(Driver, ReportsNestedSignaturesThatItRemoves) {
   CPdfBuilder pdf;
   const std::string parent = pdf.Reserve();
-  const std::string widget = pdf.Add(
-      "<</Subtype/Widget/FT/Sig/T(s)/F 4/Rect[0 0 9 9]/Parent " + parent + "/V " +
-      pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>") + ">>");
+  const std::string widget =
+      pdf.Add("<</Subtype/Widget/FT/Sig/T(s)/F 4/Rect[0 0 9 9]/Parent " + parent + "/V " +
+              pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>") + ">>");
   pdf.Set(parent, "<</T(p)/Kids[" + widget + "]>>");
   pdf.AddPage({}, {}, "/Annots[" + widget + "]");
   pdf.AddToCatalog("/AcroForm<</Fields[" + parent + "]>>");

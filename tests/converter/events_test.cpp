@@ -55,12 +55,9 @@ TEST(ConversionEvent, NamesItsPlace) {
 
 TEST_F(Converter, TurnsTheErrorsOfOtherLayersIntoEvents) {
   const std::pair<uint32_t, uint32_t> cases[] = {
-      {PDF_W_REALVAL, ePDFConversionErrorVisualDiff},
-      {PDF_W_XMPINVALID, ePDFConversionErrorXMPRemoved},
-      {XMP_W_PACKET_ATTR, ePDFConversionErrorXMPRemoved},
-      {PDF_E_XREF, ePDFConversionErrorCorrupt},
-      {XMP_I_PACKET_ATTR, ePDFConversionErrorNone},
-      {PDF_W_XREFOFF, ePDFConversionErrorNone},
+      {PDF_W_REALVAL, ePDFConversionErrorVisualDiff},     {PDF_W_XMPINVALID, ePDFConversionErrorXMPRemoved},
+      {XMP_W_PACKET_ATTR, ePDFConversionErrorXMPRemoved}, {PDF_E_XREF, ePDFConversionErrorCorrupt},
+      {XMP_I_PACKET_ATTR, ePDFConversionErrorNone},       {PDF_W_XREFOFF, ePDFConversionErrorNone},
       {FLATE_ERROR_8, ePDFConversionErrorNone},
   };
   for (const auto& [code, category] : cases) {

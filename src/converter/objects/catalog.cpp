@@ -7,9 +7,9 @@
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
-#include "converter/objects/language.h"
 #include "converter/objects/form_fields.h"
 #include "converter/objects/holder_entries.h"
+#include "converter/objects/language.h"
 #include "converter/rules/role_rules.h"
 
 namespace PDF {

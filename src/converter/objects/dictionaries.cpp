@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "converter/converter.h"
-#include "converter/objects/language.h"
 #include "converter/objects/dictionary_rules.h"
+#include "converter/objects/language.h"
 #include "converter/rules/role_rules.h"
 
 namespace PDF {

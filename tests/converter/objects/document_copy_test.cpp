@@ -33,9 +33,8 @@ std::string Xmp(const std::string& properties, const std::string& headerAttribut
 TEST(DocumentCopy, LongChainsAreCopiedWhole) {
   constexpr int kLength = 20000;
   CPdfBuilder pdf;
-  const std::string replies = AddChain(pdf, kLength, [](const std::string& next) {
-    return "<</Subtype/Link/F 4/Rect[0 0 0 0]/IRT " + next + ">>";
-  });
+  const std::string replies = AddChain(
+      pdf, kLength, [](const std::string& next) { return "<</Subtype/Link/F 4/Rect[0 0 0 0]/IRT " + next + ">>"; });
   pdf.AddPage({}, {}, "/Annots[" + replies + "]");
   pdf.AddToCatalog("/Private " + AddChain(pdf, kLength, [](const std::string& next) { return "<</N " + next + ">>"; }));
 
@@ -49,7 +48,8 @@ TEST(DocumentCopy, EndlessNestingIsCutAndReported) {
   CPdfBuilder pdf;
   const std::string pattern = AddChain(pdf, 3000, [](const std::string& next) {
     return CPdfBuilder::Stream(
-        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<</Pattern<</P " + next + ">>>>",
+        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<</Pattern<</P " + next +
+            ">>>>",
         "/Pattern cs/P scn 0 0 9 9 re f");
   });
   pdf.AddPage("/Pattern cs/P scn 0 0 9 9 re f", "/Pattern<</P " + pattern + ">>");
@@ -76,10 +76,10 @@ TEST(DocumentCopy, ReferencesLeadToOneCopyOrToNothing) {
 
 TEST(DocumentCopy, XObjectsAreCompletedOrReplaced) {
   CPdfBuilder pdf;
-  pdf.AddPage("/PS Do /Empty Do /Inheriting Do",
-              "/ExtGState<</G<</LW 7>>/Unused<<>>>>/XObject<</PS " + pdf.AddStream("/Subtype/PS", "showpage") +
-                  "/Empty " + pdf.AddStream("/Subtype/Form", "q Q") + "/Inheriting " +
-                  pdf.AddStream("/BBox[0 0 9 9]", "/G gs 0 0 9 9 re S") + ">>");
+  pdf.AddPage("/PS Do /Empty Do /Inheriting Do", "/ExtGState<</G<</LW 7>>/Unused<<>>>>/XObject<</PS " +
+                                                     pdf.AddStream("/Subtype/PS", "showpage") + "/Empty " +
+                                                     pdf.AddStream("/Subtype/Form", "q Q") + "/Inheriting " +
+                                                     pdf.AddStream("/BBox[0 0 9 9]", "/G gs 0 0 9 9 re S") + ">>");
   const CConversion conversion(pdf);
   const CObjectPtr resources = conversion.Page()["Resources"];
   EXPECT_TRUE(conversion.Succeeded());
@@ -109,8 +109,8 @@ TEST(Pages, InheritAndLoseEntries) {
   const CConversion conversion(pdf);
   std::vector<std::string_view> keys;
   for (const auto& [key, value] : conversion.Page().Entries()) keys.push_back(key);
-  EXPECT_THAT(keys, testing::UnorderedElementsAre("Type", "Parent", "MediaBox", "Rotate", "Resources", "Contents",
-                                                  "UserUnit"));
+  EXPECT_THAT(
+      keys, testing::UnorderedElementsAre("Type", "Parent", "MediaBox", "Rotate", "Resources", "Contents", "UserUnit"));
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
@@ -212,7 +212,8 @@ TEST(Catalog, EntersEveryWidgetIntoTheForm) {
   const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
   std::string widgets;
   const auto addWidget = [&](const std::string& entries) {
-    const std::string widget = pdf.Add("<</Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>" + entries + ">>");
+    const std::string widget =
+        pdf.Add("<</Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>" + entries + ">>");
     widgets += widget + ' ';
     return widget + ' ';
   };
