@@ -8,13 +8,12 @@
 namespace PDF {
 namespace {
 
-constexpr size_t kPaletteEntrySize = 3;
 constexpr uint8_t kBlackAndWhite[] = {0, 0, 0, 255, 255, 255};
 constexpr double kInvertedCMYKDecode[] = {1, 0, 1, 0, 1, 0, 1, 0};
 
 CObjectPtr MakeIndexedSpace(CFile& file, const CImageDescription& page) {
   if (page.bitsPerComponent == 1 && std::ranges::equal(page.palette, kBlackAndWhite)) return MakeName("DeviceGray");
-  const int64_t entries = page.palette.size() / kPaletteEntrySize;
+  const int64_t entries = page.GetPaletteSize();
   if (entries == 0) return {};
   const CObjectPtr lookup = file.CreateIndirectObject();
   if (!lookup.Encode(page.palette, "FlateDecode")) return {};

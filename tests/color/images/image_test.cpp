@@ -213,55 +213,70 @@ TEST_F(Image, SplitsTheAlphaChannelOfJPEG2000) {
   EXPECT_FALSE(load("/SMaskInData 1/BitsPerComponent 16").SplitSMaskInData());
 }
 
-// Hands over whatever it is given.
-struct CPreparedCodec : CCodec {
-  explicit CPreparedCodec(const CImageDescription& page) { m_description = page; }
+// Hands over whatever it is given: one row of samples, or encoded data.
+class CPreparedCodec final : public CCodec {
+ public:
+  CPreparedCodec(const CImageDescription& page, TBytes data, std::string_view format = "GIF")
+      : CCodec(nullptr), m_page(page), m_data(std::move(data)), m_format(format) {
+    SetDecodeOnly(page.compression == TImageCompression::eNone);
+    EXPECT_TRUE(Open(StreamOf(m_data)) && SelectPage(1));
+  }
 
-  std::string_view GetFormatName() const override { return format; }
-  bool Open(const ZEB::CStreamPtr&) override { return true; }
-  bool SelectPage(int) override { return true; }
-  bool Close() override { return true; }
-  ZEB::CStreamPtr GetEncodedStream() override { return encoded; }
-  ZEB::CStreamPtr GetSamples() override { return samples; }
-  ZEB::CStreamPtr GetColorKeyMask() override { return colorKey; }
-  ZEB::CStreamPtr GetAlphaMask() override { return alpha; }
+ private:
+  std::string_view GetFormatName() const override { return m_format; }
+  bool Probe(const ZEB::CStreamPtr&) override { return true; }
+  bool OpenReader() override { return (m_pageCount = 1); }
+  bool LoadPage(int) override {
+    m_description = m_page;
+    m_rowBytes = m_data.size();
+    return true;
+  }
+  bool ReadRow(int, std::span<uint8_t> row) override { return m_input->ReadBlock(row) == row.size(); }
+  ZEB::CStreamPtr GetEncodedData() override { return m_input; }
+  bool BeginPage() override { return false; }
+  bool WriteRow(int, std::span<const uint8_t>) override { return false; }
+  bool EndPage() override { return false; }
+  bool CloseFormat() override { return true; }
 
-  std::string_view format = "GIF";
-  ZEB::CStreamPtr encoded, samples, colorKey, alpha;
+  CImageDescription m_page;
+  TBytes m_data;
+  std::string_view m_format;
 };
 
 TEST_F(Image, ImportsDecodedSamplesWithTheirMasks) {
-  CPreparedCodec png({2, 1, 8, 4, TColorType::eRGBAlpha, TImageCompression::eNone, {}, 96, 300, 0, true, true});
-  png.format = "PNG";
-  png.samples = StreamOf({1, 2, 3, 4});
-  png.alpha = StreamOf({5, 6});
+  CPreparedCodec png({2, 1, 8, 4, TColorType::eRGBAlpha, TImageCompression::eNone, {}, 96, 300, 0, true, true},
+                     {1, 2, 3, 7, 4, 5, 6, 8}, "PNG");
   CImage image(m_output.CreateIndirectObject(), &m_store);
   ASSERT_TRUE(image.CreateFromCodec(png));
   EXPECT_TRUE(image.IsImage());
   EXPECT_EQ(image["Filter"].GetName(), "FlateDecode");
   EXPECT_EQ(image.GetYResolution(), 300);
-  EXPECT_THAT(Stored(image), ElementsAre(1, 2, 3, 4, 255, 255));
-  EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_IMAGEDATA));
-  EXPECT_THAT(Stored(image.GetSMask()), ElementsAre(5, 6));
+  EXPECT_THAT(Stored(image), ElementsAre(1, 2, 3, 4, 5, 6));
+  EXPECT_THAT(Stored(image.GetSMask()), ElementsAre(7, 8));
   EXPECT_THAT(image.GetSMask()["Matte"].GetRealValues(), ElementsAre(0, 0, 0));
 
-  CPreparedCodec gif({2, 1, 8, 1, TColorType::eIndexed, TImageCompression::eNone, {1, 2, 3, 4, 5, 6}});
-  gif.samples = StreamOf({1, 0});
-  gif.colorKey = StreamOf({0x40});
+  CPreparedCodec cut({2, 1, 8, 3, TColorType::eRGB}, {1, 2, 3, 4}, "PNG");
+  image = CImage(m_output.CreateIndirectObject(), &m_store);
+  ASSERT_TRUE(image.CreateFromCodec(cut));
+  EXPECT_THAT(Stored(image), ElementsAre(1, 2, 3, 4, 255, 255));
+  EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_IMAGEDATA));
+
+  CImageDescription indexed{2, 1, 8, 1, TColorType::eIndexed, TImageCompression::eNone, {1, 2, 3, 4, 5, 6}};
+  indexed.colorKey = 0;
+  CPreparedCodec gif(indexed, {1, 0});
   image = CImage(m_output.CreateIndirectObject(), &m_store);
   ASSERT_TRUE(image.CreateFromCodec(gif));
   EXPECT_FALSE(image["Filter"]);
   EXPECT_THAT(ToRGB(image), ElementsAre(4, 5, 6, 1, 2, 3));
   EXPECT_TRUE(CImage(image.GetMask()).IsImageMask());
 
-  CPreparedCodec lab({2, 1, 8, 3, TColorType::eLab});
+  CPreparedCodec lab({2, 1, 8, 3, TColorType::eLab}, {});
   EXPECT_FALSE(CImage(m_output.CreateIndirectObject(), &m_store).CreateFromCodec(lab));
 }
 
 TEST_F(Image, ImportsEncodedDataAsTheyAre) {
   const auto import = [this](const CImageDescription& page) {
-    CPreparedCodec codec(page);
-    codec.encoded = StreamOf({1, 2, 3});
+    CPreparedCodec codec(page, {1, 2, 3});
     CImage image(m_output.CreateIndirectObject(), &m_store);
     EXPECT_TRUE(image.CreateFromCodec(codec));
     EXPECT_THAT(BytesOf(image.GetStream()), ElementsAre(1, 2, 3));

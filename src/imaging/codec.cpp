@@ -1,0 +1,188 @@
+#include "imaging/codec.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "base/bit_writer.h"
+#include "base/bytes.h"
+#include "base/checked_size.h"
+#include "imaging/sample_rows.h"
+#include "streams/buffer_stream.h"
+#include "streams/buffered_input_stream.h"
+
+namespace PDF {
+namespace {
+
+constexpr double kMinResolution = 12;
+
+// A file decides how much memory these operations take, so running out of it is one of their ordinary failures.
+template <typename Operation>
+bool WithinMemory(Operation operation) {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+ZEB::CStreamPtr ToStream(std::vector<uint8_t> bytes) { return ZEB::MakeObject<ZEB::CBufferStream>(std::move(bytes)); }
+
+std::vector<uint8_t> MaskColorKey(std::span<const uint8_t> indices, size_t width, uint8_t key) {
+  ZEB::CBitWriter mask;
+  for (; !indices.empty(); indices = indices.subspan(width)) {
+    for (const uint8_t index : indices.first(width)) mask.WriteBit(index == key);
+    mask.AlignToByte();
+  }
+  return mask.TakeData();
+}
+
+bool IsWritable(const CImageDescription& page) {
+  const auto depth = static_cast<unsigned>(page.bitsPerComponent);
+  const unsigned maxDepth = page.colorType == TColorType::eIndexed ? 8 : 16;
+  return std::has_single_bit(depth) && depth <= maxDepth && page.components == GetComponentCount(page.colorType);
+}
+
+}  // namespace
+
+bool CCodec::Open(const ZEB::CStreamPtr& stream) {
+  Close();
+  if (!stream || !stream->Reset()) return false;
+  m_input = stream;
+  if (WithinMemory([this] { return OpenReader(); })) return true;
+  Close();
+  return false;
+}
+
+bool CCodec::SelectPage(int page) {
+  if (!m_input || page < 1 || page > m_pageCount) return false;
+  if (page == m_currentPage) return true;
+  m_currentPage = 0;
+  ReleaseBuffers();
+  if (!WithinMemory([&] { return LoadPage(page); })) return false;
+  m_currentPage = page;
+  return true;
+}
+
+bool CCodec::Close() {
+  if (!m_input && !m_output) return false;
+  const bool closed = WithinMemory([this] { return CloseFormat(); }) && !(m_output && m_output->HasWriteFailed());
+  m_input = m_output = nullptr;
+  m_currentPage = kNoPage;
+  m_pageCount = 0;
+  m_isWritingPage = false;
+  ReleaseBuffers();
+  return closed;
+}
+
+bool CCodec::HasRow(int row, size_t bufferSize) const {
+  return row >= 0 && row < m_description.height && bufferSize >= m_rowBytes;
+}
+
+bool CCodec::GetRow(int row, std::span<uint8_t> buffer) {
+  return m_currentPage >= 1 && HasRow(row, buffer.size()) && ReadRow(row, buffer.first(m_rowBytes));
+}
+
+ZEB::CStreamPtr CCodec::GetSamples() {
+  if (m_samples || m_currentPage < 1) return m_samples;
+  WithinMemory([this] {
+    m_samples = GetEncodedStream();
+    if (m_samples) return true;
+    m_readError = false;
+    m_description.compression = TImageCompression::eNone;
+    HasAlpha(m_description.colorType) ? AssembleSamplesAndAlpha() : AssembleSamples();
+    return true;
+  });
+  return m_samples;
+}
+
+void CCodec::AssembleSamples() {
+  std::vector<uint8_t> samples(m_rowBytes * m_description.height);
+  for (int y = 0; y < m_description.height; ++y) {
+    m_readError |= !ReadRow(y, std::span(samples).subspan(y * m_rowBytes, m_rowBytes));
+  }
+  if (m_description.colorKey) m_colorKeyMask = ToStream(MaskColorKey(samples, m_rowBytes, *m_description.colorKey));
+  m_samples = ToStream(std::move(samples));
+}
+
+// Every codec delivers pages with alpha in whole bytes.
+void CCodec::AssembleSamplesAndAlpha() {
+  const size_t pixels = static_cast<size_t>(m_description.width) * m_description.height;
+  const size_t alphaSize = m_description.bitsPerComponent / 8;
+  const size_t colorSize = (m_description.components - 1) * alphaSize;
+  std::vector<uint8_t> colors(pixels * colorSize);
+  std::vector<uint8_t> alpha(pixels * alphaSize);
+  std::vector<uint8_t> row(m_rowBytes);
+
+  auto nextColor = colors.begin();
+  auto nextAlpha = alpha.begin();
+  for (int y = 0; y < m_description.height; ++y) {
+    std::ranges::fill(row, 0);
+    m_readError |= !ReadRow(y, row);
+    for (auto pixel = row.begin(); pixel != row.end(); pixel += colorSize + alphaSize) {
+      nextColor = std::copy_n(pixel, colorSize, nextColor);
+      nextAlpha = std::copy_n(pixel + colorSize, alphaSize, nextAlpha);
+    }
+  }
+  const bool isOpaque = std::ranges::all_of(alpha, [](uint8_t byte) { return byte == kMaxSample; });
+  if (!isOpaque) m_alphaMask = ToStream(std::move(alpha));
+  m_samples = ToStream(std::move(colors));
+}
+
+bool CCodec::OpenForWriting(const ZEB::CStreamPtr& stream) {
+  Close();
+  if (!ZEB::IsUsable(stream)) return false;
+  m_output = stream;
+  if (OpenWriter()) return true;
+  Close();
+  return false;
+}
+
+bool CCodec::StartPage(const CImageDescription& page) {
+  if (!m_output || m_isWritingPage || !IsWritable(page)) return false;
+  m_description = page;
+  m_isWritingPage = SetRowLayout() && WithinMemory([this] { return BeginPage(); });
+  return m_isWritingPage;
+}
+
+bool CCodec::PutRow(int row, std::span<const uint8_t> data) {
+  return m_isWritingPage && HasRow(row, data.size()) &&
+         WithinMemory([&] { return WriteRow(row, data.first(m_rowBytes)); });
+}
+
+bool CCodec::FinishPage() {
+  if (!std::exchange(m_isWritingPage, false)) return false;
+  const bool written = WithinMemory([this] { return EndPage(); });
+  ++m_pageCount;
+  return written;
+}
+
+bool CCodec::SetRowLayout() {
+  const CImageDescription& page = m_description;
+  m_rowBytes = ZEB::CheckedRowBytes(page.width, page.components, page.bitsPerComponent).value_or(0);
+  return ZEB::CheckedAllocationSize(m_rowBytes, page.height).value_or(0) != 0;
+}
+
+void CCodec::ReleaseBuffers() {
+  m_samples = m_colorKeyMask = m_alphaMask = nullptr;
+  m_description = {};
+  m_rowBytes = 0;
+}
+
+ZEB::CStreamPtr CCodec::GetUnbufferedInput() const {
+  const auto buffered = ZEB::DynamicCast<ZEB::CBufferedInputStream>(m_input);
+  return buffered && buffered->GetWrappedStream() ? buffered->GetWrappedStream() : m_input;
+}
+
+double CCodec::PlausibleResolution(double dotsPerInch) {
+  return dotsPerInch >= kMinResolution ? dotsPerInch : kDefaultResolution;
+}
+
+bool CCodec::ContinuesWith(const ZEB::CStreamPtr& stream, std::string_view signature) {
+  std::vector<uint8_t> found(signature.size());
+  return stream->ReadBlock(found) == found.size() && ZEB::AsText(found) == signature;
+}
+
+}  // namespace PDF

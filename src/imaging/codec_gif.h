@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "imaging/gif/reader.h"
+#include "imaging/gif/writer.h"
+#include "imaging/page_buffer_codec.h"
+
+namespace PDF {
+
+// GIF files. The one page is the screen with the first image on it.
+class CCodecGIF final : public CPageBufferCodec {
+ public:
+  explicit CCodecGIF(ZEB::IErrorContext* errorContext) : CPageBufferCodec(errorContext) {}
+  ~CCodecGIF() override { Close(); }
+
+  std::string_view GetFormatName() const override { return "GIF"; }
+  bool Probe(const ZEB::CStreamPtr& stream) override;
+
+ private:
+  bool OpenReader() override;
+  bool LoadPage(int page) override;
+  bool BeginPage() override;
+  bool EndPage() override;
+  bool CloseFormat() override;
+
+  std::vector<uint8_t> m_file;
+  std::optional<GIF::CReader> m_reader;  // Stands behind the screen descriptor.
+  std::optional<GIF::CWriter> m_writer;
+};
+
+}  // namespace PDF

@@ -1,0 +1,191 @@
+#include "imaging/codec_pbm.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "base/bit_writer.h"
+#include "base/bytes.h"
+#include "base/format.h"
+#include "imaging/sample_rows.h"
+#include "streams/buffered_input_stream.h"
+
+namespace PDF {
+namespace {
+
+enum class TForm { ePlainBitmap = 1, ePlainGrayMap, ePlainPixelMap, eRawBitmap, eRawGrayMap, eRawPixelMap };
+
+constexpr int kLargestMaxValue = 65535;
+
+struct CHeader {
+  bool IsBitmap() const { return form == TForm::ePlainBitmap || form == TForm::eRawBitmap; }
+  bool IsColor() const { return form == TForm::ePlainPixelMap || form == TForm::eRawPixelMap; }
+
+  // The depth whose range is exactly that of the samples, or else the one that they are scaled to.
+  unsigned GetDepth() const {
+    const auto depth = static_cast<unsigned>(std::bit_width(maxValue));
+    if (maxValue == GetMaxSample(depth) && std::has_single_bit(depth)) return depth;
+    return depth <= 8 ? 8 : 16;
+  }
+
+  TForm form;
+  int width = 0;
+  int height = 0;
+  uint32_t maxValue = 1;
+};
+
+std::optional<int> ParseInteger(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  int value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) return std::nullopt;
+  return value;
+}
+
+class CScanner {
+ public:
+  explicit CScanner(const ZEB::CStreamPtr& stream) : m_input(ZEB::MakeObject<ZEB::CBufferedInputStream>(stream)) {}
+
+  ZEB::IByteStream& GetStream() const { return *m_input; }
+
+  std::optional<TForm> ReadForm() {
+    const std::string token = ReadToken();
+    const auto form = static_cast<TForm>(token.starts_with('P') ? ParseInteger(token.substr(1)).value_or(0) : 0);
+    if (form < TForm::ePlainBitmap || form > TForm::eRawPixelMap) return std::nullopt;
+    return form;
+  }
+
+  std::optional<CHeader> ReadHeader() {
+    const std::optional<TForm> form = ReadForm();
+    if (!form) return std::nullopt;
+    CHeader header{*form, ReadNumber().value_or(0), ReadNumber().value_or(0)};
+    if (header.IsBitmap()) return header;
+    const int maxValue = ReadNumber().value_or(0);
+    if (maxValue < 1 || maxValue > kLargestMaxValue) return std::nullopt;
+    header.maxValue = maxValue;
+    return header;
+  }
+
+  std::optional<int> ReadSample(const CHeader& header) {
+    if (header.form == TForm::ePlainBitmap) return ReadDigit();
+    if (header.form < TForm::eRawBitmap) return ReadNumber();
+    const int first = ReadRawByte();
+    return header.maxValue <= kMaxSample ? first : first << 8 | ReadRawByte();
+  }
+
+ private:
+  static constexpr size_t kMaxTokenSize = 19;
+  static constexpr int kEnd = ZEB::CBufferedInputStream::kEndOfData;
+
+  // The first byte of the next token.
+  int SkipBlanks() {
+    for (;;) {
+      int c = m_input->GetChar();
+      if (c == '#') {
+        while (c >= ' ') c = m_input->GetChar();
+      }
+      if (c == kEnd || c > ' ') return c;
+    }
+  }
+
+  // Also consumes the one byte that ends the token.
+  std::string ReadToken() {
+    std::string token;
+    for (int c = SkipBlanks(); c > ' '; c = m_input->GetChar()) {
+      if (token.size() < kMaxTokenSize) token += static_cast<char>(c);
+    }
+    return token;
+  }
+
+  std::optional<int> ReadNumber() { return ParseInteger(ReadToken()); }
+
+  std::optional<int> ReadDigit() {
+    const int c = SkipBlanks();
+    return c == '0' || c == '1' ? std::optional(c - '0') : std::nullopt;
+  }
+
+  // All bits are set in a missing one.
+  uint8_t ReadRawByte() { return static_cast<uint8_t>(m_input->GetChar()); }
+
+  ZEB::CObjectPtr<ZEB::CBufferedInputStream> m_input;
+};
+
+bool ReadSamples(CScanner& scanner, const CHeader& header, size_t count, std::span<uint8_t> row) {
+  const unsigned depth = header.GetDepth();
+  ZEB::CBitWriter packed;
+  for (size_t i = 0; i < count; ++i) {
+    const std::optional<int> sample = scanner.ReadSample(header);
+    if (!sample) return false;
+    const uint32_t value = std::clamp<int>(*sample, 0, static_cast<int>(header.maxValue));
+    packed.WriteBits((value * GetMaxSample(depth) + header.maxValue / 2) / header.maxValue, depth);
+  }
+  std::ranges::copy(packed.TakeData(), row.begin());
+  return true;
+}
+
+std::optional<TForm> ChooseForm(const CImageDescription& page) {
+  if (page.colorType == TColorType::eGray && page.bitsPerComponent == 1) return TForm::eRawBitmap;
+  if (page.colorType == TColorType::eGray && page.bitsPerComponent == 8) return TForm::eRawGrayMap;
+  if (page.colorType == TColorType::eRGB && page.bitsPerComponent == 8) return TForm::eRawPixelMap;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool CCodecPBM::Probe(const ZEB::CStreamPtr& stream) { return CScanner(stream).ReadForm().has_value(); }
+
+bool CCodecPBM::OpenReader() {
+  m_pageCount = 1;
+  return Probe(m_input);
+}
+
+bool CCodecPBM::LoadPage(int) {
+  if (!m_input->Reset()) return false;
+  CScanner scanner(m_input);
+  const std::optional<CHeader> header = scanner.ReadHeader();
+  if (!header) return false;
+  const TColorType type = header->IsColor() ? TColorType::eRGB : TColorType::eGray;
+  m_description = {
+      .width = header->width,
+      .height = header->height,
+      .bitsPerComponent = static_cast<int>(header->GetDepth()),
+      .components = GetComponentCount(type),
+      .colorType = type,
+      .resolutionX = kDefaultResolution,
+      .resolutionY = kDefaultResolution,
+  };
+  if (!AllocatePage()) return false;
+
+  if (header->form == TForm::eRawBitmap || (header->form > TForm::eRawBitmap && header->maxValue == kMaxSample)) {
+    scanner.GetStream().ReadBlock(m_page);
+  } else {
+    const size_t samplesPerRow = static_cast<size_t>(header->width) * m_description.components;
+    for (int y = 0; y < header->height; ++y) {
+      if (!ReadSamples(scanner, *header, samplesPerRow, GetPageRow(y))) return false;
+    }
+  }
+  if (header->IsBitmap()) InvertBitmap();
+  return true;
+}
+
+bool CCodecPBM::EndPage() {
+  const std::optional<TForm> form = ChooseForm(m_description);
+  if (!form) return false;
+  std::string header = ZEB::FormatA("P%d\n# Written by Quarnel\n%d %d\n", static_cast<int>(*form), m_description.width,
+                                    m_description.height);
+  if (form == TForm::eRawBitmap) {
+    InvertBitmap();
+  } else {
+    header += "255\n";
+  }
+  return m_output->WriteAll(ZEB::AsBytes(header)) && m_output->WriteAll(m_page);
+}
+
+void CCodecPBM::InvertBitmap() {
+  Complement(m_page);
+  const auto padding = static_cast<unsigned>(m_rowBytes * 8 - m_description.width);
+  for (int y = 0; y < m_description.height; ++y) GetPageRow(y).back() &= ~GetMaxSample(padding);
+}
+
+}  // namespace PDF

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "imaging/page_buffer_codec.h"
+
+namespace PDF {
+
+// Portable bitmaps, gray maps and pixel maps. The plain and the raw forms are read, the raw ones written.
+class CCodecPBM final : public CPageBufferCodec {
+ public:
+  explicit CCodecPBM(ZEB::IErrorContext* errorContext) : CPageBufferCodec(errorContext) {}
+
+  std::string_view GetFormatName() const override { return "PBM"; }
+  bool Probe(const ZEB::CStreamPtr& stream) override;
+
+ private:
+  bool OpenReader() override;
+  bool LoadPage(int page) override;
+  bool BeginPage() override { return m_pageCount == 0 && AllocatePage(); }
+  bool EndPage() override;
+
+  // Between the format's 1 for black and the codec's 0; the padding of the rows stays 0.
+  void InvertBitmap();
+};
+
+}  // namespace PDF
