@@ -25,6 +25,7 @@ class CConvertedPage : public CConversion {
     EXPECT_TRUE(Catalog()) << Log();
   }
 
+  CObjectPtr Annotation(int index = 0) const { return Page()["Annots"][index]; }
   CObjectPtr Resource(std::string_view category, std::string_view name) const {
     return Page()["Resources"][category][name];
   }

@@ -78,7 +78,7 @@ void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
   }
 }
 
-const CInstalledFont* CInstalledFontCollection::FindFont(std::u16string_view name) {
+const CInstalledFont* CInstalledFontCollection::FindExactFont(std::u16string_view name) {
   if (name.empty()) return nullptr;
   const auto lock = LockForLookup();
   return LookupName(name);

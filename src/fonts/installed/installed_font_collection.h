@@ -66,6 +66,8 @@ class CInstalledFontCollection {
   void AddFontDirectory(std::u16string_view folder);
 
   // Case does not matter, but blanks do: faces are registered without them.
+  const CInstalledFont* FindExactFont(std::u16string_view name);
+  // The same for new text, where a name such as "Arial" may be served by a face of the same metrics.
   const CInstalledFont* FindFont(std::u16string_view name);
 
   // The face that replaces a PDF font. A multiple-master instance is made only when there is a list to own it;

@@ -149,7 +149,7 @@ CNearestFont CInstalledFontCollection::GetNearestFont(CFont& font, GeneratedFont
   CFontCharacteristics target;
   target.SetFromFont(&font);
   if (generated && !font.IsComposite() && !font.IsSymbolicCached()) {
-    const CInstalledFont* master = FindFont(target.serif ? u"SerifMM" : u"SansMM");
+    const CInstalledFont* master = FindExactFont(target.serif ? u"SerifMM" : u"SansMM");
     if (auto instance = master ? MakeInstance(*master, font, target, usedCodes) : nullptr) {
       return {generated->emplace_back(std::move(instance)).get(), Substitution::kMultipleMaster};
     }
@@ -164,7 +164,7 @@ CNearestFont CInstalledFontCollection::GetNearestFont(CFont& font, GeneratedFont
 
 CNearestFont CInstalledFontCollection::FindByName(CFont& font) {
   const auto find = [&](std::u16string_view name) {
-    const CInstalledFont* face = FindFont(name);
+    const CInstalledFont* face = FindExactFont(name);
     if (face) ZEB::TraceDebug(kComponent, "Font %S replaced by installed font %S.", font.GetNameW(), name);
     return face;
   };
@@ -215,10 +215,16 @@ const CInstalledFont* CInstalledFontCollection::GetFallbackFontName(CCodePages c
   return face == m_fonts.end() ? nullptr : &*face;
 }
 
+const CInstalledFont* CInstalledFontCollection::FindFont(std::u16string_view name) {
+  if (const CInstalledFont* face = FindExactFont(name)) return face;
+  const CStandardFont* standard = FindStandardFont(name);
+  return standard ? FindFallbackFont(standard->index) : nullptr;
+}
+
 const CInstalledFont* CInstalledFontCollection::FindFallbackFont(TStandardFont standardFont) {
-  if (const CInstalledFont* face = FindFont(GetStandardFont(standardFont).windowsSubstitute)) return face;
+  if (const CInstalledFont* face = FindExactFont(GetStandardFont(standardFont).windowsSubstitute)) return face;
   for (const std::u16string_view name : kStandardFallbacks[standardFont]) {
-    if (const CInstalledFont* face = FindFont(name)) return face;
+    if (const CInstalledFont* face = FindExactFont(name)) return face;
   }
   return nullptr;
 }

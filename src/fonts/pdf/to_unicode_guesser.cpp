@@ -25,7 +25,8 @@ bool IsSingleFont(const CInstalledFont& face) {
 // The installed program that has the font's name and, if one is embedded, its format. The faces of a collection
 // never count as the same as an embedded program.
 CFontProgram* FindInstalledTwin(CFont& font) {
-  const CInstalledFont* face = CLibrary::GetInstance().GetInstalledFontCollection().FindFont(font.GetUntaggedNameW());
+  const CInstalledFont* face =
+      CLibrary::GetInstance().GetInstalledFontCollection().FindExactFont(font.GetUntaggedNameW());
   if (!face) return nullptr;
   const CFontProgram* embedded = font.GetFontProgramFromDescriptor();
   if (embedded && !IsSingleFont(*face)) return nullptr;

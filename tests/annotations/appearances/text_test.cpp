@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "annotations/appearances/number_format.h"
+#include "annotations/appearances/rich_text_parser.h"
+#include "base/unicode.h"
+#include "support/error_collector.h"
+
+namespace PDF {
+namespace {
+
+TEST(NumberFormat, FormatsAsTheScriptWould) {
+  const struct {
+    std::u16string_view value, arguments;
+    std::string_view expected;
+  } cases[] = {
+      {u"1234.5", u"2, 0, 0, 0, \"$\", true", "$1,234.50"},
+      {u"-0.5", u"2,2,2,0,\"\",true", "(0,50)"},
+      {u"1.234,5", u"1,3,0,0,\" \\u20AC\",false", "1234,5 €"},
+      {u"999.996", u"2,0,0,0,\"\",true", "1,000.00"},
+      {u"-98765432109", u"0,1,0,0,\"\\044\",true", "-$98765432109"},
+      {u"-0.001", u"2,0,0,0,\"\",true", "0.00"},
+      {u"none", u"2,0,0,0,\"\",true", "0.00"},
+      {u"1", u"21,0,0,0,\"\",true", "refused"},
+      {u"1", u"2,4,0,0,\"\",true", "refused"},
+      {u"1", u"2,0,0,0,\"\\x\",true", "refused"},
+      {u"1", u"2,0,0,0,\"open", "refused"},
+  };
+  for (const auto& [value, arguments, expected] : cases) {
+    const auto result = ApplyNumberFormatAction(value, u"AFNumber_Format(" + std::u16string(arguments) + u");");
+    EXPECT_EQ(result ? ZEB::WideToAnsi(result->text) : "refused", expected) << ZEB::WideToAnsi(arguments);
+  }
+  EXPECT_EQ(ApplyNumberFormatAction(u"-3", u"AFNumber_Format(0,1,1,0,\"\",true)")->color,
+            CFormattedNumber::TColor::Red);
+}
+
+TEST(RichText, StylesNestAndEnd) {
+  Support::CErrorCollector errors;
+  const auto text = ParseRichText(
+      u"<body style='text-align:center'><i><b>a</b></i><span style='color:rgb(255, 0, "
+      u"1);vertical-align:-3pt;text-decoration:double word'>b</span>c</body>",
+      u"font: bold 9pt Times", &errors);
+  ASSERT_TRUE(text && text->elements.size() == 3);
+  EXPECT_THAT(errors.Codes(), testing::IsEmpty());
+  EXPECT_EQ(text->alignment, CRichText::TAlignment::Center);
+  const CRichTextStyle &a = text->elements[0].style, &b = text->elements[1].style, &c = text->elements[2].style;
+  EXPECT_TRUE(a.bold && a.italic && a.family == CRichTextStyle::TFamily::Times);
+  EXPECT_TRUE(b.color == 0x0100FF && b.size == 6 && b.underlineDouble && b.underlineWordsOnly);
+  EXPECT_TRUE(c.color == 0 && c.size == 9 && !c.italic);
+}
+
+TEST(RichText, WarnsOfWhatItSkips) {
+  Support::CErrorCollector errors;
+  const auto text = ParseRichText(u"<p style='vertical-align:baseline; margin:0; color:rgb'><u>a</u></p>", {}, &errors);
+  ASSERT_TRUE(text && text->hasStyleWarnings);
+  EXPECT_EQ(text->elements.at(0).style.size, 12);
+  ASSERT_EQ(errors.Errors().size(), 4u);
+  EXPECT_EQ(errors.Errors()[0]->GetMessage(),
+            u"Rich text string: Ignoring unknown or malformed vertical-align style: 'baseline'");
+
+  EXPECT_FALSE(ParseRichText(u"<p>", {}, &errors));
+  EXPECT_EQ(errors.Codes().back(), PDF_E_RICHTEXT);
+}
+
+}  // namespace
+}  // namespace PDF

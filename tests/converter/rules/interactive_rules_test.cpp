@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+
+#include "converter/graphics_fixture.h"
+
+namespace PDF {
+namespace {
+
+using Support::CPdfBuilder;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+using enum TConversionResult;
+
+CPdfBuilder PageWithAnnotation(std::string_view entries, std::string_view rect = "[20 20 120 60]") {
+  CPdfBuilder pdf;
+  pdf.AddPage("", "",
+              "/Annots[" + pdf.Add("<</Type/Annot/F 4/Rect" + std::string(rect) + std::string(entries) + ">>") + "]");
+  return pdf;
+}
+
+bool HasInk(const Support::PageImage& page) { return page.samples.find_first_not_of('\xFF') != std::string::npos; }
+
+TEST(ActionRules, ChainedScriptsGoAndNavigationStays) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)/Next[<</S/JavaScript/"
+                                                 "JS(evil)>><</S/Launch/F(sh)>><</S/Named/N/NextPage>>]>>"),
+                              target);
+    EXPECT_EQ(page.Result(), Success);
+    EXPECT_THAT(Support::DumpObjects(page.Bytes()), AllOf(HasSubstr("a.example"), HasSubstr("/NextPage"),
+                                                          Not(HasSubstr("evil")), Not(HasSubstr("/Launch"))));
+  }
+}
+
+TEST(OutlineRules, ALongOutlineSurvivesWhole) {
+  constexpr int kCount = 5000;
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve();
+  std::vector<std::string> items(kCount);
+  for (std::string& item : items) item = pdf.Reserve();
+  for (int i = 0; i < kCount; ++i) {
+    pdf.Set(items[i], "<</Title(" + std::to_string(i) + ")/Parent " + root + "/Dest[" + page + "/Fit]" +
+                          (i > 0 ? "/Prev " + items[i - 1] : "") + (i + 1 < kCount ? "/Next " + items[i + 1] : "") +
+                          ">>");
+  }
+  pdf.Set(root, "<</Type/Outlines/First " + items.front() + "/Last " + items.back() + ">>");
+  pdf.AddToCatalog("/Outlines " + root);
+
+  const CConvertedPage converted(pdf);
+  EXPECT_EQ(converted.Result(), Success);
+  int count = 0;
+  for (CObjectPtr item = converted.Catalog()["Outlines"]["First"]; item; item = item["Next"]) ++count;
+  EXPECT_EQ(count, kCount);
+}
+
+TEST(LayerRules, LayersStayInPart2AndAreReportedInPart1) {
+  CPdfBuilder pdf;
+  const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
+  pdf.AddPage("/OC /L BDC 0 0 50 50 re f EMC", "/Properties<</L " + layer + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<</OFF[" + layer + "]/AS[<</Event/View/Category[/View]/OCGs[" +
+                   layer + "]>>]>>>>");
+
+  const CConvertedPage kept(pdf, ePDFA2b);
+  EXPECT_EQ(kept.Result(), Success);
+  EXPECT_EQ(kept.Catalog()["OCProperties"]["OCGs"].GetSize(), 1);
+  const CConvertedPage flattened(pdf, ePDFA1b);
+  EXPECT_EQ(flattened.Result(), ConversionErrors);
+  EXPECT_FALSE(flattened.Catalog().Has("OCProperties"));
+
+  const CConvertedPage upgraded(pdf, ePDFA1b,
+                                [](CConverter& converter) { converter.GetSettings().allowUpgrade = true; });
+  EXPECT_EQ(upgraded.Result(), Success);
+  EXPECT_TRUE(upgraded.Catalog().Has("OCProperties"));
+}
+
+TEST(AttachmentRules, OnlyPart3KeepsAFileThatIsNoPDF) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  const std::string data = pdf.AddStream("/Type/EmbeddedFile", "precious data");
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a)" +
+                   pdf.Add("<</Type/Filespec/UF(a.txt)/EF<</F " + data + ">>>>") + "]>>>>");
+
+  const CConvertedPage kept(pdf, ePDFA3b);
+  EXPECT_EQ(kept.Result(), Success);
+  EXPECT_THAT(Support::DumpObjects(kept.Bytes()), HasSubstr("precious data"));
+  EXPECT_EQ(CConvertedPage(pdf, ePDFA2b).Result(), ConversionErrors);
+}
+
+TEST(MissingAppearances, AreDrawnAndConform) {
+  const std::string quad = "/C[1 0 0]/QuadPoints[20 60 120 60 20 20 120 20]";
+  const std::string annotations[] = {
+      "/Subtype/Square/C[1 0 0]/IC[0 0 1]/CA 0.5",
+      "/Subtype/Circle/C[0]/BS<</S/D/D[3]/W 2>>",
+      "/Subtype/Polygon/C[0 1 0 0]/Vertices[20 20 120 20 70 60]",
+      "/Subtype/PolyLine/C[0]/IC[1 0 0]/Vertices[20 20 120 20 70 60]/LE[/Circle/ClosedArrow]",
+      "/Subtype/Line/C[0]/L[20 20 120 60]/LL 10/LE[/Slash/Diamond]",
+      "/Subtype/Ink/C[0]/InkList[[20 20 20 20 50 50 80 30 120 60]]",
+      "/Subtype/Highlight" + quad,
+      "/Subtype/Underline" + quad,
+      "/Subtype/Squiggly" + quad,
+      "/Subtype/StrikeOut" + quad,
+      "/Subtype/Text/Name/Comment",
+      "/Subtype/Stamp/Name/Approved",
+      "/Subtype/FreeText/DA(/Helv 12 Tf)/Contents(Plain)/BS<</W 0>>",
+      "/Subtype/Widget/FT/Btn/T(a)/V/On/AS/On",
+      "/Subtype/Widget/FT/Btn/Ff 32768/T(a)/V/On/AS/On",
+  };
+  for (const std::string& entries : annotations) {
+    SCOPED_TRACE(entries);
+    const CConvertedPage page(PageWithAnnotation(entries));
+    EXPECT_EQ(page.Result(), Success) << page.Log();
+    EXPECT_TRUE(page.Annotation()["AP"].Has("N"));
+    EXPECT_TRUE(HasInk(page.Render()));
+  }
+}
+
+TEST(MissingAppearances, ShowTheirText) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"/Subtype/Widget/FT/Tx/T(a)/V<FEFF04160443043A>", "Жук"},
+      {"/Subtype/Widget/FT/Tx/T(a)/Ff 4096/DA(/TiRo 12 Tf)/V(a text that needs two lines)",
+       "a text that needs\ntwo lines"},
+      {"/Subtype/Widget/FT/Tx/T(a)/V(1234.5)/AA<</F<</S/JavaScript/JS(AFNumber_Format(2, 2, 0, 0, \"\", true);)>>>>",
+       "1.234,50"},
+      {"/Subtype/Widget/FT/Ch/T(a)/Ff 131072/V(b)/Opt[[(a)(Apple)][(b)(Banana)]]", "Banana"},
+      {"/Subtype/Widget/FT/Ch/T(a)/TI -2000000000/V(b)/Opt[(One)(Two)]", "One\nTwo"},
+      {"/Subtype/Widget/FT/Btn/T(a)/Ff 65536/MK<</CA(Push)>>", "Push"},
+      {"/Subtype/FreeText/DA(0 g)/DS(font: 9pt Times)/RC(<body><p>Rich <b>bold</b><br/>next</p></body>)",
+       "Rich bold\nnext"},
+  };
+  for (const auto& [entries, text] : cases) {
+    SCOPED_TRACE(entries);
+    const CConvertedPage page(PageWithAnnotation(entries));
+    EXPECT_EQ(page.Result(), Success) << page.Log();
+    EXPECT_THAT(Support::ExtractText(page.Bytes()), HasSubstr(text));
+  }
+}
+
+TEST(MissingAppearances, HaveTheirGeometry) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"/Subtype/Square/C[0]/BS<</W 2>>", "1 1 98 38 re S"},
+      {"/Subtype/Underline/C[0]/QuadPoints[30 32 110 32 30 20 110 20]", "10 1.75 m 90 1.75 l S"},
+      {"/Subtype/Underline/C[0]/QuadPoints[110 20 30 20 110 32 30 32]", "90 10.25 m 10 10.25 l S"},
+  };
+  for (const auto& [entries, operators] : cases) {
+    EXPECT_THAT(ContentOf(CConvertedPage(PageWithAnnotation(entries)).Annotation()["AP"]["N"]), HasSubstr(operators));
+  }
+}
+
+}  // namespace
+}  // namespace PDF
