@@ -14,8 +14,8 @@
 namespace PDF {
 namespace {
 
-// Enough for the deepest nesting of forms that is copied, and little enough for a small thread stack.
-constexpr int kMaxCopyDepth = 400;
+// More than the depth at which chains are deferred, and little enough for patterns in patterns on a stack of 1 MiB.
+constexpr int kMaxCopyDepth = 256;
 
 constexpr double kMaxRealOfPart1 = 32767;
 constexpr double kMaxReal = 3.403e38;
