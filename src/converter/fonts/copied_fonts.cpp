@@ -58,6 +58,7 @@ class CCopiedFont {
   void MarkDescendantChanged() const;
 
   void RemoveForeignEntries();
+  void RepairCIDToGIDMap();
   void RepairSubtype();
   void RepairDescendantSubtype();
   void RewriteFontFile();
@@ -82,10 +83,7 @@ class CCopiedFont {
 
 void CCopiedFont::Repair() {
   RemoveForeignEntries();
-  if (m_descendant && m_font.GetFontProgramFormat() == FontFormat::TrueType && !m_descendant.Has("CIDToGIDMap") &&
-      GetProgram()) {
-    SetInDescendant("CIDToGIDMap", MakeName("Identity"));
-  }
+  if (m_descendant && m_font.GetFontProgramFormat() == FontFormat::TrueType) RepairCIDToGIDMap();
   if (m_shared && m_shared->program) {
     if (m_font.HasFontFlag(FontFlagProgramMismatch)) m_descendant ? RepairDescendantSubtype() : RepairSubtype();
     RewriteFontFile();
@@ -121,6 +119,13 @@ void CCopiedFont::MarkDescendantChanged() const {
 void CCopiedFont::RemoveForeignEntries() {
   if (!m_target["Subtype"].EqualsName("Type0")) return m_target.DeleteEntry("DescendantFonts");
   for (const std::string_view key : {"FirstChar", "LastChar", "Widths", "FontDescriptor"}) m_target.DeleteEntry(key);
+}
+
+// ISO 19005-2, 6.2.11.3.2. Whatever is not a stream has been read as Identity.
+void CCopiedFont::RepairCIDToGIDMap() {
+  const CObjectPtr map = m_descendant["CIDToGIDMap"];
+  if (map.IsStream() || map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;
+  SetInDescendant("CIDToGIDMap", MakeName("Identity"));
 }
 
 void CCopiedFont::RepairSubtype() {

@@ -12,6 +12,7 @@
 #include "converter/fonts/glyph_repair.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1_program.h"
 
 namespace PDF {
 namespace {
@@ -59,6 +60,18 @@ void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
     std::unique_ptr<CFontProgram> inner = openType->CreateStandaloneProgram();
     const auto keepsGlyphs = [&inner](const CFont* font) { return SelectsSameGlyphs(*font->GetFontRef(), *inner); };
     if (inner && std::ranges::all_of(shared.fonts, keepsGlyphs)) shared.SetNewProgram(std::move(inner));
+  }
+}
+
+// ISO 32000-1, table 126: a CIDFont cannot hold a Type 1 program. Readers disagree on which CID each of its glyphs has.
+void ReplaceType1OfCIDFont(CConverter& converter, const CFontRef& record) {
+  CFontDescRef& shared = *record.descRef;
+  const auto* type1 = dynamic_cast<const CFontProgramType1*>(shared.program);
+  if (!type1 || !record.font.IsComposite() || shared.newProgram) return;
+  if (std::unique_ptr<CFontProgram> cff = CFontProgramType1C::CreateFromType1(type1->GetType1())) {
+    shared.SetNewProgram(std::move(cff));
+    shared.programChanged = true;
+    ReportFontEvent(converter, PDF_M_PDFA_EVNT_INVC2GGMAP, record.font);
   }
 }
 
@@ -136,6 +149,7 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
     ReportFontEvent(converter, PDF_M_PDFA_EVNT_INVC2GGMAP, record.font);
   }
   UnwrapOpenType(converter, record);
+  ReplaceType1OfCIDFont(converter, record);
   if (record.font.IsComposite()) {
     MapCIDsToGlyphs(record);
   } else {

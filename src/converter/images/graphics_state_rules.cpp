@@ -51,6 +51,7 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
     if (!IsIdentityTransfer(value)) converter.ReportEvent(PDF_M_PDFA_EVNT_TRREMOVED);
     return Skip;
   }
+  if (key == "Type") return value.EqualsName("ExtGState") ? Copy : Skip;
   if (key == "RI") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "FL" || key == "OPM") return converter.IsPDFA2OrLater() ? Skip : Copy;
   return std::ranges::count(kDroppedKeys, key) > 0 ? Skip : Copy;

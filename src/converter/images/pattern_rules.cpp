@@ -14,18 +14,30 @@ using enum TEntryVerdict;
 
 constexpr int kStitchingFunction = 3;
 
+// Both are empty for a value within the limits.
+CObjectPtr ClipBox(const CRect& box, TNumberLimits limits) {
+  const CRect clipped(ClampToLimits(box.x1, limits), ClampToLimits(box.y1, limits), ClampToLimits(box.x2, limits),
+                      ClampToLimits(box.y2, limits));
+  if (clipped == box && std::max(box.GetWidth(), box.GetHeight()) <= kLargestNumber) return {};
+  return MakeRectArray(clipped);
+}
+
+CObjectPtr ClipStep(double step, TNumberLimits limits) {
+  const double clipped = ClampToLimits(step, limits);
+  return clipped != step ? MakeReal(clipped) : CObjectPtr();
+}
+
 TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   // They are collected anew as the content is copied.
   if (key == "Resources") return Skip;
-  if (key != "BBox") return Copy;
 
   const TNumberLimits limits = copy.converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General;
-  const CRect box = ReadRect(value);
-  const CRect clipped(ClampToLimits(box.x1, limits), ClampToLimits(box.y1, limits), ClampToLimits(box.x2, limits),
-                      ClampToLimits(box.y2, limits));
-  if (clipped == box && std::max(box.GetWidth(), box.GetHeight()) <= kLargestNumber) return Copy;
+  CObjectPtr clipped;
+  if (key == "BBox") clipped = ClipBox(ReadRect(value), limits);
+  if (key == "XStep" || key == "YStep") clipped = ClipStep(value.GetRealValue(), limits);
+  if (!clipped) return Copy;
   copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
-  copy.target.AddEntry(key, MakeRectArray(clipped));
+  copy.target.AddEntry(key, clipped);
   return Skip;
 }
 

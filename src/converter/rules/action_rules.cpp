@@ -89,7 +89,9 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
     return CObjectPtr();
   }
   if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) return CObjectPtr();
-  if (std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
+  // ISO 19005-1 knows no GoToE, and no embedded file that one could lead to.
+  const bool isTooNew = converter.IsPDFA1() && type.EqualsName("GoToE");
+  if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
 
   if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
     return MakeURIAction(converter, action, *address);

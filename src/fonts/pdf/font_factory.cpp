@@ -44,7 +44,10 @@ std::optional<FontKind> DetectKind(const ZEB::CStreamPtr& program) {
 }
 
 FontKind ChooseKind(const CObjectPtr& dictionary, FontKind declared) {
-  if (!dictionary["DescendantFonts"].IsNull()) return FontKind::Type0;
+  // Some writers leave an empty array in fonts of every kind.
+  const CObjectPtr descendants = dictionary["DescendantFonts"];
+  if (descendants.IsArray() ? descendants.GetSize() != 0 : !descendants.IsNull()) return FontKind::Type0;
+  if (declared == FontKind::Type0 && descendants.IsArray()) return declared;
   const CObjectPtr descriptor = dictionary["FontDescriptor"];
   for (const std::string_view key : {"FontFile2", "FontFile3", "FontFile"}) {
     if (const CObjectPtr file = descriptor[key]; !file.IsNull()) {

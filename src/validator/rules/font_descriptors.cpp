@@ -74,7 +74,9 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   }
 
   const auto requireKind = [&](std::string_view key, TFontKind expected) {
-    if (kind != expected) Report(PDF_E_FONTFILE, TIssue::Fonts, {{"attr", key}, {"type", static_cast<int>(kind)}});
+    if (kind == expected) return;
+    if (model) model->SetFontFlag(FontFlagProgramMismatch);
+    Report(PDF_E_FONTFILE, TIssue::Fonts, {{"attr", key}, {"type", static_cast<int>(kind)}});
   };
   const CObjectPtr type1 = descriptor["FontFile"];
   const CObjectPtr trueType = descriptor["FontFile2"];

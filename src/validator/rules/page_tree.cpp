@@ -57,7 +57,8 @@ bool CValidator::OnPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent
   const ZEB::CCycleGuard onPath(m_path, node);
   if (!onPath) {
     Report(PDF_E_PAGEKIDS, TIssue::PdfReference);
-    return false;
+    // A conversion copies the pages outside the loop, and needs all findings about them.
+    return m_switches.converterMode;
   }
   if (node["Parent"] != parent) Report(PDF_E_PAGEPARENT, TIssue::PdfReference);
 

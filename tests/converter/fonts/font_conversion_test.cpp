@@ -129,6 +129,25 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
   }
 }
 
+TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Other/DescendantFonts[]" +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0024> <0026> <0041>"),
+       "<002400250026>");
+  ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
+}
+
+TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile", kType1)) +
+           ToUnicode("<0024> <0026> <0041>"),
+       "<002400250026>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+  EXPECT_THAT(Objects(), HasSubstr("CIDFontType0C"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+}
+
 TEST_F(FontConversion, WithoutSubsettingTheInstalledFontHasNoTag) {
   Show("/Subtype/TrueType/BaseFont/LiberationMono/Encoding/WinAnsiEncoding" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile2", kTrueType),

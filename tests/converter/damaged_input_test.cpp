@@ -1,0 +1,48 @@
+// Inputs that break the rules of PDF itself, or those of a later version, and still have to come out conforming.
+
+#include "converter/graphics_fixture.h"
+
+namespace PDF {
+namespace {
+
+using enum TConversionResult;
+
+TEST(DamagedInput, LoopInThePageTreeDoesNotEndTheAnalysis) {
+  const CConversion conversion(
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+      "2 0 obj<</Type/Pages/Count 1/Kids[4 0 R 3 0 R]>>endobj\n"
+      "3 0 obj<</Type/Pages/Count 0/Kids[3 0 R]>>endobj\n"
+      "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R"
+      "/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>>endobj\n"
+      "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\ntrailer<</Root 1 0 R>>");
+  EXPECT_TRUE(conversion.Logged("Embed font"));
+  EXPECT_NE(conversion.Result(), PostAnalysisFailed) << conversion.Log();
+}
+
+TEST(DamagedInput, ActionIntoAnEmbeddedFileIsRemovedFromPart1) {
+  const CConversion conversion(
+      OnePage("/Annots[<</Subtype/Link/Rect[0 0 9 9]/A<</S/GoToE/D[0/Fit]/T<</R/C/N(a.pdf)>>>>>>]"), ePDFA1b);
+  ASSERT_TRUE(conversion.Succeeded());
+  EXPECT_TRUE(conversion.Logged("GoToE"));
+  EXPECT_FALSE(conversion.Page()["Annots"][0].Has("A"));
+}
+
+TEST(DamagedInput, GraphicsStateLosesAForeignType) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("/G gs 0 0 50 50 re f", "/ExtGState<</G<</Type/Halftone/LW 2>>>>");
+  EXPECT_TRUE(CConversion(pdf).Succeeded());
+}
+
+TEST(DamagedInput, PatternStepsAreClippedForPart1) {
+  Support::CPdfBuilder pdf;
+  const std::string pattern = pdf.AddStream(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 99999/YStep 20/Resources<<>>", "0 g 0 0 9 9 re f");
+  pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f", "/Pattern<</P " + pattern + ">>");
+  const CConvertedPage page(pdf, ePDFA1b);
+  ASSERT_TRUE(page.Gave(ConversionErrors));
+  EXPECT_EQ(page.Resource("Pattern", "P")["XStep"].GetRealValue(), 32767);
+  EXPECT_EQ(page.Resource("Pattern", "P")["YStep"].GetRealValue(), 20);
+}
+
+}  // namespace
+}  // namespace PDF
