@@ -171,6 +171,13 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
             "<</S/GoTo/D(name)>>");
 }
 
+TEST(Pages, LinksGetTheDestinationOfAnIndirectActionDirectly) {
+  CPdfBuilder pdf;
+  pdf.AddPage({}, {}, "/Annots[<</Subtype/Link/Rect[0 0 9 9]/A " + pdf.Add("<</S/GoTo/D(name)>>") + ">>]");
+  const CConversion conversion(pdf);
+  EXPECT_EQ(conversion.Page()["Annots"][0]["Dest"].GetType(), ObjectType::String);
+}
+
 TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
   CPdfBuilder pdf;
   const std::string used = pdf.Add("<</Type/OCG/Name(used)>>"), unused = pdf.Add("<</Type/OCG/Name(unused)>>");
