@@ -33,6 +33,12 @@ TEST(DamagedInput, GraphicsStateLosesAForeignType) {
   EXPECT_TRUE(CConversion(pdf).Succeeded());
 }
 
+TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("BI /W 1/H 1/BPC 8/CS/G/Intent/Custom ID x EI");
+  EXPECT_TRUE(CConversion(pdf).Succeeded());
+}
+
 TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   Support::CPdfBuilder pdf;
   const std::string pattern = pdf.AddStream(

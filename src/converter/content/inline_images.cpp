@@ -11,6 +11,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/images/image_samples.h"
+#include "pdf/content/graphics_state.h"
 #include "streams/buffer_stream.h"
 
 namespace PDF {
@@ -64,6 +65,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   if (GetTargetDocument().GetPDFAIdentification().isPdfA) {
     image.DeleteEntry("I");
     image.DeleteEntry("Interpolate");
+    if (!FindRenderingIntent(image["Intent"].GetName())) image.DeleteEntry("Intent");
   }
   GetGenerator().WriteInlineImage(image, data);
 }
