@@ -39,6 +39,16 @@ TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
   EXPECT_TRUE(CConversion(pdf).Succeeded());
 }
 
+TEST(DamagedInput, DirectOutlineRootBecomesTheParentOfItsItems) {
+  Support::CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/Outlines<</First " + pdf.Add("<</Title(One)>>") + ">>");
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Succeeded());
+  const CObjectPtr root = conversion.Catalog()["Outlines"];
+  EXPECT_EQ(root["First"]["Parent"], root);
+  EXPECT_EQ(root["Last"]["Title"].GetText(), u"One");
+}
+
 TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   Support::CPdfBuilder pdf;
   const std::string pattern = pdf.AddStream(

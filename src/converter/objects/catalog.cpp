@@ -105,6 +105,15 @@ void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObject
   catalog.AddEntry("Threads", copies);
 }
 
+// The items refer to the root as their parent, so it has to be an indirect object.
+void CopyOutlines(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& root) {
+  if (root.IsIndirect() || !root.IsDictionary()) return CopyEntry(converter, catalog, "Outlines", root, RoleOutlines);
+  const CObjectPtr copy = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  const CObjectLockGuard lock(copy);
+  CopyOutlineItem(converter, root, copy);
+  catalog.AddEntry("Outlines", copy);
+}
+
 }  // namespace
 
 bool CConverter::CopyDocumentParts() {
@@ -127,7 +136,7 @@ bool CConverter::CopyDocumentParts() {
   if (!m_analysis.structureRemoved) {
     CopyEntry(*this, catalog, "StructTreeRoot", source["StructTreeRoot"], RoleStructTreeRoot);
   }
-  CopyEntry(*this, catalog, "Outlines", source["Outlines"], RoleOutlines);
+  CopyOutlines(*this, catalog, source["Outlines"]);
   // Those two may have led to further widgets, which must not stay locked.
   RepairFieldHierarchy(*this);
   return true;

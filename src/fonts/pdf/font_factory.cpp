@@ -43,18 +43,17 @@ std::optional<FontKind> DetectKind(const ZEB::CStreamPtr& program) {
   return std::nullopt;
 }
 
-FontKind ChooseKind(const CObjectPtr& dictionary, FontKind declared) {
-  // Some writers leave an empty array in fonts of every kind.
+FontKind ChooseKind(const CObjectPtr& dictionary, const FontSubtype& declared) {
+  // Some writers leave an empty array in the descendant itself.
   const CObjectPtr descendants = dictionary["DescendantFonts"];
-  if (descendants.IsArray() ? descendants.GetSize() != 0 : !descendants.IsNull()) return FontKind::Type0;
-  if (declared == FontKind::Type0 && descendants.IsArray()) return declared;
+  if (declared.isCIDFont ? descendants.GetSize() != 0 : !descendants.IsNull()) return FontKind::Type0;
   const CObjectPtr descriptor = dictionary["FontDescriptor"];
   for (const std::string_view key : {"FontFile2", "FontFile3", "FontFile"}) {
     if (const CObjectPtr file = descriptor[key]; !file.IsNull()) {
-      return DetectKind(file.GetDecodedStream()).value_or(declared);
+      return DetectKind(file.GetDecodedStream()).value_or(declared.kind);
     }
   }
-  return declared;
+  return declared.kind;
 }
 
 template <class CIDFont, class SimpleFont>
@@ -67,7 +66,7 @@ std::unique_ptr<CFont> MakeEither(bool isCIDFont, CFontStore& store, const CObje
 
 std::unique_ptr<CFont> MakeFont(CFontStore& store, const CObjectPtr& dictionary) {
   const FontSubtype subtype = ReadSubtype(dictionary);
-  switch (ChooseKind(dictionary, subtype.kind)) {
+  switch (ChooseKind(dictionary, subtype)) {
     case FontKind::Type0:
       return std::make_unique<CType0Font>(store, dictionary);
     case FontKind::Type3:
