@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "imaging/ocr/ocr_processor.h"
+#include "signers/session.h"
 
 struct TQuarnelSignatureData;
 
@@ -30,6 +33,13 @@ class CSigner : public COCRProcessor {
   void SetSignature(TQuarnelSignatureData* description);
   TQuarnelSignatureData* GetSignature() const { return m_signature; }
 
+  // Sessions. Without one, each signing opens its own. The first two report why they fail.
+  bool BeginSession(std::u16string_view provider);
+  bool TestSession();
+  void EndSession();
+  // For the next session that is begun or tested, or the next signing, which uses them up.
+  SIG::CSessionProperties& GetSessionProperties() { return m_properties; }
+
   // Signs and saves the output document. Reports why it fails.
   bool Sign(TQuarnelSignatureData& description);
 
@@ -40,8 +50,18 @@ class CSigner : public COCRProcessor {
   void Reset();
 
  private:
+  bool CreateSignature(TQuarnelSignatureData& description, const SIG::CSessionProperties& properties);
+  void OpenSession(std::u16string_view provider, SIG::CSessionProperties properties);
+  CObjectPtr MakeBuildProperties(const SIG::CSessionProperties& properties) const;
+  void WriteDSS(const SIG::CValidationData& data);
+  bool ReportProblems(SIG::IPendingSignature& signature) const;
+  void Report(const SIG::CSigningError& error) const;
+
   CSignerSettings m_signerSettings;
   TQuarnelSignatureData* m_signature = nullptr;
+  SIG::CSessionProperties m_properties;
+  std::unique_ptr<SIG::CSession> m_session;
+  bool m_isCallersSession = false;
 };
 
 }  // namespace PDF

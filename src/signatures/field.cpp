@@ -1,0 +1,137 @@
+#include "signatures/field.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "annotations/annotation_types.h"
+#include "base/trace.h"
+#include "base/unicode.h"
+#include "pdf/objects/conversions.h"
+#include "stamps/page_stamper.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kNamePrefix = "Signature";
+// SignaturesExist and AppendOnly (ISO 32000-1, table 219).
+constexpr int kSignatureFlags = 3;
+constexpr TAnnotationFlags kWidgetFlags{TAnnotationFlag::Print, TAnnotationFlag::Locked};
+
+std::u16string MakeFieldName(const CObjectPtr& fields) {
+  int64_t highest = 0;
+  for (const CObjectPtr& field : fields.Elements()) {
+    const std::string name = ZEB::WideToAnsi(field["T"].GetText());
+    uint32_t number = 0;
+    if (name.starts_with(kNamePrefix))
+      std::from_chars(name.data() + kNamePrefix.size(), name.data() + name.size(), number);
+    highest = std::max<int64_t>(highest, number);
+  }
+  return ZEB::AnsiToWide(std::string(kNamePrefix) + std::to_string(highest + 1));
+}
+
+int64_t GetMaxNumberTreeKey(const CObjectPtr& root) {
+  int64_t highest = -1;
+  std::unordered_set<CObjectPtr> visited;
+  for (std::vector<CObjectPtr> pending{root}; !pending.empty();) {
+    const CObjectPtr node = pending.back();
+    pending.pop_back();
+    if (!visited.insert(node).second) continue;
+    const CObjectPtr numbers = node["Nums"];
+    for (int i = 0; i < numbers.GetSize(); i += 2) highest = std::max(highest, numbers[i].GetInteger64Value(-1));
+    const CObjectPtr kids = numbers.IsArray() ? CObjectPtr() : node["Kids"];
+    for (const CObjectPtr& kid : kids.Elements()) pending.push_back(kid);
+  }
+  return highest;
+}
+
+// The key is the largest of the tree.
+void AppendToNumberTree(int64_t key, const CObjectPtr& value, CObjectPtr node) {
+  std::vector<CObjectPtr> path;
+  for (std::unordered_set<CObjectPtr> visited; node && visited.insert(node).second;
+       node = node["Kids"][node["Kids"].GetSize() - 1]) {
+    node.Load();
+    path.push_back(node);
+    if (const CObjectPtr limits = node["Limits"]; limits.IsArray())
+      node.AddEntry("Limits", MakeArray({limits[0], MakeInteger(key)}));
+  }
+  if (path.back()["Nums"].IsArray()) {
+    AppendToEntry(path.back(), "Nums", MakeInteger(key));
+    AppendToEntry(path.back(), "Nums", value);
+  } else {
+    ZEB::TraceError(kSignerComponent, "Unable to append element to number tree.");
+  }
+  for (const CObjectPtr& changed : path) {
+    changed.SetDirty();
+    changed.Unlock();
+    changed.Flush();
+  }
+}
+
+void AddToStructure(CDocument& document, const CObjectPtr& page, const CObjectPtr& field) {
+  const CObjectPtr root = document.GetCatalog()["StructTreeRoot"];
+  if (!document.GetCatalog()["MarkInfo"]["Marked"].GetBooleanValue() || !root.Has("K") ||
+      !root["ParentTree"].IsDictionary())
+    return;
+
+  const CObjectLockGuard lock(root, CObjectLockGuard::Then::Flush);
+  const int64_t key = GetMaxNumberTreeKey(root["ParentTree"]) + 1;
+  field.AddEntry("StructParent", MakeInteger(key));
+  root.AddEntry("ParentTreeNextKey", MakeInteger(key + 1));
+  const CObjectPtr element = document.GetFile()->CreateIndirectObject(MakeDictionary({
+      {"Type", MakeName("StructElem")},
+      {"S", MakeName("Form")},
+      {"P", root},
+      {"Pg", page},
+      {"K", MakeDictionary({{"Type", MakeName("OBJR")}, {"Obj", field}, {"Pg", page}})},
+      {"T", field["T"]},
+  }));
+  if (!root["K"].IsArray()) root.AddEntry("K", MakeArray({root["K"]}));
+  AppendToEntry(root, "K", element);
+  AppendToNumberTree(key, element, root["ParentTree"]);
+}
+
+}  // namespace
+
+void AppendToEntry(const CObjectPtr& dictionary, std::string_view key, const CObjectPtr& value) {
+  if (!dictionary[key].IsArray()) dictionary.AddEntry(key, MakeArray());
+  dictionary.SetDirty();
+  const CObjectPtr array = dictionary[key];
+  array.Add(value);
+  array.Flush();
+}
+
+void AddSignatureField(CDocument& document, const CPage& page, const CRect& rect, const CObjectPtr& appearance,
+                       const CObjectPtr& signature) {
+  CFile& file = *document.GetFile();
+  const CObjectPtr& catalog = document.GetCatalog();
+  if (!catalog["AcroForm"].IsDictionary()) catalog.AddEntry("AcroForm", file.CreateIndirectObject(MakeDictionary()));
+  catalog.SetDirty();
+  const CObjectPtr form = catalog["AcroForm"];
+  const CObjectLockGuard formLock(form, CObjectLockGuard::Then::Flush);
+  const CObjectLockGuard pageLock(page.GetObject(), CObjectLockGuard::Then::Flush);
+
+  const CObjectPtr field = file.CreateIndirectObject(MakeDictionary({
+      {"Type", MakeName("Annot")},
+      {"Subtype", MakeName("Widget")},
+      {"FT", MakeName("Sig")},
+      {"T", MakeTextString(MakeFieldName(form["Fields"]))},
+      {"F", MakeInteger(kWidgetFlags.GetBits())},
+      {"P", page.GetObject()},
+      {"Rect", MakeRectArray(TransformRect(page, rect, TPageSpace::Default).value_or(rect))},
+      {"AP", appearance ? MakeDictionary({{"N", appearance}}) : CObjectPtr()},
+      {"V", signature},
+  }));
+  const CObjectLockGuard fieldLock(field, CObjectLockGuard::Then::Flush);
+
+  GetOrCreateAnnots(page.GetObject()).Add(field);
+  if (!page.Has("Tabs")) page.AddEntry("Tabs", MakeName("S"));
+  page.SetDirty();
+  AppendToEntry(form, "Fields", field);
+  form.AddEntry("SigFlags", MakeInteger(form["SigFlags"].GetIntegerValue() | kSignatureFlags));
+  AddToStructure(document, page.GetObject(), field);
+}
+
+}  // namespace PDF

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "signers/certificate.h"
+
+namespace SIG {
+
+// Folders of PKCS#12 and PEM files, which the property "Password" opens.
+std::unique_ptr<CSession> CreateStoreSession(CSessionProperties properties);
+// The certificates of the stores "CA" and "ROOT", of the user and of the machine.
+std::vector<CCertificate> LoadStoredAuthorities();
+
+// The token that the property "TokenLabel" names, or else the first, which the property "PIN" opens. Null if the file
+// is no PKCS#11 module.
+std::unique_ptr<CSession> CreateTokenSession(const std::string& modulePath, CSessionProperties properties);
+void UnloadTokenModules();
+
+}  // namespace SIG

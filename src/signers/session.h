@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace SIG {
+
+using TBytes = std::vector<uint8_t>;
+using TFingerprint = std::array<uint8_t, 20>;
+
+// Texts and bytes by name. They may be secret, and never go into a message.
+using CSessionProperties = std::map<std::u16string, std::variant<std::u16string, TBytes>, std::less<>>;
+
+// A SIG_CREA_E_ code with its detail. What prevents a signature is thrown.
+struct CSigningError {
+  uint32_t code;
+  std::u16string message;
+};
+
+struct CSigningParameters {
+  // The certificate is chosen by fingerprint, else by issuer and serial number, else by name.
+  TFingerprint fingerprint{};
+  std::u16string issuer;
+  std::u16string serialNumber;
+  std::u16string name;
+  std::u16string store;
+  bool isUserStore = true;
+
+  bool isCAdES = false;
+  std::string timeStampURL;
+  std::string timeStampCredentials;
+  bool embedRevocationInfo = false;
+  bool noCache = false;
+  // They take precedence over those of the session.
+  CSessionProperties properties;
+};
+
+// What a verifier will need when the certificates have long expired, each item in DER.
+struct CValidationData {
+  std::vector<TBytes> certificates;
+  std::vector<TBytes> ocspResponses;
+  std::vector<TBytes> crls;
+};
+
+// A signature for which all is gathered but the data that it covers, since the file must reserve room for it first.
+class IPendingSignature {
+ public:
+  // Hands all signed bytes to its argument.
+  using TDataReader = std::function<void(const std::function<void(std::span<const uint8_t>)>&)>;
+
+  virtual ~IPendingSignature() = default;
+  virtual size_t GetMaxSize() const = 0;
+  virtual const CValidationData& GetValidationData() const = 0;
+  // The CMS message.
+  virtual TBytes Sign(const TDataReader& readData) = 0;
+  // What has gone wrong since the last call without preventing the signature: no time stamp, or no revocation data.
+  virtual std::vector<CSigningError> TakeProblems() = 0;
+};
+
+class CCertificate;
+struct CSigningKey;
+
+// A connection to a provider of certificates and their private keys.
+class CSession {
+ public:
+  // The provider is empty or "System" for the certificate store, or the path of a PKCS#11 module.
+  static std::unique_ptr<CSession> Create(std::u16string_view provider, CSessionProperties properties);
+  virtual ~CSession() = default;
+
+  // Throws unless the provider still answers.
+  virtual void TestSession() {}
+  // The result must not outlive the session.
+  std::unique_ptr<IPendingSignature> Prepare(const CSigningParameters& parameters);
+  // A text among the given properties, or else among the session's.
+  std::optional<std::u16string> FindText(std::u16string_view name, const CSessionProperties& preferred = {}) const;
+
+ protected:
+  explicit CSession(CSessionProperties properties) : m_properties(std::move(properties)) {}
+
+  // All certificates that the provider has, with or without a key.
+  virtual std::vector<CSigningKey> ListKeys(const CSigningParameters& parameters) = 0;
+
+ private:
+  CSessionProperties m_properties;
+};
+
+// The common name of the signer of a CMS message, which may be padded; empty if there is none.
+std::u16string GetSignerName(std::span<const uint8_t> message);
+
+// Unloads the PKCS#11 modules that no session uses.
+void Terminate();
+
+}  // namespace SIG
