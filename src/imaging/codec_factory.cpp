@@ -6,6 +6,7 @@
 #include "imaging/codec_jpeg2000.h"
 #include "imaging/codec_pbm.h"
 #include "imaging/codec_png.h"
+#include "imaging/codec_tiff.h"
 
 namespace PDF {
 namespace {
@@ -17,8 +18,8 @@ std::unique_ptr<CCodec> Make(ZEB::IErrorContext* errorContext) {
 
 // In the order in which they are tried.
 constexpr std::unique_ptr<CCodec> (*kMakers[])(ZEB::IErrorContext*) = {
-    Make<CCodecJPEG>, Make<CCodecJPEG2000>, Make<CCodecBMP>, Make<CCodecPNG>,
-    Make<CCodecGIF>,  Make<CCodecJBIG2>,    Make<CCodecPBM>,
+    Make<CCodecJPEG>, Make<CCodecJPEG2000>, Make<CCodecTIFF>,  Make<CCodecBMP>,
+    Make<CCodecPNG>,  Make<CCodecGIF>,      Make<CCodecJBIG2>, Make<CCodecPBM>,
 };
 
 }  // namespace

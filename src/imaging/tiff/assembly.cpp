@@ -1,0 +1,112 @@
+#include "imaging/tiff/assembly.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/bit_reader.h"
+#include "base/bit_writer.h"
+#include "base/checked_size.h"
+#include "imaging/sample_rows.h"
+
+namespace TIFF {
+
+CStripedStream::CStripedStream(CImagePtr image, std::span<const CExtent> strips)
+    : CSamplesStream(std::move(image)), m_strips(strips) {
+  SetRows(m_description.GetStoredRowSize(m_description.width), CountStoredRows(m_description.height));
+}
+
+size_t CStripedStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
+  if (index == 0) m_nextStrip = m_rowsLeftInStrip = 0;
+  if (m_rowsLeftInStrip > 0 && m_decoder->ReadBlock(row) == row.size()) {
+    --m_rowsLeftInStrip;
+    return row.size();
+  }
+  if (m_nextStrip == m_strips.size() || m_strips[m_nextStrip].size == 0) return 0;
+  m_decoder = m_image->CreateStripDecoder(m_image->OpenExtent(m_strips[m_nextStrip++]));
+  m_rowsLeftInStrip = CountStoredRows(m_description.rowsPerStrip) - 1;
+  return m_decoder ? m_decoder->ReadBlock(row) : 0;
+}
+
+CTiledStream::CTiledStream(CImagePtr image)
+    : CSamplesStream(std::move(image)),
+      m_tilesAcross(PDF::DivideRoundingUp(m_description.width, std::max(m_description.tileWidth, 1u))),
+      m_tileRowSize(m_description.GetStoredRowSize(m_description.tileWidth)),
+      m_tileRows(CountStoredRows(std::min(m_description.tileLength, m_description.height))) {
+  m_band.resize(ZEB::CheckedAllocationSize(m_tilesAcross, m_tileRowSize, m_tileRows).value_or(0));
+  if (m_band.empty()) return;
+  SetRows(m_description.GetStoredRowSize(m_description.width), CountStoredRows(m_description.height));
+}
+
+size_t CTiledStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
+  if (index % m_tileRows == 0) LoadBand(index / m_tileRows * m_tilesAcross);
+  std::copy_n(&m_band[index % m_tileRows * m_tilesAcross * m_tileRowSize], row.size(), row.begin());
+  return row.size();
+}
+
+void CTiledStream::LoadBand(size_t firstTile) {
+  std::ranges::fill(m_band, 0);
+  for (size_t column = 0; column < m_tilesAcross && firstTile + column < m_description.tiles.size(); ++column) {
+    const CExtent tile = m_description.tiles[firstTile + column];
+    const ZEB::CStreamPtr decoder = tile.size == 0 ? nullptr : m_image->CreateStripDecoder(m_image->OpenExtent(tile));
+    for (size_t y = 0; decoder && y < m_tileRows; ++y) {
+      const auto row = std::span(m_band).subspan((y * m_tilesAcross + column) * m_tileRowSize, m_tileRowSize);
+      if (decoder->ReadBlock(row) != row.size()) break;
+    }
+  }
+}
+
+CPlanarStream::CPlanarStream(CImagePtr image)
+    : CSamplesStream(std::move(image)), m_planeRowSize(m_description.GetStoredRowSize(m_description.width)) {
+  constexpr uint32_t kMaxBitFieldSize = 32;
+  const std::span<const CExtent> strips = m_description.strips;
+  const size_t planeCount = m_description.samplesPerPixel;
+  if (!m_image->IsValid() || strips.empty() || strips.size() % planeCount != 0 || m_planeRowSize == 0) return;
+  if (m_description.bitsPerSample % 8 != 0 && m_description.bitsPerSample > kMaxBitFieldSize) return;
+
+  const size_t perPlane = strips.size() / planeCount;
+  for (size_t first = 0; first < strips.size(); first += perPlane) {
+    m_planes.push_back(ZEB::MakeObject<CStripedStream>(m_image, strips.subspan(first, perPlane)));
+  }
+  SetRows(m_description.GetPixelRowSize(), m_description.height);
+}
+
+bool CPlanarStream::Reset() {
+  for (const ZEB::CStreamPtr& plane : m_planes) plane->Reset();
+  return CSamplesStream::Reset();
+}
+
+size_t CPlanarStream::ProduceRow(std::span<uint8_t> row, uint64_t) {
+  m_planeRows.resize(m_planes.size() * m_planeRowSize);
+  for (size_t plane = 0; plane < m_planes.size(); ++plane) {
+    if (m_planes[plane]->ReadBlock(std::span(m_planeRows).subspan(plane * m_planeRowSize, m_planeRowSize)) == 0) {
+      return 0;
+    }
+  }
+  m_description.bitsPerSample % 8 == 0 ? InterleaveBytes(row) : InterleaveBits(row);
+  return row.size();
+}
+
+void CPlanarStream::InterleaveBytes(std::span<uint8_t> row) const {
+  const size_t sampleSize = m_description.bitsPerSample / 8;
+  auto next = row.begin();
+  for (size_t offset = 0; offset < m_planeRowSize; offset += sampleSize) {
+    for (size_t sample = offset; sample < m_planeRows.size(); sample += m_planeRowSize) {
+      next = std::copy_n(&m_planeRows[sample], sampleSize, next);
+    }
+  }
+}
+
+void CPlanarStream::InterleaveBits(std::span<uint8_t> row) const {
+  const uint32_t depth = m_description.bitsPerSample;
+  ZEB::CBitReader planes(m_planeRows);
+  ZEB::CBitWriter pixels;
+  for (uint64_t x = 0; x < m_description.width; ++x) {
+    for (size_t plane = 0; plane < m_planes.size(); ++plane) {
+      planes.SeekBit(plane * m_planeRowSize * 8 + x * depth);
+      pixels.WriteBits(planes.PeekBits(depth), depth);
+    }
+  }
+  std::ranges::copy(pixels.TakeData(), row.begin());
+}
+
+}  // namespace TIFF
