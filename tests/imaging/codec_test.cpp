@@ -1,0 +1,230 @@
+#include "imaging/codec.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+#include <string>
+
+#include "color/color_fixture.h"
+#include "color/images/image.h"
+#include "imaging/codec_bmp.h"
+#include "imaging/codec_gif.h"
+#include "imaging/codec_jbig2.h"
+#include "imaging/codec_jpeg.h"
+#include "imaging/codec_jpeg2000.h"
+#include "imaging/codec_pbm.h"
+#include "imaging/codec_png.h"
+#include "imaging/codec_tiff.h"
+#include "imaging/sample_rows.h"
+#include "support/command.h"
+
+namespace PDF {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+using testing::ElementsAre;
+
+ZEB::CStreamPtr FileOf(std::string_view bytes) { return ZEB::MakeObject<ZEB::CMemoryStream>(bytes); }
+
+std::unique_ptr<CCodec> Load(const std::string& bytes) {
+  const ZEB::CStreamPtr file = FileOf(bytes);
+  std::unique_ptr<CCodec> codec = CCodec::Create(nullptr, file);
+  return codec && codec->Open(file) && codec->SelectPage(1) ? std::move(codec) : nullptr;
+}
+
+// The selected page as 8-bit RGB.
+TBytes Render(CCodec& codec) {
+  TBytes pixels;
+  TBytes row(codec.GetRowBytes());
+  for (int y = 0; y < codec.GetDescription().height && codec.GetRow(y, row); ++y) {
+    const TBytes samples = FlattenRow(row, codec.GetDescription());
+    const size_t copies = 3 * codec.GetDescription().width / samples.size();
+    for (const uint8_t sample : samples) pixels.insert(pixels.end(), copies, sample);
+  }
+  return pixels;
+}
+
+// In a folder with noisy images: c in colour, p with few colours, g gray, b bilevel, w 16-bit gray.
+class Codecs : public CColorFixture {
+ protected:
+  Codecs() {
+    std::minstd_rand random;
+    std::string color = "P6 37 21 255\n";
+    for (int i = 0; i < 37 * 21 * 3; ++i) color += static_cast<char>(random() >> 8);
+    m_folder.Write("c", color);
+    Shell("pamdepth 1 c | pamdepth 255 >p; ppmtopgm c >g; pgmtopbm g >b; pamdepth 65535 g | pamfunc -xormask=7 >w");
+  }
+
+  std::string Shell(const std::string& line) { return OutputOf("sh", "set -e; cd " + m_folder.Path() + "; " + line); }
+
+  TBytes Judge(const std::string& decoder, const std::string& file) {
+    m_folder.Write("f", file);
+    const std::string pixels = Shell(decoder + " | pamdepth 255 | ppmtoppm | tail -n +4");
+    return {pixels.begin(), pixels.end()};
+  }
+
+  CTempDir m_folder;
+};
+
+struct CSample {
+  std::string maker;
+  std::string decoder;
+  int tolerance = 0;
+};
+
+CSample Tiff(const std::string& source, const std::string& options, const std::string& decoder = "", int levels = 1) {
+  return {"pamtotiff -truecolor " + source + " >s; tiffcp " + options + " s t; cat t",
+          decoder.empty() ? "cat " + source : decoder, levels};
+}
+
+const CSample kSamples[] = {
+    {"cjpeg c", "djpeg f"},
+    {"ppmtobmp -bpp 24 c", "cat c"},
+    {"ppmtobmp -bpp 4 p", "cat p"},
+    {"ppmtobmp b", "cat b"},
+    {"pnmtopng -interlace c", "cat c"},
+    {"pnmtopng p", "cat p"},
+    {"pnmtopng w", "cat w", 1},
+    {"pnmtopng -alpha=g c", "pngtopnm -mix -background=white f", 1},
+    {"pamtogif g", "cat g"},
+    {"pamtogif -interlace p", "cat p"},
+    {"cat b", "cat b"},
+    {"pnmtoplainpnm b", "cat b"},
+    {"pamdepth 100 c | pnmtoplainpnm", "cat f"},
+    {"pamdepth 1023 g", "cat f", 1},
+    {"pamdepth 4095 c >s.ppm; opj_compress -n 3 -i s.ppm -o t.jp2 >log; cat t.jp2", "cat c"},
+    {"pamtotiff p >t; cat t", "cat p"},
+    Tiff("c", "-c none -B -r 4"),
+    Tiff("c", "-c lzw:2 -p separate -r 8"),
+    Tiff("c", "-c zip:2 -t -w 16 -l 16"),
+    Tiff("c", "-c packbits -t -w 64 -l 64"),
+    Tiff("c", "-c jpeg -r 16", "tiffcp -c none f u; tifftopnm u", 2),
+    Tiff("w", "-c lzw:2 -B"),
+    Tiff("w", "-c zip:2 -L -r 5"),
+    Tiff("b", "-c g3:2d:fill -r 8"),
+    Tiff("b", "-c g3 -f lsb2msb"),
+    Tiff("b", "-c g4 -t -w 16 -l 16"),
+};
+
+TEST_F(Codecs, ReadWhatOtherToolsWriteAndSurviveItsDamage) {
+  std::minstd_rand random;
+  for (const auto& [maker, decoder, tolerance] : kSamples) {
+    SCOPED_TRACE(maker);
+    const std::string file = Shell(maker);
+    const auto codec = Load(file);
+    ASSERT_TRUE(codec);
+    EXPECT_TRUE(testing::Value(Render(*codec), SamplesNear(Judge(decoder, file), tolerance)));
+    EXPECT_EQ(Render(*codec), Render(*codec));
+
+    for (int i = 0; i < 40; ++i) {
+      std::string damaged = i % 4 == 0 ? file.substr(0, 1 + random() % file.size()) : file;
+      const size_t nearAnEdge = random() % std::min<size_t>(damaged.size(), 200);
+      damaged[i % 2 ? nearAnEdge : damaged.size() - 1 - nearAnEdge] ^= static_cast<char>(1 << random() % 8);
+      const auto survivor = Load(damaged);
+      if (survivor && survivor->GetRowBytes() * survivor->GetDescription().height < 1 << 20) {
+        EXPECT_TRUE(survivor->GetSamples());
+      }
+    }
+  }
+}
+
+std::string Rewrite(CCodec& source, CCodec& writer, TImageCompression compression, int pages = 1) {
+  const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
+  CImageDescription page = source.GetDescription();
+  page.compression = compression;
+  page.quality = 100;
+  TBytes row(source.GetRowBytes());
+  EXPECT_TRUE(writer.OpenForWriting(file));
+  for (; pages > 0; --pages) {
+    EXPECT_TRUE(writer.StartPage(page));
+    for (int y = 0; y < page.height; ++y) EXPECT_TRUE(source.GetRow(y, row) && writer.PutRow(y, row));
+    EXPECT_TRUE(writer.FinishPage());
+  }
+  EXPECT_TRUE(writer.Close());
+  return Text(file->GetBytes());
+}
+
+TEST_F(Codecs, WriteWhatOtherToolsRead) {
+  using enum TImageCompression;
+  const auto check = [this](CCodec&& writer, const std::string& maker, const std::string& decoder,
+                            TImageCompression compression = eNone, int tolerance = 1) {
+    SCOPED_TRACE(maker + " -> " + decoder);
+    const auto source = Load(Shell(maker));
+    const std::string file = Rewrite(*source, writer, compression);
+    EXPECT_TRUE(testing::Value(Judge(decoder, file), SamplesNear(Render(*source), tolerance)));
+    const auto reread = Load(file);
+    EXPECT_TRUE(reread && testing::Value(Render(*reread), SamplesNear(Render(*source), tolerance)));
+  };
+  for (const char* maker : {"cat c", "cat b", "pnmtopng p", "pamdepth 3 g"}) {
+    check(CCodecBMP(nullptr), maker, "bmptopnm f");
+    check(CCodecPNG(nullptr), maker, "pngtopnm f");
+    check(CCodecTIFF(nullptr), maker, "tifftopnm f", eCCITTFax);
+  }
+  check(CCodecTIFF(nullptr), "cat w", "tifftopnm -byrow f", eFlate);
+  check(CCodecTIFF(nullptr), "cat g", "tifftopnm f", eDCT, 3);
+  check(CCodecTIFF(nullptr), "cat b", "tifftopnm f", eCCITTGroup3);
+  check(CCodecJPEG(nullptr), "cat g", "djpeg f", eNone, 3);
+  check(CCodecGIF(nullptr), "pgmnoise -randomseed=1 150 150", "giftopnm f");
+  check(CCodecPBM(nullptr), "cat b", "cat f");
+  check(CCodecJBIG2(nullptr), "cat b", "jbig2dec -t pbm -o t f; cat t");
+  check(CCodecJPEG2000(nullptr), "cat c", "cp f f.jp2; opj_decompress -i f.jp2 -o t.ppm >log; cat t.ppm");
+}
+
+TEST_F(Codecs, WriteSeveralPages) {
+  const auto source = Load(Shell("cat b"));
+  CCodecTIFF tiff(nullptr);
+  CCodecJBIG2 jbig2(nullptr);
+  for (CCodec* writer : std::initializer_list<CCodec*>{&tiff, &jbig2}) {
+    const auto codec = Load(Rewrite(*source, *writer, TImageCompression::eLZW, 3));
+    ASSERT_TRUE(codec && codec->SelectPage(3));
+    EXPECT_EQ(Render(*codec), Render(*source));
+    EXPECT_FALSE(codec->SelectPage(4));
+  }
+}
+
+TEST_F(Codecs, ReadOldStyleJPEGFromItsScatteredTables) {
+  const std::string jpeg = Shell("cjpeg -restart 1 c");
+  const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
+  {
+    const auto document = ZEB::MakeObject<TIFF::CDocument>(file, nullptr, TIFF::CDocument::TMode::eWrite);
+    const auto page = document->CreatePage();
+    page->GetDescription() = {37, 21, 3, 8, TIFF::TPhotometric::eYCbCr, TIFF::TCompression::eOldJPEG};
+    page->AttachPageData(FileOf(jpeg), TIFF::CImage::TData::eCompressed);
+    ASSERT_TRUE(page->Write());
+  }
+  std::string tiff = Text(file->GetBytes());
+  const TBytes expected = Judge("djpeg f", jpeg);
+  EXPECT_EQ(Render(*Load(tiff)), expected);
+  tiff.replace(tiff.rfind("\1\2\4\0\1\0\0\0"s) + 8, 4, 4, '\0');  // No JPEGInterchangeFormat.
+  EXPECT_EQ(Render(*Load(tiff)), expected);
+}
+
+TEST_F(Codecs, ReadIOCAInItsBitOrder) {
+  const std::string segment = "\x70\0\x91\0\x94\x09\0\x09\x60\x09\x60\0\x08\0\x01\x95\3\3\1\1\xFE\x92\0\1\x03\x93\0"s;
+  const std::string field = "\x5A\0"s + static_cast<char>(segment.size() + 8) + "\xD3\xEE\xFB\0\0\0"s + segment;
+  for (const std::string& file : {segment, field}) {
+    const auto codec = Load(file);
+    ASSERT_TRUE(codec);
+    EXPECT_DOUBLE_EQ(codec->GetDescription().resolutionX, 240);
+    EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(0x3F));
+  }
+}
+
+TEST_F(Codecs, ImportFilesAsImagesWithTheirMasks) {
+  CFile output(&m_errors);
+  ASSERT_TRUE(output.Open(ZEB::MakeObject<ZEB::CMemoryStream>()));
+  CImage image(output.CreateIndirectObject(), &m_store);
+  ASSERT_TRUE(image.CreateFromImageFile(FileOf(Shell("pnmtopng -alpha=g c"))));
+  EXPECT_EQ(Text(image.GetDecodedData().value()), Shell("tail -n +2 c"));
+  EXPECT_EQ(Text(image.GetSMask().GetDecodedData().value()), Shell("tail -n +4 g"));
+
+  image = CImage(output.CreateIndirectObject(), &m_store);
+  ASSERT_TRUE(image.CreateFromImageFile(FileOf(Shell("pamtogif -transparent=black b"))));
+  EXPECT_EQ(Text(CImage(image.GetMask()).GetDecodedData().value()), Shell("tail -n +3 b"));
+  EXPECT_FALSE(image.CreateFromImageFile(FileOf("not an image")));
+  m_store.Clear();
+}
+
+}  // namespace
+}  // namespace PDF
