@@ -11,10 +11,6 @@ function(quarnel_module)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "${folder}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
-  if(NOT sources)
-    file(CONFIGURE OUTPUT empty.cpp CONTENT "")
-    set(sources empty.cpp)
-  endif()
 
   add_library(${name} STATIC ${sources} ${arg_GENERATED})
   target_include_directories(${name} PUBLIC

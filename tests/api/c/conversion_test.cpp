@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "api/c/interface_fixture.h"
+#include "support/command.h"
+#include "support/judges.h"
+
+namespace API {
+namespace {
+
+using testing::HasSubstr;
+
+using Conversion = CInterfaceTest;
+
+// A caller's stream, which takes and gives only a few bytes at a time.
+struct CCallersStream {
+  static constexpr size_t kBite = 100;
+
+  static CCallersStream& Of(void* handle) { return *static_cast<CCallersStream*>(handle); }
+
+  TQuarnelStreamDescriptor Describe() {
+    return {
+        .pfGetLength = [](void* handle) -> int64_t { return std::ssize(Of(handle).bytes); },
+        .pfSeek =
+            [](void* handle, uint64_t position) {
+              Of(handle).position = position;
+              return 1;
+            },
+        .pfTell = [](void* handle) { return static_cast<int64_t>(Of(handle).position); },
+        .pfRead = [](void* handle, void* data, size_t size) { return Of(handle).Read(static_cast<char*>(data), size); },
+        .pfWrite = [](void* handle, const void* data,
+                      size_t size) { return Of(handle).Write(static_cast<const char*>(data), size); },
+        .pfRelease = [](void* handle) { ++Of(handle).releases; },
+        .pHandle = this,
+    };
+  }
+
+  size_t Read(char* data, size_t size) {
+    const size_t count = bytes.copy(data, std::min(size, kBite), std::min(position, bytes.size()));
+    position += count;
+    return count;
+  }
+
+  size_t Write(const char* data, size_t size) {
+    const size_t count = std::min(size, kBite);
+    if (position + count > capacity) return static_cast<size_t>(-1);
+    bytes.resize(std::max(bytes.size(), position + count));
+    bytes.replace(position, count, data, count);
+    position += count;
+    return count;
+  }
+
+  std::string bytes;
+  size_t capacity = SIZE_MAX;
+  size_t position = 0;
+  int releases = 0;
+};
+
+TEST_F(Conversion, GivesAFileThatIsThenOnlyCopied) {
+  const CResult first = Convert(Letter().Build());
+  ASSERT_TRUE(first.succeeded) << first.log;
+  EXPECT_EQ(first.code, 0u);
+  EXPECT_THAT(first.log, HasSubstr("Embed font"));
+  EXPECT_TRUE(Support::PassesQpdfCheck(first.output));
+  EXPECT_THAT(Support::ExtractText(first.output), HasSubstr("Dear reader"));
+
+  const CResult second = Convert(first.output);
+  EXPECT_TRUE(second.succeeded);
+  EXPECT_TRUE(second.output == first.output);
+}
+
+TEST_F(Conversion, TakesFileNamesInBothEncodings) {
+  const std::string input = m_folder.Write("Brief für Zoë.pdf", Letter().Build());
+  ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("a.pdf").c_str(),
+                              m_folder.Path("log").c_str()));
+  EXPECT_THAT(m_folder.Read("log"), HasSubstr("Brief für Zoë.pdf converted successfully."));
+
+  const std::u16string folder(m_folder.Path().begin(), m_folder.Path().end());
+  ASSERT_TRUE(QuarnelConvertW(m_converter, (folder + u"/Brief für Zoë.pdf").c_str(), nullptr,
+                              (folder + u"/€.pdf").c_str(), (folder + u"/log").c_str()));
+  EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("€.pdf")));
+}
+
+TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
+  CCallersStream input{Letter().Build()}, output, log;
+  const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
+  ASSERT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages)) << log.bytes;
+  EXPECT_TRUE(Support::PassesQpdfCheck(output.bytes));
+  EXPECT_THAT((std::vector{input.releases, output.releases, log.releases}), testing::Each(1));
+}
+
+TEST_F(Conversion, FailsWhenTheOutputIsFull) {
+  QuarnelSetPostAnalyze(m_converter, 0);
+  const size_t size = Convert(Letter().Build()).output.size();
+  for (const size_t capacity : {size_t{0}, size / 2, size - 50}) {
+    CCallersStream input{Letter().Build()}, output{.capacity = capacity}, log;
+    const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
+    EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages)) << capacity;
+    EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u);
+  }
+}
+
+TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
+  const CResult garbage = Convert("no PDF at all");
+  EXPECT_FALSE(garbage.succeeded);
+  EXPECT_NE(garbage.code, 0u);
+  EXPECT_STRNE(QuarnelGetErrorMessageA(m_converter), "");
+
+  EXPECT_EQ(Convert(Support::OutputOf("qpdf --encrypt user owner 256 -- " + m_folder.Write("in.pdf", Letter().Build()) +
+                                      " -"))
+                .code,
+            PDF_E_PASSWORD);
+
+  QuarnelSetAnalyzeOnly(m_converter, 1);
+  EXPECT_EQ(Convert(Letter().Build()).code, PDF_E_CONFORMANCE);
+
+  QuarnelSetAnalyzeOnly(m_converter, 0);
+  EXPECT_EQ(Convert(Letter().Build()).code, 0u);
+}
+
+TEST_F(Conversion, TheMaskDecidesWhichLossesFail) {
+  Support::CPdfBuilder pdf = Letter();
+  pdf.AddToCatalog("/OpenAction<</S/JavaScript/JS(app.alert(1))>>");
+  EXPECT_TRUE(Convert(pdf.Build()).succeeded);
+  EXPECT_EQ(QuarnelGetConversionErrors(m_converter), ePDFConversionErrorActionRemoved);
+
+  QuarnelSetConversionErrorMask(m_converter, ePDFConversionErrorActionRemoved);
+  const CResult result = Convert(pdf.Build());
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_EQ(result.code, PDF_E_CONVERSION);
+  EXPECT_TRUE(Support::PassesQpdfCheck(result.output));
+}
+
+TEST_F(Conversion, AnAttachmentGoesIntoTheNextOutputOnly) {
+  QuarnelSetCompliance(m_converter, ePDFA3b);
+  ASSERT_TRUE(
+      QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "table.csv", 0, "Data", "text/csv", "The figures", nullptr));
+  const CResult first = Convert(Letter().Build());
+  ASSERT_TRUE(first.succeeded) << first.log;
+  EXPECT_EQ(Support::OutputOf("qpdf --show-attachment=table.csv " + m_folder.Write("out.pdf", first.output)), "a;b");
+  EXPECT_THAT(Support::DumpObjects(Convert(Letter().Build()).output), testing::Not(HasSubstr("table.csv")));
+}
+
+TEST_F(Conversion, Linearizes) {
+  QuarnelSetLinearize(m_converter, 1);
+  const CResult result = Convert(Letter().Build());
+  ASSERT_TRUE(result.succeeded) << result.log;
+  EXPECT_THAT(Support::OutputOf("qpdf --check-linearization " + m_folder.Write("out.pdf", result.output)),
+              HasSubstr("no linearization errors"));
+}
+
+TEST_F(Conversion, ConvertersRunSideBySide) {
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, output = m_folder.Path(std::to_string(i))] {
+      TQuarnelConverter* converter = QuarnelCreateObject();
+      EXPECT_TRUE(QuarnelConvertA(converter, input.c_str(), nullptr, output.c_str(), (output + ".log").c_str()));
+      QuarnelDestroyObject(converter);
+    });
+  }
+}
+
+TEST_F(Conversion, ANullHandleDoesNoHarm) {
+  QuarnelSetCompliance(nullptr, ePDFA1b);
+  EXPECT_FALSE(QuarnelConvertA(nullptr, "in.pdf", nullptr, "out.pdf", nullptr));
+  QuarnelDestroyObject(nullptr);
+}
+
+}  // namespace
+}  // namespace API

@@ -1,0 +1,205 @@
+#include <cstdlib>
+#include <optional>
+
+#include "api/c/interface_fixture.h"
+#include "support/command.h"
+#include "support/judges.h"
+#include "support/server.h"
+
+namespace API {
+namespace {
+
+using Support::CScriptedServer;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kTokenModule = "/usr/lib/softhsm/libsofthsm2.so";
+constexpr std::string_view kAuthorityConfiguration = R"(
+[ca]
+default_ca = authority
+[authority]
+database = index.txt
+certificate = ca.pem
+private_key = ca.key
+default_md = sha256
+default_crl_days = 1
+[tsa]
+default_tsa = clock
+[clock]
+serial = serial.txt
+signer_cert = clock.pem
+signer_key = clock.key
+signer_digest = sha256
+default_policy = 1.2.3.4
+digests = sha256
+)";
+
+class CScopedVariable {
+ public:
+  CScopedVariable(const char* name, const std::string& value) : m_name(name) {
+    if (const char* previous = std::getenv(name)) m_previous = previous;
+    setenv(name, value.c_str(), 1);
+  }
+  ~CScopedVariable() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_previous;
+};
+
+// A certificate authority of its own, and a store in which Jane Doe's key has the password "secret".
+class Signing : public CInterfaceTest {
+ protected:
+  Signing() {
+    m_folder.Write("ca.cnf", kAuthorityConfiguration);
+    Run("mkdir -p Norvane/Certificates/MY Norvane/Certificates/ROOT && touch index.txt && echo 01 > serial.txt");
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Authority -keyout ca.key -out "
+        "ca.pem");
+    Run("cp ca.pem Norvane/Certificates/ROOT");
+    QuarnelSignatureSetNameA(m_signature, "Jane Doe");
+  }
+  ~Signing() override { QuarnelSignatureDestroyObject(m_signature); }
+
+  std::string Run(const std::string& command, std::string_view input = {}) const {
+    return Support::OutputOf("cd " + m_folder.Path() + " && " + command, input);
+  }
+
+  void Issue(const std::string& file, const std::string& name, const std::string& extension) const {
+    Run("openssl req -x509 -CA ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -addext basicConstraints=CA:false -addext "
+        "'" +
+        extension + "' -subj '/CN=" + name + "' -keyout " + file + ".key -out " + file + ".pem");
+  }
+
+  void Enrol(const std::string& extension = "keyUsage=digitalSignature") const {
+    Issue("jane", "Jane Doe", extension);
+    Run("openssl pkcs12 -export -inkey jane.key -in jane.pem -passout pass:secret -out "
+        "Norvane/Certificates/MY/jane.p12");
+  }
+
+  CResult Sign(std::string_view input, const char* password = "secret") {
+    QuarnelSetSessionPropertyStringA(m_converter, "Password", password);
+    QuarnelAddSignature(m_converter, m_signature);
+    return Convert(input);
+  }
+
+  std::string Verify(std::string_view pdf) const {
+    return Support::RunCommand("pdfsig -nocert " + m_folder.Write("signed.pdf", pdf)).output;
+  }
+
+  void ExpectSigned(const CResult& result) const {
+    ASSERT_TRUE(result.succeeded) << result.log;
+    EXPECT_TRUE(Support::PassesQpdfCheck(result.output));
+    EXPECT_THAT(Verify(result.output), testing::AllOf(HasSubstr("Name: Jane Doe"), HasSubstr("- Total document signed"),
+                                                      HasSubstr("Signature is Valid."), Not(HasSubstr("Mismatch"))));
+  }
+
+  CScopedVariable m_home{"XDG_CACHE_HOME", m_folder.Path()};
+  TQuarnelSignature* m_signature = QuarnelSignatureCreateObject();
+};
+
+TEST_F(Signing, SignsVisiblyAndOnlyOnce) {
+  Enrol();
+  const float rect[] = {10, 10, 190, 70};
+  QuarnelSignatureSetRect(m_signature, rect);
+  QuarnelSignatureSetReasonA(m_signature, "Archived");
+  const CResult result = Sign(Letter().Build());
+  ExpectSigned(result);
+  EXPECT_THAT(Support::ExtractText(result.output), HasSubstr("Reason: Archived"));
+  EXPECT_THAT(Verify(Convert(Letter().Build()).output), Not(HasSubstr("Signature #1")));
+}
+
+TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
+  Enrol();
+  const CResult first = Sign(Letter().Build());
+  QuarnelSignatureSetSubFilterA(m_signature, "ETSI.CAdES.detached");
+  const CResult second = Sign(first.output);
+  ExpectSigned(second);
+  EXPECT_TRUE(second.output.starts_with(first.output));
+  EXPECT_THAT(Verify(second.output), testing::AllOf(HasSubstr("Signature #2"), HasSubstr("ETSI.CAdES.detached")));
+}
+
+TEST_F(Signing, NoKeyIsNoSuccess) {
+  Enrol();
+  EXPECT_EQ(Sign(Letter().Build(), "wrong").code, SIG_CREA_E_PRIVKEY);
+  QuarnelSignatureSetNameA(m_signature, "John Doe");
+  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_CERT);
+  QuarnelSignatureSetStoreA(m_signature, "../Certificates/MY");
+  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_STORE);
+}
+
+TEST_F(Signing, AddsOnlyATimeStampThatAnswersItsRequest) {
+  Enrol();
+  Issue("clock", "Clock", "extendedKeyUsage=critical,timeStamping");
+  const auto stamp = [&](std::string_view query) {
+    return CScriptedServer::Ok(Run("openssl ts -reply -config ca.cnf -queryfile /dev/stdin", query));
+  };
+
+  const CScriptedServer honest([&](const auto& request) { return stamp(request.body); });
+  QuarnelSignatureSetTimeStampURLA(m_signature, honest.GetUrl().c_str());
+  ExpectSigned(Sign(Letter().Build()));
+  EXPECT_THAT(Run("pdfsig -dump signed.pdf && openssl cms -cmsout -print -inform DER -in signed.pdf.sig0"),
+              HasSubstr("id-smime-aa-timeStampToken"));
+
+  const CScriptedServer replaying([&](const auto&) { return stamp(Run("openssl ts -query -cert -data ca.pem")); });
+  QuarnelSignatureSetTimeStampURLA(m_signature, replaying.GetUrl().c_str());
+  const CResult result = Sign(Letter().Build());
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_EQ(result.code, SIG_CREA_E_TSP);
+}
+
+TEST_F(Signing, EmbedsARevocationListAndHeedsIt) {
+  const CScriptedServer server([&](const auto&) {
+    return CScriptedServer::Ok(Run("openssl ca -config ca.cnf -gencrl | openssl crl -outform DER"));
+  });
+  Enrol("crlDistributionPoints=URI:" + server.GetUrl());
+  QuarnelSetNoCache(m_converter, 1);
+  QuarnelSignatureSetEmbedRevocationInfo(m_signature, 1);
+  const CResult result = Sign(Letter().Build());
+  ExpectSigned(result);
+  EXPECT_THAT(Support::DumpObjects(result.output), HasSubstr("/CRLs"));
+
+  Run("openssl ca -config ca.cnf -revoke jane.pem");
+  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_INVCERT);
+}
+
+TEST_F(Signing, EmbedsAnOCSPResponseAndHeedsIt) {
+  const CScriptedServer server([&](const auto& request) {
+    return CScriptedServer::Ok(
+        Run("openssl ocsp -index index.txt -CA ca.pem -rsigner ca.pem -rkey ca.key -reqin - -respout -", request.body));
+  });
+  Enrol("authorityInfoAccess=OCSP;URI:" + server.GetUrl());
+  QuarnelSignatureSetEmbedRevocationInfo(m_signature, 1);
+  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_OCSP) << "the responder does not know her yet";
+
+  Run("openssl ca -config ca.cnf -valid jane.pem");
+  const CResult result = Sign(Letter().Build());
+  ExpectSigned(result);
+  EXPECT_THAT(Support::DumpObjects(result.output), HasSubstr("/OCSPs"));
+
+  Run("openssl ca -config ca.cnf -revoke jane.pem");
+  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_INVCERT);
+}
+
+TEST_F(Signing, SignsWithAToken) {
+  const CScopedVariable configuration("SOFTHSM2_CONF",
+                                      m_folder.Write("hsm.conf", "directories.tokendir = " + m_folder.Path("tokens")));
+  Issue("jane", "Jane Doe", "keyUsage=digitalSignature");
+  Run("mkdir tokens && softhsm2-util --init-token --free --label Card --pin 1234 --so-pin 5678");
+  Run("softhsm2-util --import jane.key --token Card --pin 1234 --label Jane --id 01");
+  Run("openssl x509 -in jane.pem -outform DER -out jane.der");
+  Run(std::string("pkcs11-tool --write-object jane.der --type cert --id 01 --token-label Card --pin 1234 --module ") +
+      kTokenModule);
+
+  const auto logIn = [&](const char* pin) {
+    QuarnelSetSessionPropertyStringA(m_converter, "PIN", pin);
+    return QuarnelBeginSessionA(m_converter, kTokenModule);
+  };
+  EXPECT_FALSE(logIn("0000"));
+  ASSERT_TRUE(logIn("1234"));
+  for (int i = 0; i < 2; ++i) ExpectSigned(Sign(Letter().Build()));
+  EXPECT_TRUE(QuarnelTestSession(m_converter));
+  EXPECT_TRUE(QuarnelEndSession(m_converter));
+}
+
+}  // namespace
+}  // namespace API
