@@ -77,10 +77,12 @@ std::u16string ScaleAndRound(std::u16string_view value, const CNumberFormat& for
   std::u16string digits = u'0' + DigitsOf(cursor.TakeUntil({&mark, 1}));
   cursor.Take(1);
   std::u16string fraction = DigitsOf(cursor.TakeUntil({&mark, 1}));
+  const bool endsAtHalf = fraction.find_last_not_of(u'0') == format.decimals && fraction[format.decimals] == u'5';
   fraction.resize(format.decimals + 1, u'0');
   digits.append(fraction, 0, format.decimals);
 
-  if (fraction.back() >= u'5') {
+  // An exact half rounds towards positive infinity.
+  if (fraction.back() >= u'5' && !(endsAtHalf && value.starts_with(u'-'))) {
     const size_t last = digits.find_last_not_of(u'9');
     ++digits[last];
     std::fill(digits.begin() + last + 1, digits.end(), u'0');

@@ -16,13 +16,15 @@ using std::numbers::pi;
 constexpr double kEndingRadius = 3;
 constexpr double kArrowLength = 9;
 
+// A shape that is drawn takes `rect` as its rectangle.
 template <class Shape, class Outline>
-bool DrawClosedShape(Shape& shape, TAppearanceKind kind, TAppearanceState state, Outline outline) {
+bool DrawClosedShape(Shape& shape, const CRect& rect, TAppearanceKind kind, TAppearanceState state, Outline outline) {
   if (!shape.GetDocument()) return false;
-  CCanvas canvas(*shape.GetDocument(), shape.GetRect());
+  CCanvas canvas(*shape.GetDocument(), rect);
   const bool stroke = shape.GetBorder().GetWidth() > 0 && canvas.SetStroke(shape.GetColor());
   const bool fill = canvas.SetFill(shape.GetInteriorColor());
   if (!stroke && !fill) return RemoveAppearance(shape, kind, state);
+  shape.SetRect(rect);
   if (stroke) canvas.SetLineStyle(shape.GetBorder());
   outline(canvas);
   canvas.Paint(fill, stroke);
@@ -126,7 +128,7 @@ void DrawSmoothStroke(CCanvas& canvas, std::span<const CPoint> knots) {
 }  // namespace
 
 bool CSquareAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
-  return DrawClosedShape(*this, kind, state, [&](CCanvas& canvas) {
+  return DrawClosedShape(*this, GetRect(), kind, state, [&](CCanvas& canvas) {
     const CRect rect = GetInscribedRect(*this, canvas);
     canvas.MoveTo(rect.x1, rect.y1);
     canvas.AppendRect(rect);
@@ -134,7 +136,7 @@ bool CSquareAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState 
 }
 
 bool CCircleAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
-  return DrawClosedShape(*this, kind, state, [&](CCanvas& canvas) {
+  return DrawClosedShape(*this, GetRect(), kind, state, [&](CCanvas& canvas) {
     const auto [left, bottom, right, top] = GetInscribedRect(*this, canvas);
     const double x = (left + right) / 2;
     const double y = (bottom + top) / 2;
@@ -152,8 +154,8 @@ bool CCircleAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState 
 bool CPolygonAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
   if (m_vertices.size() < 4) return RemoveAppearance(*this, kind, state);
   const std::vector<CPoint> vertices = ToPoints(m_vertices);
-  SetRect(ComputeVertexBounds(vertices, GetBorder().GetWidth()));
-  return DrawClosedShape(*this, kind, state, [&](CCanvas& canvas) {
+  const CRect bounds = ComputeVertexBounds(vertices, GetBorder().GetWidth());
+  return DrawClosedShape(*this, bounds, kind, state, [&](CCanvas& canvas) {
     canvas.Move(vertices.front());
     for (const CPoint& vertex : vertices) canvas.Line(vertex);
     canvas.ClosePath();

@@ -1,0 +1,147 @@
+#include <set>
+
+#include "annotations/appearances/drawing_fixture.h"
+#include "annotations/stamp_annotation.h"
+
+namespace PDF {
+namespace {
+
+const std::string kQuad = "/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10 10 0 110 0]";
+
+TEST(MarkupAppearance, FollowsTheGeometry) {
+  const struct {
+    std::string entries, box, operators;
+  } cases[] = {
+      {"Square/Rect[100 100 200 150]/BS<</W 2>>/C[1 0 0]", "[0 0 100 50]", "2 w 1 0 0 RG 1 1 m 1 1 98 48 re S"},
+      {"Square/Rect[0 0 100 50]/BS<</W 2/S/D/D[3 2]>>/C[0]/IC[1]/RD[5 10 5 0]", "[0 0 100 50]",
+       "[3 2 ] 0 d 0 G 1 g 6 11 m 6 11 88 38 re B"},
+      {"Circle/Rect[0 0 100 50]/BS<</W 0>>/IC[0.5]", "[0 0 100 50]", "0.5 g 0 25 m 0 11.1929 22.3858 0 50 0 c"},
+      {"Polygon/C[0]/Vertices[10 10 20 10 10 30]", "[0 0 12 22]", "1 1 m 1 1 l 11 1 l 1 21 l s"},
+      {"PolyLine/C[0]/IC[1]/Vertices[0 0 100 0]/LE[/Square/ClosedArrow]", "[0 0 120 20]",
+       "10 10 m 110 10 l S 7 10 m 7 7 6 6 re B 101.206 5.5 m 109 10 l 101.206 14.5 l b"},
+      {"Line/C[0]/L[0 0 100 0]/LL 10/LLO 2/LLE 3", "[0 0 102 17]",
+       "1 3 m 1 16 l S 101 16 m 101 3 l S 1 13 m 101 13 l S"},
+      {"Line/C[]/IC[0.5]/L[0 0 100 0]/LE[/Diamond/OpenArrow]", "[0 0 120 20]",
+       "0.5 g 11 7 m 14 10 l 11 13 l 8 10 l h f"},
+      {"Ink/C[0]/Rect[0 0 50 50]/InkList[[0 0 1 0 9 0][0 0 10 10 20 0]]", "[0 0 50 50]",
+       "0 0 m 9 0 l S 0 0 m 5 10 10 10 v 15 10 20 0 v S"},
+      // All knots coincide.
+      {"Ink/C[0]/Rect[0 0 50 50]/InkList[[10 10 12 10 10 10 10 10]]", "[0 0 50 50]",
+       "10 10 m 10 10 10 10 v 10 10 10 10 v S"},
+      {"Highlight" + kQuad, "[0 0 120 20]", "gs 0 g 10 10 m 110 10 l 110 0 l 10 0 l h f"},
+      {"Underline" + kQuad, "[0 0 120 20]", "0.833333 w 0 G 10 1.45833 m 110 1.45833 l S"},
+      {"StrikeOut" + kQuad, "[0 0 120 20]", "10 4.44444 m 110 4.44444 l S"},
+      {"Squiggly" + kQuad, "[0 0 120 20]", "q 0.336538 0 0 0.192308 10 0 cm 0 0 297.143 12 re f Q"},
+      // Upside down.
+      {"Underline/C[0]/Rect[0 0 120 20]/QuadPoints[110 0 10 0 110 12 10 12]", "[0 0 120 20]",
+       "110 10.25 m 10 10.25 l S"},
+      {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]", "[0 0 100 20]", "0.5 0.5 99 19 re S"},
+      {"Link/C[0]/Rect[100 100 200 120]/BS<</W 1/S/U>>", "[0 0 100 20]", "0.5 0.5 m 99.5 0.5 l S"},
+      // Free text is black unless DA says otherwise, and RD insets the drawing but not the form.
+      {"FreeText/Rect[100 100 300 200]/RD[5 5 5 5]/DA(/Helv 10 Tf)/Contents(ab\\r\\n\\ncd)", "[0 0 200 100]",
+       "5.5 5.5 189 89 re S 0 g /F0 10 Tf BT 9.95 79.5 Td (ab) Tj 0 -23 TD (cd) Tj ET EMC"},
+      {"FreeText/Rect[0 0 64 50]/BS<</W 0>>/RC(<p style='text-align:justify;font:10pt Courier'>a well-known b</p>)",
+       "[0 0 64 50]", "2 40.91 Td (a ) Tj 30 0 Td (well-) Tj -30 -10.66 Td (known ) Tj 54 0 Td (b) Tj"},
+      {"FreeText/Rect[0 0 100 50]/BS<</W 0>>/DS(text-align:right;font:10pt Courier;text-decoration:underline)"
+       "/RC(<p>ab <span style='color:#FF0000;font-size:20pt'>c</span></p>)",
+       "[0 0 100 50]", "0.7 w 2 J 2 j 0 0 0 RG 68 31.92 m 86 31.92 l s 1 0 0 RG 86 31.92 m 98 31.92 l s"},
+  };
+  for (const auto& [entries, box, operators] : cases) {
+    SCOPED_TRACE(entries);
+    const CDrawn drawn("/Subtype/" + entries);
+    EXPECT_TRUE(drawn.result);
+    EXPECT_EQ(Show(drawn.form["BBox"]), box);
+    EXPECT_THAT(drawn.operators, HasSubstr(operators));
+  }
+}
+
+TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
+  const struct {
+    std::string entries;
+    bool result;
+  } cases[] = {
+      {"Square/C[0]/BS<</W 0>>/IC[0 0]", true},
+      {"Polygon/C[]/Vertices[10 10 20 10 10 30]", true},
+      {"PolyLine/C[0]/Vertices[1 1]", true},
+      {"Link/C[0]/Border[0 0 0.5]", true},
+      {"Stamp/Name/Unheard", false},
+      {"FreeText/RC(<p>)", false},
+  };
+  for (const auto& [entries, result] : cases) {
+    SCOPED_TRACE(entries);
+    CDrawn drawn("/Rect[0 0 50 50]/Subtype/" + entries);
+    EXPECT_EQ(drawn.result, result);
+    EXPECT_FALSE(drawn.form);
+    EXPECT_EQ(drawn.At().GetRect(), CRect(0, 0, 50, 50));
+  }
+}
+
+TEST(MarkupAppearance, SkipsAFlatQuadrilateral) {
+  const CDrawn drawn("/Subtype/Squiggly/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 0 110 0]");
+  EXPECT_TRUE(drawn.form);
+  EXPECT_EQ(drawn.operators, "");
+}
+
+TEST(MarkupAppearance, IsWrappedForItsOpacity) {
+  const CDrawn drawn("/Subtype/Square/Rect[0 0 9 9]/C[0]/CA 0.5");
+  const CObjectPtr resources = drawn.form["Resources"];
+  EXPECT_EQ(drawn.operators, "/R0 gs /MWFOForm Do ");
+  EXPECT_EQ(Show(resources["ExtGState"]["R0"]["ca"]), "0.5");
+  EXPECT_EQ(Show(resources["XObject"]["MWFOForm"]["Group"]), "<</S /Transparency>>");
+}
+
+TEST(MarkupAppearance, FollowsATransform) {
+  CDrawn drawn("/Subtype/Square/Rect[0 0 10 10]/C[0]");
+  ASSERT_TRUE(drawn.At().Transform({5, 5, 45, 25}));
+  EXPECT_THAT(OperatorsOf(drawn.At().GetAppearance(TAppearanceKind::Normal)), HasSubstr("0.5 0.5 39 19 re S"));
+}
+
+TEST(MarkupAppearance, EqualIconsAndStampsShareTheirForm) {
+  const std::string kinds[] = {"Text/Name/Comment",        "Text/Name/Note",   "Text/Name/Note/C[1 0 0]",
+                               "FileAttachment/Name/Tag",  "Stamp/Name/Draft", "Stamp/Name/AsIs",
+                               "Stamp/Name/AsIs/Rotate 90"};
+  CPdfBuilder pdf;
+  std::string annotations;
+  for (const std::string& kind : kinds) {
+    for (int copy = 0; copy < 2; ++copy)
+      annotations += pdf.Add("<</Rect[100 100 300 300]/Subtype/" + kind + ">>") + ' ';
+  }
+  CAnnotatedPage page(pdf, annotations);
+  const auto draw = [&](int index) {
+    EXPECT_TRUE(page.At(index).CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+    return page.At(index).GetAppearance(TAppearanceKind::Normal).GetObjNumber();
+  };
+  std::set<int> forms;
+  for (int i = 0; i < std::ssize(kinds); ++i) {
+    const int form = draw(2 * i);
+    EXPECT_EQ(draw(2 * i + 1), form) << kinds[i];
+    EXPECT_TRUE(forms.insert(form).second) << kinds[i];
+  }
+  EXPECT_EQ(page.At(0).GetRect(), CRect(100, 282, 120, 300));
+}
+
+TEST(StampAppearance, ShowsItsTextOrKeepsWhatItHas) {
+  const CDrawn standard("/Subtype/Stamp/Name/SBApproved/Rect[0 0 100 50]/Rotate 90");
+  EXPECT_THAT(standard.operators, HasSubstr("9 13 Td (APPROVED) Tj"));
+  EXPECT_EQ(Show(standard.form["Matrix"]), "[0 1 -1 0 50 0]");
+
+  EXPECT_EQ(Show(CDrawn("/Subtype/Stamp/AP<</N 3 0 R>>").form), "3 0 R");
+  const CDrawn translucent("/Subtype/Stamp/AP<</N 3 0 R>>/CA 0.4");
+  EXPECT_EQ(Show(translucent.form["Resources"]["XObject"]["MWFOForm"]), "3 0 R");
+}
+
+TEST(StampAppearance, ShowsAnImage) {
+  CPdfBuilder pdf;
+  pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "x");
+  const std::string annotation = pdf.Add("<</Subtype/Stamp/Rect[10 10 40 30]>>");
+  CAnnotatedPage page(pdf, annotation);
+  auto& stamp = page.At<CStampAnnotation>();
+  stamp.SetImageObjectNumber(1);
+  EXPECT_FALSE(stamp.CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+  stamp.SetImageObjectNumber(3);
+  ASSERT_TRUE(stamp.CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+  EXPECT_THAT(OperatorsOf(stamp.GetAppearance(TAppearanceKind::Normal)), HasSubstr("30 0 0 20 0 0 cm"));
+}
+
+}  // namespace
+}  // namespace PDF

@@ -1,0 +1,111 @@
+#include "annotations/appearances/da_parser.h"
+#include "annotations/appearances/drawing_fixture.h"
+#include "annotations/widget_annotation.h"
+#include "fonts/installed/standard_fonts.h"
+
+namespace PDF {
+namespace {
+
+const std::string kWidget = "/Subtype/Widget/FT/";
+
+TEST(DefaultAppearance, NamesAStandardFont) {
+  const struct {
+    std::string_view text;
+    TStandardFont font;
+  } cases[] = {{"/TiBo 9 Tf", eTimesBold},
+               {"/Arial,BoldItalic 10 Tf", eHelveticaBoldOblique},
+               {"/MyFont 10 Tf", eHelvetica},
+               {"/F1 10 Tf", eCourier}};
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/AcroForm<</DR<</Font<</F1 " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>") + ">>>>>>");
+  COpenDocument document(pdf);
+  for (const auto& [text, font] : cases) {
+    CDAParser parser(document, text);
+    EXPECT_TRUE(parser.ParseDefaultAppearance());
+    EXPECT_EQ(parser.GetFontEntry().index, font) << text;
+  }
+}
+
+TEST(WidgetAppearance, ShowsTheValue) {
+  const struct {
+    std::string entries, operators;
+  } cases[] = {
+      {"Tx/Rect[0 0 100 20]/V(123)/Ff 16777216/MaxLen 5/DA(/Cour 0 Tf)",
+       "14 Tf BT 5.8 4.75 Td (1) Tj 20 0 Td (2) Tj 20 0 Td (3) Tj"},
+      {"Tx/Rect[0 0 100 20]/V(abc)/Ff 16777216/MaxLen 0/DA(/Cour 10 Tf)", "1.95 6.4 Td (abc) Tj"},
+      {"Tx/Rect[0 0 100 20]/V(abc)/Ff 8192", "(***) Tj"},
+      {"Tx/Rect[0 0 10 20]/V(much too long for the field)", " 4 Tf"},
+      {"Tx/Rect[0 0 40 50]/V(aaa bbb cccccccc)/Ff 4096/Q 2/DA(/Cour 10 Tf)",
+       "20.05 36.5 Td (aaa) Tj 0 -11.5 TD (bbb) Tj -18 -11.5 Td (cccccc) Tj 24 -11.5 Td (cc) Tj"},
+      {"Tx/Rect[0 0 100 20]/V(-3)/DA(/Cour 10 Tf)/AA<</F<</S/JavaScript/JS(AFNumber_Format(0,1,1,0,\"\",true))>>>>",
+       "1 0 0 rg /F0 10 Tf BT 1.95 6.4 Td (3) Tj"},
+      {"Ch/Rect[0 0 100 20]/Ff 131072/V(b)/Opt[[(a)(Apple)][(b)(Banana)]]", "(Banana) Tj"},
+      {"Ch/Rect[0 0 100 40]/Opt[(a)(b)(c)(d)(e)]/TI 2/I[3]/DA(/Helv 10 Tf)",
+       "1 15.88 98 11.56 re f 0 G 0 g /F0 10 Tf BT 2 29.51 Td (c) Tj 0 -11.56 TD (d) Tj T* (e) Tj ET"},
+      // An index out of view leaves the selection to V.
+      {"Ch/Rect[0 0 100 40]/Opt[(a)(b)(c)]/TI 2/I[1]/V(c)/DA(/Helv 10 Tf)", "1 27.44 98 11.56 re f"},
+      {"Ch/Rect[0 0 100 2000000000]/Opt[(a)]/TI -2000000000/DA(/Helv 0.001 Tf)", "(a) Tj ET"},
+      {"Btn/Rect[0 0 12 12]/AS/On", "10.8 Tf BT 1.518 2.49 Td (4) Tj"},
+      {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA(8)>>/DA(/ZaDb 0 Tf 1 0 0 rg)", "1 0 0 rg /F0 10.8 Tf BT 1.518 2.49 Td (8)"},
+      {"Btn/Rect[0 0 20 20]/AS/On/Ff 32768", "1 0 0 1 10 10 cm 0 g 4 0 m"},
+      {"Btn/Rect[0 0 100 20]/Ff 65536/MK<</CA(Go)>>/DA(/Cour 10 Tf)", "44 6.4 Td (Go) Tj"},
+  };
+  for (const auto& [entries, operators] : cases) {
+    const CDrawn drawn(kWidget + entries);
+    EXPECT_TRUE(drawn.result) << entries;
+    EXPECT_THAT(drawn.operators, HasSubstr(operators)) << entries;
+  }
+  EXPECT_THAT(CDrawn(kWidget + "Btn/Rect[0 0 12 12]/AS/Off").operators, Not(HasSubstr("Tj")));
+}
+
+TEST(WidgetAppearance, TellsWhatItCannotDraw) {
+  const struct {
+    std::string entries;
+    bool result, isStored;
+  } cases[] = {
+      {"Sig", true, false},
+      {"Tx/V(a)/F 2", true, false},
+      {"Btn/Ff 32768/AS/Off", true, false},
+      {"Tx/V(a)/Ff 16781312", false, false},
+      {"Btn", false, false},
+      {"Btn/Ff 65536/MK<</I 3 0 R>>", false, false},
+      {"Btn/Ff 65536", false, true},
+      {"Ch/Ff 2097152/Opt[(a)]", false, true},
+      {"Tx/V(a)/AA<</F<</S/JavaScript/JS(other())>>>>", false, true},
+  };
+  for (const auto& [entries, result, isStored] : cases) {
+    const CDrawn drawn("/Rect[0 0 50 20]" + kWidget + entries);
+    EXPECT_EQ(drawn.result, result) << entries;
+    EXPECT_EQ(static_cast<bool>(drawn.form), isStored) << entries;
+  }
+}
+
+TEST(WidgetAppearance, TurnsItsFrame) {
+  const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]/MK<</R 90/BC[0]/BG[1]>>");
+  EXPECT_EQ(Show(drawn.form["Matrix"]), "[0 1 -1 0 0 0]");
+  EXPECT_EQ(drawn.operators, "0 0 20 100 re W n 0 G 1 g 0 0 20 100 re B ");
+}
+
+TEST(WidgetAppearance, ReadsAValueThatIsAStream) {
+  CPdfBuilder pdf;
+  const std::string value = pdf.AddStream("", "streamed");
+  const std::string widget = pdf.Add("<<" + kWidget + "Tx/Rect[0 0 100 20]/V " + value + ">>");
+  CAnnotatedPage page(pdf, widget);
+  ASSERT_TRUE(page.At().CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+  EXPECT_THAT(OperatorsOf(page.At().GetAppearance(TAppearanceKind::Normal)), HasSubstr("(streamed) Tj"));
+}
+
+TEST(WidgetAppearance, ChoosesAFontForTheRowsOfAList) {
+  const CDrawn drawn(kWidget + "Ch/Rect[0 0 100 40]/Opt[(a)<FEFF03A9>]");
+  EXPECT_EQ(Show(drawn.form["Resources"]["Font"]["F0"]["Subtype"]), "/Type0");
+}
+
+TEST(WidgetAppearance, ASingleStateHasABackground) {
+  CAnnotatedPage page(kWidget + "Btn/Rect[0 0 12 12]");
+  ASSERT_TRUE(page.At<CWidgetAnnotation>().CreateStateAppearance(TAppearanceKind::Normal, kOffState));
+  EXPECT_THAT(OperatorsOf(page.At().GetAppearance(TAppearanceKind::Normal, kOffState)),
+              HasSubstr("1 g 0 0 12 12 re f 0.5 0.5 11 11 re S"));
+}
+
+}  // namespace
+}  // namespace PDF
