@@ -33,6 +33,12 @@ TEST(DamagedInput, GraphicsStateLosesAForeignType) {
   EXPECT_TRUE(CConversion(pdf).Succeeded());
 }
 
+TEST(DamagedInput, StrayWordsDoNotEndADictionary) {
+  Support::CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/PageMode/UseNone Unicode MS/Lang(de)");
+  EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de");
+}
+
 TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("BI /W 1/H 1/BPC 8/CS/G/Intent/Custom ID x EI");

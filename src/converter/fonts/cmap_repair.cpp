@@ -113,6 +113,13 @@ class CCMapRepair {
   TTF::CTTF& m_ttf;
 };
 
+bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program) {
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  const std::vector<uint16_t> glyphs =
+      program.GetCodeToGIDMapByNames(used.size(), CodeLookup::ByName, font.GetEncoding()->GetGlyphNames());
+  return std::ranges::equal(used, glyphs, [](uint8_t isUsed, uint16_t glyph) { return !isUsed || glyph != kNoGlyph; });
+}
+
 }  // namespace
 
 void RepairTrueTypeCMap(CFont& font) {
@@ -129,6 +136,12 @@ void RepairTrueTypeCMap(CFont& font) {
     program->GetTTF().cmap.MarkForRewrite();
     program->GetTTF().Check(TTF::GlyphCheck::Skip);
     program->DropCaches();
+  }
+  // A program that only lacked a cmap needs no substitute once it has one.
+  if (!symbolic && font.HasFontFlag(FontFlagNoGlyphMap) && program == GetEmbeddedProgram(font) &&
+      HasGlyphsForUsedCodes(font, *program)) {
+    font.ClearFontFlag(FontFlagNoGlyphMap);
+    font.SetFontFlag(FontFlagGlyphMissing | FontFlagWidthMismatch);
   }
   if (!symbolic && (CFontDescriptor::GetFlags(font.GetFontDescriptor()) & FontFlag::kSymbolic)) {
     font.SetFontFlag(FontFlagEncodingDefect);

@@ -33,6 +33,10 @@ bool IsDingbatName(std::string_view name) {
 
 bool IsBlankName(std::string_view name) { return name.empty() || name == CGlyphList::kNotdef; }
 
+bool IsListedName(std::string_view name) {
+  return !IsBlankName(name) && !IsDingbatName(name) && CGlyphList::Find(name) != CGlyphList::kNotFound;
+}
+
 class CSimpleEncodingRebuild {
  public:
   CSimpleEncodingRebuild(CConverter& converter, CFontRef& record)
@@ -63,6 +67,15 @@ class CSimpleEncodingRebuild {
     const bool isUnknown =
         !m_shared.hadEmbeddedProgram && !m_record.symbolic && dynamic_cast<const CIntrinsicEncoding*>(&m_encoding);
     return (isUnknown ? CWinAnsiEncoding::Shared() : m_encoding).GetGlyphName(static_cast<uint8_t>(code));
+  }
+  // A TrueType program selects by Unicode value, so that a code which would be removed for its name ("uni0041") may
+  // go by the listed name of its text.
+  std::string_view GetTrueTypeName(size_t code) const {
+    const std::string_view name = GetName(code);
+    if (CanBecomeCIDFont() || m_record.symbolic || IsBlankName(name) || IsListedName(name)) return name;
+    const std::u16string text = GetCodeText(m_font.GetToUnicode(), code);
+    const std::string_view listed = text.size() == 1 ? CUnicodeToGlyphMap::GetName(text.front()) : "";
+    return IsListedName(listed) ? listed : name;
   }
   // Otherwise the codes that do not fit are removed.
   bool CanBecomeCIDFont() const { return !m_font.IsFullyEmbedded() && m_shared.program; }
@@ -106,7 +119,7 @@ bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool kee
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     if (!m_record.IsUsed(code)) continue;
     const bool isBlank = IsBlankName(GetName(code));
-    const uint32_t target = isBlank ? kNoCode : encoding->GetCodeByName(GetName(code));
+    const uint32_t target = isBlank ? kNoCode : encoding->GetCodeByName(GetTrueTypeName(code));
     // Word spacing applies to code 32, whatever its glyph.
     const bool fits =
         target == kNoCode ? isBlank && !keepsBlankNames && !HasText(code) : (code == ' ') == (target == ' ');
@@ -135,8 +148,8 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
   auto differences = std::make_unique<CDifferenceEncoding>(GetBaseEncodingName(m_encoding));
   std::vector<size_t> misfits;
   for (size_t code = 0; code < m_record.codeCount; ++code) {
-    const std::string_view name = GetName(code);
-    const bool isListed = !IsBlankName(name) && !IsDingbatName(name) && CGlyphList::Find(name) != CGlyphList::kNotFound;
+    const std::string_view name = names == TNames::Listed ? GetTrueTypeName(code) : GetName(code);
+    const bool isListed = IsListedName(name);
     const bool fits = isListed || names == TNames::Any;
     if (fits && (m_record.IsUsed(code) || (isListed && m_font.IsFullyEmbedded()))) {
       differences->SetGlyphName(static_cast<uint8_t>(code), name);

@@ -15,6 +15,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_descriptor.h"
+#include "fonts/programs/type1c_program.h"
 #include "pdf/objects/file.h"
 
 namespace PDF {
@@ -114,6 +115,8 @@ bool CFontBuilder::Subset() {
   fonts.DetachProgram(m_font, m_program);
   result->second = m_program.CompleteGlyphUsage() && m_program.Subset(m_shared.uses);
   if (!result->second || IsTrueType()) return result->second;
+  // Nothing will be merged into this subset, which would need the subroutines as they were.
+  if (auto* cff = dynamic_cast<CFontProgramType1C*>(&m_program)) cff->GetCFF().DropUnusedSubrs();
   for (CFontRef* user : fonts.GetRecordsOfProgram(m_program)) {
     user->SetCodeToGlyph(user->IsWrittenAsComposite()
                              ? m_program.GetCodeToGIDMapByNames(user->codeCount, CodeLookup::ByName, {})

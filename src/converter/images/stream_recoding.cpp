@@ -9,6 +9,7 @@
 
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
+#include "color/spaces/color_space_store.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
@@ -69,6 +70,7 @@ class CStreamRecoder {
   CImage::CSamples& GetSamples();
   bool TakeSamples(const ZEB::CStreamPtr& eightBitSamples);
   void RecoverDimensions(CImageInfo& format);
+  void RecoverComponentCount(CImageInfo& format);
   void RemoveMatte();
   void ApplyTransferFunction(const CObjectPtr& value);
   void TransferSamples(std::unique_ptr<CTransferFunction> transfer);
@@ -164,7 +166,10 @@ CImage::CSamples& CStreamRecoder::GetSamples() {
   if (m_samples) return *m_samples;
   CImage::CSamples& samples = m_samples.emplace(OpenSamples(m_source));
   const bool isShort = HasMark(TObjectMark::ImageDataShort);
-  if (isShort) RecoverDimensions(samples.info);
+  if (isShort) {
+    RecoverComponentCount(samples.info);
+    RecoverDimensions(samples.info);
+  }
   m_hasExactSize = FitSamples(m_converter, samples);
   if (isShort && !m_hasExactSize) ReportUnpaddedSamples(m_converter, samples);
   return samples;
@@ -187,6 +192,23 @@ void CStreamRecoder::RecoverDimensions(CImageInfo& format) {
   m_target.AddEntry("Width", MakeInteger(format.width));
   m_target.AddEntry("Height", MakeInteger(format.height));
   m_converter.ReportEvent(PDF_M_PDFA_EVNT_RECOVERIS);
+}
+
+// A profile overrules the N of its stream, unless the samples prove N right. The profile is of no use to those.
+void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
+  if (!format.colorSpace || format.colorSpace->GetFamily() != TColorSpaceFamily::eICCBased) return;
+  const int declared = format.colorSpace->GetObject()[1]["N"].GetIntegerValue();
+  const CDeviceFamily* device = FindDeviceFamilyWith(declared);
+  if (!device || declared >= format.colorSpace->GetComponentCount()) return;
+
+  CImageInfo recovered = format;
+  recovered.colorSpace = m_converter.GetInput().GetColorSpaceStore().GetDeviceColorSpaceWith(declared);
+  const ZEB::CStreamPtr& data = m_samples->stream;
+  const bool fits = CountBytes(data) == GetSampleDataSize(recovered);
+  if (data) data->Reset();
+  if (!fits) return;
+  format = recovered;
+  m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(MakeName(device->name), RoleColorSpace));
 }
 
 // The Matte colour would show once the soft mask is gone.

@@ -70,7 +70,7 @@ bool CFontProgram::IsType1(Stream& stream) {
 
 bool CFontProgram::IsCFF(Stream& stream) {
   const Signature header = ReadSignature(stream, 0);
-  return CFF::IsValidHeader(header[2], header[3]);
+  return CFF::IsValidHeader(header[0], header[2], header[3]);
 }
 
 std::unique_ptr<CFontProgram> CFontProgram::Create(Stream& stream, std::u16string_view faceName, FontLoad mode) {

@@ -243,7 +243,7 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("日本A"));
-      EXPECT_LT(output.size(), 2000000u);
+      EXPECT_LT(output.size(), 50000u);
       if (embedCMap) {
         EXPECT_THAT(Objects(), HasSubstr("<20> <7D> 231"));
       }
@@ -297,6 +297,25 @@ TEST_F(FontConversion, DirectType3FontThatShowsItselfComesToAnEnd) {
       "/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
           glyph + ">>>>>>");
   EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+}
+
+TEST_F(FontConversion, TrueTypeProgramWithoutCMapIsKeptWhereItNamesItsGlyphs) {
+  std::string program = Support::ReadFile(kTrueType);
+  program.replace(program.find("cmap"), 4, "cmaq");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Flags 32/FontFile2 " + pdf.AddStream("", program) + ">>"),
+       "(Named)");
+  ExpectFaithful("Named", [&] { EXPECT_THAT(log, Not(HasSubstr("Substitute font"))); });
+}
+
+TEST_F(FontConversion, FontOfAFormKeepsCodesThatAreNamedByUnicodeValue) {
+  const std::string font = pdf.Add(
+      "<</Type/Font/Subtype/TrueType/BaseFont/Sample"
+      "/Encoding<</Differences[1/uni0041/uni0042]>>" +
+      Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType) + ToUnicode("<01> <02> <0041>") + ">>");
+  pdf.AddPage("BT /F 24 Tf 10 100 Td <0102> Tj ET", "/Font<</F " + font + ">>");
+  pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</F " + font + ">>>>>>");
+  ExpectFaithful("AB");
 }
 
 }  // namespace

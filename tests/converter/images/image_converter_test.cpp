@@ -192,5 +192,15 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
   }
 }
 
+TEST(ImageRecoding, GraySamplesUnderAnRGBProfileStayGray) {
+  CPdfBuilder pdf;
+  const std::string profile = pdf.AddStream("/N 1", Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
+  Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + profile + "]",
+       "\0\xFF\xFF\0"s);
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::Success);
+  EXPECT_EQ(DataOf(out.Resource("XObject", "I")), "\0\xFF\xFF\0"s);
+}
+
 }  // namespace
 }  // namespace PDF

@@ -63,6 +63,20 @@ std::vector<std::string> AllFormats() {
   return {ReadFile(kType1Path), openType, BytesOf(*StandaloneOf(openType))};
 }
 
+TEST(FontProgramFactory, SkipsALongCFFHeader) {
+  using namespace std::string_literals;
+  const std::string header = "\1\0\x0C\1"s + std::string(8, '\0');
+  // The name A, a Top DICT with CharStrings at 29, no strings, no subroutines, and one empty glyph.
+  const std::string font =
+      "\0\1\1\1\2A"
+      "\0\1\1\1\3\xA8\x11"
+      "\0\0\0\0"
+      "\0\1\1\1\2\x0E"s;
+  const auto program = Load(header + font);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->GetNumGlyphs(), 1);
+}
+
 TEST(FontProgramFactory, RecognisesFormats) {
   const std::vector<std::string> files = AllFormats();
   EXPECT_EQ(Load(files[0])->GetFileNamePattern(), "fnt%d.pfb");

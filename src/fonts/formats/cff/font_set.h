@@ -63,6 +63,8 @@ class CCFF {
   std::optional<SID> FindSID(std::string_view text) const;
 
   const CIndex& GetGlobalSubrs() const { return m_globalSubrs; }
+  // Empties the subroutines that no glyph calls; the others keep their numbers. Does nothing if a glyph is faulty.
+  void DropUnusedSubrs();
   // Whether reading had to cut or drop a DICT entry.
   bool HasDictErrors() const { return m_hasDictErrors; }
 

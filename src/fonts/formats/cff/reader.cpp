@@ -118,7 +118,7 @@ bool CCFF::CReader::Read() {
   m_set.m_header.minor = header.ReadUInt8();
   const uint8_t headerSize = header.ReadUInt8();
   m_set.m_header.offsetSize = header.ReadUInt8();
-  if (!IsValidHeader(headerSize, m_set.m_header.offsetSize)) return false;
+  if (!IsValidHeader(m_set.m_header.major, headerSize, m_set.m_header.offsetSize)) return false;
 
   int64_t position = headerSize;
   CIndex names;

@@ -19,6 +19,9 @@ ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& strea
   return buffered ? buffered : ZEB::MakeObject<ZEB::CBufferedInputStream>(stream);
 }
 
+// Outside content streams an operator means nothing either.
+bool IsStrayWord(Token type) { return type == Token::UnknownWord || type > Token::Invalid; }
+
 }  // namespace
 
 CParser::CParser(CFile* file) : CParser(file, ZEB::MakeObject<ZEB::CBufferedInputStream>(file->GetWorkStream())) {
@@ -121,6 +124,11 @@ CObjectPtr CParser::ParseDictionary() {
     if (CObjectPtr value = ParseObject()) {
       dictionary->AddEntry(std::move(key), std::move(value));
       ++count;
+    }
+    // Such as the rest of a name with a space in it. The entries that follow are sound.
+    if (m_readsFileObjects && IsStrayWord(m_scanner.GetType())) {
+      ReportError(PDF_E_TOKEN);
+      while (IsStrayWord(m_scanner.GetType())) m_scanner.NextToken();
     }
   }
   if (count > kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
