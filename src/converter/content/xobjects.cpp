@@ -45,15 +45,12 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
   if (isMask) PrepareToPaint(TPaintSide::Fill);
 
   m_converter.ClearOCRFailed();
-  ProcessImage(name);
+  const CObjectPtr drawn = ProcessImage(name);
   if (m_converter.HasOCRFailed()) {
     m_converter.Log(PDF_M_PDFA_OCRERROR, m_converter.GetOCRErrorText());
     throw ZEB::CError(PDF_E_OCR, {{"msg", m_converter.GetOCRErrorText()}});
   }
-  if (isMask) return;
-  const CObjectPtr copy =
-      m_converter.GetOutputFile().FindMappedObject(&m_converter.GetInputFile(), image.GetObjNumber());
-  AddDefaultColorSpaces(copy["ColorSpace"]);
+  if (!isMask) AddDefaultColorSpaces(drawn["ColorSpace"]);
 }
 
 // A path that paints nothing takes the place of the form.

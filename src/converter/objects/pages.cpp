@@ -96,7 +96,7 @@ bool CConverter::CopyPage(int number) {
   CBTree& pages = *GetOutput().GetPageTree();
   const CObjectPtr target = pages.CreatePage(source);
 
-  BeginPage(source.GetRotate());
+  BeginPage(target, source.GetRotate());
   const CPageContextDescription where(m_contextStack, GetPageCounter());
   const ZEB::CScopedValue page(m_state.page, number);
   const ZEB::CScopedValue holder(m_state.afHolder, target);

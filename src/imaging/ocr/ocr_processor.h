@@ -1,11 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "color/spaces/color.h"
+#include "imaging/ocr/plugin_manager.h"
 #include "stamps/stamper.h"
+#include "streams/text_output_stream.h"
+
+namespace TIFF {
+class IOCREngine;
+}
 
 namespace PDF {
 
@@ -28,19 +36,29 @@ struct COCRSettings {
   bool embedBarcodes = false;
 };
 
-// The layer of the copier chain that adds recognised text to scanned images.
+// The layer of the copier chain that adds recognised text to scanned images. It holds the settings and the engine;
+// COCRContentProcessor does the work on each content stream.
 class COCRProcessor : public CStamper {
  public:
   using CStamper::CStamper;
+  ~COCRProcessor() override;
 
   COCRSettings& GetOCRSettings() { return m_ocrSettings; }
   const COCRSettings& GetOCRSettings() const { return m_ocrSettings; }
+  TIFF::COCRPluginManager& GetOCRPlugins() { return m_plugins; }
 
   // "plugin" or "plugin@parameters". A failure leaves no engine, and its reason as the error text.
   bool SetEngine(std::u16string_view text);
-  bool HasEngine() const { return false; }
+  bool SelectEngine(std::string_view pluginName, const std::optional<std::u16string>& parameters);
+  bool HasEngine() const { return m_engine != nullptr; }
+  // Both are false without an engine. If the engine refuses, its reason becomes the error text.
+  bool SetOCRLanguages(const std::string& languages);
+  bool SetOCRParams(const std::string& parameters);
   // For a nested conversion, which must end before the lender does: takes its settings and uses its engine.
   void BorrowOCR(const COCRProcessor& lender);
+
+  // Creates the file that receives a table of the text which the next conversion recognises.
+  bool ExportText(std::u16string_view path);
 
   // Whether recognising an image has failed since the flag was cleared.
   bool HasOCRFailed() const { return m_ocrFailed; }
@@ -52,18 +70,39 @@ class COCRProcessor : public CStamper {
   int GetPageRotation() const { return m_pageRotation; }
 
   // How a content copier has an XObject, or any other object that the content names, copied.
-  virtual CObjectPtr CopyContentXObject(const CObjectPtr& xobject) { return Traverse(xobject); }
+  virtual CObjectPtr CopyContentXObject(const CObjectPtr& xobject);
   virtual CObjectPtr CopyContentObject(const CObjectPtr& object) { return Traverse(object); }
 
   // At the end of every conversion.
   void Reset();
 
  protected:
-  void BeginPage(int rotation);
+  bool CopyPage(int number) override;
+  void BeginPage(const CObjectPtr& outputPage, int rotation);
   void SetDocumentHasText(bool hasText) { m_documentHasText = hasText; }
 
  private:
+  friend class COCRContentProcessor;
+
+  void DestroyEngine();
+  void NoteEngineError();
+  void FailImage(std::u16string_view reason);
+  // Clockwise from the input page's rotation, however many images of the page ask for it.
+  void TurnPage(int degrees);
+  bool RewriteContent(const ZEB::CStreamPtr& content, const CObjectPtr& resources, const CRect& box, int rotation,
+                      const CObjectPtr& holder, const CObjectPtr& stream);
+  CObjectPtr CopyAsIndirectAnnotations(const CObjectPtr& annotations);
+
   COCRSettings m_ocrSettings;
+  TIFF::COCRPluginManager m_plugins;
+  TIFF::COCRPlugin* m_plugin = nullptr;  // Null if the engine is borrowed.
+  TIFF::IOCREngine* m_engine = nullptr;
+  std::u16string m_engineParameters;
+  std::unordered_set<int> m_processedImages;
+  ZEB::CObjectPtr<ZEB::CTextOutputStream> m_textExport;
+  CObjectPtr m_outputPage;
+  CObjectPtr m_inheritedResources;  // For forms that have none.
+  int m_formDepth = 0;
   int m_pageCounter = 0;
   int m_pageRotation = 0;
   bool m_documentHasText = false;
