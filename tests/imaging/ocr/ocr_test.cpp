@@ -1,0 +1,291 @@
+#define QUARNEL_NO_ERROR_CODES
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+
+#include "../../converter/conversion_fixture.h"
+#include "base/dynamic_library.h"
+#include "base/library.h"
+#include "base/unicode.h"
+#include "quarnel/ocr_plugin.h"
+#include "quarnel/quarnel.h"
+#include "support/command.h"
+#include "support/judges.h"
+
+namespace PDF {
+namespace {
+
+using Support::ExtractText;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr std::string_view kDraw = "q 160 0 0 160 20 20 cm /I Do Q ";
+constexpr std::string_view kGray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
+constexpr std::string_view kMask = "/ImageMask true";
+
+// An image of 32 by 16 pixels whose top left quarter is zero.
+Support::CPdfBuilder Scan(std::string_view content = kDraw, std::string_view format = kGray, int bitsPerPixel = 8,
+                          std::string_view pageEntries = {}) {
+  std::string samples;
+  const size_t half = 2 * bitsPerPixel;
+  for (int y = 0; y < 16; ++y) samples += std::string(half, y < 8 ? '\0' : '\xFF') + std::string(half, '\xFF');
+  Support::CPdfBuilder pdf;
+  const std::string image = pdf.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(format), samples);
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  pdf.AddPage(content, "/XObject<</I " + image + ">>/Font<</F " + font + ">>", pageEntries);
+  return pdf;
+}
+
+CConversion::TConfigure Script(const std::u16string& script, const COCRSettings& settings = {}) {
+  return [=](CConverter& converter) {
+    converter.GetOCRSettings() = settings;
+    converter.GetOCRPlugins().SetFolder(OCR_PLUGIN_DIR);
+    if (!script.empty()) {
+      ASSERT_TRUE(converter.SetEngine(u"scripted@" + script));
+    }
+  };
+}
+
+// Measured from the top left corner of the page as it is shown.
+CRect FindWord(const std::string& pdf, const std::string& word) {
+  const std::string words = Support::OutputOf("pdftotext -bbox - -", pdf);
+  const size_t end = words.find('>' + word + "</word>");
+  CRect box;
+  EXPECT_NE(end, words.npos) << words;
+  if (end == words.npos) return box;
+  std::sscanf(&words[words.rfind("<word", end)], R"(<word xMin="%lf" yMin="%lf" xMax="%lf" yMax="%lf")", &box.x1,
+              &box.y1, &box.x2, &box.y2);
+  return box;
+}
+
+testing::AssertionResult LooksLike(const CConversion& output, const Support::CPdfBuilder& input) {
+  return Support::LookAlike(Support::RenderWithPoppler(output.Bytes()), Support::RenderWithPoppler(input.Build()));
+}
+
+TEST(OcrPlugins, AreCheckedAndSelectedByName) {
+  ASSERT_EQ(ZEB::CLibrary::GetVersion(), QUARNEL_OCR_VERSION);
+  COCRProcessor layer(nullptr);
+  layer.GetOCRPlugins().SetFolder(OCR_PLUGIN_DIR);
+  EXPECT_EQ(layer.GetOCRPlugins().GetPluginName(0), nullptr);
+  EXPECT_EQ(layer.GetOCRPlugins().GetPluginCount(), 2);
+  EXPECT_STREQ(layer.GetOCRPlugins().GetPluginName(1), "scripted");
+
+  const std::pair<std::u16string_view, std::string> refusals[] = {
+      {u"none", "Plugin 'none' not found"},
+      {u"incomplete", "Error loading plugin 'incomplete': Entry points not found in plugin '/"},
+      {u"outdated", "Error loading plugin 'outdated': Version mismatch for plugin '/"},
+      {u"plain@x", "Construction parameters are not supported by the OCR plugin"},
+      {u"scripted@invalid", "as scripted"}};
+  for (const auto& [text, message] : refusals) {
+    EXPECT_TRUE(layer.SetEngine(u"PLAIN"));
+    EXPECT_FALSE(layer.SetEngine(text));
+    EXPECT_FALSE(layer.HasEngine());
+    EXPECT_THAT(ZEB::WideToAnsi(layer.GetOCRErrorText()), StartsWith(message));
+  }
+}
+
+TEST(OcrText, CoversItsBoxInAnyScript) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2u}) {
+    for (const std::string word : {"Hello", "Привет", "中文"}) {
+      const auto input = Scan("3 Tc " + std::string(kDraw));
+      const CConversion output(input, target, Script(u"text=" + ZEB::AnsiToWide(word)));
+      ASSERT_TRUE(output.Succeeded()) << word;
+      EXPECT_TRUE(LooksLike(output, input));
+      const CRect box = FindWord(output.Bytes(), word);
+      EXPECT_NEAR(box.x1, 60, 0.5);
+      EXPECT_NEAR(box.x2, 140, 0.5);
+      EXPECT_TRUE(box.y1 < 100 && box.y2 > 100);
+    }
+  }
+}
+
+TEST(OcrText, RunsAlongATurnedBaseline) {
+  const CConversion output(Scan("160 0 0 80 20 60 cm /I Do"), ePDFA2b, Script(u"turned=Upwards"));
+  const CRect box = FindWord(output.Bytes(), "Upwards");
+  EXPECT_NEAR(box.y1, 80, 0.5);
+  EXPECT_NEAR(box.y2, 120, 0.5);
+  EXPECT_TRUE(box.x1 < 95 && box.x2 > 100);
+}
+
+TEST(OcrText, IsExportedOncePerImage) {
+  const Support::CTempDir folder;
+  const CConversion output(Scan(std::string(kDraw) + std::string(kDraw)), ePDFA2b, [&](CConverter& converter) {
+    Script(u"text=Hi")(converter);
+    ASSERT_TRUE(converter.ExportText(ZEB::AnsiToWide(folder.Path("text"))));
+    EXPECT_FALSE(converter.ExportText(ZEB::AnsiToWide(folder.Path("no/such"))));
+  });
+  EXPECT_EQ(folder.Read("text"),
+            "\xEF\xBB\xBFPage\tImage\tFontSize\tFontName\tFontFamily\tFontStyles\tBaseline\tLeft\tTop\tRight\tBottom\t"
+            "String\r\n1\t3\t12\tSome Font\t0\t2\t100\t60\t140\t140\t60\tHi\r\n");
+}
+
+TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
+  using enum TOCRMode;
+  const std::string visible = "BT /F 9 Tf 30 30 Td (Old) Tj ET ", invisible = "3 Tr " + visible, draw(kDraw);
+  const struct {
+    TOCRMode mode;
+    std::string content;
+    std::u16string script;
+    bool keeps, recognises;
+    std::string_view format = kGray;
+  } cases[] = {
+      {ImagesWithoutText, draw + invisible, u"text=New", true, false},
+      {ImagesWithoutText, visible + draw, u"text=New", true, false},
+      {ImagesWithoutText, draw + visible, u"text=New", true, true},
+      {ReplaceText, draw + invisible, u"text=New", false, true},
+      {ReplaceText, visible + draw, u"text=New", false, true},
+      {ReplaceText, visible + draw, u"text=New", true, true, kMask},
+      {ReplaceText, draw + invisible, u"", true, false},
+      {RemoveText, draw + invisible, u"", false, false},
+      {RemoveText, draw + "7 Tr " + visible, u"", true, false},
+      {DocumentsWithoutText, draw + visible, u"text=New", true, false},
+      {DocumentsWithoutText, draw, u"text=New", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    COCRSettings settings;
+    settings.mode = c.mode;
+    const CConversion output(Scan(c.content, c.format, c.format == kMask ? 1 : 8), ePDFA2b, Script(c.script, settings));
+    const std::string text = ExtractText(output.Bytes());
+    EXPECT_EQ(text.find("Old") != text.npos, c.keeps);
+    EXPECT_EQ(text.find("New") != text.npos, c.recognises);
+  }
+}
+
+TEST(OcrImages, AreReembeddedAsTheyLooked) {
+  const std::tuple<std::string_view, int, std::string_view> formats[] = {
+      {kMask, 1, "CCITTFaxDecode"},
+      {"/ColorSpace[/Indexed/DeviceGray 1<FF00>]/BitsPerComponent 1", 1, "CCITTFaxDecode"},
+      {kGray, 8, "DCTDecode"},
+      {"/ColorSpace/DeviceRGB/BitsPerComponent 16", 48, "DCTDecode"}};
+  COCRSettings settings;
+  settings.reembedImages = true;
+  for (const auto& [format, bits, filter] : formats) {
+    for (const std::string matrix : {"128 0 0 128 0 0", "0 128 128 0 0 0", "0 128 -128 0 128 0", "0 -128 128 0 0 128",
+                                     "128 0 0 -128 0 128"}) {
+      SCOPED_TRACE(std::string(format) + matrix);
+      const auto input = Scan(matrix + " cm /I Do .5 0 0 .5 1 1 cm /I Do", format, bits);
+      const CConversion output(input, ePDFA2b, Script(u"text=x", settings));
+      ASSERT_TRUE(output.Succeeded());
+      EXPECT_THAT(output.Bytes(), HasSubstr(filter));
+      EXPECT_TRUE(LooksLike(output, input));
+    }
+  }
+}
+
+TEST(OcrImages, ReachTheEngineUprightAndReduced) {
+  const Support::CTempDir folder;
+  const auto given = [&](const Support::CPdfBuilder& input, const COCRSettings& settings = {}) {
+    const CConversion output(input, ePDFA2b, Script(u"dump=" + ZEB::AnsiToWide(folder.Path("dump")), settings));
+    return folder.Read("dump");
+  };
+  EXPECT_THAT(given(Scan("32 0 0 8 0 0 cm /I Do", kMask, 1, "/Rotate 90")),
+              StartsWith(std::string("16 32 1 144 72\n\xFF\0", 17)));
+  EXPECT_THAT(given(Scan("3.84 0 0 16 0 0 cm /I Do", kMask, 1)), StartsWith("16 16 1 300 72\n"));
+  COCRSettings settings;
+  settings.thresholdDPI = -1;
+  settings.bitonalRecognition = true;
+  EXPECT_THAT(given(Scan("3.84 0 0 16 0 0 cm /I Do"), settings), StartsWith("32 16 1 600 72\n"));
+}
+
+TEST(OcrImages, TurnThePageAndAreDeskewedOnRequest) {
+  COCRSettings settings;
+  settings.rotatePage = true;
+  EXPECT_EQ(CConversion(Scan(), ePDFA2b, Script(u"rotate=90", settings)).Page()["Rotate"].GetIntegerValue(), 90);
+  EXPECT_FALSE(
+      CConversion(Scan(kDraw, kGray, 8, "/Rotate 270"), ePDFA2b, Script(u"rotate=90", settings)).Page().Has("Rotate"));
+
+  EXPECT_TRUE(LooksLike(CConversion(Scan(), ePDFA2b, Script(u"skew=0.4;text=Hi", settings)), Scan()));
+  settings.deskewImage = true;
+  const CConversion straightened(Scan(), ePDFA2b, Script(u"skew=0.4;text=Hi", settings));
+  EXPECT_FALSE(LooksLike(straightened, Scan()));
+  EXPECT_NEAR(FindWord(straightened.Bytes(), "Hi").x1, 60, 0.5);
+}
+
+TEST(OcrImages, AFailureEndsTheConversion) {
+  const CConversion output(Scan(), ePDFA2b, Script(u"fail"));
+  EXPECT_FALSE(output.Succeeded());
+  EXPECT_TRUE(output.Logged("* OCR error: 'as scripted'."));
+  EXPECT_TRUE(CConversion(Scan("0 0 0 0 0 0 cm /I Do"), ePDFA2b, Script(u"fail")).Succeeded());
+}
+
+TEST(OcrBarcodes, AreListedInTheMetadata) {
+  COCRSettings settings;
+  settings.embedBarcodes = true;
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConversion output(Scan(), target, Script(u"barcode=C0FFEE", settings));
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_THAT(ExtractText(output.Bytes()), HasSubstr("C0FFEE"));
+    const std::string xmp = Support::OutputOf("pdfinfo -meta -", output.Bytes());
+    for (const char* part : {"ocr:Barcode", "QRCode", "C0FFEE", "bc:encoding", "stPos:y", "140", "Recognized Barcode"}) {
+      EXPECT_THAT(xmp, HasSubstr(part));
+    }
+  }
+}
+
+TEST(OcrLayer, CopiesPagesAndFormsByItself) {
+  Support::CPdfBuilder input;
+  const std::string image =
+      input.AddStream("/Subtype/Image/Width 16/Height 16" + std::string(kGray), std::string(256, 'x'));
+  const std::string form =
+      input.AddStream("/Subtype/Form/BBox[0 0 200 200]/Resources<</XObject<</I " + image + ">>>>", kDraw);
+  input.AddPage("/X Do", "/XObject<</X " + form + ">>", "/Annots[<</Subtype/Link/Rect[0 0 1 1]>>]");
+
+  COCRProcessor layer(nullptr);
+  layer.GetOCRPlugins().SetFolder(OCR_PLUGIN_DIR);
+  const auto bytes = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ASSERT_TRUE(layer.SetEngine(u"scripted@text=Nested") && layer.OpenInput(StreamOf(input.Build())));
+  ASSERT_TRUE(layer.CopyDocument(bytes));
+  layer.Reset();
+  EXPECT_THAT(ExtractText(Support::Text(bytes->GetBytes())), HasSubstr("Nested"));
+}
+
+TEST(OcrExample, ReadsAScan) {
+  Support::CPdfBuilder original;
+  original.AddPage("BT /F 18 Tf 20 150 Td (Archives endure) Tj 0 -30 Td (for decades) Tj ET",
+                   "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  Support::CPdfBuilder scan;
+  const Support::PageImage pixels = Support::RenderWithPoppler(original.Build(), 1, 216);
+  const std::string image =
+      scan.AddStream("/Subtype/Image/Width 600/Height 600/ColorSpace/DeviceRGB/BitsPerComponent 8", pixels.samples);
+  scan.AddPage("200 0 0 200 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+
+  const CConversion output(scan, ePDFA2u, [](CConverter& converter) {
+    const std::string plugin = OCR_EXAMPLE_PLUGIN;
+    converter.GetOCRPlugins().SetFolder(plugin.substr(0, plugin.rfind('/')));
+    ASSERT_TRUE(converter.SetEngine(u"tesseract"));
+  });
+  ASSERT_TRUE(output.Succeeded());
+  EXPECT_TRUE(LooksLike(output, scan));
+  for (const char* word : {"Archives", "endure", "decades"}) {
+    EXPECT_NEAR(FindWord(output.Bytes(), word).x1, FindWord(original.Build(), word).x1, 2);
+    EXPECT_NEAR(FindWord(output.Bytes(), word).y2, FindWord(original.Build(), word).y2, 3);
+  }
+}
+
+#define CALL(name, ...) library.GetFunction<decltype(name)>(#name)(__VA_ARGS__)
+
+TEST(OcrExports, FindPluginsBesideTheLibrary) {
+  const Support::CTempDir folder;
+  folder.Write("scripted.ocr", Support::ReadFile(OCR_PLUGIN_DIR "/ocr_scripted.ocr"));
+  const ZEB::CDynamicLibrary library(folder.Write("libquarnel.so", Support::ReadFile(QUARNEL_LIBRARY)));
+  ASSERT_TRUE(library.IsValid());
+  TQuarnelConverter* handle = CALL(QuarnelCreateObject);
+
+  EXPECT_EQ(CALL(QuarnelGetOCRPluginCount, handle), 1);
+  EXPECT_STREQ(CALL(QuarnelGetOCRPluginNameA, handle, 0), "scripted");
+  EXPECT_EQ(CALL(QuarnelGetOCRPluginNameW, handle, -1), nullptr);
+  EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesA, handle, "English"));
+  EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), 0u);
+  EXPECT_FALSE(CALL(QuarnelSetOCREngineA, handle, "none"));
+  EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_OCR);
+  EXPECT_TRUE(CALL(QuarnelSetOCREngineW, handle, u"Scripted@text=x"));
+  EXPECT_TRUE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
+  EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesA, handle, "Elvish"));
+  EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'as scripted'.");
+  CALL(QuarnelDestroyObject, handle);
+}
+
+}  // namespace
+}  // namespace PDF

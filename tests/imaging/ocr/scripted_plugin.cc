@@ -1,0 +1,128 @@
+// An OCR plug-in that answers what its parameters say. They are a list of commands, separated by semicolons:
+//
+//   text=...  turned=...  barcode=...   a result in the middle half of the image; turned text runs upwards
+//   rotate=90  skew=0.1                 what the image result reports
+//   fail  invalid                       the job fails; the engine is not valid
+//   dump=path                           writes "width height bits xdpi ydpi\n" and the pixels that it was given
+
+#include <quarnel/ocr_plugin.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+class CEngine final : public TIFF::IOCREngine {
+ public:
+  explicit CEngine(std::u16string_view script) {
+    while (!script.empty()) {
+      const std::u16string_view command = script.substr(0, script.find(u';'));
+      const std::u16string_view name = command.substr(0, command.find(u'='));
+      m_script[Narrow(name)] = command.substr(std::min(name.size() + 1, command.size()));
+      script.remove_prefix(std::min(command.size() + 1, script.size()));
+    }
+  }
+
+  bool IsValid() override { return !m_script.contains("invalid"); }
+  const char16_t* GetErrorMessage() override { return u"as scripted"; }
+  bool SetLanguages(const char* languages) override { return std::string_view(languages) == "English"; }
+  bool SetParams(const char*) override { return true; }
+
+  uint32_t Recognize(TIFF::COCRImage* image, uint8_t) override {
+    if (m_script.contains("dump")) {
+      std::ofstream file(Narrow(m_script["dump"]), std::ios::binary);
+      file << image->width << ' ' << image->height << ' ' << image->bitsPerPixel << ' ' << image->xResolution << ' '
+           << image->yResolution << '\n';
+      file.write(reinterpret_cast<const char*>(image->pixels), std::streamsize{image->bytesPerRow} * image->height);
+    }
+    MakeImage(*image);
+    MakeText(static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
+    return 1;
+  }
+
+  int32_t GetStatus(uint32_t, uint8_t) override {
+    return m_script.contains("fail") ? TIFF::eOcrFailed : TIFF::eOcrDone;
+  }
+  TIFF::IOcrElement* GetText(uint32_t) override { return m_page.get(); }
+  TIFF::COCRImage* GetImage(uint32_t) override { return m_image.get(); }
+  void ReleaseResult(uint32_t) override {
+    m_page.reset();
+    m_image.reset();
+  }
+
+ private:
+  static std::string Narrow(std::u16string_view text) { return {text.begin(), text.end()}; }
+  double GetNumber(const char* name) { return m_script.contains(name) ? std::stod(Narrow(m_script[name])) : 0; }
+
+  // The same pixels, with padded rows.
+  void MakeImage(const TIFF::COCRImage& given) {
+    m_image = std::make_unique<TIFF::COCRImage>();
+    m_image->rotation = static_cast<uint32_t>(GetNumber("rotate"));
+    m_image->skewAngle = GetNumber("skew");
+    if (!given.returnImage) return;
+    m_image->width = given.width;
+    m_image->height = given.height;
+    m_image->bitsPerPixel = given.bitsPerPixel;
+    m_image->bytesPerRow = given.bytesPerRow + 3;
+    m_image->xResolution = given.xResolution;
+    m_image->yResolution = given.yResolution;
+    m_image->pixels = static_cast<uint8_t*>(std::calloc(m_image->bytesPerRow, given.height));
+    for (size_t y = 0; y < given.height; ++y) {
+      std::copy_n(given.pixels + y * given.bytesPerRow, given.bytesPerRow, m_image->pixels + y * m_image->bytesPerRow);
+    }
+  }
+
+  void MakeText(int32_t width, int32_t height) {
+    const TIFF::COcrBlock middle{width / 4, height / 4, width * 3 / 4, height * 3 / 4};
+    auto line = std::make_unique<TIFF::COcrContainer>(&TIFF::IOcrVisitor::VisitLine);
+    for (const auto& [name, value] : m_script) {
+      if (name == "text" || name == "turned") {
+        auto fragment = std::make_unique<TIFF::COcrTextFragment>();
+        static_cast<TIFF::COcrBlock&>(*fragment) = middle;
+        fragment->fontSize = 12;
+        fragment->SetFontName(u"Some Font");
+        fragment->fontStyle = TIFF::eOcrBold;
+        fragment->rotation = name == "turned" ? 90 : 0;
+        fragment->baseline = (name == "turned" ? width : height) / 2;
+        fragment->SetText(value);
+        line->Add(std::move(fragment));
+      } else if (name == "barcode") {
+        auto barcode = std::make_unique<TIFF::COcrBarcode>();
+        static_cast<TIFF::COcrBlock&>(*barcode) = middle;
+        barcode->type = TIFF::TBarcodeType::QRCode;
+        barcode->isHexEncoded = 1;
+        barcode->SetValue(value);
+        line->Add(std::move(barcode));
+      }
+    }
+    m_page = std::make_unique<TIFF::COcrContainer>();
+    m_page->Add(std::move(line));
+  }
+
+  std::map<std::string, std::u16string> m_script;
+  std::unique_ptr<TIFF::COcrContainer> m_page;
+  std::unique_ptr<TIFF::COCRImage> m_image;
+};
+
+}  // namespace
+
+const char* PdfOCRGetEngineName() { return PLUGIN_NAME; }
+void PdfOCRDestroyEngine(TIFF::IOCREngine* engine) { delete static_cast<CEngine*>(engine); }
+
+#ifdef VARIANT_OUTDATED
+const char* PdfOCRGetVersion() { return QUARNEL_OCR_VERSION "-old"; }
+#else
+const char* PdfOCRGetVersion() { return QUARNEL_OCR_VERSION; }
+#endif
+
+#ifdef VARIANT_PLAIN
+TIFF::IOCREngine* PdfOCRCreateEngine() { return new CEngine({}); }
+#else
+TIFF::IOCREngine* PdfOCRCreateEngineWithParams(const char16_t* script) { return new CEngine(script ? script : u""); }
+#endif
+
+#ifndef VARIANT_INCOMPLETE
+const char16_t* PdfOCRGetErrorMessage() { return u""; }
+#endif
