@@ -57,7 +57,9 @@ const char16_t* QuarnelGetOCRPluginNameW(TQuarnelConverter* handle, int32_t inde
 }
 
 int32_t QuarnelSetOCREngineA(TQuarnelConverter* handle, const char* engine) { return API::SetEngine(handle, engine); }
-int32_t QuarnelSetOCREngineW(TQuarnelConverter* handle, const char16_t* engine) { return API::SetEngine(handle, engine); }
+int32_t QuarnelSetOCREngineW(TQuarnelConverter* handle, const char16_t* engine) {
+  return API::SetEngine(handle, engine);
+}
 
 int32_t QuarnelSetOCRLanguagesA(TQuarnelConverter* handle, const char* languages) {
   return API::TellEngine(handle, &PDF::COCRProcessor::SetOCRLanguages, languages);

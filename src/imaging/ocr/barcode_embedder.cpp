@@ -77,7 +77,8 @@ void COcrBarcodeEmbedder::OnBarcode(int pageNumber, const CRect& box, const TIFF
   entry->SetProperty(ns, u"value", value);
   entry->SetProperty(ns, u"page", meta.CreateLiteral(pageNumber));
   entry->SetProperty(ns, u"position", CreateLengths(meta, NS::kPosition, {u"x", box.x1}, {u"y", box.y2}));
-  entry->SetProperty(ns, u"size", CreateLengths(meta, NS::kDimensions, {u"w", box.GetWidth()}, {u"h", box.GetHeight()}));
+  entry->SetProperty(ns, u"size",
+                     CreateLengths(meta, NS::kDimensions, {u"w", box.GetWidth()}, {u"h", box.GetHeight()}));
   m_bag->Append(entry);
 }
 

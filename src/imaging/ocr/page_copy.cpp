@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kMaxFormDepth = 49;
 constexpr std::string_view kPageGeometry[] = {"CropBox", "MediaBox", "Rotate"};
-constexpr std::string_view kOwnPageKeys[] = {"Contents", "MediaBox", "Resources", "CropBox", "Rotate", "Parent", "Type"};
+constexpr std::string_view kOwnPageKeys[] = {"Contents", "MediaBox", "Resources", "CropBox",
+                                             "Rotate",   "Parent",   "Type"};
 constexpr std::string_view kOwnFormKeys[] = {"Resources", "Length", "Filter", "DecodeParms", "DL"};
 
 }  // namespace

@@ -17,7 +17,8 @@ constexpr double kBarcodeFontSize = 11;
 // Without what would end a cell or a row.
 std::u16string ToCell(std::u16string_view text) {
   std::u16string cell(text);
-  std::ranges::replace_if(cell, [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; }, u' ');
+  std::ranges::replace_if(
+      cell, [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; }, u' ');
   return cell;
 }
 

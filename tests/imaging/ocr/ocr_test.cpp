@@ -162,8 +162,8 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
   COCRSettings settings;
   settings.reembedImages = true;
   for (const auto& [format, bits, filter] : formats) {
-    for (const std::string matrix : {"128 0 0 128 0 0", "0 128 128 0 0 0", "0 128 -128 0 128 0", "0 -128 128 0 0 128",
-                                     "128 0 0 -128 0 128"}) {
+    for (const std::string matrix :
+         {"128 0 0 128 0 0", "0 128 128 0 0 0", "0 128 -128 0 128 0", "0 -128 128 0 0 128", "128 0 0 -128 0 128"}) {
       SCOPED_TRACE(std::string(format) + matrix);
       const auto input = Scan(matrix + " cm /I Do .5 0 0 .5 1 1 cm /I Do", format, bits);
       const CConversion output(input, ePDFA2b, Script(u"text=x", settings));
@@ -218,7 +218,8 @@ TEST(OcrBarcodes, AreListedInTheMetadata) {
     ASSERT_TRUE(output.Succeeded());
     EXPECT_THAT(ExtractText(output.Bytes()), HasSubstr("C0FFEE"));
     const std::string xmp = Support::OutputOf("pdfinfo -meta -", output.Bytes());
-    for (const char* part : {"ocr:Barcode", "QRCode", "C0FFEE", "bc:encoding", "stPos:y", "140", "Recognized Barcode"}) {
+    for (const char* part :
+         {"ocr:Barcode", "QRCode", "C0FFEE", "bc:encoding", "stPos:y", "140", "Recognized Barcode"}) {
       EXPECT_THAT(xmp, HasSubstr(part));
     }
   }
