@@ -14,6 +14,7 @@
 #include "color/images/sample_filters.h"
 #include "color/images/scaling_filters.h"
 #include "color/spaces/color_space.h"
+#include "color/spaces/color_space_store.h"
 #include "pdf/document/document.h"
 #include "streams/row_decode_filter.h"
 
@@ -57,6 +58,13 @@ CImageResolutionInfo::CImageResolutionInfo(const CImage& image, CDocument& docum
   CImage::CSamples samples = image.GetMappedSamples();
   static_cast<CImageInfo&>(*this) = samples.info;
   m_samples = std::move(samples.stream);
+  if (colorSpace && Has(eICCBased)) {
+    // The samples follow N, even where the profile is one for another number of components.
+    const int declared = colorSpace->GetObject()[1]["N"].GetIntegerValue(colorSpace->GetComponentCount());
+    if (declared != colorSpace->GetComponentCount()) {
+      colorSpace = document.GetColorSpaceStore().GetDeviceColorSpaceWith(declared);
+    }
+  }
 }
 
 bool CImageResolutionInfo::IsValid() const {
