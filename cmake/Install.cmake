@@ -21,4 +21,5 @@ Cflags: -I${prefix}@CMAKE_INSTALL_INCLUDEDIR@
 Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel
 ]])
 install(FILES "${PROJECT_BINARY_DIR}/quarnel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
 install(FILES NOTICE TYPE DOC)

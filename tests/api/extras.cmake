@@ -1,2 +1,13 @@
 add_test(NAME public_error_codes COMMAND "${CMAKE_COMMAND}" -E compare_files
   "${QUARNEL_GENERATED_DIR}/base/public_error_codes.h" "${PROJECT_SOURCE_DIR}/include/quarnel/error_codes.h")
+
+# A virtual machine cannot load a library that is built with sanitizers.
+if(NOT QUARNEL_SANITIZE)
+  set(java "${Java_JAVA_EXECUTABLE}" -ea -Xcheck:jni -Duser.timezone=Asia/Kolkata
+    "-Djava.library.path=$<TARGET_FILE_DIR:quarnel>" -cp "${PROJECT_BINARY_DIR}/lib/quarnel.jar")
+  set(sample "${PROJECT_SOURCE_DIR}/examples/sample.pdf")
+  add_test(NAME java COMMAND ${java} "${CMAKE_CURRENT_LIST_DIR}/java/BindingTest.java" "${sample}")
+  add_test(NAME java_example COMMAND ${java} "${PROJECT_SOURCE_DIR}/examples/Convert.java" "${sample}" java-example.pdf)
+  set_tests_properties(java java_example PROPERTIES
+    FAIL_REGULAR_EXPRESSION "WARNING" ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/cache;LC_ALL=C.UTF-8")
+endif()

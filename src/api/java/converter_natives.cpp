@@ -1,0 +1,245 @@
+// The native methods of com.norvane.quarnel.QuarnelAPI.
+
+#include <cstdio>
+
+#include "api/java/java_stream.h"
+#include "api/java/marshal.h"
+#include "base/library.h"
+
+namespace API::Java {
+namespace {
+
+// The major and the minor number.
+std::pair<int, int> ParseVersion(const std::string& text) {
+  std::pair version(-1, -1);
+  std::sscanf(text.c_str(), "%d.%d", &version.first, &version.second);
+  return version;
+}
+
+void CheckVersion(JNIEnv* env, jstring javaVersion) {
+  const std::string ours(ZEB::CLibrary::GetVersion());
+  const std::string theirs = Narrow(std::get<0>(CArgument<jstring>(env, javaVersion).Get()));
+  if (ParseVersion(ours) != ParseVersion(theirs)) Throw(env, "The library version " + ours + " doesn't match with the java interface version " + theirs + ".");
+}
+
+void StoreOutputs(JNIEnv* env, jobject self, jbyteArray document, jbyteArray log) {
+  if (const jfieldID field = FindField(env, self, "_pdf", "[B")) env->SetObjectField(self, field, document);
+  if (const jfieldID field = FindField(env, self, "_log", "[B")) env->SetObjectField(self, field, log);
+}
+
+struct COutputBuffer {
+  ~COutputBuffer() { QuarnelFreeMem(data); }
+  jbyteArray ToArray(JNIEnv* env) const { return size && !env->ExceptionCheck() ? ToJava(env, data, size) : nullptr; }
+
+  void* data = nullptr;
+  size_t size = 0;
+};
+
+struct CMemoryResult {
+  jboolean succeeded;
+  jbyteArray document;
+  jbyteArray log;
+};
+
+std::optional<CMemoryResult> ConvertInMemory(JNIEnv* env, jobject self, jbyteArray input, jstring password) {
+  if (!GetHandle(env, self) || !input) return std::nullopt;
+  StoreOutputs(env, self, nullptr, nullptr);
+  COutputBuffer document, log;
+  const CMemoryResult result{Call<jboolean>(env, self, QuarnelConvertMemW, input, password, &document.data, &document.size, &log.data, &log.size), document.ToArray(env), log.ToArray(env)};
+  return env->ExceptionCheck() ? std::nullopt : std::optional(result);
+}
+
+bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, jobject output, jobject log) {
+  auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
+  if (!converter) return false;
+  const CArgument<jstring> secret(env, password);
+  const auto source = CJavaStream::Adapt(env, input);
+  const auto target = CJavaStream::Adapt(env, output);
+  const auto messages = CJavaStream::Adapt(env, log);
+  if (!source || !target || (log && !messages)) return false;
+
+  const auto sourceDescriptor = CJavaStream::Describe(source);
+  const auto targetDescriptor = CJavaStream::Describe(target);
+  const auto logDescriptor = log ? CJavaStream::Describe(messages) : TQuarnelStreamDescriptor();
+  return QuarnelConvertStreamW(converter, &sourceDescriptor, std::get<0>(secret.Get()), &targetDescriptor, log ? &logDescriptor : nullptr) && !source->HasFailed() && !target->HasFailed() && !(log && messages->HasFailed());
+}
+
+bool SetMetadataStream(JNIEnv* env, jobject self, jobject stream) {
+  auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
+  const auto source = converter ? CJavaStream::Adapt(env, stream) : nullptr;
+  if (!source) return false;
+  const auto descriptor = CJavaStream::Describe(source);
+  return QuarnelSetMetadataStream(converter, &descriptor) && !source->HasFailed();
+}
+
+// A java.util.Date, which counts years from 1900, months from 0 and the zone westwards.
+struct CDate {
+  jobject object;
+};
+
+}  // namespace
+
+template <>
+class CArgument<CDate> {
+ public:
+  CArgument(JNIEnv* env, CDate date) {
+    if (!date.object) return;
+    const auto ask = [&, type = env->GetObjectClass(date.object)](const char* name) {
+      const jmethodID method = env->GetMethodID(type, name, "()I");
+      const jint value = method ? env->CallIntMethod(date.object, method) : 0;
+      CheckException(env);
+      return value;
+    };
+    const auto field = [&](const char* name, int base = 0) { return static_cast<uint16_t>(base + ask(name)); };
+    m_date = {field("getYear", 1900), field("getMonth", 1), field("getDate"), field("getHours"), field("getMinutes"), field("getSeconds"), static_cast<int16_t>(-ask("getTimezoneOffset"))};
+  }
+
+  std::tuple<const TQuarnelDate*> Get() const { return m_date ? &*m_date : nullptr; }
+
+ private:
+  std::optional<TQuarnelDate> m_date;
+};
+
+}  // namespace API::Java
+
+using namespace API;
+using namespace API::Java;
+
+#define NATIVE(...) QUARNEL_NATIVE(QuarnelAPI, __VA_ARGS__)
+
+// The library and the object.
+
+NATIVE(void, initialize, jstring version) {
+  Guarded([&] { CheckVersion(env, version); });
+  QuarnelInitialize();
+}
+
+NATIVE(void, terminate) { QuarnelTerminate(); }
+NATIVE(jstring, getProductVersion) { return CallStatic<jstring>(env, QuarnelGetProductVersionW); }
+NATIVE(jboolean, addFontDirectory, jstring folder) { return CallStatic<jboolean>(env, QuarnelAddFontDirectoryW, folder); }
+
+NATIVE(jboolean, createObject) { return AdoptHandle(env, self, QuarnelCreateObject()); }
+
+NATIVE(void, destroyObject) {
+  Call<void>(env, self, QuarnelDestroyObject);
+  ClearHandle(env, self);
+}
+
+// The C functions of these two have answers of their own for a missing handle.
+NATIVE(jint, getErrorCode) { return CallStatic<jint>(env, QuarnelGetErrorCode, static_cast<TQuarnelConverter*>(GetHandle(env, self))); }
+NATIVE(jint, getOCRMode) { return CallStatic<jint>(env, QuarnelGetOCRMode, static_cast<TQuarnelConverter*>(GetHandle(env, self))); }
+
+NATIVE(jstring, getErrorMessage) { return Call<jstring>(env, self, QuarnelGetErrorMessageW); }
+NATIVE(jint, getConversionErrors) { return Call<jint>(env, self, QuarnelGetConversionErrors); }
+
+// Conversions.
+
+NATIVE(jboolean, convert, jstring input, jstring password, jstring output, jstring log) {
+  StoreOutputs(env, self, nullptr, nullptr);
+  return Call<jboolean>(env, self, QuarnelConvertW, input, password, output, log);
+}
+
+NATIVE(jobjectArray, convertMem, jbyteArray input, jstring password) {
+  const auto result = ConvertInMemory(env, self, input, password);
+  const jclass element = result ? env->FindClass("[B") : nullptr;
+  const jobjectArray pair = element ? env->NewObjectArray(2, element, result->document) : nullptr;
+  if (pair) env->SetObjectArrayElement(pair, 1, result->log);
+  return pair;
+}
+
+NATIVE(jboolean, convertMem2, jbyteArray input, jstring password) {
+  const auto result = ConvertInMemory(env, self, input, password);
+  if (result) StoreOutputs(env, self, result->document, result->log);
+  return result && result->succeeded;
+}
+
+NATIVE(jboolean, convertStream, jobject input, jstring password, jobject output, jobject log) {
+  return Guarded([&] { return ConvertStreams(env, self, input, password, output, log); });
+}
+
+// What is added to the next output.
+
+NATIVE(jstring, getInfoEntry, jstring key) { return Call<jstring>(env, self, QuarnelGetInfoEntryW, key); }
+NATIVE(void, setInfoEntry, jstring key, jstring value) { Call<void>(env, self, QuarnelSetInfoEntryW, key, value); }
+NATIVE(jboolean, setMetadata, jstring file) { return Call<jboolean>(env, self, QuarnelSetMetadataW, file); }
+NATIVE(jboolean, setMetadataStream, jobject stream) { return Guarded([&] { return SetMetadataStream(env, self, stream); }); }
+NATIVE(void, setToUnicodeFile, jstring file) { Call<void>(env, self, QuarnelSetToUnicodeFileW, file); }
+
+NATIVE(jboolean, addEmbeddedFile, jstring file, jstring name) { return Call<jboolean>(env, self, QuarnelAddEmbeddedFileW, file, name); }
+
+NATIVE(jboolean, addAssociatedFile, jstring file, jstring name, jint associate, jstring relationship, jstring mimeType, jstring description, jobject modified) {
+  return Call<jboolean>(env, self, QuarnelAddAssociatedFileW, file, name, associate, relationship, mimeType, description, CDate{modified});
+}
+
+NATIVE(jboolean, addAssociatedFileMem, jbyteArray data, jstring name, jint associate, jstring relationship, jstring mimeType, jstring description, jobject modified) {
+  return Call<jboolean>(env, self, QuarnelAddAssociatedFileMemW, data, name, associate, relationship, mimeType, description, CDate{modified});
+}
+
+NATIVE(jboolean, addInvoiceXml, jint type, jstring file, jstring relationship) { return Call<jboolean>(env, self, QuarnelAddInvoiceXmlW, type, file, relationship); }
+
+NATIVE(jboolean, addInvoiceXmlMem, jint type, jbyteArray xml, jstring relationship) { return Call<jboolean>(env, self, QuarnelAddInvoiceXmlMemW, type, xml, relationship); }
+
+NATIVE(jboolean, addZUGFeRDXml, jstring file) { return Call<jboolean>(env, self, QuarnelAddZUGFeRDXmlW, file); }
+NATIVE(jboolean, addZUGFeRDXmlMem, jbyteArray xml) { return Call<jboolean>(env, self, QuarnelAddZUGFeRDXmlMem, xml); }
+
+// Text recognition.
+
+NATIVE(jint, getOCRPluginCount) { return Call<jint>(env, self, QuarnelGetOCRPluginCount); }
+NATIVE(jstring, getOCRPluginName, jint index) { return Call<jstring>(env, self, QuarnelGetOCRPluginNameW, index); }
+NATIVE(jboolean, setOCREngine, jstring engine) { return Call<jboolean>(env, self, QuarnelSetOCREngineW, engine); }
+NATIVE(jboolean, setOCRLanguages, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRLanguagesW, list); }
+NATIVE(jboolean, setOCRParams, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRParamsW, list); }
+NATIVE(void, setOCRMode, jint mode) { Call<void>(env, self, QuarnelSetOCRMode, mode); }
+NATIVE(jboolean, ExportText, jstring file) { return Call<jboolean>(env, self, QuarnelExportTextW, file); }
+
+// Signing.
+
+NATIVE(jboolean, addSignature, jobject signature) { return Call<jboolean>(env, self, QuarnelAddSignature, static_cast<TQuarnelSignature*>(GetHandle(env, signature))); }
+
+NATIVE(jboolean, beginSession, jstring provider) { return Call<jboolean>(env, self, QuarnelBeginSessionW, provider); }
+NATIVE(jboolean, testSession) { return Call<jboolean>(env, self, QuarnelTestSession); }
+NATIVE(jboolean, endSession) { return Call<jboolean>(env, self, QuarnelEndSession); }
+
+NATIVE(jboolean, setSessionPropertyString, jstring name, jstring value) { return Call<jboolean>(env, self, QuarnelSetSessionPropertyStringW, name, value); }
+
+NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) { return Call<jboolean>(env, self, QuarnelSetSessionPropertyBytesW, name, value); }
+
+// Settings.
+
+#define SETTING(Type, Name) \
+  NATIVE(Type, get##Name) { return Call<Type>(env, self, QuarnelGet##Name); } \
+  NATIVE(void, set##Name, Type value) { Call<void>(env, self, QuarnelSet##Name, value); }
+
+#define PROFILE(Name) \
+  NATIVE(jstring, get##Name) { return Call<jstring>(env, self, QuarnelGet##Name##W); } \
+  NATIVE(jboolean, set##Name, jstring file) { return Call<jboolean>(env, self, QuarnelSet##Name##W, file); }
+
+SETTING(jboolean, AllowDowngrade)
+SETTING(jboolean, AllowUpgrade)
+SETTING(jboolean, AnalyzeOnly)
+SETTING(jboolean, ConvertAlways)
+SETTING(jboolean, EmbedAllFonts)
+SETTING(jboolean, EmbedT1asCFF)
+SETTING(jboolean, FlattenSignatures)
+SETTING(jboolean, ForceEmbeddingOfCMaps)
+SETTING(jboolean, Linearize)
+SETTING(jboolean, NoCache)
+SETTING(jboolean, NoDSS)
+SETTING(jboolean, OCRBitonalRecognition)
+SETTING(jboolean, OCRDeskewImage)
+SETTING(jboolean, OCREmbedBarcodes)
+SETTING(jboolean, OCRReembedImages)
+SETTING(jboolean, OCRRotatePage)
+SETTING(jboolean, PostAnalyze)
+SETTING(jboolean, RemoveSignatures)
+SETTING(jboolean, ReportDetails)
+SETTING(jboolean, ReportSummary)
+SETTING(jboolean, SubsetFonts)
+SETTING(jboolean, TryConvertEmbPDF)
+SETTING(jint, Compliance)
+SETTING(jint, ConversionErrorMask)
+SETTING(jint, ImageQuality)
+SETTING(jfloat, OCRResolutionDPI)
+SETTING(jfloat, OCRThresholdDPI)
+PROFILE(ColorSpaceProfile)
+PROFILE(OutputIntentProfile)

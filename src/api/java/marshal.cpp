@@ -1,0 +1,73 @@
+#include "api/java/marshal.h"
+
+#include <limits>
+
+namespace API::Java {
+namespace {
+
+jfieldID FindHandleField(JNIEnv* env, jobject object) { return FindField(env, object, "_handle", "J"); }
+
+}  // namespace
+
+void Throw(JNIEnv* env, const std::string& message) {
+  env->ExceptionClear();
+  if (const jclass exception = env->FindClass("java/lang/Exception")) env->ThrowNew(exception, message.c_str());
+}
+
+jfieldID FindField(JNIEnv* env, jobject object, const char* name, const char* signature) {
+  if (!object || env->ExceptionCheck()) return nullptr;
+  return env->GetFieldID(env->GetObjectClass(object), name, signature);
+}
+
+void* GetHandle(JNIEnv* env, jobject object) {
+  const jfieldID field = FindHandleField(env, object);
+  return field ? reinterpret_cast<void*>(env->GetLongField(object, field)) : nullptr;
+}
+
+bool AdoptHandle(JNIEnv* env, jobject object, void* handle) {
+  const jfieldID field = FindHandleField(env, object);
+  if (!field || !handle) {
+    Throw(env, "The initialization fails.");
+    return false;
+  }
+  env->SetLongField(object, field, reinterpret_cast<jlong>(handle));
+  return true;
+}
+
+void ClearHandle(JNIEnv* env, jobject object) {
+  if (const jfieldID field = FindHandleField(env, object)) env->SetLongField(object, field, 0);
+}
+
+jstring ToJava(JNIEnv* env, const char16_t* text) {
+  if (!text) return nullptr;
+  return env->NewString(reinterpret_cast<const jchar*>(text), static_cast<jsize>(std::u16string_view(text).size()));
+}
+
+jbyteArray ToJava(JNIEnv* env, const void* data, size_t size) {
+  if (!data) return nullptr;
+  // Asked for the largest length, the virtual machine raises its own OutOfMemoryError.
+  const auto length = static_cast<jsize>(std::min<size_t>(size, std::numeric_limits<jsize>::max()));
+  const jbyteArray array = env->NewByteArray(length);
+  if (array) env->SetByteArrayRegion(array, 0, length, static_cast<const jbyte*>(data));
+  return array;
+}
+
+CArgument<jstring>::CArgument(JNIEnv* env, jstring text) {
+  if (!text) return;
+  const jsize length = env->GetStringLength(text);
+  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(m_text.emplace(length, u'\0').data()));
+  CheckException(env);
+}
+
+CArgument<jbyteArray>::CArgument(JNIEnv* env, jbyteArray array) : m_env(env), m_array(array) {
+  if (!array) return;
+  m_size = env->GetArrayLength(array);
+  m_bytes = env->GetByteArrayElements(array, nullptr);
+  if (!m_bytes) throw CPendingException();
+}
+
+CArgument<jbyteArray>::~CArgument() {
+  if (m_bytes) m_env->ReleaseByteArrayElements(m_array, m_bytes, JNI_ABORT);
+}
+
+}  // namespace API::Java

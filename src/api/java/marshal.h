@@ -1,0 +1,97 @@
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+#include "api/c/handles.h"
+
+// Defines the function that the virtual machine binds to a native method of a class of ours.
+#define QUARNEL_NATIVE(Class, Result, method, ...) \
+  extern "C" JNIEXPORT Result JNICALL Java_com_norvane_quarnel_##Class##_##method([[maybe_unused]] JNIEnv* env, [[maybe_unused]] jobject self __VA_OPT__(, ) __VA_ARGS__)
+
+// Turns the arguments of a native method into those of the C interface, and the result back.
+namespace API::Java {
+
+// Leaves a native method when the virtual machine has raised an exception, which stays pending.
+struct CPendingException {};
+
+inline void CheckException(JNIEnv* env) {
+  if (env->ExceptionCheck()) throw CPendingException();
+}
+
+void Throw(JNIEnv* env, const std::string& message);
+jfieldID FindField(JNIEnv* env, jobject object, const char* name, const char* signature);
+
+// Null for a null object.
+void* GetHandle(JNIEnv* env, jobject object);
+// Stores a handle that has just been created. Throws a Java exception if there is none, or no place for it.
+bool AdoptHandle(JNIEnv* env, jobject object, void* handle);
+void ClearHandle(JNIEnv* env, jobject object);
+
+// Both give null for null.
+jstring ToJava(JNIEnv* env, const char16_t* text);
+jbyteArray ToJava(JNIEnv* env, const void* data, size_t size);
+
+// Holds a Java value for the time of a call. `Get` gives the C arguments that it stands for.
+template <class Value>
+class CArgument {
+ public:
+  CArgument(JNIEnv*, Value value) : m_value(value) {}
+  std::tuple<Value> Get() const { return m_value; }
+
+ private:
+  Value m_value;
+};
+
+template <>
+class CArgument<jstring> {
+ public:
+  CArgument(JNIEnv* env, jstring text);
+  std::tuple<const char16_t*> Get() const { return m_text ? m_text->c_str() : nullptr; }
+
+ private:
+  std::optional<std::u16string> m_text;
+};
+
+template <>
+class CArgument<jbyteArray> {
+ public:
+  CArgument(JNIEnv* env, jbyteArray array);
+  ~CArgument();
+  CArgument(const CArgument&) = delete;
+  CArgument& operator=(const CArgument&) = delete;
+
+  std::tuple<const void*, size_t> Get() const { return {m_bytes, m_size}; }
+
+ private:
+  JNIEnv* m_env;
+  jbyteArray m_array;
+  jbyte* m_bytes = nullptr;
+  size_t m_size = 0;
+};
+
+// Calls a function of the C interface. A `Result` of void drops what it returns.
+template <class Result, class Function, class... Values>
+Result CallStatic(JNIEnv* env, Function function, Values... values) noexcept {
+  return Guarded([&] {
+    const auto call = [&](const auto&... arguments) { return std::apply(function, std::tuple_cat(arguments.Get()...)); };
+    if constexpr (std::is_same_v<Result, jstring>) return ToJava(env, call(CArgument<Values>(env, values)...));
+    else if constexpr (std::is_same_v<Result, jboolean>) return static_cast<jboolean>(call(CArgument<Values>(env, values)...) != 0);
+    else return static_cast<Result>(call(CArgument<Values>(env, values)...));
+  });
+}
+
+// The same with the handle of the Java object as the first argument. Without one, the result is false, 0 or null.
+template <class Result, class CResult, class Handle, class... Parameters, class... Values>
+Result Call(JNIEnv* env, jobject self, CResult (*function)(Handle*, Parameters...), Values... values) noexcept {
+  auto* handle = static_cast<Handle*>(GetHandle(env, self));
+  return handle ? CallStatic<Result>(env, function, handle, values...) : Result();
+}
+
+}  // namespace API::Java

@@ -1,0 +1,128 @@
+import com.norvane.quarnel.*;
+import java.io.IOException;
+import java.io.RandomAccessFile;
+import java.lang.reflect.*;
+import java.nio.file.*;
+import java.time.Instant;
+import java.util.*;
+
+/** Takes the path of a file that converts without loss. */
+class BindingTest {
+  static byte[] sample;
+
+  public static void main(String[] arguments) throws Exception {
+    sample = Files.readAllBytes(Path.of(arguments[0]));
+    try (QuarnelAPI converter = new QuarnelAPI(); Signature signature = new Signature()) {
+      convertsInMemory(converter);
+      convertsStreams(converter);
+      attachesWithNameAndDate(converter);
+      keepsProperties(converter, signature);
+      converter.close();
+      signature.close();
+      everyNativeIsNeutralWithoutAHandle(converter);
+      everyNativeIsNeutralWithoutAHandle(signature);
+    }
+    checksTheVersion();
+  }
+
+  static void convertsInMemory(QuarnelAPI converter) {
+    assert converter.convertMem2(sample, null);
+    assert new String(converter.getPDF()).startsWith("%PDF-") && new String(converter.getLog()).contains("Embed font");
+    assert converter.convertMem(null, null) == null && converter.getPDF() != null;
+
+    byte[][] failed = converter.convertMem("no PDF".getBytes(), null);
+    assert failed[0] == null && failed[1] != null && converter.getErrorCode() != 0 && converter.getPDF() == null;
+  }
+
+  static void convertsStreams(QuarnelAPI converter) throws IOException {
+    assert converter.convertStream(new FileStream(sample), null, new FileStream(), new FileStream());
+    assert !converter.convertStream(new FileStream(sample), null, new Object(), null);
+
+    FileStream unreadable = new FileStream(sample);
+    unreadable.budget = sample.length / 2;
+    assert !converter.convertStream(unreadable, null, new FileStream(), new FileStream());
+
+    FileStream full = new FileStream();
+    full.budget = 5000;
+    assert !converter.convertStream(new FileStream(sample), null, full, new FileStream());
+  }
+
+  static void attachesWithNameAndDate(QuarnelAPI converter) throws IOException {
+    String name = "score \uD834\uDD1E.txt";
+    Date date = Date.from(Instant.parse("2024-01-31T10:00:00Z"));
+    converter.setCompliance(Compliance.ePDFA3b);
+    assert converter.addAssociatedFileMem("do re mi".getBytes(), name, 0, "Data", "text/plain", null, date);
+    assert converter.convertMem2(sample, null);
+
+    Process qpdf = new ProcessBuilder("qpdf", "--list-attachments", "--verbose", write(converter.getPDF())).start();
+    String listing = new String(qpdf.getInputStream().readAllBytes(), "UTF-8");
+    assert listing.contains(name) && listing.contains("D:20240131153000+05'30") : listing;
+  }
+
+  static void keepsProperties(QuarnelAPI converter, Signature signature) {
+    converter.setLinearize(true);
+    assert converter.getLinearize();
+    signature.setReason("Gepr\u00FCft");
+    assert signature.getReason().equals("Gepr\u00FCft");
+
+    float[] rect = {1, 2, 3, 4};
+    signature.setRect(rect);
+    try {
+      signature.setRect(new float[3]);
+      assert false;
+    } catch (ArrayIndexOutOfBoundsException expected) {
+      assert Arrays.equals(signature.getRect(), rect);
+    }
+  }
+
+  static void everyNativeIsNeutralWithoutAHandle(Object closed) throws Exception {
+    Map<String, Object> special = Map.of("getErrorCode", 0x8030FFFF, "getOCRMode", 1, "getFillColor", -1,
+        "getStrokeColor", -1, "getProductVersion", "1.0.0.0");
+    for (Method method : closed.getClass().getMethods()) {
+      if (!Modifier.isNative(method.getModifiers()) || method.getDeclaringClass() == Object.class) continue;
+      Object result = method.invoke(closed, Arrays.stream(method.getParameterTypes()).map(BindingTest::zero).toArray());
+      assert Objects.equals(result, special.getOrDefault(method.getName(), zero(method.getReturnType()))) : method;
+    }
+  }
+
+  static void checksTheVersion() throws Exception {
+    Method initialize = QuarnelAPI.class.getDeclaredMethod("initialize", String.class);
+    initialize.setAccessible(true);
+    initialize.invoke(null, "1.0.7.7");
+    try {
+      initialize.invoke(null, "1.99.0.0");
+      assert false;
+    } catch (InvocationTargetException expected) {
+      assert expected.getCause().getMessage().endsWith("doesn't match with the java interface version 1.99.0.0.");
+    }
+  }
+
+  static Object zero(Class<?> type) {
+    return type == void.class ? null : Array.get(Array.newInstance(type, 1), 0);
+  }
+
+  static String write(byte[] content) throws IOException {
+    Path path = Files.write(Files.createTempFile("quarnel", ".pdf"), content);
+    path.toFile().deleteOnExit();
+    return path.toString();
+  }
+
+  /** Throws once it has moved more bytes than its budget. */
+  static class FileStream implements Stream {
+    final RandomAccessFile file;
+    long budget = Long.MAX_VALUE;
+
+    FileStream(byte... content) throws IOException { file = new RandomAccessFile(BindingTest.write(content), "rw"); }
+
+    int spend(int count) throws IOException {
+      if ((budget -= count) < 0) throw new IOException();
+      return count;
+    }
+
+    public long getLength() throws IOException { return file.length(); }
+    public boolean seek(long position) throws IOException { file.seek(position); return true; }
+    public long tell() throws IOException { return file.getFilePointer(); }
+    public int read(byte[] data, int offset, int count) throws IOException { return spend(file.read(data, offset, count)); }
+    public void write(byte[] data, int offset, int count) throws IOException { file.write(data, offset, spend(count)); }
+  }
+}
