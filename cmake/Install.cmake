@@ -4,7 +4,7 @@ include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
 
 set(package_dir "${CMAKE_INSTALL_LIBDIR}/cmake/Quarnel")
-install(TARGETS quarnel EXPORT Quarnel)
+install(TARGETS quarnel quarnel_com EXPORT Quarnel)
 install(DIRECTORY include/quarnel TYPE INCLUDE)
 install(EXPORT Quarnel NAMESPACE Quarnel:: FILE QuarnelConfig.cmake DESTINATION "${package_dir}")
 write_basic_package_version_file(QuarnelConfigVersion.cmake COMPATIBILITY SameMajorVersion)

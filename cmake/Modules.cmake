@@ -2,15 +2,18 @@
 
 set(QUARNEL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
 
-# quarnel_module([USES module...] [LINKS library...] [GENERATED file...])
+# quarnel_module([USES module...] [LINKS library...] [GENERATED file...] [EXCEPT subfolder])
 #
 # Builds every source file beneath the calling folder. USES names other modules, LINKS third-party libraries (whose
 # headers stay private to the module), GENERATED files that a custom command of the calling folder writes.
 function(quarnel_module)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "USES;LINKS;GENERATED")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "EXCEPT" "USES;LINKS;GENERATED")
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "${folder}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  if(arg_EXCEPT)
+    list(FILTER sources EXCLUDE REGEX "/src/${folder}/${arg_EXCEPT}/")
+  endif()
 
   add_library(${name} STATIC ${sources} ${arg_GENERATED})
   target_include_directories(${name} PUBLIC

@@ -4,6 +4,7 @@
 
 #include "api/java/java_stream.h"
 #include "api/java/marshal.h"
+#include "api/output_buffer.h"
 #include "base/library.h"
 
 namespace API::Java {
@@ -27,13 +28,7 @@ void StoreOutputs(JNIEnv* env, jobject self, jbyteArray document, jbyteArray log
   if (const jfieldID field = FindField(env, self, "_log", "[B")) env->SetObjectField(self, field, log);
 }
 
-struct COutputBuffer {
-  ~COutputBuffer() { QuarnelFreeMem(data); }
-  jbyteArray ToArray(JNIEnv* env) const { return size && !env->ExceptionCheck() ? ToJava(env, data, size) : nullptr; }
-
-  void* data = nullptr;
-  size_t size = 0;
-};
+jbyteArray ToArray(JNIEnv* env, const COutputBuffer& buffer) { return buffer.size && !env->ExceptionCheck() ? ToJava(env, buffer.data, buffer.size) : nullptr; }
 
 struct CMemoryResult {
   jboolean succeeded;
@@ -45,7 +40,7 @@ std::optional<CMemoryResult> ConvertInMemory(JNIEnv* env, jobject self, jbyteArr
   if (!GetHandle(env, self) || !input) return std::nullopt;
   StoreOutputs(env, self, nullptr, nullptr);
   COutputBuffer document, log;
-  const CMemoryResult result{Call<jboolean>(env, self, QuarnelConvertMemW, input, password, &document.data, &document.size, &log.data, &log.size), document.ToArray(env), log.ToArray(env)};
+  const CMemoryResult result{Call<jboolean>(env, self, QuarnelConvertMemW, input, password, &document.data, &document.size, &log.data, &log.size), ToArray(env, document), ToArray(env, log)};
   return env->ExceptionCheck() ? std::nullopt : std::optional(result);
 }
 
