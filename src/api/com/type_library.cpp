@@ -58,7 +58,7 @@ constexpr uint32_t kEnglishUnitedStates = 0x0409;
 
 }  // namespace
 
-const TTypeLibrary kTypeLibrary{"QuarnelAPILib", LIBID_QuarnelAPILib, "DISPLAYNAME", 1, 0, kEnglishUnitedStates, kTypes, std::size(kTypes)};
+const TTypeLibrary kTypeLibrary{"QuarnelAPILib", LIBID_QuarnelAPILib, "Quarnel", 1, 0, kEnglishUnitedStates, kTypes, std::size(kTypes)};
 
 constinit CTypeInfo g_signatureInfo(kTypeLibrary, kTypes[0], kSignatureThunks<>);
 constinit CTypeInfo g_converterInfo(kTypeLibrary, kTypes[1], kConverterThunks<>);

@@ -76,7 +76,7 @@ HRESULT Get(Value* result, Getter getter, Arguments... arguments) {
 // A put accessor, or a method without a result.
 template <class Setter, class... Arguments>
 HRESULT Put(Setter setter, Arguments... arguments) {
-  const auto plain = []<class Value>(Value value) {
+  [[maybe_unused]] const auto plain = []<class Value>(Value value) {
     if constexpr (std::is_same_v<Value, VARIANT_BOOL>) return int32_t{value != VARIANT_FALSE};
     else return value;
   };

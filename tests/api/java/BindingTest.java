@@ -77,7 +77,7 @@ class BindingTest {
 
   static void everyNativeIsNeutralWithoutAHandle(Object closed) throws Exception {
     Map<String, Object> special = Map.of("getErrorCode", 0x8030FFFF, "getOCRMode", 1, "getFillColor", -1,
-        "getStrokeColor", -1, "getProductVersion", "1.0.0.0");
+        "getStrokeColor", -1, "addFontDirectory", true, "getProductVersion", "1.0.0.0");
     for (Method method : closed.getClass().getMethods()) {
       if (!Modifier.isNative(method.getModifiers()) || method.getDeclaringClass() == Object.class) continue;
       Object result = method.invoke(closed, Arrays.stream(method.getParameterTypes()).map(BindingTest::zero).toArray());

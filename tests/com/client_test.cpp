@@ -1,0 +1,190 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <quarnel/com/interfaces.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "support/files.h"
+#include "support/judges.h"
+
+namespace COM {
+namespace {
+
+struct CReleaser {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class Interface>
+using TOwner = std::unique_ptr<Interface, CReleaser>;
+
+struct CVariant : VARIANT {
+  ~CVariant() { EXPECT_EQ(VariantClear(this), S_OK); }
+
+  template <class Element>
+  std::vector<Element> GetElements() const {
+    int32_t first = 0, last = -1;
+    void* data = nullptr;
+    SafeArrayGetLBound(parray, 1, &first);
+    SafeArrayGetUBound(parray, 1, &last);
+    SafeArrayAccessData(parray, &data);
+    SafeArrayUnaccessData(parray);
+    return {static_cast<Element*>(data), static_cast<Element*>(data) + (last - first + 1)};
+  }
+};
+
+// Its lower bound is 1.
+template <class Elements>
+CVariant MakeArray(VARTYPE type, const Elements& elements) {
+  SAFEARRAY* array = SafeArrayCreateVector(type, 1, static_cast<uint32_t>(elements.size()));
+  void* data = nullptr;
+  SafeArrayAccessData(array, &data);
+  std::ranges::copy(elements, static_cast<typename Elements::value_type*>(data));
+  SafeArrayUnaccessData(array);
+  return {{.vt = static_cast<VARTYPE>(VT_ARRAY | type), .parray = array}};
+}
+
+VARIANT Number(double value) { return {.vt = VT_R8, .dblVal = value}; }
+VARIANT Reference(VARIANT& target) { return {.vt = VT_BYREF | VT_VARIANT, .pvarVal = &target}; }
+
+HRESULT Invoke(IDispatch& object, const char16_t* name, uint16_t kind, std::vector<VARIANT> arguments, VARIANT* result = nullptr) {
+  DISPID id = 0;
+  if (const HRESULT status = object.GetIDsOfNames({}, &name, 1, 0, &id); Failed(status)) return status;
+  std::ranges::reverse(arguments);
+  DISPID value = DISPID_PROPERTYPUT;
+  DISPPARAMS parameters{arguments.data(), &value, static_cast<uint32_t>(arguments.size()), kind == DISPATCH_PROPERTYPUT};
+  return object.Invoke(id, {}, 0, kind, &parameters, result, nullptr, nullptr);
+}
+
+class Client : public testing::Test {
+ protected:
+  Client() {
+    setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
+    EXPECT_EQ(CallServer("DllRegisterServer"), S_OK);
+  }
+  ~Client() override { EXPECT_EQ(CallServer("DllCanUnloadNow"), S_OK); }
+
+  static HRESULT CallServer(const char* name) {
+    static void* const server = dlopen(QUARNEL_SERVER, RTLD_NOW);
+    return reinterpret_cast<HRESULT (*)()>(dlsym(server, name))();
+  }
+
+  template <class Interface>
+  static TOwner<Interface> Create(const char16_t* name, IUnknown* outer = nullptr) {
+    GUID clsid{};
+    void* object = nullptr;
+    if (!Failed(CLSIDFromProgID(name, &clsid))) CoCreateInstance(clsid, outer, 0, Interface::kIID, &object);
+    return TOwner<Interface>(static_cast<Interface*>(object));
+  }
+
+  Support::CTempDir m_home;
+};
+
+TEST_F(Client, ConvertsByName) {
+  const auto converter = Create<IDispatch>(u"quarnelapi.QUARNEL");
+  ASSERT_TRUE(converter);
+  EXPECT_EQ(CallServer("DllCanUnloadNow"), S_FALSE);
+  ASSERT_EQ(Invoke(*converter, u"compliance", DISPATCH_PROPERTYPUT, {Number(ePDFA3b)}), S_OK);
+
+  const CVariant input = MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE));
+  CVariant output, log, done;
+  ASSERT_EQ(Invoke(*converter, u"ConvertMem", DISPATCH_METHOD, {input, {}, Reference(output), Reference(log)}, &done), S_OK);
+  EXPECT_EQ(done.boolVal, VARIANT_TRUE);
+  const std::string pdf = Support::Text(output.GetElements<uint8_t>());
+  EXPECT_TRUE(Support::PassesQpdfCheck(pdf));
+  EXPECT_THAT(pdf, testing::HasSubstr("<pdfaid:part>3<"));
+
+  const CVariant garbage = MakeArray(VT_UI1, std::string("no PDF"));
+  ASSERT_EQ(Invoke(*converter, u"ConvertMem", DISPATCH_METHOD, {garbage, {}, Reference(output), Reference(log)}, &done), S_OK);
+  EXPECT_EQ(done.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(output.vt, VT_EMPTY);
+  CVariant message;
+  ASSERT_EQ(Invoke(*converter, u"ErrorMessage", DISPATCH_PROPERTYGET, {}, &message), S_OK);
+  EXPECT_GT(SysStringLen(message.bstrVal), 0u);
+}
+
+TEST_F(Client, RefusesCallsThatDoNotFit) {
+  const auto converter = Create<IDispatch>(u"QuarnelAPI.Quarnel.1");
+  EXPECT_EQ(Invoke(*converter, u"Print", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(Invoke(*converter, u"ErrorCode", DISPATCH_PROPERTYPUT, {Number(1)}), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(Invoke(*converter, u"SetMetadata", DISPATCH_METHOD, {}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Invoke(*converter, u"SetMetadata", DISPATCH_METHOD, {Number(1)}), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Invoke(*converter, u"ImageQuality", DISPATCH_PROPERTYPUT, {Number(40000)}), DISP_E_OVERFLOW);
+  EXPECT_EQ(Invoke(*converter, u"AddZUGFeRDXmlMem", DISPATCH_METHOD, {Number(1)}), DISP_E_EXCEPTION);
+}
+
+TEST_F(Client, FindsConvertMemInItsSlot) {
+  constexpr size_t kSlot = 25;
+  const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
+  using TSlot = HRESULT (*)(void*, VARIANT, BSTR, VARIANT*, VARIANT*, VARIANT_BOOL*);
+  const TSlot* slots = nullptr;
+  std::memcpy(&slots, static_cast<const void*>(converter.get()), sizeof slots);
+  VARIANT_BOOL done = VARIANT_FALSE;
+  EXPECT_EQ(slots[kSlot](converter.get(), MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE)), nullptr, nullptr, nullptr, &done), S_OK);
+  EXPECT_EQ(done, VARIANT_TRUE);
+}
+
+TEST_F(Client, DescribesASignature) {
+  const auto signature = Create<IPdfSignature>(u"QuarnelAPI.PdfSignature");
+  const std::vector<VARIANT> corners{{.vt = VT_I2, .iVal = 1}, Number(2.5), {.vt = VT_I4, .lVal = 3}, {}};
+  EXPECT_EQ(signature->put_Rect(MakeArray(VT_VARIANT, corners)), S_OK);
+  EXPECT_EQ(signature->put_Rect(MakeArray(VT_R4, std::vector<float>(5))), E_INVALIDARG);
+  CVariant rect;
+  ASSERT_EQ(signature->get_Rect(&rect), S_OK);
+  EXPECT_EQ(rect.GetElements<VARIANT>().at(1).fltVal, 2.5f);
+
+  const std::vector<uint8_t> fingerprint(20, 7);
+  EXPECT_EQ(signature->put_SignerFingerprint(MakeArray(VT_UI1, fingerprint)), S_OK);
+  EXPECT_EQ(signature->put_SignerFingerprint(MakeArray(VT_UI1, std::vector<uint8_t>(19))), E_INVALIDARG);
+  CVariant stored;
+  ASSERT_EQ(signature->get_SignerFingerprint(&stored), S_OK);
+  EXPECT_EQ(stored.GetElements<uint8_t>(), fingerprint);
+
+  const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
+  CVariant done;
+  EXPECT_EQ(Invoke(*converter, u"AddSignature", DISPATCH_METHOD, {{.vt = VT_DISPATCH, .punkVal = signature.get()}}, &done), S_OK);
+  EXPECT_EQ(done.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(converter->AddSignature(reinterpret_cast<IPdfSignature*>(converter.get()), nullptr), E_INVALIDARG);
+}
+
+TEST_F(Client, AnAggregatedObjectAnswersForItsOwner) {
+  const auto outer = Create<IUnknown>(u"QuarnelAPI.PdfSignature");
+  EXPECT_FALSE(Create<IQuarnel>(u"QuarnelAPI.Quarnel", outer.get()));
+  const auto inner = Create<IUnknown>(u"QuarnelAPI.Quarnel", outer.get());
+  void* found = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IQuarnel::kIID, &found), S_OK);
+  const TOwner<IQuarnel> converter(static_cast<IQuarnel*>(found));
+  ASSERT_EQ(converter->QueryInterface(IUnknown::kIID, &found), S_OK);
+  EXPECT_EQ(TOwner<IUnknown>(static_cast<IUnknown*>(found)), outer);
+}
+
+TEST_F(Client, ReadsTheTypeLibrary) {
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(Create<IDispatch>(u"QuarnelAPI.Quarnel")->GetTypeInfo(0, 0, &info), S_OK);
+  const TType& levels = TOwner<ITypeInfo>(info)->GetLibrary()->types[2];
+  ASSERT_EQ(levels.count, 18u);
+  EXPECT_STREQ(levels.enumerators[12].name, "ePDFA2b");
+  EXPECT_EQ(levels.enumerators[12].value, 0x1701u);
+}
+
+TEST_F(Client, UnregisteringLeavesOnlyTheSharedKey) {
+  ASSERT_EQ(CallServer("DllUnregisterServer"), S_OK);
+  EXPECT_FALSE(Create<IUnknown>(u"QuarnelAPI.Quarnel"));
+  EXPECT_EQ(m_home.Read("quarnel/registry"), "\"clsid\" \"\" \"\"\n");
+}
+
+TEST(Automation, TheFractionOfADateIsTheTimeOfDay) {
+  const auto fields = [](DATE date) {
+    SYSTEMTIME t{};
+    VariantTimeToSystemTime(date, &t);
+    return std::vector<int>{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+  };
+  EXPECT_THAT(fields(45292.521007), testing::ElementsAre(2024, 1, 1, 12, 30, 15));
+  EXPECT_THAT(fields(-1.25), testing::ElementsAre(1899, 12, 29, 6, 0, 0));
+  EXPECT_THAT(fields(1e9), testing::Each(0));
+}
+
+}  // namespace
+}  // namespace COM
