@@ -112,7 +112,8 @@ QUARNEL_API int32_t QuarnelConvertMemW(TQuarnelConverter* converter, const void*
                                        size_t* logSize);
 
 /* The input must be seekable. The output must also be readable and seekable, unless PostAnalyze is off and it is
- * neither signed nor linearized. The log may be NULL. Every stream is released exactly once before the call returns. */
+ * neither signed nor linearized. The log may be NULL. Every stream is released exactly once before the call returns.
+ * If any read of the input fails, so does the conversion, with PDF_E_FILEOPEN. */
 QUARNEL_API int32_t QuarnelConvertStreamA(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input,
                                           const char* password, const TQuarnelStreamDescriptor* output,
                                           const TQuarnelStreamDescriptor* log);

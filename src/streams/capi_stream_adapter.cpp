@@ -25,6 +25,12 @@ class CCAPIStreamAdapterDup final : public CCAPIStreamAdapter {
     if (--m_original->m_duplicateCount == 0) m_original->Seek(m_original->m_position);
   }
 
+  size_t ReadSome(std::span<uint8_t> buffer) override {
+    const size_t count = CCAPIStreamAdapter::ReadSome(buffer);
+    m_original->m_readFailed |= m_readFailed;
+    return count;
+  }
+
   size_t Write(std::span<const uint8_t> data) override {
     const size_t count = CCAPIStreamAdapter::Write(data);
     m_original->m_writeFailed |= m_writeFailed;
@@ -78,9 +84,12 @@ bool CCAPIStreamAdapter::Seek(int64_t position) {
 
 size_t CCAPIStreamAdapter::ReadSome(std::span<uint8_t> buffer) {
   if (buffer.empty() || !m_callbacks.pfRead) return 0;
-  if (!PrepareTransfer()) return kReadFailed;
-  const size_t count = m_callbacks.pfRead(m_callbacks.pHandle, buffer.data(), buffer.size());
-  if (count > buffer.size()) return kReadFailed;
+  const size_t count =
+      PrepareTransfer() ? m_callbacks.pfRead(m_callbacks.pHandle, buffer.data(), buffer.size()) : kReadFailed;
+  if (count > buffer.size()) {
+    m_readFailed = true;
+    return kReadFailed;
+  }
   m_position += static_cast<int64_t>(count);
   return count;
 }

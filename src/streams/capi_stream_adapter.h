@@ -28,6 +28,9 @@ class CCAPIStreamAdapter : public IByteStream {
   bool HasWriteFailed() const override { return m_writeFailed; }
   CStreamPtr Duplicate() override;
 
+  // Whether this stream or a duplicate has ever failed to read. Most readers take a failure for the end of the data.
+  bool HasReadFailed() const { return m_readFailed; }
+
  private:
   friend class CCAPIStreamAdapterDup;
 
@@ -37,6 +40,7 @@ class CCAPIStreamAdapter : public IByteStream {
   TQuarnelStreamDescriptor m_callbacks{};
   int64_t m_position = 0;
   uint32_t m_duplicateCount = 0;  // In a duplicate it stays 1.
+  bool m_readFailed = false;
   bool m_writeFailed = false;
 };
 

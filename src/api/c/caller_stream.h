@@ -16,8 +16,8 @@ class CCallerStream {
   }
 
   // From here on the release is the adapter's duty.
-  ZEB::CStreamPtr Open() {
-    ZEB::CStreamPtr adapter = ZEB::MakeObject<ZEB::CCAPIStreamAdapter>(m_descriptor);
+  ZEB::CObjectPtr<ZEB::CCAPIStreamAdapter> Open() {
+    auto adapter = ZEB::MakeObject<ZEB::CCAPIStreamAdapter>(m_descriptor);
     m_descriptor = nullptr;
     return adapter;
   }

@@ -125,8 +125,10 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     self.errors.ClearCodes();
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
-    const CStreamPtr inputStream = input.Open();
-    return RunConversion(self, inputStream, password, output.Open(), logStream) == TConversionResult::Success;
+    const auto inputStream = input.Open();
+    const TConversionResult result = RunConversion(self, inputStream, password, output.Open(), logStream);
+    // What could not be read is missing from the output, which may well conform without it.
+    return inputStream->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
   });
 }
 

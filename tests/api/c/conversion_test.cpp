@@ -37,6 +37,7 @@ struct CCallersStream {
   }
 
   size_t Read(char* data, size_t size) {
+    if (unreadable >= position && unreadable - position < std::min(size, kBite)) return static_cast<size_t>(-1);
     const size_t count = bytes.copy(data, std::min(size, kBite), std::min(position, bytes.size()));
     position += count;
     return count;
@@ -53,6 +54,7 @@ struct CCallersStream {
 
   std::string bytes;
   size_t capacity = SIZE_MAX;
+  size_t unreadable = SIZE_MAX;  // The offset of a byte that no read gets past.
   size_t position = 0;
   int releases = 0;
 };
@@ -99,6 +101,15 @@ TEST_F(Conversion, FailsWhenTheOutputIsFull) {
     EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages)) << capacity;
     EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u);
   }
+}
+
+TEST_F(Conversion, FailsWhenSomeOfTheInputCannotBeRead) {
+  const std::string manual = Support::LibtasnManual();
+  CCallersStream input{.bytes = manual, .unreadable = manual.size() * 3 / 10}, output;
+  const auto in = input.Describe(), out = output.Describe();
+  EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
+  EXPECT_EQ(input.releases, 1);
 }
 
 TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
