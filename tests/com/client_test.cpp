@@ -49,12 +49,14 @@ CVariant MakeArray(VARTYPE type, const Elements& elements) {
 VARIANT Number(double value) { return {.vt = VT_R8, .dblVal = value}; }
 VARIANT Reference(VARIANT& target) { return {.vt = VT_BYREF | VT_VARIANT, .pvarVal = &target}; }
 
-HRESULT Invoke(IDispatch& object, const char16_t* name, uint16_t kind, std::vector<VARIANT> arguments, VARIANT* result = nullptr) {
+HRESULT Invoke(IDispatch& object, const char16_t* name, uint16_t kind, std::vector<VARIANT> arguments,
+               VARIANT* result = nullptr) {
   DISPID id = 0;
   if (const HRESULT status = object.GetIDsOfNames({}, &name, 1, 0, &id); Failed(status)) return status;
   std::ranges::reverse(arguments);
   DISPID value = DISPID_PROPERTYPUT;
-  DISPPARAMS parameters{arguments.data(), &value, static_cast<uint32_t>(arguments.size()), kind == DISPATCH_PROPERTYPUT};
+  DISPPARAMS parameters{arguments.data(), &value, static_cast<uint32_t>(arguments.size()),
+                        kind == DISPATCH_PROPERTYPUT};
   return object.Invoke(id, {}, 0, kind, &parameters, result, nullptr, nullptr);
 }
 
@@ -90,14 +92,16 @@ TEST_F(Client, ConvertsByName) {
 
   const CVariant input = MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE));
   CVariant output, log, done;
-  ASSERT_EQ(Invoke(*converter, u"ConvertMem", DISPATCH_METHOD, {input, {}, Reference(output), Reference(log)}, &done), S_OK);
+  ASSERT_EQ(Invoke(*converter, u"ConvertMem", DISPATCH_METHOD, {input, {}, Reference(output), Reference(log)}, &done),
+            S_OK);
   EXPECT_EQ(done.boolVal, VARIANT_TRUE);
   const std::string pdf = Support::Text(output.GetElements<uint8_t>());
   EXPECT_TRUE(Support::PassesQpdfCheck(pdf));
   EXPECT_THAT(pdf, testing::HasSubstr("<pdfaid:part>3<"));
 
   const CVariant garbage = MakeArray(VT_UI1, std::string("no PDF"));
-  ASSERT_EQ(Invoke(*converter, u"ConvertMem", DISPATCH_METHOD, {garbage, {}, Reference(output), Reference(log)}, &done), S_OK);
+  ASSERT_EQ(Invoke(*converter, u"ConvertMem", DISPATCH_METHOD, {garbage, {}, Reference(output), Reference(log)}, &done),
+            S_OK);
   EXPECT_EQ(done.boolVal, VARIANT_FALSE);
   EXPECT_EQ(output.vt, VT_EMPTY);
   CVariant message;
@@ -122,7 +126,9 @@ TEST_F(Client, FindsConvertMemInItsSlot) {
   const TSlot* slots = nullptr;
   std::memcpy(&slots, static_cast<const void*>(converter.get()), sizeof slots);
   VARIANT_BOOL done = VARIANT_FALSE;
-  EXPECT_EQ(slots[kSlot](converter.get(), MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE)), nullptr, nullptr, nullptr, &done), S_OK);
+  EXPECT_EQ(slots[kSlot](converter.get(), MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE)), nullptr, nullptr,
+                         nullptr, &done),
+            S_OK);
   EXPECT_EQ(done, VARIANT_TRUE);
 }
 
@@ -144,7 +150,9 @@ TEST_F(Client, DescribesASignature) {
 
   const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
   CVariant done;
-  EXPECT_EQ(Invoke(*converter, u"AddSignature", DISPATCH_METHOD, {{.vt = VT_DISPATCH, .punkVal = signature.get()}}, &done), S_OK);
+  EXPECT_EQ(
+      Invoke(*converter, u"AddSignature", DISPATCH_METHOD, {{.vt = VT_DISPATCH, .punkVal = signature.get()}}, &done),
+      S_OK);
   EXPECT_EQ(done.boolVal, VARIANT_TRUE);
   EXPECT_EQ(converter->AddSignature(reinterpret_cast<IPdfSignature*>(converter.get()), nullptr), E_INVALIDARG);
 }

@@ -24,7 +24,8 @@ using Enum = int32_t;
 // The codes of error_codes.h.
 enum class TPDFErrorCode : uint32_t;
 
-#define QUARNEL_COM_MEMBER(id, Kind, Name, isHidden, help, ...) virtual HRESULT QUARNEL_COM_##Kind(Name)(__VA_ARGS__) = 0;
+#define QUARNEL_COM_MEMBER(id, Kind, Name, isHidden, help, ...) \
+  virtual HRESULT QUARNEL_COM_##Kind(Name)(__VA_ARGS__) = 0;
 
 struct IPdfSignature : IDispatch {
   static constexpr GUID kIID{0xD13A4A8B, 0x3258, 0x47EF, {0x8B, 0x02, 0x29, 0x22, 0xA8, 0xE1, 0x0D, 0x0F}};

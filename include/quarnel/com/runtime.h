@@ -54,7 +54,9 @@ using BSTR = char16_t*;
 using DISPID = int32_t;
 using VARTYPE = uint16_t;
 
-constexpr VARTYPE VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_DATE = 7, VT_BSTR = 8, VT_DISPATCH = 9, VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13, VT_I1 = 16, VT_UI1 = 17, VT_I8 = 20, VT_INT = 22, VT_ARRAY = 0x2000, VT_BYREF = 0x4000;
+constexpr VARTYPE VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_DATE = 7, VT_BSTR = 8, VT_DISPATCH = 9,
+                  VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13, VT_I1 = 16, VT_UI1 = 17, VT_I8 = 20, VT_INT = 22,
+                  VT_ARRAY = 0x2000, VT_BYREF = 0x4000;
 
 struct IUnknown;
 struct IDispatch;
@@ -162,8 +164,10 @@ struct IDispatch : IUnknown {
 
   virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
   virtual HRESULT GetTypeInfo(uint32_t index, uint32_t locale, ITypeInfo** info) = 0;
-  virtual HRESULT GetIDsOfNames(const GUID& reserved, const char16_t* const* names, uint32_t count, uint32_t locale, DISPID* ids) = 0;
-  virtual HRESULT Invoke(DISPID id, const GUID& reserved, uint32_t locale, uint16_t kinds, DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception, uint32_t* badArgument) = 0;
+  virtual HRESULT GetIDsOfNames(const GUID& reserved, const char16_t* const* names, uint32_t count, uint32_t locale,
+                                DISPID* ids) = 0;
+  virtual HRESULT Invoke(DISPID id, const GUID& reserved, uint32_t locale, uint16_t kinds, DISPPARAMS* arguments,
+                         VARIANT* result, EXCEPINFO* exception, uint32_t* badArgument) = 0;
 };
 
 struct IClassFactory : IUnknown {

@@ -25,7 +25,11 @@ TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input
                                 CStreamPtr output, const CStreamPtr& log) {
   // Signing writes into the description, and other converters may be reading the caller's.
   std::optional<TQuarnelSignatureData> signature;
-  if (self.signature) signature = self.signature->data;
+  if (self.signature) {
+    signature = self.signature->data;
+    const auto [left, bottom, right, top] = signature->rect;
+    signature->rect = PDF::CRect(left, bottom, right, top);
+  }
 
   const ZEB::CScopeExit detach([&] {
     self.errors.SetLog(nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "api/c/handles.h"
@@ -181,7 +182,10 @@ const float* QuarnelSignatureGetRect(TQuarnelSignature* handle) {
 }
 
 void QuarnelSignatureSetRect(TQuarnelSignature* handle, const float* rect) {
-  if (IsHandle(handle)) handle->data.rect = rect ? PDF::CRect(rect[0], rect[1], rect[2], rect[3]) : PDF::CRect();
+  if (!IsHandle(handle)) return;
+  // The corners are kept in the caller's order, which the constructor of a rectangle would not do.
+  auto& [left, bottom, right, top] = handle->data.rect = PDF::CRect();
+  if (rect) std::tie(left, bottom, right, top) = std::tie(rect[0], rect[1], rect[2], rect[3]);
 }
 
 void QuarnelSignatureSetFont1Mem(TQuarnelSignature* handle, const void* data, size_t size) {

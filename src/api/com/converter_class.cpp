@@ -53,18 +53,23 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
   PROFILE(OutputIntentProfile)
 
   HRESULT get_ProductVersion(BSTR* result) override { return Get(result, QuarnelGetProductVersionW); }
-  HRESULT AddFontDirectory(BSTR folder, VARIANT_BOOL* done) override { return Done(QuarnelAddFontDirectoryW(folder), done); }
+  HRESULT AddFontDirectory(BSTR folder, VARIANT_BOOL* done) override {
+    return Done(QuarnelAddFontDirectoryW(folder), done);
+  }
   HRESULT Terminate() override { return Put(QuarnelTerminate); }
 
   // Conversions.
 
-  HRESULT Convert(BSTR input, BSTR password, BSTR output, BSTR log, VARIANT_BOOL* done) override { return Done(QuarnelConvertW(m_handle, input, password, output, log), done); }
+  HRESULT Convert(BSTR input, BSTR password, BSTR output, BSTR log, VARIANT_BOOL* done) override {
+    return Done(QuarnelConvertW(m_handle, input, password, output, log), done);
+  }
 
   HRESULT ConvertMem(VARIANT input, BSTR password, VARIANT* output, VARIANT* log, VARIANT_BOOL* done) override {
     API::COutputBuffer document, messages;
     int32_t succeeded = 0;
     HRESULT status = WithBytes(input, [&](const void* data, size_t size) {
-      succeeded = QuarnelConvertMemW(m_handle, data, size, password, &document.data, &document.size, &messages.data, &messages.size);
+      succeeded = QuarnelConvertMemW(m_handle, data, size, password, &document.data, &document.size, &messages.data,
+                                     &messages.size);
       return S_OK;
     });
     if (output && !Failed(status)) status = WriteBytes(document.size ? document.data : nullptr, document.size, output);
@@ -82,40 +87,67 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
 
   HRESULT get_InfoEntry(BSTR key, BSTR* result) override { return Get(result, QuarnelGetInfoEntryW, m_handle, key); }
   HRESULT put_InfoEntry(BSTR key, BSTR value) override { return Put(QuarnelSetInfoEntryW, m_handle, key, value); }
-  HRESULT SetMetadata(BSTR file, VARIANT_BOOL* done) override { return Done(QuarnelSetMetadataW(m_handle, file), done); }
+  HRESULT SetMetadata(BSTR file, VARIANT_BOOL* done) override {
+    return Done(QuarnelSetMetadataW(m_handle, file), done);
+  }
   HRESULT SetToUnicodeFile(BSTR file) override { return Put(QuarnelSetToUnicodeFileW, m_handle, file); }
 
-  HRESULT AddEmbeddedFile(BSTR file, BSTR name, VARIANT_BOOL* done) override { return Done(QuarnelAddEmbeddedFileW(m_handle, file, name), done); }
-
-  HRESULT AddAssociatedFile(BSTR file, BSTR name, int32_t associate, BSTR relationship, BSTR mimeType, BSTR description, DATE modified, VARIANT_BOOL* done) override {
-    return Done(QuarnelAddAssociatedFileW(m_handle, file, name, associate, relationship, mimeType, description, CDateArgument(modified)), done);
+  HRESULT AddEmbeddedFile(BSTR file, BSTR name, VARIANT_BOOL* done) override {
+    return Done(QuarnelAddEmbeddedFileW(m_handle, file, name), done);
   }
 
-  HRESULT AddAssociatedFileMem(VARIANT content, BSTR name, int32_t associate, BSTR relationship, BSTR mimeType, BSTR description, DATE modified, VARIANT_BOOL* done) override {
-    return WithBytes(content, [&](const void* data, size_t size) { return Done(QuarnelAddAssociatedFileMemW(m_handle, data, size, name, associate, relationship, mimeType, description, CDateArgument(modified)), done); });
+  HRESULT AddAssociatedFile(BSTR file, BSTR name, int32_t associate, BSTR relationship, BSTR mimeType, BSTR description,
+                            DATE modified, VARIANT_BOOL* done) override {
+    return Done(QuarnelAddAssociatedFileW(m_handle, file, name, associate, relationship, mimeType, description,
+                                          CDateArgument(modified)),
+                done);
   }
 
-  HRESULT AddInvoiceXml(int32_t type, BSTR file, BSTR relationship, VARIANT_BOOL* done) override { return Done(QuarnelAddInvoiceXmlW(m_handle, type, file, relationship), done); }
+  HRESULT AddAssociatedFileMem(VARIANT content, BSTR name, int32_t associate, BSTR relationship, BSTR mimeType,
+                               BSTR description, DATE modified, VARIANT_BOOL* done) override {
+    return WithBytes(content, [&](const void* data, size_t size) {
+      return Done(QuarnelAddAssociatedFileMemW(m_handle, data, size, name, associate, relationship, mimeType,
+                                               description, CDateArgument(modified)),
+                  done);
+    });
+  }
+
+  HRESULT AddInvoiceXml(int32_t type, BSTR file, BSTR relationship, VARIANT_BOOL* done) override {
+    return Done(QuarnelAddInvoiceXmlW(m_handle, type, file, relationship), done);
+  }
 
   HRESULT AddInvoiceXmlMem(int32_t type, VARIANT xml, BSTR relationship, VARIANT_BOOL* done) override {
-    return WithBytes(xml, [&](const void* data, size_t size) { return Done(QuarnelAddInvoiceXmlMemW(m_handle, type, data, size, relationship), done); });
+    return WithBytes(xml, [&](const void* data, size_t size) {
+      return Done(QuarnelAddInvoiceXmlMemW(m_handle, type, data, size, relationship), done);
+    });
   }
 
-  HRESULT AddZUGFeRDXml(BSTR file, VARIANT_BOOL* done) override { return Done(QuarnelAddZUGFeRDXmlW(m_handle, file), done); }
+  HRESULT AddZUGFeRDXml(BSTR file, VARIANT_BOOL* done) override {
+    return Done(QuarnelAddZUGFeRDXmlW(m_handle, file), done);
+  }
 
   HRESULT AddZUGFeRDXmlMem(VARIANT xml, VARIANT_BOOL* done) override {
-    return WithBytes(xml, [&](const void* data, size_t size) { return Done(QuarnelAddZUGFeRDXmlMem(m_handle, data, size), done); });
+    return WithBytes(
+        xml, [&](const void* data, size_t size) { return Done(QuarnelAddZUGFeRDXmlMem(m_handle, data, size), done); });
   }
 
   // Text recognition.
 
   HRESULT GetOCRPluginCount(int16_t* result) override { return Get(result, QuarnelGetOCRPluginCount, m_handle); }
-  HRESULT GetOCRPluginName(int16_t index, BSTR* result) override { return Get(result, QuarnelGetOCRPluginNameW, m_handle, index); }
+  HRESULT GetOCRPluginName(int16_t index, BSTR* result) override {
+    return Get(result, QuarnelGetOCRPluginNameW, m_handle, index);
+  }
   HRESULT GetOCREngineCount(int16_t* result) override { return GetOCRPluginCount(result); }
   HRESULT GetOCREngine(int16_t index, BSTR* result) override { return GetOCRPluginName(index, result); }
-  HRESULT SetOCREngine(BSTR engine, VARIANT_BOOL* done) override { return Done(QuarnelSetOCREngineW(m_handle, engine), done); }
-  HRESULT SetOCRLanguages(BSTR languages, VARIANT_BOOL* done) override { return Done(QuarnelSetOCRLanguagesW(m_handle, languages), done); }
-  HRESULT SetOCRParams(BSTR parameters, VARIANT_BOOL* done) override { return Done(QuarnelSetOCRParamsW(m_handle, parameters), done); }
+  HRESULT SetOCREngine(BSTR engine, VARIANT_BOOL* done) override {
+    return Done(QuarnelSetOCREngineW(m_handle, engine), done);
+  }
+  HRESULT SetOCRLanguages(BSTR languages, VARIANT_BOOL* done) override {
+    return Done(QuarnelSetOCRLanguagesW(m_handle, languages), done);
+  }
+  HRESULT SetOCRParams(BSTR parameters, VARIANT_BOOL* done) override {
+    return Done(QuarnelSetOCRParamsW(m_handle, parameters), done);
+  }
   HRESULT ExportText(BSTR file, VARIANT_BOOL* done) override { return Done(QuarnelExportTextW(m_handle, file), done); }
 
   // Signing.
@@ -125,15 +157,21 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
     return handle ? Done(QuarnelAddSignature(m_handle, *handle), done) : E_INVALIDARG;
   }
 
-  HRESULT BeginSession(BSTR provider, VARIANT_BOOL* done) override { return Done(QuarnelBeginSessionW(m_handle, provider), done); }
+  HRESULT BeginSession(BSTR provider, VARIANT_BOOL* done) override {
+    return Done(QuarnelBeginSessionW(m_handle, provider), done);
+  }
   HRESULT TestSession(VARIANT_BOOL* done) override { return Done(QuarnelTestSession(m_handle), done); }
   HRESULT EndSession(VARIANT_BOOL* done) override { return Done(QuarnelEndSession(m_handle), done); }
 
-  HRESULT SetSessionPropertyString(BSTR name, BSTR value, VARIANT_BOOL* done) override { return Done(QuarnelSetSessionPropertyStringW(m_handle, name, value), done); }
+  HRESULT SetSessionPropertyString(BSTR name, BSTR value, VARIANT_BOOL* done) override {
+    return Done(QuarnelSetSessionPropertyStringW(m_handle, name, value), done);
+  }
 
   HRESULT SetSessionPropertyBytes(BSTR name, VARIANT* value, VARIANT_BOOL* done) override {
     if (!value) return E_INVALIDARG;
-    return WithBytes(*value, [&](const void* data, size_t size) { return Done(QuarnelSetSessionPropertyBytesW(m_handle, name, data, size), done); });
+    return WithBytes(*value, [&](const void* data, size_t size) {
+      return Done(QuarnelSetSessionPropertyBytesW(m_handle, name, data, size), done);
+    });
   }
 
  private:

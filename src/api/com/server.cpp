@@ -26,7 +26,8 @@ std::string GetVersionedId(const CServedClass& served) { return std::string(serv
 void Unregister(CRegistry& registry) {
   registry.DeleteTree(GetLibraryKey());
   for (const CServedClass& served : kClasses) {
-    for (const std::string& key : {GetClassKey(served), GetVersionedId(served), std::string(served.progId)}) registry.DeleteTree(key);
+    for (const std::string& key : {GetClassKey(served), GetVersionedId(served), std::string(served.progId)})
+      registry.DeleteTree(key);
   }
 }
 

@@ -57,7 +57,9 @@ class CPdfSignature : public CDispatchImpl<IPdfSignature, g_signatureInfo> {
   TEXT(TimeStampURL)
 
   HRESULT get_SubFilter(BSTR* result) override { return Get(result, QuarnelSignatureGetSubFilterW, m_handle); }
-  HRESULT put_SubFilter(BSTR value) override { return value ? Put(QuarnelSignatureSetSubFilterW, m_handle, value) : E_INVALIDARG; }
+  HRESULT put_SubFilter(BSTR value) override {
+    return value ? Put(QuarnelSignatureSetSubFilterW, m_handle, value) : E_INVALIDARG;
+  }
 
   HRESULT get_Rect(VARIANT* result) override { return WriteFloats(QuarnelSignatureGetRect(m_handle), 4, result); }
 
@@ -73,7 +75,9 @@ class CPdfSignature : public CDispatchImpl<IPdfSignature, g_signatureInfo> {
   }
 
   HRESULT put_SignerFingerprint(VARIANT value) override {
-    return WithBytes(value, [&](const void* data, size_t size) { return size == kFingerprintSize ? Put(QuarnelSignatureSetSignerFingerprint, m_handle, data, size) : E_INVALIDARG; });
+    return WithBytes(value, [&](const void* data, size_t size) {
+      return size == kFingerprintSize ? Put(QuarnelSignatureSetSignerFingerprint, m_handle, data, size) : E_INVALIDARG;
+    });
   }
 
   HRESULT put_Font1Mem(VARIANT value) override { return PutFont(QuarnelSignatureSetFont1Mem, value); }

@@ -7,7 +7,8 @@
 namespace COM {
 namespace {
 
-#define QUARNEL_COM_MEMBER(id, Kind, Name, isHidden, help, ...) {id, DISPATCH_##Kind, #Name, #__VA_ARGS__, isHidden, help},
+#define QUARNEL_COM_MEMBER(id, Kind, Name, isHidden, help, ...) \
+  {id, DISPATCH_##Kind, #Name, #__VA_ARGS__, isHidden, help},
 constexpr TMember kSignatureMembers[] = {
 #include "quarnel/com/signature_members.def"
 };
@@ -50,7 +51,10 @@ constexpr TType kTypes[] = {
     Enumeration("TPDFErrorCode", Enumerators::error_codes),
     Enumeration("TPDFConversionError", Enumerators::conversion_error),
     Enumeration("TPDFInvoiceType", Enumerators::invoice_type),
-    {.name = "PdfSignature", .guid = CLSID_PdfSignature, .help = "PdfSignature Class", .defaultInterface = &IPdfSignature::kIID},
+    {.name = "PdfSignature",
+     .guid = CLSID_PdfSignature,
+     .help = "PdfSignature Class",
+     .defaultInterface = &IPdfSignature::kIID},
     {.name = "QuarnelAPI", .guid = CLSID_QuarnelAPI, .help = "Quarnel Class", .defaultInterface = &IQuarnel::kIID},
 };
 
@@ -58,7 +62,8 @@ constexpr uint32_t kEnglishUnitedStates = 0x0409;
 
 }  // namespace
 
-const TTypeLibrary kTypeLibrary{"QuarnelAPILib", LIBID_QuarnelAPILib, "Quarnel", 1, 0, kEnglishUnitedStates, kTypes, std::size(kTypes)};
+const TTypeLibrary kTypeLibrary{"QuarnelAPILib", LIBID_QuarnelAPILib, "Quarnel", 1, 0, kEnglishUnitedStates,
+                                kTypes,          std::size(kTypes)};
 
 constinit CTypeInfo g_signatureInfo(kTypeLibrary, kTypes[0], kSignatureThunks<>);
 constinit CTypeInfo g_converterInfo(kTypeLibrary, kTypes[1], kConverterThunks<>);

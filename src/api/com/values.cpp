@@ -20,14 +20,18 @@ HRESULT WriteArray(VARTYPE type, const Source* data, size_t count, VARIANT* resu
 float ToFloat(const VARIANT& element) {
   constexpr VARTYPE kNumbers[] = {VT_I1, VT_I2, VT_I4, VT_I8, VT_R4, VT_R8};
   VARIANT number;
-  return std::ranges::count(kNumbers, element.vt) && !Failed(VariantChangeType(&number, &element, 0, VT_R4)) ? number.fltVal : 0;
+  return std::ranges::count(kNumbers, element.vt) && !Failed(VariantChangeType(&number, &element, 0, VT_R4))
+             ? number.fltVal
+             : 0;
 }
 
 }  // namespace
 
 CArrayAccess::CArrayAccess(const VARIANT& variant, VARTYPE elementType) {
-  if (variant.vt == (VT_ARRAY | elementType)) m_array = variant.parray;
-  else if (variant.vt == (VT_BYREF | VT_ARRAY | elementType) && variant.pparray) m_array = *variant.pparray;
+  if (variant.vt == (VT_ARRAY | elementType))
+    m_array = variant.parray;
+  else if (variant.vt == (VT_BYREF | VT_ARRAY | elementType) && variant.pparray)
+    m_array = *variant.pparray;
 
   int32_t first = 0;
   int32_t last = 0;
@@ -41,10 +45,13 @@ CArrayAccess::~CArrayAccess() {
   if (!Failed(m_status)) SafeArrayUnaccessData(m_array);
 }
 
-HRESULT WriteBytes(const void* data, size_t size, VARIANT* result) { return WriteArray<uint8_t>(VT_UI1, static_cast<const uint8_t*>(data), size, result, std::identity()); }
+HRESULT WriteBytes(const void* data, size_t size, VARIANT* result) {
+  return WriteArray<uint8_t>(VT_UI1, static_cast<const uint8_t*>(data), size, result, std::identity());
+}
 
 HRESULT WriteFloats(const float* data, size_t count, VARIANT* result) {
-  return WriteArray<VARIANT>(VT_VARIANT, data, count, result, [](float value) { return VARIANT{.vt = VT_R4, .fltVal = value}; });
+  return WriteArray<VARIANT>(VT_VARIANT, data, count, result,
+                             [](float value) { return VARIANT{.vt = VT_R4, .fltVal = value}; });
 }
 
 HRESULT ReadRect(const VARIANT& variant, std::array<float, 4>& rect) {

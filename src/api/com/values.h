@@ -67,9 +67,12 @@ inline HRESULT Done(int32_t succeeded, VARIANT_BOOL* result) {
 template <class Value, class Getter, class... Arguments>
 HRESULT Get(Value* result, Getter getter, Arguments... arguments) {
   if (!result) return E_INVALIDARG;
-  if constexpr (std::is_same_v<Value, BSTR>) *result = SysAllocString(getter(arguments...));
-  else if constexpr (std::is_same_v<Value, VARIANT_BOOL>) Done(getter(arguments...), result);
-  else *result = static_cast<Value>(getter(arguments...));
+  if constexpr (std::is_same_v<Value, BSTR>)
+    *result = SysAllocString(getter(arguments...));
+  else if constexpr (std::is_same_v<Value, VARIANT_BOOL>)
+    Done(getter(arguments...), result);
+  else
+    *result = static_cast<Value>(getter(arguments...));
   return S_OK;
 }
 
@@ -77,8 +80,10 @@ HRESULT Get(Value* result, Getter getter, Arguments... arguments) {
 template <class Setter, class... Arguments>
 HRESULT Put(Setter setter, Arguments... arguments) {
   [[maybe_unused]] const auto plain = []<class Value>(Value value) {
-    if constexpr (std::is_same_v<Value, VARIANT_BOOL>) return int32_t{value != VARIANT_FALSE};
-    else return value;
+    if constexpr (std::is_same_v<Value, VARIANT_BOOL>)
+      return int32_t{value != VARIANT_FALSE};
+    else
+      return value;
   };
   setter(plain(arguments)...);
   return S_OK;
@@ -87,6 +92,6 @@ HRESULT Put(Setter setter, Arguments... arguments) {
 }  // namespace COM
 
 // Both accessors of a property, over C functions that take `m_handle`.
-#define QUARNEL_COM_PROPERTY(Type, Name, getter, setter) \
+#define QUARNEL_COM_PROPERTY(Type, Name, getter, setter)                              \
   HRESULT get_##Name(Type* result) override { return Get(result, getter, m_handle); } \
   HRESULT put_##Name(Type value) override { return Put(setter, m_handle, value); }

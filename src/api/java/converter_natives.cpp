@@ -20,7 +20,8 @@ std::pair<int, int> ParseVersion(const std::string& text) {
 void CheckVersion(JNIEnv* env, jstring javaVersion) {
   const std::string ours(ZEB::CLibrary::GetVersion());
   const std::string theirs = Narrow(std::get<0>(CArgument<jstring>(env, javaVersion).Get()));
-  if (ParseVersion(ours) != ParseVersion(theirs)) Throw(env, "The library version " + ours + " doesn't match with the java interface version " + theirs + ".");
+  if (ParseVersion(ours) != ParseVersion(theirs))
+    Throw(env, "The library version " + ours + " doesn't match with the java interface version " + theirs + ".");
 }
 
 void StoreOutputs(JNIEnv* env, jobject self, jbyteArray document, jbyteArray log) {
@@ -28,7 +29,9 @@ void StoreOutputs(JNIEnv* env, jobject self, jbyteArray document, jbyteArray log
   if (const jfieldID field = FindField(env, self, "_log", "[B")) env->SetObjectField(self, field, log);
 }
 
-jbyteArray ToArray(JNIEnv* env, const COutputBuffer& buffer) { return buffer.size && !env->ExceptionCheck() ? ToJava(env, buffer.data, buffer.size) : nullptr; }
+jbyteArray ToArray(JNIEnv* env, const COutputBuffer& buffer) {
+  return buffer.size && !env->ExceptionCheck() ? ToJava(env, buffer.data, buffer.size) : nullptr;
+}
 
 struct CMemoryResult {
   jboolean succeeded;
@@ -40,7 +43,9 @@ std::optional<CMemoryResult> ConvertInMemory(JNIEnv* env, jobject self, jbyteArr
   if (!GetHandle(env, self) || !input) return std::nullopt;
   StoreOutputs(env, self, nullptr, nullptr);
   COutputBuffer document, log;
-  const CMemoryResult result{Call<jboolean>(env, self, QuarnelConvertMemW, input, password, &document.data, &document.size, &log.data, &log.size), ToArray(env, document), ToArray(env, log)};
+  const CMemoryResult result{Call<jboolean>(env, self, QuarnelConvertMemW, input, password, &document.data,
+                                            &document.size, &log.data, &log.size),
+                             ToArray(env, document), ToArray(env, log)};
   return env->ExceptionCheck() ? std::nullopt : std::optional(result);
 }
 
@@ -56,7 +61,9 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
   const auto sourceDescriptor = CJavaStream::Describe(source);
   const auto targetDescriptor = CJavaStream::Describe(target);
   const auto logDescriptor = log ? CJavaStream::Describe(messages) : TQuarnelStreamDescriptor();
-  return QuarnelConvertStreamW(converter, &sourceDescriptor, std::get<0>(secret.Get()), &targetDescriptor, log ? &logDescriptor : nullptr) && !source->HasFailed() && !target->HasFailed() && !(log && messages->HasFailed());
+  return QuarnelConvertStreamW(converter, &sourceDescriptor, std::get<0>(secret.Get()), &targetDescriptor,
+                               log ? &logDescriptor : nullptr) &&
+         !source->HasFailed() && !target->HasFailed() && !(log && messages->HasFailed());
 }
 
 bool SetMetadataStream(JNIEnv* env, jobject self, jobject stream) {
@@ -86,7 +93,13 @@ class CArgument<CDate> {
       return value;
     };
     const auto field = [&](const char* name, int base = 0) { return static_cast<uint16_t>(base + ask(name)); };
-    m_date = {field("getYear", 1900), field("getMonth", 1), field("getDate"), field("getHours"), field("getMinutes"), field("getSeconds"), static_cast<int16_t>(-ask("getTimezoneOffset"))};
+    m_date = {field("getYear", 1900),
+              field("getMonth", 1),
+              field("getDate"),
+              field("getHours"),
+              field("getMinutes"),
+              field("getSeconds"),
+              static_cast<int16_t>(-ask("getTimezoneOffset"))};
   }
 
   std::tuple<const TQuarnelDate*> Get() const { return m_date ? &*m_date : nullptr; }
@@ -111,7 +124,9 @@ NATIVE(void, initialize, jstring version) {
 
 NATIVE(void, terminate) { QuarnelTerminate(); }
 NATIVE(jstring, getProductVersion) { return CallStatic<jstring>(env, QuarnelGetProductVersionW); }
-NATIVE(jboolean, addFontDirectory, jstring folder) { return CallStatic<jboolean>(env, QuarnelAddFontDirectoryW, folder); }
+NATIVE(jboolean, addFontDirectory, jstring folder) {
+  return CallStatic<jboolean>(env, QuarnelAddFontDirectoryW, folder);
+}
 
 NATIVE(jboolean, createObject) { return AdoptHandle(env, self, QuarnelCreateObject()); }
 
@@ -121,8 +136,12 @@ NATIVE(void, destroyObject) {
 }
 
 // The C functions of these two have answers of their own for a missing handle.
-NATIVE(jint, getErrorCode) { return CallStatic<jint>(env, QuarnelGetErrorCode, static_cast<TQuarnelConverter*>(GetHandle(env, self))); }
-NATIVE(jint, getOCRMode) { return CallStatic<jint>(env, QuarnelGetOCRMode, static_cast<TQuarnelConverter*>(GetHandle(env, self))); }
+NATIVE(jint, getErrorCode) {
+  return CallStatic<jint>(env, QuarnelGetErrorCode, static_cast<TQuarnelConverter*>(GetHandle(env, self)));
+}
+NATIVE(jint, getOCRMode) {
+  return CallStatic<jint>(env, QuarnelGetOCRMode, static_cast<TQuarnelConverter*>(GetHandle(env, self)));
+}
 
 NATIVE(jstring, getErrorMessage) { return Call<jstring>(env, self, QuarnelGetErrorMessageW); }
 NATIVE(jint, getConversionErrors) { return Call<jint>(env, self, QuarnelGetConversionErrors); }
@@ -157,22 +176,34 @@ NATIVE(jboolean, convertStream, jobject input, jstring password, jobject output,
 NATIVE(jstring, getInfoEntry, jstring key) { return Call<jstring>(env, self, QuarnelGetInfoEntryW, key); }
 NATIVE(void, setInfoEntry, jstring key, jstring value) { Call<void>(env, self, QuarnelSetInfoEntryW, key, value); }
 NATIVE(jboolean, setMetadata, jstring file) { return Call<jboolean>(env, self, QuarnelSetMetadataW, file); }
-NATIVE(jboolean, setMetadataStream, jobject stream) { return Guarded([&] { return SetMetadataStream(env, self, stream); }); }
+NATIVE(jboolean, setMetadataStream, jobject stream) {
+  return Guarded([&] { return SetMetadataStream(env, self, stream); });
+}
 NATIVE(void, setToUnicodeFile, jstring file) { Call<void>(env, self, QuarnelSetToUnicodeFileW, file); }
 
-NATIVE(jboolean, addEmbeddedFile, jstring file, jstring name) { return Call<jboolean>(env, self, QuarnelAddEmbeddedFileW, file, name); }
-
-NATIVE(jboolean, addAssociatedFile, jstring file, jstring name, jint associate, jstring relationship, jstring mimeType, jstring description, jobject modified) {
-  return Call<jboolean>(env, self, QuarnelAddAssociatedFileW, file, name, associate, relationship, mimeType, description, CDate{modified});
+NATIVE(jboolean, addEmbeddedFile, jstring file, jstring name) {
+  return Call<jboolean>(env, self, QuarnelAddEmbeddedFileW, file, name);
 }
 
-NATIVE(jboolean, addAssociatedFileMem, jbyteArray data, jstring name, jint associate, jstring relationship, jstring mimeType, jstring description, jobject modified) {
-  return Call<jboolean>(env, self, QuarnelAddAssociatedFileMemW, data, name, associate, relationship, mimeType, description, CDate{modified});
+NATIVE(jboolean, addAssociatedFile, jstring file, jstring name, jint associate, jstring relationship, jstring mimeType,
+       jstring description, jobject modified) {
+  return Call<jboolean>(env, self, QuarnelAddAssociatedFileW, file, name, associate, relationship, mimeType,
+                        description, CDate{modified});
 }
 
-NATIVE(jboolean, addInvoiceXml, jint type, jstring file, jstring relationship) { return Call<jboolean>(env, self, QuarnelAddInvoiceXmlW, type, file, relationship); }
+NATIVE(jboolean, addAssociatedFileMem, jbyteArray data, jstring name, jint associate, jstring relationship,
+       jstring mimeType, jstring description, jobject modified) {
+  return Call<jboolean>(env, self, QuarnelAddAssociatedFileMemW, data, name, associate, relationship, mimeType,
+                        description, CDate{modified});
+}
 
-NATIVE(jboolean, addInvoiceXmlMem, jint type, jbyteArray xml, jstring relationship) { return Call<jboolean>(env, self, QuarnelAddInvoiceXmlMemW, type, xml, relationship); }
+NATIVE(jboolean, addInvoiceXml, jint type, jstring file, jstring relationship) {
+  return Call<jboolean>(env, self, QuarnelAddInvoiceXmlW, type, file, relationship);
+}
+
+NATIVE(jboolean, addInvoiceXmlMem, jint type, jbyteArray xml, jstring relationship) {
+  return Call<jboolean>(env, self, QuarnelAddInvoiceXmlMemW, type, xml, relationship);
+}
 
 NATIVE(jboolean, addZUGFeRDXml, jstring file) { return Call<jboolean>(env, self, QuarnelAddZUGFeRDXmlW, file); }
 NATIVE(jboolean, addZUGFeRDXmlMem, jbyteArray xml) { return Call<jboolean>(env, self, QuarnelAddZUGFeRDXmlMem, xml); }
@@ -189,23 +220,29 @@ NATIVE(jboolean, ExportText, jstring file) { return Call<jboolean>(env, self, Qu
 
 // Signing.
 
-NATIVE(jboolean, addSignature, jobject signature) { return Call<jboolean>(env, self, QuarnelAddSignature, static_cast<TQuarnelSignature*>(GetHandle(env, signature))); }
+NATIVE(jboolean, addSignature, jobject signature) {
+  return Call<jboolean>(env, self, QuarnelAddSignature, static_cast<TQuarnelSignature*>(GetHandle(env, signature)));
+}
 
 NATIVE(jboolean, beginSession, jstring provider) { return Call<jboolean>(env, self, QuarnelBeginSessionW, provider); }
 NATIVE(jboolean, testSession) { return Call<jboolean>(env, self, QuarnelTestSession); }
 NATIVE(jboolean, endSession) { return Call<jboolean>(env, self, QuarnelEndSession); }
 
-NATIVE(jboolean, setSessionPropertyString, jstring name, jstring value) { return Call<jboolean>(env, self, QuarnelSetSessionPropertyStringW, name, value); }
+NATIVE(jboolean, setSessionPropertyString, jstring name, jstring value) {
+  return Call<jboolean>(env, self, QuarnelSetSessionPropertyStringW, name, value);
+}
 
-NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) { return Call<jboolean>(env, self, QuarnelSetSessionPropertyBytesW, name, value); }
+NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) {
+  return Call<jboolean>(env, self, QuarnelSetSessionPropertyBytesW, name, value);
+}
 
 // Settings.
 
-#define SETTING(Type, Name) \
+#define SETTING(Type, Name)                                                   \
   NATIVE(Type, get##Name) { return Call<Type>(env, self, QuarnelGet##Name); } \
   NATIVE(void, set##Name, Type value) { Call<void>(env, self, QuarnelSet##Name, value); }
 
-#define PROFILE(Name) \
+#define PROFILE(Name)                                                                  \
   NATIVE(jstring, get##Name) { return Call<jstring>(env, self, QuarnelGet##Name##W); } \
   NATIVE(jboolean, set##Name, jstring file) { return Call<jboolean>(env, self, QuarnelSet##Name##W, file); }
 

@@ -62,9 +62,12 @@ std::shared_ptr<CJavaStream> CJavaStream::Adapt(JNIEnv* env, jobject stream) {
     method = env->GetMethodID(type, name, signature);
     return method != nullptr;
   };
-  if (find(adapter->m_getLength, "getLength", "()J") && find(adapter->m_seek, "seek", "(J)Z") && find(adapter->m_tell, "tell", "()J") && find(adapter->m_read, "read", "([BII)I") && find(adapter->m_write, "write", "([BII)V")) {
+  if (find(adapter->m_getLength, "getLength", "()J") && find(adapter->m_seek, "seek", "(J)Z") &&
+      find(adapter->m_tell, "tell", "()J") && find(adapter->m_read, "read", "([BII)I") &&
+      find(adapter->m_write, "write", "([BII)V")) {
     adapter->m_stream = env->NewGlobalRef(stream);
-    if (const jbyteArray buffer = env->NewByteArray(kBufferSize)) adapter->m_buffer = static_cast<jbyteArray>(env->NewGlobalRef(buffer));
+    if (const jbyteArray buffer = env->NewByteArray(kBufferSize))
+      adapter->m_buffer = static_cast<jbyteArray>(env->NewGlobalRef(buffer));
   }
   env->ExceptionClear();
   return adapter->m_stream && adapter->m_buffer ? adapter : nullptr;

@@ -12,8 +12,9 @@
 #include "api/c/handles.h"
 
 // Defines the function that the virtual machine binds to a native method of a class of ours.
-#define QUARNEL_NATIVE(Class, Result, method, ...) \
-  extern "C" JNIEXPORT Result JNICALL Java_com_norvane_quarnel_##Class##_##method([[maybe_unused]] JNIEnv* env, [[maybe_unused]] jobject self __VA_OPT__(, ) __VA_ARGS__)
+#define QUARNEL_NATIVE(Class, Result, method, ...)                                 \
+  extern "C" JNIEXPORT Result JNICALL Java_com_norvane_quarnel_##Class##_##method( \
+      [[maybe_unused]] JNIEnv* env, [[maybe_unused]] jobject self __VA_OPT__(, ) __VA_ARGS__)
 
 // Turns the arguments of a native method into those of the C interface, and the result back.
 namespace API::Java {
@@ -80,10 +81,15 @@ class CArgument<jbyteArray> {
 template <class Result, class Function, class... Values>
 Result CallStatic(JNIEnv* env, Function function, Values... values) noexcept {
   return Guarded([&] {
-    const auto call = [&](const auto&... arguments) { return std::apply(function, std::tuple_cat(arguments.Get()...)); };
-    if constexpr (std::is_same_v<Result, jstring>) return ToJava(env, call(CArgument<Values>(env, values)...));
-    else if constexpr (std::is_same_v<Result, jboolean>) return static_cast<jboolean>(call(CArgument<Values>(env, values)...) != 0);
-    else return static_cast<Result>(call(CArgument<Values>(env, values)...));
+    const auto call = [&](const auto&... arguments) {
+      return std::apply(function, std::tuple_cat(arguments.Get()...));
+    };
+    if constexpr (std::is_same_v<Result, jstring>)
+      return ToJava(env, call(CArgument<Values>(env, values)...));
+    else if constexpr (std::is_same_v<Result, jboolean>)
+      return static_cast<jboolean>(call(CArgument<Values>(env, values)...) != 0);
+    else
+      return static_cast<Result>(call(CArgument<Values>(env, values)...));
   });
 }
 

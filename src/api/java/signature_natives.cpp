@@ -39,15 +39,15 @@ NATIVE(jbyteArray, getSignerFingerprint) {
 #define SETTER(Type, Name) \
   NATIVE(void, set##Name, Type value) { Call<void>(env, self, QuarnelSignatureSet##Name, value); }
 
-#define PROPERTY(Type, Name) \
+#define PROPERTY(Type, Name)                                                           \
   NATIVE(Type, get##Name) { return Call<Type>(env, self, QuarnelSignatureGet##Name); } \
   SETTER(Type, Name)
 
-#define COLOR(Name) \
+#define COLOR(Name)                                                                                                \
   NATIVE(jint, get##Name) { return GetHandle(env, self) ? Call<jint>(env, self, QuarnelSignatureGet##Name) : -1; } \
   SETTER(jint, Name)
 
-#define TEXT(Name) \
+#define TEXT(Name)                                                                              \
   NATIVE(jstring, get##Name) { return Call<jstring>(env, self, QuarnelSignatureGet##Name##W); } \
   NATIVE(void, set##Name, jstring text) { Call<void>(env, self, QuarnelSignatureSet##Name##W, text); }
 

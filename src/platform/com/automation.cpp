@@ -32,17 +32,32 @@ uint32_t* PrefixOf(BSTR text) { return reinterpret_cast<uint32_t*>(text) - 1; }
 template <class Visitor>
 bool VisitNumberType(VARTYPE type, Visitor visit) {
   switch (type) {
-    case VT_I1: visit(int8_t()); return true;
-    case VT_UI1: visit(uint8_t()); return true;
+    case VT_I1:
+      visit(int8_t());
+      return true;
+    case VT_UI1:
+      visit(uint8_t());
+      return true;
     case VT_I2:
-    case VT_BOOL: visit(int16_t()); return true;
+    case VT_BOOL:
+      visit(int16_t());
+      return true;
     case VT_I4:
-    case VT_INT: visit(int32_t()); return true;
-    case VT_I8: visit(int64_t()); return true;
-    case VT_R4: visit(float()); return true;
+    case VT_INT:
+      visit(int32_t());
+      return true;
+    case VT_I8:
+      visit(int64_t());
+      return true;
+    case VT_R4:
+      visit(float());
+      return true;
     case VT_R8:
-    case VT_DATE: visit(double()); return true;
-    default: return false;
+    case VT_DATE:
+      visit(double());
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -75,7 +90,8 @@ HRESULT WriteNumber(long double number, VARIANT& variant) {
 BSTR SysAllocString(const char16_t* text) {
   if (!text) return nullptr;
   const size_t size = std::u16string_view(text).size() * sizeof *text;
-  auto* prefix = static_cast<uint32_t*>(size <= UINT32_MAX ? std::malloc(sizeof(uint32_t) + size + sizeof *text) : nullptr);
+  auto* prefix =
+      static_cast<uint32_t*>(size <= UINT32_MAX ? std::malloc(sizeof(uint32_t) + size + sizeof *text) : nullptr);
   if (!prefix) return nullptr;
   *prefix = static_cast<uint32_t>(size);
   return static_cast<BSTR>(std::memcpy(prefix + 1, text, size + sizeof *text));
@@ -176,7 +192,14 @@ int32_t VariantTimeToSystemTime(DATE date, SYSTEMTIME* time) {
   const year_month_day day(midnight);
   const hh_mm_ss clock(instant - midnight);
   const auto field = [](int64_t value) { return static_cast<uint16_t>(value); };
-  *time = {field(int(day.year())), field(unsigned(day.month())), field(weekday(midnight).c_encoding()), field(unsigned(day.day())), field(clock.hours().count()), field(clock.minutes().count()), field(clock.seconds().count()), 0};
+  *time = {field(int(day.year())),
+           field(unsigned(day.month())),
+           field(weekday(midnight).c_encoding()),
+           field(unsigned(day.day())),
+           field(clock.hours().count()),
+           field(clock.minutes().count()),
+           field(clock.seconds().count()),
+           0};
   return 1;
 }
 

@@ -14,13 +14,20 @@ namespace COM {
 
 template <class Value>
 constexpr VARTYPE kTypeOf = VT_EMPTY;
-template <> inline constexpr VARTYPE kTypeOf<int16_t> = VT_I2;
-template <> inline constexpr VARTYPE kTypeOf<int32_t> = VT_I4;
-template <> inline constexpr VARTYPE kTypeOf<float> = VT_R4;
-template <> inline constexpr VARTYPE kTypeOf<DATE> = VT_DATE;
-template <> inline constexpr VARTYPE kTypeOf<BSTR> = VT_BSTR;
-template <> inline constexpr VARTYPE kTypeOf<VARIANT_BOOL> = VT_BOOL;
-template <> inline constexpr VARTYPE kTypeOf<VARIANT> = VT_VARIANT;
+template <>
+inline constexpr VARTYPE kTypeOf<int16_t> = VT_I2;
+template <>
+inline constexpr VARTYPE kTypeOf<int32_t> = VT_I4;
+template <>
+inline constexpr VARTYPE kTypeOf<float> = VT_R4;
+template <>
+inline constexpr VARTYPE kTypeOf<DATE> = VT_DATE;
+template <>
+inline constexpr VARTYPE kTypeOf<BSTR> = VT_BSTR;
+template <>
+inline constexpr VARTYPE kTypeOf<VARIANT_BOOL> = VT_BOOL;
+template <>
+inline constexpr VARTYPE kTypeOf<VARIANT> = VT_VARIANT;
 
 // Gives a parameter the value of an argument, which goes on owning what it points to.
 template <class Value>
@@ -31,14 +38,18 @@ HRESULT LoadArgument(VARIANT& given, Value& value) {
   } else if constexpr (std::same_as<Value, VARIANT*>) {
     value = &argument;
   } else if constexpr (std::same_as<Value, BSTR>) {
-    if (argument.vt == VT_BSTR) value = argument.bstrVal;
-    else if (argument.vt == (VT_BYREF | VT_BSTR) && argument.byref) value = *static_cast<BSTR*>(argument.byref);
-    else if (argument.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
+    if (argument.vt == VT_BSTR)
+      value = argument.bstrVal;
+    else if (argument.vt == (VT_BYREF | VT_BSTR) && argument.byref)
+      value = *static_cast<BSTR*>(argument.byref);
+    else if (argument.vt != VT_EMPTY)
+      return DISP_E_TYPEMISMATCH;
   } else if constexpr (std::convertible_to<Value, IUnknown*>) {
     if (argument.vt != VT_DISPATCH && argument.vt != VT_UNKNOWN && argument.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
     if (argument.vt == VT_EMPTY || !argument.punkVal) return S_OK;
     void* found = nullptr;
-    if (Failed(argument.punkVal->QueryInterface(std::remove_pointer_t<Value>::kIID, &found))) return DISP_E_TYPEMISMATCH;
+    if (Failed(argument.punkVal->QueryInterface(std::remove_pointer_t<Value>::kIID, &found)))
+      return DISP_E_TYPEMISMATCH;
     value = static_cast<Value>(found);
     value->Release();
   } else {
@@ -70,7 +81,8 @@ struct CInvocation {
     HRESULT status = S_OK;
     [&]<size_t... i>(std::index_sequence<i...>) {
       (void)(... || Failed(status = LoadArgument(arguments[badArgument = kCount - 1 - i], std::get<i>(values))));
-    }(std::make_index_sequence<kCount>());
+    }
+    (std::make_index_sequence<kCount>());
     if (Failed(status)) return status;
 
     if constexpr (kResultType == VT_EMPTY) {
@@ -98,7 +110,8 @@ class CTypeInfo final : public CStaticObject<ITypeInfo> {
  public:
   using TThunk = HRESULT (*)(IDispatch&, CInvocation&);
 
-  constexpr CTypeInfo(const TTypeLibrary& library, const TType& type, std::span<const TThunk> thunks) : m_library(library), m_type(type), m_thunks(thunks) {}
+  constexpr CTypeInfo(const TTypeLibrary& library, const TType& type, std::span<const TThunk> thunks)
+      : m_library(library), m_type(type), m_thunks(thunks) {}
 
   const TType* GetType() override { return &m_type; }
   const TTypeLibrary* GetLibrary() override { return &m_library; }
@@ -149,7 +162,8 @@ class CDispatchImpl : public Interface {
     return ids[count - 1] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
   }
 
-  HRESULT Invoke(DISPID id, const GUID&, uint32_t, uint16_t kinds, DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception, uint32_t* badArgument) override {
+  HRESULT Invoke(DISPID id, const GUID&, uint32_t, uint16_t kinds, DISPPARAMS* arguments, VARIANT* result,
+                 EXCEPINFO* exception, uint32_t* badArgument) override {
     if (!arguments) return E_INVALIDARG;
     const CTypeInfo::TThunk thunk = kInfo.FindThunk(id, kinds);
     if (!thunk) return DISP_E_MEMBERNOTFOUND;
@@ -161,8 +175,10 @@ class CDispatchImpl : public Interface {
       if (badArgument) *badArgument = invocation.badArgument;
       return status;
     }
-    if (result && !Failed(invocation.outcome)) *result = invocation.result;
-    else VariantClear(&invocation.result);
+    if (result && !Failed(invocation.outcome))
+      *result = invocation.result;
+    else
+      VariantClear(&invocation.result);
     if (exception) exception->scode = invocation.outcome;
     return Failed(invocation.outcome) ? DISP_E_EXCEPTION : S_OK;
   }

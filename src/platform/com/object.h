@@ -22,7 +22,9 @@ inline HRESULT Offer(IUnknown* self, bool isOffered, void** object) {
 template <class Interface>
 class CStaticObject : public Interface {
  public:
-  HRESULT QueryInterface(const GUID& iid, void** object) override { return Offer(this, iid == IUnknown::kIID || iid == Interface::kIID, object); }
+  HRESULT QueryInterface(const GUID& iid, void** object) override {
+    return Offer(this, iid == IUnknown::kIID || iid == Interface::kIID, object);
+  }
   uint32_t AddRef() override { return ++g_serverLocks; }
   uint32_t Release() override { return --g_serverLocks; }
 };

@@ -35,7 +35,8 @@ std::string Fold(std::string_view text) {
 
 CRegistry::CRegistry() {
   std::ifstream file(GetRegistryPath());
-  for (std::string key, name, value; file >> std::quoted(key) >> std::quoted(name) >> std::quoted(value);) Set(key, name, value);
+  for (std::string key, name, value; file >> std::quoted(key) >> std::quoted(name) >> std::quoted(value);)
+    Set(key, name, value);
 }
 
 std::optional<std::string> CRegistry::Get(std::string_view key, std::string_view name) const {
@@ -43,10 +44,13 @@ std::optional<std::string> CRegistry::Get(std::string_view key, std::string_view
   return found == m_values.end() ? std::nullopt : std::optional(found->second);
 }
 
-void CRegistry::Set(std::string_view key, std::string_view name, std::string_view value) { m_values[{Fold(key), Fold(name)}] = value; }
+void CRegistry::Set(std::string_view key, std::string_view name, std::string_view value) {
+  m_values[{Fold(key), Fold(name)}] = value;
+}
 
 void CRegistry::DeleteTree(std::string_view key) {
-  std::erase_if(m_values, [root = Fold(key) + '\\'](const auto& entry) { return (entry.first.first + '\\').starts_with(root); });
+  std::erase_if(m_values,
+                [root = Fold(key) + '\\'](const auto& entry) { return (entry.first.first + '\\').starts_with(root); });
 }
 
 bool CRegistry::Save() const {
@@ -57,7 +61,8 @@ bool CRegistry::Save() const {
   fs::create_directories(path.parent_path(), error);
 
   std::ofstream file(draft);
-  for (const auto& [place, value] : m_values) file << std::quoted(place.first) << ' ' << std::quoted(place.second) << ' ' << std::quoted(value) << '\n';
+  for (const auto& [place, value] : m_values)
+    file << std::quoted(place.first) << ' ' << std::quoted(place.second) << ' ' << std::quoted(value) << '\n';
   file.close();
   if (file && std::rename(draft.c_str(), path.c_str()) == 0) return true;
   fs::remove(draft, error);
@@ -67,7 +72,8 @@ bool CRegistry::Save() const {
 std::string FormatGuid(const GUID& guid) {
   const auto& b = guid.Data4;
   char text[kGuidLength + 1];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2, guid.Data3, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
+                guid.Data3, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
   return text;
 }
 
@@ -75,7 +81,8 @@ std::optional<GUID> ParseGuid(const std::string& text) {
   GUID guid{};
   auto& b = guid.Data4;
   int length = 0;
-  std::sscanf(text.c_str(), "{%8x-%4hx-%4hx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx}%n", &guid.Data1, &guid.Data2, &guid.Data3, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &length);
+  std::sscanf(text.c_str(), "{%8x-%4hx-%4hx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx}%n", &guid.Data1, &guid.Data2,
+              &guid.Data3, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &length);
   return length == kGuidLength ? std::optional(guid) : std::nullopt;
 }
 

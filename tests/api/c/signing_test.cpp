@@ -97,15 +97,19 @@ class Signing : public CInterfaceTest {
   TQuarnelSignature* m_signature = QuarnelSignatureCreateObject();
 };
 
-TEST_F(Signing, SignsVisiblyAndOnlyOnce) {
+TEST_F(Signing, SignsVisiblyUntilTheSignatureIsDetached) {
   Enrol();
-  const float rect[] = {10, 10, 190, 70};
+  const float rect[] = {190, 70, 10, 10};
   QuarnelSignatureSetRect(m_signature, rect);
   QuarnelSignatureSetReasonA(m_signature, "Archived");
   const CResult result = Sign(Letter().Build());
   ExpectSigned(result);
   EXPECT_THAT(Support::ExtractText(result.output), HasSubstr("Reason: Archived"));
-  EXPECT_THAT(Verify(Convert(Letter().Build()).output), Not(HasSubstr("Signature #1")));
+
+  QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
+  ExpectSigned(Convert(Letter().Build()));
+  QuarnelAddSignature(m_converter, nullptr);
+  EXPECT_THAT(Verify(Convert(Letter().Build()).output), HasSubstr("does not contain any signatures"));
 }
 
 TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {

@@ -94,7 +94,7 @@ public class QuarnelAPI implements AutoCloseable {
   /** Writes the text that the next conversion recognises to a file. */
   public native boolean ExportText(String file);
 
-  /** Signs the next output. */
+  /** Signs every following output, until it is called with null. */
   public native boolean addSignature(Signature signature);
   /** Logs in once for any number of signatures. */
   public native boolean beginSession(String provider);
