@@ -8,6 +8,7 @@
 
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
+#include "api/c/watched_input.h"
 #include "base/scoped_value.h"
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
@@ -65,10 +66,11 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const CStreamPtr log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
     if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 
-    const CStreamPtr input = ZEB::OpenInputStream(inputPath);
+    const auto input = MakeObject<CWatchedInput>(ZEB::OpenInputStream(inputPath));
     const CStreamPtr output =
         MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
-    return RunConversion(self, input, password, output, log) == TConversionResult::Success;
+    const TConversionResult result = RunConversion(self, input, password, output, log);
+    return input->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
   });
 }
 

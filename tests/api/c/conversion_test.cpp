@@ -5,6 +5,7 @@
 #include "api/c/interface_fixture.h"
 #include "support/command.h"
 #include "support/judges.h"
+#include "support/server.h"
 
 namespace API {
 namespace {
@@ -110,6 +111,21 @@ TEST_F(Conversion, FailsWhenSomeOfTheInputCannotBeRead) {
   EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr));
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
   EXPECT_EQ(input.releases, 1);
+}
+
+TEST_F(Conversion, FailsWhenADownloadBreaksOff) {
+  const std::string pdf = Letter().Build();
+  const auto convert = [&](const std::string& response) {
+    const Support::CScriptedServer server([&](const auto&) { return response; });
+    QuarnelConvertA(m_converter, server.GetUrl().c_str(), nullptr, m_folder.Path("out.pdf").c_str(),
+                    m_folder.Path("log").c_str());
+    return QuarnelGetErrorCode(m_converter);
+  };
+  EXPECT_EQ(convert(Support::CScriptedServer::Ok(pdf)), 0u);
+
+  // What arrives is a whole file, but a later revision of it does not.
+  const std::string longer = Support::CScriptedServer::Ok(pdf + std::string(100, 'x'));
+  EXPECT_EQ(convert(longer.substr(0, longer.size() - 100)), PDF_E_FILEOPEN);
 }
 
 TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
