@@ -4,8 +4,9 @@
 namespace PDF {
 namespace {
 
-std::string CopyWhole(std::string_view pdf, const CEncryptionParameters& encryption = {}) {
+std::string CopyWhole(std::string_view pdf, const CEncryptionParameters& encryption = {}, bool linearize = false) {
   CDocumentCopierT copier;
+  copier.SetLinearize(linearize);
   const ZEB::CStreamPtr target = StreamOf({});
   EXPECT_TRUE(copier.OpenInput(StreamOf(pdf)) && copier.CopyDocument(target, encryption));
   return TextOf(target);
@@ -25,6 +26,17 @@ TEST(DocumentCopier, KeepsRealDocumentsInEveryForm) {
     EXPECT_EQ(Support::ExtractText(copy), text);
     EXPECT_TRUE(Support::RenderWithPoppler(copy, 3) == image);
   }
+}
+
+TEST(DocumentCopier, LinearizesAsAsked) {
+  const std::string original = Support::MimeInfoManual();
+  const Support::CTempDir folder;
+  const std::string copy = CopyWhole(original, {}, true);
+  EXPECT_TRUE(Support::PassesQpdfCheck(copy));
+  EXPECT_THAT(Support::OutputOf("qpdf --check-linearization " + folder.Write("copy.pdf", copy)),
+              HasSubstr("no linearization errors"));
+  EXPECT_EQ(Support::ExtractText(copy), Support::ExtractText(original));
+  EXPECT_TRUE(Support::RenderWithPoppler(copy, 3) == Support::RenderWithPoppler(original, 3));
 }
 
 TEST(DocumentCopier, EncryptsAsAskedOrAsTheInput) {

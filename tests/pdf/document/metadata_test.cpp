@@ -116,6 +116,34 @@ TEST(Metadata, WritesEachHistoryEventOnce) {
   EXPECT_THAT(ReadXmp("-HistoryInstanceID", copy), testing::EndsWith(", " + ReadXmp("-InstanceID", copy)));
 }
 
+TEST(Metadata, RecordsTheLinearizing) {
+  CDocumentCopierT copier;
+  copier.SetLinearize(true);
+  const ZEB::CStreamPtr target = StreamOf({});
+  ASSERT_TRUE(copier.OpenInput(StreamOf(OnePage().Build())));
+  copier.GetOutput().SetCompliance(ePDFA2b);
+  ASSERT_TRUE(copier.CopyDocument(target));
+  EXPECT_EQ(ReadXmp("-HistoryAction -HistoryParameters", TextOf(target)),
+            "linearized\nNo additional information provided\n");
+}
+
+// A packet without content stands for one that cannot be written.
+TEST(Metadata, FailsAPdfASaveWhosePacketCannotBeWritten) {
+  for (const TPDFCompliance compliance : {ePDFA2b, ePDF17}) {
+    Support::CErrorCollector errors;
+    CDocumentCopierT copier(&errors);
+    const ZEB::CStreamPtr target = StreamOf({});
+    ASSERT_TRUE(copier.OpenInput(StreamOf(WithMetadata("/Title(t)", "<dc:format>x</dc:format>").Build())));
+    copier.GetOutput().SetCompliance(compliance);
+    ASSERT_TRUE(copier.GetOutput().Create(target));
+    ASSERT_TRUE(copier.CopyDocumentMetadata() && copier.CopyPages(1, 0) && copier.CopyDocumentCatalog());
+    copier.GetOutput().GetMetadata().GetXMP()->SetMeta(nullptr);
+    EXPECT_EQ(copier.GetOutput().Close(), compliance != ePDFA2b);
+    EXPECT_THAT(errors.Codes(), Contains(PDF_W_XMPINVALID));
+    EXPECT_FALSE(COpenDocument(TextOf(target)).GetCatalog().Has("Metadata"));
+  }
+}
+
 TEST(Metadata, RepairsXmpForPdfAOnly) {
   const std::string input = WithMetadata("", kTwoAuthors +
                                                  "<pdfuaid:part>1</pdfuaid:part><other:Value>x</other:Value>"

@@ -1,3 +1,4 @@
+#include "annotations/annotation.h"
 #include "document_fixture.h"
 
 namespace PDF {
@@ -115,6 +116,37 @@ TEST(Page, HasOneObjectUntilItIsReleasedOrTheDocumentCloses) {
   document.Close();
   EXPECT_EQ(kept->GetDocument(), nullptr);
   EXPECT_FALSE(page.HasUserData());
+}
+
+TEST(Page, KeepsOnlyTheAnnotationsOfItsAnnotsArray) {
+  CPdfBuilder pdf;
+  const std::string text = pdf.Add("<</Subtype/Text/Rect[0 0 10 10]>>");
+  const std::string link = pdf.Add("<</Subtype/Link/Rect[0 0 10 10]>>");
+  pdf.AddPage({}, {}, "/Annots[" + text + " 5 <</Rect[0 0 1 1]>> " + link + "]");
+  pdf.AddPage({}, {}, "/Annots[7]");
+  COpenDocument document(pdf);
+  EXPECT_EQ(CDocument::GetPageAnnotationCount(CPage(document.GetPageTree()->GetPage(1))), 0);
+
+  const CPage page = document.GetPage(1);
+  ASSERT_EQ(CDocument::GetPageAnnotationCount(page), 2);
+  CPage_new& object = *document.GetPageOf(page);
+  for (int index = 0; index < 2; ++index) {
+    CAnnotation* annotation = CDocument::GetPageAnnotation(page, index);
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(annotation, object.GetAnnotation(index));
+    EXPECT_EQ(annotation->GetPage(), &object);
+    EXPECT_EQ(annotation->GetObject(), page["Annots"][index]);
+  }
+  EXPECT_EQ(page["Annots"].GetSize(), 2);
+  EXPECT_EQ(page["Annots"][1].GetObjNumber(), 4);
+  EXPECT_EQ(CDocument::GetPageAnnotation(page, 2), nullptr);
+  EXPECT_EQ(CDocument::GetPageAnnotation(page, -1), nullptr);
+
+  const CPage withoutAnnotations = document.GetPage(2);
+  CPage_new& second = *document.GetPageOf(withoutAnnotations);
+  EXPECT_EQ(second.GetAnnotationCount(), 0);
+  second.SetModified();
+  EXPECT_FALSE(second.Save().Has("Annots"));
 }
 
 TEST(Page, TransformsRectanglesToTheDisplayAndBack) {
