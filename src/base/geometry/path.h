@@ -39,6 +39,10 @@ class CPath {
   void AddRectangle(double x, double y, double width, double height) { AddCorners(x, y, x + width, y + height); }
   // Appends the point as it is.
   void AppendPoint(const TPathPoint& point) { m_points.push_back(point); }
+  // Out of range does nothing.
+  void RemovePoint(size_t index) {
+    if (index < m_points.size()) m_points.erase(m_points.begin() + static_cast<ptrdiff_t>(index));
+  }
   void Clear() { m_points.clear(); }
 
   bool IsEmpty() const { return m_points.empty(); }
