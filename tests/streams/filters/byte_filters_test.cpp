@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bit_writer.h"
+#include "streams/embedded_stream.h"
 #include "streams/file_stream.h"
 #include "streams/filters/ascii85.h"
 #include "streams/filters/ascii_hex.h"
@@ -269,6 +270,25 @@ CObjectPtr<CEncodeFilter> Make(CStreamPtr target) {
   return MakeObject<Encoder>(target, kArguments...);
 }
 
+TEST(Encoders, WriteTheSameDataWhenFedAByteAtATime) {
+  using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
+  const Maker makers[] = {
+      Make<CFlateEncodeFilter>,   Make<CLZWEncodeFilter>,    Make<CASCIIHexEncodeFilter>,
+      Make<CASCII85EncodeFilter>, Make<CBase64EncodeFilter>, Make<CRunLengthEncodeFilter>,
+  };
+  const std::string data = kData.substr(0, 30000);
+  for (const Maker& make : makers) {
+    SCOPED_TRACE(&make - makers);
+    const auto whole = StreamOf();
+    EXPECT_TRUE(make(whole)->WriteAll(Bytes(data)));
+    const auto pieces = StreamOf();
+    const auto encoder = make(pieces);
+    for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(encoder->Write(Bytes(data).subspan(i, 1)), 1u);
+    EXPECT_TRUE(encoder->Finish());
+    EXPECT_TRUE(ContentOf(pieces) == ContentOf(whole));
+  }
+}
+
 TEST(Encoders, AFullDeviceFailsThemAll) {
   using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
   const Maker makers[] = {
@@ -298,6 +318,21 @@ TEST(Encoders, AFullDeviceFailsThemAll) {
     const auto device = openDevice();
     make(MakeObject<CBufferedOutputStream>(device))->WriteAll(Bytes(data).first(100));
     EXPECT_TRUE(device->HasWriteFailed());
+  }
+}
+
+TEST(Wrappers, AFullDeviceFailsThemAll) {
+  const auto openDevice = [] { return MakeObject<CFileStream>("/dev/full", OpenMode::CreateWrite); };
+  const CStreamPtr wrappers[] = {
+      MakeObject<CDelegateFilter>(openDevice()),
+      MakeObject<CEmbeddedStream>(openDevice(), 0, 0),
+      MakeObject<CBufferedOutputStream>(openDevice()),
+      MakeObject<CTextOutputStream>(openDevice(), TextEncoding::Utf8),
+  };
+  for (const CStreamPtr& wrapper : wrappers) {
+    SCOPED_TRACE(&wrapper - wrappers);
+    EXPECT_FALSE(wrapper->WriteAll(Bytes(kData)));
+    EXPECT_TRUE(wrapper->HasWriteFailed());
   }
 }
 
