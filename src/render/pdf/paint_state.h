@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "base/geometry/path.h"
 #include "base/geometry/transform_matrix.h"
 #include "base/object.h"
 #include "pdf/objects/object_ptr.h"
@@ -23,7 +25,6 @@ class CImageRendererResource;
 class CImageRendererResources;
 class CImageRendererTilingPattern;
 class CSoftMaskCache;
-class CTransferTable;
 
 // What a renderer paints with: the last fill and stroke paint with the colour generators built for them, the selected
 // font, and the caches of the soft mask and the transfer table. A generator is rebuilt only when its paint changes;
@@ -42,20 +43,21 @@ class CPaintState {
   bool SelectFill(CImageRendererResources* resources, const PDFDOC::CPaint& paint);
   bool SelectStroke(CImageRendererResources* resources, const PDFDOC::CPaint& paint);
 
-  // The generator for one painting operation over the path's device box. A tiling pattern that must be completed per
-  // operation renders its tile for it.
-  ZEB::CObjectPtr<EREI::CColGen> FillGenerator(const CRect& deviceBox);
-  ZEB::CObjectPtr<EREI::CColGen> StrokeGenerator(const CRect& deviceBox);
+  // The generator for one painting operation over a region in device space. A tiling pattern that must be completed
+  // per operation renders its tile for the region.
+  ZEB::CObjectPtr<EREI::CColGen> FillGenerator(const ZEB::CPath& region);
+  ZEB::CObjectPtr<EREI::CColGen> StrokeGenerator(const ZEB::CPath& region);
 
   // Null when there is no font, or it cannot be loaded; the next selection tries again.
   CImageRendererFont* SelectFont(CImageRendererDocument& rendererDocument, CFont* font, double size);
 
   const CTransformMatrix& GetPatternMatrix() const { return m_patternMatrix; }
 
-  // The transfer functions and their table, which the soft-mask code fills.
+  // The transfer functions with their table of 4 x 256 bytes (empty for none), and the soft-mask cache: the
+  // soft-mask painting fills them.
   std::array<CObjectPtr, 4>& GetTransferFunctions() { return m_transferFunctions; }
-  std::unique_ptr<CTransferTable>& GetTransferTable() { return m_transferTable; }
-  std::unique_ptr<CSoftMaskCache>& GetSoftMaskCache() { return m_softMaskCache; }
+  std::vector<uint8_t>& GetTransferTable() { return m_transferTable; }
+  std::shared_ptr<CSoftMaskCache>& GetSoftMaskCache() { return m_softMaskCache; }
 
  private:
   // One of fill and stroke.
@@ -70,7 +72,7 @@ class CPaintState {
 
   bool Select(CSlot& slot, CImageRendererResources* resources, const PDFDOC::CPaint& paint);
   void Rebuild(CSlot& slot, CImageRendererResources* resources, const PDFDOC::CPaint& paint);
-  ZEB::CObjectPtr<EREI::CColGen> GeneratorFor(CSlot& slot, const CRect& deviceBox);
+  ZEB::CObjectPtr<EREI::CColGen> GeneratorFor(CSlot& slot, const ZEB::CPath& region);
 
   uint32_t m_surfaceKind;
   EREI::ITransparentSurface* m_surface;
@@ -79,10 +81,10 @@ class CPaintState {
   CFont* m_font = nullptr;
   CImageRendererFont* m_rendererFont = nullptr;
   std::array<CObjectPtr, 4> m_transferFunctions;
-  std::unique_ptr<CTransferTable> m_transferTable;
+  std::vector<uint8_t> m_transferTable;
   CSlot m_fill;
   CSlot m_stroke;
-  std::unique_ptr<CSoftMaskCache> m_softMaskCache;
+  std::shared_ptr<CSoftMaskCache> m_softMaskCache;
 };
 
 }  // namespace PDF

@@ -6,6 +6,7 @@
 
 #include "base/geometry/path.h"
 #include "base/geometry/transform_matrix.h"
+#include "color/spaces/color_space_family.h"
 #include "pdf/content/parser/content_parser_base.h"
 #include "pdf/document/resources.h"
 #include "render/pdfdoc/graphics_operators.h"

@@ -14,8 +14,8 @@ constexpr std::string_view kTraceComponent = "cnv graphics state";
 
 // ISO 32000-1, Tables 136 and 137, in the order of their indexes.
 constexpr std::string_view kBlendModes[] = {
-    "Normal",    "Multiply",   "Screen",     "Overlay",    "Darken", "Lighten",    "ColorDodge", "ColorBurn",
-    "HardLight", "SoftLight",  "Difference", "Exclusion",  "Hue",    "Saturation", "Color",      "Luminosity",
+    "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+    "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity",
 };
 
 constexpr std::string_view kRenderingIntents[] = {"AbsoluteColorimetric", "RelativeColorimetric", "Saturation",
@@ -76,7 +76,8 @@ CGraphicsState::CGraphicsState(PDF::CDocument& document) : m_document(&document)
 void CGraphicsState::Reset(uint32_t mask) {
   // A fresh record holds every default; copying from it keeps the defaults in one place.
   CGraphicsState defaults(*m_document, TUnset());
-  defaults.fill.colorSpace = defaults.stroke.colorSpace = m_document->GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
+  defaults.fill.colorSpace = defaults.stroke.colorSpace =
+      m_document->GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
   defaults.fill.color = defaults.stroke.color = GetInitialColor(defaults.fill.colorSpace);
   CopyFields(defaults, mask);
   m_setMask |= mask;
