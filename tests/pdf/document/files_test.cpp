@@ -159,15 +159,21 @@ value = lambda name: pdf.open_metadata()['{%s}%s' % (ns.text, name)]
 assert value('DocumentType') == 'INVOICE' and value('DocumentFileName') == spec.UF and spec.EF.F.Subtype == '/text/xml'
 print(spec.F, spec.Desc, spec.AFRelationship, prefix.text, value('Version'), value('ConformanceLevel'), sep='|')
 )";
+  const std::string attachment(
+      "\0\xFF"
+      "bytes\r\n",
+      9);
   for (const auto& [xml, allowed, expected] : cases) {
     const auto file = FileOf(xml);
     const std::string copy = CopyAs(OnePage().Build(), ePDFA3b, [&, allowed = allowed](CDocument& output) {
       EXPECT_TRUE(output.EmbedInvoice(allowed, file.Get()) && output.EmbedInvoice(allowed, file.Get()));
+      EXPECT_TRUE(output.AddAssociatedFile(FileOf(attachment, {.fileName = u"notes.bin", .associate = 1}).Get()));
     });
     EXPECT_EQ(RunPikepdf(script, copy), expected + '\n');
     const Support::CTempDir folder;
     RunOn("pdfdetach -saveall -o " + folder.Path(), copy);
     EXPECT_EQ(folder.Read(expected.substr(0, expected.find('|'))), xml);
+    EXPECT_EQ(folder.Read("notes.bin"), attachment);
   }
 }
 

@@ -31,13 +31,17 @@ std::u16string WindowsPathToFileSpec(std::u16string_view path) {
   return name;
 }
 
+// "/C/dir" names the drive C.
 std::u16string FileSpecToWindowsPath(std::u16string_view name) {
-  constexpr size_t kAfterDrive = 2;
-  std::u16string path(name);
-  if (path.starts_with(u'/')) {
-    if (path.size() > kAfterDrive && path[kAfterDrive] == u'/') path.insert(kAfterDrive, u":");
-    path.erase(0, 1);
+  std::u16string path;
+  if (name.starts_with(u'/')) {
+    name.remove_prefix(1);
+    if (name.size() > 1 && name[1] == u'/') {
+      path = {name[0], u':'};
+      name.remove_prefix(1);
+    }
   }
+  path += name;
   std::ranges::replace(path, u'/', u'\\');
   return path;
 }

@@ -123,9 +123,10 @@ void CMetadata::WriteHistory(XMP::CMeta& meta, std::u16string_view producer, con
   const XMP::THistoryMode mode = isPdfA ? XMP::THistoryMode::eUpdate : XMP::THistoryMode::eUpdateExisting;
   if (events.empty()) XMP::UpdateInstanceHistory(meta, mode, XMP::TInstanceId::eRenew, {.when = date});
   for (const CXMPHistoryEvent& event : events) {
-    TText parameters = event.parameters;
     // ISO 19005-1, 6.7.7 wants parameters for every action.
-    if (event.parameters.empty()) parameters = isPdfA ? TText(u"No additional information provided") : std::nullopt;
+    const TText parameters = !event.parameters.empty() ? TText(event.parameters)
+                             : isPdfA                  ? TText(u"No additional information provided")
+                                                       : std::nullopt;
     XMP::UpdateInstanceHistory(
         meta, mode, &event == &events.back() ? XMP::TInstanceId::eRenew : XMP::TInstanceId::eKeep,
         {.action = event.action, .parameters = parameters, .softwareAgent = producer, .when = date});
