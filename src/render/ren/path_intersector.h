@@ -19,7 +19,8 @@ class CPathIntersector {
   bool Intersect(IVertexSource& subject, TFillRule subjectRule, IVertexSource& clip, TFillRule clipRule,
                  CPathStream& output, TFillRule& resultRule, double growDistance = 0);
 
-  // The path's filled area grown by the distance, with mitred corners, into output (emptied first).
+  // The path's filled area grown by the distance, with mitred corners, into output (emptied first). False when Clipper
+  // refused the path.
   bool Inflate(CPathStream& path, ZEB::CPath& output, double distance, TFillRule rule);
 
  private:

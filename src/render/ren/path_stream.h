@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "base/geometry/path.h"
 #include "render/ren/vertex_source.h"
@@ -27,6 +28,11 @@ class CPathStream : public IVertexSource, public ZEB::CPath {
   void Assign(IVertexSource& source);
   // Rewinds the source and appends all its vertices.
   void AppendFrom(IVertexSource& source);
+  // Takes the points of the path and rewinds.
+  void SetPath(ZEB::CPath&& path) {
+    static_cast<ZEB::CPath&>(*this) = std::move(path);
+    m_position = 0;
+  }
 
  private:
   size_t m_position = 0;

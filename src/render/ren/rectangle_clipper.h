@@ -55,18 +55,19 @@ class CRectangleClipper {
   };
   struct TSegment;
   struct TSubpath;
+  class CSubpathWriter;
 
   void Reset();
   void Trace(IVertexSource& source);
   void TraceSubpath(std::span<const TPoint> points);
   void TraceSegment(TSubpath& subpath, const TSegment& segment, TPoint a, TPoint b);
-  void TraceClosingSegment(TSubpath& subpath, const TSegment& segment, TPoint b);
+  void TraceClosingSegment(TSubpath& subpath, const TSegment& segment);
   void ReduceEvenOdd();
   void MoveCornerPoints();
   void Emit(ZEB::CPath& output) const;
-  void EmitEncircling(const TRun& run, ZEB::CPath& output) const;
-  void EmitCycle(int32_t firstRun, std::vector<bool>& emitted, ZEB::CPath& output) const;
-  void EmitWalk(const TRun& run, std::vector<TPoint>& points) const;
+  void EmitEncircling(const TRun& run, CSubpathWriter& writer) const;
+  void EmitCycle(int32_t firstRun, std::vector<bool>& emitted, CSubpathWriter& writer) const;
+  void EmitWalk(const TRun& run, CSubpathWriter& writer) const;
 
   int32_t OpenPiece();
   int32_t OpenRun(int32_t winding);

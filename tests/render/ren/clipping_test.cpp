@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "render/ren/path_intersector.h"
+#include "render/ren/path_stream.h"
+#include "render/ren/rectangle_clipper.h"
+
+namespace REN {
+namespace {
+
+using enum ZEB::TPathVerb;
+using TPolygon = std::vector<PDF::CPoint>;
+
+constexpr int kGrid = 64;
+
+CPathStream PathOf(const std::vector<TPolygon>& polygons) {
+  CPathStream path;
+  for (const TPolygon& polygon : polygons) {
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      path.AddVertex({polygon[i].x, polygon[i].y, i == 0 ? Move : Line, i + 1 == polygon.size()});
+    }
+  }
+  return path;
+}
+
+std::vector<TPolygon> PolygonsOf(const ZEB::CPath& path) {
+  std::vector<TPolygon> polygons(1);
+  for (const TVertex& vertex : path.GetPoints()) {
+    if (vertex.verb == Move && !polygons.back().empty()) polygons.emplace_back();
+    polygons.back().push_back({vertex.x, vertex.y});
+    if (vertex.closes) polygons.emplace_back();
+  }
+  return polygons;
+}
+
+int WindingNumber(const std::vector<TPolygon>& polygons, PDF::CPoint p) {
+  int winding = 0;
+  for (const TPolygon& polygon : polygons) {
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const PDF::CPoint a = polygon[i];
+      const PDF::CPoint b = polygon[(i + 1) % polygon.size()];
+      const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+      if (a.y <= p.y && p.y < b.y && side > 0) ++winding;
+      if (b.y <= p.y && p.y < a.y && side < 0) --winding;
+    }
+  }
+  return winding;
+}
+
+bool IsFilled(const std::vector<TPolygon>& polygons, TFillRule rule, PDF::CPoint p) {
+  const int winding = WindingNumber(polygons, p);
+  return rule == TFillRule::EvenOdd ? winding % 2 != 0 : winding != 0;
+}
+
+double DistanceToEdges(const std::vector<TPolygon>& polygons, PDF::CPoint p) {
+  double nearest = 1e300;
+  for (const TPolygon& polygon : polygons) {
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const PDF::CPoint a = polygon[i];
+      const PDF::CPoint b = polygon[(i + 1) % polygon.size()];
+      const double dx = b.x - a.x;
+      const double dy = b.y - a.y;
+      const double k = dx * dx + dy * dy;
+      const double t = k == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / k, 0.0, 1.0);
+      nearest = std::min(nearest, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+  }
+  return nearest;
+}
+
+PDF::CPoint RandomPoint(std::mt19937& random, bool onGrid) {
+  std::uniform_real_distribution<double> any(-4, kGrid + 4);
+  std::uniform_int_distribution<int> whole(0, 16);
+  if (onGrid) return {whole(random) * 4.0, whole(random) * 4.0};
+  return {any(random), any(random)};
+}
+
+// A polygon that winds around the middle of the grid a given number of times, with jitter.
+TPolygon Spiral(std::mt19937& random, int turns, int points) {
+  std::uniform_real_distribution<double> radius(6, 40);
+  std::uniform_real_distribution<double> jitter(0.05, 0.3);
+  TPolygon polygon;
+  for (int i = 0; i < points; ++i) {
+    const double angle = 2 * M_PI * turns * i / points + jitter(random);
+    const double r = radius(random);
+    polygon.push_back({32 + r * std::cos(angle), 32 + r * std::sin(angle)});
+  }
+  return polygon;
+}
+
+// The rectangle clipper covers the same pixels as Clipper: the same rectangle given with a corner repeated in the
+// middle is not recognised and goes through Clipper. A pixel is covered when its centre is filled; the centres are
+// shifted off the grid on which half of the polygons lie, and the few that lie on an edge are not compared.
+TEST(RectangleClipper, CoversWhatClipperCovers) {
+  std::mt19937 random(20261228);
+  constexpr double kOffGrid = 0.5 + 0.0012345;
+  int compared = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const bool onGrid = round % 2 == 0;
+    std::vector<TPolygon> polygons;
+    const int subpaths = 1 + round % 3;
+    for (int s = 0; s < subpaths; ++s) {
+      if (round % 5 == 4) {
+        polygons.push_back(Spiral(random, 1 + s + round % 3, 7 + round % 11));
+        continue;
+      }
+      TPolygon polygon;
+      const int points = 3 + static_cast<int>(random() % 9);
+      for (int i = 0; i < points; ++i) polygon.push_back(RandomPoint(random, onGrid));
+      polygons.push_back(polygon);
+    }
+    const PDF::CPoint a = RandomPoint(random, onGrid);
+    const PDF::CPoint b = RandomPoint(random, onGrid);
+    const double x0 = std::clamp(std::min(a.x, b.x), 0.0, 60.0);
+    const double y0 = std::clamp(std::min(a.y, b.y), 0.0, 60.0);
+    const double x1 = std::clamp(std::max(a.x, b.x), x0 + 1, 63.0);
+    const double y1 = std::clamp(std::max(a.y, b.y), y0 + 1, 63.0);
+    const TPolygon rectangle = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const TPolygon unrecognised = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}};
+
+    for (const TFillRule rule : {TFillRule::NonZero, TFillRule::EvenOdd}) {
+      CPathStream subject = PathOf(polygons);
+      CPathStream clip = PathOf({rectangle});
+      CPathStream clipByClipper = PathOf({unrecognised});
+      CPathIntersector intersector;
+      CPathStream ours;
+      CPathStream theirs;
+      TFillRule ourRule = rule;
+      TFillRule theirRule = rule;
+      ASSERT_TRUE(intersector.Intersect(subject, rule, clip, TFillRule::NonZero, ours, ourRule));
+      ASSERT_TRUE(intersector.Intersect(subject, rule, clipByClipper, TFillRule::NonZero, theirs, theirRule));
+      ASSERT_EQ(ourRule, rule);
+      const std::vector<TPolygon> ourPolygons = PolygonsOf(ours);
+      const std::vector<TPolygon> theirPolygons = PolygonsOf(theirs);
+      std::vector<TPolygon> edges = polygons;
+      edges.push_back(rectangle);
+      for (int y = 0; y < kGrid; ++y) {
+        for (int x = 0; x < kGrid; ++x) {
+          const PDF::CPoint centre(x + kOffGrid, y + kOffGrid);
+          const bool inside = centre.x > x0 && centre.x < x1 && centre.y > y0 && centre.y < y1;
+          const bool expected = inside && IsFilled(polygons, rule, centre);
+          const bool ourPixel = IsFilled(ourPolygons, ourRule, centre);
+          const bool theirPixel = IsFilled(theirPolygons, theirRule, centre);
+          if (ourPixel == expected && theirPixel == expected) continue;
+          if (DistanceToEdges(edges, centre) < 1e-9) continue;
+          ASSERT_EQ(theirPixel, expected) << "round " << round;
+          ASSERT_EQ(ourPixel, expected) << "round " << round << ", rule " << static_cast<int>(rule) << ", pixel " << x
+                                        << " " << y;
+        }
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 8000);
+}
+
+}  // namespace
+}  // namespace REN
