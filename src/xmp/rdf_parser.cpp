@@ -94,11 +94,13 @@ bool CRdfParser::AffordRepetition(const RDF::CResource& resource) {
 
 void CRdfParser::ConvertTopLevel(const RDF::CResource& resource) {
   if (resource.GetProperties().empty()) return;
-  if (!resource.GetUri()) {
+  const XML::CUri* uri = resource.GetUri();
+  // An empty rdf:about names the document that holds the packet, so it agrees with any other.
+  if (!uri) {
     if (m_validates) m_graph->ReportError(XMP_W_META_ANONRES);
-  } else if (m_meta->IsEmpty()) {
-    m_meta->SetAbout(resource.GetUri());
-  } else {
+  } else if (m_meta->IsEmpty() || m_meta->GetAbout()->GetText().empty()) {
+    m_meta->SetAbout(uri);
+  } else if (!uri->GetText().empty()) {
     ReportBreach(XMP_W_META_MULTRES);
   }
   ConvertProperties(resource, {m_meta.Get()});

@@ -134,7 +134,10 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
     bool failed = false;
   } cases[] = {
       {About("<t:a/>") + About("<t:b rdf:resource='s://h/x'/>"), "{t:a=,t:b=s://h/x}", {}},
-      {About("<t:a/>") + "<rdf:Description rdf:about='b' t:b=''/>", "{t:a=,t:b=}", {XMP_W_META_MULTRES}, true},
+      {"<rdf:Description rdf:about='a' t:a=''/><rdf:Description rdf:about='b' t:b=''/>",
+       "{t:a=,t:b=}",
+       {XMP_W_META_MULTRES},
+       true},
       {"<rdf:Description t:a=''/>", "{t:a=}", {XMP_W_META_ANONRES}},
       {"<t:Doc rdf:about='' t:a=''/>", "{t:a=}", {XMP_W_META_MAINTYPED}},
       {About("<u:a xmlns:u='urn:u'/>"), "{u:a=}", {XMP_I_META_INVNSURI}},
@@ -164,6 +167,22 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
   }
   ReadPacket(Packet(Rdf(About("<u:a xmlns:u='urn:u'/>"))), {.level = XMP::kLevelXmp2005, .strict = true});
   EXPECT_EQ(TakeCodes(), TCodes{XMP_W_META_INVNSURI});
+}
+
+// An empty rdf:about stands for the document, as does any other.
+TEST_F(XmpPacket, AnEmptyAboutAgreesWithAnother) {
+  const std::string other = "<rdf:Description rdf:about='urn:b' t:b=''/>";
+  const std::pair<std::string, std::string> cases[] = {
+      {About("<t:a/>") + other, "{t:a=,t:b=}"},
+      {other + About("<t:a/>"), "{t:b=,t:a=}"},
+  };
+  for (const auto& [descriptions, tree] : cases) {
+    const XMP::SReadResult result = ReadPacket(Packet(Rdf(descriptions)));
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(TakeCodes(), TCodes());
+    EXPECT_EQ(Describe(result.packet->GetMeta()), tree);
+    EXPECT_EQ(result.packet->GetMeta()->GetAbout()->GetText(), u"urn:b");
+  }
 }
 
 TEST_F(XmpPacket, SharedResourcesCannotBlowUp) {
