@@ -103,7 +103,7 @@ class CColorTransform {
   void BuildTwoStage(const DOC::CColorSpace& source, const DOC::CColorSpace& target);
 
   bool IsPixelSource() const { return m_sourceSize != static_cast<size_t>(m_sourceComponents); }
-  void ConvertDevice(const uint8_t* source, uint8_t* target, size_t count, uint8_t alpha) const;
+  void ConvertDevice(const uint8_t* source, uint8_t* target, size_t count, uint8_t alpha);
   void ConvertThroughTable(const uint8_t* source, uint8_t* target, size_t count, uint8_t alpha) const;
   void ConvertThroughProfile(const uint8_t* source, uint8_t* target, size_t count, uint8_t alpha);
   void ConvertTwoStage(const uint8_t* source, uint8_t* target, size_t count, uint8_t alpha);

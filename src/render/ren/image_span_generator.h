@@ -74,7 +74,6 @@ class CImageSpanGenerator final : public CSpanGenerator {
   TSampling m_sampling = TSampling::eNearest;
   bool m_clamp = true;
   bool m_query = false;
-  bool m_hasTarget = false;
   TUntargeted m_untargeted;
   double m_sx = 0;
   double m_sy = 0;

@@ -86,14 +86,15 @@ class CSurface : public ISurface, public ZEB::CObject {
   void SetAntiAlias(bool antiAlias) { m_antiAlias = antiAlias; }
   // Four tables of 256 bytes, or none; not owned.
   void SetTransferTables(const uint8_t* tables) { m_transfer = tables; }
+  bool HasTransfer() const { return m_transfer != nullptr; }
+  // Maps the colour bytes of one pixel through the transfer tables: the fourth for gray, the first three or four for
+  // RGB and CMYK, none for other counts.
+  void ApplyTransfer(uint8_t* pixel) const;
 
   // The component count that a surface of that space has; 0 for a space that a surface cannot hold.
   static uint32_t GetComponentCount(const DOC::CColorSpace& space);
 
  protected:
-  // Applies the transfer tables to the colour bytes of the pixels of `row` that `written` marks.
-  void ApplyTransfer(uint8_t* row, size_t count, const uint8_t* written) const;
-
   CColorTransformCache* m_cache = nullptr;
   const DOC::CColorSpace* m_space = nullptr;
   const uint8_t* m_transfer = nullptr;

@@ -43,9 +43,7 @@ class CTransparentSurface final : public CSurface {
   void WriteSpan(const TSpan& span, int32_t y, std::span<const uint8_t> pixels) override;
 
   // Codes of TBlendMode; others paint as Normal.
-  void SetBlendMode(uint32_t mode) {
-    m_blendMode = mode < kBlendModeCount ? static_cast<TBlendMode>(mode) : TBlendMode::eNormal;
-  }
+  void SetBlendMode(uint32_t mode);
   TBlendMode GetBlendMode() const { return m_blendMode; }
   // Rounded to a byte; the shape follows the alpha only when `alphaIsShape`.
   void SetConstantAlpha(double alpha, bool alphaIsShape);
@@ -77,6 +75,8 @@ class CTransparentSurface final : public CSurface {
 
  private:
   struct TCompositing;
+
+  void WriteOpaque(uint8_t* destination, const uint8_t* source, size_t count);
 
   ZEB::CObjectPtr<CTransparentSurface> m_backdrop;
   const CSoftMask* m_softMask = nullptr;
