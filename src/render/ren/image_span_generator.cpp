@@ -106,16 +106,18 @@ void CImageSpanGenerator<TAccessor>::SetFilter(bool box, double sx, double sy) {
 }
 
 template <class TAccessor>
+std::optional<std::pair<int32_t, int32_t>> CImageSpanGenerator<TAccessor>::Centre(double u, double v) const {
+  const int32_t px = FloorOf(u);
+  const int32_t py = FloorOf(v);
+  if (m_clamp) return std::pair(std::clamp(px, 0, m_width - 1), std::clamp(py, 0, m_height - 1));
+  if (px < 0 || py < 0 || px >= m_width || py >= m_height) return std::nullopt;
+  return std::pair(px, py);
+}
+
+template <class TAccessor>
 void CImageSpanGenerator<TAccessor>::SampleNearest(double u, double v, uint8_t* out) const {
-  int32_t px = FloorOf(u);
-  int32_t py = FloorOf(v);
-  if (m_clamp) {
-    px = std::clamp(px, 0, m_width - 1);
-    py = std::clamp(py, 0, m_height - 1);
-  } else if (px < 0 || py < 0 || px >= m_width || py >= m_height) {
-    return;
-  }
-  std::copy_n(Pixel(px, py), m_sourcePixelSize, out);
+  const std::optional<std::pair<int32_t, int32_t>> centre = Centre(u, v);
+  if (centre) std::copy_n(Pixel(centre->first, centre->second), m_sourcePixelSize, out);
 }
 
 template <class TAccessor>
@@ -142,14 +144,9 @@ void CImageSpanGenerator<TAccessor>::SampleBilinear(double u, double v, uint8_t*
 
 template <class TAccessor>
 void CImageSpanGenerator<TAccessor>::SampleFiltered(double u, double v, uint8_t* out) const {
-  int32_t px = FloorOf(u);
-  int32_t py = FloorOf(v);
-  if (m_clamp) {
-    px = std::clamp(px, 0, m_width - 1);
-    py = std::clamp(py, 0, m_height - 1);
-  } else if (px < 0 || py < 0 || px >= m_width || py >= m_height) {
-    return;
-  }
+  const std::optional<std::pair<int32_t, int32_t>> centre = Centre(u, v);
+  if (!centre) return;
+  const auto [px, py] = *centre;
   const uint32_t bytes = std::min(m_sourcePixelSize, kMaxFilteredPixelSize);
   int64_t total[kMaxFilteredPixelSize] = {};
   for (int32_t dy = -m_ry; dy <= m_ry; ++dy) {
@@ -179,13 +176,11 @@ std::pair<size_t, size_t> CImageSpanGenerator<TAccessor>::SampleSpan(int32_t y, 
         SampleBilinear(u, v, pixel);
         break;
       case TSampling::eNearest:
-        if (inGap) return;
-        if (!m_clamp && (FloorOf(u) < 0 || FloorOf(v) < 0 || FloorOf(u) >= m_width || FloorOf(v) >= m_height)) return;
+        if (inGap || !Centre(u, v)) return;
         SampleNearest(u, v, pixel);
         break;
       default:
-        if (inGap) return;
-        if (!m_clamp && (FloorOf(u) < 0 || FloorOf(v) < 0 || FloorOf(u) >= m_width || FloorOf(v) >= m_height)) return;
+        if (inGap || !Centre(u, v)) return;
         SampleFiltered(u, v, pixel);
         break;
     }

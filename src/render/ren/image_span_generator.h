@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/flags.h"
@@ -56,6 +58,8 @@ class CImageSpanGenerator final : public CSpanGenerator {
   void SetFilter(bool box, double sx, double sy);
   // The first and one past the last pixel of the span that were sampled.
   std::pair<size_t, size_t> SampleSpan(int32_t y, const TSpan& span, uint8_t* out);
+  // The pixel that a position falls in, held to the source when clamping; none outside it otherwise.
+  std::optional<std::pair<int32_t, int32_t>> Centre(double u, double v) const;
   void SampleNearest(double u, double v, uint8_t* out) const;
   void SampleBilinear(double u, double v, uint8_t* out) const;
   void SampleFiltered(double u, double v, uint8_t* out) const;

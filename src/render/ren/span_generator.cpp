@@ -55,21 +55,32 @@ std::span<const uint8_t> CSolidColorSpanGenerator::Generate(int32_t, const TSpan
   return pixels;
 }
 
+// The colour generator's pixels for the span, with the coverage bytes that the other generator gives beside them; empty
+// when either gives nothing.
+std::span<uint8_t> CSpanGenerator::CombineWithCoverage(int32_t y, const TSpan& span, size_t pixelSize,
+                                                       ISpanGenerator& color, ISpanGenerator& coverage,
+                                                       std::span<const uint8_t>& bytes) {
+  if (span.length <= 0 || pixelSize < kLeadingBytes) return {};
+  const std::span<const uint8_t> colors = color.Generate(y, span);
+  bytes = coverage.Generate(y, span);
+  if (colors.empty() || bytes.empty()) return {};
+  const std::span<uint8_t> pixels = Reserve(size_t(span.length) * pixelSize);
+  std::ranges::fill(pixels, 0);
+  std::copy_n(colors.begin(), std::min(colors.size(), pixels.size()), pixels.begin());
+  bytes = bytes.first(std::min<size_t>(bytes.size(), span.length));
+  return pixels;
+}
+
 CMaskedColorSpanGenerator::CMaskedColorSpanGenerator(ISurface& target, ZEB::CObjectPtr<ISpanGenerator> color,
                                                      ZEB::CObjectPtr<ISpanGenerator> mask)
     : m_pixelSize(target.GetPixelSize()), m_color(std::move(color)), m_mask(std::move(mask)) {}
 
 std::span<const uint8_t> CMaskedColorSpanGenerator::Generate(int32_t y, const TSpan& span) {
-  if (span.length <= 0 || m_pixelSize < kLeadingBytes) return {};
-  const size_t count = span.length;
-  const std::span<const uint8_t> color = m_color->Generate(y, span);
-  const std::span<const uint8_t> mask = m_mask->Generate(y, span);
-  if (color.empty() || mask.empty()) return {};
-  const std::span<uint8_t> pixels = Reserve(count * m_pixelSize);
-  std::ranges::fill(pixels, 0);
-  std::copy_n(color.begin(), std::min(color.size(), pixels.size()), pixels.begin());
-  for (size_t i = 0; i < std::min(count, mask.size()); ++i)
+  std::span<const uint8_t> mask;
+  const std::span<uint8_t> pixels = CombineWithCoverage(y, span, m_pixelSize, *m_color, *m_mask, mask);
+  for (size_t i = 0; i < mask.size() && !pixels.empty(); ++i) {
     pixels[i * m_pixelSize] = pixels[i * m_pixelSize + 1] = mask[i];
+  }
   return pixels;
 }
 
@@ -78,15 +89,9 @@ CShapedColorSpanGenerator::CShapedColorSpanGenerator(ISurface& target, ZEB::CObj
     : m_pixelSize(target.GetPixelSize()), m_color(std::move(color)), m_shape(std::move(shape)) {}
 
 std::span<const uint8_t> CShapedColorSpanGenerator::Generate(int32_t y, const TSpan& span) {
-  if (span.length <= 0 || m_pixelSize < kLeadingBytes) return {};
-  const size_t count = span.length;
-  const std::span<const uint8_t> color = m_color->Generate(y, span);
-  const std::span<const uint8_t> shape = m_shape->Generate(y, span);
-  if (color.empty() || shape.empty()) return {};
-  const std::span<uint8_t> pixels = Reserve(count * m_pixelSize);
-  std::ranges::fill(pixels, 0);
-  std::copy_n(color.begin(), std::min(color.size(), pixels.size()), pixels.begin());
-  for (size_t i = 0; i < std::min(count, shape.size()); ++i) {
+  std::span<const uint8_t> shape;
+  const std::span<uint8_t> pixels = CombineWithCoverage(y, span, m_pixelSize, *m_color, *m_shape, shape);
+  for (size_t i = 0; i < shape.size() && !pixels.empty(); ++i) {
     uint8_t* pixel = &pixels[i * m_pixelSize];
     pixel[0] = ScaleByte(pixel[0], shape[i]);
     pixel[1] = ScaleByte(pixel[1], shape[i]);

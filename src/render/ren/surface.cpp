@@ -56,14 +56,20 @@ CSurface::CSurface(CColorTransformCache* cache, TAlpha alpha, TStart start, cons
   m_components = count;
 }
 
-void CSurface::WriteSpan(const TSpan& span, int32_t y, std::span<const uint8_t> pixels) {
-  if (y < 0 || static_cast<uint32_t>(y) >= m_height || m_pixelSize == 0 || m_pixelSize > kMaxWrittenPixelSize) return;
+CSurface::TClippedSpan CSurface::Clip(const TSpan& span, int32_t y, std::span<const uint8_t> pixels) const {
+  if (y < 0 || static_cast<uint32_t>(y) >= m_height || m_pixelSize == 0) return {};
   const int64_t first = std::max<int64_t>(span.x, 0);
   const int64_t last = std::min<int64_t>(int64_t{span.x} + span.length, m_width);
-  if (first >= last) return;
   const size_t skip = (first - span.x) * m_pixelSize;
-  const size_t bytes = std::min<size_t>((last - first) * m_pixelSize, pixels.size() > skip ? pixels.size() - skip : 0);
-  std::copy_n(pixels.begin() + skip, bytes, GetRow(y).begin() + first * m_pixelSize);
+  if (first >= last || pixels.size() <= skip) return {};
+  const size_t count = std::min<size_t>(last - first, (pixels.size() - skip) / m_pixelSize);
+  return {static_cast<uint32_t>(first), count, pixels.data() + skip};
+}
+
+void CSurface::WriteSpan(const TSpan& span, int32_t y, std::span<const uint8_t> pixels) {
+  if (m_pixelSize > kMaxWrittenPixelSize) return;
+  const TClippedSpan clipped = Clip(span, y, pixels);
+  if (clipped.count) std::copy_n(clipped.pixels, clipped.count * m_pixelSize, &GetRow(y)[clipped.x * m_pixelSize]);
 }
 
 void CSurface::ApplyTransfer(uint8_t* pixel) const {

@@ -95,6 +95,14 @@ class CSurface : public ISurface, public ZEB::CObject {
   static uint32_t GetComponentCount(const DOC::CColorSpace& space);
 
  protected:
+  // The part of a span that lies on row y of the surface: the first column, the pixel count, and the pixels' bytes.
+  struct TClippedSpan {
+    uint32_t x = 0;
+    size_t count = 0;
+    const uint8_t* pixels = nullptr;
+  };
+  TClippedSpan Clip(const TSpan& span, int32_t y, std::span<const uint8_t> pixels) const;
+
   CColorTransformCache* m_cache = nullptr;
   const DOC::CColorSpace* m_space = nullptr;
   const uint8_t* m_transfer = nullptr;

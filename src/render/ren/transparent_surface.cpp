@@ -186,15 +186,14 @@ void CTransparentSurface::SetConstantAlpha(double alpha, bool alphaIsShape) {
 }
 
 void CTransparentSurface::WriteSpan(const TSpan& span, int32_t y, std::span<const uint8_t> pixels) {
-  if (y < 0 || static_cast<uint32_t>(y) >= m_height || m_components == 0 || m_components > kMaxColorComponents) return;
-  const int64_t first = std::max<int64_t>(span.x, 0);
-  const int64_t last = std::min<int64_t>(int64_t{span.x} + span.length, m_width);
-  if (first >= last) return;
-  const size_t skip = (first - span.x) * m_pixelSize;
-  if (pixels.size() <= skip) return;
-  const size_t count = std::min<size_t>(last - first, (pixels.size() - skip) / m_pixelSize);
+  if (m_components == 0 || m_components > kMaxColorComponents) return;
+  const TClippedSpan clipped = Clip(span, y, pixels);
+  if (clipped.count == 0) return;
+  const size_t first = clipped.x;
+  const size_t last = first + clipped.count;
+  const size_t count = clipped.count;
   uint8_t* destination = GetRow(y).data() + first * m_pixelSize;
-  const uint8_t* source = pixels.data() + skip;
+  const uint8_t* source = clipped.pixels;
   if (m_opaque && !m_softMask) {
     WriteOpaque(destination, source, count);
     return;
