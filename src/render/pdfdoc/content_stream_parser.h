@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "pdf/document/resources.h"
 #include "render/pdfdoc/graphics_operators.h"
 #include "render/pdfdoc/render_state.h"
+
+namespace PDF {
+class CImage;
+}  // namespace PDF
 
 namespace PDFDOC {
 
@@ -67,11 +72,14 @@ class CContentStreamParser : public PDF::CContentParserBase {
   const PDF::CContentOperand& Operand(size_t fromTop) { return GetOperands()[GetOperands().size() - 1 - fromTop]; }
   // The numbers of the last `count` operands, in order.
   bool ReadNumbers(size_t count, std::span<double> numbers);
+  // The number of entries of the array that the closing bracket `fromTop` operands below the top ends; none when it
+  // is no array or its opening bracket is missing.
+  std::optional<size_t> ArrayEntries(const PDF::CContentOperand& closing, size_t fromTop);
 
   size_t Fail(uint32_t code, ZEB::TErrorProperties properties = {});
   void Report(uint32_t code, ZEB::TErrorProperties properties = {});
 
-  size_t PrepareOperator(PDF::Token op);
+  bool PrepareOperator(PDF::Token op);
   size_t ExecuteStateOperator(PDF::Token op);
   size_t ExecutePathOperator(PDF::Token op);
   size_t ExecuteTextOperator(PDF::Token op);
@@ -98,26 +106,27 @@ class CContentStreamParser : public PDF::CContentParserBase {
   // XObjects, shadings and marked content.
   size_t DoXObject(std::string_view name);
   size_t PaintForm(std::string_view name, const PDF::CObjectPtr& form);
-  void PaintImageXObject(const PDF::CObjectPtr& image);
+  // A sampled image or an image mask, from Do or inline.
+  void PaintImage(PDF::CImage& image, bool isInline);
   bool IsVisible() const { return m_visibility.back() != 0; }
   bool EvaluatesOptionalContent() const { return (m_flags & kIgnoreOptionalContent) == 0; }
   void BeginMarkedContent(std::string_view tag, bool hasProperties);
 
   // ExtGState and colour, in their own file.
   size_t SetExtGState(std::string_view name);
-  size_t SetExtGStateFont(const PDF::CObjectPtr& entry);
-  void ApplyRememberedEntries(const PDF::CObjectPtr& overprint, const PDF::CObjectPtr& fillOverprint,
-                              const PDF::CObjectPtr& blackGeneration, const PDF::CObjectPtr& undercolorRemoval,
-                              const PDF::CObjectPtr& transfer);
+  struct CDeferredEntries;
+  bool SetExtGStateFont(const PDF::CObjectPtr& entry);
+  void ApplyDeferredEntries(const CDeferredEntries& deferred);
   void SetSoftMaskEntry(const PDF::CObjectPtr& value);
   size_t ExecuteColorOperator(PDF::Token op);
   size_t SetDeviceColor(TPaintSide side, DOC::TColorSpaceFamily family, size_t count);
   size_t SetColorSpace(TPaintSide side);
   size_t SetColor(TPaintSide side);
-  size_t SetPatternColor(TPaintSide side, bool checkPattern);
+  size_t SetPatternColor(TPaintSide side);
 
   // Inline images, in their own file.
   size_t PaintInlineImage();
+  bool PaintInlineImage(const PDF::CObjectPtr& dictionary);
 
   PDF::CResources m_resources;
   CGraphicsState m_state;
