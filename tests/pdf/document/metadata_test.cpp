@@ -154,6 +154,21 @@ TEST(Metadata, RepairsXmpForPdfAOnly) {
   EXPECT_EQ(ReadXmp(properties, CopyAs(input, ePDF17)), "A\n1\n-\nx\n-\n");
 }
 
+TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
+  const std::string schemaWithoutNamespace =
+      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'><rdf:Bag><rdf:li rdf:parseType='Resource'>"
+      "<pdfaSchema:prefix>other</pdfaSchema:prefix></rdf:li></rdf:Bag></pdfaExtension:schemas>"
+      "<other:Value>x</other:Value>";
+  const std::string input = WithMetadata("/Title(Kept)", schemaWithoutNamespace).Build();
+  for (const auto& [compliance, expected] : {std::pair{ePDFA1b, "Kept\n1\n-\n"}, {ePDF17, "Kept\n-\nx\n"}}) {
+    Support::CErrorCollector errors;
+    const std::string copy = CopyAs(input, compliance, {}, &errors);
+    EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy), expected);
+    EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_XMPINVALID), compliance == ePDFA1b);
+  }
+}
+
 TEST(Metadata, ReportsOnlyAStreamThatCannotBeDecoded) {
   for (const std::string entries : {"", "/Filter/Unknown"}) {
     CPdfBuilder pdf = OnePage();
