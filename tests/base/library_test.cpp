@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "support/command.h"
 #include "support/files.h"
 
@@ -38,6 +42,22 @@ TEST(Library, StartsOnceRetriesFailuresAndStopsNewestFirst) {
   EXPECT_TRUE(CLibrary::Attach(shaky));
   CLibrary::Destroy();
   EXPECT_EQ(events, "+a+b+b-b+b-b-a");
+}
+
+TEST(Library, StartsAComponentOnceWhateverTheThreads) {
+  static std::atomic<int> starts = 0;
+  CLibraryHandle component(
+      [](bool) {
+        ++starts;
+        return true;
+      },
+      [] {});
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { EXPECT_TRUE(CLibrary::Attach(component)); });
+  }
+  EXPECT_EQ(starts, 1);
+  CLibrary::Detach(component);
 }
 
 TEST(Library, SpellsOutTheTradeMarkInTheNarrowName) {

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "trace_capture.h"
 
@@ -37,6 +40,28 @@ TEST(Trace, OneFileForEachDay) {
   CTracer::SetOutputFile({});
   const std::filesystem::directory_iterator file(folder.Path());
   EXPECT_THAT(file->path().filename().string(), MatchesRegex("a[0-9]{4}-[0-9]{2}-[0-9]{2}%d\\.csv"));
+}
+
+TEST(Trace, RecordsOfSeveralThreadsStayWhole) {
+  constexpr int kThreads = 4;
+  constexpr int kRecords = 200;
+  const Support::CTraceCapture trace;
+  {
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      threads.emplace_back([thread] {
+        for (int record = 0; record < kRecords; ++record) TraceInfo("Unit", "thread %d, record %d", thread, record);
+      });
+    }
+  }
+  std::istringstream lines(trace.Read());
+  std::string line;
+  std::getline(lines, line);
+  int count = 0;
+  for (; std::getline(lines, line); ++count) {
+    ASSERT_THAT(line, MatchesRegex("[^,]+,[0-9]+,[0-9]+,I,[^,]*,Unit,\"thread [0-9], record [0-9]+\"\r"));
+  }
+  EXPECT_EQ(count, kThreads * kRecords);
 }
 
 TEST(Trace, FailureCostsOnlyTheRecord) {

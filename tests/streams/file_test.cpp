@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "base/tls_error.h"
 #include "base/unicode.h"
@@ -198,6 +200,30 @@ TEST(FileCache, ReturnsOnlyIntactAndRecentEntries) {
     dir.Write(kEntry, stored.substr(0, size));
     EXPECT_FALSE(cache.Find(u"key"));
   }
+}
+
+TEST(FileCache, ALookupBesideAnAdditionGetsAWholeEntryOrNone) {
+  const CTempDir dir;
+  const CScopedVariable folder("XDG_CACHE_HOME", dir.Path().c_str());
+  CFileCache<false> cache(u"Test");
+  const std::string entries[] = {std::string(1000, 'a'), std::string(30000, 'b')};
+  {
+    std::vector<std::jthread> threads;
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) EXPECT_TRUE(cache.Add(u"key", Bytes(entries[i % 2])));
+    });
+    for (int reader = 0; reader < 3; ++reader) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) {
+          if (const auto found = cache.Find(u"key")) {
+            const std::string entry = Drain(found);
+            EXPECT_TRUE(entry == entries[0] || entry == entries[1]) << entry.size();
+          }
+        }
+      });
+    }
+  }
+  EXPECT_EQ(Drain(cache.Find(u"key")), entries[1]);
 }
 
 TEST(FileCache, UsesTheTemporaryFolderOnlyWhileItIsPrivate) {
