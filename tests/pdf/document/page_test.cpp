@@ -1,5 +1,6 @@
 #include "annotations/annotation.h"
 #include "document_fixture.h"
+#include "pdf/document/resources.h"
 
 namespace PDF {
 namespace {
@@ -147,6 +148,21 @@ TEST(Page, KeepsOnlyTheAnnotationsOfItsAnnotsArray) {
   EXPECT_EQ(second.GetAnnotationCount(), 0);
   second.SetModified();
   EXPECT_FALSE(second.Save().Has("Annots"));
+}
+
+// What each layer keeps with the dictionary is marked with its kind, so neither takes the other's for its own.
+TEST(Page, SharesItsDictionaryWithAFontOfTheSameObject) {
+  COpenDocument document(TreeOf("<</Kids[3 0 R]/Count 1>>", {"<</Type/Page/Parent 2 0 R/Resources<</Font<</F 3 0 R>>>>"
+                                                             "/Annots[<</Subtype/Text/Rect[0 0 1 1]>>]>>"}));
+  const CPage page = document.GetPage(1);
+  CPage_new* object = document.GetPageOf(page);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetAnnotationCount(), 1);
+  CResources resources(page.GetResources());
+  CFont* font = resources.GetFont(&document, "F");
+  EXPECT_EQ(CResources(page.GetResources()).GetFont(&document, "F"), font);
+  EXPECT_EQ(document.GetPageOf(page), object);
+  EXPECT_EQ(object->GetAnnotation(0)->GetPage(), object);
 }
 
 TEST(Page, TransformsRectanglesToTheDisplayAndBack) {
