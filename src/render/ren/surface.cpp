@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/checked_size.h"
+#include "base/error_context.h"
+#include "base/messages.h"
 #include "color/spaces/basic_color_space.h"
 
 namespace REN {
@@ -85,6 +87,12 @@ void CSurface::ApplyTransfer(uint8_t* pixel) const {
     default:
       return;
   }
+}
+
+bool CheckAllocated(const ISurface& surface, ZEB::IErrorContext* context) {
+  if (!surface.GetData().empty()) return true;
+  ZEB::ReportError(context, ZEB_ERROR_MEMORY_ALLOCATE);
+  return false;
 }
 
 CSoftMask::CSoftMask(const ISurface& parent)

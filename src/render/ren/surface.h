@@ -11,6 +11,9 @@
 namespace DOC {
 class CColorSpace;
 }
+namespace ZEB {
+class IErrorContext;
+}
 
 namespace REN {
 
@@ -116,6 +119,10 @@ class CSurface : public ISurface, public ZEB::CObject {
   bool m_antiAlias = true;
   TAlpha m_alpha = TAlpha::eNone;
 };
+
+// Whether the surface has its data. When it has not (its size is beyond kMaxRasterBytes), ZEB_ERROR_MEMORY_ALLOCATE
+// is reported to the context, which may be none; the caller then skips what it would have painted.
+bool CheckAllocated(const ISurface& surface, ZEB::IErrorContext* context);
 
 // One coverage byte per pixel, applied to the fills of another surface (ISO 32000-1, 11.6.5.2).
 class CSoftMask final : public CSurface {
