@@ -104,8 +104,9 @@ void FillMetrics(const CDictionary& font, PFM::CPFM& metrics) {
 }  // namespace
 
 bool CCFF::CreateFromType1(const CPFB& font) {
-  // An empty name would mark the font as deleted.
-  const std::string_view names[] = {font.m_fullName, font.m_fontName, font.m_familyName, "NONAME"};
+  // The Name INDEX holds PostScript names (Technical Note 5176, 7), which the full name, with its spaces, is not. An
+  // empty name would mark the font as deleted.
+  const std::string_view names[] = {font.m_fontName, font.m_fullName, font.m_familyName, "NONAME"};
   return AddFont(*std::ranges::find_if_not(names, &std::string_view::empty)).CreateFromType1(font);
 }
 

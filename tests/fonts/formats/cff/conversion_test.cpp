@@ -47,6 +47,7 @@ TEST(Type1AndCFF, KeepTheGlyphsOfRealFontsBothWays) {
 
     CCFF converted;
     ASSERT_TRUE(converted.CreateFromType1(font));
+    EXPECT_EQ(converted.GetName(converted.GetFont()), name);
     const std::string cff = BytesOf(converted);
     const CFreeTypeGlyphs asCFF(cff);
     EXPECT_TRUE(original.AreAllIn(asCFF));
@@ -56,6 +57,7 @@ TEST(Type1AndCFF, KeepTheGlyphsOfRealFontsBothWays) {
     PFM::CPFM metrics;
     ASSERT_TRUE(converted.Read(*StreamOf(cff), CharStringCheck::Run));
     ASSERT_TRUE(converted.GetFont().ConvertToType1(back, metrics));
+    EXPECT_EQ(back.m_fontName, name);
     const CFreeTypeGlyphs asType1(BytesOf(back, Segments::With));
     EXPECT_TRUE(original.AreAllIn(asType1));
     EXPECT_EQ(metrics.m_widths['a'], original.GetShape(original.GetNameOfCode('a')).front());
