@@ -32,13 +32,15 @@ class CDashConverter : public IVertexSource {
   static constexpr size_t kMaxVertices = size_t{1} << 18;
 
  private:
+  // False at the end of the source.
   bool FetchSegment();
-  // False when the closed subpath was finished and its dashes are ready.
+  // Walks one step of the current segment: to its end or to the end of the current entry. False when a closed subpath
+  // was finished and its dashes are ready.
   bool Step();
   void StartSubpath(const TVertex& move);
   void FinishClosedSubpath();
   void AdvanceEntry();
-  bool HandOut(TVertex& vertex);
+  void Add(const TVertex& vertex);
 
   IVertexSource* m_source;
   double m_minimumLength;
@@ -59,6 +61,8 @@ class CDashConverter : public IVertexSource {
   double m_segmentRemaining = 0;
   double m_directionX = 0;
   double m_directionY = 0;
+  // Where the current subpath's dashes begin in the output.
+  size_t m_subpathStart = 0;
   size_t m_verticesMade = 0;
   bool m_penDown = false;
   // The implied closing segment of a closed subpath is being walked.
@@ -67,6 +71,7 @@ class CDashConverter : public IVertexSource {
   bool m_firstDash = false;
   // The last vertex read closed its subpath.
   bool m_closePending = false;
+  // Past kMaxVertices: the rest is one dash.
   bool m_solid = false;
 };
 

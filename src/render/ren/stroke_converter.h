@@ -36,8 +36,11 @@ class CStrokeConverter : public IVertexSource {
   bool CollectSubpath();
   void StrokeOpen();
   void StrokeClosed();
+  void Finish();
+  // The indexes are those of the polyline.
   void AddCap(size_t at, size_t facing);
   void AddJoin(size_t a, size_t b, size_t c);
+  // A move when the outline side is new, else a line.
   void Emit(double x, double y);
   void CloseOutlineSide();
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "render/ren/geometry_fixture.h"
 #include "render/ren/path_intersector.h"
 #include "render/ren/path_stream.h"
 #include "render/ren/rectangle_clipper.h"
@@ -69,6 +70,109 @@ double DistanceToEdges(const std::vector<TPolygon>& polygons, PDF::CPoint p) {
     }
   }
   return nearest;
+}
+
+const std::vector<TVertex> kClipSquare = {{0, 0, Move}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line, true}};
+
+std::vector<TVertex> ClipByRectangle(const std::vector<TVertex>& subject, TFillRule rule) {
+  CPathStream source = StreamOf(subject);
+  CPathStream clip = StreamOf(kClipSquare);
+  ZEB::CPath output;
+  EXPECT_TRUE(CRectangleClipper().Clip(source, rule, clip, output));
+  return {output.GetPoints().begin(), output.GetPoints().end()};
+}
+
+TEST(RectangleClipper, EdgeCases) {
+  // Inside: the same subpath, repeated points removed.
+  EXPECT_EQ(ClipByRectangle({{1, 1, Move}, {5, 1, Line}, {5, 1, Line}, {5, 5, Line, true}}, TFillRule::NonZero),
+            (std::vector<TVertex>{{1, 1, Move}, {5, 1, Line}, {5, 5, Line, true}}));
+  // Around the rectangle: once gives the rectangle, twice gives it twice or, under even-odd, nothing.
+  const std::vector<TVertex> around = {{-5, -5, Move}, {15, -5, Line}, {15, 15, Line}, {-5, 15, Line, true}};
+  const std::vector<TVertex> once = ClipByRectangle(around, TFillRule::NonZero);
+  ASSERT_EQ(once.size(), 4u);
+  EXPECT_DOUBLE_EQ(Area(once), 100);
+  std::vector<TVertex> twice = around;
+  twice.back().closes = false;
+  twice.insert(twice.end(), around.begin() + 1, around.end());
+  twice.insert(twice.begin() + 4, {-5, -5, Line});
+  EXPECT_DOUBLE_EQ(Area(ClipByRectangle(twice, TFillRule::NonZero)), 200);
+  EXPECT_TRUE(ClipByRectangle(twice, TFillRule::EvenOdd).empty());
+  const std::vector<TVertex> clockwise = {{-5, -5, Move}, {-5, 15, Line}, {15, 15, Line}, {15, -5, Line, true}};
+  EXPECT_DOUBLE_EQ(Area(ClipByRectangle(clockwise, TFillRule::NonZero)), -100);
+  EXPECT_DOUBLE_EQ(Area(ClipByRectangle(clockwise, TFillRule::EvenOdd)), 100);
+  // Outside without winding round it, or only touching the border: nothing.
+  EXPECT_TRUE(ClipByRectangle({{20, 20, Move}, {30, 20, Line}, {30, 30, Line, true}}, TFillRule::NonZero).empty());
+  EXPECT_TRUE(ClipByRectangle({{0, 0, Move}, {10, 0, Line}, {5, -5, Line, true}}, TFillRule::NonZero).empty());
+  EXPECT_TRUE(ClipByRectangle({{10, 10, Move}, {20, 10, Line}, {20, 20, Line, true}}, TFillRule::NonZero).empty());
+  // A segment straight across, and a horizontal one whose border point is its own y.
+  const std::vector<TVertex> band =
+      ClipByRectangle({{-5, 2, Move}, {15, 2, Line}, {15, 4, Line}, {-5, 4, Line, true}}, TFillRule::NonZero);
+  EXPECT_EQ(band, (std::vector<TVertex>{{0, 4, Move}, {0, 2, Line}, {10, 2, Line}, {10, 4, Line, true}}));
+  // A slit from an outer contour around the rectangle to an inner one: the rectangle less the inner contour.
+  const std::vector<TVertex> slit = {{-5, 5, Move},  {-5, -5, Line}, {15, -5, Line}, {15, 15, Line},
+                                     {-5, 15, Line}, {-5, 5, Line},  {3, 5, Line},   {3, 7, Line},
+                                     {7, 7, Line},   {7, 3, Line},   {3, 3, Line},   {3, 5, Line, true}};
+  EXPECT_DOUBLE_EQ(Area(ClipByRectangle(slit, TFillRule::NonZero)), 100 - 16);
+}
+
+TEST(PathIntersector, CheapCasesAndRectangles) {
+  struct Case {
+    const char* name;
+    std::vector<TVertex> clip;
+    TFillRule subjectRule;
+    // The result: 0 unchanged, 1 empty, 2 clipped by the rectangle clipper (subject's rule), 3 by Clipper (even-odd).
+    int expected;
+  };
+  const std::vector<TVertex> subject = {{2, 2, Move}, {20, 2, Line}, {2, 20, Line, true}};
+  const Case cases[] = {
+      {"page-sized clip",
+       {{-1, -1, Move}, {600, -1, Line}, {600, 800, Line}, {-1, 800, Line, true}},
+       TFillRule::EvenOdd,
+       0},
+      {"clip elsewhere", {{50, 50, Move}, {60, 50, Line}, {60, 60, Line}, {50, 60, Line, true}}, TFillRule::NonZero, 1},
+      {"empty clip", {}, TFillRule::NonZero, 1},
+      {"rectangle", kClipSquare, TFillRule::EvenOdd, 2},
+      {"rectangle from another corner, clockwise",
+       {{10, 10, Move}, {10, 0, Line}, {0, 0, Line}, {0, 10, Line}},
+       TFillRule::NonZero,
+       2},
+      {"five corners",
+       {{0, 0, Move}, {0, 10, Line}, {10, 10, Line}, {10, 0, Line}, {0, 0, Line}},
+       TFillRule::NonZero,
+       2},
+      {"six corners",
+       {{0, 0, Move}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line}, {0, 0, Line}, {0, 0, Line}},
+       TFillRule::NonZero,
+       3},
+      {"corner repeated in the middle",
+       {{0, 0, Move}, {10, 0, Line}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line}},
+       TFillRule::NonZero,
+       3},
+      {"triangle", {{0, 0, Move}, {10, 0, Line}, {0, 10, Line, true}}, TFillRule::NonZero, 3},
+  };
+  for (const Case& test : cases) {
+    CPathStream source = StreamOf(subject);
+    CPathStream clip = StreamOf(test.clip);
+    TFillRule rule = test.subjectRule;
+    ASSERT_TRUE(CPathIntersector().Intersect(source, test.subjectRule, clip, TFillRule::NonZero, source, rule))
+        << test.name;
+    const std::vector<TVertex> result(source.GetPoints().begin(), source.GetPoints().end());
+    EXPECT_EQ(rule, test.expected == 3 ? TFillRule::EvenOdd : test.subjectRule) << test.name;
+    if (test.expected == 0) EXPECT_EQ(result, subject) << test.name;
+    if (test.expected == 1) EXPECT_TRUE(result.empty()) << test.name;
+    // The subject within the square is the square from 2 to 10, within the triangle a triangle of legs 6.
+    const double area = test.clip.size() == 3 ? 18 : 64;
+    if (test.expected >= 2) EXPECT_NEAR(std::fabs(TotalArea(result)), area, 1e-6) << test.name;
+  }
+}
+
+TEST(PathIntersector, InflatesWithMitredCorners) {
+  CPathStream square = StreamOf({{0, 0, Move}, {1, 0, Line}, {1, 1, Line}, {0, 1, Line, true}});
+  ZEB::CPath output;
+  ASSERT_TRUE(CPathIntersector().Inflate(square, output, 0.125, TFillRule::NonZero));
+  const PDF::CRect box = output.GetBoundingBox();
+  EXPECT_EQ(box, PDF::CRect(-0.125, -0.125, 1.125, 1.125));
+  EXPECT_EQ(output.GetCount(), 4u);
 }
 
 PDF::CPoint RandomPoint(std::mt19937& random, bool onGrid) {

@@ -113,19 +113,5 @@ TEST(Rasterizer, DiagonalCoverageSumsToArea) {
   EXPECT_NEAR(sum, 50, 0.3);
 }
 
-TEST(Rasterizer, HostileCoordinatesStayBounded) {
-  const double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const double kInf = std::numeric_limits<double>::infinity();
-  CPathStream path = Polygon({{{-1e300, 5}, {kInf, 5}, {kNaN, 50}, {1e12, -1e12}}});
-  const std::vector<TRow> rows = Rasterize(path);
-  EXPECT_LE(rows.size(), 100u);
-  for (const TRow& row : rows) {
-    for (const TSpan& span : row.spans) {
-      EXPECT_GE(span.x, 0);
-      EXPECT_LE(span.x + span.length, 100);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace REN

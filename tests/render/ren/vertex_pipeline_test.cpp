@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "render/ren/curve_converter.h"
+#include "render/ren/geometry_fixture.h"
 #include "render/ren/path_stream.h"
 #include "render/ren/vertex_transformer.h"
 
@@ -10,14 +11,6 @@ namespace REN {
 namespace {
 
 using enum ZEB::TPathVerb;
-
-std::vector<TVertex> Drain(IVertexSource& source) {
-  std::vector<TVertex> vertices;
-  source.Rewind();
-  TVertex vertex;
-  while (source.GetVertex(vertex)) vertices.push_back(vertex);
-  return vertices;
-}
 
 TEST(PathStream, ReadsOnceUntilRewound) {
   CPathStream stream;
