@@ -158,11 +158,16 @@ TEST(PathIntersector, CheapCasesAndRectangles) {
         << test.name;
     const std::vector<TVertex> result(source.GetPoints().begin(), source.GetPoints().end());
     EXPECT_EQ(rule, test.expected == 3 ? TFillRule::EvenOdd : test.subjectRule) << test.name;
-    if (test.expected == 0) EXPECT_EQ(result, subject) << test.name;
-    if (test.expected == 1) EXPECT_TRUE(result.empty()) << test.name;
+    if (test.expected == 0) {
+      EXPECT_EQ(result, subject) << test.name;
+    } else if (test.expected == 1) {
+      EXPECT_TRUE(result.empty()) << test.name;
+    }
     // The subject within the square is the square from 2 to 10, within the triangle a triangle of legs 6.
     const double area = test.clip.size() == 3 ? 18 : 64;
-    if (test.expected >= 2) EXPECT_NEAR(std::fabs(TotalArea(result)), area, 1e-6) << test.name;
+    if (test.expected >= 2) {
+      EXPECT_NEAR(std::fabs(TotalArea(result)), area, 1e-6) << test.name;
+    }
   }
 }
 

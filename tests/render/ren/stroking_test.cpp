@@ -104,7 +104,9 @@ TEST(StrokeConverter, Joins) {
   EXPECT_FALSE(hasMiterPoint(Stroke(corner, 2, TLineCap::Butt, TLineJoin::Miter, 1.4142)));
   // Round joins lie on the circle of half the width.
   for (const TVertex& v : Stroke(corner, 2, TLineCap::Butt, TLineJoin::Round)) {
-    if (v.x > 10 && v.y > 0) EXPECT_NEAR(std::hypot(v.x - 10, v.y), 1, 1e-9);
+    if (v.x > 10 && v.y > 0) {
+      EXPECT_NEAR(std::hypot(v.x - 10, v.y), 1, 1e-9);
+    }
   }
   // Unknown joins draw nothing on the outer side.
   EXPECT_LT(Stroke(corner, 2, TLineCap::Butt, static_cast<TLineJoin>(7)).size(),
