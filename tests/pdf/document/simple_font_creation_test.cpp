@@ -1,3 +1,4 @@
+#include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font.h"
 #include "pdf/document/document_fixture.h"
 
@@ -33,6 +34,17 @@ TEST(SimpleFontCreation, StatesTheMetricsForPdf2) {
   EXPECT_EQ(bold["Widths"]['A' - 32].GetRealValue(), 722);
   EXPECT_EQ(bold["FontDescriptor"]["FontName"].GetName(), "Arial,Bold");
   EXPECT_FALSE(document.CreateSimpleFont(u"Other", "WinAnsiEncoding")->Has("FontDescriptor"));
+}
+
+TEST(InstalledFontCreation, MapsEveryTwoByteCodeToText) {
+  CNewDocument document(ePDF17);
+  const CFont* font = document.CreateInstalledFont(u"DejaVuSans", "Identity-H");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ((*font)["DescendantFonts"][0]["Subtype"].GetName(), "CIDFontType2");
+  EXPECT_THAT(TextOf((*font)["ToUnicode"].GetDecodedStream()),
+              testing::AllOf(HasSubstr("/Registry (DejaVuSans) /Ordering (UCS)"),
+                             HasSubstr("1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n")));
+  EXPECT_THAT(GetToUnicodeHeader(u"A(b)\\c"), HasSubstr("/Registry (A\\(b\\)\\\\c) /Ordering"));
 }
 
 }  // namespace
