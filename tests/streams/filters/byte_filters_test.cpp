@@ -10,6 +10,8 @@
 #include "streams/filters/dct.h"
 #include "streams/filters/flate.h"
 #include "streams/filters/invert.h"
+#include "streams/filters/jbig2.h"
+#include "streams/filters/jpx.h"
 #include "streams/filters/lzw.h"
 #include "streams/filters/prediction.h"
 #include "streams/filters/run_length.h"
@@ -318,6 +320,36 @@ TEST(Encoders, AFullDeviceFailsThemAll) {
     const auto device = openDevice();
     make(MakeObject<CBufferedOutputStream>(device))->WriteAll(Bytes(data).first(100));
     EXPECT_TRUE(device->HasWriteFailed());
+  }
+}
+
+// These code the whole image once they are finished.
+TEST(Encoders, AFullDeviceFailsTheImageCoders) {
+  using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
+  const Maker makers[] = {
+      [](CStreamPtr target) -> CObjectPtr<CEncodeFilter> {
+        return MakeObject<CJBIG2EncodeFilter>(target, CJBIG2Parameters{.width = 800, .height = 100});
+      },
+      [](CStreamPtr target) -> CObjectPtr<CEncodeFilter> {
+        return MakeObject<CJPXEncodeFilter>(
+            target, CJPXParameters{.width = 100, .height = 100, .bitsPerComponent = 8, .components = 1});
+      },
+  };
+  const std::string image = MixedData(10000);
+  for (const Maker& make : makers) {
+    SCOPED_TRACE(&make - makers);
+    const auto openDevice = [] { return MakeObject<CFileStream>("/dev/full", OpenMode::CreateWrite); };
+    const auto encoder = make(openDevice());
+    EXPECT_TRUE(encoder->WriteAll(Bytes(image)));
+    EXPECT_FALSE(encoder->Finish());
+
+    const auto device = openDevice();
+    EXPECT_TRUE(make(MakeObject<CBufferedOutputStream>(device))->WriteAll(Bytes(image)));
+    EXPECT_TRUE(device->HasWriteFailed());
+
+    const auto memory = StreamOf();
+    EXPECT_TRUE(make(memory)->WriteAll(Bytes(image)));
+    EXPECT_GT(ContentOf(memory).size(), 100u);
   }
 }
 
