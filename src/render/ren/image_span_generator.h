@@ -32,6 +32,9 @@ enum class TUntargeted : uint8_t {
   ePixels,
 };
 
+// How a source pixel is found for a device pixel.
+enum class TSampling : int32_t { eNearest = 0, eGaussian = 1, eBox = 2, eBilinear = 3 };
+
 // Samples a raster (an unpacked image, a mask, a rendered group or a pattern tile) for every device pixel of a span:
 // each pixel is mapped into the source by the accessor and sampled by nearest neighbour, bilinear interpolation, or a
 // box or Gaussian average, chosen once by the scale; then it is converted into the target's pixel format. Without a
@@ -39,7 +42,6 @@ enum class TUntargeted : uint8_t {
 template <class TAccessor>
 class CImageSpanGenerator final : public CSpanGenerator {
  public:
-  enum class TSampling : int32_t { eNearest = 0, eGaussian = 1, eBox = 2, eBilinear = 3 };
   static constexpr int32_t kMaxRadius = 7;
 
   // `target` may be none.

@@ -14,8 +14,8 @@ namespace REN {
 namespace {
 
 constexpr const char* kModeNames[kBlendModeCount] = {
-    "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken", "Lighten", "ColorDodge", "ColorBurn",
-    "HardLight",  "SoftLight", "Difference", "Exclusion",  "Hue",    "Saturation", "Color",   "Luminosity"};
+    "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+    "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity"};
 
 // Components in steps of 0.2, which every renderer turns into the same bytes.
 struct TPatch {
