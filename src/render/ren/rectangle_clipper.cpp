@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "render/ren/path_stream.h"
 
@@ -18,6 +19,11 @@ constexpr uint32_t kAbove = 8;
 constexpr int kFullTurn = 8;
 constexpr int kHalfTurn = 4;
 constexpr int kCorner = 2;
+
+// Pairing runs costs the square of their number; past this it is left out, as it only shortens the output.
+constexpr size_t kMaxPairedRuns = 64;
+// Every pass walks fewer corners; stopping early is as right, only longer.
+constexpr int kMaxPairingPasses = 16;
 
 // The eight outside regions, by outcode, at their octant positions counter-clockwise from the left; -1 for no region.
 constexpr std::array<int, 11> kOctantPosition = {-1, 0, 4, -1, 2, 1, 3, -1, 6, 7, 5};
@@ -79,6 +85,7 @@ bool CRectangleClipper::Clip(IVertexSource& source, TFillRule rule, IVertexSourc
   Reset();
   Trace(source);
   if (m_rule == TFillRule::EvenOdd) ReduceEvenOdd();
+  if (m_runs.size() <= kMaxPairedRuns + 1) PairRuns();
   MoveCornerPoints();
   Emit(output);
   return true;
@@ -349,6 +356,61 @@ void CRectangleClipper::ReduceEvenOdd() {
       run.winding = entryAhead ? -kFullTurn : kFullTurn;
     }
   }
+}
+
+int CRectangleClipper::Reduced(int winding) const {
+  if (m_rule == TFillRule::NonZero) return winding;
+  int reduced = (winding % (2 * kFullTurn) + 2 * kFullTurn) % (2 * kFullTurn);
+  return reduced > kFullTurn ? reduced - 2 * kFullTurn : reduced;
+}
+
+void CRectangleClipper::PairRuns() {
+  bool changed = true;
+  for (int pass = 0; changed && pass < kMaxPairingPasses; ++pass) {
+    changed = false;
+    for (size_t i = 1; i < m_runs.size(); ++i) {
+      for (size_t j = i + 1; j < m_runs.size(); ++j) changed = PairRuns(m_runs[i], m_runs[j]) || changed;
+    }
+  }
+}
+
+// What counts for a point inside is the sum of the windings: turns may move between any two runs, and two runs may
+// swap their exits when the windings make up for the corners between the two exit points. A change is taken only when
+// it walks fewer corners in all, which also ends the pairing.
+bool CRectangleClipper::PairRuns(TRun& a, TRun& b) {
+  const bool aPieces = a.pieceAfter != 0;
+  const bool bPieces = b.pieceAfter != 0;
+  if ((!aPieces && a.winding == 0) || (!bPieces && b.winding == 0)) return false;
+  int best = std::abs(a.winding) + std::abs(b.winding);
+  bool bestSwap = false;
+  int bestShift = 0;
+  const auto consider = [&](bool swap, int shift) {
+    const int walked = std::abs(Reduced(a.winding - shift)) + std::abs(Reduced(b.winding + shift));
+    if (walked >= best) return;
+    best = walked;
+    bestSwap = swap;
+    bestShift = shift;
+  };
+  for (const int turns :
+       {kFullTurn, -kFullTurn, a.winding - a.winding % kFullTurn, -(b.winding - b.winding % kFullTurn)}) {
+    consider(false, turns);
+  }
+  if (aPieces && bPieces) {
+    // The corners from a's exit to b's exit, counter-clockwise, up to whole turns.
+    const int corners = kCorner * static_cast<int>((b.exit.side + 4 - a.exit.side) % 4);
+    for (const int shift : {corners - kFullTurn, corners, corners + kFullTurn}) consider(true, shift);
+  }
+  if (bestShift == 0 && !bestSwap) return false;
+  a.winding = Reduced(a.winding - bestShift);
+  b.winding = Reduced(b.winding + bestShift);
+  if (bestSwap) {
+    std::swap(a.exit, b.exit);
+    std::swap(a.pieceBefore, b.pieceBefore);
+    const auto indexOf = [&](const TRun& run) { return static_cast<int32_t>(&run - m_runs.data()); };
+    m_pieces[a.pieceBefore].runAfter = indexOf(a);
+    m_pieces[b.pieceBefore].runAfter = indexOf(b);
+  }
+  return true;
 }
 
 void CRectangleClipper::MoveCornerPoints() {

@@ -63,6 +63,11 @@ class CRectangleClipper {
   void TraceSegment(TSubpath& subpath, const TSegment& segment, TPoint a, TPoint b);
   void TraceClosingSegment(TSubpath& subpath, const TSegment& segment);
   void ReduceEvenOdd();
+  // Under even-odd, the winding within -8 to 8 that has the same parity of turns.
+  int Reduced(int winding) const;
+  void PairRuns();
+  bool PairRuns(TRun& a, TRun& b);
+  // Moves border points at corners to the next side, so that the walk has fewer corners.
   void MoveCornerPoints();
   void Emit(ZEB::CPath& output) const;
   void EmitEncircling(const TRun& run, CSubpathWriter& writer) const;

@@ -100,6 +100,9 @@ TEST(RectangleClipper, EdgeCases) {
   const std::vector<TVertex> clockwise = {{-5, -5, Move}, {-5, 15, Line}, {15, 15, Line}, {15, -5, Line, true}};
   EXPECT_DOUBLE_EQ(Area(ClipByRectangle(clockwise, TFillRule::NonZero)), -100);
   EXPECT_DOUBLE_EQ(Area(ClipByRectangle(clockwise, TFillRule::EvenOdd)), 100);
+  std::vector<TVertex> aroundBothWays = around;
+  aroundBothWays.insert(aroundBothWays.end(), clockwise.begin(), clockwise.end());
+  EXPECT_TRUE(ClipByRectangle(aroundBothWays, TFillRule::NonZero).empty()) << "the turns cancel";
   // Outside without winding round it, or only touching the border: nothing.
   EXPECT_TRUE(ClipByRectangle({{20, 20, Move}, {30, 20, Line}, {30, 30, Line, true}}, TFillRule::NonZero).empty());
   EXPECT_TRUE(ClipByRectangle({{0, 0, Move}, {10, 0, Line}, {5, -5, Line, true}}, TFillRule::NonZero).empty());

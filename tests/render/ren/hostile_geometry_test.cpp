@@ -118,6 +118,18 @@ const THostileCase kHostileCases[] = {
        ZEB::CPath output;
        EXPECT_TRUE(CRectangleClipper().Clip(subject, TFillRule::EvenOdd, clip, output));
      }},
+    {"a path that crosses the border of a rectangular clip 200000 times",
+     [] {
+       CPathStream subject;
+       for (int i = 0; i < 100000; ++i) {
+         subject.AddVertex({i * 1e-4, i % 2 ? -1.0 : 11.0, i == 0 ? Move : Line});
+       }
+       subject.AddVertex({-1, -1, Line, true});
+       CPathStream clip = StreamOf(kSquare);
+       ZEB::CPath output;
+       EXPECT_TRUE(CRectangleClipper().Clip(subject, TFillRule::NonZero, clip, output));
+       EXPECT_GT(output.GetCount(), 100000u);
+     }},
     {"Clipper refuses coordinates beyond its range",
      [] {
        CPathStream path = StreamOf({{0, 0, Move}, {1e300, 0, Line}, {0, 1e300, Line, true}});
