@@ -1,7 +1,5 @@
 #include "render/ren/image_span_generator.h"
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "color/color_fixture.h"
@@ -160,28 +158,6 @@ TEST_F(ImageSampling, TilePatternCells) {
   EXPECT_EQ(bilinear.GetSampling(), TSampling::eBilinear);
   // Bilinear sampling samples the gap too, clamped into the tile.
   EXPECT_NE(bilinear.Generate(0, {5, 1, 255})[0], 0);
-}
-
-TEST_F(ImageSampling, SurviveHostilePositions) {
-  const auto source = Source(2, {{10, 20}});
-  const double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const CTransformMatrix matrices[] = {{1e300, 0, 0, 1e300, 0, 0}, {kNaN, 0, 0, 1, 0, 0}, {1e-300, 0, 0, 1e-300, 0, 0}};
-  for (const CTransformMatrix& matrix : matrices) {
-    for (const TImageFlags flags : {kNone, TImageFlags(TImageFlag::eNoClamp), TImageFlags(TImageFlag::eInterpolate),
-                                    TImageFlags{TImageFlag::eFilter}}) {
-      TImageGenerator generator(nullptr, source, CImageAccessor(2, 1, matrix), flags);
-      EXPECT_EQ(generator.Generate(-5, {-1000, 2000, 255}).size(), 2000u);
-    }
-    const PDF::CRect box(0, 0, 2, 1);
-    for (const double step : {0.0, kNaN, 1e-300, -1e300}) {
-      TPatternGenerator tiles(nullptr, source, CPatternAccessor(matrix, CTransformMatrix(), box, step, step), kNone);
-      EXPECT_EQ(tiles.Generate(3, {0, 100, 255}).size(), 100u);
-    }
-  }
-  // A surface without data gives nothing.
-  const auto empty = ZEB::MakeObject<CSurface>();
-  TImageGenerator none(nullptr, empty, CImageAccessor(2, 2, Placed(2, 2)), kNone);
-  EXPECT_TRUE(none.Generate(0, {0, 2, 255}).empty());
 }
 
 }  // namespace

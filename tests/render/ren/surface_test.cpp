@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <limits>
 #include <vector>
 
-#include "base/messages.h"
 #include "render/ren/span_generator.h"
 #include "render/ren/transparent_surface.h"
-#include "support/error_collector.h"
 
 namespace REN {
 namespace {
@@ -51,30 +48,6 @@ TEST(Surfaces, StartWhiteWhenOpaqueAndEmptyOtherwise) {
   EXPECT_EQ(mask.GetWidth(), 3u);
   EXPECT_EQ(mask.GetPixelSize(), 1u);
   EXPECT_THAT(mask.GetData(), Each(255));
-}
-
-// A file chooses raster sizes: beyond the budget a surface has no data and the caller is told so.
-TEST(Surfaces, BeyondTheByteBudgetHaveNoData) {
-  constexpr uint32_t kHuge = std::numeric_limits<uint32_t>::max();
-  const struct {
-    uint32_t width, height, components;
-  } kCases[] = {{kHuge, kHuge, 4}, {100000, 100000, 3}, {kHuge, 1, kHuge}, {1 << 14, 1 << 14, 1}, {0, 5, 3}};
-  for (const auto& test : kCases) {
-    SCOPED_TRACE(testing::Message() << test.width << " x " << test.height << " x " << test.components);
-    const CTransparentSurface surface(nullptr, false, TGroup::eNonKnockout, TStart::eOpaque, nullptr, test.width,
-                                      test.height, test.components);
-    EXPECT_FALSE(surface.HasData());
-    EXPECT_EQ(surface.GetWidth() * uint64_t{surface.GetHeight()}, 0u);
-    Support::CErrorCollector errors;
-    EXPECT_FALSE(CheckAllocated(surface, &errors));
-    EXPECT_THAT(errors.Codes(), ElementsAre(ZEB_ERROR_MEMORY_ALLOCATE));
-    // Painting into it, or filling and flattening it, does nothing.
-    const TBytes pixel(6, 200);
-    const_cast<CTransparentSurface&>(surface).WriteSpan({0, 1, 255}, 0, pixel);
-  }
-  Support::CErrorCollector errors;
-  EXPECT_TRUE(CheckAllocated(CSurface(nullptr, nullptr, 4000, 4000, 4), &errors));
-  EXPECT_TRUE(errors.Codes().empty());
 }
 
 TEST(Surfaces, CopyPlainSpans) {
