@@ -172,6 +172,43 @@ TEST(Writing, AStreamWhoseSourceIsGoneIsReported) {
   EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILECREATE});
 }
 
+bool IsLinearized(std::string_view pdf) {
+  const CTempDir folder;
+  return OutputOf("qpdf --check-linearization " + folder.Write("file.pdf", pdf))
+      .ends_with(": no linearization errors\n");
+}
+
+TEST(Writing, ALinearizedFileTakesThePlaceOfThePlainOne) {
+  const CTempDir folder;
+  CInput input(HelloPdf());
+  CMemoryFile onDisk;
+  onDisk.file.Open(ZEB::MakeObject<ZEB::CFileStream>(folder.Path("out.pdf"), ZEB::OpenMode::CreateReadWrite));
+  onDisk.file.SetLinearization(Linearization::On);
+  COutput inMemory;
+  inMemory.file.SetLinearization(Linearization::On);
+  for (CMemoryFile* output : {&onDisk, static_cast<CMemoryFile*>(&inMemory)}) {
+    PDF::CObjectCopier copier(&input.file, &output->file);
+    output->file.SetRoot(copier.Copy(input.file.GetRoot()));
+    EXPECT_TRUE(output->file.Close());
+    EXPECT_THAT(output->errors.Codes(), IsEmpty());
+  }
+  const std::string linearized = folder.Read("out.pdf");
+  EXPECT_TRUE(IsLinearized(linearized));
+  EXPECT_THAT(ExtractText(linearized), StartsWith("Hello\n"));
+  EXPECT_EQ(OutputOf("ls " + folder.Path()), "out.pdf\n");
+  EXPECT_TRUE(IsLinearized(inMemory.Bytes()));
+}
+
+TEST(Writing, AutomaticLinearizationSkipsVersion2) {
+  CInput input(HelloPdf());
+  for (const CVersion version : {CVersion{1, 7}, CVersion{2, 0}}) {
+    COutput output(version);
+    output.file.SetLinearization(Linearization::Automatic);
+    output.CopyAndClose(input.file);
+    EXPECT_EQ(IsLinearized(output.Bytes()), version.major == 1);
+  }
+}
+
 TEST(Writing, AFailedLinearizationLeavesThePlainFile) {
   const CTempDir folder;
   CMemoryFile output;
