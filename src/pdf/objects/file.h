@@ -52,8 +52,9 @@ enum class XRefFormat { Undecided, Table, Stream, Hybrid };
 enum class Linearization { Off, On, Automatic };
 // Whether parsing also reports the flaws that only a validation cares about.
 enum class StructureChecks { Off, On };
-// Whether a recovery replaces the cross-reference table, or only collects entries for the objects that fail to load.
-enum class RecoveryMode { Rebuild, CollectRepairs };
+// Whether a recovery replaces the cross-reference table, lets the objects that it finds replace the entries (so that
+// those in object streams stay), or only collects entries for the objects that fail to load.
+enum class RecoveryMode { Rebuild, Complete, CollectRepairs };
 enum class RecoveredTrailer { Ignore, Take };
 
 struct COpenOptions {

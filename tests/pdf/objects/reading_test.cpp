@@ -122,6 +122,25 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
+TEST(Recovery, AnUpdateWhoseStartXRefIsLostStillCounts) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string body =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+  const std::string first = WithXRefStream(body, "/Size 4/W[1 1 1]", rows);
+  const std::string update = "1 0 obj\n<</Type/Catalog/Data 2 0 R/New 5 0 R>>\nendobj\n5 0 obj\n(new)\nendobj\n";
+  const std::string table =
+      ZEB::FormatA("xref\n1 1\n%010d 00000 n \n5 1\n%010d 00000 n \ntrailer\n<</Size 6/Root 1 0 R/Prev %d>>\n",
+                   first.size(), first.size() + update.find("5 0 obj"), body.size());
+  const std::string pdf = first + update + table;
+  for (const std::string& tail : {ZEB::FormatA("startxref\n%d\n%%%%EOF\n", first.size() + update.size()), "%%EOF\n"s}) {
+    CInput input(pdf + tail);
+    EXPECT_EQ(input.file.GetRoot()["New"].GetStringValue(), "new") << tail;
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << tail;
+  }
+  EXPECT_EQ(CInput(pdf + "%%EOF\n").errors.Codes(), Codes{PDF_E_STARTXREF});
+}
+
 TEST(Recovery, ALinearizedManualSurvivesTheLossOfItsOffsets) {
   const CTempDir folder;
   std::string pdf =

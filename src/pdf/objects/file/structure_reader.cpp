@@ -25,6 +25,9 @@ bool CStructureReader::Read() {
 
   if (const std::optional<int64_t> position = m_parser.ReadStartXRef()) {
     m_file.m_lastXRefPosition = *position;
+    // What the older revisions say still counts for the objects that the newest one leaves alone.
+    m_hasLostRevision = m_parser.IsFollowedByRevision();
+    if (m_hasLostRevision) m_file.ReportError(PDF_E_STARTXREF);
     WalkSections(*position);
     ApplySections();
   }
@@ -148,8 +151,9 @@ bool CStructureReader::RecoverIfNeeded() {
   }
   FreeMissingObjects();
   const bool hasRoot = DoesRootResolve();
-  if (hasEntries && hasRoot && !m_isBroken) return true;
+  if (hasEntries && hasRoot && !m_isBroken && !m_hasLostRevision) return true;
   FreeMissingObjects();  // The catalog has been read, and may refer to what only the recovery will find.
+  if (m_hasLostRevision) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Take);
   return m_file.RecoverXRef(m_hasAppliedSection && hasEntries ? RecoveryMode::CollectRepairs : RecoveryMode::Rebuild,
                             hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take);
 }

@@ -46,6 +46,7 @@ class CStructureReader {
   std::vector<Section> m_sections;  // The newest first.
   ZEB::CVisitedSet<int> m_xrefStreamNumbers;
   bool m_isBroken = false;
+  bool m_hasLostRevision = false;  // Its "startxref" is gone, and an older one was found instead.
   bool m_hasAppliedSection = false;
 };
 

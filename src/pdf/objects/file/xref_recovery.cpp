@@ -18,15 +18,18 @@ class CXRefRecovery {
 
   bool Run(RecoveryMode mode, RecoveredTrailer trailer) {
     m_file.m_repairXRef->Clear();
-    if (mode == RecoveryMode::Rebuild) {
+    const bool changesTable = mode != RecoveryMode::CollectRepairs;
+    if (changesTable) {
       m_file.m_parsed = false;
       m_file.m_loader->DropObjectStreams();
+    }
+    if (mode == RecoveryMode::Rebuild) {
       m_file.m_xref->Clear();
       m_file.m_header.offset = 0;
     }
     Scan();
     for (const Definition& definition : m_definitions) {
-      if (mode == RecoveryMode::Rebuild) {
+      if (changesTable) {
         Store(*m_file.m_xref, definition);
       } else if (IsBetterThanEntry(definition)) {
         Store(*m_file.m_repairXRef, definition);
@@ -36,13 +39,15 @@ class CXRefRecovery {
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && !m_trailerPositions.empty();
     if (takesTrailer) TakeTrailers();
-    if (mode == RecoveryMode::Rebuild || takesTrailer) m_file.NotifyRepaired();
+    if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
-    if (trailer == RecoveredTrailer::Take && !(takesTrailer && HasRoot())) {
+    // A completed table keeps the trailer of the sections that were read, if no later one is found.
+    const bool needsTrailer = trailer == RecoveredTrailer::Take && mode != RecoveryMode::Complete;
+    if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot())) {
       m_file.ReportError(takesTrailer ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
     }
-    if (mode == RecoveryMode::Rebuild) m_file.m_parsed = true;
+    if (changesTable) m_file.m_parsed = true;
     return true;
   }
 
@@ -72,7 +77,9 @@ class CXRefRecovery {
         number = std::exchange(generation, Integer{m_scanner.GetInteger(), m_scanner.GetTokenPosition()});
         continue;
       }
-      if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber) {
+      // Positions count from the header, and what stands before it is no part of the file.
+      if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
+          number->position >= m_file.GetHeader().offset) {
         m_definitions.push_back({static_cast<int>(number->value), static_cast<int>(generation->value),
                                  number->position - m_file.GetHeader().offset});
       } else if (type == Token::Stream) {

@@ -61,6 +61,9 @@ class CParser : public ZEB::CBasicErrorContext {
   // Stores the header's offset, version and binary comment in the file.
   bool ParseHeader(FileKind kind = FileKind::PDF);
   std::optional<int64_t> ReadStartXRef();
+  // Whether an object or a table stands behind the current position. Behind the "startxref" that ReadStartXRef found,
+  // it means that the newest revision has lost its own. Reports nothing.
+  bool IsFollowedByRevision();
   // Position 0 means the current one. False also for a cross-reference stream.
   bool ParseXRefTable(int64_t position, CXRefTable& table);
   bool ParseXRefStream(const CObjectPtr& stream, CXRefTable& table);

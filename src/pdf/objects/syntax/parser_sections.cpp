@@ -82,6 +82,17 @@ std::optional<int64_t> CParser::ReadStartXRef() {
   return std::nullopt;
 }
 
+bool CParser::IsFollowedByRevision() {
+  CScanner scanner(m_scanner.GetInput(), nullptr);
+  int integers = 0;
+  while (scanner.NextToken()) {
+    const Token type = scanner.GetType();
+    if (type == Token::XRef || (type == Token::Obj && integers >= 2)) return true;
+    integers = type == Token::Integer ? integers + 1 : 0;
+  }
+  return false;
+}
+
 bool CParser::ParseXRefTable(int64_t position, CXRefTable& table) {
   if (position != 0 && !Seek(position)) return false;
   m_scanner.NextToken();
