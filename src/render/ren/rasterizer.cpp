@@ -157,8 +157,29 @@ void CRasterizer::AddPath(IVertexSource& source) {
     }
   }
   if (x != startX || y != startY) AddLine(x, y, startX, startY);
-  std::sort(m_cells.begin(), m_cells.end(),
-            [](const TCell& a, const TCell& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  SortCells();
+}
+
+void CRasterizer::SortCells() {
+  if (m_cells.size() < 2) return;
+  // By row in one counting pass, then each row by column.
+  const auto [lowest, highest] =
+      std::ranges::minmax_element(m_cells, [](const TCell& a, const TCell& b) { return a.y < b.y; });
+  const int32_t firstRow = lowest->y;
+  m_rowStarts.assign(static_cast<size_t>(highest->y - firstRow) + 2, 0);
+  for (const TCell& cell : m_cells) ++m_rowStarts[cell.y - firstRow + 1];
+  for (size_t row = 1; row < m_rowStarts.size(); ++row) m_rowStarts[row] += m_rowStarts[row - 1];
+  m_sorted.resize(m_cells.size());
+  for (const TCell& cell : m_cells) m_sorted[m_rowStarts[cell.y - firstRow]++] = cell;
+  m_cells.swap(m_sorted);
+  size_t start = 0;
+  while (start < m_cells.size()) {
+    size_t end = start + 1;
+    while (end < m_cells.size() && m_cells[end].y == m_cells[start].y) ++end;
+    std::sort(m_cells.begin() + static_cast<ptrdiff_t>(start), m_cells.begin() + static_cast<ptrdiff_t>(end),
+              [](const TCell& a, const TCell& b) { return a.x < b.x; });
+    start = end;
+  }
 }
 
 void CRasterizer::AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

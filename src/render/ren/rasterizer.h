@@ -73,15 +73,17 @@ class CRasterizer final : public IRasterizer {
   };
 
   void AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  void AddRowPiece(int32_t row, int32_t x1, int32_t fy1, int32_t x2, int32_t fy2);
   void AddToCell(int32_t x, int32_t y, int32_t cover, int32_t area);
+  void SortCells();
   uint32_t Coverage(int64_t area) const;
   void AddCoveredSpan(int32_t x, int32_t length, uint32_t coverage);
 
   CScanline m_scanline;
+  // Contributions to the last cell add up in it.
   std::vector<TCell> m_cells;
-  // The last cell that may still take contributions.
-  bool m_hasLastCell = false;
+  // Room for sorting the cells.
+  std::vector<TCell> m_sorted;
+  std::vector<size_t> m_rowStarts;
   size_t m_sweep = 0;
   int32_t m_width = 0;
   int32_t m_height = 0;
