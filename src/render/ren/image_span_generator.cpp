@@ -78,9 +78,7 @@ void CImageSpanGenerator<TAccessor>::ChooseSampling(TImageFlags flags) {
 
 template <class TAccessor>
 void CImageSpanGenerator<TAccessor>::SetFilter(bool box, double sx, double sy) {
-  const auto radius = [](double r) {
-    return std::clamp<int32_t>(static_cast<int32_t>(std::min(r, 64.0)), 0, kMaxRadius);
-  };
+  const auto radius = [](double r) { return r >= 0 ? static_cast<int32_t>(std::min(r, double{kMaxRadius})) : 0; };
   if (box) {
     m_rx = radius(sx * 0.5 + 0.5);
     m_ry = radius(sy * 0.5 + 0.5);
@@ -115,13 +113,15 @@ std::optional<std::pair<int32_t, int32_t>> CImageSpanGenerator<TAccessor>::Centr
 }
 
 template <class TAccessor>
-void CImageSpanGenerator<TAccessor>::SampleNearest(double u, double v, uint8_t* out) const {
+bool CImageSpanGenerator<TAccessor>::SampleNearest(double u, double v, uint8_t* out) const {
   const std::optional<std::pair<int32_t, int32_t>> centre = Centre(u, v);
-  if (centre) std::copy_n(Pixel(centre->first, centre->second), m_sourcePixelSize, out);
+  if (!centre) return false;
+  std::copy_n(Pixel(centre->first, centre->second), m_sourcePixelSize, out);
+  return true;
 }
 
 template <class TAccessor>
-void CImageSpanGenerator<TAccessor>::SampleBilinear(double u, double v, uint8_t* out) const {
+bool CImageSpanGenerator<TAccessor>::SampleBilinear(double u, double v, uint8_t* out) const {
   const int32_t px = std::clamp(FloorOf(u), 0, m_width - 1);
   const int32_t py = std::clamp(FloorOf(v), 0, m_height - 1);
   const double fx = std::clamp(u - px, 0.0, 1.0);
@@ -140,12 +140,13 @@ void CImageSpanGenerator<TAccessor>::SampleBilinear(double u, double v, uint8_t*
     const double value = p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11;
     out[k] = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
   }
+  return true;
 }
 
 template <class TAccessor>
-void CImageSpanGenerator<TAccessor>::SampleFiltered(double u, double v, uint8_t* out) const {
+bool CImageSpanGenerator<TAccessor>::SampleFiltered(double u, double v, uint8_t* out) const {
   const std::optional<std::pair<int32_t, int32_t>> centre = Centre(u, v);
-  if (!centre) return;
+  if (!centre) return false;
   const auto [px, py] = *centre;
   const uint32_t bytes = std::min(m_sourcePixelSize, kMaxFilteredPixelSize);
   int64_t total[kMaxFilteredPixelSize] = {};
@@ -162,45 +163,50 @@ void CImageSpanGenerator<TAccessor>::SampleFiltered(double u, double v, uint8_t*
   }
   for (uint32_t k = 0; k < bytes; ++k)
     out[k] = static_cast<uint8_t>(std::clamp<int64_t>(total[k] / m_normaliser, 0, 255));
+  return true;
+}
+
+// The mode is chosen once per span; every pixel is then mapped and sampled by the same code.
+template <class TAccessor>
+std::pair<size_t, size_t> CImageSpanGenerator<TAccessor>::SampleSpan(int32_t y, const TSpan& span, uint8_t* out) {
+  switch (m_sampling) {
+    case TSampling::eNearest:
+      return SampleSpanBy(y, span, out, &CImageSpanGenerator::SampleNearest, false);
+    case TSampling::eBilinear:
+      return SampleSpanBy(y, span, out, &CImageSpanGenerator::SampleBilinear, true);
+    default:
+      return SampleSpanBy(y, span, out, &CImageSpanGenerator::SampleFiltered, false);
+  }
 }
 
 template <class TAccessor>
-std::pair<size_t, size_t> CImageSpanGenerator<TAccessor>::SampleSpan(int32_t y, const TSpan& span, uint8_t* out) {
+template <class TSample>
+std::pair<size_t, size_t> CImageSpanGenerator<TAccessor>::SampleSpanBy(int32_t y, const TSpan& span, uint8_t* out,
+                                                                       TSample sample, bool intoGaps) {
   const size_t count = span.length;
   size_t first = count;
   size_t last = 0;
-  const auto sample = [&](size_t i, double u, double v, bool inGap) {
-    uint8_t* pixel = out + i * m_sourcePixelSize;
-    switch (m_sampling) {
-      case TSampling::eBilinear:
-        SampleBilinear(u, v, pixel);
-        break;
-      case TSampling::eNearest:
-        if (inGap || !Centre(u, v)) return;
-        SampleNearest(u, v, pixel);
-        break;
-      default:
-        if (inGap || !Centre(u, v)) return;
-        SampleFiltered(u, v, pixel);
-        break;
-    }
+  const auto take = [&](size_t i, PDF::CPoint position) {
+    if (!(this->*sample)(position.x, position.y, out + i * m_sourcePixelSize)) return;
     first = std::min(first, i);
     last = i + 1;
   };
   if constexpr (kIsPattern<TAccessor>) {
     // Each pixel is wrapped into the cell on its own; with clamping, gaps between tiles stay empty.
+    const bool skipGaps = m_clamp && !intoGaps;
     for (size_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(span.x) + static_cast<double>(i);
-      const std::optional<PDF::CPoint> point = m_clamp ? m_accessor.Map(x, y) : std::nullopt;
-      const PDF::CPoint position = point ? *point : m_accessor.MapUnchecked(x, y);
-      sample(i, position.x, position.y, m_clamp && !point);
+      if (!skipGaps) {
+        take(i, m_accessor.MapUnchecked(x, y));
+      } else if (const std::optional<PDF::CPoint> point = m_accessor.Map(x, y)) {
+        take(i, *point);
+      }
     }
   } else {
     const CTransformMatrix& m = m_accessor.GetMatrix();
     const PDF::CPoint step = m_accessor.GetStep();
-    double u = m.a * span.x + m.c * y + m.e;
-    double v = m.b * span.x + m.d * y + m.f;
-    for (size_t i = 0; i < count; ++i, u += step.x, v += step.y) sample(i, u, v, false);
+    PDF::CPoint position(m.a * span.x + m.c * y + m.e, m.b * span.x + m.d * y + m.f);
+    for (size_t i = 0; i < count; ++i, position.x += step.x, position.y += step.y) take(i, position);
   }
   return {first, last};
 }

@@ -60,11 +60,15 @@ class CImageSpanGenerator final : public CSpanGenerator {
   void SetFilter(bool box, double sx, double sy);
   // The first and one past the last pixel of the span that were sampled.
   std::pair<size_t, size_t> SampleSpan(int32_t y, const TSpan& span, uint8_t* out);
+  // `intoGaps`: the sampling reads gap pixels of a pattern too.
+  template <class TSample>
+  std::pair<size_t, size_t> SampleSpanBy(int32_t y, const TSpan& span, uint8_t* out, TSample sample, bool intoGaps);
   // The pixel that a position falls in, held to the source when clamping; none outside it otherwise.
   std::optional<std::pair<int32_t, int32_t>> Centre(double u, double v) const;
-  void SampleNearest(double u, double v, uint8_t* out) const;
-  void SampleBilinear(double u, double v, uint8_t* out) const;
-  void SampleFiltered(double u, double v, uint8_t* out) const;
+  // Each writes the pixel at a source position, and answers whether there was one.
+  bool SampleNearest(double u, double v, uint8_t* out) const;
+  bool SampleBilinear(double u, double v, uint8_t* out) const;
+  bool SampleFiltered(double u, double v, uint8_t* out) const;
   const uint8_t* Pixel(int32_t x, int32_t y) const { return m_sourceData + y * m_sourceStride + x * m_sourcePixelSize; }
   std::span<const uint8_t> Output(const TSpan& span, size_t first, size_t last);
 
