@@ -124,6 +124,21 @@ TEST(TrueTypeFile, EncodesLongRunsAndPointMatching) {
   EXPECT_EQ(component.dy, 200);
 }
 
+TEST(TrueTypeFile, RewritesAnOS2OfALaterVersionAsVersion4) {
+  const std::string written = Edited([](CTTF& font) {
+    std::vector<uint8_t> os2(font.os2.GetData().begin(), font.os2.GetData().end());
+    os2[1] = 5;
+    os2.insert(os2.end(), {0, 0, 0xFF, 0xFF});  // The optical point sizes of version 5.
+    font.os2.SetData(os2);
+    ASSERT_TRUE(font.os2.Read(font));
+    font.os2.MarkForRewrite();
+  });
+  EXPECT_TRUE(PassesSanitizer(written));
+  const auto font = ReadTTF(written);
+  EXPECT_EQ(font->os2.version, 4);
+  EXPECT_EQ(font->os2.GetLength(), 96u);
+}
+
 TEST(TrueTypeFile, ReportsAFailedWrite) {
   ZEB::CFileStream full(std::string_view("/dev/full"), ZEB::OpenMode::Append);
   EXPECT_FALSE(ReadTTF(LiberationSans())->Write(full));
