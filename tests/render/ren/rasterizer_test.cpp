@@ -1,8 +1,12 @@
 #include "render/ren/rasterizer.h"
 
+#include <ft2build.h>
 #include <gtest/gtest.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "render/ren/path_stream.h"
@@ -111,6 +115,79 @@ TEST(Rasterizer, DiagonalCoverageSumsToArea) {
     for (const TSpan& span : row.spans) sum += span.length * span.coverage / 255.0;
   }
   EXPECT_NEAR(sum, 50, 0.3);
+}
+
+constexpr int kGrid = 48;
+
+void Store(int y, int count, const FT_Span* spans, void* user) {
+  auto& pixels = *static_cast<std::vector<int>*>(user);
+  for (int i = 0; i < count; ++i) {
+    for (int x = spans[i].x; x < spans[i].x + spans[i].len; ++x) pixels[y * kGrid + x] = spans[i].coverage;
+  }
+}
+
+// FreeType's rasteriser is the judge: polygons on its 1/64 grid, so that both see the same geometry, must get the
+// same coverage within the rounding of the two rasterisers.
+TEST(Rasterizer, CoversWhatFreeTypeCovers) {
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-4 * 64, (kGrid + 4) * 64);
+  int largest = 0;
+  long long total = 0;
+  long long pixels = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int contours = 1 + round % 3;
+    std::vector<std::vector<FT_Vector>> polygons;
+    for (int c = 0; c < contours; ++c) {
+      polygons.emplace_back(3 + random() % 6);
+      for (FT_Vector& point : polygons.back()) point = {coordinate(random), coordinate(random)};
+    }
+    for (const bool evenOdd : {false, true}) {
+      CPathStream path;
+      size_t points = 0;
+      for (const auto& polygon : polygons) points += polygon.size();
+      FT_Outline outline;
+      ASSERT_EQ(FT_Outline_New(library, static_cast<FT_UInt>(points), contours, &outline), 0);
+      size_t index = 0;
+      for (int c = 0; c < contours; ++c) {
+        for (size_t i = 0; i < polygons[c].size(); ++i, ++index) {
+          outline.points[index] = polygons[c][i];
+          outline.tags[index] = FT_CURVE_TAG_ON;
+          path.AddVertex(
+              {polygons[c][i].x / 64.0, polygons[c][i].y / 64.0, i == 0 ? Move : Line, i + 1 == polygons[c].size()});
+        }
+        outline.contours[c] = static_cast<short>(index - 1);
+      }
+      outline.flags = evenOdd ? FT_OUTLINE_EVEN_ODD_FILL : 0;
+      std::vector<int> theirs(kGrid * kGrid);
+      FT_Raster_Params params{};
+      params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+      params.gray_spans = Store;
+      params.user = &theirs;
+      params.clip_box = {0, 0, kGrid, kGrid};
+      ASSERT_EQ(FT_Outline_Render(library, &outline, &params), 0);
+      FT_Outline_Done(library, &outline);
+
+      std::vector<int> ours(kGrid * kGrid);
+      for (const TRow& row : Rasterize(path, evenOdd, true, kGrid, kGrid)) {
+        for (const TSpan& span : row.spans) {
+          for (int x = span.x; x < span.x + span.length; ++x) ours[row.y * kGrid + x] = static_cast<int>(span.coverage);
+        }
+      }
+      for (size_t i = 0; i < ours.size(); ++i) {
+        const int difference = std::abs(ours[i] - theirs[i]);
+        largest = std::max(largest, difference);
+        total += difference;
+        ++pixels;
+      }
+    }
+  }
+  FT_Done_FreeType(library);
+  // FreeType rounds crossings down where this rasteriser rounds them to the nearest, and folds negative and even-odd
+  // coverage one lower: of 1.84 million pixels, 7% differ by 1, 1% by 2 and 144 by 3.
+  EXPECT_LE(largest, 3);
+  EXPECT_LT(static_cast<double>(total) / static_cast<double>(pixels), 0.1);
 }
 
 }  // namespace

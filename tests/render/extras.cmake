@@ -1,0 +1,1 @@
+target_link_libraries(render_test PRIVATE Freetype::Freetype)
