@@ -1,6 +1,8 @@
 #include "render/ren/transparent_surface.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "base/trace.h"
 #include "render/ren/blend.h"
@@ -137,33 +139,18 @@ void CompositeGroup(const TJob& job, bool knockout) {
   }
 }
 
+// One compositor per blend mode, chosen once per span.
+template <class TJob, size_t... kModes>
+constexpr auto MakeCompositors(std::index_sequence<kModes...>) {
+  return std::array{&CompositeGroup<static_cast<TBlendMode>(kModes), TJob>...};
+}
+
 template <class TJob>
 void CompositeSpan(const TJob& job, TBlendMode mode, bool knockout) {
-  using enum TBlendMode;
+  static constexpr auto kCompositors = MakeCompositors<TJob>(std::make_index_sequence<kBlendModeCount>());
   // Knockout without a backdrop has no blend step.
-  if (knockout && !job.backdrop) mode = eNormal;
-  switch (mode) {
-#define QUARNEL_BLEND_CASE(name) \
-  case name:                     \
-    return CompositeGroup<name>(job, knockout);
-    QUARNEL_BLEND_CASE(eNormal)
-    QUARNEL_BLEND_CASE(eMultiply)
-    QUARNEL_BLEND_CASE(eScreen)
-    QUARNEL_BLEND_CASE(eOverlay)
-    QUARNEL_BLEND_CASE(eDarken)
-    QUARNEL_BLEND_CASE(eLighten)
-    QUARNEL_BLEND_CASE(eColorDodge)
-    QUARNEL_BLEND_CASE(eColorBurn)
-    QUARNEL_BLEND_CASE(eHardLight)
-    QUARNEL_BLEND_CASE(eSoftLight)
-    QUARNEL_BLEND_CASE(eDifference)
-    QUARNEL_BLEND_CASE(eExclusion)
-    QUARNEL_BLEND_CASE(eHue)
-    QUARNEL_BLEND_CASE(eSaturation)
-    QUARNEL_BLEND_CASE(eColor)
-    QUARNEL_BLEND_CASE(eLuminosity)
-#undef QUARNEL_BLEND_CASE
-  }
+  if (knockout && !job.backdrop) mode = TBlendMode::eNormal;
+  kCompositors[static_cast<size_t>(mode)](job, knockout);
 }
 
 }  // namespace
