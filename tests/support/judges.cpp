@@ -9,7 +9,6 @@
 #include "support/files.h"
 
 namespace Support {
-namespace {
 
 PageImage ParsePpm(const std::string& ppm) {
   std::istringstream header(ppm);
@@ -22,6 +21,8 @@ PageImage ParsePpm(const std::string& ppm) {
   image.samples = ppm.substr(static_cast<size_t>(header.tellg()) + 1);
   return image;
 }
+
+namespace {
 
 int Distance(Rgb a, Rgb b) {
   return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});

@@ -35,6 +35,9 @@ struct PageImage {
   bool operator==(const PageImage&) const = default;
 };
 
+// A binary PPM of 8-bit samples, as pdftoppm and mutool write it; throws for anything else.
+PageImage ParsePpm(const std::string& ppm);
+
 // The page (counted from 1), according to poppler and to MuPDF.
 PageImage RenderWithPoppler(std::string_view pdf, int page = 1, int dpi = 72);
 PageImage RenderWithMuPdf(std::string_view pdf, int page = 1, int dpi = 72);

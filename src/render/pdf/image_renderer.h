@@ -81,9 +81,10 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   // Bit of GetErrorFlags: a save found the stack full.
   static constexpr uint32_t kStackOverflowed = 1u << 4;
 
-  CImageRenderer(CImageRendererDocument& rendererDocument, DOC::CColorSpace* rasterColorSpace,
+  // The backdrop is that of a non-isolated group, already cut to this raster.
+  CImageRenderer(CImageRendererDocument& rendererDocument, const DOC::CColorSpace* rasterColorSpace,
                  const CTransformMatrix& matrix, CRasterKind kind, int32_t width, int32_t height,
-                 std::unique_ptr<REN::CTransparentSurface> backdrop);
+                 ZEB::CObjectPtr<REN::CTransparentSurface> backdrop);
   ~CImageRenderer() override;
 
   // Configuration by the owner.
@@ -101,16 +102,16 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   CImageRendererDocument& GetRendererDocument() const { return m_rendererDocument; }
   CImageRendererResources* GetResources() const { return m_resources.Get(); }
   CPaintState& GetPaintState() { return m_paintState; }
-  EREI::ITransparentSurface& GetSurface() const { return *m_surface; }
   // Null after DetachRaster.
-  REN::CTransparentSurface* GetRasterTarget() const { return m_raster.get(); }
-  DOC::CColorSpace* GetRasterColorSpace() const { return m_rasterColorSpace; }
+  EREI::ITransparentSurface* GetSurface() const { return m_surface.Get(); }
+  REN::CTransparentSurface* GetRasterTarget() const { return m_raster.Get(); }
+  const DOC::CColorSpace* GetRasterColorSpace() const { return m_rasterColorSpace; }
   int32_t GetWidth() const { return m_width; }
   int32_t GetHeight() const { return m_height; }
   const CRenderStateEntry& GetState() const { return m_states.back(); }
   uint32_t GetErrorFlags() const { return m_errorFlags; }
   // Takes the raster away from the renderer, which then paints nothing.
-  std::unique_ptr<REN::CTransparentSurface> DetachRaster();
+  ZEB::CObjectPtr<REN::CTransparentSurface> DetachRaster();
 
   // Text clipping: PaintText adds the outlines of clipping glyphs, in device space, and sets the flag; EndText applies
   // them.
@@ -159,21 +160,28 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
 
  private:
   // Path painting.
+  // The soft mask of one painting operation, made when it is first needed.
+  struct CSoftMaskOnce {
+    bool made = false;
+    REN::CSurface* surface = nullptr;
+  };
+  enum class TWiden : bool { No, Yes };
+
   void Fill(CResources& resources, const ZEB::CPath& path, const PDFDOC::CPaint& paint, TFillRule rule, double flatness,
-            const PDFDOC::CCompositingState& general, bool widen, REN::CSurface** softMask);
+            const PDFDOC::CCompositingState& general, TWiden widen, CSoftMaskOnce& softMask);
   void Stroke(CResources& resources, const ZEB::CPath& path, const PDFDOC::CPaint& paint,
               const PDFDOC::CLineStyle& lineStyle, double flatness, const PDFDOC::CCompositingState& general,
-              REN::CSurface** softMask);
+              CSoftMaskOnce& softMask);
   void Clip(const ZEB::CPath& path, TFillRule rule, double flatness);
-  void PaintDevicePath(CFitPath& path, REN::TFillRule rule, bool fit, bool strokeAdjust, TPaintSide side,
-                       CResources& resources, double alpha, const PDFDOC::CCompositingState& general,
-                       REN::CSurface** softMask);
+  // Fits, clips and paints a device path with the paint selected for the side.
+  void PaintDevicePath(CFitPath& path, REN::TFillRule rule, TFitting fitting, TPaintSide side, double alpha,
+                       CResources& resources, const PDFDOC::CCompositingState& general, CSoftMaskOnce& softMask);
   void SetClip(std::shared_ptr<const ZEB::CPath> clip, REN::TFillRule rule);
 
-  std::unique_ptr<REN::CTransparentSurface> m_raster;
+  ZEB::CObjectPtr<REN::CTransparentSurface> m_raster;
   uint32_t m_surfaceKind = 0;
   ZEB::CObjectPtr<EREI::ITransparentSurface> m_surface;
-  DOC::CColorSpace* m_rasterColorSpace;
+  const DOC::CColorSpace* m_rasterColorSpace;
   int32_t m_width;
   int32_t m_height;
   // The first entry is the one that the owner set up.
@@ -189,7 +197,7 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
 // The one way to make a renderer: for the box in user space under the matrix. A width or height of 0 has both
 // computed from the box. A box thinner than 1e-15 gives a renderer without raster state, which paints nothing.
 ZEB::CObjectPtr<CImageRenderer> CreateImageRenderer(CImageRendererDocument& rendererDocument,
-                                                    DOC::CColorSpace* rasterColorSpace, const CRect& box,
+                                                    const DOC::CColorSpace* rasterColorSpace, const CRect& box,
                                                     const CTransformMatrix& matrix, CRasterKind kind,
                                                     TPlacement placement, int32_t width, int32_t height,
                                                     CBackdrop backdrop = {});

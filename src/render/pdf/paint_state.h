@@ -23,7 +23,6 @@ class CImageRendererDocument;
 class CImageRendererFont;
 class CImageRendererResource;
 class CImageRendererResources;
-class CImageRendererTilingPattern;
 class CSoftMaskCache;
 
 // What a renderer paints with: the last fill and stroke paint with the colour generators built for them, the selected
@@ -65,8 +64,9 @@ class CPaintState {
     PDFDOC::CPaint paint;
     ZEB::CObjectPtr<EREI::CColGen> generator;
     CImageRendererResource* pattern = nullptr;
-    // Set when the generator must be completed per painting operation.
-    CImageRendererTilingPattern* tilingPattern = nullptr;
+    // Set when the pattern must be completed for each painting operation, with the colour of an uncoloured one.
+    CImageRendererResource* perUsePattern = nullptr;
+    ZEB::CObjectPtr<EREI::CColGen> uncoloredPaint;
     ZEB::CObjectPtr<EREI::CColGen> tileGenerator;
   };
 

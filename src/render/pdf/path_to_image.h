@@ -12,6 +12,7 @@
 
 namespace PDF {
 
+class CColorSpace;
 class CFile;
 class CImageRenderer;
 
@@ -65,6 +66,8 @@ class CPathToImage {
   std::unique_ptr<CImageRendererParams> m_params;
   std::unique_ptr<CDocument> m_document;
   std::unique_ptr<CImageRendererDocument> m_rendererDocument;
+  // The document's DeviceRGB, in which the raster holds its colours.
+  CColorSpace* m_rasterColorSpace = nullptr;
 };
 
 }  // namespace PDF

@@ -21,6 +21,7 @@ class CColorTransformCache;
 
 namespace PDF {
 
+class CFont;
 class CImageRendererFont;
 
 // The switches of a rendering.
@@ -76,6 +77,7 @@ class CImageRendererDocument {
   // document is then not attached.
   bool Attach(CDocument& document);
   // Drops the fonts and detaches the document. The faces stay.
+  // (The document's optional-content configuration is read when it is opened, so attaching has nothing to load.)
   void Clear();
 
   // Null until attached.
@@ -92,8 +94,8 @@ class CImageRendererDocument {
   // nothing. The key is the identity of the content's object.
   TContentGuard EnterContent(const void* content) { return TContentGuard(m_inProgress, content, kMaxNesting); }
 
-  // The renderer fonts, by the address of the PDF font object.
-  std::unordered_map<const void*, std::unique_ptr<CImageRendererFont>>& GetFonts() { return m_fonts; }
+  // The renderer fonts, by the address of the PDF font object. Each is owned here alone.
+  std::unordered_map<const void*, std::shared_ptr<CImageRendererFont>>& GetFonts() { return m_fonts; }
   // The faces opened from installed font files, by a key of the file.
   std::unordered_map<std::string, FT_FaceRec_*>& GetFaces() { return m_faces; }
   // The installed fonts that the nearest-font search makes for this document; they live until Clear.
@@ -102,7 +104,7 @@ class CImageRendererDocument {
  private:
   CDocument* m_document = nullptr;
   GeneratedFonts m_createdFonts;
-  std::unordered_map<const void*, std::unique_ptr<CImageRendererFont>> m_fonts;
+  std::unordered_map<const void*, std::shared_ptr<CImageRendererFont>> m_fonts;
   std::unordered_map<std::string, FT_FaceRec_*> m_faces;
   FT_LibraryRec_* m_freeType = nullptr;
   const CImageRendererParams& m_params;
@@ -110,5 +112,8 @@ class CImageRendererDocument {
   bool m_allowCollections = false;
   ZEB::CVisitedSet<const void*> m_inProgress;
 };
+
+// The renderer font of a PDF font, built by the font code; null when the font cannot be loaded, which it traces.
+std::shared_ptr<CImageRendererFont> LoadRendererFont(CImageRendererDocument& rendererDocument, CFont& font);
 
 }  // namespace PDF

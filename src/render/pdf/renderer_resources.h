@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "base/geometry/path.h"
 #include "base/geometry/transform_matrix.h"
 #include "base/object.h"
 #include "pdf/objects/object_ptr.h"
@@ -22,6 +22,12 @@ class CImageRendererResource {
  public:
   CImageRendererResource();
   virtual ~CImageRendererResource();
+
+  // For a pattern whose generator cannot paint by itself (QueryFlag is false): the generator for one painting
+  // operation over a region in device space, which a tiling pattern renders its tile for. `uncoloredPaint` is the
+  // solid colour of an uncoloured pattern, else empty. The generator itself by default.
+  virtual ZEB::CObjectPtr<EREI::CColGen> GeneratorFor(const ZEB::CPath& region,
+                                                      const ZEB::CObjectPtr<EREI::CColGen>& uncoloredPaint);
 
   // Empty when the pattern cannot be painted.
   ZEB::CObjectPtr<EREI::CColGen> colorGenerator;
@@ -50,22 +56,33 @@ class CImageRendererResources : public ZEB::CObject {
   ~CImageRendererResources() override;
 
   // The resource of a pattern that the dictionary lists, by the identity of its object; null for another pattern, one
-  // whose PatternType is neither 1 nor 2, or one that cannot be painted.
+  // whose PatternType is neither 1 nor 2, one that cannot be painted, and one met again while it is being built.
   CImageRendererResource* Lookup(const CObjectPtr& pattern);
   // How many patterns the dictionary lists, each object once.
   size_t GetPatternCount() const { return m_patterns.size(); }
 
  private:
+  // An indirect pattern by its number, a direct one by its address.
+  struct CKey {
+    int number = 0;
+    const CObject* direct = nullptr;
+    bool operator==(const CKey&) const = default;
+  };
+  struct CKeyHash {
+    size_t operator()(const CKey& key) const;
+  };
   struct CEntry {
     CObjectPtr pattern;
     bool built = false;
     std::unique_ptr<CImageRendererResource> resource;
   };
 
+  static CKey KeyOf(const CObjectPtr& pattern);
+
   CImageRenderer& m_renderer;
   CImageRendererDocument& m_rendererDocument;
   CTransformMatrix m_patternMatrix;
-  std::unordered_map<const CObject*, CEntry> m_patterns;
+  std::unordered_map<CKey, CEntry, CKeyHash> m_patterns;
 };
 
 }  // namespace PDF

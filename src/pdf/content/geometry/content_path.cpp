@@ -25,6 +25,19 @@ struct CPathText {
   std::string text;
 };
 
+// Takes the place of a generator, and builds a path of points.
+struct CPathPoints {
+  void MoveTo(double x, double y) { path.MoveTo(x, y); }
+  void LineTo(double x, double y) { path.LineTo(x, y); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    path.Bezier3To(x1, y1, x2, y2, x3, y3);
+  }
+  void Rectangle(double x, double y, double width, double height) { path.AddRectangle(x, y, width, height); }
+  void ClosePath() { path.Close(); }
+
+  ZEB::CPath& path;
+};
+
 }  // namespace
 
 void CPath::MoveTo(double x, double y) {
@@ -94,6 +107,11 @@ void CPath::Walk(Sink& sink) const {
 }
 
 void CPath::Replay(CContentGenerator& generator) const { Walk(generator); }
+
+void CPath::AppendTo(ZEB::CPath& target) const {
+  CPathPoints sink{target};
+  Walk(sink);
+}
 
 void CPath::Write(CContentGenerator& owner, TFinalClose finalClose) {
   CPathText sink;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/geometry/path.h"
 #include "base/geometry/rect.h"
 #include "base/geometry/transform_matrix.h"
 
@@ -40,6 +41,8 @@ class CPath : public CGraphicsResource {
 
   // Constructs the path through the generator's operations.
   virtual void Replay(CContentGenerator& generator) const;
+  // Appends the subpaths to a path of points; a rectangle becomes a closed subpath of four corners.
+  void AppendTo(ZEB::CPath& target) const;
   // Writes the operators as plain text, of which the generator takes no note.
   void Write(CContentGenerator& owner, TFinalClose finalClose) override;
   // Whether the last Write deferred a close.

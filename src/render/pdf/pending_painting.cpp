@@ -1,0 +1,69 @@
+// What the renderer does not paint yet: text, images, forms and groups, shadings, soft masks and transfer functions,
+// Type 3 text bounds, the pattern resources and the renderer fonts. Each definition leaves this file when its painting
+// is built; until then these operations paint and measure nothing, and the paint state finds no pattern or font.
+
+#include "render/pdf/bbox_computer.h"
+#include "render/pdf/image_renderer.h"
+#include "render/pdf/renderer_document.h"
+#include "render/pdf/renderer_resources.h"
+
+namespace PDF {
+
+void CImageRenderer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphicsState& /*glyphState*/,
+                               TOperands /*elements*/, const CTransformMatrix& /*textMatrix*/,
+                               const PDFDOC::CTextState& /*textState*/, const PDFDOC::CPaint& /*fill*/,
+                               const PDFDOC::CPaint& /*stroke*/, const PDFDOC::CLineStyle& /*lineStyle*/,
+                               bool /*addToClip*/, double /*flatness*/, const PDFDOC::CCompositingState& /*general*/,
+                               double /*smoothness*/) {}
+
+void CImageRenderer::PaintImage(CResources& /*resources*/, CImage& /*image*/, bool /*fillOverprint*/,
+                                const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/, bool /*isInline*/) {
+}
+
+void CImageRenderer::PaintImageMask(CResources& /*resources*/, CImage& /*image*/, const PDFDOC::CPaint& /*paint*/,
+                                    const PDFDOC::CCompositingState& /*general*/, double /*smoothness*/,
+                                    bool /*isInline*/) {}
+
+void CImageRenderer::PaintForm(CResources& /*resources*/, const CObjectPtr& /*form*/,
+                               const PDFDOC::CGraphicsState& /*state*/) {}
+
+void CImageRenderer::PaintGroup(CResources& /*resources*/, const CObjectPtr& /*form*/,
+                                const PDFDOC::CGraphicsState& /*state*/, bool /*fillOverprint*/,
+                                const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/) {}
+
+void CImageRenderer::PaintShading(CResources& /*resources*/, const CObjectPtr& /*shading*/, bool /*fillOverprint*/,
+                                  const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/,
+                                  double /*smoothness*/) {}
+
+REN::CSurface* CImageRenderer::GetSoftMask(CResources& /*resources*/, const PDFDOC::CCompositingState& /*general*/) {
+  return nullptr;
+}
+
+const uint8_t* CImageRenderer::GetTransferTable(const PDFDOC::CCompositingState& /*general*/) { return nullptr; }
+
+void CBBoxComputer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphicsState& /*glyphState*/,
+                              TOperands /*elements*/, const CTransformMatrix& /*textMatrix*/,
+                              const PDFDOC::CTextState& /*textState*/, const PDFDOC::CPaint& /*fill*/,
+                              const PDFDOC::CPaint& /*stroke*/, const PDFDOC::CLineStyle& /*lineStyle*/,
+                              bool /*addToClip*/, double /*flatness*/, const PDFDOC::CCompositingState& /*general*/,
+                              double /*smoothness*/) {}
+
+std::unique_ptr<CImageRendererResource> CreateTilingPattern(CImageRenderer& /*renderer*/,
+                                                            CImageRendererDocument& /*rendererDocument*/,
+                                                            const CObjectPtr& /*pattern*/,
+                                                            const CTransformMatrix& /*patternMatrix*/) {
+  return nullptr;
+}
+
+std::unique_ptr<CImageRendererResource> CreateShadingPattern(CImageRenderer& /*renderer*/,
+                                                             CImageRendererDocument& /*rendererDocument*/,
+                                                             const CObjectPtr& /*pattern*/,
+                                                             const CTransformMatrix& /*patternMatrix*/) {
+  return nullptr;
+}
+
+std::shared_ptr<CImageRendererFont> LoadRendererFont(CImageRendererDocument& /*rendererDocument*/, CFont& /*font*/) {
+  return nullptr;
+}
+
+}  // namespace PDF

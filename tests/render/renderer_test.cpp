@@ -1,0 +1,354 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/error_codes.h"
+#include "color/images/image.h"
+#include "color/spaces/color_space.h"
+#include "pdf/content/content_fixture.h"
+#include "render/erei/col_gen.h"
+#include "render/erei/surface.h"
+#include "render/page_raster.h"
+#include "render/pdf/bbox_computer.h"
+#include "render/pdf/fit_path.h"
+#include "render/pdf/image_renderer.h"
+#include "render/pdf/paint_state.h"
+#include "render/pdf/path_to_image.h"
+#include "render/pdf/renderer_document.h"
+#include "render/pdf/renderer_resources.h"
+#include "render/ren/transparent_surface.h"
+
+namespace PDF {
+namespace {
+
+using ZEB::TPathVerb;
+using namespace std::string_literals;
+
+// A renderer document over a one-page document, and a renderer of a box under a matrix.
+struct CRendering {
+  explicit CRendering(const CPdfBuilder& pdf = OnePage()) : document(pdf), rendererDocument(params) {
+    rendererDocument.Attach(document);
+  }
+
+  ZEB::CObjectPtr<CImageRenderer> Create(const CRect& box, const CTransformMatrix& matrix,
+                                         TPlacement placement = TPlacement::Clamp, int32_t width = 0,
+                                         int32_t height = 0) {
+    return CreateImageRenderer(rendererDocument, Rgb(), box, matrix, {}, placement, width, height);
+  }
+  CColorSpace* Rgb() { return document.GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceRGB); }
+
+  COpenDocument document;
+  CImageRendererParams params;
+  CImageRendererDocument rendererDocument;
+};
+
+TEST(ImageRenderer, SizesItsRasterFromTheBox) {
+  CRendering rendering;
+  const auto scaled = rendering.Create({0, 0, 10, 10}, {2, 0, 0, 2, 0, 0});
+  EXPECT_EQ(scaled->GetWidth(), 20);
+  EXPECT_EQ(scaled->GetHeight(), 20);
+  EXPECT_EQ(scaled->GetState().pixelSize, 0.5);
+
+  // Partly at negative device coordinates: cut off at 0 when clamped, kept in size when rounded.
+  const auto clamped = rendering.Create({-5, -5, 10, 10}, {});
+  EXPECT_EQ(clamped->GetWidth(), 10);
+  const auto rounded = rendering.Create({-5, -5, 10, 10}, {}, TPlacement::Round);
+  EXPECT_EQ(rounded->GetWidth(), 15);
+  EXPECT_EQ(rounded->GetState().ctm.e, 5);
+
+  const auto flat = rendering.Create({0, 0, 10, 0}, {});
+  EXPECT_EQ(flat->GetWidth(), 0);
+}
+
+TEST(ImageRenderer, KeepsItsOwnStateStack) {
+  CRendering rendering;
+  const auto renderer = rendering.Create({0, 0, 10, 10}, {});
+  renderer->RestoreGraphicsState();
+  renderer->SaveGraphicsState();
+  renderer->ConcatMatrix({2, 0, 0, 2, 0, 0});
+  renderer->RestoreGraphicsState();  // Refused: the first two entries stay.
+  EXPECT_EQ(renderer->GetState().pixelSize, 0.5);
+  renderer->SaveGraphicsState();
+  renderer->ConcatMatrix({0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(renderer->GetState().pixelSize, 0);  // From the singular matrix itself.
+  renderer->RestoreGraphicsState();
+  EXPECT_EQ(renderer->GetState().pixelSize, 0.5);
+
+  // Ninety-nine levels above the first entry fit; the hundredth does not.
+  for (int i = 0; i < 98; ++i) renderer->SaveGraphicsState();
+  EXPECT_EQ(renderer->GetErrorFlags(), 0u);
+  renderer->SaveGraphicsState();
+  EXPECT_EQ(renderer->GetErrorFlags(), CImageRenderer::kStackOverflowed);
+}
+
+ZEB::CPath Points(std::initializer_list<std::pair<double, double>> points, TPathVerb verb = TPathVerb::Line) {
+  ZEB::CPath path;
+  bool first = true;
+  for (const auto& [x, y] : points) {
+    path.AppendPoint({x, y, first ? TPathVerb::Move : verb});
+    first = false;
+  }
+  return path;
+}
+
+std::vector<std::pair<double, double>> Corners(const CFitPath& path) {
+  std::vector<std::pair<double, double>> corners;
+  for (const ZEB::TPathPoint& point : path.GetPoints()) corners.emplace_back(point.x, point.y);
+  return corners;
+}
+
+TEST(FitPath, RecognisesRectanglesAndFitsThem) {
+  struct TCase {
+    ZEB::CPath path;
+    bool rectangle;
+  };
+  const TCase cases[] = {
+      {Points({{0, 0}, {10, 0}, {10, 5}, {0, 5}}), true},
+      {Points({{0, 0}, {0, 5}, {10, 5}, {10, 0}, {0, 0}}), true},
+      {Points({{0, 0}, {10, 1}, {10, 5}, {0, 5}}), false},
+      {Points({{0, 0}, {10, 0}, {10, 5}, {0, 5}, {1, 1}}), false},
+      {Points({{0, 0}, {10, 0}, {10, 5}, {0, 5}}, TPathVerb::Bezier3), false},
+  };
+  for (const TCase& row : cases) {
+    CPathVertexSourceAdapter source(row.path);
+    EXPECT_EQ(CFitPath(source).IsRectangle(), row.rectangle);
+  }
+
+  using P = std::pair<double, double>;
+  const auto fit = [](ZEB::CPath path, TFitting fitting, TSnapPolygons snap = TSnapPolygons::No) {
+    CPathVertexSourceAdapter source(path);
+    CFitPath fitted(source);
+    fitted.Fit(fitting, snap, REN::TFillRule::NonZero);
+    return Corners(fitted);
+  };
+  const ZEB::CPath box = Points({{10.3, 20.6}, {50.2, 20.6}, {50.2, 40.1}, {10.3, 40.1}, {10.3, 20.6}});
+  EXPECT_THAT(fit(box, TFitting::Nearest), testing::ElementsAre(P{10, 20}, P{50, 20}, P{50, 40}, P{10, 40}));
+  EXPECT_THAT(fit(box, TFitting::KeepSize), testing::ElementsAre(P{10, 21}, P{50, 21}, P{50, 41}, P{10, 41}));
+  EXPECT_THAT(fit(box, TFitting::Outward), testing::ElementsAre(P{10, 20}, P{51, 20}, P{51, 41}, P{10, 41}));
+  const ZEB::CPath thin = Points({{5.1, 5}, {5.2, 5}, {5.2, 9}, {5.1, 9}});
+  EXPECT_THAT(fit(thin, TFitting::Nearest), testing::ElementsAre(P{5, 5}, P{6, 5}, P{6, 9}, P{5, 9}));
+
+  const ZEB::CPath triangle = Points({{0.4, 0.4}, {10.6, 0.2}, {5.2, 8.7}});
+  EXPECT_EQ(fit(triangle, TFitting::Nearest), Corners(CFitPath(*std::make_unique<CPathVertexSourceAdapter>(triangle))));
+  for (const auto& [x, y] : fit(triangle, TFitting::Nearest, TSnapPolygons::Yes)) {
+    EXPECT_EQ(x, std::floor(x));
+    EXPECT_EQ(y, std::floor(y));
+  }
+  ZEB::CPath curve = triangle;
+  curve.Bezier3To(1.5, 1.5, 2.5, 2.5, 3.5, 3.5);
+  EXPECT_EQ(fit(curve, TFitting::Nearest, TSnapPolygons::Yes),
+            Corners(CFitPath(*std::make_unique<CPathVertexSourceAdapter>(curve))));
+}
+
+TEST(BBoxComputer, BoundsWhatIsPainted) {
+  COpenDocument document(OnePage());
+  CResources resources;
+  PDFDOC::CPaint gray;
+  gray.colorSpace = document.GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
+  const PDFDOC::CPaint none;
+  PDFDOC::CLineStyle hairline;
+  hairline.width = 0;
+  const PDFDOC::CCompositingState general;
+
+  CBBoxComputer nothing;
+  EXPECT_EQ(nothing.GetBox(), CBBoxComputer::kEmptyBox);
+
+  CBBoxComputer line;
+  line.PaintPath(resources, Points({{0, 0}, {10, 0}}), none, TFillRule::NonZero, gray, hairline, false,
+                 TFillRule::NonZero, 1, general, -1);
+  EXPECT_EQ(line.GetBox(), CRect(-1, -1, 11, 1));
+
+  CBBoxComputer point;
+  point.PaintPath(resources, Points({{3, 4}}), gray, TFillRule::NonZero, none, hairline, false, TFillRule::NonZero, 1,
+                  general, -1);
+  EXPECT_EQ(point.GetBox(), CRect(3, 4, 4, 5));
+
+  // Under a rotation by 45 degrees both terms count, so the box still holds the stroke.
+  CBBoxComputer rotated;
+  rotated.ConcatMatrix({std::sqrt(0.5), std::sqrt(0.5), -std::sqrt(0.5), std::sqrt(0.5), 0, 0});
+  rotated.PaintPath(resources, Points({{0, 0}, {0, 0}}), none, TFillRule::NonZero, gray, hairline, false,
+                    TFillRule::NonZero, 1, general, -1);
+  EXPECT_NEAR(rotated.GetBox().x2, std::sqrt(2.0), 1e-12);
+
+  CBBoxComputer image;
+  image.ConcatMatrix({100, 0, 0, 50, 10, 20});
+  CImage dummy;
+  image.PaintImage(resources, dummy, false, general, 1, false);
+  EXPECT_EQ(image.GetBox(), CRect(10, 20, 110, 70));
+
+  CBBoxComputer stack;
+  stack.RestoreGraphicsState();
+  for (int i = 0; i < 100; ++i) stack.SaveGraphicsState();
+  stack.ConcatMatrix({2, 0, 0, 2, 0, 0});
+  EXPECT_EQ(stack.GetMatrix().a, 2);
+}
+
+TEST(PaintState, RebuildsAGeneratorOnlyWhenThePaintChanges) {
+  CRendering rendering;
+  const auto renderer = rendering.Create({0, 0, 10, 10}, {});
+  CPaintState& state = renderer->GetPaintState();
+  PDFDOC::CPaint red;
+  red.colorSpace = rendering.Rgb();
+  red.color = DOC::CColor{1, 0, 0};
+
+  ASSERT_TRUE(state.SelectFill(nullptr, red));
+  const EREI::CColGen* first = state.FillGenerator({}).Get();
+  red.alpha = 0.5;
+  ASSERT_TRUE(state.SelectFill(nullptr, red));
+  EXPECT_EQ(state.FillGenerator({}).Get(), first);
+  red.color[1] = 1;
+  ASSERT_TRUE(state.SelectFill(nullptr, red));
+  EXPECT_NE(state.FillGenerator({}).Get(), first);
+
+  PDFDOC::CPaint noComponents;
+  noComponents.colorSpace = rendering.Rgb();
+  EXPECT_FALSE(state.SelectStroke(nullptr, noComponents));
+  PDFDOC::CPaint pattern;
+  pattern.colorSpace = rendering.document.GetDeviceColorSpace(DOC::TColorSpaceFamily::ePattern);
+  pattern.pattern = MakeDictionary({{"PatternType", MakeInteger(1)}});
+  EXPECT_FALSE(state.SelectStroke(nullptr, pattern));
+}
+
+TEST(RendererDocument, RefusesDynamicFormsAndCollections) {
+  CPdfBuilder xfa;
+  xfa.AddPage();
+  xfa.AddToCatalog("/NeedsRendering true/AcroForm<</Fields[]/XFA[]>>");
+  CRendering forms(xfa);
+  EXPECT_EQ(forms.rendererDocument.GetDocument(), nullptr);
+  EXPECT_THAT(forms.document.Codes(), testing::Contains(PDF_E_XFANEEDSRENDERING));
+
+  CRendering plain;
+  EXPECT_EQ(plain.rendererDocument.GetDocument(), &plain.document);
+}
+
+TEST(RendererDocument, StopsContentThatDrawsItself) {
+  CRendering rendering;
+  int content = 0;
+  const auto outer = rendering.rendererDocument.EnterContent(&content);
+  EXPECT_TRUE(outer);
+  EXPECT_FALSE(rendering.rendererDocument.EnterContent(&content));
+
+  std::vector<std::unique_ptr<CImageRendererDocument::TContentGuard>> chain;
+  std::vector<int> levels(CImageRendererDocument::kMaxNesting + 1);
+  for (int& level : levels) {
+    chain.emplace_back(new CImageRendererDocument::TContentGuard(rendering.rendererDocument.EnterContent(&level)));
+  }
+  EXPECT_TRUE(*chain[CImageRendererDocument::kMaxNesting - 2]);
+  EXPECT_FALSE(*chain.back());
+}
+
+TEST(RendererResources, KeysPatternsByTheirObjects) {
+  CPdfBuilder pdf;
+  const std::string pattern = pdf.Add("<</PatternType 7>>");
+  pdf.AddPage("", "/Pattern<</A " + pattern + "/B " + pattern + "/C<</PatternType 7>>/D<</PatternType 7>>>>");
+  CRendering rendering(pdf);
+  const CPage page = rendering.document.GetPage(1);
+  const auto renderer = rendering.Create({0, 0, 10, 10}, {});
+  CImageRendererResources resources(*renderer, rendering.rendererDocument, page.GetResources());
+  // A and B are one object; the two direct patterns are two.
+  EXPECT_EQ(resources.GetPatternCount(), 3u);
+  EXPECT_EQ(resources.Lookup(page.GetResources()["Pattern"]["A"]), nullptr);
+
+  CImageRendererResources empty(*renderer, rendering.rendererDocument, MakeDictionary());
+  EXPECT_EQ(empty.GetPatternCount(), 0u);
+  EXPECT_EQ(empty.Lookup(MakeDictionary()), nullptr);
+}
+
+TEST(PathToImage, RendersCollectedPathsIntoAnImageWithAMask) {
+  COpenDocument target(OnePage());
+  CPathToImage converter({0, 0, 100, 50}, 150, true, DOC::CColor{1, 1, 1});
+  CGraphicsState state(&target);
+  state.fill.colorSpace = target.GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceRGB);
+  state.fill.color = DOC::CColor{1, 0, 0};
+  CPath path;
+  path.AddRectangle(0, 25, 50, 25);  // The upper left quarter.
+  converter.SaveState();
+  converter.SetMatrix(state);
+  converter.Paint(state, path, TFillRule::NonZero, true, false);
+  converter.RestoreState();
+
+  const CObjectPtr image = converter.GetImage(*target.GetFile());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image["Width"].GetIntegerValue(), 209);
+  EXPECT_EQ(image["Height"].GetIntegerValue(), 105);
+  EXPECT_TRUE(image["ColorSpace"].EqualsName("DeviceRGB"));
+  const std::string colors = TextOf(image.GetDecodedStream());
+  const std::string alphas = TextOf(image["SMask"].GetDecodedStream());
+  ASSERT_EQ(alphas.size(), 209u * 105u);
+  // The first row is the top of the box: painted on the left, uncovered on the right.
+  EXPECT_EQ(static_cast<uint8_t>(alphas[10]), 255);
+  EXPECT_EQ(colors.substr(30, 3), "\xff\x00\x00"s);
+  EXPECT_EQ(static_cast<uint8_t>(alphas[200]), 0);
+  EXPECT_EQ(colors.substr(600, 3), "\xff\xff\xff");
+  EXPECT_EQ(static_cast<uint8_t>(alphas[104 * 209 + 10]), 0);
+
+  CPathToImage empty({0, 0, 0, 50}, 150, true, DOC::CColor{1, 1, 1});
+  EXPECT_FALSE(empty.GetImage(*target.GetFile()));
+}
+
+TEST(PathToImage, KeepsPathsAtNegativeCoordinates) {
+  COpenDocument target(OnePage());
+  CPathToImage converter({-20, -20, -10, -10}, 72, false, DOC::CColor{1, 1, 1});
+  CGraphicsState state(&target);
+  state.fill.colorSpace = target.GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
+  state.fill.color = DOC::CColor{0};
+  CPath path;
+  path.AddRectangle(-20, -20, 10, 10);
+  converter.Paint(state, path, TFillRule::NonZero, true, false);
+  const std::string alphas = TextOf(converter.GetImage(*target.GetFile())["SMask"].GetDecodedStream());
+  EXPECT_EQ(alphas, std::string(100, '\xff'));
+}
+
+// Content that files use to attack renderers: each must render without a crash or a hang.
+TEST(HostileContent, RendersWithoutHarm) {
+  struct TCase {
+    std::string_view name;
+    std::string content;
+    std::string resources = {};
+    std::string entries = {};
+  };
+  const auto repeat = [](std::string_view text, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i) result += text;
+    return result;
+  };
+  const TCase cases[] = {
+      {"non-finite coordinates", "0 0 m 1e400 5 l 5 -1e400 l f 0 0 m 1e308 1e308 l S"},
+      {"huge coordinates", "-1e30 -1e30 m 1e30 -1e30 l 1e30 1e30 l f 1e30 w 0 0 m 10 10 l S"},
+      {"huge matrix", "1e300 0 0 1e300 0 0 cm 0 0 1 1 re f 1 w 0 0 m 1 1 l S"},
+      {"singular matrix", "0 0 0 0 5 5 cm 0 0 10 10 re f 0 0 m 10 10 l S 0 0 10 10 re W n"},
+      {"negative dash", "[5 -1] 0 d 5 w 10 10 m 190 190 l S"},
+      {"tiny dash on a long line", "[0.0001] 0 d 1e-3 w 0 0 m 1e7 1e7 l S"},
+      {"deep state", repeat("q 1 0 0 1 0.01 0 cm ", 300) + "0 0 10 10 re f" + repeat(" Q", 300)},
+      {"deep marked content", repeat("/A BMC ", 1000) + "0 0 10 10 re f" + repeat(" EMC", 1000)},
+      {"many subpaths", repeat("0 0 m 200 200 l 0 200 l h ", 5000) + "f*"},
+      {"huge inline image", "BI /W 2000000 /H 2000000 /BPC 8 /CS /G ID\nabc\nEI"},
+      {"SCN with a pattern", "/Pattern CS /P SCN 0 0 m 100 100 l S /P2 CS 1 0 0 /U SCN 0 0 m 50 50 l S",
+       "/Pattern<</P<</PatternType 1/PaintType 1>>/U<</PatternType 1/PaintType 2>>>>/ColorSpace<</P2[/Pattern"
+       "/DeviceRGB]>>"},
+      {"ExtGState font", "/G gs BT (a) Tj ET",
+       "/ExtGState<</G<</Font[<</Type/Font/Subtype/Type1/BaseFont/Helvetica>> "
+       "12]>>>>"},
+      {"huge page", "0 0 1e7 1e7 re f", {}, "/MediaBox[0 0 10000000 10000000]"},
+  };
+  for (const TCase& row : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage(row.content, row.resources, row.entries);
+    COpenDocument document(pdf);
+    const Support::PageImage image = RenderPage(document, 1, 72);
+    if (row.name == "huge page") {
+      EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE));
+    } else {
+      EXPECT_GT(image.width, 0) << row.name;
+    }
+    if (row.name == "huge inline image") EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE));
+    if (row.name == "negative dash") {
+      // Drawn solid: the middle of the line is inked.
+      EXPECT_LT(image.At(100, 100).red, 128) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace PDF
