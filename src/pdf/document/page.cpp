@@ -77,9 +77,12 @@ const ZEB::CStreamPtr& CPage::GetContents() const {
   return m_contents;
 }
 
+// The dictionary may outlive the document, as when it belongs to a file that the document was only given.
 CPage_new::~CPage_new() {
+  if (!m_document) return;
   const int number = m_object.GetObjNumber();
-  if (m_document && m_document->FindCachedObject(number) == this) m_document->UncacheObject(number);
+  if (m_document->FindCachedObject(number) == this) m_document->UncacheObject(number);
+  if (m_object.GetUserData<CDocument>() == m_document) m_object.ClearUserData();
 }
 
 bool CPage_new::Load(const CObjectPtr& dictionary, CDocument* document) {

@@ -150,6 +150,20 @@ TEST(Page, KeepsOnlyTheAnnotationsOfItsAnnotsArray) {
   EXPECT_FALSE(second.Save().Has("Annots"));
 }
 
+TEST(Page, ForgetsADocumentThatReleasedIt) {
+  CPdfBuilder pdf = OnePage();
+  CFile file;
+  ASSERT_TRUE(file.Parse(StreamOf(pdf.Build())));
+  const CPage page(file.GetRoot()["Pages"]["Kids"][0]);
+  {
+    CDocument document(file);
+    EXPECT_EQ(document.GetPage(1), page);
+    document.ReleasePage(page);
+  }
+  EXPECT_FALSE(page.HasUserData());
+  EXPECT_EQ(CDocument::GetPageAnnotationCount(page), 0);
+}
+
 // What each layer keeps with the dictionary is marked with its kind, so neither takes the other's for its own.
 TEST(Page, SharesItsDictionaryWithAFontOfTheSameObject) {
   COpenDocument document(TreeOf("<</Kids[3 0 R]/Count 1>>", {"<</Type/Page/Parent 2 0 R/Resources<</Font<</F 3 0 R>>>>"
