@@ -13,64 +13,7 @@ namespace REN {
 namespace {
 
 using enum ZEB::TPathVerb;
-using TPolygon = std::vector<PDF::CPoint>;
-
 constexpr int kGrid = 64;
-
-CPathStream PathOf(const std::vector<TPolygon>& polygons) {
-  CPathStream path;
-  for (const TPolygon& polygon : polygons) {
-    for (size_t i = 0; i < polygon.size(); ++i) {
-      path.AddVertex({polygon[i].x, polygon[i].y, i == 0 ? Move : Line, i + 1 == polygon.size()});
-    }
-  }
-  return path;
-}
-
-std::vector<TPolygon> PolygonsOf(const ZEB::CPath& path) {
-  std::vector<TPolygon> polygons(1);
-  for (const TVertex& vertex : path.GetPoints()) {
-    if (vertex.verb == Move && !polygons.back().empty()) polygons.emplace_back();
-    polygons.back().push_back({vertex.x, vertex.y});
-    if (vertex.closes) polygons.emplace_back();
-  }
-  return polygons;
-}
-
-int WindingNumber(const std::vector<TPolygon>& polygons, PDF::CPoint p) {
-  int winding = 0;
-  for (const TPolygon& polygon : polygons) {
-    for (size_t i = 0; i < polygon.size(); ++i) {
-      const PDF::CPoint a = polygon[i];
-      const PDF::CPoint b = polygon[(i + 1) % polygon.size()];
-      const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
-      if (a.y <= p.y && p.y < b.y && side > 0) ++winding;
-      if (b.y <= p.y && p.y < a.y && side < 0) --winding;
-    }
-  }
-  return winding;
-}
-
-bool IsFilled(const std::vector<TPolygon>& polygons, TFillRule rule, PDF::CPoint p) {
-  const int winding = WindingNumber(polygons, p);
-  return rule == TFillRule::EvenOdd ? winding % 2 != 0 : winding != 0;
-}
-
-double DistanceToEdges(const std::vector<TPolygon>& polygons, PDF::CPoint p) {
-  double nearest = 1e300;
-  for (const TPolygon& polygon : polygons) {
-    for (size_t i = 0; i < polygon.size(); ++i) {
-      const PDF::CPoint a = polygon[i];
-      const PDF::CPoint b = polygon[(i + 1) % polygon.size()];
-      const double dx = b.x - a.x;
-      const double dy = b.y - a.y;
-      const double k = dx * dx + dy * dy;
-      const double t = k == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / k, 0.0, 1.0);
-      nearest = std::min(nearest, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
-    }
-  }
-  return nearest;
-}
 
 const std::vector<TVertex> kClipSquare = {{0, 0, Move}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line, true}};
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <polyclipping/clipper.hpp>
+#include <random>
 #include <vector>
 
 #include "render/ren/dash_converter.h"
@@ -125,6 +127,69 @@ TEST(StrokeConverter, OutlinesAndWidths) {
   // A width of 0 is a quarter of the width base.
   const std::vector<TVertex> line = {{0, 0, Move}, {10, 0, Line}};
   EXPECT_NEAR(std::fabs(TotalArea(Stroke(line, 0, TLineCap::Butt, TLineJoin::Miter, 10, 2))), 10 * 0.5, 1e-9);
+}
+
+// Clipper's offsetting of lines is the judge for both sides, caps and mitred joins: a point is covered by our outline
+// under the nonzero rule exactly when it is covered by Clipper's, except right at either boundary. Turns sharper than
+// 150 degrees are left out, as Clipper squares a miter off where PDF bevels it.
+TEST(StrokeConverter, CoversWhatClipperCovers) {
+  constexpr double kScale = 1 << 20;
+  constexpr int kGrid = 64;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> coordinate(8, 56);
+  int compared = 0;
+  while (compared < 300) {
+    const bool closed = compared % 3 == 0;
+    const size_t count = (closed ? 3 : 2) + random() % 5;
+    TPolygon points;
+    for (size_t i = 0; i < count; ++i) points.push_back({coordinate(random), coordinate(random)});
+    bool gentle = true;
+    const size_t turns = closed ? count : count - 2;
+    for (size_t i = 0; i < turns && gentle; ++i) {
+      const PDF::CPoint a = points[i % count];
+      const PDF::CPoint b = points[(i + 1) % count];
+      const PDF::CPoint c = points[(i + 2) % count];
+      const double d1 = std::hypot(b.x - a.x, b.y - a.y);
+      const double d2 = std::hypot(c.x - b.x, c.y - b.y);
+      gentle = d1 > 1 && d2 > 1 && ((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y)) / (d1 * d2) > -0.866;
+    }
+    if (!gentle) continue;
+    const double width = 0.5 + static_cast<double>(random() % 100) / 20;
+    const TLineCap cap = compared % 2 ? TLineCap::Butt : TLineCap::ProjectingSquare;
+
+    std::vector<TVertex> path;
+    ClipperLib::Path line;
+    for (size_t i = 0; i < count; ++i) {
+      path.push_back({points[i].x, points[i].y, i == 0 ? Move : Line, closed && i + 1 == count});
+      line.emplace_back(static_cast<ClipperLib::cInt>(points[i].x * kScale),
+                        static_cast<ClipperLib::cInt>(points[i].y * kScale));
+    }
+    const std::vector<TPolygon> ours = PolygonsOf(StreamOf(Stroke(path, width, cap, TLineJoin::Miter, 1000, 0.01)));
+    ClipperLib::ClipperOffset offset(1000, 0.25);
+    offset.AddPath(line, ClipperLib::jtMiter,
+                   closed                  ? ClipperLib::etClosedLine
+                   : cap == TLineCap::Butt ? ClipperLib::etOpenButt
+                                           : ClipperLib::etOpenSquare);
+    ClipperLib::Paths solution;
+    offset.Execute(solution, width / 2 * kScale);
+    std::vector<TPolygon> theirs;
+    for (const ClipperLib::Path& polygon : solution) {
+      theirs.emplace_back();
+      for (const ClipperLib::IntPoint& point : polygon) {
+        theirs.back().push_back({static_cast<double>(point.X) / kScale, static_cast<double>(point.Y) / kScale});
+      }
+    }
+    for (int y = 0; y < kGrid; ++y) {
+      for (int x = 0; x < kGrid; ++x) {
+        const PDF::CPoint centre(x + 0.5123, y + 0.4871);
+        const bool ourPixel = IsFilled(ours, TFillRule::NonZero, centre);
+        if (ourPixel == IsFilled(theirs, TFillRule::NonZero, centre)) continue;
+        if (DistanceToEdges(ours, centre) < 1e-3 || DistanceToEdges(theirs, centre) < 1e-3) continue;
+        ASSERT_EQ(ourPixel, !ourPixel) << "stroke " << compared << ", pixel " << x << " " << y;
+      }
+    }
+    ++compared;
+  }
 }
 
 std::vector<TVertex> Inflate(const std::vector<TVertex>& path, double d) {
