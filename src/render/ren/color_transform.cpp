@@ -460,8 +460,7 @@ void CColorTransform::ConvertColor(std::span<const double> components, uint8_t* 
       lo = m_ranges[2 * i];
       hi = m_ranges[2 * i + 1];
     }
-    const double unit = hi > lo ? (std::clamp(value, lo, hi) - lo) / (hi - lo) : 0.0;
-    sample[offset + i] = static_cast<uint8_t>(std::isnan(unit) ? 0.0 : unit * 255.0);
+    sample[offset + i] = TruncateToByte(hi > lo ? (value - lo) / (hi - lo) : 0.0);
   }
   Convert(sample.data(), target, 1, 255);
 }

@@ -22,6 +22,15 @@ class CColorTransform;
 // space; bare CMYK samples hold ink values.
 namespace REN {
 
+// A component of 0 to 1 as a byte: truncated, as the rasteriser converts colours, or rounded. Values outside are held
+// to the range, and NaN is 0.
+constexpr uint8_t TruncateToByte(double unit) {
+  return unit > 0 ? static_cast<uint8_t>(unit < 1 ? unit * 255 : 255) : 0;
+}
+constexpr uint8_t RoundToByte(double unit) {
+  return unit > 0 ? static_cast<uint8_t>(unit < 1 ? unit * 255 + 0.5 : 255) : 0;
+}
+
 // Turns a source's samples or pixels into its base or alternate space's samples: the colorant functions of a DeviceN
 // space.
 class CColorantFunction {

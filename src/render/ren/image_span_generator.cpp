@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/checked_size.h"
 #include "base/trace.h"
 #include "render/ren/color_transform.h"
 
@@ -61,8 +62,8 @@ void CImageSpanGenerator<TAccessor>::ChooseSampling(TImageFlags flags) {
   m_clamp = !flags.Has(TImageFlag::eNoClamp);
   m_query = flags.Has(TImageFlag::eQuery);
   const bool transparent = m_sourcePixelSize == m_sourceComponents + kLeadingBytes;
-  const bool magnified = m_accessor.IsRectilinear() ? static_cast<int64_t>(m_width * m_sx + 0.5) < m_width ||
-                                                          static_cast<int64_t>(m_height * m_sy + 0.5) < m_height
+  const bool magnified = m_accessor.IsRectilinear() ? ZEB::SaturatingCast<int64_t>(m_width * m_sx + 0.5) < m_width ||
+                                                          ZEB::SaturatingCast<int64_t>(m_height * m_sy + 0.5) < m_height
                                                     : m_sx < 2 && m_sy < 2;
   if (magnified && (flags.Has(TImageFlag::eInterpolate) || (m_sx > 0.5 && m_sy > 0.5))) {
     if (!transparent) m_sampling = TSampling::eBilinear;
@@ -124,8 +125,9 @@ template <class TAccessor>
 bool CImageSpanGenerator<TAccessor>::SampleBilinear(double u, double v, uint8_t* out) const {
   const int32_t px = std::clamp(FloorOf(u), 0, m_width - 1);
   const int32_t py = std::clamp(FloorOf(v), 0, m_height - 1);
-  const double fx = std::clamp(u - px, 0.0, 1.0);
-  const double fy = std::clamp(v - py, 0.0, 1.0);
+  // NaN positions take the pixel itself.
+  const double fx = u - px > 0 ? std::min(u - px, 1.0) : 0.0;
+  const double fy = v - py > 0 ? std::min(v - py, 1.0) : 0.0;
   const int32_t qx = px + 1 < m_width ? px + 1 : px;
   const int32_t qy = py + 1 < m_height ? py + 1 : py;
   const uint8_t* p00 = Pixel(px, py);

@@ -39,7 +39,7 @@ CSolidColorSpanGenerator::CSolidColorSpanGenerator(ISurface& target, const DOC::
   }
   for (size_t i = kLeadingBytes; i < m_pixelSize; ++i) {
     const double value = i - kLeadingBytes < static_cast<size_t>(color.GetCount()) ? color[i - kLeadingBytes] : 0.0;
-    pixel[i] = static_cast<uint8_t>(std::clamp(value, 0.0, 1.0) * 255.0);
+    pixel[i] = TruncateToByte(value);
   }
 }
 
@@ -108,7 +108,7 @@ void CRasterColor::FromBytes(int newCount, const uint8_t* bytes) {
 void CRasterColor::FromDoubles(int newCount, const double* values) {
   Clear();
   count = std::clamp(newCount, 0, kMaxComponents);
-  for (int i = 0; i < count; ++i) components[i] = static_cast<uint32_t>(std::clamp(values[i], 0.0, 1.0) * 255.0 + 0.5);
+  for (int i = 0; i < count; ++i) components[i] = RoundToByte(values[i]);
 }
 
 void CRenderer::SetSurface(ISurface* surface) {

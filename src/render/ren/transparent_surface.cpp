@@ -6,6 +6,7 @@
 
 #include "base/trace.h"
 #include "render/ren/blend.h"
+#include "render/ren/color_transform.h"
 #include "render/ren/span_generator.h"
 
 namespace REN {
@@ -167,7 +168,7 @@ void CTransparentSurface::SetBlendMode(uint32_t mode) {
 }
 
 void CTransparentSurface::SetConstantAlpha(double alpha, bool alphaIsShape) {
-  const uint32_t value = static_cast<uint32_t>(std::clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
+  const uint32_t value = RoundToByte(alpha);
   m_constantAlpha = value;
   m_constantShape = alphaIsShape ? value : 255;
 }

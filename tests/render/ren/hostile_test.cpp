@@ -9,6 +9,7 @@
 #include "color/color_fixture.h"
 #include "render/ren/color_transform.h"
 #include "render/ren/image_span_generator.h"
+#include "render/ren/span_generator.h"
 #include "render/ren/transparent_surface.h"
 #include "support/error_collector.h"
 
@@ -121,6 +122,21 @@ class HostileInput : public Support::CColorFixture {
     return AssertionSuccess();
   }
 
+  // Colours and alphas that are not numbers, as a function may compute them, become 0.
+  AssertionResult NaNColours() {
+    const auto target = Surface("/DeviceRGB", 1, 1);
+    CSolidColorSpanGenerator solid(*target, Space("/DeviceRGB"), DOC::CColor{kNaN, 2, -1});
+    const std::span<const uint8_t> pixel = solid.Generate(0, {0, 1, 255});
+    target->SetConstantAlpha(kNaN, true);
+    CRasterColor color;
+    const double values[] = {kNaN, 0.5};
+    color.FromDoubles(2, values);
+    return TBytes(pixel.begin(), pixel.end()) == TBytes{255, 255, 0, 255, 0} && target->GetConstantAlpha() == 0 &&
+                   color.components[0] == 0 && color.components[1] == 128
+               ? AssertionSuccess()
+               : AssertionFailure();
+  }
+
   // Unknown blend modes paint as Normal.
   AssertionResult UnknownBlendMode() {
     const auto surface = Surface("/DeviceGray", 1, 1);
@@ -142,6 +158,7 @@ TEST_F(HostileInput, IsHandledSafely) {
       {"non-finite and degenerate image matrices", &HostileInput::WildMatrices},
       {"zero, non-finite and negative pattern steps", &HostileInput::WildSteps},
       {"spans off the surface", &HostileInput::StraySpans},
+      {"colours that are not numbers", &HostileInput::NaNColours},
       {"unknown blend mode", &HostileInput::UnknownBlendMode},
   };
   for (const auto& test : kCases) EXPECT_TRUE((this->*test.check)()) << test.what;
