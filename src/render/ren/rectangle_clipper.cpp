@@ -249,7 +249,7 @@ void CRectangleClipper::TraceClosingSegment(TSubpath& subpath, const TSegment& s
         break;
       }
       // The last piece runs on into the first: one stretch, held by the first piece.
-      TPiece& last = m_pieces[subpath.piece];
+      const TPiece& last = m_pieces[subpath.piece];
       const int32_t lastFirstVertex = last.firstVertex;
       const int32_t lastRunBefore = last.runBefore;
       const TPiece firstPiece = m_pieces[subpath.firstPiece];
@@ -327,13 +327,12 @@ void CRectangleClipper::LinkRunAfterPiece(int32_t piece, int32_t run) {
   m_runs[run].pieceBefore = piece;
 }
 
-int32_t CRectangleClipper::AppendVertex(TPoint point) {
+void CRectangleClipper::AppendVertex(TPoint point) {
   m_vertices.push_back(point);
   const auto index = static_cast<int32_t>(m_vertices.size() - 1);
   TPiece& piece = m_pieces.back();
   if (piece.lastVertex < 1) piece.firstVertex = index;
   piece.lastVertex = index;
-  return index;
 }
 
 void CRectangleClipper::ReduceEvenOdd() {
@@ -369,7 +368,7 @@ void CRectangleClipper::PairRuns() {
   for (int pass = 0; changed && pass < kMaxPairingPasses; ++pass) {
     changed = false;
     for (size_t i = 1; i < m_runs.size(); ++i) {
-      for (size_t j = i + 1; j < m_runs.size(); ++j) changed = PairRuns(m_runs[i], m_runs[j]) || changed;
+      for (size_t j = i + 1; j < m_runs.size(); ++j) changed = Pair(m_runs[i], m_runs[j]) || changed;
     }
   }
 }
@@ -377,7 +376,7 @@ void CRectangleClipper::PairRuns() {
 // What counts for a point inside is the sum of the windings: turns may move between any two runs, and two runs may
 // swap their exits when the windings make up for the corners between the two exit points. A change is taken only when
 // it walks fewer corners in all, which also ends the pairing.
-bool CRectangleClipper::PairRuns(TRun& a, TRun& b) {
+bool CRectangleClipper::Pair(TRun& a, TRun& b) {
   const bool aPieces = a.pieceAfter != 0;
   const bool bPieces = b.pieceAfter != 0;
   if ((!aPieces && a.winding == 0) || (!bPieces && b.winding == 0)) return false;

@@ -22,14 +22,13 @@ class CRectangleClipper {
   // subpath of the source counts as closed. Only the points of the source count, not their kinds.
   bool Clip(IVertexSource& source, TFillRule rule, IVertexSource& clip, ZEB::CPath& output);
 
-  // A side of the rectangle: 0 bottom, 1 right, 2 top, 3 left, counter-clockwise for y pointing up.
+ private:
+  // On a side of the rectangle: 0 bottom, 1 right, 2 top, 3 left, counter-clockwise for y pointing up.
   struct TBorderPoint {
     uint32_t side = 0;
     // x on the bottom and top, y on the left and right.
     double position = 0;
   };
-
- private:
   struct TPoint {
     double x = 0;
     double y = 0;
@@ -65,8 +64,9 @@ class CRectangleClipper {
   void ReduceEvenOdd();
   // Under even-odd, the winding within -8 to 8 that has the same parity of turns.
   int Reduced(int winding) const;
+  // Trades turns and exits between runs wherever that walks fewer corners.
   void PairRuns();
-  bool PairRuns(TRun& a, TRun& b);
+  bool Pair(TRun& a, TRun& b);
   // Moves border points at corners to the next side, so that the walk has fewer corners.
   void MoveCornerPoints();
   void Emit(ZEB::CPath& output) const;
@@ -78,11 +78,13 @@ class CRectangleClipper {
   int32_t OpenRun(int32_t winding);
   void LinkPieceAfterRun(int32_t run, int32_t piece);
   void LinkRunAfterPiece(int32_t piece, int32_t run);
-  int32_t AppendVertex(TPoint point);
+  // To the piece opened last.
+  void AppendVertex(TPoint point);
 
   TSegment Classify(TPoint a, TPoint b) const;
   uint32_t Outcode(TPoint point) const;
   TPoint PointOf(const TBorderPoint& point) const;
+  // The corner at the end of the side, walking counter-clockwise (direction 1) or clockwise (-1).
   TPoint CornerAfter(uint32_t side, int direction) const;
 
   TFillRule m_rule = TFillRule::NonZero;
