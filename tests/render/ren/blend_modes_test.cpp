@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/document/document_fixture.h"
+#include "render/page_raster.h"
 #include "render/ren/transparent_surface.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
@@ -112,6 +114,28 @@ TEST(BlendModes, MatchAnotherRendererWithAlpha) {
     distinct += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 24;
   }
   EXPECT_GE(distinct, 12);
+}
+
+// The same page through the whole renderer: the ExtGState's alpha and blend mode reach the page's raster.
+TEST(BlendModes, PaintPagesLikeAnotherRenderer) {
+  int width = 0;
+  int height = 0;
+  const std::string pdf = BlendPage(width, height);
+  const Support::PageImage theirs = Support::RenderWithMuPdf(pdf);
+  PDF::COpenDocument document(pdf);
+  const Support::PageImage ours = PDF::RenderPage(document, 1, 72);
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  for (size_t i = 0; i < std::size(kPatches) * kBlendModeCount; ++i) {
+    SCOPED_TRACE(testing::Message() << kModeNames[i % kBlendModeCount] << ", pair " << i / kBlendModeCount);
+    const int x = static_cast<int>(i % kColumns) * kPatchSize + kPatchSize / 2;
+    const int y = static_cast<int>(i / kColumns) * kPatchSize + kPatchSize / 2;
+    const Support::Rgb a = ours.At(x, y);
+    const Support::Rgb b = theirs.At(x, y);
+    EXPECT_NEAR(a.red, b.red, 3);
+    EXPECT_NEAR(a.green, b.green, 3);
+    EXPECT_NEAR(a.blue, b.blue, 3);
+  }
 }
 
 }  // namespace
