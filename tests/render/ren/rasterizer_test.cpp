@@ -159,7 +159,7 @@ TEST(Rasterizer, CoversWhatFreeTypeCovers) {
         }
         outline.contours[c] = static_cast<short>(index - 1);
       }
-      outline.flags = evenOdd ? FT_OUTLINE_EVEN_ODD_FILL : 0;
+      if (evenOdd) outline.flags |= FT_OUTLINE_EVEN_ODD_FILL;
       std::vector<int> theirs(kGrid * kGrid);
       FT_Raster_Params params{};
       params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
