@@ -15,13 +15,12 @@ namespace {
 
 constexpr uint32_t kLeadingBytes = 2;
 constexpr uint32_t kMaxColorComponents = 6;
-constexpr int64_t kMaxSum = 255 * 255;
+// Sums and products fit 32 bits: at most four terms of 255 x 255.
+constexpr int32_t kMaxSum = 255 * 255;
 
 using Blend::Div255;
 
-constexpr uint8_t ToByte(int64_t sum) {
-  return static_cast<uint8_t>(Div255(static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kMaxSum))));
-}
+constexpr uint8_t ToByte(int32_t sum) { return static_cast<uint8_t>(Div255(std::clamp(sum, 0, kMaxSum))); }
 constexpr uint32_t Union(uint32_t a, uint32_t b) { return a + b - Div255(a * b); }
 
 }  // namespace
@@ -53,77 +52,82 @@ void Composite(const TJob& job) {
   for (size_t i = 0; i < job.count; ++i) {
     const uint8_t* src = job.source + i * job.pixelSize;
     uint8_t* dst = job.destination + i * job.pixelSize;
-    int64_t fs = Div255(src[1] * job.constantShape);
-    int64_t as = Div255(src[0] * job.constantAlpha);
+    int32_t fs = Div255(src[1] * job.constantShape);
+    int32_t as = Div255(src[0] * job.constantAlpha);
     if (job.mask) {
       const uint32_t m = job.mask[i];
       as = Div255(static_cast<int32_t>(m * as));
       if (job.alphaIsShape) fs = Div255(static_cast<int32_t>(m * fs));
     }
-    const int64_t ab = dst[0];
-    const int64_t fb = dst[1];
+    const int32_t ab = dst[0];
+    const int32_t fb = dst[1];
     const uint8_t* cs = src + kLeadingBytes;
     uint8_t* cb = dst + kLeadingBytes;
     dst[1] = static_cast<uint8_t>(Union(static_cast<uint32_t>(fb), static_cast<uint32_t>(fs)));
     if constexpr (!kKnockout && !kBackdrop) {
-      const int64_t ar = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(as));
+      const int32_t ar = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(as));
       dst[0] = static_cast<uint8_t>(ar);
       if (ar == 0) continue;
       if constexpr (kNormal) {
-        const int64_t t = as * 255 / ar;
-        for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(cs[k] * t + cb[k] * (255 - t));
+        // An opaque source replaces the colour: the weights below would give the same bytes.
+        if (as == 255) {
+          std::copy_n(cs, n, cb);
+        } else {
+          const int32_t t = as * 255 / ar;
+          for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(cs[k] * t + cb[k] * (255 - t));
+        }
       } else {
         Blend::Colour<kMode>(cb, cs, n, blended);
-        const int64_t wb = ab * as / ar;
-        const int64_t ws = (255 - ab) * as / ar;
-        const int64_t wd = 255 - as * 255 / ar;
+        const int32_t wb = ab * as / ar;
+        const int32_t ws = (255 - ab) * as / ar;
+        const int32_t wd = 255 - as * 255 / ar;
         for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(blended[k] * wb + cs[k] * ws + cb[k] * wd);
       }
     } else if constexpr (!kKnockout) {
       const uint8_t* bd = job.backdrop + i * job.pixelSize;
-      const int64_t a0 = bd[0];
-      const int64_t abc = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(a0));
-      const int64_t ag = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(as));
+      const int32_t a0 = bd[0];
+      const int32_t abc = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(a0));
+      const int32_t ag = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(as));
       dst[0] = static_cast<uint8_t>(ag);
-      const int64_t at = Union(static_cast<uint32_t>(ag), static_cast<uint32_t>(a0));
+      const int32_t at = Union(static_cast<uint32_t>(ag), static_cast<uint32_t>(a0));
       if (at == 0) continue;
       if constexpr (kNormal) {
-        const int64_t t = as * 255 / at;
+        const int32_t t = as * 255 / at;
         for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(cs[k] * t + cb[k] * (255 - t));
       } else {
         Blend::Colour<kMode>(cb, cs, n, blended);
-        const int64_t wb = abc * as / at;
-        const int64_t ws = (255 - abc) * as / at;
-        const int64_t wd = 255 - as * 255 / at;
+        const int32_t wb = abc * as / at;
+        const int32_t ws = (255 - abc) * as / at;
+        const int32_t wd = 255 - as * 255 / at;
         for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(blended[k] * wb + cs[k] * ws + cb[k] * wd);
       }
     } else if constexpr (!kBackdrop) {
       // A knockout group replaces what its earlier objects painted, by the new object's shape.
-      const int64_t k = (255 - fs) * ab;
-      const int64_t ar = k / 255 + as;
-      dst[0] = static_cast<uint8_t>(std::min<int64_t>(ar, 255));
+      const int32_t k = (255 - fs) * ab;
+      const int32_t ar = k / 255 + as;
+      dst[0] = static_cast<uint8_t>(std::min<int32_t>(ar, 255));
       if (ar == 0) continue;
-      const int64_t ws = as * 255 / ar;
-      const int64_t wd = k / ar;
+      const int32_t ws = as * 255 / ar;
+      const int32_t wd = k / ar;
       for (uint32_t c = 0; c < n; ++c) cb[c] = ToByte(cs[c] * ws + cb[c] * wd);
     } else {
       const uint8_t* bd = job.backdrop + i * job.pixelSize;
       const uint8_t* c0 = bd + kLeadingBytes;
-      const int64_t a0 = bd[0];
-      const int64_t abc = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(a0));
-      const int64_t ar = (255 - fs) * ab / 255 + as;
-      dst[0] = static_cast<uint8_t>(std::min<int64_t>(ar, 255));
-      const int64_t at = Union(static_cast<uint32_t>(std::min<int64_t>(ar, 255)), static_cast<uint32_t>(a0));
+      const int32_t a0 = bd[0];
+      const int32_t abc = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(a0));
+      const int32_t ar = (255 - fs) * ab / 255 + as;
+      dst[0] = static_cast<uint8_t>(std::min<int32_t>(ar, 255));
+      const int32_t at = Union(static_cast<uint32_t>(std::min<int32_t>(ar, 255)), static_cast<uint32_t>(a0));
       if (at == 0) continue;
-      const int64_t wd = (255 - fs) * abc / at;
-      const int64_t w0 = (fs - as) * a0 / at;
+      const int32_t wd = (255 - fs) * abc / at;
+      const int32_t w0 = (fs - as) * a0 / at;
       if constexpr (kNormal) {
-        const int64_t ws = as * 255 / at;
+        const int32_t ws = as * 255 / at;
         for (uint32_t c = 0; c < n; ++c) cb[c] = ToByte(cb[c] * wd + c0[c] * w0 + cs[c] * ws);
       } else {
         Blend::Colour<kMode>(c0, cs, n, blended);
-        const int64_t wb = as * a0 / at;
-        const int64_t ws = (255 - a0) * as / at;
+        const int32_t wb = as * a0 / at;
+        const int32_t ws = (255 - a0) * as / at;
         for (uint32_t c = 0; c < n; ++c) cb[c] = ToByte(blended[c] * wb + cs[c] * ws + c0[c] * w0 + cb[c] * wd);
       }
     }
