@@ -1,4 +1,6 @@
+#include "base/format.h"
 #include "open_file.h"
+#include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/signature_placeholders.h"
 #include "streams/file_stream.h"
 #include "support/command.h"
@@ -112,6 +114,28 @@ TEST(Writing, AnUpdateLeavesTheOldBytesAndObjects) {
     EXPECT_THAT(DumpObjects(updated),
                 testing::AllOf(HasSubstr("/Title (New)"), HasSubstr("/Rotate 90"), HasSubstr("(Hello)")));
     EXPECT_THAT(CInput(updated).errors.Codes(), IsEmpty());
+  }
+}
+
+TEST(Writing, AnObjectFreedByAnUpdateStaysGone) {
+  CPdfBuilder builder;
+  builder.AddToCatalog("/Old " + builder.AddStream("", "gone"));
+  builder.AddPage();
+  const std::string classic = builder.Build();
+  for (const std::string& pdf : {classic, Qpdf("--object-streams=generate", classic)}) {
+    CInput input(pdf, ePDFUnk, FileAccess::Writable);
+    const int number = input.file.GetRoot()["Old"].GetObjNumber();
+    input.file.GetRoot().DeleteEntry("Old");
+    input.file.GetXRefTable().Delete(number);
+    EXPECT_TRUE(input.file.Close());  // The changed catalog is written although nobody flushed it.
+
+    const std::string updated = input.Bytes();
+    EXPECT_THAT(updated, StartsWith(pdf));
+    EXPECT_TRUE(PassesQpdfCheck(updated));
+    EXPECT_TRUE(CInput(updated).file.GetObject(number).IsNull());
+    const CTempDir folder;
+    EXPECT_EQ(OutputOf(ZEB::FormatA("qpdf --show-object=%d ", number) + folder.Write("updated.pdf", updated)),
+              "null\n");
   }
 }
 

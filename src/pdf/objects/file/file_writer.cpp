@@ -58,6 +58,16 @@ bool CFileWriter::Write(Action action) {
   return !HasFailed();
 }
 
+bool CFileWriter::HasPendingWrites() const { return m_hasPendingWrites || (m_isUpdate && HasChangedObjects()); }
+
+bool CFileWriter::HasChangedObjects() const {
+  const CXRefTable& table = m_file.GetXRefTable();
+  return std::ranges::any_of(std::views::iota(1, table.GetSize()), [&table](int number) {
+    const CXRefEntry& entry = table.FindEntry(number);
+    return entry.kind != CXRefEntry::Kind::Free && entry.proxy && entry.proxy->IsDirty() && entry.proxy->IsLoaded();
+  });
+}
+
 bool CFileWriter::WriteObject(const CObjectPtr& object, WriteMode mode) {
   return Write([&] { WriteObjectTree(object, mode); });
 }
@@ -147,7 +157,7 @@ void CFileWriter::FlushObjectStream(ZEB::CObjectPtr<CObjectStream>& slot) {
 }
 
 bool CFileWriter::Save() {
-  if (m_hasPendingWrites && !HasFailed()) Write([this] { WriteRevision(); });
+  if (HasPendingWrites() && !HasFailed()) Write([this] { WriteRevision(); });
   m_hasPendingWrites = false;
   return m_generator.Flush() && !m_failed;
 }

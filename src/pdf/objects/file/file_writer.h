@@ -19,7 +19,8 @@ class CFileWriter {
 
   CGenerator& GetGenerator() { return m_generator; }
   bool HasHeader() const { return m_isUpdate || m_started; }
-  bool HasPendingWrites() const { return m_hasPendingWrites; }
+  // In an update, also the objects that were changed and not yet written: Save writes them.
+  bool HasPendingWrites() const;
   // An estimate of what object streams and cross-reference streams have saved.
   int64_t GetSavedBytes() const { return m_savedBytes; }
   CObjectStream* FindOpenObjectStream(int number) const;
@@ -39,6 +40,7 @@ class CFileWriter {
   template <class Action>
   bool Write(Action action);
 
+  bool HasChangedObjects() const;
   bool IsWaiting(const CObjectPtr& object) const;
   void CollectWaiting(const CObjectPtr& value, std::vector<CObjectPtr>& objects) const;
   void WriteObjectTree(const CObjectPtr& root, WriteMode mode);
