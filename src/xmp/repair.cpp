@@ -155,8 +155,21 @@ void CRepair::VisitStructure(CStructure& structure) {
 
   const ZEB::CObjectPtr<CStructure> repaired = GetTarget().CreateStructure();
   for (const SProperty& field : structure.GetProperties()) RepairField(structure, field, type, *repaired);
-  if (type) AddRequiredArrays(*type, *repaired);
+  if (type) {
+    AddRequiredArrays(*type, *repaired);
+    // Kept, an extension schema description without a name, say, would make the whole packet invalid.
+    if (m_rules.Has(TRepairRule::eRemoveInvalid) && LacksRequiredField(*type, *repaired)) return;
+  }
   Produce(structure, repaired);
+}
+
+bool CRepair::LacksRequiredField(const CStructTypeDescription& type, const CStructure& structure) {
+  for (const auto& [name, field] : type.GetFields()) {
+    if (field->GetRequired() == TRequired::eYes && !structure.FindProperty(structure.GetFieldNamespace(), name)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void CRepair::RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type,

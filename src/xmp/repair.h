@@ -57,6 +57,7 @@ class CRepair : private CCopier {
                      const IPropertyDescription* description);
   void RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type, CStructure& target);
   void AddRequiredArrays(const CStructTypeDescription& type, CStructure& target);
+  static bool LacksRequiredField(const CStructTypeDescription& type, const CStructure& structure);
   template <class Description>
   void ChoosePrefix(CStructure& source, const XML::CUri* ns, const Description* description);
 

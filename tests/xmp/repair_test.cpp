@@ -110,6 +110,14 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
        "{pdfaExtension:schemas=bag[{pdfaSchema:schema=S,pdfaSchema:namespaceURI=urn:s#,pdfaSchema:prefix=s,"
        "pdfaSchema:property=seq[],pdfaSchema:valueType=seq[]}]}",
        {XMP_I_SREP_GENARR}},
+      {"<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='S'"
+       " pdfaSchema:namespaceURI='urn:s#' pdfaSchema:prefix='s'><pdfaSchema:property>" +
+           Array("Seq",
+                 {"pdfaProperty:valueType='Text' pdfaProperty:category='internal' pdfaProperty:description=''>"}) +
+           "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>",
+       "{pdfaExtension:schemas=bag[{pdfaSchema:schema=S,pdfaSchema:namespaceURI=urn:s#,pdfaSchema:prefix=s,"
+       "pdfaSchema:property=seq[],pdfaSchema:valueType=seq[]}]}",
+       {XMP_E_SPARS_PROPNONAME, XMP_W_SREP_RM}},
   };
   for (const auto& [properties, tree, codes] : cases) {
     const auto repaired = Repair(Read(properties));
