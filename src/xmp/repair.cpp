@@ -63,7 +63,9 @@ ZEB::CObjectPtr<CMeta> CRepair::Repair(CMeta& source, const CSchemaDescriptionPo
 }
 
 CNodePtr CRepair::VisitWithType(CNode& node, const CType* type) {
-  const ZEB::CScopedValue expected(m_expected, m_pool->Resolve(type));
+  const CType* resolved = m_pool->Resolve(type);
+  // A type that no schema defines is a fault of the schema, not of the value.
+  const ZEB::CScopedValue expected(m_expected, dynamic_cast<const CTypeReference*>(resolved) ? nullptr : resolved);
   return Visit(node);
 }
 

@@ -127,6 +127,20 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
   }
 }
 
+// The schema is at fault, not the value.
+TEST_F(XmpRepair, KeepsValuesOfUndefinedTypes) {
+  XMP::CMeta& meta = Read(
+      "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='T' pdfaSchema:prefix='t'"
+      " pdfaSchema:namespaceURI='http://test.example/t/'><pdfaSchema:property>" +
+      Array("Seq", {"pdfaProperty:name='a' pdfaProperty:valueType='Unheard' pdfaProperty:category='external'"
+                    " pdfaProperty:description=''>"}) +
+      "</pdfaSchema:property><pdfaSchema:valueType><rdf:Seq/></pdfaSchema:valueType></rdf:li></rdf:Bag>"
+      "</pdfaExtension:schemas><t:a><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></t:a>");
+  EXPECT_THAT(Describe(Repair(meta).Get()), testing::EndsWith(",t:a=bag[x]}"));
+  EXPECT_EQ(TakeCodes(), TCodes());
+  EXPECT_FALSE(m_repair.WasDataRemoved());
+}
+
 TEST_F(XmpRepair, OutsidePdfaUnknownPropertiesStay) {
   XMP::CMeta& meta = Read("<t:a t:f='1'/><d:other xmlns:d='http://purl.org/dc/elements/1.1/'/>");
   EXPECT_EQ(Describe(Repair(meta, XMP::kRepairDescribed).Get()), "{t:a={t:f=1},dc:other=}");

@@ -155,12 +155,16 @@ TEST(Metadata, RepairsXmpForPdfAOnly) {
 }
 
 TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
-  const std::string schemaWithoutNamespace =
+  const std::string schemaOfUnknownType =
       "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
-      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'><rdf:Bag><rdf:li rdf:parseType='Resource'>"
-      "<pdfaSchema:prefix>other</pdfaSchema:prefix></rdf:li></rdf:Bag></pdfaExtension:schemas>"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+      "<rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='Other' pdfaSchema:prefix='other'"
+      " pdfaSchema:namespaceURI='http://example.org/other/'><pdfaSchema:property><rdf:Seq><rdf:li"
+      " pdfaProperty:name='Value' pdfaProperty:valueType='Unheard' pdfaProperty:category='external'"
+      " pdfaProperty:description=''/></rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>"
       "<other:Value>x</other:Value>";
-  const std::string input = WithMetadata("/Title(Kept)", schemaWithoutNamespace).Build();
+  const std::string input = WithMetadata("/Title(Kept)", schemaOfUnknownType).Build();
   for (const auto& [compliance, expected] : {std::pair{ePDFA1b, "Kept\n1\n-\n"}, {ePDF17, "Kept\n-\nx\n"}}) {
     Support::CErrorCollector errors;
     const std::string copy = CopyAs(input, compliance, {}, &errors);
