@@ -59,6 +59,12 @@ TEST(RectangleClipper, EdgeCases) {
                                      {-5, 15, Line}, {-5, 5, Line},  {3, 5, Line},   {3, 7, Line},
                                      {7, 7, Line},   {7, 3, Line},   {3, 3, Line},   {3, 5, Line, true}};
   EXPECT_DOUBLE_EQ(Area(ClipByRectangle(slit, TFillRule::NonZero)), 100 - 16);
+  // A rectangle of no height leaves nothing of area.
+  CPathStream triangle = StreamOf({{0, 0, Move}, {10, 0, Line}, {5, 10, Line, true}});
+  CPathStream line = StreamOf({{-5, 5, Move}, {15, 5, Line}, {15, 5, Line}, {-5, 5, Line, true}});
+  ZEB::CPath output;
+  EXPECT_TRUE(CRectangleClipper().Clip(triangle, TFillRule::NonZero, line, output));
+  EXPECT_DOUBLE_EQ(TotalArea({output.GetPoints().begin(), output.GetPoints().end()}), 0);
 }
 
 TEST(PathIntersector, CheapCasesAndRectangles) {
