@@ -16,8 +16,8 @@ namespace REN {
 // ignored.
 class CDashConverter : public IVertexSource {
  public:
-  // The source is not owned. Dashes shorter than the minimum length, and dashes of length zero, are drawn with the
-  // minimum length; the renderer passes the size of one device pixel.
+  // The source is not owned. A dash of length zero is drawn with the minimum length, and a pattern of nothing longer
+  // than half of it is not used; the renderer passes the size of one device pixel.
   CDashConverter(IVertexSource* source, double minimumLength) : m_source(source), m_minimumLength(minimumLength) {}
 
   // The pattern is used only when an entry exceeds half the minimum length and no entry is negative or not finite;
