@@ -90,6 +90,8 @@ void CImageRenderer::SetResources(ZEB::CObjectPtr<CImageRendererResources> resou
   m_paintState = CPaintState(static_cast<uint32_t>(kSurfaceKind), m_surface.Get(), GetState().ctm);
 }
 
+bool CImageRenderer::CanPaint() const { return m_surface && m_raster && m_raster->HasData(); }
+
 ZEB::CObjectPtr<REN::CTransparentSurface> CImageRenderer::DetachRaster() {
   m_paintState = CPaintState(static_cast<uint32_t>(kSurfaceKind), nullptr);
   m_surface.Release();
@@ -123,7 +125,7 @@ void CImageRenderer::ConcatMatrix(const CTransformMatrix& matrix) {
 void CImageRenderer::BeginText(bool /*textKnockout*/) { m_textClipPending = false; }
 
 void CImageRenderer::EndText() {
-  if (m_textClipPending) {
+  if (m_textClipPending && CanPaint()) {
     CPathVertexSourceAdapter glyphs(m_textClipPath);
     REN::CPathStream clip(glyphs);
     REN::TFillRule rule = REN::TFillRule::NonZero;

@@ -110,6 +110,9 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   int32_t GetHeight() const { return m_height; }
   const CRenderStateEntry& GetState() const { return m_states.back(); }
   uint32_t GetErrorFlags() const { return m_errorFlags; }
+  // False after DetachRaster, and for a raster that has no pixels (beyond the byte budget, or of no size): every
+  // painting callback then returns at once.
+  bool CanPaint() const;
   // Takes the raster away from the renderer, which then paints nothing.
   ZEB::CObjectPtr<REN::CTransparentSurface> DetachRaster();
 

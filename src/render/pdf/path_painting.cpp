@@ -29,7 +29,7 @@ void CImageRenderer::PaintPath(CResources& resources, const ZEB::CPath& path, co
                                TFillRule fillRule, const PDFDOC::CPaint& stroke, const PDFDOC::CLineStyle& lineStyle,
                                bool clip, TFillRule clipRule, double flatness, const PDFDOC::CCompositingState& general,
                                double /*smoothness*/) {
-  if (!m_surface) return;
+  if (!CanPaint()) return;
   CSoftMaskOnce softMask;
   const bool fills = IsActive(fill);
   const bool strokes = IsActive(stroke);

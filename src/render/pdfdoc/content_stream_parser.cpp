@@ -138,6 +138,12 @@ void CContentStreamParser::Report(uint32_t code, ZEB::TErrorProperties propertie
   ReportError(PDF::CError(code, std::move(properties)));
 }
 
+const PDF::CContentOperand& CContentStreamParser::Operand(size_t fromTop) {
+  static const CContentOperand kMissing;
+  const PDF::TOperands operands = Operands();
+  return fromTop < operands.size() ? operands[operands.size() - 1 - fromTop] : kMissing;
+}
+
 bool CContentStreamParser::ReadNumbers(size_t count, std::span<double> numbers) {
   const PDF::TOperands operands = Operands();
   if (operands.size() < count) return false;

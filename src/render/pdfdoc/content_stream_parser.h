@@ -69,7 +69,8 @@ class CContentStreamParser : public PDF::CContentParserBase {
 
   // The operands, the last one just before the operator.
   PDF::TOperands Operands() { return GetOperands(); }
-  const PDF::CContentOperand& Operand(size_t fromTop) { return GetOperands()[GetOperands().size() - 1 - fromTop]; }
+  // An operand below the stack is no number, name or string.
+  const PDF::CContentOperand& Operand(size_t fromTop);
   // The numbers of the last `count` operands, in order.
   bool ReadNumbers(size_t count, std::span<double> numbers);
   // The number of entries of the array that the closing bracket `fromTop` operands below the top ends; none when it
