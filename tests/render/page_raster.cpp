@@ -23,7 +23,7 @@ constexpr size_t kLeadingBytes = 2;
 
 }  // namespace
 
-Support::PageImage RenderPage(CDocument& document, int number, double dpi) {
+Support::PageImage RenderPage(CDocument& document, int number, double dpi, uint32_t flags) {
   const CPage page = document.GetPage(number);
   const CRect box = page.GetCropBox();
   const int rotation = ((page.GetRotate() % 360) + 360) % 360;
@@ -39,7 +39,7 @@ Support::PageImage RenderPage(CDocument& document, int number, double dpi) {
   const auto height = static_cast<int32_t>(std::ceil((turned ? box.GetWidth() : box.GetHeight()) * scale));
 
   CImageRendererParams params;
-  params.flags = CImageRendererParams::kNoHinting;
+  params.flags = flags;
   CImageRendererDocument rendererDocument(params);
   rendererDocument.Attach(document);
   const ZEB::CObjectPtr<CImageRenderer> renderer = CreateImageRenderer(

@@ -4,14 +4,16 @@
 #include <string_view>
 
 #include "pdf/document/document.h"
+#include "render/pdf/renderer_document.h"
 #include "support/judges.h"
 
 // Renders whole pages with the renderer, and compares them with poppler's renderings.
 namespace PDF {
 
 // The page (counted from 1) at the resolution, as its crop box shows it after /Rotate, on white. Annotations are not
-// drawn.
-Support::PageImage RenderPage(CDocument& document, int page, double dpi);
+// drawn. The flags are those of CImageRendererParams.
+Support::PageImage RenderPage(CDocument& document, int page, double dpi,
+                              uint32_t flags = CImageRendererParams::kNoHinting);
 
 // The same page according to poppler, at 144 dots per inch.
 Support::PageImage RenderWithPopplerAt144(std::string_view pdf, int page = 1);

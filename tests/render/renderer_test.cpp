@@ -300,6 +300,76 @@ TEST(PathToImage, KeepsPathsAtNegativeCoordinates) {
   EXPECT_EQ(alphas, std::string(100, '\xff'));
 }
 
+// How many pixels of a row or a column are darker than white.
+int InkedInRow(const Support::PageImage& image, int y) {
+  int count = 0;
+  for (int x = 0; x < image.width; ++x) count += image.At(x, y).red < 250;
+  return count;
+}
+
+int InkedInColumn(const Support::PageImage& image, int x) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y) count += image.At(x, y).red < 250;
+  return count;
+}
+
+Support::PageImage Render(std::string_view content, std::string_view resources = {}, double dpi = 72,
+                          uint32_t flags = CImageRendererParams::kNoHinting) {
+  CPdfBuilder pdf;
+  pdf.AddPage(content, resources);
+  COpenDocument document(pdf);
+  return RenderPage(document, 1, dpi, flags);
+}
+
+TEST(PathPainting, PaintsWhatIsActiveAndClipsRegardless) {
+  const std::string alphas = "/ExtGState<</NoFill<</ca 0>>/Neither<</ca 0/CA 0>>/Opaque<</ca 1/CA 1>>>>";
+  // The fill of the square is off; its stroke of 10 points shows as a frame.
+  const Support::PageImage strokeOnly = Render("/NoFill gs 10 w 50 50 100 100 re B", alphas);
+  EXPECT_EQ(strokeOnly.At(100, 100).red, 255);
+  EXPECT_LT(strokeOnly.At(50, 100).red, 10);
+  // Nothing is painted, but the clip still applies to what follows.
+  const Support::PageImage clipOnly =
+      Render("/Neither gs 50 50 100 100 re W B /Opaque gs 0 g 0 0 200 200 re f", alphas);
+  EXPECT_EQ(clipOnly.At(10, 10).red, 255);
+  EXPECT_EQ(clipOnly.At(100, 100).red, 0);
+}
+
+TEST(PathPainting, DrawsHairlinesOnePixelWide) {
+  for (const double dpi : {72.0, 216.0}) {
+    const Support::PageImage image =
+        Render("0 w 10 100.5 m 190 100.5 l S 1 0 0 0.001 0 0 cm 0 w 100 0 m 100 190000 l S", {}, dpi);
+    const int row = static_cast<int>(image.height - 100.5 * dpi / 72);
+    EXPECT_EQ(InkedInColumn(image, image.width / 3), 1) << dpi;
+    EXPECT_GE(InkedInRow(image, row), image.width * 0.8) << dpi;
+  }
+}
+
+TEST(PathPainting, WidensFillsThatEncloseNothing) {
+  // A fill of a segment shows, widened by a quarter pixel on each side.
+  const Support::PageImage segment = Render("10 100 m 190 100 l f");
+  EXPECT_GT(InkedInRow(segment, 100) + InkedInRow(segment, 99), 150);
+}
+
+TEST(PathPainting, FitsRectanglesToPixelsWhenAsked) {
+  const std::string_view content = "10.3 20.6 39.9 19.5 re f";
+  const Support::PageImage smooth = Render(content);
+  const Support::PageImage fitted = Render(content, {}, 72, CImageRendererParams::kFitRectangles);
+  // Without fitting the edges are partly covered; with it every pixel is white or black.
+  const auto isPartial = [](const Support::PageImage& image) {
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t value = image.At(x, y).red;
+        if (value != 0 && value != 255) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(isPartial(smooth));
+  EXPECT_FALSE(isPartial(fitted));
+  EXPECT_EQ(InkedInRow(fitted, 170), 40);
+  EXPECT_EQ(InkedInColumn(fitted, 30), 20);
+}
+
 // Content that files use to attack renderers: each must render without a crash or a hang.
 TEST(HostileContent, RendersWithoutHarm) {
   struct TCase {

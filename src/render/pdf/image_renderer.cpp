@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view kTraceComponent = "PDF Renderer";
 constexpr double kDegenerate = 1e-15;
+// The renderer paints with the CPU surfaces only.
 constexpr auto kSurfaceKind = EREI::TSurfaceKind::eCpu;
 
 // The size of one device pixel in user units.
@@ -61,7 +62,7 @@ CImageRenderer::CImageRenderer(CImageRendererDocument& rendererDocument, const D
       m_height(height),
       m_states(1),
       m_rendererDocument(rendererDocument),
-      m_paintState(static_cast<uint32_t>(kSurfaceKind), m_surface.Get()) {
+      m_paintState(m_surface.Get()) {
   m_states.reserve(8);
   if (width == 0 || height == 0) return;
   CRenderStateEntry& first = m_states.front();
@@ -87,13 +88,13 @@ void CImageRenderer::FillSurfaceColor(const REN::CRasterColor& color) {
 
 void CImageRenderer::SetResources(ZEB::CObjectPtr<CImageRendererResources> resources) {
   m_resources = std::move(resources);
-  m_paintState = CPaintState(static_cast<uint32_t>(kSurfaceKind), m_surface.Get(), GetState().ctm);
+  m_paintState = CPaintState(m_surface.Get(), GetState().ctm);
 }
 
 bool CImageRenderer::CanPaint() const { return m_surface && m_raster && m_raster->HasData(); }
 
 ZEB::CObjectPtr<REN::CTransparentSurface> CImageRenderer::DetachRaster() {
-  m_paintState = CPaintState(static_cast<uint32_t>(kSurfaceKind), nullptr);
+  m_paintState = CPaintState(nullptr);
   m_surface.Release();
   return std::move(m_raster);
 }

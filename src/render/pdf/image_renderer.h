@@ -182,7 +182,6 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   void SetClip(std::shared_ptr<const ZEB::CPath> clip, REN::TFillRule rule);
 
   ZEB::CObjectPtr<REN::CTransparentSurface> m_raster;
-  uint32_t m_surfaceKind = 0;
   ZEB::CObjectPtr<EREI::ITransparentSurface> m_surface;
   const DOC::CColorSpace* m_rasterColorSpace;
   int32_t m_width;

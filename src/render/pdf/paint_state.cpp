@@ -23,11 +23,10 @@ bool IsSamePaint(const PDFDOC::CPaint& cached, const PDFDOC::CPaint& paint) {
 
 }  // namespace
 
-CPaintState::CPaintState(uint32_t surfaceKind, EREI::ITransparentSurface* surface)
-    : m_surfaceKind(surfaceKind), m_surface(surface) {}
+CPaintState::CPaintState(EREI::ITransparentSurface* surface) : m_surface(surface) {}
 
-CPaintState::CPaintState(uint32_t surfaceKind, EREI::ITransparentSurface* surface, const CTransformMatrix& ctm)
-    : m_surfaceKind(surfaceKind), m_surface(surface), m_patternMatrix(ctm) {}
+CPaintState::CPaintState(EREI::ITransparentSurface* surface, const CTransformMatrix& ctm)
+    : m_surface(surface), m_patternMatrix(ctm) {}
 
 CPaintState::CPaintState(CPaintState&&) noexcept = default;
 CPaintState& CPaintState::operator=(CPaintState&&) noexcept = default;

@@ -31,9 +31,9 @@ class CSoftMaskCache;
 class CPaintState {
  public:
   // The painting surface must outlive the state.
-  CPaintState(uint32_t surfaceKind, EREI::ITransparentSurface* surface);
+  explicit CPaintState(EREI::ITransparentSurface* surface);
   // A fresh state for newly installed resources: the pattern space is the device space of `ctm`.
-  CPaintState(uint32_t surfaceKind, EREI::ITransparentSurface* surface, const CTransformMatrix& ctm);
+  CPaintState(EREI::ITransparentSurface* surface, const CTransformMatrix& ctm);
   CPaintState(CPaintState&&) noexcept;
   CPaintState& operator=(CPaintState&&) noexcept;
   ~CPaintState();
@@ -74,7 +74,6 @@ class CPaintState {
   void Rebuild(CSlot& slot, CImageRendererResources* resources, const PDFDOC::CPaint& paint);
   ZEB::CObjectPtr<EREI::CColGen> GeneratorFor(CSlot& slot, const ZEB::CPath& region);
 
-  uint32_t m_surfaceKind;
   EREI::ITransparentSurface* m_surface;
   CTransformMatrix m_patternMatrix;
   double m_fontSize = 0;
