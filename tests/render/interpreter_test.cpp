@@ -347,6 +347,29 @@ TEST(Interpreter, DoesNotEvaluateOptionalContentWhenAskedNotTo) {
   EXPECT_EQ(recorder.calls, "path 4@0,0 fill 1 0 stroke - w 1 clip 0;end;");
 }
 
+TEST(Interpreter, GivesTextAFreshStateWhenAsked) {
+  struct CGlyphStates : CRecorder {
+    void PaintText(PDF::CResources&, const CGraphicsState& glyphState, PDF::TOperands, const CTransformMatrix&,
+                   const CTextState&, const CPaint&, const CPaint&, const CLineStyle&, bool, double,
+                   const CCompositingState&, double) override {
+      widths.push_back(glyphState.lineStyle.width);
+    }
+    std::vector<double> widths;
+  };
+  const std::string resources = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
+  for (const uint32_t flags : {0u, static_cast<uint32_t>(kDefaultTextState)}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("7 w BT /F 10 Tf (a) Tj ET", resources);
+    COpenDocument document(pdf);
+    const PDF::CPage page = document.GetPage(1);
+    CGlyphStates recorder;
+    CContentStreamParser parser(document, page.GetContents(), PDF::CResources(page.GetResources()), nullptr,
+                                TColored::Yes, {});
+    parser.Parse(recorder, flags);
+    EXPECT_THAT(recorder.widths, ElementsAre(flags ? 1.0 : 7.0));
+  }
+}
+
 TEST(Interpreter, MovesTheTextMatrixOverCompositeAndVerticalText) {
   const std::string font =
       "/Type/Font/Subtype/Type0/BaseFont/A/DescendantFonts[<</Type/Font/Subtype/CIDFontType2"

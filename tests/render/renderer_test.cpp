@@ -82,6 +82,25 @@ TEST(ImageRenderer, KeepsItsOwnStateStack) {
   EXPECT_EQ(renderer->GetErrorFlags(), CImageRenderer::kStackOverflowed);
 }
 
+TEST(ImageRenderer, AppliesTheTextClipWhenTheTextObjectEnds) {
+  CRendering rendering;
+  const auto renderer = rendering.Create({0, 0, 100, 100}, {});
+  renderer->SaveGraphicsState();
+  renderer->BeginText(true);
+  renderer->GetTextClipPath().AddRectangle(10, 10, 20, 20);
+  renderer->SetTextClipPending(true);
+  EXPECT_EQ(renderer->GetState().clip->GetBoundingBox(), CRect(0, 0, 100, 100));
+  renderer->EndText();
+  EXPECT_EQ(renderer->GetState().clip->GetBoundingBox(), CRect(10, 10, 30, 30));
+  EXPECT_TRUE(renderer->GetTextClipPath().IsEmpty());
+
+  // A text object without clipping text leaves the clip.
+  renderer->BeginText(true);
+  renderer->GetTextClipPath().AddRectangle(50, 50, 5, 5);
+  renderer->EndText();
+  EXPECT_EQ(renderer->GetState().clip->GetBoundingBox(), CRect(10, 10, 30, 30));
+}
+
 ZEB::CPath Points(std::initializer_list<std::pair<double, double>> points, TPathVerb verb = TPathVerb::Line) {
   ZEB::CPath path;
   bool first = true;
