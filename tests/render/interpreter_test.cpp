@@ -159,6 +159,9 @@ TEST(Interpreter, ReportsEventsInContentOrder) {
       {"/Missing Do", "", {PDF_E_UNKXOBJ}},
       {"/Img Do /Mask Do", "image 2x1;mask 1 0;end;", {}},
       {"/Sh sh /Nothing sh", "sh 1;sh 0;end;", {}},
+      // A font that the resources lack is Helvetica.
+      {"BT /Missing 12 Tf (a) Tj ET", "BT;text 1@0,0 size 12 fill 1 0 stroke - clip 0;ET;end;", {}},
+      {"BI /W 1 /H 1 EI 0 0 1 1 re f", "", {PDF_E_OPERANDS}},
   };
   for (const TCase& row : cases) {
     CPdfBuilder pdf;
