@@ -127,6 +127,10 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   void FitToPixels(CFitPath& path, TFitting fitting, REN::TFillRule rule) const;
   // Cuts the path down to the current clip. False when nothing is left.
   bool ClipToCurrent(REN::CPathStream& path, REN::TFillRule& rule);
+  // Intersects the current clip with a path in user space; subpaths that are left open count as closed.
+  void Clip(const ZEB::CPath& path, TFillRule rule, double flatness);
+  // Replaces the current clip by a path in device space.
+  void SetClip(std::shared_ptr<const ZEB::CPath> clip, REN::TFillRule rule);
   // Hands the compositing parameters of one painting operation to the surface. The soft mask is null for none.
   void PrepareSurface(const PDFDOC::CCompositingState& general, double alpha, REN::CSurface* softMask);
   // The soft-mask surface for the state's soft mask, or null (built by the soft-mask painting).
@@ -175,11 +179,9 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   void Stroke(CResources& resources, const ZEB::CPath& path, const PDFDOC::CPaint& paint,
               const PDFDOC::CLineStyle& lineStyle, double flatness, const PDFDOC::CCompositingState& general,
               CSoftMaskOnce& softMask);
-  void Clip(const ZEB::CPath& path, TFillRule rule, double flatness);
   // Fits, clips and paints a device path with the paint selected for the side.
   void PaintDevicePath(CFitPath& path, REN::TFillRule rule, TFitting fitting, TPaintSide side, double alpha,
                        CResources& resources, const PDFDOC::CCompositingState& general, CSoftMaskOnce& softMask);
-  void SetClip(std::shared_ptr<const ZEB::CPath> clip, REN::TFillRule rule);
 
   ZEB::CObjectPtr<REN::CTransparentSurface> m_raster;
   ZEB::CObjectPtr<EREI::ITransparentSurface> m_surface;
