@@ -50,6 +50,10 @@ const CNode* GetFirstItem(const CArray& array) {
   return found == array.GetItems().end() ? nullptr : found->Get();
 }
 
+bool IsExtensionContainer(const SProperty& property) {
+  return property.ns->GetText() == NS::kPdfaExtension && property.name == u"schemas";
+}
+
 }  // namespace
 
 ZEB::CObjectPtr<CMeta> CRepair::Repair(CMeta& source, const CSchemaDescriptionPool* pool, TRepairRules rules,
@@ -59,7 +63,14 @@ ZEB::CObjectPtr<CMeta> CRepair::Repair(CMeta& source, const CSchemaDescriptionPo
   if (extensions == TExtensionSchemas::eRead) m_pool = CSchemaParser::ParseOnto(*pool, TParentSchemas::eSealed, source);
   m_rules = rules;
   m_wasDataRemoved = false;
-  return Copy(source, source.GetParentContext());
+  m_hasDroppedDeclarations = false;
+  ZEB::CObjectPtr<CMeta> repaired = Copy(source, source.GetParentContext());
+  if (extensions == TExtensionSchemas::eRead && m_hasDroppedDeclarations) {
+    // What the dropped declarations described has to follow those that are left.
+    m_pool = CSchemaParser::ParseOnto(*pool, TParentSchemas::eSealed, *repaired);
+    repaired = Copy(*repaired, source.GetParentContext());
+  }
+  return repaired;
 }
 
 CNodePtr CRepair::VisitWithType(CNode& node, const CType* type) {
@@ -86,7 +97,12 @@ void CRepair::CopyQualifiers(CNode& source, CNode& target) {
 }
 
 void CRepair::VisitMeta(CMeta& meta) {
-  for (const SProperty& property : meta.GetProperties()) RepairProperty(meta, property);
+  for (const SProperty& property : meta.GetProperties()) {
+    const bool wasDataRemoved = std::exchange(m_wasDataRemoved, false);
+    RepairProperty(meta, property);
+    if (m_wasDataRemoved && IsExtensionContainer(property)) m_hasDroppedDeclarations = true;
+    m_wasDataRemoved |= wasDataRemoved;
+  }
 }
 
 void CRepair::RepairProperty(CMeta& source, const SProperty& property) {

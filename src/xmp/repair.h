@@ -71,6 +71,7 @@ class CRepair : private CCopier {
   TRepairRules m_rules;
   const CType* m_expected = nullptr;
   bool m_wasDataRemoved = false;
+  bool m_hasDroppedDeclarations = false;  // Parts of the extension schema container.
 };
 
 }  // namespace XMP

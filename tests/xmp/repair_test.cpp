@@ -110,14 +110,18 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
        "{pdfaExtension:schemas=bag[{pdfaSchema:schema=S,pdfaSchema:namespaceURI=urn:s#,pdfaSchema:prefix=s,"
        "pdfaSchema:property=seq[],pdfaSchema:valueType=seq[]}]}",
        {XMP_I_SREP_GENARR}},
-      {"<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='S'"
-       " pdfaSchema:namespaceURI='urn:s#' pdfaSchema:prefix='s'><pdfaSchema:property>" +
-           Array("Seq",
-                 {"pdfaProperty:valueType='Text' pdfaProperty:category='internal' pdfaProperty:description=''>"}) +
-           "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>",
-       "{pdfaExtension:schemas=bag[{pdfaSchema:schema=S,pdfaSchema:namespaceURI=urn:s#,pdfaSchema:prefix=s,"
-       "pdfaSchema:property=seq[],pdfaSchema:valueType=seq[]}]}",
-       {XMP_E_SPARS_PROPNONAME, XMP_W_SREP_RM}},
+      // Once the descriptions that lack something are dropped, t:b is not defined any more.
+      {"<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='T'"
+       " pdfaSchema:namespaceURI='http://test.example/t/' pdfaSchema:prefix='t'><pdfaSchema:property>" +
+           Array("Seq", {"pdfaProperty:valueType='Text' pdfaProperty:category='internal' pdfaProperty:description=''>",
+                         "pdfaProperty:name='a' pdfaProperty:valueType='Text' pdfaProperty:category='internal'"
+                         " pdfaProperty:description=''>",
+                         "pdfaProperty:name='b' pdfaProperty:valueType='Text' pdfaProperty:category='internal'>"}) +
+           "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><t:a>v</t:a><t:b>w</t:b>",
+       "{pdfaExtension:schemas=bag[{pdfaSchema:schema=T,pdfaSchema:namespaceURI=http://test.example/t/,"
+       "pdfaSchema:prefix=t,pdfaSchema:property=seq[{pdfaProperty:name=a,pdfaProperty:valueType=Text,"
+       "pdfaProperty:category=internal,pdfaProperty:description=}],pdfaSchema:valueType=seq[]}],t:a=v}",
+       {XMP_E_SPARS_PROPNONAME, XMP_W_SREP_RM, XMP_W_SREP_RM, XMP_W_SREP_RM}},
   };
   for (const auto& [properties, tree, codes] : cases) {
     const auto repaired = Repair(Read(properties));

@@ -173,6 +173,22 @@ TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
   }
 }
 
+TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
+  const std::string declarationWithoutDescription =
+      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+      "<rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='Other' pdfaSchema:prefix='other'"
+      " pdfaSchema:namespaceURI='http://example.org/other/'><pdfaSchema:property><rdf:Seq><rdf:li"
+      " pdfaProperty:name='Value' pdfaProperty:valueType='Text' pdfaProperty:category='external'/></rdf:Seq>"
+      "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><other:Value>x</other:Value>";
+  Support::CErrorCollector errors;
+  const std::string copy =
+      CopyAs(WithMetadata("/Title(Kept)", declarationWithoutDescription).Build(), ePDFA2b, {}, &errors);
+  EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy), "Kept\n2\n-\n");
+  EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));
+}
+
 TEST(Metadata, ReportsOnlyAStreamThatCannotBeDecoded) {
   for (const std::string entries : {"", "/Filter/Unknown"}) {
     CPdfBuilder pdf = OnePage();

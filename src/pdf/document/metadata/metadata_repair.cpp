@@ -65,11 +65,20 @@ void CMetadata::RepairXMP() {
   const CCompliance& compliance = GetCompliance();
   CXMPEnvironment& environment = m_document.GetXMPEnvironment();
   environment.GetErrorContext().SetStrict(compliance.isPdfA);
-  const auto schemas = CompleteSchemas(environment, *GetMeta(), compliance);
-  const XMP::TRepairRules rules = compliance.isPdfA ? XMP::kRepairForPdfa : XMP::kRepairDescribed;
-  if (auto repaired = XMP::CRepair().Repair(*GetMeta(), schemas.Get(), rules)) m_packet->SetMeta(std::move(repaired));
+  const auto repair = [&] {
+    const auto schemas = CompleteSchemas(environment, *GetMeta(), compliance);
+    const XMP::TRepairRules rules = compliance.isPdfA ? XMP::kRepairForPdfa : XMP::kRepairDescribed;
+    if (auto repaired = XMP::CRepair().Repair(*GetMeta(), schemas.Get(), rules)) m_packet->SetMeta(std::move(repaired));
+  };
+  repair();
   if (compliance.isPdfA) {
-    if (Conforms(environment, *GetMeta(), compliance)) {
+    // A repair may drop declarations of extension schemas that lack something; what they described has to follow.
+    bool conforms = Conforms(environment, *GetMeta(), compliance);
+    if (!conforms) {
+      repair();
+      conforms = Conforms(environment, *GetMeta(), compliance);
+    }
+    if (conforms) {
       JoinAuthors(*GetMeta());
     } else {
       m_packet = nullptr;
