@@ -36,7 +36,10 @@ Support::PageImage RenderPage(CDocument& document, int number, double dpi, uint3
   matrix.Multiply(CTransformMatrix(scale, 0, 0, scale, 0, 0));
   const bool turned = rotation == 90 || rotation == 270;
   const auto width = static_cast<int32_t>(std::ceil((turned ? box.GetHeight() : box.GetWidth()) * scale));
-  const auto height = static_cast<int32_t>(std::ceil((turned ? box.GetWidth() : box.GetHeight()) * scale));
+  const double exactHeight = (turned ? box.GetWidth() : box.GetHeight()) * scale;
+  const auto height = static_cast<int32_t>(std::ceil(exactHeight));
+  // The top of the box lies on the top of the raster, as in poppler's renderings.
+  matrix.f += height - exactHeight;
 
   CImageRendererParams params;
   params.flags = flags;

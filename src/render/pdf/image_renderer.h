@@ -14,6 +14,7 @@
 #include "render/pdfdoc/graphics_operators.h"
 #include "render/ren/path_stream.h"
 #include "render/ren/vertex_source.h"
+#include "streams/stream.h"
 
 namespace DOC {
 class CColorSpace;
@@ -31,8 +32,11 @@ struct CRasterColor;
 
 namespace PDF {
 
+struct CGlyphEntry;
 class CImageRendererDocument;
 class CImageRendererResources;
+struct CTextRun;
+struct CType3GlyphKey;
 
 // How CreateImageRenderer places the box on its raster.
 enum class TPlacement : uint8_t {
@@ -121,6 +125,11 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   ZEB::CPath& GetTextClipPath() { return m_textClipPath; }
   void SetTextClipPending(bool pending) { m_textClipPending = pending; }
 
+  // While an uncoloured Type 3 glyph is drawn into its mask: images are not shrunk beforehand nor fitted to pixels, and
+  // image masks sample nothing outside the image.
+  bool IsShapeOnly() const { return m_shapeOnly; }
+  void SetShapeOnly(bool shapeOnly) { m_shapeOnly = shapeOnly; }
+
   // The steps that all painting shares, in device space.
 
   // Fits a device path to whole pixels as the parameters ask; nothing when they do not.
@@ -183,6 +192,22 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   void PaintDevicePath(CFitPath& path, REN::TFillRule rule, TFitting fitting, TPaintSide side, double alpha,
                        CResources& resources, const PDFDOC::CCompositingState& general, CSoftMaskOnce& softMask);
 
+  // Text, in text_painting.cpp and type3_text.cpp.
+  void LayOutGlyphs(CTextRun& run);
+  void PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask);
+  void PaintType3Text(CTextRun& run);
+  void PaintType3String(CTextRun& run, CResources& resources, const CTransformMatrix& fontMatrix,
+                        std::string_view string);
+  bool CacheType3Glyph(CTextRun& run, CGlyphEntry*& entry, ZEB::CStreamPtr& procedure, std::string_view name,
+                       CResources& resources, const CTransformMatrix& glyphToDevice, const CType3GlyphKey& key);
+  void DrawType3Glyph(CTextRun& run, const CGlyphEntry* entry, ZEB::CStreamPtr& procedure, std::string_view name,
+                      CResources& resources, const CTransformMatrix& glyphMatrix,
+                      const CTransformMatrix& glyphToDevice);
+
+  // Forms and groups, in form_painting.cpp.
+  // Runs the form's content into this renderer, under the current clip cut to its BBox.
+  void RunForm(CResources& resources, const CObjectPtr& form, const PDFDOC::CGraphicsState& state);
+
   ZEB::CObjectPtr<REN::CTransparentSurface> m_raster;
   ZEB::CObjectPtr<EREI::ITransparentSurface> m_surface;
   const DOC::CColorSpace* m_rasterColorSpace;
@@ -196,6 +221,7 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   ZEB::CObjectPtr<CImageRendererResources> m_resources;
   uint32_t m_errorFlags = 0;
   CPaintState m_paintState;
+  bool m_shapeOnly = false;
 };
 
 // The one way to make a renderer: for the box in user space under the matrix. A width or height of 0 has both

@@ -9,12 +9,7 @@
 
 namespace PDF {
 
-void CImageRenderer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphicsState& /*glyphState*/,
-                               TOperands /*elements*/, const CTransformMatrix& /*textMatrix*/,
-                               const PDFDOC::CTextState& /*textState*/, const PDFDOC::CPaint& /*fill*/,
-                               const PDFDOC::CPaint& /*stroke*/, const PDFDOC::CLineStyle& /*lineStyle*/,
-                               bool /*addToClip*/, double /*flatness*/, const PDFDOC::CCompositingState& /*general*/,
-                               double /*smoothness*/) {}
+void CImageRenderer::PaintType3Text(CTextRun& /*run*/) {}
 
 void CImageRenderer::PaintImage(CResources& /*resources*/, CImage& /*image*/, bool /*fillOverprint*/,
                                 const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/, bool /*isInline*/) {
@@ -59,10 +54,6 @@ std::unique_ptr<CImageRendererResource> CreateShadingPattern(CImageRenderer& /*r
                                                              CImageRendererDocument& /*rendererDocument*/,
                                                              const CObjectPtr& /*pattern*/,
                                                              const CTransformMatrix& /*patternMatrix*/) {
-  return nullptr;
-}
-
-std::shared_ptr<CImageRendererFont> LoadRendererFont(CImageRendererDocument& /*rendererDocument*/, CFont& /*font*/) {
   return nullptr;
 }
 

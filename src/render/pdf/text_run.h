@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/geometry/transform_matrix.h"
+#include "pdf/content/content_operand.h"
+#include "render/pdfdoc/render_state.h"
+
+namespace REN {
+class CSurface;
+}  // namespace REN
+
+namespace PDF {
+
+class CImageRendererFont;
+class CResources;
+
+// One text-showing operation, as text painting lays it out and Type 3 text draws it.
+struct CTextRun {
+  CResources& resources;
+  const PDFDOC::CGraphicsState& glyphState;
+  TOperands elements;
+  // Moves as Type 3 glyphs advance.
+  CTransformMatrix textMatrix;
+  const PDFDOC::CTextState& text;
+  const PDFDOC::CPaint& fill;
+  const PDFDOC::CPaint& stroke;
+  const PDFDOC::CLineStyle& lineStyle;
+  bool addToClip = false;
+  double flatness = 1;
+  const PDFDOC::CCompositingState& general;
+  CImageRendererFont& font;
+
+  bool fills = false;
+  bool strokes = false;
+  bool paintNeeded = false;
+  REN::CSurface* softMask = nullptr;
+  const uint8_t* transferTable = nullptr;
+  // The advance so far, in text space.
+  double dx = 0;
+  double dy = 0;
+
+  // The glyphs laid out, where paint is needed.
+  struct CGlyph {
+    double x = 0;
+    double y = 0;
+    uint16_t index = 0;
+    bool rotated = false;
+  };
+  std::vector<CGlyph> glyphs;
+};
+
+}  // namespace PDF
