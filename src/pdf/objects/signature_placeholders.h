@@ -20,7 +20,6 @@ class CContentsObject final : public CStringObject {
 
   bool IsSignaturePlaceholder() const override { return true; }
 
-  void SetStringValue(CString signature) { m_value = std::move(signature); }
   size_t GetReservedSize() const { return m_extent.length < 2 ? 0 : static_cast<size_t>(m_extent.length / 2 - 1); }
 
   // Includes the angle brackets.

@@ -55,6 +55,7 @@ class CStringObject : public CObject {
   int GetLength() override { return static_cast<int>(m_value.size()); }
   CString GetStringValue() override { return m_value; }
   std::string_view View() const { return m_value; }
+  void SetStringValue(CString value) { m_value = std::move(value); }
 
  protected:
   CString m_value;

@@ -85,6 +85,36 @@ TEST(Encryption, AnUpdateIsEncryptedToo) {
               testing::AllOf(HasSubstr("(confidential)"), HasSubstr(kSecret)));
 }
 
+TEST(Encryption, SignatureValuesAndCrossReferenceStreamsStayInTheClear) {
+  CPdfBuilder builder;
+  builder.AddPage();
+  builder.AddToCatalog("/Sig " + builder.Add("<</Type/Sig/ByteRange[0 1 2 3]/Contents<0A0B0C>/Name(signer)>>"));
+  const CTempDir folder;
+  const std::string plain = folder.Write("plain.pdf", builder.Build());
+  const auto isSound = [](const CObjectPtr& signature) {
+    return signature["Contents"].GetStringValue() == "\x0A\x0B\x0C" && signature["Name"].GetStringValue() == "signer";
+  };
+  for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(encryption);
+    CInput input(OutputOf(std::string("qpdf --allow-weak-crypto --object-streams=generate --encrypt üser owner ") +
+                          encryption + " -- " + plain + " -"));
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+    EXPECT_TRUE(isSound(input.file.GetRoot()["Sig"]));
+    for (int number = 1; number < input.file.GetObjectCount(); ++number) {
+      const CObjectPtr object = input.file.GetObject(number);
+      if (object["Type"].EqualsName("XRef")) EXPECT_EQ(object["ID"][0].GetStringValue(), input.file.GetFileID()[0]);
+    }
+
+    COutput output({1, 7});
+    output.file.SetSecurityHandler(std::make_unique<CStandardSecurityHandler>(
+        output.file, CEncryptionParameters{CTextString("üser"), "owner", -1, 128, "AESV2", "AESV2"}));
+    const std::string copy = output.CopyAndClose(input.file);
+    EXPECT_THAT(copy, HasSubstr("/Contents <0A0B0C>"));
+    const std::string decrypted = OutputOf("qpdf --password=owner --decrypt " + folder.Write("copy.pdf", copy) + " -");
+    EXPECT_TRUE(isSound(CInput(decrypted).file.GetRoot()["Sig"]));
+  }
+}
+
 TEST(Encryption, AesTakesAnyLengthInAnyPieces) {
   COutput output;
   CStandardSecurityHandler handler(output.file,

@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/bytes.h"
+#include "base/scoped_value.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/pdf_doc_encoding.h"
@@ -140,9 +141,12 @@ void CGenerator::WriteDictionaryCompact(const CObjectPtr& dictionary) { WriteEnt
 void CGenerator::WriteEntries(const CObjectPtr& dictionary, std::string_view separator) {
   WriteText("<<");
   WriteText(separator);
+  // ISO 32000-2, 7.6.2: the value of a signature is not encrypted.
+  const bool isSignature = m_encryptor && dictionary.Has("ByteRange");
   for (const auto& [key, value] : dictionary.Entries()) {
     WriteName(key);
     WriteChar(' ');
+    const ZEB::CScopedValue encryptor(m_encryptor, isSignature && key == "Contents" ? nullptr : m_encryptor);
     WriteObject(value);
     WriteText(separator);
   }

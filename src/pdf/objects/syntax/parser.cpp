@@ -62,10 +62,11 @@ CObjectPtr CParser::ParseScalar() {
       return MakeInteger(m_scanner.GetInteger());
     case Token::Real:
       return MakeReal(m_scanner.GetReal());
-    case Token::String:
-      if (!m_decryptor) return MakeString(m_scanner.GetText());
-      m_decryptor->SetCurrentObject(m_decryptedObject);
-      return ZEB::MakeObject<CStringObject>(m_decryptor->DecryptString(m_scanner.GetText()));
+    case Token::String: {
+      const auto string = ZEB::MakeObject<CStringObject>(m_scanner.GetText());
+      if (m_decryptor) m_encryptedStrings.push_back(string);
+      return string;
+    }
     case Token::Name:
       return ParseName();
     default:
@@ -117,6 +118,7 @@ CObjectPtr CParser::ParseDictionary() {
   const auto dictionary = ZEB::MakeObject<CDictionaryObject>();
   if (m_scanner.GetType() != Token::DictionaryBegin) return dictionary;
   m_scanner.NextToken();
+  const size_t firstString = m_encryptedStrings.size();
   int64_t count = 0;
   while (m_scanner.GetType() == Token::Name) {
     CNamePtr key = ParseName();
@@ -132,6 +134,7 @@ CObjectPtr CParser::ParseDictionary() {
     }
   }
   if (count > kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
+  if (m_decryptor) KeepSignatureInClear(dictionary, firstString);
   if (m_scanner.GetType() == Token::DictionaryEnd) m_scanner.NextToken();
   return dictionary;
 }

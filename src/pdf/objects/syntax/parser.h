@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/error_context.h"
 #include "pdf/objects/object_ptr.h"
 #include "pdf/objects/syntax/scanner.h"
+#include "pdf/objects/values.h"
 
 namespace PDF {
 
@@ -88,6 +90,8 @@ class CParser : public ZEB::CBasicErrorContext {
   bool SeekToObject(int64_t position);
   bool ReadObjectHeader(CIndirectObject& object);
   CObjectPtr ParseValueOf(const CObjectPtr& object);
+  void KeepSignatureInClear(const CObjectPtr& dictionary, size_t firstString);
+  void DecryptStrings(const CObjectPtr& object, const CObjectPtr& value);
   bool Expect(Token token, uint32_t code);
   void ReportIfNull(const CObjectPtr& value, int number);
   bool ReadStream(CIndirectObject& object, const CObjectPtr& value);
@@ -100,9 +104,9 @@ class CParser : public ZEB::CBasicErrorContext {
   int m_nesting = 0;
   // Whether the values become those of the file's objects.
   bool m_readsFileObjects = false;
-  // Set while an encrypted object is read.
+  // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
-  CObject* m_decryptedObject = nullptr;
+  std::vector<ZEB::CObjectPtr<CStringObject>> m_encryptedStrings;
 };
 
 }  // namespace PDF

@@ -48,9 +48,29 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
 
 CObjectPtr CParser::ParseValueOf(const CObjectPtr& object) {
   const ZEB::CScopedValue decryptor(m_decryptor, GetDecryptor(m_file, object));
-  const ZEB::CScopedValue decrypted(m_decryptedObject, object.Get());
+  const ZEB::CScopedValue strings(m_encryptedStrings, {});
   m_scanner.NextToken();
-  return ParseObject();
+  CObjectPtr value = ParseObject();
+  if (m_decryptor) DecryptStrings(object, value);
+  return value;
+}
+
+// ISO 32000-2, 7.6.2: the value of a signature is not encrypted, so that it can be checked without the key.
+void CParser::KeepSignatureInClear(const CObjectPtr& dictionary, size_t firstString) {
+  if (!dictionary.Has("ByteRange")) return;
+  const CObject* contents = dictionary["Contents"].Get();
+  const auto own = m_encryptedStrings.begin() + static_cast<std::ptrdiff_t>(firstString);
+  const auto isContents = [contents](const ZEB::CObjectPtr<CStringObject>& string) { return string.Get() == contents; };
+  m_encryptedStrings.erase(std::remove_if(own, m_encryptedStrings.end(), isContents), m_encryptedStrings.end());
+}
+
+// ISO 32000-1, 7.5.8.2: nor is a cross-reference stream.
+void CParser::DecryptStrings(const CObjectPtr& object, const CObjectPtr& value) {
+  if (value["Type"].EqualsName("XRef")) return;
+  m_decryptor->SetCurrentObject(object.Get());
+  for (const ZEB::CObjectPtr<CStringObject>& string : m_encryptedStrings) {
+    string->SetStringValue(m_decryptor->DecryptString(string->View()));
+  }
 }
 
 // Leaves the scanner on the first token of the object.
