@@ -184,6 +184,25 @@ TEST(Reading, RefusesAbsurdCrossReferenceStreams) {
   }
 }
 
+// The structure checks of a conversion look at the entry a cross-reference stream gives itself, if it gives one.
+TEST(Reading, ACrossReferenceStreamNeedNotListItself) {
+  const std::string body = "%PDF-1.5\n" + kCatalog;
+  const std::string catalogRows = "\0\0\0\1\11\0"s;
+  const std::string ownRow = "\1"s + static_cast<char>(body.size()) + '\0';
+  const std::tuple<std::string_view, std::string, Codes> kCases[] = {
+      {"/Index[0 2]", catalogRows, {}},
+      {"/Index[0 2 9 1]", catalogRows + ownRow, {}},
+      {"/Index[0 2 9 1]", catalogRows + "\1\11\0"s, {SVAL_W_XREFOFF}},
+  };
+  for (const auto& [index, rows, expected] : kCases) {
+    CMemoryFile input;
+    input.stream = Memory(WithXRefStream(body, "/Size 10/W[1 1 1]"s.append(index), rows));
+    input.file.SetCompliance(ePDFA2b, StructureChecks::On);
+    ASSERT_TRUE(input.file.Parse(input.stream, FileAccess::ReadOnly)) << rows.size();
+    EXPECT_EQ(input.errors.Codes(), expected) << rows.size();
+  }
+}
+
 TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
   const std::pair<std::string_view, int> kCases[] = {
       {"/N 1/First 4", 42}, {"/N 2000000000/First 4", 42}, {"/N 1", 0}, {"/N 2 0 R/First 4", 0}};

@@ -137,7 +137,11 @@ void CStructureReader::ApplySections() {
 
 void CStructureReader::CheckXRefStream(const Section& section) {
   const int number = section.stream.GetObjNumber();
-  if (m_file.m_xref->FindEntry(number).first != section.position) m_file.ReportError(CError(SVAL_W_XREFOFF, number));
+  // A stream need not list itself (ISO 32000-1, 7.5.8); one that does must give its own position.
+  const CXRefEntry& entry = m_file.m_xref->FindEntry(number);
+  if (entry.kind != CXRefEntry::Kind::Free && entry.first != section.position) {
+    m_file.ReportError(CError(SVAL_W_XREFOFF, number));
+  }
   if (!m_xrefStreamNumbers.Visit(number)) m_file.ReportError(CError(SVAL_E_XREF, number));
 }
 
