@@ -204,6 +204,10 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
                       CResources& resources, const CTransformMatrix& glyphMatrix,
                       const CTransformMatrix& glyphToDevice);
 
+  // Images, in image_painting.cpp: the unit square under the current matrix, fitted to pixels and clipped. False when
+  // nothing is left.
+  bool PrepareImageArea(CFitPath& area, REN::TFillRule& rule);
+
   // Forms and groups, in form_painting.cpp.
   // Runs the form's content into this renderer, under the current clip cut to its BBox.
   void RunForm(CResources& resources, const CObjectPtr& form, const PDFDOC::CGraphicsState& state);

@@ -11,14 +11,6 @@ namespace PDF {
 
 void CImageRenderer::PaintType3Text(CTextRun& /*run*/) {}
 
-void CImageRenderer::PaintImage(CResources& /*resources*/, CImage& /*image*/, bool /*fillOverprint*/,
-                                const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/, bool /*isInline*/) {
-}
-
-void CImageRenderer::PaintImageMask(CResources& /*resources*/, CImage& /*image*/, const PDFDOC::CPaint& /*paint*/,
-                                    const PDFDOC::CCompositingState& /*general*/, double /*smoothness*/,
-                                    bool /*isInline*/) {}
-
 void CImageRenderer::PaintForm(CResources& /*resources*/, const CObjectPtr& /*form*/,
                                const PDFDOC::CGraphicsState& /*state*/) {}
 
