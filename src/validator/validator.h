@@ -485,6 +485,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // A fault that a conversion repairs, but that does not break PDF/A.
   void ReportRepairableProgram(CFont& font, uint32_t flag, uint32_t code, ZEB::TErrorProperties properties);
   void CheckTrueTypeProgram(const CObjectPtr& file, CFont* font);
+  void CheckTrueTypeLength(const CObjectPtr& file, const CFontProgramTrueType& program, CFont& font);
   void CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font);
   void CheckNonSymbolicCMaps(const TTF::CCMap& table, CFont& font);
   void CheckSymbolicCMaps(const TTF::CCMap& table, CFont& font);

@@ -229,6 +229,10 @@ TEST(FontRules, CMaps) {
 
 TEST(FontRules, TrueTypePrograms) {
   const std::string twoTables = TrueTypeFile("cmaps((1, 0, 0), (3, 0, 0xF000))");
+  const std::string program = MakeProgram("glyf", "", "sfnt()");
+  const auto followedBy = [&](std::string_view tail) {
+    return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
+  };
   ExpectCases({
       {"unreadable", TrueType({.file = Stream("/Length1 4", "junk")}), {{PDF_E_FONTPROG}, {PDF_W_EMBED}}, Fonts},
       {"Macintosh only", TrueType({.file = TrueTypeFile("cmaps((1, 0, 0))")})},
@@ -257,6 +261,8 @@ TEST(FontRules, TrueTypePrograms) {
        {{SVAL_E_VALREQ, "Length1 is 7"}},
        Fonts,
        TMode::Conversion},
+      {"length without the line end", followedBy("\r\n"), {}, {}, TMode::Conversion},
+      {"length without a byte", followedBy("x"), {{SVAL_E_VALREQ, "Length1"}}, Fonts, TMode::Conversion},
   });
 }
 

@@ -7,6 +7,7 @@
 #include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
+#include "validator/rules/font_file_data.h"
 #include "validator/validator.h"
 
 namespace PDF {
@@ -30,15 +31,6 @@ constexpr std::string_view kWithCFFTable = "OpenType font program with CFF table
 constexpr std::string_view kWithGlyfTable = "OpenType font program with glyf table";
 constexpr std::string_view kCIDKeyedCFF = "CFF font program with CIDFont operators";
 constexpr std::string_view kNameKeyedCFF = "Type 1-equivalent font program";
-
-// The offsets may come in either order.
-bool IsWhiteSpaceBetween(const CObjectPtr& file, int64_t a, int64_t b) {
-  const std::optional<std::vector<uint8_t>> data = file.GetDecodedData();
-  const auto [start, end] = std::minmax(a, b);
-  if (!data || start < 0 || end > std::ssize(*data)) return false;
-  return std::all_of(data->begin() + start, data->begin() + end,
-                     [](uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; });
-}
 
 // The dictionary whose Subtype says what kind of outlines the font has.
 CObjectPtr GetGlyphOwner(const CFont& font) {

@@ -5,6 +5,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/programs/truetype_program.h"
+#include "validator/rules/font_file_data.h"
 #include "validator/validator.h"
 
 namespace PDF {
@@ -51,13 +52,18 @@ void CValidator::CheckTrueTypeProgram(const CObjectPtr& file, CFont* font) {
   if (!program) return ReportUnreadableProgram(*font);
   if (m_compliance.isPdfA || ZEB::IsReported(this, PDF_W_TRUETYPECMAP)) CheckTrueTypeTables(*program, *font);
 
+  if (!isComposite && m_switches.converterMode) CheckTrueTypeLength(file, *program, *font);
+}
+
+// A Length1 that leaves out a line end after the program counts the program right.
+void CValidator::CheckTrueTypeLength(const CObjectPtr& file, const CFontProgramTrueType& program, CFont& font) {
   const CObjectPtr length = file["Length1"];
-  if (!isComposite && m_switches.converterMode && !length.IsNull() &&
-      length.GetIntegerValue() != program->GetLength1()) {
-    font->SetFontFlag(FontFlagProgramDefect);
-    Report(SVAL_E_VALREQ, TIssue::Fonts,
-           {{"key", "Length1"}, {"v1", length.GetIntegerValue()}, {"v2", program->GetLength1()}});
-  }
+  if (length.IsNull()) return;
+  const int64_t found = length.GetIntegerValue();
+  const int64_t dataLength = program.GetLength1();
+  if (found == dataLength || (found < dataLength && IsWhiteSpaceBetween(file, found, dataLength))) return;
+  font.SetFontFlag(FontFlagProgramDefect);
+  Report(SVAL_E_VALREQ, TIssue::Fonts, {{"key", "Length1"}, {"v1", found}, {"v2", dataLength}});
 }
 
 void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font) {
