@@ -279,7 +279,6 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // rules/metadata.cpp
 
-  void CheckMetadataDictionary(const CObjectPtr& stream);
   void CheckObjectMetadata(const CObjectPtr& stream);
   // Empty unless the stream holds a valid packet.
   ZEB::CObjectPtr<XMP::CPacket> ReadMetadata(const CObjectPtr& stream);

@@ -66,8 +66,11 @@ bool CValidator::OnInfo(const CObjectPtr& info) {
 bool CValidator::OnMetadata(const CObjectPtr& stream) {
   const CObjectNumberGuard guard(m_objectNumber, stream);
   const CDocumentMetadataContextDescription context(m_contexts);
-  CheckMetadataDictionary(stream);
+  CheckKeys(kMetadataKeys, stream);
   if (!m_compliance.isPdfA) return m_compliance.code < ePDF14 || OnMetadataStream(stream);
+  // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet of the document. Only later parts bind the
+  // metadata of objects to PDF/A, and they allow filters.
+  if (m_compliance.part == 1) ReportIfPresent(stream, "Filter", TIssue::Metadata);
 
   GetDocument().GetXMPEnvironment().GetErrorContext().SetStrict(true);
   const ZEB::CObjectPtr<XMP::CPacket> packet = ReadMetadata(stream);
@@ -104,14 +107,8 @@ bool CValidator::OnMetadataStream(const CObjectPtr& stream) {
   return true;
 }
 
-void CValidator::CheckMetadataDictionary(const CObjectPtr& stream) {
-  CheckKeys(kMetadataKeys, stream);
-  // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet.
-  if (m_compliance.part == 1) ReportIfPresent(stream, "Filter", TIssue::Metadata);
-}
-
 void CValidator::CheckObjectMetadata(const CObjectPtr& stream) {
-  CheckMetadataDictionary(stream);
+  CheckKeys(kMetadataKeys, stream);
   if (m_compliance.code < ePDF14) return;
 
   // PDF/A-1 binds only the metadata of the document to its schemas.
