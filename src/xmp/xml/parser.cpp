@@ -1,6 +1,7 @@
 #include "xmp/xml/parser.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 
 #include <exception>
@@ -19,6 +20,23 @@ uint32_t CodeOf(xmlErrorLevel level) {
   return level == XML_ERR_ERROR ? XML_W_GENERAL : XML_I_GENERAL;
 }
 
+// Takes the messages that libxml2 raises without a parser context, from the encoders for one, which it would
+// otherwise print. The handler belongs to the calling thread, and the one that was there comes back.
+class CThreadErrorHandler {
+ public:
+  CThreadErrorHandler(void* data, xmlStructuredErrorFunc handler)
+      : m_data(xmlStructuredErrorContext), m_handler(xmlStructuredError) {
+    xmlSetStructuredErrorFunc(data, handler);
+  }
+  CThreadErrorHandler(const CThreadErrorHandler&) = delete;
+  CThreadErrorHandler& operator=(const CThreadErrorHandler&) = delete;
+  ~CThreadErrorHandler() { xmlSetStructuredErrorFunc(m_data, m_handler); }
+
+ private:
+  void* m_data;
+  xmlStructuredErrorFunc m_handler;
+};
+
 // One run of the parser. All handlers are set on its own parser context, since the host may use libxml2 too.
 //
 // XML_PARSE_HUGE admits large texts, but also turns off libxml2's guards against entity expansion and deep nesting.
@@ -28,7 +46,7 @@ class CParser {
   CParser(ZEB::IByteStream& stream, ZEB::IErrorContext& context) : m_stream(stream), m_context(context) {
     m_parser->_private = this;
     xmlSAXHandler& handlers = *m_parser->sax;
-    handlers.serror = [](void* parser, auto* error) { Of(parser).OnMessage(*error); };
+    handlers.serror = [](void* parser, auto* error) { Of(parser).OnMessage(*error, error->line, error->int2); };
     handlers.startElementNs = [](void* parser, auto... arguments) {
       if (Of(parser).AdmitElement()) xmlSAX2StartElementNs(parser, arguments...);
     };
@@ -48,6 +66,11 @@ class CParser {
       return static_cast<CParser*>(self)->Read({reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size)});
     };
 
+    const CThreadErrorHandler unattached(this, [](void* self, auto* error) {
+      CParser& parser = *static_cast<CParser*>(self);
+      parser.OnMessage(*error, xmlSAX2GetLineNumber(parser.m_parser.get()),
+                       xmlSAX2GetColumnNumber(parser.m_parser.get()));
+    });
     xmlDoc* tree =
         xmlCtxtReadIO(m_parser.get(), read, nullptr, this, options.baseUri ? url.c_str() : nullptr, nullptr, flags);
     if (!m_isRefused && !m_exception) return tree;
@@ -79,11 +102,11 @@ class CParser {
     Shielded([&] { m_context.ReportError(code, {{"message", message}, {"line", line}, {"column", column}}); });
   }
 
-  void OnMessage(const xmlError& error) {
+  void OnMessage(const xmlError& error, int line, int column) {
     if (m_isRefused) return;
     std::string_view message = error.message ? error.message : "";
     if (message.ends_with('\n')) message.remove_suffix(1);
-    Report(CodeOf(error.level), message, error.line, error.int2);
+    Report(CodeOf(error.level), message, line, column);
   }
 
   void Refuse(std::string_view reason) {

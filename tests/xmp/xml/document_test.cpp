@@ -155,6 +155,15 @@ TEST_F(XmlDocument, RefusesEntitiesAndDeepNestingButNotLargeTexts) {
   EXPECT_TRUE(Parse("<a>" + std::string(11'000'000, 'x') + "</a>")->IsValid());
 }
 
+// libxml2 would print them, for they come without the parser.
+TEST_F(XmlDocument, ReportsWhatItsEncodersFindWrong) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Parse("<?xml version='1.0' encoding='Shift_JIS'?>\n<a>\x81\x20</a>")->IsValid());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_THAT(TakeMessages(),
+              testing::Contains(testing::AllOf(testing::StartsWith("XML line 2:"), testing::HasSubstr("conversion"))));
+}
+
 TEST_F(XmlDocument, StreamFailuresReachTheCaller) {
   struct SBrokenStream : ZEB::CMemoryStream {
     size_t ReadSome(std::span<uint8_t>) override { throw std::bad_alloc(); }
