@@ -9,10 +9,13 @@
 namespace PDF {
 namespace {
 
-void ExpectCloseToPoppler(const std::string& bytes, int page, const std::string& name) {
+enum class TJudge { Poppler, MuPdf };
+
+void ExpectCloseToPoppler(const std::string& bytes, int page, const std::string& name, TJudge judge = TJudge::Poppler) {
   COpenDocument document(bytes);
   const Support::PageImage ours = RenderPage(document, page, 144);
-  const Support::PageImage theirs = RenderWithPopplerAt144(bytes, page);
+  const Support::PageImage theirs =
+      judge == TJudge::Poppler ? RenderWithPopplerAt144(bytes, page) : Support::RenderWithMuPdf(bytes, page, 144);
   const CBlockComparison comparison = CompareBlocks(ours, theirs);
   EXPECT_TRUE(comparison.IsClose()) << name << ": mean " << comparison.meanDifference << ", above 48 "
                                     << comparison.shareAbove48 * 100 << " %, sizes " << ours.width << "x" << ours.height
@@ -103,6 +106,68 @@ TEST(PageRendering, MatchesPopplerOnImages) {
        "q 100 0 0 100 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " +
            Bytes({0, 0, 255, 255, 0, 0, 0, 255, 0, 128, 128, 128}) + " EI Q",
        [](CPdfBuilder&) { return std::string(); }},
+  };
+  for (const TCase& row : cases) {
+    CPdfBuilder pdf;
+    const std::string resources = row.resources(pdf);
+    pdf.AddPage(row.content, resources);
+    ExpectCloseToPoppler(pdf.Build(), 1, std::string(row.name));
+  }
+}
+
+std::string Form(CPdfBuilder& pdf, std::string_view entries, std::string_view content) {
+  return pdf.AddStream("/Type/XObject/Subtype/Form" + std::string(entries), content);
+}
+
+// Forms, transparency groups and soft masks.
+TEST(PageRendering, MatchesPopplerOnGroupsAndSoftMasks) {
+  struct TCase {
+    std::string_view name;
+    std::string_view content;
+    std::function<std::string(CPdfBuilder&)> resources;
+  };
+  const auto groupOf = [](std::string_view groupEntries, std::string_view gs) {
+    return [=](CPdfBuilder& pdf) {
+      const std::string form = Form(pdf, "/BBox[0 0 200 200]/Group<</S/Transparency" + std::string(groupEntries) + ">>",
+                                    "1 0 0 rg 20 20 100 100 re f 0 0 1 rg 80 80 100 100 re f");
+      return "/XObject<</Fm " + form + ">>/ExtGState<</G0<<" + std::string(gs) + ">>>>";
+    };
+  };
+  const auto softMask = [](std::string_view maskEntries, std::string_view groupContent,
+                           std::string_view groupEntries =
+                               "/BBox[20 20 180 180]/Group<</S/Transparency/CS/DeviceRGB>>") {
+    return [=](CPdfBuilder& pdf) {
+      const std::string group = Form(pdf, groupEntries, groupContent);
+      return "/ExtGState<</G0<</SMask<<" + std::string(maskEntries) + "/G " + group + ">>>>>>";
+    };
+  };
+  const TCase cases[] = {
+      {"form", "0 1 0 rg 0 0 200 200 re f /Fm Do 2 0 0 2 -100 -100 cm /Fm Do",
+       [](CPdfBuilder& pdf) {
+         return "/XObject<</Fm " +
+                Form(pdf, "/BBox[60 60 140 140]/Matrix[0.5 0 0 0.5 50 50]", "0 0 1 rg 0 0 200 200 re f") + ">>";
+       }},
+      {"nested-forms", "/Outer Do",
+       [](CPdfBuilder& pdf) {
+         const std::string inner = Form(pdf, "/BBox[0 0 50 50]", "1 0 0 rg 0 0 100 100 re f");
+         const std::string outer = Form(pdf, "/BBox[0 0 200 200]/Resources<</XObject<</In " + inner + ">>>>",
+                                        "0 0 1 rg 10 10 180 20 re f /In Do 1 0 0 1 100 100 cm /In Do");
+         return "/XObject<</Outer " + outer + ">>";
+       }},
+      {"group-alpha", "0 0 0 rg 0 90 200 20 re f /G0 gs /Fm Do", groupOf("", "/ca 0.5")},
+      {"group-isolated-knockout", "0 1 0 rg 0 90 200 20 re f /G0 gs /Fm Do", groupOf("/I true/K true", "/ca 0.6")},
+      {"group-multiply", "1 1 0 rg 0 60 200 80 re f /G0 gs /Fm Do", groupOf("", "/BM/Multiply")},
+      {"soft-mask-luminosity", "/G0 gs 1 0 0 rg 0 0 200 200 re f",
+       softMask("/S/Luminosity", "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")},
+      {"soft-mask-backdrop", "/G0 gs 0 0 1 rg 0 0 200 200 re f",
+       softMask("/S/Luminosity/BC[1 1 1]", "0 g 40 40 120 120 re f")},
+      {"soft-mask-alpha", "/G0 gs 0 0.5 0 rg 0 0 200 200 re f",
+       softMask("/S/Alpha", "/A gs 0 g 20 20 160 80 re f 0.5 0 0 rg 20 110 160 60 re f",
+                "/BBox[0 0 200 200]/Group<</S/Transparency>>/Resources<</ExtGState<</A<</ca 0.4>>>>>>")},
+      // The group covers the page: outside its box the renderers disagree on the transfer function.
+      {"soft-mask-transfer", "/G0 gs 0 0 0 rg 0 0 200 200 re f",
+       softMask("/S/Luminosity/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>", "1 g 60 60 80 80 re f",
+                "/BBox[0 0 200 200]/Group<</S/Transparency/CS/DeviceRGB>>")},
   };
   for (const TCase& row : cases) {
     CPdfBuilder pdf;

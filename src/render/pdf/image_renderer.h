@@ -25,6 +25,7 @@ class ITransparentSurface;
 }  // namespace EREI
 
 namespace REN {
+class CSoftMask;
 class CSurface;
 class CTransparentSurface;
 struct CRasterColor;
@@ -208,7 +209,12 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   // nothing is left.
   bool PrepareImageArea(CFitPath& area, REN::TFillRule& rule);
 
+  // Soft masks, in soft_mask.cpp.
+  ZEB::CObjectPtr<REN::CSoftMask> BuildSoftMask(CResources& resources, const PDFDOC::CCompositingState& general);
+
   // Forms and groups, in form_painting.cpp.
+  // Whether the parameters skip the form.
+  bool IsSkipped(const CObjectPtr& form) const;
   // Runs the form's content into this renderer, under the current clip cut to its BBox.
   void RunForm(CResources& resources, const CObjectPtr& form, const PDFDOC::CGraphicsState& state);
 

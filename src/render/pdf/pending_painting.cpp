@@ -11,22 +11,9 @@ namespace PDF {
 
 void CImageRenderer::PaintType3Text(CTextRun& /*run*/) {}
 
-void CImageRenderer::PaintForm(CResources& /*resources*/, const CObjectPtr& /*form*/,
-                               const PDFDOC::CGraphicsState& /*state*/) {}
-
-void CImageRenderer::PaintGroup(CResources& /*resources*/, const CObjectPtr& /*form*/,
-                                const PDFDOC::CGraphicsState& /*state*/, bool /*fillOverprint*/,
-                                const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/) {}
-
 void CImageRenderer::PaintShading(CResources& /*resources*/, const CObjectPtr& /*shading*/, bool /*fillOverprint*/,
                                   const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/,
                                   double /*smoothness*/) {}
-
-REN::CSurface* CImageRenderer::GetSoftMask(CResources& /*resources*/, const PDFDOC::CCompositingState& /*general*/) {
-  return nullptr;
-}
-
-const uint8_t* CImageRenderer::GetTransferTable(const PDFDOC::CCompositingState& /*general*/) { return nullptr; }
 
 void CBBoxComputer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphicsState& /*glyphState*/,
                               TOperands /*elements*/, const CTransformMatrix& /*textMatrix*/,
