@@ -139,6 +139,16 @@ TEST(Recovery, AnUpdateWhoseStartXRefIsLostStillCounts) {
     EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << tail;
   }
   EXPECT_EQ(CInput(pdf + "%%EOF\n").errors.Codes(), Codes{PDF_E_STARTXREF});
+
+  CInput damaged(pdf + "%%EOF\n", ePDFUnk, FileAccess::Writable);
+  damaged.file.GetRoot().AddEntry("Later", MakeInteger(1));
+  ASSERT_TRUE(damaged.file.Close());
+  EXPECT_THAT(DumpObjects(damaged.Bytes()), testing::AllOf(testing::HasSubstr("/Later 1"), testing::HasSubstr("(kept)"),
+                                                           testing::HasSubstr("(new)")));
+  const CInput updated(damaged.Bytes());
+  EXPECT_EQ(updated.file.GetRoot()["Data"].GetStringValue(), "kept");
+  EXPECT_EQ(updated.file.GetRoot()["Later"].GetIntegerValue(), 1);
+  EXPECT_THAT(updated.errors.Codes(), IsEmpty());
 }
 
 TEST(Recovery, ALinearizedManualSurvivesTheLossOfItsOffsets) {
