@@ -85,8 +85,16 @@ TEST(DocumentRules, Metadata) {
                    .trailer = "/Info 6 0 R",
                    .metadata = MetadataStream(compliance, producer)};
   };
+  // The packets are plain ASCII but for the byte order mark.
+  const auto inUtf16 = [](const CCompliance& claim) {
+    std::string data = "\xFF\xFE";
+    for (const char c : Replaced(Packet(claim), "\xEF\xBB\xBF", "")) data += {c, '\0'};
+    return Stream("/Type/Metadata/Subtype/XML", data);
+  };
   ExpectCases({
       {"missing", {.metadata = "null"}, {{PDF_W_KEYREQ, "Metadata"}}, Metadata},
+      {"UTF-16", {.metadata = inUtf16(ePDFA2b)}, {{PDF_W_XMPENCODING, "UTF-16 (LE), expected UTF-8"}}, Metadata},
+      {"UTF-16 in part 1", {.compliance = ePDFA1b, .metadata = inUtf16(ePDFA1b)}},
       {"no stream", {.metadata = "<<>>"}, {{PDF_E_VALTYPE, "Metadata"}}, Metadata},
       {"higher level", {.metadata = MetadataStream(ePDFA2u)}},
       {"lower level", {.compliance = ePDFA2u, .metadata = MetadataStream(ePDFA2b)}, {{PDF_E_XMPVALREQ}}, Metadata},
