@@ -177,6 +177,27 @@ TEST(PageRendering, MatchesPopplerOnGroupsAndSoftMasks) {
   }
 }
 
+// Type 3 glyphs: shape glyphs from cached masks, coloured ones drawn at every showing.
+TEST(PageRendering, MatchesPopplerOnType3Text) {
+  CPdfBuilder pdf;
+  const std::string square = pdf.AddStream("", "1000 0 0 0 800 800 d1 100 100 600 600 re f 300 300 200 200 re f");
+  const std::string triangle = pdf.AddStream("", "1000 0 d0 0 0 m 800 0 l 400 800 l f");
+  const std::string colored = pdf.AddStream("", "1000 0 d0 0 0.6 0 rg 0 0 800 800 re f 1 0 0 rg 200 200 400 400 re f");
+  const std::string stencil = pdf.AddStream("", "1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /W 4 /H 4 /IM true ID " +
+                                                    Bytes({0x90, 0x60, 0x60, 0x90}) + " EI Q");
+  const std::string font = pdf.Add(
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</sq " + square +
+      "/tri " + triangle + "/col " + colored + "/img " + stencil +
+      ">>/Encoding<</Type/Encoding/Differences[65/sq/tri/col/img]>>/FirstChar 65/LastChar 68/Widths[1000 1000 1000 "
+      "1000]>>");
+  pdf.AddPage(
+      "BT /T3 24 Tf 0 0 1 rg 20 160 Td (ABCDABCD) Tj ET "
+      "BT /T3 30 Tf 0.7071 0.7071 -0.7071 0.7071 110 20 Tm 1 0 0 rg (AABBCD) Tj ET "
+      "BT /T3 16 Tf 20 20 Td 3 Tr (AB) Tj 0 Tr 0.5 g [(A) 1000 (B) -500 (D)] TJ ET",
+      "/Font<</T3 " + font + ">>");
+  ExpectCloseToPoppler(pdf.Build(), 1, "type3");
+}
+
 // A real document of a Debian package: text in embedded fonts, on several pages.
 TEST(PageRendering, MatchesPopplerOnSharedMimeInfo) {
   const std::string bytes = Support::ReadFile("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
