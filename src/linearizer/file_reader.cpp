@@ -216,6 +216,10 @@ int32_t PDFileReader::GetPageCount() { return Resolve(Resolve(m_catalog["/Pages"
 
 bool PDFileReader::ReadPageTree() {
   m_pages.clear();
+  if (!Resolve(Resolve(m_catalog["/Pages"])["/Count"]).Is(TType::Integer)) {
+    PDPrintf("number expected for page count\n");
+    return Fail(eBadPageTree);
+  }
   ZEB::CVisitedSet<int64_t> visited;
   std::vector<PDValue> pending = {m_catalog["/Pages"]};
   while (!pending.empty()) {
@@ -233,7 +237,11 @@ bool PDFileReader::ReadPageTree() {
     if (node.Is(TType::Array)) {
       pending.insert(pending.end(), node.elements.rbegin(), node.elements.rend());
     } else if (PDClassifyType(node) == TObjectClass::Pages) {
-      pending.push_back(node["/Kids"]);
+      if (node["/Kids"]) {
+        pending.push_back(node["/Kids"]);
+      } else {
+        PDPrintf("pages object without kids\n");
+      }
     } else if (kid.Is(TType::Reference) && (PDClassifyType(node) == TObjectClass::Page || node["/Parent"])) {
       m_pages.push_back(kid.GetInt());
     } else {

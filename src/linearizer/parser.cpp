@@ -107,6 +107,8 @@ void PDParser::OnDictionary(PDValue& dictionary) {
   for (GetToken(); !m_failed && GetCode() != TToken::DictionaryEnd;) {
     if (GetCode() == TToken::Name) {
       OnName(dictionary);
+    } else if (GetCode() == TToken::ArrayEnd || GetCode() == TToken::Backslash) {
+      GetToken();  // A stray delimiter stands for nothing.
     } else {
       Fail("error parsing dictionary, key expected (%s)\n", GetText());
     }
@@ -116,6 +118,12 @@ void PDParser::OnDictionary(PDValue& dictionary) {
 void PDParser::OnName(PDValue& dictionary) {
   const PDString key = GetText();
   GetToken();
+  if (key == "/Length") {
+    if (dictionary["/Length"]) PDPrintf("OnName: /Length encountered more than once\n");
+    // The data is then measured by where it ends.
+    if (GetCode() != TToken::Integer && GetCode() != TToken::Reference)
+      PDPrintf("/Length: number or reference expected\n");
+  }
   std::vector<PDValue> values;
   values.push_back(ParseValue());
   if (values[0].Is(TType::Reference) && GetCode() == TToken::Integer) {
@@ -178,8 +186,9 @@ std::optional<PDString> PDParser::ReadStreamData(const PDValue& length) {
     if (!ReadMore(data, ZEB::kDefaultBlockSize)) break;
   }
   if (end == PDString::npos) end = data.rfind(kEndStream);
-  if (end == PDString::npos) return std::nullopt;
-  data.resize(SettleLength(data, end, declared));
+  // Data that runs to the end of the input without "endstream" has the length that it declares.
+  if (end == PDString::npos && declared == 0) return std::nullopt;
+  data.resize(end == PDString::npos ? declared : SettleLength(data, end, declared));
   return data;
 }
 

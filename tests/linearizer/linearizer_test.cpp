@@ -96,17 +96,21 @@ TEST(Linearizer, QpdfAcceptsTheHints) {
 }
 
 TEST(Linearizer, KeepsTheEncryptionOfAnInputWithoutUserPassword) {
-  const std::string plain = Pages(3).Build();
-  for (const char* key :
+  CPdfBuilder pdf = Pages(3);
+  pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", "<x:xmpmeta/>"));
+  const std::string plain = pdf.Build();
+  for (const std::string key :
        {"40", "128 --use-aes=n", "128 --use-aes=n --force-V4", "128 --use-aes=y --cleartext-metadata", "256"}) {
     SCOPED_TRACE(key);
     const std::string input =
-        Qpdf("--allow-weak-crypto --object-streams=generate --encrypt '' owner " + std::string(key) + " --", plain);
+        Qpdf("--allow-weak-crypto --object-streams=generate --encrypt '' owner " + key + " --", plain);
     const std::string output = Linearize(input);
     EXPECT_THAT(Qpdf("--password=owner --check", output, ""),
                 testing::AllOf(HasSubstr("is owner password"), HasSubstr("is linearized")));
+    EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("is user password"));
     EXPECT_THAT(Support::OutputOf("pdfinfo -", output), HasSubstr("An (indirect) title"));
     EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(plain));
+    EXPECT_EQ(output.find("<x:xmpmeta/>") != std::string::npos, key.ends_with("metadata"));
   }
 }
 
@@ -125,10 +129,13 @@ TEST(Linearizer, LosesNothingThatIsReachable) {
   CPdfBuilder pdf = Pages(1);
   std::string chain = "null";
   for (int i = 0; i < 50'000; ++i) chain = pdf.Add("<</S/Named/Next " + chain + ">>");
-  pdf.AddToCatalog("/OpenAction " + chain + "/A<</Parent " + pdf.Add("(reached upwards)") + ">>/B " +
+  pdf.AddToCatalog("/PageMode " + pdf.Add("/UseNone") + "/H<</Prev " + pdf.Add("(reached backwards)") + ">>" +
+                   "/OpenAction " + chain + "/A<</Parent " + pdf.Add("(reached upwards)") + ">>/B " +
                    pdf.AddStream({}, {}) + "/C[999999 0 R 1 0 R]/D[999999 0 R/Fit]/E 999999 0 R/F 4294967296/G +.50");
   const std::string output = Linearize(pdf.Build());
-  EXPECT_THAT(output, HasSubstr("(reached upwards)"));
+  for (const char* written : {"(reached upwards)", "(reached backwards)", "obj\r\n/UseNone\r\nendobj"}) {
+    EXPECT_NE(output.find(written), std::string::npos) << written;
+  }
   EXPECT_THAT(output, HasSubstr("/Length 0\r\n>>\r\nstream\r\n"));
   EXPECT_THAT(output,
               testing::ContainsRegex("/C \\[ [0-9]+ 0 R ]..\\/D \\[ 0 0 R /Fit ]..\\/F 4294967296..\\/G \\+.50"));
@@ -148,6 +155,19 @@ TEST(Linearizer, RefusesDamage) {
     pdf.Set(reference, body);
     EXPECT_EQ(Linearize(pdf.Build()), "") << body.substr(0, 50);
   }
+}
+
+TEST(Linearizer, ReadsCrossReferencesWithCare) {
+  CPdfBuilder looped = Pages(2);
+  const std::string plain = looped.Build();
+  looped.AddToTrailer("/Prev " + plain.substr(plain.rfind("startxref") + 10));
+  EXPECT_THAT(Qpdf("--check-linearization", Linearize(looped.Build()), ""), HasSubstr("no linearization errors"));
+
+  std::string unreadable = Qpdf("--object-streams=generate", Pages(2).Build());
+  const size_t widths = unreadable.find("/W [ 1 ");
+  ASSERT_NE(widths, std::string::npos);
+  unreadable.replace(widths, 12, "/W [ 0 0 0 ]");
+  EXPECT_EQ(Linearize(unreadable), "");
 }
 
 TEST(Linearizer, AFullDeviceIsAFailure) {

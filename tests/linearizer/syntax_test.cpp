@@ -30,6 +30,9 @@ TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
                                           "\r\nendstream endobj" + std::string(50, ' '));
     EXPECT_EQ(PDParser(*input).ReadObject(TStreamData::Read).value().value.stream, data) << length;
   }
+  const auto unended = PDInput::FromBytes("1 0 obj<</Length 20>>stream\n" + data + "...");
+  EXPECT_EQ(PDParser(*unended).ReadObject(TStreamData::Read).value().value.stream, data);
+  EXPECT_EQ(Parse("<</A 1 ] /B 2>>")["/B"].number, 2);
 }
 
 TEST(LinearizerSyntax, DecodesChainsOfFilters) {

@@ -171,10 +171,20 @@ TEST_F(Conversion, AnAttachmentGoesIntoTheNextOutputOnly) {
 
 TEST_F(Conversion, Linearizes) {
   QuarnelSetLinearize(m_converter, 1);
-  const CResult result = Convert(Letter().Build());
-  ASSERT_TRUE(result.succeeded) << result.log;
-  EXPECT_THAT(Support::OutputOf("qpdf --check-linearization " + m_folder.Write("out.pdf", result.output)),
-              HasSubstr("no linearization errors"));
+  QuarnelSetPostAnalyze(m_converter, 1);
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  for (const uint32_t compliance : {ePDFA1b, ePDFA2b}) {
+    QuarnelSetCompliance(m_converter, compliance);
+    const CResult inMemory = Convert(Letter().Build());
+    ASSERT_TRUE(inMemory.succeeded) << inMemory.log;
+    ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("file.pdf").c_str(),
+                                m_folder.Path("file.log").c_str()));
+    for (const std::string& output : {inMemory.output, m_folder.Read("file.pdf")}) {
+      EXPECT_THAT(Support::OutputOf("qpdf --check-linearization " + m_folder.Write("out.pdf", output)),
+                  HasSubstr("no linearization errors"));
+      EXPECT_THAT(output, HasSubstr("/L " + std::to_string(output.size()) + "\r\n"));
+    }
+  }
 }
 
 TEST_F(Conversion, ConvertersRunSideBySide) {

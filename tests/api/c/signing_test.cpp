@@ -122,6 +122,12 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   EXPECT_THAT(Verify(second.output), testing::AllOf(HasSubstr("Signature #2"), HasSubstr("ETSI.CAdES.detached")));
 }
 
+TEST_F(Signing, ASignedOutputIsNotLinearized) {
+  Enrol();
+  QuarnelSetLinearize(m_converter, 1);
+  EXPECT_EQ(Sign(Letter().Build()).code, PDF_E_LINEARIZATION);
+}
+
 TEST_F(Signing, NoKeyIsNoSuccess) {
   Enrol();
   EXPECT_EQ(Sign(Letter().Build(), "wrong").code, SIG_CREA_E_PRIVKEY);
