@@ -99,6 +99,13 @@ ZEB::CObjectPtr<REN::CTransparentSurface> CImageRenderer::DetachRaster() {
   return std::move(m_raster);
 }
 
+void CImageRenderer::ResetToBase(const CTransformMatrix& ctm) {
+  m_states.resize(1);
+  m_states.push_back(m_states.front());
+  m_states.back().ctm = ctm;
+  m_states.back().pixelSize = PixelSizeOf(ctm);
+}
+
 void CImageRenderer::SaveGraphicsState() {
   if (m_states.size() >= kMaxStateDepth) {
     ZEB::TraceError(kTraceComponent, "Renderer GS Stack overflow.");

@@ -114,6 +114,8 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   int32_t GetWidth() const { return m_width; }
   int32_t GetHeight() const { return m_height; }
   const CRenderStateEntry& GetState() const { return m_states.back(); }
+  // The device matrix that the owner set up.
+  const CTransformMatrix& GetBaseMatrix() const { return m_states.front().ctm; }
   uint32_t GetErrorFlags() const { return m_errorFlags; }
   // False after DetachRaster, and for a raster that has no pixels (beyond the byte budget, or of no size): every
   // painting callback then returns at once.
@@ -149,6 +151,10 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
   const uint8_t* GetTransferTable(const PDFDOC::CCompositingState& general);
 
   // The graphics callbacks.
+
+  // Makes the entry that the owner set up current again, with another CTM, above the base: for content that is drawn
+  // more than once, as the cells of a tiling pattern.
+  void ResetToBase(const CTransformMatrix& ctm);
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;

@@ -32,6 +32,11 @@ CSolidColorSpanGenerator::CSolidColorSpanGenerator(ISurface& target, const DOC::
                                                                     target.GetPixelSize())
                          : nullptr),
       m_pixelSize(std::max<size_t>(target.GetPixelSize(), kLeadingBytes)) {
+  SetColor(color);
+}
+
+void CSolidColorSpanGenerator::SetColor(const DOC::CColor& color) {
+  m_filled = 1;
   const std::span<uint8_t> pixel = Reserve(m_pixelSize);
   if (m_transform) {
     m_transform->ConvertColor(color.GetComponents(), pixel.data());

@@ -59,6 +59,8 @@ class CSolidColorSpanGenerator final : public CSpanGenerator {
   // The colour belongs to `space`. Without a space or a target space its components are taken as target bytes.
   CSolidColorSpanGenerator(ISurface& target, const DOC::CColorSpace* space, const DOC::CColor& color);
 
+  // Paints another colour of the same space from now on.
+  void SetColor(const DOC::CColor& color);
   std::span<const uint8_t> Generate(int32_t y, const TSpan& span) override;
 
  private:
