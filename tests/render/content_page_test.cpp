@@ -1,5 +1,8 @@
+#include <ft2build.h>
 #include <gtest/gtest.h>
+#include FT_FREETYPE_H
 
+#include <cstdio>
 #include <functional>
 
 #include "pdf/content/content_fixture.h"
@@ -174,6 +177,121 @@ TEST(PageRendering, MatchesPopplerOnGroupsAndSoftMasks) {
     const std::string resources = row.resources(pdf);
     pdf.AddPage(row.content, resources);
     ExpectCloseToPoppler(pdf.Build(), 1, std::string(row.name));
+  }
+}
+
+// What a test needs of an installed font file: its bytes, and advances and glyphs by FreeType.
+class CFontFileFacts {
+ public:
+  explicit CFontFileFacts(const std::string& path) : m_bytes(Support::ReadFile(path)) {
+    FT_Init_FreeType(&m_library);
+    FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(m_bytes.data()),
+                       static_cast<FT_Long>(m_bytes.size()), 0, &m_face);
+  }
+  ~CFontFileFacts() {
+    FT_Done_Face(m_face);
+    FT_Done_FreeType(m_library);
+  }
+
+  const std::string& GetBytes() const { return m_bytes; }
+  unsigned GlyphOf(char character) const { return FT_Get_Char_Index(m_face, static_cast<unsigned char>(character)); }
+  // In thousandths of an em.
+  int AdvanceOf(unsigned glyph) const {
+    FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE);
+    return static_cast<int>(m_face->glyph->advance.x * 1000 / m_face->units_per_EM);
+  }
+  // The Widths array of codes 32 to 126.
+  std::string Widths() const {
+    std::string widths = "[";
+    for (char c = 32; c < 127; ++c) widths += std::to_string(AdvanceOf(GlyphOf(c))) + " ";
+    return widths + "]";
+  }
+
+ private:
+  std::string m_bytes;
+  FT_Library m_library = nullptr;
+  FT_Face m_face = nullptr;
+};
+
+// The text of a Type 1 program from a PFB file, as a FontFile stream holds it: the clear and the encrypted part.
+std::string FontFileOfPfb(const std::string& pfb, size_t& clearLength, size_t& encryptedLength) {
+  std::string parts[2];
+  for (size_t at = 0; at + 6 <= pfb.size() && static_cast<uint8_t>(pfb[at + 1]) != 3;) {
+    const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(pfb[at + i])); };
+    const size_t length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+    const int kind = static_cast<int>(byte(1));
+    if (kind == 1 || kind == 2) parts[kind - 1] += pfb.substr(at + 6, length);
+    at += 6 + length;
+  }
+  clearLength = parts[0].size();
+  encryptedLength = parts[1].size();
+  return parts[0] + parts[1];
+}
+
+std::string Descriptor(CPdfBuilder& pdf, std::string_view name, std::string_view fileEntry) {
+  return pdf.Add("<</Type/FontDescriptor/FontName/" + std::string(name) +
+                 "/Flags 32/FontBBox[-200 -250 1200 950]/ItalicAngle 0/Ascent 900/Descent -250/CapHeight 700/StemV "
+                 "80" +
+                 std::string(fileEntry) + ">>");
+}
+
+constexpr std::string_view kFontShowing =
+    "BT /F 14 Tf 20 170 Td (Hamburgefonstiv 0123) Tj 0 -24 Td 0 0 0.6 rg 2 Tc (Spaced out) Tj 0 Tc "
+    "0 -24 Td [(Kerned) -500 (by) 300 (TJ)] TJ ET "
+    "BT /F 40 Tf 0.9 0.3 -0.3 0.9 30 20 Tm 1 0 0 rg 1 Tr 0 0 1 RG (Ag) Tj 0 Tr 2 Tr (!) Tj ET";
+
+// Text in embedded fonts of each program format, at several sizes, turned, stroked and spaced.
+TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
+  const CFontFileFacts dejaVu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const std::string nimbusPath = "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb";
+  const CFontFileFacts nimbus(nimbusPath);
+  {
+    CPdfBuilder pdf;
+    const std::string file = pdf.AddStream("", dejaVu.GetBytes());
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 32/LastChar 126/Widths" + dejaVu.Widths() +
+        "/Encoding/WinAnsiEncoding/FontDescriptor " + Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+    pdf.AddPage(kFontShowing, "/Font<</F " + font + ">>");
+    ExpectCloseToPoppler(pdf.Build(), 1, "truetype");
+  }
+  {
+    size_t clear = 0;
+    size_t encrypted = 0;
+    const std::string program = FontFileOfPfb(Support::ReadFile(nimbusPath), clear, encrypted);
+    CPdfBuilder pdf;
+    const std::string file = pdf.AddStream(
+        "/Length1 " + std::to_string(clear) + "/Length2 " + std::to_string(encrypted) + "/Length3 0", program);
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type1/BaseFont/NimbusSans-Regular/FirstChar 32/LastChar "
+        "126/Widths" +
+        nimbus.Widths() + "/FontDescriptor " + Descriptor(pdf, "NimbusSans-Regular", "/FontFile " + file) + ">>");
+    pdf.AddPage(kFontShowing, "/Font<</F " + font + ">>");
+    ExpectCloseToPoppler(pdf.Build(), 1, "type1");
+  }
+  {
+    // Identity-H over the glyphs of the TrueType program: the strings are glyph indices.
+    std::string text;
+    std::string widths = "[";
+    for (const char c : std::string_view("Composite text, 2 bytes")) {
+      const unsigned glyph = dejaVu.GlyphOf(c);
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X", glyph);
+      text += hex;
+      widths += std::to_string(glyph) + "[" + std::to_string(dejaVu.AdvanceOf(glyph)) + "] ";
+    }
+    CPdfBuilder pdf;
+    const std::string file = pdf.AddStream("", dejaVu.GetBytes());
+    const std::string descendant = pdf.Add(
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/DejaVuSans/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+        "/Supplement 0>>/CIDToGIDMap/Identity/DW 1000/W" +
+        widths + "]/FontDescriptor " + Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-H"
+        "/DescendantFonts[" +
+        descendant + "]>>");
+    pdf.AddPage("BT /F 16 Tf 10 150 Td <" + text + "> Tj 0 -40 Td 0.5 0 0 rg 24 Tf <" + text + "> Tj ET",
+                "/Font<</F " + font + ">>");
+    ExpectCloseToPoppler(pdf.Build(), 1, "type0");
   }
 }
 

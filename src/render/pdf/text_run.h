@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/geometry/transform_matrix.h"
@@ -13,7 +14,24 @@ class CSurface;
 
 namespace PDF {
 
+class CEncoding;
 class CImageRendererFont;
+
+// One code of a composite font's string (ISO 32000-1, 9.7.6.2).
+struct CCompositeCode {
+  uint16_t cid = 0;
+  // A one-byte code 32: word spacing applies to it.
+  bool isSpace = false;
+};
+
+// Reads the code at `position` and moves past it. A byte that maps to no CID starts a two-byte code; one that begins
+// at the last byte shows CID 0.
+CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view bytes, size_t& position);
+
+// How far a code of a simple font moves the pen, in text space: its width in glyph units and the text state's
+// spacing.
+double SimpleAdvance(const PDFDOC::CTextState& text, double widthInGlyphUnits, double unitsScale, uint8_t code);
+
 class CResources;
 
 // One text-showing operation, as text painting lays it out and Type 3 text draws it.

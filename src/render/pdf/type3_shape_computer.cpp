@@ -5,6 +5,7 @@
 
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/pdf/font.h"
+#include "render/pdf/text_run.h"
 #include "render/pdfdoc/char_proc_type_parser.h"
 
 namespace PDF {
@@ -81,20 +82,13 @@ void CBBoxComputer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphics
     if (!composite) {
       for (const char byte : bytes) {
         const auto code = static_cast<uint8_t>(byte);
-        const double width = code < widths.size() ? widths[code] : 0;
-        tx += (textState.charSpacing + (code == ' ' ? textState.wordSpacing : 0) + scale * width * size) * th;
+        tx += SimpleAdvance(textState, code < widths.size() ? widths[code] : 0, scale, code);
       }
       continue;
     }
     if (!encoding) continue;
     for (size_t i = 0; i < bytes.size();) {
-      const auto first = static_cast<uint8_t>(bytes[i++]);
-      uint32_t found = encoding->GetCID1(first);
-      const bool isSpace = first == ' ' && IsMappedCID(found);
-      if (!IsMappedCID(found) && i < bytes.size()) {
-        found = encoding->GetCID2(static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[i++])));
-      }
-      const auto cid = static_cast<uint16_t>(IsMappedCID(found) ? found : 0);
+      const auto [cid, isSpace] = ReadCompositeCode(*encoding, bytes, i);
       const double spacing = textState.charSpacing + (isSpace ? textState.wordSpacing : 0);
       if (vertical) {
         ty += spacing + font.GetVerticalAdvance(cid) * kThousandth * size;

@@ -81,9 +81,7 @@ void CImageRenderer::PaintType3String(CTextRun& run, CResources& resources, cons
         DrawType3Glyph(run, entry, procedure, name, resources, glyph, toDevice);
       }
     }
-    const double width = code < widths.size() ? widths[code] : 0;
-    const double t = (text.charSpacing + (code == ' ' ? text.wordSpacing : 0) + widthScale * width * text.fontSize) *
-                     text.horizontalScaling;
+    const double t = SimpleAdvance(text, code < widths.size() ? widths[code] : 0, widthScale, code);
     run.dx += t;
     run.textMatrix.e += t * run.textMatrix.a;
     run.textMatrix.f += t * run.textMatrix.b;
