@@ -18,6 +18,19 @@ inline std::string Packed(std::initializer_list<uint32_t> values, int bytes) {
   return data;
 }
 
+// Fields of any width from 1 to 32 bits, most significant bit first, padded to a whole byte at the end.
+inline std::string PackedBits(std::initializer_list<std::pair<uint32_t, int>> fields) {
+  std::string data;
+  uint64_t pending = 0;
+  int bits = 0;
+  for (const auto& [value, width] : fields) {
+    pending = pending << width | (value & ((uint64_t{1} << width) - 1));
+    for (bits += width; bits >= 8; bits -= 8) data += static_cast<char>(pending >> (bits - 8) & 0xFF);
+  }
+  if (bits > 0) data += static_cast<char>(pending << (8 - bits) & 0xFF);
+  return data;
+}
+
 // A vertex of a mesh of 16-bit coordinates over [0 200] and 8-bit RGB, with an 8-bit flag unless it is negative.
 inline std::string MeshVertex(int flag, uint32_t x, uint32_t y, uint32_t r, uint32_t g, uint32_t b) {
   const auto coordinate = [](uint32_t value) { return value * 65535 / 200; };

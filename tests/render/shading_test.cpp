@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "base/error_codes.h"
 #include "render/page_raster.h"
 #include "render/shading_fixture.h"
 
@@ -115,6 +118,139 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
     const std::string pattern = pdf.AddStream("/PatternType 1/TilingType 1" + tiling.entries, tiling.cell);
     pdf.AddPage(tiling.content, "/Pattern<</P " + pattern + ">>/ColorSpace<</C[/Pattern/DeviceRGB]>>");
     ExpectCloseTo(tiling.name, pdf, tiling.judge);
+  }
+}
+
+// A free-form triangle over most of the page, its coordinates `width` bits wide and its colour red.
+std::string TriangleOfWidth(int width) {
+  const uint32_t most = width == 32 ? 0xFFFFFFFF : (uint32_t{1} << width) - 1;
+  const auto vertex = [&](uint32_t x, uint32_t y) {
+    return PackedBits({{0, 8},
+                       {static_cast<uint32_t>(uint64_t{x} * most / 200), width},
+                       {static_cast<uint32_t>(uint64_t{y} * most / 200), width},
+                       {255, 8},
+                       {0, 8},
+                       {0, 8}});
+  };
+  return "<</ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate " + std::to_string(width) +
+         "/BitsPerComponent 8/BitsPerFlag 8/Decode[0 200 0 200 0 1 0 1 0 1]/Length " +
+         std::to_string(3 * vertex(0, 0).size()) + ">>stream\n" + vertex(20, 20) + vertex(200, 20) + vertex(100, 200) +
+         "\nendstream";
+}
+
+bool IsMidGray(const Support::Rgb& pixel) { return pixel.red == 128 && pixel.green == 128 && pixel.blue == 128; }
+bool IsRed(const Support::Rgb& pixel) { return pixel.red > 200 && pixel.green < 60 && pixel.blue < 60; }
+bool IsWhite(const Support::Rgb& pixel) { return pixel.red == 255 && pixel.green == 255 && pixel.blue == 255; }
+
+// Shadings and patterns that files use to attack renderers: each renders, at 72 dots per inch, without a crash or a
+// hang, and as the row expects.
+TEST(HostileShadings, RenderAsExpected) {
+  enum class TExpect { Anything, GrayAtCentre, RedAtCentre, WhiteAtCentre, MemoryError };
+  struct TCase {
+    std::string name;
+    std::function<std::string(CPdfBuilder&)> page;
+    TExpect expect;
+  };
+  const auto shading = [](std::string object) {
+    return [object](CPdfBuilder& pdf) {
+      const std::string reference = object.find("stream") != std::string::npos ? pdf.Add(object) : object;
+      return pdf.AddPage("/S sh", "/Shading<</S " + reference + ">>");
+    };
+  };
+  const auto tiling = [](std::string entries, std::string cell = "1 0 0 rg 0 0 20 20 re f") {
+    return [entries, cell](CPdfBuilder& pdf) {
+      const std::string pattern = pdf.Reserve();
+      pdf.Set(pattern,
+              CPdfBuilder::Stream("/PatternType 1/PaintType 1/TilingType 1" + entries + "/Resources<</Pattern<</P " +
+                                      pattern + ">>/ExtGState<</M<</BM/Multiply>>>>>>",
+                                  cell));
+      return pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + pattern + ">>");
+    };
+  };
+  const std::string cellUsingItself = "/Pattern cs /P scn 0 0 20 20 re f 1 0 0 rg 0 0 20 20 re f";
+  const TCase cases[] = {
+      {"tiling pattern in its own resources", tiling("/BBox[0 0 20 20]/XStep 20/YStep 20", cellUsingItself),
+       TExpect::RedAtCentre},
+      {"per-use tiling pattern in its own resources",
+       tiling("/BBox[0 0 20 20]/XStep 20/YStep 20", "/M gs " + cellUsingItself), TExpect::RedAtCentre},
+      {"tiny steps of an overlapping cell", tiling("/BBox[0 0 20 20]/XStep 0.001/YStep 0.001"), TExpect::GrayAtCentre},
+      {"tiny steps drawn per use", tiling("/BBox[0 0 20 20]/XStep 0.001/YStep 0.001", "/M gs 0 0 1 1 re f"),
+       TExpect::GrayAtCentre},
+      {"zero step", tiling("/BBox[0 0 20 20]/XStep 0/YStep 20"), TExpect::GrayAtCentre},
+      {"huge steps", tiling("/BBox[0 0 20 20]/XStep 1e300/YStep -1e300"), TExpect::Anything},
+      {"empty cell box", tiling("/BBox[5 5 5 5]/XStep 20/YStep 20"), TExpect::Anything},
+      {"two direct patterns",
+       [](CPdfBuilder& pdf) {
+         const auto flat = [](std::string_view color) {
+           return "<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Extend[true true]"
+                  "/Function<</FunctionType 2/Domain[0 1]/C0[" +
+                  std::string(color) + "]/C1[" + std::string(color) + "]/N 1>>>>>>";
+         };
+         return pdf.AddPage("/Pattern cs /A scn 0 100 200 100 re f /B scn 0 0 200 100 re f",
+                            "/Pattern<</A " + flat("0 0 1") + "/B " + flat("1 0 0") + ">>");
+       },
+       TExpect::RedAtCentre},
+      {"lattice rows beyond the budget",
+       shading(std::string("<</ShadingType 5/VerticesPerRow 2000000000/ColorSpace/DeviceRGB/BitsPerCoordinate 16"
+                           "/BitsPerComponent 8/Decode[0 200 0 200 0 1 0 1 0 1]/Length 7>>stream\n") +
+               std::string(7, 'a') + "\nendstream"),
+       TExpect::MemoryError},
+      {"lattice row that the data does not fill",
+       shading(std::string("<</ShadingType 5/VerticesPerRow 400000/ColorSpace/DeviceRGB/BitsPerCoordinate 16"
+                           "/BitsPerComponent 8/Decode[0 200 0 200 0 1 0 1 0 1]/Length 70>>stream\n") +
+               std::string(70, 'a') + "\nendstream"),
+       TExpect::WhiteAtCentre},
+      {"coordinates of 1 bit", shading(TriangleOfWidth(1)), TExpect::RedAtCentre},
+      {"coordinates of 4 bits", shading(TriangleOfWidth(4)), TExpect::RedAtCentre},
+      {"coordinates of 12 bits", shading(TriangleOfWidth(12)), TExpect::RedAtCentre},
+      {"coordinates of 32 bits, all ones among them", shading(TriangleOfWidth(32)), TExpect::RedAtCentre},
+      {"coordinates of 0 bits", shading(TriangleOfWidth(0)), TExpect::GrayAtCentre},
+      {"coordinates of 33 bits", shading(TriangleOfWidth(33)), TExpect::GrayAtCentre},
+      {"mesh shading without a stream",
+       shading("<</ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8>>"),
+       TExpect::GrayAtCentre},
+      {"patch cut short",
+       shading("<</ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+               "/Decode[0 200 0 200 0 1 0 1 0 1]/Length 9>>stream\n\0\xff\xff\xff\xff\xff\xff\xff\xff\nendstream"),
+       TExpect::WhiteAtCentre},
+      {"unknown shading type", shading("<</ShadingType 8/ColorSpace/DeviceRGB>>"), TExpect::GrayAtCentre},
+      {"axial shading without a function", shading("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]>>"),
+       TExpect::WhiteAtCentre},
+      {"huge radial circles",
+       shading("<</ShadingType 3/ColorSpace/DeviceRGB/Coords[1e308 0 1e308 -1e308 0 1e308]/Extend[true true]"
+               "/Function " +
+               kRedToBlue + ">>"),
+       TExpect::Anything},
+      {"singular function shading matrix",
+       shading("<</ShadingType 1/ColorSpace/DeviceRGB/Matrix[0 0 0 0 0 0]/Function " + kRedToBlue + ">>"),
+       TExpect::Anything},
+  };
+  for (const TCase& row : cases) {
+    CPdfBuilder pdf;
+    row.page(pdf);
+    COpenDocument document(pdf);
+    const Support::PageImage image = RenderPage(document, 1, 72);
+    if (image.width != 200) {
+      ADD_FAILURE() << row.name << ": no page";
+      continue;
+    }
+    const Support::Rgb centre = image.At(100, 120);
+    switch (row.expect) {
+      case TExpect::Anything:
+        break;
+      case TExpect::GrayAtCentre:
+        EXPECT_TRUE(IsMidGray(centre)) << row.name;
+        break;
+      case TExpect::RedAtCentre:
+        EXPECT_TRUE(IsRed(centre)) << row.name;
+        break;
+      case TExpect::WhiteAtCentre:
+        EXPECT_TRUE(IsWhite(centre)) << row.name;
+        break;
+      case TExpect::MemoryError:
+        EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE)) << row.name;
+        break;
+    }
   }
 }
 
