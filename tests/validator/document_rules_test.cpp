@@ -130,7 +130,7 @@ TEST(DocumentRules, ObjectMetadataFollowsTheSchemasFromPart2On) {
 
   sample.compliance = ePDFA1b;
   EXPECT_TRUE(CValidation().Run(sample));
-  // Part 1 keeps filters away from the metadata of the document only.
+  // PDF/A-1 keeps filters away from the metadata of the document only.
   sample.objects = {Stream("/Filter[]", Packet(ePDF14))};
   EXPECT_TRUE(CValidation().Run(sample));
 }

@@ -68,8 +68,8 @@ bool CValidator::OnMetadata(const CObjectPtr& stream) {
   const CDocumentMetadataContextDescription context(m_contexts);
   CheckKeys(kMetadataKeys, stream);
   if (!m_compliance.isPdfA) return m_compliance.code < ePDF14 || OnMetadataStream(stream);
-  // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet of the document. Only later parts bind the
-  // metadata of objects to PDF/A, and they allow filters.
+  // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet of the document. That of an object may be
+  // filtered.
   if (m_compliance.part == 1) ReportIfPresent(stream, "Filter", TIssue::Metadata);
 
   GetDocument().GetXMPEnvironment().GetErrorContext().SetStrict(true);
