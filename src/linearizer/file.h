@@ -36,7 +36,6 @@ class PDFile {
   // Object numbers; 0 when there is no such object.
   int32_t GetRoot() const { return m_root; }
   int32_t GetInfo() const { return m_info; }
-  bool IsEncrypted() const { return m_encrypt != 0; }
 
  protected:
   PDFile() = default;

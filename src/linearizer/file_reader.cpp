@@ -42,6 +42,7 @@ void PDFileReader::Close() {
   m_objectStreams.clear();
   m_security = {};
   m_catalog = {};
+  m_encryptEntry = {};
 }
 
 bool PDFileReader::Load(ZEB::CObjectPtr<PDInput> input, std::string_view password) {
@@ -98,12 +99,14 @@ std::optional<int64_t> PDFileReader::FindStartXRef() {
 bool PDFileReader::ReadTrailer(const PDValue& trailer) {
   m_root = GetObjectNumber(trailer["/Root"]);
   m_info = GetObjectNumber(trailer["/Info"]);
-  m_encrypt = GetObjectNumber(trailer["/Encrypt"]);
+  m_encryptEntry = trailer["/Encrypt"];
   const PDValue id = Resolve(trailer["/ID"]);
   for (size_t i = 0; i < m_fileId.size(); ++i)
     m_fileId[i] = i < id.elements.size() ? PDDecodeString(id.elements[i].text) : "";
-  // Taking a direct encryption dictionary for none would copy ciphertext as if it were plain.
-  return m_root != 0 && trailer["/Size"] && IsEncrypted() == static_cast<bool>(trailer["/Encrypt"]);
+  // Anything else would leave the ciphertext to be copied as if it were plain.
+  const bool isEncryptionKnown =
+      !IsEncrypted() || m_encryptEntry.Is(TType::Reference) || m_encryptEntry.Is(TType::Dictionary);
+  return m_root != 0 && trailer["/Size"] && isEncryptionKnown;
 }
 
 bool PDFileReader::Authenticate(std::string_view password) {
@@ -111,9 +114,12 @@ bool PDFileReader::Authenticate(std::string_view password) {
   m_security = {};
   m_catalog = {};
   m_objectStreams.clear();
-  const std::optional<PDObj> dictionary = ReadFromFile(m_encrypt, TStreamData::Skip);
-  if (!dictionary) return false;
-  m_security.ReadEncryptDict(dictionary->value, m_fileId[0]);
+  // The trailer's own entries are never encrypted, and neither is the dictionary's object.
+  const std::optional<PDObj> object =
+      m_encryptEntry.Is(TType::Reference) ? ReadFromFile(m_encryptEntry.number, TStreamData::Skip) : std::nullopt;
+  const PDValue& dictionary = object ? object->value : m_encryptEntry;
+  if (!dictionary.Is(TType::Dictionary)) return false;
+  m_security.ReadEncryptDict(dictionary, m_fileId[0]);
   return m_security.Authenticate(password) && ReadCatalog();
 }
 

@@ -21,6 +21,7 @@ class PDFileReader : public PDFile {
   bool OpenMemory(std::span<const uint8_t> bytes, std::string_view password);
   void Close();
 
+  bool IsEncrypted() const { return static_cast<bool>(m_encryptEntry); }
   // Tries the password as the user's and then as the owner's.
   bool Authenticate(std::string_view password);
   // Whether objects can be read: the file is not encrypted, or a password was right.
@@ -66,6 +67,7 @@ class PDFileReader : public PDFile {
   const PDOSObj* GetObjStream(int64_t number);
 
   ZEB::CObjectPtr<PDInput> m_input;
+  PDValue m_encryptEntry;  // Of the trailer: a reference or the dictionary itself.
   int64_t m_headerPosition = 0;
   PDString m_headerVersion;
   CCrossReference m_crossReference;

@@ -39,6 +39,19 @@ TEST(DocumentCopier, LinearizesAsAsked) {
   EXPECT_TRUE(Support::RenderWithPoppler(copy, 3) == Support::RenderWithPoppler(original, 3));
 }
 
+TEST(DocumentCopier, LinearizesAnEncryptedCopy) {
+  const Support::CTempDir folder;
+  for (const auto& [method, bits] : {std::pair("AESV2", 128), {"AESV3", 256}}) {
+    SCOPED_TRACE(method);
+    const std::string path =
+        folder.Write("copy.pdf", CopyWhole(OnePage().Build(), {"user", "owner", 0x14, bits, method, method}, true));
+    EXPECT_THAT(Support::OutputOf("qpdf --password=user --check-linearization " + path),
+                HasSubstr("no linearization errors"));
+    EXPECT_THAT(Support::OutputOf("qpdf --password=owner --check " + path), HasSubstr("is owner password"));
+    EXPECT_THAT(Support::OutputOf("pdfinfo -upw user " + path), HasSubstr("change:no addNotes:no"));
+  }
+}
+
 TEST(DocumentCopier, EncryptsAsAskedOrAsTheInput) {
   const std::string encrypted =
       CopyWhole(OnePage().Build(),
