@@ -267,8 +267,8 @@ ZEB::CObjectPtr<REN::CSoftMask> CImageRenderer::BuildSoftMask(CResources& resour
     PDFDOC::CGraphicsState fresh(*document);
     PDFDOC::CContentStreamParser parser(*document, content, CResources(groupResources), &fresh, PDFDOC::TColored::Yes,
                                         {});
+    // The child's own levels stay: it is dropped when the mask is made.
     const bool parsed = parser.Parse(*child, 0);
-    child->RestoreGraphicsState();
     if (!parsed) {
       ZEB::TraceDebug(kComponent, "Soft mask ignored due to error in content stream");
       return {};
