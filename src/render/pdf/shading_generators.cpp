@@ -222,9 +222,9 @@ ZEB::CObjectPtr<CGenericShadingGenerator> CGenericShadingGenerator::Create(REN::
   // The file chooses the box: a size beyond any raster saturates, and the surface then has no data.
   const uint32_t pixelsWide = std::max(ZEB::SaturatingCast<uint32_t>(width + 0.5), 1u);
   const uint32_t pixelsHigh = std::max(ZEB::SaturatingCast<uint32_t>(height + 0.5), 1u);
-  CTransformMatrix rasterMatrix(1, 0, 0, 1, -box.x1, -box.y1);
-  rasterMatrix.Scale(box.GetWidth() != 0 ? width / box.GetWidth() : 1,
-                     box.GetHeight() != 0 ? height / box.GetHeight() : 1);
+  const CTransformMatrix rasterMatrix = CTransformMatrix(1, 0, 0, 1, -box.x1, -box.y1) *
+                                        CTransformMatrix(box.GetWidth() != 0 ? width / box.GetWidth() : 1, 0, 0,
+                                                         box.GetHeight() != 0 ? height / box.GetHeight() : 1, 0, 0);
 
   const DOC::CColorSpace* rasterSpace = space;
   if (space) {
