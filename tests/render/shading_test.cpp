@@ -123,7 +123,7 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
 
 // A free-form triangle over most of the page, its coordinates `width` bits wide and its colour red.
 std::string TriangleOfWidth(int width) {
-  const uint32_t most = width == 32 ? 0xFFFFFFFF : (uint32_t{1} << width) - 1;
+  const uint32_t most = width >= 32 ? 0xFFFFFFFF : (uint32_t{1} << width) - 1;
   const auto vertex = [&](uint32_t x, uint32_t y) {
     return PackedBits({{0, 8},
                        {static_cast<uint32_t>(uint64_t{x} * most / 200), width},
