@@ -57,11 +57,14 @@ std::vector<uint8_t> ReadRegionOfUnknownLength(ZEB::CByteReader& reader) {
   ZEB::CByteReader ahead = reader;
   CRegionInformation::Read(ahead);
   const bool usesMmr = CFlagReader(ahead.ReadUInt8()).Next();
-  const auto marker = std::ranges::search(ahead.GetRest(), usesMmr ? kMmrEnd : kArithmeticEnd);
-  Require(!marker.empty(), "A region of unknown length has no end");
+  const std::span<const uint8_t> rest = ahead.GetRest();
+  const std::array<uint8_t, 2>& end = usesMmr ? kMmrEnd : kArithmeticEnd;
+  // Not std::ranges::search, which clang 14 cannot compile over the ranges of libstdc++ 12.
+  const auto marker = std::search(rest.begin(), rest.end(), end.begin(), end.end());
+  Require(marker != rest.end(), "A region of unknown length has no end");
 
   ZEB::CByteWriter region;
-  region.WriteBytes(reader.ReadBytes(marker.end() - reader.GetRest().begin()));
+  region.WriteBytes(reader.ReadBytes(marker + end.size() - reader.GetRest().begin()));
   region.PatchUInt32(kRegionHeightOffset, reader.ReadUInt32());
   return region.TakeData();
 }

@@ -166,6 +166,15 @@ TEST_F(Jbig2, TruncatedDataIsReported) {
   EXPECT_FALSE(Open(data.substr(0, 20)));
 }
 
+TEST_F(Jbig2, ARegionOfUnknownLengthEndsAtItsMarker) {
+  constexpr size_t kRegionLengthOffset = 37;
+  std::string data = Export(*Compress(8, 3, "abc"), TExportFormat::PdfStream);
+  data.replace(kRegionLengthOffset, 4, "\xFF\xFF\xFF\xFF");
+  data += std::string("\0\0\0\2", 4);  // The rows that the region turned out to have.
+  EXPECT_EQ(Rows(*Open(data)), std::string("ab\0", 3));
+  EXPECT_THAT(m_messages, testing::IsEmpty());
+}
+
 TEST_F(Jbig2, AHugeRegionOnASmallPageIsRefused) {
   constexpr size_t kRegionSizeOffset = 41;
   std::string data = Export(*Compress(8, 1, "a"), TExportFormat::PdfStream);
