@@ -154,13 +154,20 @@ void WriteImageHeader(ZEB::CByteWriter& writer, const CImageLayout& layout) {
   writer.WriteZeros(2);  // The colour space is known; there is no rights box.
 }
 
+// Without a profile to embed, a space that has no code is written as the device space of its number of colours.
+TColorSpace ChooseEnumerated(TColorSpace colorSpace, size_t colors) {
+  const auto* known = std::ranges::find(kEnumeratedSpaces, colorSpace, &CEnumeratedSpace::colorSpace);
+  if (known != std::end(kEnumeratedSpaces)) return colorSpace;
+  return colors >= 4 ? eCMYK : colors == 3 ? eRGB : eGray;
+}
+
 void WriteColorSpecification(ZEB::CByteWriter& writer, TColorSpace colorSpace,
                              const std::optional<TLabParameters>& lab) {
   const auto* known = std::ranges::find(kEnumeratedSpaces, colorSpace, &CEnumeratedSpace::colorSpace);
   const CBoxScope box(writer, "colr");
   writer.WriteUInt8(kEnumeratedMethod);
   writer.WriteZeros(2);  // Precedence and approximation.
-  writer.WriteUInt32((known == std::end(kEnumeratedSpaces) ? kEnumeratedSpaces : known)->code);
+  writer.WriteUInt32(known->code);
   if (colorSpace != eLab || !lab) return;
   for (uint32_t parameter : *lab) writer.WriteUInt32(parameter);
 }
@@ -215,7 +222,8 @@ std::optional<std::span<const uint8_t>> ReadBoxes(std::span<const uint8_t> file,
 }
 
 std::vector<uint8_t> WriteBoxes(const CFileHeader& header, const CImageLayout& layout) {
-  const TColorSpace colorSpace = header.colorSpecifications.front().colorSpace;
+  const size_t colors = header.palette ? header.palette->channels.size() : layout.components.size();
+  const TColorSpace colorSpace = ChooseEnumerated(header.colorSpecifications.front().colorSpace, colors);
   ZEB::CByteWriter writer;
   WriteFileType(writer, colorSpace);
   {

@@ -172,11 +172,17 @@ void CDecodedImage::GetRow(uint32_t component, uint32_t x, uint32_t y, std::span
   const uint32_t shift = plane.prec - std::min(plane.prec, kMaxSampleDepth);
   const auto toSample = [=](int32_t value) { return static_cast<uint16_t>((value + offset) >> shift); };
 
-  const std::span row(plane.data + size_t{std::min(y / plane.dy, plane.h - 1)} * plane.w, plane.w);
+  // A subsampled component has a sample at each multiple of its step on the reference grid, from the first one
+  // within the image on (T.800, B.2). A place of the image takes the sample at or before it.
+  const auto sampleAt = [](uint32_t imageOrigin, uint32_t place, uint32_t step, uint32_t planeOrigin, uint32_t count) {
+    const int64_t index = static_cast<int64_t>((uint64_t{imageOrigin} + place) / step) - planeOrigin;
+    return static_cast<size_t>(std::clamp<int64_t>(index, 0, int64_t{count} - 1));
+  };
+  const std::span row(plane.data + sampleAt(m_image->y0, y, plane.dy, plane.y0, plane.h) * plane.w, plane.w);
   if (plane.dx == 1 && x + samples.size() <= row.size()) {
     std::ranges::transform(row.subspan(x, samples.size()), samples.begin(), toSample);
   } else {
-    for (uint16_t& sample : samples) sample = toSample(row[std::min(x++ / plane.dx, plane.w - 1)]);
+    for (uint16_t& sample : samples) sample = toSample(row[sampleAt(m_image->x0, x++, plane.dx, plane.x0, plane.w)]);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numeric>
 
 #include "base/checked_size.h"
@@ -75,7 +76,12 @@ using namespace JPX;
 
 TStatus JPX_Decompress_Start(TDecompressorHandle& decompressor, const TReadCallback& read) {
   decompressor.reset();
-  std::optional<std::vector<uint8_t>> data = ZEB::ReadThrough(read);
+  std::optional<std::vector<uint8_t>> data;
+  try {
+    data = ZEB::ReadThrough(read);
+  } catch (const std::bad_alloc&) {
+    return kTooLarge;
+  }
   if (!data) return kTooLarge;
   auto opened = std::make_unique<CDecompressor>();
   opened->codeStream = opened->data = std::move(*data);

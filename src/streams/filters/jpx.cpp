@@ -217,7 +217,7 @@ void CJPXDecodeFilter::ReadHeader() {
   m_parameters.components = GetProperty(decompressor, TProperty::Components);
   for (uint32_t i = 0; i < m_parameters.components; ++i)
     m_depths.push_back(GetProperty(decompressor, TProperty::Depth, i));
-  m_parameters.bitsPerComponent = std::bit_ceil(std::min(m_depths.front(), JPX::kMaxSampleDepth));
+  m_parameters.bitsPerComponent = std::bit_ceil(std::min(std::ranges::max(m_depths), JPX::kMaxSampleDepth));
 
   const uint32_t codecSpace = GetProperty(decompressor, TProperty::ColorSpace) & ~JPX::kWithPalette;
   if (const auto* known = std::ranges::find(kCodecSpaces, codecSpace); known != std::end(kCodecSpaces)) {

@@ -47,7 +47,8 @@ struct CJPXParameters {
   uint32_t paletteChannels = 0;
   uint32_t width = 0;
   uint32_t height = 0;
-  // The decoder widens samples to the next depth that PDF knows: 1, 2, 4, 8 or 16.
+  // The decoder widens the samples of every component to the depth that PDF knows next above the deepest one: 1, 2,
+  // 4, 8 or 16.
   uint32_t bitsPerComponent = 0;
   uint32_t components = 0;
   uint32_t colorChannels = 0;

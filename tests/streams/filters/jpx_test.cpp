@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codecs/jpeg2000/code_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/error_collector.h"
@@ -83,12 +84,32 @@ TEST_F(Jpx, FindsTheOpacityChannel) {
 }
 
 TEST_F(Jpx, UpsamplesAndConvertsYCbCr) {
+  constexpr size_t kRowSize = kSide * 3;
   const std::string planes = Ramp(kSide * kSide) + std::string(kSide * kSide / 4, '\x60') + Ramp(kSide * kSide / 4);
-  const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,64,3,8,u@1x1:2x2:2x2 -mct 0");
-  const std::string ours = Decode(data);
-  const std::string theirs = DecompressWithOpenJpeg(data, kSide * kSide * 3);
-  ASSERT_EQ(ours.size(), theirs.size());
-  for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(uint8_t(ours[i]), uint8_t(theirs[i]), 1) << i;
+  // With an odd origin the chroma samples fall between the image's rows and columns. OpenJPEG then gives the first row
+  // and column no chroma at all, so those are not compared.
+  for (const std::string origin : {"", " -d 1,1"}) {
+    const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,64,3,8,u@1x1:2x2:2x2 -mct 0" + origin);
+    const std::string ours = Decode(data);
+    const std::string theirs = DecompressWithOpenJpeg(data, kSide * kSide * 3);
+    ASSERT_EQ(ours.size(), theirs.size()) << origin;
+    const size_t first = origin.empty() ? 0 : 1;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      if (i / kRowSize < first || i % kRowSize / 3 < first) continue;
+      ASSERT_NEAR(uint8_t(ours[i]), uint8_t(theirs[i]), 1) << origin << ' ' << i;
+    }
+  }
+}
+
+TEST_F(Jpx, EveryComponentKeepsItsPrecision) {
+  const JPX::CImageLayout layout{2, 1, {{.depth = 4}, {.depth = 8}}};
+  const auto samples = [](std::span<uint16_t> row, uint32_t component, uint32_t) {
+    row[0] = component == 0 ? 0x0F : 0xAB;
+    row[1] = component == 0 ? 0x01 : 0xCD;
+  };
+  EXPECT_EQ(Decode(Support::Text(JPX::EncodeCodeStream(layout, {}, samples).value())), "\xFF\xAB\x11\xCD");
+  EXPECT_EQ(m_found.bitsPerComponent, 8u);
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::EqualColorDepths));
 }
 
 TEST_F(Jpx, OpenJpegReadsWhatIsEncoded) {
@@ -126,6 +147,26 @@ TEST_F(Jpx, IndicesAndPaletteSurvive) {
   EXPECT_EQ(DecompressWithOpenJpeg(data, 9), "xyzabcxyz");
   EXPECT_EQ(Decode(data), "\xA0");
   EXPECT_EQ(m_found.palette, image.palette);
+}
+
+TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
+  const CJPXParameters image{.palette = {15, 1, 0, 7, 8, 3},
+                             .paletteChannels = 3,
+                             .width = 1,
+                             .height = 1,
+                             .bitsPerComponent = 1,
+                             .components = 1,
+                             .colorSpace = TJPXColorSpace::RGB};
+  std::string data = Encode(image, "\x80");
+  data.replace(data.find("pclr") + 7, 3, "\x03\x03\x03");  // Four bits to each channel, in the same bytes.
+  Decode(data);
+  EXPECT_EQ(m_found.palette, (std::vector<uint8_t>{255, 17, 0, 119, 136, 51}));
+}
+
+TEST_F(Jpx, AProfileWithoutDataIsWrittenAsTheDeviceSpace) {
+  Decode(Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3, .colorSpace = TJPXColorSpace::ICC},
+                "abc"));
+  EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
 }
 
 TEST_F(Jpx, ChecksTheColorSpecification) {
