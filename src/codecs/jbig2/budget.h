@@ -30,7 +30,7 @@ class CBudget {
   void SpendItems(uint64_t items) { SpendPixels(items * kPixelsPerItem); }
 
  private:
-  static constexpr uint64_t kBasePixels = uint64_t{1} << 28;
+  static constexpr uint64_t kBasePixels = uint64_t{1} << 26;
   static constexpr uint64_t kPixelsPerPagePixel = 16;
   static constexpr uint64_t kPixelsPerItem = 32;
 

@@ -1,7 +1,9 @@
 #include "codecs/jbig2/document.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "codecs/jbig2/page_decoder.h"
 
@@ -51,16 +53,19 @@ TStatus CDocument::GetProperty(TProperty property, uint32_t& value) const {
 }
 
 TStatus CDocument::DecodePage() {
-  m_bitmap = CBitmap(m_information.width, m_information.height);
-  if (m_information.startsBlack) m_bitmap.FillBlack();
-  CPageDecoder decoder(m_bitmap);
+  m_bitmap = CBitmap();
   try {
+    m_bitmap = CBitmap(m_information.width, m_information.height);
+    if (m_information.startsBlack) m_bitmap.FillBlack();
+    CPageDecoder decoder(m_bitmap);
     for (const CSegment& segment : m_segments) {
       if (!IsNeededBy(segment, m_selected)) continue;
       if (!decoder.Decode(segment)) m_reporter.Warn("A segment of an unknown type is skipped");
     }
   } catch (const CBadData& error) {
     return m_reporter.Fail(kBadData, error.what());
+  } catch (const std::bad_alloc&) {
+    return m_reporter.Fail(kOutOfMemory, "There is not enough memory to decode the page");
   }
   return kOk;
 }
@@ -74,6 +79,7 @@ TStatus CDocument::DeliverRows(CRegion region, const TLineCallback& line) {
     return m_reporter.Fail(kInvalidArgument, "The region does not lie within the page");
   }
   if (!m_decodingStatus) m_decodingStatus = DecodePage();
+  if (std::cmp_not_equal(m_bitmap.GetHeight(), m_information.height)) return *m_decodingStatus;
 
   const bool hasWholeRows = region.x1 - region.x0 == m_information.width;
   CBitmap part(region.x1 - region.x0, 1);
@@ -147,6 +153,8 @@ TStatus JBIG2_Document_Start(TDocumentHandle& document, const TReadCallback& rea
   } catch (const CBadData& error) {
     // What came before the damage is still worth having.
     reporter.Fail(kBadData, error.what());
+  } catch (const std::bad_alloc&) {
+    return reporter.Fail(kOutOfMemory, "There is not enough memory to read the data");
   }
 
   TDocumentHandle opened(std::make_unique<CDocument>(std::move(segments), reporter).release());

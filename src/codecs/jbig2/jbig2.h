@@ -15,6 +15,7 @@ namespace JBIG2 {
 using TStatus = int32_t;
 inline constexpr TStatus kOk = 0;
 inline constexpr TStatus kWriteFailed = -3;
+inline constexpr TStatus kOutOfMemory = -5;
 inline constexpr TStatus kInvalidArgument = -7;
 inline constexpr TStatus kBadData = -10;
 
@@ -78,7 +79,7 @@ JBIG2::TStatus JBIG2_Document_Set_Page(JBIG2::CDocument& document, uint32_t inde
 JBIG2::TStatus JBIG2_Document_Get_Property(const JBIG2::CDocument& document, JBIG2::TProperty property,
                                            uint32_t& value);
 // The page is decoded once, however many regions are asked for. Of a damaged page the rows are still delivered, with
-// what could be drawn, and the status is negative.
+// what could be drawn, and the status is negative. A page for which memory runs out delivers no rows.
 JBIG2::TStatus JBIG2_Document_Decompress_Page(JBIG2::CDocument& document, JBIG2::CRegion region,
                                               const JBIG2::TLineCallback& line);
 // Copies a page so that it gets the index `position`; beyond the last page it is appended.

@@ -13,10 +13,24 @@ using JBIG2::TProperty;
 
 constexpr double kMetresPerInch = 0.0254;
 
+constexpr JBIG2::TStatus kCodecFailed = -500;
+
 JBIG2::TMessageCallback ReportTo(IErrorContext* context) {
   return [context](std::string_view text, JBIG2::TMessageLevel level) {
+    if (text.empty()) return;
     ReportError(context, level == JBIG2::TMessageLevel::Error ? ZEB_ERROR_JB2 : ZEB_WARNING_JB2, {{"msg", text}});
   };
+}
+
+// What escapes the codec becomes a failure of the stream.
+template <class Call>
+JBIG2::TStatus Guard(IErrorContext* context, Call call) {
+  try {
+    return call();
+  } catch (...) {
+    ReportTo(context)("Fatal error decompressing stream.", JBIG2::TMessageLevel::Error);
+    return kCodecFailed;
+  }
 }
 
 size_t GetPackedRowSize(uint32_t width) { return (size_t{width} + 7) / 8; }
@@ -40,7 +54,10 @@ CJBIG2DecodeFilter::CJBIG2DecodeFilter(CStreamPtr source, const CJBIG2Parameters
     inGlobals = count != 0;
     return inGlobals ? count : m_input->ReadBlock(buffer);
   };
-  if (JBIG2_Document_Start(m_document, read, ReportTo(errorContext)) < 0) return;
+  if (Guard(errorContext, [&] { return JBIG2_Document_Start(m_document, read, ReportTo(errorContext)); }) < 0) {
+    m_document.reset();
+    return;
+  }
 
   const auto get = [&](TProperty property) {
     uint32_t value = 0;
@@ -60,11 +77,19 @@ bool CJBIG2DecodeFilter::Reset() {
   return CRowDecodeFilter::Reset();
 }
 
-// Damage has been reported when the first row arrives. The rows are delivered all the same, as a viewer shows them.
+// Damage has been reported when the first row arrives. The rows are delivered all the same, as a viewer shows them;
+// the data end only where the codec has no rows to give.
 bool CJBIG2DecodeFilter::DecodeRow(std::span<uint8_t> row) {
   if (m_nextRow == m_parameters.height) return false;
-  JBIG2_Document_Decompress_Page(*m_document, {0, m_parameters.width, m_nextRow, m_nextRow + 1},
-                                 [row](std::span<const uint8_t> pixels, uint32_t) { CopyInverted(pixels, row); });
+  bool isDelivered = false;
+  Guard(m_errorContext, [&] {
+    return JBIG2_Document_Decompress_Page(*m_document, {0, m_parameters.width, m_nextRow, m_nextRow + 1},
+                                          [&](std::span<const uint8_t> pixels, uint32_t) {
+                                            CopyInverted(pixels, row);
+                                            isDelivered = true;
+                                          });
+  });
+  if (!isDelivered) return false;
   ++m_nextRow;
   return true;
 }
