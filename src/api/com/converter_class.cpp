@@ -3,8 +3,15 @@
 #include "api/com/values.h"
 #include "api/output_buffer.h"
 
-#define SETTING(Type, Name) QUARNEL_COM_PROPERTY(Type, Name, QuarnelGet##Name, QuarnelSet##Name)
-#define PROFILE(Name) QUARNEL_COM_PROPERTY(BSTR, Name, QuarnelGet##Name##W, QuarnelSet##Name##W)
+#define QUARNEL_COM_SETTING_Switch(Name) QUARNEL_COM_PROPERTY(VARIANT_BOOL, Name, QuarnelGet##Name, QuarnelSet##Name)
+#define QUARNEL_COM_SETTING_Count(Name) QUARNEL_COM_PROPERTY(int32_t, Name, QuarnelGet##Name, QuarnelSet##Name)
+#define QUARNEL_COM_SETTING_Short(Name) QUARNEL_COM_PROPERTY(int16_t, Name, QuarnelGet##Name, QuarnelSet##Name)
+#define QUARNEL_COM_SETTING_Real(Name) QUARNEL_COM_PROPERTY(float, Name, QuarnelGet##Name, QuarnelSet##Name)
+#define QUARNEL_COM_SETTING_Path(Name) QUARNEL_COM_PROPERTY(BSTR, Name, QuarnelGet##Name##W, QuarnelSet##Name##W)
+
+#define QUARNEL_FIELD_SETTING(Name, Kind, field) QUARNEL_COM_SETTING_##Kind(Name)
+#define QUARNEL_CHECKED_SETTING(Name, Kind, field) QUARNEL_COM_SETTING_##Kind(Name)
+#define QUARNEL_OWN_SETTING(Name, Kind) QUARNEL_COM_SETTING_##Kind(Name)
 
 namespace COM {
 namespace {
@@ -21,36 +28,7 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
     QuarnelUnInitialize();
   }
 
-  SETTING(VARIANT_BOOL, AllowDowngrade)
-  SETTING(VARIANT_BOOL, AllowUpgrade)
-  SETTING(VARIANT_BOOL, AnalyzeOnly)
-  SETTING(VARIANT_BOOL, ConvertAlways)
-  SETTING(VARIANT_BOOL, EmbedAllFonts)
-  SETTING(VARIANT_BOOL, EmbedT1asCFF)
-  SETTING(VARIANT_BOOL, FlattenSignatures)
-  SETTING(VARIANT_BOOL, ForceEmbeddingOfCMaps)
-  SETTING(VARIANT_BOOL, Linearize)
-  SETTING(VARIANT_BOOL, NoCache)
-  SETTING(VARIANT_BOOL, NoDSS)
-  SETTING(VARIANT_BOOL, OCRBitonalRecognition)
-  SETTING(VARIANT_BOOL, OCRDeskewImage)
-  SETTING(VARIANT_BOOL, OCREmbedBarcodes)
-  SETTING(VARIANT_BOOL, OCRReembedImages)
-  SETTING(VARIANT_BOOL, OCRRotatePage)
-  SETTING(VARIANT_BOOL, PostAnalyze)
-  SETTING(VARIANT_BOOL, RemoveSignatures)
-  SETTING(VARIANT_BOOL, ReportDetails)
-  SETTING(VARIANT_BOOL, ReportSummary)
-  SETTING(VARIANT_BOOL, SubsetFonts)
-  SETTING(VARIANT_BOOL, TryConvertEmbPDF)
-  SETTING(int16_t, ImageQuality)
-  SETTING(int32_t, Compliance)
-  SETTING(int32_t, ConversionErrorMask)
-  SETTING(int32_t, OCRMode)
-  SETTING(float, OCRResolutionDPI)
-  SETTING(float, OCRThresholdDPI)
-  PROFILE(ColorSpaceProfile)
-  PROFILE(OutputIntentProfile)
+#include "api/settings.def"
 
   HRESULT get_ProductVersion(BSTR* result) override { return Get(result, QuarnelGetProductVersionW); }
   HRESULT AddFontDirectory(BSTR folder, VARIANT_BOOL* done) override {

@@ -135,12 +135,9 @@ NATIVE(void, destroyObject) {
   ClearHandle(env, self);
 }
 
-// The C functions of these two have answers of their own for a missing handle.
+// Its C function has an answer of its own for a missing handle.
 NATIVE(jint, getErrorCode) {
   return CallStatic<jint>(env, QuarnelGetErrorCode, static_cast<TQuarnelConverter*>(GetHandle(env, self)));
-}
-NATIVE(jint, getOCRMode) {
-  return CallStatic<jint>(env, QuarnelGetOCRMode, static_cast<TQuarnelConverter*>(GetHandle(env, self)));
 }
 
 NATIVE(jstring, getErrorMessage) { return Call<jstring>(env, self, QuarnelGetErrorMessageW); }
@@ -215,7 +212,6 @@ NATIVE(jstring, getOCRPluginName, jint index) { return Call<jstring>(env, self, 
 NATIVE(jboolean, setOCREngine, jstring engine) { return Call<jboolean>(env, self, QuarnelSetOCREngineW, engine); }
 NATIVE(jboolean, setOCRLanguages, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRLanguagesW, list); }
 NATIVE(jboolean, setOCRParams, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRParamsW, list); }
-NATIVE(void, setOCRMode, jint mode) { Call<void>(env, self, QuarnelSetOCRMode, mode); }
 NATIVE(jboolean, ExportText, jstring file) { return Call<jboolean>(env, self, QuarnelExportTextW, file); }
 
 // Signing.
@@ -236,42 +232,33 @@ NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) {
   return Call<jboolean>(env, self, QuarnelSetSessionPropertyBytesW, name, value);
 }
 
-// Settings.
+// Settings. A getter asks even without a handle, since some C getters have answers of their own for that.
 
-#define SETTING(Type, Name)                                                   \
-  NATIVE(Type, get##Name) { return Call<Type>(env, self, QuarnelGet##Name); } \
-  NATIVE(void, set##Name, Type value) { Call<void>(env, self, QuarnelSet##Name, value); }
+#define QUARNEL_JAVA_TYPE_Switch jboolean
+#define QUARNEL_JAVA_TYPE_Count jint
+#define QUARNEL_JAVA_TYPE_Short jint
+#define QUARNEL_JAVA_TYPE_Real jfloat
 
-#define PROFILE(Name)                                                                  \
-  NATIVE(jstring, get##Name) { return Call<jstring>(env, self, QuarnelGet##Name##W); } \
+#define QUARNEL_JAVA_SETTING_Path(Name)                                                                          \
+  NATIVE(jstring, get##Name) {                                                                                   \
+    return CallStatic<jstring>(env, QuarnelGet##Name##W, static_cast<TQuarnelConverter*>(GetHandle(env, self))); \
+  }                                                                                                              \
   NATIVE(jboolean, set##Name, jstring file) { return Call<jboolean>(env, self, QuarnelSet##Name##W, file); }
 
-SETTING(jboolean, AllowDowngrade)
-SETTING(jboolean, AllowUpgrade)
-SETTING(jboolean, AnalyzeOnly)
-SETTING(jboolean, ConvertAlways)
-SETTING(jboolean, EmbedAllFonts)
-SETTING(jboolean, EmbedT1asCFF)
-SETTING(jboolean, FlattenSignatures)
-SETTING(jboolean, ForceEmbeddingOfCMaps)
-SETTING(jboolean, Linearize)
-SETTING(jboolean, NoCache)
-SETTING(jboolean, NoDSS)
-SETTING(jboolean, OCRBitonalRecognition)
-SETTING(jboolean, OCRDeskewImage)
-SETTING(jboolean, OCREmbedBarcodes)
-SETTING(jboolean, OCRReembedImages)
-SETTING(jboolean, OCRRotatePage)
-SETTING(jboolean, PostAnalyze)
-SETTING(jboolean, RemoveSignatures)
-SETTING(jboolean, ReportDetails)
-SETTING(jboolean, ReportSummary)
-SETTING(jboolean, SubsetFonts)
-SETTING(jboolean, TryConvertEmbPDF)
-SETTING(jint, Compliance)
-SETTING(jint, ConversionErrorMask)
-SETTING(jint, ImageQuality)
-SETTING(jfloat, OCRResolutionDPI)
-SETTING(jfloat, OCRThresholdDPI)
-PROFILE(ColorSpaceProfile)
-PROFILE(OutputIntentProfile)
+#define QUARNEL_JAVA_SETTING(Name, Kind)                                                                \
+  NATIVE(QUARNEL_JAVA_TYPE_##Kind, get##Name) {                                                         \
+    return CallStatic<QUARNEL_JAVA_TYPE_##Kind>(env, QuarnelGet##Name,                                  \
+                                                static_cast<TQuarnelConverter*>(GetHandle(env, self))); \
+  }                                                                                                     \
+  NATIVE(void, set##Name, QUARNEL_JAVA_TYPE_##Kind value) { Call<void>(env, self, QuarnelSet##Name, value); }
+
+#define QUARNEL_JAVA_SETTING_Switch(Name) QUARNEL_JAVA_SETTING(Name, Switch)
+#define QUARNEL_JAVA_SETTING_Count(Name) QUARNEL_JAVA_SETTING(Name, Count)
+#define QUARNEL_JAVA_SETTING_Short(Name) QUARNEL_JAVA_SETTING(Name, Short)
+#define QUARNEL_JAVA_SETTING_Real(Name) QUARNEL_JAVA_SETTING(Name, Real)
+
+#define QUARNEL_FIELD_SETTING(Name, Kind, field) QUARNEL_JAVA_SETTING_##Kind(Name)
+#define QUARNEL_CHECKED_SETTING(Name, Kind, field) QUARNEL_JAVA_SETTING_##Kind(Name)
+#define QUARNEL_OWN_SETTING(Name, Kind) QUARNEL_JAVA_SETTING_##Kind(Name)
+
+#include "api/settings.def"
