@@ -177,6 +177,40 @@ TEST(HostileShadings, RenderAsExpected) {
       {"tiny steps drawn per use", tiling("/BBox[0 0 20 20]/XStep 0.001/YStep 0.001", "/M gs 0 0 1 1 re f"),
        TExpect::GrayAtCentre},
       {"zero step", tiling("/BBox[0 0 20 20]/XStep 0/YStep 20"), TExpect::GrayAtCentre},
+      {"uncoloured pattern of zero step",
+       [](CPdfBuilder& pdf) {
+         const std::string pattern = pdf.AddStream(
+             "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 0", "0 0 20 20 re f");
+         return pdf.AddPage("/C cs 0 0 1 /P scn 0 0 200 200 re f",
+                            "/Pattern<</P " + pattern + ">>/ColorSpace<</C[/Pattern/DeviceRGB]>>");
+       },
+       TExpect::GrayAtCentre},
+      {"patterns drawn per use within patterns drawn per use",
+       [](CPdfBuilder& pdf) {
+         const std::string multiply = "/ExtGState<</M<</BM/Multiply>>>>";
+         const std::string inner =
+             pdf.AddStream("/PatternType 1/PaintType 1/BBox[0 0 1 1]/XStep 0.2/YStep 0.2/Resources<<" + multiply + ">>",
+                           "/M gs 1 0 0 rg 0 0 1 1 re f");
+         const std::string outer =
+             pdf.AddStream("/PatternType 1/PaintType 1/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<<" + multiply +
+                               "/Pattern<</Q " + inner + ">>>>",
+                           "/M gs /Pattern cs /Q scn 0 0 20 20 re f");
+         return pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + outer + ">>");
+       },
+       TExpect::GrayAtCentre},
+      {"large cell that only shades",
+       [](CPdfBuilder& pdf) {
+         const std::string red =
+             "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Extend[true true]/Function"
+             "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>>>";
+         const std::string pattern = pdf.AddStream(
+             "/PatternType 1/PaintType 1/BBox[0 0 1000 1000]/XStep 1000/YStep 1000/Resources<</Shading"
+             "<</S " +
+                 red + ">>>>",
+             "/S sh");
+         return pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + pattern + ">>");
+       },
+       TExpect::RedAtCentre},
       {"huge steps", tiling("/BBox[0 0 20 20]/XStep 1e300/YStep -1e300"), TExpect::Anything},
       {"empty cell box", tiling("/BBox[5 5 5 5]/XStep 20/YStep 20"), TExpect::Anything},
       {"two direct patterns",

@@ -32,6 +32,15 @@ void CBBoxComputer::RestoreGraphicsState() {
   m_states.pop_back();
 }
 
+void CBBoxComputer::PaintShading(CResources& /*resources*/, const CObjectPtr& shading, bool /*fillOverprint*/,
+                                 const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/,
+                                 double /*smoothness*/) {
+  constexpr double kEverywhere = 1e15;
+  if (!shading) return;
+  Union(shading.Has("BBox") ? GetMatrix().TransformRect(ReadRect(shading["BBox"]))
+                            : CRect(-kEverywhere, -kEverywhere, kEverywhere, kEverywhere));
+}
+
 void CBBoxComputer::PaintPath(CResources& /*resources*/, const ZEB::CPath& path, const PDFDOC::CPaint& fill,
                               TFillRule /*fillRule*/, const PDFDOC::CPaint& stroke, const PDFDOC::CLineStyle& lineStyle,
                               bool /*clip*/, TFillRule /*clipRule*/, double /*flatness*/,

@@ -46,9 +46,9 @@ class CBBoxComputer : public PDFDOC::IGraphicsOperators {
   void PaintForm(CResources& resources, const CObjectPtr& form, const PDFDOC::CGraphicsState& state) override;
   void PaintGroup(CResources& resources, const CObjectPtr& form, const PDFDOC::CGraphicsState& state,
                   bool fillOverprint, const PDFDOC::CCompositingState& general, double fillAlpha) override;
-  void PaintShading(CResources& /*resources*/, const CObjectPtr& /*shading*/, bool /*fillOverprint*/,
-                    const PDFDOC::CCompositingState& /*general*/, double /*fillAlpha*/,
-                    double /*smoothness*/) override {}
+  // The shading's BBox, or everything: sh paints the whole clip.
+  void PaintShading(CResources& resources, const CObjectPtr& shading, bool fillOverprint,
+                    const PDFDOC::CCompositingState& general, double fillAlpha, double smoothness) override;
   void BeginText(bool /*textKnockout*/) override {}
   void EndText() override {}
   // Measured by the Type 3 subclass; text adds nothing here.

@@ -63,7 +63,7 @@ void CPaintState::Rebuild(CSlot& slot, CImageRendererResources* resources, const
   slot.pattern = resource;
   slot.generator = resource->colorGenerator;
   const PDF::CColorSpace* base = paint.colorSpace->GetBaseColorSpace();
-  if (paint.pattern["PaintType"].GetIntegerValue() == kUncoloredPaintType && base) {
+  if (paint.pattern["PaintType"].GetIntegerValue() == kUncoloredPaintType && base && resource->givesCoverage) {
     slot.uncoloredPaint = factory.CreateSolid(paint.color, base);
     slot.generator = factory.CreateShaped(slot.uncoloredPaint, resource->colorGenerator);
   }

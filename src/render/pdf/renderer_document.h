@@ -93,6 +93,9 @@ class CImageRendererDocument {
   // False while the same content is being drawn already, or when it is nested too deeply: the caller then draws
   // nothing. The key is the identity of the content's object.
   TContentGuard EnterContent(const void* content) { return TContentGuard(m_inProgress, content, kMaxNesting); }
+  // How many copies of tiling cells the drawings in progress make together: a cell drawn in copies within a cell drawn
+  // in copies multiplies them, so nested patterns share one limit.
+  double& GetCellCopiesInProgress() { return m_cellCopies; }
 
   // The renderer fonts, by the address of the PDF font object. Each is owned here alone.
   std::unordered_map<const void*, std::shared_ptr<CImageRendererFont>>& GetFonts() { return m_fonts; }
@@ -111,6 +114,7 @@ class CImageRendererDocument {
   std::unique_ptr<REN::CColorTransformCache> m_colorTransforms;
   bool m_allowCollections = false;
   ZEB::CVisitedSet<const void*> m_inProgress;
+  double m_cellCopies = 1;
 };
 
 // The renderer font of a PDF font, built by the font code; null when the font cannot be loaded, which it traces.

@@ -31,6 +31,9 @@ class CImageRendererResource {
 
   // Empty when the pattern cannot be painted.
   ZEB::CObjectPtr<EREI::CColGen> colorGenerator;
+  // Whether the generator gives only the coverage through which an uncoloured pattern's colour is painted, and not
+  // colours, as the gray that stands for a pattern that cannot be drawn does.
+  bool givesCoverage = false;
 };
 
 // Made by the tiling and shading pattern painting: the resource of a pattern of PatternType 1 or 2, for the renderer

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/scoped_value.h"
 #include "base/trace.h"
 #include "color/spaces/color_space.h"
 #include "pdf/document/document.h"
@@ -108,6 +109,9 @@ class CImageRendererTilingPattern final : public CImageRendererResource {
   };
 
   bool IsUncolored() const { return m_paintType == kUncolored; }
+  // Counts the copies of a drawing into those of the drawings in progress for its scope; none when that makes too
+  // many.
+  std::optional<ZEB::CScopedValue<double>> CountCopies(double copies);
   PDFDOC::TColored Colored() const { return IsUncolored() ? PDFDOC::TColored::No : PDFDOC::TColored::Yes; }
   // Whether a normal cell is small enough in device space to be drawn in advance, measuring its content when its box
   // is not; the box is then cut to the content.
@@ -180,14 +184,28 @@ CImageRendererTilingPattern::CImageRendererTilingPattern(CImageRenderer& rendere
   const EREI::CColGenFactory& factory = *surface->GetColGenFactory();
   colorGenerator = IsUncolored() ? factory.CreateUncoloredPattern(m_cellRaster, accessor, flags)
                                  : factory.CreatePattern(m_cellRaster, accessor, flags);
+  givesCoverage = IsUncolored();
+}
+
+std::optional<ZEB::CScopedValue<double>> CImageRendererTilingPattern::CountCopies(double copies) {
+  double& inProgress = m_rendererDocument.GetCellCopiesInProgress();
+  const double total = inProgress * copies;
+  if (!(total <= kMaxCopies)) return std::nullopt;
+  return std::optional<ZEB::CScopedValue<double>>(std::in_place, inProgress, total);
 }
 
 bool CImageRendererTilingPattern::IsSmallCell(CRect& box) {
   if (AreaOf(box, m_patternMatrix) <= kMaxCellArea) return true;
   CCellContent content(*m_rendererDocument.GetDocument(), m_pattern, Colored());
   const CRect painted = content.Measure();
-  box = {std::max(box.x1, painted.x1), std::max(box.y1, painted.y1), std::min(box.x2, painted.x2),
-         std::min(box.y2, painted.y2)};
+  // Content of which nothing could be measured keeps the whole box.
+  if (painted.x1 > painted.x2 || painted.y1 > painted.y2) return false;
+  const double x1 = std::max(box.x1, painted.x1);
+  const double y1 = std::max(box.y1, painted.y1);
+  const double x2 = std::min(box.x2, painted.x2);
+  const double y2 = std::min(box.y2, painted.y2);
+  if (x1 > x2 || y1 > y2) return false;
+  box = {x1, y1, x2, y2};
   return AreaOf(box, m_patternMatrix) < kMaxCellArea;
 }
 
@@ -204,7 +222,8 @@ bool CImageRendererTilingPattern::DrawCell(CImageRenderer& child, const CRect& b
   // The neighbours that reach into the cell, on both sides.
   const double nx = std::floor(box.GetWidth() / xStep + 0.5);
   const double ny = std::floor(box.GetHeight() / yStep + 0.5);
-  if (!((2 * nx + 1) * (2 * ny + 1) <= kMaxCopies)) return false;
+  const std::optional<ZEB::CScopedValue<double>> copies = CountCopies((2 * nx + 1) * (2 * ny + 1));
+  if (!copies) return false;
   for (double j = -ny; j <= ny; ++j) {
     for (double i = -nx; i <= nx; ++i) content.Draw(child, Translation(i * m_xStep, j * m_yStep) * base);
   }
@@ -241,7 +260,8 @@ std::optional<CImageRendererTilingPattern::CTileRaster> CImageRendererTilingPatt
   const double firstY = std::floor((wanted.y1 - box.y1) / yStep) * yStep + box.y1;
   const double columns = std::ceil((wanted.x2 - firstX) / xStep);
   const double rows = std::ceil((wanted.y2 - firstY) / yStep);
-  if (!(columns * rows <= kMaxCopies)) {
+  const std::optional<ZEB::CScopedValue<double>> copies = CountCopies(columns * rows);
+  if (!copies) {
     m_tooManyCopies = true;
     return std::nullopt;
   }
