@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "fonts/programs/type1_program.h"
+#include "fonts/programs/type1c_program.h"
 #include "pdf/content/content_fixture.h"
 #include "render/page_raster.h"
+#include "streams/memory_stream.h"
 #include "support/files.h"
 
 namespace PDF {
@@ -292,6 +295,40 @@ TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
     pdf.AddPage("BT /F 16 Tf 10 150 Td <" + text + "> Tj 0 -40 Td 0.5 0 0 rg 24 Tf <" + text + "> Tj ET",
                 "/Font<</F " + font + ">>");
     ExpectCloseToPoppler(pdf.Build(), 1, "type0");
+  }
+  {
+    // A CID-keyed CFF program, converted from the Type 1 one: its glyphs are found by their CIDs.
+    ZEB::CMemoryStream pfb(Support::ReadFile(nimbusPath));
+    const std::unique_ptr<CFontProgram> program = CFontProgram::Create(pfb);
+    auto* type1 = dynamic_cast<CFontProgramType1*>(program.get());
+    ASSERT_NE(type1, nullptr);
+    const std::unique_ptr<CFontProgramType1C> cff = CFontProgramType1C::CreateFromType1(type1->GetType1());
+    ASSERT_NE(cff, nullptr);
+    cff->ConvertToCIDKeyed();
+    const auto memory = ZEB::MakeObject<ZEB::CMemoryStream>();
+    ASSERT_TRUE(cff->Write(*memory));
+    const std::span<const uint8_t> cffBytes = memory->GetBytes();
+    std::string text;
+    std::string widths = "[";
+    for (const char c : std::string_view("CID keyed")) {
+      const unsigned glyph = nimbus.GlyphOf(c);
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X", glyph);
+      text += hex;
+      widths += std::to_string(glyph) + "[" + std::to_string(nimbus.AdvanceOf(glyph)) + "] ";
+    }
+    CPdfBuilder pdf;
+    const std::string file = pdf.AddStream("/Subtype/CIDFontType0C", std::string(cffBytes.begin(), cffBytes.end()));
+    const std::string descendant = pdf.Add(
+        "<</Type/Font/Subtype/CIDFontType0/BaseFont/NimbusSans-Regular/CIDSystemInfo<</Registry(Adobe)"
+        "/Ordering(Identity)/Supplement 0>>/DW 1000/W" +
+        widths + "]/FontDescriptor " + Descriptor(pdf, "NimbusSans-Regular", "/FontFile3 " + file) + ">>");
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/NimbusSans-Regular/Encoding/Identity-H/DescendantFonts[" +
+                descendant + "]>>");
+    pdf.AddPage("BT /F 30 Tf 10 120 Td <" + text + "> Tj 7 Tr 0 -60 Td <" + text + "> Tj ET 0 0 1 rg 0 0 200 100 re f",
+                "/Font<</F " + font + ">>");
+    ExpectCloseToPoppler(pdf.Build(), 1, "cid-cff");
   }
 }
 

@@ -163,8 +163,29 @@ void CImageRendererFont::OpenEmbedded(CFontProgram& program) {
   if (!bytes || !OpenMemoryFace(std::move(*bytes))) return;
   m_drawGlyph0 = true;
   m_useUnicode = false;
+  // FreeType finds the glyphs of a bare CID-keyed CFF program by their CIDs itself.
+  if (FT_IS_CID_KEYED(m_face) && !FT_IS_SFNT(m_face)) return;
   const std::span<const uint16_t> table = m_font.GetCodeToGIDMap();
   m_codeToGlyph.assign(table.begin(), table.end());
+}
+
+// A program that the font layer cannot read may still be one that FreeType reads: better its own glyphs than a
+// substitute's. Its glyphs are found by the names of the font's encoding.
+void CImageRendererFont::OpenUnreadProgram() {
+  if (m_face || m_type3) return;
+  const CFontFile* file = m_font.GetFontFileFromDescriptor();
+  std::optional<std::vector<uint8_t>> bytes = file ? ZEB::ReadAll(file->GetObject().GetDecodedStream()) : std::nullopt;
+  if (!bytes || !OpenMemoryFace(std::move(*bytes))) return;
+  m_drawGlyph0 = true;
+  const CEncoding* encoding = m_font.GetEncoding();
+  if (m_font.IsComposite() || !encoding || !FT_HAS_GLYPH_NAMES(m_face)) return;
+  m_codeToGlyph.assign(kSimpleCodes, 0);
+  for (size_t code = 0; code < kSimpleCodes; ++code) {
+    const std::string name(encoding->GetGlyphName(static_cast<uint8_t>(code)));
+    const FT_UInt glyph = name.empty() ? 0 : FT_Get_Name_Index(m_face, name.c_str());
+    m_codeToGlyph[code] = static_cast<uint16_t>(glyph != 0 ? std::min<FT_UInt>(glyph, kNoGlyph)
+                                                           : GlyphOfCode(static_cast<uint8_t>(code)));
+  }
 }
 
 // Faces of one installed file are shared by the fonts of the document.
@@ -287,7 +308,11 @@ std::shared_ptr<CImageRendererFont> LoadRendererFont(CImageRendererDocument& ren
   auto result = std::make_shared<CImageRendererFont>(font, rendererDocument);
   // A Type 3 font draws its glyphs from their procedures: it needs no face.
   if (result->IsType3()) return result;
-  if (CFontProgram* program = font.GetFontProgramFromDescriptor()) result->OpenEmbedded(*program);
+  if (CFontProgram* program = font.GetFontProgramFromDescriptor()) {
+    result->OpenEmbedded(*program);
+  } else {
+    result->OpenUnreadProgram();
+  }
   result->OpenSubstitute();
   if (!result->GetFace()) {
     ZEB::TraceDebug("CreateFont", "Couldn't create font %S.", font.GetNameW());

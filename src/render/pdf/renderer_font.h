@@ -97,6 +97,7 @@ class CImageRendererFont {
 
   // The steps of loading, in order; each does nothing once a face is open.
   void OpenEmbedded(CFontProgram& program);
+  void OpenUnreadProgram();
   void OpenSubstitute();
   void BuildCodeTable();
 
