@@ -59,6 +59,16 @@ void ReadColorSpecification(ZEB::CByteReader& box, CFileHeader& header) {
   }
 }
 
+// Some writers store whole bytes under a smaller depth, and viewers show those bytes. An unsigned channel whose values
+// overflow into the padding above its depth (T.800, I.5.3.4) takes the depth of its bytes.
+void WidenOverflowingChannel(CPalette::CChannel& channel) {
+  constexpr uint32_t kMaxWidenedDepth = 16;
+  const uint32_t byteDepth = (channel.depth + 7) / 8 * 8;
+  if (channel.isSigned || byteDepth > kMaxWidenedDepth) return;
+  const auto overflows = [&](int32_t value) { return static_cast<uint32_t>(value) >> channel.depth != 0; };
+  if (std::ranges::any_of(channel.values, overflows)) channel.depth = byteDepth;
+}
+
 std::optional<CPalette> ReadPalette(ZEB::CByteReader& box) {
   const uint32_t entryCount = box.ReadUInt16();
   CPalette palette{std::vector<CPalette::CChannel>(box.ReadUInt8())};
@@ -71,10 +81,15 @@ std::optional<CPalette> ReadPalette(ZEB::CByteReader& box) {
   }
   for (uint32_t entry = 0; entry < entryCount; ++entry) {
     for (CPalette::CChannel& channel : palette.channels) {
-      const uint32_t spare = 32 - channel.depth;
-      const auto bits = static_cast<uint32_t>(box.ReadUInt((channel.depth + 7) / 8) << spare);
-      channel.values.push_back(channel.isSigned ? static_cast<int32_t>(bits) >> spare
-                                                : static_cast<int32_t>(bits >> spare));
+      channel.values.push_back(static_cast<int32_t>(box.ReadUInt((channel.depth + 7) / 8)));
+    }
+  }
+  for (CPalette::CChannel& channel : palette.channels) {
+    WidenOverflowingChannel(channel);
+    const uint32_t spare = 32 - channel.depth;
+    for (int32_t& value : channel.values) {
+      const uint32_t bits = static_cast<uint32_t>(value) << spare;
+      value = channel.isSigned ? static_cast<int32_t>(bits) >> spare : static_cast<int32_t>(bits >> spare);
     }
   }
   return palette;

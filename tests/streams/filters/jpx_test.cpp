@@ -150,17 +150,28 @@ TEST_F(Jpx, IndicesAndPaletteSurvive) {
 }
 
 TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
-  const CJPXParameters image{.palette = {15, 1, 0, 7, 8, 3},
-                             .paletteChannels = 3,
-                             .width = 1,
-                             .height = 1,
-                             .bitsPerComponent = 1,
-                             .components = 1,
-                             .colorSpace = TJPXColorSpace::RGB};
-  std::string data = Encode(image, "\x80");
-  data.replace(data.find("pclr") + 7, 3, "\x03\x03\x03");  // Four bits to each channel, in the same bytes.
-  Decode(data);
-  EXPECT_EQ(m_found.palette, (std::vector<uint8_t>{255, 17, 0, 119, 136, 51}));
+  // The channels are made four bits deep, in the same bytes. A channel whose bytes hold more is taken at eight bits,
+  // as viewers show it.
+  const struct {
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> found;
+  } kCases[] = {
+      {{15, 1, 0, 7, 8, 3}, {255, 17, 0, 119, 136, 51}},
+      {{0xBF, 1, 0, 7, 8, 3}, {0xBF, 17, 0, 7, 136, 51}},
+  };
+  for (const auto& [stored, found] : kCases) {
+    std::string data = Encode({.palette = stored,
+                               .paletteChannels = 3,
+                               .width = 1,
+                               .height = 1,
+                               .bitsPerComponent = 1,
+                               .components = 1,
+                               .colorSpace = TJPXColorSpace::RGB},
+                              "\x80");
+    data.replace(data.find("pclr") + 7, 3, "\x03\x03\x03");
+    Decode(data);
+    EXPECT_EQ(m_found.palette, found);
+  }
 }
 
 TEST_F(Jpx, AProfileWithoutDataIsWrittenAsTheDeviceSpace) {
