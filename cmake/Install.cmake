@@ -21,5 +21,6 @@ Cflags: -I${prefix}@CMAKE_INSTALL_INCLUDEDIR@
 Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel
 ]])
 install(FILES "${PROJECT_BINARY_DIR}/quarnel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
+install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" "${PROJECT_BINARY_DIR}/lib/quarnel-javadoc.jar"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
 install(FILES NOTICE TYPE DOC)
