@@ -54,9 +54,21 @@ class BindingTest {
     assert converter.addAssociatedFileMem("do re mi".getBytes(), name, 0, "Data", "text/plain", null, date);
     assert converter.convertMem2(sample, null);
 
-    Process qpdf = new ProcessBuilder("qpdf", "--list-attachments", "--verbose", write(converter.getPDF())).start();
-    String listing = new String(qpdf.getInputStream().readAllBytes(), "UTF-8");
+    String pdf = write(converter.getPDF());
+    String listing = run("qpdf", "--list-attachments", "--verbose", pdf);
     assert listing.contains(name) && listing.contains("D:20240131153000+05'30") : listing;
+
+    // pdfdetach writes each half of a surrogate pair as a character of its own, so qpdf judges the name.
+    assert run("pdfdetach", "-list", pdf).matches("(?s)1 embedded files\\s+1: score .+\\.txt\\s*") : pdf;
+    Path saved = Files.createTempFile("quarnel", ".txt");
+    saved.toFile().deleteOnExit();
+    run("pdfdetach", "-save", "1", "-o", saved.toString(), pdf);
+    assert new String(Files.readAllBytes(saved)).equals("do re mi");
+  }
+
+  static String run(String... command) throws IOException {
+    Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+    return new String(process.getInputStream().readAllBytes(), "UTF-8");
   }
 
   static void keepsProperties(QuarnelAPI converter, Signature signature) {
