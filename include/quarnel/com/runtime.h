@@ -5,33 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "constants.h"
+#include "identifiers.h"
+
 #pragma GCC visibility push(default)
 namespace COM {
 
 enum HRESULT : uint32_t {
-  S_OK = 0,
-  S_FALSE = 1,
-  E_NOINTERFACE = 0x80004002,
-  E_POINTER = 0x80004003,
-  E_FAIL = 0x80004005,
-  E_UNEXPECTED = 0x8000FFFF,
-  DISP_E_MEMBERNOTFOUND = 0x80020003,
-  DISP_E_TYPEMISMATCH = 0x80020005,
-  DISP_E_UNKNOWNNAME = 0x80020006,
-  DISP_E_NONAMEDARGS = 0x80020007,
-  DISP_E_EXCEPTION = 0x80020009,
-  DISP_E_OVERFLOW = 0x8002000A,
-  DISP_E_BADINDEX = 0x8002000B,
-  DISP_E_ARRAYISLOCKED = 0x8002000D,
-  DISP_E_BADPARAMCOUNT = 0x8002000E,
-  CLASS_E_NOAGGREGATION = 0x80040110,
-  CLASS_E_CLASSNOTAVAILABLE = 0x80040111,
-  REGDB_E_WRITEREGDB = 0x80040151,
-  REGDB_E_CLASSNOTREG = 0x80040154,
-  CO_E_CLASSSTRING = 0x800401F3,
-  CO_E_DLLNOTFOUND = 0x800401F8,
-  E_OUTOFMEMORY = 0x8007000E,
-  E_INVALIDARG = 0x80070057,
+#define QUARNEL_COM_RESULT(name, value) name = value,
+#include "results.def"
+#undef QUARNEL_COM_RESULT
 };
 
 constexpr bool Failed(HRESULT result) { return static_cast<int32_t>(result) < 0; }
@@ -53,10 +36,6 @@ using DATE = double;
 using BSTR = char16_t*;
 using DISPID = int32_t;
 using VARTYPE = uint16_t;
-
-constexpr VARTYPE VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_DATE = 7, VT_BSTR = 8, VT_DISPATCH = 9,
-                  VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13, VT_I1 = 16, VT_UI1 = 17, VT_I8 = 20, VT_INT = 22,
-                  VT_ARRAY = 0x2000, VT_BYREF = 0x4000;
 
 struct IUnknown;
 struct IDispatch;
@@ -88,9 +67,6 @@ struct VARIANT {
 struct SYSTEMTIME {
   uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
-
-constexpr uint16_t DISPATCH_METHOD = 1, DISPATCH_PROPERTYGET = 2, DISPATCH_PROPERTYPUT = 4;
-constexpr DISPID DISPID_UNKNOWN = -1, DISPID_PROPERTYPUT = -3;
 
 struct DISPPARAMS {
   // The last argument comes first.
@@ -145,7 +121,7 @@ struct TTypeLibrary {
 // No interface has a virtual destructor: its methods fill the table of slots in their order, which C can rely on.
 
 struct IUnknown {
-  static constexpr GUID kIID{0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  static constexpr GUID kIID QUARNEL_IID_IUnknown;
 
   virtual HRESULT QueryInterface(const GUID& iid, void** object) = 0;
   virtual uint32_t AddRef() = 0;
@@ -153,14 +129,14 @@ struct IUnknown {
 };
 
 struct ITypeInfo : IUnknown {
-  static constexpr GUID kIID{0x20401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  static constexpr GUID kIID QUARNEL_IID_ITypeInfo;
 
   virtual const TType* GetType() = 0;
   virtual const TTypeLibrary* GetLibrary() = 0;
 };
 
 struct IDispatch : IUnknown {
-  static constexpr GUID kIID{0x20400, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  static constexpr GUID kIID QUARNEL_IID_IDispatch;
 
   virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
   virtual HRESULT GetTypeInfo(uint32_t index, uint32_t locale, ITypeInfo** info) = 0;
@@ -171,7 +147,7 @@ struct IDispatch : IUnknown {
 };
 
 struct IClassFactory : IUnknown {
-  static constexpr GUID kIID{1, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  static constexpr GUID kIID QUARNEL_IID_IClassFactory;
 
   virtual HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** object) = 0;
   virtual HRESULT LockServer(int32_t lock) = 0;

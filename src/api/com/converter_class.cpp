@@ -6,6 +6,7 @@
 #define QUARNEL_COM_SETTING_Switch(Name) QUARNEL_COM_PROPERTY(VARIANT_BOOL, Name, QuarnelGet##Name, QuarnelSet##Name)
 #define QUARNEL_COM_SETTING_Count(Name) QUARNEL_COM_PROPERTY(int32_t, Name, QuarnelGet##Name, QuarnelSet##Name)
 #define QUARNEL_COM_SETTING_Short(Name) QUARNEL_COM_PROPERTY(int16_t, Name, QuarnelGet##Name, QuarnelSet##Name)
+#define QUARNEL_COM_SETTING_Level(Name) QUARNEL_COM_PROPERTY(TPDFCompliance, Name, QuarnelGet##Name, QuarnelSet##Name)
 #define QUARNEL_COM_SETTING_Real(Name) QUARNEL_COM_PROPERTY(float, Name, QuarnelGet##Name, QuarnelSet##Name)
 #define QUARNEL_COM_SETTING_Path(Name) QUARNEL_COM_PROPERTY(BSTR, Name, QuarnelGet##Name##W, QuarnelSet##Name##W)
 
@@ -55,11 +56,11 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
     return Failed(status) ? status : Done(succeeded, done);
   }
 
-  HRESULT get_ErrorCode(int32_t* result) override { return Get(result, QuarnelGetErrorCode, m_handle); }
+  HRESULT get_ErrorCode(TPDFErrorCode* result) override { return Get(result, QuarnelGetErrorCode, m_handle); }
   HRESULT get_ErrorMessage(BSTR* result) override { return Get(result, QuarnelGetErrorMessageW, m_handle); }
   HRESULT get_ConversionErrors(int32_t* result) override { return Get(result, QuarnelGetConversionErrors, m_handle); }
   // It is there only to bring its enumeration into the type library.
-  HRESULT put__ConversionError(int32_t) override { return S_OK; }
+  HRESULT put__ConversionError(TPDFConversionError) override { return S_OK; }
 
   // What is added to the next output.
 
@@ -90,11 +91,11 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
     });
   }
 
-  HRESULT AddInvoiceXml(int32_t type, BSTR file, BSTR relationship, VARIANT_BOOL* done) override {
+  HRESULT AddInvoiceXml(TPDFInvoiceType type, BSTR file, BSTR relationship, VARIANT_BOOL* done) override {
     return Done(QuarnelAddInvoiceXmlW(m_handle, type, file, relationship), done);
   }
 
-  HRESULT AddInvoiceXmlMem(int32_t type, VARIANT xml, BSTR relationship, VARIANT_BOOL* done) override {
+  HRESULT AddInvoiceXmlMem(TPDFInvoiceType type, VARIANT xml, BSTR relationship, VARIANT_BOOL* done) override {
     return WithBytes(xml, [&](const void* data, size_t size) {
       return Done(QuarnelAddInvoiceXmlMemW(m_handle, type, data, size, relationship), done);
     });

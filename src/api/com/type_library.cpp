@@ -9,6 +9,7 @@ namespace {
 
 #define QUARNEL_COM_MEMBER(id, Kind, Name, isHidden, help, ...) \
   {id, DISPATCH_##Kind, #Name, #__VA_ARGS__, isHidden, help},
+#define QUARNEL_COM_BARE_MEMBER(id, Kind, Name, isHidden, help) {id, DISPATCH_##Kind, #Name, "", isHidden, help},
 constexpr TMember kSignatureMembers[] = {
 #include "quarnel/com/signature_members.def"
 };
@@ -16,6 +17,7 @@ constexpr TMember kConverterMembers[] = {
 #include "quarnel/com/converter_members.def"
 };
 #undef QUARNEL_COM_MEMBER
+#undef QUARNEL_COM_BARE_MEMBER
 
 template <class Interface, auto kMember>
 HRESULT Thunk(IDispatch& object, CInvocation& invocation) {
@@ -23,6 +25,7 @@ HRESULT Thunk(IDispatch& object, CInvocation& invocation) {
 }
 
 #define QUARNEL_COM_MEMBER(id, Kind, Name, ...) Thunk<Interface, &Interface::QUARNEL_COM_##Kind(Name)>,
+#define QUARNEL_COM_BARE_MEMBER QUARNEL_COM_MEMBER
 template <class Interface = IPdfSignature>
 constexpr CTypeInfo::TThunk kSignatureThunks[std::size(kSignatureMembers)] = {
 #include "quarnel/com/signature_members.def"
@@ -32,6 +35,7 @@ constexpr CTypeInfo::TThunk kConverterThunks[std::size(kConverterMembers)] = {
 #include "quarnel/com/converter_members.def"
 };
 #undef QUARNEL_COM_MEMBER
+#undef QUARNEL_COM_BARE_MEMBER
 
 // An array of TEnumerator for each public header of constants.
 #include "api/enumerations.inc"

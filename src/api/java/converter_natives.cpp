@@ -237,6 +237,7 @@ NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) {
 #define QUARNEL_JAVA_TYPE_Switch jboolean
 #define QUARNEL_JAVA_TYPE_Count jint
 #define QUARNEL_JAVA_TYPE_Short jint
+#define QUARNEL_JAVA_TYPE_Level jint
 #define QUARNEL_JAVA_TYPE_Real jfloat
 
 #define QUARNEL_JAVA_SETTING_Path(Name)                                                                          \
@@ -255,6 +256,7 @@ NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) {
 #define QUARNEL_JAVA_SETTING_Switch(Name) QUARNEL_JAVA_SETTING(Name, Switch)
 #define QUARNEL_JAVA_SETTING_Count(Name) QUARNEL_JAVA_SETTING(Name, Count)
 #define QUARNEL_JAVA_SETTING_Short(Name) QUARNEL_JAVA_SETTING(Name, Short)
+#define QUARNEL_JAVA_SETTING_Level(Name) QUARNEL_JAVA_SETTING(Name, Level)
 #define QUARNEL_JAVA_SETTING_Real(Name) QUARNEL_JAVA_SETTING(Name, Real)
 
 #define QUARNEL_FIELD_SETTING(Name, Kind, field) QUARNEL_JAVA_SETTING_##Kind(Name)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 #include "platform/com/object.h"
 
@@ -14,6 +15,10 @@ namespace COM {
 
 template <class Value>
 constexpr VARTYPE kTypeOf = VT_EMPTY;
+// Enumerations travel as 32 bits.
+template <class Value>
+requires std::is_enum_v<Value>
+constexpr VARTYPE kTypeOf<Value> = VT_I4;
 template <>
 inline constexpr VARTYPE kTypeOf<int16_t> = VT_I2;
 template <>
@@ -73,7 +78,7 @@ struct CInvocation {
   HRESULT Call(Interface& object, HRESULT (Interface::*member)(Parameters...)) {
     // A last parameter that points to a value is the result.
     using Last = std::tuple_element_t<sizeof...(Parameters), std::tuple<void, Parameters...>>;
-    constexpr VARTYPE kResultType = std::is_pointer_v<Last> ? kTypeOf<std::remove_pointer_t<Last>> : VT_EMPTY;
+    constexpr VARTYPE kResultType = std::is_pointer_v<Last> ? kTypeOf<std::remove_pointer_t<Last>> : VARTYPE{VT_EMPTY};
     constexpr size_t kCount = sizeof...(Parameters) - (kResultType != VT_EMPTY);
     if (arguments.size() != kCount) return DISP_E_BADPARAMCOUNT;
 
