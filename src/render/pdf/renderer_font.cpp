@@ -167,6 +167,29 @@ void CImageRendererFont::OpenEmbedded(CFontProgram& program) {
   if (FT_IS_CID_KEYED(m_face) && !FT_IS_SFNT(m_face)) return;
   const std::span<const uint16_t> table = m_font.GetCodeToGIDMap();
   m_codeToGlyph.assign(table.begin(), table.end());
+  if (m_font.IsComposite()) return;
+  // Codes that the font layer finds no glyph for, as in character maps that it does not read, are looked up by
+  // FreeType (ISO 32000-1, 9.6.6.4).
+  for (size_t code = 0; code < m_codeToGlyph.size() && code < kSimpleCodes; ++code) {
+    if (m_codeToGlyph[code] == kNoGlyph) m_codeToGlyph[code] = FaceGlyphOf(static_cast<uint8_t>(code));
+  }
+}
+
+uint16_t CImageRendererFont::FaceGlyphOf(uint8_t code) const {
+  const CEncoding* encoding = m_font.GetEncoding();
+  const std::string name(encoding ? encoding->GetGlyphName(code) : std::string_view());
+  FT_UInt glyph = FT_HAS_GLYPH_NAMES(m_face) && !name.empty() ? FT_Get_Name_Index(m_face, name.c_str()) : 0;
+  for (FT_Int i = 0; glyph == 0 && i < m_face->num_charmaps; ++i) {
+    const FT_CharMap map = m_face->charmaps[i];
+    FT_ULong character = code;
+    if (map->encoding == FT_ENCODING_UNICODE) {
+      character = UnicodeOf(code);
+    } else if (map->platform_id == kMicrosoftPlatform && map->encoding_id == kSymbolEncoding) {
+      character = kSymbolCharacterBase + code;
+    }
+    if (character != 0 && FT_Set_Charmap(m_face, map) == 0) glyph = FT_Get_Char_Index(m_face, character);
+  }
+  return static_cast<uint16_t>(std::min<FT_UInt>(glyph, kNoGlyph - 1));
 }
 
 // A program that the font layer cannot read may still be one that FreeType reads: better its own glyphs than a

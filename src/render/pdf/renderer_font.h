@@ -103,6 +103,8 @@ class CImageRendererFont {
 
  private:
   bool OpenMemoryFace(std::vector<uint8_t> data);
+  // The glyph of a code of a simple font by the face's own glyph names and character maps; 0 for none.
+  uint16_t FaceGlyphOf(uint8_t code) const;
   bool OpenInstalledFile(const std::string& path, std::u16string_view name);
   void BuildSymbolTable(bool zapfDingbats);
 
