@@ -5,11 +5,18 @@
 #include <string>
 
 #include "base/error_codes.h"
+#include "color/spaces/color_space.h"
+#include "render/erei/col_gen.h"
 #include "render/page_raster.h"
+#include "render/pdf/image_renderer.h"
+#include "render/pdf/renderer_document.h"
+#include "render/pdf/renderer_resources.h"
 #include "render/shading_fixture.h"
 
 namespace PDF {
 namespace {
+
+enum class TJudge : bool { Poppler, MuPdf };
 
 // One page, compared with poppler at 144 dots per inch.
 struct TPage {
@@ -17,8 +24,6 @@ struct TPage {
   std::string content;
   std::string resources;
 };
-
-enum class TJudge : bool { Poppler, MuPdf };
 
 void ExpectCloseTo(const std::string& name, const CPdfBuilder& pdf, TJudge judge = TJudge::Poppler) {
   const std::string bytes = pdf.Build();
@@ -73,6 +78,9 @@ TEST(ShadingRendering, MatchesPopplerOnShadingDetails) {
        "/Pattern<</P<</PatternType 2/Matrix[0.5 0 0 0.5 50 50]/Shading<</ShadingType 3/ColorSpace/DeviceRGB"
        "/Background[0 0 1]/Coords[100 100 0 100 100 60]/Function " +
            kYellowToGreen + ">>>>>>"},
+      {"bbox-outside-clip", "q 0 0 50 50 re W n /S sh Q",
+       "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/BBox[100 100 200 200]/Coords[0 0 200 0]/Function " +
+           kRedToBlue + "/Extend[true true]>>>>"},
       {"stroke-with-pattern", "/Pattern CS /P SCN 12 w 20 20 m 180 180 l 180 20 l S",
        "/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function " +
            kRedToBlue + "/Extend[true true]>>>>>>"},
@@ -82,6 +90,17 @@ TEST(ShadingRendering, MatchesPopplerOnShadingDetails) {
     pdf.AddPage(page.content, page.resources);
     ExpectCloseTo(page.name, pdf);
   }
+}
+
+// Poppler extends neither end of an Extend array that lacks its second element.
+TEST(ShadingRendering, ExtendsOnlyTheStartForAnExtendOfOneElement) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[50 0 150 0]/Function " + kRedToBlue +
+                           "/Extend[true]>>>>");
+  COpenDocument document(pdf);
+  const Support::PageImage image = RenderPage(document, 1, 72);
+  EXPECT_EQ(image.At(20, 100), (Support::Rgb{255, 0, 0}));
+  EXPECT_EQ(image.At(180, 100), (Support::Rgb{255, 255, 255}));
 }
 
 TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
@@ -118,6 +137,42 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
     const std::string pattern = pdf.AddStream("/PatternType 1/TilingType 1" + tiling.entries, tiling.cell);
     pdf.AddPage(tiling.content, "/Pattern<</P " + pattern + ">>/ColorSpace<</C[/Pattern/DeviceRGB]>>");
     ExpectCloseTo(tiling.name, pdf, tiling.judge);
+  }
+}
+
+// Which tiling patterns are drawn once, in advance, and which for every painting operation.
+TEST(TilingPatterns, AreDrawnInAdvanceOnlyWhenNormalAndSmall) {
+  struct TCase {
+    std::string entries;
+    std::string cell;
+    bool inAdvance;
+  };
+  const std::string blend = "/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<</ExtGState<</G<</BM";
+  const TCase cases[] = {
+      {"/BBox[0 0 20 20]/XStep 20/YStep 20", "0 0 10 10 re f", true},
+      {blend + "/Multiply>>>>>>", "0 0 10 10 re f", false},
+      {blend + "[/Normal]>>>>>>", "0 0 10 10 re f", true},
+      {blend + "[/Normal/Multiply]>>>>>>", "0 0 10 10 re f", false},
+      // 1000 x 1000 pixels of cell, of which the content covers 100 x 100.
+      {"/BBox[0 0 1000 1000]/XStep 1000/YStep 1000", "0 0 100 100 re f", true},
+      {"/BBox[0 0 1000 1000]/XStep 1000/YStep 1000", "0 0 1000 1000 re f", false},
+  };
+  for (const TCase& row : cases) {
+    CPdfBuilder pdf;
+    const std::string pattern = pdf.AddStream("/PatternType 1/PaintType 1" + row.entries, row.cell);
+    pdf.AddPage({}, "/Pattern<</P " + pattern + ">>");
+    COpenDocument document(pdf);
+    CImageRendererParams params;
+    CImageRendererDocument rendererDocument(params);
+    rendererDocument.Attach(document);
+    const auto renderer =
+        CreateImageRenderer(rendererDocument, document.GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceRGB),
+                            {0, 0, 200, 200}, {}, {}, TPlacement::Clamp, 0, 0);
+    const CObjectPtr resources = document.GetPage(1).GetResources();
+    CImageRendererResources patterns(*renderer, rendererDocument, resources);
+    CImageRendererResource* resource = patterns.Lookup(resources["Pattern"]["P"]);
+    ASSERT_TRUE(resource && resource->colorGenerator) << row.entries;
+    EXPECT_EQ(resource->colorGenerator->QueryFlag(), row.inAdvance) << row.entries;
   }
 }
 
