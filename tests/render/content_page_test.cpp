@@ -292,8 +292,13 @@ TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
         "<</Type/Font/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-H"
         "/DescendantFonts[" +
         descendant + "]>>");
-    pdf.AddPage("BT /F 16 Tf 10 150 Td <" + text + "> Tj 0 -40 Td 0.5 0 0 rg 24 Tf <" + text + "> Tj ET",
-                "/Font<</F " + font + ">>");
+    const std::string vertical = pdf.Add(
+        "<</Type/Font/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-V"
+        "/DescendantFonts[" +
+        descendant + "]>>");
+    pdf.AddPage("BT /F 16 Tf 10 150 Td <" + text + "> Tj 0 -40 Td 0.5 0 0 rg /F 24 Tf <" + text +
+                    "> Tj ET BT /V 12 Tf 180 190 Td <" + text + "> Tj ET",
+                "/Font<</F " + font + "/V " + vertical + ">>");
     ExpectCloseToPoppler(pdf.Build(), 1, "type0");
   }
   {

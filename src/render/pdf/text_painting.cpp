@@ -149,9 +149,9 @@ void CImageRenderer::LayOutGlyphs(CTextRun& run) {
   const std::span<double> widths = composite ? std::span<double>() : font.GetWidths();
   const double widthScale = font.GetUnitsScale();
 
-  auto record = [&](uint32_t index, double y, bool rotated) {
+  auto record = [&](uint32_t index, double x, double y, bool rotated) {
     if (!run.paintNeeded) return;
-    run.glyphs.push_back({run.dx, y, static_cast<uint16_t>(index > kMaxGlyphIndex ? 0 : index), rotated});
+    run.glyphs.push_back({x, y, static_cast<uint16_t>(index > kMaxGlyphIndex ? 0 : index), rotated});
   };
 
   for (const CContentOperand& element : run.elements) {
@@ -170,24 +170,15 @@ void CImageRenderer::LayOutGlyphs(CTextRun& run) {
       for (const char byte : bytes) {
         const auto code = static_cast<uint8_t>(byte);
         const uint32_t index = table.empty() ? rendererFont.GlyphOfCode(code) : (code < table.size() ? table[code] : 0);
-        record(index, run.dy, false);
-        const double width = code < widths.size() ? widths[code] : 0;
-        run.dx += (width * widthScale * text.fontSize + text.charSpacing + (code == ' ' ? text.wordSpacing : 0)) *
-                  text.horizontalScaling;
+        record(index, run.dx, run.dy, false);
+        run.dx += SimpleAdvance(text, code < widths.size() ? widths[code] : 0, widthScale, code);
       }
       continue;
     }
     for (size_t i = 0; i < bytes.size();) {
-      const auto first = static_cast<uint8_t>(bytes[i++]);
-      uint32_t found = encoding->GetCID1(first);
-      const bool isSpace = first == ' ' && IsMappedCID(found);
-      if (!IsMappedCID(found)) {
-        // A two-byte code that begins at the last byte shows CID 0.
-        found = i < bytes.size()
-                    ? encoding->GetCID2(static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[i++])))
-                    : 0;
-      }
-      auto cid = static_cast<uint16_t>(IsMappedCID(found) ? found : 0);
+      const CCompositeCode code = ReadCompositeCode(*encoding, bytes, i);
+      const bool isSpace = code.isSpace;
+      uint16_t cid = code.cid;
       uint32_t index = cid;
       if (!table.empty()) {
         if (cid >= table.size()) cid = 0;
@@ -197,22 +188,12 @@ void CImageRenderer::LayOutGlyphs(CTextRun& run) {
       }
       const bool rotated = rendererFont.UsesUnicode() && japan1 && run.paintNeeded && IsRotatedJapan1(cid);
       if (rendererFont.DrawsGlyph0() || index != 0) {
-        double shift = 0;
-        if (vertical) {
-          const std::optional<CVerticalMetrics> metrics = font.GetVerticalMetrics(cid);
-          if (metrics) {
-            shift = metrics->vy;
-            if (run.paintNeeded) {
-              run.glyphs.push_back({run.dx - metrics->vx * kThousandth * text.fontSize,
-                                    run.dy - shift * kThousandth * text.fontSize,
-                                    static_cast<uint16_t>(index > kMaxGlyphIndex ? 0 : index), rotated});
-            }
-          } else {
-            record(index, run.dy, rotated);
-          }
-        } else {
-          record(index, run.dy, rotated);
-        }
+        // Vertical writing places the glyph by its position vector (ISO 32000-1, 9.7.4.3).
+        const std::optional<CVerticalMetrics> metrics =
+            vertical ? font.GetVerticalMetrics(cid) : std::optional<CVerticalMetrics>();
+        const double vx = metrics ? metrics->vx * kThousandth * text.fontSize : 0;
+        const double vy = metrics ? metrics->vy * kThousandth * text.fontSize : 0;
+        record(index, run.dx - vx, run.dy - vy, rotated);
       }
       const double spacing = text.charSpacing + (isSpace ? text.wordSpacing : 0);
       if (vertical) {
