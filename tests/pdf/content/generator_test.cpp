@@ -3,15 +3,19 @@
 #include <random>
 
 #include "color/spaces/color_space.h"
+#include "fonts/installed/compound_font.h"
 #include "fonts/pdf/font.h"
+#include "fonts/programs/font_program.h"
 #include "pdf/content/content_fixture.h"
 #include "pdf/objects/open_file.h"
+#include "streams/file_stream.h"
 
 namespace PDF {
 namespace {
 
 using DOC::TColorSpaceFamily;
 using TOperand = CContentOperand;
+using testing::HasSubstr;
 
 // The lines of the content, joined by bars.
 std::string Lines(const ZEB::CStreamPtr& stream) {
@@ -250,6 +254,66 @@ TEST_F(TrackingGenerator, EncodesNewText) {
 
   const std::string onlyLetters = EvenFont("/Encoding<</Differences[32/A 63/B 183/C]>>");
   EXPECT_EQ(show(onlyLetters, u"x\u4E2Dy", false), "[(x)-499(y)] TJ");
+}
+
+// Makes the members of a family that take two bytes from the installed face.
+struct CInstalledMembers : CCompoundFont::IMaker {
+  explicit CInstalledMembers(CDocument& document) : document(document) {}
+  CFont* CreateCompositeMember(const ZEB::CStreamPtr&, std::u16string_view name, std::string_view cmapName) override {
+    return document.CreateInstalledFont(name, cmapName);
+  }
+  bool CompleteSimpleFont(CFont&) override { return false; }
+  CDocument& document;
+};
+
+TEST_F(TrackingGenerator, ShowsEachCodePageInAFontOfItsOwn) {
+  constexpr std::string_view kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::unique_ptr<CInstalledMembers> maker;
+  double width = 0;
+  const std::string content = Generate(
+      [&](CContentGeneratorEx& g) {
+        maker = std::make_unique<CInstalledMembers>(*document);
+        CFont* western = document->CreateInstalledFont(u"DejaVuSans", "WinAnsiEncoding");
+        ASSERT_TRUE(western);
+        const auto face = ZEB::MakeObject<ZEB::CFileStream>(kFace, ZEB::OpenMode::Read);
+        CCompoundFont::Attach(*western, 1252, *document, *maker, face, u"DejaVuSans", CFontProgram::Create(*face));
+        g.SetFont(western);
+        g.SetFontSize(10);
+        width = g.GetTextWidth(u"a \u0416");
+        EXPECT_EQ(g.GetState().font->GetCodePage(), 1251);
+        g.SetFont(western);
+        EXPECT_TRUE(g.ShowTextUnicode(u"a \u0416b\u0531 c"));
+      },
+      ePDFA2b);
+  // Zhe is 0xC6 in Windows-1251. Armenian is in no code page and takes the face's glyph index; a space after it is
+  // Western again.
+  EXPECT_THAT(content, testing::MatchesRegex("/F0 10 Tf\\|BT\\|\\(a \\) Tj\\|/F1 10 Tf\\|<C662> Tj\\|"
+                                             "/F2 10 Tf\\|<[0-9A-F]{4}> Tj\\|/F0 10 Tf\\|\\( c\\) Tj\\|ET\\|"));
+  EXPECT_GT(width, 0);
+}
+
+TEST(EmbeddedProgram, DecidesWhichCodesCanBeShown) {
+  CPdfBuilder pdf;
+  const std::string program = pdf.AddStream("", Support::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  pdf.AddPage({}, "/Font<</F " +
+                      pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/F/FirstChar 32/LastChar 255/FontDescriptor<<"
+                              "/Type/FontDescriptor/FontName/F/Flags 32/FontFile2 " +
+                              program + ">>/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/uni4E2D]>>>>") +
+                      ">>");
+  COpenDocument document(pdf);
+  const CObjectPtr resources = document.GetPageTree()->GetPage(1)["Resources"];
+  CFont* font = CFont::Create(document, resources["Font"]["F"]);
+  ASSERT_TRUE(font);
+  const ZEB::CStreamPtr output = StreamOf({});
+  {
+    CContentGeneratorEx generator(&document, resources, output);
+    generator.SetFont(font);
+    generator.SetFontSize(10);
+    // The encoding has a code for the character, but the face has no glyph: the bullet takes its place.
+    EXPECT_FALSE(generator.ShowTextUnicode(u"A\u4E2D"));
+  }
+  EXPECT_EQ(Lines(output), "/F 10 Tf|BT|<4195> Tj|ET|");
+  EXPECT_EQ(std::ranges::count(font->GetFontProgramFromDescriptor()->GetGlyphUsage(), 1), 2);
 }
 
 TEST_F(TrackingGenerator, MeasuresNewText) {
