@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "platform/com/registry.h"
 #include "support/files.h"
 #include "support/judges.h"
 
@@ -181,6 +183,27 @@ TEST_F(Client, UnregisteringLeavesOnlyTheSharedKey) {
   ASSERT_EQ(CallServer("DllUnregisterServer"), S_OK);
   EXPECT_FALSE(Create<IUnknown>(u"QuarnelAPI.Quarnel"));
   EXPECT_EQ(m_home.Read("quarnel/registry"), "\"clsid\" \"\" \"\"\n");
+}
+
+TEST(Registry, UpdatesAtOnceLoseNothing) {
+  constexpr int kWriters = 8, kKeysEach = 16;
+  const Support::CTempDir home;
+  setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  std::vector<std::jthread> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back([writer] {
+      for (int key = 0; key < kKeysEach; ++key) {
+        const std::string name = std::to_string(writer) + "\\" + std::to_string(key);
+        EXPECT_TRUE(CRegistry::Update([&](CRegistry& registry) { registry.Set(name, {}, "x"); }));
+      }
+    });
+  }
+  writers.clear();
+  const CRegistry registry;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int key = 0; key < kKeysEach; ++key)
+      EXPECT_TRUE(registry.Get(std::to_string(writer) + "\\" + std::to_string(key))) << writer << ' ' << key;
+  }
 }
 
 TEST(Automation, TheFractionOfADateIsTheTimeOfDay) {

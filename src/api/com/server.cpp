@@ -55,9 +55,7 @@ void Register(CRegistry& registry) {
 }
 
 HRESULT ChangeRegistry(void (*change)(CRegistry&)) try {
-  CRegistry registry;
-  change(registry);
-  return registry.Save() ? S_OK : REGDB_E_WRITEREGDB;
+  return CRegistry::Update(change) ? S_OK : REGDB_E_WRITEREGDB;
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
 }

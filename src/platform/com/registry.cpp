@@ -1,6 +1,8 @@
 #include "platform/com/registry.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,12 +33,43 @@ std::string Fold(std::string_view text) {
   return folded;
 }
 
+// Held while it lives. It belongs to its open file, so it keeps out the other threads of this process too.
+class CFileLock {
+ public:
+  explicit CFileLock(const fs::path& path) : m_file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    m_isHeld = m_file >= 0 && flock(m_file, LOCK_EX) == 0;
+  }
+  ~CFileLock() {
+    if (m_file >= 0) close(m_file);
+  }
+  CFileLock(const CFileLock&) = delete;
+  CFileLock& operator=(const CFileLock&) = delete;
+
+  explicit operator bool() const { return m_isHeld; }
+
+ private:
+  int m_file;
+  bool m_isHeld = false;
+};
+
 }  // namespace
 
 CRegistry::CRegistry() {
   std::ifstream file(GetRegistryPath());
   for (std::string key, name, value; file >> std::quoted(key) >> std::quoted(name) >> std::quoted(value);)
     Set(key, name, value);
+}
+
+bool CRegistry::Update(const std::function<void(CRegistry&)>& change) {
+  const fs::path path = GetRegistryPath();
+  if (path.empty()) return false;
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  const CFileLock lock(path.string() + ".lock");
+  if (!lock) return false;
+  CRegistry registry;
+  change(registry);
+  return registry.Save();
 }
 
 std::optional<std::string> CRegistry::Get(std::string_view key, std::string_view name) const {
@@ -58,7 +91,6 @@ bool CRegistry::Save() const {
   if (path.empty()) return false;
   const fs::path draft = path.string() + '.' + std::to_string(gettid());
   std::error_code error;
-  fs::create_directories(path.parent_path(), error);
 
   std::ofstream file(draft);
   for (const auto& [place, value] : m_values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,13 +17,18 @@ class CRegistry {
  public:
   CRegistry();
 
+  // Reads the registry, changes it and replaces it, while no other thread or process does the same. False if it
+  // cannot be replaced.
+  [[nodiscard]] static bool Update(const std::function<void(CRegistry&)>& change);
+
   std::optional<std::string> Get(std::string_view key, std::string_view name = {}) const;
   void Set(std::string_view key, std::string_view name, std::string_view value);
   void DeleteTree(std::string_view key);
+
+ private:
   // Replaces the file in one step.
   [[nodiscard]] bool Save() const;
 
- private:
   std::map<std::pair<std::string, std::string>, std::string> m_values;
 };
 
