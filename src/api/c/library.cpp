@@ -9,6 +9,7 @@
 #include <new>
 
 #include "api/c/handles.h"
+#include "api/product_name.h"
 #include "base/error.h"
 #include "base/messages.h"
 #include "fonts/installed/installed_font_collection.h"
@@ -24,7 +25,7 @@ class CInitializer final : public ZEB::CCAPIInitializer {
 
  private:
   void OnStart() override {
-    ZEB::CLibrary::SetProductName(u"Quarnel");
+    ZEB::CLibrary::SetProductName(QUARNEL_PRODUCT_NAME_W);
     m_started = true;
   }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "api/product_name.h"
 #include "quarnel/com/interfaces.h"
 
 namespace COM {
@@ -66,7 +67,7 @@ constexpr uint32_t kEnglishUnitedStates = 0x0409;
 
 }  // namespace
 
-const TTypeLibrary kTypeLibrary{"QuarnelAPILib", LIBID_QuarnelAPILib, "Quarnel", 1, 0, kEnglishUnitedStates,
+const TTypeLibrary kTypeLibrary{"QuarnelAPILib", LIBID_QuarnelAPILib, QUARNEL_PRODUCT_NAME, 1, 0, kEnglishUnitedStates,
                                 kTypes,          std::size(kTypes)};
 
 constinit CTypeInfo g_signatureInfo(kTypeLibrary, kTypes[0], kSignatureThunks<>);
