@@ -7,7 +7,6 @@ import java.util.Date;
  * serves one thread at a time.
  */
 public class QuarnelAPI implements AutoCloseable {
-  private static final String VERSION = "1.0.0.0";
   private static boolean isLoaded;
 
   private long _handle;
@@ -22,7 +21,7 @@ public class QuarnelAPI implements AutoCloseable {
   static synchronized void load() throws Exception {
     if (isLoaded) return;
     System.loadLibrary("quarnel");
-    initialize(VERSION);
+    initialize(Version.TEXT);
     isLoaded = true;
   }
 
