@@ -104,7 +104,9 @@ TConversionResult CConverter::AnalyzeAndConvert(const ZEB::CStreamPtr& input, co
 
   const bool conforms = ValidateInput(password);
   if (m_settings.analyzeOnly) return conforms ? Success : Fail(NotConforming, PDF_E_CONFORMANCE);
-  if (conforms && !NeedsConversion()) {
+  // The analysis for the conversion also finds what a conforming file could carry better, such as structure that the
+  // content does not mark. Only a file without any of that is copied as it stands.
+  if (conforms && !m_validator->HasFindings() && !NeedsConversion()) {
     return WriteOutput(output, [&](ZEB::CStreamPtr& target) { return CopyUnchanged(input, target); });
   }
 
@@ -146,7 +148,7 @@ bool CConverter::OpenInput(const ZEB::CStreamPtr& input, const CTextString& pass
 bool CConverter::ValidateInput(const CTextString& password) {
   Log(PDF_M_PDFA_ANALYZE, m_inputName);
   const ZEB::ScopedCounter indentation(ZEB::GetErrorHandler(GetErrorContext()));
-  const bool conforms = m_validator->Complete() && !m_validator->HasFindings();
+  const bool conforms = m_validator->Complete();
   if (IsPDFA1()) return conforms;
   m_embeddedFiles->ConvertEmbeddedFiles(password);
   return conforms && (IsPDFA3() || m_embeddedFiles->AreAllCarriedOver());

@@ -9,6 +9,7 @@
 #include "streams/filters/flate.h"
 #include "streams/filters/invert.h"
 #include "streams/test_streams.h"
+#include "streams/view_stream.h"
 
 namespace ZEB {
 namespace {
@@ -24,6 +25,19 @@ TEST(Stream, CopiesACountAndFillsWithZerosOnRequest) {
   EXPECT_TRUE(target->CopyFrom(StreamOf("kl"), -1));
   EXPECT_FALSE(target->CopyFrom(CStreamPtr()));
   EXPECT_EQ(ContentOf(target), "abefghij\0\0\0"s);
+}
+
+TEST(Stream, AViewReadsTheBytesItIsGivenAndChangesNone) {
+  const std::string bytes = "abcdef";
+  const CStreamPtr view = MakeObject<CViewStream>(Bytes(bytes));
+  EXPECT_TRUE(view->Seek(-2));
+  EXPECT_EQ(Drain(view->Duplicate()), "abcdef");
+  EXPECT_EQ(Drain(view, 1), "ef");
+  EXPECT_FALSE(view->Seek(7));
+  EXPECT_TRUE(view->Seek(1));
+  EXPECT_EQ(view->Write(Bytes("x")), 0u);
+  EXPECT_EQ(bytes, "abcdef");
+  EXPECT_EQ(view->Tell(), 1);
 }
 
 TEST(Stream, ComparesWhateverTheBlockSizes) {

@@ -13,6 +13,7 @@
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
+#include "streams/view_stream.h"
 
 namespace API {
 namespace {
@@ -110,7 +111,8 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     if (logBuffer.IsWanted()) logBuffer.Clear();
     self.errors.ClearCodes();
 
-    const auto input = MakeObject<ZEB::CMemoryStream>(std::span(static_cast<const uint8_t*>(data), size));
+    // The caller's buffer lives until the export returns, and so does everything that the conversion reads.
+    const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
     const TConversionResult result = RunConversion(self, input, password, output, log);

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -59,6 +62,39 @@ struct CCallersStream {
   size_t position = 0;
   int releases = 0;
 };
+
+// A PDF/A-1 file, whose metadata is not compressed, with an extension schema that describes no property. It still
+// conforms, but the analysis for a conversion notes the schema as incomplete.
+std::string WithIncompleteSchema(std::string pdf) {
+  const std::string schema =
+      "<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\" "
+      "xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\"><pdfaExtension:schemas><rdf:Bag>"
+      "<rdf:li rdf:parseType=\"Resource\"><pdfaSchema:schema>Mine</pdfaSchema:schema>"
+      "<pdfaSchema:namespaceURI>http://example.com/mine/</pdfaSchema:namespaceURI>"
+      "<pdfaSchema:prefix>mine</pdfaSchema:prefix></rdf:li></rdf:Bag></pdfaExtension:schemas></rdf:Description>";
+  const size_t end = pdf.find("</rdf:RDF>");
+  const size_t length = pdf.rfind("/Length ", end) + 8;
+  const size_t digits = pdf.find_first_not_of("0123456789", length);
+  const size_t oldLength = std::stoul(pdf.substr(length, digits - length));
+  pdf.insert(end, schema);
+  pdf.replace(length, digits - length, std::to_string(oldLength + schema.size()));
+
+  // A new table for the objects that moved.
+  const std::regex object(R"(\n(\d+) 0 obj)");
+  std::map<int, size_t> offsets;
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), object); it != std::sregex_iterator(); ++it)
+    offsets[std::stoi((*it)[1])] = it->position() + 1;
+  const size_t table = pdf.rfind("\nxref\n") + 1;
+  std::string xref = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f\r\n";
+  for (const auto& [number, offset] : offsets) {
+    char entry[21];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
+    xref += entry;
+  }
+  const size_t trailer = pdf.find("trailer", table);
+  const std::string trailerText = pdf.substr(trailer, pdf.find("startxref", trailer) - trailer);
+  return pdf.substr(0, table) + xref + trailerText + "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+}
 
 TEST_F(Conversion, GivesAFileThatIsThenOnlyCopied) {
   const CResult first = Convert(Letter().Build());
@@ -144,6 +180,27 @@ TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
 
   QuarnelSetAnalyzeOnly(m_converter, 0);
   EXPECT_EQ(Convert(Letter().Build()).code, 0u);
+}
+
+TEST_F(Conversion, WhatOnlyTheConversionCouldBetterLeavesTheVerdict) {
+  QuarnelSetCompliance(m_converter, ePDFA1b);
+  const CResult first = Convert(Letter().Build());
+  ASSERT_TRUE(first.succeeded) << first.log;
+  const std::string input = WithIncompleteSchema(first.output);
+
+  QuarnelSetAnalyzeOnly(m_converter, 1);
+  QuarnelSetReportDetails(m_converter, 1);
+  const CResult analysis = Convert(input);
+  EXPECT_TRUE(analysis.succeeded) << analysis.log;
+  EXPECT_THAT(analysis.log, HasSubstr("Missing required field 'property'"));
+  EXPECT_EQ(analysis.output, "");
+
+  // The conversion itself still mends the schema rather than copy it.
+  QuarnelSetAnalyzeOnly(m_converter, 0);
+  const CResult conversion = Convert(input);
+  ASSERT_TRUE(conversion.succeeded) << conversion.log;
+  EXPECT_NE(conversion.output, input);
+  EXPECT_THAT(conversion.log, testing::Not(HasSubstr("copied only")));
 }
 
 TEST_F(Conversion, TheMaskDecidesWhichLossesFail) {

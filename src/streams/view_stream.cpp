@@ -1,0 +1,27 @@
+#include "streams/view_stream.h"
+
+#include <algorithm>
+
+namespace ZEB {
+
+bool CViewStream::Skip(int64_t count) {
+  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
+  return target && Seek(*target);
+}
+
+bool CViewStream::Seek(int64_t position) {
+  const int64_t target = ResolvePosition(position, GetLength());
+  if (target > GetLength()) return false;
+  m_position = static_cast<size_t>(target);
+  return true;
+}
+
+size_t CViewStream::OnRead(std::span<uint8_t> buffer) {
+  const std::span<const uint8_t> taken =
+      m_bytes.subspan(m_position, std::min(buffer.size(), m_bytes.size() - m_position));
+  std::ranges::copy(taken, buffer.begin());
+  m_position += taken.size();
+  return taken.size();
+}
+
+}  // namespace ZEB
