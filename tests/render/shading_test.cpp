@@ -127,6 +127,10 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
       {"coloured-per-use",
        "/PaintType 1/BBox[0 0 20 20]/XStep 25/YStep 25/Resources<</ExtGState<</M<</BM/Multiply>>>>>>",
        "/M gs " + coloredCell},
+      // Drawn for each fill in the fill's colour, which multiplies with the first fill where the second covers it.
+      {"uncoloured-per-use-multiply",
+       "/PaintType 2/BBox[0 0 20 20]/XStep 25/YStep 25/Resources<</ExtGState<</M<</BM/Multiply>>>>>>",
+       "/M gs " + uncoloredCell, twoColors},
       // A cell too large to be drawn in advance: each fill draws it in its own colour.
       {"uncoloured-per-use", "/PaintType 2/BBox[0 0 400 400]/XStep 400/YStep 400", "0 0 m 200 390 l 390 0 l f",
        twoColors},

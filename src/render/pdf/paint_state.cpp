@@ -62,8 +62,10 @@ void CPaintState::Rebuild(CSlot& slot, CImageRendererResources* resources, const
   if (!resource) return;
   slot.pattern = resource;
   slot.generator = resource->colorGenerator;
-  const PDF::CColorSpace* base = paint.colorSpace->GetBaseColorSpace();
+  PDF::CColorSpace* base = paint.colorSpace->GetBaseColorSpace();
   if (paint.pattern["PaintType"].GetIntegerValue() == kUncoloredPaintType && base && resource->givesCoverage) {
+    slot.uncoloredColor.colorSpace = base;
+    slot.uncoloredColor.color = paint.color;
     slot.uncoloredPaint = factory.CreateSolid(paint.color, base);
     slot.generator = factory.CreateShaped(slot.uncoloredPaint, resource->colorGenerator);
   }
@@ -80,7 +82,7 @@ ZEB::CObjectPtr<EREI::CColGen> CPaintState::StrokeGenerator(const ZEB::CPath& re
 
 ZEB::CObjectPtr<EREI::CColGen> CPaintState::GeneratorFor(CSlot& slot, const ZEB::CPath& region) {
   if (!slot.perUsePattern) return slot.generator;
-  slot.tileGenerator = slot.perUsePattern->GeneratorFor(region, slot.uncoloredPaint);
+  slot.tileGenerator = slot.perUsePattern->GeneratorFor(region, slot.uncoloredColor);
   return slot.tileGenerator;
 }
 

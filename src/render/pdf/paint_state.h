@@ -67,6 +67,8 @@ class CPaintState {
     // Set when the pattern must be completed for each painting operation, with the colour of an uncoloured one.
     CImageRendererResource* perUsePattern = nullptr;
     ZEB::CObjectPtr<EREI::CColGen> uncoloredPaint;
+    // The same colour, in the base of the Pattern space, for a pattern drawn per operation.
+    PDFDOC::CPaint uncoloredColor;
     ZEB::CObjectPtr<EREI::CColGen> tileGenerator;
   };
 

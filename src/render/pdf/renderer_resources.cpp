@@ -17,8 +17,8 @@ constexpr int kShadingPattern = 2;
 CImageRendererResource::CImageRendererResource() = default;
 CImageRendererResource::~CImageRendererResource() = default;
 
-ZEB::CObjectPtr<EREI::CColGen> CImageRendererResource::GeneratorFor(
-    const ZEB::CPath& /*region*/, const ZEB::CObjectPtr<EREI::CColGen>& /*uncoloredPaint*/) {
+ZEB::CObjectPtr<EREI::CColGen> CImageRendererResource::GeneratorFor(const ZEB::CPath& /*region*/,
+                                                                    const PDFDOC::CPaint& /*uncoloredPaint*/) {
   return colorGenerator;
 }
 

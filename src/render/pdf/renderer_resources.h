@@ -7,6 +7,7 @@
 #include "base/geometry/transform_matrix.h"
 #include "base/object.h"
 #include "pdf/objects/object_ptr.h"
+#include "render/pdfdoc/render_state.h"
 
 namespace EREI {
 class CColGen;
@@ -25,9 +26,8 @@ class CImageRendererResource {
 
   // For a pattern whose generator cannot paint by itself (QueryFlag is false): the generator for one painting
   // operation over a region in device space, which a tiling pattern renders its tile for. `uncoloredPaint` is the
-  // solid colour of an uncoloured pattern, else empty. The generator itself by default.
-  virtual ZEB::CObjectPtr<EREI::CColGen> GeneratorFor(const ZEB::CPath& region,
-                                                      const ZEB::CObjectPtr<EREI::CColGen>& uncoloredPaint);
+  // colour of an uncoloured pattern in the base of its Pattern space, else empty. The generator itself by default.
+  virtual ZEB::CObjectPtr<EREI::CColGen> GeneratorFor(const ZEB::CPath& region, const PDFDOC::CPaint& uncoloredPaint);
 
   // Empty when the pattern cannot be painted.
   ZEB::CObjectPtr<EREI::CColGen> colorGenerator;

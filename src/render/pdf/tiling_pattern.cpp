@@ -59,11 +59,15 @@ bool UsesOnlyNormalBlending(const CObjectPtr& pattern) {
 // The content of a cell, decoded once, with the interpreter that runs it again for every copy.
 class CCellContent {
  public:
-  CCellContent(CDocument& document, const CObjectPtr& pattern, PDFDOC::TColored colored)
+  // The content of an uncoloured pattern paints with `uncolored`, black when it is empty.
+  CCellContent(CDocument& document, const CObjectPtr& pattern, PDFDOC::TColored colored,
+               const PDFDOC::CPaint& uncolored = {})
       : m_stream(ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(Decoded(pattern)))),
         m_resources(pattern["Resources"]),
         m_parser(document, m_stream, m_resources, nullptr, colored, {}),
-        m_box(ReadRect(pattern["BBox"])) {}
+        m_box(ReadRect(pattern["BBox"])) {
+    if (!uncolored.IsEmpty()) m_parser.SetUncoloredPaint(uncolored);
+  }
 
   // Draws one copy, clipped to the cell's box, under `ctm`.
   void Draw(CImageRenderer& renderer, const CTransformMatrix& ctm) {
@@ -100,7 +104,7 @@ class CImageRendererTilingPattern final : public CImageRendererResource {
                               const CObjectPtr& pattern, const CTransformMatrix& patternMatrix);
 
   const CObjectPtr& GetPattern() const { return m_pattern; }
-  TColGen GeneratorFor(const ZEB::CPath& region, const TColGen& uncoloredPaint) override;
+  TColGen GeneratorFor(const ZEB::CPath& region, const PDFDOC::CPaint& uncoloredPaint) override;
 
  private:
   struct CTileRaster {
@@ -118,8 +122,9 @@ class CImageRendererTilingPattern final : public CImageRendererResource {
   bool IsSmallCell(CRect& box);
   // Draws the cell with the neighbours that overlap it. False when that takes too many copies.
   bool DrawCell(CImageRenderer& child, const CRect& box);
-  // Every copy that meets the region, on a raster of the region; none when there is nothing to paint.
-  std::optional<CTileRaster> RenderTilingPattern(const ZEB::CPath& region);
+  // Every copy that meets the region, on a raster of the region; none when there is nothing to paint. The copies of
+  // an uncoloured pattern are painted in its colour, so that they blend as their content says.
+  std::optional<CTileRaster> RenderTilingPattern(const ZEB::CPath& region, const PDFDOC::CPaint& uncoloredPaint);
 
   CImageRenderer& m_renderer;
   CImageRendererDocument& m_rendererDocument;
@@ -231,7 +236,7 @@ bool CImageRendererTilingPattern::DrawCell(CImageRenderer& child, const CRect& b
 }
 
 std::optional<CImageRendererTilingPattern::CTileRaster> CImageRendererTilingPattern::RenderTilingPattern(
-    const ZEB::CPath& region) {
+    const ZEB::CPath& region, const PDFDOC::CPaint& uncoloredPaint) {
   CDocument* document = m_rendererDocument.GetDocument();
   REN::CTransparentSurface* backdrop = m_renderer.GetRasterTarget();
   // A cell that paints with its own pattern meets it here again.
@@ -267,7 +272,7 @@ std::optional<CImageRendererTilingPattern::CTileRaster> CImageRendererTilingPatt
   }
 
   child->SetResources(ZEB::MakeObject<CImageRendererResources>(*child, m_rendererDocument, m_pattern["Resources"]));
-  CCellContent content(*document, m_pattern, Colored());
+  CCellContent content(*document, m_pattern, Colored(), uncoloredPaint);
   for (double row = 0; row < rows; ++row) {
     for (double column = 0; column < columns; ++column) {
       const double x = firstX + column * xStep;
@@ -281,20 +286,17 @@ std::optional<CImageRendererTilingPattern::CTileRaster> CImageRendererTilingPatt
   return tile;
 }
 
-TColGen CImageRendererTilingPattern::GeneratorFor(const ZEB::CPath& region, const TColGen& uncoloredPaint) {
+TColGen CImageRendererTilingPattern::GeneratorFor(const ZEB::CPath& region, const PDFDOC::CPaint& uncoloredPaint) {
   EREI::ITransparentSurface* surface = m_renderer.GetSurface();
   if (!surface) return {};
   m_tooManyCopies = false;
-  const std::optional<CTileRaster> tile = RenderTilingPattern(region);
+  const std::optional<CTileRaster> tile = RenderTilingPattern(region, uncoloredPaint);
   if (m_tooManyCopies) {
     ZEB::TraceDebug(kTraceComponent, "Pattern replaced by solid gray color");
     return CreateGrayFallback(m_renderer);
   }
   if (!tile) return {};
-  const EREI::CColGenFactory& factory = *surface->GetColGenFactory();
-  if (!IsUncolored()) return factory.CreateImage(tile->raster, *tile->accessor, {});
-  // The copies give the coverage through which the paint's colour is painted.
-  return factory.CreateShaped(uncoloredPaint, factory.CreateUncoloredImage(tile->raster, *tile->accessor, {}));
+  return surface->GetColGenFactory()->CreateImage(tile->raster, *tile->accessor, {});
 }
 
 }  // namespace

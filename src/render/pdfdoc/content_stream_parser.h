@@ -54,6 +54,8 @@ class CContentStreamParser : public PDF::CContentParserBase {
   PDF::Token ParseOperators() override;
 
   const CGraphicsState& GetState() const { return m_state; }
+  // What content that sets no colours of its own paints with; black by default.
+  void SetUncoloredPaint(const CPaint& paint) { m_uncoloredPaint = paint; }
   const CTransformMatrix& GetTextMatrix() const { return m_textMatrix; }
 
  protected:
