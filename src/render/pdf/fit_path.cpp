@@ -34,6 +34,17 @@ bool CPathVertexSourceAdapter::GetVertex(REN::TVertex& vertex) {
   return true;
 }
 
+void CFitPath::AddTransformedRectangle(const PDF::CRect& rect, const CTransformMatrix& matrix) {
+  ZEB::CPath corners;
+  corners.AddRect(rect);
+  for (ZEB::TPathPoint point : corners.GetPoints()) {
+    const PDF::CPoint mapped = matrix.Map({point.x, point.y});
+    point.x = mapped.x;
+    point.y = mapped.y;
+    AddVertex(point);
+  }
+}
+
 bool CFitPath::IsRectangle() const {
   const std::span<const ZEB::TPathPoint> p = GetPoints();
   if (p.size() != 4 && p.size() != 5) return false;

@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "base/geometry/path.h"
+#include "base/geometry/rect.h"
+#include "base/geometry/transform_matrix.h"
 #include "render/ren/path_stream.h"
 #include "render/ren/vertex_source.h"
 
@@ -39,6 +41,9 @@ class CFitPath : public REN::CPathStream {
  public:
   CFitPath() = default;
   explicit CFitPath(REN::IVertexSource& source) : CPathStream(source) {}
+
+  // Appends the rectangle's corners under the matrix, as a closed subpath.
+  void AddTransformedRectangle(const PDF::CRect& rect, const CTransformMatrix& matrix);
 
   // Four or five points, a move and lines, the fifth back at the first, with sides that alternate between horizontal
   // and vertical.

@@ -31,18 +31,6 @@ CTransformMatrix Inverse(CTransformMatrix matrix) {
   return matrix;
 }
 
-// The corners of a rectangle under a matrix, as a closed path.
-void AddMappedRectangle(CFitPath& path, const CRect& rect, const CTransformMatrix& matrix) {
-  ZEB::CPath corners;
-  corners.AddRect(rect);
-  for (ZEB::TPathPoint point : corners.GetPoints()) {
-    const CPoint mapped = matrix.Map({point.x, point.y});
-    point.x = mapped.x;
-    point.y = mapped.y;
-    path.AddVertex(point);
-  }
-}
-
 CRect BoxOf(const CObjectPtr& form) {
   CRect box = ReadRect(form["BBox"]);
   box.Normalize();
@@ -121,7 +109,7 @@ void CImageRenderer::RunForm(CResources& resources, const CObjectPtr& form, cons
   SaveGraphicsState();
   if (form["Matrix"].IsArray() && !matrix.IsIdentity()) ConcatMatrix(matrix);
   CFitPath box;
-  AddMappedRectangle(box, BoxOf(form), GetState().ctm);
+  box.AddTransformedRectangle(BoxOf(form), GetState().ctm);
   REN::TFillRule rule = REN::TFillRule::NonZero;
   if (ClipToCurrent(box, rule)) {
     SetClip(std::make_shared<const ZEB::CPath>(std::move(box)), rule);
@@ -168,7 +156,7 @@ void CImageRenderer::PaintGroup(CResources& resources, const CObjectPtr& form, c
   matrix.Multiply(GetState().ctm);
   const CRect box = BoxOf(form);
   CFitPath area;
-  AddMappedRectangle(area, box, matrix);
+  area.AddTransformedRectangle(box, matrix);
   REN::TFillRule rule = REN::TFillRule::EvenOdd;
   area.Fit(TFitting::Outward, TSnapPolygons::No, rule);
   if (!ClipToCurrent(area, rule)) return;

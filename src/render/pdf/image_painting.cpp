@@ -277,15 +277,7 @@ void CImageRenderer::PaintImageMask(CResources& resources, CImage& image, const 
 
 // The unit square under the current matrix, fitted to pixels and clipped.
 bool CImageRenderer::PrepareImageArea(CFitPath& area, REN::TFillRule& rule) {
-  ZEB::CPath unit;
-  unit.AddRectangle(0, 0, 1, 1);
-  const CTransformMatrix& ctm = GetState().ctm;
-  for (ZEB::TPathPoint point : unit.GetPoints()) {
-    const CPoint device = ctm.Map({point.x, point.y});
-    point.x = device.x;
-    point.y = device.y;
-    area.AddVertex(point);
-  }
+  area.AddTransformedRectangle({0, 0, 1, 1}, GetState().ctm);
   const TSnapPolygons snap =
       m_rendererDocument.GetParams().Has(CImageRendererParams::kSnapPolygons) ? TSnapPolygons::Yes : TSnapPolygons::No;
   if (!m_shapeOnly) area.Fit(TFitting::Nearest, snap, rule);

@@ -292,15 +292,8 @@ ZEB::CObjectPtr<REN::CSoftMask> CImageRenderer::BuildSoftMask(CResources& resour
   ZEB::CObjectPtr<EREI::CColGen> generator =
       luminosity ? factory.CreateLuminosity(groupSurface, rasterToDevice, transfer.get(), backdrop)
                  : factory.CreateAlpha(groupSurface, rasterToDevice, transfer.get());
-  ZEB::CPath outline;
-  outline.AddRect(area);
   CFitPath device;
-  for (ZEB::TPathPoint point : outline.GetPoints()) {
-    const CPoint mapped = matrix.Map({point.x, point.y});
-    point.x = mapped.x;
-    point.y = mapped.y;
-    device.AddVertex(point);
-  }
+  device.AddTransformedRectangle(area, matrix);
   wrapper->FillPath(device, REN::TFillRule::EvenOdd, std::move(generator));
   return mask;
 }
