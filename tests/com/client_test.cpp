@@ -52,14 +52,14 @@ VARIANT Number(double value) { return {.vt = VT_R8, .dblVal = value}; }
 VARIANT Reference(VARIANT& target) { return {.vt = VT_BYREF | VT_VARIANT, .pvarVal = &target}; }
 
 HRESULT Invoke(IDispatch& object, const char16_t* name, uint16_t kind, std::vector<VARIANT> arguments,
-               VARIANT* result = nullptr) {
+               VARIANT* result = nullptr, EXCEPINFO* exception = nullptr) {
   DISPID id = 0;
   if (const HRESULT status = object.GetIDsOfNames({}, &name, 1, 0, &id); Failed(status)) return status;
   std::ranges::reverse(arguments);
   DISPID value = DISPID_PROPERTYPUT;
   DISPPARAMS parameters{arguments.data(), &value, static_cast<uint32_t>(arguments.size()),
                         kind == DISPATCH_PROPERTYPUT};
-  return object.Invoke(id, {}, 0, kind, &parameters, result, nullptr, nullptr);
+  return object.Invoke(id, {}, 0, kind, &parameters, result, exception, nullptr);
 }
 
 class Client : public testing::Test {
@@ -118,7 +118,10 @@ TEST_F(Client, RefusesCallsThatDoNotFit) {
   EXPECT_EQ(Invoke(*converter, u"SetMetadata", DISPATCH_METHOD, {}), DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Invoke(*converter, u"SetMetadata", DISPATCH_METHOD, {Number(1)}), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(Invoke(*converter, u"ImageQuality", DISPATCH_PROPERTYPUT, {Number(40000)}), DISP_E_OVERFLOW);
-  EXPECT_EQ(Invoke(*converter, u"AddZUGFeRDXmlMem", DISPATCH_METHOD, {Number(1)}), DISP_E_EXCEPTION);
+  EXCEPINFO exception{};
+  EXPECT_EQ(Invoke(*converter, u"AddZUGFeRDXmlMem", DISPATCH_METHOD, {Number(1)}, nullptr, &exception),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, E_INVALIDARG);
 }
 
 TEST_F(Client, FindsConvertMemInItsSlot) {

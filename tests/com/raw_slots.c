@@ -2,9 +2,15 @@
 
 #include <dlfcn.h>
 #include <quarnel/com/c_interfaces.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* The layouts of Windows, for 64 bits. */
+_Static_assert(sizeof(VARIANT) == 24, "VARIANT");
+_Static_assert(sizeof(DISPPARAMS) == 24, "DISPPARAMS");
+_Static_assert(offsetof(EXCEPINFO, scode) == 56 && sizeof(EXCEPINFO) == 64, "EXCEPINFO");
 
 static int g_failures;
 

@@ -99,7 +99,16 @@ typedef struct DISPPARAMS {
   uint32_t cNamedArgs;
 } DISPPARAMS;
 
+/* What a member that failed tells: its code. The texts stay null. */
 typedef struct EXCEPINFO {
+  uint16_t wCode;
+  uint16_t wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  uint32_t dwHelpContext;
+  void* pvReserved;
+  HRESULT (*pfnDeferredFillIn)(struct EXCEPINFO* exception);
   HRESULT scode;
 } EXCEPINFO;
 

@@ -76,7 +76,16 @@ struct DISPPARAMS {
   uint32_t cNamedArgs;
 };
 
+// What a member that failed tells: its code. The texts stay null.
 struct EXCEPINFO {
+  uint16_t wCode;
+  uint16_t wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  uint32_t dwHelpContext;
+  void* pvReserved;
+  HRESULT (*pfnDeferredFillIn)(EXCEPINFO* exception);
   HRESULT scode;
 };
 

@@ -184,8 +184,9 @@ class CDispatchImpl : public Interface {
       *result = invocation.result;
     else
       VariantClear(&invocation.result);
-    if (exception) exception->scode = invocation.outcome;
-    return Failed(invocation.outcome) ? DISP_E_EXCEPTION : S_OK;
+    if (!Failed(invocation.outcome)) return S_OK;
+    if (exception) *exception = {.scode = invocation.outcome};
+    return DISP_E_EXCEPTION;
   }
 };
 
