@@ -226,6 +226,57 @@ TEST_F(Conversion, AnAttachmentGoesIntoTheNextOutputOnly) {
   EXPECT_THAT(Support::DumpObjects(Convert(Letter().Build()).output), testing::Not(HasSubstr("table.csv")));
 }
 
+// An invoice as small as the detection of its kind allows.
+std::string InvoiceXml(std::string_view guideline) {
+  const bool isZugferd1 = guideline.starts_with("urn:ferd:");
+  const std::string root = isZugferd1 ? "CrossIndustryDocument" : "CrossIndustryInvoice";
+  const std::string rootNamespace = isZugferd1 ? "urn:ferd:CrossIndustryDocument:invoice:1p0"
+                                               : "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
+  const std::string context = isZugferd1 ? "SpecifiedExchangedDocumentContext" : "ExchangedDocumentContext";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rsm:" + root + " xmlns:rsm=\"" + rootNamespace +
+         "\" xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\"><rsm:" +
+         context + "><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>" + std::string(guideline) +
+         "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:" + context + "></rsm:" + root + ">\n";
+}
+
+TEST_F(Conversion, EmbedsAnInvoiceOfEachStandardWithItsMetadata) {
+  struct CInvoice {
+    uint32_t kind;
+    std::string_view guideline;
+    std::string fileName;
+    std::string conformanceLevel;
+  };
+  const CInvoice invoices[] = {
+      {ePDFInvoiceZugferd1p0Comfort, "urn:ferd:CrossIndustryDocument:invoice:1p0:comfort", "ZUGFeRD-invoice.xml",
+       "COMFORT"},
+      {ePDFInvoiceZugferd2p0BasicWL, "urn:zugferd.de:2p0:basicwl", "zugferd-invoice.xml", "BASIC WL"},
+      {ePDFInvoiceFacturX1p0Minimum, "urn:factur-x.eu:1p0:minimum", "factur-x.xml", "MINIMUM"},
+      {ePDFInvoiceZugferd2p1Extended, "urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended", "factur-x.xml",
+       "EXTENDED"},
+      {ePDFInvoiceZugferd2p1XRechnung, "urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_2.3",
+       "xrechnung.xml", "XRECHNUNG"},
+  };
+  QuarnelSetCompliance(m_converter, ePDFA3b);
+  for (const CInvoice& invoice : invoices) {
+    const std::string xml = InvoiceXml(invoice.guideline);
+    ASSERT_TRUE(QuarnelAddInvoiceXmlMemA(m_converter, invoice.kind, xml.data(), xml.size(), nullptr));
+    const CResult result = Convert(Letter().Build());
+    ASSERT_TRUE(result.succeeded) << result.log;
+    const std::string output = m_folder.Write("invoice.pdf", result.output);
+    EXPECT_EQ(Support::OutputOf("qpdf --show-attachment=" + invoice.fileName + " " + output), xml) << invoice.kind;
+    EXPECT_THAT(Support::DumpObjects(result.output), HasSubstr("ConformanceLevel>" + invoice.conformanceLevel + "<"))
+        << invoice.kind;
+  }
+
+  // From a file too, and only for the next conversion.
+  const std::string xml = InvoiceXml("urn:zugferd.de:2p0:minimum");
+  ASSERT_TRUE(QuarnelAddZUGFeRDXmlA(m_converter, m_folder.Write("invoice.xml", xml).c_str()));
+  EXPECT_EQ(Support::OutputOf("qpdf --show-attachment=zugferd-invoice.xml " +
+                              m_folder.Write("invoice.pdf", Convert(Letter().Build()).output)),
+            xml);
+  EXPECT_THAT(Support::DumpObjects(Convert(Letter().Build()).output), testing::Not(HasSubstr("invoice.xml")));
+}
+
 TEST_F(Conversion, Linearizes) {
   QuarnelSetLinearize(m_converter, 1);
   QuarnelSetPostAnalyze(m_converter, 1);
