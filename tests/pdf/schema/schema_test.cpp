@@ -55,6 +55,7 @@ TEST_F(Schema, RecognisesEveryShapeOfField) {
 TEST_F(Schema, LooksUpKeys) {
   constexpr const char* kMissing = nullptr;
   const std::string stream = Support::CPdfBuilder::Stream({}, {});
+  const std::string function = Support::CPdfBuilder::Stream("/FunctionType 4/Domain[0 1]/Range[0 1]", "{}");
   const struct {
     const IContext& parent;
     const char* key;
@@ -79,6 +80,18 @@ TEST_F(Schema, LooksUpKeys) {
       {CImage, "ColorSpace", "[/Pattern 1]", &CUncoloredPatternColorSpace},
       {CImage, "ColorSpace", "[/G 1]", nullptr},
       {CType2Shading, "Function", "[]", &CType0Function},
+      {CType2Shading, "Function", function.c_str(), &CType4Function},
+      {CFormField, "Parent", kMissing, &Weak<CFormField>},
+      {CFormField, "V", "<<>>", nullptr},
+      {CFormField, "V", kMissing, nullptr},
+      {CFormField, "RV", "/a", nullptr},
+      {CFormField, "TU", "(a)", nullptr},
+      {CTerminalFormField, "Kids", "[]", &CWidgets},
+      {CSignatureFormField, "Kids", "[]", &CFormFields},
+      {CSignatureFormField, "V", kMissing, &CNull},
+      {CFormFieldWidgetAnnot, "Parent", kMissing, &Weak<CFormField>},
+      {CFormFieldWidgetAnnot, "MK", "<<>>", &CAppearanceCharacteristics},
+      {CAcroForm, "XFA", "(a)", nullptr},
   };
   for (const auto& [parent, key, value, expected] : cases) {
     EXPECT_EQ(parent.GetChild(key, value ? Parse(value) : PDF::CObjectPtr()), expected) << key;
