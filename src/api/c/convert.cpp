@@ -62,7 +62,9 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
-    if (IsSameFile(inputPath, outputPath) || IsSameFile(inputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+    // Opening the log truncates it, so an existing file that it shares with the input or the output stays untouched.
+    if (IsSameFile(inputPath, outputPath) || IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath))
+      return Fail(self, PDF_E_FILECREATE);
 
     const CStreamPtr log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
     if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);

@@ -121,6 +121,17 @@ TEST_F(Conversion, TakesFileNamesInBothEncodings) {
   EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("€.pdf")));
 }
 
+TEST_F(Conversion, NeverTruncatesTheInputOrTheOutputForTheLog) {
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  const std::string output = m_folder.Write("out.pdf", "an earlier output");
+  for (const auto& [out, log] : {std::pair{output, input}, std::pair{input, output}, std::pair{output, output}}) {
+    EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), nullptr, out.c_str(), log.c_str()));
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+  }
+  EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
+  EXPECT_EQ(m_folder.Read("out.pdf"), "an earlier output");
+}
+
 TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
   CCallersStream input{Letter().Build()}, output, log;
   const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
