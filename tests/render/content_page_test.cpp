@@ -108,6 +108,11 @@ TEST(PageRendering, MatchesPopplerOnImages) {
        }},
       {"color-key", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
        one(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 10]"), Bytes({0, 5, 128, 255}))},
+      {"separation", "q 160 0 0 100 20 50 cm /Im Do Q",
+       one(ImageEntries(3, 1,
+                        "/BitsPerComponent 8/ColorSpace[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]"
+                        "/C0[1 1 1]/C1[0 0.5 1]/N 1>>]"),
+           Bytes({0, 128, 255}))},
       {"inline",
        "q 100 0 0 100 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " +
            Bytes({0, 0, 255, 255, 0, 0, 0, 255, 0, 128, 128, 128}) + " EI Q",

@@ -9,6 +9,7 @@
 #include "base/geometry/transform_matrix.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "render/ren/surface.h"
 
 namespace PDF {
 namespace {
@@ -43,8 +44,10 @@ CUnpackFilter::CUnpackFilter(const CImage& image, ZEB::CStreamPtr samples, TColo
     }
   }
   const std::optional<size_t> rowBytes = ZEB::CheckedRowBytes(m_width, m_sourceComponents, m_bits);
-  m_usable = m_bits != 0 && m_width != 0 && m_height != 0 && rowBytes &&
-             ZEB::CheckedAllocationSize(m_width, m_outputComponents).has_value();
+  // Rows beyond the raster budget are not read: no raster could hold them.
+  const std::optional<uint64_t> outputRow = ZEB::CheckedMultiply(m_width, m_outputComponents);
+  m_usable = m_bits != 0 && m_width != 0 && m_height != 0 && rowBytes && *rowBytes <= REN::kMaxRasterBytes &&
+             outputRow && *outputRow <= REN::kMaxRasterBytes;
   if (m_usable) m_sourceRow.resize(*rowBytes);
 }
 

@@ -58,16 +58,22 @@ ZEB::CObjectPtr<REN::CSurface> Unpack(const CImage& image, const ZEB::CStreamPtr
                                       const DOC::CColorSpace* space, TColorSpaceUse use, TInvert invert,
                                       REN::CColorTransformCache* cache, ZEB::IErrorContext* errors) {
   if (!ZEB::IsUsable(samples)) return {};
+  const uint32_t components =
+      space && use == TColorSpaceUse::Honour ? static_cast<uint32_t>(std::max(space->GetComponentCount(), 1)) : 1;
+  // The surface first: the file chooses its size.
+  auto surface = ZEB::MakeObject<REN::CSurface>(cache, space, size.width, size.height, components);
+  if (!REN::CheckAllocated(*surface, errors)) return {};
   samples->Reset();
   const bool shrinks = size.width < static_cast<uint32_t>(std::max(image.GetWidth(), 0)) ||
                        size.height < static_cast<uint32_t>(std::max(image.GetHeight(), 0));
   ZEB::CObjectPtr<CUnpackFilter> reader = shrinks ? ZEB::CObjectPtr<CUnpackFilter>(ZEB::MakeObject<CImageFilter>(
                                                         image, samples, size.width, size.height, use, invert))
                                                   : ZEB::MakeObject<CUnpackFilter>(image, samples, use, invert);
-  if (!reader->IsUsable()) return {};
-  if (!shrinks) size = {reader->GetWidth(), reader->GetHeight()};
-  auto surface = ZEB::MakeObject<REN::CSurface>(cache, space, size.width, size.height, reader->GetOutputComponents());
-  if (!REN::CheckAllocated(*surface, errors) || !FillFromFilter(*surface, *reader)) return {};
+  if (!reader->IsUsable() || reader->GetOutputComponents() != components ||
+      (!shrinks && (reader->GetWidth() != size.width || reader->GetHeight() != size.height)) ||
+      !FillFromFilter(*surface, *reader)) {
+    return {};
+  }
   return surface;
 }
 
