@@ -58,6 +58,8 @@ HRESULT ChangeRegistry(void (*change)(CRegistry&)) try {
   return CRegistry::Update(change) ? S_OK : REGDB_E_WRITEREGDB;
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
+} catch (...) {
+  return E_UNEXPECTED;
 }
 
 }  // namespace

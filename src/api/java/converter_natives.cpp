@@ -128,7 +128,9 @@ NATIVE(jboolean, addFontDirectory, jstring folder) {
   return CallStatic<jboolean>(env, QuarnelAddFontDirectoryW, folder);
 }
 
-NATIVE(jboolean, createObject) { return AdoptHandle(env, self, QuarnelCreateObject()); }
+NATIVE(jboolean, createObject) {
+  return Guarded([&] { return AdoptHandle(env, self, QuarnelCreateObject()); });
+}
 
 NATIVE(void, destroyObject) {
   Call<void>(env, self, QuarnelDestroyObject);

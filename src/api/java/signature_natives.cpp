@@ -10,7 +10,9 @@ using namespace API::Java;
 
 constexpr jsize kRectSize = 4;
 
-NATIVE(jboolean, createObject) { return AdoptHandle(env, self, QuarnelSignatureCreateObject()); }
+NATIVE(jboolean, createObject) {
+  return API::Guarded([&] { return AdoptHandle(env, self, QuarnelSignatureCreateObject()); });
+}
 
 NATIVE(void, destroyObject) {
   Call<void>(env, self, QuarnelSignatureDestroyObject);

@@ -19,6 +19,8 @@ HRESULT CLSIDFromProgID(const char16_t* name, GUID* clsid) try {
   return S_OK;
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
+} catch (...) {
+  return E_UNEXPECTED;
 }
 
 HRESULT CoCreateInstance(const GUID& clsid, IUnknown* outer, uint32_t, const GUID& iid, void** object) try {
@@ -39,6 +41,8 @@ HRESULT CoCreateInstance(const GUID& clsid, IUnknown* outer, uint32_t, const GUI
   return result;
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
+} catch (...) {
+  return E_UNEXPECTED;
 }
 
 }  // namespace COM

@@ -78,6 +78,8 @@ class CClassFactory final : public CStaticObject<IClassFactory> {
     return result;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
   }
 
   HRESULT LockServer(int32_t lock) override {

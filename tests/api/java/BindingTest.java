@@ -29,6 +29,8 @@ class BindingTest {
     assert converter.convertMem2(sample, null);
     assert new String(converter.getPDF()).startsWith("%PDF-") && new String(converter.getLog()).contains("Embed font");
     assert converter.convertMem(null, null) == null && converter.getPDF() != null;
+    assert !converter.convertMem2(null, null) && converter.getPDF() != null;
+    assert !converter.convert("/nonexistent.pdf", null, "/nonexistent/out.pdf", null) && converter.getPDF() == null;
 
     byte[][] failed = converter.convertMem("no PDF".getBytes(), null);
     assert failed[0] == null && failed[1] != null && converter.getErrorCode() != 0 && converter.getPDF() == null;
@@ -41,6 +43,12 @@ class BindingTest {
     FileStream unreadable = new FileStream(sample);
     unreadable.budget = sample.length / 2;
     assert !converter.convertStream(unreadable, null, new FileStream(), new FileStream());
+
+    FileStream boasting = new FileStream(sample) {
+      @Override
+      public int read(byte[] data, int offset, int count) throws IOException { return super.read(data, offset, count) + 1; }
+    };
+    assert !converter.convertStream(boasting, null, new FileStream(), null);
 
     FileStream full = new FileStream();
     full.budget = 5000;
