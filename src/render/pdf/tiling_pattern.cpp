@@ -30,8 +30,9 @@ constexpr std::string_view kTraceComponent = "TilingPattern";
 constexpr int kUncolored = 2;
 // A cell of more square device pixels than this is not drawn in advance.
 constexpr double kMaxCellArea = 300000.0;
-// The most copies of a cell that one drawing makes; a pattern that needs more paints gray.
-constexpr double kMaxCopies = 10000;
+// The most copies of a cell that one drawing makes, with those of the drawings around it: a page of cells of four
+// points, and a few milliseconds of drawing per thousand small cells. A pattern that needs more paints gray.
+constexpr double kMaxCopies = 100000;
 
 CTransformMatrix Translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
 
