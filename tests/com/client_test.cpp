@@ -137,6 +137,40 @@ TEST_F(Client, FindsConvertMemInItsSlot) {
   EXPECT_EQ(done, VARIANT_TRUE);
 }
 
+TEST_F(Client, MembersFollowTheConversionRules) {
+  const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
+  VARIANT_BOOL on = VARIANT_FALSE;
+  EXPECT_EQ(converter->put_Linearize(static_cast<VARIANT_BOOL>(5)), S_OK);
+  EXPECT_EQ(converter->get_Linearize(&on), S_OK);
+  EXPECT_EQ(on, VARIANT_TRUE);
+  EXPECT_EQ(converter->get_Linearize(nullptr), E_INVALIDARG);
+  EXPECT_EQ(converter->Convert(nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  VARIANT_BOOL done = VARIANT_TRUE;
+  EXPECT_EQ(converter->BeginSession(const_cast<BSTR>(u"no such provider"), &done), S_OK);
+  EXPECT_EQ(done, VARIANT_FALSE);
+  EXPECT_EQ(converter->put__ConversionError(ePDFConversionErrorFontSubst), S_OK);
+
+  int16_t plugins = -1, engines = -2;
+  EXPECT_EQ(converter->GetOCRPluginCount(&plugins), S_OK);
+  EXPECT_EQ(converter->GetOCREngineCount(&engines), S_OK);
+  EXPECT_EQ(plugins, engines);
+  EXPECT_EQ(converter->GetOCRPluginCount(nullptr), E_INVALIDARG);
+
+  const auto signature = Create<IPdfSignature>(u"QuarnelAPI.PdfSignature");
+  EXPECT_EQ(signature->put_SubFilter(nullptr), E_INVALIDARG);
+  EXPECT_EQ(signature->put_Reason(nullptr), S_OK);
+  EXPECT_EQ(signature->put_EmbedRevocationInfo(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(signature->get_EmbedRevocationInfo(&on), S_OK);
+  EXPECT_EQ(on, VARIANT_TRUE);
+  CVariant rect;
+  ASSERT_EQ(signature->get_Rect(&rect), S_OK);
+  ASSERT_EQ(rect.vt, VT_ARRAY | VT_VARIANT);
+  const std::vector<VARIANT> corners = rect.GetElements<VARIANT>();
+  EXPECT_EQ(corners.size(), 4u);
+  EXPECT_TRUE(std::ranges::all_of(corners, [](const VARIANT& corner) { return corner.vt == VT_R4; }));
+  EXPECT_EQ(signature->put_Rect(MakeArray(VT_R4, std::vector<float>(3))), E_INVALIDARG);
+}
+
 TEST_F(Client, DescribesASignature) {
   const auto signature = Create<IPdfSignature>(u"QuarnelAPI.PdfSignature");
   const std::vector<VARIANT> corners{{.vt = VT_I2, .iVal = 1}, Number(2.5), {.vt = VT_I4, .lVal = 3}, {}};
@@ -176,10 +210,22 @@ TEST_F(Client, AnAggregatedObjectAnswersForItsOwner) {
 TEST_F(Client, ReadsTheTypeLibrary) {
   ITypeInfo* info = nullptr;
   ASSERT_EQ(Create<IDispatch>(u"QuarnelAPI.Quarnel")->GetTypeInfo(0, 0, &info), S_OK);
-  const TType& levels = TOwner<ITypeInfo>(info)->GetLibrary()->types[2];
+  const TOwner<ITypeInfo> owner(info);
+  const TType& levels = info->GetLibrary()->types[2];
   ASSERT_EQ(levels.count, 18u);
   EXPECT_STREQ(levels.enumerators[12].name, "ePDFA2b");
   EXPECT_EQ(levels.enumerators[12].value, 0x1701u);
+  const TType& losses = info->GetLibrary()->types[4];
+  EXPECT_STREQ(losses.enumerators[losses.count - 1].name, "ePDFConversionErrorReserved");
+  EXPECT_EQ(losses.enumerators[losses.count - 1].value, 0x2D03u);
+  EXPECT_EQ(info->GetLibrary()->types[3].count, 849u);
+
+  const auto converter = Create<IDispatch>(u"QuarnelAPI.Quarnel");
+  const char16_t* names[] = {u"GetOCREngine", u"getocrpluginname"};
+  DISPID ids[2] = {};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(converter->GetIDsOfNames({}, &names[i], 1, 0, &ids[i]), S_OK);
+  EXPECT_EQ(ids[0], 0x17);
+  EXPECT_EQ(ids[1], 0x23);
 }
 
 TEST_F(Client, UnregisteringLeavesOnlyTheSharedKey) {
