@@ -15,13 +15,10 @@
 namespace PDF {
 namespace {
 
-enum class TJudge { Poppler, MuPdf };
-
-void ExpectCloseToPoppler(const std::string& bytes, int page, const std::string& name, TJudge judge = TJudge::Poppler) {
+void ExpectCloseToPoppler(const std::string& bytes, int page, const std::string& name) {
   COpenDocument document(bytes);
   const Support::PageImage ours = RenderPage(document, page, 144);
-  const Support::PageImage theirs =
-      judge == TJudge::Poppler ? RenderWithPopplerAt144(bytes, page) : Support::RenderWithMuPdf(bytes, page, 144);
+  const Support::PageImage theirs = RenderWithPopplerAt144(bytes, page);
   const CBlockComparison comparison = CompareBlocks(ours, theirs);
   EXPECT_TRUE(comparison.IsClose()) << name << ": mean " << comparison.meanDifference << ", above 48 "
                                     << comparison.shareAbove48 * 100 << " %, sizes " << ours.width << "x" << ours.height
@@ -340,6 +337,21 @@ TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
                 "/Font<</F " + font + ">>");
     ExpectCloseToPoppler(pdf.Build(), 1, "cid-cff");
   }
+}
+
+// Fonts that are not embedded are drawn with installed faces; here those that poppler chooses too.
+TEST(PageRendering, MatchesPopplerOnSubstitutedFonts) {
+  CPdfBuilder pdf;
+  const auto font = [&](std::string_view base, std::string_view encoding) {
+    return pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/" + std::string(base) + std::string(encoding) + ">>");
+  };
+  pdf.AddPage(
+      "BT /H 16 Tf 10 170 Td (Helvetica text) Tj /T 16 Tf 0 -30 Td (Times bold) Tj /S 16 Tf 0 -30 Td "
+      "(abgdp) Tj /Z 16 Tf 0 -30 Td (3456nopq) Tj ET",
+      "/Font<</H " + font("Helvetica", "/Encoding/WinAnsiEncoding") + "/T " +
+          font("Times-Bold", "/Encoding/WinAnsiEncoding") + "/S " + font("Symbol", "") + "/Z " +
+          font("ZapfDingbats", "") + ">>");
+  ExpectCloseToPoppler(pdf.Build(), 1, "substituted");
 }
 
 // Type 3 glyphs: shape glyphs from cached masks, coloured ones drawn at every showing.

@@ -300,17 +300,28 @@ void CImageRendererFont::BuildSymbolTable(bool zapfDingbats) {
   const CEncoding* encoding = m_font.GetEncoding();
   const std::unique_ptr<CEncoding> builtIn =
       CEncoding::CreateByName(zapfDingbats ? "ZapfDingbatsEncoding" : "SymbolEncoding");
-  const bool symbolMap = m_face->charmap && m_face->charmap->platform_id == kMicrosoftPlatform &&
-                         m_face->charmap->encoding_id == kSymbolEncoding;
+  // The installed program's own codes: its symbol or built-in character map, not a Unicode one.
+  FT_CharMap programMap = nullptr;
+  for (FT_Int i = 0; i < m_face->num_charmaps && !programMap; ++i) {
+    const FT_CharMap map = m_face->charmaps[i];
+    const bool symbol = map->platform_id == kMicrosoftPlatform && map->encoding_id == kSymbolEncoding;
+    if (symbol || map->encoding == FT_ENCODING_ADOBE_CUSTOM || map->encoding == FT_ENCODING_ADOBE_STANDARD) {
+      programMap = map;
+    }
+  }
+  const bool symbolMap = programMap && programMap->platform_id == kMicrosoftPlatform;
+  if (programMap) FT_Set_Charmap(m_face, programMap);
   m_codeToGlyph.assign(kSimpleCodes, 0);
   for (size_t code = 0; code < kSimpleCodes; ++code) {
     const auto byte = static_cast<uint8_t>(code);
     uint32_t builtInCode = byte;
-    if (encoding && builtIn) {
-      const uint32_t found = builtIn->GetCodeByName(encoding->GetGlyphName(byte));
+    const std::string name(encoding ? encoding->GetGlyphName(byte) : std::string_view());
+    if (builtIn && !name.empty()) {
+      const uint32_t found = builtIn->GetCodeByName(name);
       if (found < kSimpleCodes) builtInCode = found;
     }
-    const FT_UInt glyph = FT_Get_Char_Index(m_face, (symbolMap ? kSymbolCharacterBase : 0) + builtInCode);
+    FT_UInt glyph = programMap ? FT_Get_Char_Index(m_face, (symbolMap ? kSymbolCharacterBase : 0) + builtInCode) : 0;
+    if (glyph == 0 && FT_HAS_GLYPH_NAMES(m_face) && !name.empty()) glyph = FT_Get_Name_Index(m_face, name.c_str());
     m_codeToGlyph[code] = static_cast<uint16_t>(glyph == 0 ? 1 : std::min<FT_UInt>(glyph, kNoGlyph));
   }
 }
