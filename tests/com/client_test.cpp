@@ -118,6 +118,8 @@ TEST_F(Client, RefusesCallsThatDoNotFit) {
   EXPECT_EQ(Invoke(*converter, u"SetMetadata", DISPATCH_METHOD, {}), DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Invoke(*converter, u"SetMetadata", DISPATCH_METHOD, {Number(1)}), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(Invoke(*converter, u"ImageQuality", DISPATCH_PROPERTYPUT, {Number(40000)}), DISP_E_OVERFLOW);
+  DISPPARAMS missing{nullptr, nullptr, 1, 0};
+  EXPECT_EQ(converter->Invoke(0x5, {}, 0, DISPATCH_METHOD, &missing, nullptr, nullptr, nullptr), E_INVALIDARG);
   EXCEPINFO exception{};
   EXPECT_EQ(Invoke(*converter, u"AddZUGFeRDXmlMem", DISPATCH_METHOD, {Number(1)}, nullptr, &exception),
             DISP_E_EXCEPTION);

@@ -169,7 +169,9 @@ class CDispatchImpl : public Interface {
 
   HRESULT Invoke(DISPID id, const GUID&, uint32_t, uint16_t kinds, DISPPARAMS* arguments, VARIANT* result,
                  EXCEPINFO* exception, uint32_t* badArgument) override {
-    if (!arguments) return E_INVALIDARG;
+    if (!arguments || (arguments->cArgs && !arguments->rgvarg) ||
+        (arguments->cNamedArgs && !arguments->rgdispidNamedArgs))
+      return E_INVALIDARG;
     const CTypeInfo::TThunk thunk = kInfo.FindThunk(id, kinds);
     if (!thunk) return DISP_E_MEMBERNOTFOUND;
     const std::span named(arguments->rgdispidNamedArgs, arguments->cNamedArgs);
