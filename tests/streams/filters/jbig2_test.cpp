@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
 #include "streams/memory_stream.h"
 #include "support/error_collector.h"
 #include "support/files.h"
@@ -42,6 +44,31 @@ TEST(Jbig2Filter, ReportsDataWithoutAPage) {
   EXPECT_FALSE(
       MakeObject<CJBIG2DecodeFilter>(MakeObject<CMemoryStream>("junk"), CJBIG2Parameters(), &errors)->IsValid());
   EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_ERROR_JB2));
+}
+
+// A source that fails by throwing, as a stream of a damaged file might.
+class CThrowingStream final : public IByteStream {
+ public:
+  bool IsValid() const override { return true; }
+  int64_t GetLength() const override { return kUnknownLength; }
+  bool IsSeekable() const override { return false; }
+  bool Reset() override { return true; }
+  bool Skip(int64_t) override { return false; }
+  int64_t Tell() const override { return 0; }
+  bool Seek(int64_t) override { return false; }
+  size_t GetBlockSize() const override { return kDefaultBlockSize; }
+  size_t OnRead(std::span<uint8_t>) override { throw std::runtime_error("unreadable"); }
+  size_t ReadSome(std::span<uint8_t> buffer) override { return OnRead(buffer); }
+  size_t Write(std::span<const uint8_t>) override { return 0; }
+};
+
+TEST(Jbig2Filter, WhatEscapesTheCodecFailsTheStream) {
+  Support::CErrorCollector errors;
+  const auto filter = MakeObject<CJBIG2DecodeFilter>(MakeObject<CMemoryStream>(Encode()),
+                                                     CJBIG2Parameters{MakeObject<CThrowingStream>()}, &errors);
+  EXPECT_FALSE(filter->IsValid());
+  ASSERT_THAT(errors.Codes(), testing::ElementsAre(ZEB_ERROR_JB2));
+  EXPECT_EQ(errors.Errors()[0]->GetMessage(), u"The JB2 stream caused an error: 'Fatal error decompressing stream.'.");
 }
 
 }  // namespace
