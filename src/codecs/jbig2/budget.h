@@ -29,10 +29,14 @@ class CBudget {
   // For symbols, instances, rows and the like, whose cost does not depend on their size.
   void SpendItems(uint64_t items) { SpendPixels(items * kPixelsPerItem); }
 
+  // A refined pixel is predicted from a dozen neighbours that are read one by one, and costs several decoded ones.
+  void SpendRefinedPixels(uint64_t pixels) { SpendPixels(pixels * kPixelsPerRefinedPixel); }
+
  private:
   static constexpr uint64_t kBasePixels = uint64_t{1} << 26;
   static constexpr uint64_t kPixelsPerPagePixel = 16;
   static constexpr uint64_t kPixelsPerItem = 32;
+  static constexpr uint64_t kPixelsPerRefinedPixel = 4;
 
   uint64_t m_left;
 };

@@ -134,9 +134,12 @@ CGenericTemplate CGenericTemplate::Extended() {
 TContexts CGenericTemplate::CreateContexts() const { return TContexts(size_t{1} << kShapes[number].CountPixels()); }
 
 void DecodeGenericRegion(CBitmap& bitmap, const CGenericTemplate& neighbours, CArithmeticDecoder& decoder,
-                         TContexts& contexts, const CGenericOptions& options) {
+                         TContexts& contexts, CBudget& budget, const CGenericOptions& options) {
   constexpr std::array kDecoders = {DecodeRows<0>, DecodeRows<1>, DecodeRows<2>, DecodeRows<3>};
-  kDecoders[neighbours.number](bitmap, FindMovedPixels(neighbours), decoder, contexts, options);
+  const std::vector<CMovedPixel> moved = FindMovedPixels(neighbours);
+  // Moved and skipped pixels are looked at one by one, each at about the cost of a decoded pixel.
+  budget.SpendPixels(bitmap.GetBytes().size() * 8 * (moved.size() + (options.skip ? 1 : 0)));
+  kDecoders[neighbours.number](bitmap, moved, decoder, contexts, options);
 }
 
 std::span<const uint8_t> DecodeMmrRegion(CBitmap& bitmap, std::span<const uint8_t> data) {

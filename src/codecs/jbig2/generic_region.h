@@ -36,7 +36,7 @@ struct CGenericOptions {
 
 // Both fill `bitmap`, which must be white.
 void DecodeGenericRegion(CBitmap& bitmap, const CGenericTemplate& neighbours, CArithmeticDecoder& decoder,
-                         TContexts& contexts, const CGenericOptions& options = {});
+                         TContexts& contexts, CBudget& budget, const CGenericOptions& options = {});
 // Returns the data that follows the coded bitmap.
 std::span<const uint8_t> DecodeMmrRegion(CBitmap& bitmap, std::span<const uint8_t> data);
 

@@ -14,14 +14,14 @@ namespace {
 class CPlaneDecoder {
  public:
   // Without a template the data is MMR.
-  CPlaneDecoder(std::span<const uint8_t> data, std::optional<CGenericTemplate> neighbours)
-      : m_data(data), m_neighbours(std::move(neighbours)), m_decoder(data) {
+  CPlaneDecoder(std::span<const uint8_t> data, std::optional<CGenericTemplate> neighbours, CBudget& budget)
+      : m_data(data), m_neighbours(std::move(neighbours)), m_decoder(data), m_budget(budget) {
     if (m_neighbours) m_contexts = m_neighbours->CreateContexts();
   }
 
   void Decode(CBitmap& plane, const CBitmap* skip = nullptr) {
     if (m_neighbours) {
-      DecodeGenericRegion(plane, *m_neighbours, m_decoder, m_contexts, {.skip = skip});
+      DecodeGenericRegion(plane, *m_neighbours, m_decoder, m_contexts, m_budget, {.skip = skip});
     } else {
       m_data = DecodeMmrRegion(plane, m_data);
     }
@@ -32,6 +32,7 @@ class CPlaneDecoder {
   std::optional<CGenericTemplate> m_neighbours;
   CArithmeticDecoder m_decoder;
   TContexts m_contexts;
+  CBudget& m_budget;
 };
 
 std::optional<CGenericTemplate> ReadCoding(CFlagReader& flags) {
@@ -91,7 +92,7 @@ TBitmapList DecodePatternDictionary(CSegmentInput& input) {
   if (neighbours) neighbours->adaptivePixels[0] = {-width, 0};
 
   CBitmap collective = CBitmap::Create(count * width, height, input.budget);
-  CPlaneDecoder(input.GetCodedData(), neighbours).Decode(collective);
+  CPlaneDecoder(input.GetCodedData(), neighbours, input.budget).Decode(collective);
   TBitmapList patterns;
   for (int64_t i = 0; i < count; ++i) {
     patterns.push_back(std::make_shared<CBitmap>(collective.Extract(i * width, 0, width, height, input.budget)));
@@ -117,8 +118,9 @@ void DecodeHalftoneSegment(CBitmap& bitmap, CSegmentInput& input) {
 
   std::optional<CBitmap> skip;
   if (skipsCellsOutside) skip = FindCellsOutside(bitmap, grid, *patterns.front(), input.budget);
-  const std::vector<CBitmap> planes = DecodePlanes({input.GetCodedData(), neighbours}, CountIndexBits(patterns.size()),
-                                                   grid, skip ? &*skip : nullptr, input.budget);
+  const std::vector<CBitmap> planes =
+      DecodePlanes({input.GetCodedData(), neighbours, input.budget}, CountIndexBits(patterns.size()), grid,
+                   skip ? &*skip : nullptr, input.budget);
   grid.ForEachCell([&](int32_t column, int32_t row, int64_t x, int64_t y) {
     size_t value = 0;
     for (const CBitmap& plane : planes) value = value << 1 | plane.GetPixel(column, row);

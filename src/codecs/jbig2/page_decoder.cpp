@@ -34,7 +34,7 @@ void DecodeGenericSegment(CBitmap& bitmap, CSegmentInput& input) {
 
   CArithmeticDecoder decoder(input.GetCodedData());
   TContexts contexts = neighbours.CreateContexts();
-  DecodeGenericRegion(bitmap, neighbours, decoder, contexts, {typicalPrediction});
+  DecodeGenericRegion(bitmap, neighbours, decoder, contexts, input.budget, {typicalPrediction});
 }
 
 // T.88, 7.4.7, after the region information.
@@ -43,6 +43,7 @@ void DecodeRefinementSegment(CBitmap& bitmap, CSegmentInput& input, const CBitma
   CRefinementTemplate neighbours = input.ReadRefinementTemplate(flags.Next());
   neighbours.typicalPrediction = flags.Next();
 
+  input.budget.SpendRefinedPixels(bitmap.GetBytes().size() * 8);
   CArithmeticDecoder decoder(input.GetCodedData());
   TContexts contexts = CRefinementTemplate::CreateContexts();
   DecodeRefinementRegion(bitmap, {reference}, neighbours, decoder, contexts);

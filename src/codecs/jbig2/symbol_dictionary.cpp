@@ -120,7 +120,7 @@ class CDictionaryDecoder {
   CBitmap DecodeSymbol(int64_t width, int64_t height) {
     CBitmap symbol = CBitmap::Create(width, height, m_budget);
     if (!m_header.refinement) {
-      DecodeGenericRegion(symbol, m_header.generic, m_arithmetic->GetDecoder(), m_contexts.generic);
+      DecodeGenericRegion(symbol, m_header.generic, m_arithmetic->GetDecoder(), m_contexts.generic, m_budget);
       return symbol;
     }
     CTextDecoder text(*m_fields, m_symbols, m_header.refinement, m_contexts.refinement, m_budget);

@@ -87,12 +87,16 @@ CBitmap CTextDecoder::ReadRefined(const CBitmap& symbol) {
   const CReference reference{symbol, (widthStep >> 1) + m_fields.Read(TField::RefinedX),
                              (heightStep >> 1) + m_fields.Read(TField::RefinedY)};
   CBitmap refined = CBitmap::Create(symbol.GetWidth() + widthStep, symbol.GetHeight() + heightStep, m_budget);
-  m_fields.ReadRefinement(refined, reference, *m_refinement, m_contexts);
+  Refine(refined, reference);
   return refined;
 }
 
 void CTextDecoder::ReadSingleRefinement(CBitmap& bitmap) {
-  const CReference reference{ReadSymbol(), m_fields.Read(TField::RefinedX), m_fields.Read(TField::RefinedY)};
+  Refine(bitmap, {ReadSymbol(), m_fields.Read(TField::RefinedX), m_fields.Read(TField::RefinedY)});
+}
+
+void CTextDecoder::Refine(CBitmap& bitmap, const CReference& reference) {
+  m_budget.SpendRefinedPixels(bitmap.GetBytes().size() * 8);
   m_fields.ReadRefinement(bitmap, reference, *m_refinement, m_contexts);
 }
 

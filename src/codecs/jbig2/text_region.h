@@ -38,6 +38,7 @@ class CTextDecoder {
  private:
   const CBitmap& ReadSymbol();
   CBitmap ReadRefined(const CBitmap& symbol);
+  void Refine(CBitmap& bitmap, const CReference& reference);
   // Returns the instance's extent along the strip.
   int64_t DrawInstance(CBitmap& bitmap, int64_t s, int64_t t, const CTextLayout& layout);
 
