@@ -243,7 +243,8 @@ std::string Descriptor(CPdfBuilder& pdf, std::string_view name, std::string_view
 constexpr std::string_view kFontShowing =
     "BT /F 14 Tf 20 170 Td (Hamburgefonstiv 0123) Tj 0 -24 Td 0 0 0.6 rg 2 Tc (Spaced out) Tj 0 Tc "
     "0 -24 Td [(Kerned) -500 (by) 300 (TJ)] TJ ET "
-    "BT /F 40 Tf 0.9 0.3 -0.3 0.9 30 20 Tm 1 0 0 rg 1 Tr 0 0 1 RG (Ag) Tj 0 Tr 2 Tr (!) Tj ET";
+    "BT /F 40 Tf 0.9 0.3 -0.3 0.9 30 20 Tm 1 0 0 rg 1 Tr 0 0 1 RG (Ag) Tj 0 Tr 2 Tr (!) Tj ET "
+    "BT 0 0.4 0 rg /F 130 Tf 110 10 Td (e) Tj ET";
 
 // Text in embedded fonts of each program format, at several sizes, turned, stroked and spaced.
 TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {

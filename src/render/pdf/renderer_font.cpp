@@ -225,8 +225,7 @@ bool CImageRendererFont::OpenInstalledFile(const std::string& path, std::u16stri
   TraceFreeTypeError(error);
   if (error != 0) return false;
   if (face->num_faces > 1) {
-    const std::string wanted =
-        TTF::WithoutBlanks(name).empty() ? "" : ZEB::Utf16ToUtf8(TTF::WithoutBlanks(name)).value_or("");
+    const std::string wanted = ZEB::Utf16ToUtf8(TTF::WithoutBlanks(name)).value_or("");
     for (FT_Long index = 0; index < face->num_faces; ++index) {
       FT_Face candidate = nullptr;
       if (FT_New_Face(library, path.c_str(), index, &candidate) != 0) continue;
