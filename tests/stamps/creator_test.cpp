@@ -58,6 +58,15 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
   }
 }
 
+TEST(Creator, TextInAPredefinedCMapIsCodedByThatCMap) {
+  CCreatedDocument document(ePDFA2b);
+  CFont* font = document.creator.CreateFont(Open(kTrueType), {}, "UniJIS-UCS2-H", {.subset = true});
+  document.AddText(font, u"AB");
+  const std::string pdf = document.Close();
+  EXPECT_THAT(Support::DumpObjects(pdf), HasSubstr("/Encoding /UniJIS-UCS2-H"));
+  EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("AB"));
+}
+
 TEST(Creator, MakesEachFontOnce) {
   CCreatedDocument document(ePDF17);
   CCreator& creator = document.creator;

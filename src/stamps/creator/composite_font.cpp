@@ -30,8 +30,9 @@ std::optional<std::vector<char16_t>> GetCIDUnicodes(const CNewFont& plan) {
     for (const CCodeRange& range : list) {
       unicodes.resize(std::max<size_t>(unicodes.size(), range.LastValue() + 1));
       for (uint32_t cid = range.value; cid <= range.LastValue(); ++cid) {
-        if (const uint32_t unicode = BinarySearchRange(collection->GetSingles(), cid); unicode != kNoCode)
-          unicodes[cid] = unicode;
+        // A font program maps only the basic plane to its glyphs.
+        const uint32_t unicode = BinarySearchRange(collection->GetSingles(), cid);
+        if (unicode != kNoCode && unicode <= 0xFFFF) unicodes[cid] = static_cast<char16_t>(unicode);
       }
     }
   }
