@@ -9,7 +9,10 @@ namespace PDF {
 bool CImage::CreateFromImageFile(const ZEB::CStreamPtr& imageFile) {
   const ZEB::CStreamPtr input = ZEB::MakeObject<ZEB::CBufferedInputStream>(imageFile);
   const std::unique_ptr<CCodec> codec = CCodec::Create(GetFile(), input);
-  if (!codec || !codec->Open(input)) return false;
+  if (!codec) return false;
+  // A file's own compression is kept wherever a PDF filter can carry it.
+  codec->SetDecodeOnly(false);
+  if (!codec->Open(input)) return false;
   const bool created = codec->SelectPage(1) && CreateFromCodec(*codec);
   codec->Close();
   return created;

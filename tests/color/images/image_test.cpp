@@ -295,5 +295,28 @@ TEST_F(Image, ImportsEncodedDataAsTheyAre) {
   EXPECT_EQ(fax["DecodeParms"]["Columns"].GetIntegerValue(), 9);
 }
 
+TEST_F(Image, ImportsImageFiles) {
+  const std::string pixels = "P3 3 2 255  255 0 0  0 255 0  0 0 255  10 20 30  40 50 60  70 80 90\n";
+  const std::string png = OutputOf("pnmtopng", pixels);
+  CImage image(m_output.CreateIndirectObject(), &m_store);
+  ASSERT_TRUE(image.CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(png)));
+  EXPECT_EQ(image.GetWidth(), 3);
+  EXPECT_EQ(image.GetHeight(), 2);
+  EXPECT_EQ(image.GetColorSpace()->GetFamily(), DOC::TColorSpaceFamily::eIndexed);
+  EXPECT_THAT(ToRGB(image), ElementsAre(255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90));
+
+  const std::string jpeg = OutputOf("cjpeg -grayscale", pixels);
+  image = CImage(m_output.CreateIndirectObject(), &m_store);
+  ASSERT_TRUE(image.CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(jpeg)));
+  EXPECT_EQ(image["Filter"].GetName(), "DCTDecode");
+  EXPECT_EQ(image["ColorSpace"].GetName(), "DeviceGray");
+  // The data are the file's, less its JFIF segment.
+  ASSERT_EQ(jpeg.substr(2, 2), "\xFF\xE0");
+  EXPECT_EQ(Text(BytesOf(image.GetStream())), jpeg.substr(0, 2) + jpeg.substr(20));
+
+  EXPECT_FALSE(CImage(m_output.CreateIndirectObject(), &m_store)
+                   .CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view("not an image"))));
+}
+
 }  // namespace
 }  // namespace PDF

@@ -3,6 +3,7 @@
 #include "color/cms/lcms.h"
 #include "color/color_fixture.h"
 #include "color/spaces/device_n_color_space.h"
+#include "pdf/document/document.h"
 
 namespace PDF {
 namespace {
@@ -221,6 +222,27 @@ TEST_F(ColorSpaces, AChainBuiltFromItsFarEndStaysShort) {
     for (const CColorSpace* space = m_store.Create(object); (space = space->GetBaseColorSpace());) ++depth;
     EXPECT_LE(depth, CColorSpaceStore::kMaxDepth);
   }
+}
+
+TEST_F(ColorSpaces, BelongToTheDocumentOfTheirObject) {
+  CPdfBuilder pdf;
+  const std::string lab = pdf.Add("[/Lab<</WhitePoint[0.9505 1 1.089]>>]");
+  pdf.AddPage();
+  CDocument document(&m_errors);
+  ASSERT_TRUE(document.LoadParts(ZEB::MakeObject<ZEB::CMemoryStream>(pdf.Build())));
+  const CObjectPtr object = document.GetFile()->GetObject(std::stoi(lab));
+  CColorSpaceStore& store = document.GetColorSpaceStore();
+  EXPECT_EQ(CColorSpaceStore::Of(object), &store);
+
+  CColorSpace* space = CColorSpace::Create(document, object);
+  ASSERT_TRUE(space);
+  EXPECT_EQ(space->GetFamily(), Family::eLab);
+  EXPECT_EQ(store.Create(object), space);
+  EXPECT_EQ(CColorSpace::CreateDevice(document, "CMYK"), store.GetDeviceColorSpace(Family::eDeviceCMYK));
+  EXPECT_FALSE(CColorSpace::CreateDevice(document, "Lab"));
+
+  EXPECT_FALSE(CColorSpaceStore::Of(Parse("[/Lab<<>>]")));
+  EXPECT_FALSE(CColorSpaceStore::Of(CObjectPtr()));
 }
 
 }  // namespace
