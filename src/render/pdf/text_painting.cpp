@@ -28,6 +28,11 @@ constexpr uint16_t kMaxGlyphIndex = 65534;
 constexpr int32_t kLargestBitmapGlyph = 256;
 constexpr double kFixed16 = 65536;
 constexpr int32_t kRotateShiftPerMille = 210;
+// Where the outline of a rotated glyph goes after its quarter turn, in ems.
+constexpr double kRotatedShiftX = 0.1;
+constexpr double kRotatedShiftY = 0.8;
+// Glyphs are not rendered at more pixels per em.
+constexpr double kLargestPixelSize = 1e6;
 
 // Japan1 CIDs of glyphs that vertical text shows turned by a quarter.
 constexpr std::pair<uint32_t, uint32_t> kRotatedJapan1Ranges[] = {
@@ -88,6 +93,90 @@ ZEB::CObjectPtr<REN::CSurface> CopyBitmap(const FT_Bitmap& bitmap, bool rotated,
     }
   }
   return surface;
+}
+
+// The font size, transform and load flags of one operation: FreeType renders at whole pixels per em, turned by the
+// text rendering matrix.
+std::optional<CGlyphSetup> SetUpGlyphs(const CTextRun& run, const CTransformMatrix& toDevice,
+                                       const CImageRendererParams& params, uint32_t renderMode) {
+  const PDFDOC::CTextState& text = run.text;
+  CTransformMatrix rendering(text.horizontalScaling * text.fontSize, 0, 0, text.fontSize, 0, text.rise);
+  rendering.Multiply(toDevice);
+  CGlyphSetup setup;
+  setup.face = run.font.GetFace();
+  setup.ppem = std::max({std::abs(rendering.a), std::abs(rendering.b), std::abs(rendering.c), std::abs(rendering.d)});
+  if (!std::isfinite(setup.ppem) || setup.ppem + 0.5 < 1 || setup.ppem > kLargestPixelSize) return std::nullopt;
+  setup.pixelSize = static_cast<int32_t>(setup.ppem + 0.5);
+  const auto fixed = [&](double v) { return static_cast<int32_t>(std::trunc(v / setup.ppem * kFixed16)); };
+  setup.transform = {fixed(rendering.a), fixed(rendering.c), fixed(rendering.b), fixed(rendering.d)};
+  const auto size = static_cast<FT_UInt>(setup.pixelSize);
+  if (FT_Set_Pixel_Sizes(setup.face, size, size) != 0) return std::nullopt;
+  FT_Matrix matrix{setup.transform[0], setup.transform[1], setup.transform[2], setup.transform[3]};
+  FT_Set_Transform(setup.face, &matrix, nullptr);
+
+  setup.antiAliased = renderMode == static_cast<uint32_t>(EREI::TRenderMode::eAntiAliased);
+  setup.hinted = !params.Has(CImageRendererParams::kNoHinting);
+  if (setup.hinted) {
+    setup.loadFlags = params.hintingThreshold > 0 && setup.pixelSize < params.hintingThreshold ? FT_LOAD_NO_HINTING : 0;
+    // Below the size that the font recommends, hinted glyphs are drawn aliased.
+    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(setup.face, FT_SFNT_HEAD));
+    if (head && head->Lowest_Rec_PPEM > setup.pixelSize) setup.antiAliased = false;
+  }
+  setup.fontObject = run.font.GetFont().GetObject().GetObjNumber();
+  return setup;
+}
+
+// Renders a glyph's coverage into its entry; false when FreeType cannot, or the glyph has no pixels.
+bool MakeBitmap(CGlyphSetup& setup, const CTextRun::CGlyph& glyph, CGlyphEntry& entry,
+                REN::CColorTransformCache* cache) {
+  if (!setup.Load(glyph.index)) return false;
+  FT_GlyphSlot slot = setup.face->glyph;
+  const FT_Error error = FT_Render_Glyph(slot, setup.antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+  if (error != 0) {
+    ZEB::TraceError("PDF Renderer", "Error %d rendering glyph of font obj %d.", static_cast<int>(error),
+                    setup.fontObject);
+    return false;
+  }
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.rows == 0 || bitmap.width == 0) return false;
+  entry.bitmap = CopyBitmap(bitmap, glyph.rotated, cache);
+  if (!entry.bitmap) return false;
+  const double rows = bitmap.rows;
+  if (glyph.rotated) {
+    const int32_t r = setup.pixelSize * kRotateShiftPerMille / 1000;
+    entry.originX = slot->bitmap_top - rows + r;
+    entry.originY = setup.pixelSize - slot->bitmap_left - r - static_cast<double>(bitmap.width) + 1;
+  } else {
+    entry.originX = slot->bitmap_left;
+    entry.originY = slot->bitmap_top - rows;
+  }
+  return true;
+}
+
+// Converts a glyph's outline into its entry; a malformed outline keeps what was converted.
+bool MakeOutline(CGlyphSetup& setup, uint32_t index, CGlyphEntry& entry) {
+  if (!setup.Load(index)) return false;
+  entry.outline.emplace();
+  if (setup.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+    DecomposeOutline(setup.face->glyph->outline, *entry.outline);
+  return true;
+}
+
+// The outline at its device position; a rotated glyph turns by a quarter first.
+ZEB::CPath Placed(const ZEB::CPath& outline, CPoint position, bool rotated, double ppem) {
+  ZEB::CPath placed;
+  for (ZEB::TPathPoint point : outline.GetPoints()) {
+    if (rotated) {
+      const double x = point.x;
+      point.x = point.y + kRotatedShiftX * ppem + position.x;
+      point.y = -x + kRotatedShiftY * ppem + position.y;
+    } else {
+      point.x += position.x;
+      point.y += position.y;
+    }
+    placed.AppendPoint(point);
+  }
+  return placed;
 }
 
 }  // namespace
@@ -206,111 +295,47 @@ void CImageRenderer::LayOutGlyphs(CTextRun& run) {
 }
 
 void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
-  const PDFDOC::CTextState& text = run.text;
   const CRenderStateEntry& state = GetState();
   CTransformMatrix toDevice = run.textMatrix;
   toDevice.Multiply(state.ctm);
-  CTransformMatrix rendering(text.horizontalScaling * text.fontSize, 0, 0, text.fontSize, 0, text.rise);
-  rendering.Multiply(toDevice);
-
-  CGlyphSetup setup;
-  setup.face = run.font.GetFace();
-  setup.ppem = std::max({std::abs(rendering.a), std::abs(rendering.b), std::abs(rendering.c), std::abs(rendering.d)});
-  if (!std::isfinite(setup.ppem) || setup.ppem + 0.5 < 1 || setup.ppem > 1e6) return;
-  setup.pixelSize = static_cast<int32_t>(setup.ppem + 0.5);
-  const auto fixed = [&](double v) { return static_cast<int32_t>(std::trunc(v / setup.ppem * kFixed16)); };
-  setup.transform = {fixed(rendering.a), fixed(rendering.c), fixed(rendering.b), fixed(rendering.d)};
-  if (FT_Set_Pixel_Sizes(setup.face, static_cast<FT_UInt>(setup.pixelSize), static_cast<FT_UInt>(setup.pixelSize)) !=
-      0) {
-    return;
-  }
-  FT_Matrix matrix{setup.transform[0], setup.transform[1], setup.transform[2], setup.transform[3]};
-  FT_Set_Transform(setup.face, &matrix, nullptr);
-
-  const CImageRendererParams& params = m_rendererDocument.GetParams();
-  setup.antiAliased = m_surface->GetRenderMode() == static_cast<uint32_t>(EREI::TRenderMode::eAntiAliased);
-  setup.hinted = !params.Has(CImageRendererParams::kNoHinting);
-  if (setup.hinted) {
-    setup.loadFlags = params.hintingThreshold > 0 && setup.pixelSize < params.hintingThreshold ? FT_LOAD_NO_HINTING : 0;
-    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(setup.face, FT_SFNT_HEAD));
-    if (head && head->Lowest_Rec_PPEM > setup.pixelSize) setup.antiAliased = false;
-  }
-  bool strokes = run.strokes;
-  if (!setup.antiAliased && run.fills && strokes && 2 * state.pixelSize >= run.lineStyle.width) strokes = false;
-  setup.fontObject = run.font.GetFont().GetObject().GetObjNumber();
-
-  const bool bitmaps = run.fills && !strokes && !run.addToClip && setup.pixelSize < kLargestBitmapGlyph;
+  std::optional<CGlyphSetup> setup =
+      SetUpGlyphs(run, toDevice, m_rendererDocument.GetParams(), m_surface->GetRenderMode());
+  if (!setup) return;
+  // Aliased glyphs are not stroked with lines thinner than two pixels: the fill covers them.
+  const bool strokes = run.strokes && !(!setup->antiAliased && run.fills && 2 * state.pixelSize >= run.lineStyle.width);
+  const bool bitmaps = run.fills && !strokes && !run.addToClip && setup->pixelSize < kLargestBitmapGlyph;
   EREI::CColGenFactory& factory = *m_surface->GetColGenFactory();
+
   for (const CTextRun::CGlyph& glyph : run.glyphs) {
-    PDF::CPoint position = toDevice.Map({glyph.x, glyph.y + text.rise});
+    CPoint position = toDevice.Map({glyph.x, glyph.y + run.text.rise});
     if (!run.addToClip) position = {std::floor(position.x + 0.5), std::floor(position.y + 0.5)};
-    CGlyphEntry& entry = run.font.GetGlyph(setup.KeyOf(glyph));
+    CGlyphEntry& entry = run.font.GetGlyph(setup->KeyOf(glyph));
 
     if (bitmaps) {
-      if (!entry.bitmap) {
-        if (!setup.Load(glyph.index)) continue;
-        FT_GlyphSlot slot = setup.face->glyph;
-        const FT_Error error = FT_Render_Glyph(slot, setup.antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
-        if (error != 0) {
-          ZEB::TraceError("PDF Renderer", "Error %d rendering glyph of font obj %d.", static_cast<int>(error),
-                          setup.fontObject);
-          continue;
-        }
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.rows == 0 || bitmap.width == 0) continue;
-        entry.bitmap = CopyBitmap(bitmap, glyph.rotated, &m_rendererDocument.GetColorTransforms());
-        if (!entry.bitmap) continue;
-        const double rows = bitmap.rows;
-        if (glyph.rotated) {
-          const int32_t r = setup.pixelSize * kRotateShiftPerMille / 1000;
-          entry.originX = slot->bitmap_top - rows + r;
-          entry.originY = setup.pixelSize - slot->bitmap_left - r - static_cast<double>(bitmap.width) + 1;
-        } else {
-          entry.originX = slot->bitmap_left;
-          entry.originY = slot->bitmap_top - rows;
-        }
-      }
+      if (!entry.bitmap && !MakeBitmap(*setup, glyph, entry, &m_rendererDocument.GetColorTransforms())) continue;
       const double x = position.x + entry.originX;
       const double y = position.y + entry.originY;
       CFitPath area;
       area.AddRectangle(x, y, entry.bitmap->GetWidth(), entry.bitmap->GetHeight());
       REN::TFillRule rule = REN::TFillRule::NonZero;
       if (!ClipToCurrent(area, rule)) continue;
-      const ZEB::CObjectPtr<EREI::CColGen> color = m_paintState.FillGenerator(area);
-      ZEB::CObjectPtr<EREI::CColGen> generator = factory.CreateMasked(color, factory.CreateGlyph(entry.bitmap, x, y));
+      ZEB::CObjectPtr<EREI::CColGen> generator =
+          factory.CreateMasked(m_paintState.FillGenerator(area), factory.CreateGlyph(entry.bitmap, x, y));
       PrepareSurface(run.general, run.fill.alpha, softMask.surface);
       area.Rewind();
       m_surface->FillPath(area, rule, std::move(generator));
       continue;
     }
 
-    if (!entry.outline) {
-      if (!setup.Load(glyph.index)) continue;
-      entry.outline.emplace();
-      if (setup.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-        DecomposeOutline(setup.face->glyph->outline, *entry.outline);
-    }
-    ZEB::CPath placed;
-    for (ZEB::TPathPoint point : entry.outline->GetPoints()) {
-      if (glyph.rotated) {
-        const double x = point.x;
-        point.x = point.y + 0.1 * setup.ppem + position.x;
-        point.y = -x + 0.8 * setup.ppem + position.y;
-      } else {
-        point.x += position.x;
-        point.y += position.y;
-      }
-      placed.AppendPoint(point);
-    }
+    if (!entry.outline && !MakeOutline(*setup, glyph.index, entry)) continue;
+    ZEB::CPath placed = Placed(*entry.outline, position, glyph.rotated, setup->ppem);
     if (placed.IsEmpty()) continue;
     if (run.fills || run.addToClip) {
       REN::CFillPath closed(placed);
       REN::CCurveConverter flattened(&closed, run.flatness);
       CFitPath device(flattened);
       if (run.addToClip) {
-        REN::TVertex vertex;
-        while (device.GetVertex(vertex)) m_textClipPath.AppendPoint(vertex);
-        device.Rewind();
+        for (const ZEB::TPathPoint& point : device.GetPoints()) m_textClipPath.AppendPoint(point);
       }
       if (run.fills && m_paintState.SelectFill(m_resources.Get(), run.fill)) {
         PaintDevicePath(device, REN::TFillRule::NonZero, TFitting::Nearest, TPaintSide::Fill, run.fill.alpha,
@@ -318,10 +343,11 @@ void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
       }
     }
     if (strokes) {
+      // Dashes and line width are in user space.
       CTransformMatrix toUser = state.ctm;
       if (!toUser.Invert()) continue;
       for (ZEB::TPathPoint& point : placed.GetPoints()) {
-        const PDF::CPoint user = toUser.Map({point.x, point.y});
+        const CPoint user = toUser.Map({point.x, point.y});
         point.x = user.x;
         point.y = user.y;
       }
