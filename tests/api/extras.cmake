@@ -6,7 +6,8 @@ if(NOT QUARNEL_SANITIZE)
   set(java "${Java_JAVA_EXECUTABLE}" -ea -Xcheck:jni -Duser.timezone=Asia/Kolkata
     "-Djava.library.path=$<TARGET_FILE_DIR:quarnel>" -cp "${PROJECT_BINARY_DIR}/lib/quarnel.jar")
   set(sample "${PROJECT_SOURCE_DIR}/examples/sample.pdf")
-  add_test(NAME java COMMAND ${java} "${CMAKE_CURRENT_LIST_DIR}/java/BindingTest.java" "${sample}")
+  add_test(NAME java COMMAND ${java} "${CMAKE_CURRENT_LIST_DIR}/java/BindingTest.java" "${sample}"
+    "${PROJECT_SOURCE_DIR}/src/api/settings.def")
   add_test(NAME java_example COMMAND ${java} "${PROJECT_SOURCE_DIR}/examples/Convert.java" "${sample}" java-example.pdf)
   set_tests_properties(java java_example PROPERTIES
     FAIL_REGULAR_EXPRESSION "WARNING" ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/cache;LC_ALL=C.UTF-8")

@@ -6,7 +6,7 @@ import java.nio.file.*;
 import java.time.Instant;
 import java.util.*;
 
-/** Takes the path of a file that converts without loss. */
+/** Takes the path of a file that converts without loss, and that of the list of settings. */
 class BindingTest {
   static byte[] sample;
 
@@ -23,6 +23,20 @@ class BindingTest {
       everyNativeIsNeutralWithoutAHandle(signature);
     }
     checksTheVersion();
+    declaresEverySetting(Path.of(arguments[1]));
+  }
+
+  static void declaresEverySetting(Path list) throws IOException {
+    java.util.regex.Matcher setting =
+        java.util.regex.Pattern.compile("(?m)^QUARNEL_\\w+_SETTING\\((\\w+),").matcher(Files.readString(list));
+    int count = 0;
+    for (; setting.find(); ++count) {
+      for (String accessor : new String[] {"get", "set"}) {
+        String name = accessor + setting.group(1);
+        assert Arrays.stream(QuarnelAPI.class.getMethods()).anyMatch(m -> m.getName().equals(name)) : name;
+      }
+    }
+    assert count == 30 : count;
   }
 
   static void convertsInMemory(QuarnelAPI converter) {
