@@ -65,7 +65,8 @@ TEST(SoftMasks, ComeFromTheLuminosityOrAlphaOfTheirGroup) {
            "/T<</SMask<</S/Luminosity/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>/G " + Group(pdf, gray) +
            ">>>>" + "/I<</SMask<</S/Luminosity/TR/Identity/G " + Group(pdf, gray) + ">>>>" + "/A<</SMask<</S/Alpha/G " +
            Group(pdf, "") + ">>>>" + "/N<</SMask<</S/Luminosity/G " + Group(pdf, "") + ">>>>" +
-           "/S<</SMask<</S/Shape/G " + Group(pdf, gray) + ">>>>";
+           "/S<</SMask<</S/Shape/G " + Group(pdf, gray) + ">>>>" + "/O<</SMask<</S/Luminosity/BC[1]/G " +
+           pdf.AddStream("/Type/XObject/Subtype/Form/BBox[20 20 30 30]" + gray, "0 g 20 20 10 10 re f") + ">>>>";
   });
   // White where the group paints, the black backdrop elsewhere; BC [1] makes the outside white.
   EXPECT_EQ(rendering.MaskAt("L", 2, 5), 255);
@@ -81,6 +82,8 @@ TEST(SoftMasks, ComeFromTheLuminosityOrAlphaOfTheirGroup) {
   EXPECT_EQ(rendering.MaskAt("A", 8, 5), 0);
   EXPECT_EQ(rendering.MaskAt("N", 2, 5), -1);
   EXPECT_EQ(rendering.MaskAt("S", 2, 5), -1);
+  // A group wholly outside the clip leaves the backdrop's value everywhere.
+  EXPECT_EQ(rendering.MaskAt("O", 2, 5), 255);
 }
 
 TEST(SoftMasks, AreBuiltOncePerMatrix) {

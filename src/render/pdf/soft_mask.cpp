@@ -61,6 +61,29 @@ double BackdropLuminosity(const DOC::CColor& backdrop, uint32_t channels) {
   }
 }
 
+// The backdrop of a luminosity mask: BC when it fits the group's space, else black (no ink for CMYK).
+DOC::CColor MaskBackdrop(const CObjectPtr& entry, bool luminosity, const DOC::CColorSpace& space, uint32_t channels) {
+  DOC::CColor backdrop;
+  if (luminosity && entry.IsArray() && entry.GetSize() == space.GetComponentCount()) {
+    backdrop.FromArray(entry);
+    return backdrop;
+  }
+  backdrop.SetCount(static_cast<int>(channels));
+  for (uint32_t c = 0; c < channels; ++c) backdrop[c] = channels == 4 ? 1 : 0;
+  return backdrop;
+}
+
+// A colour as a raster holds it: CMYK complemented.
+REN::CRasterColor StoredColor(const DOC::CColor& color, uint32_t channels) {
+  DOC::CColor stored = color;
+  for (int c = 0; c < stored.GetCount(); ++c) {
+    stored[static_cast<size_t>(c)] = channels == 4 ? 1 - color[static_cast<size_t>(c)] : color[static_cast<size_t>(c)];
+  }
+  REN::CRasterColor raster;
+  raster.FromDoubles(stored.GetCount(), &stored[0]);
+  return raster;
+}
+
 }  // namespace
 
 CRect IntersectedWithBox(const CRect& area, const CObjectPtr& form) {
@@ -230,56 +253,36 @@ ZEB::CObjectPtr<REN::CSoftMask> CImageRenderer::BuildSoftMask(CResources& resour
     }
     space = document->GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
   }
+  const uint32_t channels = REN::CSurface::GetComponentCount(*space);
+  const DOC::CColor backdrop = MaskBackdrop(softMask["BC"], luminosity, *space, channels);
 
+  // Outside the group's area the mask holds the backdrop's value.
+  auto mask = ZEB::MakeObject<REN::CSoftMask>(*m_raster);
+  if (!mask->HasData()) return {};
+  const double level = luminosity ? BackdropLuminosity(backdrop, channels) : 0;
+  const auto outside = static_cast<uint8_t>(std::trunc(Apply(transfer.get(), level) * 255 + 0.5));
+  std::fill(mask->GetData().begin(), mask->GetData().end(), outside);
+  if (!ZEB::IsUsable(content) || content->GetLength() == 0 || !(area.GetWidth() > 0)) return mask;
+
+  // A soft mask whose group sets the same soft mask again, or nests too deeply, is not built again.
+  const auto entered = m_rendererDocument.EnterContent(group.Get());
+  if (!entered) return {};
   const ZEB::CObjectPtr<CImageRenderer> child =
       CreateImageRenderer(m_rendererDocument, space, area, matrix,
                           {.nonIsolated = false, .nonKnockout = true, .opaque = false}, TPlacement::Clamp, 0, 0);
   REN::CTransparentSurface* childRaster = child->GetRasterTarget();
   if (!childRaster || !childRaster->HasData()) return {};
   child->SetResources(ZEB::MakeObject<CImageRendererResources>(*child, m_rendererDocument, groupResources));
-
-  const uint32_t channels = childRaster->GetComponents();
-  DOC::CColor backdrop;
-  const CObjectPtr backdropEntry = softMask["BC"];
-  if (luminosity && backdropEntry.IsArray() && backdropEntry.GetSize() == space->GetComponentCount()) {
-    backdrop.FromArray(backdropEntry);
-  } else {
-    backdrop.SetCount(static_cast<int>(channels));
-    for (uint32_t c = 0; c < channels; ++c) backdrop[c] = channels == 4 ? 1 : 0;
+  if (luminosity) child->FillSurfaceColor(StoredColor(backdrop, channels));
+  child->SaveGraphicsState();
+  PDFDOC::CGraphicsState fresh(*document);
+  PDFDOC::CContentStreamParser parser(*document, content, CResources(groupResources), &fresh, PDFDOC::TColored::Yes,
+                                      {});
+  // The child's own levels stay: it is dropped when the mask is made.
+  if (!parser.Parse(*child, 0)) {
+    ZEB::TraceDebug(kComponent, "Soft mask ignored due to error in content stream");
+    return {};
   }
-  double level = 0;
-  if (luminosity) {
-    DOC::CColor stored = backdrop;
-    for (int c = 0; c < stored.GetCount(); ++c)
-      stored[static_cast<size_t>(c)] = channels == 4 ? 1 - backdrop[c] : backdrop[c];
-    REN::CRasterColor color;
-    color.FromDoubles(stored.GetCount(), &stored[0]);
-    child->FillSurfaceColor(color);
-    level = BackdropLuminosity(backdrop, channels);
-  }
-
-  const bool hasContent = ZEB::IsUsable(content) && content->GetLength() != 0 && area.GetWidth() > 0;
-  if (hasContent) {
-    // A soft mask whose group sets the same soft mask again, or nests too deeply, draws nothing.
-    const auto entered = m_rendererDocument.EnterContent(group.Get());
-    if (!entered) return {};
-    child->SaveGraphicsState();
-    PDFDOC::CGraphicsState fresh(*document);
-    PDFDOC::CContentStreamParser parser(*document, content, CResources(groupResources), &fresh, PDFDOC::TColored::Yes,
-                                        {});
-    // The child's own levels stay: it is dropped when the mask is made.
-    const bool parsed = parser.Parse(*child, 0);
-    if (!parsed) {
-      ZEB::TraceDebug(kComponent, "Soft mask ignored due to error in content stream");
-      return {};
-    }
-  }
-
-  auto mask = ZEB::MakeObject<REN::CSoftMask>(*m_raster);
-  if (!mask->HasData()) return {};
-  const auto fill = static_cast<uint8_t>(std::trunc(Apply(transfer.get(), level) * 255 + 0.5));
-  std::fill(mask->GetData().begin(), mask->GetData().end(), fill);
-  if (!hasContent) return mask;
 
   // From the child's raster pixels to the target's device pixels.
   CTransformMatrix rasterToDevice = Inverse(child->GetState().ctm);
