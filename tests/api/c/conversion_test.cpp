@@ -138,6 +138,15 @@ TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
   ASSERT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages)) << log.bytes;
   EXPECT_TRUE(Support::PassesQpdfCheck(output.bytes));
   EXPECT_THAT((std::vector{input.releases, output.releases, log.releases}), testing::Each(1));
+
+  // A log that can be neither read nor written stops the conversion before it starts.
+  CCallersStream badLog;
+  auto unusable = badLog.Describe();
+  unusable.pfRead = nullptr;
+  unusable.pfWrite = nullptr;
+  EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &unusable));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+  EXPECT_THAT((std::vector{input.releases, output.releases, badLog.releases}), testing::ElementsAre(2, 2, 1));
 }
 
 TEST_F(Conversion, FailsWhenTheOutputIsFull) {
