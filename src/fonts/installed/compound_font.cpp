@@ -56,6 +56,7 @@ bool CCompoundFont::MakesOnlyIdentityFonts() const { return m_document.GetPDFAId
 CFont* CCompoundFont::GetFontForCodePage(int codePage) {
   if (const auto known = m_members.find(codePage); known != m_members.end()) return known->second;
   if (const auto table = GetCodePageTable(codePage)) return Enter(CreateSimpleMember(*table), codePage);
+  if (!m_fontSource) return nullptr;
   if (codePage == kNoCodePage) return Enter(m_maker.CreateCompositeMember(m_fontSource, m_name, kIdentityH), codePage);
 
   const std::string_view cmapName = GetUnicodeCMap(codePage);
