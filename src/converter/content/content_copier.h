@@ -131,6 +131,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool IsSeeThrough(TPaintSide side) const;
   bool IsInvisible(TPaintSide side) const;
   bool MustHatch();
+  void ReportOpaquePainting();
   void NotePendingClip();
   void StrokeOpaque();
   void FillStrokeOpaque();
@@ -163,6 +164,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   const TNumberLimits m_limits;
   CObjectPtr m_structParentEntries;
   bool m_removeGroupTransparency = false;
+  bool m_reportedOpaquePainting = false;
 
   CActualGraphicsState m_actual;
   // One for each q that was written.

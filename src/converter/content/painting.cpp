@@ -23,6 +23,15 @@ bool CConverterContentCopier::IsInvisible(TPaintSide side) const {
 
 bool CConverterContentCopier::MustHatch() { return IsSeeThrough(Fill) && HasRequestedFill(); }
 
+// Where the copy of an annotation's appearance keeps the removal of its transparency quiet, nothing has reported it
+// yet; but an opaque hatching or band over the page is a loss that must be said, as it may hide what lies beneath.
+void CConverterContentCopier::ReportOpaquePainting() {
+  if (m_reportedOpaquePainting || !m_converter.GetCopyState().quietTransparency) return;
+  m_reportedOpaquePainting = true;
+  m_converter.ReportEvent(GetState().blendMode != TBlendMode::Normal ? PDF_M_PDFA_EVNT_TRANSPBM
+                                                                     : PDF_M_PDFA_EVNT_TRANSPCA);
+}
+
 void CConverterContentCopier::NotePendingClip() {
   if (IsClipPending()) MarkClipAtLevel();
 }
@@ -44,6 +53,7 @@ void CConverterContentCopier::FillPath() {
     PrepareToPaint(Fill);
     return CContentCopier::FillPath();
   }
+  ReportOpaquePainting();
   StrokeInFillColor();
   GetGenerator().SetDash({});
   GetGenerator().SetLineWidth(0);
@@ -66,7 +76,10 @@ void CConverterContentCopier::StrokeOpaque() {
 
 void CConverterContentCopier::FillStrokeOpaque() {
   PrepareToPaint(Stroke);
-  if (MustHatch()) return StrokeOverHatching();
+  if (MustHatch()) {
+    ReportOpaquePainting();
+    return StrokeOverHatching();
+  }
   NotePendingClip();
   PrepareToPaint(Fill);
   CContentCopier::FillStrokePath();
@@ -87,6 +100,7 @@ bool CConverterContentCopier::OutlineStraightLine() {
   const double margin = GetState().lineWidth / 2;
   if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0 || margin <= 0) return false;
 
+  ReportOpaquePainting();
   path.Clear();
   Rectangle(box.x1 - margin, box.y1 - margin, box.GetWidth() + 2 * margin, box.GetHeight() + 2 * margin);
   GetGenerator().SetLineWidth(0);

@@ -89,6 +89,32 @@ TEST(Transparency, AStraightLineBecomesItsOutline) {
   EXPECT_TRUE(out.Shows("0 w -1 -1 102 2 re S 2 w"));
 }
 
+// A highlight's multiplied colour lies over the text; painted opaque, it covers it.
+TEST(Transparency, AnOpaqueHighlightIsReported) {
+  const struct {
+    std::string content, graphicsState, event;
+  } cases[] = {
+      {"/G gs 1 1 0 rg 0 0 100 10 re f", "<</BM/Multiply>>", "Remove transparency blend mode"},
+      {"/G gs 1 1 0 RG 10 w 0 5 m 100 5 l S", "<</CA 0.4>>", "Remove transparency constant alpha"},
+  };
+  for (const auto& [content, graphicsState, event] : cases) {
+    SCOPED_TRACE(content);
+    CPdfBuilder pdf;
+    const std::string appearance =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 100 10]/Resources<</ExtGState<</G" + graphicsState + ">>>>", content);
+    pdf.AddPage("BT /F1 9 Tf 0 2 Td (Marked) Tj ET", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Highlight/F 4/Rect[0 0 100 10]/QuadPoints[0 10 100 10 0 "
+                            "0 100 0]/AP<</N " +
+                            appearance + ">>>>") +
+                    "]");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged(event));
+    EXPECT_EQ(CConvertedPage(pdf, ePDFA2b).Result(), TConversionResult::Success);
+  }
+}
+
 TEST(Transparency, AnInvisibleGroupIsLeftOut) {
   CPdfBuilder pdf;
   const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 100 50]/Group<</S/Transparency>>", "0 0 9 9 re f");
