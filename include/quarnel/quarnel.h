@@ -102,8 +102,9 @@ QUARNEL_API int32_t QuarnelConvertA(TQuarnelConverter* converter, const char* in
 QUARNEL_API int32_t QuarnelConvertW(TQuarnelConverter* converter, const char16_t* input, const char16_t* password,
                                     const char16_t* output, const char16_t* log);
 
-/* Returns the output whenever one was written, so also with some results of 0, and the log if both of its addresses are
- * given. Release both with QuarnelFreeMem. The log has no terminating zero. */
+/* The input is read where it lies, never changed, and no longer needed when the call returns. Returns the output
+ * whenever one was written, so also with some results of 0, and the log if both of its addresses are given. Release
+ * both with QuarnelFreeMem. The log has no terminating zero. */
 QUARNEL_API int32_t QuarnelConvertMemA(TQuarnelConverter* converter, const void* input, size_t inputSize,
                                        const char* password, void** output, size_t* outputSize, void** log,
                                        size_t* logSize);
