@@ -90,11 +90,11 @@ class CAppearanceWriter {
   }
 
   CObjectPtr CreateStream() const {
-    // These are drawn translucent as a matter of course, which is no loss worth reporting.
+    // Strokes drawn translucent as a matter of course lose little when drawn opaque. A highlight is no such
+    // case: drawn opaque, or without its blend mode, it covers the text it marks, so its loss is reported.
     bool& quiet = m_converter.GetCopyState().quietTransparency;
     const ZEB::CScopedValue saved(
-        quiet, quiet || (m_converter.IsPDFA1() &&
-                         m_source["Subtype"].EqualsAnyName({"Highlight", "Ink", "Polygon", "PolyLine"})));
+        quiet, quiet || (m_converter.IsPDFA1() && m_source["Subtype"].EqualsAnyName({"Ink", "Polygon", "PolyLine"})));
     const CObjectPtr appearance = Carry(SelectAppearance(m_source));
     return appearance ? appearance : CreateBlank();
   }

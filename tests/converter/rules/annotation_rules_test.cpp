@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+
+#include "converter/graphics_fixture.h"
+
+namespace PDF {
+namespace {
+
+using Support::CPdfBuilder;
+using testing::HasSubstr;
+using testing::Not;
+using enum TConversionResult;
+
+// With a drawn appearance, or else with none, which the conversion makes.
+CPdfBuilder PageWithAnnotation(std::string_view entries, bool drawn = false) {
+  CPdfBuilder pdf;
+  const std::string appearance =
+      drawn ? "/AP<</N " + pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f") + ">>" : "";
+  pdf.AddPage(
+      "", "",
+      "/Annots[" + pdf.Add("<</Type/Annot/Rect[20 20 120 60]" + std::string(entries) + appearance + ">>") + "]");
+  return pdf;
+}
+
+TEST(AnnotationRules, KeepOnlyTheTypesOfTheTargetPart) {
+  struct CCase {
+    std::string entries;
+    TPDFCompliance target;
+    std::string_view subtype;
+    std::string_view event;
+  };
+  const CCase cases[] = {
+      {"/Subtype/Caret/F 4", ePDFA1b, "Stamp", "Convert prohibited annotation type Caret to stamp."},
+      {"/Subtype/Caret/F 4", ePDFA2b, "Caret", ""},
+      {"/Subtype/3D/F 4/3DD 0/3DV/F", ePDFA2b, "Stamp", "Convert prohibited annotation type 3D to stamp."},
+      {"/Subtype/Movie/F 4/Movie<<>>", ePDFA2b, "Stamp", "Convert prohibited annotation type Movie to stamp."},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.entries);
+    const CConvertedPage page(PageWithAnnotation(test.entries, true), test.target);
+    EXPECT_TRUE(page.Succeeded());  // What is removed here is no loss the mask counts.
+    EXPECT_EQ(page.Log().find("to stamp.") != std::string::npos, !test.event.empty());
+    if (!test.event.empty()) {
+      EXPECT_TRUE(page.Logged(test.event));
+    }
+    const CObjectPtr annotation = page.Annotation();
+    EXPECT_TRUE(annotation["Subtype"].EqualsName(test.subtype));
+    for (const char* key : {"3DD", "3DV", "Movie"}) EXPECT_FALSE(annotation.Has(key)) << key;
+  }
+}
+
+TEST(AnnotationRules, ForceTheFlagsAndEmptyTheHidden) {
+  const std::tuple<std::string_view, int64_t, std::string_view> cases[] = {
+      {"/Subtype/Square", 4, "[20 20 120 60]"},
+      {"/Subtype/Text", 28, "[20 20 120 60]"},
+      {"/Subtype/Text/F 2", 28, "[20 20 120 60]"},
+      {"/Subtype/Square/F 290", 4, "[20 20 120 60]"},  // Hidden, NoView and ToggleNoView
+      {"/Subtype/Widget/FT/Tx/T(a)/F 34", 4, "[20 20 20 20]"},
+  };
+  for (const auto& [entries, flags, rect] : cases) {
+    SCOPED_TRACE(entries);
+    const CConvertedPage page(PageWithAnnotation(entries, true));
+    EXPECT_TRUE(page.Succeeded());
+    const CObjectPtr annotation = page.Annotation();
+    EXPECT_EQ(annotation["F"].GetIntegerValue(), flags);
+    const bool hidden = entries.find("/F ") != std::string_view::npos;
+    const CObjectPtr appearance = annotation["AP"]["N"];
+    ASSERT_TRUE(appearance.IsStream());
+    EXPECT_EQ(Support::Text(appearance.GetDecodedData().value()) == "% Empty appearance\n", hidden);
+    if (hidden) {
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(annotation["Rect"])), WithoutBlanks(std::string(rect)));
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(appearance["BBox"])), WithoutBlanks(std::string(rect)));
+    }
+  }
+}
+
+TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
+  const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
+  EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
+
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+  pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
+  EXPECT_FALSE(CConvertedPage(pdf).Annotation().Has("AP"));
+  EXPECT_TRUE(CConvertedPage(pdf, ePDFA1b).Annotation()["AP"]["N"].IsStream());
+}
+
+TEST(AnnotationRules, TurnGoToIntoADestinationAndDropActionsOfWidgets) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  pdf.Set(page,
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]"
+          "/A<</S/GoTo/D[" +
+              page +
+              "/Fit]>>>><</Type/Annot/Subtype/Widget/FT/Tx/T(a)/F 4/Rect[0 0 9 9]"
+              "/A<</S/URI/URI(http://a.example)>>>>]>>");
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  EXPECT_TRUE(converted.Logged("Remove URI action."));
+  EXPECT_FALSE(converted.Annotation(0).Has("A"));
+  EXPECT_TRUE(converted.Annotation(0)["Dest"].IsArray());
+  EXPECT_FALSE(converted.Annotation(1).Has("A"));
+}
+
+TEST(AnnotationRules, RemoveTransparencyFromPart1) {
+  const std::pair<std::string_view, TConversionResult> cases[] = {
+      {"/CA 0.5", ConversionErrors},      {"/CA 1.0", Success}, {"/CA 0.999", Success}, {"/BM/Normal", Success},
+      {"/BM/Multiply", ConversionErrors},
+  };
+  for (const auto& [entry, result] : cases) {
+    SCOPED_TRACE(entry);
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Square/F 4" + std::string(entry), true), ePDFA1b);
+    EXPECT_TRUE(page.Gave(result));
+    EXPECT_FALSE(page.Annotation().Has("CA"));
+    EXPECT_FALSE(page.Annotation().Has("BM"));
+  }
+  EXPECT_EQ(CConvertedPage(PageWithAnnotation("/Subtype/Square/F 4/CA 0.5")).Annotation()["CA"].GetRealValue(), 0.5);
+}
+
+// Drawn opaque, a highlight hides the text it marks; an ink stroke only loses its shade.
+TEST(AnnotationRules, ReportTheTransparencyOfAHighlightButNotOfInk) {
+  for (const auto& [subtype, result] : {std::pair{"Highlight", ConversionErrors}, std::pair{"Ink", Success}}) {
+    SCOPED_TRACE(subtype);
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</ExtGState<</G<</BM/Multiply/ca 0.5>>>>>>",
+        "/G gs 1 1 0 rg 0 0 100 40 re f");
+    pdf.AddPage(
+        "BT ET", "",
+        "/Annots[<</Type/Annot/Subtype/" + std::string(subtype) + "/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(result));
+    EXPECT_EQ(page.Log().find("Remove transparency blend mode from graphics state.") != std::string::npos,
+              result != Success);
+  }
+}
+
+}  // namespace
+}  // namespace PDF
