@@ -61,12 +61,14 @@ CFont* CCreator::CreateFont(const ZEB::CStreamPtr& data, std::u16string_view nam
     return nullptr;
   }
 
-  CObjectPtr ownDescriptor;
-  CObjectPtr& descriptor = plan->embed ? ownDescriptor : m_sharedDescriptors[{digest, plan->name}];
-  if (!descriptor) descriptor = plan->CreateDescriptor(*GetFile());
+  // Only fonts that are not embedded share a descriptor, and only one that a font took.
+  const auto shared = plan->embed ? m_sharedDescriptors.end() : m_sharedDescriptors.find({digest, plan->name});
+  const CObjectPtr descriptor =
+      shared != m_sharedDescriptors.end() ? shared->second : plan->CreateDescriptor(*GetFile());
   CFont* font =
       plan->cmap ? CreateCompositeFont(*this, *plan, descriptor) : PDF::CreateSimpleFont(*this, *plan, descriptor);
   if (!font) return nullptr;
+  if (!plan->embed) m_sharedDescriptors.try_emplace({digest, plan->name}, descriptor);
 
   if (plan->embed) {
     CFontFile* fontFile = font->GetFontFileFromDescriptor();
