@@ -122,8 +122,8 @@ TEST(AnnotationRules, ReportTheTransparencyOfAHighlightButNotOfInk) {
     SCOPED_TRACE(subtype);
     CPdfBuilder pdf;
     const std::string form = pdf.AddStream(
-        "/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</ExtGState<</G<</BM/Multiply/ca 0.5>>>>>>",
-        "/G gs 1 1 0 rg 0 0 100 40 re f");
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</ExtGState<</G<</BM/Multiply/CA 0.5>>>>>>",
+        subtype == std::string_view("Ink") ? "/G gs 1 0 0 RG 0 0 m 100 40 l S" : "/G gs 1 1 0 rg 0 0 100 40 re f");
     pdf.AddPage(
         "BT ET", "",
         "/Annots[<</Type/Annot/Subtype/" + std::string(subtype) + "/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
