@@ -67,6 +67,16 @@ TEST(Creator, TextInAPredefinedCMapIsCodedByThatCMap) {
   EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("AB"));
 }
 
+TEST(Creator, NoGlyphStandsForAByteOrderMarkAtLevelsUAndA) {
+  for (const auto& [compliance, isReplaced] : {std::pair{ePDFA2b, false}, {ePDFA2u, true}, {ePDFA2a, true}}) {
+    CCreatedDocument document(compliance);
+    document.AddText(document.creator.CreateFont(Open(kTrueType), {}, "Identity-H", kEmbeddedSubset), u"A\uFEFF");
+    const std::string objects = Support::DumpObjects(document.Close());
+    EXPECT_THAT(objects, ContainsRegex("<[0-9A-F]{4}> <[0-9A-F]{4}> <0041>"));
+    EXPECT_EQ(objects.find("<FEFF>") == std::string::npos, isReplaced) << int(compliance);
+  }
+}
+
 TEST(Creator, MakesEachFontOnce) {
   CCreatedDocument document(ePDF17);
   CCreator& creator = document.creator;
