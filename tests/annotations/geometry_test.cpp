@@ -26,6 +26,32 @@ TEST(AnnotationTransform, BringsTheGeometryAlong) {
   }
 }
 
+// Drawn from their geometry, so drawn again; the others keep the form they have, and the placement fits it.
+TEST(AnnotationTransform, RedrawsWhatItDrawsItself) {
+  const struct {
+    std::string entries, box;
+  } cases[] = {
+      {"/Square/C[0]", "[0 0 50 25]"},
+      {"/Circle/C[0]", "[0 0 50 25]"},
+      // The rectangle takes in the stroke.
+      {"/Polygon/C[0]/Vertices[0 0 100 0 100 100]", "[0 0 52 27]"},
+      {"/Ink/C[0]/InkList[[0 0 100 100]]", "[0 0 50 25]"},
+      {"/Underline/C[0]/QuadPoints[0 100 100 100 0 0 100 0]", "[0 0 50 25]"},
+      {"/FreeText/DA(/Helv 10 Tf)/Contents(a)", "[0 0 50 25]"},
+      {"/PolyLine/C[0]/Vertices[0 0 100 100]/AP<</N 3 0 R>>", "[0 0 100 50]"},
+      {"/Stamp/Name/Approved/AP<</N 3 0 R>>", "[0 0 100 50]"},
+  };
+  for (const auto& [entries, box] : cases) {
+    SCOPED_TRACE(entries);
+    CAnnotatedPage page("/Rect[0 0 100 100]/Subtype" + entries);
+    EXPECT_TRUE(page.At().Transform({10, 20, 60, 45}));
+    const CObjectPtr form = page.At().GetAppearance(TAppearanceKind::Normal);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(Show(form["BBox"]), box);
+    EXPECT_EQ(Show(page.At().Save()["AP"]["N"]), Show(form));
+  }
+}
+
 TEST(AnnotationTransform, RefusesWhatTheShapeCannotTake) {
   const std::pair<std::string, CRect> cases[] = {{"/Highlight", {0, 5, 100, 5}}, {"/Line", {0, 0, 101.5, 100}}};
   for (const auto& [subtype, target] : cases) {

@@ -26,7 +26,7 @@ bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const
   canvas.SelectFontForText(annotation.GetDAFont(), text);
   canvas.SetFontSize(annotation.GetFontSize());
   if (!canvas.SetFill(annotation.GetTextColor())) canvas.SetFill({0.0});
-  return canvas.FitText(Inset(rect, {2, 1, 2, 1}), text, TTextLines::Multiple, TQuadding{annotation.GetQuadding()});
+  return canvas.FitTextWithin(Inset(rect, {2, 1, 2, 1}), text, TQuadding{annotation.GetQuadding()});
 }
 
 }  // namespace

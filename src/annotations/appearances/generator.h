@@ -43,6 +43,9 @@ class CAPGenerator : public CContentGeneratorEx {
 
   // False without a font, or if it lacks a character.
   bool FitText(const CRect& rect, std::u16string_view text, TTextLines lines, TQuadding quadding);
+  // Lines at the current size, made smaller where a line would fall below the rectangle: nothing scrolls a free text.
+  // False if some text stays outside even at the smallest size, or a character is missing.
+  bool FitTextWithin(const CRect& rect, std::u16string_view text, TQuadding quadding);
   // One character in each of `cellCount` cells.
   void ShowCombText(const CRect& rect, std::u16string_view text, int cellCount);
   // A code of ZapfDingbats, centred.
@@ -65,6 +68,9 @@ class CAPGenerator : public CContentGeneratorEx {
   CLayout LayoutText(const CRect& rect, std::u16string_view text, TTextLines lines, bool shrinkSpacing);
   CLayout FitSingleLine(const CRect& rect, std::u16string_view text);
   CLayout FitMultipleLines(const CRect& rect, std::u16string_view text);
+  template <class TFits>
+  CLayout SearchSize(const CRect& rect, std::u16string_view text, CLayout layout, const TFits& fits);
+  bool IsShownWhole(const CRect& rect, const CLayout& layout) const;
   bool ShowTextLines(const CRect& rect, const CLayout& layout, TTextLines lines, TQuadding quadding);
 
   TAppearanceFonts m_fonts;

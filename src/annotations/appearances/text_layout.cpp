@@ -124,24 +124,52 @@ CAPGenerator::CLayout CAPGenerator::FitSingleLine(const CRect& rect, std::u16str
   return LayoutText(rect, text, TTextLines::Single, false);
 }
 
-// The lines depend on the size, so it is searched for in ever finer steps.
 CAPGenerator::CLayout CAPGenerator::FitMultipleLines(const CRect& rect, std::u16string_view text) {
-  constexpr int kMaxSteps = 9;
-  double size = kPreferredSize;
-  SetFontSize(size);
-  CLayout layout = LayoutText(rect, text, TTextLines::Multiple, false);
-  const auto fits = [&] {
+  SetFontSize(kPreferredSize);
+  return SearchSize(rect, text, LayoutText(rect, text, TTextLines::Multiple, false), [&](const CLayout& layout) {
+    const double size = GetState().fontSize;
     return layout.maxLineWidth + 2 * kSide.At(size) <= rect.GetWidth() &&
            GetRequiredHeight(layout.lines.size() * layout.lineHeight, size, TTextLines::Multiple) <= rect.GetHeight();
-  };
-  if (fits()) return layout;
+  });
+}
 
+// The lines depend on the size, so it is searched for in ever finer steps, starting from the current size.
+template <class TFits>
+CAPGenerator::CLayout CAPGenerator::SearchSize(const CRect& rect, std::u16string_view text, CLayout layout,
+                                               const TFits& fits) {
+  constexpr int kMaxSteps = 9;
+  double size = GetState().fontSize;
+  if (fits(layout)) return layout;
   for (int step = 1; step <= kMaxSteps && size != kMinSize; ++step) {
-    size = std::max(kMinSize, size * (1 + std::ldexp(fits() ? 1 : -1, -step)));
+    size = std::max(kMinSize, size * (1 + std::ldexp(fits(layout) ? 1 : -1, -step)));
     SetFontSize(size);
     layout = LayoutText(rect, text, TTextLines::Multiple, true);
   }
   return layout;
+}
+
+bool CAPGenerator::FitTextWithin(const CRect& rect, std::u16string_view text, TQuadding quadding) {
+  if (!GetState().font) return false;
+  if (GetState().fontSize == 0) return FitText(rect, text, TTextLines::Multiple, quadding);
+  CLayout layout = LayoutText(rect, text, TTextLines::Multiple, true);
+  const auto fits = [&](const CLayout& trial) { return IsShownWhole(rect, trial); };
+  layout = SearchSize(rect, text, std::move(layout), fits);
+  // The search may end on a size just above the last one that fitted.
+  while (!fits(layout) && GetState().fontSize > kMinSize) {
+    SetFontSize(std::max(kMinSize, GetState().fontSize * 0.95));
+    layout = LayoutText(rect, text, TTextLines::Multiple, true);
+  }
+  const bool whole = fits(layout);
+  return ShowTextLines(rect, layout, TTextLines::Multiple, quadding) && whole;
+}
+
+// Every line has its baseline inside the rectangle.
+bool CAPGenerator::IsShownWhole(const CRect& rect, const CLayout& layout) const {
+  if (layout.lines.empty()) return true;
+  const double size = GetState().fontSize;
+  const double first = GetFirstBaseline(rect, size, layout.lines.size() * layout.lineHeight, TTextLines::Multiple);
+  const double last = first - kLineHeight * size * (layout.lines.size() - 1);
+  return last >= rect.y1;
 }
 
 bool CAPGenerator::ShowTextLines(const CRect& rect, const CLayout& layout, TTextLines lines, TQuadding quadding) {

@@ -55,6 +55,22 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
   }
 }
 
+// Nothing scrolls a free text: what does not fit its box at the size of DA is made smaller, not cut off.
+TEST(MarkupAppearance, FreeTextShowsAllItsText) {
+  const std::string entries = "/Subtype/FreeText/Border[0 0 0]/DA(/Helv 10 Tf 0 g)";
+  const CDrawn fitting(entries + "/Rect[0 0 100 20]/Contents(Zalacznik)");
+  EXPECT_TRUE(fitting.result);
+  EXPECT_THAT(fitting.operators, HasSubstr("/F0 10 Tf BT 3.95 6.25 Td (Zalacznik) Tj ET"));
+
+  const CDrawn narrow(entries + "/Rect[0 0 48.65 19.96]/Contents(Zalacznik)");
+  EXPECT_TRUE(narrow.result);
+  EXPECT_THAT(narrow.operators, AllOf(HasSubstr("(Zalacznik) Tj ET"), Not(HasSubstr(" 10 Tf"))));
+
+  const CDrawn overfull(entries + "/Rect[0 0 30 12]/Contents(" + std::string(200, 'w') + ")");
+  EXPECT_FALSE(overfull.result);
+  EXPECT_THAT(overfull.operators, HasSubstr(" 4 Tf"));
+}
+
 TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
   const struct {
     std::string entries;

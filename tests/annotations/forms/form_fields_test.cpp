@@ -1,4 +1,4 @@
-#include "annotations/annotation_fixture.h"
+#include "annotations/appearances/drawing_fixture.h"
 #include "annotations/forms/button_fields.h"
 #include "annotations/forms/choice_fields.h"
 #include "annotations/forms/sub_form.h"
@@ -309,6 +309,18 @@ TEST(CheckBoxes, MakeWidgets) {
   EXPECT_EQ(saved, widget->GetObject());
   EXPECT_EQ(saved["Parent"], field.GetObject());
   EXPECT_EQ(Show(saved["AS"]) + Show(saved["MK"].Resolve()), "/Off<</BG [1] /BC [0]>>");
+
+  // Each state is drawn for both kinds, and only the on state has the mark.
+  const auto content = [&](std::string_view kind, std::string_view state) {
+    const CObjectPtr form = saved["AP"][kind][state];
+    return form ? OperatorsOf(form) : "none";
+  };
+  for (const std::string_view kind : {"N", "D"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_THAT(content(kind, "Off"), AllOf(HasSubstr("re f"), Not(HasSubstr("Tj"))));
+    EXPECT_THAT(content(kind, "Yes"), AllOf(HasSubstr("re f"), HasSubstr("(4) Tj")));
+  }
+  EXPECT_EQ(Show(saved["AP"]["R"]), "");
 }
 
 TEST(RadioButtons, SelectTheButtonThatIsOn) {
