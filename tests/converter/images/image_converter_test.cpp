@@ -68,6 +68,16 @@ TEST(ImageRules, KeepOnlyAColorKeyThatFits) {
   }
 }
 
+TEST(ImageRules, ASoftMaskOfNoneIsNoMask) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask/None", "a"), target);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_FALSE(out.Resource("XObject", "I").Has("SMask"));
+    EXPECT_FALSE(out.Resource("XObject", "I").Has("Mask"));
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling =
