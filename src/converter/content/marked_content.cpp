@@ -27,8 +27,9 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
   const bool isCopied = name && GetTargetResources().GetProperties(*name);
   if (!isCopied && !operands.empty() && !tag.empty() && tag != "OC") {
     const CObjectPtr properties = name ? GetResources().GetProperties(*name) : OperandsToObject(this, operands);
-    if (tag == "AF") {
-      return m_converter.IsPDFA3() && properties.IsArray() && properties[0]["Type"].EqualsName("Filespec") &&
+    // Any other list under this tag is an ordinary one.
+    if (tag == "AF" && properties[0]["Type"].EqualsName("Filespec")) {
+      return m_converter.IsPDFA3() &&
              WriteWithProperties(tag, operands, m_converter.TraverseUnderKey(properties, RoleFileSpec));
     }
     if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger()) {

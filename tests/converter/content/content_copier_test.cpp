@@ -173,6 +173,10 @@ TEST(MarkedContent, LosesWhatTheOutputHasNoCounterpartFor) {
   EXPECT_EQ(Count(out.Content(), "BDC"), 1);
   EXPECT_EQ(Count(out.Content(), "EMC"), 1);
 
+  const CConvertedPage files(PageWith("/AF[<</Type/Filespec/F(a)>>]BDC /AF<</Lang(en)>>BDC 0 0 5 5 re f EMC EMC"));
+  EXPECT_EQ(Count(files.Content(), "BDC"), 1);
+  EXPECT_TRUE(files.Shows("/AF <</Lang (en)>>BDC"));
+
   const CConvertedPage deep(PageWith(Repeat("/A BMC ", 60) + Repeat("EMC ", 60)));
   EXPECT_EQ(Count(deep.Content(), "BMC"), 48);
   EXPECT_EQ(Count(deep.Content(), "EMC"), 48);
