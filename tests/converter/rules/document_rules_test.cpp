@@ -1,0 +1,144 @@
+#include <gmock/gmock.h>
+
+#include "converter/graphics_fixture.h"
+
+namespace PDF {
+namespace {
+
+using Support::CPdfBuilder;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+using enum TConversionResult;
+
+std::string Names(const CObjectPtr& dictionary) {
+  std::string names;
+  for (const auto& [key, value] : dictionary.Entries()) {
+    names += std::string(key) + (value.IsName() ? "->" + std::string(value.GetName()) : "") + " ";
+  }
+  return names;
+}
+
+TEST(ThreadRules, KeepTheRingOfBeads) {
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed);
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    const std::string thread = pdf.Reserve(), a = pdf.Reserve(), b = pdf.Reserve(), c = pdf.Reserve();
+    const auto bead = [&](const std::string& next, const std::string& previous) {
+      return "<</T " + thread + "/P " + page + "/R[0 0 9 9]" + (next.empty() ? "" : "/N " + next) + "/V " + previous +
+             ">>";
+    };
+    pdf.Set(a, bead(b, c));
+    pdf.Set(b, bead(c, a));
+    pdf.Set(c, bead(closed ? a : "", b));
+    pdf.Set(thread, "<</F " + a + "/I<</Title(Story)>>>>");
+    pdf.AddToCatalog("/Threads[" + thread + "]");
+
+    const CConvertedPage converted(pdf);
+    EXPECT_TRUE(converted.Succeeded());
+    const CObjectPtr copy = converted.Catalog()["Threads"][0];
+    const CObjectPtr first = copy["F"], second = first["N"], third = second["N"];
+    for (const CObjectPtr& each : {first, second, third}) EXPECT_EQ(each["T"].GetObjNumber(), copy.GetObjNumber());
+    EXPECT_EQ(second["V"].GetObjNumber(), first.GetObjNumber());
+    EXPECT_EQ(third["V"].GetObjNumber(), second.GetObjNumber());
+    EXPECT_EQ(third["N"].GetObjNumber(), closed ? first.GetObjNumber() : 0);
+    EXPECT_EQ(first["V"].GetObjNumber(), closed ? third.GetObjNumber() : 0);
+  }
+}
+
+TEST(FileSpecRules, NameTheFileUnderFAndUF) {
+  const std::tuple<std::string_view, std::u16string_view, std::u16string_view> cases[] = {
+      {"/UF(only.txt)", u"only.txt", u"only.txt"},
+      {"/DOS(OLD.TXT)", u"OLD.TXT", u"OLD.TXT"},
+      {"/F(a.txt)/UF(b.txt)", u"a.txt", u"b.txt"},
+  };
+  for (const auto& [entries, f, uf] : cases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    pdf.AddPage();
+    const std::string data = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fplain", "kept bytes");
+    pdf.AddToCatalog(
+        "/Names<</EmbeddedFiles<</Names[(a)" +
+        pdf.Add("<</Type/Filespec" + std::string(entries) + "/AFRelationship/Foo/EF<</F " + data + ">>>>") + "]>>>>");
+    const CConvertedPage converted(pdf, ePDFA3b);
+    EXPECT_TRUE(converted.Succeeded());
+    const CObjectPtr spec = converted.Catalog()["Names"]["EmbeddedFiles"]["Names"][1];
+    EXPECT_EQ(spec["F"].GetText(), f);
+    EXPECT_EQ(spec["UF"].GetText(), uf);
+    EXPECT_TRUE(spec["AFRelationship"].EqualsName("Unspecified"));
+    EXPECT_EQ(Support::Text(spec["EF"]["F"].GetDecodedData().value()), "kept bytes");
+  }
+}
+
+TEST(FileSpecRules, EndWhereTheTreeOfFilesComesBackToItself) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  const std::string node = pdf.Reserve();
+  const std::string data = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fplain", "kept bytes");
+  const std::string leaf =
+      pdf.Add("<</Limits[(a)(a)]/Names[(a)<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F " + data + ">>>>]>>");
+  pdf.Set(node, "<</Kids[" + leaf + " " + node + "]>>");
+  pdf.AddToCatalog("/Names<</EmbeddedFiles " + node + ">>");
+  const CConvertedPage converted(pdf, ePDFA3b);
+  EXPECT_TRUE(converted.Catalog());
+  EXPECT_THAT(Support::DumpObjects(converted.Bytes()), HasSubstr("kept bytes"));
+}
+
+TEST(StructureRules, MapEveryTypeToAStandardOne) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage(
+      "/Footnote <</MCID 0>> BDC 0 0 9 9 re f EMC /Foo <</MCID 1>> BDC EMC "
+      "/A <</MCID 2>> BDC EMC /Own <</MCID 3>> BDC EMC",
+      "", "/StructParents 0");
+  std::string kids;
+  int id = 0;
+  for (const char* type : {"Footnote", "Foo", "A", "Own"}) {
+    kids += pdf.Add("<</Type/StructElem/S/" + std::string(type) + "/P " + root + "/Pg " + page + "/K " +
+                    std::to_string(id++) + ">>") +
+            " ";
+  }
+  pdf.Set(root,
+          "<</Type/StructTreeRoot/K[" + kids + "]/RoleMap<</A/B/B/A/Own/P>>/ParentTree<</Nums[0[" + kids + "]]>>>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true/Suspects false>>");
+
+  const CConvertedPage converted(pdf, ePDFA1a);
+  const CObjectPtr roleMap = converted.Catalog()["StructTreeRoot"]["RoleMap"];
+  EXPECT_EQ(Names(roleMap), "A->Span B->A Own->P Foo->Span Footnote->Note ") << converted.Log();
+  EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
+}
+
+TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  pdf.AddToCatalog(
+      "/Names<</JavaScript<</Names[(s)<</S/JavaScript/JS(app.alert(1))>>]>>/Dests<</Kids[<</Limits[(a)(z)]"
+      "/Names[(b)[3 0 R/Fit](y)[3 0 R/Fit]]>>]>>>>");
+  pdf.AddToTrailer("/Info<</Title(T)/Pages 7/Trapped(True)>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr names = converted.Catalog()["Names"];
+  EXPECT_FALSE(names.Has("JavaScript"));
+  EXPECT_EQ(WithoutBlanks(SyntaxOf(names["Dests"]["Kids"][0]["Limits"])), "[(b)(y)]");
+  EXPECT_THAT(Support::DumpObjects(converted.Bytes()), AllOf(Not(HasSubstr("app.alert")), Not(HasSubstr("/Trapped"))));
+}
+
+TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
+  CPdfBuilder pdf;
+  const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC /OC /B BDC 0 0 9 9 re f EMC", "/Properties<</A " + one + "/B " + two + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + one + " " + two + "]/D<</Order[" + one +
+                   "]>>/Configs[<</Name(Default)/Order[]>>]>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr properties = converted.Catalog()["OCProperties"];
+  EXPECT_EQ(properties["D"]["Name"].GetText(), u"Default");
+  EXPECT_EQ(properties["D"]["Order"].GetSize(), 2);
+  EXPECT_EQ(properties["Configs"].GetSize(), 0);
+}
+
+}  // namespace
+}  // namespace PDF
