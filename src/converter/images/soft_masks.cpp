@@ -40,6 +40,10 @@ struct CPatternRange {
 };
 constexpr CPatternRange kPatternRanges[] = {{140, 220, 4}, {70, 110, 8}};
 
+bool IsTooLarge(const CImageInfo& info, double scaleX, double scaleY) {
+  return info.width * scaleX * info.height * scaleY > kMaxEnlargedPixels;
+}
+
 bool HasOnlyExtremes(const ZEB::CStreamPtr& data) {
   const auto isExtreme = [](uint8_t byte) { return byte == 0 || byte == UINT8_MAX; };
   std::array<uint8_t, ZEB::kDefaultBlockSize> block;
@@ -59,6 +63,7 @@ std::optional<CSamples> DitherByPattern(const CSamples& gray, const CResolution&
   if (gray.info.width == 1 || gray.info.height == 1) return std::nullopt;
   for (const CPatternRange& range : kPatternRanges) {
     if (!range.Contains(dpi.x) || !range.Contains(dpi.y)) continue;
+    if (IsTooLarge(gray.info, range.patternSize, range.patternSize)) break;
     const auto filter = ZEB::MakeObject<CUpsamplingDitheringFilter>(gray.stream, gray.info, range.patternSize);
     if (!filter->IsValid()) break;
     ZEB::TraceDebug(kConverterComponent, "Convert SMask (x: %.1f dpi, y: %.1f dpi) to Mask using %dx%d pattern.", dpi.x,
@@ -72,7 +77,7 @@ std::optional<CSamples> DitherByPattern(const CSamples& gray, const CResolution&
 std::optional<CSamples> Enlarge(const CSamples& gray, const CResolution& dpi, bool interpolate) {
   if (!(dpi.x < kSufficientResolution || dpi.y < kSufficientResolution)) return std::nullopt;
   const double scaleX = std::max(1.0, kDitherResolution / dpi.x), scaleY = std::max(1.0, kDitherResolution / dpi.y);
-  if (gray.info.width * scaleX * gray.info.height * scaleY > kMaxEnlargedPixels) return std::nullopt;
+  if (IsTooLarge(gray.info, scaleX, scaleY)) return std::nullopt;
 
   const auto filter =
       ZEB::MakeObject<CUpsampleFilter>(gray.stream, CScaledImageInfo{gray.info, scaleX, scaleY, interpolate});

@@ -117,6 +117,16 @@ TEST(SoftMasks, BecomeStencilsByTheirResolution) {
   }
 }
 
+TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
+  constexpr int kSide = 2800;
+  CPdfBuilder pdf;
+  const std::string softMask = pdf.AddStream(kGray + "/Width 2800/Height 2800", std::string(kSide * kSide, '\xC0'));
+  const std::string scale = "2016 0 0 2016";  // 100 dpi, where a pattern would make it eight times as wide and high.
+  const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask " + softMask, "a", {}, scale), ePDFA1b);
+  const CObjectPtr mask = out.Resource("XObject", "I")["Mask"];
+  EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(kSide, kSide));
+}
+
 TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
   for (const auto& [decode, alpha] : {std::pair(""s, "\xFF\0\0\xFF"s), std::pair("/Decode[1 0]"s, "\0\xFF\xFF\0"s)}) {
     CPdfBuilder pdf;
