@@ -151,16 +151,22 @@ CAPGenerator::CLayout CAPGenerator::SearchSize(const CRect& rect, std::u16string
 bool CAPGenerator::FitTextWithin(const CRect& rect, std::u16string_view text, TQuadding quadding) {
   if (!GetState().font) return false;
   if (GetState().fontSize == 0) return FitText(rect, text, TTextLines::Multiple, quadding);
-  CLayout layout = LayoutText(rect, text, TTextLines::Multiple, true);
-  const auto fits = [&](const CLayout& trial) { return IsShownWhole(rect, trial); };
-  layout = SearchSize(rect, text, std::move(layout), fits);
-  // The search may end on a size just above the last one that fitted.
-  while (!fits(layout) && GetState().fontSize > kMinSize) {
-    SetFontSize(std::max(kMinSize, GetState().fontSize * 0.95));
+  const auto fits = [&](const CLayout& layout) { return IsShownWhole(rect, layout); };
+  CLayout layout = SearchSize(rect, text, LayoutText(rect, text, TTextLines::Multiple, true), fits);
+  if (!fits(layout)) {
+    // The search may end just above a size that fits, or never come down from a huge one.
+    constexpr int kMaxSteps = 20;
+    double low = kMinSize, high = GetState().fontSize;
+    for (int step = 0; step < kMaxSteps && high - low > 0.01; ++step) {
+      const double middle = (low + high) / 2;
+      SetFontSize(middle);
+      (fits(LayoutText(rect, text, TTextLines::Multiple, true)) ? low : high) = middle;
+    }
+    SetFontSize(low);
     layout = LayoutText(rect, text, TTextLines::Multiple, true);
   }
-  const bool whole = fits(layout);
-  return ShowTextLines(rect, layout, TTextLines::Multiple, quadding) && whole;
+  const bool isWhole = fits(layout);
+  return ShowTextLines(rect, layout, TTextLines::Multiple, quadding) && isWhole;
 }
 
 // Every line has its baseline inside the rectangle.

@@ -69,6 +69,11 @@ TEST(MarkupAppearance, FreeTextShowsAllItsText) {
   const CDrawn overfull(entries + "/Rect[0 0 30 12]/Contents(" + std::string(200, 'w') + ")");
   EXPECT_FALSE(overfull.result);
   EXPECT_THAT(overfull.operators, HasSubstr(" 4 Tf"));
+
+  const CDrawn huge(entries + "/Rect[0 0 100 20]/DA(/Helv 100000000000000000000 Tf)/Contents(" +
+                    std::string(20000, 'w') + ")");
+  EXPECT_FALSE(huge.result);
+  EXPECT_THAT(huge.operators, HasSubstr(" 4 Tf"));
 }
 
 TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
