@@ -114,6 +114,7 @@ bool CConverterContentCopier::ChooseTextPainting() {
   const CFontRef* record = font.GetFontRef();
   const bool isBold = record && record->descRef && record->descRef->simulateBold;
   if (fills && !strokes && (isBold || IsSeeThrough(Fill)) && HasRequestedFill()) {
+    if (IsSeeThrough(Fill)) ReportOpaquePainting();
     EmulateByStroke(mode + (IsSeeThrough(Fill) ? TextMode::kStroke : TextMode::kFillStroke));
     return true;
   }

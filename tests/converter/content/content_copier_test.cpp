@@ -89,25 +89,24 @@ TEST(Transparency, AStraightLineBecomesItsOutline) {
   EXPECT_TRUE(out.Shows("0 w -1 -1 102 2 re S 2 w"));
 }
 
-// A highlight's multiplied colour lies over the text; painted opaque, it covers it.
-TEST(Transparency, AnOpaqueHighlightIsReported) {
+// Ink is drawn translucent as a matter of course, but painted opaque over a page it may cover the text.
+TEST(Transparency, AnOpaqueAnnotationIsReported) {
+  const std::string font = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
   const struct {
     std::string content, graphicsState, event;
   } cases[] = {
       {"/G gs 1 1 0 rg 0 0 100 10 re f", "<</BM/Multiply>>", "Remove transparency blend mode"},
       {"/G gs 1 1 0 RG 10 w 0 5 m 100 5 l S", "<</CA 0.4>>", "Remove transparency constant alpha"},
+      {"/G gs 1 1 0 rg BT /F 9 Tf 0 2 Td (Note) Tj ET", "<</ca 0.4>>", "Remove transparency constant alpha"},
   };
   for (const auto& [content, graphicsState, event] : cases) {
     SCOPED_TRACE(content);
     CPdfBuilder pdf;
-    const std::string appearance =
-        pdf.AddStream("/Subtype/Form/BBox[0 0 100 10]/Resources<</ExtGState<</G" + graphicsState + ">>>>", content);
-    pdf.AddPage("BT /F1 9 Tf 0 2 Td (Marked) Tj ET", "",
-                "/Annots[" +
-                    pdf.Add("<</Type/Annot/Subtype/Highlight/F 4/Rect[0 0 100 10]/QuadPoints[0 10 100 10 0 "
-                            "0 100 0]/AP<</N " +
-                            appearance + ">>>>") +
-                    "]");
+    const std::string appearance = pdf.AddStream(
+        "/Subtype/Form/BBox[0 0 100 10]/Resources<<" + font + "/ExtGState<</G" + graphicsState + ">>>>", content);
+    const std::string ink =
+        pdf.Add("<</Type/Annot/Subtype/Ink/F 4/Rect[0 0 100 10]/InkList[[0 5 100 5]]/AP<</N " + appearance + ">>>>");
+    pdf.AddPage("BT /F 9 Tf 0 2 Td (Marked) Tj ET", font, "/Annots[" + ink + "]");
     const CConvertedPage out(pdf, ePDFA1b);
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
     EXPECT_TRUE(out.Logged(event));
