@@ -109,6 +109,34 @@ TEST(StructureRules, MapEveryTypeToAStandardOne) {
   EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
 }
 
+TEST(OutlineRules, CountWhatIsShownAndStopAtLoops) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve(), closed = pdf.Reserve(), a = pdf.Reserve(), b = pdf.Reserve(),
+                    c = pdf.Reserve(), b1 = pdf.Reserve(), b2 = pdf.Reserve();
+  const auto item = [&](std::string_view title, std::string_view links) {
+    return "<</Title(" + std::string(title) + ")/Dest[" + page + "/Fit]" + std::string(links) + ">>";
+  };
+  pdf.Set(root, "<</Type/Outlines/First " + closed + "/Count 99>>");
+  pdf.Set(closed, item("closed", "/Parent " + root + "/First " + a + "/Count -3"));
+  pdf.Set(a, item("a", "/Next " + b));
+  pdf.Set(b, item("b", "/Next " + c + "/First " + b1 + "/Count 2"));
+  pdf.Set(c, item("c", "/Next " + a));  // Back to the first.
+  pdf.Set(b1, item("b1", "/Next " + b2));
+  pdf.Set(b2, item("b2", ""));
+  pdf.AddToCatalog("/Outlines " + root);
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr outlines = converted.Catalog()["Outlines"];
+  EXPECT_EQ(outlines["Count"].GetIntegerValue(), 1);
+  const CObjectPtr first = outlines["First"];
+  EXPECT_EQ(first["Count"].GetIntegerValue(), -5);
+  EXPECT_EQ(first["Last"]["Title"].GetText(), u"c");
+  EXPECT_FALSE(first["Last"].Has("Next"));
+  EXPECT_EQ(first["First"]["Next"]["Count"].GetIntegerValue(), 2);
+}
+
 TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
   CPdfBuilder pdf;
   pdf.AddPage();
