@@ -49,6 +49,11 @@ TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const COb
   return CopyIf(value.IsStream() && (!copy.font || CanKeepToUnicode(copy.converter, *copy.font)));
 }
 
+// ISO 32000-1, tables 111, 112, 117 and 121: every font dictionary, a CIDFont's too, is of Type Font.
+void SettleFontType(CDictionaryCopy& copy) {
+  if (!copy.target["Type"].EqualsName("Font")) copy.target.AddEntry("Type", MakeName("Font"));
+}
+
 // ISO 19005-2, 6.2.11.3.2.
 void AddMissingCIDToGIDMap(CDictionaryCopy& copy) {
   const CObjectPtr descendant = copy.source["DescendantFonts"][0];
@@ -60,6 +65,11 @@ void AddMissingCIDToGIDMap(CDictionaryCopy& copy) {
   if (descendants[0].Has("CIDToGIDMap")) return;
   descendants[0].AddEntry("CIDToGIDMap", MakeName("Identity"));
   descendants.SetDirty();
+}
+
+void CompleteFont(CDictionaryCopy& copy) {
+  SettleFontType(copy);
+  AddMissingCIDToGIDMap(copy);
 }
 
 // The glyphs and their resources are copied afterwards.
@@ -169,9 +179,8 @@ TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
 
 }  // namespace
 
-const CDictionaryRules kFontRules = {
-    .earlyHandler = HandleFont, .keyRule = FontKeyRule, .postStep = AddMissingCIDToGIDMap};
-const CDictionaryRules kType3FontRules = {.keyRule = Type3FontKeyRule};
+const CDictionaryRules kFontRules = {.earlyHandler = HandleFont, .keyRule = FontKeyRule, .postStep = CompleteFont};
+const CDictionaryRules kType3FontRules = {.keyRule = Type3FontKeyRule, .postStep = SettleFontType};
 const CDictionaryRules kFontDescriptorRules = {.keyRule = DescriptorKeyRule, .postStep = CompleteDescriptor};
 const CDictionaryRules kEncodingRules = {.keyRule = EncodingKeyRule, .valueRule = EncodingValueRule};
 const CDictionaryRules kCIDSystemInfoRules = {.valueRule = CIDSystemInfoValueRule};

@@ -318,5 +318,30 @@ TEST_F(FontConversion, FontOfAFormKeepsCodesThatAreNamedByUnicodeValue) {
   ExpectFaithful("AB");
 }
 
+// The descendant below also lacks its Type, which readers and PDF/A-1 require.
+TEST_F(FontConversion, CopiedFontDictionariesKeepOnlyWhatPDFAAllows) {
+  const std::string descriptor = pdf.Add(
+      "<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 120/Ascent 900/Descent -300"
+      "/CapHeight 700/StemV 80/Flags 36/FontFamily/Mono/CIDSet " +
+      pdf.AddStream("", std::string(1, '\xff')) + "/FontFile2 " + pdf.AddStream("", Support::ReadFile(kTrueType)) +
+      ">>");
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/FirstChar 0/Widths[600]/DescendantFonts[" +
+           pdf.Add("<</Subtype/CIDFontType2/BaseFont/Sample/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+                   "/Supplement 0>>/FontDescriptor " +
+                   descriptor + ">>") +
+           "]" + ToUnicode("<0024> <0026> <0041>"),
+       "<002400250026>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    const std::string objects = Objects();
+    EXPECT_THAT(objects, AllOf(HasSubstr("/Subtype /CIDFontType2\n  /Type /Font\n"), HasSubstr("/Identity"),
+                               Not(HasSubstr("/Widths")), Not(HasSubstr("/FontFamily")), Not(HasSubstr("/Flags 36")),
+                               Not(HasSubstr("/ItalicAngle 120"))));
+    EXPECT_EQ(objects.find("/CIDSet") == std::string::npos, target != ePDFA1b);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
