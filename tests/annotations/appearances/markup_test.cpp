@@ -76,6 +76,31 @@ TEST(MarkupAppearance, FreeTextShowsAllItsText) {
   EXPECT_THAT(huge.operators, HasSubstr(" 4 Tf"));
 }
 
+// The form is turned against the page, so that the text stands upright where it is displayed.
+TEST(MarkupAppearance, FreeTextTurnsAgainstItsPage) {
+  const struct {
+    int rotation;
+    std::string box, matrix;
+  } cases[] = {
+      {90, "[0 0 50 200]", "[0 1 -1 0 200 0]"},
+      {180, "[0 0 200 50]", "[-1 0 0 -1 200 50]"},
+      {270, "[0 0 50 200]", "[0 -1 1 0 0 50]"},
+      {-90, "[0 0 50 200]", "[0 -1 1 0 0 50]"},
+  };
+  for (const auto& [rotation, box, matrix] : cases) {
+    SCOPED_TRACE(rotation);
+    CPdfBuilder pdf;
+    const std::string annotation = pdf.Add("<</Subtype/FreeText/Rect[0 0 200 50]/DA(/Helv 10 Tf)/Contents(a)>>");
+    pdf.AddPage("", "", "/Rotate " + std::to_string(rotation) + "/Annots[" + annotation + "]");
+    COpenDocument document(pdf);
+    CAnnotation& text = *CDocument::GetPageAnnotation(document.GetPage(1), 0);
+    ASSERT_TRUE(text.CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+    const CObjectPtr form = text.GetAppearance(TAppearanceKind::Normal);
+    EXPECT_EQ(Show(form["BBox"]), box);
+    EXPECT_EQ(Show(form["Matrix"]), matrix);
+  }
+}
+
 TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
   const struct {
     std::string entries;
