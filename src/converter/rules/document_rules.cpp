@@ -106,7 +106,8 @@ void CompleteOutputIntent(CDictionaryCopy& copy) {
   const CObjectPtr& intent = copy.target;
   const bool hasInfo = !intent["Info"].GetText().empty();
   if (intent[kIdentifierKey].GetText().empty()) {
-    const std::string description = hasInfo ? "" : DescribeProfile(copy.source["DestOutputProfile"]);
+    // The profile of the output, which may have replaced that of the input.
+    const std::string description = hasInfo ? "" : DescribeProfile(intent["DestOutputProfile"]);
     intent.AddEntry(kIdentifierKey,
                     MakeString(CTextString(description.empty() ? "Custom" : std::string_view(description))));
   }

@@ -214,6 +214,22 @@ TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
   EXPECT_EQ(CConversion(pdf, ePDFA1b).Catalog()["OutputIntents"].GetSize(), 1);
 }
 
+TEST(Catalog, NamesAnOutputConditionAfterItsProfile) {
+  CPdfBuilder pdf = OnePage();
+  const auto intent = [&](const std::string& standard, const std::string& profile) {
+    return "<</Type/OutputIntent/S/" + standard + "/DestOutputProfile " +
+           pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/" + profile)) + ">>";
+  };
+  pdf.AddToCatalog("/OutputIntents[" + intent("GTS_PDFA1", "sRGB.icc") + intent("GTS_PDFX", "LStar-RGB.icc") + "]");
+  const CConversion conversion(pdf);
+  const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
+  ASSERT_EQ(intents.GetSize(), 2);
+  const std::u16string identifier = intents[0]["OutputConditionIdentifier"].GetText();
+  EXPECT_THAT(ZEB::Utf16ToUtf8(identifier).value_or(""), testing::HasSubstr("sRGB"));
+  EXPECT_EQ(intents[1]["OutputConditionIdentifier"].GetText(), identifier);
+  EXPECT_FALSE(intents[0].Has("Info"));
+}
+
 TEST(Catalog, EntersEveryWidgetIntoTheForm) {
   CPdfBuilder pdf;
   const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
