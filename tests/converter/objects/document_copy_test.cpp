@@ -198,13 +198,17 @@ TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
   EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), (Support::Rgb{0, 0, 0}));
 }
 
+std::string OutputIntent(CPdfBuilder& pdf, std::string_view standard, const std::string& profile,
+                         std::string_view entries = {}) {
+  return "<</Type/OutputIntent/S/" + std::string(standard) + std::string(entries) + "/DestOutputProfile " +
+         pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/" + profile)) + ">>";
+}
+
 TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
   CPdfBuilder pdf = OnePage();
-  const auto intent = [&](const std::string& standard, const std::string& profile) {
-    return "<</Type/OutputIntent/OutputConditionIdentifier(id)/S/" + standard + "/DestOutputProfile " +
-           pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/" + profile)) + ">>";
-  };
-  pdf.AddToCatalog("/OutputIntents[" + intent("GTS_PDFX", "LStar-RGB.icc") + intent("GTS_PDFA1", "sRGB.icc") + "]");
+  constexpr std::string_view kNamed = "/OutputConditionIdentifier(id)";
+  pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFX", "LStar-RGB.icc", kNamed) +
+                   OutputIntent(pdf, "GTS_PDFA1", "sRGB.icc", kNamed) + "]");
   const CConversion conversion(pdf);
   const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
   EXPECT_TRUE(conversion.Succeeded());
@@ -216,11 +220,8 @@ TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
 
 TEST(Catalog, NamesAnOutputConditionAfterItsProfile) {
   CPdfBuilder pdf = OnePage();
-  const auto intent = [&](const std::string& standard, const std::string& profile) {
-    return "<</Type/OutputIntent/S/" + standard + "/DestOutputProfile " +
-           pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/" + profile)) + ">>";
-  };
-  pdf.AddToCatalog("/OutputIntents[" + intent("GTS_PDFA1", "sRGB.icc") + intent("GTS_PDFX", "LStar-RGB.icc") + "]");
+  pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFA1", "sRGB.icc") +
+                   OutputIntent(pdf, "GTS_PDFX", "LStar-RGB.icc") + "]");
   const CConversion conversion(pdf);
   const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
   ASSERT_EQ(intents.GetSize(), 2);
