@@ -50,14 +50,16 @@ CCodeRangeMap GetTwoByteSpans(CodeRanges ranges) {
   return spans;
 }
 
-// As few spans as keep clear of the first bytes of the two-byte codes.
+// As few spans as keep clear of the first bytes of the two-byte codes. Each first byte that ends a span is passed
+// by, so that the next span looks for its end beyond it.
 CCodeRangeMap GetOneByteSpans(CodeRanges ranges, CodeRanges twoByteSpans) {
-  const auto firstByteOf = [](const CCodeRange& span) { return HighByte(span.first); };
   CCodeRangeMap spans;
+  auto obstacle = twoByteSpans.begin();
   for (auto range = ranges.begin(); range != ranges.end(); ++range) {
     const uint16_t first = range->first;
-    const auto obstacle = std::ranges::upper_bound(twoByteSpans, first, {}, firstByteOf);
-    const int limit = obstacle == twoByteSpans.end() ? UINT8_MAX + 1 : firstByteOf(*obstacle);
+    obstacle = std::find_if(obstacle, twoByteSpans.end(),
+                            [first](const CCodeRange& span) { return HighByte(span.first) > first; });
+    const int limit = obstacle == twoByteSpans.end() ? UINT8_MAX + 1 : HighByte((obstacle++)->first);
     while (range + 1 != ranges.end() && range[1].last < limit) ++range;
     spans.AddRange(first, range->last, first, CCodeRangeMap::TOverlaps::eResolve);
   }

@@ -79,6 +79,15 @@ TEST(CMapText, SectionsHoldAHundredEntriesAndReadBack) {
               testing::ElementsAreArray(ranges));
 }
 
+// A one-byte range that reaches past a first byte of two-byte codes ends its span; the span after it runs up to the
+// next such byte.
+TEST(CMapText, OneByteSpansEndAtTheFirstBytesOfTwoByteCodes) {
+  const CCodeRange oneByte[] = {{0x20, 0x40, 1}, {0x70, 0x90, 40}, {0xA0, 0xA8, 80}};
+  const CCodeRange twoByte[] = {{0x8140, 0x8150, 100}, {0xE040, 0xE041, 200}};
+  EXPECT_THAT(MakeCMapText({}, {oneByte, twoByte, {}, {}}, 1),
+              HasSubstr("4 begincodespacerange\n  <20> <40>\n  <70> <A8>\n  <8100> <81FF>\n  <E000> <E0FF>\n"));
+}
+
 TEST(CMapText, HostileNamesStayData) {
   const std::string name = "a)\\(\n0 begincidrange";
   const std::string text = MakeIdentityCMapText(name, 256);
