@@ -14,7 +14,7 @@ using namespace Keys;
 
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
-constexpr int kUncoloredPaint = 2;
+constexpr int kUncoloredPaintType = 2;
 
 constexpr CKeyRule kTilingPatternKeys[] = {
     {"Type", Name, Is("Pattern")},
@@ -32,8 +32,6 @@ constexpr CKeyRule kShadingPatternKeys[] = {
     {"Type", Name, Is("Pattern")},   {"PatternType", Integer | Required}, {"Shading", Dictionary | Stream | Required},
     {"Matrix", Numbers, AtLeast(6)}, {"ExtGState", Dictionary},
 };
-
-constexpr int kUncoloredPaintType = 2;
 
 constexpr uint32_t kFunctions = Dictionary | Array | Stream;
 
@@ -175,8 +173,6 @@ void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
   }
   // ISO 32000-1, 8.7.3.3: the colour of an uncoloured cell is given, and judged, where the pattern is selected.
   context.initialState.uncolored = pattern["PaintType"].GetIntegerValue() == kUncoloredPaintType;
-  // ISO 32000-1, 8.7.3.3: such a cell takes its colour from the space that the pattern is selected in.
-  context.initialState.uncolored |= pattern["PaintType"].GetIntegerValue() == kUncoloredPaint;
   CheckNestedContent(pattern, context, [&] {
     return ParseContent(*CreateContentValidator(pattern.GetDecodedStream(), ReadRect(pattern["BBox"])), context);
   });
