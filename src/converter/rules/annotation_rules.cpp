@@ -168,6 +168,8 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 
 void CompleteAnnotation(CDictionaryCopy& copy) {
   if (!copy.target.Has("F")) copy.target.AddEntry("F", ConvertFlags(copy));
+  // Rect is required. Without one nothing was drawn, and a single point draws nothing either.
+  if (!copy.target["Rect"].IsArray()) copy.target.AddEntry("Rect", MakeRectArray({}));
   WriteAppearance(copy);
 }
 

@@ -84,6 +84,16 @@ TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
   EXPECT_TRUE(CConvertedPage(pdf, ePDFA1b).Annotation()["AP"]["N"].IsStream());
 }
 
+TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
+  CPdfBuilder pdf;
+  pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Popup/F 4/Open false>>]");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded());
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), "[0000]");
+  }
+}
+
 TEST(AnnotationRules, TurnGoToIntoADestinationAndDropActionsOfWidgets) {
   CPdfBuilder pdf;
   const std::string page = pdf.AddPage();
