@@ -173,6 +173,66 @@ TEST(ContextDescriptions, NameTheirPlaceByLookingOutward) {
   EXPECT_EQ(stack.GetText(), u"action of link");
 }
 
+TEST(ContextDescriptions, NameFontsAndTheirParts) {
+  CContextStack stack;
+  const CFontContextDescription font(stack, nullptr);
+  {
+    const CFontDescriptorContextDescription descriptor(stack);
+    EXPECT_EQ(stack.GetText(), u"font descriptor of font");
+    const CFontFileContextDescription file(stack);
+    EXPECT_EQ(stack.GetText(), u"font file of font");
+    const CMetadataContextDescription metadata(stack);
+    EXPECT_EQ(stack.GetText(), u"metadata of font file of font");
+  }
+  const CCharProcContextDescription glyph(stack);
+  const CContentContextDescription content(stack);
+  EXPECT_EQ(stack.GetText(), u"char proc of font");
+}
+
+TEST(ContextDescriptions, NameImagesAndPatterns) {
+  const CObjectPtr image = MakeDictionary({});
+  for (const auto& [role, text] : {std::pair{TImageRole::Image, u"image"},
+                                   {TImageRole::SoftMask, u"soft mask image"},
+                                   {TImageRole::Thumbnail, u"thumbnail image"}}) {
+    CContextStack stack;
+    const CImageContextDescription description(stack, image, role);
+    EXPECT_EQ(stack.GetText(), text);
+  }
+
+  CContextStack stack;
+  const CPageContextDescription page(stack, 1);
+  const CTilingPatternContextDescription pattern(stack);
+  const CContentContextDescription content(stack);
+  EXPECT_EQ(stack.GetText(), u"tiling pattern");
+  const CCharProcContextDescription orphan(stack);
+  EXPECT_EQ(stack.GetText(), u"char proc of ");
+}
+
+TEST(ContextDescriptions, NameWidgetsByTheirField) {
+  struct Case {
+    std::string_view type;
+    int flags;
+    std::u16string_view text;
+  };
+  constexpr Case kCases[] = {
+      {"Btn", 0, u"widget of check box field"},   {"Btn", 0x8000, u"widget of radio button field"},
+      {"Btn", 0x18000, u"widget of push-button"}, {"Tx", 0x20000, u"widget of text field"},
+      {"Ch", 0, u"widget of list box field"},     {"Ch", 0x20000, u"widget of combo box field"},
+      {"Sig", 0, u"widget of signature field"},   {"", 0, u"widget"},
+  };
+  for (const Case& test : kCases) {
+    const CObjectPtr parent = MakeDictionary({{"Ff", MakeInteger(test.flags)}});
+    if (!test.type.empty()) parent.AddEntry("FT", MakeName(test.type));
+    CContextStack stack;
+    const CAnnotContextDescription widget(stack, MakeDictionary({{"Subtype", MakeName("Widget")}, {"Parent", parent}}));
+    EXPECT_EQ(stack.GetText(), test.text) << test.type << " " << test.flags;
+  }
+
+  CContextStack stack;
+  const CAnnotContextDescription unknown(stack, MakeDictionary({{"Subtype", MakeName("Sketch")}}));
+  EXPECT_EQ(stack.GetText(), u"annotation");
+}
+
 TEST(OrganisationProfile, ForbidsFilters) {
   const COrganisationProfile profile = {.forbiddenFilters = {u"*Other", u"ASCII*"}};
   CValidation validation;
