@@ -37,10 +37,16 @@ TEST(OutputIntent, TheFirstUsableOneIsTakenAndCoversItsFamilyAndGray) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("1 0 0 rg") + Fill("0.5 g") + Fill("0 1 0 0 k"));
   pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFX", RGBProfile()) +
-                   AddIntent(pdf, "GTS_PDFA1", "no profile") + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+                   AddIntent(pdf, "GTS_PDFA1", "no profile") +
+                   AddIntent(pdf, "GTS_PDFA1", Support::ReadFile("/usr/share/color/icc/LCMSXYZI.ICM")) +
+                   AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
   const CConvertedPage out(pdf);
 
   EXPECT_TRUE(out.Logged("Copy RGB output intent from input document."));
+  int archival = 0;  // Not the XYZ one, which covers no device space.
+  for (const CObjectPtr& intent : out.Catalog()["OutputIntents"].Elements())
+    archival += intent["S"].EqualsName("GTS_PDFA1");
+  EXPECT_EQ(archival, 1);
   EXPECT_TRUE(out.Catalog()["OutputIntents"][0]["S"].EqualsName("GTS_PDFA1"));
   EXPECT_TRUE(out.Shows("1 0 0 rg"));
   EXPECT_TRUE(out.Shows("0.5 g"));
