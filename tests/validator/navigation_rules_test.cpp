@@ -13,6 +13,13 @@ TEST(NavigationRules, Actions) {
   ExpectCases({
       {"JavaScript", OpenWith("<</S/JavaScript>>"), {{PDF_W_VALPROHIB, "value JavaScript"}}, Actions},
       {"layers", OpenWith("<</S/SetOCGState>>"), {{PDF_W_VALPROHIB, "SetOCGState"}}, Actions},
+      {"layers in part 1", OpenWith("<</S/SetOCGState>>", ePDFA1b)},
+      {"embedded target", OpenWith("<</S/GoToE>>"), {{PDF_E_KEYREQ, "key D "}}, PdfReference},
+      {"embedded target before PDF 1.6", OpenWith("<</S/GoToE>>", ePDFA1b)},
+      {"triggers of pages opening are not for the catalog",
+       {.compliance = ePDF17, .catalog = "/AA<</PO<</S/GoTo>>/WC<</S/GoTo/D[0/Fit]>>>>"},
+       {{PDF_E_DESTPAGE}},
+       PdfReference},
       {"plain PDF", OpenWith("<</S/Launch>>", ePDF17)},
       {"named", OpenWith("<</S/Named/N/NextPage>>")},
       {"print", OpenWith("<</S/Named/N/Print>>"), {{PDF_W_VALREQ, "N is Print"}}, Actions},
