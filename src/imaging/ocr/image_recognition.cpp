@@ -211,7 +211,10 @@ void COCRContentProcessor::DrawText(TIFF::IOcrElement& text, const CRecognizedIm
   generator.SetCharSpacing(0);
   generator.SetWordSpacing(0);
   generator.SetTextRise(0);
-  COcrTextGenerator(m_processor.GetCreator(), generator, image, m_processor.m_textExport.Get()).GenerateText(text);
+  ZEB::CTextOutputStream* const textExport = m_processor.m_textExport.Get();
+  COcrTextGenerator(m_processor.GetCreator(), generator, image, textExport).GenerateText(text);
+  // A row that never reaches the export file would make the table incomplete without a word: the image fails.
+  if (textExport && !textExport->Flush()) m_processor.FailImage(u"Unable to write the text export file.");
 }
 
 }  // namespace PDF

@@ -120,6 +120,15 @@ TEST(OcrText, IsExportedOncePerImage) {
             "String\r\n1\t3\t12\tSome Font\t0\t2\t100\t60\t140\t140\t60\tHi\r\n");
 }
 
+TEST(OcrText, AnExportThatCannotBeWrittenEndsTheConversion) {
+  const CConversion output(Scan(), ePDFA2b, [&](CConverter& converter) {
+    Script(u"text=Hi")(converter);
+    ASSERT_TRUE(converter.ExportText(u"/dev/full"));
+  });
+  EXPECT_FALSE(output.Succeeded());
+  EXPECT_TRUE(output.Logged("* OCR error: 'Unable to write the text export file.'."));
+}
+
 TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
   using enum TOCRMode;
   const std::string visible = "BT /F 9 Tf 30 30 Td (Old) Tj ET ", invisible = "3 Tr " + visible, draw(kDraw);
