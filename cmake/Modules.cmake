@@ -1,6 +1,8 @@
 # A module is a folder of src/, built as one static library: pdf/objects becomes pdf_objects.
 
 set(QUARNEL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
+# The plug-in header carries the library's version, which a plug-in must report exactly.
+configure_file("${PROJECT_SOURCE_DIR}/include/quarnel/ocr_plugin.h.in" "${QUARNEL_GENERATED_DIR}/quarnel/ocr_plugin.h" @ONLY)
 
 # quarnel_module([USES module...] [LINKS library...] [GENERATED file...] [EXCEPT subfolder])
 #

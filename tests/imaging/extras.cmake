@@ -2,7 +2,7 @@
 set(ocr_plugin_dir "${CMAKE_CURRENT_BINARY_DIR}/ocr_plugins")
 foreach(variant scripted incomplete outdated plain)
   add_library(ocr_${variant} MODULE imaging/ocr/scripted_plugin.cc)
-  target_include_directories(ocr_${variant} PRIVATE "${PROJECT_SOURCE_DIR}/include")
+  target_include_directories(ocr_${variant} PRIVATE "${PROJECT_SOURCE_DIR}/include" "${QUARNEL_GENERATED_DIR}")
   string(TOUPPER ${variant} macro)
   target_compile_definitions(ocr_${variant} PRIVATE VARIANT_${macro} PLUGIN_NAME="${variant}")
   set_target_properties(ocr_${variant} PROPERTIES PREFIX "" SUFFIX .ocr LIBRARY_OUTPUT_DIRECTORY "${ocr_plugin_dir}")
