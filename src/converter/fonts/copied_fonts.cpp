@@ -1,5 +1,6 @@
 #include "converter/fonts/copied_fonts.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -192,7 +193,11 @@ void CCopiedFont::RebuildCIDWidths() {
     defaultWidth = GetRoundedWidth(program, 0);
     SetInDescendant("DW", defaultWidth != kStandardDefaultWidth ? MakeInteger(defaultWidth) : CObjectPtr());
   }
-  const CObjectPtr widths = MakeCIDWidths(m_record->codeCount, defaultWidth, [&](size_t cid) {
+  // Without a map the CIDs are glyph numbers, and those beyond the program have no width of their own.
+  const size_t count = m_record->codeToGlyph.empty()
+                           ? std::min(m_record->codeCount, static_cast<size_t>(program.GetNumGlyphs()))
+                           : m_record->codeCount;
+  const CObjectPtr widths = MakeCIDWidths(count, defaultWidth, [&](size_t cid) {
     const uint16_t glyph = m_record->GetGlyph(cid);
     const bool isWanted = cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded();
     return isWanted && glyph != kNoGlyph ? GetRoundedWidth(program, glyph) : defaultWidth;
