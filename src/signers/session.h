@@ -12,6 +12,10 @@
 #include <variant>
 #include <vector>
 
+namespace ZEB {
+struct CDate;
+}
+
 namespace SIG {
 
 using TBytes = std::vector<uint8_t>;
@@ -66,6 +70,39 @@ class IPendingSignature {
   virtual std::vector<CSigningError> TakeProblems() = 0;
 };
 
+// Signatures by their SubFilter.
+enum class TSignatureKind {
+  Unknown = 0,
+  Pkcs7Detached = 1,
+  Pkcs7Sha1 = 2,
+  NoSubFilter = 3,
+  DocumentTimeStamp = 4,
+  CAdESDetached = 5,
+};
+
+// What Verify finds, by the low byte of the SIG_VAL_ codes. Those from IssuerUnknown to the end are reservations about
+// a sound signature.
+enum TVerification : int {
+  kVerificationUnsupportedAlgorithm = -2,
+  kVerificationFailure = -1,
+  kVerified = 0,
+  kVerificationMalformed = 1,
+  kVerificationDigestMismatch = 2,
+  kVerificationSignerCertificateMissing = 3,
+  kVerificationSignatureInvalid = 4,
+  kVerificationIssuerUnknown = 5,
+  kVerificationCertificateInvalid = 13,
+};
+
+// A message digest in progress.
+class CHash {
+ public:
+  virtual ~CHash() = default;
+  virtual void Update(std::span<const uint8_t> bytes) = 0;
+  // Ends the hash.
+  virtual TBytes Finish() = 0;
+};
+
 class CCertificate;
 struct CSigningKey;
 
@@ -80,6 +117,18 @@ class CSession {
   virtual void TestSession() {}
   // The result must not outlive the session.
   std::unique_ptr<IPendingSignature> Prepare(const CSigningParameters& parameters);
+
+  // The object identifier of the algorithm that the signed bytes are hashed with; null if the message names none. The
+  // message may be padded.
+  std::optional<std::string> GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind) const;
+  // By object identifier or by name; null for an algorithm that is not supported.
+  static std::unique_ptr<CHash> CreateHash(std::string_view algorithm);
+  // Whether the message signs what went into the hash, which CreateHash made for GetDigestAlgorithm's answer. The
+  // detail of kVerificationCertificateInvalid is left in GetLastErrorText.
+  TVerification Verify(std::span<const uint8_t> message, CHash& hash, const ZEB::CDate& signingTime,
+                       TSignatureKind kind);
+  const std::u16string& GetLastErrorText() const { return m_lastError; }
+
   // A text among the given properties, or else among the session's.
   std::optional<std::u16string> FindText(std::u16string_view name, const CSessionProperties& preferred = {}) const;
 
@@ -91,6 +140,7 @@ class CSession {
 
  private:
   CSessionProperties m_properties;
+  std::u16string m_lastError;
 };
 
 // The common name of the signer of a CMS message, which may be padded; empty if there is none.

@@ -2,9 +2,12 @@
 #include <optional>
 
 #include "api/c/interface_fixture.h"
+#include "signers/signature_verifier.h"
 #include "support/command.h"
 #include "support/judges.h"
 #include "support/server.h"
+#include "validator/organisation_profile.h"
+#include "validator/validator_fixture.h"
 
 namespace API {
 namespace {
@@ -86,6 +89,20 @@ class Signing : public CInterfaceTest {
     return Support::RunCommand("pdfsig -nocert " + m_folder.Write("signed.pdf", pdf)).output;
   }
 
+  // What our own validator's signature check finds; empty if it finds nothing.
+  static std::string CheckWithValidator(std::string_view pdf) {
+    const std::unique_ptr<PDF::ISignatureVerifier> verifier = SIG::CreateSignatureVerifier();
+    const PDF::COrganisationProfile profile{.validateSignatures = true, .signatureVerifier = verifier.get()};
+    PDF::Test::CValidation validation;
+    validation.validator.SetOrganisationProfile(&profile);
+    validation.Run(pdf, ePDFA2b);
+    std::string findings;
+    for (const PDF::CErrorRecord* record : validation.Findings()) {
+      if (record->code == CHK_E_SIGVAL) findings += ZEB::WideToAnsi(record->message) + "\n";
+    }
+    return findings;
+  }
+
   void ExpectSigned(const CResult& result) const {
     ASSERT_TRUE(result.succeeded) << result.log;
     EXPECT_TRUE(Support::PassesQpdfCheck(result.output));
@@ -105,6 +122,7 @@ TEST_F(Signing, SignsVisiblyUntilTheSignatureIsDetached) {
   const CResult result = Sign(Letter().Build());
   ExpectSigned(result);
   EXPECT_THAT(Support::ExtractText(result.output), HasSubstr("Reason: Archived"));
+  EXPECT_EQ(CheckWithValidator(result.output), "");
 
   QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
   ExpectSigned(Convert(Letter().Build()));
@@ -120,6 +138,17 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   ExpectSigned(second);
   EXPECT_TRUE(second.output.starts_with(first.output));
   EXPECT_THAT(Verify(second.output), testing::AllOf(HasSubstr("Signature #2"), HasSubstr("ETSI.CAdES.detached")));
+  EXPECT_THAT(CheckWithValidator(second.output), HasSubstr("SubFilter=\"ETSI.CAdES.detached\""));
+}
+
+TEST_F(Signing, OurValidatorFindsAChangedByte) {
+  Enrol();
+  std::string pdf = Sign(Letter().Build()).output;
+  ASSERT_EQ(CheckWithValidator(pdf), "");
+  const size_t digit = pdf.find('<', pdf.rfind("/ID")) + 1;
+  pdf[digit] = pdf[digit] == '0' ? '1' : '0';
+  EXPECT_THAT(CheckWithValidator(pdf), HasSubstr("Digest mismatch (document has been modified)."));
+  EXPECT_THAT(Verify(pdf), Not(HasSubstr("Signature is Valid.")));
 }
 
 TEST_F(Signing, ASignedOutputIsNotLinearized) {
@@ -206,7 +235,11 @@ TEST_F(Signing, SignsWithAToken) {
   };
   EXPECT_FALSE(logIn("0000"));
   ASSERT_TRUE(logIn("1234"));
-  for (int i = 0; i < 2; ++i) ExpectSigned(Sign(Letter().Build()));
+  for (int i = 0; i < 2; ++i) {
+    const CResult result = Sign(Letter().Build());
+    ExpectSigned(result);
+    EXPECT_EQ(CheckWithValidator(result.output), "");
+  }
   EXPECT_TRUE(QuarnelTestSession(m_converter));
   EXPECT_TRUE(QuarnelEndSession(m_converter));
 }

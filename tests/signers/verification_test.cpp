@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/date.h"
+#include "signers/session.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace SIG {
+namespace {
+
+using Support::Bytes;
+
+// A signer whose authority the store trusts, and messages that the openssl tool makes over one text.
+class Verification : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = new Support::CTempDir;
+    Run("mkdir -p Norvane/Certificates/ROOT");
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Authority -keyout ca.key "
+        "-out Norvane/Certificates/ROOT/ca.pem");
+    for (const std::string key : {"rsa:2048", "ec -pkeyopt ec_paramgen_curve:P-256"}) {
+      const std::string name = key.substr(0, 2);
+      Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey " + key +
+          " -nodes -subj /CN=Signer -keyout " + name + ".key -out " + name + ".pem");
+    }
+    s_folder->Write("data", kData);
+  }
+  static void TearDownTestSuite() { delete s_folder; }
+
+  static std::string Run(const std::string& command) {
+    return Support::OutputOf("cd " + s_folder->Path() + " && " + command);
+  }
+
+  // A detached signature of the data, or with "-nodetach" one that holds what it signs.
+  static std::string SignData(const std::string& options, const std::string& key = "rs",
+                              const std::string& in = "data") {
+    return Run("openssl cms -sign -binary -outform DER -signer " + key + ".pem -inkey " + key + ".key -in " + in + " " +
+               options);
+  }
+
+  TVerification Verify(std::string_view message, std::string_view data = kData,
+                       TSignatureKind kind = TSignatureKind::Pkcs7Detached, const ZEB::CDate& signingTime = {}) {
+    const std::optional<std::string> algorithm = m_session->GetDigestAlgorithm(Bytes(message), kind);
+    if (!algorithm) return kVerificationMalformed;
+    const std::unique_ptr<CHash> hash = CSession::CreateHash(*algorithm);
+    if (!hash) return kVerificationUnsupportedAlgorithm;
+    hash->Update(Bytes(data));
+    return m_session->Verify(Bytes(message), *hash, signingTime, kind);
+  }
+
+  static constexpr std::string_view kData = "%PDF-1.7 the signed ranges of a file";
+  static inline Support::CTempDir* s_folder = nullptr;
+
+  const char* m_previousCache = std::getenv("XDG_CACHE_HOME");
+  const std::string m_keepCache = m_previousCache ? m_previousCache : "";
+  const int m_setCache = setenv("XDG_CACHE_HOME", s_folder->Path().c_str(), 1);
+  std::unique_ptr<CSession> m_session = CSession::Create(u"", {});
+
+  ~Verification() override {
+    m_previousCache ? setenv("XDG_CACHE_HOME", m_keepCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+  }
+};
+
+TEST_F(Verification, AcceptsWhatItSigns) {
+  // Without signed attributes, nothing but the signature tells what the digest was.
+  const std::tuple<std::string, std::string, TVerification> cases[] = {
+      {"RSA with attributes", SignData("-md sha256"), kVerificationDigestMismatch},
+      {"ECDSA", SignData("-md sha384", "ec"), kVerificationDigestMismatch},
+      {"no signed attributes", SignData("-noattr -md sha256"), kVerificationSignatureInvalid},
+      {"CAdES", SignData("-cades -md sha512"), kVerificationDigestMismatch},
+      {"indefinite lengths", SignData("-stream -md sha256"), kVerificationDigestMismatch},
+      {"zero padding", SignData("-md sha256") + std::string(3000, '\0'), kVerificationDigestMismatch},
+  };
+  for (const auto& [name, message, changed] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Verify(message), kVerified);
+    EXPECT_EQ(Verify(message, "%PDF-1.7 the signed ranges of a filf"), changed);
+  }
+}
+
+TEST_F(Verification, NamesTheDigestAlgorithm) {
+  EXPECT_EQ(m_session->GetDigestAlgorithm(Bytes(SignData("-md sha384")), TSignatureKind::Pkcs7Detached),
+            "2.16.840.1.101.3.4.2.2");
+  EXPECT_EQ(m_session->GetDigestAlgorithm(Bytes("not a message"), TSignatureKind::Pkcs7Detached), std::nullopt);
+  for (const std::string_view algorithm : {"SHA-1", "SHA-256", "1.3.14.3.2.26", "RIPEMD-160"})
+    EXPECT_NE(CSession::CreateHash(algorithm), nullptr) << algorithm;
+  EXPECT_EQ(CSession::CreateHash("SHA-999"), nullptr);
+}
+
+// The message holds the SHA-1 digest of the signed bytes.
+TEST_F(Verification, ChecksTheDigestThatASha1SignatureHolds) {
+  Run("openssl dgst -sha1 -binary data > digest");
+  const std::string message = SignData("-nodetach -md sha256", "rs", "digest");
+  EXPECT_EQ(Verify(message, kData, TSignatureKind::Pkcs7Sha1), kVerified);
+  EXPECT_EQ(Verify(message, "other data", TSignatureKind::Pkcs7Sha1), kVerificationDigestMismatch);
+}
+
+TEST_F(Verification, RefusesWhatItCannotTrust) {
+  std::string message = SignData("-md sha256");
+  EXPECT_EQ(Verify(SignData("-nocerts -md sha256")), kVerificationSignerCertificateMissing);
+  EXPECT_EQ(Verify(message.substr(0, message.size() / 2)), kVerificationMalformed);
+
+  ZEB::CDate past;
+  past.Set(2001, 1, 1, 12, 0, 0, 0, 0);
+  EXPECT_EQ(Verify(message, kData, TSignatureKind::Pkcs7Detached, past), kVerificationCertificateInvalid);
+  EXPECT_EQ(m_session->GetLastErrorText(), u"The signer's certificate was not valid at the signing time.");
+
+  // The signature value is the last thing of a message without unsigned attributes.
+  message[message.size() - 5] ^= 1;
+  EXPECT_EQ(Verify(message), kVerificationSignatureInvalid);
+
+  Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Stranger -keyout st.key "
+      "-out st.pem");
+  EXPECT_EQ(Verify(SignData("-md sha256", "st")), kVerificationIssuerUnknown);
+}
+
+}  // namespace
+}  // namespace SIG
