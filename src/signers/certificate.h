@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/cms.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +9,8 @@
 
 #include "signers/session.h"
 #include "streams/net/openssl_ptr.h"
+
+QUARNEL_OPENSSL_OWNER(CMS_ContentInfo, CMS_ContentInfo_free(object));
 
 namespace SIG {
 

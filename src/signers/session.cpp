@@ -14,9 +14,6 @@
 #include "signers/authorities.h"
 #include "signers/providers.h"
 
-QUARNEL_OPENSSL_OWNER(CMS_ContentInfo, CMS_ContentInfo_free(object));
-QUARNEL_OPENSSL_OWNER(EVP_MD, EVP_MD_free(object));
-QUARNEL_OPENSSL_OWNER(EVP_MD_CTX, EVP_MD_CTX_free(object));
 QUARNEL_OPENSSL_OWNER(STACK_OF(X509_ATTRIBUTE), sk_X509_ATTRIBUTE_free(object));
 
 namespace SIG {
@@ -28,12 +25,6 @@ using ZEB::TOpenSslPtr;
 constexpr size_t kMaxSignatureSize = 32767;
 constexpr size_t kReserve = 2048;
 constexpr char kRevocationInfoArchival[] = "1.2.840.113583.1.1.8";
-
-// The thread's error queue is the host's too.
-struct CErrorQueueGuard {
-  CErrorQueueGuard() { ERR_set_mark(); }
-  ~CErrorQueueGuard() { ERR_pop_to_mark(); }
-};
 
 void Require(bool succeeded) {
   if (!succeeded) throw CSigningError{SIG_CREA_E_FAILURE};
@@ -170,7 +161,7 @@ class CPendingSignature final : public IPendingSignature {
   std::vector<CSigningError> TakeProblems() override { return std::exchange(m_problems, {}); }
 
   TBytes Sign(const TDataReader& readData) override {
-    const CErrorQueueGuard errors;
+    const ZEB::COpenSslErrorMark errors;
     const TOpenSslPtr<EVP_MD_CTX> hash(EVP_MD_CTX_new());
     TBytes digest(EVP_MD_get_size(m_algorithm.get()));
     Require(hash && EVP_DigestInit(hash.get(), m_algorithm.get()));
@@ -222,7 +213,7 @@ std::unique_ptr<CSession> CSession::Create(std::u16string_view provider, CSessio
 }
 
 std::unique_ptr<IPendingSignature> CSession::Prepare(const CSigningParameters& parameters) {
-  const CErrorQueueGuard errors;
+  const ZEB::COpenSslErrorMark errors;
   TOpenSslPtr<EVP_MD> algorithm =
       FetchDigest(FindText(u"MessageDigestAlgorithm", parameters.properties).value_or(u"SHA-256"));
   const std::vector<CSigningKey> keys = ListKeys(parameters);
@@ -246,7 +237,7 @@ std::optional<std::u16string> CSession::FindText(std::u16string_view name, const
 }
 
 std::u16string GetSignerName(std::span<const uint8_t> message) {
-  const CErrorQueueGuard errors;
+  const ZEB::COpenSslErrorMark errors;
   const auto decoded = ZEB::DecodeDer(d2i_CMS_ContentInfo, message);
   CMS_SignerInfo* signer = decoded ? sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(decoded.get()), 0) : nullptr;
   const TOpenSslPtr<STACK_OF(X509)> certificates(signer ? CMS_get1_certs(decoded.get()) : nullptr);

@@ -8,8 +8,6 @@
 #include "streams/file_finder.h"
 #include "streams/file_stream.h"
 
-QUARNEL_OPENSSL_OWNER(EVP_PKEY_CTX, EVP_PKEY_CTX_free(object));
-
 namespace SIG {
 namespace {
 

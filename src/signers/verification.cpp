@@ -10,11 +10,6 @@
 #include "signers/providers.h"
 #include "signers/session.h"
 
-QUARNEL_OPENSSL_OWNER(CMS_ContentInfo, CMS_ContentInfo_free(object));
-QUARNEL_OPENSSL_OWNER(EVP_MD, EVP_MD_free(object));
-QUARNEL_OPENSSL_OWNER(EVP_MD_CTX, EVP_MD_CTX_free(object));
-QUARNEL_OPENSSL_OWNER(EVP_PKEY_CTX, EVP_PKEY_CTX_free(object));
-QUARNEL_OPENSSL_OWNER(X509_STORE, X509_STORE_free(object));
 QUARNEL_OPENSSL_OWNER(X509_STORE_CTX, X509_STORE_CTX_free(object));
 
 namespace SIG {
@@ -25,12 +20,6 @@ using ZEB::TOpenSslPtr;
 constexpr char kSha1[] = "1.3.14.3.2.26";
 // Between 1601 and 1970, in the 100 ns steps of a file time.
 constexpr int64_t kUnixEpoch = 116444736000000000;
-
-// The thread's error queue is the host's too.
-struct CErrorQueueGuard {
-  CErrorQueueGuard() { ERR_set_mark(); }
-  ~CErrorQueueGuard() { ERR_pop_to_mark(); }
-};
 
 class COpenSslHash final : public CHash {
  public:
@@ -124,7 +113,7 @@ bool IsTrusted(const CDecodedMessage& decoded, const CCertificate& signer, time_
 }  // namespace
 
 std::optional<std::string> CSession::GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind) const {
-  const CErrorQueueGuard errors;
+  const ZEB::COpenSslErrorMark errors;
   const std::optional<CDecodedMessage> decoded = CDecodedMessage::Decode(message);
   if (!decoded) return std::nullopt;
   // Such a message signs the SHA-1 digest of the bytes, which it holds as its content.
@@ -134,7 +123,7 @@ std::optional<std::string> CSession::GetDigestAlgorithm(std::span<const uint8_t>
 }
 
 std::unique_ptr<CHash> CSession::CreateHash(std::string_view algorithm) {
-  const CErrorQueueGuard errors;
+  const ZEB::COpenSslErrorMark errors;
   const TOpenSslPtr<EVP_MD> digest(EVP_MD_fetch(nullptr, std::string(algorithm).c_str(), nullptr));
   TOpenSslPtr<EVP_MD_CTX> context(digest ? EVP_MD_CTX_new() : nullptr);
   if (!context || !EVP_DigestInit_ex(context.get(), digest.get(), nullptr)) return nullptr;
@@ -143,7 +132,7 @@ std::unique_ptr<CHash> CSession::CreateHash(std::string_view algorithm) {
 
 TVerification CSession::Verify(std::span<const uint8_t> message, CHash& hash, const ZEB::CDate& signingTime,
                                TSignatureKind kind) {
-  const CErrorQueueGuard errors;
+  const ZEB::COpenSslErrorMark errors;
   m_lastError.clear();
   const std::optional<CDecodedMessage> decoded = CDecodedMessage::Decode(message);
   if (!decoded) return kVerificationMalformed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
@@ -30,12 +31,22 @@ using TOpenSslPtr = std::unique_ptr<T, COpenSslFree<T>>;
   }
 
 QUARNEL_OPENSSL_OWNER(BIO, BIO_free(object));
+QUARNEL_OPENSSL_OWNER(EVP_MD, EVP_MD_free(object));
+QUARNEL_OPENSSL_OWNER(EVP_MD_CTX, EVP_MD_CTX_free(object));
 QUARNEL_OPENSSL_OWNER(EVP_PKEY, EVP_PKEY_free(object));
+QUARNEL_OPENSSL_OWNER(EVP_PKEY_CTX, EVP_PKEY_CTX_free(object));
 QUARNEL_OPENSSL_OWNER(PKCS12, PKCS12_free(object));
 QUARNEL_OPENSSL_OWNER(X509, X509_free(object));
+QUARNEL_OPENSSL_OWNER(X509_STORE, X509_STORE_free(object));
 QUARNEL_OPENSSL_OWNER(STACK_OF(X509), sk_X509_pop_free(object, X509_free));
 
 namespace ZEB {
+
+// OpenSSL's error queue belongs to the thread, and so to the host too: what a scope adds to it is dropped at its end.
+struct COpenSslErrorMark {
+  COpenSslErrorMark() { ERR_set_mark(); }
+  ~COpenSslErrorMark() { ERR_pop_to_mark(); }
+};
 
 // Null if the data does not begin with such an object. What follows it is ignored.
 template <class T>
