@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 
 #include "color/spaces/color_space.h"
 #include "fonts/installed/compound_font.h"
@@ -314,6 +315,34 @@ TEST(EmbeddedProgram, DecidesWhichCodesCanBeShown) {
   }
   EXPECT_EQ(Lines(output), "/F 10 Tf|BT|<4195> Tj|ET|");
   EXPECT_EQ(std::ranges::count(font->GetFontProgramFromDescriptor()->GetGlyphUsage(), 1), 2);
+}
+
+TEST_F(TrackingGenerator, KeepsTheRoundingOfMovesFromAddingUp) {
+  constexpr double kScale = 1000;
+  constexpr int kMoves = 400;
+  const std::string content = Generate([&](CContentGeneratorEx& g) {
+    SelectFont(g);
+    for (int i = 0; i <= kMoves; ++i) {
+      g.SetTextMatrix({kScale, 0, 0, kScale, 50 + i * 1.23456789, 400 + (i % 2) * 0.33333333});
+      g.ShowText("a");
+    }
+  });
+  // Where a reader of the content puts the last glyph.
+  double x = 0;
+  double y = 0;
+  std::istringstream lines(content);
+  for (std::string line; std::getline(lines, line, '|');) {
+    double a, b, c, d, e, f;
+    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf Tm", &a, &b, &c, &d, &e, &f) == 6) {
+      x = e;
+      y = f;
+    } else if (std::sscanf(line.c_str(), "%lf %lf Td", &a, &b) == 2) {
+      x += a * kScale;
+      y += b * kScale;
+    }
+  }
+  EXPECT_NEAR(x, 50 + kMoves * 1.23456789, 1e-3);
+  EXPECT_NEAR(y, 400, 1e-3);
 }
 
 TEST_F(TrackingGenerator, MeasuresNewText) {

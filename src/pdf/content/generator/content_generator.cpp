@@ -1,6 +1,7 @@
 #include "pdf/content/generator/content_generator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -99,12 +100,17 @@ void CContentGenerator::WriteInteger(int64_t value) {
   if (m_writer) m_writer->WriteInteger(value);
 }
 
-void CContentGenerator::WriteNumber(double value, int digits, int decimals) {
+double CContentGenerator::WriteNumber(double value, int digits, int decimals) {
   std::array<char, 16> buffer;
   if (const std::string_view text = FormatShortDecimal(value, digits, decimals, buffer); !text.empty()) {
-    return WriteText(text);
+    WriteText(text);
+    return value;
   }
-  WriteText(ZEB::FormatDouble(value, std::max(digits, ZEB::kDefaultDigits), decimals));
+  const std::string text = ZEB::FormatDouble(value, std::max(digits, ZEB::kDefaultDigits), decimals);
+  WriteText(text);
+  double written = 0;
+  std::from_chars(text.data(), text.data() + text.size(), written);
+  return written;
 }
 
 void CContentGenerator::WriteNumber(double value) { WriteNumber(value, m_precision, ZEB::kAnyPrecision); }

@@ -126,7 +126,8 @@ class CContentGenerator {
   void WriteText(std::string_view text);
 
  protected:
-  void WriteNumber(double value, int digits, int decimals);
+  // Returns the value that a reader of the written digits gets.
+  double WriteNumber(double value, int digits, int decimals);
   void WriteInteger(int64_t value);
   void SettleClose();
 

@@ -215,7 +215,15 @@ void CContentGeneratorEx::FlushTextPosition() {
   } else if (!HaveSameAxes(m_wanted.textLineMatrix, m_written.textLineMatrix)) {
     WriteTextMatrix(m_wanted.textMatrix);
   } else if (!IsNear(m_wanted.textLineMatrix, m_written.textLineMatrix)) {
-    WriteLineMove();
+    // The written line starts where the digits put it, so that their rounding does not add up over many moves.
+    if (const std::optional<CPoint> move = WriteLineMove()) {
+      CTransformMatrix line = m_written.textLineMatrix;
+      line.e += move->x * line.a + move->y * line.c;
+      line.f += move->x * line.b + move->y * line.d;
+      m_written.textMatrix = m_written.textLineMatrix = line;
+      m_penUntracked = false;
+      return;
+    }
   } else if (m_penUntracked || !IsNear(m_wanted.textMatrix, m_written.textMatrix)) {
     WriteText("0 0 Td\n");
   } else {
@@ -225,22 +233,29 @@ void CContentGeneratorEx::FlushTextPosition() {
   m_penUntracked = false;
 }
 
-void CContentGeneratorEx::WriteLineMove() {
+std::optional<CPoint> CContentGeneratorEx::WriteLineMove() {
   const CTransformMatrix& line = m_wanted.textLineMatrix;
   const std::optional<CPoint> move =
       ToLineSpace({line.e - m_written.textLineMatrix.e, line.f - m_written.textLineMatrix.f}, line);
   const double limit = m_limits == TNumberLimits::PdfA1 ? kPdfA1NumberLimit : kLargestNumber;
-  if (!move || !(std::abs(move->x) <= limit && std::abs(move->y) <= limit)) return WriteTextMatrix(line);
+  if (!move || !(std::abs(move->x) <= limit && std::abs(move->y) <= limit)) {
+    WriteTextMatrix(line);
+    return std::nullopt;
+  }
 
   const bool goesStraightDown = IsNear(move->x, 0) && move->y < -kTextTolerance;
-  if (goesStraightDown && IsNear(move->y, -m_written.leading)) return WriteText("T*\n");
+  if (goesStraightDown && IsNear(move->y, -m_written.leading)) {
+    WriteText("T*\n");
+    return CPoint(0, -m_written.leading);
+  }
 
   const int digits = GetPrecision() > 0 ? std::min(GetPrecision(), kLineMoveDigits) : kLineMoveDigits;
-  WriteNumber(goesStraightDown ? 0 : move->x, digits, digits);
+  CPoint written(WriteNumber(goesStraightDown ? 0 : move->x, digits, digits), 0);
   WriteText(" ");
-  WriteNumber(move->y, digits, digits);
+  written.y = WriteNumber(move->y, digits, digits);
   WriteText(goesStraightDown ? " TD\n" : " Td\n");
-  if (goesStraightDown) m_wanted.leading = m_written.leading = -move->y;
+  if (goesStraightDown) m_wanted.leading = m_written.leading = -written.y;
+  return written;
 }
 
 void CContentGeneratorEx::WriteTextMatrix(const CTransformMatrix& matrix) {

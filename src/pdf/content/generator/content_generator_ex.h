@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -139,7 +140,8 @@ class CContentGeneratorEx : public CContentGenerator {
   void FlushFont();
   void FlushTextParameters(TFlush purpose);
   void FlushTextPosition();
-  void WriteLineMove();
+  // The move as a reader of the content makes it; nothing when a text matrix was written instead.
+  std::optional<CPoint> WriteLineMove();
   void WriteNewExtGState(std::string_view name);
   CTransformMatrix& EditLine();
   void StartLine();
