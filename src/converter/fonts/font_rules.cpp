@@ -169,6 +169,30 @@ TEntryVerdict EncodingValueRule(CDictionaryCopy&, CEntryCopy& entry) {
   return TEntryVerdict::Copy;
 }
 
+// The text of a string without its null characters, which a text string would end at.
+std::string ReadNameText(std::string_view bytes) {
+  constexpr std::string_view kUtf16Mark = "\xFE\xFF";
+  if (!bytes.starts_with(kUtf16Mark)) {
+    std::string text(bytes);
+    std::erase(text, '\0');
+    return CTextString(CString(std::move(text))).GetMultiByte();
+  }
+  std::string units(kUtf16Mark);
+  for (size_t at = kUtf16Mark.size(); at + 1 < bytes.size(); at += 2) {
+    if (bytes[at] != '\0' || bytes[at + 1] != '\0') units.append(bytes.substr(at, 2));
+  }
+  return CTextString(CString(std::move(units))).GetMultiByte();
+}
+
+// ISO 32000-1, tables 111, 117 and 122: the names of a font are names. A string is read for the name it spells; a
+// name holds no null characters (7.3.5).
+TEntryVerdict FontNameValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if ((entry.key == "BaseFont" || entry.key == "FontName") && entry.value.IsString()) {
+    entry.replacement = MakeName(copy.converter.MakeValidName(ReadNameText(entry.value.GetStringValue())));
+  }
+  return TEntryVerdict::Copy;
+}
+
 // Both are ASCII strings, not text strings (ISO 32000-1, 9.7.3).
 TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
   if ((entry.key == "Registry" || entry.key == "Ordering") && entry.value.IsString()) {
@@ -179,9 +203,11 @@ TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
 
 }  // namespace
 
-const CDictionaryRules kFontRules = {.earlyHandler = HandleFont, .keyRule = FontKeyRule, .postStep = CompleteFont};
+const CDictionaryRules kFontRules = {
+    .earlyHandler = HandleFont, .keyRule = FontKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteFont};
 const CDictionaryRules kType3FontRules = {.keyRule = Type3FontKeyRule, .postStep = SettleFontType};
-const CDictionaryRules kFontDescriptorRules = {.keyRule = DescriptorKeyRule, .postStep = CompleteDescriptor};
+const CDictionaryRules kFontDescriptorRules = {
+    .keyRule = DescriptorKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteDescriptor};
 const CDictionaryRules kEncodingRules = {.keyRule = EncodingKeyRule, .valueRule = EncodingValueRule};
 const CDictionaryRules kCIDSystemInfoRules = {.valueRule = CIDSystemInfoValueRule};
 

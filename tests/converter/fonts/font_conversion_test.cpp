@@ -343,5 +343,19 @@ TEST_F(FontConversion, CopiedFontDictionariesKeepOnlyWhatPDFAAllows) {
   }
 }
 
+// The descriptor's name is a text string with a null character within, as some writers make them.
+TEST_F(FontConversion, FontNamesGivenAsStringsBecomeNames) {
+  const std::string descriptor = pdf.Add(
+      "<</Type/FontDescriptor/FontName<FEFF00530061006D00000070006C0065>/FontBBox[0 -300 600 900]/ItalicAngle 0"
+      "/Ascent 900/Descent -300/CapHeight 700/StemV 80/Flags 32/FontFile2 " +
+      pdf.AddStream("", Support::ReadFile(kTrueType)) + ">>");
+  Show("/Subtype/TrueType/BaseFont(Sample)/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " + descriptor,
+       "(Named)");
+  ExpectFaithful("Named", [&] {
+    EXPECT_THAT(Objects(), AllOf(ContainsRegex("/BaseFont /([A-Z]{6}\\+)?Sample\n"),
+                                 ContainsRegex("/FontName /([A-Z]{6}\\+)?Sample\n")));
+  });
+}
+
 }  // namespace
 }  // namespace PDF
