@@ -159,6 +159,13 @@ TEST(GraphicsRules, SpecialColorSpaces) {
       {"NChannel", deviceN("Cyan", "/Subtype/NChannel"), {{PDF_E_KEYREQ, "Cyan"}}, PdfReference},
       {"undefined spot", deviceN("Red", ""), {{PDF_E_KEYREQ, "Red"}}, PdfReference},
       {"defined spot", deviceN("Red", "/Colorants<</Red" + red + ">>")},
+      {"misnamed spot",
+       deviceN("Red", "/Colorants<</Red[/Separation/Blue" + kCalGray + kRamp + "]>>"),
+       {{PDF_W_VALREQ, "colorant name is Blue but must be Red"}, {PDF_E_VALREQ, "Name is Blue but must be Red"}},
+       PdfReference},
+      {"no colorant", deviceN("None", "")},
+      {"no colorant in NChannel", deviceN("None", "/Subtype/NChannel"), {{PDF_W_KEYPROHIB, "'None'"}}, PdfReference},
+      {"all colorants", deviceN("All", ""), {{PDF_W_KEYPROHIB, "'All'"}}, PdfReference},
       {"nine colorants", nineColorants, {{PDF_E_DEVICENCOMP, "9 exceeds maximum of 8"}}, PdfReference},
   });
 
