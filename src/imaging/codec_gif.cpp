@@ -35,7 +35,6 @@ bool CCodecGIF::LoadPage(int) {
   if (block != GIF::TBlock::eImage) return false;
   reader.ReadImage();  // A damaged image still counts.
 
-  m_page.assign(reader.GetScreen().begin(), reader.GetScreen().end());
   m_description = {
       .width = static_cast<int>(reader.GetScreenWidth()),
       .height = static_cast<int>(reader.GetScreenHeight()),
@@ -47,6 +46,7 @@ bool CCodecGIF::LoadPage(int) {
       .resolutionY = kDefaultResolution,
       .colorKey = reader.GetGraphicControl().transparentIndex,
   };
+  m_page = reader.TakeScreen();
   return !m_page.empty() && SetRowLayout();
 }
 

@@ -14,8 +14,11 @@ constexpr std::string_view kDeflatedSignature = "JIF99a";
 constexpr size_t kGraphicControlSize = 4;
 constexpr size_t kTextGridSize = 12;
 constexpr size_t kLoopBlockSize = 3;
+// Deflate codes at most 258 bytes in 2 bits, so a few bytes of data cannot claim a buffer the size of a huge image.
+constexpr size_t kMaxInflationRatio = 1032;
 
 TStatus Inflate(std::span<const uint8_t> data, size_t limit, std::vector<uint8_t>& pixels) {
+  limit = std::min(limit, data.size() * kMaxInflationRatio);
   pixels.resize(limit);
   uLongf size = limit;
   const bool inflated = uncompress(pixels.data(), &size, data.data(), data.size()) == Z_OK;

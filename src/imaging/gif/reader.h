@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -33,6 +34,7 @@ class CReader {
   size_t GetScreenHeight() const { return m_height; }
   // An index for each pixel, rows from the top; empty before the first image.
   std::span<const uint8_t> GetScreen() const { return m_screen; }
+  std::vector<uint8_t> TakeScreen() { return std::move(m_screen); }
   // Red, green and blue of each entry: the image's own table, or else the file's.
   const std::vector<uint8_t>& GetColorTable() const { return m_localTable.empty() ? m_globalTable : m_localTable; }
   const CGraphicControl& GetGraphicControl() const { return m_control; }
