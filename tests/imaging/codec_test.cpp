@@ -83,6 +83,10 @@ const CSample kSamples[] = {
     {"ppmtobmp -bpp 24 c", "cat c"},
     {"ppmtobmp -bpp 4 p", "cat p"},
     {"ppmtobmp b", "cat b"},
+    // Pixel data 16 bytes after the headers, as the file header says.
+    {"ppmtobmp -bpp 24 c >s; (head -c 10 s; printf '\\106\\0\\0\\0'; tail -c +15 s | head -c 40; head -c 16 /dev/zero; "
+     "tail -c +55 s)",
+     "cat c"},
     {"pnmtopng -interlace c", "cat c"},
     {"pnmtopng p", "cat p"},
     {"pnmtopng w", "cat w", 1},
@@ -91,10 +95,15 @@ const CSample kSamples[] = {
     {"pamtogif -interlace p", "cat p"},
     {"cat b", "cat b"},
     {"pnmtoplainpnm b", "cat b"},
+    {"printf 'P1\\n4 2\\n0110\\n1001\\n'", "cat f"},
     {"pamdepth 100 c | pnmtoplainpnm", "cat f"},
     {"pamdepth 1023 g", "cat f", 1},
     {"pamdepth 4095 c >s.ppm; opj_compress -n 3 -i s.ppm -o t.jp2 >log; cat t.jp2", "cat c"},
     {"pamtotiff p >t; cat t", "cat p"},
+    {"pamdepth 15 g | pamtotiff >t; cat t", "pamdepth 15 g"},
+    {"pamdepth 3 g | pamtotiff >t; cat t", "pamdepth 3 g"},
+    {"pnmtopng -alpha=g c | pngtopam -alphapam | pamtotiff -truecolor >t; tiffset -s 338 1 2 t; cat t",
+     "pnmtopng -alpha=g c | pngtopnm -mix -background=white", 1},
     Tiff("c", "-c none -B -r 4"),
     Tiff("c", "-c lzw:2 -p separate -r 8"),
     Tiff("c", "-c zip:2 -t -w 16 -l 16"),
@@ -208,6 +217,29 @@ TEST_F(Codecs, ReadIOCAInItsBitOrder) {
     ASSERT_TRUE(codec);
     EXPECT_DOUBLE_EQ(codec->GetDescription().resolutionX, 240);
     EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(0x3F));
+  }
+}
+
+// Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, decoding stops at
+// a code that is not yet defined and keeps the pixels before it, and "JIF99a" images are deflated.
+TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
+  const std::string screen1x1 = "GIF89a\1\0\1\0\0\0\0"s, screen2x1 = "GIF89a\2\0\1\0\0\0\0"s;
+  const struct {
+    std::string file;
+    int width;
+    std::vector<uint8_t> indices;
+  } cases[] = {
+      {screen1x1 + ",\1\0\0\0\1\0\1\0\0\2\2\x54\x01\0;"s, 2, {0, 2}},
+      {screen2x1 + ",\0\0\0\0\2\0\1\0\0\2\2\xCC\x01\0;"s, 2, {1, 0}},
+      {"JIF99a\3\0\2\0\0\0\0,\0\0\0\0\3\0\2\0\0\x08\x0E\x78\x9C\x63\x60\x64\x62\x66\x64\0\0\0\x1E\0\x08\0;"s,
+       3,
+       {0, 1, 2, 3, 1, 0}},
+  };
+  for (const auto& [file, width, indices] : cases) {
+    const auto codec = Load(file);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->GetDescription().width, width);
+    EXPECT_EQ(BytesOf(codec->GetSamples()), indices);
   }
 }
 
