@@ -56,8 +56,10 @@ struct CInfoHeader {
 bool IsSupported(const CInfoHeader& header) {
   switch (header.encoding) {
     case TEncoding::eNone:
-    case TEncoding::eBitFields:
       return header.bitsPerPixel == 24 || (std::has_single_bit(header.bitsPerPixel) && header.bitsPerPixel <= 32);
+    // Masks at other depths would leave a page that is empty but looks decoded.
+    case TEncoding::eBitFields:
+      return header.bitsPerPixel == 16 || header.bitsPerPixel == 32;
     case TEncoding::eRLE8:
       return header.bitsPerPixel == 8;
     case TEncoding::eRLE4:
@@ -147,7 +149,6 @@ void DecodeDirectColors(CByteReader pixels, const CInfoHeader& header, std::span
 }
 
 void DecodePlain(CByteReader& file, const CInfoHeader& header, const CFileRows& rows) {
-  if (header.encoding == TEncoding::eBitFields && header.bitsPerPixel != 16 && header.bitsPerPixel != 32) return;
   for (size_t y = 0; y < rows.GetCount() && !file.IsAtEnd(); ++y) {
     const std::span<const uint8_t> pixels = file.ReadBytes(std::min<uint64_t>(header.GetStride(), file.GetRemaining()));
     if (header.IsIndexed()) {

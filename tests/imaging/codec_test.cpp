@@ -220,6 +220,19 @@ TEST_F(Codecs, ReadIOCAInItsBitOrder) {
   }
 }
 
+TEST_F(Codecs, RefuseWhatTheyCannotReadWhole) {
+  const auto patched = [this](const std::string& maker, int offset, const std::string& octal) {
+    return Shell(maker + " >s; printf '" + octal + "' | dd of=s bs=1 seek=" + std::to_string(offset) +
+                 " conv=notrunc 2>/dev/null; cat s");
+  };
+  const std::string refused[] = {
+      patched("ppmtobmp -bpp 4 p", 30, "\\3"),    // Bit fields of four-bit pixels.
+      patched("ppmtobmp -bpp 24 c", 14, "\\24"),  // A header of 20 bytes.
+      patched("ppmtobmp -bpp 24 c", 28, "\\7"),   // Seven bits a pixel.
+  };
+  for (const std::string& file : refused) EXPECT_FALSE(Load(file));
+}
+
 // Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, decoding stops at
 // a code that is not yet defined and keeps the pixels before it, and "JIF99a" images are deflated.
 TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
