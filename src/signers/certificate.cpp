@@ -63,6 +63,14 @@ std::u16string CCertificate::GetName() const { return GetCommonName(X509_get_sub
 
 std::u16string CCertificate::GetIssuerName() const { return GetCommonName(X509_get_issuer_name(Get())); }
 
+std::u16string CCertificate::GetEmailAddress() const {
+  STACK_OF(OPENSSL_STRING)* addresses = X509_get1_email(Get());
+  const char* first = sk_OPENSSL_STRING_value(addresses, 0);
+  std::u16string address = first ? ZEB::AnsiToWide(first) : std::u16string();
+  X509_email_free(addresses);
+  return address;
+}
+
 TFingerprint CCertificate::GetFingerprint() const {
   TFingerprint fingerprint{};
   X509_digest(Get(), EVP_sha1(), fingerprint.data(), nullptr);

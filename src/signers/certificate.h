@@ -26,6 +26,8 @@ class CCertificate {
   // Common names.
   std::u16string GetName() const;
   std::u16string GetIssuerName() const;
+  // The first e-mail address of the subject; empty if it has none.
+  std::u16string GetEmailAddress() const;
   TFingerprint GetFingerprint() const;
   // Hexadecimal digits, between which anything may stand.
   bool HasSerialNumber(std::u16string_view text) const;

@@ -1,5 +1,6 @@
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/ts.h>
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include "signers/certificate.h"
 #include "signers/providers.h"
 #include "signers/session.h"
+#include "signers/signed_message.h"
 
+QUARNEL_OPENSSL_OWNER(ASN1_OBJECT, ASN1_OBJECT_free(object));
+QUARNEL_OPENSSL_OWNER(TS_TST_INFO, TS_TST_INFO_free(object));
 QUARNEL_OPENSSL_OWNER(X509_STORE_CTX, X509_STORE_CTX_free(object));
 
 namespace SIG {
@@ -43,39 +47,6 @@ class COpenSslHash final : public CHash {
   TOpenSslPtr<EVP_MD_CTX> m_context;
 };
 
-// A signed-data message with its first signer. What follows the message, such as the zeros that pad /Contents, is
-// ignored.
-struct CDecodedMessage {
-  static std::optional<CDecodedMessage> Decode(std::span<const uint8_t> data) {
-    if (data.empty()) return std::nullopt;
-    const unsigned char* end = data.data();
-    CDecodedMessage decoded{TOpenSslPtr<CMS_ContentInfo>(
-        d2i_CMS_ContentInfo(nullptr, &end, static_cast<long>(std::min<size_t>(data.size(), LONG_MAX))))};
-    if (!decoded.message || OBJ_obj2nid(CMS_get0_type(decoded.message.get())) != NID_pkcs7_signed) return std::nullopt;
-    decoded.signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(decoded.message.get()), 0);
-    if (!decoded.signer) return std::nullopt;
-    return decoded;
-  }
-
-  X509_ALGOR* GetDigestAlgorithm() const {
-    X509_ALGOR* algorithm = nullptr;
-    CMS_SignerInfo_get0_algs(signer, nullptr, nullptr, &algorithm, nullptr);
-    return algorithm;
-  }
-
-  std::optional<CCertificate> FindSignerCertificate() const {
-    const TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(message.get()));
-    for (int i = 0; i < sk_X509_num(certificates.get()); ++i) {
-      X509* certificate = sk_X509_value(certificates.get(), i);
-      if (CMS_SignerInfo_cert_cmp(signer, certificate) == 0) return CCertificate::Share(*certificate);
-    }
-    return std::nullopt;
-  }
-
-  TOpenSslPtr<CMS_ContentInfo> message;
-  CMS_SignerInfo* signer = nullptr;
-};
-
 std::string GetObjectIdentifier(const ASN1_OBJECT* object) {
   char text[80];
   const int length = OBJ_obj2txt(text, sizeof text, object, 1);
@@ -87,11 +58,10 @@ bool Equals(const ASN1_OCTET_STRING* value, std::span<const uint8_t> bytes) {
 }
 
 // Without signed attributes the signature is over the digest itself.
-bool VerifyBareSignature(const CDecodedMessage& decoded, const CCertificate& signer, std::span<const uint8_t> digest) {
-  const TOpenSslPtr<EVP_MD> algorithm(
-      EVP_MD_fetch(nullptr, GetObjectIdentifier(decoded.GetDigestAlgorithm()->algorithm).c_str(), nullptr));
+bool VerifyBareSignature(const CSignedMessage& decoded, const CCertificate& signer, std::span<const uint8_t> digest) {
+  const TOpenSslPtr<EVP_MD> algorithm(EVP_MD_fetch(nullptr, decoded.GetDigestAlgorithm().c_str(), nullptr));
   const TOpenSslPtr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new(X509_get0_pubkey(signer.Get()), nullptr));
-  const ASN1_OCTET_STRING* signature = CMS_SignerInfo_get0_signature(decoded.signer);
+  const ASN1_OCTET_STRING* signature = CMS_SignerInfo_get0_signature(decoded.GetSigner());
   return algorithm && context && EVP_PKEY_verify_init(context.get()) > 0 &&
          EVP_PKEY_CTX_set_signature_md(context.get(), algorithm.get()) > 0 &&
          EVP_PKEY_verify(context.get(), ASN1_STRING_get0_data(signature), ASN1_STRING_length(signature), digest.data(),
@@ -99,26 +69,87 @@ bool VerifyBareSignature(const CDecodedMessage& decoded, const CCertificate& sig
 }
 
 // Whether the signer's chain leads to a trusted root at that time.
-bool IsTrusted(const CDecodedMessage& decoded, const CCertificate& signer, time_t time) {
+bool IsTrusted(const CSignedMessage& decoded, const CCertificate& signer, time_t time) {
   const TOpenSslPtr<X509_STORE> store(X509_STORE_new());
   if (!store || !X509_STORE_set_default_paths(store.get())) return false;
   for (const CCertificate& authority : LoadStoredAuthorities()) X509_STORE_add_cert(store.get(), authority.Get());
-  const TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(decoded.message.get()));
+  const TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(decoded.Get()));
   const TOpenSslPtr<X509_STORE_CTX> context(X509_STORE_CTX_new());
   if (!context || !X509_STORE_CTX_init(context.get(), store.get(), signer.Get(), certificates.get())) return false;
   X509_STORE_CTX_set_time(context.get(), 0, time);
   return X509_verify_cert(context.get()) == 1;
 }
 
+std::optional<CSignedMessage> DecodeAttribute(X509_ATTRIBUTE* attribute) {
+  const ASN1_TYPE* value = attribute ? X509_ATTRIBUTE_get0_type(attribute, 0) : nullptr;
+  if (!value || value->type != V_ASN1_SEQUENCE) return std::nullopt;
+  const ASN1_STRING* encoded = value->value.sequence;
+  return CSignedMessage::Decode(std::span(ASN1_STRING_get0_data(encoded), ASN1_STRING_length(encoded)));
+}
+
 }  // namespace
+
+std::optional<CSignedMessage> CSignedMessage::Decode(std::span<const uint8_t> data) {
+  if (data.empty()) return std::nullopt;
+  const unsigned char* end = data.data();
+  CSignedMessage decoded;
+  decoded.m_message.reset(
+      d2i_CMS_ContentInfo(nullptr, &end, static_cast<long>(std::min<size_t>(data.size(), LONG_MAX))));
+  if (!decoded.m_message || OBJ_obj2nid(CMS_get0_type(decoded.Get())) != NID_pkcs7_signed) return std::nullopt;
+  decoded.m_signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(decoded.Get()), 0);
+  if (!decoded.m_signer) return std::nullopt;
+  decoded.m_isDer = std::ranges::equal(ZEB::EncodeDer(i2d_CMS_ContentInfo, decoded.Get()), std::span(data.data(), end));
+  return decoded;
+}
+
+std::string CSignedMessage::GetDigestAlgorithm() const {
+  X509_ALGOR* algorithm = nullptr;
+  CMS_SignerInfo_get0_algs(m_signer, nullptr, nullptr, &algorithm, nullptr);
+  return algorithm ? GetObjectIdentifier(algorithm->algorithm) : std::string();
+}
+
+std::optional<CCertificate> CSignedMessage::GetSignerCertificate() const {
+  const TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(Get()));
+  for (int i = 0; i < sk_X509_num(certificates.get()); ++i) {
+    X509* certificate = sk_X509_value(certificates.get(), i);
+    if (CMS_SignerInfo_cert_cmp(m_signer, certificate) == 0) return CCertificate::Share(*certificate);
+  }
+  return std::nullopt;
+}
+
+std::optional<CSignedMessage> CSignedMessage::GetUnsignedMessage(const char* type) const {
+  const TOpenSslPtr<ASN1_OBJECT> object(OBJ_txt2obj(type, 1));
+  const int index = object ? CMS_unsigned_get_attr_by_OBJ(m_signer, object.get(), -1) : -1;
+  return index < 0 ? std::nullopt : DecodeAttribute(CMS_unsigned_get_attr(m_signer, index));
+}
+
+std::optional<CSignedMessage> CSignedMessage::GetSignedMessage(const char* type) const {
+  const TOpenSslPtr<ASN1_OBJECT> object(OBJ_txt2obj(type, 1));
+  const int index = object ? CMS_signed_get_attr_by_OBJ(m_signer, object.get(), -1) : -1;
+  return index < 0 ? std::nullopt : DecodeAttribute(CMS_signed_get_attr(m_signer, index));
+}
+
+std::optional<ZEB::CDate> CSignedMessage::GetGenTime() const {
+  ASN1_OCTET_STRING** content = CMS_get0_content(Get());
+  if (!content || !*content) return std::nullopt;
+  const TOpenSslPtr<TS_TST_INFO> info(
+      ZEB::DecodeDer(d2i_TS_TST_INFO, std::span(ASN1_STRING_get0_data(*content), ASN1_STRING_length(*content))));
+  const ASN1_GENERALIZEDTIME* time = info ? TS_TST_INFO_get_time(info.get()) : nullptr;
+  tm fields{};
+  if (!time || !ASN1_TIME_to_tm(time, &fields)) return std::nullopt;
+  ZEB::CDate date;
+  date.Set(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
+           ZEB::CDate::kOmitted, 0);
+  return date;
+}
 
 std::optional<std::string> CSession::GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind) const {
   const ZEB::COpenSslErrorMark errors;
-  const std::optional<CDecodedMessage> decoded = CDecodedMessage::Decode(message);
+  const std::optional<CSignedMessage> decoded = CSignedMessage::Decode(message);
   if (!decoded) return std::nullopt;
   // Such a message signs the SHA-1 digest of the bytes, which it holds as its content.
   if (kind == TSignatureKind::Pkcs7Sha1) return kSha1;
-  const std::string algorithm = GetObjectIdentifier(decoded->GetDigestAlgorithm()->algorithm);
+  const std::string algorithm = decoded->GetDigestAlgorithm();
   return algorithm.empty() ? std::nullopt : std::optional(algorithm);
 }
 
@@ -134,30 +165,29 @@ TVerification CSession::Verify(std::span<const uint8_t> message, CHash& hash, co
                                TSignatureKind kind) {
   const ZEB::COpenSslErrorMark errors;
   m_lastError.clear();
-  const std::optional<CDecodedMessage> decoded = CDecodedMessage::Decode(message);
+  const std::optional<CSignedMessage> decoded = CSignedMessage::Decode(message);
   if (!decoded) return kVerificationMalformed;
-  const std::optional<CCertificate> signer = decoded->FindSignerCertificate();
+  const std::optional<CCertificate> signer = decoded->GetSignerCertificate();
   if (!signer) return kVerificationSignerCertificateMissing;
 
   TBytes digest = hash.Finish();
   if (digest.empty()) return kVerificationFailure;
   if (kind == TSignatureKind::Pkcs7Sha1) {
-    ASN1_OCTET_STRING** content = CMS_get0_content(decoded->message.get());
+    ASN1_OCTET_STRING** content = CMS_get0_content(decoded->Get());
     if (!content || !Equals(*content, digest)) return kVerificationDigestMismatch;
-    const std::unique_ptr<CHash> contentHash =
-        CreateHash(GetObjectIdentifier(decoded->GetDigestAlgorithm()->algorithm));
+    const std::unique_ptr<CHash> contentHash = CreateHash(decoded->GetDigestAlgorithm());
     if (!contentHash) return kVerificationUnsupportedAlgorithm;
     contentHash->Update(digest);
     digest = contentHash->Finish();
   }
 
-  if (CMS_signed_get_attr_count(decoded->signer) > 0) {
-    const auto* messageDigest = static_cast<const ASN1_OCTET_STRING*>(
-        CMS_signed_get0_data_by_OBJ(decoded->signer, OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
+  if (CMS_signed_get_attr_count(decoded->GetSigner()) > 0) {
+    const auto* messageDigest = static_cast<const ASN1_OCTET_STRING*>(CMS_signed_get0_data_by_OBJ(
+        decoded->GetSigner(), OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
     if (!messageDigest) return kVerificationMalformed;
     if (!Equals(messageDigest, digest)) return kVerificationDigestMismatch;
-    CMS_SignerInfo_set1_signer_cert(decoded->signer, signer->Get());
-    if (CMS_SignerInfo_verify(decoded->signer) <= 0) return kVerificationSignatureInvalid;
+    CMS_SignerInfo_set1_signer_cert(decoded->GetSigner(), signer->Get());
+    if (CMS_SignerInfo_verify(decoded->GetSigner()) <= 0) return kVerificationSignatureInvalid;
   } else if (!VerifyBareSignature(*decoded, *signer, digest)) {
     return kVerificationSignatureInvalid;
   }

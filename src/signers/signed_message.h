@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/date.h"
+#include "signers/certificate.h"
+
+namespace SIG {
+
+// A decoded signed-data message (RFC 5652) and its first signer. Decoding is safe on any input.
+class CSignedMessage {
+ public:
+  // Null unless the data begin with such a message; what follows it, such as the zeros that pad /Contents, is ignored.
+  static std::optional<CSignedMessage> Decode(std::span<const uint8_t> data);
+
+  CMS_ContentInfo* Get() const { return m_message.get(); }
+  CMS_SignerInfo* GetSigner() const { return m_signer; }
+  // Whether the bytes were DER rather than some other BER.
+  bool IsDer() const { return m_isDer; }
+  // As an object identifier; empty if it has none that can be written.
+  std::string GetDigestAlgorithm() const;
+  std::optional<CCertificate> GetSignerCertificate() const;
+  // The signer's unsigned attribute of that type as a message, such as a signature time-stamp token.
+  std::optional<CSignedMessage> GetUnsignedMessage(const char* type) const;
+  std::optional<CSignedMessage> GetSignedMessage(const char* type) const;
+  // The genTime of a time-stamp token; null if it is not one or has no valid time.
+  std::optional<ZEB::CDate> GetGenTime() const;
+
+ private:
+  ZEB::TOpenSslPtr<CMS_ContentInfo> m_message;
+  CMS_SignerInfo* m_signer = nullptr;
+  bool m_isDer = false;
+};
+
+}  // namespace SIG

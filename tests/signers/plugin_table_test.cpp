@@ -1,0 +1,222 @@
+#include "signers/plugin_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "signers/session.h"
+#include "support/command.h"
+#include "support/files.h"
+
+namespace SIG {
+namespace {
+
+// Text properties for the table's callbacks.
+struct CProperties {
+  static int32_t Begin(void*) { return 0; }
+  static int32_t End(void* context) { return static_cast<int32_t>(Self(context).names.size()); }
+  static int32_t Next(void*, int32_t position) { return position + 1; }
+  static const char16_t* Name(void* context, int32_t position) { return Self(context).names[position].c_str(); }
+  static int32_t Kind(void*, const char16_t*) { return 0; }
+  static const char16_t* Text(void* context, const char16_t* name) { return Self(context).values.at(name).c_str(); }
+  static CProperties& Self(void* context) { return *static_cast<CProperties*>(context); }
+
+  void Set(const std::u16string& name, const std::u16string& value) {
+    if (!values.contains(name)) names.push_back(name);
+    values[name] = value;
+  }
+
+  std::vector<std::u16string> names;
+  std::map<std::u16string, std::u16string, std::less<>> values;
+  TPfPropertySource source{Begin, End, Next, Name, Kind, Text, nullptr, this};
+};
+
+struct CReader {
+  static uint64_t Read(void* context, uint8_t* buffer, uint64_t capacity) {
+    std::string_view& rest = static_cast<CReader*>(context)->rest;
+    const size_t count = std::min<size_t>(capacity, rest.size());
+    std::copy_n(rest.data(), count, buffer);
+    rest.remove_prefix(count);
+    return count;
+  }
+
+  explicit CReader(std::string_view data) : rest(data) {}
+  std::string_view rest;
+  TPfDataReader reader{nullptr, Read, this};
+};
+
+constexpr std::string_view kData = "%PDF-1.7 the signed ranges of a file";
+
+// A store with the key of "Signer", which the password "secret" opens.
+class PluginTable : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = new Support::CTempDir;
+    Run("mkdir -p Norvane/Certificates/ROOT Norvane/Certificates/MY");
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Authority -keyout ca.key "
+        "-out Norvane/Certificates/ROOT/ca.pem");
+    Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -subj "
+        "/CN=Signer/emailAddress=signer@example.org -keyout s.key -out s.pem");
+    Run("openssl pkcs12 -export -inkey s.key -in s.pem -passout pass:secret -out Norvane/Certificates/MY/s.p12");
+  }
+  static void TearDownTestSuite() { delete s_folder; }
+  static std::string Run(const std::string& command) {
+    return Support::OutputOf("cd " + s_folder->Path() + " && " + command);
+  }
+
+  PluginTable() {
+    setenv("XDG_CACHE_HOME", s_folder->Path().c_str(), 1);
+    m_properties.Set(u"Password", u"secret");
+    m_record.properties = &m_properties.source;
+    m_request.version = kPfRequestVersion;
+    m_request.session = &m_record;
+    m_request.name = u"Signer";
+    m_request.storeLocation = 1;
+  }
+  ~PluginTable() override {
+    m_table.pfFreeSignature(&m_request);
+    m_table.pfDestroySession(&m_record);
+    m_previousCache ? setenv("XDG_CACHE_HOME", m_keepCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+  }
+
+  std::u16string Message() const { return m_record.message; }
+
+  // The signature's bytes, or empty.
+  std::string SignData() {
+    if (m_table.pfGetSignatureSize(&m_request, nullptr) == 0) return {};
+    CReader data(kData);
+    if (m_table.pfCreateSignature(&m_request, &data.reader, nullptr) != 0) return {};
+    return std::string(reinterpret_cast<const char*>(m_request.signature), m_request.signatureSize);
+  }
+
+  int32_t VerifyData(std::string_view signature, const char* subFilter, std::string_view data = kData) {
+    TPfSignatureRequest request{.version = kPfRequestVersion, .subFilter = subFilter};
+    request.session = &m_record;
+    request.signature = reinterpret_cast<uint8_t*>(const_cast<char*>(signature.data()));
+    request.signatureSize = signature.size();
+    CReader reader(data);
+    const int32_t code = m_table.pfVerifySignature(&request, &reader.reader, nullptr);
+    m_verified = request;
+    return code;
+  }
+
+  static inline Support::CTempDir* s_folder = nullptr;
+  const char* m_previousCache = std::getenv("XDG_CACHE_HOME");
+  const std::string m_keepCache = m_previousCache ? m_previousCache : "";
+  const TPfTable& m_table = GetPluginTable();
+  CProperties m_properties;
+  TPfSession m_record{};
+  TPfSignatureRequest m_request{};
+  TPfSignatureRequest m_verified{};
+};
+
+TEST_F(PluginTable, SessionsThatCannotBeMade) {
+  const std::pair<const char16_t*, std::u16string> cases[] = {
+      {u"/no/such/module.so", u"Invalid provider specified."},
+      {u"https://signing.example.org", u"Remote signing services are not supported."},
+  };
+  for (const auto& [provider, message] : cases) {
+    m_record.provider = provider;
+    EXPECT_EQ(m_table.pfCreateSession(&m_record), 1);
+    EXPECT_EQ(Message(), message);
+    EXPECT_EQ(m_table.pfTestSession(&m_record), 0) << "a record without a session";
+    EXPECT_EQ(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
+    EXPECT_EQ(m_table.pfDestroySession(&m_record), 0);
+    EXPECT_EQ(m_record.state, nullptr);
+  }
+  EXPECT_EQ(m_table.pfCreateSession(nullptr), -1);
+}
+
+TEST_F(PluginTable, RefusesAnotherVersion) {
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  for (const uint32_t version : {247u, 249u}) {
+    m_request.version = version;
+    CReader data(kData);
+    EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, nullptr), -1);
+    EXPECT_EQ(Message(), u"Version mismatch.");
+    EXPECT_EQ(m_request.filter, nullptr);
+    EXPECT_EQ(m_request.signature, nullptr);
+  }
+}
+
+TEST_F(PluginTable, SettlesTheSubFilter) {
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  const std::pair<const char*, std::string_view> cases[] = {
+      {nullptr, "adbe.pkcs7.detached"},
+      {"adbe.pkcs7.sha1", "adbe.pkcs7.detached"},
+      {"ETSI.CAdES.detached", "ETSI.CAdES.detached"},
+  };
+  for (const auto& [given, settled] : cases) {
+    m_request.subFilter = given;
+    EXPECT_GT(m_table.pfGetSignatureSize(&m_request, nullptr), 1000u);
+    EXPECT_EQ(m_request.subFilter, settled);
+    EXPECT_EQ(std::string_view(m_request.filter), "Adobe.PPKLite");
+  }
+  m_request.timeStamp = 1;
+  EXPECT_EQ(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
+  EXPECT_EQ(std::string_view(m_request.subFilter), "ETSI.RFC3161");
+  EXPECT_EQ(Message(), u"Document time stamps are not supported.");
+}
+
+TEST_F(PluginTable, NamesOfDigestAlgorithmsAreExact) {
+  m_properties.Set(u"MessageDigestAlgorithm", u"sha-256");
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  CReader data(kData);
+  EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, nullptr), -2);
+  EXPECT_EQ(Message(), u"Unknown message digest algorithm.");
+}
+
+TEST_F(PluginTable, VerifiesWhatItSigns) {
+  m_properties.Set(u"Prop_Build.App.Name", u"Archiver");
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  const std::string signature = SignData();
+  ASSERT_FALSE(signature.empty()) << m_record.code;
+  EXPECT_EQ(std::u16string_view(m_request.appName), u"Archiver");
+  EXPECT_EQ(m_request.appREx, nullptr);
+
+  EXPECT_EQ(VerifyData(signature + std::string(100, '\0'), "adbe.pkcs7.detached"), 0);
+  EXPECT_EQ(std::u16string_view(m_verified.name), u"Signer");
+  EXPECT_EQ(std::u16string_view(m_verified.email), u"signer@example.org");
+  EXPECT_EQ(std::u16string_view(m_verified.issuer), u"Authority");
+  EXPECT_NE(std::string_view(reinterpret_cast<const char*>(m_verified.signerFingerprint), 20), std::string(20, '\0'));
+
+  EXPECT_EQ(VerifyData(signature, "adbe.pkcs7.detached", "changed"), 2);
+  EXPECT_EQ(VerifyData(signature, "Adbe.pkcs7.detached"), -2);
+  EXPECT_EQ(VerifyData("not a message", "adbe.pkcs7.detached"), 1);
+  EXPECT_EQ(m_verified.name, nullptr);
+}
+
+TEST_F(PluginTable, ReportsIndefiniteLengthsForPades) {
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  Support::CTempDir folder;
+  const std::string message =
+      Support::OutputOf("openssl cms -sign -binary -stream -outform DER -signer " + s_folder->Path("s.pem") +
+                        " -inkey " + s_folder->Path("s.key") + " -in " + folder.Write("data", kData));
+  EXPECT_EQ(VerifyData(message, "ETSI.CAdES.detached"), 10);
+
+  TPfSignatureRequest request{.version = kPfRequestVersion, .subFilter = "adbe.pkcs7.detached"};
+  request.session = &m_record;
+  request.signature = reinterpret_cast<uint8_t*>(const_cast<char*>(message.data()));
+  request.signatureSize = message.size();
+  request.signingTime[0] = u'x';
+  EXPECT_EQ(m_table.pfGetTimeStampTime(&request), 0) << "no token";
+  EXPECT_EQ(request.signingTime[0], 0);
+}
+
+TEST(SubFilterKind, ComparesExactly) {
+  const std::pair<const char*, TSignatureKind> cases[] = {
+      {nullptr, TSignatureKind::NoSubFilter},
+      {"adbe.pkcs7.sha1", TSignatureKind::Pkcs7Sha1},
+      {"Adbe.pkcs7.sha1", TSignatureKind::Unknown},
+      {"adbe.pkcs7.detached", TSignatureKind::Pkcs7Detached},
+      {"ETSI.CAdES.detached", TSignatureKind::CAdESDetached},
+      {"ETSI.RFC3161", TSignatureKind::DocumentTimeStamp},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(GetSubFilterKind(name), kind) << (name ? name : "null");
+}
+
+}  // namespace
+}  // namespace SIG
