@@ -150,7 +150,7 @@ TEST(HostilePainting, RendersWithoutHarm) {
        },
        50, 50, false},
       {"deep text clip and transfer chain",
-       [](CPdfBuilder& pdf, std::string& resources) {
+       [](CPdfBuilder&, std::string& resources) {
          resources = "/ExtGState<</T<</TR[/Identity/Identity/Identity<</FunctionType 2/Domain[0 1]/N 1>>]>>>>";
          return "/T gs " + Repeat("q 1 0 0 1 0.1 0 cm ", 90) + "0 g 0 0 200 200 re f" + Repeat(" Q", 90);
        },
@@ -165,7 +165,9 @@ TEST(HostilePainting, RendersWithoutHarm) {
     const Support::PageImage image = RenderPage(document, 1, 72);
     ASSERT_EQ(image.width, 200) << row.name;
     EXPECT_EQ(IsPainted(image.At(row.x, row.y)), row.painted) << row.name;
-    if (row.reportsMemory) EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE)) << row.name;
+    if (row.reportsMemory) {
+      EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE)) << row.name;
+    }
   }
 }
 

@@ -431,7 +431,9 @@ TEST(HostileContent, RendersWithoutHarm) {
     } else {
       EXPECT_GT(image.width, 0) << row.name;
     }
-    if (row.name == "huge inline image") EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE));
+    if (row.name == "huge inline image") {
+      EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE));
+    }
     if (row.name == "negative dash") {
       // Drawn solid: the middle of the line is inked.
       EXPECT_LT(image.At(100, 100).red, 128) << row.name;

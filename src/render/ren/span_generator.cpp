@@ -26,17 +26,18 @@ std::span<uint8_t> CSpanGenerator::Reserve(size_t size) {
 
 CSolidColorSpanGenerator::CSolidColorSpanGenerator(ISurface& target, const DOC::CColorSpace* space,
                                                    const DOC::CColor& color)
-    : CSpanGenerator(target.GetTransformCache() && space
+    : CSpanGenerator(target.GetPixelSize() != 0 && target.GetTransformCache() && space
                          ? target.GetTransformCache()->GetTransform(space, target.GetColorSpace(),
                                                                     std::max(space->GetComponentCount(), 0),
                                                                     target.GetPixelSize())
                          : nullptr),
-      m_pixelSize(std::max<size_t>(target.GetPixelSize(), kLeadingBytes)) {
+      m_pixelSize(target.GetPixelSize() == 0 ? 0 : std::max<size_t>(target.GetPixelSize(), kLeadingBytes)) {
   SetColor(color);
 }
 
 void CSolidColorSpanGenerator::SetColor(const DOC::CColor& color) {
   m_filled = 1;
+  if (m_pixelSize == 0) return;
   const std::span<uint8_t> pixel = Reserve(m_pixelSize);
   if (m_transform) {
     m_transform->ConvertColor(color.GetComponents(), pixel.data());
@@ -49,7 +50,7 @@ void CSolidColorSpanGenerator::SetColor(const DOC::CColor& color) {
 }
 
 std::span<const uint8_t> CSolidColorSpanGenerator::Generate(int32_t, const TSpan& span) {
-  if (span.length <= 0) return {};
+  if (span.length <= 0 || m_pixelSize == 0) return {};
   const size_t count = span.length;
   const std::span<uint8_t> pixels = Reserve(count * m_pixelSize);
   for (; m_filled < count; ++m_filled) {

@@ -56,7 +56,8 @@ class CSpanGenerator : public ISpanGenerator, public ZEB::CObject {
 // alpha and shape.
 class CSolidColorSpanGenerator final : public CSpanGenerator {
  public:
-  // The colour belongs to `space`. Without a space or a target space its components are taken as target bytes.
+  // The colour belongs to `space`. Without a space or a target space its components are taken as target bytes. Over a
+  // target without pixels it generates nothing.
   CSolidColorSpanGenerator(ISurface& target, const DOC::CColorSpace* space, const DOC::CColor& color);
 
   // Paints another colour of the same space from now on.

@@ -49,6 +49,12 @@ TEST_F(SpanGenerators, PaintASolidColour) {
   // Without a colour space the components are taken as they are.
   CSolidColorSpanGenerator bare(*target, nullptr, DOC::CColor{0.2, 1, 0, 0.5});
   EXPECT_THAT(bare.Generate(0, {0, 1, 255}), ElementsAre(255, 255, 51, 255, 0, 127));
+  // A target without pixels, here of no width, gets none, however long the span.
+  const auto empty = Target("/DeviceRGB", 0);
+  CSolidColorSpanGenerator none(*empty, Space("/DeviceGray"), DOC::CColor{0.5});
+  EXPECT_TRUE(none.Generate(0, {0, 100, 255}).empty());
+  none.SetColor(DOC::CColor{1});
+  EXPECT_TRUE(none.Generate(0, {0, 1, 255}).empty());
 }
 
 TEST_F(SpanGenerators, CombineAColourWithAMaskOrAShape) {
