@@ -11,12 +11,84 @@ namespace PDL {
 
 using TKind = CLocation::TKind;
 
-std::optional<PDValue> CCrossReference::ReadXRef(PDInput& input, int64_t headerPosition, int64_t offset) {
+namespace {
+
+// The lowest object number of a sub-section header that is taken for damage rather than believed.
+constexpr int64_t kMaxFirstNumber = 99'000'000;
+constexpr size_t kMaxWord = 4096;
+// How far past its offset a table's keyword may stand.
+constexpr size_t kKeywordWindow = 10;
+// The widths of the fields of an entry, which are 10 and 5 digits (ISO 32000-1, 7.5.4).
+constexpr size_t kOffsetDigits = 10;
+constexpr size_t kGenerationDigits = 5;
+
+bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
+
+bool SeekFromHeader(PDInput& input, int64_t headerPosition, int64_t offset) {
+  return offset < input.GetLength() && input.Seek(headerPosition + offset);
+}
+
+// NUL, CR, LF and space. A tab or form feed where a word belongs ends the table.
+void SkipBlanks(PDInput& input) {
+  for (int c; (c = input.PeekChar()) == '\0' || c == ' ' || IsLineEnd(c);) input.GetChar();
+}
+
+PDString ReadBytes(PDInput& input, size_t count) {
+  PDString bytes;
+  for (int c; bytes.size() < count && (c = input.GetChar()) != PDInput::kEndOfData;) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+PDString ReadWord(PDInput& input) {
+  SkipBlanks(input);
+  PDString word;
+  for (int c; word.size() < kMaxWord && (c = input.PeekChar()) > ' ' && c != '<';) {
+    word += static_cast<char>(input.GetChar());
+  }
+  return word;
+}
+
+// Up to the line's end or a "<", and past the line end.
+PDString ReadLine(PDInput& input) {
+  PDString line;
+  for (int c; (c = input.PeekChar()) != PDInput::kEndOfData && !IsLineEnd(c) && c != '<';) {
+    line += static_cast<char>(input.GetChar());
+  }
+  while (IsLineEnd(input.PeekChar())) input.GetChar();
+  return line;
+}
+
+struct CEntry {
+  int64_t offset = 0;
+  char kind = 0;  // 'n' or 'f' on a well-formed line.
+};
+
+// Lenient about what stands between the fields and how many digits they have.
+CEntry PDScanXRefEntry(std::string_view line) {
+  const auto readNumber = [&line] {
+    while (!line.empty() && static_cast<uint8_t>(line.front()) < '0') line.remove_prefix(1);
+    const size_t digits = std::min(line.find_first_not_of("0123456789"), line.size());
+    const int64_t number = PDAtol(line.substr(0, digits));
+    line.remove_prefix(digits);
+    return number;
+  };
+  CEntry entry;
+  entry.offset = readNumber();
+  readNumber();  // The generation, which the offset makes needless.
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  entry.kind = line.empty() ? '\0' : line.front();
+  return entry;
+}
+
+}  // namespace
+
+std::optional<PDValue> CCrossReference::ReadXRef(PDInput& input, int64_t headerPosition, int64_t offset,
+                                                 std::string_view version) {
   m_locations.clear();
   std::optional<PDValue> newest;
   ZEB::CVisitedSet<int64_t> visited;
   while (offset > 0 && visited.Visit(offset)) {
-    std::optional<PDValue> trailer = ReadSection(input, headerPosition, offset);
+    std::optional<PDValue> trailer = ReadSection(input, headerPosition, offset, version);
     if (!trailer) return std::nullopt;
     offset = (*trailer)["/Prev"].GetLong();
     if (!newest) newest = std::move(trailer);
@@ -24,49 +96,88 @@ std::optional<PDValue> CCrossReference::ReadXRef(PDInput& input, int64_t headerP
   return newest;
 }
 
-std::optional<PDValue> CCrossReference::ReadSection(PDInput& input, int64_t headerPosition, int64_t offset) {
-  const auto seek = [&](int64_t to) { return to < input.GetLength() && input.Seek(headerPosition + to); };
-  PDScan scan(input, PDScan::TLookAhead::On);
-  if (!seek(offset)) return std::nullopt;
-  if (scan.GetToken() == TToken::ObjectHeader) return seek(offset) ? ReadStream(input) : std::nullopt;
-  if (!scan.IsKeyword("xref")) {
+// Some writers point a little before a section or one byte short of it, so the keyword of a table is looked for near
+// the offset, and a stream object may start right after it.
+std::optional<PDValue> CCrossReference::ReadSection(PDInput& input, int64_t headerPosition, int64_t offset,
+                                                    std::string_view version) {
+  const auto seek = [&](int64_t to) { return SeekFromHeader(input, headerPosition, to); };
+  const auto refuse = [](std::string_view found) {
     PDPrintf("expect 'xref'\n");
-    PDPrintf("found %s\n", scan.GetText());
+    PDPrintf("found %s\n", found);
     return std::nullopt;
+  };
+  if (!seek(offset - 1)) return std::nullopt;
+  const int before = input.GetChar();
+  const PDString ahead = ReadBytes(input, kKeywordWindow);
+  if (const size_t x = ahead.find('x'); x != PDString::npos) {
+    if (!seek(offset + static_cast<int64_t>(x))) return std::nullopt;
+    const PDString keyword = ReadBytes(input, 4);
+    if (keyword != "xref") return refuse(keyword);
+    return ReadTableSection(input, headerPosition);
   }
 
+  if (version < "1.") return refuse(ahead);
+  const bool isWhiteBefore = before <= ' ';
+  if (!seek(isWhiteBefore ? offset : offset + 1)) return std::nullopt;
+  std::optional<PDObj> object = PDParser(input).ReadObject(TStreamData::Read);
+  if (object && object->number != 0 && object->value.Is(PDValue::TType::Dictionary)) {
+    return ReadStream(std::move(object));
+  }
+  // A table without its keyword.
+  if (!isWhiteBefore) return refuse(ahead);
+  return seek(offset) ? ReadTableSection(input, headerPosition) : std::nullopt;
+}
+
+std::optional<PDValue> CCrossReference::ReadTableSection(PDInput& input, int64_t headerPosition) {
   std::vector<int64_t> freed;
   std::optional<PDValue> trailer = ReadTable(input, freed);
   // A hybrid file's table calls free what its stream lists (ISO 32000-1, 7.5.8.4).
   const int64_t streamOffset = trailer ? (*trailer)["/XRefStm"].GetLong() : 0;
-  if (streamOffset > 0 && !(seek(streamOffset) && ReadStream(input))) return std::nullopt;
+  if (streamOffset > 0 && !(SeekFromHeader(input, headerPosition, streamOffset) &&
+                            ReadStream(PDParser(input).ReadObject(TStreamData::Read)))) {
+    return std::nullopt;
+  }
   for (int64_t number : freed) Enter(number, {TKind::Free});
   return trailer;
 }
 
+// Reads past the damage that some writers leave: comments, entry lines where a header belongs, absurd first numbers,
+// and a count of 0 followed by the count on a line of its own.
 std::optional<PDValue> CCrossReference::ReadTable(PDInput& input, std::vector<int64_t>& freed) {
-  PDScan scan(input, PDScan::TLookAhead::Off);
-  const auto readInteger = [&] { return scan.GetToken() == TToken::Integer ? PDAtol(scan.GetText()) : -1; };
-  for (int64_t first; (first = readInteger()) >= 0;) {
-    const int64_t count = readInteger();
+  SkipBlanks(input);
+  for (PDString word; (word = ReadWord(input)) != "trailer";) {
+    if (word.empty() || word == "\xFF") return std::nullopt;
+    if (word.starts_with('%')) continue;
+    const int64_t first = PDAtol(word);
+    const PDString countWord = ReadWord(input);
+    const bool isEntryLine = word.size() == kOffsetDigits && countWord.size() == kGenerationDigits;
+    if (isEntryLine || first < 0 || first > kMaxFirstNumber) {
+      ReadLine(input);
+      continue;
+    }
+    SkipBlanks(input);
+    int64_t count = PDAtol(countWord);
+    if (count == 0) {
+      const PDString line = ReadLine(input);
+      if (line.empty()) return std::nullopt;
+      if (line.starts_with("trailer")) break;
+      count = PDAtol(line);
+    }
     for (int64_t i = 0; i < count; ++i) {
-      const int64_t offset = readInteger();
-      if (offset < 0 || readInteger() < 0 || first > kMaxObjectNumber) return std::nullopt;
-      scan.GetToken();
-      if (scan.IsKeyword("f") || offset == 0) {
+      const CEntry entry = PDScanXRefEntry(ReadLine(input));
+      if (entry.kind != 'n' && entry.kind != 'f') return std::nullopt;
+      if (entry.kind == 'f' || entry.offset == 0) {
         freed.push_back(first + i);
-      } else if (!scan.IsKeyword("n") || !Enter(first + i, {TKind::InFile, 0, offset})) {
+      } else if (!Enter(first + i, {TKind::InFile, 0, entry.offset})) {
         return std::nullopt;
       }
     }
   }
-  if (!scan.IsKeyword("trailer")) return std::nullopt;
   std::optional<PDValue> trailer = PDParser(input).ReadValue();
   return trailer && trailer->Is(PDValue::TType::Dictionary) ? std::move(trailer) : std::nullopt;
 }
 
-std::optional<PDValue> CCrossReference::ReadStream(PDInput& input) {
-  std::optional<PDObj> object = PDParser(input).ReadObject(TStreamData::Read);
+std::optional<PDValue> CCrossReference::ReadStream(std::optional<PDObj> object) {
   if (!object || !object->value.stream) return std::nullopt;
   PDValue& dictionary = object->value;
   std::optional<PDString> data = PDStream::Decode(std::move(*dictionary.stream), dictionary["/Filter"]);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "linearizer/parser.h"
@@ -22,8 +23,9 @@ struct CLocation {
 // The cross-reference sections of a file, tables and streams alike, merged so that the newest wins.
 class CCrossReference {
  public:
-  // Follows the chain from the section at `offset`, and returns that section's trailer.
-  std::optional<PDValue> ReadXRef(PDInput& input, int64_t headerPosition, int64_t offset);
+  // Follows the chain from the section at `offset`, and returns that section's trailer. `version` is the
+  // header's: below 1.0 every section has to be a table.
+  std::optional<PDValue> ReadXRef(PDInput& input, int64_t headerPosition, int64_t offset, std::string_view version);
 
   CLocation Find(int64_t number) const { return number > 0 && number < GetSize() ? m_locations[number] : CLocation(); }
   // For a table that lists every object one number too high. False if it cannot be one, as the next entry is missing.
@@ -32,9 +34,10 @@ class CCrossReference {
   int32_t GetSize() const { return static_cast<int32_t>(m_locations.size()); }
 
  private:
-  std::optional<PDValue> ReadSection(PDInput& input, int64_t headerPosition, int64_t offset);
+  std::optional<PDValue> ReadSection(PDInput& input, int64_t headerPosition, int64_t offset, std::string_view version);
+  std::optional<PDValue> ReadTableSection(PDInput& input, int64_t headerPosition);
   std::optional<PDValue> ReadTable(PDInput& input, std::vector<int64_t>& freed);
-  std::optional<PDValue> ReadStream(PDInput& input);
+  std::optional<PDValue> ReadStream(std::optional<PDObj> object);
   bool ReadStreamEntries(const PDValue& dictionary, std::string_view data);
   bool Enter(int64_t number, CLocation location);
 

@@ -56,7 +56,8 @@ bool PDFileReader::Load(ZEB::CObjectPtr<PDInput> input, std::string_view passwor
     PDPrintf("error scanning xref position (%s)\n", m_fileName);
     return Fail(eNoStartXRef);
   }
-  const std::optional<PDValue> trailer = m_crossReference.ReadXRef(*m_input, m_headerPosition, *offset);
+  const std::optional<PDValue> trailer =
+      m_crossReference.ReadXRef(*m_input, m_headerPosition, *offset, m_headerVersion);
   if (!trailer || !ReadTrailer(*trailer)) {
     PDPrintf("could not scan trailer information (%s)\n", m_fileName);
     return Fail(eBadCrossReference);

@@ -13,7 +13,8 @@
 
 namespace PDL {
 
-// A finished PDF file whose objects are loaded on demand. It repairs next to nothing: damage is a failure.
+// A finished PDF file whose objects are loaded on demand. Beyond the slips that writers are known to make in
+// cross-reference tables it repairs next to nothing: damage is a failure.
 class PDFileReader : public PDFile {
  public:
   // An encrypted file also opens with the wrong password; see Authenticate.

@@ -170,6 +170,51 @@ TEST(Linearizer, ReadsCrossReferencesWithCare) {
   EXPECT_EQ(Linearize(unreadable), "");
 }
 
+// The offset after the last "startxref" moved by `shift`.
+std::string PointedAt(std::string pdf, int64_t shift) {
+  const size_t number = pdf.rfind("startxref") + 10;
+  const size_t end = pdf.find('\n', number);
+  return pdf.replace(number, end - number, std::to_string(std::stoll(pdf.substr(number, end - number)) + shift));
+}
+
+TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
+  const std::string plain = Pages(2).Build();
+  const size_t header = plain.find("\nxref\n") + 6;
+  const size_t firstEntry = plain.find('\n', header) + 1;
+  const std::string count = plain.substr(header + 2, firstEntry - header - 3);
+  const auto atHeader = [&](std::string_view lines, size_t replaced = 0) {
+    return std::string(plain).replace(header, replaced, lines);
+  };
+  std::string comment = plain;
+  comment.insert(comment.find("trailer\n"), "%comment\n");
+  std::string unknownKind = plain;
+  unknownKind.replace(unknownKind.find(" n \n", header), 4, " x \n");
+
+  const struct {
+    const char* name;
+    std::string input;
+    uint32_t error;
+  } cases[] = {
+      {"keyword two bytes on", PointedAt(plain, -2), 0},
+      {"stream two bytes on", PointedAt(Qpdf("--object-streams=generate", plain), -2), 0},
+      {"comment", comment, 0},
+      {"entry line for a header", atHeader("0000000000 65535 f \n"), 0},
+      {"first number above 99,000,000", atHeader("99000001 1 2\n"), 0},
+      {"count on the next line", atHeader("0 0\n" + count + '\n', firstEntry - header), 0},
+      {"entry of no kind", unknownKind, eBadCrossReference},
+      {"byte 255 for a header", atHeader("\xFF\n"), eBadCrossReference},
+  };
+  for (const auto& [name, input, error] : cases) {
+    SCOPED_TRACE(name);
+    PDFileReader reader;
+    EXPECT_EQ(reader.OpenMemory(Support::Bytes(input), {}), error == 0);
+    EXPECT_EQ(reader.GetLastError(), error);
+    if (error == 0) {
+      EXPECT_EQ(Support::ExtractText(Linearize(input)), Support::ExtractText(plain));
+    }
+  }
+}
+
 TEST(Linearizer, AFullDeviceIsAFailure) {
   const Support::CTempDir dir;
   const std::string input = dir.Write("in.pdf", Pages(1).Build());
