@@ -307,7 +307,12 @@ int32_t VerifySignature(TPfSignatureRequest* request, const TPfDataReader* data,
   if (!message->IsDer()) ZEB::TraceError(kComponent, "Signature is not DER encoded.");
 
   const std::optional<std::string> algorithm = state.session->GetDigestAlgorithm(GetSignature(*request), kind);
-  const std::unique_ptr<CHash> hash = algorithm ? CSession::CreateHash(*algorithm) : nullptr;
+  if (!algorithm) {
+    ZEB::TraceError(kComponent, "Unable to get digest algorithm of CMS.");
+    SetResult(record, 1, u"");
+    return 1;
+  }
+  const std::unique_ptr<CHash> hash = CSession::CreateHash(*algorithm);
   if (!hash) {
     SetResult(record, kFailure, u"");
     return kFailure;

@@ -186,6 +186,11 @@ TVerification CSession::Verify(std::span<const uint8_t> message, CHash& hash, co
         decoded->GetSigner(), OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
     if (!messageDigest) return kVerificationMalformed;
     if (!Equals(messageDigest, digest)) return kVerificationDigestMismatch;
+    // RFC 5652, 11.1: the content type that is signed is the one that the message claims.
+    const auto* contentType = static_cast<const ASN1_OBJECT*>(
+        CMS_signed_get0_data_by_OBJ(decoded->GetSigner(), OBJ_nid2obj(NID_pkcs9_contentType), -3, V_ASN1_OBJECT));
+    if (!contentType || OBJ_cmp(contentType, CMS_get0_eContentType(decoded->Get())) != 0)
+      return kVerificationSignatureInvalid;
     CMS_SignerInfo_set1_signer_cert(decoded->GetSigner(), signer->Get());
     if (CMS_SignerInfo_verify(decoded->GetSigner()) <= 0) return kVerificationSignatureInvalid;
   } else if (!VerifyBareSignature(*decoded, *signer, digest)) {

@@ -5,6 +5,7 @@
 
 #include "base/date.h"
 #include "signers/session.h"
+#include "signers/signed_message.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -115,6 +116,30 @@ TEST_F(Verification, RefusesWhatItCannotTrust) {
   Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Stranger -keyout st.key "
       "-out st.pem");
   EXPECT_EQ(Verify(SignData("-md sha256", "st")), kVerificationIssuerUnknown);
+}
+
+// A damaged copy is refused, or read within its bounds (the sanitizers watch); one that is cut short never verifies.
+TEST_F(Verification, DamagedMessagesDoNoHarm) {
+  const std::string message = SignData("-cades -md sha256");
+  for (size_t i = 0; i < message.size(); ++i) {
+    std::string damaged = message;
+    damaged[i] = static_cast<char>(damaged[i] ^ (1 << (i % 8)));
+    for (const std::string_view data : {std::string_view(damaged), std::string_view(message).substr(0, i)}) {
+      if (const auto decoded = CSignedMessage::Decode(Bytes(data))) {
+        decoded->GetSignerCertificate();
+        decoded->GetUnsignedMessage("1.2.840.113549.1.9.16.2.14");
+        decoded->GetGenTime();
+      }
+    }
+    Verify(damaged);
+    EXPECT_NE(Verify(std::string_view(message).substr(0, i)), kVerified) << i;
+  }
+  // The type of the content is signed too.
+  const size_t type = message.find("\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x01");
+  ASSERT_NE(type, std::string::npos);
+  std::string retyped = message;
+  retyped[type + 10] = 2;
+  EXPECT_EQ(Verify(retyped), kVerificationSignatureInvalid);
 }
 
 }  // namespace
