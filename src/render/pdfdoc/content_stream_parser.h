@@ -93,7 +93,6 @@ class CContentStreamParser : public PDF::CContentParserBase {
   void Pop();
 
   // Path construction and painting.
-  void StartPathIfMissing();
   void PaintPath(TPaintRequest request);
   double SmoothnessFor(const CPaint* fill, const CPaint* stroke) const;
   const CPaint& PaintFor(TPaintSide side) const;
