@@ -48,6 +48,7 @@ class CScanner {
   explicit CScanner(const ZEB::CStreamPtr& stream) : m_input(ZEB::MakeObject<ZEB::CBufferedInputStream>(stream)) {}
 
   ZEB::IByteStream& GetStream() const { return *m_input; }
+  bool HasData() { return m_input->PeekChar() != kEnd; }
 
   std::optional<TForm> ReadForm() {
     const std::string token = ReadToken();
@@ -161,7 +162,9 @@ bool CCodecPBM::LoadPage(int) {
     scanner.GetStream().ReadBlock(m_page);
   } else {
     const size_t samplesPerRow = static_cast<size_t>(header->width) * m_description.components;
-    for (int y = 0; y < header->height; ++y) {
+    // A raw raster that ends early leaves its remaining rows zero, however many the header claims.
+    const bool isRaw = header->form > TForm::eRawBitmap;
+    for (int y = 0; y < header->height && (!isRaw || scanner.HasData()); ++y) {
       if (!ReadSamples(scanner, *header, samplesPerRow, GetPageRow(y))) return false;
     }
   }

@@ -256,6 +256,13 @@ TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
   }
 }
 
+// The first row ends with a missing byte, which counts as all bits set; the rows after the data stay zero.
+TEST_F(Codecs, ReadAShortRawRasterAsFarAsItGoes) {
+  const auto codec = Load("P5 3 2 100\n\x32\x64"s);
+  ASSERT_TRUE(codec);
+  EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(128, 255, 255, 0, 0, 0));
+}
+
 TEST_F(Codecs, ImportFilesAsImagesWithTheirMasks) {
   CFile output(&m_errors);
   ASSERT_TRUE(output.Open(ZEB::MakeObject<ZEB::CMemoryStream>()));
