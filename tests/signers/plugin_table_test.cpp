@@ -10,6 +10,7 @@
 #include "signers/session.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/server.h"
 
 namespace SIG {
 namespace {
@@ -61,6 +62,12 @@ class PluginTable : public testing::Test {
     Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -subj "
         "/CN=Signer/emailAddress=signer@example.org -keyout s.key -out s.pem");
     Run("openssl pkcs12 -export -inkey s.key -in s.pem -passout pass:secret -out Norvane/Certificates/MY/s.p12");
+    Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey ec -pkeyopt "
+        "ec_paramgen_curve:P-256 -nodes -subj /CN=Clock -addext 'extendedKeyUsage=critical,timeStamping' -keyout "
+        "clock.key -out clock.pem && echo 01 > serial.txt");
+    s_folder->Write("tsa.cnf",
+                    "[tsa]\ndefault_tsa = clock\n[clock]\nserial = serial.txt\nsigner_cert = clock.pem\n"
+                    "signer_key = clock.key\nsigner_digest = sha256\ndefault_policy = 1.2.3.4\ndigests = sha256\n");
   }
   static void TearDownTestSuite() { delete s_folder; }
   static std::string Run(const std::string& command) {
@@ -187,6 +194,34 @@ TEST_F(PluginTable, VerifiesWhatItSigns) {
   EXPECT_EQ(VerifyData(signature, "Adbe.pkcs7.detached"), -2);
   EXPECT_EQ(VerifyData("not a message", "adbe.pkcs7.detached"), 1);
   EXPECT_EQ(m_verified.name, nullptr);
+}
+
+TEST_F(PluginTable, ReadsTheTimeStamp) {
+  const Support::CScriptedServer clock([](const auto& request) {
+    return Support::CScriptedServer::Ok(Support::OutputOf(
+        "cd " + s_folder->Path() + " && openssl ts -reply -config tsa.cnf -queryfile /dev/stdin", request.body));
+  });
+  const std::u16string url = [&] {
+    const std::string text = clock.GetUrl();
+    return std::u16string(text.begin(), text.end());
+  }();
+  m_request.timeStampURL = url.c_str();
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  const std::string signature = SignData();
+  ASSERT_FALSE(signature.empty()) << m_record.code;
+
+  EXPECT_EQ(VerifyData(signature, "adbe.pkcs7.detached"), 0);
+  EXPECT_EQ(std::u16string_view(m_verified.timeStampSigner), u"Clock");
+  EXPECT_NE(std::string_view(reinterpret_cast<const char*>(m_verified.timeStampFingerprint), 20),
+            std::string(20, '\0'));
+
+  TPfSignatureRequest request{.version = kPfRequestVersion, .subFilter = "adbe.pkcs7.detached"};
+  request.session = &m_record;
+  request.signature = reinterpret_cast<uint8_t*>(const_cast<char*>(signature.data()));
+  request.signatureSize = signature.size();
+  EXPECT_EQ(m_table.pfGetTimeStampTime(&request), 0);
+  const std::u16string time = request.signingTime;
+  EXPECT_TRUE(time.starts_with(u"D:20")) << std::string(time.begin(), time.end());
 }
 
 TEST_F(PluginTable, ReportsIndefiniteLengthsForPades) {
