@@ -70,7 +70,7 @@ CFormFieldRoot* CFormField::GetRoot() const {
 
 bool CFormField::SetParentAndName(std::u16string_view name, CSubForm* parent) {
   if ((m_parent && m_parent != parent) || name.empty() || name.find(u'.') != std::u16string_view::npos) return false;
-  if (m_parent) m_parent->OnKidRenamed(*this, name);
+  if (m_parent && !m_parent->OnKidRenamed(*this, name)) return false;
   m_name = name;
   m_parent = parent;
   MarkChanged();

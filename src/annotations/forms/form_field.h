@@ -68,7 +68,7 @@ class CFormField : public CSemanticObject {
   CSubForm* GetParent() const { return m_parent; }
   CDocument* GetDocument() const { return m_document; }
   CFormFieldRoot* GetRoot() const;
-  // False if the field has another parent, or the name is empty or has a period in it.
+  // False if the field has another parent, the name is empty or has a period in it, or a sibling has it.
   bool SetParentAndName(std::u16string_view name, CSubForm* parent);
   // Takes the field out of its parent's kids, which may destroy it.
   void Detach();

@@ -74,11 +74,13 @@ bool CSubForm::AddKid(std::u16string_view name, CFormField* field) {
   return true;
 }
 
-void CSubForm::OnKidRenamed(const CFormField& kid, std::u16string_view name) {
+bool CSubForm::OnKidRenamed(const CFormField& kid, std::u16string_view name) {
   const auto found = m_kidsByName.find(kid.GetName());
-  if (found == m_kidsByName.end() || found->second != &kid) return;
+  if (found == m_kidsByName.end() || found->second != &kid || name == kid.GetName()) return true;
+  if (m_kidsByName.contains(std::u16string(name))) return false;
   m_kidsByName.erase(found);
   m_kidsByName.emplace(name, &kid);
+  return true;
 }
 
 void CSubForm::RemoveKid(const CFormField* field) {

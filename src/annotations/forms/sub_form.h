@@ -45,7 +45,8 @@ class CSubForm : public CFormField {
 
   // Whether the dictionary may become a kid: it is not yet in the tree, which is not too deep here.
   bool Admit(const CObjectPtr& dictionary);
-  void OnKidRenamed(const CFormField& kid, std::u16string_view name);
+  // False if another kid has the name.
+  bool OnKidRenamed(const CFormField& kid, std::u16string_view name);
 
   TFields m_kids;
   std::unordered_map<std::u16string, const CFormField*> m_kidsByName;

@@ -172,6 +172,20 @@ TEST(FormFields, ARemovedFieldLeavesTheOthersInOrder) {
   EXPECT_EQ(Show(form.LoadFormFields()->Save()["Fields"]), '[' + signature + ']');
 }
 
+TEST(FormFields, ARenameKeepsTheNamesOfSiblingsApart) {
+  CFormBuilder pdf;
+  CForm form(pdf.Finish(pdf.Widget("/T(a)/FT/Tx") + ' ' + pdf.Widget("/T(b)/FT/Tx")));
+  CFormFieldRoot* root = form.LoadFormFields();
+  CFormField& second = form.At(1);
+  EXPECT_FALSE(second.SetParentAndName(u"a", root));
+  EXPECT_EQ(second.GetName(), u"b");
+  EXPECT_TRUE(second.SetParentAndName(u"c", root));
+  // Its old name is free again, and the new one taken.
+  EXPECT_TRUE(form.At(0).SetParentAndName(u"b", root));
+  EXPECT_FALSE(form.At(0).SetParentAndName(u"c", root));
+  EXPECT_EQ(Show(second.StoreField()["T"]), "(c)");
+}
+
 TEST(FormFields, SharedAndDeepKidsLoadOnce) {
   CFormBuilder pdf;
   // Each level has two fields, which both have the two of the next level as their kids.
