@@ -43,6 +43,27 @@ struct CTransparentSurface::TCompositing {
 
 namespace {
 
+// The colour of a source of alpha `as` over a colour whose alpha, with all that lies beneath it, is `below`, into a
+// result of alpha `total` (ISO 32000-1, 11.3.6).
+template <TBlendMode kMode>
+void MixOver(uint8_t* cb, const uint8_t* cs, uint32_t n, int32_t below, int32_t as, int32_t total, int32_t* blended) {
+  if constexpr (kMode == TBlendMode::eNormal) {
+    // An opaque source replaces the colour: the weights below would give the same bytes.
+    if (as == 255) {
+      std::copy_n(cs, n, cb);
+      return;
+    }
+    const int32_t t = as * 255 / total;
+    for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(cs[k] * t + cb[k] * (255 - t));
+  } else {
+    Blend::Colour<kMode>(cb, cs, n, blended);
+    const int32_t wb = below * as / total;
+    const int32_t ws = (255 - below) * as / total;
+    const int32_t wd = 255 - as * 255 / total;
+    for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(blended[k] * wb + cs[k] * ws + cb[k] * wd);
+  }
+}
+
 // ISO 32000-1, 11.3.6 and 11.4: the composite of one span, for one blend mode and one kind of group.
 template <TBlendMode kMode, bool kKnockout, bool kBackdrop, class TJob>
 void Composite(const TJob& job) {
@@ -68,21 +89,7 @@ void Composite(const TJob& job) {
       const int32_t ar = Union(static_cast<uint32_t>(ab), static_cast<uint32_t>(as));
       dst[0] = static_cast<uint8_t>(ar);
       if (ar == 0) continue;
-      if constexpr (kNormal) {
-        // An opaque source replaces the colour: the weights below would give the same bytes.
-        if (as == 255) {
-          std::copy_n(cs, n, cb);
-        } else {
-          const int32_t t = as * 255 / ar;
-          for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(cs[k] * t + cb[k] * (255 - t));
-        }
-      } else {
-        Blend::Colour<kMode>(cb, cs, n, blended);
-        const int32_t wb = ab * as / ar;
-        const int32_t ws = (255 - ab) * as / ar;
-        const int32_t wd = 255 - as * 255 / ar;
-        for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(blended[k] * wb + cs[k] * ws + cb[k] * wd);
-      }
+      MixOver<kMode>(cb, cs, n, ab, as, ar, blended);
     } else if constexpr (!kKnockout) {
       const uint8_t* bd = job.backdrop + i * job.pixelSize;
       const int32_t a0 = bd[0];
@@ -91,16 +98,7 @@ void Composite(const TJob& job) {
       dst[0] = static_cast<uint8_t>(ag);
       const int32_t at = Union(static_cast<uint32_t>(ag), static_cast<uint32_t>(a0));
       if (at == 0) continue;
-      if constexpr (kNormal) {
-        const int32_t t = as * 255 / at;
-        for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(cs[k] * t + cb[k] * (255 - t));
-      } else {
-        Blend::Colour<kMode>(cb, cs, n, blended);
-        const int32_t wb = abc * as / at;
-        const int32_t ws = (255 - abc) * as / at;
-        const int32_t wd = 255 - as * 255 / at;
-        for (uint32_t k = 0; k < n; ++k) cb[k] = ToByte(blended[k] * wb + cs[k] * ws + cb[k] * wd);
-      }
+      MixOver<kMode>(cb, cs, n, abc, as, at, blended);
     } else if constexpr (!kBackdrop) {
       // A knockout group replaces what its earlier objects painted, by the new object's shape.
       const int32_t k = (255 - fs) * ab;
