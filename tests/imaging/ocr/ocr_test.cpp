@@ -226,7 +226,10 @@ TEST(OcrBarcodes, AreListedInTheMetadata) {
     const CConversion output(Scan(), target, Script(u"barcode=C0FFEE", settings));
     ASSERT_TRUE(output.Succeeded());
     EXPECT_THAT(ExtractText(output.Bytes()), HasSubstr("C0FFEE"));
-    const std::string xmp = Support::OutputOf("pdfinfo -meta -", output.Bytes());
+    // What exempi parses out of the packet, so the properties are valid XMP and not just text in it.
+    const Support::CTempDir folder;
+    folder.Write("packet", Support::OutputOf("pdfinfo -meta -", output.Bytes()));
+    const std::string xmp = Support::OutputOf("exempi -X -x " + folder.Path("packet"), "");
     for (const char* part :
          {"ocr:Barcode", "QRCode", "C0FFEE", "bc:encoding", "stPos:y", "140", "Recognized Barcode"}) {
       EXPECT_THAT(xmp, HasSubstr(part));
