@@ -154,6 +154,9 @@ std::string Rewrite(CCodec& source, CCodec& writer, TImageCompression compressio
   return Text(file->GetBytes());
 }
 
+// libtiff reads every strip or tile of the file and has nothing to say about it.
+const std::string kTiffCheck = "tiffinfo -D f >/dev/null 2>e; test ! -s e || (cat e >&2; false); ";
+
 TEST_F(Codecs, WriteWhatOtherToolsRead) {
   using enum TImageCompression;
   const auto check = [this](CCodec&& writer, const std::string& maker, const std::string& decoder,
@@ -168,11 +171,11 @@ TEST_F(Codecs, WriteWhatOtherToolsRead) {
   for (const char* maker : {"cat c", "cat b", "pnmtopng p", "pamdepth 3 g"}) {
     check(CCodecBMP(nullptr), maker, "bmptopnm f");
     check(CCodecPNG(nullptr), maker, "pngtopnm f");
-    check(CCodecTIFF(nullptr), maker, "tifftopnm f", eCCITTFax);
+    check(CCodecTIFF(nullptr), maker, kTiffCheck + "tifftopnm f", eCCITTFax);
   }
-  check(CCodecTIFF(nullptr), "cat w", "tifftopnm -byrow f", eFlate);
-  check(CCodecTIFF(nullptr), "cat g", "tifftopnm f", eDCT, 3);
-  check(CCodecTIFF(nullptr), "cat b", "tifftopnm f", eCCITTGroup3);
+  check(CCodecTIFF(nullptr), "cat w", kTiffCheck + "tifftopnm -byrow f", eFlate);
+  check(CCodecTIFF(nullptr), "cat g", kTiffCheck + "tifftopnm f", eDCT, 3);
+  check(CCodecTIFF(nullptr), "cat b", kTiffCheck + "tifftopnm f", eCCITTGroup3);
   check(CCodecJPEG(nullptr), "cat g", "djpeg f", eNone, 3);
   check(CCodecGIF(nullptr), "pgmnoise -randomseed=1 150 150", "giftopnm f");
   check(CCodecPBM(nullptr), "cat b", "cat f");
