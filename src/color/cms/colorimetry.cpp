@@ -7,6 +7,9 @@
 namespace DOC {
 namespace {
 
+// Far below what any sample or table entry resolves.
+constexpr double kBlackTolerance = 1e-4;
+
 constexpr TMatrix3 kBradford = {{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
 
 constexpr TMatrix3 Invert(const TMatrix3& m) {
@@ -106,7 +109,8 @@ TVector3 XYZToLab(const TVector3& xyz, const TVector3& white) {
 TInks SeparateRGB(const TVector3& rgb) {
   const double cyan = 1 - rgb[0], magenta = 1 - rgb[1], yellow = 1 - rgb[2];
   const double black = std::min({cyan, magenta, yellow});
-  if (black >= 1) return {0, 0, 0, 1};
+  // Near black, dividing by 1 - K would turn rounding noise into full inks.
+  if (black >= 1 - kBlackTolerance) return {0, 0, 0, black};
   return {(cyan - black) / (1 - black), (magenta - black) / (1 - black), (yellow - black) / (1 - black), black};
 }
 

@@ -142,7 +142,7 @@ TEST(LittleCMS, DescribesItsProfiles) {
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
 }
 
-TEST(LittleCMS, PaperIsWhiteInEveryIntent) {
+TEST(LittleCMS, PaperIsWhiteAndBlackIsBlackInkInEveryIntent) {
   const Clcms cms;
   for (const int intent : {0, 1, 2, 3}) {
     for (const bool optimize : {false, true}) {
@@ -150,6 +150,7 @@ TEST(LittleCMS, PaperIsWhiteInEveryIntent) {
       SCOPED_TRACE(intent);
       EXPECT_THAT(Convert(cms, {0, 0, 0, 0}, eCMYK, eBGRA, nullptr, options), ElementsAre(255, 255, 255, 255));
       EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK, nullptr, options), ElementsAre(0, 0, 0, 0));
+      EXPECT_THAT(Convert(cms, {0, 0, 0}, eRGB, eCMYK, nullptr, options), ElementsAre(0, 0, 0, 255));
     }
   }
   EXPECT_THAT(Convert(cms, {0, 255, 0, 0}, eCMYK, eRGB), SamplesNear({236, 0, 140}, 3));
