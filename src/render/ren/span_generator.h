@@ -42,7 +42,6 @@ class CSpanGenerator : public ISpanGenerator, public ZEB::CObject {
 
   // The output buffer, grown to at least `size` bytes; what it held stays.
   std::span<uint8_t> Reserve(size_t size);
-  std::span<uint8_t> GetBuffer() { return m_buffer; }
   std::span<uint8_t> CombineWithCoverage(int32_t y, const TSpan& span, size_t pixelSize, ISpanGenerator& color,
                                          ISpanGenerator& coverage, std::span<const uint8_t>& bytes);
 
