@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/installed/compound_font.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font_descriptor.h"
@@ -67,7 +68,31 @@ const std::u16string& CFont::GetNameW() {
   return m_wideName;
 }
 
-std::u16string CFont::DecodeName() { return ZEB::AnsiToWide(GetName()); }
+namespace {
+
+std::optional<std::u16string> DecodeBytes(std::string_view bytes, const CEncoding& encoding) {
+  std::u16string text;
+  for (const uint8_t byte : bytes) {
+    const char16_t unicode = encoding.GetSingleUnicode(byte);
+    if (unicode == 0) return std::nullopt;
+    text += unicode;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::u16string CFont::DecodeName() {
+  const std::string name = GetName();
+  if (ZEB::IsWellFormedUtf8(name)) return ZEB::AnsiToWide(name);
+  // The system code page is UTF-8 as well, so the name is taken as single bytes.
+  const CEncoding& bytes = (*this)["Encoding"].EqualsName("MacRomanEncoding")
+                               ? static_cast<const CEncoding&>(CMacRomanEncoding::Shared())
+                               : CWinAnsiEncoding::Shared();
+  if (auto text = DecodeBytes(name, bytes)) return *text;
+  if (auto text = DecodeBytes(name, CPDFDocEncoding::Shared())) return *text;
+  return u"Unknown";
+}
 
 std::string CFont::GetNameUTF8() {
   const std::string name = ZEB::Utf16ToUtf8(GetNameW()).value_or("");
