@@ -126,13 +126,26 @@ bool CanKeepToUnicode(const CConverter& converter, const CFont& font) {
          !(font.HasFontFlag(FontFlagUnicodeMissing) && NeedsUnicode(converter));
 }
 
+namespace {
+
+// Readers find the text of a symbolic simple font in its encoding's glyph names, and that of a standard symbolic
+// font (ZapfDingbats, Symbol) in its name. A TrueType program takes the encoding away, and an installed program
+// written under its own name (D050000L for ZapfDingbats) takes the name.
+bool LosesTextMeaning(CFont& font, const CFontRef* record, const CFontProgram* program) {
+  if (font.IsComposite() || !program || !IsTreatedAsSymbolic(font)) return false;
+  CFontProgram* installed = record && record->descRef ? record->descRef->newProgram.get() : nullptr;
+  const bool renamed =
+      installed && WithoutSubsetTag<char16_t>(installed->GetFontName()) != WithoutSubsetTag<char16_t>(font.GetNameW());
+  return program->GetFormat() == FontFormat::TrueType || renamed;
+}
+
+}  // namespace
+
 void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont& font, const CFontProgram* program) {
   if (!font.HasFontFlag(FontFlagNeedsToUnicode | FontFlagUnicodeMissing) || !NeedsUnicode(converter)) {
     const IToUnicode* map = GetOutputUnicodeMap(font);
-    const bool losesEncoding =
-        !font.IsComposite() && program && program->GetFormat() == FontFormat::TrueType && IsTreatedAsSymbolic(font);
-    if (!dynamic_cast<const CToUnicode*>(map) && !losesEncoding) return;
     const CFontRef* record = font.GetFontRef();
+    if (!dynamic_cast<const CToUnicode*>(map) && !LosesTextMeaning(font, record, program)) return;
     if (record ? !HasUnicodeMappings(map, record->usedCodes, record->codeCount)
                : !HasUnicodeMappings(map, font.GetUsedFlags(), font.GetCodeCount())) {
       return;

@@ -205,6 +205,13 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
   }
 }
 
+// Readers know the dingbats only by the font's name, which the installed program does not bear.
+TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
+  Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(345)");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2713\u2714\u2715"));
+}
+
 TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile3", kOpenType),
