@@ -86,7 +86,7 @@ TEST(HostilePainting, RendersWithoutHarm) {
          return "0 0 1 rg 100 100 50 50 re f /F Do";
        },
        120, 70, true},
-      // A soft mask whose group sets the same soft mask: the inner one is not built, the outer one is.
+      // A soft mask whose group sets the same soft mask: only the outer one is built.
       {"soft mask that sets itself",
        [](CPdfBuilder& pdf, std::string& resources) {
          const std::string state = pdf.Reserve();

@@ -6,7 +6,7 @@
 
 namespace PDF {
 
-// An output dictionary in a linked structure, which is not written until its links are complete and it is closed.
+// An output dictionary in a linked structure: it is written once its links are complete and it is closed.
 class COpenObject {
  public:
   COpenObject() = default;

@@ -159,7 +159,7 @@ void COutputNameTree::Clear() {
 }
 
 bool COutputNameTree::Load(const CObjectPtr&) {
-  ZEB::TraceDebug("Output name tree", "TODO: COutputNameTree::Load()");
+  ZEB::TraceDebug("Output name tree", "An output name tree is only written; it loads nothing.");
   return false;
 }
 

@@ -264,7 +264,7 @@ ZEB::CObjectPtr<REN::CSoftMask> CImageRenderer::BuildSoftMask(CResources& resour
   std::fill(mask->GetData().begin(), mask->GetData().end(), outside);
   if (!ZEB::IsUsable(content) || content->GetLength() == 0 || !(area.GetWidth() > 0)) return mask;
 
-  // A soft mask whose group sets the same soft mask again, or nests too deeply, is not built again.
+  // A soft mask whose group sets the same soft mask again, or nests too deeply, is built once only.
   const auto entered = m_rendererDocument.EnterContent(group.Get());
   if (!entered) return {};
   const ZEB::CObjectPtr<CImageRenderer> child =

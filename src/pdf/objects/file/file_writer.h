@@ -19,7 +19,7 @@ class CFileWriter {
 
   CGenerator& GetGenerator() { return m_generator; }
   bool HasHeader() const { return m_isUpdate || m_started; }
-  // In an update, also the objects that were changed and not yet written: Save writes them.
+  // In an update, also the changed objects that wait for writing: Save writes them.
   bool HasPendingWrites() const;
   // An estimate of what object streams and cross-reference streams have saved.
   int64_t GetSavedBytes() const { return m_savedBytes; }

@@ -24,7 +24,7 @@ std::unique_ptr<TTF::CTTF> ReadTTF(const std::string& bytes, TTF::GlyphCheck che
 
 std::string WriteTTF(TTF::CTTF& font) {
   ZEB::CMemoryStream output;
-  if (!font.Write(output)) throw std::runtime_error("The font was not written.");
+  if (!font.Write(output)) throw std::runtime_error("Writing the font failed.");
   return Text(output.GetBytes());
 }
 
