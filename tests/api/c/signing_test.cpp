@@ -145,8 +145,10 @@ TEST_F(Signing, OurValidatorFindsAChangedByte) {
   Enrol();
   std::string pdf = Sign(Letter().Build()).output;
   ASSERT_EQ(CheckWithValidator(pdf), "");
-  const size_t digit = pdf.find('<', pdf.rfind("/ID")) + 1;
-  pdf[digit] = pdf[digit] == '0' ? '1' : '0';
+  // A byte of the binary comment after the header: signed, and read by nobody.
+  const size_t marked = pdf.find("\n%") + 2;
+  ASSERT_GT(static_cast<unsigned char>(pdf[marked]), 0x7F);
+  pdf[marked] = static_cast<char>(pdf[marked] ^ 1);
   EXPECT_THAT(CheckWithValidator(pdf), HasSubstr("Digest mismatch (document has been modified)."));
   EXPECT_THAT(Verify(pdf), Not(HasSubstr("Signature is Valid.")));
 }
