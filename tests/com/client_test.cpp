@@ -22,7 +22,11 @@ struct CReleaser {
 template <class Interface>
 using TOwner = std::unique_ptr<Interface, CReleaser>;
 
+// Empty until it is given a value, and cleared at the end.
 struct CVariant : VARIANT {
+  CVariant() : VARIANT{} {}
+  CVariant(const VARIANT& value) : VARIANT(value) {}
+  CVariant(const CVariant&) = delete;
   ~CVariant() { EXPECT_EQ(VariantClear(this), S_OK); }
 
   template <class Element>

@@ -2,92 +2,23 @@
 // either can free what the other has allocated. There are no apartments, and nothing is marshalled.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 
+#include "automation.h"
 #include "constants.h"
 #include "identifiers.h"
 
 #pragma GCC visibility push(default)
 namespace COM {
 
-enum HRESULT : uint32_t {
-#define QUARNEL_COM_RESULT(name, value) name = value,
-#include "results.def"
-#undef QUARNEL_COM_RESULT
-};
-
 constexpr bool Failed(HRESULT result) { return static_cast<int32_t>(result) < 0; }
 
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  std::array<uint8_t, 8> Data4;
+constexpr bool operator==(const GUID& a, const GUID& b) {
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 && std::ranges::equal(a.Data4, b.Data4);
+}
 
-  bool operator==(const GUID&) const = default;
-};
-
-enum VARIANT_BOOL : int16_t { VARIANT_FALSE = 0, VARIANT_TRUE = -1 };
-
-// Days since 30 December 1899. The fraction is the time of day, whatever the sign.
-using DATE = double;
-// Terminated text that is preceded by its length in bytes.
-using BSTR = char16_t*;
-using DISPID = int32_t;
-using VARTYPE = uint16_t;
-
-struct IUnknown;
 struct IDispatch;
-// An array of one dimension.
-struct SAFEARRAY;
-
-struct VARIANT {
-  VARTYPE vt = VT_EMPTY;
-  union {
-    std::array<void*, 2> storage{};
-    int8_t cVal;
-    uint8_t bVal;
-    int16_t iVal;
-    int32_t lVal;
-    int64_t llVal;
-    float fltVal;
-    double dblVal;
-    DATE date;
-    VARIANT_BOOL boolVal;
-    BSTR bstrVal;
-    IUnknown* punkVal;
-    SAFEARRAY* parray;
-    SAFEARRAY** pparray;
-    VARIANT* pvarVal;
-    void* byref;
-  };
-};
-
-struct SYSTEMTIME {
-  uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
-};
-
-struct DISPPARAMS {
-  // The last argument comes first.
-  VARIANT* rgvarg;
-  DISPID* rgdispidNamedArgs;
-  uint32_t cArgs;
-  uint32_t cNamedArgs;
-};
-
-// What a member that failed tells: its code. The texts stay null.
-struct EXCEPINFO {
-  uint16_t wCode;
-  uint16_t wReserved;
-  BSTR bstrSource;
-  BSTR bstrDescription;
-  BSTR bstrHelpFile;
-  uint32_t dwHelpContext;
-  void* pvReserved;
-  HRESULT (*pfnDeferredFillIn)(EXCEPINFO* exception);
-  HRESULT scode;
-};
 
 // Type descriptions are constant data of the server.
 
@@ -162,34 +93,9 @@ struct IClassFactory : IUnknown {
   virtual HRESULT LockServer(int32_t lock) = 0;
 };
 
-extern "C" {
-
-// Null gives null.
-BSTR SysAllocString(const char16_t* text);
-void SysFreeString(BSTR text);
-uint32_t SysStringLen(BSTR text);
-
-// For numbers and VARIANTs, all zero. Null if it cannot be made.
-SAFEARRAY* SafeArrayCreateVector(VARTYPE type, int32_t lowerBound, uint32_t count);
-HRESULT SafeArrayDestroy(SAFEARRAY* array);
-// The array is locked until the access is given back.
-HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
-HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
-// Dimensions count from 1.
-HRESULT SafeArrayGetLBound(SAFEARRAY* array, uint32_t dimension, int32_t* bound);
-HRESULT SafeArrayGetUBound(SAFEARRAY* array, uint32_t dimension, int32_t* bound);
-
-void VariantInit(VARIANT* variant);
-HRESULT VariantClear(VARIANT* variant);
-// Converts between numbers and booleans.
-HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, uint16_t flags, VARTYPE type);
-// Returns 0 for a date outside the years 100 to 9999.
-int32_t VariantTimeToSystemTime(DATE date, SYSTEMTIME* time);
-
-HRESULT CLSIDFromProgID(const char16_t* name, GUID* clsid);
 // Loads the registered server, which then stays loaded. Every server runs in the process, whatever the context.
-HRESULT CoCreateInstance(const GUID& clsid, IUnknown* outer, uint32_t context, const GUID& iid, void** object);
-}
+extern "C" HRESULT CoCreateInstance(const GUID& clsid, IUnknown* outer, uint32_t context, const GUID& iid,
+                                    void** object);
 
 }  // namespace COM
 #pragma GCC visibility pop

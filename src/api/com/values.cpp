@@ -19,7 +19,7 @@ HRESULT WriteArray(VARTYPE type, const Source* data, size_t count, VARIANT* resu
 
 float ToFloat(const VARIANT& element) {
   constexpr VARTYPE kNumbers[] = {VT_I1, VT_I2, VT_I4, VT_I8, VT_R4, VT_R8};
-  VARIANT number;
+  VARIANT number{};
   return std::ranges::count(kNumbers, element.vt) && !Failed(VariantChangeType(&number, &element, 0, VT_R4))
              ? number.fltVal
              : 0;

@@ -14,8 +14,6 @@
 
 namespace COM {
 
-static_assert(sizeof(VARIANT) == 24);
-
 // The elements follow it in memory.
 struct alignas(VARIANT) SAFEARRAY {
   VARTYPE type;

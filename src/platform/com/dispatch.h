@@ -58,7 +58,7 @@ HRESULT LoadArgument(VARIANT& given, Value& value) {
     value = static_cast<Value>(found);
     value->Release();
   } else {
-    VARIANT number;
+    VARIANT number{};
     if (const HRESULT result = VariantChangeType(&number, &argument, 0, kTypeOf<Value>); Failed(result)) return result;
     std::memcpy(&value, &number.storage, sizeof value);
   }
@@ -70,7 +70,7 @@ struct CInvocation {
   // The last comes first.
   std::span<VARIANT> arguments;
   uint32_t badArgument = 0;
-  VARIANT result;
+  VARIANT result{};
   HRESULT outcome = S_OK;
 
   // Fails only if the arguments do not fit; what the member returns is the `outcome`.
