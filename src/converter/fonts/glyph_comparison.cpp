@@ -1,6 +1,8 @@
 #include "converter/fonts/glyph_comparison.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -9,6 +11,9 @@
 
 namespace PDF {
 namespace {
+
+// A point at -0 is not the point at 0 of another program: equal glyphs are copies, not look-alikes.
+bool HaveSameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 class CGlyphComparison {
  public:
@@ -27,7 +32,8 @@ class CGlyphComparison {
     if (!a || !b) return a == b;
     if (a->AsPath() && b->AsPath()) {
       return std::ranges::equal(a->AsPath()->GetPoints(), b->AsPath()->GetPoints(), [](const auto& p, const auto& q) {
-        return p.x == q.x && p.y == q.y && p.kind == q.kind && p.closesContour == q.closesContour;
+        return HaveSameBits(p.x, q.x) && HaveSameBits(p.y, q.y) && p.kind == q.kind &&
+               p.closesContour == q.closesContour;
       });
     }
     return a->AsCompound() && b->AsCompound() &&

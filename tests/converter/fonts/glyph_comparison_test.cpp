@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fonts/formats/charstring_fixtures.h"
 #include "fonts/programs/font_program.h"
 #include "fonts/programs/glyph_outline.h"
+#include "fonts/programs/type1_program.h"
 #include "streams/memory_stream.h"
 #include "support/files.h"
 
@@ -53,6 +56,22 @@ TEST(GlyphComparison, OtherOutlinesDiffer) {
   ASSERT_EQ(compounds.size(), 2U);
   EXPECT_FALSE(GlyphsEqual(*mono, compounds[0], *mono, compounds[1]));
   EXPECT_FALSE(GlyphsEqual(*mono, compounds[0], *mono, kGlyphA));
+}
+
+// Glyph 1 is a line from the origin, whose x is `zero`: "0", or "0 -1 div" for -0.
+std::unique_ptr<CFontProgram> MakeLineFrom(const std::string& zero) {
+  auto program = std::make_unique<CFontProgramType1>();
+  program->GetType1() =
+      Support::MakeType1({{"A", zero + " 250 hsbw " + zero + " 0 rmoveto 100 0 rlineto closepath endchar"}});
+  return program;
+}
+
+TEST(GlyphComparison, CoordinatesMustHaveTheSameBits) {
+  const std::unique_ptr<CFontProgram> zero = MakeLineFrom("0");
+  const std::unique_ptr<CFontProgram> negativeZero = MakeLineFrom("0 -1 div");
+  ASSERT_TRUE(std::signbit(negativeZero->GetOutline(1)->AsPath()->GetPoints().front().x));
+  EXPECT_TRUE(GlyphsEqual(*zero, 1, *MakeLineFrom("0"), 1));
+  EXPECT_FALSE(GlyphsEqual(*zero, 1, *negativeZero, 1));
 }
 
 }  // namespace
