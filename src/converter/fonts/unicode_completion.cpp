@@ -7,8 +7,11 @@
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_facts.h"
+#include "converter/fonts/font_records.h"
 #include "converter/level_check.h"
+#include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_flags.h"
 
 namespace PDF {
 namespace {
@@ -54,17 +57,24 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
 
   const std::vector<CShownCode> shown = GetShownCodes(font);
   std::vector<CShownCode> marked;
+  bool tookGuess = false;
   for (const auto [code, target] : shown) {
     std::u16string text = GetCodeText(map, target);
     if (IsMissingUnicode(text, target)) {
       text = GetCodeText(guesses, target);
-      if (!IsMissingUnicode(text, target)) fonts.GetFontRef(font).SetUnicode(target, text);
+      if (!IsMissingUnicode(text, target)) {
+        GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);
+        tookGuess = true;
+      }
     }
     if (IsMissingUnicode(text, target) ||
         (isLevelA && IsPrivateUseText(text) && converter.IsShownOutsideActualText(font, static_cast<int>(code)))) {
       marked.push_back({code, target});
     }
   }
+  const bool marksAll = canBeOutlined && !marked.empty() && marked.size() == shown.size();
+  // Where every code is drawn as an outline, no text is left that needs the new map.
+  if (tookGuess && !marksAll) font.SetFontFlag(FontFlagToUnicodeDefect);
   if (marked.empty() || !canBeOutlined) return;
 
   CFontRef& record = fonts.GetFontRef(font);
@@ -72,7 +82,7 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
     record.RemapCode(code, CFontRef::Marked(target));
     record.usedCodes[target] = 0;
   }
-  if (marked.size() == shown.size()) MarkAllCodes(record);
+  if (marksAll) MarkAllCodes(record);
 }
 
 }  // namespace PDF
