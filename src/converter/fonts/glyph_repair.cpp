@@ -1,5 +1,6 @@
 #include "converter/fonts/glyph_repair.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -274,11 +275,13 @@ void CGlyphRepair::AddMissingTrueTypeGlyphs() {
 // The output declares the widths of the program; the text is adjusted to stay where the declared ones put it.
 void CGlyphRepair::CorrectWidths() {
   if (m_record.codeToGlyph.empty()) StopAtCorruptFont();
-  for (size_t code = 0; code < m_record.codeCount; ++code) {
+  // The codes of the font. The record has as many, but one more for a font without codes.
+  const size_t codeCount = std::min(m_font.GetCodeCount(), m_record.codeCount);
+  for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = m_record.GetRemap(code);
     if (target < 0 || !m_record.IsUsed(target)) continue;
-    const double declared = RoundWidth(m_font.GetWidth(static_cast<uint16_t>(code)));
-    const double actual = GetRoundedWidth(*m_program, m_record.GetGlyph(target));
+    const int64_t declared = RoundWidth(m_font.GetWidth(static_cast<uint16_t>(code)));
+    const int64_t actual = GetRoundedWidth(*m_program, m_record.GetGlyph(target));
     if (declared == actual) continue;
     m_record.widthCorrections.resize(m_record.codeCount);
     m_record.widthCorrections[code] = ZEB::SaturatingCast<int32_t>(actual - declared);
