@@ -124,9 +124,10 @@ void CFontProgramTrueType::SetTemporaryNames(TTF::CTTF& font, std::u16string_vie
   font.name.records.clear();
   for (const auto& [id, text] : texts) font.name.AddRecord(TTF::kPlatformWindows, id, text);
 
+  // Without a Windows subtable the font is taken as symbolic, and so are its names.
   const auto windows = std::ranges::find(font.cmap.subtables, TTF::kPlatformWindows, &TTF::CCMapSubtable::platformID);
-  if (windows == font.cmap.subtables.end()) return;
-  for (TTF::CNameRecord& record : font.name.records) record.encodingID = windows->encodingID;
+  const uint16_t encoding = windows == font.cmap.subtables.end() ? TTF::kEncodingWindowsSymbol : windows->encodingID;
+  for (TTF::CNameRecord& record : font.name.records) record.encodingID = encoding;
 }
 
 bool CFontProgramTrueType::SetWeight(int weight) {

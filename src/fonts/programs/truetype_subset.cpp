@@ -42,7 +42,9 @@ void SubsetCMap(TTF::CTTF& font, const CGlyphSelection& selection) {
       subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
         if (selection.Contains(glyph)) ranges.AddRange(code, code, selection.Map(glyph));
       });
-      CFontProgramTrueType::BuildCMapFormat4(ranges, subtable);
+      // Renumbered glyphs may split the segments of the original beyond what the format holds. The subtable must not
+      // keep the old glyph indices then, so the highest codes go.
+      if (!CFontProgramTrueType::BuildCMapFormat4(ranges, subtable)) subtable.SetLeadingSegments(ranges);
       font.SetCharacterRange(subtable);
     } else if (subtable.IsUsable()) {
       for (uint16_t& glyph : subtable.glyphIdArray) glyph = selection.Map(glyph);

@@ -122,6 +122,8 @@ TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   EXPECT_EQ(program->GetUnicodes()[kB], u'Ä');
   EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0xC4], kB);
   EXPECT_TRUE(program->GetFlags() & FontFlag::kNonsymbolic);
+  program->SetFontName(u"Mac");
+  EXPECT_THAT(program->GetTTF().name.records, testing::Each(testing::Field(&TTF::CNameRecord::encodingID, 0)));
 
   program = WithCMap(kWindowsSymbol, 4, RangesOf({{0xF020, 0xF021, kA}}));
   EXPECT_EQ(program->GetGlyphCodes()[kB], 0x21);
@@ -197,6 +199,25 @@ TEST(TrueTypeProgram, BuildsOutlines) {
   EXPECT_THAT(components[0].matrix, ElementsAre(1, 0, 0, 1, 0, 0));
 }
 
+TEST(TrueTypeProgram, KeepsTheTransformsOfComponents) {
+  const Program program = Load();
+  TTF::CTTF& font = program->GetTTF();
+  TTF::CGlyph composite;
+  composite.numberOfContours = TTF::CGlyph::kComposite;
+  composite.components = {{.glyphIndex = kA, .xscale = 0x2000, .yscale = 0x2000, .dx = 10, .dy = 20},
+                          {.glyphIndex = kA, .scale01 = 0x1000}};
+  TTF::CGlyfBuilder builder;
+  for (uint16_t glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) {
+    glyph == kB ? builder.Append(composite.Encode()) : builder.Append(font.GetGlyphData(glyph));
+  }
+  ASSERT_TRUE(builder.MoveInto(font, font.head.indexToLocFormat));
+
+  const auto components = program->GetOutline(kB)->AsCompound()->GetComponents();
+  ASSERT_EQ(components.size(), 2u);
+  EXPECT_THAT(components[0].matrix, ElementsAre(0.5, 0, 0, 0.5, 10, 20));
+  EXPECT_THAT(components[1].matrix, ElementsAre(1, 0.25, 0, 1, 0, 0));
+}
+
 TEST(TrueTypeProgram, SubsetsKeepComponentsAndIndices) {
   const Program program = SubsetFor(u"Äé ž");
   ExpectShows(program, u"Äé ž");
@@ -210,6 +231,29 @@ TEST(TrueTypeProgram, SubsetsKeepComponentsAndIndices) {
 
   program->PrepareForEmbedding(FontUse::kByGlyphIndex);
   EXPECT_EQ(ReadTTF(BytesOf(program))->FindTable(TTF::MakeTag("cmap")), nullptr);
+}
+
+// Renumbering splits one segment into a segment per kept code, more than a format 4 subtable holds.
+TEST(TrueTypeProgram, ARenumberedSubsetNeverKeepsOldGlyphIndices) {
+  constexpr uint16_t kGlyphCount = 40000, kFirstCode = 0x1000;
+  const Program program = WithCMap(kWindowsUnicode, 4, RangesOf({{kFirstCode, kFirstCode + kGlyphCount - 2, 1}}));
+  TTF::CTTF& font = program->GetTTF();
+  font.maxp.numGlyphs = kGlyphCount;
+  font.sfntVersion = TTF::kSfntOpenType;
+  font.RemoveTable(TTF::MakeTag("loca"));
+  const std::span<uint8_t> usage = program->GetGlyphUsage();
+  usage[0] = 1;
+  for (size_t glyph = 1; glyph < usage.size(); glyph += 2) usage[glyph] = 1;
+  ASSERT_TRUE(program->Subset(0));
+  ASSERT_EQ(program->GetNumGlyphs(), kGlyphCount / 2 + 1);
+
+  size_t mapped = 0;
+  font.cmap.subtables.at(0).ForEachCode([&](uint16_t code, uint16_t glyph) {
+    const int oldGlyph = code - kFirstCode + 1;
+    EXPECT_EQ(glyph, (oldGlyph + 1) / 2) << code;
+    ++mapped;
+  });
+  EXPECT_GT(mapped, 1000u);
 }
 
 TEST(TrueTypeProgram, MergesSubsetsWithTheirIndices) {
