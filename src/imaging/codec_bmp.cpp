@@ -343,14 +343,20 @@ bool CCodecBMP::LoadPage(int) {
       .resolutionY = PlausibleResolution(header->pixelsPerMetreY * kMetresPerInch),
       .premultipliedAlpha = hasAlpha,
   };
-  if (!AllocatePage()) return false;
+  if (!SetRowLayout()) return false;
 
   SeekPixels(file, header->colorsUsed - std::min<size_t>(header->colorsUsed, m_description.GetPaletteSize()));
-  const CFileRows rows(m_page, m_rowBytes, *header);
   if (header->encoding == TEncoding::eRLE8 || header->encoding == TEncoding::eRLE4) {
-    CRunLengthDecoder(file, *header, rows).Decode();
+    // A few bytes of runs can leave any number of rows blank.
+    if (!AllocatePage()) return false;
+    CRunLengthDecoder(file, *header, CFileRows(m_page, m_rowBytes, *header)).Decode();
   } else {
-    DecodePlain(file, *header, rows);
+    // Only the rows that the file holds, which come first in the order of the file.
+    const size_t rowCount = m_description.height;
+    const size_t rowsInFile = std::min<uint64_t>(DivideRoundingUp(file.GetRemaining(), header->GetStride()), rowCount);
+    const bool isTopDown = header->height < 0;
+    DecodePlain(file, *header,
+                CFileRows(HoldRows(isTopDown ? 0 : rowCount - rowsInFile, rowsInFile), m_rowBytes, *header));
   }
   return true;
 }

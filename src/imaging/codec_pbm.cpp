@@ -18,6 +18,8 @@ namespace {
 enum class TForm { ePlainBitmap = 1, ePlainGrayMap, ePlainPixelMap, eRawBitmap, eRawGrayMap, eRawPixelMap };
 
 constexpr int kLargestMaxValue = 65535;
+// Of a raw raster at a time, so that a header cannot claim more memory than its file fills.
+constexpr size_t kRawReadSize = size_t{1} << 20;
 
 struct CHeader {
   bool IsBitmap() const { return form == TForm::ePlainBitmap || form == TForm::eRawBitmap; }
@@ -156,20 +158,36 @@ bool CCodecPBM::LoadPage(int) {
       .resolutionX = kDefaultResolution,
       .resolutionY = kDefaultResolution,
   };
-  if (!AllocatePage()) return false;
+  if (!SetRowLayout()) return false;
+  m_isBitmap = header->IsBitmap();
 
+  // The rows are held as they arrive: a raster that ends early leaves the others absent, however many the header
+  // claims.
+  HoldRows(0, 0);
+  const size_t rowCount = header->height;
   if (header->form == TForm::eRawBitmap || (header->form > TForm::eRawBitmap && header->maxValue == kMaxSample)) {
-    scanner.GetStream().ReadBlock(m_page);
+    const size_t rowsPerRead = std::max<size_t>(kRawReadSize / m_rowBytes, 1);
+    while (CountHeldRows() < rowCount) {
+      const std::span<uint8_t> rows = AddRows(std::min(rowsPerRead, rowCount - CountHeldRows()));
+      const size_t size = scanner.GetStream().ReadBlock(rows);
+      if (size == rows.size()) continue;
+      KeepHeldBytes(CountHeldRows() * m_rowBytes - rows.size() + size);
+      break;
+    }
   } else {
     const size_t samplesPerRow = static_cast<size_t>(header->width) * m_description.components;
-    // A raw raster that ends early leaves its remaining rows zero, however many the header claims.
     const bool isRaw = header->form > TForm::eRawBitmap;
-    for (int y = 0; y < header->height && (!isRaw || scanner.HasData()); ++y) {
-      if (!ReadSamples(scanner, *header, samplesPerRow, GetPageRow(y))) return false;
+    while (CountHeldRows() < rowCount && (!isRaw || scanner.HasData())) {
+      if (!ReadSamples(scanner, *header, samplesPerRow, AddRows(1))) return false;
     }
   }
-  if (header->IsBitmap()) InvertBitmap();
+  if (m_isBitmap) InvertBitmap();
   return true;
+}
+
+void CCodecPBM::FillAbsentRow(std::span<uint8_t> row) const {
+  std::ranges::fill(row, 0);
+  if (m_isBitmap) InvertBitmapRow(row);
 }
 
 bool CCodecPBM::EndPage() {
@@ -186,9 +204,13 @@ bool CCodecPBM::EndPage() {
 }
 
 void CCodecPBM::InvertBitmap() {
-  Complement(m_page);
+  for (size_t y = 0; y < CountHeldRows(); ++y) InvertBitmapRow(GetPageRow(m_firstHeldRow + y));
+}
+
+void CCodecPBM::InvertBitmapRow(std::span<uint8_t> row) const {
+  Complement(row);
   const auto padding = static_cast<unsigned>(m_rowBytes * 8 - m_description.width);
-  for (int y = 0; y < m_description.height; ++y) GetPageRow(y).back() &= ~GetMaxSample(padding);
+  row.back() &= ~GetMaxSample(padding);
 }
 
 }  // namespace PDF

@@ -17,9 +17,13 @@ class CCodecPBM final : public CPageBufferCodec {
   bool LoadPage(int page) override;
   bool BeginPage() override { return m_pageCount == 0 && AllocatePage(); }
   bool EndPage() override;
+  void FillAbsentRow(std::span<uint8_t> row) const override;
 
   // Between the format's 1 for black and the codec's 0; the padding of the rows stays 0.
   void InvertBitmap();
+  void InvertBitmapRow(std::span<uint8_t> row) const;
+
+  bool m_isBitmap = false;
 };
 
 }  // namespace PDF

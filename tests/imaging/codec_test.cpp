@@ -1,10 +1,12 @@
 #include "imaging/codec.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 #include <random>
 #include <string>
 
+#include "base/byte_writer.h"
 #include "color/color_fixture.h"
 #include "color/images/image.h"
 #include "imaging/codec_bmp.h"
@@ -264,6 +266,46 @@ TEST_F(Codecs, ReadAShortRawRasterAsFarAsItGoes) {
   const auto codec = Load("P5 3 2 100\n\x32\x64"s);
   ASSERT_TRUE(codec);
   EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(128, 255, 255, 0, 0, 0));
+}
+
+size_t GetPeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// Headers that claim pages of 1.2 GB, with two rows of data: only the rows that the file fills take memory, and the
+// others read as absent (zeros, or white in a bitmap). A bitmap's rows run from the bottom up.
+TEST_F(Codecs, HoldOnlyTheRowsThatARawRasterFills) {
+  constexpr uint32_t kRows = 400'000'000;
+  ZEB::CByteWriter bitmap(ZEB::TByteOrder::LittleEndian);
+  bitmap.WriteText("BM");
+  for (const uint32_t value : {0u, 0u, 54u, 40u, 1u, kRows}) bitmap.WriteUInt32(value);
+  bitmap.WriteUInt16(1);
+  bitmap.WriteUInt16(24);
+  for (int i = 0; i < 6; ++i) bitmap.WriteUInt32(0);
+  bitmap.WriteText("\1\2\3\0\4\5\6\0"s);
+  const struct {
+    std::string file;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> rows;
+  } cases[] = {
+      {Text(bitmap.TakeData()), {{kRows - 1, {3, 2, 1}}, {kRows - 2, {6, 5, 4}}, {0, {0, 0, 0}}}},
+      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, {{0, {1, 2, 3}}, {1, {4, 5, 6}}, {kRows - 1, {0, 0, 0}}}},
+      {"P5 3 400000000 255\n\1\2"s, {{0, {1, 2, 0}}, {1, {0, 0, 0}}}},
+      {"P4 5 400000000\n\xF0"s, {{0, {0x08}}, {1, {0xF8}}}},
+  };
+  const size_t peakBefore = GetPeakMemory();
+  for (const auto& [file, rows] : cases) {
+    const auto codec = Load(file);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->GetDescription().height, static_cast<int>(kRows));
+    for (const auto& [index, expected] : rows) {
+      std::vector<uint8_t> row(codec->GetRowBytes(), 0x55);
+      EXPECT_TRUE(codec->GetRow(static_cast<int>(index), row));
+      EXPECT_EQ(row, expected) << file.substr(0, 2) << " row " << index;
+    }
+  }
+  EXPECT_LT(GetPeakMemory() - peakBefore, size_t{100} << 20);
 }
 
 TEST_F(Codecs, ImportFilesAsImagesWithTheirMasks) {
