@@ -91,7 +91,7 @@ class CIOCAConverter {
         Complain(" * Invalid sdf field length %d\n", -1);
         return true;
       }
-      TraceMODCA(m_trace, width == 2 ? "sdf: %X, l: %d\n" : "sdf: %02X, l: %d\n", code, length);
+      TraceMODCA(m_trace, "sdf: %02X, l: %d\n", code, length);
       TakeField(code, CByteReader(ReadUpTo(input, length)));
     }
     return m_pageCount > 0;

@@ -154,9 +154,11 @@ void CImage::RepairGray() {
   }
 }
 
-// With too few or too many samples, the image stays inconsistent.
+// With too few or too many samples, the image stays inconsistent. One that states fewer samples than it has colours
+// has strips that cannot hold them, so its extra samples do not make up for them.
 void CImage::RepairRGB() {
   uint32_t& samples = m_description.samplesPerPixel;
+  if (samples < kColorSamples) return;
   if (samples == m_description.extraSamples.size()) {
     samples += kColorSamples;
   } else if (samples >= kColorSamples && samples - kColorSamples <= kMaxExtraSamples) {

@@ -1,0 +1,142 @@
+#include "imaging/tiff/image.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "base/trace_capture.h"
+#include "imaging/tiff/document.h"
+#include "imaging/tiff/tiff_file.h"
+#include "streams/memory_stream.h"
+
+namespace TIFF {
+namespace {
+
+using Testing::CField;
+using Testing::CTiffFile;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+CField Long(TTag tag, uint32_t value) { return {tag, TFieldType::eLong, {value}}; }
+CField Short(TTag tag, std::vector<uint32_t> values) { return {tag, TFieldType::eShort, std::move(values)}; }
+
+// A pixel of so many samples and bits, in one strip.
+std::vector<CField> Pixel(TPhotometric photometric, uint32_t samples, uint32_t bits) {
+  return {Long(TTag::eImageWidth, 1), Long(TTag::eImageLength, 1), Short(TTag::eBitsPerSample, {bits}),
+          Short(TTag::ePhotometric, {static_cast<uint32_t>(photometric)}), Short(TTag::eSamplesPerPixel, {samples})};
+}
+
+std::vector<CField> With(std::vector<CField> fields, const std::vector<CField>& more) {
+  fields.insert(fields.end(), more.begin(), more.end());
+  return fields;
+}
+
+struct CReading {
+  ZEB::CObjectPtr<CDocument> document;
+  ZEB::CObjectPtr<CPage> page;
+  std::string trace;
+};
+
+CReading ReadPage(const std::vector<CField>& fields, std::string_view strip = "abcdefgh") {
+  const Support::CTraceCapture trace;
+  CReading reading;
+  reading.document =
+      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(CTiffFile().AddPage(fields, strip).GetBytes()),
+                                 nullptr, CDocument::TMode::eRead);
+  reading.page = reading.document->GetPage(1);
+  reading.trace = trace.Read();
+  return reading;
+}
+
+TEST(TiffImage, RepairsTheColourModelItsTagsGetWrong) {
+  using enum TPhotometric;
+  const uint32_t kOld = static_cast<uint32_t>(TCompression::eOldJPEG);
+  const uint32_t kJPEG = static_cast<uint32_t>(TCompression::eJPEG);
+  const struct {
+    std::vector<CField> fields;
+    TPhotometric photometric;
+    uint32_t samples;
+    std::vector<uint32_t> extras;
+    bool isValid;
+    std::string trace;
+  } cases[] = {
+      {Pixel(eBlackIsZero, 3, 8), eRGB, 3, {}, true, "Wrong photometric tag. Should be RGB."},
+      {Pixel(eRGB, 4, 8), eRGB, 4, {eUnspecifiedSample}, true, ""},
+      {Pixel(eRGB, 5, 8), eRGB, 5, {eUnspecifiedSample, eUnspecifiedSample}, true, ""},
+      // Fewer samples than colours, whatever the extra samples say.
+      {With(Pixel(eRGB, 1, 8), {Short(TTag::eExtraSamples, {eUnassociatedAlpha})}), eRGB, 1, {2}, false, ""},
+      {Pixel(eRGB, 2, 8), eRGB, 2, {}, false, ""},
+      {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {kJPEG})}),
+       eBlackIsZero,
+       1,
+       {},
+       true,
+       "Wrong photometric tag. Should be black_is_zero."},
+      {With(Pixel(eWhiteIsZero, 1, 1), {Short(TTag::eCompression, {kJPEG})}), eBlackIsZero, 1, {}, false, ""},
+      {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {4})}), eWhiteIsZero, 1, {}, false, ""},
+      {Pixel(eBlackIsZero, 1, 8), eBlackIsZero, 1, {}, true, "Missing compression tag"},
+      {Pixel(eTransparencyMask, 2, 8), eTransparencyMask, 1, {}, true, ""},
+      // Old-style JPEG data that cannot be rebuilt.
+      {With(Pixel(eRGB, 3, 8), {Short(TTag::eCompression, {kOld})}), eRGB, 3, {}, false, ""},
+  };
+  for (const auto& [fields, photometric, samples, extras, isValid, trace] : cases) {
+    SCOPED_TRACE(testing::PrintToString(fields.size()) + " fields, photometric " +
+                 std::to_string(static_cast<int>(photometric)));
+    const CReading reading = ReadPage(fields);
+    if (!reading.page) {
+      EXPECT_FALSE(isValid);
+      continue;
+    }
+    const CDescription& image = reading.page->GetDescription();
+    EXPECT_EQ(image.photometric, photometric);
+    EXPECT_EQ(image.samplesPerPixel, samples);
+    EXPECT_EQ(image.extraSamples, extras);
+    EXPECT_EQ(reading.page->IsValid(), isValid);
+    if (!isValid) EXPECT_FALSE(reading.page->GetSampleStream());
+    if (!trace.empty()) EXPECT_THAT(reading.trace, HasSubstr(trace));
+  }
+  EXPECT_EQ(ReadPage(Pixel(eBlackIsZero, 3, 8)).page->GetValue(TTag::ePhotometric), 2u);
+}
+
+TEST(TiffImage, GivesAPaletteWithoutColourMapARamp) {
+  const CReading reading = ReadPage(Pixel(TPhotometric::ePalette, 1, 2));
+  ASSERT_TRUE(reading.page);
+  EXPECT_THAT(reading.page->GetDescription().colorMap, ElementsAre(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3));
+  EXPECT_THAT(reading.trace, HasSubstr("Missing color map tag"));
+
+  // A map of 3 x 2^24 entries is more than an index needs.
+  EXPECT_FALSE(ReadPage(Pixel(TPhotometric::ePalette, 1, 24)).page);
+  const std::vector<CField> longMap = {{TTag::eColorMap, TFieldType::eShort, std::vector<uint32_t>(40, 0x1234)}};
+  EXPECT_EQ(ReadPage(With(Pixel(TPhotometric::ePalette, 1, 2), longMap)).page->GetDescription().colorMap.size(), 12u);
+}
+
+TEST(TiffImage, TakesItsLayoutFromTheTags) {
+  const std::vector<CField> perCentimetre = {{TTag::eXResolution, TFieldType::eRational, {11811, 100}},
+                                             {TTag::eYResolution, TFieldType::eRational, {600, 1}},
+                                             Short(TTag::eResolutionUnit, {eCentimetre})};
+  const CDescription measured =
+      ReadPage(With(Pixel(TPhotometric::eBlackIsZero, 1, 8), perCentimetre)).page->GetDescription();
+  EXPECT_NEAR(measured.xResolution, 300, 0.01);
+  EXPECT_NEAR(measured.yResolution, 1524, 0.01);
+
+  // Tiles under the tags of strips.
+  const std::vector<CField> tiles = {Long(TTag::eTileWidth, 16), Long(TTag::eTileLength, 16)};
+  const CDescription tiled = ReadPage(With(Pixel(TPhotometric::eBlackIsZero, 1, 8), tiles)).page->GetDescription();
+  EXPECT_EQ(tiled.tiles.size(), 1u);
+  EXPECT_TRUE(tiled.strips.empty());
+
+  // Strips of more rows than the image has.
+  std::vector<CField> strips = Pixel(TPhotometric::eBlackIsZero, 1, 8);
+  strips[1] = Long(TTag::eImageLength, 2);
+  strips.push_back(Long(TTag::eRowsPerStrip, 1000));
+  strips.push_back({TTag::eStripOffsets, TFieldType::eLong, {8, 9}});
+  strips.push_back({TTag::eStripByteCounts, TFieldType::eLong, {1, 1}});
+  const CReading reading = ReadPage(strips, "ab");
+  EXPECT_EQ(reading.page->GetDescription().rowsPerStrip, 2u);
+  std::vector<uint8_t> rows;
+  ASSERT_TRUE(reading.page->GetSampleStream()->ReadToEnd(rows));
+  EXPECT_EQ(ZEB::AsText(rows), "ab");
+}
+
+}  // namespace
+}  // namespace TIFF
