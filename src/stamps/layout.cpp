@@ -163,7 +163,7 @@ CTransformMatrix GetPlacementMatrix(const CXOStamp& stamp, const CRect& area, in
   } else {
     matrix.Rotate(rotation);
   }
-  matrix.Rotate(-stamp.rotation);
+  matrix.Rotate(-(stamp.rotation % 360));
   matrix.Scale(scale, scale);
   return matrix;
 }

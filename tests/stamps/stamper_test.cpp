@@ -110,6 +110,8 @@ TEST(Stamper, SaysWhatIsWrongWithADescription) {
       {"<stamp page='5-2'/>", "Invalid XML stamp file: Unable to parse page attribute: \"5-2\"."},
       {"<stamp page='1' scale='RelToA4'/>", "Invalid stamp scale value 'RelToA4'."},
       {"<stamp page='1' flags='Print, Odd'/>", "Invalid flag: \"Odd\"."},
+      {"<stamp page='5-2' scale='RelToA4'/>", "file: Invalid stamp scale value 'RelToA4'."},
+      {"<stamp page='-3' type='background' flags='Print'/>", "file: Attribute flags allowed for stamps of type"},
       {"<stamp page='1'><circle/></stamp>", "Invalid stamp operator \"circle\"."},
       {"<stamp page='1'><span/></stamp>", "Element <span> not allowed outside <ps:text>."},
       {"<stamp page='1'><image src='/nonexistent'/></stamp>", "Unable to read image /nonexistent: "},

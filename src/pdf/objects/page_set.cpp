@@ -1,6 +1,7 @@
 #include "pdf/objects/page_set.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "base/ascii.h"
@@ -11,13 +12,14 @@ namespace {
 
 enum PageFlag : uint32_t { kFirst = 1, kLast = 2, kEven = 4, kOdd = 8, kNotFirst = 16, kNotLast = 32 };
 
-// Consumes the digits at the start of the text; nothing if the number grows too large.
+// Consumes the digits at the start of the text; nothing if the number leaves the range of a 32-bit page number.
 std::optional<uint32_t> ReadNumber(std::u16string_view& text) {
-  constexpr uint32_t kMaxBeforeDigit = 214748364;
+  constexpr uint32_t kMaxNumber = std::numeric_limits<int32_t>::max();
   uint32_t number = 0;
   for (; !text.empty() && ZEB::IsDigit(text.front()); text.remove_prefix(1)) {
-    if (number > kMaxBeforeDigit) return std::nullopt;
-    number = number * 10 + (text.front() - u'0');
+    const uint32_t digit = text.front() - u'0';
+    if (number > (kMaxNumber - digit) / 10) return std::nullopt;
+    number = number * 10 + digit;
   }
   return number;
 }

@@ -101,10 +101,19 @@ int ParseFlags(TText text) {
   return flags;
 }
 
+// The element is read to its end, and the last failure in it is the one that counts.
 CXOStamp ParseStampAttributes(const XML::CElement& element) {
+  std::optional<CStampError> failure;
+  const auto attempt = [&failure](auto read) {
+    try {
+      read();
+    } catch (CStampError& error) {
+      failure = std::move(error);
+    }
+  };
   CXOStamp stamp;
   if (const std::u16string pages = GetAttribute(element, u"page"); !stamp.pages.Parse(pages))
-    throw QuotingError(u"Unable to parse page attribute: ", pages);
+    failure = QuotingError(u"Unable to parse page attribute: ", pages);
   stamp.name = GetAttribute(element, u"name");
   stamp.position = ReadAttribute<CPoint>(element, u"relativepos");
   const auto size = ReadAttribute<CPoint>(element, u"size");
@@ -113,9 +122,9 @@ CXOStamp ParseStampAttributes(const XML::CElement& element) {
   const std::u16string alignment = GetAttribute(element, u"align");
   stamp.isCentered = Contains(alignment, u"center");
   stamp.isInMiddle = Contains(alignment, u"middle");
-  stamp.scale = ParseScale(GetAttribute(element, u"scale"));
+  attempt([&] { stamp.scale = ParseScale(GetAttribute(element, u"scale")); });
   stamp.autoOrientation = Contains(GetAttribute(element, u"autoorientation"), u"true");
-  stamp.rotation = ZEB::SaturatingCast<int16_t>(ReadAttribute<double>(element, u"rotate"));
+  stamp.rotation = ZEB::SaturatingCast<int32_t>(ReadAttribute<double>(element, u"rotate"));
   stamp.opacity = ReadAttribute(element, u"alpha", 1.0);
   stamp.needsTransparency = stamp.opacity < 1;
 
@@ -124,9 +133,11 @@ CXOStamp ParseStampAttributes(const XML::CElement& element) {
   if (type == u"background") stamp.type = CXOStamp::TType::Background;
   if (const auto flags = FindAttribute(element, u"flags")) {
     if (stamp.type != CXOStamp::TType::Annotation)
-      throw CStampError{u"Attribute flags allowed for stamps of type annotation only."};
-    stamp.annotationFlags = ParseFlags(*flags);
+      failure = CStampError{u"Attribute flags allowed for stamps of type annotation only."};
+    else
+      attempt([&] { stamp.annotationFlags = ParseFlags(*flags); });
   }
+  if (failure) throw *failure;
   return stamp;
 }
 

@@ -1,3 +1,4 @@
+#include "base/unicode.h"
 #include "open_file.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/error.h"
@@ -147,8 +148,11 @@ TEST(PageSet, SelectsPages) {
     for (uint32_t page = 1; page <= 8; ++page) pages += set.Contains(page, 8) ? std::to_string(page) : "";
     EXPECT_EQ(pages, expected);
   }
-  for (const char16_t* text : {u"3-1", u"5-", u"-5", u"1-2-3", u"5 6", u"99999999999"})
-    EXPECT_FALSE(CPageSet().Parse(text));
+  for (const char16_t* text : {u"3-1", u"5-", u"-5", u"1-2-3", u"5 6", u"99999999999", u"2147483648", u"1-2147483649"})
+    EXPECT_FALSE(CPageSet().Parse(text)) << ZEB::WideToAnsi(text);
+  CPageSet widest;
+  EXPECT_TRUE(widest.Parse(u"2147483647"));
+  EXPECT_TRUE(widest.Contains(2147483647, 2147483647));
 }
 
 TEST(NameTree, IsWrittenBalancedAndFoundAgain) {
