@@ -88,10 +88,14 @@ std::vector<double> CImage::GetRemainingDecode() const {
   const CObjectPtr decode = GetDecode();
   if (!decode.IsArray()) return {};
   const std::vector<double> defaults = GetDefaultDecode(GetInfo());
-  std::vector<double> remaining = defaults;
+  // The sample stream complements every component, also those for which a short array gives no pair: these keep the
+  // default mapping, so the complement is undone for them.
   const int swap = IsComplemented();
-  const int given = std::min<int>(decode.GetSize() / 2 * 2, remaining.size());
-  for (int i = 0; i < given; ++i) remaining[i] = decode[i ^ swap].GetRealValue();
+  const int given = std::min<int>(decode.GetSize() / 2 * 2, defaults.size());
+  std::vector<double> remaining(defaults.size());
+  for (int i = 0; i < std::ssize(remaining); ++i) {
+    remaining[i] = i < given ? decode[i ^ swap].GetRealValue() : defaults[i ^ swap];
+  }
   return remaining == defaults ? std::vector<double>() : remaining;
 }
 

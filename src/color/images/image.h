@@ -59,7 +59,8 @@ class CImage : public CTypedObject {
 
   // The decoded samples, all complemented if the first pair of Decode descends. The same stream until SetSamples.
   ZEB::CStreamPtr GetSampleStream() const;
-  // The Decode values, two for each component, that still apply to that stream; empty if they are the default.
+  // The Decode values, two for each component, that still apply to that stream; empty if they are the default. A
+  // component for which Decode has no pair is mapped as if it had the default one.
   std::vector<double> GetRemainingDecode() const;
   // Samples that need no Decode at all, and their format: GetSampleStream, widened to 8 bits if a mapping remains.
   struct CSamples {

@@ -105,6 +105,16 @@ TEST_F(Image, SamplesAgreeWithPoppler) {
   }
 }
 
+// ISO 32000-1, 8.9.5.2 asks for a pair per component. Where one is missing, that component is not mapped, although
+// the sample stream complements all of them for the first pair.
+TEST_F(Image, AShortDecodeMapsOnlyTheComponentsThatItGives) {
+  const std::string rgb = "/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB";
+  EXPECT_THAT(BytesOf(Make(rgb + "/Decode[1 0]", "\x4C\x4C\x4C").GetSampleStream()), ElementsAre(179, 179, 179));
+  EXPECT_THAT(ToRGB(Make(rgb + "/Decode[1 0]", "\x4C\x4C\x4C")), ElementsAre(179, 76, 76));
+  EXPECT_THAT(ToRGB(Make(rgb + "/Decode[1 0.6 1]", "\x4C\x4C\x4C")), ElementsAre(225, 76, 76));
+  EXPECT_THAT(ToRGB(Make(rgb + "/Decode[0 0.6]", "\x4C\x4C\x4C")), ElementsAre(46, 76, 76));
+}
+
 TEST_F(Image, CompressChoosesAFilterAndKeepsThePicture) {
   const std::string rgb = "/Width 20/Height 20/BitsPerComponent 8/ColorSpace/DeviceRGB";
   const struct {
@@ -115,6 +125,7 @@ TEST_F(Image, CompressChoosesAFilterAndKeepsThePicture) {
       {"/Width 21/Height 9/Decode[1 0]", "CCITTFaxDecode", false},
       {rgb + "/Decode[1 0 1 0 1 0]", "DCTDecode", false},
       {rgb + "/Decode[1 0 0 1 0 0.5]", "DCTDecode", true},
+      {rgb + "/Decode[1 0]", "DCTDecode", true},
       {rgb + "/Decode[1 0 1 0 1 0]/Mask[0 9 0 9 0 9]", "FlateDecode", true},
       {"/Width 20/Height 10/BitsPerComponent 8/ColorSpace/DeviceRGB", "FlateDecode", false},
       {"/Width 20/Height 20/BitsPerComponent 4/Decode[0 0.5]", "FlateDecode", true},
