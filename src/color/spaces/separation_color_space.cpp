@@ -11,6 +11,7 @@ namespace {
 // From no ink to so much black.
 CObjectPtr MakeBlackRamp(double black) {
   return MakeDictionary({{"Domain", MakeRealArray(std::array{0.0, 1.0})},
+                         {"Range", MakeRealArray(std::array{0.0, 1.0})},
                          {"N", MakeInteger(1)},
                          {"C0", MakeRealArray(std::array{0.0, 0.0, 0.0, 0.0})},
                          {"C1", MakeRealArray(std::array{0.0, 0.0, 0.0, black})}});
