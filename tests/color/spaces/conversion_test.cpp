@@ -88,6 +88,9 @@ TEST_F(ColorConversion, NChannelMixesItsColorants) {
 
   EXPECT_THAT(BaseSamples(NChannel("/Black/Cyan/Cyan", "/DeviceCMYK", process), {9, 200, 100}),
               ElementsAre(255, 0, 0, 9));
+  // An ICCBased alternate that stands for DeviceCMYK takes process colorants as they are, too.
+  const std::string printer = "[/ICCBased " + m_pdf.AddStream("/N 4/Alternate/DeviceCMYK", "no profile") + "]";
+  EXPECT_THAT(BaseSamples(NChannel("/Cyan/Black", printer, process), {128, 9}), ElementsAre(128, 0, 0, 9));
 
   const std::string grays = "/Colorants<</S[/Separation/S/DeviceGray<</N 1/C0[1]/C1[0]>>]>>";
   const CColorSpace* filters = NChannel("/S/S", "/DeviceGray", grays);
