@@ -155,6 +155,12 @@ TEST(Interpreter, ReportsEventsInContentOrder) {
       {"/OC /off BDC /OC /on BDC EMC EMC EMC 0 0 1 1 re f", "path 4@0,0 fill 1 0 stroke - w 1 clip 0;end;", {}},
       {"/Tag <</A 1>> BDC /Tag /Name DP EMC", "end;", {}},
       {"/Tag 1 DP", "", {PDF_E_OPNDDICT}},
+      // A dictionary counts as one operand: without its tag there are too few.
+      {"<</A 1>> BDC 0 0 1 1 re f EMC", "", {PDF_E_OPERANDS}},
+      {"<</A 1>> DP", "", {PDF_E_OPERANDS}},
+      {"[1 2] d", "", {PDF_E_OPERANDS}},
+      {"I", "", {PDF_E_OPERATOR}},
+      {"rl", "", {PDF_E_OPERATOR}},
       {"/Self Do", "form;stopped;end;", {PDF_E_RECURXOBJ}},
       {"/Missing Do", "", {PDF_E_UNKXOBJ}},
       {"/Img Do /Mask Do", "image 2x1;mask 1 0;end;", {}},
@@ -162,6 +168,8 @@ TEST(Interpreter, ReportsEventsInContentOrder) {
       // A font that the resources lack is Helvetica.
       {"BT /Missing 12 Tf (a) Tj ET", "BT;text 1@0,0 size 12 fill 1 0 stroke - clip 0;ET;end;", {}},
       {"BI /W 1 /H 1 EI 0 0 1 1 re f", "", {PDF_E_OPERANDS}},
+      // An image without samples paints nothing, and what follows it is drawn.
+      {"BI /W 0 /H 0 /BPC 8 /CS /G ID EI 0 0 1 1 re f", "path 4@0,0 fill 1 0 stroke - w 1 clip 0;end;", {}},
   };
   for (const TCase& row : cases) {
     CPdfBuilder pdf;
@@ -407,6 +415,8 @@ TEST(GlyphProcedure, TellsColourWidthAndBox) {
       {"200 0 d0 300 0 10 10 0 0 d1", 0, true, false, 300, {0, 0, 10, 10}},
       {"0 0 5 5 re f", 0, false, false, 0, given},
       {"300 0 10 10 0 d1", 0, false, false, 0, given},
+      // Arrays and dictionaries count as one operand each when the operands of other operators are dropped.
+      {"[1 2] 0 d 200 0 d0 BT [(a) 5 (b)] TJ ET /P <</MCID 0>> BDC EMC", 0, true, true, 200, given},
   };
   for (const TCase& row : cases) {
     COpenDocument document(PDF::OnePage());
@@ -416,6 +426,7 @@ TEST(GlyphProcedure, TellsColourWidthAndBox) {
     PDF::CRect box = given;
     EXPECT_EQ(parser.Parse(colored, width, box, row.flags), row.parsed) << row.procedure;
     if (!row.parsed) continue;
+    EXPECT_TRUE(document.Codes().empty()) << row.procedure;
     EXPECT_EQ(colored, row.colored) << row.procedure;
     EXPECT_EQ(width, row.width) << row.procedure;
     EXPECT_EQ(box, row.box) << row.procedure;

@@ -413,6 +413,8 @@ TEST(HostileContent, RendersWithoutHarm) {
       {"deep marked content", repeat("/A BMC ", 1000) + "0 0 10 10 re f" + repeat(" EMC", 1000)},
       {"many subpaths", repeat("0 0 m 200 200 l 0 200 l h ", 5000) + "f*"},
       {"huge inline image", "BI /W 2000000 /H 2000000 /BPC 8 /CS /G ID\nabc\nEI"},
+      // 400 MB of padding for three bytes of data: beyond the renderer's budget.
+      {"padded inline image", "BI /W 20000 /H 20000 /BPC 8 /CS /G ID\nabc\nEI"},
       {"SCN with a pattern", "/Pattern CS /P SCN 0 0 m 100 100 l S /P2 CS 1 0 0 /U SCN 0 0 m 50 50 l S",
        "/Pattern<</P<</PatternType 1/PaintType 1>>/U<</PatternType 1/PaintType 2>>>>/ColorSpace<</P2[/Pattern"
        "/DeviceRGB]>>"},
@@ -431,7 +433,7 @@ TEST(HostileContent, RendersWithoutHarm) {
     } else {
       EXPECT_GT(image.width, 0) << row.name;
     }
-    if (row.name == "huge inline image") {
+    if (row.name == "huge inline image" || row.name == "padded inline image") {
       EXPECT_THAT(document.Codes(), testing::Contains(ZEB_ERROR_MEMORY_ALLOCATE));
     }
     if (row.name == "negative dash") {

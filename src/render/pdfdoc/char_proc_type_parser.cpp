@@ -1,6 +1,8 @@
 #include "render/pdfdoc/char_proc_type_parser.h"
 
+#include "pdf/content/parser/inline_image_reader.h"
 #include "pdf/content/parser/operator_table.h"
+#include "pdf/document/resources.h"
 #include "pdf/objects/error.h"
 
 namespace PDFDOC {
@@ -34,11 +36,14 @@ size_t CCharProcTypeParser::ExecuteOperator(Token op) {
   // Inline images do not count: ISO 32000-1, 9.6.5 allows image masks in uncoloured glyphs.
   if (category == Color || category == Shading || category == XObject) m_colorUsed = true;
 
-  const std::span<PDF::CContentOperand> operands = GetOperands();
-  if (op != Token::d0 && op != Token::d1) return operands.size();
+  // The samples of an inline image are no operators: they are passed over whole. Only the size of an image mask, as a
+  // glyph has them, is known without the font's resources; for others the reader looks for EI.
+  if (op == Token::BI) PDF::CInlineImageReader(*this, PDF::CResources()).Read();
+  if (op != Token::d0 && op != Token::d1) return CountOperands();
 
   const size_t needed = op == Token::d0 ? 2 : 6;
-  if (operands.size() < needed) {
+  const std::span<PDF::CContentOperand> operands = GetOperands();
+  if (CountOperands(needed) < needed) {
     ReportError(PDF::CError(PDF_E_OPERANDS));
     return kStop;
   }

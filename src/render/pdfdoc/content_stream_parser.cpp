@@ -160,8 +160,11 @@ std::optional<size_t> CContentStreamParser::ArrayEntries(const CContentOperand& 
 }
 
 size_t CContentStreamParser::ExecuteOperator(Token op) {
+  // ISO 32000-1 knows neither: they stand in no content of its own.
+  if (op == Token::I || op == Token::rl) return Fail(PDF_E_OPERATOR);
   if (!PrepareOperator(op)) return 0;
-  if (Operands().size() < MinimumOperands(op)) return Fail(PDF_E_OPERANDS);
+  const size_t needed = MinimumOperands(op);
+  if (CountOperands(needed) < needed) return Fail(PDF_E_OPERANDS);
 
   switch (CategoryOf(op)) {
     case Category::GeneralGraphicsState:

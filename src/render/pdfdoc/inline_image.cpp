@@ -10,6 +10,7 @@
 #include "pdf/document/document.h"
 #include "pdf/objects/error.h"
 #include "render/pdfdoc/content_stream_parser.h"
+#include "render/ren/surface.h"
 #include "streams/memory_stream.h"
 
 namespace PDFDOC {
@@ -21,8 +22,8 @@ constexpr std::string_view kRendererComponent = "PDF Renderer";
 
 size_t CContentStreamParser::PaintInlineImage() {
   const PDF::CInlineImage read = PDF::CInlineImageReader(*this, m_resources).Read();
-  // The reader has traced why the data could not be read.
-  if (!read.dictionary) return Fail(PDF_E_OPERANDS);
+  // The reader has traced why the data could not be read. An image without data and with EI in place paints nothing.
+  if (!read.dictionary) return read.wellFormed ? 0 : Fail(PDF_E_OPERANDS);
   if (IsVisible() && !PaintInlineImage(read.dictionary)) return Fail(PDF_E_OPERANDS);
   return read.wellFormed ? 0 : Fail(PDF_E_OPERANDS);
 }
@@ -39,8 +40,9 @@ bool CContentStreamParser::PaintInlineImage(const PDF::CObjectPtr& dictionary) {
     return false;
   }
 
+  // The samples are padded to the size that the dictionary claims, so that size is held to the renderer's budget.
   const int64_t expected = PDF::CImage(dictionary, &GetDocument().GetColorSpaceStore()).GetDataSize();
-  if (expected < 0 || static_cast<uint64_t>(expected) > ZEB::kMaxAllocation) {
+  if (expected < 0 || static_cast<uint64_t>(expected) > REN::kMaxRasterBytes) {
     Report(ZEB_ERROR_MEMORY_ALLOCATE);
     return true;
   }
@@ -48,7 +50,7 @@ bool CContentStreamParser::PaintInlineImage(const PDF::CObjectPtr& dictionary) {
   size_t length = 0;
   for (;;) {
     length += ZEB::ZeroIfFailed(decoded->ReadFull(std::span(samples).subspan(length)));
-    if (expected > 0 || length < samples.size() || samples.size() >= ZEB::kMaxAllocation) break;
+    if (expected > 0 || length < samples.size() || samples.size() >= REN::kMaxRasterBytes) break;
     samples.resize(samples.size() * 2);
   }
   if (expected > 0 && length < samples.size()) {

@@ -74,6 +74,16 @@ int64_t CContentParserBase::MeasureSpan(Token opening, Token closing) const {
   return top - std::max<int64_t>(index, -1) + 1;
 }
 
+size_t CContentParserBase::CountOperands(size_t atMost) const {
+  size_t count = 0;
+  for (size_t top = m_operandCount; top > 0 && count < atMost; ++count) {
+    const CContentOperand& operand = m_operands[top - 1];
+    const size_t entries = operand.IsClosingBracket() ? static_cast<size_t>(operand.integer) : 1;
+    top -= std::min(entries, top);
+  }
+  return count;
+}
+
 void CContentParserBase::PopOperands(size_t count) {
   for (; count > 0; --count) {
     const bool isBracketed = m_operandCount > 0 && m_operands[m_operandCount - 1].IsClosingBracket();

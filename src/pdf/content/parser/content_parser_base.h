@@ -49,6 +49,9 @@ class CContentParserBase : public CParser {
 
   // All entries of the stack, the top one last. Surplus operands of earlier operators stay at the bottom.
   std::span<CContentOperand> GetOperands() { return {m_operands.data(), m_operandCount}; }
+  // How many operands the stack holds from the top, an array or a dictionary counting as one; counting stops at
+  // `atMost`. A closing bracket without its opening one takes in all below it.
+  size_t CountOperands(size_t atMost = kMaxOperands) const;
   void PopOperands(size_t count);
 
   // Reports a warning or a piece of information only if it would pass the handler's threshold.
