@@ -95,6 +95,12 @@ bool CDashConverter::FetchSegment() {
       m_directionY = dy / m_segmentRemaining;
     }
   }
+  // A subpath whose last point is its start has an empty closing segment, which no step walks: a dash that reaches
+  // the start still closes the subpath or runs on into its first dash.
+  if (m_closing && m_penDown && m_segmentRemaining < kNegligible) {
+    FinishClosedSubpath();
+    return false;
+  }
   return true;
 }
 

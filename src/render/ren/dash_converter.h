@@ -32,7 +32,7 @@ class CDashConverter : public IVertexSource {
   static constexpr size_t kMaxVertices = size_t{1} << 18;
 
  private:
-  // False at the end of the source.
+  // False at the end of the source, and when a closed subpath was finished and its dashes are ready.
   bool FetchSegment();
   // Walks one step of the current segment: to its end or to the end of the current entry. False when a closed subpath
   // was finished and its dashes are ready.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <polyclipping/clipper.hpp>
 #include <random>
@@ -50,22 +51,33 @@ TEST(DashConverter, Patterns) {
 }
 
 TEST(DashConverter, ClosedSubpaths) {
-  const std::vector<TVertex> square = {{0, 0, Move}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line, true}};
-  // Without a gap the subpath stays closed.
-  const std::vector<TVertex> whole = Dash(square, {100, 1}, 0);
-  ASSERT_EQ(whole.size(), 4u);
-  EXPECT_TRUE(whole.back().closes);
-  // The last dash, from (0, 4) down the left side, runs on through the start corner into the first, to (6, 0).
-  const std::vector<std::vector<TVertex>> dashes = Subpaths(Dash(square, {6, 3}, 0));
-  ASSERT_EQ(dashes.size(), 4u);
-  const std::vector<TVertex>& corner = dashes.back();
-  ASSERT_EQ(corner.size(), 3u);
-  const double expected[3][2] = {{0, 4}, {0, 0}, {6, 0}};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(corner[i].x, expected[i][0], 1e-9);
-    EXPECT_NEAR(corner[i].y, expected[i][1], 1e-9);
+  // The same square twice: the second repeats its start before it closes, so that its closing segment is empty.
+  const std::vector<TVertex> squares[] = {
+      {{0, 0, Move}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line, true}},
+      {{0, 0, Move}, {10, 0, Line}, {10, 10, Line}, {0, 10, Line}, {0, 0, Line, true}},
+  };
+  for (const std::vector<TVertex>& square : squares) {
+    // Without a gap the subpath stays closed.
+    const std::vector<TVertex> whole = Dash(square, {100, 1}, 0);
+    ASSERT_GE(whole.size(), 4u);
+    EXPECT_TRUE(whole.back().closes);
+    EXPECT_EQ(Subpaths(whole).size(), 1u);
+    // The last dash, from (0, 4) down the left side, runs on through the start corner into the first, to (6, 0).
+    const std::vector<std::vector<TVertex>> dashes = Subpaths(Dash(square, {6, 3}, 0));
+    ASSERT_EQ(dashes.size(), 4u);
+    std::vector<TVertex> corner = dashes.back();
+    // The point at the corner may come twice.
+    corner.erase(std::unique(corner.begin(), corner.end(),
+                             [](const TVertex& a, const TVertex& b) { return a.x == b.x && a.y == b.y; }),
+                 corner.end());
+    ASSERT_EQ(corner.size(), 3u);
+    const double expected[3][2] = {{0, 4}, {0, 0}, {6, 0}};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(corner[i].x, expected[i][0], 1e-9);
+      EXPECT_NEAR(corner[i].y, expected[i][1], 1e-9);
+    }
+    for (const std::vector<TVertex>& dash : dashes) EXPECT_FALSE(dash.back().closes);
   }
-  for (const std::vector<TVertex>& dash : dashes) EXPECT_FALSE(dash.back().closes);
 }
 
 std::vector<TVertex> Stroke(const std::vector<TVertex>& path, double width, TLineCap cap, TLineJoin join,
