@@ -107,6 +107,28 @@ TEST(BuiltInCMS, ConvertsBetweenPlainDevicesInIntegers) {
   EXPECT_THAT(Convert(cms, {1, 2, 3}, eRGB, eRGB, cms.GetDefaultGrayProfile()), IsEmpty());
 }
 
+TEST(BuiltInCMS, CopiesBetweenEqualProfilesAndClampsXYZ) {
+  const CDefaultCMS cms;
+  constexpr TCalRGBMatrix kMatrix = {0.436, 0.2225, 0.0139, 0.3851, 0.7169, 0.0971, 0.1431, 0.0606, 0.7139};
+  const auto convert = [&](const TBytes& pixel, const std::unique_ptr<CColorProfile>& from,
+                           const std::unique_ptr<CColorProfile>& to) {
+    const auto transform = cms.CreateTransform(from.get(), to.get(), eProfile, eProfile);
+    TBytes result(GetPixelSize(to->GetFormat()));
+    return transform && transform->Transform(pixel, result, 1) ? result : TBytes();
+  };
+  const auto calRGB = [&](double blueGamma) { return cms.CreateCalRGB(kWhiteD65, kMatrix, {1.8, 2, blueGamma}); };
+  EXPECT_THAT(convert({200, 90, 60}, calRGB(2.2), calRGB(2.2)), ElementsAre(200, 90, 60));
+  EXPECT_THAT(convert({200, 90, 60}, calRGB(2.2), calRGB(2.4)), testing::Not(ElementsAre(200, 90, 60)));
+  EXPECT_THAT(convert({100}, cms.CreateCalGray(kWhiteD65, 1.8), cms.CreateCalGray(kWhiteD65, 2.2)), ElementsAre(118));
+
+  // L* 100 and a* 127 lie far outside the XYZ that 16 bits hold; the value stops at the top instead of wrapping.
+  const auto lab = cms.CreateLab({0.9642, 1.0, 0.8251});
+  const TBytes xyz = convert({255, 255, 128}, lab, cms.CreateXYZProfile());
+  uint16_t values[3];
+  std::memcpy(values, xyz.data(), sizeof values);
+  EXPECT_THAT(values, ElementsAre(65535, 65535, 54072));
+}
+
 TEST(BuiltInCMS, AgreesWithLittleCMSOnCalibratedColours) {
   const CDefaultCMS builtIn;
   const Clcms lcms;
