@@ -20,6 +20,9 @@ TEST(Color, PacksAndUnpacks) {
   color.SetRGB(CColor::kNone);
   EXPECT_FALSE(color.IsSet());
   EXPECT_EQ(CColor{0.5}.GetRGB(), 0x007F7F7Fu);
+  // CMYK has no value that stands for "no colour".
+  color.SetCMYK(CColor::kNone);
+  EXPECT_EQ(color, CColor({1, 1, 1, 1}));
 }
 
 TEST(Color, ComparesCountedComponents) {
@@ -28,6 +31,7 @@ TEST(Color, ComparesCountedComponents) {
   EXPECT_EQ(cleared, CColor());
   EXPECT_NE(CColor({1, 0}), CColor{1});
   EXPECT_NE(CColor{std::nan("")}, CColor{std::nan("")});
+  EXPECT_EQ(CColor{-0.0}, CColor{0.0});
 }
 
 TEST(Color, ConvertsToAndFromArrays) {
