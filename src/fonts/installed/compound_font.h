@@ -46,7 +46,7 @@ class CCompoundFont : public ZEB::CObject {
 
   // A PDF/A-1 document gets Identity-H for all East Asian text.
   bool MakesOnlyIdentityFonts() const;
-  // The TCodePageBit bits of the program; all of them if it cannot tell.
+  // The TCodePageBit bits of the code pages that the program covers; none for a program without cmap.
   uint32_t GetCodePageBits() const { return m_codePageBits; }
 
  private:
