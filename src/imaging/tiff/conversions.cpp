@@ -36,10 +36,14 @@ void CSampleConversion::SetOutput(size_t unitSize, size_t unitsPerPixel) {
   SetRows(m_description.width * unitSize * unitsPerPixel, m_description.height, unitSize);
 }
 
-std::span<const uint64_t> CSampleConversion::ReadSamples() {
+std::span<const uint64_t> CSampleConversion::ReadSamples(TPartialSample partial) {
   m_packedRow.assign(m_packedRowSize, PDF::kMaxSample);
-  const size_t begun = PDF::DivideRoundingUp<size_t>(m_source->ReadBlock(m_packedRow) * 8, m_depth);
-  m_samples.resize(std::min(begun, m_description.width * m_samplesPerPixel));
+  const size_t bits = m_source->ReadBlock(m_packedRow) * 8;
+  const size_t samplesPerRow = m_description.width * m_samplesPerPixel;
+  const size_t whole = std::min(bits / m_depth, samplesPerRow);
+  const size_t begun = std::min(PDF::DivideRoundingUp<size_t>(bits, m_depth), samplesPerRow);
+  m_isLastSamplePartial = partial == TPartialSample::eKeep && begun > whole;
+  m_samples.resize(m_isLastSamplePartial ? begun : whole);
   if (m_depth % 8 == 0) {
     ZEB::CByteReader reader(m_packedRow, m_image->GetSampleByteOrder());
     for (uint64_t& sample : m_samples) sample = reader.ReadUInt(m_depth / 8);
@@ -57,7 +61,7 @@ CIndexDecodeFilter::CIndexDecodeFilter(ZEB::CStreamPtr source, CImagePtr image)
 }
 
 size_t CIndexDecodeFilter::ProduceRow(std::span<uint8_t> row, uint64_t) {
-  const std::span<const uint64_t> samples = ReadSamples();
+  const std::span<const uint64_t> samples = ReadSamples(TPartialSample::eDrop);
   size_t size = 0;
   for (size_t i = 0; i < samples.size(); i += m_samplesPerPixel) {
     for (size_t color = 0; color < kColors; ++color) {
@@ -78,7 +82,9 @@ size_t CUnpackStream::ProduceRow(std::span<uint8_t> row, uint64_t) {
   const uint32_t max = PDF::GetMaxSample(m_depth);
   const uint32_t newMax = m_description.photometric == TPhotometric::ePalette ? max : PDF::kMaxSample;
   size_t size = 0;
-  for (const uint64_t sample : ReadSamples()) row[size++] = static_cast<uint8_t>(sample * newMax / max);
+  for (const uint64_t sample : ReadSamples(TPartialSample::eDrop)) {
+    row[size++] = static_cast<uint8_t>(sample * newMax / max);
+  }
   return size;
 }
 
@@ -88,9 +94,12 @@ CIntegerSampleStream::CIntegerSampleStream(ZEB::CStreamPtr source, CImagePtr ima
 }
 
 size_t CIntegerSampleStream::ProduceRow(std::span<uint8_t> row, uint64_t) {
+  // Missing bits of a sample are set; one that misses whole bytes is white.
+  const std::span<const uint64_t> samples = ReadSamples(TPartialSample::eKeep);
+  const bool isLastWhite = IsLastSamplePartial() && m_depth % 8 == 0;
   size_t size = 0;
-  for (const uint64_t sample : ReadSamples()) {
-    const uint16_t word = ToWord(sample, m_depth);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const uint16_t word = isLastWhite && i + 1 == samples.size() ? kMaxWord : ToWord(samples[i], m_depth);
     row[size++] = static_cast<uint8_t>(word >> 8);
     row[size++] = static_cast<uint8_t>(word);
   }

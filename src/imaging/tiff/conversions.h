@@ -14,8 +14,11 @@ class CSampleConversion : public CSamplesStream {
 
   // Makes the stream valid. It has `unitsPerPixel` units of that size for each pixel.
   void SetOutput(size_t unitSize, size_t unitsPerPixel);
-  // The samples of the next row, as far as there are any. In the last one, missing bits are set.
-  std::span<const uint64_t> ReadSamples();
+  enum class TPartialSample { eDrop, eKeep };
+  // The samples of the next row, as far as there are any. A sample that the data cut short is dropped, or kept with
+  // its missing bits set; IsLastSamplePartial tells which was kept so.
+  std::span<const uint64_t> ReadSamples(TPartialSample partial);
+  bool IsLastSamplePartial() const { return m_isLastSamplePartial; }
 
   const uint32_t m_depth;
   const size_t m_samplesPerPixel;
@@ -24,6 +27,7 @@ class CSampleConversion : public CSamplesStream {
   size_t m_packedRowSize;
   std::vector<uint8_t> m_packedRow;
   std::vector<uint64_t> m_samples;
+  bool m_isLastSamplePartial = false;
 };
 
 // Palette indices to RGB: 8 bits per sample for indices of up to 8, otherwise 16. Extra samples are dropped.
