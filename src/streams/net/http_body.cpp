@@ -54,6 +54,10 @@ size_t CChunkedDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
   return m_remaining == 0 && !m_input->ReadLine() ? kReadFailed : AdvancePosition(count);
 }
 
+CChunkedDecodeFilter::~CChunkedDecodeFilter() {
+  if (!m_endOfData && m_input->HasUnreadBytes()) TraceError("HTTP Chunk Decoder", "Data left on stream close.\n");
+}
+
 bool CChunkedDecodeFilter::SkipToEnd() {
   std::array<uint8_t, kDefaultBlockSize> block;
   while (OnRead(block) > 0) continue;

@@ -21,6 +21,8 @@ class CHttpBodyFilter final : public CFilter {
 class CChunkedDecodeFilter final : public CDecodeFilter {
  public:
   explicit CChunkedDecodeFilter(CObjectPtr<CTCPInputStream> input) : CDecodeFilter(input), m_input(std::move(input)) {}
+  // Tells of a body that was left unread, if what has arrived shows it. It waits for nothing.
+  ~CChunkedDecodeFilter() override;
 
   bool SkipToEnd() override;
   bool IsSeekable() const override { return false; }

@@ -44,9 +44,7 @@ CError MakeHttpStatusError(const CUri& target, uint32_t status) {
   return CError(ZEB_E_HTTP_RESP, {{"url", target.ComposePublic()}, {"code", status}});
 }
 
-uint16_t CHttpClient::CEndpoint::GetPort() const {
-  return authority.port != 0 ? static_cast<uint16_t>(authority.port) : isSecure ? 443 : 80;
-}
+std::optional<uint16_t> CHttpClient::CEndpoint::GetPort() const { return authority.GetTcpPort(isSecure ? 443 : 80); }
 
 CHttpClient::CHttpClient(const std::optional<CUri>& proxy, int32_t timeout) : m_timeout(timeout) { SetProxy(proxy); }
 
@@ -90,7 +88,8 @@ bool CHttpClient::Connect() {
   const CEndpoint& peer = m_proxy ? *m_proxy : m_target;
   if (m_isProxyInvalid || peer.authority.host.empty() || m_target.authority.host.empty())
     return Refuse("There is no host to connect to.");
-  m_connection = CTCPStream::Connect(peer.authority.host, peer.GetPort(), m_timeout);
+  if (!peer.GetPort() || !m_target.GetPort()) return Refuse("The port is out of range.");
+  m_connection = CTCPStream::Connect(peer.authority.host, *peer.GetPort(), m_timeout);
   if (!m_connection) return false;
   m_input = MakeObject<CTCPInputStream>(m_connection);
 
@@ -110,7 +109,7 @@ bool CHttpClient::StartTls(const CEndpoint& peer) {
 // RFC 7231, 4.3.6.
 bool CHttpClient::OpenTunnel() {
   CUri target("https:");
-  target.authority = {m_target.authority.host, m_target.GetPort()};
+  target.authority = {m_target.authority.host, *m_target.GetPort()};
   CHttpRequest request(THttpMethod::Connect, target);
   request.headers.SetHeader("Host", m_target.authority.WithoutUserInfo().Compose());
   Authorize(request.headers, "Proxy-Authorization", m_proxy->authority);
@@ -183,29 +182,31 @@ CHttpClient::TOutcome CHttpClient::Request(THttpMethod method, CUri& target, con
   return outcome;
 }
 
+// Each attempt probes, where ranges could be used, and then fetches; a redirection of either starts the next attempt.
 CStreamPtr CHttpClient::Get(CUri target, const CHttpHeaders& extraHeaders, const CStreamPtr& cache, int64_t blockSize) {
+  const bool mayUseRanges = cache && blockSize > 0;
   CHttpResponse response;
-  bool isProbing = cache && blockSize > 0;
-  for (int redirects = 0; redirects <= kMaxRedirects;) {
-    const TOutcome outcome = Request(isProbing ? THttpMethod::Head : THttpMethod::Get, target, extraHeaders, response);
-    if (outcome == TOutcome::Failure) return {};
-    if (outcome == TOutcome::Redirected) {
-      ++redirects;
-    } else if (std::exchange(isProbing, false)) {
+  for (int attempt = 0; attempt <= kMaxRedirects; ++attempt) {
+    if (mayUseRanges) {
+      const TOutcome probed = Request(THttpMethod::Head, target, extraHeaders, response);
+      if (probed == TOutcome::Failure) return {};
+      if (probed == TOutcome::Redirected) continue;
       const bool hasLength = response.headers.GetHeader("Content-Length").has_value();
       const std::optional<int64_t> length = hasLength ? response.GetContentLength() : std::nullopt;
       if (hasLength && !length) return {};
       if (const char* obstacle = FindObstacleToRanges(response, length, blockSize)) {
         TraceInfo(kComponent, obstacle);
-        continue;
+      } else {
+        const auto ranges = MakeObject<CHttpRangeRequestStream>(*this, target, *length, cache, blockSize, extraHeaders);
+        Close(TClosing::Abrupt);
+        return ranges;
       }
-      const auto ranges = MakeObject<CHttpRangeRequestStream>(*this, target, *length, cache, blockSize, extraHeaders);
-      Close(TClosing::Abrupt);
-      return ranges;
-    } else {
-      if (!cache) return response.body;
-      return cache->Reset() && (!response.body || cache->CopyFrom(response.body)) && cache->Reset() ? cache : nullptr;
     }
+    const TOutcome fetched = Request(THttpMethod::Get, target, extraHeaders, response);
+    if (fetched == TOutcome::Failure) return {};
+    if (fetched == TOutcome::Redirected) continue;
+    if (!cache) return response.body;
+    return cache->Reset() && (!response.body || cache->CopyFrom(response.body)) && cache->Reset() ? cache : nullptr;
   }
   TraceError(kComponent, "Too many redirections");
   CTLSError::SetCode(ZEB_E_HTTP_REDIRECTION);

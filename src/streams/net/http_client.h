@@ -41,7 +41,7 @@ class CHttpClient {
 
  private:
   struct CEndpoint {
-    uint16_t GetPort() const;
+    std::optional<uint16_t> GetPort() const;
 
     CUriAuthority authority;
     bool isSecure = false;

@@ -113,6 +113,7 @@ std::optional<int64_t> CHttpMessage::GetContentLength() const {
 bool CHttpMessage::ReadMessage(const CObjectPtr<CTCPInputStream>& input, TWithBody withBody) {
   headers = {};
   body = {};
+  deflateCoded = false;
   const std::optional<std::string> line = input->ReadLine();
   if (!line) return false;
   if (line->empty()) return FailHttpMessage("Empty line or EOF instead of message start line.");
@@ -169,8 +170,9 @@ bool CHttpMessage::UndoTransferCodings(std::string_view codings, const CObjectPt
     if (coding.find("chunked") != kNone) {
       if (!isLast) return FailHttpMessage("Transfer-Encoding 'chunked' must be the last one in the filter chain.");
       body = MakeObject<CChunkedDecodeFilter>(input);
-    } else if (coding.find("deflate") != kNone && !std::exchange(deflateCoded, true)) {
+    } else if (coding.find("deflate") != kNone) {
       body = MakeObject<CFlateDecodeFilter>(body);
+      deflateCoded = true;
     } else if (coding.find("identity") == kNone) {
       return FailHttpMessage("Unsupported Transfer-Encoding '%s'.", coding);
     }

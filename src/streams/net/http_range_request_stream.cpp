@@ -50,8 +50,8 @@ bool CHttpRangeRequestStream::Load(int64_t block) {
   const int64_t first = block * m_blockSize;
   CHttpRequest request(THttpMethod::Get, m_target);
   request.headers = m_extraHeaders;
-  request.headers.SetHeader("Range",
-                            FormatA("bytes=%lld-%lld", first, first + std::min(m_blockSize, m_length - first) - 1));
+  // The last block may ask for more than there is, which the server cuts (RFC 7233, 2.1).
+  request.headers.SetHeader("Range", FormatA("bytes=%lld-%lld", first, first + m_blockSize - 1));
 
   CHttpResponse response;
   if (!m_client.SendRequest(std::move(request), response)) return false;

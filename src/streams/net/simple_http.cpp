@@ -19,7 +19,8 @@ CHTTP::CHTTP() { SetHeader("User-Agent", "Velmora(TM) Library"); }
 bool CHTTP::Connect(const CUriAuthority& server, const std::optional<CUriAuthority>& proxy, int32_t timeout) {
   SetHeader("Host", CUriAuthority{server.host, server.port == kHttpPort ? 0 : server.port}.Compose());
   const CUriAuthority& peer = proxy ? *proxy : server;
-  m_connection = CTCPStream::Connect(peer.host, peer.port == 0 ? kHttpPort : static_cast<uint16_t>(peer.port), timeout);
+  const std::optional<uint16_t> port = peer.GetTcpPort(kHttpPort);
+  m_connection = port ? CTCPStream::Connect(peer.host, *port, timeout) : nullptr;
   return m_connection != nullptr;
 }
 

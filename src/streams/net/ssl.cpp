@@ -6,8 +6,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "base/ascii.h"
-#include "base/checked_size.h"
 #include "base/library.h"
 #include "base/tls_error.h"
 #include "base/trace.h"
@@ -73,6 +75,9 @@ const char* DescribeProtocolError(int code, int result) {
          : code == SSL_ERROR_ZERO_RETURN ? "The SSL connection has been closed."
                                          : "";
 }
+
+// OpenSSL counts in int; a larger request is served in part, as any read or write may be.
+int ClampToInt(size_t count) { return static_cast<int>(std::min<size_t>(count, std::numeric_limits<int>::max())); }
 
 std::string GetSubject(const X509* certificate) {
   char subject[128] = "";
@@ -156,9 +161,13 @@ CSslFilter::CSslFilter(CObjectPtr<CSslContext> context, CObjectPtr<INetworkStrea
     Fail("Connection setup", result);
     return;
   }
-  char cipher[128] = "unknown";
-  SSL_CIPHER_description(SSL_get_current_cipher(m_connection.get()), cipher, sizeof cipher);
-  TraceDebug(kComponent, "[%u] Handshake successful. Current cipher is: %s.", GetSocket(), Trim(cipher));
+  char cipher[128];
+  if (const SSL_CIPHER* current = SSL_get_current_cipher(m_connection.get());
+      current && SSL_CIPHER_description(current, cipher, sizeof cipher)) {
+    TraceDebug(kComponent, "[%u] Handshake successful. Current cipher is: %s.", GetSocket(), Trim(cipher));
+  } else {
+    TraceDebug(kComponent, "[%u] Handshake successful. Current cipher is unknown.", GetSocket());
+  }
 }
 
 bool CSslFilter::Attach() {
@@ -197,8 +206,7 @@ void CSslFilter::Fail(std::string_view what, int result) {
 size_t CSslFilter::ReadSome(std::span<uint8_t> buffer) {
   if (!IsValid()) return kReadFailed;
   ERR_clear_error();
-  const int result =
-      SSL_read(m_connection.get(), buffer.data(), SaturatingCast<int>(static_cast<double>(buffer.size())));
+  const int result = SSL_read(m_connection.get(), buffer.data(), ClampToInt(buffer.size()));
   if (result > 0) return result;
   const bool hasEnded = SSL_get_error(m_connection.get(), result) == SSL_ERROR_ZERO_RETURN;
   Fail("Read", result);
@@ -208,7 +216,7 @@ size_t CSslFilter::ReadSome(std::span<uint8_t> buffer) {
 size_t CSslFilter::Write(std::span<const uint8_t> data) {
   if (!IsValid()) return 0;
   ERR_clear_error();
-  const int result = SSL_write(m_connection.get(), data.data(), SaturatingCast<int>(static_cast<double>(data.size())));
+  const int result = SSL_write(m_connection.get(), data.data(), ClampToInt(data.size()));
   if (result <= 0) Fail("Write", result);
   return std::max(result, 0);
 }

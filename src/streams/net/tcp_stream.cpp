@@ -64,10 +64,15 @@ size_t CTCPStream::Write(std::span<const uint8_t> data) {
 }
 
 bool CTCPStream::Close() {
-  if (m_socket.IsOpen()) TraceDebug(kComponent, "[%u] Socket closed.", GetSocket());
-  if (m_socket.Close()) return true;
-  Fail("Closing socket");
-  return false;
+  if (!m_socket.IsOpen()) return true;
+  const uint32_t socket = GetSocket();
+  if (!m_socket.Close()) {
+    CTLSError::SetCode(Platform::GetLastSystemError());
+    TraceConnectionFailure(kComponent, socket, "Closing socket");
+    return false;
+  }
+  TraceDebug(kComponent, "[%u] Socket closed.", socket);
+  return true;
 }
 
 bool CTCPInputStream::FillBuffer() {
@@ -90,15 +95,41 @@ size_t CTCPInputStream::Write(std::span<const uint8_t>) {
   return 0;
 }
 
+std::optional<uint8_t> CTCPInputStream::PeekByte() {
+  if (!FillBuffer()) return std::nullopt;
+  if (m_unread.empty()) {
+    CTLSError::SetCode(ZEB_E_STREAM_LENGTH);
+    return std::nullopt;
+  }
+  return m_unread.front();
+}
+
+void CTCPInputStream::TakeByte() {
+  m_unread = m_unread.subspan(1);
+  AdvancePosition(1);
+}
+
+// A CR ends a line only before LF. A CR that comes last, at the end of the data, ends it too.
 std::optional<std::string> CTCPInputStream::ReadLine(size_t maxLength) {
   std::string line;
-  while (line.size() < maxLength || line.ends_with('\r')) {
-    uint8_t byte = 0;
-    const size_t count = line.size() > maxLength ? 0 : ReadSome({&byte, 1});
-    if (line.ends_with('\r') && (count != 1 || byte == '\n')) return line.substr(0, line.size() - 1);
-    if (count == 0) CTLSError::SetCode(ZEB_E_STREAM_LENGTH);
-    if (count != 1) return std::nullopt;
-    line += static_cast<char>(byte);
+  while (line.size() < maxLength) {
+    const std::optional<uint8_t> byte = PeekByte();
+    if (!byte) return std::nullopt;
+    TakeByte();
+    if (byte != '\r') {
+      line += static_cast<char>(*byte);
+      continue;
+    }
+    const std::optional<uint8_t> next = PeekByte();
+    if (!next || next == '\n') {
+      if (next) TakeByte();
+      return line;
+    }
+    line += '\r';
+    if (line.size() < maxLength) {
+      TakeByte();
+      line += static_cast<char>(*next);
+    }
   }
   return line;
 }

@@ -48,7 +48,8 @@ class CTCPInputStream final : public CFilter {
 
   explicit CTCPInputStream(CStreamPtr source) : CFilter(std::move(source)) {}
 
-  // A line without its CR LF. What exceeds the length is the next line. Nothing when the data ends first.
+  // A line without its CR LF. What exceeds the length is the next line. Nothing when the data end first, with
+  // ZEB_E_STREAM_LENGTH, or when the connection fails.
   std::optional<std::string> ReadLine(size_t maxLength = kMaxLineLength);
   bool HasUnreadBytes() const { return !m_unread.empty(); }
 
@@ -60,6 +61,9 @@ class CTCPInputStream final : public CFilter {
  private:
   // Unless bytes are still unread. At the end of the data it succeeds with none.
   bool FillBuffer();
+  // The next byte, which stays unread.
+  std::optional<uint8_t> PeekByte();
+  void TakeByte();
 
   std::array<uint8_t, 4096> m_buffer;
   std::span<const uint8_t> m_unread;

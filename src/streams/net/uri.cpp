@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "base/ascii.h"
@@ -23,10 +24,12 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
+// Too many digits give the largest number, which is no port.
 uint32_t ReadLeadingNumber(std::string_view text) {
   uint32_t number = 0;
-  std::from_chars(text.data(), text.data() + text.size(), number);
-  return number;
+  const bool isTooLarge =
+      std::from_chars(text.data(), text.data() + text.size(), number).ec == std::errc::result_out_of_range;
+  return isTooLarge ? std::numeric_limits<uint32_t>::max() : number;
 }
 
 }  // namespace
@@ -46,6 +49,12 @@ CUriAuthority CUriAuthority::Parse(std::string_view text) {
 
 std::string CUriAuthority::Compose() const {
   return (userInfo.empty() ? "" : userInfo + '@') + host + (port == 0 ? "" : ':' + std::to_string(port));
+}
+
+std::optional<uint16_t> CUriAuthority::GetTcpPort(uint16_t defaultPort) const {
+  if (port == 0) return defaultPort;
+  if (port > std::numeric_limits<uint16_t>::max()) return std::nullopt;
+  return static_cast<uint16_t>(port);
 }
 
 CUriAuthority::THostKind CUriAuthority::GetHostKind() const {

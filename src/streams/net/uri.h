@@ -17,6 +17,8 @@ struct CUriAuthority {
   std::string Compose() const;
   THostKind GetHostKind() const;
   CUriAuthority WithoutUserInfo() const { return {host, port}; }
+  // The default when no port is given; nothing for a number that no port has.
+  std::optional<uint16_t> GetTcpPort(uint16_t defaultPort) const;
   bool operator==(const CUriAuthority&) const = default;
 
   std::string host;   // An IPv6 address keeps its brackets.
