@@ -69,17 +69,25 @@ CServerProcess::~CServerProcess() {
   waitpid(m_process, nullptr, 0);
 }
 
-CScriptedServer::CScriptedServer(TScript script) : m_socket(Listen(m_port)) {
-  m_thread = std::thread([this, script = std::move(script)] {
+CScriptedServer::CScriptedServer(TScript script, TConnections connections) : m_socket(Listen(m_port)) {
+  m_thread = std::thread([this, script = std::move(script), connections] {
     for (int connection; (connection = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; close(connection)) {
-      const std::string answer = script(ReadRequest(connection));
-      send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ++m_connectionCount;
+      m_connection = connection;
+      do {
+        const CRequest request = ReadRequest(connection);
+        if (request.head.empty()) break;
+        const std::string answer = script(request);
+        send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      } while (connections == TConnections::Keep);
+      m_connection = -1;
     }
   });
 }
 
 CScriptedServer::~CScriptedServer() {
   shutdown(m_socket, SHUT_RDWR);
+  if (const int connection = m_connection; connection >= 0) shutdown(connection, SHUT_RDWR);
   m_thread.join();
   close(m_socket);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,7 +23,8 @@ class CServerProcess {
   int m_process;
 };
 
-// Answers each HTTP request with the bytes that a function makes of it, and closes the connection.
+// Answers each HTTP request with the bytes that a function makes of it. It closes the connection after each answer,
+// or, when asked to keep it, once the client closes it.
 class CScriptedServer {
  public:
   struct CRequest {
@@ -30,9 +32,13 @@ class CScriptedServer {
     std::string body;
   };
   using TScript = std::function<std::string(const CRequest&)>;
+  enum class TConnections { CloseEach, Keep };
 
-  explicit CScriptedServer(TScript script);
+  explicit CScriptedServer(TScript script, TConnections connections = TConnections::CloseEach);
   ~CScriptedServer();
+
+  // How many connections it has accepted so far.
+  int GetConnectionCount() const { return m_connectionCount; }
 
   // Such as "127.0.0.1:4711".
   std::string GetAuthority() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -43,6 +49,8 @@ class CScriptedServer {
  private:
   uint16_t m_port = 0;
   int m_socket;
+  std::atomic<int> m_connectionCount = 0;
+  std::atomic<int> m_connection = -1;
   std::thread m_thread;
 };
 

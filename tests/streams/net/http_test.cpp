@@ -6,6 +6,7 @@
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
 #include "streams/net/http_client.h"
+#include "streams/test_streams.h"
 #include "support/command.h"
 #include "support/error_collector.h"
 #include "support/files.h"
@@ -53,6 +54,68 @@ TEST(HttpMessage, ReadsOrRefusesEachKindOfBody) {
         MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>("HTTP/1.1 200 \r\n" + text)), TWithBody::Yes);
     EXPECT_EQ(isRead ? Drain(response.body) : "failed", expected) << text.substr(0, 60);
   }
+}
+
+TEST(HttpMessage, ReadsTheStartLineAndTheFieldsThatDecideTheConnection) {
+  const struct {
+    std::string head;
+    bool isRead;
+    bool closesConnection;
+    bool hasBody;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\n", true, true, true},
+      {"HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\n", true, false, true},
+      {"HTTP/1.1 200 OK\r\nConnection: keep-alive, close\r\n", true, true, true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", true, false, true},
+      {"HTTP/1.1 204 \r\n", true, false, false},
+      {"HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n", true, false, false},
+      {"HTTP/1.1 204\r\n", false},
+      {"HTTP/1.1 OK 200\r\n", false},
+      {"\r\n", false},
+      {"HTTP/1.1 200 OK\r\nNo colon\r\n", false},
+  };
+  for (const auto& [head, isRead, closesConnection, hasBody] : cases) {
+    CHttpResponse response;
+    const auto input = MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>(head + "\r\n"));
+    ASSERT_EQ(response.ReadMessage(input, TWithBody::Yes), isRead) << head;
+    if (!isRead) {
+      EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_MESSAGE) << head;
+      continue;
+    }
+    EXPECT_EQ(response.closeConnection, closesConnection) << head;
+    EXPECT_EQ(response.body != nullptr, hasBody) << head;
+  }
+
+  CHttpResponse response;
+  const auto input = MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>(
+      "HTTP/1.1 200 OK\r\nAccept: a\r\nX: b\r\n\t c\r\naccept:  d \r\nContent-Length: 0\r\n\r\n"));
+  ASSERT_TRUE(response.ReadMessage(input, TWithBody::Yes));
+  EXPECT_EQ(response.headers.GetHeader("ACCEPT"), "a, d");
+  EXPECT_EQ(response.headers.GetHeader("x"), "b c");
+}
+
+TEST(HttpMessage, ChunksOrDeflatesABodyByItsLength) {
+  const auto write = [](std::string body, bool deflates, bool isLengthKnown = true) {
+    CHttpRequest request(THttpMethod::Put, CUri("http://h/"));
+    request.body = isLengthKnown ? MakeObject<CMemoryStream>(body) : Support::PipeOf(body);
+    request.deflateCoded = deflates;
+    const auto wire = MakeObject<CMemoryStream>();
+    EXPECT_TRUE(request.WriteMessage(wire, TWithBody::Yes));
+    return Support::Text(wire->GetBytes());
+  };
+  EXPECT_THAT(write(std::string(64, 'x'), true), HasSubstr("Content-Length: 64\r\nConnection: keep-alive\r\n\r\n"));
+  EXPECT_THAT(write(std::string(65, 'x'), true), HasSubstr("Transfer-Encoding: deflate, chunked\r\n"));
+  EXPECT_THAT(write("", false), HasSubstr("Content-Length: 0\r\n"));
+
+  const std::string wire = write(std::string(20'000, 'x'), false, false);
+  EXPECT_THAT(wire, HasSubstr("Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n2000\r\n"));
+  EXPECT_THAT(wire, HasSubstr("xx\r\n2000\r\nxx"));
+  EXPECT_THAT(wire, testing::EndsWith("xx\r\nE20\r\n" + std::string(0xE20, 'x') + "\r\n0\r\n\r\n"));
+
+  CHttpRequest bodiless(THttpMethod::Get, CUri("http://h/"));
+  const auto empty = MakeObject<CMemoryStream>();
+  ASSERT_TRUE(bodiless.WriteMessage(empty, TWithBody::Yes));
+  EXPECT_EQ(Support::Text(empty->GetBytes()), "GET http://h/ HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
 }
 
 TEST(HttpMessage, DeflatesALongBody) {
