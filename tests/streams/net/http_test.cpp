@@ -162,6 +162,110 @@ TEST(HttpClient, KeepsAPasswordFromPlainConnections) {
   }
 }
 
+TEST(HttpClient, KeepsItsConnectionForTheSameServer) {
+  std::vector<std::string> heads;
+  const auto answer = [&](const CScriptedServer::CRequest& request) {
+    heads.push_back(request.head);
+    return request.head.starts_with("HEAD") ? "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n"
+                                            : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  };
+  const CScriptedServer first(answer, CScriptedServer::TConnections::Keep);
+  const CScriptedServer second(answer, CScriptedServer::TConnections::Keep);
+  {
+    CHttpClient client({}, 30);
+    CHttpResponse response;
+    for (const std::string& url : {"http://" + first.GetAuthority() + "/a", "http://u:p@" + first.GetAuthority() + "/b",
+                                   "http://" + second.GetAuthority() + "/c"}) {
+      for (const THttpMethod method : {THttpMethod::Head, THttpMethod::Get}) {
+        ASSERT_TRUE(client.SendRequest(CHttpRequest(method, CUri(url)), response)) << url;
+        EXPECT_EQ(Drain(response.body), method == THttpMethod::Head ? "failed" : "ok");
+      }
+    }
+  }
+  EXPECT_EQ(first.GetConnectionCount(), 1);
+  EXPECT_EQ(second.GetConnectionCount(), 1);
+  ASSERT_EQ(heads.size(), 6u);
+  EXPECT_THAT(heads[1], testing::StartsWith("GET /a HTTP/1.1\r\nHost: 127.0.0.1:"));
+  EXPECT_THAT(heads[1], testing::Not(HasSubstr("Authorization")));
+  EXPECT_THAT(heads[3], HasSubstr("\r\nAuthorization: Basic dTpw\r\n"));
+  EXPECT_THAT(heads[3], testing::Not(HasSubstr("u:p")));
+}
+
+TEST(HttpClient, FollowsTenRedirectionsButNotEleven) {
+  const CScriptedServer server([](const CScriptedServer::CRequest& request) {
+    int hops = 0;
+    std::sscanf(request.head.c_str(), "GET /hop/%d", &hops);
+    return hops == 0 ? CScriptedServer::Ok("arrived")
+                     : "HTTP/1.0 302 Found\r\nLocation: " + std::to_string(hops - 1) + "\r\nContent-Length: 0\r\n\r\n";
+  });
+  CHttpClient client({}, 30);
+  EXPECT_EQ(Drain(client.Get(CUri(server.GetUrl("/hop/10")))), "arrived");
+  EXPECT_FALSE(client.Get(CUri(server.GetUrl("/hop/11"))));
+  EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_REDIRECTION);
+}
+
+TEST(HttpClient, FetchesInRangesOnlyWhatIsLargeEnough) {
+  for (const int64_t length : {1999, 2000}) {
+    const std::string content = Support::MixedData(static_cast<size_t>(length));
+    std::vector<std::string> requests;
+    const CScriptedServer server([&](const CScriptedServer::CRequest& request) {
+      const std::string line = request.head.substr(0, request.head.find('\r'));
+      int64_t first = 0, last = 0;
+      const size_t range = request.head.find("Range: bytes=");
+      if (range != std::string::npos) std::sscanf(request.head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last);
+      requests.push_back(line + (range == std::string::npos ? "" : FormatA(" %lld-%lld", first, last)));
+      // HTTP/1.0, which closes the connection as the server does.
+      const std::string head = "HTTP/1.0 200 OK\r\nAccept-Ranges: bytes\r\nContent-Length: " + std::to_string(length);
+      if (line.starts_with("HEAD")) return head + "\r\n\r\n";
+      if (range == std::string::npos) return CScriptedServer::Ok(content);
+      last = std::min(last, length - 1);
+      return FormatA("HTTP/1.0 206 Part\r\nContent-Range: bytes %lld-%lld/%lld\r\nContent-Length: %lld\r\n\r\n", first,
+                     last, length, last - first + 1) +
+             content.substr(first, last - first + 1);
+    });
+    const CStreamPtr resource =
+        CHttpClient({}, 30).Get(CUri(server.GetUrl("/r")), {}, MakeObject<CMemoryStream>(), 1000);
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->GetLength(), length);
+    ASSERT_TRUE(resource->Seek(1500));
+    std::vector<uint8_t> tail;
+    ASSERT_TRUE(resource->ReadToEnd(tail));
+    EXPECT_EQ(Support::Text(tail), content.substr(1500));
+    const std::vector<std::string> expected =
+        length == 1999 ? std::vector<std::string>{"HEAD /r HTTP/1.1", "GET /r HTTP/1.1"}
+                       : std::vector<std::string>{"HEAD /r HTTP/1.1", "GET /r HTTP/1.1 1000-1999"};
+    EXPECT_EQ(requests, expected);
+  }
+}
+
+TEST(HttpClient, MarksOnlyTheBlocksThatAnAnswerCoversWhole) {
+  for (const auto& [answered, isBlock1Loaded] : {std::pair("500-1999", true), {"500-1499", false}}) {
+    const CScriptedServer server([answered](const CScriptedServer::CRequest& request) {
+      if (request.head.starts_with("HEAD"))
+        return std::string("HTTP/1.0 200 OK\r\nContent-Length: 2000\r\nAccept-Ranges: bytes\r\n\r\n");
+      int first = 0, last = 0;
+      std::sscanf(answered, "%d-%d", &first, &last);
+      return FormatA("HTTP/1.0 206 Part\r\nContent-Range: bytes %s/2000\r\nContent-Length: %d\r\n\r\n", answered,
+                     last - first + 1) +
+             std::string(last - first + 1, 'x');
+    });
+    const CStreamPtr resource = CHttpClient({}, 30).Get(CUri(server.GetUrl()), {}, MakeObject<CMemoryStream>(), 1000);
+    ASSERT_TRUE(resource && resource->Seek(1000));
+    uint8_t byte = 0;
+    EXPECT_EQ(resource->ReadSome({&byte, 1}), isBlock1Loaded ? 1u : kReadFailed) << answered;
+    ASSERT_TRUE(resource->Seek(0));
+    EXPECT_EQ(resource->ReadSome({&byte, 1}), kReadFailed) << answered;
+  }
+}
+
+TEST(HttpClient, RefusesAPortOutOfRange) {
+  for (const char* url : {"http://127.0.0.1:65616/", "http://127.0.0.1:99999999999/"}) {
+    CHttpResponse response;
+    EXPECT_FALSE(CHttpClient({}, 30).SendRequest(CHttpRequest(THttpMethod::Get, CUri(url)), response)) << url;
+    EXPECT_EQ(CTLSError::Get().GetCode(), Platform::kErrorInvalidParameter);
+  }
+}
+
 TEST(HttpClient, DistrustsTheRangesOfAnAnswer) {
   for (const std::string answer :
        {"bytes 0-9/9999999\r\nContent-Length: 10\r\n\r\n0123456789", "bytes 0-9/20\r\nContent-Length: 3\r\n\r\n012"}) {
