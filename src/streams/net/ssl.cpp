@@ -221,7 +221,10 @@ size_t CSslFilter::Write(std::span<const uint8_t> data) {
   return std::max(result, 0);
 }
 
-bool CSslFilter::IsUsable() const { return IsValid() && SSL_pending(m_connection.get()) == 0 && m_inner->IsUsable(); }
+// A peer that has said goodbye may keep the connection open beneath, but will not answer on it.
+bool CSslFilter::IsUsable() const {
+  return IsValid() && !m_peerClosed && SSL_pending(m_connection.get()) == 0 && m_inner->IsUsable();
+}
 
 bool CSslFilter::Close() {
   if (!m_connection) return true;
