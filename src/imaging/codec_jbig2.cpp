@@ -17,6 +17,7 @@ using JBIG2::TProperty;
 constexpr std::string_view kComponent = "JBig2 Codec";
 
 void TraceMessage(std::string_view text, JBIG2::TMessageLevel level) {
+  if (text.empty()) return;
   if (level == JBIG2::TMessageLevel::Warning) {
     ZEB::TraceInfo(kComponent, "%s", text);
   } else {

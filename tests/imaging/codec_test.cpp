@@ -185,6 +185,45 @@ TEST_F(Codecs, WriteWhatOtherToolsRead) {
   check(CCodecJPEG2000(nullptr), "cat c", "cp f f.jp2; opj_decompress -i f.jp2 -o t.ppm >log; cat t.ppm");
 }
 
+// What the codecs make of files that other tools write: transparency becomes alpha, and a resolution below 12 dots
+// per inch, or none, is 96.
+TEST_F(Codecs, DescribeTheirPages) {
+  using enum TColorType;
+  const struct {
+    std::string maker;
+    TColorType type;
+    int bits;
+    double resolution = CCodec::kDefaultResolution;
+    bool hasPalette = false;
+  } cases[] = {
+      {"pnmtopng -transparent=black p", eRGBAlpha, 8},
+      {"pnmtopng p", eIndexed, 4, CCodec::kDefaultResolution, true},
+      {"pamdepth 3 g | pnmtopng -transparent=black", eGrayAlpha, 8},
+      {"pnmtopng -size '3780 3780 1' g", eGray, 8, 96.012},
+      {"pnmtopng -size '300 300 1' g", eGray, 8},
+      {"pnmtopng -size '3780 3780 0' g", eGray, 8},
+      {"pnmtopng w", eGray, 16},
+      {"pnmtopng -alpha=g c >a.png; opj_compress -i a.png -o a.jp2 -n 2 >log; cat a.jp2", eRGBAlpha, 8},
+      {"ppmtobmp -bpp 4 p", eIndexed, 4, CCodec::kDefaultResolution, true},
+      {"pamtogif -transparent=black p", eIndexed, 8, CCodec::kDefaultResolution, true},
+  };
+  for (const auto& [maker, type, bits, resolution, hasPalette] : cases) {
+    SCOPED_TRACE(maker);
+    const auto codec = Load(Shell(maker));
+    ASSERT_TRUE(codec);
+    const CImageDescription& page = codec->GetDescription();
+    EXPECT_EQ(page.colorType, type);
+    EXPECT_EQ(page.components, GetComponentCount(type));
+    EXPECT_EQ(page.bitsPerComponent, bits);
+    EXPECT_EQ(codec->GetRowBytes(), (page.width * page.components * bits + 7) / 8);
+    EXPECT_NEAR(page.resolutionX, resolution, 1e-9);
+    EXPECT_NEAR(page.resolutionY, resolution, 1e-9);
+    EXPECT_EQ(page.GetPaletteSize() != 0, hasPalette);
+  }
+  EXPECT_TRUE(Load(Shell("pamtogif -transparent=black p"))->GetDescription().colorKey);
+  EXPECT_FALSE(Load(Shell("pamtogif p"))->GetDescription().colorKey);
+}
+
 TEST_F(Codecs, WriteSeveralPages) {
   const auto source = Load(Shell("cat b"));
   CCodecTIFF tiff(nullptr);

@@ -1,10 +1,15 @@
 # The scripted OCR plug-in and its defective variants, in a folder of their own.
 set(ocr_plugin_dir "${CMAKE_CURRENT_BINARY_DIR}/ocr_plugins")
-foreach(variant scripted incomplete outdated plain)
+# The overlong one is named by 80 letters, one more than a plug-in name may have.
+foreach(variant scripted incomplete outdated plain overlong)
   add_library(ocr_${variant} MODULE imaging/ocr/scripted_plugin.cc)
   target_include_directories(ocr_${variant} PRIVATE "${PROJECT_SOURCE_DIR}/include" "${QUARNEL_GENERATED_DIR}")
   string(TOUPPER ${variant} macro)
-  target_compile_definitions(ocr_${variant} PRIVATE VARIANT_${macro} PLUGIN_NAME="${variant}")
+  set(name ${variant})
+  if(variant STREQUAL "overlong")
+    string(REPEAT "o" 80 name)
+  endif()
+  target_compile_definitions(ocr_${variant} PRIVATE VARIANT_${macro} PLUGIN_NAME="${name}")
   set_target_properties(ocr_${variant} PROPERTIES PREFIX "" SUFFIX .ocr LIBRARY_OUTPUT_DIRECTORY "${ocr_plugin_dir}")
   add_dependencies(imaging_test ocr_${variant})
 endforeach()

@@ -10,6 +10,13 @@
 #include "platform/file_system.h"
 
 namespace TIFF {
+namespace {
+
+constexpr std::string_view kComponent = "OCR Plugin Manager";
+// Of a plug-in's name; the engines' interface holds names in buffers of 80 bytes.
+constexpr size_t kMaxNameSize = 79;
+
+}  // namespace
 
 COCRPluginManager::COCRPluginManager() = default;
 COCRPluginManager::~COCRPluginManager() = default;
@@ -20,6 +27,11 @@ void COCRPluginManager::DiscoverIfEmpty() {
   for (const auto& [name, isDirectory] : Platform::ListDirectory(folder).entries) {
     if (isDirectory || !name.ends_with(".ocr")) continue;
     const auto plugin = ZEB::MakeObject<COCRPlugin>(folder + Platform::kPathSeparator + name);
+    if (plugin->GetName().size() > kMaxNameSize) {
+      ZEB::TraceError(kComponent, "The name of plugin '%s' is longer than %d bytes.", name,
+                      static_cast<int>(kMaxNameSize));
+      continue;
+    }
     m_pluginsByName[ZEB::ToLower(std::string_view(plugin->GetName()))] = plugin;
     if (plugin->IsValid()) m_validPlugins.push_back(plugin);
   }
@@ -36,7 +48,7 @@ COCRPlugin* COCRPluginManager::FindPlugin(std::string_view name) {
     const std::u16string_view reason = found->second->GetErrorMessage();
     m_errorText = ZEB::FormatW(u"Error loading plugin '%S': %s", name, reason.empty() ? u"Unknown error" : reason);
   }
-  ZEB::TraceError("OCR Plugin Manager", "%S", m_errorText);
+  ZEB::TraceError(kComponent, "%S", m_errorText);
   return nullptr;
 }
 

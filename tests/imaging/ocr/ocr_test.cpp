@@ -71,10 +71,11 @@ TEST(OcrPlugins, AreCheckedAndSelectedByName) {
   EXPECT_EQ(layer.GetOCRPlugins().GetPluginCount(), 2);
   EXPECT_STREQ(layer.GetOCRPlugins().GetPluginName(1), "scripted");
 
-  const std::pair<std::u16string_view, std::string> refusals[] = {
+  const std::pair<std::u16string, std::string> refusals[] = {
       {u"none", "Plugin 'none' not found"},
       {u"incomplete", "Error loading plugin 'incomplete': Entry points not found in plugin '/"},
       {u"outdated", "Error loading plugin 'outdated': Version mismatch for plugin '/"},
+      {std::u16string(80, u'o'), "Plugin '" + std::string(80, 'o') + "' not found"},
       {u"plain@x", "Construction parameters are not supported by the OCR plugin"},
       {u"scripted@invalid", "as scripted"}};
   for (const auto& [text, message] : refusals) {
