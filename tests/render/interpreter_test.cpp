@@ -413,6 +413,7 @@ TEST(GlyphProcedure, TellsColourWidthAndBox) {
       {"200 0 d0 BI /W 1 /H 1 /IM true ID\na\nEI", kColoredOnlyIfColorUsed, true, false, 200, given},
       {"300 0 10 10 0 0 d1", 0, true, false, 300, {0, 0, 10, 10}},
       {"200 0 d0 300 0 10 10 0 0 d1", 0, true, false, 300, {0, 0, 10, 10}},
+      {"300 0 10 10 0 0 d1 200 0 d0", kColoredOnlyIfColorUsed, true, false, 200, given},
       {"0 0 5 5 re f", 0, false, false, 0, given},
       {"300 0 10 10 0 d1", 0, false, false, 0, given},
       // Arrays and dictionaries count as one operand each when the operands of other operators are dropped.

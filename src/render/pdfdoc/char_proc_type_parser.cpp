@@ -16,7 +16,7 @@ CCharProcTypeParser::CCharProcTypeParser(PDF::CDocument& document, const ZEB::CS
 
 bool CCharProcTypeParser::Parse(bool& colored, double& width, PDF::CRect& glyphBox, uint32_t flags) {
   m_metricsSeen = m_colorUsed = false;
-  m_glyphBox = glyphBox;
+  m_givenBox = m_glyphBox = glyphBox;
 
   Start();
   for (Token result = ParseOperators(); result != Token::EndOfInput; result = ParseOperators()) {
@@ -51,7 +51,9 @@ size_t CCharProcTypeParser::ExecuteOperator(Token op) {
   m_metricsSeen = true;
   m_colored = op == Token::d0;
   m_width = metrics[0].real;
-  if (op == Token::d1) m_glyphBox = PDF::CRect(metrics[2].real, metrics[3].real, metrics[4].real, metrics[5].real);
+  // Only the last d0 or d1 counts: after a d0 the glyph box is again the one given.
+  m_glyphBox = op == Token::d1 ? PDF::CRect(metrics[2].real, metrics[3].real, metrics[4].real, metrics[5].real)
+                               : m_givenBox;
   return needed;
 }
 

@@ -28,6 +28,7 @@ class CCharProcTypeParser : public PDF::CContentParserBase {
   bool m_colored = false;
   bool m_colorUsed = false;
   double m_width = 0;
+  PDF::CRect m_givenBox;
   PDF::CRect m_glyphBox;
 };
 
