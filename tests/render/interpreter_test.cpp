@@ -155,6 +155,7 @@ TEST(Interpreter, ReportsEventsInContentOrder) {
       {"/OC /off BDC /OC /on BDC EMC EMC EMC 0 0 1 1 re f", "path 4@0,0 fill 1 0 stroke - w 1 clip 0;end;", {}},
       {"/Tag <</A 1>> BDC /Tag /Name DP EMC", "end;", {}},
       {"/Tag 1 DP", "", {PDF_E_OPNDDICT}},
+      {"/Tag [/A] DP", "", {PDF_E_OPNDDICT}},
       // A dictionary counts as one operand: without its tag there are too few.
       {"<</A 1>> BDC 0 0 1 1 re f EMC", "", {PDF_E_OPERANDS}},
       {"<</A 1>> DP", "", {PDF_E_OPERANDS}},

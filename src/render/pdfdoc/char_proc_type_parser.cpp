@@ -52,8 +52,8 @@ size_t CCharProcTypeParser::ExecuteOperator(Token op) {
   m_colored = op == Token::d0;
   m_width = metrics[0].real;
   // Only the last d0 or d1 counts: after a d0 the glyph box is again the one given.
-  m_glyphBox = op == Token::d1 ? PDF::CRect(metrics[2].real, metrics[3].real, metrics[4].real, metrics[5].real)
-                               : m_givenBox;
+  m_glyphBox =
+      op == Token::d1 ? PDF::CRect(metrics[2].real, metrics[3].real, metrics[4].real, metrics[5].real) : m_givenBox;
   return needed;
 }
 

@@ -629,10 +629,10 @@ size_t CContentStreamParser::ExecuteMarkedContentOperator(Token op) {
       if (op == Token::BMC) BeginMarkedContent(Operand(0).text, false);
       return 1;
     default: {
+      // The tag stands below the properties, which may span several entries of the stack.
       const CContentOperand& properties = Operand(0);
-      const CContentOperand& tag = properties.type == Token::DictionaryEnd
-                                       ? Operands()[Operands().size() - 1 - static_cast<size_t>(properties.integer)]
-                                       : Operand(1);
+      const auto span = properties.IsClosingBracket() ? static_cast<size_t>(properties.integer) : 1;
+      const CContentOperand& tag = Operand(span);
       if (!tag.IsName()) return Fail(PDF_E_OPNDNAME);
       if (!properties.IsName() && properties.type != Token::DictionaryEnd) return Fail(PDF_E_OPNDDICT);
       if (op == Token::BDC) BeginMarkedContent(tag.text, properties.IsName());
