@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,16 +19,22 @@ namespace {
 constexpr std::string_view kNamePrefix = "Signature";
 // SignaturesExist and AppendOnly (ISO 32000-1, table 219).
 constexpr int kSignatureFlags = 3;
-constexpr TAnnotationFlags kWidgetFlags{TAnnotationFlag::Print, TAnnotationFlag::Locked};
+constexpr TAnnotationFlags kWidgetFlags{TAnnotationFlag::Print};
 
+// Only the top level counts, and "Signature2a" as 2. A number that leaves no successor is passed over.
 std::u16string MakeFieldName(const CObjectPtr& fields) {
   int64_t highest = 0;
   for (const CObjectPtr& field : fields.Elements()) {
     const std::string name = ZEB::WideToAnsi(field["T"].GetText());
-    uint32_t number = 0;
-    if (name.starts_with(kNamePrefix))
-      std::from_chars(name.data() + kNamePrefix.size(), name.data() + name.size(), number);
-    highest = std::max<int64_t>(highest, number);
+    int64_t number = 0;
+    if (name.starts_with(kNamePrefix)) {
+      // As the C library's %d reads it: blanks, then a sign.
+      std::string_view digits = std::string_view(name).substr(kNamePrefix.size());
+      digits.remove_prefix(std::min(digits.find_first_not_of(" \t\n\v\f\r"), digits.size()));
+      if (digits.starts_with('+')) digits.remove_prefix(1);
+      std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    }
+    if (number < std::numeric_limits<int64_t>::max()) highest = std::max(highest, number);
   }
   return ZEB::AnsiToWide(std::string(kNamePrefix) + std::to_string(highest + 1));
 }
@@ -103,8 +110,7 @@ void AppendToEntry(const CObjectPtr& dictionary, std::string_view key, const COb
   array.Flush();
 }
 
-void AddSignatureField(CDocument& document, const CPage& page, const CRect& rect, const CObjectPtr& appearance,
-                       const CObjectPtr& signature) {
+CObjectPtr AddSignatureField(CDocument& document, const CPage& page, const CRect& rect, const CObjectPtr& appearance) {
   CFile& file = *document.GetFile();
   const CObjectPtr& catalog = document.GetCatalog();
   if (!catalog["AcroForm"].IsDictionary()) catalog.AddEntry("AcroForm", file.CreateIndirectObject(MakeDictionary()));
@@ -122,9 +128,7 @@ void AddSignatureField(CDocument& document, const CPage& page, const CRect& rect
       {"P", page.GetObject()},
       {"Rect", MakeRectArray(TransformRect(page, rect, TPageSpace::Default).value_or(rect))},
       {"AP", appearance ? MakeDictionary({{"N", appearance}}) : CObjectPtr()},
-      {"V", signature},
   }));
-  const CObjectLockGuard fieldLock(field, CObjectLockGuard::Then::Flush);
 
   GetOrCreateAnnots(page.GetObject()).Add(field);
   if (!page.Has("Tabs")) page.AddEntry("Tabs", MakeName("S"));
@@ -132,6 +136,7 @@ void AddSignatureField(CDocument& document, const CPage& page, const CRect& rect
   AppendToEntry(form, "Fields", field);
   form.AddEntry("SigFlags", MakeInteger(form["SigFlags"].GetIntegerValue() | kSignatureFlags));
   AddToStructure(document, page.GetObject(), field);
+  return field;
 }
 
 }  // namespace PDF

@@ -2,24 +2,28 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <utility>
 
+#include "base/error_codes.h"
 #include "base/library.h"
+#include "base/scoped_value.h"
 #include "base/trace.h"
 #include "base/unicode.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/signature_placeholders.h"
 #include "signatures/appearance.h"
+#include "signatures/dss.h"
 #include "signatures/field.h"
 #include "signatures/signature_data.h"
 
 namespace PDF {
 namespace {
 
-constexpr std::string_view kCAdES = "ETSI.CAdES.detached";
-constexpr size_t kMaxHistoryLength = 255;
+constexpr size_t kMaxHistoryLength = 256;
+// Print and Locked (ISO 32000-1, table 165).
+constexpr int kSignedWidgetFlags = 132;
+constexpr int32_t kTimeStampProblem = 5;
 
 std::u16string_view GetDescriptionPrefix(TSignatureKind kind) {
   switch (kind) {
@@ -37,58 +41,84 @@ std::u16string_view GetDescriptionPrefix(TSignatureKind kind) {
   return {};
 }
 
-SIG::CSigningParameters MakeParameters(const TQuarnelSignatureData& description, const CSignerSettings& settings,
-                                       const SIG::CSessionProperties& properties) {
-  return {.fingerprint = description.signerFingerprint,
-          .issuer = description.issuer,
-          .serialNumber = description.serialNumber,
-          .name = description.name,
-          .store = description.store,
-          .isUserStore = description.storeLocation != TQuarnelSignatureData::kMachineStore,
-          .isCAdES = std::string_view(description.subFilter) == kCAdES,
-          .timeStampURL = ZEB::WideToAnsi(description.timeStampURL),
-          .timeStampCredentials = description.timeStampCredentials,
-          .embedRevocationInfo = description.embedRevocationInfo,
-          .noCache = settings.noCache,
-          .properties = properties};
-}
-
 CObjectPtr MakeTextUnlessEmpty(std::u16string_view text) { return text.empty() ? CObjectPtr() : MakeTextString(text); }
 
-void ReadRange(ZEB::IByteStream& file, int64_t start, int64_t length,
-               const std::function<void(std::span<const uint8_t>)>& consume) {
-  std::array<uint8_t, 8192> buffer;
-  if (!file.Seek(start)) throw ZEB::CError(PDF_E_FILEOPEN);
-  while (length > 0) {
-    const std::span<uint8_t> block = std::span(buffer).first(std::min<int64_t>(length, buffer.size()));
-    if (file.ReadBlock(block) != block.size()) throw ZEB::CError(PDF_E_FILEOPEN);
-    consume(block);
-    length -= std::ssize(block);
-  }
+const char16_t* NullIfEmpty(const std::u16string& text) { return text.empty() ? nullptr : text.c_str(); }
+const char* NullIfEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// The texts of a request, which points into them.
+struct CRequestTexts {
+  explicit CRequestTexts(const TQuarnelSignatureData& description)
+      : filter(description.filter), subFilter(description.subFilter) {}
+  std::string filter;
+  std::string subFilter;
+};
+
+TPfSignatureRequest MakeRequest(const TQuarnelSignatureData& description, const CRequestTexts& texts,
+                                const CSignerSettings& settings, TPfSession& session) {
+  TPfSignatureRequest request{};
+  request.version = kPfRequestVersion;
+  request.filter = NullIfEmpty(texts.filter);
+  request.subFilter = NullIfEmpty(texts.subFilter);
+  request.name = NullIfEmpty(description.name);
+  request.issuer = NullIfEmpty(description.issuer);
+  request.serialNumber = NullIfEmpty(description.serialNumber);
+  request.store = NullIfEmpty(description.store);
+  request.storeLocation = description.storeLocation;
+  request.timeStampURL = NullIfEmpty(description.timeStampURL);
+  request.timeStampCredentials = NullIfEmpty(description.timeStampCredentials);
+  request.embedRevocationInfo = description.embedRevocationInfo;
+  request.session = &session;
+  std::ranges::copy(description.signerFingerprint, request.signerFingerprint);
+  request.noCache = settings.noCache;
+  return request;
 }
 
-// The file has been saved with room for the signature.
-bool FillPlaceholders(CFile& file, CByteRangeObject& byteRange, SIG::IPendingSignature& pending) {
-  if (!file.UpdateByteRange(&byteRange)) {
-    ZEB::TraceError(kSignerComponent, "Failed to update byte range.");
-    throw SIG::CSigningError{SIG_CREA_E_FAILURE};
+// The two signed ranges of the saved file as one stream, [a, a + b) followed by [c, c + d). A failed read ends the
+// data and is remembered, since the plug-in cannot tell it from the end.
+class CByteRangeReader {
+ public:
+  CByteRangeReader(ZEB::IByteStream& file, std::span<const int64_t, 4> ranges) : m_file(file) {
+    std::ranges::copy(ranges, m_ranges.begin());
   }
-  const CObjectPtr ranges(&byteRange);
-  const SIG::TBytes signature = pending.Sign([&](const auto& consume) {
-    for (const int i : {0, 2})
-      ReadRange(*file.GetWorkStream(), ranges[i].GetInteger64Value(), ranges[i + 1].GetInteger64Value(), consume);
-  });
-  if (signature.size() > pending.GetMaxSize()) {
-    ZEB::TraceError(kSignerComponent, "Signature creation returns a length of %d which should not exceed %d.",
-                    signature.size(), pending.GetMaxSize());
-    ZEB::ReportError(&file, PDF_E_SIGLENGTH,
-                     {{"l1", std::ssize(signature)}, {"l2", static_cast<int64_t>(pending.GetMaxSize())}});
-    return false;
+
+  const TPfDataReader& GetRecord() const { return m_record; }
+  bool HasFailed() const { return m_hasFailed; }
+
+ private:
+  static uint64_t Length(void* context) {
+    const CByteRangeReader& self = *static_cast<CByteRangeReader*>(context);
+    return self.m_ranges[1] + self.m_ranges[3];
   }
-  byteRange.GetContents().SetStringValue(CString(std::span(signature)));
-  if (!file.UpdateContents(&byteRange.GetContents())) throw ZEB::CError(PDF_E_FILECREATE);
-  return true;
-}
+
+  static uint64_t Read(void* context, uint8_t* buffer, uint64_t capacity) {
+    CByteRangeReader& self = *static_cast<CByteRangeReader*>(context);
+    const std::span<uint8_t> room(buffer, capacity);
+    const size_t first = self.ReadFrom(0, room);
+    if (self.m_position < self.m_ranges[1]) return first;
+    return first + self.ReadFrom(1, room.subspan(first));
+  }
+
+  // From range 0 or 1, where the position lies.
+  size_t ReadFrom(int range, std::span<uint8_t> room) {
+    const int64_t offset = range == 0 ? m_position : m_position - m_ranges[1];
+    const int64_t left = m_ranges[2 * range + 1] - offset;
+    if (left <= 0 || room.empty() || m_hasFailed) return 0;
+    const std::span<uint8_t> block = room.first(std::min<uint64_t>(room.size(), left));
+    if (!m_file.Seek(m_ranges[2 * range] + offset) || m_file.ReadBlock(block) != block.size()) {
+      m_hasFailed = true;
+      return 0;
+    }
+    m_position += std::ssize(block);
+    return block.size();
+  }
+
+  ZEB::IByteStream& m_file;
+  std::array<int64_t, 4> m_ranges{};
+  int64_t m_position = 0;
+  bool m_hasFailed = false;
+  TPfDataReader m_record{Length, Read, this};
+};
 
 }  // namespace
 
@@ -97,131 +127,132 @@ void CSigner::SetSignature(TQuarnelSignatureData* description) {
   if (description) description->kind = TSignatureKind::Approval;
 }
 
-bool CSigner::BeginSession(std::u16string_view provider) {
-  try {
-    OpenSession(provider, std::exchange(m_properties, {}));
-    m_isCallersSession = true;
-  } catch (const SIG::CSigningError& error) {
-    Report(error);
-  }
-  return m_isCallersSession;
-}
-
-void CSigner::OpenSession(std::u16string_view provider, SIG::CSessionProperties properties) {
-  EndSession();
-  m_session = SIG::CSession::Create(provider, std::move(properties));
-}
-
-bool CSigner::TestSession() {
-  m_properties.clear();
-  try {
-    if (m_session) m_session->TestSession();
-    return true;
-  } catch (const SIG::CSigningError& error) {
-    Report(error);
-    return false;
-  }
-}
-
-void CSigner::EndSession() {
-  m_session.reset();
-  m_isCallersSession = false;
-}
-
 bool CSigner::Sign(TQuarnelSignatureData& description) {
-  try {
-    return CreateSignature(description, std::exchange(m_properties, {}));
-  } catch (const SIG::CSigningError& error) {
-    Report(error);
-    return false;
-  }
-}
-
-bool CSigner::CreateSignature(TQuarnelSignatureData& description, const SIG::CSessionProperties& properties) {
-  // Whatever can refuse comes first, and leaves the document as it is.
-  if (!m_isCallersSession) OpenSession(description.provider, properties);
-  const SIG::CSigningParameters parameters = MakeParameters(description, m_signerSettings, properties);
-  const std::unique_ptr<SIG::IPendingSignature> pending = m_session->Prepare(parameters);
-  const bool isPrepared = ReportProblems(*pending);
+  const ZEB::CScopeExit consumeProperties([&] { m_properties.clear(); });
+  // What a signing writes into the description is derived anew, also when the description signed before.
+  description.date.SetFromFileTime(ZEB::GetCurrentFileTime(), ZEB::kDateFieldsToSecond);
+  description.fieldName.clear();
+  description.byteRange.clear();
 
   CCreator& document = GetCreator();
-  CFile& file = *document.GetFile();
-  description.date.SetFromFileTime(ZEB::GetCurrentFileTime(), ZEB::kDateFieldsToSecond);
   const int pageCount = document.GetPageCount();
   const CPage page = document.GetPage(
       description.pageNumber >= 1 && description.pageNumber <= pageCount ? description.pageNumber : pageCount);
   const std::optional<CObjectPtr> appearance = CreateSignatureAppearance(document, page, description);
   if (!appearance) return false;
+  const CObjectPtr field = AddSignatureField(document, page, description.rect, *appearance);
+  description.fieldName = field["T"].GetText();
 
-  const auto contents = ZEB::MakeObject<CContentsObject>(pending->GetMaxSize());
+  if (!OpenSessionFor(description)) return false;
+  const CRequestTexts texts(description);
+  TPfSignatureRequest request = MakeRequest(description, texts, m_signerSettings, m_session);
+  if (!m_dss) m_dss = std::make_unique<CDSS>(GetInput(), CDSS::TAccess::Writable);
+
+  const uint64_t size =
+      SIG::GetPluginTable().pfGetSignatureSize(&request, m_signerSettings.noDSS ? nullptr : &m_dss->GetRecord());
+  const bool isEstimated = m_session.code == 0;
+  if (!isEstimated) ReportEstimateProblem(request);
+  if (size == 0) {
+    ZEB::TraceError(kSignerComponent, "Failed to get size of signature.");
+    return false;
+  }
+  return CreateSignature(description, request, field, size) && isEstimated;
+}
+
+void CSigner::ReportEstimateProblem(TPfSignatureRequest& request) {
+  ReportPluginCode(m_session.code);
+  ZEB::TraceError(kSignerComponent, "pfGetSignatureSize() returned error %d: %S", m_session.code,
+                  std::u16string_view(m_session.message));
+  // The signature is then made without a time stamp.
+  if (m_session.code == kTimeStampProblem) request.timeStampURL = nullptr;
+}
+
+bool CSigner::CreateSignature(TQuarnelSignatureData& description, TPfSignatureRequest& request, const CObjectPtr& field,
+                              uint64_t size) {
+  CCreator& document = GetCreator();
+  CFile& file = *document.GetFile();
+  const auto contents = ZEB::MakeObject<CContentsObject>(size);
   const auto byteRange = ZEB::MakeObject<CByteRangeObject>(contents);
-  AddSignatureField(document, page, description.rect, *appearance,
-                    file.CreateIndirectObject(MakeDictionary({
-                        {"Filter", MakeName("Adobe.PPKLite")},
-                        {"SubFilter", MakeName(parameters.isCAdES ? kCAdES : "adbe.pkcs7.detached")},
-                        {"Contents", contents},
-                        {"ByteRange", byteRange},
-                        {"Type", MakeName("Sig")},
-                        {"Name", MakeTextUnlessEmpty(description.name)},
-                        {"M", MakeDateString(description.date)},
-                        {"Location", MakeTextUnlessEmpty(description.location)},
-                        {"Reason", MakeTextUnlessEmpty(description.reason)},
-                        {"ContactInfo", MakeTextUnlessEmpty(description.contactInfo)},
-                        {"Prop_Build", MakeBuildProperties(properties)},
-                    })));
-  if (!m_signerSettings.noDSS) WriteDSS(pending->GetValidationData());
+  const CObjectPtr signature = file.CreateIndirectObject(MakeDictionary({
+      {"Filter", MakeName(request.filter ? request.filter : "")},
+      {"SubFilter", MakeName(request.subFilter ? request.subFilter : "")},
+      {"Contents", contents},
+      {"ByteRange", byteRange},
+      {"Type", MakeName("Sig")},
+      {"Name", MakeTextUnlessEmpty(description.name)},
+      {"M", MakeDateString(description.date)},
+      {"Location", MakeTextUnlessEmpty(description.location)},
+      {"Reason", MakeTextUnlessEmpty(description.reason)},
+      {"ContactInfo", MakeTextUnlessEmpty(description.contactInfo)},
+      {"Prop_Build", MakeBuildProperties(request)},
+  }));
+  field.AddEntry("V", signature);
+  field.AddEntry("F", MakeInteger(kSignedWidgetFlags));
+  if (!m_signerSettings.noDSS) m_dss->Write(document);
+  field.SetDirty();
+  field.Flush();
+  document.GetCatalog().SetDirty();
   document.GetMetadata().AddHistoryEvent(
       u"signed", (u"Created signature " + FormatCertificateSelector(description)).substr(0, kMaxHistoryLength));
   document.SetModified();
   if (!document.Save()) throw ZEB::CError(PDF_E_FILECREATE);
 
-  return FillPlaceholders(file, *byteRange, *pending) && ReportProblems(*pending) && isPrepared;
+  if (!file.UpdateByteRange(byteRange.Get())) {
+    ZEB::TraceError(kSignerComponent, "Failed to update byte range.");
+    return false;
+  }
+  const CObjectPtr ranges(byteRange.Get());
+  for (int i = 0; i < 4; ++i) description.byteRange.push_back(ranges[i].GetInteger64Value(-1));
+  return WriteSignature(request, file, *contents, size, std::span<const int64_t, 4>(description.byteRange.data(), 4));
 }
 
-CObjectPtr CSigner::MakeBuildProperties(const SIG::CSessionProperties& properties) const {
-  auto name = m_session->FindText(u"Prop_Build.App.Name", properties);
+bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContentsObject& contents, uint64_t size,
+                             std::span<const int64_t, 4> ranges) {
+  const TPfTable& table = SIG::GetPluginTable();
+  const CDSS store(GetInput(), CDSS::TAccess::ReadOnly);
+  CByteRangeReader reader(*file.GetWorkStream(), ranges);
+  const int32_t code = table.pfCreateSignature(&request, &reader.GetRecord(), &store.GetRecord());
+  const ZEB::CScopeExit free([&] { table.pfFreeSignature(&request); });
+  if (reader.HasFailed()) throw ZEB::CError(PDF_E_FILEOPEN);
+
+  if (code != 0) {
+    ReportPluginCode(code);
+    ZEB::TraceError(kSignerComponent, "pfCreateSignature() returned error %d: %S", code,
+                    std::u16string_view(m_session.message));
+  }
+  // Without revocation data or a time stamp the signature is still sound.
+  const bool isUsable = code == 0 || code == 4 || code == kTimeStampProblem || code == 8;
+  if (!isUsable) return false;
+  if (!request.signature) {
+    ZEB::ReportError(GetErrorContext(), SIG_CREA_E_FAILURE);
+    return false;
+  }
+  if (request.signatureSize > size) {
+    ZEB::TraceError(kSignerComponent, "Signature creation returns a length of %d which should not exceed %d.",
+                    request.signatureSize, size);
+    ZEB::ReportError(GetErrorContext(), PDF_E_SIGLENGTH,
+                     {{"l1", static_cast<int64_t>(request.signatureSize)}, {"l2", static_cast<int64_t>(size)}});
+    return false;
+  }
+  contents.SetStringValue(CString(std::span<const uint8_t>(request.signature, request.signatureSize)));
+  if (!file.UpdateContents(&contents)) throw ZEB::CError(PDF_E_FILECREATE);
+  return code == 0;
+}
+
+CObjectPtr CSigner::MakeBuildProperties(const TPfSignatureRequest& request) const {
+  const auto findText = [&](std::u16string_view name) -> std::optional<std::u16string> {
+    const auto found = m_properties.find(name);
+    const auto* text = found == m_properties.end() ? nullptr : std::get_if<std::u16string>(&found->second);
+    return text ? std::optional(*text) : std::nullopt;
+  };
+  std::optional<std::u16string> name =
+      request.appName ? std::u16string(request.appName) : findText(u"Prop_Build.App.Name");
   if (!name) name = ZEB::CLibrary::GetProductNameW();
   if (!name) return {};
   const std::u16string revision =
-      m_session->FindText(u"Prop_Build.App.REx", properties).value_or(ZEB::AnsiToWide(ZEB::CLibrary::GetVersion()));
+      request.appREx ? std::u16string(request.appREx)
+                     : findText(u"Prop_Build.App.REx").value_or(ZEB::AnsiToWide(ZEB::CLibrary::GetVersion()));
   return MakeDictionary({{"App", MakeDictionary({{"Name", MakeName(*name)}, {"REx", MakeTextString(revision)}})}});
-}
-
-// ISO 32000-2, 12.8.4.3.
-void CSigner::WriteDSS(const SIG::CValidationData& data) {
-  if (data.certificates.empty()) return;
-  CFile& file = *GetOutput().GetFile();
-  const CObjectPtr& catalog = GetOutput().GetCatalog();
-  if (!catalog["DSS"].IsDictionary()) catalog.AddEntry("DSS", file.CreateIndirectObject(MakeDictionary()));
-  const CObjectPtr store = catalog["DSS"];
-
-  for (const auto& [key, items] : {std::pair("Certs", &data.certificates), std::pair("OCSPs", &data.ocspResponses),
-                                   std::pair("CRLs", &data.crls)}) {
-    std::set<SIG::TBytes> stored;
-    const CObjectPtr existing = store[key];
-    for (const CObjectPtr& stream : existing.Elements()) stored.insert(stream.GetDecodedData().value_or(SIG::TBytes()));
-    for (const SIG::TBytes& item : *items) {
-      if (!stored.insert(item).second) continue;
-      const CObjectPtr stream = file.CreateIndirectObject();
-      stream.Encode(item, "FlateDecode");
-      AppendToEntry(store, key, stream);
-    }
-  }
-  catalog.SetDirty();
-  store.Flush();
-}
-
-bool CSigner::ReportProblems(SIG::IPendingSignature& signature) const {
-  const std::vector<SIG::CSigningError> problems = signature.TakeProblems();
-  for (const SIG::CSigningError& problem : problems) Report(problem);
-  return problems.empty();
-}
-
-void CSigner::Report(const SIG::CSigningError& error) const {
-  ZEB::TraceError(kSignerComponent, "Signing failed with error 0x%08X: %S", error.code, error.message);
-  ZEB::CError report(error.code);
-  if (!error.message.empty()) report.AddProperty("msg", error.message);
-  ZEB::ReportError(GetErrorContext(), report);
 }
 
 std::optional<std::u16string> CSigner::DescribeSignature(const CSignatureFieldInfo& field) {
@@ -233,6 +264,7 @@ std::optional<std::u16string> CSigner::DescribeSignature(const CSignatureFieldIn
 }
 
 void CSigner::Reset() {
+  m_dss.reset();
   m_signature = nullptr;
   COCRProcessor::Reset();
 }

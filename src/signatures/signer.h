@@ -2,29 +2,38 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "imaging/ocr/ocr_processor.h"
+#include "signers/plugin_table.h"
 #include "signers/session.h"
 
 struct TQuarnelSignatureData;
 
 namespace PDF {
 
+class CContentsObject;
+class CDSS;
+class CFile;
 struct CSignatureFieldInfo;
 
 struct CSignerSettings {
-  // Bypass the disk caches of time stamps, OCSP responses and CRLs.
+  // Bypass the disk caches of OCSP responses and CRLs.
   bool noCache = false;
-  // Write no document security store.
+  // Hand the size estimate no document security store, so that nothing is added to /DSS.
   bool noDSS = false;
 };
 
-// The layer of the copier chain that signs the output.
+// The layer of the copier chain that signs the output. It reaches the signing side only through the signature plug-in
+// table, with one session record that a session opened through the API or by a signing occupies.
 class CSigner : public COCRProcessor {
  public:
-  using COCRProcessor::COCRProcessor;
+  explicit CSigner(ZEB::IErrorContext* errorContext = nullptr);
+  ~CSigner() override;
+  CSigner(const CSigner&) = delete;
+  CSigner& operator=(const CSigner&) = delete;
 
   CSignerSettings& GetSignerSettings() { return m_signerSettings; }
   const CSignerSettings& GetSignerSettings() const { return m_signerSettings; }
@@ -33,12 +42,16 @@ class CSigner : public COCRProcessor {
   void SetSignature(TQuarnelSignatureData* description);
   TQuarnelSignatureData* GetSignature() const { return m_signature; }
 
-  // Sessions. Without one, each signing opens its own. The first two report why they fail.
+  // Sessions. Without one, each signing opens its own. Each reports why it fails.
   bool BeginSession(std::u16string_view provider);
   bool TestSession();
-  void EndSession();
-  // For the next session that is begun or tested, or the next signing, which uses them up.
-  SIG::CSessionProperties& GetSessionProperties() { return m_properties; }
+  bool EndSession();
+  // Unloads what the signing side has loaded for the whole process.
+  static void Terminate();
+
+  // For the next session that is begun or tested, or the next signing, which use them up.
+  void SetSessionPropertyString(std::u16string_view name, std::u16string_view text);
+  void SetSessionPropertyBytes(std::u16string_view name, std::span<const uint8_t> bytes);
 
   // Signs and saves the output document. Reports why it fails.
   bool Sign(TQuarnelSignatureData& description);
@@ -46,22 +59,29 @@ class CSigner : public COCRProcessor {
   // Names a signature field of the input, as in: document signature of "Jane Doe".
   std::optional<std::u16string> DescribeSignature(const CSignatureFieldInfo& field);
 
-  // At the end of every conversion. Detaches the description.
+  // At the end of every conversion. Detaches the description and drops the document security store.
   void Reset();
 
  private:
-  bool CreateSignature(TQuarnelSignatureData& description, const SIG::CSessionProperties& properties);
-  void OpenSession(std::u16string_view provider, SIG::CSessionProperties properties);
-  CObjectPtr MakeBuildProperties(const SIG::CSessionProperties& properties) const;
-  void WriteDSS(const SIG::CValidationData& data);
-  bool ReportProblems(SIG::IPendingSignature& signature) const;
-  void Report(const SIG::CSigningError& error) const;
+  bool OpenSessionFor(const TQuarnelSignatureData& description);
+  bool CreateSignature(TQuarnelSignatureData& description, TPfSignatureRequest& request, const CObjectPtr& field,
+                       uint64_t size);
+  CObjectPtr MakeBuildProperties(const TPfSignatureRequest& request) const;
+  // The error of a plug-in code, with the session record's message.
+  void ReportPluginCode(int32_t code) const;
+  void ReportEstimateProblem(TPfSignatureRequest& request);
+  // Has the plug-in sign the saved file's ranges, and puts the signature into its place.
+  bool WriteSignature(TPfSignatureRequest& request, CFile& file, CContentsObject& contents, uint64_t size,
+                      std::span<const int64_t, 4> ranges);
 
   CSignerSettings m_signerSettings;
   TQuarnelSignatureData* m_signature = nullptr;
   SIG::CSessionProperties m_properties;
-  std::unique_ptr<SIG::CSession> m_session;
-  bool m_isCallersSession = false;
+  TPfPropertySource m_propertySource;
+  std::u16string m_provider;
+  TPfSession m_session{};
+  bool m_isImplicitSession = false;
+  std::unique_ptr<CDSS> m_dss;
 };
 
 }  // namespace PDF

@@ -8,7 +8,7 @@ namespace {
 template <class Char>
 bool SetText(TQuarnelConverter* handle, const Char* name, const Char* value) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    self.converter.GetSessionProperties()[Wide(name)] = Wide(value);
+    self.converter.SetSessionPropertyString(Wide(name), Wide(value));
     return true;
   });
 }
@@ -17,7 +17,7 @@ template <class Char>
 bool SetBytes(TQuarnelConverter* handle, const Char* name, const void* data, size_t size) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    self.converter.GetSessionProperties()[Wide(name)] = SIG::TBytes(bytes, bytes + (data ? size : 0));
+    self.converter.SetSessionPropertyBytes(Wide(name), std::span(bytes, data ? size : 0));
     return true;
   });
 }
@@ -32,7 +32,7 @@ bool BeginSession(TQuarnelConverter* handle, const Char* provider) {
 
 using namespace API;
 
-void QuarnelTerminate() { Guarded(SIG::Terminate); }
+void QuarnelTerminate() { Guarded(PDF::CSigner::Terminate); }
 
 int32_t QuarnelSetSessionPropertyStringA(TQuarnelConverter* handle, const char* name, const char* value) {
   return SetText(handle, name, value);
@@ -61,6 +61,5 @@ int32_t QuarnelTestSession(TQuarnelConverter* handle) {
 }
 
 int32_t QuarnelEndSession(TQuarnelConverter* handle) {
-  if (IsHandle(handle)) handle->converter.EndSession();
-  return IsHandle(handle);
+  return Guarded(handle, [](TQuarnelConverter& self) { return self.converter.EndSession(); });
 }
