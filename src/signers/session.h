@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "signers/verification_service.h"
+
 namespace ZEB {
 struct CDate;
 }
@@ -78,29 +80,6 @@ enum class TSignatureKind {
   NoSubFilter = 3,
   DocumentTimeStamp = 4,
   CAdESDetached = 5,
-};
-
-// What Verify finds, by the low byte of the SIG_VAL_ codes. Those from IssuerUnknown to the end are reservations about
-// a sound signature.
-enum TVerification : int {
-  kVerificationUnsupportedAlgorithm = -2,
-  kVerificationFailure = -1,
-  kVerified = 0,
-  kVerificationMalformed = 1,
-  kVerificationDigestMismatch = 2,
-  kVerificationSignerCertificateMissing = 3,
-  kVerificationSignatureInvalid = 4,
-  kVerificationIssuerUnknown = 5,
-  kVerificationCertificateInvalid = 13,
-};
-
-// A message digest in progress.
-class CHash {
- public:
-  virtual ~CHash() = default;
-  virtual void Update(std::span<const uint8_t> bytes) = 0;
-  // Ends the hash.
-  virtual TBytes Finish() = 0;
 };
 
 class CCertificate;

@@ -3,16 +3,6 @@
 namespace SIG {
 namespace {
 
-class CHashAdapter final : public PDF::ISignatureVerifier::IHash {
- public:
-  explicit CHashAdapter(std::unique_ptr<CHash> hash) : m_hash(std::move(hash)) {}
-  void Update(std::span<const uint8_t> bytes) override { m_hash->Update(bytes); }
-  CHash& Get() { return *m_hash; }
-
- private:
-  std::unique_ptr<CHash> m_hash;
-};
-
 class CSessionVerifier final : public PDF::ISignatureVerifier {
  public:
   CSessionVerifier(std::unique_ptr<CSession> session, std::u16string error)
@@ -25,14 +15,11 @@ class CSessionVerifier final : public PDF::ISignatureVerifier {
     return m_session->GetDigestAlgorithm(message, static_cast<TSignatureKind>(kind));
   }
 
-  std::unique_ptr<IHash> CreateHash(std::string_view algorithm) override {
-    std::unique_ptr<CHash> hash = CSession::CreateHash(algorithm);
-    return hash ? std::make_unique<CHashAdapter>(std::move(hash)) : nullptr;
-  }
+  std::unique_ptr<CHash> CreateHash(std::string_view algorithm) override { return CSession::CreateHash(algorithm); }
 
-  int Verify(std::span<const uint8_t> message, IHash& hash, const ZEB::CDate& signingTime, TKind kind) override {
-    return m_session->Verify(message, static_cast<CHashAdapter&>(hash).Get(), signingTime,
-                             static_cast<TSignatureKind>(kind));
+  TVerification Verify(std::span<const uint8_t> message, CHash& hash, const ZEB::CDate& signingTime,
+                       TKind kind) override {
+    return m_session->Verify(message, hash, signingTime, static_cast<TSignatureKind>(kind));
   }
 
  private:

@@ -74,24 +74,24 @@ std::optional<std::vector<uint8_t>> ReadSignature(ZEB::IByteStream& file, CByteR
   return isRead ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
-std::optional<std::u16string> DescribeResult(int result, const ISignatureVerifier& verifier) {
+std::optional<std::u16string> DescribeResult(SIG::TVerification result, const ISignatureVerifier& verifier) {
   switch (result) {
-    case ISignatureVerifier::Valid:
+    case SIG::kVerified:
       return std::nullopt;
-    case ISignatureVerifier::MalformedMessage:
+    case SIG::kVerificationMalformed:
       return u"Malformed cryptographic message syntax (CMS).";
-    case ISignatureVerifier::DigestMismatch:
+    case SIG::kVerificationDigestMismatch:
       return u"Digest mismatch (document has been modified).";
-    case ISignatureVerifier::CertificateMissing:
+    case SIG::kVerificationSignerCertificateMissing:
       return u"Signer's certificate is missing.";
-    case ISignatureVerifier::SignatureInvalid:
+    case SIG::kVerificationSignatureInvalid:
       return u"Signature is not valid.";
-    case ISignatureVerifier::CertificateInvalid:
+    case SIG::kVerificationCertificateInvalid:
       return u"Invalid certificate: " + verifier.GetLastErrorText();
-    case ISignatureVerifier::UnsupportedAlgorithm:
+    case SIG::kVerificationUnsupportedAlgorithm:
       return u"Unsupported algorithm found.";
     default:
-      if (result > ISignatureVerifier::SignatureInvalid && result < ISignatureVerifier::CertificateInvalid) break;
+      if (result > SIG::kVerificationSignatureInvalid && result < SIG::kVerificationCertificateInvalid) break;
       return ZEB::FormatW(u"Signature validation error %d.", result);
   }
   return std::nullopt;
@@ -109,7 +109,7 @@ std::optional<std::u16string> VerifySignedBytes(ISignatureVerifier& verifier, co
 
   const std::optional<std::string> algorithm = verifier.GetDigestAlgorithm(*signature, kind);
   if (!algorithm) return u"Invalid CMS (message digest algorithm missing).";
-  const std::unique_ptr<ISignatureVerifier::IHash> hash = verifier.CreateHash(*algorithm);
+  const std::unique_ptr<SIG::CHash> hash = verifier.CreateHash(*algorithm);
   if (!hash) return u"Hash algorithm not supported by cryptographic provider.";
   for (const CByteRange& range : *ranges) {
     const bool isRead = ReadRange(file, range, [&](std::span<const uint8_t> block) { hash->Update(block); });

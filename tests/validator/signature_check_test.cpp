@@ -8,22 +8,23 @@ namespace {
 
 // Notes what it is given, and answers as it is told.
 struct CScriptedVerifier : ISignatureVerifier {
-  struct CHash : IHash {
+  struct CHash : SIG::CHash {
     void Update(std::span<const uint8_t> bytes) override { data += Support::Text(bytes); }
+    std::vector<uint8_t> Finish() override { return {}; }
     std::string data;
   };
 
   bool IsValid() const override { return true; }
   std::u16string GetLastErrorText() const override { return u"expired"; }
   std::optional<std::string> GetDigestAlgorithm(std::span<const uint8_t>, TKind) override { return "SHA-256"; }
-  std::unique_ptr<IHash> CreateHash(std::string_view) override { return std::make_unique<CHash>(); }
-  int Verify(std::span<const uint8_t> message, IHash& hash, const ZEB::CDate&, TKind) override {
+  std::unique_ptr<SIG::CHash> CreateHash(std::string_view) override { return std::make_unique<CHash>(); }
+  SIG::TVerification Verify(std::span<const uint8_t> message, SIG::CHash& hash, const ZEB::CDate&, TKind) override {
     signature = Support::Text(message);
     signedBytes = static_cast<CHash&>(hash).data;
-    return result;
+    return static_cast<SIG::TVerification>(result);
   }
 
-  int result = Valid;
+  int result = SIG::kVerified;
   std::string signature;
   std::string signedBytes;
 };

@@ -1,0 +1,310 @@
+#include "signatures/signer.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "base/bytes.h"
+#include "base/error_codes.h"
+#include "base/unicode.h"
+#include "pdf/objects/conversions.h"
+#include "signatures/dss.h"
+#include "signatures/field.h"
+#include "signatures/signature_data.h"
+#include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/error_collector.h"
+#include "support/files.h"
+#include "support/judges.h"
+#include "support/pdf_builder.h"
+
+namespace PDF {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+ZEB::CObjectPtr<ZEB::CMemoryStream> StreamOf(std::string_view data) {
+  return ZEB::MakeObject<ZEB::CMemoryStream>(data);
+}
+
+std::string OnePage(std::string_view catalog = {}, std::string_view page = {}) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("", "", page);
+  pdf.AddToCatalog(catalog);
+  return pdf.Build();
+}
+
+// Signs documents in an incremental update, as the converter signs an input that it copies unchanged.
+class CSigningCopier : public CSigner {
+ public:
+  using CSigner::CSigner;
+
+  std::optional<std::string> SignInPlace(std::string_view pdf, TQuarnelSignatureData& description) {
+    const auto output = StreamOf(pdf);
+    EXPECT_TRUE(OpenInput(StreamOf(pdf)));
+    EXPECT_TRUE(GetOutput().LoadParts(output, {}, FileAccess::Writable));
+    ResetObjectMap();
+    SetSignature(&description);
+    const bool isSigned = Sign(description);
+    GetOutput().Close();
+    Reset();
+    return isSigned ? std::optional(std::string(ZEB::AsText(output->GetBytes()))) : std::nullopt;
+  }
+
+  // The document as the output of a copy, for the steps of a signing.
+  CDocument& Open(std::string_view pdf) {
+    m_output = StreamOf(pdf);
+    EXPECT_TRUE(OpenInput(StreamOf(pdf)));
+    EXPECT_TRUE(GetOutput().LoadParts(m_output, {}, FileAccess::Writable));
+    return GetOutput();
+  }
+
+ private:
+  ZEB::CObjectPtr<ZEB::CMemoryStream> m_output;
+};
+
+// A store that holds Jane Doe's key, which the password "secret" opens, below an authority of its own.
+class Signer : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = new Support::CTempDir;
+    Run("mkdir -p Norvane/Certificates/ROOT Norvane/Certificates/MY");
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Authority -keyout ca.key "
+        "-out Norvane/Certificates/ROOT/ca.pem");
+    Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -subj "
+        "'/CN=Jane Doe' -keyout jane.key -out jane.pem");
+    Run("openssl pkcs12 -export -inkey jane.key -in jane.pem -passout pass:secret -out Norvane/Certificates/MY/j.p12");
+  }
+  static void TearDownTestSuite() { delete s_folder; }
+  static std::string Run(const std::string& command) {
+    return Support::OutputOf("cd " + s_folder->Path() + " && " + command);
+  }
+
+  Signer() {
+    setenv("XDG_CACHE_HOME", s_folder->Path().c_str(), 1);
+    m_description.name = u"Jane Doe";
+  }
+  ~Signer() override {
+    m_previousCache ? setenv("XDG_CACHE_HOME", m_keepCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+  }
+
+  std::optional<std::string> Sign(std::string_view pdf, const char16_t* password = u"secret") {
+    m_signer.SetSessionPropertyString(u"Password", password);
+    return m_signer.SignInPlace(pdf, m_description);
+  }
+
+  static std::string Verify(std::string_view pdf) {
+    return Support::RunCommand("pdfsig -nocert " + s_folder->Write("signed.pdf", pdf)).output;
+  }
+
+  static inline Support::CTempDir* s_folder = nullptr;
+  const char* m_previousCache = std::getenv("XDG_CACHE_HOME");
+  const std::string m_keepCache = m_previousCache ? m_previousCache : "";
+  Support::CErrorCollector m_errors;
+  CSigningCopier m_signer{&m_errors};
+  TQuarnelSignatureData m_description;
+};
+
+TEST_F(Signer, TwoSigningsWithOneDescriptionDeriveWhatTheyWriteAnew) {
+  const std::optional<std::string> first = Sign(OnePage());
+  ASSERT_TRUE(first) << testing::PrintToString(m_errors.Codes());
+  EXPECT_EQ(m_description.fieldName, u"Signature1");
+  ASSERT_EQ(m_description.byteRange.size(), 4u);
+  EXPECT_EQ(m_description.byteRange[0], 0);
+  EXPECT_EQ(m_description.byteRange[2] + m_description.byteRange[3], std::ssize(*first));
+  const int64_t firstEnd = m_description.byteRange[3];
+
+  const std::optional<std::string> second = Sign(*first);
+  ASSERT_TRUE(second) << testing::PrintToString(m_errors.Codes());
+  EXPECT_EQ(m_description.fieldName, u"Signature2");
+  EXPECT_NE(m_description.byteRange[3], firstEnd);
+  EXPECT_THAT(Verify(*second), testing::AllOf(HasSubstr("Signature #2"), HasSubstr("Total document signed"),
+                                              Not(HasSubstr("Signature is Invalid"))));
+  EXPECT_THAT(Support::DumpObjects(*second), testing::AllOf(HasSubstr("/SubFilter /adbe.pkcs7.detached"),
+                                                            HasSubstr("/Filter /Adobe.PPKLite"), HasSubstr("/F 132")));
+}
+
+TEST_F(Signer, TheSessionPropertiesAreUsedUp) {
+  m_signer.SetSessionPropertyString(u"Password", u"secret");
+  EXPECT_TRUE(m_signer.BeginSession(u""));
+  // Without the password the session opened through the API still has it.
+  EXPECT_TRUE(m_signer.SignInPlace(OnePage(), m_description));
+  EXPECT_TRUE(m_signer.TestSession());
+  EXPECT_TRUE(m_signer.EndSession());
+  EXPECT_FALSE(m_signer.SignInPlace(OnePage(), m_description)) << "the signing's own session has no password";
+  EXPECT_THAT(m_errors.Codes(), testing::Contains(SIG_CREA_E_PRIVKEY));
+}
+
+TEST_F(Signer, AFailedBeginBreaksNothing) {
+  EXPECT_FALSE(m_signer.BeginSession(u"/no/such/module.so"));
+  ASSERT_EQ(m_errors.Errors().size(), 1u);
+  EXPECT_EQ(m_errors.Errors()[0]->GetCode(), SIG_CREA_E_SESSION);
+  EXPECT_EQ(m_errors.Errors()[0]->GetMessage(), u"Cannot create a session: Invalid provider specified.");
+  // The signing opens a session of its own, with the description's provider.
+  EXPECT_TRUE(Sign(OnePage()));
+
+  EXPECT_TRUE(m_signer.EndSession()) << "ending without a session";
+  EXPECT_TRUE(m_signer.EndSession());
+  m_errors.Clear();
+  EXPECT_FALSE(m_signer.BeginSession(u"https://signing.example.org"));
+  EXPECT_EQ(m_errors.Errors().at(0)->GetMessage(),
+            u"Cannot create a session: Remote signing services are not supported.");
+}
+
+TEST_F(Signer, NoDSSAddsNothingToTheStore) {
+  const std::optional<std::string> stored = Sign(OnePage());
+  ASSERT_TRUE(stored);
+  EXPECT_THAT(Support::DumpObjects(*stored), HasSubstr("/Certs"));
+  m_signer.GetSignerSettings().noDSS = true;
+  const std::optional<std::string> bare = Sign(OnePage());
+  ASSERT_TRUE(bare);
+  EXPECT_THAT(Support::DumpObjects(*bare), Not(HasSubstr("/DSS")));
+  EXPECT_THAT(Verify(*bare), HasSubstr("Total document signed"));
+}
+
+TEST_F(Signer, AnEarlierSigningsCertificatesAreNotStoredAgain) {
+  const std::optional<std::string> first = Sign(OnePage());
+  ASSERT_TRUE(first);
+  const std::optional<std::string> second = Sign(*first);
+  ASSERT_TRUE(second);
+  const std::string update = second->substr(first->size());
+  EXPECT_THAT(update, Not(HasSubstr("/FlateDecode"))) << "the chain is in the input's /DSS already";
+}
+
+// ---- The document security store
+
+std::string WithStore() {
+  Support::CPdfBuilder pdf;
+  const std::string a = pdf.AddStream("", "first");
+  const std::string b = pdf.AddStream("/Filter/ASCIIHexDecode", "7365636f6e64>");
+  pdf.AddPage();
+  pdf.AddToCatalog("/DSS<</Certs[" + a + " 7 " + b + "]>>");
+  return pdf.Build();
+}
+
+std::string Item(const TPdfDocumentSecurityStore& record, uint64_t index, uint64_t capacity = 100) {
+  std::string buffer(capacity, '\0');
+  const uint64_t length =
+      record.certificateGet(record.context, index, reinterpret_cast<uint8_t*>(buffer.data()), capacity);
+  return buffer.substr(0, length);
+}
+
+TEST_F(Signer, TheStoreReadsTheInputsItemsAndAddsToThem) {
+  CDocument& document = m_signer.Open(WithStore());
+  CDSS store(m_signer.GetInput(), CDSS::TAccess::Writable);
+  const TPdfDocumentSecurityStore& record = store.GetRecord();
+  EXPECT_EQ(record.certificateCount(record.context), 3u);
+  EXPECT_EQ(record.certificateGet(record.context, 0, nullptr, 0), 5u);
+  EXPECT_EQ(Item(record, 0), "first");
+  EXPECT_EQ(Item(record, 0, 3), "fir");
+  EXPECT_EQ(Item(record, 1), "") << "not a stream";
+  EXPECT_EQ(Item(record, 2), "second");
+  EXPECT_EQ(record.certificateGet(record.context, uint64_t(-1), nullptr, 0), 0u);
+  EXPECT_EQ(record.certificateGet(record.context, 3, nullptr, 0), 0u);
+
+  const std::string added = "third";
+  EXPECT_EQ(record.certificateAdd(record.context, ZEB::AsBytes(added).data(), added.size()), 1);
+  EXPECT_EQ(record.ocspAdd(record.context, ZEB::AsBytes(added).data(), added.size()), 1);
+  EXPECT_EQ(record.certificateCount(record.context), 4u);
+  EXPECT_EQ(Item(record, 3), "third");
+  EXPECT_EQ(record.crlCount(record.context), 0u);
+
+  store.Write(document);
+  const CObjectPtr dss = document.GetCatalog()["DSS"];
+  EXPECT_EQ(dss["Certs"].GetSize(), 4);
+  EXPECT_EQ(dss["Certs"][3].GetDecodedData(), std::optional(std::vector<uint8_t>{'t', 'h', 'i', 'r', 'd'}));
+  EXPECT_TRUE(dss["Certs"][3]["Filter"].EqualsName("FlateDecode"));
+  EXPECT_EQ(dss["OCSPs"].GetSize(), 1);
+  EXPECT_FALSE(dss.Has("CRLs"));
+
+  store.Write(document);
+  EXPECT_EQ(document.GetCatalog()["DSS"]["Certs"].GetSize(), 4) << "what was written is written once";
+}
+
+TEST_F(Signer, AReadOnlyStoreTakesNothing) {
+  m_signer.Open(OnePage());
+  const CDSS store(m_signer.GetInput(), CDSS::TAccess::ReadOnly);
+  const TPdfDocumentSecurityStore& record = store.GetRecord();
+  EXPECT_EQ(record.certificateAdd, nullptr);
+  EXPECT_EQ(record.ocspAdd, nullptr);
+  EXPECT_EQ(record.crlAdd, nullptr);
+  EXPECT_EQ(record.certificateCount(record.context), 0u);
+  EXPECT_EQ(record.certificateCount(nullptr), 0u);
+}
+
+// ---- The field
+
+TEST_F(Signer, FieldNamesFollowTheHighestSignatureNumber) {
+  const struct {
+    std::string fields;
+    std::u16string name;
+  } cases[] = {
+      {"", u"Signature1"},
+      {"<</T(Signature1)>> <</T(Signature7)>> <</T(Name)>>", u"Signature8"},
+      {"<</T(Signature2a)>>", u"Signature3"},
+      {"<</T(signature3)>>", u"Signature1"},
+      {"<</T(Signature 4)>>", u"Signature5"},
+      {"<</T(Signature-9)>>", u"Signature1"},
+      {"<</T(Signature9223372036854775807)>>", u"Signature1"},
+      {"<</T(Signature5000000000)>>", u"Signature5000000001"},
+  };
+  for (const auto& [fields, name] : cases) {
+    CDocument& document = m_signer.Open(OnePage("/AcroForm<</Fields[" + fields + "]>>"));
+    const CObjectPtr field = AddSignatureField(document, document.GetPage(1), {0, 0, 0, 0}, {});
+    EXPECT_EQ(field["T"].GetText(), name) << fields;
+  }
+}
+
+TEST_F(Signer, TheWidgetLiesWhereThePageIsShown) {
+  const struct {
+    std::string page;
+    CRect rect;
+    std::vector<double> expected;
+  } cases[] = {
+      {"/MediaBox[0 0 612 792]/Rotate 90", {10, 20, 110, 70}, {542, 10, 592, 110}},
+      {"/MediaBox[0 0 612 792]/Rotate 180", {10, 20, 110, 70}, {502, 722, 602, 772}},
+      {"/MediaBox[0 0 612 792]/CropBox[50 50 550 750]", {0, 0, 100, 50}, {50, 50, 150, 100}},
+  };
+  for (const auto& [page, rect, expected] : cases) {
+    CDocument& document = m_signer.Open(OnePage({}, page));
+    const CObjectPtr field = AddSignatureField(document, document.GetPage(1), rect, {});
+    std::vector<double> found;
+    for (const CObjectPtr& value : field["Rect"].Elements()) found.push_back(value.GetRealValue());
+    EXPECT_EQ(found, expected) << page;
+    EXPECT_TRUE(document.GetCatalog()["AcroForm"].IsIndirect());
+    EXPECT_EQ(document.GetCatalog()["AcroForm"]["Fields"].GetSize(), 1);
+  }
+}
+
+TEST_F(Signer, TaggedDocumentsGetTheNextParentTreeKey) {
+  const struct {
+    std::string parentTree;
+    int64_t key;
+  } cases[] = {
+      {"<</Nums[0 null 41 null]>>", 42},
+      {"<</Kids[<</Limits[0 9]/Nums[9 null]>> <</Limits[40 41]/Nums[40 null 41 null]>>]>>", 42},
+      {"<</Nums[]>>", 0},
+      // A tree that leads back to itself ends where it would start again.
+      {"", 4},
+  };
+  for (const auto& [parentTree, key] : cases) {
+    Support::CPdfBuilder pdf;
+    pdf.AddPage();
+    const std::string loop = pdf.Reserve();
+    pdf.Set(loop, "<</Kids[" + loop + " <</Nums[3 null]>>]>>");
+    const std::string root =
+        pdf.Add("<</Type/StructTreeRoot/K[]/ParentTree " + (parentTree.empty() ? loop : parentTree) + ">>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root);
+    CDocument& document = m_signer.Open(pdf.Build());
+    const CObjectPtr field = AddSignatureField(document, document.GetPage(1), {0, 0, 0, 0}, {});
+    EXPECT_EQ(field["StructParent"].GetInteger64Value(-1), key) << parentTree;
+    const CObjectPtr structRoot = document.GetCatalog()["StructTreeRoot"];
+    EXPECT_EQ(structRoot["ParentTreeNextKey"].GetInteger64Value(-1), key + 1);
+    EXPECT_EQ(structRoot["K"].GetSize(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace PDF
