@@ -103,6 +103,16 @@ void CSigner::ReportPluginCode(int32_t code) const {
   ZEB::ReportError(GetErrorContext(), error);
 }
 
+std::optional<int32_t> CSigner::CallSessionEntry(std::string_view entry, TSessionEntry TPfTable::*member) {
+  return CallEntry(entry, GetErrorContext(), TOnThrow::Report,
+                   [&] { return (SIG::GetPluginTable().*member)(&m_session); });
+}
+
+void CSigner::ReportPluginFailure(std::string_view trace, int32_t code) const {
+  ZEB::TraceError(kSignerComponent, trace, code, std::u16string_view(m_session.message));
+  ReportPluginCode(code);
+}
+
 bool CSigner::BeginSession(std::u16string_view provider) {
   // A record holds one session; the earlier one would otherwise live on unreachable.
   if (m_session.state) EndSession();
@@ -110,24 +120,17 @@ bool CSigner::BeginSession(std::u16string_view provider) {
   m_isImplicitSession = false;
   m_provider = provider;
   m_session.provider = m_provider.c_str();
-  const std::optional<int32_t> code = CallEntry("pfCreateSession", GetErrorContext(), TOnThrow::Report,
-                                                [&] { return SIG::GetPluginTable().pfCreateSession(&m_session); });
+  const std::optional<int32_t> code = CallSessionEntry("pfCreateSession", &TPfTable::pfCreateSession);
   if (code == 0) return true;
-  if (code) {
-    ZEB::TraceError(kSignerComponent, "pfCreateSession() returned error %d: %S", *code,
-                    std::u16string_view(m_session.message));
-    ReportPluginCode(*code);
-  }
+  if (code) ReportPluginFailure("pfCreateSession() returned error %d: %S", *code);
   // What a failed creation leaves must not pass for a session later on.
-  CallEntry("pfDestroySession", GetErrorContext(), TOnThrow::Report,
-            [&] { return SIG::GetPluginTable().pfDestroySession(&m_session); });
+  CallSessionEntry("pfDestroySession", &TPfTable::pfDestroySession);
   return false;
 }
 
 bool CSigner::EndSession() {
   m_isImplicitSession = false;
-  const std::optional<int32_t> code = CallEntry("pfDestroySession", GetErrorContext(), TOnThrow::Report,
-                                                [&] { return SIG::GetPluginTable().pfDestroySession(&m_session); });
+  const std::optional<int32_t> code = CallSessionEntry("pfDestroySession", &TPfTable::pfDestroySession);
   if (!code) return false;
   if (*code == 0) return true;
   ZEB::ReportError(GetErrorContext(), *code == 1 ? SIG_CREA_E_SESSION : PDF_E_SIGVAL, {{"code", int64_t{*code}}});
@@ -136,14 +139,9 @@ bool CSigner::EndSession() {
 
 bool CSigner::TestSession() {
   const ZEB::CScopeExit consumeProperties([&] { m_properties.clear(); });
-  const std::optional<int32_t> code = CallEntry("pfTestSession", GetErrorContext(), TOnThrow::Report,
-                                                [&] { return SIG::GetPluginTable().pfTestSession(&m_session); });
+  const std::optional<int32_t> code = CallSessionEntry("pfTestSession", &TPfTable::pfTestSession);
   if (code == 0) return true;
-  if (code) {
-    ZEB::TraceError(kSignerComponent, "ptTestSession() returned error %d: %S", *code,
-                    std::u16string_view(m_session.message));
-    ReportPluginCode(*code);
-  }
+  if (code) ReportPluginFailure("ptTestSession() returned error %d: %S", *code);
   return false;
 }
 

@@ -160,9 +160,7 @@ bool CSigner::Sign(TQuarnelSignatureData& description) {
 }
 
 void CSigner::ReportEstimateProblem(TPfSignatureRequest& request) {
-  ReportPluginCode(m_session.code);
-  ZEB::TraceError(kSignerComponent, "pfGetSignatureSize() returned error %d: %S", m_session.code,
-                  std::u16string_view(m_session.message));
+  ReportPluginFailure("pfGetSignatureSize() returned error %d: %S", m_session.code);
   // The signature is then made without a time stamp.
   if (m_session.code == kTimeStampProblem) request.timeStampURL = nullptr;
 }
@@ -215,11 +213,7 @@ bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContent
   const ZEB::CScopeExit free([&] { table.pfFreeSignature(&request); });
   if (reader.HasFailed()) throw ZEB::CError(PDF_E_FILEOPEN);
 
-  if (code != 0) {
-    ReportPluginCode(code);
-    ZEB::TraceError(kSignerComponent, "pfCreateSignature() returned error %d: %S", code,
-                    std::u16string_view(m_session.message));
-  }
+  if (code != 0) ReportPluginFailure("pfCreateSignature() returned error %d: %S", code);
   // Without revocation data or a time stamp the signature is still sound.
   const bool isUsable = code == 0 || code == 4 || code == kTimeStampProblem || code == 8;
   if (!isUsable) return false;

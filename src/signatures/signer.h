@@ -67,8 +67,12 @@ class CSigner : public COCRProcessor {
   bool CreateSignature(TQuarnelSignatureData& description, TPfSignatureRequest& request, const CObjectPtr& field,
                        uint64_t size);
   CObjectPtr MakeBuildProperties(const TPfSignatureRequest& request) const;
-  // The error of a plug-in code, with the session record's message.
+  using TSessionEntry = int32_t (*)(TPfSession*);
+  // Nothing when the entry threw, which is reported.
+  std::optional<int32_t> CallSessionEntry(std::string_view entry, TSessionEntry TPfTable::*member);
+  // The error of a plug-in code, with the session record's message; the second also traces it.
   void ReportPluginCode(int32_t code) const;
+  void ReportPluginFailure(std::string_view trace, int32_t code) const;
   void ReportEstimateProblem(TPfSignatureRequest& request);
   // Has the plug-in sign the saved file's ranges, and puts the signature into its place.
   bool WriteSignature(TPfSignatureRequest& request, CFile& file, CContentsObject& contents, uint64_t size,
