@@ -222,6 +222,9 @@ TEST_F(Codecs, DescribeTheirPages) {
   }
   EXPECT_TRUE(Load(Shell("pamtogif -transparent=black p"))->GetDescription().colorKey);
   EXPECT_FALSE(Load(Shell("pamtogif p"))->GetDescription().colorKey);
+  // libpng finds that the image data end early.
+  const std::string png = Shell("pnmtopng c");
+  EXPECT_FALSE(Load(png.substr(0, png.size() / 2)));
 }
 
 TEST_F(Codecs, WriteSeveralPages) {
@@ -297,6 +300,10 @@ TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
     ASSERT_TRUE(codec);
     EXPECT_EQ(codec->GetDescription().width, width);
     EXPECT_EQ(BytesOf(codec->GetSamples()), indices);
+    // Without a colour table the indices are levels of gray.
+    const std::vector<uint8_t>& palette = codec->GetDescription().palette;
+    ASSERT_EQ(palette.size(), 3 * 256u);
+    EXPECT_THAT(std::span(palette).subspan(3 * 200, 3), ElementsAre(200, 200, 200));
   }
 }
 
