@@ -236,6 +236,22 @@ TEST(OcrBarcodes, AreListedInTheMetadata) {
       EXPECT_THAT(xmp, HasSubstr(part));
     }
   }
+
+  // Converted again, the output gets its barcode listed a second time, in the same bag, and no second description of
+  // the schema.
+  settings.mode = TOCRMode::ReplaceText;
+  const CConversion first(Scan(), ePDFA2b, Script(u"barcode=C0FFEE", settings));
+  const CConversion second(first.Bytes(), ePDFA2b, Script(u"barcode=C0FFEE", settings));
+  ASSERT_TRUE(second.Succeeded());
+  const std::string xmp = Support::OutputOf("pdfinfo -meta -", second.Bytes());
+  const auto count = [&xmp](std::string_view part) {
+    size_t found = 0;
+    for (size_t at = xmp.find(part); at != xmp.npos; at = xmp.find(part, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("<ocr:Barcode>"), 1u);
+  EXPECT_EQ(count("C0FFEE"), 2u);
+  EXPECT_EQ(count("<pdfaSchema:namespaceURI>http://ns.norvane.example/xmp/ns/ocr/1#"), 1u);
 }
 
 TEST(OcrLayer, CopiesPagesAndFormsByItself) {
