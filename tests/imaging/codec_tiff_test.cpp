@@ -155,5 +155,60 @@ TEST(CodecTIFF, DescribesThePageItSelects) {
   }
 }
 
+// libtiff's rendering of CMYK: each colour lessened by its ink and by black.
+TBytes ToRGB(const TBytes& cmyk) {
+  TBytes rgb;
+  for (size_t i = 0; i + 4 <= cmyk.size(); i += 4) {
+    for (size_t ink = 0; ink < 3; ++ink) rgb.push_back((255 - cmyk[i + ink]) * (255 - cmyk[i + 3]) / 255);
+  }
+  return rgb;
+}
+
+TEST(CodecTIFF, ReadsCMYKAsLibtiffDoes) {
+  const CTempDir folder;
+  std::string noise = "P6 37 21 255\n";
+  for (int i = 0; i < 37 * 21 * 3; ++i) noise += static_cast<char>(i * 7919 % 251);
+  folder.Write("c", noise);
+  for (const std::string options : {"-c none", "-c lzw:2", "-c zip:2 -t -w 16 -l 16", "-c packbits -p separate"}) {
+    SCOPED_TRACE(options);
+    const std::string shell = "set -e; cd " + folder.Path() + "; pnmtotiffcmyk c >s; tiffcp " + options + " s f; ";
+    const std::string file = OutputOf("sh", shell + "cat f");
+    const std::string judged = OutputOf("sh", shell + "tiff2rgba -c none f r; tifftopnm r 2>/dev/null | tail -c +14");
+    const auto codec = Load(file);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->GetDescription().colorType, TColorType::eCMYK);
+    EXPECT_THAT(ToRGB(BytesOf(codec->GetSamples())), SamplesNear(TBytes(judged.begin(), judged.end()), 1));
+  }
+}
+
+// A bare IOCA segment, which MO:DCA carries in the data of Image Picture Data fields.
+std::string IOCAImage(std::string_view encoding, std::string_view data) {
+  return "\x91\x01\xFF\x94\x09\x01\x03\xB1\x03\xB1\0\x08\0\x01\x95"s + static_cast<char>(encoding.size()) +
+         std::string(encoding) + "\x96\x01\x01\xFE\x92\0"s + static_cast<char>(data.size()) + std::string(data) +
+         "\x93\0"s;
+}
+
+std::string ImagePictureData(std::string_view segment) {
+  return "\x5A\0"s + static_cast<char>(segment.size() + 8) + "\xD3\xEE\xFB\0\0\0"s + std::string(segment);
+}
+
+TEST(CodecTIFF, ReadsTheImagesOfMODCAFilesThatItCan) {
+  const std::string segment =
+      "\x70\0"s + IOCAImage("\x03\x01", "\xF0") + IOCAImage("\x0A\x01", "\x55") + IOCAImage("\x03\x01\x01", "\x01");
+  const size_t half = segment.size() / 2;
+  testing::internal::CaptureStderr();
+  const auto codec = Load(ImagePictureData(segment.substr(0, half)) + ImagePictureData(segment.substr(half)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " * Compression type 10 not suppported - Page 2 skipped.\n");
+  ASSERT_TRUE(codec);
+  ASSERT_EQ(codec->GetPageCount(), 2);
+  EXPECT_NEAR(codec->GetDescription().resolutionX, 240, 0.1);
+  EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(0x0F));
+  ASSERT_TRUE(codec->SelectPage(2));
+  EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(0x7F));  // Least significant bit first.
+
+  // No image at all.
+  EXPECT_FALSE(Load(ImagePictureData("") + "\x5A\0\x08\xD3\xA8\xAF\0\0\0"s));
+}
+
 }  // namespace
 }  // namespace PDF
