@@ -5,13 +5,13 @@
 #include "base/unicode.h"
 #include "streams/file_stream.h"
 #include "streams/net/http_client.h"
+#include "streams/net/inet_stream.h"
 #include "streams/net/simple_http.h"
 
 namespace ZEB {
 namespace {
 
 constexpr int32_t kTimeoutSeconds = 60;
-constexpr int64_t kRangeBlockSize = 1 << 20;
 
 CStreamPtr Fail(const IError& error) {
   CTLSError::Set(error);
@@ -38,11 +38,10 @@ CStreamPtr FetchPlain(const CUri& url) {
   return status == 0 ? FailWithLastError(url) : Fail(MakeHttpStatusError(url, status));
 }
 
-CStreamPtr FetchSecure(CUri url) {
-  if (url.authority) url.authority->userInfo = PercentDecode(url.authority->userInfo);
-  const CStreamPtr resource =
-      CHttpClient(std::nullopt, kTimeoutSeconds).Get(url, {}, MakeObject<CTempFileStream>(), kRangeBlockSize);
-  return resource || CTLSError::Get().GetCode() == ZEB_E_HTTP_RESP ? resource : FailWithLastError(url);
+// Tells why a URL did not open, as the "http:" road does.
+void ReportSecureFailure(const CUri& url, IErrorContext* context) {
+  if (CTLSError::Get().GetCode() != ZEB_E_HTTP_RESP) FailWithLastError(url);
+  ReportError(context, *CTLSError::Get().Clone());
 }
 
 }  // namespace
@@ -53,9 +52,15 @@ CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
     return MakeObject<CFileStream>(name, OpenMode::Read, context);
 
   const CUri url(WideToAnsi(name));
-  const CStreamPtr resource = isPlain ? FetchPlain(url) : FetchSecure(url);
+  const std::u16string publicName = AnsiToWide(url.ComposePublic());
+  if (!isPlain) {
+    const auto resource = MakeObject<CInetStream>(name, publicName);
+    if (!resource->IsValid() && CTLSError::Get().GetCode() != 0) ReportSecureFailure(url, context);
+    return resource;
+  }
+  const CStreamPtr resource = FetchPlain(url);
   if (!resource) ReportError(context, *CTLSError::Get().Clone());
-  return MakeObject<CDelegateFilter>(resource, AnsiToWide(url.ComposePublic()));
+  return MakeObject<CDelegateFilter>(resource, publicName);
 }
 
 bool IsHttpUrl(std::u16string_view name) { return name.starts_with(u"http://") || name.starts_with(u"https://"); }

@@ -6,6 +6,7 @@
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
 #include "streams/net/http_client.h"
+#include "streams/net/inet_stream.h"
 #include "streams/test_streams.h"
 #include "support/command.h"
 #include "support/error_collector.h"
@@ -148,6 +149,56 @@ TEST(InputOpener, FetchesWithCredentialsThatItNeverShows) {
   EXPECT_EQ(WideToAnsi(errors.Errors()[0]->GetMessage()),
             "Server returned HTTP status code 404 for URL " + server.GetUrl("/missing") + '.');
   EXPECT_FALSE(OpenInputStream(u"ftp://127.0.0.1/a")->IsValid());
+}
+
+// A plug-in over a text, which counts the handles it has open.
+struct CTextPlugin {
+  static inline std::string text = "0123456789";
+  static inline int64_t position = 0;
+  static inline int openHandles = 0;
+
+  static constexpr CInetEntryPoints kEntryPoints = {
+      [](const char16_t* url) -> CInetEntryPoints::THandle {
+        position = 0;
+        return std::u16string_view(url).ends_with(u"/text") && ++openHandles ? &text : nullptr;
+      },
+      [](CInetEntryPoints::THandle) { --openHandles; },
+      [](CInetEntryPoints::THandle, int32_t what) { return what == 2 ? std::ssize(text) : -1; },
+      [](CInetEntryPoints::THandle, int64_t offset, CInetEntryPoints::TOrigin origin) {
+        return position = (origin == CInetEntryPoints::kFromStart ? 0 : position) + offset;
+      },
+      [](CInetEntryPoints::THandle, void* buffer, uint32_t count) {
+        const std::string piece = text.substr(position, count);
+        std::ranges::copy(piece, static_cast<char*>(buffer));
+        position += std::ssize(piece);
+        return static_cast<int32_t>(piece.size());
+      },
+  };
+};
+
+TEST(InetStream, ReadsAndMovesThroughThePlugin) {
+  {
+    const auto stream = MakeObject<CInetStream>(u"https://h/text", u"name", CTextPlugin::kEntryPoints);
+    ASSERT_TRUE(stream->IsValid());
+    EXPECT_EQ(CTextPlugin::openHandles, 1);
+    EXPECT_EQ(stream->GetLength(), 10);
+    EXPECT_TRUE(stream->Seek(3) && stream->Skip(2));
+    EXPECT_EQ(stream->Tell(), 5);
+    EXPECT_EQ(Support::Take(stream, 3), "567");
+    EXPECT_EQ(stream->GetFileName(), u"name");
+  }
+  EXPECT_EQ(CTextPlugin::openHandles, 0);
+
+  for (const char16_t* url : {u"https://h/other", u"file:/text"}) {
+    CInetStream closed(url, url, CTextPlugin::kEntryPoints);
+    EXPECT_FALSE(closed.IsValid());
+    EXPECT_EQ(closed.GetLength(), 0);
+    EXPECT_EQ(closed.Tell(), kUnknownLength);
+    EXPECT_TRUE(closed.IsSeekable());
+    EXPECT_FALSE(closed.Seek(0));
+    EXPECT_EQ(closed.GetFileName(), url);
+  }
+  EXPECT_EQ(CTextPlugin::openHandles, 0);
 }
 
 TEST(HttpClient, KeepsAPasswordFromPlainConnections) {
@@ -325,6 +376,15 @@ TEST(HttpClient, SpeaksWithNginxDirectlyAndThroughAProxy) {
   for (const char* path : {"/file", "/chunked", "/moved"}) EXPECT_EQ(get("localhost", path), content) << path;
   EXPECT_EQ(get("127.0.0.2", "/file"), content);
   EXPECT_EQ(get("localhost", "/file", "server.pem", CUri("http://user:secret@127.0.0.1:" + proxyPort)), content);
+
+  setenv("SSL_CERT_FILE", dir.Path("server.pem").c_str(), 1);
+  Support::CErrorCollector errors;
+  const CStreamPtr input = OpenInputStream(AnsiToWide("https://localhost:" + port + "/moved"), &errors);
+  EXPECT_EQ(Drain(input), content);
+  EXPECT_EQ(input->GetFileName(), AnsiToWide("https://localhost:" + port + "/moved"));
+  EXPECT_FALSE(OpenInputStream(AnsiToWide("https://localhost:" + port + "/missing"), &errors)->IsValid());
+  unsetenv("SSL_CERT_FILE");
+  EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_E_HTTP_RESP));
 
   EXPECT_EQ(get("localhost", "/loop"), "failed");
   EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_REDIRECTION);
