@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "base/unicode.h"
+#include "creator_fixture.h"
 #include "stamps/description/parser.h"
 #include "stamps/description/text_formatter.h"
 #include "stamps/layout.h"
@@ -86,6 +87,23 @@ TEST(Stamper, TurnedStampKeepsItsMargins) {
   }
 }
 
+// The extent keeps the origin; scale 2 shrinks on pages smaller than A4 only; automatic orientation takes a portrait
+// page that is shown turned as unturned.
+TEST(Stamper, LaysOutAndScalesRelativeToA4) {
+  CCreatedDocument document(ePDFA2b);
+  CXOStamp stamp{.scale = CXOStamp::TScale::ShrinkRelativeToA4};
+  stamp.operators.push_back(CSOpRectangle{.rect = {10, 10, 110, 60}});
+  EXPECT_EQ(LayOutStamp(stamp, document.creator), CRect(0, 0, 110, 60));
+
+  const auto scaleOn = [&stamp](const CRect& page) { return GetPlacementMatrix(stamp, page, 0).a; };
+  EXPECT_DOUBLE_EQ(scaleOn({0, 0, 420, 595}), 595.0 / 842);
+  EXPECT_DOUBLE_EQ(scaleOn({0, 0, 842, 1191}), 1);
+
+  CXOStamp turned{.width = 40, .height = 20, .autoOrientation = true};
+  EXPECT_TRUE(GetPlacementMatrix(turned, {0, 0, 100, 200}, 90).IsIdentity());
+  EXPECT_FALSE(GetPlacementMatrix(turned, {0, 0, 200, 100}, 90).IsIdentity());
+}
+
 TEST(Stamper, ReplacesAStampByNameAndLeavesTheLinksOfOthers) {
   const std::string first = Stamp(BlankPage(),
                                   "<stamp name='A' page='1' type='foreground' size='100 20'><text "
@@ -128,6 +146,19 @@ TEST(Stamper, SaysWhatIsWrongWithADescription) {
     ASSERT_FALSE(errors.Errors().empty()) << stamps;
     EXPECT_THAT(ZEB::WideToAnsi(errors.Errors().back()->GetMessage()), HasSubstr(message));
   }
+}
+
+// A rectangle without its own stands for the stamp, also in a turned space; invisible text sets no colour, while its
+// underline is drawn in it, an eighth of the line height below the baseline.
+TEST(StampContent, IsWrittenAsItsOperatorsSay) {
+  const std::string dump = Support::DumpObjects(
+      Stamp(BlankPage(),
+            "<stamp page='1' type='foreground' size='40 20'><rotate angle='90'><fillrectangle alpha='0.5' "
+            "color='1 0 0'/></rotate><text mode='invisible' decoration='underline' color='0 0 1'>Ab</text></stamp>"));
+  EXPECT_THAT(dump, HasSubstr("q\n0 1 -1 0 0 0 cm\n1 0 0 rg\nq\n/GS0 gs\n0 -40 20 40 re\nf\nQ\nQ\n"));
+  EXPECT_THAT(dump, HasSubstr("BT\n/F1 12 Tf\n3 Tr\n0 9.2 Td\n"));
+  EXPECT_THAT(dump, HasSubstr("ET\n0.72 w\n0 0 1 RG\n0 7.4 m\n"));
+  EXPECT_THAT(dump, AllOf(HasSubstr("/ca 0.5"), HasSubstr("/S /Transparency")));
 }
 
 TEST(StampDescription, SplitsTextIntoLinesAndSpans) {
