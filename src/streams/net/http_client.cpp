@@ -49,6 +49,9 @@ std::optional<uint16_t> CHttpClient::CEndpoint::GetPort() const { return authori
 CHttpClient::CHttpClient(const std::optional<CUri>& proxy, int32_t timeout) : m_timeout(timeout) { SetProxy(proxy); }
 
 bool CHttpClient::SetProxy(const std::optional<CUri>& proxy) {
+  const bool isSame =
+      proxy && m_proxy && proxy->authority == m_proxy->authority && (proxy->scheme == "https") == m_proxy->isSecure;
+  if (isSame) return true;
   Close(TClosing::Graceful);
   m_proxy.reset();
   m_isProxyInvalid = proxy && (!proxy->authority || (proxy->scheme != "http" && proxy->scheme != "https"));

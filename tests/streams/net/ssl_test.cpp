@@ -1,7 +1,9 @@
 #include "streams/net/ssl.h"
 
 #include <gmock/gmock.h>
+#include <openssl/ssl.h>
 
+#include "base/library.h"
 #include "base/tls_error.h"
 #include "streams/net/tcp_stream.h"
 #include "support/command.h"
@@ -75,6 +77,15 @@ TEST_F(SslTest, ReadsUntilThePeerSaysGoodbye) {
       MakeObject<CSslFilter>(context, CTCPStream::Connect("127.0.0.1", port, 30), TSslRole::Client, "another.host");
   EXPECT_FALSE(mismatch->IsValid());
   EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed");
+}
+
+// The host may use OpenSSL too, before and after the library.
+TEST(Ssl, LeavesOpenSslReadyForTheHostAtShutdown) {
+  ASSERT_TRUE(MakeObject<CSslContext>(TSslRole::Client)->IsValid());
+  CLibrary::Destroy();
+  const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> hosts(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  EXPECT_TRUE(hosts);
+  EXPECT_TRUE(MakeObject<CSslContext>(TSslRole::Client)->IsValid());
 }
 
 }  // namespace
