@@ -210,5 +210,37 @@ TEST(CodecTIFF, ReadsTheImagesOfMODCAFilesThatItCan) {
   EXPECT_FALSE(Load(ImagePictureData("") + "\x5A\0\x08\xD3\xA8\xAF\0\0\0"s));
 }
 
+// Every byte of small files with many kinds of entries, in one of four bits at a time, and every length.
+TEST(CodecTIFF, SurvivesDamageAnywhere) {
+  using enum TPhotometric;
+  std::vector<CField> palette = TwoPixels(ePalette, 2, 8, {2});
+  palette.push_back(ColorMap(8));
+  std::vector<CField> tiled = TwoPixels(eRGB, 4, 16, {1});
+  tiled.insert(tiled.end(), {Long(TTag::eTileWidth, 16), Long(TTag::eTileLength, 16), Short(TTag::ePredictor, {2}),
+                             Short(TTag::eCompression, {8})});
+  std::vector<CField> old = TwoPixels(eYCbCr, 3, 8);
+  old.insert(old.end(), {Short(TTag::eCompression, {6}),
+                         {TTag::eJPEGQTables, TFieldType::eLong, {8, 8, 8}},
+                         {TTag::eJPEGDCTables, TFieldType::eLong, {8, 8, 8}},
+                         {TTag::eJPEGACTables, TFieldType::eLong, {8, 8, 8}}});
+  const std::string files[] = {
+      CTiffFile().AddPage(palette, "\x05\x80\x06\xFF").AddPage(TwoPixels(eSeparated, 4, 8), "CMYKcmyk").GetBytes(),
+      CTiffFile(ZEB::TByteOrder::BigEndian).AddPage(tiled, std::string(64, 'x')).GetBytes(),
+      CTiffFile().AddPage(old, std::string(80, '\x11')).GetBytes(),
+  };
+  for (const std::string& file : files) {
+    for (size_t at = 0; at < file.size(); ++at) {
+      for (const int bit : {0, 2, 5, 7}) {
+        std::string damaged = file;
+        damaged[at] ^= static_cast<char>(1 << bit);
+        for (const std::string& input : {damaged, file.substr(0, at)}) {
+          const auto codec = Load(input);
+          if (codec && codec->GetRowBytes() * codec->GetDescription().height < 1 << 20) codec->GetSamples();
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace PDF
