@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "base/bytes.h"
 #include "base/unicode.h"
 #include "creator_fixture.h"
@@ -159,6 +162,36 @@ TEST(StampContent, IsWrittenAsItsOperatorsSay) {
   EXPECT_THAT(dump, HasSubstr("BT\n/F1 12 Tf\n3 Tr\n0 9.2 Td\n"));
   EXPECT_THAT(dump, HasSubstr("ET\n0.72 w\n0 0 1 RG\n0 7.4 m\n"));
   EXPECT_THAT(dump, AllOf(HasSubstr("/ca 0.5"), HasSubstr("/S /Transparency")));
+}
+
+TEST(StampDescription, ReadsTheAttributesOfStamps) {
+  EXPECT_TRUE(ParseStampDescription(StreamOf("<stamps><other><stamp/></other></stamps>")).empty());
+
+  const auto stamps = ParseStampDescription(StreamOf(
+      Description("<stamp page='2, 4-6' align='top center' type='Foreground' flags='Print, NoView' rotate='-45.7'/>"
+                  "<stamp page='xyz' type='content' alpha='0.5' autoorientation='true' scale='shrinkRelToA4' "
+                  "relativepos='-20 -10' size='100 0'><filltext>ignored</filltext><rotate angle='45.5'/></stamp>")));
+  ASSERT_EQ(stamps.size(), 2u);
+  const CXOStamp& first = stamps[0];
+  std::string pages;
+  for (uint32_t page = 1; page <= 7; ++page) pages += first.pages.Contains(page, 7) ? std::to_string(page) : "";
+  EXPECT_EQ(pages, "2456");
+  EXPECT_TRUE(first.isCentered && !first.isInMiddle);
+  EXPECT_EQ(first.type, CXOStamp::TType::Annotation);
+  EXPECT_EQ(first.annotationFlags, 36);
+  EXPECT_EQ(first.rotation, -45);
+
+  const CXOStamp& second = stamps[1];
+  EXPECT_FALSE(second.pages.Contains(1, 1));
+  EXPECT_EQ(second.type, CXOStamp::TType::Foreground);
+  EXPECT_TRUE(second.needsTransparency && second.autoOrientation);
+  EXPECT_EQ(second.scale, CXOStamp::TScale::ShrinkRelativeToA4);
+  EXPECT_EQ(second.position, CPoint(-20, -10));
+  EXPECT_EQ(second.width, 100);
+  ASSERT_EQ(second.operators.size(), 4u);
+  EXPECT_TRUE(std::get<CSOpText>(second.operators[0]).lines.empty());
+  EXPECT_NEAR(std::get<CSOpTransform>(second.operators[2]).matrix.b, std::sin(46 * std::numbers::pi / 180), 1e-12);
+  EXPECT_TRUE(std::holds_alternative<CSOpRestore>(second.operators[3]));
 }
 
 TEST(StampDescription, SplitsTextIntoLinesAndSpans) {
