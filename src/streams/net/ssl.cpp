@@ -147,7 +147,10 @@ bool CSslContext::SetCipherList(std::u16string_view ciphers) {
 CSslFilter::CSslFilter(CObjectPtr<CSslContext> context, CObjectPtr<INetworkStream> inner, TSslRole role,
                        std::string_view host)
     : m_context(std::move(context)), m_inner(std::move(inner)), m_connection(nullptr, SSL_free) {
-  if (!ZEB::IsUsable(m_context) || !ZEB::IsUsable(m_inner)) return;
+  if (!ZEB::IsUsable(m_context) || !ZEB::IsUsable(m_inner)) {
+    CTLSError::Set(CForeignError(SSL_ERROR_SYSCALL, DescribeProtocolError(SSL_ERROR_SYSCALL, -1)));
+    return;
+  }
   ERR_clear_error();
   if (!Attach() || !ExpectHost(host)) {
     CTLSError::Set(TakeCryptoError());

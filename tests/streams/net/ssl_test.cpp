@@ -73,6 +73,10 @@ TEST_F(SslTest, ReadsUntilThePeerSaysGoodbye) {
   EXPECT_FALSE(tls->IsValid());
   EXPECT_EQ(tls->ReadSome(block), kReadFailed);
 
+  CTLSError::SetCode(0);
+  EXPECT_FALSE(MakeObject<CSslFilter>(context, nullptr, TSslRole::Client, "localhost")->IsValid());
+  EXPECT_EQ(CTLSError::Get().GetMessage(), u"Connection error");
+
   const auto mismatch =
       MakeObject<CSslFilter>(context, CTCPStream::Connect("127.0.0.1", port, 30), TSslRole::Client, "another.host");
   EXPECT_FALSE(mismatch->IsValid());
