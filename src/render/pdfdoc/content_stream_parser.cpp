@@ -516,10 +516,12 @@ void CContentStreamParser::ShowText(PDF::TOperands elements) {
   const CPaint& fillPaint = fill ? PaintFor(TPaintSide::Fill) : kNoPaint;
   const CPaint& strokePaint = stroke ? PaintFor(TPaintSide::Stroke) : kNoPaint;
   const double smoothness = SmoothnessFor(fill ? &fillPaint : nullptr, stroke ? &strokePaint : nullptr);
-  const CGraphicsState glyphState = (m_flags & kDefaultTextState) ? CGraphicsState(GetDocument()) : m_state;
-  m_callbacks->PaintText(m_resources, glyphState, elements, m_textMatrix, m_state.text, fillPaint, strokePaint,
-                         stroke ? m_state.lineStyle : kDefaultLineStyle, clip, m_state.flatness, m_state.compositing,
-                         smoothness);
+  // The callbacks see the state only while they run, so the current one serves unless a fresh one is asked for.
+  std::optional<CGraphicsState> freshState;
+  if (m_flags & kDefaultTextState) freshState.emplace(GetDocument());
+  m_callbacks->PaintText(m_resources, freshState ? *freshState : m_state, elements, m_textMatrix, m_state.text,
+                         fillPaint, strokePaint, stroke ? m_state.lineStyle : kDefaultLineStyle, clip, m_state.flatness,
+                         m_state.compositing, smoothness);
 
   const PDF::CEncoding* encoding = font->GetEncoding();
   const bool vertical = encoding && encoding->IsVertical();
