@@ -242,6 +242,22 @@ TEST(HttpClient, KeepsItsConnectionForTheSameServer) {
   EXPECT_THAT(heads[3], testing::Not(HasSubstr("u:p")));
 }
 
+TEST(HttpClient, AsksAPlainProxyForTheWholeUrl) {
+  std::string head;
+  const CScriptedServer proxy([&](const CScriptedServer::CRequest& request) {
+    head = request.head;
+    return CScriptedServer::Ok("ok");
+  });
+  CHttpClient client(CUri("http://pu:pp@" + proxy.GetAuthority()), 30);
+  CHttpResponse response;
+  ASSERT_TRUE(
+      client.SendRequest(CHttpRequest(THttpMethod::Get, CUri("http://tu:tp@Target.Example:80/x?q#f")), response));
+  EXPECT_EQ(Drain(response.body), "ok");
+  EXPECT_EQ(head,
+            "GET http://target.example/x?q HTTP/1.1\r\nHost: Target.Example:80\r\nAuthorization: Basic dHU6dHA=\r\n"
+            "Proxy-Authorization: Basic cHU6cHA=\r\nConnection: keep-alive\r\n\r\n");
+}
+
 TEST(HttpClient, FollowsTenRedirectionsButNotEleven) {
   const CScriptedServer server([](const CScriptedServer::CRequest& request) {
     int hops = 0;
