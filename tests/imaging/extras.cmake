@@ -1,7 +1,7 @@
 # The scripted OCR plug-in and its defective variants, in a folder of their own.
 set(ocr_plugin_dir "${CMAKE_CURRENT_BINARY_DIR}/ocr_plugins")
 # The overlong one is named by 80 letters, one more than a plug-in name may have.
-foreach(variant scripted incomplete outdated plain overlong)
+foreach(variant scripted incomplete outdated plain overlong uninstalled)
   add_library(ocr_${variant} MODULE imaging/ocr/scripted_plugin.cc)
   target_include_directories(ocr_${variant} PRIVATE "${PROJECT_SOURCE_DIR}/include" "${QUARNEL_GENERATED_DIR}")
   string(TOUPPER ${variant} macro)

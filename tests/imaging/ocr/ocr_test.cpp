@@ -75,6 +75,7 @@ TEST(OcrPlugins, AreCheckedAndSelectedByName) {
       {u"none", "Plugin 'none' not found"},
       {u"incomplete", "Error loading plugin 'incomplete': Entry points not found in plugin '/"},
       {u"outdated", "Error loading plugin 'outdated': Version mismatch for plugin '/"},
+      {u"Uninstalled", "Error loading plugin 'Uninstalled': OCR engine not installed for plugin '/"},
       {std::u16string(80, u'o'), "Plugin '" + std::string(80, 'o') + "' not found"},
       {u"plain@x", "Construction parameters are not supported by the OCR plugin"},
       {u"scripted@invalid", "as scripted"}};

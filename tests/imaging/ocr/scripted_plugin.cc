@@ -4,6 +4,9 @@
 //   rotate=90  skew=0.1                 what the image result reports
 //   fail  invalid                       the job fails; the engine is not valid
 //   dump=path                           writes "width height bits xdpi ydpi\n" and the pixels that it was given
+//
+// Its variants lack the error message (incomplete), report an old version (outdated), take no parameters (plain),
+// have a name of 80 letters (overlong) or say that their engine is not installed (uninstalled).
 
 #include <quarnel/ocr_plugin.h>
 
@@ -125,4 +128,8 @@ TIFF::IOCREngine* PdfOCRCreateEngineWithParams(const char16_t* script) { return 
 
 #ifndef VARIANT_INCOMPLETE
 const char16_t* PdfOCRGetErrorMessage() { return u""; }
+#endif
+
+#ifdef VARIANT_UNINSTALLED
+int32_t PdfOCRIsInstalled() { return 0; }
 #endif
