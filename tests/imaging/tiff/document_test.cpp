@@ -124,7 +124,8 @@ TEST(TiffDocument, TakesNoMoreValuesThanTheFileHoldsWhateverTheCount) {
   fields.push_back({TTag::eStripByteCounts, TFieldType::eLong, {1, 3}});
   std::string file = CTiffFile().AddPage(fields, "abcd").GetBytes();
   StateCount(file, 4, 0x40000000);  // StripOffsets, after the four tags below it.
-  const ZEB::CObjectPtr<CPage> page = Read(file)->GetPage(1);
+  const auto document = Read(file);
+  const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
   ASSERT_TRUE(page);
   EXPECT_LE(page->GetValues(TTag::eStripOffsets, SIZE_MAX).size(), file.size() / 4);
   EXPECT_EQ(page->GetDescription().strips.size(), 2u);
