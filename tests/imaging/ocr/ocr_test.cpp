@@ -8,6 +8,7 @@
 #include "base/dynamic_library.h"
 #include "base/library.h"
 #include "base/unicode.h"
+#include "imaging/ocr/result_tree.h"
 #include "quarnel/ocr_plugin.h"
 #include "quarnel/quarnel.h"
 #include "support/command.h"
@@ -85,6 +86,30 @@ TEST(OcrPlugins, AreCheckedAndSelectedByName) {
     EXPECT_FALSE(layer.HasEngine());
     EXPECT_THAT(ZEB::WideToAnsi(layer.GetOCRErrorText()), StartsWith(message));
   }
+}
+
+// A null child ends the walk of its container, not of those above it.
+TEST(OcrResults, AreWalkedUpToANullChild) {
+  struct CCounter : TIFF::COcrTraverser {
+    void VisitTextFragment(TIFF::COcrTextFragment&) override { ++fragments; }
+    void VisitBarcode(TIFF::COcrBarcode&) override { ++barcodes; }
+    int fragments = 0;
+    int barcodes = 0;
+  } counter;
+  auto line = std::make_unique<TIFF::COcrContainer>(&TIFF::IOcrVisitor::VisitLine);
+  line->Add(std::make_unique<TIFF::COcrTextFragment>());
+  line->Add(nullptr);
+  line->Add(std::make_unique<TIFF::COcrTextFragment>());
+  TIFF::COcrContainer page;
+  page.Add(std::move(line));
+  page.Add(std::make_unique<TIFF::COcrBarcode>());
+  page.Accept(counter);
+  EXPECT_EQ(counter.fragments, 1);
+  EXPECT_EQ(counter.barcodes, 1);
+
+  EXPECT_TRUE(TIFF::GetBarcodeTypeName(TIFF::TBarcodeType{0}).empty());
+  EXPECT_TRUE(TIFF::GetBarcodeTypeName(TIFF::TBarcodeType{35}).empty());
+  EXPECT_EQ(TIFF::GetBarcodeTypeName(TIFF::TBarcodeType::Code32), u"Code32");
 }
 
 TEST(OcrText, CoversItsBoxInAnyScript) {
