@@ -11,6 +11,7 @@
 #include "base/error_codes.h"
 #include "base/unicode.h"
 #include "platform/random.h"
+#include "signers/revocation_check.h"
 #include "streams/file_cache.h"
 #include "streams/memory_stream.h"
 #include "streams/net/http_client.h"
@@ -89,21 +90,19 @@ bool Answers(TS_RESP& response, TS_REQ& request) {
          PKCS7_verify(TS_RESP_get_token(&response), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY) == 1;
 }
 
-// By the issuer, or by a responder that it has appointed.
-bool IsSignedFor(OCSP_BASICRESP& response, const CCertificate& issuer) {
-  const TOpenSslPtr<X509_STORE> anchor(X509_STORE_new());
-  const TOpenSslPtr<STACK_OF(X509)> known(sk_X509_new_null());
-  return anchor && known && X509_STORE_add_cert(anchor.get(), issuer.Get()) &&
-         X509_STORE_set_flags(anchor.get(), X509_V_FLAG_PARTIAL_CHAIN) &&
-         X509_add_cert(known.get(), issuer.Get(), X509_ADD_FLAG_UP_REF) &&
-         OCSP_basic_verify(&response, known.get(), anchor.get(), 0) == 1;
-}
-
 }  // namespace
+
+CAuthorities::CAuthorities(const CSigningParameters& parameters, std::string_view proxy,
+                           std::string_view proxyCredentials)
+    : m_url(parameters.timeStampURL), m_credentials(parameters.timeStampCredentials), m_usesCache(!parameters.noCache) {
+  if (proxy.empty()) return;
+  m_proxy = ZEB::CUri(std::string(proxy));
+  if (m_proxy->authority && m_proxy->authority->userInfo.empty()) m_proxy->authority->userInfo = proxyCredentials;
+}
 
 TBytes CAuthorities::Exchange(const std::string& url, std::span<const uint8_t> request, std::string_view contentType,
                               std::string_view credentials) const {
-  ZEB::CHttpClient client(m_proxy.empty() ? std::nullopt : std::optional(ZEB::CUri(m_proxy)), kTimeoutSeconds);
+  ZEB::CHttpClient client(m_proxy, kTimeoutSeconds);
   ZEB::CHttpResponse response;
   if (request.empty()) {
     response.body = client.Get(ZEB::CUri(url));

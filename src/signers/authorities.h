@@ -5,18 +5,15 @@
 #include <vector>
 
 #include "signers/certificate.h"
+#include "streams/net/uri.h"
 
 namespace SIG {
 
 // The servers that vouch for a signature: for its time, and that its certificates were not revoked.
 class CAuthorities {
  public:
-  // The proxy is a URL, or empty.
-  CAuthorities(const CSigningParameters& parameters, std::string proxy)
-      : m_url(parameters.timeStampURL),
-        m_credentials(parameters.timeStampCredentials),
-        m_proxy(std::move(proxy)),
-        m_usesCache(!parameters.noCache) {}
+  // The proxy is a URL, or empty. Its credentials, "user:password", stand in for those that the URL does not give.
+  CAuthorities(const CSigningParameters& parameters, std::string_view proxy, std::string_view proxyCredentials);
 
   // A verified RFC 3161 token over the data; nothing if the server gives none.
   std::optional<TBytes> GetTimeStamp(std::span<const uint8_t> data) const;
@@ -38,7 +35,7 @@ class CAuthorities {
 
   std::string m_url;
   std::string m_credentials;
-  std::string m_proxy;
+  std::optional<ZEB::CUri> m_proxy;
   bool m_usesCache;
 };
 

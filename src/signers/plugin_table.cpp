@@ -29,7 +29,6 @@ constexpr char kFilter[] = "Adobe.PPKLite";
 constexpr char kDetached[] = "adbe.pkcs7.detached";
 constexpr char kCAdES[] = "ETSI.CAdES.detached";
 constexpr char kDocumentTimeStamp[] = "ETSI.RFC3161";
-constexpr char kTimeStampToken[] = "1.2.840.113549.1.9.16.2.14";
 constexpr char kContentTimeStamp[] = "1.2.840.113549.1.9.16.2.20";
 constexpr size_t kBlockSize = 8192;
 constexpr int32_t kFailure = -1;
@@ -92,6 +91,9 @@ class CDSSProvider {
   }
 
   std::vector<TBytes> GetCertificates() const { return Read(m_store.certificateCount, m_store.certificateGet); }
+  CValidationData ReadAll() const {
+    return {GetCertificates(), Read(m_store.ocspCount, m_store.ocspGet), Read(m_store.crlCount, m_store.crlGet)};
+  }
 
  private:
   using TCount = uint64_t (*)(void*);
@@ -141,6 +143,7 @@ CSigningParameters FillParameters(TPfSignatureRequest& request, const CSessionPr
   parameters.serialNumber = ToText(request.serialNumber);
   parameters.timeStampURL = ZEB::WideToAnsi(ToText(request.timeStampURL));
   parameters.timeStampCredentials = ToNarrow(request.timeStampCredentials);
+  parameters.proxyCredentials = ToNarrow(request.proxyCredentials);
   std::ranges::copy(request.signerFingerprint, parameters.fingerprint.begin());
   parameters.isUserStore = request.storeLocation != 0;
   parameters.embedRevocationInfo = request.embedRevocationInfo != 0;
@@ -290,7 +293,7 @@ void WriteDate(char16_t (&field)[20], const ZEB::CDate& date) {
   field[text.size()] = 0;
 }
 
-int32_t VerifySignature(TPfSignatureRequest* request, const TPfDataReader* data, const TPdfDocumentSecurityStore*) {
+int32_t VerifySignature(TPfSignatureRequest* request, const TPfDataReader* data, const TPdfDocumentSecurityStore* dss) {
   if (!HasSession(request) || !data) return kFailure;
   std::ranges::fill(request->signerFingerprint, 0);
   std::ranges::fill(request->timeStampFingerprint, 0);
@@ -323,7 +326,8 @@ int32_t VerifySignature(TPfSignatureRequest* request, const TPfDataReader* data,
 
   ZEB::CDate signingTime;
   if (request->signingTime[0]) signingTime.ParseW(request->signingTime, ZEB::TDateForm::Pdf);
-  const TVerification code = state.session->Verify(GetSignature(*request), *hash, signingTime, kind);
+  const TVerification code = state.session->Verify(GetSignature(*request), *hash, signingTime, kind,
+                                                   dss ? CDSSProvider(*dss).ReadAll() : CValidationData());
   SetResult(record, code, state.session->GetLastErrorText());
   if (signingTime.IsSet()) WriteDate(request->signingTime, signingTime);
 
@@ -393,7 +397,9 @@ int32_t AddValidationInformation(TPfSignatureRequest* request, const TPdfDocumen
     candidates.push_back(CCertificate::Share(*sk_X509_value(embedded.get(), i)));
 
   const std::vector<CCertificate> chain = BuildChain(*signer, candidates);
-  const CAuthorities authorities(parameters, ZEB::WideToAnsi(ToText(request->proxy)));
+  const CAuthorities authorities(
+      parameters, ZEB::WideToAnsi(record.state->session->FindText(u"Proxy", parameters.properties).value_or(u"")),
+      parameters.proxyCredentials);
   CValidationData data;
   try {
     for (size_t i = 0; i < chain.size(); ++i) {

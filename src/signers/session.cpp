@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "signers/authorities.h"
 #include "signers/providers.h"
+#include "signers/signed_message.h"
 
 QUARNEL_OPENSSL_OWNER(STACK_OF(X509_ATTRIBUTE), sk_X509_ATTRIBUTE_free(object));
 
@@ -24,7 +25,6 @@ using ZEB::TOpenSslPtr;
 // The longest string that PDF/A-2 allows.
 constexpr size_t kMaxSignatureSize = 32767;
 constexpr size_t kReserve = 2048;
-constexpr char kRevocationInfoArchival[] = "1.2.840.113583.1.1.8";
 
 void Require(bool succeeded) {
   if (!succeeded) throw CSigningError{SIG_CREA_E_FAILURE};
@@ -221,7 +221,8 @@ std::unique_ptr<IPendingSignature> CSession::Prepare(const CSigningParameters& p
 
   std::vector<CCertificate> issuers = LoadStoredAuthorities();
   for (const CSigningKey& other : keys) issuers.push_back(other.certificate);
-  CAuthorities authorities(parameters, ZEB::WideToAnsi(FindText(u"Proxy", parameters.properties).value_or(u"")));
+  CAuthorities authorities(parameters, ZEB::WideToAnsi(FindText(u"Proxy", parameters.properties).value_or(u"")),
+                           parameters.proxyCredentials);
   return std::make_unique<CPendingSignature>(key, BuildChain(key.certificate, issuers), std::move(algorithm),
                                              std::move(authorities), parameters);
 }

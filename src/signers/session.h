@@ -42,6 +42,8 @@ struct CSigningParameters {
   bool isUserStore = true;
 
   bool isCAdES = false;
+  // "user:password" for the proxy that the property "Proxy" names.
+  std::string proxyCredentials;
   std::string timeStampURL;
   std::string timeStampCredentials;
   bool embedRevocationInfo = false;
@@ -102,10 +104,12 @@ class CSession {
   std::optional<std::string> GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind) const;
   // By object identifier or by name; null for an algorithm that is not supported.
   static std::unique_ptr<CHash> CreateHash(std::string_view algorithm);
-  // Whether the message signs what went into the hash, which CreateHash made for GetDigestAlgorithm's answer. The
-  // detail of kVerificationCertificateInvalid is left in GetLastErrorText.
-  TVerification Verify(std::span<const uint8_t> message, CHash& hash, const ZEB::CDate& signingTime,
-                       TSignatureKind kind);
+  // Whether the message signs what went into the hash, which CreateHash made for GetDigestAlgorithm's answer, by a
+  // certificate that is trusted, valid, not revoked, and vouched for by the data that travel with it.
+  // `signingTime` becomes that of a sound time stamp. The store's certificates, responses and lists stand beside those
+  // of the message. The detail of a code whose message has one is left in GetLastErrorText.
+  TVerification Verify(std::span<const uint8_t> message, CHash& hash, ZEB::CDate& signingTime, TSignatureKind kind,
+                       const CValidationData& store = {});
   const std::u16string& GetLastErrorText() const { return m_lastError; }
 
   // A text among the given properties, or else among the session's.

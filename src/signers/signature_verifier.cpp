@@ -19,7 +19,8 @@ class CSessionVerifier final : public PDF::ISignatureVerifier {
 
   TVerification Verify(std::span<const uint8_t> message, CHash& hash, const ZEB::CDate& signingTime,
                        TKind kind) override {
-    return m_session->Verify(message, hash, signingTime, static_cast<TSignatureKind>(kind));
+    ZEB::CDate time = signingTime;
+    return m_session->Verify(message, hash, time, static_cast<TSignatureKind>(kind));
   }
 
  private:

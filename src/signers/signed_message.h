@@ -9,6 +9,11 @@
 
 namespace SIG {
 
+// The signer's unsigned attribute that holds a signature time-stamp token (RFC 3161, appendix A).
+inline constexpr char kTimeStampToken[] = "1.2.840.113549.1.9.16.2.14";
+// The signed attribute of revocation data (ISO 32000-1, 12.8.3.3.2).
+inline constexpr char kRevocationInfoArchival[] = "1.2.840.113583.1.1.8";
+
 // A decoded signed-data message (RFC 5652) and its first signer. Decoding is safe on any input.
 class CSignedMessage {
  public:

@@ -49,6 +49,20 @@ struct CReader {
   TPfDataReader reader{nullptr, Read, this};
 };
 
+// A document security store that holds revocation lists only.
+struct CStore {
+  static uint64_t None(void*) { return 0; }
+  static uint64_t Count(void* context) { return static_cast<CStore*>(context)->crls.size(); }
+  static uint64_t Get(void* context, uint64_t index, uint8_t* buffer, uint64_t capacity) {
+    const std::string& item = static_cast<CStore*>(context)->crls.at(index);
+    if (buffer) std::copy_n(item.data(), std::min<uint64_t>(capacity, item.size()), buffer);
+    return item.size();
+  }
+
+  std::vector<std::string> crls;
+  TPdfDocumentSecurityStore record{None, nullptr, nullptr, None, nullptr, nullptr, Count, Get, nullptr, this};
+};
+
 constexpr std::string_view kData = "%PDF-1.7 the signed ranges of a file";
 
 // A store with the key of "Signer", which the password "secret" opens.
@@ -65,9 +79,24 @@ class PluginTable : public testing::Test {
     Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey ec -pkeyopt "
         "ec_paramgen_curve:P-256 -nodes -subj /CN=Clock -addext 'extendedKeyUsage=critical,timeStamping' -keyout "
         "clock.key -out clock.pem && echo 01 > serial.txt");
-    s_folder->Write("tsa.cnf",
-                    "[tsa]\ndefault_tsa = clock\n[clock]\nserial = serial.txt\nsigner_cert = clock.pem\n"
-                    "signer_key = clock.key\nsigner_digest = sha256\ndefault_policy = 1.2.3.4\ndigests = sha256\n");
+    // Clocks below an authority of their own, of which no revocation data exist, and below none.
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Time -keyout time.key -out "
+        "Norvane/Certificates/ROOT/time.pem");
+    Run("openssl req -x509 -CA Norvane/Certificates/ROOT/time.pem -CAkey time.key -newkey ec -pkeyopt "
+        "ec_paramgen_curve:P-256 -nodes -subj /CN=Far -addext 'extendedKeyUsage=critical,timeStamping' -keyout "
+        "far.key -out far.pem");
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Stray -addext "
+        "'extendedKeyUsage=critical,timeStamping' -keyout stray.key -out stray.pem");
+    for (const std::string clock : {"clock", "far", "stray"}) {
+      s_folder->Write(clock + ".cnf", "[tsa]\ndefault_tsa = clock\n[clock]\nserial = serial.txt\nsigner_cert = " +
+                                          clock + ".pem\nsigner_key = " + clock +
+                                          ".key\nsigner_digest = sha256\ndefault_policy = 1.2.3.4\ndigests = sha256\n");
+    }
+    s_folder->Write(
+        "ca.cnf",
+        "[ca]\ndefault_ca = authority\n[authority]\ndatabase = index.txt\ncertificate = "
+        "Norvane/Certificates/ROOT/ca.pem\nprivate_key = ca.key\ndefault_md = sha256\ndefault_crl_days = 1\n");
+    Run("touch index.txt && openssl ca -config ca.cnf -gencrl | openssl crl -outform DER -out good.crl");
   }
   static void TearDownTestSuite() { delete s_folder; }
   static std::string Run(const std::string& command) {
@@ -99,13 +128,17 @@ class PluginTable : public testing::Test {
     return std::string(reinterpret_cast<const char*>(m_request.signature), m_request.signatureSize);
   }
 
-  int32_t VerifyData(std::string_view signature, const char* subFilter, std::string_view data = kData) {
+  // With the authority's revocation list in the store.
+  int32_t VerifyData(std::string_view signature, const char* subFilter, std::string_view data = kData,
+                     bool hasRevocationList = true) {
+    CStore store;
+    if (hasRevocationList) store.crls.push_back(s_folder->Read("good.crl"));
     TPfSignatureRequest request{.version = kPfRequestVersion, .subFilter = subFilter};
     request.session = &m_record;
     request.signature = reinterpret_cast<uint8_t*>(const_cast<char*>(signature.data()));
     request.signatureSize = signature.size();
     CReader reader(data);
-    const int32_t code = m_table.pfVerifySignature(&request, &reader.reader, nullptr);
+    const int32_t code = m_table.pfVerifySignature(&request, &reader.reader, &store.record);
     m_verified = request;
     return code;
   }
@@ -190,6 +223,8 @@ TEST_F(PluginTable, VerifiesWhatItSigns) {
   EXPECT_EQ(std::u16string_view(m_verified.issuer), u"Authority");
   EXPECT_NE(std::string_view(reinterpret_cast<const char*>(m_verified.signerFingerprint), 20), std::string(20, '\0'));
 
+  EXPECT_EQ(VerifyData(signature, "adbe.pkcs7.detached", kData, false), 11);
+  EXPECT_EQ(Message(), u"Signer");
   EXPECT_EQ(VerifyData(signature, "adbe.pkcs7.detached", "changed"), 2);
   EXPECT_EQ(VerifyData(signature, "Adbe.pkcs7.detached"), -2);
   EXPECT_EQ(VerifyData("not a message", "adbe.pkcs7.detached"), 1);
@@ -197,9 +232,11 @@ TEST_F(PluginTable, VerifiesWhatItSigns) {
 }
 
 TEST_F(PluginTable, ReadsTheTimeStamp) {
-  const Support::CScriptedServer clock([](const auto& request) {
+  std::string answering = "clock";
+  const Support::CScriptedServer clock([&](const auto& request) {
     return Support::CScriptedServer::Ok(Support::OutputOf(
-        "cd " + s_folder->Path() + " && openssl ts -reply -config tsa.cnf -queryfile /dev/stdin", request.body));
+        "cd " + s_folder->Path() + " && openssl ts -reply -config " + answering + ".cnf -queryfile /dev/stdin",
+        request.body));
   });
   const std::u16string url = [&] {
     const std::string text = clock.GetUrl();
@@ -222,6 +259,21 @@ TEST_F(PluginTable, ReadsTheTimeStamp) {
   EXPECT_EQ(m_table.pfGetTimeStampTime(&request), 0);
   const std::u16string time = request.signingTime;
   EXPECT_TRUE(time.starts_with(u"D:20")) << std::string(time.begin(), time.end());
+
+  // The token's time is a GeneralizedTime of 15 characters; a changed digit breaks the token's signature.
+  std::string damaged = signature;
+  const size_t genTime = damaged.find("\x18\x0F" + std::string(time.begin() + 2, time.begin() + 6));
+  ASSERT_NE(genTime, std::string::npos);
+  damaged[genTime + 12] ^= 1;
+  EXPECT_EQ(VerifyData(damaged, "adbe.pkcs7.detached"), 7);
+
+  for (const auto& [clockName, code, message] : {std::tuple("stray", 8, u""), std::tuple("far", 12, u"Far")}) {
+    answering = clockName;
+    const std::string stamped = SignData();
+    ASSERT_FALSE(stamped.empty()) << clockName;
+    EXPECT_EQ(VerifyData(stamped, "adbe.pkcs7.detached"), code) << clockName;
+    EXPECT_EQ(Message(), message);
+  }
 }
 
 TEST_F(PluginTable, ReportsIndefiniteLengthsForPades) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "base/date.h"
@@ -28,6 +29,27 @@ class Verification : public testing::Test {
           " -nodes -subj /CN=Signer -keyout " + name + ".key -out " + name + ".pem");
     }
     s_folder->Write("data", kData);
+    // One intermediate authority in the store of authorities, and one that nobody has.
+    for (const std::string name : {"Middle", "Lost"}) {
+      Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey ec -pkeyopt "
+          "ec_paramgen_curve:P-256 -nodes -subj /CN=" +
+          name +
+          " -addext basicConstraints=critical,CA:true -addext "
+          "keyUsage=keyCertSign,cRLSign -keyout " +
+          name + ".key -out " + name + ".pem");
+      Run("openssl req -x509 -CA " + name + ".pem -CAkey " + name +
+          ".key -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+          "-nodes -subj /CN=Below" +
+          name + " -keyout b" + name + ".key -out b" + name + ".pem");
+    }
+    Run("mkdir -p Norvane/Certificates/CA && cp Middle.pem Norvane/Certificates/CA");
+    s_folder->Write(
+        "ca.cnf",
+        "[ca]\ndefault_ca = authority\n[authority]\ndatabase = index.txt\ncertificate = "
+        "Norvane/Certificates/ROOT/ca.pem\nprivate_key = ca.key\ndefault_md = sha256\ndefault_crl_days = 1\n");
+    Run("touch index.txt && openssl ca -config ca.cnf -gencrl | openssl crl -outform DER -out good.crl");
+    Run("openssl ca -config ca.cnf -revoke rs.pem && openssl ca -config ca.cnf -gencrl | openssl crl -outform DER -out "
+        "revoked.crl");
   }
   static void TearDownTestSuite() { delete s_folder; }
 
@@ -42,14 +64,21 @@ class Verification : public testing::Test {
                options);
   }
 
+  // With a revocation list that the authority issued, unless another store is given.
   TVerification Verify(std::string_view message, std::string_view data = kData,
-                       TSignatureKind kind = TSignatureKind::Pkcs7Detached, const ZEB::CDate& signingTime = {}) {
+                       TSignatureKind kind = TSignatureKind::Pkcs7Detached, ZEB::CDate signingTime = {},
+                       const std::optional<CValidationData>& store = std::nullopt) {
     const std::optional<std::string> algorithm = m_session->GetDigestAlgorithm(Bytes(message), kind);
     if (!algorithm) return kVerificationMalformed;
     const std::unique_ptr<CHash> hash = CSession::CreateHash(*algorithm);
     if (!hash) return kVerificationUnsupportedAlgorithm;
     hash->Update(Bytes(data));
-    return m_session->Verify(Bytes(message), *hash, signingTime, kind);
+    return m_session->Verify(Bytes(message), *hash, signingTime, kind, store.value_or(CrlStore("good.crl")));
+  }
+
+  static CValidationData CrlStore(const std::string& file) {
+    const std::string list = s_folder->Read(file);
+    return {.crls = {TBytes(list.begin(), list.end())}};
   }
 
   static constexpr std::string_view kData = "%PDF-1.7 the signed ranges of a file";
@@ -116,6 +145,30 @@ TEST_F(Verification, RefusesWhatItCannotTrust) {
   Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Stranger -keyout st.key "
       "-out st.pem");
   EXPECT_EQ(Verify(SignData("-md sha256", "st")), kVerificationIssuerUnknown);
+}
+
+TEST_F(Verification, WeighsTheRevocationData) {
+  const std::string message = SignData("-md sha256");
+  EXPECT_EQ(Verify(message, kData, TSignatureKind::Pkcs7Detached, {}, CValidationData()),
+            kVerificationNoRevocationInfo);
+  EXPECT_EQ(m_session->GetLastErrorText(), u"Signer");
+  EXPECT_EQ(Verify(message, kData, TSignatureKind::Pkcs7Detached, {}, CrlStore("revoked.crl")),
+            kVerificationCertificateInvalid);
+  EXPECT_EQ(m_session->GetLastErrorText(), u"The certificate of \"Signer\" is revoked.");
+  // A list that another authority signed says nothing of her.
+  CValidationData forged = CrlStore("good.crl");
+  forged.crls[0][forged.crls[0].size() - 3] ^= 1;
+  EXPECT_EQ(Verify(message, kData, TSignatureKind::Pkcs7Detached, {}, forged), kVerificationNoRevocationInfo);
+}
+
+TEST_F(Verification, WantsTheChainEmbedded) {
+  // Below an authority that the store holds, beside the root.
+  EXPECT_EQ(Verify(SignData("-md sha256 -certfile Middle.pem", "bMiddle"), kData, TSignatureKind::Pkcs7Detached, {},
+                   CValidationData()),
+            kVerificationNoRevocationInfo);
+  EXPECT_EQ(Verify(SignData("-md sha256", "bMiddle")), kVerificationNoTrustChain);
+  EXPECT_EQ(Verify(SignData("-md sha256", "bLost")), kVerificationCertificateMissing);
+  EXPECT_EQ(m_session->GetLastErrorText(), u"Lost");
 }
 
 // A damaged copy is refused, or read within its bounds (the sanitizers watch); one that is cut short never verifies.
