@@ -7,6 +7,11 @@
 
 #include "signers/certificate.h"
 
+QUARNEL_OPENSSL_OWNER(OCSP_BASICRESP, OCSP_BASICRESP_free(object));
+QUARNEL_OPENSSL_OWNER(OCSP_CERTID, OCSP_CERTID_free(object));
+QUARNEL_OPENSSL_OWNER(OCSP_RESPONSE, OCSP_RESPONSE_free(object));
+QUARNEL_OPENSSL_OWNER(X509_CRL, X509_CRL_free(object));
+
 namespace SIG {
 
 enum class TRevocationStatus { Good, Revoked, Unknown };
