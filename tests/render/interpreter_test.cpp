@@ -317,6 +317,8 @@ TEST(Interpreter, SetsColours) {
       {"/P cs /Missing scn", "", {PDF_E_UNKPAT}},
       {"/Nothing cs", "", {PDF_E_UNKCOLORSPACE}},
       {"/DeviceRGB cs 1 sc", "", {PDF_E_OPERANDS}},
+      {"/DeviceRGB cs [1 2] 3 sc", "", {PDF_E_OPERANDS}},
+      {"/P cs [1 0] 0 /U scn", "", {PDF_E_OPERANDS}},
       {"0.5 g 0 0 1 1 re f", "path 4@0,0 fill 1 0.5 stroke - w 1 clip 0;end;", {}},
   };
   for (const TCase& row : cases) {

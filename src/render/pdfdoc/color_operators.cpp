@@ -64,7 +64,7 @@ size_t CContentStreamParser::SetColorSpace(TPaintSide side) {
 size_t CContentStreamParser::SetColor(TPaintSide side) {
   const PDF::CColorSpace* space = m_state.GetPaint(side).colorSpace;
   const size_t count = space ? static_cast<size_t>(space->GetComponentCount()) : 0;
-  if (!space || Operands().size() < count) return Fail(PDF_E_OPERANDS);
+  if (!space || CountOperands(count) < count) return Fail(PDF_E_OPERANDS);
   ReadNumbers(count, m_state.SetColor(side));
   return count;
 }
@@ -83,7 +83,7 @@ size_t CContentStreamParser::SetPatternColor(TPaintSide side) {
     return 1;
   }
   const auto count = static_cast<size_t>(space->GetComponentCount());
-  if (Operands().size() < count + 1) return Fail(PDF_E_OPERANDS);
+  if (CountOperands(count + 1) < count + 1) return Fail(PDF_E_OPERANDS);
   const PDF::TOperands components = Operands().last(count + 1).first(count);
   std::ranges::transform(components, m_state.SetColor(side, pattern).begin(), &PDF::CContentOperand::real);
   return count + 1;
