@@ -5,7 +5,9 @@
 #include <string>
 
 #include "color/color_fixture.h"
+#include "color/images/image.h"
 #include "imaging/tiff/tiff_file.h"
+#include "pdf/objects/file.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -240,6 +242,67 @@ TEST(CodecTIFF, SurvivesDamageAnywhere) {
       }
     }
   }
+}
+
+// Images made of TIFF files, in a file that is being written.
+class CodecTIFFImport : public CColorFixture {
+ protected:
+  CodecTIFFImport() {
+    EXPECT_TRUE(m_output.Open(ZEB::MakeObject<ZEB::CMemoryStream>()));
+    std::string noise = "P5 37 21 255\n";
+    for (int i = 0; i < 37 * 21; ++i) noise += static_cast<char>(i * 7919 % 251);
+    m_folder.Write("g", noise);
+  }
+  ~CodecTIFFImport() override { m_store.Clear(); }
+
+  std::string Shell(const std::string& line) const {
+    return OutputOf("sh", "set -e; cd " + m_folder.Path() + "; " + line);
+  }
+  CImage Import(const std::string& file) {
+    CImage image(m_output.CreateIndirectObject(), &m_store);
+    EXPECT_TRUE(image.CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(file)));
+    return image;
+  }
+
+  CTempDir m_folder;
+  CFile m_output{&m_errors};
+};
+
+TEST_F(CodecTIFFImport, KeepsFaxAndJPEGDataThatAPDFFilterDecodes) {
+  // Group 4 data, black where the bit is set, which PDF decodes to black where it is clear.
+  const CImage fax = Import(Shell("pgmtopbm -threshold g >b; pamtotiff -g4 b"));
+  EXPECT_EQ(fax["Filter"].GetName(), "CCITTFaxDecode");
+  EXPECT_EQ(fax["DecodeParms"]["K"].GetIntegerValue(), -1);
+  EXPECT_FALSE(fax.Has("Decode"));
+  TBytes rows = BytesOf(ZEB::MakeObject<ZEB::CMemoryStream>(Shell("tail -c +10 b")));
+  for (uint8_t& byte : rows) byte = static_cast<uint8_t>(~byte);
+  const TBytes decoded = fax.GetDecodedData().value();
+  ASSERT_EQ(decoded.size(), rows.size());
+  for (size_t row = 0; row < rows.size(); row += 5) {
+    EXPECT_EQ(decoded[row + 4] & 0xF8, rows[row + 4] & 0xF8);  // The bits after the last pixel are padding.
+    EXPECT_TRUE(std::equal(&decoded[row], &decoded[row + 4], &rows[row]));
+  }
+
+  // JPEG data without tables of their own.
+  CCodecTIFF writer(nullptr);
+  const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
+  const auto source = Load(Shell("cat g"));
+  ASSERT_TRUE(source && writer.OpenForWriting(file));
+  CImageDescription page = source->GetDescription();
+  page.compression = TImageCompression::eDCT;
+  ASSERT_TRUE(writer.StartPage(page));
+  TBytes row(source->GetRowBytes());
+  for (int y = 0; y < page.height; ++y) ASSERT_TRUE(source->GetRow(y, row) && writer.PutRow(y, row));
+  ASSERT_TRUE(writer.FinishPage() && writer.Close());
+  const std::string tiff(ZEB::AsText(file->GetBytes()));
+  const CImage jpeg = Import(tiff);
+  EXPECT_EQ(jpeg["Filter"].GetName(), "DCTDecode");
+  const TBytes stream = BytesOf(jpeg.GetStream());
+  const std::string djpeg = OutputOf("djpeg", std::string(stream.begin(), stream.end()));
+  EXPECT_TRUE(jpeg.GetDecodedData().value() == TBytes(djpeg.end() - 37 * 21, djpeg.end()));
+
+  // libtiff's JPEG data keep their tables apart, so they are decoded.
+  EXPECT_NE(Import(Shell("pamtotiff g >s; tiffcp -c jpeg s t; cat t"))["Filter"].GetName(), "DCTDecode");
 }
 
 }  // namespace
