@@ -160,7 +160,7 @@ std::optional<size_t> CContentStreamParser::ArrayEntries(const CContentOperand& 
 }
 
 size_t CContentStreamParser::ExecuteOperator(Token op) {
-  // ISO 32000-1 knows neither: they stand in no content of its own.
+  // Keywords that the reader knows, but no operators of ISO 32000-1 (Annex A).
   if (op == Token::I || op == Token::rl) return Fail(PDF_E_OPERATOR);
   if (!PrepareOperator(op)) return 0;
   const size_t needed = MinimumOperands(op);
