@@ -35,6 +35,8 @@ struct CGlyphEntry {
   CRect box;
   // One channel of coverage, bottom-up; 255 is fully covered.
   ZEB::CObjectPtr<REN::CSurface> bitmap;
+  // Whether the bitmap was rendered. A glyph without pixels, as a space, keeps none and is not rendered again.
+  bool bitmapRendered = false;
   // In pixels, from the glyph origin.
   std::optional<ZEB::CPath> outline;
 };

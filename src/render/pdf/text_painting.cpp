@@ -126,21 +126,21 @@ std::optional<CGlyphSetup> SetUpGlyphs(const CTextRun& run, const CTransformMatr
   return setup;
 }
 
-// Renders a glyph's coverage into its entry; false when FreeType cannot, or the glyph has no pixels.
-bool MakeBitmap(CGlyphSetup& setup, const CTextRun::CGlyph& glyph, CGlyphEntry& entry,
+// Renders a glyph's coverage into its entry; it keeps none when FreeType cannot, or the glyph has no pixels.
+void MakeBitmap(CGlyphSetup& setup, const CTextRun::CGlyph& glyph, CGlyphEntry& entry,
                 REN::CColorTransformCache* cache) {
-  if (!setup.Load(glyph.index)) return false;
+  if (!setup.Load(glyph.index)) return;
   FT_GlyphSlot slot = setup.face->glyph;
   const FT_Error error = FT_Render_Glyph(slot, setup.antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
   if (error != 0) {
     ZEB::TraceError("PDF Renderer", "Error %d rendering glyph of font obj %d.", static_cast<int>(error),
                     setup.fontObject);
-    return false;
+    return;
   }
   const FT_Bitmap& bitmap = slot->bitmap;
-  if (bitmap.rows == 0 || bitmap.width == 0) return false;
+  if (bitmap.rows == 0 || bitmap.width == 0) return;
   entry.bitmap = CopyBitmap(bitmap, glyph.rotated, cache);
-  if (!entry.bitmap) return false;
+  if (!entry.bitmap) return;
   const double rows = bitmap.rows;
   if (glyph.rotated) {
     const int32_t r = setup.pixelSize * kRotateShiftPerMille / 1000;
@@ -150,7 +150,6 @@ bool MakeBitmap(CGlyphSetup& setup, const CTextRun::CGlyph& glyph, CGlyphEntry& 
     entry.originX = slot->bitmap_left;
     entry.originY = slot->bitmap_top - rows;
   }
-  return true;
 }
 
 // Converts a glyph's outline into its entry; a malformed outline keeps what was converted.
@@ -186,7 +185,7 @@ void CImageRenderer::PaintText(CResources& resources, const PDFDOC::CGraphicsSta
                                const PDFDOC::CPaint& fill, const PDFDOC::CPaint& stroke,
                                const PDFDOC::CLineStyle& lineStyle, bool addToClip, double flatness,
                                const PDFDOC::CCompositingState& general, double /*smoothness*/) {
-  if (!m_surface) return;
+  if (!CanPaint()) return;
   CImageRendererFont* font = m_paintState.SelectFont(m_rendererDocument, textState.font, textState.fontSize);
   if (!font || textState.horizontalScaling == 0) return;
   CTextRun run{resources, glyphState, elements,  textMatrix, textState, fill,
@@ -312,7 +311,11 @@ void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
     CGlyphEntry& entry = run.font.GetGlyph(setup->KeyOf(glyph));
 
     if (bitmaps) {
-      if (!entry.bitmap && !MakeBitmap(*setup, glyph, entry, &m_rendererDocument.GetColorTransforms())) continue;
+      if (!entry.bitmapRendered) {
+        entry.bitmapRendered = true;
+        MakeBitmap(*setup, glyph, entry, &m_rendererDocument.GetColorTransforms());
+      }
+      if (!entry.bitmap) continue;
       const double x = position.x + entry.originX;
       const double y = position.y + entry.originY;
       CFitPath area;
@@ -337,7 +340,7 @@ void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
       if (run.addToClip) {
         for (const ZEB::TPathPoint& point : device.GetPoints()) m_textClipPath.AppendPoint(point);
       }
-      if (run.fills && m_paintState.SelectFill(m_resources.Get(), run.fill)) {
+      if (run.fills) {
         PaintDevicePath(device, REN::TFillRule::NonZero, TFitting::Nearest, TPaintSide::Fill, run.fill.alpha,
                         run.resources, run.general, softMask);
       }
