@@ -172,6 +172,10 @@ TEST(BBoxComputer, BoundsWhatIsPainted) {
 
   CBBoxComputer nothing;
   EXPECT_EQ(nothing.GetBox(), CBBoxComputer::kEmptyBox);
+  // An f or S without a path marks nothing, not the origin.
+  nothing.PaintPath(resources, ZEB::CPath(), gray, TFillRule::NonZero, gray, hairline, false, TFillRule::NonZero, 1,
+                    general, -1);
+  EXPECT_EQ(nothing.GetBox(), CBBoxComputer::kEmptyBox);
 
   CBBoxComputer line;
   line.PaintPath(resources, Points({{0, 0}, {10, 0}}), none, TFillRule::NonZero, gray, hairline, false,

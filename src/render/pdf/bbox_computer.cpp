@@ -45,7 +45,8 @@ void CBBoxComputer::PaintPath(CResources& /*resources*/, const ZEB::CPath& path,
                               TFillRule /*fillRule*/, const PDFDOC::CPaint& stroke, const PDFDOC::CLineStyle& lineStyle,
                               bool /*clip*/, TFillRule /*clipRule*/, double /*flatness*/,
                               const PDFDOC::CCompositingState& /*general*/, double /*smoothness*/) {
-  if (fill.IsEmpty() && stroke.IsEmpty()) return;
+  // A painting operator without a path marks nothing; its box would be the origin.
+  if (path.IsEmpty() || (fill.IsEmpty() && stroke.IsEmpty())) return;
   const CTransformMatrix& ctm = GetMatrix();
   CRect box = path.GetTransformedBoundingBox(ctm);
   if (!stroke.IsEmpty() || fill.IsEmpty()) {
