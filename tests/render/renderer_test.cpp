@@ -1,3 +1,6 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,6 +9,7 @@
 #include "base/error_codes.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "fonts/pdf/font.h"
 #include "pdf/content/content_fixture.h"
 #include "render/erei/col_gen.h"
 #include "render/erei/surface.h"
@@ -16,6 +20,7 @@
 #include "render/pdf/paint_state.h"
 #include "render/pdf/path_to_image.h"
 #include "render/pdf/renderer_document.h"
+#include "render/pdf/renderer_font.h"
 #include "render/pdf/renderer_resources.h"
 #include "render/ren/transparent_surface.h"
 
@@ -205,6 +210,32 @@ TEST(BBoxComputer, BoundsWhatIsPainted) {
   for (int i = 0; i < 100; ++i) stack.SaveGraphicsState();
   stack.ConcatMatrix({2, 0, 0, 2, 0, 0});
   EXPECT_EQ(stack.GetMatrix().a, 2);
+}
+
+// Fonts that are not embedded come from the installed fonts; a face out of a collection file is found by its name,
+// and one face serves every font that it substitutes.
+TEST(RendererFont, OpensTheNamedFaceOfACollectionOnce) {
+  CPdfBuilder pdf;
+  const std::string simple = "<</Type/Font/Subtype/TrueType/BaseFont/NotoSerifCJKkr-Bold/Encoding/WinAnsiEncoding>>";
+  pdf.AddPage("", "/Font<</A " + pdf.Add(simple) + "/B " + pdf.Add(simple) + ">>");
+  CRendering rendering(pdf);
+  const CObjectPtr fonts = rendering.document.GetPage(1).GetResources()["Font"];
+  CFont* first = CFont::Create(rendering.document, fonts["A"]);
+  CFont* second = CFont::Create(rendering.document, fonts["B"]);
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(first, second);
+
+  const std::shared_ptr<CImageRendererFont> a = LoadRendererFont(rendering.rendererDocument, *first);
+  const std::shared_ptr<CImageRendererFont> b = LoadRendererFont(rendering.rendererDocument, *second);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->GetFace());
+  EXPECT_STREQ(FT_Get_Postscript_Name(a->GetFace()), "NotoSerifCJKkr-Bold");
+  EXPECT_EQ(a->GetFace()->face_index, 1);
+  EXPECT_EQ(a->GetFace(), b->GetFace());
+  EXPECT_EQ(rendering.rendererDocument.GetFaces().size(), 1u);
+  // Codes reach the face's glyphs through Unicode.
+  EXPECT_EQ(a->GetCodeToGlyph()[u8'A'], FT_Get_Char_Index(a->GetFace(), u'A'));
+  EXPECT_NE(a->GetCodeToGlyph()[u8'A'], 0);
 }
 
 TEST(PaintState, RebuildsAGeneratorOnlyWhenThePaintChanges) {

@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/formats/truetype/name_table.h"
+#include "fonts/formats/truetype/truetype_collection.h"
 #include "fonts/installed/installed_font.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
@@ -211,9 +212,24 @@ void CImageRendererFont::OpenUnreadProgram() {
   }
 }
 
+namespace {
+
+// The index of the installed font's face within its file, found by its names; 0 when the file is no collection or
+// holds no face of that name.
+FT_Long FaceIndexOf(const CInstalledFont& installed) {
+  const ZEB::CObjectPtr<CInstalledFont::Stream> stream = installed.OpenStream();
+  if (!stream) return 0;
+  const CTrueTypeCollection collection(*stream);
+  const CTrueTypeCollection::CFace* face = collection.GetFace(installed.GetName(), "Renderer");
+  return face ? static_cast<FT_Long>(face->index) : 0;
+}
+
+}  // namespace
+
 // Faces of one installed file are shared by the fonts of the document.
-bool CImageRendererFont::OpenInstalledFile(const std::string& path, std::u16string_view name) {
-  const std::string key = path + '-' + ZEB::Utf16ToUtf8(name).value_or("");
+bool CImageRendererFont::OpenInstalledFile(const CInstalledFont& installed) {
+  const std::string path = ZEB::Utf16ToUtf8(installed.GetFilePath()).value_or("");
+  const std::string key = path + '-' + ZEB::Utf16ToUtf8(installed.GetName()).value_or("");
   auto& faces = m_rendererDocument.GetFaces();
   if (const auto found = faces.find(key); found != faces.end()) {
     m_face = found->second;
@@ -225,17 +241,12 @@ bool CImageRendererFont::OpenInstalledFile(const std::string& path, std::u16stri
   TraceFreeTypeError(error);
   if (error != 0) return false;
   if (face->num_faces > 1) {
-    const std::string wanted = ZEB::Utf16ToUtf8(TTF::WithoutBlanks(name)).value_or("");
-    for (FT_Long index = 0; index < face->num_faces; ++index) {
-      FT_Face candidate = nullptr;
-      if (FT_New_Face(library, path.c_str(), index, &candidate) != 0) continue;
-      const char* postScript = FT_Get_Postscript_Name(candidate);
-      if (postScript && wanted == postScript) {
-        FT_Done_Face(face);
-        face = candidate;
-        break;
-      }
-      FT_Done_Face(candidate);
+    if (const FT_Long index = FaceIndexOf(installed); index != 0) {
+      FT_Done_Face(face);
+      face = nullptr;
+      error = FT_New_Face(library, path.c_str(), index, &face);
+      TraceFreeTypeError(error);
+      if (error != 0) return false;
     }
   }
   if (!face->charmap) {
@@ -268,7 +279,7 @@ void CImageRendererFont::OpenSubstitute() {
   }
 
   if (!installed->GetFilePath().empty()) {
-    OpenInstalledFile(ZEB::Utf16ToUtf8(installed->GetFilePath()).value_or(""), installed->GetName());
+    OpenInstalledFile(*installed);
     return;
   }
   const std::vector<uint8_t>& data = installed->GetFontData();

@@ -22,6 +22,7 @@ namespace PDF {
 
 class CFont;
 class CFontProgram;
+class CInstalledFont;
 class CImageRendererDocument;
 
 // What the renderer keeps of one glyph. Text keeps the coverage bitmap or the outline, or both (a glyph may be filled
@@ -107,7 +108,7 @@ class CImageRendererFont {
   bool OpenMemoryFace(std::vector<uint8_t> data);
   // The glyph of a code of a simple font by the face's own glyph names and character maps; 0 for none.
   uint16_t FaceGlyphOf(uint8_t code) const;
-  bool OpenInstalledFile(const std::string& path, std::u16string_view name);
+  bool OpenInstalledFile(const CInstalledFont& installed);
   void BuildSymbolTable(bool zapfDingbats);
 
   CFont& m_font;
