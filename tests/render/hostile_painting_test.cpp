@@ -16,6 +16,13 @@ std::string Repeat(std::string_view text, int count) {
   return result;
 }
 
+// An 8-bit image XObject of that size, with its colour space entry and samples.
+std::string Image(CPdfBuilder& pdf, int width, int height, std::string_view colorSpace, std::string_view samples) {
+  return pdf.AddStream("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                           std::to_string(height) + "/BitsPerComponent 8" + std::string(colorSpace),
+                       samples);
+}
+
 bool IsPainted(const Support::Rgb& pixel) { return pixel.red < 128 || pixel.green < 128 || pixel.blue < 128; }
 
 // Text, images, forms and masks that files use against renderers: each renders in bounded time, and what it does
@@ -113,39 +120,21 @@ TEST(HostilePainting, RendersWithoutHarm) {
       // A palette without entries reads as one black entry; indices beyond the palette take its last entry.
       {"empty palette",
        [](CPdfBuilder& pdf, std::string& resources) {
-         resources = "/XObject<</E " +
-                     pdf.AddStream(
-                         "/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace"
-                         "[/Indexed/DeviceRGB -1()]",
-                         "abcd") +
-                     "/S " +
-                     pdf.AddStream(
-                         "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace"
-                         "[/Indexed/DeviceRGB 0<000000>]",
-                         "\xFF\xFF") +
-                     ">>";
+         resources = "/XObject<</E " + Image(pdf, 2, 2, "/ColorSpace[/Indexed/DeviceRGB -1()]", "abcd") + "/S " +
+                     Image(pdf, 2, 1, "/ColorSpace[/Indexed/DeviceRGB 0<000000>]", "\xFF\xFF") + ">>";
          return "q 100 0 0 100 0 100 cm /E Do Q q 100 0 0 100 100 0 cm /S Do Q";
        },
        50, 50, true},
       {"palette too short",
        [](CPdfBuilder& pdf, std::string& resources) {
-         resources = "/XObject<</S " +
-                     pdf.AddStream(
-                         "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace"
-                         "[/Indexed/DeviceRGB 255<000000>]",
-                         "\xFF\xFF") +
-                     ">>";
+         resources =
+             "/XObject<</S " + Image(pdf, 2, 1, "/ColorSpace[/Indexed/DeviceRGB 255<000000>]", "\xFF\xFF") + ">>";
          return "q 100 0 0 100 100 0 cm /S Do Q";
        },
        150, 150, true},
       {"huge image",
        [](CPdfBuilder& pdf, std::string& resources) {
-         resources = "/XObject<</I " +
-                     pdf.AddStream(
-                         "/Type/XObject/Subtype/Image/Width 100000000/Height 100000000/BitsPerComponent 8"
-                         "/ColorSpace/DeviceRGB",
-                         "abc") +
-                     ">>";
+         resources = "/XObject<</I " + Image(pdf, 100000000, 100000000, "/ColorSpace/DeviceRGB", "abc") + ">>";
          return "q 200 0 0 200 0 0 cm /I Do Q";
        },
        50, 50, false},
