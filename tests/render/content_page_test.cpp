@@ -105,6 +105,20 @@ TEST(PageRendering, MatchesPopplerOnImages) {
        }},
       {"color-key", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
        one(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 10]"), Bytes({0, 5, 128, 255}))},
+      // Decode arrays that do not just invert every component, and a colour key, which judges samples before Decode.
+      {"decode-mixed", "q 160 0 0 120 20 40 cm /Im Do Q",
+       one(ImageEntries(2, 2, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Decode[1 0 0 1 0 1]"),
+           Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}))},
+      {"decode-range", "q 160 0 0 120 20 40 cm /Im Do Q",
+       one(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Decode[0.2 0.6]"), Bytes({0, 85, 170, 255}))},
+      {"decode-indexed", "q 160 0 0 120 20 40 cm /Im Do Q",
+       one(ImageEntries(4, 1,
+                        "/ColorSpace[/Indexed/DeviceRGB 3<FF0000 00FF00 0000FF FFFF00>]/BitsPerComponent 2"
+                        "/Decode[3 0]"),
+           Bytes({0x1B}))},
+      {"color-key-decode", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
+       one(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Decode[1 0]/Mask[0 10]"),
+           Bytes({0, 5, 128, 255}))},
       {"separation", "q 160 0 0 100 20 50 cm /Im Do Q",
        one(ImageEntries(3, 1,
                         "/BitsPerComponent 8/ColorSpace[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]"

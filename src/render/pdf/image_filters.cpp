@@ -22,13 +22,16 @@ uint32_t SideOf(int value) { return value > 0 && value <= kMaxSide ? static_cast
 }  // namespace
 
 CUnpackFilter::CUnpackFilter(const CImage& image, ZEB::CStreamPtr samples, TColorSpaceUse use, TInvert invert)
+    : CUnpackFilter(image.GetInfo(), std::move(samples), use, invert) {}
+
+CUnpackFilter::CUnpackFilter(const CImageInfo& info, ZEB::CStreamPtr samples, TColorSpaceUse use, TInvert invert)
     : CDecodeFilter(std::move(samples)),
-      m_width(SideOf(image.GetWidth())),
-      m_height(SideOf(image.GetHeight())),
+      m_width(SideOf(info.width)),
+      m_height(SideOf(info.height)),
       m_invert(invert == TInvert::Yes) {
-  const int bits = image.GetBitsPerComponent();
+  const int bits = info.bitsPerComponent;
   m_bits = bits >= 1 && bits <= kMaxBitsPerComponent ? static_cast<uint32_t>(bits) : 0;
-  const DOC::CColorSpace* space = use == TColorSpaceUse::Honour ? image.GetColorSpace() : nullptr;
+  const DOC::CColorSpace* space = use == TColorSpaceUse::Honour ? info.colorSpace : nullptr;
   if (space) {
     m_sourceComponents = m_outputComponents = static_cast<uint32_t>(std::max(space->GetComponentCount(), 1));
     if (space->GetFamily() == DOC::TColorSpaceFamily::eIndexed) {
@@ -86,7 +89,11 @@ size_t CUnpackFilter::UnpackRow(uint8_t* out) {
 
 CImageFilter::CImageFilter(const CImage& image, ZEB::CStreamPtr samples, uint32_t targetWidth, uint32_t targetHeight,
                            TColorSpaceUse use, TInvert invert)
-    : CUnpackFilter(image, std::move(samples), use, invert),
+    : CImageFilter(image.GetInfo(), std::move(samples), targetWidth, targetHeight, use, invert) {}
+
+CImageFilter::CImageFilter(const CImageInfo& info, ZEB::CStreamPtr samples, uint32_t targetWidth, uint32_t targetHeight,
+                           TColorSpaceUse use, TInvert invert)
+    : CUnpackFilter(info, std::move(samples), use, invert),
       m_targetWidth(std::clamp<uint32_t>(targetWidth, 1, std::max<uint32_t>(GetWidth(), 1))),
       m_targetHeight(std::clamp<uint32_t>(targetHeight, 1, std::max<uint32_t>(GetHeight(), 1))),
       m_columnSteps(Steps(GetWidth(), m_targetWidth)),

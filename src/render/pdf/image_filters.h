@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "color/images/image_info.h"
 #include "streams/filter.h"
 
 class CTransformMatrix;
@@ -23,6 +24,8 @@ class CUnpackFilter : public ZEB::CDecodeFilter {
  public:
   static constexpr int kMaxBitsPerComponent = 16;
 
+  // `samples` are in the format that `info` describes.
+  CUnpackFilter(const CImageInfo& info, ZEB::CStreamPtr samples, TColorSpaceUse use, TInvert invert);
   CUnpackFilter(const CImage& image, ZEB::CStreamPtr samples, TColorSpaceUse use, TInvert invert);
 
   // False for a depth that the filter cannot read, an empty size or an Indexed space without palette entries: such an
@@ -60,6 +63,8 @@ class CUnpackFilter : public ZEB::CDecodeFilter {
 // covers.
 class CImageFilter final : public CUnpackFilter {
  public:
+  CImageFilter(const CImageInfo& info, ZEB::CStreamPtr samples, uint32_t targetWidth, uint32_t targetHeight,
+               TColorSpaceUse use, TInvert invert);
   CImageFilter(const CImage& image, ZEB::CStreamPtr samples, uint32_t targetWidth, uint32_t targetHeight,
                TColorSpaceUse use, TInvert invert);
 

@@ -18,6 +18,7 @@
 #include "render/pdf/renderer_document.h"
 #include "render/ren/image_accessor.h"
 #include "render/ren/surface.h"
+#include "streams/memory_stream.h"
 
 namespace PDF {
 namespace {
@@ -53,8 +54,8 @@ bool FillFromFilter(REN::CSurface& surface, CUnpackFilter& filter) {
   return true;
 }
 
-// Unpacks an image at its target size into a surface of `components` bytes per pixel.
-ZEB::CObjectPtr<REN::CSurface> Unpack(const CImage& image, const ZEB::CStreamPtr& samples, CTargetSize size,
+// Unpacks samples of the format `info` at a target size into a surface of `components` bytes per pixel.
+ZEB::CObjectPtr<REN::CSurface> Unpack(const CImageInfo& info, const ZEB::CStreamPtr& samples, CTargetSize size,
                                       const DOC::CColorSpace* space, TColorSpaceUse use, TInvert invert,
                                       REN::CColorTransformCache* cache, ZEB::IErrorContext* errors) {
   if (!ZEB::IsUsable(samples)) return {};
@@ -64,17 +65,25 @@ ZEB::CObjectPtr<REN::CSurface> Unpack(const CImage& image, const ZEB::CStreamPtr
   auto surface = ZEB::MakeObject<REN::CSurface>(cache, space, size.width, size.height, components);
   if (!REN::CheckAllocated(*surface, errors)) return {};
   samples->Reset();
-  const bool shrinks = size.width < static_cast<uint32_t>(std::max(image.GetWidth(), 0)) ||
-                       size.height < static_cast<uint32_t>(std::max(image.GetHeight(), 0));
+  const bool shrinks = size.width < static_cast<uint32_t>(std::max(info.width, 0)) ||
+                       size.height < static_cast<uint32_t>(std::max(info.height, 0));
   ZEB::CObjectPtr<CUnpackFilter> reader = shrinks ? ZEB::CObjectPtr<CUnpackFilter>(ZEB::MakeObject<CImageFilter>(
-                                                        image, samples, size.width, size.height, use, invert))
-                                                  : ZEB::MakeObject<CUnpackFilter>(image, samples, use, invert);
+                                                        info, samples, size.width, size.height, use, invert))
+                                                  : ZEB::MakeObject<CUnpackFilter>(info, samples, use, invert);
   if (!reader->IsUsable() || reader->GetOutputComponents() != components ||
       (!shrinks && (reader->GetWidth() != size.width || reader->GetHeight() != size.height)) ||
       !FillFromFilter(*surface, *reader)) {
     return {};
   }
   return surface;
+}
+
+// The samples with their Decode applied (ISO 32000-1, 8.9.5.2), at 8 bits when a mapping remains; as they are when
+// the mapping cannot read them.
+CImage::CSamples MappedSamples(const CImage& image) {
+  CImage::CSamples mapped = image.GetMappedSamples();
+  if (ZEB::IsUsable(mapped.stream)) return mapped;
+  return {image.GetSampleStream(), image.GetInfo()};
 }
 
 // The colour-key ranges of a Mask array, one (minimum, maximum) pair per component.
@@ -86,9 +95,9 @@ std::vector<std::pair<int64_t, int64_t>> ColorKeyRanges(const CObjectPtr& array)
   return ranges;
 }
 
-// ISO 32000-1, 8.9.6.4: a mask of the image's size that paints the pixels whose samples lie outside the colour key.
-ZEB::CObjectPtr<REN::CSurface> ColorKeyMask(const CImage& image, const CObjectPtr& array,
-                                            REN::CColorTransformCache* cache, ZEB::IErrorContext* errors) {
+// ISO 32000-1, 8.9.6.4: the stencil of the pixels whose samples, before any Decode, all lie in the colour key's
+// ranges; bit 1 masks the pixel. Rows are packed most significant bit first.
+ZEB::CObjectPtr<ZEB::CMemoryStream> ColorKeyStencil(const CImage& image, const CObjectPtr& array) {
   const auto ranges = ColorKeyRanges(array);
   const DOC::CColorSpace* space = image.GetColorSpace();
   const int bits = image.GetBitsPerComponent();
@@ -100,28 +109,32 @@ ZEB::CObjectPtr<REN::CSurface> ColorKeyMask(const CImage& image, const CObjectPt
   const auto components = static_cast<size_t>(std::max(space->GetComponentCount(), 1));
   if (ranges.size() < components) return {};
   const std::optional<size_t> rowBytes = ZEB::CheckedRowBytes(width, components, bits);
-  const ZEB::CStreamPtr samples = image.GetSampleStream();
-  if (!rowBytes || !ZEB::IsUsable(samples)) return {};
-  auto mask =
-      ZEB::MakeObject<REN::CSurface>(cache, nullptr, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1);
-  if (!REN::CheckAllocated(*mask, errors)) return {};
+  const std::optional<size_t> stencilRowBytes = ZEB::CheckedRowBytes(width, 1);
+  const std::optional<uint64_t> stencilBytes =
+      stencilRowBytes ? ZEB::CheckedMultiply(*stencilRowBytes, height) : std::nullopt;
+  const ZEB::CStreamPtr samples = image.GetDecodedStream();
+  if (!rowBytes || !stencilBytes || *stencilBytes > REN::kMaxRasterBytes || !ZEB::IsUsable(samples)) return {};
   samples->Reset();
   std::vector<uint8_t> row(*rowBytes);
-  for (uint32_t y = mask->GetHeight(); y-- > 0;) {
+  std::vector<uint8_t> stencil;
+  stencil.reserve(*stencilBytes);
+  for (int y = 0; y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
     samples->ReadFull(row);
     ZEB::CBitReader reader(row);
-    std::span<uint8_t> out = mask->GetRow(y);
+    uint8_t byte = 0;
     for (int x = 0; x < width; ++x) {
       bool keyed = true;
       for (size_t c = 0; c < components; ++c) {
         const int64_t value = reader.ReadBits(static_cast<unsigned>(bits));
         keyed = keyed && value >= ranges[c].first && value <= ranges[c].second;
       }
-      out[static_cast<size_t>(x)] = keyed ? 0 : 255;
+      byte = static_cast<uint8_t>(byte << 1 | (keyed ? 1 : 0));
+      if (x % 8 == 7) stencil.push_back(std::exchange(byte, 0));
     }
+    if (width % 8 != 0) stencil.push_back(static_cast<uint8_t>(byte << (8 - width % 8)));
   }
-  return mask;
+  return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(stencil));
 }
 
 // ISO 32000-1, 11.6.5.3: colours that were premultiplied with the matte colour are taken back out.
@@ -149,8 +162,7 @@ void CImageRenderer::PaintImage(CResources& resources, CImage& image, bool /*fil
                                 const PDFDOC::CCompositingState& general, double fillAlpha, bool /*isInline*/) {
   if (!m_surface) return;
   std::optional<CImage::CSplitSamples> split = image.GetObject() ? image.SplitSMaskInData() : std::nullopt;
-  const ZEB::CStreamPtr colorSamples = split ? split->color : image.GetSampleStream();
-  if (!image.GetObject() || !ZEB::IsUsable(colorSamples)) {
+  if (!image.GetObject() || !ZEB::IsUsable(split ? split->color : image.GetSampleStream())) {
     ZEB::TraceDebug("PaintImage", "Missing sample stream");
     return;
   }
@@ -175,8 +187,9 @@ void CImageRenderer::PaintImage(CResources& resources, CImage& image, bool /*fil
   REN::CColorTransformCache* cache = &m_rendererDocument.GetColorTransforms();
   CDocument* document = m_rendererDocument.GetDocument();
   ZEB::IErrorContext* errors = document ? document->GetErrorContext() : nullptr;
+  const CImage::CSamples colorSamples = split ? CImage::CSamples{split->color, image.GetInfo()} : MappedSamples(image);
   const ZEB::CObjectPtr<REN::CSurface> color =
-      Unpack(image, colorSamples, size, space, TColorSpaceUse::Honour, TInvert::No, cache, errors);
+      Unpack(colorSamples.info, colorSamples.stream, size, space, TColorSpaceUse::Honour, TInvert::No, cache, errors);
   if (!color) return;
 
   EREI::CColGenFactory& factory = *m_surface->GetColGenFactory();
@@ -192,30 +205,39 @@ void CImageRenderer::PaintImage(CResources& resources, CImage& image, bool /*fil
   bool ownMask = false;
   if (split) {
     ZEB::CObjectPtr<REN::CSurface> alpha =
-        Unpack(image, split->alpha, size, nullptr, TColorSpaceUse::Ignore, TInvert::No, cache, errors);
+        Unpack(image.GetInfo(), split->alpha, size, nullptr, TColorSpaceUse::Ignore, TInvert::No, cache, errors);
     if (alpha) masked(alpha, flags);
   } else {
     CObjectPtr maskValue = image["SMask"];
     const bool isSoftMask = static_cast<bool>(maskValue);
     if (!maskValue) maskValue = image.GetMask();
     if (maskValue) ownMask = true;
+    const auto maskSize = [&](int width, int height) {
+      return ComputeImageTargetSize(static_cast<uint32_t>(std::max(width, 0)),
+                                    static_cast<uint32_t>(std::max(height, 0)), shrink, ctm);
+    };
     ZEB::CObjectPtr<REN::CSurface> mask;
     CObjectPtr matte;
     bool maskInterpolates = false;
     if (maskValue.IsArray() && !isSoftMask) {
-      mask = ColorKeyMask(image, maskValue, cache, errors);
+      // The colour key becomes a stencil mask of the image's size, without Interpolate.
+      if (const ZEB::CStreamPtr stencil = ColorKeyStencil(image, maskValue)) {
+        const CImageInfo info{.bitsPerComponent = 1, .width = image.GetWidth(), .height = image.GetHeight()};
+        mask = Unpack(info, stencil, maskSize(info.width, info.height), nullptr, TColorSpaceUse::Ignore, TInvert::Yes,
+                      cache, errors);
+      }
     } else if (maskValue.IsStream()) {
       const CImage maskImage(maskValue);
       const DOC::CColorSpace* maskSpace = maskImage.GetColorSpace();
       if (maskSpace && maskSpace->GetFamily() == DOC::TColorSpaceFamily::eDeviceGray) {
         const bool stencil = !isSoftMask && maskImage.GetBitsPerComponent() == 1;
         maskInterpolates = maskImage.GetInterpolate();
-        const CTargetSize maskSize =
-            ComputeImageTargetSize(static_cast<uint32_t>(std::max(maskImage.GetWidth(), 0)),
-                                   static_cast<uint32_t>(std::max(maskImage.GetHeight(), 0)), shrink, ctm);
-        mask = Unpack(maskImage, maskImage.GetSampleStream(), maskSize, nullptr, TColorSpaceUse::Ignore,
-                      stencil ? TInvert::Yes : TInvert::No, cache, errors);
-        if (isSoftMask) matte = maskImage["Matte"];
+        // A stencil's Decode only chooses which value masks; a soft mask's maps its values.
+        const CImage::CSamples samples =
+            stencil ? CImage::CSamples{maskImage.GetSampleStream(), maskImage.GetInfo()} : MappedSamples(maskImage);
+        mask = Unpack(samples.info, samples.stream, maskSize(maskImage.GetWidth(), maskImage.GetHeight()), nullptr,
+                      TColorSpaceUse::Ignore, stencil ? TInvert::Yes : TInvert::No, cache, errors);
+        matte = maskImage["Matte"];
       }
     }
     if (mask && matte.IsArray() && static_cast<uint32_t>(matte.GetSize()) == color->GetComponents()) {
@@ -264,7 +286,7 @@ void CImageRenderer::PaintImageMask(CResources& resources, CImage& image, const 
                              static_cast<uint32_t>(std::max(image.GetHeight(), 0)), !m_shapeOnly, ctm);
   CDocument* document = m_rendererDocument.GetDocument();
   const ZEB::CObjectPtr<REN::CSurface> mask =
-      Unpack(image, samples, size, nullptr, TColorSpaceUse::Ignore, TInvert::Yes,
+      Unpack(image.GetInfo(), samples, size, nullptr, TColorSpaceUse::Ignore, TInvert::Yes,
              &m_rendererDocument.GetColorTransforms(), document ? document->GetErrorContext() : nullptr);
   if (!mask) return;
 
