@@ -48,6 +48,8 @@ struct CDescription {
   // For decoding.
   ZEB::CCCITTFaxParameters GetFaxParameters() const;
   uint32_t GetStoredWidth() const { return tiles.empty() ? width : tileWidth; }
+  // Whether tiles reach beyond the image.
+  bool IsPadded() const { return !tiles.empty() && (tileWidth != width || tileLength != height); }
 
   uint32_t width = 0;
   uint32_t height = 0;

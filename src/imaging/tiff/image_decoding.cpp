@@ -133,7 +133,8 @@ bool CImage::DecodesCleanly(const CStreamPtr& data) const {
 }
 
 CStreamPtr CImage::GetCompressedStream() {
-  if (!m_description.extraSamples.empty() || m_description.GetStoredWidth() != m_description.width) return {};
+  // A filter would decode the padding of a tile as rows and columns of the image.
+  if (!m_description.extraSamples.empty() || m_description.IsPadded()) return {};
   const CStreamPtr data = FindCompressedData();
   return data && data->Reset() && DecodesCleanly(data) && data->Reset() ? data : nullptr;
 }

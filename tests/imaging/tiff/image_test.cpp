@@ -8,6 +8,8 @@
 #include "imaging/tiff/document.h"
 #include "imaging/tiff/tiff_file.h"
 #include "streams/memory_stream.h"
+#include "support/command.h"
+#include "support/files.h"
 
 namespace TIFF {
 namespace {
@@ -136,6 +138,72 @@ TEST(TiffImage, TakesItsLayoutFromTheTags) {
   std::vector<uint8_t> rows;
   ASSERT_TRUE(reading.page->GetSampleStream()->ReadToEnd(rows));
   EXPECT_EQ(ZEB::AsText(rows), "ab");
+}
+
+std::string BytesOf(const ZEB::CStreamPtr& stream) {
+  std::vector<uint8_t> bytes;
+  return stream && stream->ReadToEnd(bytes) ? std::string(ZEB::AsText(bytes)) : "";
+}
+
+std::string ReverseBits(std::string bytes) {
+  for (char& byte : bytes) {
+    uint8_t reversed = 0;
+    for (int bit = 0; bit < 8; ++bit) reversed |= ((static_cast<uint8_t>(byte) >> bit) & 1) << (7 - bit);
+    byte = static_cast<char>(reversed);
+  }
+  return bytes;
+}
+
+TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
+  const Support::CTempDir folder;
+  std::string noise = "P5 37 21 255\n";
+  for (int i = 0; i < 37 * 21; ++i) noise += static_cast<char>(i * 7919 % 251);
+  folder.Write("g", noise);
+  const auto shell = [&](const std::string& line) {
+    return Support::OutputOf("sh", "set -e; cd " + folder.Path() + "; " + line);
+  };
+  const auto compressed = [](const std::string& file) {
+    const auto document =
+        ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
+    const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
+    return page ? BytesOf(page->GetCompressedStream()) : "no page";
+  };
+
+  const std::string g4 = shell("pgmtopbm -threshold g >b; pamtotiff -g4 b >t; tiffcp -c g4 -r 21 t u; cat u");
+  const auto document =
+      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(g4), nullptr, CDocument::TMode::eRead);
+  const CExtent strip = document->GetPage(1)->GetDescription().strips.at(0);
+  const std::string data = g4.substr(strip.offset, strip.size);
+  EXPECT_EQ(compressed(g4), data);
+  // Stored least significant bit first, handed over the other way round.
+  const std::string reversed = shell("tiffcp -f lsb2msb -c g4 -r 21 t v; cat v");
+  ASSERT_EQ(reversed.substr(strip.offset, strip.size), ReverseBits(data));
+  EXPECT_EQ(compressed(reversed), data);
+
+  const std::vector<CField> fax = {Long(TTag::eImageWidth, 37), Long(TTag::eImageLength, 21),
+                                   Short(TTag::eCompression, {4}), Short(TTag::ePhotometric, {0})};
+  EXPECT_EQ(compressed(CTiffFile().AddPage(fax, data).GetBytes()), data);
+  EXPECT_EQ(compressed(CTiffFile().AddPage(fax, data.substr(0, data.size() / 2)).GetBytes()), "");
+
+  // A tile that reaches beyond the image.
+  const std::string tile = "pamtotiff -g4 >s; tiffcp -c g4 -t -w 16 -l 16 s w; cat w";
+  EXPECT_NE(compressed(shell("pamcut -height 16 -width 16 b | " + tile)), "");
+  EXPECT_EQ(compressed(shell("pamcut -height 10 -width 16 b | " + tile)), "");
+
+  // JPEG data whose tables stand apart decode, but cannot be handed over.
+  const std::string tables = shell("pamtotiff g >s; tiffcp -c jpeg s j; cat j");
+  EXPECT_EQ(compressed(tables), "");
+  const auto jpeg =
+      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(tables), nullptr, CDocument::TMode::eRead);
+  EXPECT_EQ(BytesOf(jpeg->GetPage(1)->GetSampleStream()).size(), 37u * 21);
+
+  // An old-style page whose strip is a whole JPEG stream, without its JFIF segment.
+  const std::string whole = shell("cjpeg -grayscale g");
+  const std::vector<CField> old = {Long(TTag::eImageWidth, 37), Long(TTag::eImageLength, 21),
+                                   Short(TTag::eBitsPerSample, {8}), Short(TTag::eCompression, {6}),
+                                   Short(TTag::ePhotometric, {1})};
+  ASSERT_EQ(whole.substr(2, 2), "\xFF\xE0");
+  EXPECT_EQ(compressed(CTiffFile().AddPage(old, whole).GetBytes()), whole.substr(0, 2) + whole.substr(20));
 }
 
 }  // namespace
