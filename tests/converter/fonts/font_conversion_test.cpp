@@ -231,6 +231,18 @@ TEST_F(FontConversion, CIDZeroMovesWithItsText) {
   ExpectFaithful("ABC");
 }
 
+// The name "mine" keeps the font from a Differences encoding, so that it is written as a composite font.
+TEST_F(FontConversion, CodeZeroOfASimpleFontWrittenAsCompositeMovesWithItsText) {
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[0/A/mine]>>" +
+           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType) + ToUnicode("<00> <01> <0041>"),
+       "<0001>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Fonts(), HasSubstr("CID TrueType"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  ExpectSameLook();
+  EXPECT_THAT(Objects(), HasSubstr("<0201> Tj"));
+}
+
 TEST_F(FontConversion, CIDToGIDMapOfACFFFontMovesIntoItsProgram) {
   const std::string map = pdf.AddStream("", std::string("\0\0\0\x24\0\x23\0\x22", 8));
   Show(Type0("Identity-H", "Identity",
