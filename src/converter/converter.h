@@ -208,6 +208,7 @@ class CConverter : public CSigner, private CFileEventListener {
   void ReportDocumentLosses();
   void ReportRemovedSignatures();
   bool CopyConvertedDocument();
+  void ReportDamagedPageTree();
   void AddConversionHistory();
   bool StartStamping(TStampMode mode);
   bool SignDocument(TSignedOutput output);

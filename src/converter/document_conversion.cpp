@@ -9,6 +9,7 @@
 #include "converter/error_observer.h"
 #include "converter/fonts/font_converter.h"
 #include "pdf/document/metadata/metadata.h"
+#include "pdf/document/page_tree.h"
 #include "signatures/signature_data.h"
 #include "validator/validator.h"
 
@@ -116,7 +117,20 @@ bool CConverter::CopyConvertedDocument() {
     const CDocumentMetadataContextDescription where(m_contextStack);
     CopyDocumentMetadata();
   }
+  ReportDamagedPageTree();
   return CopyPages(1, GetInput().GetPageCount()) && CopyDocumentParts();
+}
+
+// The output has the pages that the walk of the page tree found. Where the input's tree promised others, a reader of
+// the input may have shown them, or blank pages in their place.
+void CConverter::ReportDamagedPageTree() {
+  CBTree& pages = *GetInput().GetPageTree();
+  const CObjectPtr declaredCount = GetInput().GetCatalog()["Pages"]["Count"];
+  if (pages.GetSkippedNodeCount() > 0) {
+    GetInputFile().ReportError(PDF_E_PAGEKIDS);
+  } else if (declaredCount.IsInteger() && declaredCount.GetIntegerValue() != pages.GetPageCount()) {
+    GetInputFile().ReportError(PDF_E_PAGECOUNT);
+  }
 }
 
 void CConverter::AddConversionHistory() {

@@ -19,6 +19,33 @@ TEST(DamagedInput, LoopInThePageTreeDoesNotEndTheAnalysis) {
   EXPECT_NE(conversion.Result(), PostAnalysisFailed) << conversion.Log();
 }
 
+// The one page is converted; that the file promised a second one is a damage the caller has to hear of.
+TEST(DamagedInput, PageTreeThatPromisesOtherPagesIsReported) {
+  const std::string page =
+      "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R>>endobj\n"
+      "5 0 obj<</Length 13>>stream\n0 0 9 9 re f \nendstream endobj\ntrailer<</Root 1 0 R>>";
+  const struct {
+    std::string root;
+    std::string other;
+    std::string message;
+  } cases[] = {
+      {"/Count 2/Kids[4 0 R 3 0 R]",
+       "3 0 obj<</Type/Pages/Count 1/Kids[6 0 R]>>endobj\n"
+       "6 0 obj<</Type/Pages/Count 1/Kids[3 0 R]>>endobj\n",
+       "missing or invalid \"Kids\""},
+      {"/Count 3/Kids[4 0 R]", "", "missing or invalid \"Count\""},
+  };
+  for (const auto& [root, other, message] : cases) {
+    SCOPED_TRACE(root);
+    const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages" + root +
+                                 ">>endobj\n" + other + page);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_TRUE(conversion.Logged("* Corrupt: The page tree node has a " + message));
+    EXPECT_TRUE(conversion.Page(1)["Contents"]);
+    EXPECT_FALSE(conversion.Page(2));
+  }
+}
+
 TEST(DamagedInput, ActionIntoAnEmbeddedFileIsRemovedFromPart1) {
   const CConversion conversion(
       OnePage("/Annots[<</Subtype/Link/Rect[0 0 9 9]/A<</S/GoToE/D[0/Fit]/T<</R/C/N(a.pdf)>>>>>>]"), ePDFA1b);

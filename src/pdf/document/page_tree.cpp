@@ -33,6 +33,8 @@ class CPageWalk {
   CPageWalk(CFile& file, TMode mode, std::function<void(const CObjectPtr&)> onPage)
       : m_file(file), m_mode(mode), m_onPage(std::move(onPage)) {}
 
+  int GetSkippedNodes() const { return m_skippedNodes; }
+
   // Returns the number of pages.
   int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
     if (!node || node == parent) return 0;
@@ -45,6 +47,7 @@ class CPageWalk {
     const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
     if (!depth || !m_visited.Visit(node) || (kids.IsIndirect() && !m_visited.Visit(kids))) {
       if (m_mode == TMode::Inspect) m_file.ReportError(PDF_E_PAGEKIDS);
+      ++m_skippedNodes;
       return 0;
     }
     RepairParent(node, parent);
@@ -79,6 +82,7 @@ class CPageWalk {
   std::function<void(const CObjectPtr&)> m_onPage;
   ZEB::CVisitedSet<CObjectPtr> m_visited;
   int m_depth = 0;
+  int m_skippedNodes = 0;
 };
 
 // Writes the changed nodes of a subtree, the lowest first, and gives up the lock that each got when it was created.
@@ -121,13 +125,21 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
   m_indexed = true;
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
   root.AddEntry("Count", MakeInteger(walk.Visit(root)));
+  m_skippedNodes = walk.GetSkippedNodes();
 }
 
 void CBTree::BuildObjectIndex() {
   if (std::exchange(m_indexed, true)) return;
   const CObjectPtr root = m_file.GetRoot()["Pages"];
   if (!root.IsDictionary()) return;
-  CPageWalk(m_file, CPageWalk::TMode::Inspect, std::bind_front(&CBTree::AddToIndex, this)).Visit(root);
+  CPageWalk walk(m_file, CPageWalk::TMode::Inspect, std::bind_front(&CBTree::AddToIndex, this));
+  walk.Visit(root);
+  m_skippedNodes = walk.GetSkippedNodes();
+}
+
+int CBTree::GetSkippedNodeCount() {
+  BuildObjectIndex();
+  return m_skippedNodes;
 }
 
 void CBTree::AddToIndex(const CObjectPtr& page) {

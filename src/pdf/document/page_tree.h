@@ -23,6 +23,8 @@ class CBTree {
   // Walks the tree now rather than at the first question. The walk repairs the Parent of intermediate nodes, and
   // reports and skips a node that it meets twice.
   void BuildObjectIndex();
+  // The intermediate nodes that the walk left out, having met them before or too deep down.
+  int GetSkippedNodeCount();
 
   // The locked, still empty page that stands for a page of another file.
   CObjectPtr CreatePage(const CObjectPtr& sourcePage);
@@ -44,6 +46,7 @@ class CBTree {
   std::vector<CObjectPtr> m_pages;
   std::unordered_map<const CObject*, int> m_pageNumbers;
   int m_height = 1;  // Counts only the splits made here.
+  int m_skippedNodes = 0;
 };
 
 }  // namespace PDF
