@@ -46,8 +46,11 @@ bool IsSignatureWidget(const CObjectPtr& annotation) {
   return IsWidget(annotation) && GetInheritedFieldValue(annotation, "FT").EqualsName("Sig");
 }
 
+// ISO 32000-1, table 184: a file attachment needs its file specification. Without one it attaches nothing.
 bool KeepsAttachedFile(const CDictionaryCopy& copy) {
-  return copy.converter.IsPDFA2OrLater() && !copy.converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(copy.source["FS"]);
+  const CObjectPtr fileSpec = copy.source["FS"];
+  return copy.converter.IsPDFA2OrLater() && (fileSpec.IsString() || fileSpec.IsDictionary()) &&
+         !copy.converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(fileSpec);
 }
 
 // Leaves the picture of a signature, without the field.

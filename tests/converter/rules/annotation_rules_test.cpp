@@ -48,6 +48,22 @@ TEST(AnnotationRules, KeepOnlyTheTypesOfTheTargetPart) {
   }
 }
 
+TEST(AnnotationRules, KeepAFileAttachmentOnlyWithItsFileSpecification) {
+  const std::tuple<std::string_view, std::string_view, TConversionResult> cases[] = {
+      {"/FS<</Type/Filespec/F(a.txt)>>", "FileAttachment", Success},
+      {"/FS(a.txt)", "FileAttachment", Success},
+      {"", "Stamp", ConversionErrors},
+      {"/FS 7", "Stamp", ConversionErrors},
+  };
+  for (const auto& [fileSpec, subtype, result] : cases) {
+    SCOPED_TRACE(fileSpec);
+    const CConvertedPage page(PageWithAnnotation("/Subtype/FileAttachment/F 4" + std::string(fileSpec), true));
+    EXPECT_TRUE(page.Gave(result));
+    EXPECT_TRUE(page.Annotation()["Subtype"].EqualsName(subtype));
+    EXPECT_EQ(page.Logged("Convert file attachment annotation"), subtype == "Stamp");
+  }
+}
+
 TEST(AnnotationRules, ForceTheFlagsAndEmptyTheHidden) {
   const std::tuple<std::string_view, int64_t, std::string_view> cases[] = {
       {"/Subtype/Square", 4, "[20 20 120 60]"},
