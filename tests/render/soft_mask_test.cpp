@@ -86,6 +86,19 @@ TEST(SoftMasks, ComeFromTheLuminosityOrAlphaOfTheirGroup) {
   EXPECT_EQ(rendering.MaskAt("O", 2, 5), 255);
 }
 
+// In a CMYK group the default backdrop is black (full ink), also where the group's area is left unpainted.
+TEST(SoftMasks, BlendACmykGroupWithItsBackdrop) {
+  CMaskRendering rendering([](CPdfBuilder& pdf) {
+    const std::string cmyk = "/Group<</S/Transparency/CS/DeviceCMYK>>";
+    return "/K<</SMask<</S/Luminosity/G " + Group(pdf, cmyk) + ">>>>" + "/W<</SMask<</S/Luminosity/BC[0 0 0 0]/G " +
+           pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]" + cmyk, "0 0 0 1 k 0 0 5 10 re f") + ">>>>";
+  });
+  EXPECT_EQ(rendering.MaskAt("K", 2, 5), 255);
+  EXPECT_EQ(rendering.MaskAt("K", 8, 5), 0);
+  EXPECT_EQ(rendering.MaskAt("W", 2, 5), 0);
+  EXPECT_EQ(rendering.MaskAt("W", 8, 5), 255);
+}
+
 TEST(SoftMasks, AreBuiltOncePerMatrix) {
   CMaskRendering rendering([](CPdfBuilder& pdf) {
     return "/L<</SMask<</S/Luminosity/G " + Group(pdf, "/Group<</S/Transparency/CS/DeviceGray>>") + ">>>>";

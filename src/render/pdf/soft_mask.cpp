@@ -74,13 +74,16 @@ DOC::CColor MaskBackdrop(const CObjectPtr& entry, bool luminosity, const DOC::CC
 }
 
 // A colour as a raster holds it: CMYK complemented.
-REN::CRasterColor StoredColor(const DOC::CColor& color, uint32_t channels) {
+DOC::CColor StoredColor(const DOC::CColor& color, uint32_t channels) {
   DOC::CColor stored = color;
-  for (int c = 0; c < stored.GetCount(); ++c) {
-    stored[static_cast<size_t>(c)] = channels == 4 ? 1 - color[static_cast<size_t>(c)] : color[static_cast<size_t>(c)];
-  }
+  if (channels != 4) return stored;
+  for (int c = 0; c < stored.GetCount(); ++c) stored[static_cast<size_t>(c)] = 1 - color[static_cast<size_t>(c)];
+  return stored;
+}
+
+REN::CRasterColor RasterColorOf(const DOC::CColor& color) {
   REN::CRasterColor raster;
-  raster.FromDoubles(stored.GetCount(), &stored[0]);
+  raster.FromDoubles(color.GetCount(), color.GetComponents().data());
   return raster;
 }
 
@@ -273,7 +276,8 @@ ZEB::CObjectPtr<REN::CSoftMask> CImageRenderer::BuildSoftMask(CResources& resour
   REN::CTransparentSurface* childRaster = child->GetRasterTarget();
   if (!childRaster || !childRaster->HasData()) return {};
   child->SetResources(ZEB::MakeObject<CImageRendererResources>(*child, m_rendererDocument, groupResources));
-  if (luminosity) child->FillSurfaceColor(StoredColor(backdrop, channels));
+  const DOC::CColor storedBackdrop = StoredColor(backdrop, channels);
+  if (luminosity) child->FillSurfaceColor(RasterColorOf(storedBackdrop));
   child->SaveGraphicsState();
   PDFDOC::CGraphicsState fresh(*document);
   PDFDOC::CContentStreamParser parser(*document, content, CResources(groupResources), &fresh, PDFDOC::TColored::Yes,
@@ -293,7 +297,7 @@ ZEB::CObjectPtr<REN::CSoftMask> CImageRenderer::BuildSoftMask(CResources& resour
   const ZEB::CObjectPtr<REN::CTransparentSurface> groupSurface = child->DetachRaster();
   EREI::CColGenFactory& factory = *wrapper->GetColGenFactory();
   ZEB::CObjectPtr<EREI::CColGen> generator =
-      luminosity ? factory.CreateLuminosity(groupSurface, rasterToDevice, transfer.get(), backdrop)
+      luminosity ? factory.CreateLuminosity(groupSurface, rasterToDevice, transfer.get(), storedBackdrop)
                  : factory.CreateAlpha(groupSurface, rasterToDevice, transfer.get());
   CFitPath device;
   device.AddTransformedRectangle(area, matrix);

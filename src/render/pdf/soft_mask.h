@@ -57,7 +57,8 @@ class CAlphaSpanGenerator final : public REN::CSpanGenerator {
 // The coverage of a soft mask from the luminosity of a rendered group composited over its backdrop colour.
 class CLuminositySpanGenerator final : public REN::CSpanGenerator {
  public:
-  // The backdrop has one component per colour channel of the group.
+  // The backdrop has one component per colour channel of the group, as the group raster stores it (CMYK
+  // complemented).
   CLuminositySpanGenerator(ZEB::CObjectPtr<REN::ISurface> group, const CTransformMatrix& matrix,
                            const CFunction* transfer, const DOC::CColor& backdrop);
 
