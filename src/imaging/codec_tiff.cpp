@@ -192,9 +192,11 @@ bool CCodecTIFF::ReadRow(int row, std::span<uint8_t> buffer) {
   if (m_encodedData || (row == 0 && m_rows->Tell() != 0 && !m_rows->Reset())) return false;
   const std::span<uint8_t> stored = m_storedRow.empty() ? buffer : m_storedRow;
   if (m_rows->ReadBlock(stored) != stored.size()) return false;
-  if (!m_storedRow.empty()) {
-    const bool hasIndices = m_page->GetDescription().photometric == TPhotometric::ePalette;
-    hasIndices&& HasAlpha(m_description.colorType) ? ExpandPalette(buffer) : SelectSamples(buffer);
+  const bool hasIndices = m_page->GetDescription().photometric == TPhotometric::ePalette;
+  if (hasIndices && HasAlpha(m_description.colorType)) {
+    ExpandPalette(buffer);
+  } else if (!m_storedRow.empty()) {
+    SelectSamples(buffer);
   }
   if (m_invert) InvertColors(buffer);
   return true;
