@@ -103,6 +103,7 @@ CTableShadingGenerator::CTableShadingGenerator(REN::ISurface& target, const DOC:
 }
 
 const uint8_t* CTableShadingGenerator::EntryAt(double t) const {
+  if (std::isnan(t)) return nullptr;
   size_t index = 0;
   if (t < 0) {
     if (!m_extendStart) return nullptr;

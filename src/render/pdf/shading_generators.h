@@ -55,7 +55,8 @@ class CTableShadingGenerator : public REN::CSpanGenerator {
                          const CTransformMatrix& inverse, const DOC::CColor& background,
                          const std::array<bool, 2>& extend, std::span<const uint8_t> table, size_t entrySize);
 
-  // The table entry for the parameter t, or none when t lies before or after [0, 1] on a side that is not extended.
+  // The table entry for the parameter t, or none when t lies before or after [0, 1] on a side that is not extended,
+  // or is not a number.
   const uint8_t* EntryAt(double t) const;
   // The pixels of a span inside the box, each from the entry that `choose` gives for its shading point, or the
   // background for none.

@@ -63,6 +63,13 @@ TEST_F(ShadingGenerators, AxialShadingsChooseTheirTableEntry) {
   CType2ShadingPatternGenerator boxed(*target, Space("/DeviceRGB"), {0, 0, 1, 1}, half, {}, {0, 0, 1, 0}, {true, true},
                                       table);
   EXPECT_THAT(boxed.Generate(0, {3, 1, 100}), ElementsAre(0, 0, 0, 0, 0));
+  // An axis so short that its reciprocal overflows: t is infinite beside its start and undefined on it, where the
+  // pixel stays transparent.
+  CType2ShadingPatternGenerator tiny(*target, Space("/DeviceRGB"), {}, {}, {}, {0, 0, 1e-160, 0}, {true, true}, table);
+  const std::span<const uint8_t> around = tiny.Generate(0, {-1, 3, 255});
+  EXPECT_EQ(RedOf(around, 0), 0);
+  EXPECT_THAT(around.subspan(5, 5), ElementsAre(0, 0, 0, 0, 0));
+  EXPECT_EQ(RedOf(around, 2), 255);
 }
 
 TEST_F(ShadingGenerators, RadialShadingsSolveForTheLargestCircle) {
