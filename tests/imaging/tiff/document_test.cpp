@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "imaging/tiff/tiff_file.h"
+#include "streams/buffered_output_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/error_collector.h"
@@ -165,6 +166,31 @@ TEST(TiffDocument, ChainsThePagesItWrites) {
   const Support::CommandResult judged = Support::RunCommand("tiffinfo -D " + folder.Write("f.tif", file));
   EXPECT_EQ(judged.errors, "");
   EXPECT_THAT(judged.output, testing::HasSubstr("(" + std::to_string(directories[1]) + ")"));
+}
+
+TEST(TiffDictionary, WritesValuesWhereTheOutputStands) {
+  const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
+  {
+    ZEB::CBufferedOutputStream output(file);
+    CDictionary dictionary(nullptr);
+    output.PutChar('x');
+    const std::vector<uint32_t> shorts = {1, 2, 3};
+    dictionary.SetValues(TTag::eBitsPerSample, TFieldType::eShort, output, shorts);
+    dictionary.SetRational(TTag::eXResolution, output, 300);
+    dictionary.SetRational(TTag::eYResolution, output, -5);
+    dictionary.SetRational(TTag::eXPosition, output, 0);
+    EXPECT_EQ(dictionary.FindEntry(TTag::eBitsPerSample)->value, 1u);
+    EXPECT_EQ(dictionary.FindEntry(TTag::eXResolution)->value, 8u);
+    EXPECT_EQ(dictionary.FindEntry(TTag::eYResolution)->value, 16u);
+    ASSERT_TRUE(dictionary.Write(output));
+    EXPECT_EQ(dictionary.GetOffset(), 32);
+
+    CDictionary empty(nullptr);
+    ASSERT_TRUE(empty.Write(output));
+  }
+  const std::string bytes(ZEB::AsText(file->GetBytes()));
+  EXPECT_EQ(bytes.substr(0, 32), "x\1\0\2\0\3\0\0\xC0\xC6\x2D\0\x10\x27\0\0\0\0\0\0\1\0\0\0\0\0\0\0\1\0\0\0"s);
+  EXPECT_EQ(bytes.substr(32 + 2 + 4 * 12 + 4), "\0\0\0\0\0\0"s);  // The empty one.
 }
 
 }  // namespace
