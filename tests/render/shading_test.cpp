@@ -119,6 +119,9 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
       {"coloured", "/PaintType 1/BBox[0 0 20 20]/XStep 25/YStep 25", coloredCell},
 
       {"coloured-rotated", "/PaintType 1/BBox[0 0 20 20]/XStep 20/YStep 30/Matrix[0.8 0.6 -0.6 0.8 40 0]", coloredCell},
+      // Scaled unequally by the CTM and turned and sheared by the pattern matrix.
+      {"coloured-scaled", "/PaintType 1/BBox[0 0 20 20]/XStep 25/YStep 25/Matrix[1.6 0.4 -0.2 0.7 0 0]", coloredCell,
+       "q 1.3 0 0 0.6 0 20 cm /Pattern cs /P scn 0 0 150 300 re f Q"},
       {"coloured-overlapping", "/PaintType 1/BBox[0 0 20 20]/XStep 15/YStep 15",
        "0 0.5 0 rg 0 0 20 20 re f 1 1 0 rg 5 5 5 5 re f"},
       {"uncoloured", "/PaintType 2/BBox[0 0 20 20]/XStep 25/YStep 25", uncoloredCell, twoColors},
