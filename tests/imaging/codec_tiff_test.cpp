@@ -183,6 +183,26 @@ TEST(CodecTIFF, ReadsCMYKAsLibtiffDoes) {
   }
 }
 
+TEST(CodecTIFF, ReadsSixteenBitsInEitherByteOrderAndLayout) {
+  const CTempDir folder;
+  std::string noise = "P6 37 21 65535\n";
+  for (int i = 0; i < 37 * 21 * 6; ++i) noise += static_cast<char>(i * 7919 % 251);
+  folder.Write("c", noise);
+  for (const std::string options :
+       {"-c lzw:2 -L -t -w 16 -l 16", "-c zip:2 -B -r 3", "-c packbits -B -t -w 32 -l 16"}) {
+    SCOPED_TRACE(options);
+    const auto codec = Load(OutputOf("sh", "set -e; cd " + folder.Path() +
+                                               "; pamtotiff -truecolor c >s 2>/dev/null; "
+                                               "tiffcp " +
+                                               options + " s f; cat f"));
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->GetDescription().bitsPerComponent, 16);
+    const TBytes samples = BytesOf(codec->GetSamples());
+    EXPECT_TRUE(std::string(samples.begin(), samples.end()) == noise.substr(noise.size() - samples.size()));
+    EXPECT_EQ(samples.size(), 37u * 21 * 6);
+  }
+}
+
 // A bare IOCA segment, which MO:DCA carries in the data of Image Picture Data fields.
 std::string IOCAImage(std::string_view encoding, std::string_view data) {
   return "\x91\x01\xFF\x94\x09\x01\x03\xB1\x03\xB1\0\x08\0\x01\x95"s + static_cast<char>(encoding.size()) +
