@@ -14,6 +14,7 @@ namespace {
 
 using testing::Each;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using TBytes = std::vector<uint8_t>;
 using TGroup = CTransparentSurface::TGroup;
 using TStart = CSurface::TStart;
@@ -173,6 +174,55 @@ TEST(TransparentSurfaces, StartFromTheBackdropOfANonIsolatedGroup) {
   EXPECT_THAT(PixelAt(*group, 0), ElementsAre(128, 128, 0));
   // Where the group painted nothing its colour is the backdrop's, which has nothing to remove.
   EXPECT_THAT(PixelAt(*group, 1), ElementsAre(0, 0, 200));
+}
+
+// Over the same backdrop (alpha 128, gray 200), each kind of group composites an opaque black object and then a
+// half-transparent gray one by the weights of its own case; a knockout group lets the second replace the first.
+TEST(TransparentSurfaces, CompositeOverABackdropByTheKindOfGroup) {
+  struct TCase {
+    TGroup group;
+    TBlendMode mode;
+    TBytes expected;
+  };
+  const TCase cases[] = {
+      // The second object composites over the first, which covers the backdrop.
+      {TGroup::eNonKnockout, TBlendMode::eNormal, {255, 255, 50}},
+      {TGroup::eKnockout, TBlendMode::eNormal, {128, 255, 132}},
+      // B(200, 100) = 78 against the backdrop's colour in a knockout group, against the group's own otherwise.
+      {TGroup::eKnockout, TBlendMode::eMultiply, {128, 255, 124}},
+  };
+  for (const TCase& row : cases) {
+    auto backdrop = Transparent(1);
+    Paint(*backdrop, {128, 128, 200});
+    auto group = Transparent(1, 1, row.group);
+    group->SetBackdrop(backdrop);
+    group->SetBlendMode(static_cast<uint32_t>(row.mode));
+    Paint(*group, {255, 255, 0});
+    Paint(*group, {128, 255, 100});
+    EXPECT_THAT(PixelAt(*group, 0), ElementsAreArray(row.expected)) << static_cast<int>(row.mode);
+  }
+
+  // One object in Multiply over the backdrop alone: weights 85, 84 and 85 of B, the source and the backdrop colour.
+  auto backdrop = Transparent(1);
+  Paint(*backdrop, {128, 128, 200});
+  auto group = Transparent(1);
+  group->SetBackdrop(backdrop);
+  group->SetBlendMode(static_cast<uint32_t>(TBlendMode::eMultiply));
+  Paint(*group, {128, 128, 100});
+  EXPECT_THAT(PixelAt(*group, 0), ElementsAre(128, 128, 125));
+}
+
+// The non-separable modes blend the first three components; a fourth (CMYK) is the backdrop's, but the source's for
+// Luminosity.
+TEST(TransparentSurfaces, KeepTheFourthComponentOfNonSeparableModes) {
+  for (const auto& [mode, black] : {std::pair(TBlendMode::eHue, 40), std::pair(TBlendMode::eSaturation, 40),
+                                    std::pair(TBlendMode::eColor, 40), std::pair(TBlendMode::eLuminosity, 80)}) {
+    auto cmyk = Transparent(4);
+    Paint(*cmyk, {255, 255, 10, 20, 30, 40});
+    cmyk->SetBlendMode(static_cast<uint32_t>(mode));
+    Paint(*cmyk, {255, 255, 50, 60, 70, 80});
+    EXPECT_EQ(PixelAt(*cmyk, 0)[5], black) << static_cast<int>(mode);
+  }
 }
 
 TEST(TransparentSurfaces, CopyFromAnOffset) {
