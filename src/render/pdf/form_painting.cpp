@@ -91,7 +91,7 @@ void CImageRenderer::PaintForm(CResources& resources, const CObjectPtr& form, co
 }
 
 bool CImageRenderer::IsSkipped(const CObjectPtr& form) const {
-  return m_rendererDocument.GetParams().formSwitch && form.HasUserMark<TSkippedForm>();
+  return m_rendererDocument.GetParams().skipMarkedForms && form.HasUserMark<TSkippedForm>();
 }
 
 void CImageRenderer::RunForm(CResources& resources, const CObjectPtr& form, const PDFDOC::CGraphicsState& state) {

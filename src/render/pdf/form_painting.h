@@ -8,7 +8,7 @@
 
 namespace PDF {
 
-// The user mark of a form that is not drawn while the rendering parameters' form switch is set.
+// The user mark of a form that is not drawn while the rendering parameters skip marked forms.
 struct TSkippedForm {};
 
 // The pixels of a group rendered aside, placed at (x0, y0) of the target: alpha and shape scaled by the span's

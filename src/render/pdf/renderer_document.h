@@ -29,8 +29,10 @@ class CImageRendererParams {
  public:
   // Bits of `flags`.
   static constexpr uint32_t kNoAntiAliasing = 1u << 0;
-  static constexpr uint32_t kImageSwitch1 = 1u << 1;
-  static constexpr uint32_t kImageSwitch2 = 1u << 2;
+  // Images are sampled as if their Interpolate entries were false.
+  static constexpr uint32_t kIgnoreInterpolate = 1u << 1;
+  // Images are sampled without filtering.
+  static constexpr uint32_t kNoImageFiltering = 1u << 2;
   static constexpr uint32_t kNoHinting = 1u << 3;
   // Attach leaves the document's optional-content configuration as it is.
   static constexpr uint32_t kKeepOptionalContent = 1u << 4;
@@ -53,8 +55,8 @@ class CImageRendererParams {
   bool suppressText = false;
   // A text fill or stroke of alpha 1.0 under the Normal blend mode is not painted.
   bool suppressOpaqueText = false;
-  // Read by form and group painting.
-  bool formSwitch = false;
+  // Forms that carry the user mark TSkippedForm are not painted.
+  bool skipMarkedForms = false;
 };
 
 // What all renderers of one document share: the document, the FreeType library, the fonts and faces, and the colour
