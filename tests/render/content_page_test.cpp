@@ -369,6 +369,25 @@ TEST(PageRendering, MatchesPopplerOnSubstitutedFonts) {
   ExpectCloseToPoppler(pdf.Build(), 1, "substituted");
 }
 
+// The text state: horizontal scaling, word spacing and rise move the glyphs; clipping modes collect the outlines of
+// the whole text object, also of invisible text, and the clip holds after ET.
+TEST(PageRendering, MatchesPopplerOnTheTextState) {
+  const CFontFileFacts dejaVu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  CPdfBuilder pdf;
+  const std::string file = pdf.AddStream("", dejaVu.GetBytes());
+  const std::string font =
+      pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 32/LastChar 126/Widths" + dejaVu.Widths() +
+              "/Encoding/WinAnsiEncoding/FontDescriptor " + Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+  pdf.AddPage(
+      "BT /F 12 Tf 10 180 Td 160 Tz (Wide letters) Tj 60 Tz 0 -16 Td (Narrow letters go on) Tj 100 Tz 0 -16 Td 6 Tw "
+      "(a few spaced words) Tj 0 Tw 0 -16 Td (low ) Tj 5 Ts (high) Tj -3 Ts ( lower) Tj 0 Ts ET "
+      "q BT /F 48 Tf 10 60 Td 7 Tr (Clip) Tj 4 Tr 0 -44 Td 0 0 1 rg 1 0 0 RG (me) Tj ET "
+      "0 0.6 0 rg 0 0 200 110 re f Q "
+      "BT 0.5 g /F 110 Tf 1 0 0.3 1 120 20 Tm (g) Tj ET",
+      "/Font<</F " + font + ">>");
+  ExpectCloseToPoppler(pdf.Build(), 1, "text-state");
+}
+
 // Type 3 glyphs: shape glyphs from cached masks, coloured ones drawn at every showing.
 TEST(PageRendering, MatchesPopplerOnType3Text) {
   CPdfBuilder pdf;

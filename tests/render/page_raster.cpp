@@ -24,6 +24,12 @@ constexpr size_t kLeadingBytes = 2;
 }  // namespace
 
 Support::PageImage RenderPage(CDocument& document, int number, double dpi, uint32_t flags) {
+  CImageRendererParams params;
+  params.flags = flags;
+  return RenderPage(document, number, dpi, params);
+}
+
+Support::PageImage RenderPage(CDocument& document, int number, double dpi, const CImageRendererParams& params) {
   const CPage page = document.GetPage(number);
   const CRect box = page.GetCropBox();
   const int rotation = ((page.GetRotate() % 360) + 360) % 360;
@@ -41,8 +47,6 @@ Support::PageImage RenderPage(CDocument& document, int number, double dpi, uint3
   // The top of the box lies on the top of the raster, as in poppler's renderings.
   matrix.f += height - exactHeight;
 
-  CImageRendererParams params;
-  params.flags = flags;
   CImageRendererDocument rendererDocument(params);
   rendererDocument.Attach(document);
   const ZEB::CObjectPtr<CImageRenderer> renderer = CreateImageRenderer(

@@ -14,6 +14,8 @@ namespace PDF {
 // drawn. The flags are those of CImageRendererParams.
 Support::PageImage RenderPage(CDocument& document, int page, double dpi,
                               uint32_t flags = CImageRendererParams::kNoHinting);
+// The same with all the rendering parameters.
+Support::PageImage RenderPage(CDocument& document, int page, double dpi, const CImageRendererParams& params);
 
 // The same page according to poppler, at 144 dots per inch.
 Support::PageImage RenderWithPopplerAt144(std::string_view pdf, int page = 1);

@@ -425,6 +425,54 @@ TEST(PathPainting, FitsRectanglesToPixelsWhenAsked) {
 }
 
 // Content that files use to attack renderers: each must render without a crash or a hang.
+// The text switches of the parameters: suppressed text paints nothing but still clips; suppressed opaque text spares
+// text that shows through.
+TEST(TextPainting, SuppressesTextButKeepsItsClip) {
+  CPdfBuilder pdf;
+  pdf.AddPage(
+      "BT /F 40 Tf 10 150 Td (Hi) Tj ET /Half gs BT /F 40 Tf 10 100 Td (Hi) Tj ET "
+      "q BT /F 40 Tf 10 20 Td 7 Tr (Hi) Tj ET 0 1 0 rg 0 0 200 80 re f Q",
+      "/Font<</F << /Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>>>"
+      "/ExtGState<</Half<</ca 0.5>>>>");
+  COpenDocument document(pdf);
+  // Counts the pixels of the rows [top, bottom) that are gray or black, and those that are green.
+  const auto count = [](const Support::PageImage& image, int top, int bottom) {
+    std::pair<int, int> inked;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const Support::Rgb pixel = image.At(x, y);
+        if (pixel.green > pixel.red + 100) {
+          ++inked.second;
+        } else if (pixel.red < 200 && pixel.green < 200) {
+          ++inked.first;
+        }
+      }
+    }
+    return inked;
+  };
+  struct TCase {
+    bool suppressText;
+    bool suppressOpaqueText;
+    bool opaqueShows;
+    bool halfShows;
+  };
+  for (const TCase& row :
+       {TCase{false, false, true, true}, TCase{true, false, false, false}, TCase{false, true, false, true}}) {
+    CImageRendererParams params;
+    params.flags = CImageRendererParams::kNoHinting;
+    params.suppressText = row.suppressText;
+    params.suppressOpaqueText = row.suppressOpaqueText;
+    const Support::PageImage image = RenderPage(document, 1, 72, params);
+    EXPECT_EQ(count(image, 10, 55).first > 0, row.opaqueShows) << row.suppressText << row.suppressOpaqueText;
+    EXPECT_EQ(count(image, 60, 105).first > 0, row.halfShows) << row.suppressText << row.suppressOpaqueText;
+    // The green fill shows through the glyphs alone.
+    const auto [other, green] = count(image, 120, 200);
+    EXPECT_GT(green, 200);
+    EXPECT_LT(green, 200 * 80 / 3);
+    EXPECT_EQ(other, 0);
+  }
+}
+
 TEST(HostileContent, RendersWithoutHarm) {
   struct TCase {
     std::string_view name;

@@ -173,9 +173,10 @@ void CImageRenderer::PaintImage(CResources& resources, CImage& image, bool /*fil
   if (!PrepareImageArea(area, rule)) return;
 
   const CImageRendererParams& params = m_rendererDocument.GetParams();
-  const CSampling sampling{.interpolate = image.GetInterpolate() && !params.Has(CImageRendererParams::kIgnoreInterpolate),
-                           .filtering = !params.Has(CImageRendererParams::kNoImageFiltering),
-                           .box = params.Has(CImageRendererParams::kBoxFilter)};
+  const CSampling sampling{
+      .interpolate = image.GetInterpolate() && !params.Has(CImageRendererParams::kIgnoreInterpolate),
+      .filtering = !params.Has(CImageRendererParams::kNoImageFiltering),
+      .box = params.Has(CImageRendererParams::kBoxFilter)};
   const CTransformMatrix& ctm = GetState().ctm;
   const bool shrink = !m_shapeOnly;
   const CTargetSize size = ComputeImageTargetSize(static_cast<uint32_t>(std::max(image.GetWidth(), 0)),
@@ -277,9 +278,10 @@ void CImageRenderer::PaintImageMask(CResources& resources, CImage& image, const 
   if (!m_paintState.SelectFill(m_resources.Get(), paint)) return;
 
   const CImageRendererParams& params = m_rendererDocument.GetParams();
-  const CSampling sampling{.interpolate = image.GetInterpolate() && !params.Has(CImageRendererParams::kIgnoreInterpolate),
-                           .filtering = m_shapeOnly || !params.Has(CImageRendererParams::kNoImageFiltering),
-                           .box = params.Has(CImageRendererParams::kBoxFilter)};
+  const CSampling sampling{
+      .interpolate = image.GetInterpolate() && !params.Has(CImageRendererParams::kIgnoreInterpolate),
+      .filtering = m_shapeOnly || !params.Has(CImageRendererParams::kNoImageFiltering),
+      .box = params.Has(CImageRendererParams::kBoxFilter)};
   const CTransformMatrix& ctm = GetState().ctm;
   const CTargetSize size =
       ComputeImageTargetSize(static_cast<uint32_t>(std::max(image.GetWidth(), 0)),
