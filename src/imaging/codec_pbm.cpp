@@ -114,16 +114,27 @@ class CScanner {
   ZEB::CObjectPtr<ZEB::CBufferedInputStream> m_input;
 };
 
+// Sets the bits from `first` to `last` (exclusive) of a row.
+void SetBits(std::span<uint8_t> row, size_t first, size_t last) {
+  for (; first < last && first % 8 != 0; ++first) row[first / 8] |= 0x80 >> first % 8;
+  std::ranges::fill(row.subspan(first / 8, (last - first) / 8), kMaxSample);
+  for (first += (last - first) / 8 * 8; first < last; ++first) row[first / 8] |= 0x80 >> first % 8;
+}
+
 bool ReadSamples(CScanner& scanner, const CHeader& header, size_t count, std::span<uint8_t> row) {
   const unsigned depth = header.GetDepth();
+  const bool isRaw = header.form >= TForm::eRawBitmap;
   ZEB::CBitWriter packed;
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  for (; i < count && (!isRaw || scanner.HasData()); ++i) {
     const std::optional<int> sample = scanner.ReadSample(header);
     if (!sample) return false;
     const uint32_t value = std::clamp<int>(*sample, 0, static_cast<int>(header.maxValue));
     packed.WriteBits((value * GetMaxSample(depth) + header.maxValue / 2) / header.maxValue, depth);
   }
   std::ranges::copy(packed.TakeData(), row.begin());
+  // Where raw data end, every missing byte has all its bits set, and so has every sample that it would hold.
+  SetBits(row, i * depth, count * depth);
   return true;
 }
 

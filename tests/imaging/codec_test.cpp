@@ -312,6 +312,8 @@ TEST_F(Codecs, ReadAShortRawRasterAsFarAsItGoes) {
   const auto codec = Load("P5 3 2 100\n\x32\x64"s);
   ASSERT_TRUE(codec);
   EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(128, 255, 255, 0, 0, 0));
+  // Missing 4-bit samples set their bits, up to the padding.
+  EXPECT_THAT(BytesOf(Load("P5 3 1 15\n\x05"s)->GetSamples()), ElementsAre(0x5F, 0xF0));
 }
 
 size_t GetPeakMemory() {
