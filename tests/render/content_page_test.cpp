@@ -103,6 +103,25 @@ TEST(PageRendering, MatchesPopplerOnImages) {
                               Bytes({200, 0, 100})) +
                 ">>";
        }},
+      // Colours premultiplied with a white matte come out as they were; a Mask of 4 bits acts as a soft mask.
+      {"matte", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
+       [](CPdfBuilder& pdf) {
+         const std::string mask = pdf.AddStream(
+             ImageEntries(2, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Matte[1 1 1]"), Bytes({255, 128}));
+         return "/XObject<</Im " +
+                pdf.AddStream(ImageEntries(2, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask " + mask),
+                              Bytes({255, 0, 0, 128, 128, 255})) +
+                ">>";
+       }},
+      {"mask-of-4-bits", "0 0 1 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
+       [](CPdfBuilder& pdf) {
+         const std::string mask =
+             pdf.AddStream(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 4"), Bytes({0x0F, 0x8F}));
+         return "/XObject<</Im " +
+                pdf.AddStream(ImageEntries(1, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask " + mask),
+                              Bytes({255, 200, 0})) +
+                ">>";
+       }},
       {"color-key", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
        one(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 10]"), Bytes({0, 5, 128, 255}))},
       // Decode arrays that do not just invert every component, and a colour key, which judges samples before Decode.
