@@ -407,6 +407,19 @@ TEST(PageRendering, MatchesPopplerOnTheTextState) {
   ExpectCloseToPoppler(pdf.Build(), 1, "text-state");
 }
 
+// Symbol and SymbolMT are substituted by one installed face: each font finds its glyphs, whichever comes first.
+TEST(PageRendering, MatchesPopplerOnFontsThatShareASubstitute) {
+  for (const std::string_view first : {"S", "M"}) {
+    const std::string_view second = first == "S" ? "M" : "S";
+    CPdfBuilder pdf;
+    pdf.AddPage(
+        "BT /" + std::string(first) + " 20 Tf 10 150 Td (abgdp) Tj /" + std::string(second) +
+            " 20 Tf 0 -40 Td (abgdp) Tj ET",
+        "/Font<</S <</Type/Font/Subtype/Type1/BaseFont/Symbol>>/M <</Type/Font/Subtype/Type1/BaseFont/SymbolMT>>>>");
+    ExpectCloseToPoppler(pdf.Build(), 1, "shared-substitute-" + std::string(first));
+  }
+}
+
 // Type 3 glyphs: shape glyphs from cached masks, coloured ones drawn at every showing.
 TEST(PageRendering, MatchesPopplerOnType3Text) {
   CPdfBuilder pdf;

@@ -43,6 +43,22 @@ void HashInto(size_t& seed, const T& value) {
   seed ^= std::hash<T>()(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
+// Selects character maps of a face for a while. The face's own selection comes back afterwards, since other fonts of
+// the document may share the face and read it.
+class CCharmapSelection {
+ public:
+  explicit CCharmapSelection(FT_Face face) : m_face(face), m_selected(face->charmap) {}
+  CCharmapSelection(const CCharmapSelection&) = delete;
+  CCharmapSelection& operator=(const CCharmapSelection&) = delete;
+  ~CCharmapSelection() {
+    if (m_selected) FT_Set_Charmap(m_face, m_selected);
+  }
+
+ private:
+  FT_Face m_face;
+  FT_CharMap m_selected;
+};
+
 void TraceFreeTypeError(FT_Error error) {
   if (error != 0) ZEB::TraceDebug("New_Face", "Error code %d", static_cast<int>(error));
 }
@@ -180,6 +196,7 @@ uint16_t CImageRendererFont::FaceGlyphOf(uint8_t code) const {
   const CEncoding* encoding = m_font.GetEncoding();
   const std::string name(encoding ? encoding->GetGlyphName(code) : std::string_view());
   FT_UInt glyph = FT_HAS_GLYPH_NAMES(m_face) && !name.empty() ? FT_Get_Name_Index(m_face, name.c_str()) : 0;
+  const CCharmapSelection selection(m_face);
   for (FT_Int i = 0; glyph == 0 && i < m_face->num_charmaps; ++i) {
     const FT_CharMap map = m_face->charmaps[i];
     FT_ULong character = code;
@@ -320,6 +337,7 @@ void CImageRendererFont::BuildSymbolTable(bool zapfDingbats) {
     }
   }
   const bool symbolMap = programMap && programMap->platform_id == kMicrosoftPlatform;
+  const CCharmapSelection selection(m_face);
   if (programMap) FT_Set_Charmap(m_face, programMap);
   m_codeToGlyph.assign(kSimpleCodes, 0);
   for (size_t code = 0; code < kSimpleCodes; ++code) {
