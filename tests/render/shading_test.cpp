@@ -92,6 +92,11 @@ TEST(ShadingRendering, MatchesPopplerOnShadingDetails) {
   }
 }
 
+bool IsRedAt(const Support::PageImage& image, int x, int y) {
+  const Support::Rgb pixel = image.At(x, y);
+  return pixel.red > 240 && pixel.green < 20 && pixel.blue < 20;
+}
+
 // Poppler extends neither end of an Extend array that lacks its second element.
 TEST(ShadingRendering, ExtendsOnlyTheStartForAnExtendOfOneElement) {
   CPdfBuilder pdf;
@@ -101,6 +106,21 @@ TEST(ShadingRendering, ExtendsOnlyTheStartForAnExtendOfOneElement) {
   const Support::PageImage image = RenderPage(document, 1, 72);
   EXPECT_EQ(image.At(20, 100), (Support::Rgb{255, 0, 0}));
   EXPECT_EQ(image.At(180, 100), (Support::Rgb{255, 255, 255}));
+}
+
+// A Domain of one element runs from it down to 0; a shading without ColorSpace is in the raster's space.
+TEST(ShadingRendering, TakesMissingEntriesAsTheirDefaults) {
+  CPdfBuilder pdf;
+  pdf.AddPage("q 0 100 200 100 re W n /D sh Q q 0 0 200 100 re W n /R sh Q",
+              "/Shading<</D<</ShadingType 2/ColorSpace/DeviceGray/Domain[0.2]/Coords[0 0 200 0]/Function"
+              "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>/R<</ShadingType 2/Coords[0 0 200 0]/Function " +
+                  kRedToBlue + ">>>>");
+  COpenDocument document(pdf);
+  const Support::PageImage image = RenderPage(document, 1, 72);
+  // t = 0.05 takes entry 12 of the table, the gray of 0.2 - 12 * 0.2 / 255; t = 0.95 entry 242.
+  EXPECT_EQ(image.At(10, 50).red, 48);
+  EXPECT_EQ(image.At(190, 50).red, 2);
+  EXPECT_TRUE(IsRedAt(image, 2, 150));
 }
 
 TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
