@@ -234,18 +234,14 @@ bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContent
 }
 
 CObjectPtr CSigner::MakeBuildProperties(const TPfSignatureRequest& request) const {
-  const auto findText = [&](std::u16string_view name) -> std::optional<std::u16string> {
-    const auto found = m_properties.find(name);
-    const auto* text = found == m_properties.end() ? nullptr : std::get_if<std::u16string>(&found->second);
-    return text ? std::optional(*text) : std::nullopt;
-  };
   std::optional<std::u16string> name =
-      request.appName ? std::u16string(request.appName) : findText(u"Prop_Build.App.Name");
+      request.appName ? std::u16string(request.appName) : SIG::GetText(m_properties, u"Prop_Build.App.Name");
   if (!name) name = ZEB::CLibrary::GetProductNameW();
   if (!name) return {};
   const std::u16string revision =
-      request.appREx ? std::u16string(request.appREx)
-                     : findText(u"Prop_Build.App.REx").value_or(ZEB::AnsiToWide(ZEB::CLibrary::GetVersion()));
+      request.appREx
+          ? std::u16string(request.appREx)
+          : SIG::GetText(m_properties, u"Prop_Build.App.REx").value_or(ZEB::AnsiToWide(ZEB::CLibrary::GetVersion()));
   return MakeDictionary({{"App", MakeDictionary({{"Name", MakeName(*name)}, {"REx", MakeTextString(revision)}})}});
 }
 

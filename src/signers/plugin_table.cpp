@@ -25,6 +25,7 @@ namespace SIG {
 namespace {
 
 constexpr char kComponent[] = "PDF Signature Plugin";
+constexpr char kTimeStampComponent[] = "CMS Sig Val";
 constexpr char kFilter[] = "Adobe.PPKLite";
 constexpr char kDetached[] = "adbe.pkcs7.detached";
 constexpr char kCAdES[] = "ETSI.CAdES.detached";
@@ -242,7 +243,8 @@ int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data,
   constexpr std::u16string_view kAlgorithms[] = {u"SHA-1",   u"SHA-256",    u"SHA-384",
                                                  u"SHA-512", u"RIPEMD-160", u"RIPEMD-256"};
   CSigningParameters parameters = FillParameters(*request, properties);
-  if (const std::optional<std::u16string> algorithm = state.session->FindText(u"MessageDigestAlgorithm", properties)) {
+  if (const std::optional<std::u16string> algorithm =
+          state.session->FindText(u"MessageDigestAlgorithm", properties, CSession::TBytesProperty::PassOver)) {
     if (!std::ranges::count(kAlgorithms, *algorithm) || !CSession::CreateHash(ZEB::WideToAnsi(*algorithm))) {
       ZEB::TraceError(kComponent, "Unknown or unimplemented message digest algorithm %S.", *algorithm);
       SetResult(record, kUnknownAlgorithm, u"Unknown message digest algorithm.");
@@ -294,7 +296,7 @@ void WriteDate(char16_t (&field)[20], const ZEB::CDate& date) {
 }
 
 int32_t VerifySignature(TPfSignatureRequest* request, const TPfDataReader* data, const TPdfDocumentSecurityStore* dss) {
-  if (!HasSession(request) || !data) return kFailure;
+  if (!HasSession(request) || !data || !CheckVersion(*request)) return kFailure;
   std::ranges::fill(request->signerFingerprint, 0);
   std::ranges::fill(request->timeStampFingerprint, 0);
   TSignatureKind kind{};
@@ -365,9 +367,13 @@ int32_t GetTimeStampTime(TPfSignatureRequest* request) {
   if (!token) token = message->GetSignedMessage(kContentTimeStamp);
   if (kind == TSignatureKind::DocumentTimeStamp) token = std::move(message);
   if (!token) return 0;
+  if (!token->HasTSTInfo()) {
+    ZEB::TraceError(kTimeStampComponent, "Invalid TSTInfo in time-stamp signature.");
+    return 1;
+  }
   const std::optional<ZEB::CDate> time = token->GetGenTime();
   if (!time) {
-    ZEB::TraceError("CMS Sig Val", "Invalid or missing genTime in time-stamp signature.");
+    ZEB::TraceError(kTimeStampComponent, "Invalid or missing genTime in time-stamp signature.");
     return 1;
   }
   WriteDate(request->signingTime, *time);

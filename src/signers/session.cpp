@@ -214,8 +214,8 @@ std::unique_ptr<CSession> CSession::Create(std::u16string_view provider, CSessio
 
 std::unique_ptr<IPendingSignature> CSession::Prepare(const CSigningParameters& parameters) {
   const ZEB::COpenSslErrorMark errors;
-  TOpenSslPtr<EVP_MD> algorithm =
-      FetchDigest(FindText(u"MessageDigestAlgorithm", parameters.properties).value_or(u"SHA-256"));
+  TOpenSslPtr<EVP_MD> algorithm = FetchDigest(
+      FindText(u"MessageDigestAlgorithm", parameters.properties, TBytesProperty::PassOver).value_or(u"SHA-256"));
   const std::vector<CSigningKey> keys = ListKeys(parameters);
   const CSigningKey key = SelectKey(keys, parameters);
 
@@ -227,14 +227,17 @@ std::unique_ptr<IPendingSignature> CSession::Prepare(const CSigningParameters& p
                                              std::move(authorities), parameters);
 }
 
-std::optional<std::u16string> CSession::FindText(std::u16string_view name, const CSessionProperties& preferred) const {
-  for (const CSessionProperties* properties : {&preferred, &m_properties}) {
-    const auto found = properties->find(name);
-    if (found == properties->end()) continue;
-    const auto* text = std::get_if<std::u16string>(&found->second);
-    return text ? std::optional(*text) : std::nullopt;
-  }
-  return std::nullopt;
+std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name) {
+  const auto found = properties.find(name);
+  const auto* text = found == properties.end() ? nullptr : std::get_if<std::u16string>(&found->second);
+  return text ? std::optional(*text) : std::nullopt;
+}
+
+std::optional<std::u16string> CSession::FindText(std::u16string_view name, const CSessionProperties& preferred,
+                                                 TBytesProperty bytes) const {
+  if (preferred.contains(name) && (bytes == TBytesProperty::Hide || GetText(preferred, name)))
+    return GetText(preferred, name);
+  return GetText(m_properties, name);
 }
 
 std::u16string GetSignerName(std::span<const uint8_t> message) {

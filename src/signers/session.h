@@ -26,6 +26,9 @@ using TFingerprint = std::array<uint8_t, 20>;
 // Texts and bytes by name. They may be secret, and never go into a message.
 using CSessionProperties = std::map<std::u16string, std::variant<std::u16string, TBytes>, std::less<>>;
 
+// The text of that name; null if there is none, or bytes.
+std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name);
+
 // A SIG_CREA_E_ code with its detail. What prevents a signature is thrown.
 struct CSigningError {
   uint32_t code;
@@ -112,8 +115,11 @@ class CSession {
                        const CValidationData& store = {});
   const std::u16string& GetLastErrorText() const { return m_lastError; }
 
-  // A text among the given properties, or else among the session's.
-  std::optional<std::u16string> FindText(std::u16string_view name, const CSessionProperties& preferred = {}) const;
+  // A text among the given properties, or else among the session's. Bytes under the name among the given ones hide
+  // the session's property, unless they are passed over.
+  enum class TBytesProperty { Hide, PassOver };
+  std::optional<std::u16string> FindText(std::u16string_view name, const CSessionProperties& preferred = {},
+                                         TBytesProperty bytes = TBytesProperty::Hide) const;
 
  protected:
   explicit CSession(CSessionProperties properties) : m_properties(std::move(properties)) {}

@@ -30,6 +30,8 @@ class CSignedMessage {
   // The signer's unsigned attribute of that type as a message, such as a signature time-stamp token.
   std::optional<CSignedMessage> GetUnsignedMessage(const char* type) const;
   std::optional<CSignedMessage> GetSignedMessage(const char* type) const;
+  // Whether it is a time-stamp token (RFC 3161, 2.4.2).
+  bool HasTSTInfo() const;
   // The genTime of a time-stamp token; null if it is not one or has no valid time.
   std::optional<ZEB::CDate> GetGenTime() const;
 

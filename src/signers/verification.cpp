@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/date.h"
+#include "base/trace.h"
 #include "base/unicode.h"
 #include "signers/certificate.h"
 #include "signers/providers.h"
@@ -25,6 +26,7 @@ namespace {
 using ZEB::TOpenSslPtr;
 
 constexpr char kSha1[] = "1.3.14.3.2.26";
+constexpr char kTimeStampComponent[] = "CMS Sig Val";
 // Between 1601 and 1970, in the 100 ns steps of a file time.
 constexpr int64_t kUnixEpoch = 116444736000000000;
 
@@ -170,8 +172,14 @@ CFinding CheckRevocation(const std::vector<CCertificate>& chain, const CEvidence
 
 TOpenSslPtr<TS_TST_INFO> DecodeTSTInfo(const CSignedMessage& token) {
   ASN1_OCTET_STRING** content = CMS_get0_content(token.Get());
-  if (!content || !*content || OBJ_obj2nid(CMS_get0_eContentType(token.Get())) != NID_id_smime_ct_TSTInfo)
+  if (!content || !*content) {
+    ZEB::TraceError(kTimeStampComponent, "Missing EncapsulatedContentInfo in Time-stamp signature.");
     return nullptr;
+  }
+  if (OBJ_obj2nid(CMS_get0_eContentType(token.Get())) != NID_id_smime_ct_TSTInfo) {
+    ZEB::TraceError(kTimeStampComponent, "Time-stamp signature does not hold a TSTInfo.");
+    return nullptr;
+  }
   return ZEB::DecodeDer(d2i_TS_TST_INFO, std::span(ASN1_STRING_get0_data(*content), ASN1_STRING_length(*content)));
 }
 
@@ -324,6 +332,8 @@ std::optional<CSignedMessage> CSignedMessage::GetSignedMessage(const char* type)
   const int index = object ? CMS_signed_get_attr_by_OBJ(m_signer, object.get(), -1) : -1;
   return index < 0 ? std::nullopt : DecodeAttribute(CMS_signed_get_attr(m_signer, index));
 }
+
+bool CSignedMessage::HasTSTInfo() const { return DecodeTSTInfo(*this) != nullptr; }
 
 std::optional<ZEB::CDate> CSignedMessage::GetGenTime() const {
   const TOpenSslPtr<TS_TST_INFO> info = DecodeTSTInfo(*this);

@@ -179,6 +179,11 @@ TEST_F(PluginTable, RefusesAnotherVersion) {
     EXPECT_EQ(Message(), u"Version mismatch.");
     EXPECT_EQ(m_request.filter, nullptr);
     EXPECT_EQ(m_request.signature, nullptr);
+
+    CReader reader(kData);
+    std::ranges::fill(m_request.signerFingerprint, 7);
+    EXPECT_EQ(m_table.pfVerifySignature(&m_request, &reader.reader, nullptr), -1);
+    EXPECT_EQ(m_request.signerFingerprint[0], 7) << "a refused request is left as it was";
   }
 }
 
