@@ -21,19 +21,25 @@ constexpr CFontWishes kEmbeddedSubset{.subset = true, .embed = true};
 constexpr double kTextMargin = 4;
 constexpr double kLineGap = 2;
 
-// The name is the path of a font file, or that of an installed font.
-CFont* MakeFont(CCreator& creator, const TQuarnelSignatureData::TFontProgram& program, std::u16string name) {
-  if (program)
-    return creator.CreateFont(ZEB::MakeObject<ZEB::CMemoryStream>(std::span(*program)), {}, kIdentityH,
-                              kEmbeddedSubset);
+constexpr size_t kMaxInstalledFontName = 79;
+
+// The path of a font file, else the name of an installed font, without its blanks. The file is probed silently: the
+// name is most often that of an installed font.
+CFont* MakeFont(CCreator& creator, std::u16string name) {
   const ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read);
   if (file->IsValid()) return creator.CreateFont(file, name, kIdentityH, kEmbeddedSubset);
   std::erase(name, u' ');
+  name.resize(std::min(name.size(), kMaxInstalledFontName));
   const CInstalledFont* face = CLibrary::GetInstance().GetInstalledFontCollection().FindFont(name);
   return face ? creator.CreateInstalledFont(*face, kIdentityH, kEmbeddedSubset) : nullptr;
 }
 
-// Starts a line below the current one. A tab is followed by a position, as in "\t10,40;".
+CFont* MakeFont(CCreator& creator, const TQuarnelSignatureData::TFontProgram& program) {
+  return creator.CreateFont(ZEB::MakeObject<ZEB::CMemoryStream>(std::span(*program)), {}, kIdentityH, kEmbeddedSubset);
+}
+
+// Starts a line below the current one. A tab is followed by a position, as in "\t10,40;". A carriage return, alone or
+// before a line feed, ends a line too.
 void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_view text) {
   constexpr size_t kMaxDigits = 9;
   canvas.SetFont(&font);
@@ -44,6 +50,7 @@ void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_vie
     if (cursor.ConsumeAny({u"\r\n", u"\r", u"\n"})) {
       canvas.MoveTextPosition(0, -size - kLineGap);
     } else if (cursor.Consume(u"\t")) {
+      // What the text lacks of the position reads as 0.
       const int x = *cursor.TakeInteger(10, 0, kMaxDigits);
       cursor.Take(1);
       canvas.SetTextPosition(x, *cursor.TakeInteger(10, 0, kMaxDigits));
@@ -52,39 +59,52 @@ void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_vie
   }
 }
 
-bool DrawTexts(CCanvas& canvas, CCreator& creator, const TQuarnelSignatureData& description) {
-  const auto orElse = [](const std::u16string& text, const std::u16string& fallback) {
-    return text.empty() ? fallback : text;
-  };
-  const std::u16string fontName1 = orElse(description.fontName1, u"Arial");
-  const struct {
-    std::string_view label;
-    std::u16string text;
-    TQuarnelSignatureData::TFontProgram program;
-    std::u16string fontName;
-    double size;
-  } blocks[] = {
-      {"Font1", orElse(description.text1, description.name), description.font1, fontName1, description.fontSize1},
-      {"Font2",
-       orElse(description.text2, u"Digitally signed by " + description.name + u"\nReason: " + description.reason +
-                                     u"\nTime: " + description.date.FormatW(ZEB::TDateForm::Pdf)),
-       description.font2 || !description.fontName2.empty() ? description.font2 : description.font1,
-       orElse(description.fontName2, fontName1), description.fontSize2},
-  };
+struct CTextBlock {
+  std::u16string text;
+  CFont* font;
+  double size;
+};
 
+// A single blank stands for no text.
+bool IsDrawn(const std::u16string& text) { return !text.empty() && text != u" "; }
+
+// The blocks that are drawn with their fonts, with the defaults filled in; nothing after a report. Without a name of
+// its own, the lower block shares the upper one's font.
+std::optional<std::vector<CTextBlock>> PrepareTexts(CCreator& creator, const TQuarnelSignatureData& description) {
+  const std::u16string fontName1 = description.fontName1.empty() ? u"Arial" : description.fontName1;
+  const std::u16string text1 = description.text1.empty() ? description.name : description.text1;
+  const std::u16string text2 = description.text2.empty()
+                                   ? u"Digitally signed by " + description.name + u"\nReason: " + description.reason +
+                                         u"\nTime: " + description.date.FormatW(ZEB::TDateForm::Pdf)
+                                   : description.text2;
+  std::vector<CTextBlock> blocks;
+  CFont* font1 = nullptr;
+  if (IsDrawn(text1)) {
+    font1 = description.font1 ? MakeFont(creator, description.font1) : MakeFont(creator, fontName1);
+    if (!font1) {
+      ZEB::ReportError(creator.GetErrorContext(), PDF_E_UNKFONT, {{"name", "Font1"}});
+      return std::nullopt;
+    }
+    blocks.push_back({text1, font1, description.fontSize1});
+  }
+  if (IsDrawn(text2)) {
+    CFont* font2 = description.font2                ? MakeFont(creator, description.font2)
+                   : !description.fontName2.empty() ? MakeFont(creator, description.fontName2)
+                   : font1                          ? font1
+                                                    : MakeFont(creator, fontName1);
+    if (!font2) {
+      ZEB::ReportError(creator.GetErrorContext(), PDF_E_UNKFONT, {{"name", "Font2"}});
+      return std::nullopt;
+    }
+    blocks.push_back({text2, font2, description.fontSize2});
+  }
+  return blocks;
+}
+
+void DrawTexts(CCanvas& canvas, const std::vector<CTextBlock>& blocks) {
   canvas.SetFill({0, 0, 0});
   canvas.SetTextPosition(kTextMargin, canvas.GetBox().y2);
-  for (const auto& [label, text, program, fontName, size] : blocks) {
-    // A single blank stands for no text.
-    if (text.empty() || text == u" ") continue;
-    CFont* font = MakeFont(creator, program, fontName);
-    if (!font) {
-      ZEB::ReportError(creator.GetErrorContext(), PDF_E_UNKFONT, {{"name", label}});
-      return false;
-    }
-    DrawTextBlock(canvas, *font, size, text);
-  }
-  return true;
+  for (const auto& [text, font, size] : blocks) DrawTextBlock(canvas, *font, size, text);
 }
 
 bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQuarnelSignatureData& description) {
@@ -96,7 +116,7 @@ bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQua
   }
   // ISO 19005-2, 6.2.10.
   if (image.Has("SMask") && creator.GetPDFAIdentification().isPdfA &&
-      creator.GetOutputIntentModel() == TOutputIntentModel::None && !page["Group"].Has("CS")) {
+      creator.GetOutputIntentModel() == TOutputIntentModel::None && !page["Group"]["S"].EqualsName("Transparency")) {
     page.AddEntry("Group", MakeDictionary(
                                {{"S", MakeName("Transparency")},
                                 {"CS", creator.GetOutputColorSpace(DOC::TColorSpaceFamily::eDeviceRGB)->GetObject()}}));
@@ -139,6 +159,8 @@ std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPa
   if (description.rect.GetWidth() == 0 || description.rect.GetHeight() == 0)
     return creator.GetPDFAIdentification().part == 1 ? CreateBlankLayer(creator) : CObjectPtr();
 
+  const std::optional<std::vector<CTextBlock>> texts = PrepareTexts(creator, description);
+  if (!texts) return std::nullopt;
   CCanvas canvas(creator, description.rect);
   const CRect box = canvas.GetBox();
   canvas.SaveGraphicsState();
@@ -152,7 +174,7 @@ std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPa
     canvas.AppendRect(box);
     canvas.Paint(fill, stroke);
   }
-  if (!DrawTexts(canvas, creator, description)) return std::nullopt;
+  DrawTexts(canvas, *texts);
   canvas.RestoreGraphicsState();
 
   const CObjectPtr frame = CreateHolder(creator, box, {{"n0", CreateBlankLayer(creator)}, {"n2", canvas.FinishForm()}});

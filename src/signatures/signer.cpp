@@ -186,7 +186,7 @@ bool CSigner::CreateSignature(TQuarnelSignatureData& description, TPfSignatureRe
   }));
   field.AddEntry("V", signature);
   field.AddEntry("F", MakeInteger(kSignedWidgetFlags));
-  if (!m_signerSettings.noDSS) m_dss->Write(document);
+  m_dss->Write(document);
   field.SetDirty();
   field.Flush();
   document.GetCatalog().SetDirty();

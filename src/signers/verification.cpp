@@ -93,8 +93,10 @@ class CEvidence {
       if (auto certificate = ZEB::DecodeDer(d2i_X509, encoded))
         sk_X509_push(m_certificates.get(), certificate.release());
     }
-    const auto* archival = static_cast<const ASN1_STRING*>(
-        CMS_signed_get0_data_by_OBJ(message.GetSigner(), OBJ_txt2obj(kRevocationInfoArchival, 1), -3, V_ASN1_SEQUENCE));
+    const TOpenSslPtr<ASN1_OBJECT> type(OBJ_txt2obj(kRevocationInfoArchival, 1));
+    const auto* archival = type ? static_cast<const ASN1_STRING*>(
+                                      CMS_signed_get0_data_by_OBJ(message.GetSigner(), type.get(), -3, V_ASN1_SEQUENCE))
+                                : nullptr;
     if (archival)
       ReadRevocationInfo(std::span(ASN1_STRING_get0_data(archival), ASN1_STRING_length(archival)), m_revocation);
   }

@@ -29,6 +29,12 @@ ZEB::CObjectPtr<ZEB::CMemoryStream> StreamOf(std::string_view data) {
   return ZEB::MakeObject<ZEB::CMemoryStream>(data);
 }
 
+size_t Count(std::string_view text, std::string_view what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 std::string OnePage(std::string_view catalog = {}, std::string_view page = {}) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("", "", page);
@@ -171,6 +177,60 @@ TEST_F(Signer, AnEarlierSigningsCertificatesAreNotStoredAgain) {
   ASSERT_TRUE(second);
   const std::string update = second->substr(first->size());
   EXPECT_THAT(update, Not(HasSubstr("/FlateDecode"))) << "the chain is in the input's /DSS already";
+}
+
+// ---- The appearance
+
+TEST_F(Signer, DrawsTheAppearanceInLayers) {
+  m_description.rect = {10, 10, 210, 110};
+  m_description.text1 = u"Signed\t120,5;OK";
+  m_description.reason = u"Archived";
+  const std::optional<std::string> signed_ = Sign(OnePage({}, "/Rotate 270"));
+  ASSERT_TRUE(signed_) << testing::PrintToString(m_errors.Codes());
+  const std::string objects = Support::DumpObjects(*signed_);
+  EXPECT_THAT(objects, testing::AllOf(HasSubstr("/Matrix [\n    0\n    -1\n    1\n    0\n    0\n    100\n  ]"),
+                                      HasSubstr("% DSBlank"), HasSubstr("q 1 0 0 1 0 0 cm /FRM Do Q"),
+                                      HasSubstr("q 1 0 0 1 0 0 cm /n0 Do Q\nq 1 0 0 1 0 0 cm /n2 Do Q"),
+                                      HasSubstr("re\nB"), HasSubstr("4 82 Td"), HasSubstr("116 -77 Td")));
+  EXPECT_EQ(Count(objects, "/Type /FontDescriptor"), 1u) << "the default lower text shares the upper one's font";
+  const std::string text = Support::ExtractText(*signed_);
+  EXPECT_THAT(text, testing::AllOf(HasSubstr("Signed"), HasSubstr("OK"), HasSubstr("Digitally signed by")));
+}
+
+TEST_F(Signer, PaintsTheBackgroundAsItsColoursSay) {
+  m_description.rect = {0, 0, 200, 100};
+  m_description.text1 = u" ";
+  m_description.text2 = u" ";
+  const struct {
+    bool fill;
+    bool stroke;
+    std::string painting;
+  } cases[] = {{true, false, "re\nf\n"}, {false, true, "re\nS\n"}, {false, false, ""}};
+  for (const auto& [fill, stroke, painting] : cases) {
+    m_description.fillColor = fill ? DOC::CColor({1.0, 0.5, 0.0}) : DOC::CColor();
+    m_description.strokeColor = stroke ? DOC::CColor({0.0, 0.0, 1.0}) : DOC::CColor();
+    const std::optional<std::string> signed_ = Sign(OnePage());
+    ASSERT_TRUE(signed_);
+    const std::string objects = Support::DumpObjects(*signed_);
+    if (painting.empty()) {
+      EXPECT_THAT(objects, Not(HasSubstr(" re\n")));
+    } else {
+      EXPECT_THAT(objects, HasSubstr(painting));
+    }
+    EXPECT_THAT(objects, Not(HasSubstr("/Font"))) << "blank texts need no font";
+  }
+}
+
+TEST_F(Signer, FontsComeBeforeTheImage) {
+  m_description.rect = {0, 0, 200, 100};
+  m_description.imageFileName = u"/no/such/image.png";
+  m_description.fontName1 = u"No Such Font";
+  EXPECT_FALSE(Sign(OnePage()));
+  EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_UNKFONT));
+  m_errors.Clear();
+  m_description.fontName1.clear();
+  EXPECT_FALSE(Sign(OnePage()));
+  EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_SIGABG));
 }
 
 // ---- The document security store

@@ -122,6 +122,8 @@ class PluginTable : public testing::Test {
 
   // The signature's bytes, or empty.
   std::string SignData() {
+    m_table.pfFreeSignature(&m_request);
+    m_request.signature = nullptr;
     if (m_table.pfGetSignatureSize(&m_request, nullptr) == 0) return {};
     CReader data(kData);
     if (m_table.pfCreateSignature(&m_request, &data.reader, nullptr) != 0) return {};
