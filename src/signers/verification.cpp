@@ -141,9 +141,11 @@ std::variant<std::vector<CCertificate>, CFinding> FindTrustedChain(X509_STORE& t
     switch (error) {
       case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
       case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY: {
+        // Above an authority that the file brings lies a root that the verifier does not know; the authority of the
+        // signer itself must be in the file.
         X509* orphan = X509_STORE_CTX_get_current_cert(context.get());
-        return CFinding{kVerificationCertificateMissing,
-                        orphan ? CCertificate::Share(*orphan).GetIssuerName() : std::u16string()};
+        if (!orphan || X509_cmp(orphan, leaf.Get()) != 0) return CFinding{kVerificationIssuerUnknown};
+        return CFinding{kVerificationCertificateMissing, leaf.GetIssuerName()};
       }
       case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
       case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:

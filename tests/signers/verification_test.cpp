@@ -169,6 +169,14 @@ TEST_F(Verification, WantsTheChainEmbedded) {
   EXPECT_EQ(Verify(SignData("-md sha256", "bMiddle")), kVerificationNoTrustChain);
   EXPECT_EQ(Verify(SignData("-md sha256", "bLost")), kVerificationCertificateMissing);
   EXPECT_EQ(m_session->GetLastErrorText(), u"Lost");
+  // Lost is the file's; the root above it is not the verifier's.
+  Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Far -keyout far.key -out "
+      "far.pem");
+  Run("openssl req -x509 -CA far.pem -CAkey far.key -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=Near "
+      "-addext basicConstraints=critical,CA:true -keyout near.key -out near.pem");
+  Run("openssl req -x509 -CA near.pem -CAkey near.key -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "
+      "/CN=Abroad -keyout abroad.key -out abroad.pem");
+  EXPECT_EQ(Verify(SignData("-md sha256 -certfile near.pem", "abroad")), kVerificationIssuerUnknown);
 }
 
 // A damaged copy is refused, or read within its bounds (the sanitizers watch); one that is cut short never verifies.
