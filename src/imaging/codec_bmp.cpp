@@ -9,6 +9,7 @@
 #include "base/bit_reader.h"
 #include "base/bit_writer.h"
 #include "base/byte_writer.h"
+#include "base/checked_size.h"
 #include "base/trace.h"
 #include "color/cms/cms.h"
 #include "imaging/sample_rows.h"
@@ -138,23 +139,29 @@ uint8_t ExtractField(uint32_t pixel, uint32_t mask) {
   return static_cast<uint8_t>(mask >> shift == kMaxSample ? field : uint64_t{field} * kMaxSample / (mask >> shift));
 }
 
-void DecodeDirectColors(CByteReader pixels, const CInfoHeader& header, std::span<uint8_t> row) {
+void DecodeDirectColors(CByteReader pixels, const CInfoHeader& header, size_t components, std::span<uint8_t> row) {
   const TMasks& usualMasks = header.bitsPerPixel == 16 ? kFiveBitMasks : kByteMasks;
   const TMasks& allMasks = header.encoding == TEncoding::eBitFields ? header.masks : usualMasks;
-  const std::span<const uint32_t> masks = std::span(allMasks).first(row.size() / header.width);
+  const std::span<const uint32_t> masks = std::span(allMasks).first(components);
   for (auto sample = row.begin(); sample != row.end();) {
     const auto pixel = static_cast<uint32_t>(pixels.ReadUInt(header.bitsPerPixel / 8));
     for (const uint32_t mask : masks) *sample++ = ExtractField(pixel, mask);
   }
 }
 
-void DecodePlain(CByteReader& file, const CInfoHeader& header, const CFileRows& rows) {
-  for (size_t y = 0; y < rows.GetCount() && !file.IsAtEnd(); ++y) {
+// Decodes the rows of the file in its order, each into as many bytes from `hold` as its data fill.
+template <class Hold>
+void DecodePlain(CByteReader& file, const CInfoHeader& header, const CImageDescription& page, size_t rowBytes,
+                 Hold hold) {
+  const size_t components = page.components;
+  for (int y = 0; y < page.height && !file.IsAtEnd(); ++y) {
     const std::span<const uint8_t> pixels = file.ReadBytes(std::min<uint64_t>(header.GetStride(), file.GetRemaining()));
     if (header.IsIndexed()) {
-      std::copy_n(pixels.begin(), std::min(pixels.size(), rows[y].size()), rows[y].begin());
+      const size_t size = std::min(pixels.size(), rowBytes);
+      std::copy_n(pixels.begin(), size, hold(size).begin());
     } else {
-      DecodeDirectColors(CByteReader(pixels, TByteOrder::LittleEndian), header, rows[y]);
+      const size_t count = std::min<size_t>(pixels.size() / (header.bitsPerPixel / 8), page.width);
+      DecodeDirectColors(CByteReader(pixels, TByteOrder::LittleEndian), header, components, hold(count * components));
     }
   }
 }
@@ -351,12 +358,9 @@ bool CCodecBMP::LoadPage(int) {
     if (!AllocatePage()) return false;
     CRunLengthDecoder(file, *header, CFileRows(m_page, m_rowBytes, *header)).Decode();
   } else {
-    // Only the rows that the file holds, which come first in the order of the file.
-    const size_t rowCount = m_description.height;
-    const size_t rowsInFile = std::min<uint64_t>(DivideRoundingUp(file.GetRemaining(), header->GetStride()), rowCount);
-    const bool isTopDown = header->height < 0;
-    DecodePlain(file, *header,
-                CFileRows(HoldRows(isTopDown ? 0 : rowCount - rowsInFile, rowsInFile), m_rowBytes, *header));
+    // Only what the file holds, in its order.
+    StartHolding(header->height < 0 ? TRowOrder::eTopDown : TRowOrder::eBottomUp);
+    DecodePlain(file, *header, m_description, m_rowBytes, [this](size_t size) { return AddBytes(size); });
   }
   return true;
 }

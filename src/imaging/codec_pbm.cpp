@@ -114,28 +114,34 @@ class CScanner {
   ZEB::CObjectPtr<ZEB::CBufferedInputStream> m_input;
 };
 
-// Sets the bits from `first` to `last` (exclusive) of a row.
-void SetBits(std::span<uint8_t> row, size_t first, size_t last) {
-  for (; first < last && first % 8 != 0; ++first) row[first / 8] |= 0x80 >> first % 8;
-  std::ranges::fill(row.subspan(first / 8, (last - first) / 8), kMaxSample);
-  for (first += (last - first) / 8 * 8; first < last; ++first) row[first / 8] |= 0x80 >> first % 8;
+// Sets the bits from `first` to `last` (exclusive).
+void SetBits(std::span<uint8_t> bytes, size_t first, size_t last) {
+  for (; first < last && first % 8 != 0; ++first) bytes[first / 8] |= 0x80 >> first % 8;
+  std::ranges::fill(bytes.subspan(first / 8, (last - first) / 8), kMaxSample);
+  for (first += (last - first) / 8 * 8; first < last; ++first) bytes[first / 8] |= 0x80 >> first % 8;
 }
 
-bool ReadSamples(CScanner& scanner, const CHeader& header, size_t count, std::span<uint8_t> row) {
+// The samples of a row, packed, as far as the data go.
+struct CPackedRow {
+  std::vector<uint8_t> bytes;
+  size_t sampleCount = 0;
+};
+
+std::optional<CPackedRow> ReadSamples(CScanner& scanner, const CHeader& header, size_t count) {
   const unsigned depth = header.GetDepth();
   const bool isRaw = header.form >= TForm::eRawBitmap;
   ZEB::CBitWriter packed;
   size_t i = 0;
   for (; i < count && (!isRaw || scanner.HasData()); ++i) {
     const std::optional<int> sample = scanner.ReadSample(header);
-    if (!sample) return false;
+    if (!sample) return std::nullopt;
     const uint32_t value = std::clamp<int>(*sample, 0, static_cast<int>(header.maxValue));
     packed.WriteBits((value * GetMaxSample(depth) + header.maxValue / 2) / header.maxValue, depth);
   }
-  std::ranges::copy(packed.TakeData(), row.begin());
+  CPackedRow row{packed.TakeData(), i};
   // Where raw data end, every missing byte has all its bits set, and so has every sample that it would hold.
-  SetBits(row, i * depth, count * depth);
-  return true;
+  if (i < count) SetBits(row.bytes, i * depth, row.bytes.size() * 8);
+  return row;
 }
 
 std::optional<TForm> ChooseForm(const CImageDescription& page) {
@@ -171,34 +177,40 @@ bool CCodecPBM::LoadPage(int) {
   };
   if (!SetRowLayout()) return false;
   m_isBitmap = header->IsBitmap();
+  m_isRowEndWhite = false;
 
-  // The rows are held as they arrive: a raster that ends early leaves the others absent, however many the header
-  // claims.
-  HoldRows(0, 0);
-  const size_t rowCount = header->height;
+  // The rows are held as their data arrive: a raster that ends early leaves the rest absent, however large the header
+  // says that it is.
+  StartHolding(TRowOrder::eTopDown);
+  const size_t size = m_rowBytes * m_description.height;
   if (header->form == TForm::eRawBitmap || (header->form > TForm::eRawBitmap && header->maxValue == kMaxSample)) {
-    const size_t rowsPerRead = std::max<size_t>(kRawReadSize / m_rowBytes, 1);
-    while (CountHeldRows() < rowCount) {
-      const std::span<uint8_t> rows = AddRows(std::min(rowsPerRead, rowCount - CountHeldRows()));
-      const size_t size = scanner.GetStream().ReadBlock(rows);
-      if (size == rows.size()) continue;
-      KeepHeldBytes(CountHeldRows() * m_rowBytes - rows.size() + size);
+    while (CountHeldBytes() < size) {
+      const std::span<uint8_t> block = AddBytes(std::min(kRawReadSize, size - CountHeldBytes()));
+      const size_t count = scanner.GetStream().ReadBlock(block);
+      if (count == block.size()) continue;
+      KeepHeldBytes(CountHeldBytes() - block.size() + count);
       break;
     }
   } else {
     const size_t samplesPerRow = static_cast<size_t>(header->width) * m_description.components;
     const bool isRaw = header->form > TForm::eRawBitmap;
-    while (CountHeldRows() < rowCount && (!isRaw || scanner.HasData())) {
-      if (!ReadSamples(scanner, *header, samplesPerRow, AddRows(1))) return false;
+    m_isRowEndWhite = isRaw;
+    while (CountHeldBytes() < size && (!isRaw || scanner.HasData())) {
+      const std::optional<CPackedRow> row = ReadSamples(scanner, *header, samplesPerRow);
+      if (!row) return false;
+      std::ranges::copy(row->bytes, AddBytes(row->bytes.size()).begin());
+      if (row->sampleCount < samplesPerRow) break;
     }
   }
   if (m_isBitmap) InvertBitmap();
   return true;
 }
 
-void CCodecPBM::FillAbsentRow(std::span<uint8_t> row) const {
-  std::ranges::fill(row, 0);
-  if (m_isBitmap) InvertBitmapRow(row);
+// Bitmaps are white where the data end, and a raw row that has begun; the padding stays 0.
+void CCodecPBM::FillAbsent(std::span<uint8_t> row, size_t held) const {
+  const bool isWhite = m_isBitmap || (m_isRowEndWhite && held > 0);
+  std::ranges::fill(row.subspan(held), isWhite ? kMaxSample : 0);
+  if (isWhite) ClearPadding(row);
 }
 
 bool CCodecPBM::EndPage() {
@@ -215,12 +227,13 @@ bool CCodecPBM::EndPage() {
 }
 
 void CCodecPBM::InvertBitmap() {
-  for (size_t y = 0; y < CountHeldRows(); ++y) InvertBitmapRow(GetPageRow(m_firstHeldRow + y));
+  Complement(m_page);
+  for (size_t y = 0; y < CountWholeRows(); ++y) ClearPadding(GetPageRow(y));
 }
 
-void CCodecPBM::InvertBitmapRow(std::span<uint8_t> row) const {
-  Complement(row);
-  const auto padding = static_cast<unsigned>(m_rowBytes * 8 - m_description.width);
+void CCodecPBM::ClearPadding(std::span<uint8_t> row) const {
+  const auto padding = static_cast<unsigned>(m_rowBytes * 8 - m_description.width * m_description.components *
+                                                                  m_description.bitsPerComponent);
   row.back() &= ~GetMaxSample(padding);
 }
 

@@ -17,13 +17,15 @@ class CCodecPBM final : public CPageBufferCodec {
   bool LoadPage(int page) override;
   bool BeginPage() override { return m_pageCount == 0 && AllocatePage(); }
   bool EndPage() override;
-  void FillAbsentRow(std::span<uint8_t> row) const override;
+  void FillAbsent(std::span<uint8_t> row, size_t held) const override;
 
   // Between the format's 1 for black and the codec's 0; the padding of the rows stays 0.
   void InvertBitmap();
-  void InvertBitmapRow(std::span<uint8_t> row) const;
+  void ClearPadding(std::span<uint8_t> row) const;
 
   bool m_isBitmap = false;
+  // Whether the missing end of a row that has begun is white, as in raw rasters read sample by sample.
+  bool m_isRowEndWhite = false;
 };
 
 }  // namespace PDF

@@ -322,38 +322,56 @@ size_t GetPeakMemory() {
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
-// Headers that claim pages of 1.2 GB, with two rows of data: only the rows that the file fills take memory, and the
-// others read as absent (zeros, or white in a bitmap). A bitmap's rows run from the bottom up.
-TEST_F(Codecs, HoldOnlyTheRowsThatARawRasterFills) {
-  constexpr uint32_t kRows = 400'000'000;
+std::string Bitmap24(uint32_t width, uint32_t height, std::string_view pixels) {
   ZEB::CByteWriter bitmap(ZEB::TByteOrder::LittleEndian);
   bitmap.WriteText("BM");
-  for (const uint32_t value : {0u, 0u, 54u, 40u, 1u, kRows}) bitmap.WriteUInt32(value);
+  for (const uint32_t value : {0u, 0u, 54u, 40u, width, height}) bitmap.WriteUInt32(value);
   bitmap.WriteUInt16(1);
   bitmap.WriteUInt16(24);
   for (int i = 0; i < 6; ++i) bitmap.WriteUInt32(0);
-  bitmap.WriteText("\1\2\3\0\4\5\6\0"s);
+  bitmap.WriteText(pixels);
+  return Text(bitmap.TakeData());
+}
+
+// Headers that claim pages of 1.2 GB, or rows of 60 MB, with a few bytes of data: only what the file fills takes
+// memory, and the rest reads as absent: zeros, white in a bitmap, and the missing samples of a raw row that has begun
+// are white too. A bitmap's rows run from the bottom up.
+TEST_F(Codecs, HoldOnlyWhatARawRasterFills) {
+  constexpr uint32_t kRows = 400'000'000, kWidth = 20'000'000;
   const struct {
     std::string file;
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> rows;
+    uint32_t row;
+    std::vector<uint8_t> start;
+    uint8_t rest;
   } cases[] = {
-      {Text(bitmap.TakeData()), {{kRows - 1, {3, 2, 1}}, {kRows - 2, {6, 5, 4}}, {0, {0, 0, 0}}}},
-      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, {{0, {1, 2, 3}}, {1, {4, 5, 6}}, {kRows - 1, {0, 0, 0}}}},
-      {"P5 3 400000000 255\n\1\2"s, {{0, {1, 2, 0}}, {1, {0, 0, 0}}}},
-      {"P4 5 400000000\n\xF0"s, {{0, {0x08}}, {1, {0xF8}}}},
+      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), kRows - 1, {3, 2, 1}, 0},
+      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), kRows - 2, {6, 5, 4}, 0},
+      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), 0, {}, 0},
+      {Bitmap24(kWidth, 2, "\1\2\3\4\5\6"s), 1, {3, 2, 1, 6, 5, 4}, 0},
+      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, 1, {4, 5, 6}, 0},
+      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, kRows - 1, {}, 0},
+      {"P6 20000000 2 255\n\1\2\3\4"s, 0, {1, 2, 3, 4}, 0},
+      {"P5 3 400000000 255\n\1\2"s, 0, {1, 2}, 0},
+      {"P5 60000000 2 100\n\x32"s, 0, {128}, 255},
+      {"P5 60000000 2 100\n\x32"s, 1, {}, 0},
+      {"P4 5 400000000\n\xF0"s, 0, {0x08}, 0},
+      {"P4 5 400000000\n\xF0"s, 1, {0xF8}, 0},
   };
+  std::vector<std::unique_ptr<CCodec>> codecs;
   const size_t peakBefore = GetPeakMemory();
-  for (const auto& [file, rows] : cases) {
-    const auto codec = Load(file);
-    ASSERT_TRUE(codec);
-    EXPECT_EQ(codec->GetDescription().height, static_cast<int>(kRows));
-    for (const auto& [index, expected] : rows) {
-      std::vector<uint8_t> row(codec->GetRowBytes(), 0x55);
-      EXPECT_TRUE(codec->GetRow(static_cast<int>(index), row));
-      EXPECT_EQ(row, expected) << file.substr(0, 2) << " row " << index;
-    }
+  for (const auto& item : cases) codecs.push_back(Load(item.file));
+  EXPECT_LT(GetPeakMemory() - peakBefore, size_t{20} << 20);
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [file, index, start, rest] = cases[i];
+    SCOPED_TRACE(file.substr(0, 20));
+    ASSERT_TRUE(codecs[i]);
+    std::vector<uint8_t> row(codecs[i]->GetRowBytes(), 0x55);
+    ASSERT_TRUE(codecs[i]->GetRow(static_cast<int>(index), row));
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), row.begin())) << index;
+    EXPECT_TRUE(std::all_of(row.begin() + start.size(), row.end(), [&](uint8_t b) { return b == rest; })) << index;
+    codecs[i].reset();
   }
-  EXPECT_LT(GetPeakMemory() - peakBefore, size_t{100} << 20);
 }
 
 TEST_F(Codecs, ImportFilesAsImagesWithTheirMasks) {
