@@ -123,6 +123,42 @@ TEST(ShadingRendering, TakesMissingEntriesAsTheirDefaults) {
   EXPECT_TRUE(IsRedAt(image, 2, 150));
 }
 
+// After a patch of an unknown flag, the next patch shares the edge and colours of an empty patch: the corner (0, 0)
+// and no colour, which blends as black.
+TEST(ShadingRendering, SharesTheEmptyPatchOfAnUnknownFlag) {
+  CPdfBuilder pdf;
+  const std::string data =
+      MeshPatch(0,
+                {{150, 150},
+                 {150, 163},
+                 {150, 177},
+                 {150, 190},
+                 {163, 190},
+                 {177, 190},
+                 {190, 190},
+                 {190, 177},
+                 {190, 163},
+                 {190, 150},
+                 {177, 150},
+                 {163, 150}},
+                {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255}) +
+      Packed({9}, 1) +
+      MeshPatch(1, {{33, 33}, {67, 67}, {100, 100}, {100, 67}, {100, 33}, {100, 0}, {67, 0}, {33, 0}},
+                {255, 0, 0, 255, 0, 0});
+  const std::string shading = pdf.Add("<</ShadingType 6" + std::string(kMeshEntries) + "/Length " +
+                                      std::to_string(data.size()) + ">>stream\n" + data + "\nendstream");
+  pdf.AddPage("/S sh", "/Shading<</S " + shading + ">>");
+  COpenDocument document(pdf);
+  const Support::PageImage image = RenderPage(document, 1, 72);
+  const Support::Rgb nearRed = image.At(95, 200 - 20);
+  EXPECT_GT(nearRed.red, 200);
+  EXPECT_LT(nearRed.green, 30);
+  const Support::Rgb nearBlack = image.At(10, 200 - 3);
+  EXPECT_LT(nearBlack.red, 80);
+  EXPECT_EQ(image.At(20, 200 - 60), (Support::Rgb{255, 255, 255}));
+  EXPECT_EQ(image.At(170, 200 - 170), (Support::Rgb{0, 0, 255}));
+}
+
 TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
   const std::string coloredCell = "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f";
   const std::string uncoloredCell = "0 0 m 10 20 l 20 0 l f";

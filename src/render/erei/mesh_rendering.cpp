@@ -147,9 +147,10 @@ int GridSize(std::initializer_list<double> distances) {
   return static_cast<int>(std::clamp<int64_t>(longest / 2 + 1, kMinGrid, kMaxGrid));
 }
 
+// The colours shared from an empty previous patch have no components; they count as zeros.
 DOC::CColor ColorAt(const TPatch& patch, double s, double t) {
   DOC::CColor color;
-  color.SetCount(patch.colors[0].GetCount());
+  color.SetCount(std::ranges::max(patch.colors, {}, &DOC::CColor::GetCount).GetCount());
   for (int k = 0; k < color.GetCount(); ++k) {
     color[k] = (1 - s) * (1 - t) * patch.colors[0][k] + (1 - s) * t * patch.colors[1][k] + s * t * patch.colors[2][k] +
                s * (1 - t) * patch.colors[3][k];
@@ -266,6 +267,8 @@ void RenderPatchMesh(CShadingStream& stream, REN::CTransparentSurface& raster, c
     stream.AlignToByte();
     if (!complete) {
       if (stream.IsAtEnd()) break;
+      // An unknown flag leaves the patch empty, and the next one shares its edge.
+      previous = patch;
       continue;
     }
     DrawPatch(patch, rasterMatrix, *solid, rasterizer, renderer);
