@@ -38,7 +38,8 @@ class CPatternAccessor {
   CPatternAccessor(const CTransformMatrix& cell, const CTransformMatrix& device, const PDF::CRect& box, double xStep,
                    double yStep);
 
-  // Of the mapping from device pixels into the tile raster.
+  // Of the mapping from device pixels into the tile raster: into cell space, then into the raster. A cell drawn at
+  // device resolution gives 1 and 1.
   void GetScale(double& sx, double& sy) const;
   bool IsRectilinear() const { return m_matrix.IsRectilinear(); }
   // The tile-raster point of a device point; none when it lies in the gap between two tiles.
