@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
+#include "support/server.h"
 
 namespace PDF {
 namespace {
@@ -56,8 +57,12 @@ class CSigningCopier : public CSigner {
     const bool isSigned = Sign(description);
     GetOutput().Close();
     Reset();
-    return isSigned ? std::optional(std::string(ZEB::AsText(output->GetBytes()))) : std::nullopt;
+    m_saved = ZEB::AsText(output->GetBytes());
+    return isSigned ? std::optional(m_saved) : std::nullopt;
   }
+
+  // What the last signing left in the file, also when it failed.
+  const std::string& GetSaved() const { return m_saved; }
 
   // The document as the output of a copy, for the steps of a signing.
   CDocument& Open(std::string_view pdf) {
@@ -69,6 +74,7 @@ class CSigningCopier : public CSigner {
 
  private:
   ZEB::CObjectPtr<ZEB::CMemoryStream> m_output;
+  std::string m_saved;
 };
 
 // A store that holds Jane Doe's key, which the password "secret" opens, below an authority of its own.
@@ -153,10 +159,27 @@ TEST_F(Signer, AFailedBeginBreaksNothing) {
 
   EXPECT_TRUE(m_signer.EndSession()) << "ending without a session";
   EXPECT_TRUE(m_signer.EndSession());
+  // A second begin ends the first session, which nothing could reach afterwards.
+  EXPECT_TRUE(m_signer.BeginSession(u""));
+  EXPECT_TRUE(m_signer.BeginSession(u"System"));
+  EXPECT_TRUE(m_signer.EndSession());
   m_errors.Clear();
   EXPECT_FALSE(m_signer.BeginSession(u"https://signing.example.org"));
   EXPECT_EQ(m_errors.Errors().at(0)->GetMessage(),
             u"Cannot create a session: Remote signing services are not supported.");
+}
+
+TEST_F(Signer, WithoutATimeStampTheSignatureIsStillWritten) {
+  const std::string url = [] {
+    const Support::CScriptedServer gone([](const auto&) { return Support::CScriptedServer::Ok(""); });
+    return gone.GetUrl();
+  }();
+  m_description.timeStampURL = ZEB::AnsiToWide(url);
+  m_signer.GetSignerSettings().noCache = true;
+  EXPECT_FALSE(Sign(OnePage()));
+  EXPECT_THAT(m_errors.Codes(), ElementsAre(SIG_CREA_E_TSP));
+  EXPECT_THAT(Verify(m_signer.GetSaved()),
+              testing::AllOf(HasSubstr("Signature is Valid."), HasSubstr("Total document signed")));
 }
 
 TEST_F(Signer, NoDSSAddsNothingToTheStore) {

@@ -188,6 +188,18 @@ TEST_F(Signing, AddsOnlyATimeStampThatAnswersItsRequest) {
   EXPECT_EQ(result.code, SIG_CREA_E_TSP);
 }
 
+TEST_F(Signing, ADeadTimeStampServerFailsTheConversion) {
+  Enrol();
+  const std::string url = [] {
+    const CScriptedServer gone([](const auto&) { return CScriptedServer::Ok(""); });
+    return gone.GetUrl();
+  }();
+  QuarnelSignatureSetTimeStampURLA(m_signature, url.c_str());
+  const CResult result = Sign(Letter().Build());
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_EQ(result.code, SIG_CREA_E_TSP);
+}
+
 TEST_F(Signing, EmbedsARevocationListAndHeedsIt) {
   const CScriptedServer server([&](const auto&) {
     return CScriptedServer::Ok(Run("openssl ca -config ca.cnf -gencrl | openssl crl -outform DER"));
