@@ -473,6 +473,20 @@ TEST(TextPainting, SuppressesTextButKeepsItsClip) {
   }
 }
 
+// A composite font that no installed font is named for, and that gives its CIDs no Unicode values, is drawn with the
+// nearest installed font, its CIDs taken as glyph indices.
+TEST(TextPainting, DrawsACompositeFontWithoutUnicodeThroughTheNearestFont) {
+  const Support::PageImage image = Render(
+      "BT /F 40 Tf 10 100 Td <002400250026> Tj ET",
+      "/Font<</F <</Type/Font/Subtype/Type0/BaseFont/NoSuchFontAnywhere/Encoding/Identity-H/DescendantFonts["
+      "<</Type/Font/Subtype/CIDFontType2/BaseFont/NoSuchFontAnywhere/CIDSystemInfo<</Registry(Adobe)/Ordering"
+      "(Identity)/Supplement 0>>/DW 600/FontDescriptor <</Type/FontDescriptor/FontName/NoSuchFontAnywhere/Flags 32"
+      "/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>]>>>>");
+  int inked = 0;
+  for (int y = 60; y < 110; ++y) inked += InkedInRow(image, y);
+  EXPECT_GT(inked, 100);
+}
+
 TEST(HostileContent, RendersWithoutHarm) {
   struct TCase {
     std::string_view name;

@@ -284,16 +284,17 @@ void CImageRendererFont::OpenSubstitute() {
     if ((installed = collection.FindFont(name))) break;
   }
   if (installed) {
-    const IToUnicode* toUnicode = m_font.GetToUnicode();
-    m_useUnicode = !m_font.IsComposite() || (toUnicode && toUnicode->HasMappings());
     const std::u16string_view base = m_font.GetUntaggedNameW();
     if (base == u"Symbol" || base == u"ZapfDingbats") m_symbolFont = base == u"ZapfDingbats";
     ZEB::TraceDebug("Renderer", "Font %S replaced by installed font %S.", m_font.GetNameW(), installed->GetName());
   } else {
     installed = collection.GetNearestFont(m_font, &m_rendererDocument.GetCreatedFonts()).font;
     if (!installed) return;
-    m_useUnicode = true;
   }
+  // The CIDs of a composite font without Unicode values have no other way to the substitute's glyphs than as their
+  // indices: through Unicode each would find none, and the text would be lost.
+  const IToUnicode* toUnicode = m_font.GetToUnicode();
+  m_useUnicode = !m_font.IsComposite() || (toUnicode && toUnicode->HasMappings());
 
   if (!installed->GetFilePath().empty()) {
     OpenInstalledFile(*installed);
