@@ -49,18 +49,32 @@ struct CReader {
   TPfDataReader reader{nullptr, Read, this};
 };
 
-// A document security store that holds revocation lists only.
+// A document security store of certificates and revocation lists, which counts how often an item is read.
 struct CStore {
   static uint64_t None(void*) { return 0; }
-  static uint64_t Count(void* context) { return static_cast<CStore*>(context)->crls.size(); }
+  template <std::vector<std::string> CStore::*items>
+  static uint64_t Count(void* context) {
+    return (static_cast<CStore*>(context)->*items).size();
+  }
+  template <std::vector<std::string> CStore::*items>
   static uint64_t Get(void* context, uint64_t index, uint8_t* buffer, uint64_t capacity) {
-    const std::string& item = static_cast<CStore*>(context)->crls.at(index);
+    CStore& self = *static_cast<CStore*>(context);
+    const std::string& item = (self.*items).at(index);
+    ++self.reads;
     if (buffer) std::copy_n(item.data(), std::min<uint64_t>(capacity, item.size()), buffer);
     return item.size();
   }
+  static int32_t AddCertificate(void* context, const uint8_t* data, uint64_t length) {
+    static_cast<CStore*>(context)->certificates.emplace_back(reinterpret_cast<const char*>(data), length);
+    return 1;
+  }
 
+  std::vector<std::string> certificates;
   std::vector<std::string> crls;
-  TPdfDocumentSecurityStore record{None, nullptr, nullptr, None, nullptr, nullptr, Count, Get, nullptr, this};
+  int reads = 0;
+  TPdfDocumentSecurityStore record{
+      Count<&CStore::certificates>, Get<&CStore::certificates>, AddCertificate, None, nullptr, nullptr,
+      Count<&CStore::crls>,         Get<&CStore::crls>,         nullptr,        this};
 };
 
 constexpr std::string_view kData = "%PDF-1.7 the signed ranges of a file";
@@ -281,6 +295,42 @@ TEST_F(PluginTable, ReadsTheTimeStamp) {
     EXPECT_EQ(VerifyData(stamped, "adbe.pkcs7.detached"), code) << clockName;
     EXPECT_EQ(Message(), message);
   }
+}
+
+TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentials) {
+  std::string head;
+  const Support::CScriptedServer proxy([&](const auto& request) {
+    head = request.head;
+    return std::string("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+  });
+  const std::string proxyUrl = proxy.GetUrl();
+  const std::u16string wideProxy(proxyUrl.begin(), proxyUrl.end());
+  m_request.proxy = wideProxy.c_str();
+  m_request.proxyCredentials = "clerk:s3cret";
+  m_request.timeStampURL = u"http://clock.invalid/stamp";
+  m_request.noCache = 1;
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  EXPECT_GT(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
+  EXPECT_EQ(m_record.code, 5) << "the proxy gives no time stamp";
+  EXPECT_TRUE(head.starts_with("POST http://clock.invalid/stamp HTTP/1.1\r\n")) << head;
+  // Base64 of "clerk:s3cret".
+  EXPECT_NE(head.find("Proxy-Authorization: Basic Y2xlcms6czNjcmV0\r\n"), std::string::npos) << head;
+}
+
+// Each stored item is read once for all candidates, and what the store has is not added again.
+TEST_F(PluginTable, StoresTheChainOnce) {
+  m_request.embedRevocationInfo = 1;
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  CStore store;
+  for (int i = 0; i < 50; ++i) store.certificates.push_back("an item of the input " + std::to_string(i));
+  EXPECT_GT(m_table.pfGetSignatureSize(&m_request, &store.record), 0u);
+  ASSERT_EQ(store.certificates.size(), 52u) << "the signer and the authority";
+  EXPECT_LE(store.reads, 2 * 50);
+
+  store.reads = 0;
+  EXPECT_GT(m_table.pfGetSignatureSize(&m_request, &store.record), 0u);
+  EXPECT_EQ(store.certificates.size(), 52u);
+  EXPECT_LE(store.reads, 2 * 52);
 }
 
 TEST_F(PluginTable, ReportsIndefiniteLengthsForPades) {
