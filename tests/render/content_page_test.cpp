@@ -10,6 +10,7 @@
 #include "pdf/content/content_fixture.h"
 #include "render/page_raster.h"
 #include "streams/memory_stream.h"
+#include "support/command.h"
 #include "support/files.h"
 
 namespace PDF {
@@ -49,6 +50,28 @@ std::string Gradient(int width, int height, int components) {
 std::string ImageEntries(int width, int height, std::string_view rest) {
   return "/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " + std::to_string(height) +
          std::string(rest);
+}
+
+// JPEG 2000 data by OpenJPEG of a gray image of 64 x 64 pixels, the left half black and the right half white: with an
+// opacity channel that makes all of it transparent, or at 16 bits.
+enum class TJpx { Opacity, SixteenBits };
+std::string GrayJpx(TJpx kind) {
+  constexpr int kSide = 64;
+  const Support::CTempDir dir;
+  std::string samples;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) samples += {x < kSide / 2 ? '\0' : '\xff', x < kSide / 2 ? '\0' : '\xff'};
+  }
+  if (kind == TJpx::Opacity) {
+    for (size_t i = 1; i < samples.size(); i += 2) samples[i] = 0;
+    Support::OutputOf("pamtopng > " + dir.Path("in.png"),
+                      "P7\nWIDTH 64\nHEIGHT 64\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" + samples);
+  } else {
+    dir.Write("in.pgm", "P5\n64 64\n65535\n" + samples);
+  }
+  Support::OutputOf("opj_compress -i " + dir.Path(kind == TJpx::Opacity ? "in.png" : "in.pgm") + " -o " +
+                    dir.Path("out.jp2"));
+  return dir.Read("out.jp2");
 }
 
 // Images and their masks, each as a small page compared with poppler.
@@ -143,6 +166,13 @@ TEST(PageRendering, MatchesPopplerOnImages) {
                         "/BitsPerComponent 8/ColorSpace[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]"
                         "/C0[1 1 1]/C1[0 0.5 1]/N 1>>]"),
            Bytes({0, 128, 255}))},
+      // Without SMaskInData the opacity channel of JPEG 2000 data is not part of the samples; the data's depth holds
+      // whatever BitsPerComponent says.
+      {"jpx-unused-opacity", "q 160 0 0 160 20 20 cm /Im Do Q",
+       one(ImageEntries(64, 64, "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/JPXDecode"), GrayJpx(TJpx::Opacity))},
+      {"jpx-own-depth", "q 160 0 0 160 20 20 cm /Im Do Q",
+       one(ImageEntries(64, 64, "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/JPXDecode"),
+           GrayJpx(TJpx::SixteenBits))},
       {"inline",
        "q 100 0 0 100 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " +
            Bytes({0, 0, 255, 255, 0, 0, 0, 255, 0, 128, 128, 128}) + " EI Q",

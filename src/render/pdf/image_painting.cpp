@@ -8,6 +8,7 @@
 #include "base/bit_reader.h"
 #include "base/checked_size.h"
 #include "base/trace.h"
+#include "color/images/channel_filter.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
 #include "pdf/document/document.h"
@@ -18,6 +19,7 @@
 #include "render/pdf/renderer_document.h"
 #include "render/ren/image_accessor.h"
 #include "render/ren/surface.h"
+#include "streams/filters/jpx.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -84,6 +86,24 @@ CImage::CSamples MappedSamples(const CImage& image) {
   CImage::CSamples mapped = image.GetMappedSamples();
   if (ZEB::IsUsable(mapped.stream)) return mapped;
   return {image.GetSampleStream(), image.GetInfo()};
+}
+
+// JPEG 2000 data bring their own depth, whatever BitsPerComponent says, and without SMaskInData their opacity channel
+// is ignored (ISO 32000-1, 8.9.5), so that the samples hold the colour channels only.
+CImage::CSamples InJpxLayout(CImage::CSamples samples) {
+  const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(samples.stream.Get());
+  if (!decoder) return samples;
+  const ZEB::CJPXParameters& layout = decoder->GetParameters();
+  samples.info.bitsPerComponent = static_cast<int>(layout.bitsPerComponent);
+  if (layout.opacityChannel < 0 || std::cmp_greater_equal(layout.opacityChannel, layout.components) ||
+      layout.bitsPerComponent % 8 != 0) {
+    return samples;
+  }
+  const size_t bytes = layout.bitsPerComponent / 8;
+  std::vector<uint8_t> keep(size_t{layout.components} * bytes, 1);
+  std::fill_n(keep.begin() + static_cast<ptrdiff_t>(layout.opacityChannel * bytes), bytes, 0);
+  samples.stream = ZEB::MakeObject<CChannelFilter>(samples.stream, std::move(keep));
+  return samples;
 }
 
 // The colour-key ranges of a Mask array, one (minimum, maximum) pair per component.
@@ -188,7 +208,8 @@ void CImageRenderer::PaintImage(CResources& resources, CImage& image, bool /*fil
   REN::CColorTransformCache* cache = &m_rendererDocument.GetColorTransforms();
   CDocument* document = m_rendererDocument.GetDocument();
   ZEB::IErrorContext* errors = document ? document->GetErrorContext() : nullptr;
-  const CImage::CSamples colorSamples = split ? CImage::CSamples{split->color, image.GetInfo()} : MappedSamples(image);
+  const CImage::CSamples colorSamples =
+      split ? CImage::CSamples{split->color, image.GetInfo()} : InJpxLayout(MappedSamples(image));
   const ZEB::CObjectPtr<REN::CSurface> color =
       Unpack(colorSamples.info, colorSamples.stream, size, space, TColorSpaceUse::Honour, TInvert::No, cache, errors);
   if (!color) return;
@@ -234,8 +255,8 @@ void CImageRenderer::PaintImage(CResources& resources, CImage& image, bool /*fil
         const bool stencil = !isSoftMask && maskImage.GetBitsPerComponent() == 1;
         maskInterpolates = maskImage.GetInterpolate();
         // A stencil's Decode only chooses which value masks; a soft mask's maps its values.
-        const CImage::CSamples samples =
-            stencil ? CImage::CSamples{maskImage.GetSampleStream(), maskImage.GetInfo()} : MappedSamples(maskImage);
+        const CImage::CSamples samples = stencil ? CImage::CSamples{maskImage.GetSampleStream(), maskImage.GetInfo()}
+                                                 : InJpxLayout(MappedSamples(maskImage));
         mask = Unpack(samples.info, samples.stream, maskSize(maskImage.GetWidth(), maskImage.GetHeight()), nullptr,
                       TColorSpaceUse::Ignore, stencil ? TInvert::Yes : TInvert::No, cache, errors);
         matte = maskImage["Matte"];
