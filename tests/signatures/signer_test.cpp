@@ -220,6 +220,25 @@ TEST_F(Signer, DrawsTheAppearanceInLayers) {
   EXPECT_THAT(text, testing::AllOf(HasSubstr("Signed"), HasSubstr("OK"), HasSubstr("Digitally signed by")));
 }
 
+TEST_F(Signer, EveryLineEndEndsALine) {
+  m_description.rect = {0, 0, 300, 150};
+  m_description.text2 = u" ";
+  // The last tab has no y and no terminator.
+  for (const std::u16string text : {u"Alpha\rBeta\r\nGamma\nDelta\t20,10;Epsilon\t7", u"Alpha\t"}) {
+    m_description.text1 = text;
+    const std::optional<std::string> signed_ = Sign(OnePage({}, "/MediaBox[0 0 400 400]"));
+    ASSERT_TRUE(signed_);
+    const std::string shown = Support::ExtractText(*signed_);
+    EXPECT_THAT(shown, HasSubstr("Alpha"));
+    if (text.size() > 8) {
+      EXPECT_THAT(shown,
+                  testing::AllOf(HasSubstr("Beta"), HasSubstr("Gamma"), HasSubstr("Delta"), HasSubstr("Epsilon")));
+      const std::string objects = Support::DumpObjects(*signed_);
+      EXPECT_EQ(Count(objects, "0 -18 TD\n") + Count(objects, "T*\n"), 3u) << "three line ends";
+    }
+  }
+}
+
 TEST_F(Signer, PaintsTheBackgroundAsItsColoursSay) {
   m_description.rect = {0, 0, 200, 100};
   m_description.text1 = u" ";
@@ -367,7 +386,7 @@ TEST_F(Signer, TaggedDocumentsGetTheNextParentTreeKey) {
     int64_t key;
   } cases[] = {
       {"<</Nums[0 null 41 null]>>", 42},
-      {"<</Kids[<</Limits[0 9]/Nums[9 null]>> <</Limits[40 41]/Nums[40 null 41 null]>>]>>", 42},
+      {"<</Limits[0 41]/Kids[<</Limits[0 9]/Nums[9 null]>> <</Limits[40 41]/Nums[40 null 41 null]>>]>>", 42},
       {"<</Nums[]>>", 0},
       // A tree that leads back to itself ends where it would start again.
       {"", 4},
@@ -386,6 +405,10 @@ TEST_F(Signer, TaggedDocumentsGetTheNextParentTreeKey) {
     const CObjectPtr structRoot = document.GetCatalog()["StructTreeRoot"];
     EXPECT_EQ(structRoot["ParentTreeNextKey"].GetInteger64Value(-1), key + 1);
     EXPECT_EQ(structRoot["K"].GetSize(), 1);
+    // The upper limits on the way to the last leaf follow the new key.
+    for (CObjectPtr node = structRoot["ParentTree"]; node.Has("Limits");
+         node = node["Kids"][node["Kids"].GetSize() - 1])
+      EXPECT_EQ(node["Limits"][1].GetInteger64Value(-1), key) << parentTree;
   }
 }
 
