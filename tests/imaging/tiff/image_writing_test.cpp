@@ -165,6 +165,29 @@ TEST(TiffWriting, StoresJPEGPagesAsYCbCr) {
   EXPECT_FALSE(indexed.page->GetDictionary().FindEntry(TTag::eColorMap));
 }
 
+// Data units of 2 x 2 luma samples and their two chroma samples, or pixels of all three.
+TEST(TiffWriting, StoresYCbCrThatLibtiffConverts) {
+  const std::pair<CSubsampling, std::string> cases[] = {
+      {{2, 2}, "\x10\x40\x80\xC0\x80\x80\x60\x70\x80\x90\x50\xC0"s},
+      {kNoSubsampling, Noise(4 * 2 * 3)},
+  };
+  for (const auto& [subsampling, data] : cases) {
+    CDescription ycbcr{4, 2, 3, 8, TPhotometric::eYCbCr, TCompression::eNone};
+    ycbcr.subsampling = subsampling;
+    const std::string file = WritePage(ycbcr, data);
+    const CReadBack read = ReadBack(file);
+    ASSERT_TRUE(read.page);
+    EXPECT_EQ(read.page->GetDescription().subsampling, subsampling);
+    const Support::CTempDir folder;
+    const std::string judged = Support::OutputOf("cd " + folder.Path() +
+                                                     "; cat >f.tif; tiff2rgba -c none f.tif r.tif; "
+                                                     "tifftopnm r.tif 2>/dev/null | tail -c 24",
+                                                 file);
+    const std::string rows = RowsOf(*read.page);
+    EXPECT_THAT(TBytes(rows.begin(), rows.end()), SamplesNear(TBytes(judged.begin(), judged.end()), 2));
+  }
+}
+
 TEST(TiffWriting, CopiesDataThatAreCompressedAlready) {
   const std::string bilevel = Bilevel();
   const CDescription fax{37, 21, 1, 1, TPhotometric::eWhiteIsZero, TCompression::eCCITTT6};
