@@ -473,6 +473,23 @@ TEST(TextPainting, SuppressesTextButKeepsItsClip) {
   }
 }
 
+// One cache entry of a glyph holds its outline and its bitmap: a glyph stroked first is filled later all the same.
+TEST(TextPainting, FillsAGlyphThatWasStrokedBefore) {
+  const std::string font = "/Font<</F <</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>>>";
+  const Support::PageImage filledOnly = Render("BT /F 60 Tf 110 50 Td (A) Tj ET", font);
+  const Support::PageImage strokedFirst = Render("BT /F 60 Tf 10 50 Td 1 Tr (A) Tj 0 Tr 100 0 Td (A) Tj ET", font);
+  int inked = 0;
+  int differing = 0;
+  for (int y = 0; y < filledOnly.height; ++y) {
+    for (int x = 100; x < filledOnly.width; ++x) {
+      differing += strokedFirst.At(x, y).red != filledOnly.At(x, y).red;
+      inked += filledOnly.At(x, y).red < 128;
+    }
+  }
+  EXPECT_GT(inked, 300);
+  EXPECT_EQ(differing, 0);
+}
+
 // A composite font that no installed font is named for, and that gives its CIDs no Unicode values, is drawn with the
 // nearest installed font, its CIDs taken as glyph indices.
 TEST(TextPainting, DrawsACompositeFontWithoutUnicodeThroughTheNearestFont) {
