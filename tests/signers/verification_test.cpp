@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/date.h"
+#include "signers/revocation_check.h"
 #include "signers/session.h"
 #include "signers/signed_message.h"
 #include "support/command.h"
@@ -177,6 +178,36 @@ TEST_F(Verification, WantsTheChainEmbedded) {
   Run("openssl req -x509 -CA near.pem -CAkey near.key -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "
       "/CN=Abroad -keyout abroad.key -out abroad.pem");
   EXPECT_EQ(Verify(SignData("-md sha256 -certfile near.pem", "abroad")), kVerificationIssuerUnknown);
+}
+
+// DER with a definite length, as the attribute holds it.
+TBytes Wrap(uint8_t tag, const TBytes& content) {
+  TBytes encoded{tag};
+  const size_t size = content.size();
+  if (size < 0x80) {
+    encoded.push_back(static_cast<uint8_t>(size));
+  } else {
+    encoded.insert(encoded.end(), {0x82, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+  }
+  encoded.insert(encoded.end(), content.begin(), content.end());
+  return encoded;
+}
+
+TEST_F(Verification, ReadsTheRevocationAttributeWithinItsBounds) {
+  const TBytes list = CrlStore("good.crl").crls[0];
+  const TBytes archival = Wrap(0x30, Wrap(0xA0, Wrap(0x30, list)));
+  CValidationData read;
+  ReadRevocationInfo(archival, read);
+  ASSERT_EQ(read.crls.size(), 1u);
+  EXPECT_EQ(read.crls[0], list);
+  EXPECT_TRUE(read.ocspResponses.empty());
+  for (size_t i = 0; i < archival.size(); ++i) {
+    TBytes damaged = archival;
+    damaged[i] ^= static_cast<uint8_t>(1 << (i % 8));
+    CValidationData ignored;
+    ReadRevocationInfo(damaged, ignored);
+    ReadRevocationInfo(std::span(archival).first(i), ignored);
+  }
 }
 
 // A damaged copy is refused, or read within its bounds (the sanitizers watch); one that is cut short never verifies.
