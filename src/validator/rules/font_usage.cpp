@@ -264,6 +264,8 @@ void CValidator::CheckEmbeddingProfile(CFont& font) {
 void CValidator::CheckWidths(CFont& font, CFontProgram& program) {
   const std::vector<uint16_t> codes = GetUsedCodes(font);
   if (codes.empty()) return;
+  // A reader takes a missing Widths array for the standard metrics of the font's name, not for the program's.
+  if (!font.IsComposite() && !font["Widths"].IsArray()) font.SetFontFlag(FontFlagWidthMismatch);
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
   for (const uint16_t code : codes) {
     const uint16_t glyph = code < glyphs.size() ? glyphs[code] : code;

@@ -78,6 +78,14 @@ constexpr CFontHook kFontHooks[] = {
     {"Type0", &CValidator::OnType0Font},
 };
 
+// ISO 32000-1, 9.6.2.1: only the standard 14 fonts may leave out their metrics, because a reader knows them. An
+// embedded program has metrics of its own, which the font dictionary must state whatever the font's name.
+bool HasEmbeddedProgram(const CObjectPtr& font) {
+  const CObjectPtr descriptor = font["FontDescriptor"];
+  return descriptor.IsDictionary() && (descriptor["FontFile"].IsStream() || descriptor["FontFile2"].IsStream() ||
+                                       descriptor["FontFile3"].IsStream());
+}
+
 }  // namespace
 
 bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
@@ -149,7 +157,8 @@ bool CValidator::OnType3Font(const CObjectPtr& font) {
 }
 
 void CValidator::CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table) {
-  const bool isStandard = m_compliance.code < ePDF20 && FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
+  const bool isStandard = m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) &&
+                          FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
   CheckKeys(isStandard ? kStandardFontKeys : table, font);
 }
 

@@ -166,6 +166,12 @@ TEST_F(FontConversion, WrongWidthsAreCorrectedWithoutMovingText) {
   ExpectFaithful("Wide", [&] { EXPECT_THAT(Objects(), HasSubstr("-50")); });
 }
 
+TEST_F(FontConversion, EmbeddedStandardFontGetsTheWidthsOfItsProgram) {
+  Show("/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding" + Descriptor(kNonsymbolic, "FontFile", kType1),
+       "(Mono)");
+  ExpectFaithful("Mono", [&] { EXPECT_THAT(Objects(), HasSubstr("/Widths")); });
+}
+
 TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[2/nosuchglyph/nosuchglyph]>>" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile", kType1),
