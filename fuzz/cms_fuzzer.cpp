@@ -1,11 +1,13 @@
 // The input is the /Contents of a signature field: a CMS message, padded or not. It is verified as each kind of
-// signature, and read as revocation data for the certificate that signed it.
+// signature, and read as revocation data for the certificate that signed it. A message that signs kSignedBytes gets
+// past its signature check, so that its mutations reach the certificates, time stamps and revocation data behind it.
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/date.h"
@@ -17,6 +19,7 @@ namespace {
 
 using namespace SIG;
 
+constexpr std::string_view kSignedBytes = "signed bytes\n";
 constexpr TSignatureKind kKinds[] = {TSignatureKind::Pkcs7Detached, TSignatureKind::Pkcs7Sha1,
                                      TSignatureKind::DocumentTimeStamp, TSignatureKind::CAdESDetached};
 
@@ -40,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<CHash> hash =
         CSession::CreateHash(session->GetDigestAlgorithm(message, kind).value_or("SHA256"));
     if (!hash) continue;
-    hash->Update(message.first(size / 2));
+    hash->Update({reinterpret_cast<const uint8_t*>(kSignedBytes.data()), kSignedBytes.size()});
     ZEB::CDate signingTime;
     session->Verify(message, *hash, signingTime, kind, {.certificates = {TBytes(message.begin(), message.end())}});
   }
