@@ -203,6 +203,26 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
   }
 }
 
+// A pattern of a form's resources lies in the form's space, as its Matrix places it.
+TEST(TilingRendering, PlacesThePatternsOfAFormInItsSpace) {
+  const std::string formEntries = "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Matrix[1.5 0.3 -0.2 1.2 30 10]";
+  const std::string shading =
+      "<</PatternType 2/Matrix[0.5 0 0 0.5 0 0]/Shading<</ShadingType 3/ColorSpace/DeviceRGB"
+      "/Background[0 0 1]/Coords[100 100 0 100 100 60]/Function " +
+      kYellowToGreen + ">>>>";
+  for (const bool isTiling : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string pattern =
+        isTiling ? pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 25/YStep 25",
+                                 "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f")
+                 : shading;
+    const std::string form = pdf.AddStream(formEntries + "/Resources<</Pattern<</P " + pattern + ">>>>",
+                                           "/Pattern cs /P scn 0 0 100 100 re f");
+    pdf.AddPage("/Fm Do", "/XObject<</Fm " + form + ">>");
+    ExpectCloseTo(isTiling ? "tiling-in-form" : "shading-pattern-in-form", pdf);
+  }
+}
+
 // Which tiling patterns are drawn once, in advance, and which for every painting operation.
 TEST(TilingPatterns, AreDrawnInAdvanceOnlyWhenNormalAndSmall) {
   struct TCase {
