@@ -51,7 +51,13 @@ CUnpackFilter::CUnpackFilter(const CImageInfo& info, ZEB::CStreamPtr samples, TC
   const std::optional<uint64_t> outputRow = ZEB::CheckedMultiply(m_width, m_outputComponents);
   m_usable = m_bits != 0 && m_width != 0 && m_height != 0 && rowBytes && *rowBytes <= REN::kMaxRasterBytes &&
              outputRow && *outputRow <= REN::kMaxRasterBytes;
-  if (m_usable) m_sourceRow.resize(*rowBytes);
+  if (!m_usable) return;
+  m_sourceRow.resize(*rowBytes);
+  // Samples of up to 8 bits take their bytes from a table, made once.
+  if (!m_indexed && m_bits < 8) {
+    const uint32_t maximum = (1u << m_bits) - 1;
+    for (uint32_t value = 0; value <= maximum; ++value) m_scaled.push_back(Complemented(value * 255 / maximum));
+  }
 }
 
 int64_t CUnpackFilter::GetLength() const { return static_cast<int64_t>(GetRowLength()) * m_height; }
@@ -79,12 +85,17 @@ size_t CUnpackFilter::UnpackRow(uint8_t* out) {
   }
   // Each row starts at a whole byte: the bits that pad a row never reach the next one.
   ZEB::CBitReader reader(m_sourceRow);
-  const uint64_t maximum = (uint64_t{1} << m_bits) - 1;
-  for (size_t i = 0; i < length; ++i) {
-    const auto value = static_cast<uint8_t>(reader.ReadBits(m_bits) * uint64_t{255} / maximum);
-    out[i] = m_invert ? static_cast<uint8_t>(255 - value) : value;
+  if (!m_scaled.empty()) {
+    for (size_t i = 0; i < length; ++i) out[i] = m_scaled[reader.ReadBits(m_bits)];
+    return length;
   }
+  const uint64_t maximum = (uint64_t{1} << m_bits) - 1;
+  for (size_t i = 0; i < length; ++i) out[i] = Complemented(reader.ReadBits(m_bits) * uint64_t{255} / maximum);
   return length;
+}
+
+uint8_t CUnpackFilter::Complemented(uint64_t value) const {
+  return static_cast<uint8_t>(m_invert ? 255 - value : value);
 }
 
 CImageFilter::CImageFilter(const CImage& image, ZEB::CStreamPtr samples, uint32_t targetWidth, uint32_t targetHeight,

@@ -46,6 +46,9 @@ class CUnpackFilter : public ZEB::CDecodeFilter {
   size_t UnpackRow(uint8_t* out);
 
  private:
+  // A sample scaled to a byte, complemented when the filter inverts.
+  uint8_t Complemented(uint64_t value) const;
+
   uint32_t m_width = 0;
   uint32_t m_height = 0;
   uint32_t m_bits = 0;
@@ -57,6 +60,8 @@ class CUnpackFilter : public ZEB::CDecodeFilter {
   bool m_invert = false;
   bool m_usable = false;
   std::vector<uint8_t> m_sourceRow;
+  // The byte of each sample value, for depths below 8 that are not palette indices.
+  std::vector<uint8_t> m_scaled;
 };
 
 // Unpacks and shrinks at once, to a smaller target size, by averaging the source pixels that each target pixel
