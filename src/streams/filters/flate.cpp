@@ -7,7 +7,9 @@
 #include <limits>
 #include <utility>
 
+#include "base/error_codes.h"
 #include "base/error_context.h"
+#include "base/tls_error.h"
 #include "streams/filters/flate_error.h"
 
 namespace ZEB {
@@ -34,10 +36,16 @@ bool Check(int status, IErrorContext* errorContext) {
   return status >= 0;
 }
 
+size_t FailIncomplete() {
+  CTLSError::SetCode(ZEB_E_STREAM_LENGTH);
+  return kReadFailed;
+}
+
 }  // namespace
 
-CFlateDecodeFilter::CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext, FlateFormat format)
-    : CDecodeFilter(std::move(source), errorContext), m_format(format) {
+CFlateDecodeFilter::CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext, FlateFormat format,
+                                       FlateIntegrity integrity)
+    : CDecodeFilter(std::move(source), errorContext), m_format(format), m_integrity(integrity) {
   if (!IsUsable(m_stream)) return;
   m_input.resize(std::min(m_stream->GetBlockSize(), kMaxTransfer));
   m_zlib = std::make_unique<z_stream>();
@@ -64,7 +72,8 @@ bool CFlateDecodeFilter::Reset() {
 }
 
 size_t CFlateDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
-  if (buffer.empty() || m_endOfData || !m_zlib) return 0;
+  if (buffer.empty() || !m_zlib) return 0;
+  if (m_endOfData) return IsIncomplete() ? FailIncomplete() : 0;
   buffer = buffer.first(std::min(buffer.size(), kMaxTransfer));
   SetOutput(*m_zlib, buffer);
   bool sourceFailed = false;
@@ -76,7 +85,12 @@ size_t CFlateDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
     }
   }
   const size_t count = buffer.size() - m_zlib->avail_out;
+  if (count == 0 && IsIncomplete()) return FailIncomplete();
   return count == 0 && sourceFailed ? kReadFailed : AdvancePosition(count);
+}
+
+bool CFlateDecodeFilter::IsIncomplete() const {
+  return m_integrity == FlateIntegrity::Whole && m_endOfData && m_status != Z_STREAM_END;
 }
 
 int64_t CFlateDecodeFilter::GetConsumedSize() const { return m_zlib ? m_stream->Tell() - m_zlib->avail_in : 0; }
@@ -95,7 +109,7 @@ void CFlateDecodeFilter::Inflate() {
   if (status == Z_BUF_ERROR && m_zlib->avail_in == 0) return;
 
   m_status = status;
-  if (status == Z_DATA_ERROR) {
+  if (status == Z_DATA_ERROR && m_integrity == FlateIntegrity::Lenient) {
     m_outputPending = false;
     m_status = inflateSync(m_zlib.get());
     if (m_status != Z_OK) Check(status, m_errorContext);

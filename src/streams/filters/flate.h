@@ -14,12 +14,17 @@ namespace ZEB {
 // RFC 1950 with its header and checksum, or the bare data of RFC 1951.
 enum class FlateFormat { Zlib, Raw };
 enum class FlateLevel { Default, Fast };
+// Whether data that stop before their end mark, or are damaged, are what there is (as in a PDF stream) or a failure
+// (as in a transfer coding, where that means the message was cut off).
+enum class FlateIntegrity { Lenient, Whole };
 
-// FlateDecode. Truncated data end silently; after damage, decoding resumes at the next flush point if there is one.
+// FlateDecode. Leniently, truncated data end silently and after damage decoding resumes at the next flush point if
+// there is one.
 class CFlateDecodeFilter final : public CDecodeFilter {
  public:
   explicit CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr,
-                              FlateFormat format = FlateFormat::Zlib);
+                              FlateFormat format = FlateFormat::Zlib,
+                              FlateIntegrity integrity = FlateIntegrity::Lenient);
   ~CFlateDecodeFilter() override;
 
   bool IsValid() const override { return m_zlib && m_status >= 0; }
@@ -34,10 +39,13 @@ class CFlateDecodeFilter final : public CDecodeFilter {
  private:
   size_t RefillInput();
   void Inflate();
+  // Whether data that had to be whole ended, or broke off, before their end mark.
+  bool IsIncomplete() const;
 
   std::unique_ptr<z_stream_s> m_zlib;
   std::vector<uint8_t> m_input;
   FlateFormat m_format;
+  FlateIntegrity m_integrity;
   int m_status = 0;
   bool m_outputPending = false;
 };

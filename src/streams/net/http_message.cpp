@@ -171,7 +171,7 @@ bool CHttpMessage::UndoTransferCodings(std::string_view codings, const CObjectPt
       if (!isLast) return FailHttpMessage("Transfer-Encoding 'chunked' must be the last one in the filter chain.");
       body = MakeObject<CChunkedDecodeFilter>(input);
     } else if (coding.find("deflate") != kNone) {
-      body = MakeObject<CFlateDecodeFilter>(body);
+      body = MakeObject<CFlateDecodeFilter>(body, nullptr, FlateFormat::Zlib, FlateIntegrity::Whole);
       deflateCoded = true;
     } else if (coding.find("identity") == kNone) {
       return FailHttpMessage("Unsupported Transfer-Encoding '%s'.", coding);

@@ -1,4 +1,7 @@
 #include <gmock/gmock.h>
+#include <zlib.h>
+
+#include <charconv>
 
 #include "base/tls_error.h"
 #include "base/unicode.h"
@@ -54,6 +57,42 @@ TEST(HttpMessage, ReadsOrRefusesEachKindOfBody) {
     const bool isRead = response.ReadMessage(
         MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>("HTTP/1.1 200 \r\n" + text)), TWithBody::Yes);
     EXPECT_EQ(isRead ? Drain(response.body) : "failed", expected) << text.substr(0, 60);
+  }
+}
+
+// Without a length, only the end mark of the deflated data tells a whole body from one whose connection broke off.
+TEST(HttpMessage, RefusesADeflatedBodyThatIsCutShortOrDamaged) {
+  const std::string text(10'000, 'x');
+  std::string deflated(compressBound(text.size()), '\0');
+  uLongf size = deflated.size();
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                     text.size()),
+            Z_OK);
+  deflated.resize(size);
+  const std::string cut = deflated.substr(0, deflated.size() - 5);
+  std::string damaged = deflated;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const auto chunked = [](const std::string& data) {
+    char size[17];
+    const char* const end = std::to_chars(size, size + 16, data.size(), 16).ptr;
+    return std::string(size, end - size) + "\r\n" + data + "\r\n0\r\n\r\n";
+  };
+
+  const struct {
+    std::string message;
+    bool isWhole;
+  } cases[] = {
+      {"Transfer-Encoding: deflate\r\n\r\n" + deflated, true},
+      {"Transfer-Encoding: deflate, chunked\r\n\r\n" + chunked(deflated), true},
+      {"Transfer-Encoding: deflate\r\n\r\n" + cut, false},
+      {"Transfer-Encoding: deflate, chunked\r\n\r\n" + chunked(cut), false},
+      {"Transfer-Encoding: deflate\r\n\r\n" + damaged, false},
+  };
+  for (const auto& [message, isWhole] : cases) {
+    CHttpResponse response;
+    ASSERT_TRUE(response.ReadMessage(
+        MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>("HTTP/1.1 200 \r\n" + message)), TWithBody::Yes));
+    EXPECT_TRUE(Drain(response.body) == (isWhole ? text : "failed")) << message.substr(0, 40);
   }
 }
 
