@@ -33,7 +33,14 @@ bool CCodecGIF::LoadPage(int) {
   GIF::TBlock block;
   while ((block = reader.NextBlock()) == GIF::TBlock::eExtension) reader.ReadExtension();
   if (block != GIF::TBlock::eImage) return false;
-  reader.ReadImage();  // A damaged image still counts.
+  // A damaged image still counts. The page is drawn as its rows are read, so that only the image takes memory.
+  m_image = {};
+  reader.DecodeImage(m_image);
+  if (!m_image.isPlaced) return false;
+  m_screenFill = reader.GetScreenFill();
+  m_rowInData.assign(m_image.area.height, 0);
+  const std::vector<size_t> rows = GIF::ListRows(m_image.area.height, m_image.order);
+  for (size_t i = 0; i < rows.size(); ++i) m_rowInData[rows[i]] = i;
 
   m_description = {
       .width = static_cast<int>(reader.GetScreenWidth()),
@@ -46,8 +53,20 @@ bool CCodecGIF::LoadPage(int) {
       .resolutionY = kDefaultResolution,
       .colorKey = reader.GetGraphicControl().transparentIndex,
   };
-  m_page = reader.TakeScreen();
-  return !m_page.empty() && SetRowLayout();
+  return SetRowLayout();
+}
+
+// The screen where no image lies, and the image where the data reach. Its transparent pixels are the fill already.
+bool CCodecGIF::ReadRow(int row, std::span<uint8_t> buffer) {
+  std::ranges::fill(buffer, m_screenFill);
+  const GIF::CArea& area = m_image.area;
+  const auto y = static_cast<size_t>(row);
+  if (y < area.top || y - area.top >= area.height) return true;
+  const size_t start = m_rowInData[y - area.top] * area.width;
+  if (start < m_image.pixels.size()) {
+    std::copy_n(&m_image.pixels[start], std::min(area.width, m_image.pixels.size() - start), &buffer[area.left]);
+  }
+  return true;
 }
 
 bool CCodecGIF::BeginPage() {
@@ -68,6 +87,8 @@ bool CCodecGIF::CloseFormat() {
   m_writer.reset();
   m_reader.reset();
   m_file = std::vector<uint8_t>();
+  m_image = {};
+  m_rowInData = std::vector<size_t>();
   return CPageBufferCodec::CloseFormat() && complete;
 }
 

@@ -17,6 +17,7 @@
 #include "imaging/codec_pbm.h"
 #include "imaging/codec_png.h"
 #include "imaging/codec_tiff.h"
+#include "imaging/gif/reader.h"
 #include "imaging/sample_rows.h"
 #include "support/command.h"
 
@@ -26,6 +27,7 @@ namespace {
 using namespace Support;
 using namespace std::string_literals;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 ZEB::CStreamPtr FileOf(std::string_view bytes) { return ZEB::MakeObject<ZEB::CMemoryStream>(bytes); }
 
@@ -280,6 +282,12 @@ TEST_F(Codecs, RefuseWhatTheyCannotReadWhole) {
   for (const std::string& file : refused) EXPECT_FALSE(Load(file));
 }
 
+size_t GetPeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
 // Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, decoding stops at
 // a code that is not yet defined and keeps the pixels before it, and "JIF99a" images are deflated.
 TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
@@ -304,7 +312,24 @@ TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
     const std::vector<uint8_t>& palette = codec->GetDescription().palette;
     ASSERT_EQ(palette.size(), 3 * 256u);
     EXPECT_THAT(std::span(palette).subspan(3 * 200, 3), ElementsAre(200, 200, 200));
+    // The reader draws the same screen by itself.
+    GIF::CReader reader(ZEB::AsBytes(file), [](GIF::TStatus) {});
+    ASSERT_EQ(reader.ReadScreenDescriptor(), GIF::TStatus::eSuccess);
+    ASSERT_EQ(reader.NextBlock(), GIF::TBlock::eImage);
+    reader.ReadImage();
+    EXPECT_THAT(reader.GetScreen(), ElementsAreArray(indices));
   }
+
+  // A screen of 2 GB with one pixel on it takes the memory of that pixel.
+  const size_t peakBefore = GetPeakMemory();
+  const auto large = Load("GIF89a\xFF\xFF\xFF\x7F\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x54\x01\0;"s);
+  EXPECT_LT(GetPeakMemory() - peakBefore, size_t{20} << 20);
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->GetDescription().height, 32767);
+  std::vector<uint8_t> row(large->GetRowBytes(), 9);
+  ASSERT_TRUE(large->GetRow(0, row));
+  EXPECT_EQ(row[0], 2);
+  EXPECT_EQ(std::count(row.begin(), row.end(), 0), 65534);
 }
 
 // The first row ends with a missing byte, which counts as all bits set; the rows after the data stay zero.
@@ -314,12 +339,6 @@ TEST_F(Codecs, ReadAShortRawRasterAsFarAsItGoes) {
   EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(128, 255, 255, 0, 0, 0));
   // Missing 4-bit samples set their bits, up to the padding.
   EXPECT_THAT(BytesOf(Load("P5 3 1 15\n\x05"s)->GetSamples()), ElementsAre(0x5F, 0xF0));
-}
-
-size_t GetPeakMemory() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
 std::string Bitmap24(uint32_t width, uint32_t height, std::string_view pixels) {

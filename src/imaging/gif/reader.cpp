@@ -109,43 +109,56 @@ void CReader::ReadGraphicControl(std::span<const uint8_t> data) {
 }
 
 TStatus CReader::ReadImage() {
-  const CArea area{m_input.ReadUInt16(), m_input.ReadUInt16(), m_input.ReadUInt16(), m_input.ReadUInt16()};
+  const size_t previousWidth = m_width;
+  CDecodedImage image;
+  const TStatus status = DecodeImage(image);
+  if (!image.isPlaced) return status;
+  FitScreen(previousWidth);
+  Draw(image);
+  return status;
+}
+
+TStatus CReader::DecodeImage(CDecodedImage& image) {
+  image.area = {m_input.ReadUInt16(), m_input.ReadUInt16(), m_input.ReadUInt16(), m_input.ReadUInt16()};
   const uint8_t packed = m_input.ReadUInt8();
   m_localTable = ReadColorTable(packed);
   if (m_input.HasFailed()) return ReportReading();
-  if (!PrepareScreen(area)) return Report(TStatus::eOutOfMemory);
+  if (!GrowScreen(image.area)) return Report(TStatus::eOutOfMemory);
+  image.isPlaced = true;
+  image.order = (packed & kInterlaced) && !m_isDeflated ? TRowOrder::eInterlaced : TRowOrder::eSequential;
 
   const uint8_t minCodeSize = m_input.ReadUInt8();
   const std::vector<uint8_t> data = ReadSubBlocks();
-  const size_t size = area.width * area.height;
-  std::vector<uint8_t> pixels;
-  const TStatus status = m_isDeflated ? Inflate(data, size, pixels) : DecodeLZW(data, minCodeSize, size, pixels);
-  Draw(pixels, area, (packed & kInterlaced) && !m_isDeflated ? TRowOrder::eInterlaced : TRowOrder::eSequential);
-  return Report(status);
+  const size_t size = image.area.width * image.area.height;
+  return Report(m_isDeflated ? Inflate(data, size, image.pixels) : DecodeLZW(data, minCodeSize, size, image.pixels));
 }
 
-bool CReader::PrepareScreen(const CArea& area) {
+bool CReader::GrowScreen(const CArea& area) {
   const size_t width = std::max(m_width, area.left + area.width);
   const size_t height = std::max(m_height, area.top + area.height);
   if (width != m_width) Report(TStatus::eInvalidDescriptor);
   if (height != m_height) Report(TStatus::eInvalidDescriptor);
   if (!ZEB::CheckedAllocationSize(width, height)) return false;
-
-  if (m_previousDisposal == kRestoreBackground) m_screen.clear();
-  if (m_screen.size() != width * height) {
-    std::vector<uint8_t> screen(width * height, m_control.transparentIndex.value_or(m_background));
-    for (size_t y = 0; y * m_width < m_screen.size(); ++y) {
-      std::copy_n(&m_screen[y * m_width], m_width, &screen[y * width]);
-    }
-    m_screen = std::move(screen);
-  }
   m_width = width;
   m_height = height;
   return true;
 }
 
-void CReader::Draw(std::span<const uint8_t> pixels, const CArea& area, TRowOrder order) {
-  for (const size_t y : ListRows(area.height, order)) {
+// Gives the screen its size, keeping what is drawn on it.
+void CReader::FitScreen(size_t previousWidth) {
+  if (m_previousDisposal == kRestoreBackground) m_screen.clear();
+  if (m_screen.size() == m_width * m_height) return;
+  std::vector<uint8_t> screen(m_width * m_height, GetScreenFill());
+  for (size_t y = 0; y * previousWidth < m_screen.size(); ++y) {
+    std::copy_n(&m_screen[y * previousWidth], previousWidth, &screen[y * m_width]);
+  }
+  m_screen = std::move(screen);
+}
+
+void CReader::Draw(const CDecodedImage& image) {
+  const CArea& area = image.area;
+  std::span<const uint8_t> pixels = image.pixels;
+  for (const size_t y : ListRows(area.height, image.order)) {
     const size_t count = std::min(area.width, pixels.size());
     const size_t start = (area.top + y) * m_width + area.left;
     for (size_t x = 0; x < count; ++x) {

@@ -11,6 +11,15 @@
 
 namespace GIF {
 
+// An image by itself: its place on the screen, and its pixels as far as its data go, rows in the order of the data.
+struct CDecodedImage {
+  CArea area;
+  TRowOrder order = TRowOrder::eSequential;
+  std::vector<uint8_t> pixels;
+  // Whether the screen has grown to hold it; an image whose descriptor cannot be read is not placed.
+  bool isPlaced = false;
+};
+
 // Reads a GIF file, or its variant "JIF99a" with zlib-compressed images, and draws the images on the screen. After the
 // screen descriptor, NextBlock tells whether an extension or an image is to be read.
 class CReader {
@@ -29,12 +38,15 @@ class CReader {
   TStatus ReadExtension();
   // The screen grows to hold the image. Of damaged data, the pixels before the damage are drawn.
   TStatus ReadImage();
+  // The same, for a reader that draws the image itself: the screen grows in size, but holds no pixels.
+  TStatus DecodeImage(CDecodedImage& image);
+  // The pixels where no image lies: the transparent index, or else the background.
+  uint8_t GetScreenFill() const { return m_control.transparentIndex.value_or(m_background); }
 
   size_t GetScreenWidth() const { return m_width; }
   size_t GetScreenHeight() const { return m_height; }
   // An index for each pixel, rows from the top; empty before the first image.
   std::span<const uint8_t> GetScreen() const { return m_screen; }
-  std::vector<uint8_t> TakeScreen() { return std::move(m_screen); }
   // Red, green and blue of each entry: the image's own table, or else the file's.
   const std::vector<uint8_t>& GetColorTable() const { return m_localTable.empty() ? m_globalTable : m_localTable; }
   const CGraphicControl& GetGraphicControl() const { return m_control; }
@@ -49,8 +61,9 @@ class CReader {
   std::vector<uint8_t> ReadColorTable(uint8_t packed);
   std::vector<uint8_t> ReadSubBlocks();
   void ReadGraphicControl(std::span<const uint8_t> data);
-  bool PrepareScreen(const CArea& area);
-  void Draw(std::span<const uint8_t> pixels, const CArea& area, TRowOrder order);
+  bool GrowScreen(const CArea& area);
+  void FitScreen(size_t previousWidth);
+  void Draw(const CDecodedImage& image);
 
   ZEB::CByteReader m_input;
   TErrorCallback m_onError;
