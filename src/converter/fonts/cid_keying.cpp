@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
+#include "converter/fonts/glyph_repair.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1_program.h"
@@ -93,6 +95,25 @@ bool CompleteCharset(TCharset& charset, std::vector<bool> isTaken) {
   return true;
 }
 
+struct CCIDZeroMove {
+  CFont* font;
+  uint16_t cid;
+};
+
+// A CID-keyed program keeps CID 0 for .notdef, so that a font whose CID 0 shows another glyph has to show it under the
+// CID that the glyph gets. Nothing if such a font cannot, its codes not being CIDs.
+std::optional<std::vector<CCIDZeroMove>> FindMovesOfCIDZero(std::span<CFont* const> fonts, const TCharset& charset) {
+  std::vector<CCIDZeroMove> moves;
+  for (CFont* font : fonts) {
+    const std::span<const uint16_t> glyphs = font->GetCodeToGIDMap();
+    const uint16_t glyph = glyphs.empty() ? 0 : glyphs.front();
+    if (glyph == 0 || glyph >= charset.size() || !font->GetFontRef()->IsUsed(0)) continue;
+    if (!IsIdentityEncoding(*GetOutputEncoding(*font))) return std::nullopt;
+    moves.push_back({font, charset[glyph]});
+  }
+  return moves;
+}
+
 bool IsIdentity(const TCharset& charset) {
   size_t glyph = 0;
   return std::ranges::all_of(charset, [&glyph](uint16_t cid) { return cid == glyph++; });
@@ -157,16 +178,22 @@ bool NormalizeCIDToGIDMap(CFontRef& record) {
   if (shared.program->GetNumGlyphs() == 0 || !std::ranges::all_of(shared.fonts, &CFont::IsComposite)) return false;
 
   std::vector<bool> isUsed(kNoCID + 1);
-  size_t cidCount = 0;
   for (const CFont* font : shared.fonts) {
     const CFontRef& user = *font->GetFontRef();
-    cidCount = std::max(cidCount, user.codeCount);
     for (size_t cid = 0; cid < std::min(user.codeCount, isUsed.size()); ++cid)
       isUsed[cid] = isUsed[cid] || user.IsUsed(cid);
   }
   std::optional<TCharset> charset = InvertMaps(shared.fonts, isUsed, shared.program->GetNumGlyphs());
-  if (!charset || !CompleteCharset(*charset, isUsed) || !StoreCharset(shared, *charset)) return false;
+  if (!charset || !CompleteCharset(*charset, isUsed)) return false;
+  std::optional<std::vector<CCIDZeroMove>> moves = FindMovesOfCIDZero(shared.fonts, *charset);
+  if (!moves || !StoreCharset(shared, *charset)) return false;
+  for (const auto& [font, cid] : *moves) {
+    font->GetFontRef()->Grow(size_t{cid} + 1);
+    MoveCodeZero(*font->GetFontRef(), cid);
+  }
 
+  size_t cidCount = 0;
+  for (const CFont* font : shared.fonts) cidCount = std::max(cidCount, font->GetFontRef()->codeCount);
   std::vector<uint16_t> glyphs(cidCount, kNoGlyph);
   for (size_t glyph = 0; glyph < charset->size(); ++glyph) {
     if ((*charset)[glyph] < cidCount) glyphs[(*charset)[glyph]] = static_cast<uint16_t>(glyph);

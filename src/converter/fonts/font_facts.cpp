@@ -5,6 +5,7 @@
 #include "converter/converter.h"
 #include "converter/fonts/font_records.h"
 #include "converter/trace.h"
+#include "fonts/formats/encodings/encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
@@ -38,6 +39,10 @@ bool IsNameless(const CConverter& converter, std::string_view glyphName) {
 bool NeedsUnicode(const CConverter& converter) {
   const ConformanceLevel level = converter.GetCompliance().level;
   return level == ConformanceLevel::U || level == ConformanceLevel::A;
+}
+
+bool IsIdentityEncoding(const CEncoding& encoding) {
+  return encoding.IsIdentity() || encoding.GetName().starts_with("Identity-");
 }
 
 void ReportFontEvent(CConverter& converter, uint32_t messageCode, CFont& font) {

@@ -7,6 +7,7 @@
 namespace PDF {
 
 class CConverter;
+class CEncoding;
 class CFont;
 struct CStandardFont;
 
@@ -28,6 +29,8 @@ uint32_t WithSymbolicState(uint32_t flags, bool symbolic);
 bool IsNameless(const CConverter& converter, std::string_view glyphName);
 // Levels u and a.
 bool NeedsUnicode(const CConverter& converter);
+// Whether the codes of a font with this encoding are the CIDs themselves, so that a code can move to any CID.
+bool IsIdentityEncoding(const CEncoding& encoding);
 
 void ReportFontEvent(CConverter& converter, uint32_t messageCode, CFont& font);
 [[noreturn]] void StopAtCorruptFont(std::string_view reason = "File contains corrupt fonts.");

@@ -77,7 +77,7 @@ class CGlyphRepair {
   uint16_t AddGlyph(size_t code, std::string_view name = {});
   void GiveNewGlyph(size_t code, std::string_view name = {}) { m_record.SetGlyph(code, AddGlyph(code, name)); }
   void MarkOrRemove(size_t code);
-  void MoveCodeZero(size_t target);
+  void MoveCodeZero(size_t target) { PDF::MoveCodeZero(m_record, target); }
   void SetText(size_t code, const std::u16string& text, size_t formerCode);
 
   const CConverter& m_converter;
@@ -111,12 +111,6 @@ void CGlyphRepair::MarkOrRemove(size_t code) {
   }
 }
 
-void CGlyphRepair::MoveCodeZero(size_t target) {
-  m_record.RemapCode(0, static_cast<int32_t>(target));
-  if (const std::span<double> widths = m_font.GetWidths(); target < widths.size()) widths[target] = widths[0];
-  m_font.SetFontFlag(FontFlagWidthMismatch);
-}
-
 // Where every code needs a text, a glyph that has none counts as a space.
 void CGlyphRepair::SetText(size_t code, const std::u16string& text, size_t formerCode) {
   if (NeedsUnicode(m_converter) && IsMissingUnicode(text, formerCode)) {
@@ -127,11 +121,12 @@ void CGlyphRepair::SetText(size_t code, const std::u16string& text, size_t forme
 }
 
 void CGlyphRepair::MoveCIDZero() {
+  // Moved already, to the CID that its glyph has in the program.
+  if (m_record.GetRemap(0) > 0) return;
   const std::u16string text = GetText(0);
   if (!IsUsableUnicode(text, 0)) return MarkOrRemove(0);
   const CEncoding& encoding = *GetOutputEncoding(m_font);
-  const bool isIdentity = encoding.IsIdentity() || encoding.GetName().starts_with("Identity-");
-  if (!m_program || !m_record.IsUsed(0) || !isIdentity) return;
+  if (!m_program || !m_record.IsUsed(0) || !IsIdentityEncoding(encoding)) return;
 
   const std::optional<size_t> target = FindOrAppendCode(m_record, encoding, [this](size_t code) {
     return !m_record.IsUsed(code) && m_record.GetGlyph(code) == kNoGlyph && !HasUsableText(code);
@@ -289,6 +284,12 @@ void CGlyphRepair::CorrectWidths() {
 }
 
 }  // namespace
+
+void MoveCodeZero(CFontRef& record, size_t target) {
+  record.RemapCode(0, static_cast<int32_t>(target));
+  if (const std::span<double> widths = record.font.GetWidths(); target < widths.size()) widths[target] = widths[0];
+  record.font.SetFontFlag(FontFlagWidthMismatch);
+}
 
 void MoveCodeZeroWithoutProgram(CFontRef& record) {
   CFont& font = record.font;

@@ -260,6 +260,17 @@ TEST_F(FontConversion, CIDToGIDMapOfACFFFontMovesIntoItsProgram) {
                  [&] { EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), Not(HasSubstr("/CIDToGIDMap")))); });
 }
 
+// The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
+TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
+  const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24\0\x23\0\x22", 8));
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + map +
+                 Descriptor(kSymbolic, "FontFile3", kOpenType)) +
+           ToUnicode("<0000> <0003> <0077>"),
+       "<0000000100020003>");
+  ExpectFaithful("wxyz");
+}
+
 TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
        "<93FA967B41>");
