@@ -304,6 +304,9 @@ void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
   const bool strokes = run.strokes && !(!setup->antiAliased && run.fills && 2 * state.pixelSize >= run.lineStyle.width);
   const bool bitmaps = run.fills && !strokes && !run.addToClip && setup->pixelSize < kLargestBitmapGlyph;
   EREI::CColGenFactory& factory = *m_surface->GetColGenFactory();
+  // Dashes and line width are in user space, where stroked outlines go back to; under a singular matrix they cannot.
+  CTransformMatrix toUser = state.ctm;
+  const bool canStroke = strokes && toUser.Invert();
 
   for (const CTextRun::CGlyph& glyph : run.glyphs) {
     CPoint position = toDevice.Map({glyph.x, glyph.y + run.text.rise});
@@ -345,10 +348,7 @@ void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
                         run.resources, run.general, softMask);
       }
     }
-    if (strokes) {
-      // Dashes and line width are in user space.
-      CTransformMatrix toUser = state.ctm;
-      if (!toUser.Invert()) continue;
+    if (canStroke) {
       for (ZEB::TPathPoint& point : placed.GetPoints()) {
         const CPoint user = toUser.Map({point.x, point.y});
         point.x = user.x;
