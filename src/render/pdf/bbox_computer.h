@@ -51,7 +51,8 @@ class CBBoxComputer : public PDFDOC::IGraphicsOperators {
                     const PDFDOC::CCompositingState& general, double fillAlpha, double smoothness) override;
   void BeginText(bool /*textKnockout*/) override {}
   void EndText() override {}
-  // Measured by the Type 3 subclass; text adds nothing here.
+  // The text's extent from its start to its end, a font size high on either side (in type3_shape_computer.cpp, beside
+  // the Type 3 measurement that it serves).
   void PaintText(CResources& resources, const PDFDOC::CGraphicsState& glyphState, TOperands elements,
                  const CTransformMatrix& textMatrix, const PDFDOC::CTextState& textState, const PDFDOC::CPaint& fill,
                  const PDFDOC::CPaint& stroke, const PDFDOC::CLineStyle& lineStyle, bool addToClip, double flatness,

@@ -244,12 +244,9 @@ void CImageRenderer::LayOutGlyphs(CTextRun& run) {
 
   for (const CContentOperand& element : run.elements) {
     if (element.IsNumber()) {
-      const double move = -element.real * kThousandth * text.fontSize;
-      if (vertical) {
-        run.dy += move;
-      } else {
-        run.dx += move * text.horizontalScaling;
-      }
+      const CPoint move = NumberAdvance(text, element.real, vertical);
+      run.dx += move.x;
+      run.dy += move.y;
       continue;
     }
     if (!element.IsString()) continue;
@@ -283,12 +280,9 @@ void CImageRenderer::LayOutGlyphs(CTextRun& run) {
         const double vy = metrics ? metrics->vy * kThousandth * text.fontSize : 0;
         record(index, run.dx - vx, run.dy - vy, rotated);
       }
-      const double spacing = text.charSpacing + (isSpace ? text.wordSpacing : 0);
-      if (vertical) {
-        run.dy += font.GetVerticalAdvance(cid) * kThousandth * text.fontSize + spacing;
-      } else {
-        run.dx += (font.GetWidth(cid) * kThousandth * text.fontSize + spacing) * text.horizontalScaling;
-      }
+      const CPoint advance = CompositeAdvance(font, text, cid, isSpace, vertical);
+      run.dx += advance.x;
+      run.dy += advance.y;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/geometry/rect.h"
 #include "base/geometry/transform_matrix.h"
 #include "pdf/content/content_operand.h"
 #include "render/pdfdoc/render_state.h"
@@ -15,6 +16,7 @@ class CSurface;
 namespace PDF {
 
 class CEncoding;
+class CFont;
 class CImageRendererFont;
 
 // One code of a composite font's string (ISO 32000-1, 9.7.6.2).
@@ -31,6 +33,12 @@ CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view byt
 // How far a code of a simple font moves the pen, in text space: its width in glyph units and the text state's
 // spacing.
 double SimpleAdvance(const PDFDOC::CTextState& text, double widthInGlyphUnits, double unitsScale, uint8_t code);
+// How far a code of a composite font moves the pen, in text space: the CID's advance in the writing direction and the
+// text state's spacing, word spacing for a one-byte space only.
+CPoint CompositeAdvance(CFont& font, const PDFDOC::CTextState& text, uint16_t cid, bool isSpace, bool vertical);
+// How far a number of a TJ array moves the pen, in text space: back along the writing direction by thousandths of the
+// font size, scaled horizontally in horizontal writing only.
+CPoint NumberAdvance(const PDFDOC::CTextState& text, double number, bool vertical);
 
 class CResources;
 

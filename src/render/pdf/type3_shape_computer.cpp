@@ -11,8 +11,6 @@
 namespace PDF {
 namespace {
 
-constexpr double kThousandth = 0.001;
-
 bool IsEmpty(const CRect& box) { return !(box.x1 <= box.x2 && box.y1 <= box.y2); }
 
 }  // namespace
@@ -73,8 +71,9 @@ void CBBoxComputer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphics
   double ty = 0;
   for (const CContentOperand& element : elements) {
     if (element.IsNumber()) {
-      const double move = -element.real * kThousandth * size;
-      (vertical ? ty : tx) += vertical ? move : move * th;
+      const CPoint move = NumberAdvance(textState, element.real, vertical);
+      tx += move.x;
+      ty += move.y;
       continue;
     }
     if (!element.IsString()) continue;
@@ -89,12 +88,9 @@ void CBBoxComputer::PaintText(CResources& /*resources*/, const PDFDOC::CGraphics
     if (!encoding) continue;
     for (size_t i = 0; i < bytes.size();) {
       const auto [cid, isSpace] = ReadCompositeCode(*encoding, bytes, i);
-      const double spacing = textState.charSpacing + (isSpace ? textState.wordSpacing : 0);
-      if (vertical) {
-        ty += spacing + font.GetVerticalAdvance(cid) * kThousandth * size;
-      } else {
-        tx += (spacing + font.GetWidth(cid) * kThousandth * size) * th;
-      }
+      const CPoint advance = CompositeAdvance(font, textState, cid, isSpace, vertical);
+      tx += advance.x;
+      ty += advance.y;
     }
   }
   const CTransformMatrix text(size * th, 0, 0, size, 0, textState.rise);
