@@ -437,6 +437,42 @@ TEST(PageRendering, MatchesPopplerOnTheTextState) {
   ExpectCloseToPoppler(pdf.Build(), 1, "text-state");
 }
 
+// Hinting: allowed unless the flags forbid it, and then switched off below the threshold of the parameters; below the
+// smallest size that the font recommends (8 pixels per em for DejaVu Sans) hinted glyphs are drawn aliased.
+TEST(PageRendering, HintsGlyphsAsTheParametersSay) {
+  const CFontFileFacts dejaVu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  CPdfBuilder pdf;
+  const std::string file = pdf.AddStream("", dejaVu.GetBytes());
+  const std::string font =
+      pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 32/LastChar 126/Widths" + dejaVu.Widths() +
+              "/Encoding/WinAnsiEncoding/FontDescriptor " + Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+  pdf.AddPage("BT /F 12 Tf 10 150 Td (Hamburgefonstiv) Tj /F 5 Tf 0 -100 Td (Hamburgefonstiv) Tj ET",
+              "/Font<</F " + font + ">>");
+  COpenDocument document(pdf.Build());
+  const auto render = [&](uint32_t flags, int32_t threshold) {
+    CImageRendererParams params;
+    params.flags = flags;
+    params.hintingThreshold = threshold;
+    return RenderPage(document, 1, 72, params);
+  };
+  // The rows of the large line (from the top) and of the small one.
+  const auto rows = [](const Support::PageImage& image, int top, int bottom) {
+    return image.samples.substr(static_cast<size_t>(top) * image.width * 3,
+                                static_cast<size_t>(bottom - top) * image.width * 3);
+  };
+  const auto grays = [](const std::string& samples) {
+    return std::count_if(samples.begin(), samples.end(), [](char c) { return c != 0 && c != '\xFF'; });
+  };
+  const Support::PageImage unhinted = render(CImageRendererParams::kNoHinting, 0);
+  const Support::PageImage hinted = render(0, 0);
+  const Support::PageImage belowThreshold = render(0, 1000);
+  EXPECT_NE(rows(hinted, 35, 55), rows(unhinted, 35, 55));
+  EXPECT_EQ(rows(belowThreshold, 35, 55), rows(unhinted, 35, 55));
+  EXPECT_GT(grays(rows(unhinted, 140, 152)), 20);
+  EXPECT_EQ(grays(rows(hinted, 140, 152)), 0);
+  EXPECT_EQ(grays(rows(belowThreshold, 140, 152)), 0);
+}
+
 // Symbol and SymbolMT are substituted by one installed face: each font finds its glyphs, whichever comes first.
 TEST(PageRendering, MatchesPopplerOnFontsThatShareASubstitute) {
   for (const std::string_view first : {"S", "M"}) {
