@@ -238,6 +238,27 @@ TEST(RendererFont, OpensTheNamedFaceOfACollectionOnce) {
   EXPECT_NE(a->GetCodeToGlyph()[u8'A'], 0);
 }
 
+// The names tried for a font that is not embedded: without its subset tag and blanks, then a standard font's
+// substitute, then without a style that no installed face has.
+TEST(RendererFont, SubstitutesByTheNamesInTurn) {
+  struct TCase {
+    std::string_view baseFont;
+    std::string_view face;
+  };
+  for (const TCase& row : {TCase{"ABCDEF+DejaVu#20Sans#20Mono,Italic", "DejaVuSansMono"},
+                           TCase{"Helvetica,Bold", "LiberationSans-Bold"}}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("", "/Font<</F <</Type/Font/Subtype/TrueType/BaseFont/" + std::string(row.baseFont) +
+                        "/Encoding/WinAnsiEncoding>>>>");
+    CRendering rendering(pdf);
+    CFont* font = CFont::Create(rendering.document, rendering.document.GetPage(1).GetResources()["Font"]["F"]);
+    ASSERT_TRUE(font);
+    const std::shared_ptr<CImageRendererFont> loaded = LoadRendererFont(rendering.rendererDocument, *font);
+    ASSERT_TRUE(loaded && loaded->GetFace()) << row.baseFont;
+    EXPECT_EQ(std::string_view(FT_Get_Postscript_Name(loaded->GetFace())), row.face) << row.baseFont;
+  }
+}
+
 TEST(PaintState, RebuildsAGeneratorOnlyWhenThePaintChanges) {
   CRendering rendering;
   const auto renderer = rendering.Create({0, 0, 10, 10}, {});
