@@ -34,6 +34,11 @@ TEST(PageRendering, MatchesPopplerOnPaths) {
        "q 40 40 120 120 re W n 1 0 0 rg 0 0 200 200 re f Q q 100 40 m 155 40 160 100 160 100 c "
        "160 155 145 160 100 160 c 45 160 40 145 40 100 c 40 45 55 40 100 40 c W n 0 1 0 rg 0 0 200 120 re f "
        "Q q 20 20 m 180 100 l 20 180 l h W n 0 0 1 rg 0 0 100 200 re f Q"},
+      // A clip whose subpaths are left open clips as if they were closed.
+      {"clip-open",
+       "q 20 20 m 180 20 l 100 180 l W n 0.5 0 0.5 rg 0 0 200 200 re f Q "
+       "q 150 150 m 190 150 l 190 190 l 150 190 l 120 170 m 120 100 l 60 130 l W n 0 0.5 0 rg 0 0 200 200 re f Q "
+       "q 10 100 m 60 100 l 60 190 l 10 190 l W n 15 120 m 15 180 l 45 180 l W n 0 0 0.7 rg 0 0 200 200 re f Q"},
       {"clip-even-odd",
        "q 20 20 160 160 re 60 60 80 80 re W* n 0 0.5 0.5 rg 0 0 200 200 re f Q "
        "q 0 0 100 100 re W n 50 50 100 100 re W n 0 0 0 rg 0 0 200 200 re f Q"},
