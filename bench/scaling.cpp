@@ -1,0 +1,95 @@
+// Converts generated documents with few and with many of one thing (pages, fonts, annotations, outline items,
+// structure elements) and compares the processor time per item. A ratio near 1 says that the work grows in step with
+// the document; one well above says that something grows faster.
+//
+//   bench_scaling [--few=100] [--many=10000] [--repeat=3] [ITEM...]    ITEM as printed, such as "fonts"
+
+#include <quarnel/quarnel.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/documents.h"
+#include "support/measure.h"
+
+namespace {
+
+using namespace Bench;
+
+constexpr double kBar = 1.3;
+
+struct COptions {
+  int few = 100;
+  int many = 10000;
+  int repeat = 3;
+  std::vector<Item> items;
+};
+
+bool ReadOptions(int argc, char** argv, COptions& options) {
+  for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
+    const auto number = [&](std::string_view name, int& value) {
+      if (!argument.starts_with(name)) return false;
+      value = std::atoi(argument.substr(name.size()).data());
+      return value > 0;
+    };
+    if (number("--few=", options.few) || number("--many=", options.many) || number("--repeat=", options.repeat)) continue;
+    const auto item = std::ranges::find(kItems, argument, NameOf);
+    if (item == std::end(kItems)) return false;
+    options.items.push_back(*item);
+  }
+  if (options.items.empty()) options.items.assign(std::begin(kItems), std::end(kItems));
+  return true;
+}
+
+// The least processor time of `repeat` conversions, in seconds; negative if one failed.
+double TimeConversion(TQuarnelConverter* converter, const std::string& document, int repeat) {
+  double best = 0;
+  for (int round = 0; round < repeat; ++round) {
+    const double start = ProcessSeconds();
+    std::string error;
+    if (!ConvertInMemory(converter, document, &error)) {
+      std::fprintf(stderr, "  conversion failed: %s\n", error.c_str());
+      return -1;
+    }
+    const double seconds = ProcessSeconds() - start;
+    best = round == 0 ? seconds : std::min(best, seconds);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  COptions options;
+  if (!ReadOptions(argc, argv, options)) {
+    std::fputs("usage: bench_scaling [--few=100] [--many=10000] [--repeat=3] [pages|fonts|annotations|\"outline items\"|"
+               "\"structure elements\"]...\n",
+               stderr);
+    return 2;
+  }
+  QuarnelInitialize();
+  TQuarnelConverter* converter = QuarnelCreateObject();
+  std::printf("load average %s\n", LoadAverage().c_str());
+  bool succeeded = true;
+  for (const Item item : options.items) {
+    const double few = TimeConversion(converter, MakeDocument(item, options.few), options.repeat);
+    const double many = TimeConversion(converter, MakeDocument(item, options.many), std::max(1, options.repeat / 2));
+    if (few < 0 || many < 0) {
+      std::printf("%s: conversion failed\n", std::string(NameOf(item)).c_str());
+      succeeded = false;
+      continue;
+    }
+    const double perFew = few / options.few;
+    const double perMany = many / options.many;
+    std::printf("%s: %d in %.3f s (%.1f us each), %d in %.2f s (%.1f us each): ratio %.2f, %s\n",
+                std::string(NameOf(item)).c_str(), options.few, few, perFew * 1e6, options.many, many, perMany * 1e6,
+                perMany / perFew, perMany / perFew <= kBar ? "within the bar of 1.3" : "above the bar of 1.3");
+  }
+  QuarnelDestroyObject(converter);
+  QuarnelUnInitialize();
+  return succeeded ? 0 : 1;
+}

@@ -1,0 +1,276 @@
+#include "documents.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "pdf_writer.h"
+
+namespace Bench {
+namespace {
+
+using std::to_string;
+
+constexpr std::string_view kPageBox = "/MediaBox[0 0 612 792]";
+constexpr std::string_view kStandardFont = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>";
+
+// A document under construction: its pages go into one page tree, the catalog is written by Finish.
+class CDocument {
+ public:
+  explicit CDocument(std::ostream& out) : m_pdf(out), m_pageTree(m_pdf.Reserve()) {}
+
+  CPdfWriter& Pdf() { return m_pdf; }
+
+  int AddPage(std::string_view content, std::string_view resources, std::string_view entries = {}) {
+    const int contents = m_pdf.AddStream({}, content);
+    const int page = m_pdf.Reserve();
+    WritePage(page, contents, resources, entries);
+    return page;
+  }
+
+  // For pages that other objects name before the page is written.
+  void WritePage(int page, int contents, std::string_view resources, std::string_view entries = {}) {
+    m_pdf.Write(page, "<</Type/Page/Parent " + CPdfWriter::Reference(m_pageTree) + std::string(kPageBox) +
+                          "/Resources<<" + std::string(resources) + ">>/Contents " + CPdfWriter::Reference(contents) +
+                          std::string(entries) + ">>");
+    m_pages.push_back(page);
+  }
+
+  bool Finish(std::string_view catalogEntries = {}) {
+    std::string kids;
+    for (const int page : m_pages) kids += CPdfWriter::Reference(page) + ' ';
+    m_pdf.Write(m_pageTree, "<</Type/Pages/Count " + to_string(m_pages.size()) + "/Kids[" + kids + "]>>");
+    return m_pdf.Finish(m_pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(m_pageTree) +
+                                  std::string(catalogEntries) + ">>"));
+  }
+
+ private:
+  CPdfWriter m_pdf;
+  int m_pageTree;
+  std::vector<int> m_pages;
+};
+
+// Places item `index` of a page in a grid of small cells.
+struct CCell {
+  explicit CCell(int index) : x(20 + index % 100 * 5.7), y(40 + index / 100 % 120 * 6.0) {}
+  double x;
+  double y;
+};
+
+std::string Position(int index) {
+  const CCell cell(index);
+  std::ostringstream text;
+  text << cell.x << ' ' << cell.y;
+  return text.str();
+}
+
+std::string TextPage(int number) {
+  return "BT /F1 12 Tf 72 720 Td (Page " + to_string(number) +
+         " of a generated document, with a line of text.) Tj ET 72 700 m 540 700 l S";
+}
+
+void AddPages(CDocument& document, int count) {
+  const std::string font = CPdfWriter::Reference(document.Pdf().Add(kStandardFont));
+  for (int number = 1; number <= count; ++number) document.AddPage(TextPage(number), "/Font<</F1 " + font + ">>");
+}
+
+void AddFonts(CDocument& document, int count) {
+  std::string content = "BT";
+  std::string fonts;
+  for (int index = 0; index < count; ++index) {
+    const std::string name = "/F" + to_string(index);
+    fonts += name + ' ' + CPdfWriter::Reference(document.Pdf().Add(kStandardFont));
+    content += ' ' + name + " 4 Tf 1 0 0 1 " + Position(index) + " Tm (" + to_string(index % 10) + ") Tj";
+  }
+  document.AddPage(content + " ET", "/Font<<" + fonts + ">>");
+}
+
+void AddAnnotations(CDocument& document, int count) {
+  CPdfWriter& pdf = document.Pdf();
+  const int page = pdf.Reserve();
+  std::string annotations;
+  for (int index = 0; index < count; ++index) {
+    const CCell cell(index);
+    std::ostringstream body;
+    body << "<</Type/Annot/Subtype/Square/F 4/P " << CPdfWriter::Reference(page) << "/Rect[" << cell.x << ' '
+         << cell.y << ' ' << cell.x + 4 << ' ' << cell.y + 4 << "]/C[" << index % 2 << " 0 1]/Contents(Note "
+         << index << ")>>";
+    annotations += CPdfWriter::Reference(pdf.Add(body.str())) + ' ';
+  }
+  document.WritePage(page, pdf.AddStream({}, TextPage(1)), "/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>",
+                     "/Annots[" + annotations + "]");
+}
+
+// A flat list of outline items under the outline root, each with a destination on the one page.
+std::string AddOutline(CDocument& document, int count) {
+  CPdfWriter& pdf = document.Pdf();
+  const int page = document.AddPage(TextPage(1), "/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>");
+  const int root = pdf.Reserve();
+  std::vector<int> items(count);
+  std::ranges::generate(items, [&pdf] { return pdf.Reserve(); });
+  for (int index = 0; index < count; ++index) {
+    std::string body = "<</Title(Chapter " + to_string(index + 1) + ")/Parent " + CPdfWriter::Reference(root) +
+                       "/Dest[" + CPdfWriter::Reference(page) + "/XYZ 0 " + to_string(792 - index % 700) + " 0]";
+    if (index > 0) body += "/Prev " + CPdfWriter::Reference(items[index - 1]);
+    if (index + 1 < count) body += "/Next " + CPdfWriter::Reference(items[index + 1]);
+    pdf.Write(items[index], body + ">>");
+  }
+  pdf.Write(root, "<</Type/Outlines/Count " + to_string(count) + "/First " + CPdfWriter::Reference(items.front()) +
+                      "/Last " + CPdfWriter::Reference(items.back()) + ">>");
+  return "/Outlines " + CPdfWriter::Reference(root);
+}
+
+// One paragraph element for each marked piece of text on the one page.
+std::string AddStructure(CDocument& document, int count) {
+  CPdfWriter& pdf = document.Pdf();
+  const int page = pdf.Reserve();
+  const int root = pdf.Reserve();
+  const int documentElement = pdf.Reserve();
+  std::string content;
+  std::string elements;
+  for (int index = 0; index < count; ++index) {
+    content += "/P<</MCID " + to_string(index) + ">>BDC BT /F1 4 Tf " + Position(index) + " Td (" +
+               to_string(index % 10) + ") Tj ET EMC\n";
+    elements += CPdfWriter::Reference(pdf.Add("<</Type/StructElem/S/P/P " + CPdfWriter::Reference(documentElement) +
+                                              "/Pg " + CPdfWriter::Reference(page) + "/K " + to_string(index) + ">>")) +
+                ' ';
+  }
+  pdf.Write(documentElement, "<</Type/StructElem/S/Document/P " + CPdfWriter::Reference(root) + "/K[" + elements + "]>>");
+  const int parents = pdf.Add("<</Nums[0[" + elements + "]]>>");
+  pdf.Write(root, "<</Type/StructTreeRoot/K " + CPdfWriter::Reference(documentElement) + "/ParentTree " +
+                      CPdfWriter::Reference(parents) + "/ParentTreeNextKey 1>>");
+  document.WritePage(page, pdf.AddStream({}, content),
+                     "/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>", "/StructParents 0");
+  return "/StructTreeRoot " + CPdfWriter::Reference(root) + "/MarkInfo<</Marked true>>/Lang(en-GB)";
+}
+
+// xorshift64*, a few bytes at a time: enough to defeat compression, and far faster than the disk.
+class CNoise {
+ public:
+  explicit CNoise(uint64_t seed) : m_state(seed | 1) {}
+
+  void Fill(std::span<char> target) {
+    for (size_t at = 0; at < target.size(); at += sizeof(uint64_t)) {
+      m_state ^= m_state >> 12;
+      m_state ^= m_state << 25;
+      m_state ^= m_state >> 27;
+      const uint64_t value = m_state * 0x2545F4914F6CDD1DULL;
+      std::copy_n(reinterpret_cast<const char*>(&value), std::min(sizeof value, target.size() - at), &target[at]);
+    }
+  }
+
+ private:
+  uint64_t m_state;
+};
+
+}  // namespace
+
+std::string_view NameOf(Item item) {
+  switch (item) {
+    case Item::Pages:
+      return "pages";
+    case Item::Fonts:
+      return "fonts";
+    case Item::Annotations:
+      return "annotations";
+    case Item::OutlineItems:
+      return "outline items";
+    case Item::StructureElements:
+      return "structure elements";
+  }
+  return {};
+}
+
+std::string MakeDocument(Item item, int count) {
+  std::ostringstream out;
+  CDocument document(out);
+  std::string catalog;
+  switch (item) {
+    case Item::Pages:
+      AddPages(document, count);
+      break;
+    case Item::Fonts:
+      AddFonts(document, count);
+      break;
+    case Item::Annotations:
+      AddAnnotations(document, count);
+      break;
+    case Item::OutlineItems:
+      catalog = AddOutline(document, count);
+      break;
+    case Item::StructureElements:
+      catalog = AddStructure(document, count);
+      break;
+  }
+  document.Finish(catalog);
+  return std::move(out).str();
+}
+
+std::string MakeMixedDocument() {
+  constexpr int kPages = 12;
+  constexpr int kSide = 256;
+  std::ostringstream out;
+  CDocument document(out);
+  CPdfWriter& pdf = document.Pdf();
+  const std::string font = CPdfWriter::Reference(pdf.Add(kStandardFont));
+  std::string pixels(size_t{kSide} * kSide * 3, '\0');
+  std::string outline;
+  const int root = pdf.Reserve();
+  std::vector<int> items(kPages);
+  std::ranges::generate(items, [&pdf] { return pdf.Reserve(); });
+  for (int number = 1; number <= kPages; ++number) {
+    CNoise(number).Fill(pixels);
+    const int picture = pdf.AddStream("/Type/XObject/Subtype/Image/Width " + to_string(kSide) + "/Height " +
+                                          to_string(kSide) + "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                      pixels);
+    const int page = pdf.Reserve();
+    std::string annotations;
+    for (int index = 0; index < 10; ++index) {
+      annotations += CPdfWriter::Reference(pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[" + Position(index) +
+                                                   " 300 300]/C[1 0 0]/P " + CPdfWriter::Reference(page) + ">>")) +
+                     ' ';
+    }
+    std::string content = TextPage(number) + " q 200 0 0 200 72 400 cm /Im1 Do Q";
+    for (int line = 0; line < 40; ++line) content += " BT /F1 9 Tf 72 " + to_string(380 - 9 * line) + " Td (Line " + to_string(line) + " of a paragraph that fills the page with ordinary text.) Tj ET";
+    document.WritePage(page, pdf.AddStream({}, content),
+                       "/Font<</F1 " + font + ">>/XObject<</Im1 " + CPdfWriter::Reference(picture) + ">>",
+                       "/Annots[" + annotations + "]");
+    std::string item = "<</Title(Page " + to_string(number) + ")/Parent " + CPdfWriter::Reference(root) + "/Dest[" +
+                       CPdfWriter::Reference(page) + "/Fit]";
+    if (number > 1) item += "/Prev " + CPdfWriter::Reference(items[number - 2]);
+    if (number < kPages) item += "/Next " + CPdfWriter::Reference(items[number]);
+    pdf.Write(items[number - 1], item + ">>");
+  }
+  pdf.Write(root, "<</Type/Outlines/Count " + to_string(kPages) + "/First " + CPdfWriter::Reference(items.front()) +
+                      "/Last " + CPdfWriter::Reference(items.back()) + ">>");
+  document.Finish("/Outlines " + CPdfWriter::Reference(root));
+  return std::move(out).str();
+}
+
+bool WritePictureDocument(std::ostream& out, uint64_t bytes) {
+  constexpr int kWidth = 2480;  // A4 at 300 dpi
+  constexpr int kHeight = 3508;
+  constexpr uint64_t kPictureBytes = uint64_t{kWidth} * kHeight * 3;
+  constexpr int kRowsPerPiece = 64;
+  CDocument document(out);
+  CPdfWriter& pdf = document.Pdf();
+  std::vector<char> rows(size_t{kWidth} * 3 * kRowsPerPiece);
+  for (uint64_t written = 0, page = 1; written < bytes; written += kPictureBytes, ++page) {
+    CNoise noise(page);
+    const int picture = pdf.Reserve();
+    pdf.BeginStream(picture,
+                    "/Type/XObject/Subtype/Image/Width " + to_string(kWidth) + "/Height " + to_string(kHeight) +
+                        "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                    kPictureBytes);
+    for (int row = 0; row < kHeight; row += kRowsPerPiece) {
+      const size_t size = size_t{kWidth} * 3 * std::min(kRowsPerPiece, kHeight - row);
+      noise.Fill({rows.data(), size});
+      pdf.Append({rows.data(), size});
+    }
+    pdf.EndStream();
+    document.AddPage("q 612 0 0 792 0 0 cm /Im1 Do Q", "/XObject<</Im1 " + CPdfWriter::Reference(picture) + ">>");
+  }
+  return document.Finish();
+}
+
+}  // namespace Bench

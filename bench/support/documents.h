@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Bench {
+
+// What a generated document has many of.
+enum class Item { Pages, Fonts, Annotations, OutlineItems, StructureElements };
+
+constexpr Item kItems[] = {Item::Pages, Item::Fonts, Item::Annotations, Item::OutlineItems, Item::StructureElements};
+
+std::string_view NameOf(Item item);
+
+// A document with `count` of the item and little else, such as 10,000 pages or one page with 10,000 annotations.
+std::string MakeDocument(Item item, int count);
+
+// A document of some dozen pages that has a bit of everything: text, a picture, annotations, an outline and structure.
+std::string MakeMixedDocument();
+
+// Writes a document of pages that each show one uncompressed photograph-sized picture of noise, until it holds at
+// least `bytes` of picture data. False if a write failed.
+bool WritePictureDocument(std::ostream& out, uint64_t bytes);
+
+}  // namespace Bench

@@ -1,0 +1,45 @@
+#include "measure.h"
+
+#include <quarnel/quarnel.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+namespace Bench {
+namespace {
+
+double Seconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+double ThreadSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
+double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + ' ' + five + ' ' + fifteen;
+}
+
+bool ConvertInMemory(TQuarnelConverter* converter, std::string_view input, std::string* error, size_t* outputSize) {
+  void* output = nullptr;
+  size_t size = 0;
+  const bool converted =
+      QuarnelConvertMemA(converter, input.data(), input.size(), nullptr, &output, &size, nullptr, nullptr);
+  QuarnelFreeMem(output);
+  if (outputSize) *outputSize = size;
+  if (!converted && error) {
+    const char* message = QuarnelGetErrorMessageA(converter);
+    *error = message ? message : "failed without a message";
+  }
+  return converted;
+}
+
+}  // namespace Bench
