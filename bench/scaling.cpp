@@ -36,7 +36,8 @@ bool ReadOptions(int argc, char** argv, COptions& options) {
       value = std::atoi(argument.substr(name.size()).data());
       return value > 0;
     };
-    if (number("--few=", options.few) || number("--many=", options.many) || number("--repeat=", options.repeat)) continue;
+    if (number("--few=", options.few) || number("--many=", options.many) || number("--repeat=", options.repeat))
+      continue;
     const auto item = std::ranges::find(kItems, argument, NameOf);
     if (item == std::end(kItems)) return false;
     options.items.push_back(*item);
@@ -66,9 +67,10 @@ double TimeConversion(TQuarnelConverter* converter, const std::string& document,
 int main(int argc, char** argv) {
   COptions options;
   if (!ReadOptions(argc, argv, options)) {
-    std::fputs("usage: bench_scaling [--few=100] [--many=10000] [--repeat=3] [pages|fonts|annotations|\"outline items\"|"
-               "\"structure elements\"]...\n",
-               stderr);
+    std::fputs(
+        "usage: bench_scaling [--few=100] [--many=10000] [--repeat=3] [pages|fonts|annotations|\"outline items\"|"
+        "\"structure elements\"]...\n",
+        stderr);
     return 2;
   }
   QuarnelInitialize();

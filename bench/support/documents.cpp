@@ -40,8 +40,8 @@ class CDocument {
     std::string kids;
     for (const int page : m_pages) kids += CPdfWriter::Reference(page) + ' ';
     m_pdf.Write(m_pageTree, "<</Type/Pages/Count " + to_string(m_pages.size()) + "/Kids[" + kids + "]>>");
-    return m_pdf.Finish(m_pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(m_pageTree) +
-                                  std::string(catalogEntries) + ">>"));
+    return m_pdf.Finish(
+        m_pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(m_pageTree) + std::string(catalogEntries) + ">>"));
   }
 
  private:
@@ -92,12 +92,12 @@ void AddAnnotations(CDocument& document, int count) {
   for (int index = 0; index < count; ++index) {
     const CCell cell(index);
     std::ostringstream body;
-    body << "<</Type/Annot/Subtype/Square/F 4/P " << CPdfWriter::Reference(page) << "/Rect[" << cell.x << ' '
-         << cell.y << ' ' << cell.x + 4 << ' ' << cell.y + 4 << "]/C[" << index % 2 << " 0 1]/Contents(Note "
-         << index << ")>>";
+    body << "<</Type/Annot/Subtype/Square/F 4/P " << CPdfWriter::Reference(page) << "/Rect[" << cell.x << ' ' << cell.y
+         << ' ' << cell.x + 4 << ' ' << cell.y + 4 << "]/C[" << index % 2 << " 0 1]/Contents(Note " << index << ")>>";
     annotations += CPdfWriter::Reference(pdf.Add(body.str())) + ' ';
   }
-  document.WritePage(page, pdf.AddStream({}, TextPage(1)), "/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>",
+  document.WritePage(page, pdf.AddStream({}, TextPage(1)),
+                     "/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>",
                      "/Annots[" + annotations + "]");
 }
 
@@ -135,7 +135,8 @@ std::string AddStructure(CDocument& document, int count) {
                                               "/Pg " + CPdfWriter::Reference(page) + "/K " + to_string(index) + ">>")) +
                 ' ';
   }
-  pdf.Write(documentElement, "<</Type/StructElem/S/Document/P " + CPdfWriter::Reference(root) + "/K[" + elements + "]>>");
+  pdf.Write(documentElement,
+            "<</Type/StructElem/S/Document/P " + CPdfWriter::Reference(root) + "/K[" + elements + "]>>");
   const int parents = pdf.Add("<</Nums[0[" + elements + "]]>>");
   pdf.Write(root, "<</Type/StructTreeRoot/K " + CPdfWriter::Reference(documentElement) + "/ParentTree " +
                       CPdfWriter::Reference(parents) + "/ParentTreeNextKey 1>>");
@@ -231,7 +232,9 @@ std::string MakeMixedDocument() {
                      ' ';
     }
     std::string content = TextPage(number) + " q 200 0 0 200 72 400 cm /Im1 Do Q";
-    for (int line = 0; line < 40; ++line) content += " BT /F1 9 Tf 72 " + to_string(380 - 9 * line) + " Td (Line " + to_string(line) + " of a paragraph that fills the page with ordinary text.) Tj ET";
+    for (int line = 0; line < 40; ++line)
+      content += " BT /F1 9 Tf 72 " + to_string(380 - 9 * line) + " Td (Line " + to_string(line) +
+                 " of a paragraph that fills the page with ordinary text.) Tj ET";
     document.WritePage(page, pdf.AddStream({}, content),
                        "/Font<</F1 " + font + ">>/XObject<</Im1 " + CPdfWriter::Reference(picture) + ">>",
                        "/Annots[" + annotations + "]");

@@ -19,7 +19,9 @@ double Seconds(clockid_t clock) {
 
 double ThreadSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
 double ProcessSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
-double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::string LoadAverage() {
   std::ifstream file("/proc/loadavg");

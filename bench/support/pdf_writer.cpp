@@ -4,9 +4,7 @@
 
 namespace Bench {
 
-CPdfWriter::CPdfWriter(std::ostream& out) : m_out(out), m_offsets(1) {
-  m_out << "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-}
+CPdfWriter::CPdfWriter(std::ostream& out) : m_out(out), m_offsets(1) { m_out << "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"; }
 
 int CPdfWriter::Reserve() {
   m_offsets.push_back(0);

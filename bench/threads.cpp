@@ -1,0 +1,118 @@
+// Converts one generated document over and over, first on one thread and then on several at once, each thread with
+// its own converter, and compares the throughput. Each round also gives the processor time per conversion: where it
+// stays the same with more threads, the threads do not wait for each other, and a shortfall in throughput is the
+// machine's (other work, fewer free cores) rather than the library's.
+//
+//   bench_threads [--threads=8] [--conversions=24] [--rounds=3]    conversions per thread
+
+#include <quarnel/quarnel.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/documents.h"
+#include "support/measure.h"
+
+namespace {
+
+using namespace Bench;
+
+constexpr double kBarPerThread = 0.75;  // eight threads give six times the throughput of one
+
+struct COptions {
+  int threads = 8;
+  int conversions = 24;
+  int rounds = 3;
+};
+
+bool ReadOptions(int argc, char** argv, COptions& options) {
+  for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
+    const auto number = [&](std::string_view name, int& value) {
+      if (!argument.starts_with(name)) return false;
+      value = std::atoi(argument.substr(name.size()).data());
+      return value > 0;
+    };
+    if (!number("--threads=", options.threads) && !number("--conversions=", options.conversions) &&
+        !number("--rounds=", options.rounds)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct CRound {
+  double throughput = 0;  // conversions per second of wall time
+  double cpuPerConversion = 0;
+  bool succeeded = true;
+};
+
+CRound Run(const std::string& document, int threads, int conversions) {
+  std::vector<TQuarnelConverter*> converters(threads);
+  std::ranges::generate(converters, QuarnelCreateObject);
+  std::atomic<bool> succeeded = true;
+  std::atomic<double> cpu = 0;
+  std::latch start(threads + 1);
+  std::vector<std::jthread> workers;
+  for (TQuarnelConverter* converter : converters) {
+    workers.emplace_back([&, converter] {
+      start.arrive_and_wait();
+      const double began = ThreadSeconds();
+      for (int round = 0; round < conversions; ++round) {
+        if (!ConvertInMemory(converter, document)) succeeded = false;
+      }
+      cpu += ThreadSeconds() - began;
+    });
+  }
+  start.arrive_and_wait();
+  const double began = WallSeconds();
+  workers.clear();
+  const double wall = WallSeconds() - began;
+  std::ranges::for_each(converters, QuarnelDestroyObject);
+  const double total = double(threads) * conversions;
+  return {.throughput = total / wall, .cpuPerConversion = cpu / total, .succeeded = succeeded};
+}
+
+void Print(int threads, const CRound& round) {
+  std::printf("  %d thread%s: %.1f conversions/s, %.1f ms of processor time each%s\n", threads, threads == 1 ? "" : "s",
+              round.throughput, round.cpuPerConversion * 1e3, round.succeeded ? "" : " (a conversion failed)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  COptions options;
+  if (!ReadOptions(argc, argv, options)) {
+    std::fputs("usage: bench_threads [--threads=8] [--conversions=24] [--rounds=3]\n", stderr);
+    return 2;
+  }
+  QuarnelInitialize();
+  const std::string document = MakeMixedDocument();
+  Run(document, 1, 2);  // fonts found and tables built before the clock runs
+  std::vector<double> ratios;
+  bool succeeded = true;
+  for (int round = 1; round <= options.rounds; ++round) {
+    std::printf("round %d, load average %s, %u processors\n", round, LoadAverage().c_str(),
+                std::thread::hardware_concurrency());
+    const CRound one = Run(document, 1, options.conversions);
+    const CRound many = Run(document, options.threads, options.conversions);
+    Print(1, one);
+    Print(options.threads, many);
+    succeeded = succeeded && one.succeeded && many.succeeded;
+    ratios.push_back(many.throughput / one.throughput);
+    std::printf("  throughput ratio %.2f\n", ratios.back());
+  }
+  std::ranges::sort(ratios);
+  const double median = ratios[ratios.size() / 2];
+  const double bar = kBarPerThread * options.threads;
+  std::printf("%d threads against 1: median throughput ratio %.2f of %d rounds, %s the bar of %.1f\n", options.threads,
+              median, options.rounds, median >= bar ? "within" : "below", bar);
+  QuarnelUnInitialize();
+  return succeeded ? 0 : 1;
+}
