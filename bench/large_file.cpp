@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "support/documents.h"
 #include "support/measure.h"
+#include "support/options.h"
 
 namespace {
 
@@ -33,10 +33,8 @@ struct COptions {
 
 bool ReadOptions(int argc, char** argv, COptions& options) {
   for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
-    if (argument.starts_with("--megabytes=")) {
-      options.megabytes = std::strtoull(argument.substr(12).data(), nullptr, 10);
-      if (options.megabytes == 0) return false;
-    } else if (argument.starts_with("--folder=")) {
+    if (ReadNumberOption(argument, "--megabytes=", options.megabytes)) continue;
+    if (argument.starts_with("--folder=")) {
       options.folder = argument.substr(9);
     } else {
       return false;

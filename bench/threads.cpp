@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <latch>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 
 #include "support/documents.h"
 #include "support/measure.h"
+#include "support/options.h"
 
 namespace {
 
@@ -34,13 +34,9 @@ struct COptions {
 
 bool ReadOptions(int argc, char** argv, COptions& options) {
   for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
-    const auto number = [&](std::string_view name, int& value) {
-      if (!argument.starts_with(name)) return false;
-      value = std::atoi(argument.substr(name.size()).data());
-      return value > 0;
-    };
-    if (!number("--threads=", options.threads) && !number("--conversions=", options.conversions) &&
-        !number("--rounds=", options.rounds)) {
+    if (!ReadNumberOption(argument, "--threads=", options.threads) &&
+        !ReadNumberOption(argument, "--conversions=", options.conversions) &&
+        !ReadNumberOption(argument, "--rounds=", options.rounds)) {
       return false;
     }
   }
