@@ -17,6 +17,10 @@ namespace {
 
 constexpr char16_t kLastPrivateUseCharacter = 0xF8FF;
 
+constexpr bool IsPrivateUse(char16_t unicode) {
+  return unicode >= kPrivateUseBaseOfCIDs && unicode <= kLastPrivateUseCharacter;
+}
+
 bool IsSingleFont(const CInstalledFont& face) {
   const ZEB::CStreamPtr data = face.OpenStream();
   return ZEB::IsUsable(data) && !CFontProgram::IsTrueTypeCollection(*data);
@@ -43,6 +47,17 @@ std::vector<uint16_t> GetGlyphsOfCodes(CFont& font, CFontProgram& installed) {
   return {glyphs.begin(), glyphs.end()};
 }
 
+// The Unicode value of the glyph that each code reaches (the code itself without map), 0 where none.
+std::vector<char16_t> GetUnicodesOfCodes(size_t codeCount, std::span<const uint16_t> glyphs,
+                                         std::span<const char16_t> glyphUnicodes) {
+  std::vector<char16_t> unicodes(codeCount);
+  for (size_t code = 0; code < unicodes.size(); ++code) {
+    const size_t glyph = code < glyphs.size() ? glyphs[code] : code;
+    if (glyph < glyphUnicodes.size()) unicodes[code] = glyphUnicodes[glyph];
+  }
+  return unicodes;
+}
+
 }  // namespace
 
 std::unique_ptr<CToUnicodeGuesser> CToUnicodeGuesser::Create(CFont& font) {
@@ -66,6 +81,7 @@ void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
   }
   if (GetSingleRanges().empty() && font.GetFontProgramFormat() == FontFormat::TrueType && font.IsSymbolicCached()) {
     GuessFromInstalledFont(font);
+    if (GetSingleRanges().empty()) GuessFromEmbeddedProgram(font);
   }
   FillFromPrivateUseArea(kPrivateUseBaseOfBytes, UINT8_MAX);
 }
@@ -85,13 +101,19 @@ void CToUnicodeGuesser::GuessFromInstalledFont(CFont& font) {
   CFontProgram* installed = FindInstalledTwin(font);
   if (!installed || installed->GetUnicodes().empty()) return;
 
-  std::vector<char16_t> unicodes(font.GetCodeCount());
-  const std::vector<uint16_t> glyphs = GetGlyphsOfCodes(font, *installed);
-  const std::span<const char16_t> glyphUnicodes = installed->GetUnicodes();
-  for (size_t code = 0; code < unicodes.size(); ++code) {
-    const size_t glyph = code < glyphs.size() ? glyphs[code] : code;
-    if (glyph < glyphUnicodes.size()) unicodes[code] = glyphUnicodes[glyph];
-  }
+  SetFromArray(GetUnicodesOfCodes(font.GetCodeCount(), GetGlyphsOfCodes(font, *installed), installed->GetUnicodes()));
+}
+
+// A symbolic TrueType font whose encoding names no glyphs and that has no installed twin would otherwise keep
+// only stand-ins, though its own program usually knows its letters: by the Macintosh cmap or the post table's
+// glyph names. Values from the private use area are no letters and stay unguessed.
+void CToUnicodeGuesser::GuessFromEmbeddedProgram(CFont& font) {
+  CFontProgram* program = font.GetFontProgramFromDescriptor();
+  if (!program || program->GetUnicodes().empty()) return;
+  const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
+  if (glyphs.empty()) return;
+  std::vector<char16_t> unicodes = GetUnicodesOfCodes(font.GetCodeCount(), glyphs, program->GetUnicodes());
+  std::ranges::replace_if(unicodes, IsPrivateUse, char16_t{0});
   SetFromArray(unicodes);
 }
 

@@ -8,8 +8,8 @@
 
 namespace PDF {
 
-// Fills the holes of a font's own Unicode map: with what its glyph names or the installed font of the same name
-// suggest, and the rest from the private use area. The font's own map always answers first.
+// Fills the holes of a font's own Unicode map: with what its glyph names, the installed font of the same name or
+// its own program suggest, and the rest from the private use area. The font's own map always answers first.
 class CToUnicodeGuesser final : public CToUnicode {
  public:
   // Null if there is nothing to add to the font's own map.
@@ -29,6 +29,7 @@ class CToUnicodeGuesser final : public CToUnicode {
   void GuessForCompositeFont(CFont& font);
   void GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding);
   void GuessFromInstalledFont(CFont& font);
+  void GuessFromEmbeddedProgram(CFont& font);
   void FillFromPrivateUseArea(char16_t base, uint16_t lastCode);
 
   const IToUnicode& m_fontMap;

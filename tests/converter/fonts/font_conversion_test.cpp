@@ -211,6 +211,14 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
   }
 }
 
+// Its empty ToUnicode and its encoding say nothing; its program names its glyphs.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile2", kTrueType) +
+           "/ToUnicode " + pdf.AddStream("", "1 begincodespacerange <00> <FF> endcodespacerange"),
+       "(Plain)");
+  ExpectFaithful("Plain");
+}
+
 // Readers know the dingbats only by the font's name, which the installed program does not bear.
 TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
   Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(345)");

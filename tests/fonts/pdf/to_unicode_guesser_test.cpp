@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "fonts/pdf/font_fixture.h"
+#include "support/files.h"
 
 namespace PDF {
 namespace {
@@ -35,6 +36,18 @@ TEST_F(UnicodeMap, TheFontsOwnMapAnswersFirst) {
   EXPECT_EQ(all.substr(0, 3) + all.substr(0x41, 2), u"\uF000B\uF002ΑB");
   EXPECT_EQ(map.GetCode(u'Α'), 0x41u);
   EXPECT_EQ(map.GetCode(0xF002), 2u);
+}
+
+// The program maps the codes by its cmap and names its glyphs in its post table; no installed font bears its name.
+TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgram) {
+  const std::string program = Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  const IToUnicode& map = *Font(pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+Nonesuch/FontDescriptor " +
+                                        AddDescriptor(4, "FontFile2", program) + ">>"))
+                               ->GetUnicodeMap();
+  EXPECT_EQ(TextOf(map, 'A'), u"A");
+  EXPECT_EQ(TextOf(map, 0x8E), u"é");  // by the Macintosh cmap
+  EXPECT_EQ(TextOf(map, 1), u"\uF001");
+  EXPECT_TRUE(map.HasMappings());
 }
 
 TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
