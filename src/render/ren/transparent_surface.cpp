@@ -294,8 +294,13 @@ void CTransparentSurface::FlattenOnWhite() {
     uint8_t* pixel = GetRow(y).data();
     for (uint32_t x = 0; x < m_width; ++x, pixel += m_pixelSize) {
       const int32_t a = pixel[0];
-      for (uint32_t k = kLeadingBytes; k < kLeadingBytes + m_components; ++k) {
-        pixel[k] = static_cast<uint8_t>(Div255(pixel[k] * a + 255 * (255 - a)));
+      uint8_t* colour = pixel + kLeadingBytes;
+      // Div255 is exact on multiples of 255: a pixel without alpha becomes white, an opaque one keeps its colour.
+      if (a == 0) {
+        std::fill_n(colour, m_components, 255);
+      } else if (a != 255) {
+        for (uint32_t k = 0; k < m_components; ++k)
+          colour[k] = static_cast<uint8_t>(Div255(colour[k] * a + 255 * (255 - a)));
       }
       pixel[0] = pixel[1] = 255;
     }
