@@ -133,6 +133,7 @@ bool CSigner::Sign(TQuarnelSignatureData& description) {
   description.date.SetFromFileTime(ZEB::GetCurrentFileTime(), ZEB::kDateFieldsToSecond);
   description.fieldName.clear();
   description.byteRange.clear();
+  description.isSigned = false;
 
   CCreator& document = GetCreator();
   const int pageCount = document.GetPageCount();
@@ -201,14 +202,14 @@ bool CSigner::CreateSignature(TQuarnelSignatureData& description, TPfSignatureRe
   }
   const CObjectPtr ranges(byteRange.Get());
   for (int i = 0; i < 4; ++i) description.byteRange.push_back(ranges[i].GetInteger64Value(-1));
-  return WriteSignature(request, file, *contents, size, std::span<const int64_t, 4>(description.byteRange.data(), 4));
+  return WriteSignature(request, file, *contents, size, description);
 }
 
 bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContentsObject& contents, uint64_t size,
-                             std::span<const int64_t, 4> ranges) {
+                             TQuarnelSignatureData& description) {
   const TPfTable& table = SIG::GetPluginTable();
   const CDSS store(GetInput(), CDSS::TAccess::ReadOnly);
-  CByteRangeReader reader(*file.GetWorkStream(), ranges);
+  CByteRangeReader reader(*file.GetWorkStream(), std::span<const int64_t, 4>(description.byteRange.data(), 4));
   const int32_t code = table.pfCreateSignature(&request, &reader.GetRecord(), &store.GetRecord());
   const ZEB::CScopeExit free([&] { table.pfFreeSignature(&request); });
   if (reader.HasFailed()) throw ZEB::CError(PDF_E_FILEOPEN);
@@ -230,6 +231,7 @@ bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContent
   }
   contents.SetStringValue(CString(std::span<const uint8_t>(request.signature, request.signatureSize)));
   if (!file.UpdateContents(&contents)) throw ZEB::CError(PDF_E_FILECREATE);
+  description.isSigned = true;
   return code == 0;
 }
 

@@ -53,7 +53,9 @@ class CSigner : public COCRProcessor {
   void SetSessionPropertyString(std::u16string_view name, std::u16string_view text);
   void SetSessionPropertyBytes(std::u16string_view name, std::span<const uint8_t> bytes);
 
-  // Signs and saves the output document. Reports why it fails.
+  // Signs and saves the output document. Reports why it fails. The description records the field's name, the byte
+  // range and whether the signature is in the file, which it may be after a failure that cost only a time stamp or
+  // revocation data.
   bool Sign(TQuarnelSignatureData& description);
 
   // Names a signature field of the input, as in: document signature of "Jane Doe".
@@ -74,9 +76,9 @@ class CSigner : public COCRProcessor {
   void ReportPluginCode(int32_t code) const;
   void ReportPluginFailure(std::string_view trace, int32_t code) const;
   void ReportEstimateProblem(TPfSignatureRequest& request);
-  // Has the plug-in sign the saved file's ranges, and puts the signature into its place.
+  // Has the plug-in sign the saved file's ranges of the description, and puts the signature into its place.
   bool WriteSignature(TPfSignatureRequest& request, CFile& file, CContentsObject& contents, uint64_t size,
-                      std::span<const int64_t, 4> ranges);
+                      TQuarnelSignatureData& description);
 
   CSignerSettings m_signerSettings;
   TQuarnelSignatureData* m_signature = nullptr;

@@ -22,9 +22,22 @@ using PDF::TConversionResult;
 using ZEB::CStreamPtr;
 using ZEB::MakeObject;
 
+// What a conversion leaves for its caller.
+struct COutcome {
+  // Whether there is an output to hand back: a written document, also one whose signature lacks the time stamp or the
+  // revocation data that a server failed to give, which fails the conversion.
+  bool HasOutput() const {
+    return result == TConversionResult::Success || result == TConversionResult::ConversionErrors ||
+           result == TConversionResult::PostAnalysisFailed || (result == TConversionResult::Aborted && isSigned);
+  }
+
+  TConversionResult result;
+  bool isSigned = false;
+};
+
 template <class Char>
-TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password,
-                                CStreamPtr output, const CStreamPtr& log) {
+COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password, CStreamPtr output,
+                       const CStreamPtr& log) {
   // Signing writes into the description, and other converters may be reading the caller's.
   std::optional<TQuarnelSignatureData> signature;
   if (self.signature) {
@@ -40,7 +53,9 @@ TConversionResult RunConversion(TQuarnelConverter& self, const CStreamPtr& input
   if (ZEB::IsUsable(log))
     self.errors.SetLog(MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
   self.converter.SetSignature(signature ? &*signature : nullptr);
-  return PDF::ConvertDocumentSafely(self.converter, input, PDF::CTextString(ZEB::ViewOf(password)), output);
+  const TConversionResult result =
+      PDF::ConvertDocumentSafely(self.converter, input, PDF::CTextString(ZEB::ViewOf(password)), output);
+  return {result, signature && signature->isSigned};
 }
 
 bool Fail(TQuarnelConverter& self, uint32_t code) {
@@ -72,7 +87,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const auto input = MakeObject<CWatchedInput>(ZEB::OpenInputStream(inputPath));
     const CStreamPtr output =
         MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
-    const TConversionResult result = RunConversion(self, input, password, output, log);
+    const TConversionResult result = RunConversion(self, input, password, output, log).result;
     return input->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
   });
 }
@@ -99,11 +114,6 @@ struct CCallerBuffer {
   size_t* size;
 };
 
-bool WasWritten(TConversionResult result) {
-  return result == TConversionResult::Success || result == TConversionResult::ConversionErrors ||
-         result == TConversionResult::PostAnalysisFailed;
-}
-
 template <class Char>
 bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, const Char* password,
                    CCallerBuffer outputBuffer, CCallerBuffer logBuffer) {
@@ -117,11 +127,11 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
-    const TConversionResult result = RunConversion(self, input, password, output, log);
+    const COutcome outcome = RunConversion(self, input, password, output, log);
 
-    const bool outputLost = WasWritten(result) && !outputBuffer.Fill(output->GetBytes());
+    const bool outputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
-    return outputLost ? Fail(self, ZEB_ERROR_MEMORY_ALLOCATE) : result == TConversionResult::Success;
+    return outputLost ? Fail(self, ZEB_ERROR_MEMORY_ALLOCATE) : outcome.result == TConversionResult::Success;
   });
 }
 
@@ -136,7 +146,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();
-    const TConversionResult result = RunConversion(self, inputStream, password, output.Open(), logStream);
+    const TConversionResult result = RunConversion(self, inputStream, password, output.Open(), logStream).result;
     // What could not be read is missing from the output, which may well conform without it.
     return inputStream->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
   });

@@ -188,7 +188,8 @@ TEST_F(Signing, AddsOnlyATimeStampThatAnswersItsRequest) {
   EXPECT_EQ(result.code, SIG_CREA_E_TSP);
 }
 
-TEST_F(Signing, ADeadTimeStampServerFailsTheConversion) {
+// The signature is sound without the time stamp, and the buffer holds it all the same.
+TEST_F(Signing, ADeadTimeStampServerFailsTheConversionButKeepsTheSignedOutput) {
   Enrol();
   const std::string url = [] {
     const CScriptedServer gone([](const auto&) { return CScriptedServer::Ok(""); });
@@ -198,6 +199,9 @@ TEST_F(Signing, ADeadTimeStampServerFailsTheConversion) {
   const CResult result = Sign(Letter().Build());
   EXPECT_FALSE(result.succeeded);
   EXPECT_EQ(result.code, SIG_CREA_E_TSP);
+  EXPECT_THAT(Verify(result.output), testing::AllOf(HasSubstr("Signature is Valid."),
+                                                    HasSubstr("- Total document signed"), Not(HasSubstr("Timestamp"))));
+  EXPECT_EQ(CheckWithValidator(result.output), "");
 }
 
 TEST_F(Signing, EmbedsARevocationListAndHeedsIt) {
@@ -222,7 +226,9 @@ TEST_F(Signing, EmbedsAnOCSPResponseAndHeedsIt) {
   });
   Enrol("authorityInfoAccess=OCSP;URI:" + server.GetUrl());
   QuarnelSignatureSetEmbedRevocationInfo(m_signature, 1);
-  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_OCSP) << "the responder does not know her yet";
+  const CResult unknown = Sign(Letter().Build());
+  EXPECT_EQ(unknown.code, SIG_CREA_E_OCSP) << "the responder does not know her yet";
+  EXPECT_THAT(Verify(unknown.output), HasSubstr("Signature is Valid.")) << "signed without the response";
 
   Run("openssl ca -config ca.cnf -valid jane.pem");
   const CResult result = Sign(Letter().Build());
