@@ -40,6 +40,16 @@ std::optional<uint32_t> ParseUniName(std::string_view name) {
   return ParseDigits(name.substr(kPrefix.size()), kHexadecimal);
 }
 
+// By Adobe's glyph naming, what follows the first period names a variant of the same character ("one.oldstyle").
+char16_t GetListedUnicode(std::string_view name) {
+  if (const char16_t listed = CGlyphList::GetUnicode(name)) return listed;
+  const size_t period = name.find('.');
+  if (period == 0 || period == std::string_view::npos) return 0;
+  const std::string_view character = name.substr(0, period);
+  if (const char16_t listed = CGlyphList::GetUnicode(character)) return listed;
+  return ParseUniName(character).value_or(0);
+}
+
 class CGlyphNameGuesser {
  public:
   CGlyphNameGuesser(CFont& font, const CEncoding* base)
@@ -82,7 +92,7 @@ class CGlyphNameGuesser {
     // A set of two-character names is a numbering, even if some of them ("a1", "AE") happen to be listed.
     if (unicode != 0 && m_allNamesHaveTwoCharacters) return unicode;
 
-    if (const char16_t listed = CGlyphList::GetUnicode(name)) return listed;
+    if (const char16_t listed = GetListedUnicode(name)) return listed;
     if (unicode != 0 || (m_font.GetFontProgramFormat() == FontFormat::TrueType && m_font.IsSymbolicCached())) {
       return unicode;
     }

@@ -23,6 +23,8 @@ TEST_F(UnicodeMap, GuessesFromGlyphNames) {
       {add("97/g99999999999"), 97, u"a"},    {add("1/UNI20ac"), 1, u"€"},
       {add("1/uniform"), 1, u"\uF001"},      {add("65/xyz1"), 65, u"A"},
       {add("1/Euro/odd", "Type3"), 1, u"€"}, {add("65/a1/a2/zz", "Type3"), 65, u"A"},
+      {add("1/one.oldstyle"), 1, u"1"},      {add("1/uni20AC.alt"), 1, u"€"},
+      {add("1/nosuch.sc"), 1, u"\uF001"},
   };
   for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << font;
 }
