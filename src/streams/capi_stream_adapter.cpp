@@ -79,7 +79,14 @@ bool CCAPIStreamAdapter::Seek(int64_t position) {
     m_position = position;
     return true;
   }
-  return IsSeekable() && m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(position)) == kSeekSucceeded;
+  if (!IsSeekable()) return false;
+  // A stream that cannot move, but is already there, is where it should be.
+  if (m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(position)) == kSeekSucceeded || Tell() == position)
+    return true;
+  // A damaged file may well point beyond its own end; within it, what is read next would come from anywhere.
+  const int64_t length = GetLength();
+  m_readFailed |= length == kUnknownLength || position <= length;
+  return false;
 }
 
 size_t CCAPIStreamAdapter::ReadSome(std::span<uint8_t> buffer) {
@@ -110,7 +117,8 @@ CStreamPtr CCAPIStreamAdapter::Duplicate() {
 }
 
 bool CCAPIStreamAdapter::PrepareTransfer() {
-  return !KeepsOwnPosition() || m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(m_position)) != 0;
+  return !KeepsOwnPosition() ||
+         m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(m_position)) == kSeekSucceeded;
 }
 
 }  // namespace ZEB

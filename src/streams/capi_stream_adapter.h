@@ -28,7 +28,8 @@ class CCAPIStreamAdapter : public IByteStream {
   bool HasWriteFailed() const override { return m_writeFailed; }
   CStreamPtr Duplicate() override;
 
-  // Whether this stream or a duplicate has ever failed to read. Most readers take a failure for the end of the data.
+  // Whether this stream or a duplicate has ever failed to read, or to move within its data. Most readers take a failure
+  // for the end of the data.
   bool HasReadFailed() const { return m_readFailed; }
 
  private:

@@ -66,8 +66,15 @@ TEST_F(CallerStream, FailuresAndImpossibleCountsAreFailures) {
   EXPECT_EQ(Adapt()->ReadSome(buffer), kReadFailed);
   m_descriptor.pfRead = [](void*, void*, size_t size) { return size + 1; };
   EXPECT_EQ(Adapt()->ReadSome(buffer), kReadFailed);
+
+  // An answer other than 1 is a failure, unless the stream is already where it was to go. Within the data, what is
+  // read next would come from anywhere, so it counts as a failed read; a damaged file may point beyond its end.
   m_descriptor.pfSeek = [](void*, uint64_t) { return 2; };
-  EXPECT_FALSE(Adapt()->Reset());
+  const auto unmoved = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  EXPECT_TRUE(unmoved->Reset());
+  EXPECT_FALSE(unmoved->Seek(11) || unmoved->HasReadFailed());
+  EXPECT_FALSE(unmoved->Seek(5));
+  EXPECT_TRUE(unmoved->HasReadFailed());
 
   m_descriptor.pfWrite = [](void*, const void*, size_t size) { return size + 1; };
   const CStreamPtr stream = Adapt();

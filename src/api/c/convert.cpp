@@ -22,6 +22,12 @@ using PDF::TConversionResult;
 using ZEB::CStreamPtr;
 using ZEB::MakeObject;
 
+bool Fail(TQuarnelConverter& self, uint32_t code) {
+  self.errors.SetLastCode(code);
+  self.errors.SetAccumulatedMask(self.errors.GetAccumulatedMask() | code);
+  return false;
+}
+
 // What a conversion leaves for its caller.
 struct COutcome {
   // Whether there is an output to hand back: a written document, also one whose signature lacks the time stamp or the
@@ -50,18 +56,18 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
     self.errors.SetLog(nullptr);
     self.converter.SetSignature(nullptr);
   });
-  if (ZEB::IsUsable(log))
-    self.errors.SetLog(MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
+  const auto text = ZEB::IsUsable(log)
+                        ? MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write)
+                        : nullptr;
+  self.errors.SetLog(text);
   self.converter.SetSignature(signature ? &*signature : nullptr);
   const TConversionResult result =
       PDF::ConvertDocumentSafely(self.converter, input, PDF::CTextString(ZEB::ViewOf(password)), output);
-  return {result, signature && signature->isSigned};
-}
-
-bool Fail(TQuarnelConverter& self, uint32_t code) {
-  self.errors.SetLastCode(code);
-  self.errors.SetAccumulatedMask(self.errors.GetAccumulatedMask() | code);
-  return false;
+  const bool isSigned = signature && signature->isSigned;
+  // The log is the record of what the conversion changed: without it, the conversion did not succeed.
+  if (result != TConversionResult::Success || !text || !text->HasWriteFailed()) return {result, isSigned};
+  Fail(self, PDF_E_FILECREATE);
+  return {TConversionResult::OutputUnwritable, isSigned};
 }
 
 bool IsSameFile(std::u16string_view first, std::u16string_view second) {
@@ -146,9 +152,13 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();
-    const TConversionResult result = RunConversion(self, inputStream, password, output.Open(), logStream).result;
+    const auto outputStream = output.Open();
+    const TConversionResult result = RunConversion(self, inputStream, password, outputStream, logStream).result;
     // What could not be read is missing from the output, which may well conform without it.
-    return inputStream->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
+    if (inputStream->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
+    // An output that could not be read back was never judged, and one that could not be written is not whole.
+    if (outputStream->HasReadFailed() || outputStream->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
+    return result == TConversionResult::Success;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/c/callers_stream.h"
 #include "api/c/interface_fixture.h"
 #include "support/command.h"
 #include "support/judges.h"
@@ -16,52 +17,6 @@ namespace {
 using testing::HasSubstr;
 
 using Conversion = CInterfaceTest;
-
-// A caller's stream, which takes and gives only a few bytes at a time.
-struct CCallersStream {
-  static constexpr size_t kBite = 100;
-
-  static CCallersStream& Of(void* handle) { return *static_cast<CCallersStream*>(handle); }
-
-  TQuarnelStreamDescriptor Describe() {
-    return {
-        .pfGetLength = [](void* handle) -> int64_t { return std::ssize(Of(handle).bytes); },
-        .pfSeek =
-            [](void* handle, uint64_t position) {
-              Of(handle).position = position;
-              return 1;
-            },
-        .pfTell = [](void* handle) { return static_cast<int64_t>(Of(handle).position); },
-        .pfRead = [](void* handle, void* data, size_t size) { return Of(handle).Read(static_cast<char*>(data), size); },
-        .pfWrite = [](void* handle, const void* data,
-                      size_t size) { return Of(handle).Write(static_cast<const char*>(data), size); },
-        .pfRelease = [](void* handle) { ++Of(handle).releases; },
-        .pHandle = this,
-    };
-  }
-
-  size_t Read(char* data, size_t size) {
-    if (unreadable >= position && unreadable - position < std::min(size, kBite)) return static_cast<size_t>(-1);
-    const size_t count = bytes.copy(data, std::min(size, kBite), std::min(position, bytes.size()));
-    position += count;
-    return count;
-  }
-
-  size_t Write(const char* data, size_t size) {
-    const size_t count = std::min(size, kBite);
-    if (position + count > capacity) return static_cast<size_t>(-1);
-    bytes.resize(std::max(bytes.size(), position + count));
-    bytes.replace(position, count, data, count);
-    position += count;
-    return count;
-  }
-
-  std::string bytes;
-  size_t capacity = SIZE_MAX;
-  size_t unreadable = SIZE_MAX;  // The offset of a byte that no read gets past.
-  size_t position = 0;
-  int releases = 0;
-};
 
 // A PDF/A-1 file, whose metadata is not compressed, with an extension schema that describes no property. It still
 // conforms, but the analysis for a conversion notes the schema as incomplete.

@@ -1,0 +1,159 @@
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/c/callers_stream.h"
+#include "api/c/interface_fixture.h"
+#include "support/command.h"
+#include "support/stable_bytes.h"
+
+namespace API {
+namespace {
+
+using testing::HasSubstr;
+
+// Every way a conversion can fail ends in 0 with a message that says why, leaves the input as it was and takes its
+// temporary files with it.
+class Failure : public CInterfaceTest {
+ protected:
+  Failure() : m_earlierTemp(ReadTempVariable()) {
+    std::filesystem::create_directory(m_temp);
+    setenv("TMPDIR", m_temp.c_str(), 1);
+  }
+
+  ~Failure() override {
+    if (m_earlierTemp) {
+      setenv("TMPDIR", m_earlierTemp->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+  static std::optional<std::string> ReadTempVariable() {
+    const char* value = std::getenv("TMPDIR");
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+
+  // What a folder holds.
+  static std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  // The last call returned 0, with a code and a message, and left no temporary file.
+  testing::AssertionResult FailedClearly(int32_t converted) const {
+    const uint32_t code = QuarnelGetErrorCode(m_converter);
+    const char* message = QuarnelGetErrorMessageA(m_converter);
+    if (converted) return testing::AssertionFailure() << "it succeeded";
+    if (code == 0 || !message || !*message) return testing::AssertionFailure() << "no code or message";
+    if (!ListFolder(m_temp).empty()) return testing::AssertionFailure() << "it left " << ListFolder(m_temp).front();
+    return testing::AssertionSuccess() << message;
+  }
+
+  const std::string m_temp = m_folder.Path("temp");
+  const std::optional<std::string> m_earlierTemp;
+};
+
+std::string FormatWhich(const char* stream, char kind, int call) {
+  return std::string(stream) + ": " + kind + " at call " + std::to_string(call);
+}
+
+struct CStreamSet {
+  CCallersStream input, output, log;
+};
+
+TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothing) {
+  // The output embeds a font and is read back for the post-analysis.
+  const std::string pdf = Letter().Build();
+  QuarnelSetPostAnalyze(m_converter, 1);
+  const auto makeStreams = [&] {
+    CStreamSet streams{{.bytes = pdf}};
+    streams.output.bite = 2000;  // Fewer calls.
+    return streams;
+  };
+  const auto convert = [&](CStreamSet& streams) {
+    const auto in = streams.input.Describe(), out = streams.output.Describe(), messages = streams.log.Describe();
+    return QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages);
+  };
+  CStreamSet clean = makeStreams();
+  ASSERT_TRUE(convert(clean)) << clean.log.bytes;
+  const std::string expected = Support::MaskVolatileParts(clean.output.bytes);
+
+  const std::pair<CCallersStream CStreamSet::*, const char*> kinds[] = {
+      {&CStreamSet::input, "input"}, {&CStreamSet::output, "output"}, {&CStreamSet::log, "log"}};
+  for (const auto& [failing, name] : kinds) {
+    const int calls = (clean.*failing).calls;
+    ASSERT_GT(calls, 0);
+    for (int call = 1; call <= calls; ++call) {
+      CStreamSet streams = makeStreams();
+      (streams.*failing).failingCall = call;
+      // A seek that fails where the stream already is does no harm; anything else has to fail the conversion.
+      const bool converted = convert(streams);
+      const std::string which = FormatWhich(name, (streams.*failing).failedKind, call);
+      if (converted) {
+        EXPECT_EQ(Support::MaskVolatileParts(streams.output.bytes), expected) << which;
+        EXPECT_EQ(streams.log.bytes, clean.log.bytes) << which;
+      } else {
+        EXPECT_TRUE(FailedClearly(false)) << which;
+      }
+      EXPECT_EQ(streams.input.writes, 0);
+      EXPECT_EQ(streams.input.bytes, pdf);
+      EXPECT_EQ(streams.input.releases, 1);
+      EXPECT_TRUE(ListFolder(m_temp).empty()) << which;
+    }
+  }
+}
+
+TEST_F(Failure, AFullDiskFailsTheOutputAndTheLog) {
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  // The log is the record of what was changed, so losing it fails the conversion too.
+  const std::pair<std::string, std::string> cases[] = {{"/dev/full", m_folder.Path("log")},
+                                                       {m_folder.Path("out.pdf"), "/dev/full"}};
+  for (const auto& [output, log] : cases) {
+    EXPECT_TRUE(FailedClearly(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str())))
+        << output;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+    EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
+  }
+}
+
+TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
+  const std::string plain = m_folder.Write("plain.pdf", Letter().Build());
+  const std::string encrypted = m_folder.Path("encrypted.pdf");
+  Support::OutputOf("qpdf --encrypt user owner 256 -- " + plain + " " + encrypted);
+  const std::string encryptedBytes = m_folder.Read("encrypted.pdf");
+  const std::string output = m_folder.Path("out.pdf");
+
+  const struct {
+    std::string input;
+    const char* password;
+    uint32_t code;
+  } cases[] = {
+      {m_folder.Path("missing.pdf"), nullptr, PDF_E_FILEOPEN},
+      {m_folder.Path("no folder/missing.pdf"), nullptr, PDF_E_FILEOPEN},
+      {encrypted, nullptr, PDF_E_PASSWORD},
+      {encrypted, "wrong", PDF_E_PASSWORD},
+  };
+  for (const auto& [input, password, code] : cases) {
+    EXPECT_TRUE(FailedClearly(
+        QuarnelConvertA(m_converter, input.c_str(), password, output.c_str(), m_folder.Path("log").c_str())))
+        << input;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code) << input;
+    EXPECT_FALSE(std::filesystem::exists(output)) << input;
+    EXPECT_THAT(m_folder.Read("log"), HasSubstr(input)) << input;
+  }
+  EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("password"));
+  EXPECT_EQ(m_folder.Read("encrypted.pdf"), encryptedBytes);
+
+  // The right password still opens it, and the input stays as it was.
+  EXPECT_TRUE(QuarnelConvertA(m_converter, encrypted.c_str(), "user", output.c_str(), m_folder.Path("log").c_str()))
+      << m_folder.Read("log");
+  EXPECT_EQ(m_folder.Read("encrypted.pdf"), encryptedBytes);
+  EXPECT_TRUE(ListFolder(m_temp).empty());
+}
+
+}  // namespace
+}  // namespace API

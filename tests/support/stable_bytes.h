@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Support {
+
+// A PDF with what differs between two conversions of one input masked: dates, XMP instance and document IDs, the file
+// identifier and, since the identifier's length varies, the offset of the last cross-reference section.
+std::string MaskVolatileParts(std::string_view pdf);
+
+}  // namespace Support
