@@ -437,6 +437,27 @@ TEST(PageRendering, MatchesPopplerOnTheTextState) {
   ExpectCloseToPoppler(pdf.Build(), 1, "text-state");
 }
 
+// A two-byte code that begins at the last byte of a string shows CID 0, as the code 0000 does.
+TEST(PageRendering, ShowsCidZeroForACodeCutOffByTheEndOfAString) {
+  const CFontFileFacts dejaVu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto render = [&](std::string_view codes) {
+    CPdfBuilder pdf;
+    const std::string file = pdf.AddStream("", dejaVu.GetBytes());
+    const std::string descendant = pdf.Add(
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/DejaVuSans/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+        "/Supplement 0>>/CIDToGIDMap/Identity/DW 600/FontDescriptor " +
+        Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-H/DescendantFonts[" + descendant + "]>>");
+    pdf.AddPage("BT /F 60 Tf 20 80 Td <" + std::string(codes) + "> Tj ET", "/Font<</F " + font + ">>");
+    COpenDocument document(pdf.Build());
+    return RenderPage(document, 1, 72);
+  };
+  const Support::PageImage cut = render("002400");
+  EXPECT_EQ(cut, render("00240000"));
+  EXPECT_NE(cut, render("0024"));
+}
+
 // Hinting: allowed unless the flags forbid it, and then switched off below the threshold of the parameters; below the
 // smallest size that the font recommends (8 pixels per em for DejaVu Sans) hinted glyphs are drawn aliased.
 TEST(PageRendering, HintsGlyphsAsTheParametersSay) {
