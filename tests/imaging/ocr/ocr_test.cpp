@@ -210,6 +210,34 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
   }
 }
 
+// The engine turned the image as the page shows it, after any mirroring of the page's matrix: that is undone last.
+TEST(OcrImages, AreTurnedBackFromWhereTheEngineReadThem) {
+  COCRSettings settings;
+  settings.reembedImages = true;
+  for (const std::string matrix : {"160 0 0 160 20 20", "-160 0 0 160 180 20", "160 0 0 -160 20 180",
+                                   "0 160 160 0 20 20", "0 -160 160 0 20 180"}) {
+    SCOPED_TRACE(matrix);
+    const auto input = Scan(matrix + " cm /I Do");
+    const CConversion output(input, ePDFA2b, Script(u"rotate=90;turn;text=x", settings));
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_THAT(output.Bytes(), HasSubstr("DCTDecode"));
+    EXPECT_TRUE(LooksLike(output, input));
+  }
+}
+
+// Text drawn after the image keeps its own rendering mode, font and scaling, whatever the text layer set.
+TEST(OcrText, LeavesNoStateToWhatFollows) {
+  for (const bool reembeds : {false, true}) {
+    COCRSettings settings;
+    settings.reembedImages = reembeds;
+    const auto input = Scan("160 0 0 160 20 20 cm /I Do BT /F 0.15 Tf 0.05 0.05 Td (After) Tj ET");
+    const CConversion output(input, ePDFA2b, Script(u"text=Hi", settings));
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_THAT(ExtractText(output.Bytes()), HasSubstr("Hi"));
+    EXPECT_TRUE(LooksLike(output, input)) << reembeds;
+  }
+}
+
 TEST(OcrImages, ReachTheEngineUprightAndReduced) {
   const Support::CTempDir folder;
   const auto given = [&](const Support::CPdfBuilder& input, const COCRSettings& settings = {}) {
@@ -231,6 +259,11 @@ TEST(OcrImages, TurnThePageAndAreDeskewedOnRequest) {
   EXPECT_EQ(CConversion(Scan(), ePDFA2b, Script(u"rotate=90", settings)).Page()["Rotate"].GetIntegerValue(), 90);
   EXPECT_FALSE(
       CConversion(Scan(kDraw, kGray, 8, "/Rotate 270"), ePDFA2b, Script(u"rotate=90", settings)).Page().Has("Rotate"));
+  // A page turns by quarters only.
+  EXPECT_EQ(CConversion(Scan(kDraw, kGray, 8, "/Rotate 90"), ePDFA2b, Script(u"rotate=45", settings))
+                .Page()["Rotate"]
+                .GetIntegerValue(),
+            90);
 
   EXPECT_TRUE(LooksLike(CConversion(Scan(), ePDFA2b, Script(u"skew=0.4;text=Hi", settings)), Scan()));
   settings.deskewImage = true;

@@ -2,6 +2,7 @@
 //
 //   text=...  turned=...  barcode=...   a result in the middle half of the image; turned text runs upwards
 //   rotate=90  skew=0.1                 what the image result reports
+//   turn                                the returned pixels of an 8-bit image are turned by that rotation, as it is read
 //   fail  invalid                       the job fails; the engine is not valid
 //   dump=path                           writes "width height bits xdpi ydpi\n" and the pixels that it was given
 //
@@ -65,6 +66,7 @@ class CEngine final : public TIFF::IOCREngine {
     m_image->rotation = static_cast<uint32_t>(GetNumber("rotate"));
     m_image->skewAngle = GetNumber("skew");
     if (!given.returnImage) return;
+    if (m_script.contains("turn") && m_image->rotation == 90 && given.bitsPerPixel == 8) return MakeQuarterTurn(given);
     m_image->width = given.width;
     m_image->height = given.height;
     m_image->bitsPerPixel = given.bitsPerPixel;
@@ -74,6 +76,22 @@ class CEngine final : public TIFF::IOCREngine {
     m_image->pixels = static_cast<uint8_t*>(std::calloc(m_image->bytesPerRow, given.height));
     for (size_t y = 0; y < given.height; ++y) {
       std::copy_n(given.pixels + y * given.bytesPerRow, given.bytesPerRow, m_image->pixels + y * m_image->bytesPerRow);
+    }
+  }
+
+  // The pixels turned clockwise by 90 degrees.
+  void MakeQuarterTurn(const TIFF::COCRImage& given) {
+    m_image->width = given.height;
+    m_image->height = given.width;
+    m_image->bitsPerPixel = 8;
+    m_image->bytesPerRow = m_image->width;
+    m_image->xResolution = given.yResolution;
+    m_image->yResolution = given.xResolution;
+    m_image->pixels = static_cast<uint8_t*>(std::malloc(size_t{m_image->width} * m_image->height));
+    for (size_t y = 0; y < m_image->height; ++y) {
+      for (size_t x = 0; x < m_image->width; ++x) {
+        m_image->pixels[y * m_image->width + x] = given.pixels[(given.height - 1 - x) * given.bytesPerRow + y];
+      }
     }
   }
 
