@@ -58,8 +58,7 @@ CSigningError Unreachable(uint32_t code, const std::string& url) {
   return {code, ZEB::AnsiToWide(ZEB::CUri(url).ComposePublic())};
 }
 
-TOpenSslPtr<TS_REQ> MakeTimeStampRequest(std::span<const uint8_t> data) {
-  TBytes digest = Digest(*EVP_sha256(), data);
+TOpenSslPtr<TS_REQ> MakeTimeStampRequest(const EVP_MD& digestAlgorithm, std::span<const uint8_t> digest) {
   std::array<uint8_t, sizeof(uint64_t)> random;
   Platform::FillRandom(random);
 
@@ -68,9 +67,10 @@ TOpenSslPtr<TS_REQ> MakeTimeStampRequest(std::span<const uint8_t> data) {
   const TOpenSslPtr<X509_ALGOR> algorithm(X509_ALGOR_new());
   const TOpenSslPtr<ASN1_INTEGER> nonce(ASN1_INTEGER_new());
   if (!request || !imprint || !algorithm || !nonce) throw std::bad_alloc();
-  X509_ALGOR_set_md(algorithm.get(), EVP_sha256());
+  X509_ALGOR_set_md(algorithm.get(), &digestAlgorithm);
   TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get());
-  TS_MSG_IMPRINT_set_msg(imprint.get(), digest.data(), static_cast<int>(digest.size()));
+  TBytes value(digest.begin(), digest.end());
+  TS_MSG_IMPRINT_set_msg(imprint.get(), value.data(), static_cast<int>(value.size()));
   ASN1_INTEGER_set_uint64(nonce.get(), std::bit_cast<uint64_t>(random));
   TS_REQ_set_version(request.get(), 1);
   TS_REQ_set_msg_imprint(request.get(), imprint.get());
@@ -117,7 +117,11 @@ TBytes CAuthorities::Exchange(const std::string& url, std::span<const uint8_t> r
 }
 
 std::optional<TBytes> CAuthorities::GetTimeStamp(std::span<const uint8_t> data) const {
-  const TOpenSslPtr<TS_REQ> request = MakeTimeStampRequest(data);
+  return GetTimeStamp(*EVP_sha256(), Digest(*EVP_sha256(), data));
+}
+
+std::optional<TBytes> CAuthorities::GetTimeStamp(const EVP_MD& algorithm, std::span<const uint8_t> digest) const {
+  const TOpenSslPtr<TS_REQ> request = MakeTimeStampRequest(algorithm, digest);
   const auto response = ZEB::DecodeDer(d2i_TS_RESP, Exchange(m_url, ZEB::EncodeDer(i2d_TS_REQ, request.get()),
                                                              "application/timestamp-query", m_credentials));
   if (!response || !Answers(*response, *request)) return std::nullopt;

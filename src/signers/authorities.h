@@ -15,8 +15,9 @@ class CAuthorities {
   // The proxy is a URL, or empty. Its credentials, "user:password", stand in for those that the URL does not give.
   CAuthorities(const CSigningParameters& parameters, std::string_view proxy, std::string_view proxyCredentials);
 
-  // A verified RFC 3161 token over the data; nothing if the server gives none.
+  // A verified RFC 3161 token over the data, or over a digest of it; nothing if the server gives none.
   std::optional<TBytes> GetTimeStamp(std::span<const uint8_t> data) const;
+  std::optional<TBytes> GetTimeStamp(const EVP_MD& algorithm, std::span<const uint8_t> digest) const;
   // The size of the server's tokens, which it is asked for only once.
   std::optional<size_t> GetTimeStampSize() const;
 

@@ -155,16 +155,17 @@ CSigningParameters FillParameters(TPfSignatureRequest& request, const CSessionPr
   return parameters;
 }
 
-// False for a document time stamp, which this side cannot make.
-bool SettleSubFilter(TPfSignatureRequest& request) {
+// What entries 3 and 4 make, as the request says: the SubFilter, and which of the session's operations prepares it.
+using TPrepare = std::unique_ptr<IPendingSignature> (CSession::*)(const CSigningParameters&);
+
+TPrepare SettleSubFilter(TPfSignatureRequest& request) {
   request.filter = kFilter;
   if (request.timeStamp) {
     request.subFilter = kDocumentTimeStamp;
-    SetResult(*request.session, kFailure, u"Document time stamps are not supported.");
-    return false;
+    return &CSession::PrepareTimeStamp;
   }
   if (!request.subFilter || std::string_view(request.subFilter) != kCAdES) request.subFilter = kDetached;
-  return true;
+  return &CSession::Prepare;
 }
 
 void TakeProblems(TPfSession& session, IPendingSignature& pending) {
@@ -211,10 +212,10 @@ uint64_t GetSignatureSize(TPfSignatureRequest* request, const TPdfDocumentSecuri
   const CSessionProperties properties = ReadProperties(record.properties);
   SetResult(record, 0, u"");
   const CSigningParameters parameters = FillParameters(*request, properties);
-  if (!SettleSubFilter(*request)) return 0;
+  const TPrepare prepare = SettleSubFilter(*request);
   state.estimate.reset();
   try {
-    state.estimate = state.session->Prepare(parameters);
+    state.estimate = (*state.session.*prepare)(parameters);
   } catch (const CSigningError& error) {
     SetResult(record, error);
     return 0;
@@ -251,10 +252,10 @@ int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data,
       return kUnknownAlgorithm;
     }
   }
-  if (!SettleSubFilter(*request)) return kFailure;
+  const TPrepare prepare = SettleSubFilter(*request);
   try {
     std::unique_ptr<IPendingSignature> pending = std::move(state.estimate);
-    if (!pending) pending = state.session->Prepare(parameters);
+    if (!pending) pending = (*state.session.*prepare)(parameters);
     const TBytes signature = pending->Sign([&](const auto& consume) {
       std::array<uint8_t, kBlockSize> block;
       while (const uint64_t count = data->read(data->context, block.data(), block.size()))
@@ -403,9 +404,7 @@ int32_t AddValidationInformation(TPfSignatureRequest* request, const TPdfDocumen
     candidates.push_back(CCertificate::Share(*sk_X509_value(embedded.get(), i)));
 
   const std::vector<CCertificate> chain = BuildChain(*signer, candidates);
-  const CAuthorities authorities(
-      parameters, ZEB::WideToAnsi(record.state->session->FindText(u"Proxy", parameters.properties).value_or(u"")),
-      parameters.proxyCredentials);
+  const CAuthorities authorities = record.state->session->MakeAuthorities(parameters);
   CValidationData data;
   try {
     for (size_t i = 0; i < chain.size(); ++i) {

@@ -30,13 +30,29 @@ void Require(bool succeeded) {
   if (!succeeded) throw CSigningError{SIG_CREA_E_FAILURE};
 }
 
-TOpenSslPtr<EVP_MD> FetchDigest(std::u16string_view name) {
+TOpenSslPtr<EVP_MD> FetchDigestByName(std::u16string_view name) {
   constexpr std::u16string_view kNames[] = {u"SHA-1", u"SHA-256", u"SHA-384", u"SHA-512", u"RIPEMD-160", u"RIPEMD-256"};
   TOpenSslPtr<EVP_MD> algorithm(
       std::ranges::count(kNames, name) ? EVP_MD_fetch(nullptr, ZEB::WideToAnsi(name).c_str(), nullptr) : nullptr);
   if (algorithm) return algorithm;
   ZEB::TraceError("PDF Signature Plugin", "Unknown or unimplemented message digest algorithm %S.", name);
   throw CSigningError{SIG_CREA_E_ALGO, u"Unknown message digest algorithm."};
+}
+
+// The one that the property "MessageDigestAlgorithm" names, by default SHA-256.
+TOpenSslPtr<EVP_MD> FetchDigest(const CSession& session, const CSigningParameters& parameters) {
+  return FetchDigestByName(
+      session.FindText(u"MessageDigestAlgorithm", parameters.properties, CSession::TBytesProperty::PassOver)
+          .value_or(u"SHA-256"));
+}
+
+TBytes DigestData(const EVP_MD& algorithm, const IPendingSignature::TDataReader& readData) {
+  const TOpenSslPtr<EVP_MD_CTX> hash(EVP_MD_CTX_new());
+  TBytes digest(EVP_MD_get_size(&algorithm));
+  Require(hash && EVP_DigestInit(hash.get(), &algorithm));
+  readData([&](std::span<const uint8_t> bytes) { Require(EVP_DigestUpdate(hash.get(), bytes.data(), bytes.size())); });
+  Require(EVP_DigestFinal(hash.get(), digest.data(), nullptr));
+  return digest;
 }
 
 bool IsWanted(const CCertificate& certificate, const CSigningParameters& wanted) {
@@ -162,14 +178,7 @@ class CPendingSignature final : public IPendingSignature {
 
   TBytes Sign(const TDataReader& readData) override {
     const ZEB::COpenSslErrorMark errors;
-    const TOpenSslPtr<EVP_MD_CTX> hash(EVP_MD_CTX_new());
-    TBytes digest(EVP_MD_get_size(m_algorithm.get()));
-    Require(hash && EVP_DigestInit(hash.get(), m_algorithm.get()));
-    readData(
-        [&](std::span<const uint8_t> bytes) { Require(EVP_DigestUpdate(hash.get(), bytes.data(), bytes.size())); });
-    Require(EVP_DigestFinal(hash.get(), digest.data(), nullptr));
-
-    CMessage message(m_chain, *m_algorithm, digest, m_revocationInfo);
+    CMessage message(m_chain, *m_algorithm, DigestData(*m_algorithm, readData), m_revocationInfo);
     const TBytes signature = m_key.sign(*m_algorithm, Digest(*m_algorithm, message.EncodeSignedAttributes()));
     message.SetSignature(signature);
     if (const auto token = m_addsTimeStamp ? m_authorities.GetTimeStamp(signature) : std::nullopt)
@@ -200,6 +209,34 @@ class CPendingSignature final : public IPendingSignature {
   std::vector<CSigningError> m_problems;
 };
 
+// The token is the whole message; the file's revocation data are a later signature's business.
+class CDocumentTimeStamp final : public IPendingSignature {
+ public:
+  CDocumentTimeStamp(CAuthorities authorities, TOpenSslPtr<EVP_MD> algorithm)
+      : m_authorities(std::move(authorities)), m_algorithm(std::move(algorithm)) {
+    const std::optional<size_t> tokenSize = m_authorities.GetTimeStampSize();
+    if (!tokenSize) throw CSigningError{SIG_CREA_E_TSP};
+    m_maxSize = std::min(*tokenSize + kReserve, kMaxSignatureSize);
+  }
+
+  size_t GetMaxSize() const override { return m_maxSize; }
+  const CValidationData& GetValidationData() const override { return m_validationData; }
+  std::vector<CSigningError> TakeProblems() override { return {}; }
+
+  TBytes Sign(const TDataReader& readData) override {
+    const ZEB::COpenSslErrorMark errors;
+    std::optional<TBytes> token = m_authorities.GetTimeStamp(*m_algorithm, DigestData(*m_algorithm, readData));
+    if (!token) throw CSigningError{SIG_CREA_E_TSP};
+    return std::move(*token);
+  }
+
+ private:
+  CAuthorities m_authorities;
+  TOpenSslPtr<EVP_MD> m_algorithm;
+  CValidationData m_validationData;
+  size_t m_maxSize = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<CSession> CSession::Create(std::u16string_view provider, CSessionProperties properties) {
@@ -214,17 +251,26 @@ std::unique_ptr<CSession> CSession::Create(std::u16string_view provider, CSessio
 
 std::unique_ptr<IPendingSignature> CSession::Prepare(const CSigningParameters& parameters) {
   const ZEB::COpenSslErrorMark errors;
-  TOpenSslPtr<EVP_MD> algorithm = FetchDigest(
-      FindText(u"MessageDigestAlgorithm", parameters.properties, TBytesProperty::PassOver).value_or(u"SHA-256"));
+  TOpenSslPtr<EVP_MD> algorithm = FetchDigest(*this, parameters);
   const std::vector<CSigningKey> keys = ListKeys(parameters);
   const CSigningKey key = SelectKey(keys, parameters);
 
   std::vector<CCertificate> issuers = LoadStoredAuthorities();
   for (const CSigningKey& other : keys) issuers.push_back(other.certificate);
-  CAuthorities authorities(parameters, ZEB::WideToAnsi(FindText(u"Proxy", parameters.properties).value_or(u"")),
-                           parameters.proxyCredentials);
   return std::make_unique<CPendingSignature>(key, BuildChain(key.certificate, issuers), std::move(algorithm),
-                                             std::move(authorities), parameters);
+                                             MakeAuthorities(parameters), parameters);
+}
+
+std::unique_ptr<IPendingSignature> CSession::PrepareTimeStamp(const CSigningParameters& parameters) {
+  if (parameters.timeStampURL.empty())
+    throw CSigningError{SIG_CREA_E_FAILURE, u"TSA URL for time-stamp signature missing."};
+  const ZEB::COpenSslErrorMark errors;
+  return std::make_unique<CDocumentTimeStamp>(MakeAuthorities(parameters), FetchDigest(*this, parameters));
+}
+
+CAuthorities CSession::MakeAuthorities(const CSigningParameters& parameters) const {
+  return CAuthorities(parameters, ZEB::WideToAnsi(FindText(u"Proxy", parameters.properties).value_or(u"")),
+                      parameters.proxyCredentials);
 }
 
 std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name) {

@@ -87,6 +87,7 @@ enum class TSignatureKind {
   CAdESDetached = 5,
 };
 
+class CAuthorities;
 class CCertificate;
 struct CSigningKey;
 
@@ -101,6 +102,11 @@ class CSession {
   virtual void TestSession() {}
   // The result must not outlive the session.
   std::unique_ptr<IPendingSignature> Prepare(const CSigningParameters& parameters);
+  // A document time stamp (ISO 32000-2, 12.8.5): the time-stamp authority's token over the signed bytes, which needs no
+  // key of the provider.
+  std::unique_ptr<IPendingSignature> PrepareTimeStamp(const CSigningParameters& parameters);
+  // The servers of the parameters, reached through the proxy that the property "Proxy" names.
+  CAuthorities MakeAuthorities(const CSigningParameters& parameters) const;
 
   // The object identifier of the algorithm that the signed bytes are hashed with; null if the message names none. The
   // message may be padded.

@@ -219,7 +219,8 @@ TEST_F(PluginTable, SettlesTheSubFilter) {
   m_request.timeStamp = 1;
   EXPECT_EQ(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
   EXPECT_EQ(std::string_view(m_request.subFilter), "ETSI.RFC3161");
-  EXPECT_EQ(Message(), u"Document time stamps are not supported.");
+  EXPECT_EQ(m_record.code, -1);
+  EXPECT_EQ(Message(), u"TSA URL for time-stamp signature missing.");
 }
 
 TEST_F(PluginTable, NamesOfDigestAlgorithmsAreExact) {
@@ -295,6 +296,42 @@ TEST_F(PluginTable, ReadsTheTimeStamp) {
     EXPECT_EQ(VerifyData(stamped, "adbe.pkcs7.detached"), code) << clockName;
     EXPECT_EQ(Message(), message);
   }
+}
+
+// The token of the authority is the whole signature, over the digest of the signed bytes.
+TEST_F(PluginTable, MakesDocumentTimeStamps) {
+  bool answers = true;
+  const Support::CScriptedServer clock([&](const auto& request) {
+    return Support::CScriptedServer::Ok(
+        answers ? Support::OutputOf(
+                      "cd " + s_folder->Path() + " && openssl ts -reply -config clock.cnf -queryfile /dev/stdin",
+                      request.body)
+                : "");
+  });
+  const std::string url = clock.GetUrl();
+  const std::u16string wideUrl(url.begin(), url.end());
+  m_request.timeStampURL = wideUrl.c_str();
+  m_request.timeStamp = 1;
+  m_request.noCache = 1;
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  const std::string token = SignData();
+  ASSERT_FALSE(token.empty()) << m_record.code;
+  EXPECT_EQ(std::string_view(m_request.subFilter), "ETSI.RFC3161");
+  EXPECT_LE(token.size(), m_table.pfGetSignatureSize(&m_request, nullptr));
+
+  const std::string verdict =
+      Support::RunCommand("cd " + s_folder->Path() + " && openssl ts -verify -token_in -in " +
+                          s_folder->Write("token.der", token) + " -data " + s_folder->Write("data", kData) +
+                          " -CAfile Norvane/Certificates/ROOT/ca.pem")
+          .output;
+  EXPECT_NE(verdict.find("Verification: OK"), std::string::npos) << verdict;
+  EXPECT_EQ(VerifyData(token, "ETSI.RFC3161"), 0);
+  EXPECT_TRUE(std::u16string_view(m_verified.signingTime).starts_with(u"D:20"));
+  EXPECT_EQ(VerifyData(token, "ETSI.RFC3161", "changed"), 2);
+
+  answers = false;
+  EXPECT_EQ(m_table.pfGetSignatureSize(&m_request, nullptr), 0u) << "no token, no size";
+  EXPECT_EQ(m_record.code, 5);
 }
 
 TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentials) {
