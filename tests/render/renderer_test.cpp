@@ -511,6 +511,44 @@ TEST(TextPainting, FillsAGlyphThatWasStrokedBefore) {
   EXPECT_EQ(differing, 0);
 }
 
+// Vertical Japanese text in a substitute: a CID of the forms that vertical writing turns shows the substitute's
+// horizontal glyph turned by a quarter, so that the prolonged sound mark (U+30FC, CID 7891 in vertical writing and 660
+// in horizontal) stands upright as a bar.
+TEST(TextPainting, TurnsTheVerticalFormsOfJapan1) {
+  CPdfBuilder pdf;
+  const std::string toUnicode = pdf.AddStream(
+      "",
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo <</Registry (Adobe) /Ordering "
+      "(UCS) /Supplement 0>> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 2 beginbfchar <1ED3> <30FC> <0294> <30FC> endbfchar endcmap CMapName currentdict "
+      "/CMap defineresource pop end end");
+  const auto image = [&](std::string_view encoding) {
+    return Render("BT /F 80 Tf 100 150 Td <30FC> Tj ET",
+                  "/Font<</F <</Type/Font/Subtype/Type0/BaseFont/NotoSansCJKjp-Regular/Encoding/" +
+                      std::string(encoding) + "/ToUnicode " + toUnicode +
+                      "/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/NotoSansCJKjp-Regular"
+                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>/DW 1000>>]>>>>");
+  };
+  // The extent of the ink.
+  const auto extent = [](const Support::PageImage& page) {
+    int left = page.width, right = -1, top = page.height, bottom = -1;
+    for (int y = 0; y < page.height; ++y) {
+      for (int x = 0; x < page.width; ++x) {
+        if (page.At(x, y).red > 128) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    return std::pair(right - left + 1, bottom - top + 1);
+  };
+  const auto [turnedWidth, turnedHeight] = extent(image("UniJIS-UCS2-V"));
+  const auto [plainWidth, plainHeight] = extent(image("UniJIS-UCS2-H"));
+  EXPECT_GT(turnedHeight, 3 * turnedWidth);
+  EXPECT_GT(plainWidth, 3 * plainHeight);
+}
+
 // A composite font that no installed font is named for, and that gives its CIDs no Unicode values, is drawn with the
 // nearest installed font, its CIDs taken as glyph indices.
 TEST(TextPainting, DrawsACompositeFontWithoutUnicodeThroughTheNearestFont) {
