@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-
 #include "base/bytes.h"
 #include "base/error_codes.h"
 #include "base/unicode.h"
@@ -13,6 +11,7 @@
 #include "signatures/signature_data.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
+#include "support/environment.h"
 #include "support/error_collector.h"
 #include "support/files.h"
 #include "support/judges.h"
@@ -94,13 +93,7 @@ class Signer : public testing::Test {
     return Support::OutputOf("cd " + s_folder->Path() + " && " + command);
   }
 
-  Signer() {
-    setenv("XDG_CACHE_HOME", s_folder->Path().c_str(), 1);
-    m_description.name = u"Jane Doe";
-  }
-  ~Signer() override {
-    m_previousCache ? setenv("XDG_CACHE_HOME", m_keepCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
-  }
+  Signer() { m_description.name = u"Jane Doe"; }
 
   std::optional<std::string> Sign(std::string_view pdf, const char16_t* password = u"secret") {
     m_signer.SetSessionPropertyString(u"Password", password);
@@ -112,8 +105,7 @@ class Signer : public testing::Test {
   }
 
   static inline Support::CTempDir* s_folder = nullptr;
-  const char* m_previousCache = std::getenv("XDG_CACHE_HOME");
-  const std::string m_keepCache = m_previousCache ? m_previousCache : "";
+  const Support::CScopedVariable m_cache{"XDG_CACHE_HOME", s_folder->Path()};
   Support::CErrorCollector m_errors;
   CSigningCopier m_signer{&m_errors};
   TQuarnelSignatureData m_description;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "signers/session.h"
 #include "support/command.h"
+#include "support/environment.h"
 #include "support/files.h"
 #include "support/server.h"
 
@@ -118,7 +118,6 @@ class PluginTable : public testing::Test {
   }
 
   PluginTable() {
-    setenv("XDG_CACHE_HOME", s_folder->Path().c_str(), 1);
     m_properties.Set(u"Password", u"secret");
     m_record.properties = &m_properties.source;
     m_request.version = kPfRequestVersion;
@@ -129,7 +128,6 @@ class PluginTable : public testing::Test {
   ~PluginTable() override {
     m_table.pfFreeSignature(&m_request);
     m_table.pfDestroySession(&m_record);
-    m_previousCache ? setenv("XDG_CACHE_HOME", m_keepCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
   }
 
   std::u16string Message() const { return m_record.message; }
@@ -160,8 +158,7 @@ class PluginTable : public testing::Test {
   }
 
   static inline Support::CTempDir* s_folder = nullptr;
-  const char* m_previousCache = std::getenv("XDG_CACHE_HOME");
-  const std::string m_keepCache = m_previousCache ? m_previousCache : "";
+  const Support::CScopedVariable m_cache{"XDG_CACHE_HOME", s_folder->Path()};
   const TPfTable& m_table = GetPluginTable();
   CProperties m_properties;
   TPfSession m_record{};

@@ -9,6 +9,7 @@
 #include "signers/session.h"
 #include "signers/signed_message.h"
 #include "support/command.h"
+#include "support/environment.h"
 #include "support/files.h"
 
 namespace SIG {
@@ -85,14 +86,8 @@ class Verification : public testing::Test {
   static constexpr std::string_view kData = "%PDF-1.7 the signed ranges of a file";
   static inline Support::CTempDir* s_folder = nullptr;
 
-  const char* m_previousCache = std::getenv("XDG_CACHE_HOME");
-  const std::string m_keepCache = m_previousCache ? m_previousCache : "";
-  const int m_setCache = setenv("XDG_CACHE_HOME", s_folder->Path().c_str(), 1);
+  const Support::CScopedVariable m_cache{"XDG_CACHE_HOME", s_folder->Path()};
   std::unique_ptr<CSession> m_session = CSession::Create(u"", {});
-
-  ~Verification() override {
-    m_previousCache ? setenv("XDG_CACHE_HOME", m_keepCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
-  }
 };
 
 TEST_F(Verification, AcceptsWhatItSigns) {

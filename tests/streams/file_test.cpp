@@ -15,6 +15,7 @@
 #include "streams/slash_path.h"
 #include "streams/test_streams.h"
 #include "support/command.h"
+#include "support/environment.h"
 #include "support/error_collector.h"
 
 namespace ZEB {
@@ -147,21 +148,7 @@ TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
   EXPECT_FALSE(stream.WriteAll(Bytes("x")));
 }
 
-// Sets or unsets an environment variable for a scope.
-class CScopedVariable {
- public:
-  CScopedVariable(const char* name, const char* value) : m_name(name) {
-    if (const char* previous = getenv(name)) m_previous = previous;
-    Set(value);
-  }
-  ~CScopedVariable() { Set(m_previous ? m_previous->c_str() : nullptr); }
-
- private:
-  void Set(const char* value) const { value ? setenv(m_name, value, 1) : unsetenv(m_name); }
-
-  const char* m_name;
-  std::optional<std::string> m_previous;
-};
+using Support::CScopedVariable;
 
 TEST(TempFileStream, LivesInTheTemporaryFolderUntilItIsReleased) {
   const CTempDir dir;

@@ -1,9 +1,8 @@
-#include <cstdlib>
-#include <optional>
 
 #include "api/c/interface_fixture.h"
 #include "signers/signature_verifier.h"
 #include "support/command.h"
+#include "support/environment.h"
 #include "support/judges.h"
 #include "support/server.h"
 #include "validator/organisation_profile.h"
@@ -12,6 +11,7 @@
 namespace API {
 namespace {
 
+using Support::CScopedVariable;
 using Support::CScriptedServer;
 using testing::HasSubstr;
 using testing::Not;
@@ -36,19 +36,6 @@ signer_digest = sha256
 default_policy = 1.2.3.4
 digests = sha256
 )";
-
-class CScopedVariable {
- public:
-  CScopedVariable(const char* name, const std::string& value) : m_name(name) {
-    if (const char* previous = std::getenv(name)) m_previous = previous;
-    setenv(name, value.c_str(), 1);
-  }
-  ~CScopedVariable() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_previous;
-};
 
 // A certificate authority of its own, and a store in which Jane Doe's key has the password "secret".
 class Signing : public CInterfaceTest {
