@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/unicode.h"
 #include "creator_fixture.h"
+#include "pdf/document/metadata/metadata.h"
 #include "stamps/description/parser.h"
 #include "stamps/description/text_formatter.h"
 #include "stamps/layout.h"
@@ -46,6 +47,7 @@ class CStampingCopier : public CStamper {
     EXPECT_TRUE(OpenInput(StreamOf(pdf)));
     EXPECT_TRUE(mode == TStampMode::InPlace ? GetOutput().LoadParts(output, {}, FileAccess::Writable)
                                             : GetOutput().Create(output));
+    if (compliance) GetOutput().SetCompliance(*compliance);
     ResetObjectMap();
     PrepareObjectMap();
     SetStampDescription(StreamOf(Description(stamps)));
@@ -54,10 +56,17 @@ class CStampingCopier : public CStamper {
     EXPECT_TRUE(mode == TStampMode::InPlace || (CopyDocumentMetadata() && CopyPages(1, -1) && CopyDocumentCatalog()));
     StampAllPages();
     RecordStamps();
+    CMetadata& metadata = GetOutput().GetMetadata();
+    metadata.UpdateForSave();
+    const auto packet = ZEB::ReadAll(metadata.GetXMPData());
+    xmp = packet ? ZEB::AsText(*packet) : "";
     EXPECT_TRUE(GetOutput().Close());
     ResetStamps();
     return std::string(ZEB::AsText(output->GetBytes()));
   }
+
+  std::optional<TPDFCompliance> compliance;  // Of the output.
+  std::string xmp;                           // As the last run left it.
 };
 
 std::string Stamp(std::string_view pdf, std::string_view stamps, TStampMode mode = TStampMode::InPlace) {
@@ -124,6 +133,28 @@ TEST(Stamper, ReplacesAStampByNameAndLeavesTheLinksOfOthers) {
     EXPECT_THAT(Support::DumpObjects(second),
                 AllOf(HasSubstr("(new:)"), HasSubstr("(other:)"), Not(HasSubstr("(old:)")), HasSubstr("/AB <<")));
   }
+}
+
+// The records and the history say what a run placed: nothing for a description without stamps.
+TEST(Stamper, RecordsWhatARunPlaced) {
+  CStampingCopier copier(nullptr);
+  copier.compliance = ePDFA2b;
+  const auto run = [&copier](std::string_view pdf, std::string_view stamps) {
+    const std::string result = copier.Stamp(pdf, stamps, TStampMode::Copy).value_or("");
+    EXPECT_TRUE(Support::PassesQpdfCheck(result));
+    return result;
+  };
+  EXPECT_THAT(Support::DumpObjects(run(BlankPage(), "")), Not(HasSubstr("PieceInfo")));
+  EXPECT_THAT(copier.xmp, Not(HasSubstr("stamped")));
+
+  const std::string square = " page='1' size='10 10'><fillrectangle/></stamp>";
+  const std::string first = run(BlankPage(), "<stamp name='A'" + square + "<stamp" + square);
+  EXPECT_THAT(Support::DumpObjects(first), testing::ContainsRegex("/NM \\(stamp-[0-9A-F]+\\)"));
+  EXPECT_THAT(copier.xmp, AllOf(HasSubstr(">stamped<"), HasSubstr(">Created new stamps<")));
+
+  const std::string second = run(first, "<stamp name='A'" + square + "<stamp name='B'" + square);
+  EXPECT_THAT(copier.xmp, HasSubstr(">Created new stamps\nModified existing stamps<"));
+  EXPECT_THAT(Support::DumpObjects(second), AllOf(HasSubstr("/A <<"), HasSubstr("/B <<")));
 }
 
 TEST(Stamper, SaysWhatIsWrongWithADescription) {
