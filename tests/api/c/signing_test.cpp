@@ -54,10 +54,11 @@ class Signing : public CInterfaceTest {
     return Support::OutputOf("cd " + m_folder.Path() + " && " + command, input);
   }
 
-  void Issue(const std::string& file, const std::string& name, const std::string& extension) const {
-    Run("openssl req -x509 -CA ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -addext basicConstraints=CA:false -addext "
-        "'" +
-        extension + "' -subj '/CN=" + name + "' -keyout " + file + ".key -out " + file + ".pem");
+  void Issue(const std::string& file, const std::string& name, const std::string& extension,
+             const std::string& key = "rsa:2048") const {
+    Run("openssl req -x509 -CA ca.pem -CAkey ca.key -newkey " + key +
+        " -nodes -addext basicConstraints=CA:false -addext '" + extension + "' -subj '/CN=" + name + "' -keyout " +
+        file + ".key -out " + file + ".pem");
   }
 
   void Enrol(const std::string& extension = "keyUsage=digitalSignature") const {
@@ -229,12 +230,18 @@ TEST_F(Signing, EmbedsAnOCSPResponseAndHeedsIt) {
 TEST_F(Signing, SignsWithAToken) {
   const CScopedVariable configuration("SOFTHSM2_CONF",
                                       m_folder.Write("hsm.conf", "directories.tokendir = " + m_folder.Path("tokens")));
-  Issue("jane", "Jane Doe", "keyUsage=digitalSignature");
   Run("mkdir tokens && softhsm2-util --init-token --free --label Card --pin 1234 --so-pin 5678");
-  Run("softhsm2-util --import jane.key --token Card --pin 1234 --label Jane --id 01");
-  Run("openssl x509 -in jane.pem -outform DER -out jane.der");
-  Run(std::string("pkcs11-tool --write-object jane.der --type cert --id 01 --token-label Card --pin 1234 --module ") +
-      kTokenModule);
+  // Jane Doe's key is RSA, John Roe's ECDSA.
+  for (const auto& [file, name, key, id] :
+       {std::tuple("jane", "Jane Doe", "rsa:2048", "01"),
+        std::tuple("john", "John Roe", "ec -pkeyopt ec_paramgen_curve:P-256", "02")}) {
+    Issue(file, name, "keyUsage=digitalSignature", key);
+    Run(std::string("openssl pkcs8 -topk8 -nocrypt -in ") + file + ".key -out " + file +
+        ".p8 && softhsm2-util --import " + file + ".p8 --token Card --pin 1234 --label " + file + " --id " + id);
+    Run(std::string("openssl x509 -in ") + file + ".pem -outform DER -out " + file + ".der");
+    Run(std::string("pkcs11-tool --write-object ") + file + ".der --type cert --id " + id +
+        " --token-label Card --pin 1234 --module " + kTokenModule);
+  }
 
   const auto logIn = [&](const char* pin) {
     QuarnelSetSessionPropertyStringA(m_converter, "PIN", pin);
@@ -247,6 +254,12 @@ TEST_F(Signing, SignsWithAToken) {
     ExpectSigned(result);
     EXPECT_EQ(CheckWithValidator(result.output), "");
   }
+  QuarnelSignatureSetNameA(m_signature, "John Roe");
+  QuarnelSignatureSetSubFilterA(m_signature, "ETSI.CAdES.detached");
+  const CResult elliptic = Sign(Letter().Build());
+  ASSERT_TRUE(elliptic.succeeded) << elliptic.log;
+  EXPECT_THAT(Verify(elliptic.output), testing::AllOf(HasSubstr("Name: John Roe"), HasSubstr("ETSI.CAdES.detached"),
+                                                      HasSubstr("Signature is Valid.")));
   EXPECT_TRUE(QuarnelTestSession(m_converter));
   EXPECT_TRUE(QuarnelEndSession(m_converter));
 }
