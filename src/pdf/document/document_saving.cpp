@@ -105,6 +105,8 @@ void CDocument::ReleaseParts() {
   m_outputIntentModel.reset();
 
   m_pageTree.reset();
+  // Names of new resources count from 0 in each file, whatever the document held before.
+  m_resourceCounter = 0;
   m_optionalContent.Clear();
   m_embeddedFiles.Clear();
   m_metadata = nullptr;

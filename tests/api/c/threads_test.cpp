@@ -1,0 +1,134 @@
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/c/interface_fixture.h"
+#include "support/judges.h"
+#include "support/stable_bytes.h"
+
+namespace API {
+namespace {
+
+constexpr int kThreads = 8;
+
+struct CJob {
+  std::string input;
+  uint32_t compliance;
+};
+
+struct CResult {
+  bool succeeded;
+  uint32_t code;
+  uint32_t conversionErrors;
+  std::string output;  // With its volatile parts masked.
+  std::string log;
+  bool operator==(const CResult&) const = default;
+};
+
+CResult Convert(TQuarnelConverter* converter, const CJob& job) {
+  QuarnelSetCompliance(converter, job.compliance);
+  void* output = nullptr;
+  void* log = nullptr;
+  size_t outputSize = 0;
+  size_t logSize = 0;
+  const bool succeeded =
+      QuarnelConvertMemA(converter, job.input.data(), job.input.size(), nullptr, &output, &outputSize, &log, &logSize);
+  CResult result{succeeded, QuarnelGetErrorCode(converter), QuarnelGetConversionErrors(converter),
+                 Support::MaskVolatileParts({static_cast<const char*>(output), outputSize}),
+                 std::string(static_cast<const char*>(log), logSize)};
+  QuarnelFreeMem(output);
+  QuarnelFreeMem(log);
+  return result;
+}
+
+// Annotations without appearances, which are made with resources of new names.
+Support::CPdfBuilder Annotated() {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("0 0 5 5 re f", {},
+              "/Annots[<</Type/Annot/Subtype/FreeText/Rect[10 10 190 60]/Contents(Note)/DA(/Helv 12 Tf 0 0 1 rg)"
+              "/CA 0.5>><</Type/Annot/Subtype/Square/Rect[40 40 90 90]/C[1 0 0]/CA 0.5>>]");
+  return pdf;
+}
+
+// Inputs that take different paths through the library: fonts to embed, an image, annotations, an action to remove,
+// transparency that PDF/A-1 forbids, and a real manual.
+std::vector<CJob> MakeJobs() {
+  const std::string helvetica = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
+  std::vector<CJob> jobs;
+  const auto add = [&](Support::CPdfBuilder pdf, uint32_t compliance) { jobs.push_back({pdf.Build(), compliance}); };
+
+  Support::CPdfBuilder letter;
+  letter.AddPage("BT /F 12 Tf 20 150 Td (Dear reader) Tj ET", helvetica);
+  add(letter, ePDFA1b);
+  add(letter, ePDFA2u);
+
+  Support::CPdfBuilder serif;
+  serif.AddPage("BT /F 9 Tf 20 100 Td (Yours faithfully) Tj ET",
+                "/Font<</F<</Type/Font/Subtype/TrueType/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>>>");
+  add(serif, ePDFA3b);
+
+  Support::CPdfBuilder image;
+  const std::string samples = image.AddStream(
+      "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB"
+      "/BitsPerComponent 8",
+      std::string("\xFF\0\0\0\xFF\0\0\0\xFF\xFF\xFF\xFF", 12));
+  image.AddPage("q 100 0 0 100 50 50 cm /I Do Q", "/XObject<</I " + samples + ">>");
+  add(image, ePDFA2b);
+
+  add(Annotated(), ePDFA2b);
+
+  Support::CPdfBuilder scripted = letter;
+  scripted.AddToCatalog("/OpenAction<</S/JavaScript/JS(app.alert(1))>>");
+  add(scripted, ePDFA2b);
+
+  Support::CPdfBuilder transparent;
+  transparent.AddPage("/G gs 1 0 0 rg 10 10 100 100 re f", "/ExtGState<</G<</CA 0.5/ca 0.5>>>>");
+  add(transparent, ePDFA1b);
+
+  jobs.push_back({Support::MimeInfoManual(), ePDFA2b});
+  return jobs;
+}
+
+// Each thread converts a different file on a handle of its own, and gets what one handle gets for all of them in turn.
+TEST(Threads, EightHandlesAtOnceGiveTheResultsOfOneAfterAnother) {
+  QuarnelInitialize();
+  const std::vector<CJob> jobs = MakeJobs();
+  ASSERT_EQ(jobs.size(), size_t{kThreads});
+
+  std::vector<CResult> serial;
+  TQuarnelConverter* converter = QuarnelCreateObject();
+  for (const CJob& job : jobs) serial.push_back(Convert(converter, job));
+  QuarnelDestroyObject(converter);
+
+  std::vector<CResult> parallel(jobs.size());
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      threads.emplace_back([&, i] {
+        TQuarnelConverter* own = QuarnelCreateObject();
+        parallel[i] = Convert(own, jobs[i]);
+        QuarnelDestroyObject(own);
+      });
+    }
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_FALSE(serial[i].output.empty()) << i << serial[i].log;
+    EXPECT_TRUE(parallel[i] == serial[i]) << i << parallel[i].log;
+  }
+  QuarnelUnInitialize();
+}
+
+// Nothing of one conversion, such as the numbers in the names of new resources, carries over into the next.
+TEST(Threads, AHandleGivesEachFileWhatAFreshOneGives) {
+  QuarnelInitialize();
+  const CJob job{Annotated().Build(), ePDFA2b};
+  TQuarnelConverter* used = QuarnelCreateObject();
+  const CResult first = Convert(used, job);
+  ASSERT_TRUE(first.succeeded) << first.log;
+  EXPECT_TRUE(Convert(used, job) == first);
+  QuarnelDestroyObject(used);
+  QuarnelUnInitialize();
+}
+
+}  // namespace
+}  // namespace API
