@@ -1,0 +1,166 @@
+// Converts files one after another on one handle, then on several threads with a handle each, and compares what each
+// file gave: the result, the codes, the log and the output. Prints the files that differ and both times. Run it under
+// ThreadSanitizer (the thread preset) to check that handles share nothing unguarded, or optimised for the speed-up.
+//
+//   bench_convert_threads [-t THREADS] [-c COMPLIANCE] [-p PASSWORDS] [-k FOLDER] FILE...
+//
+// COMPLIANCE is a code such as 0x1701 (the default); PASSWORDS is a file of lines "name<TAB>password". Dates and
+// identifiers are masked before outputs are compared, but not where they are compressed or inside a generated colour
+// profile: with -k, both outputs of a file that differs are kept in FOLDER, to be compared decoded
+// (qpdf --qdf --object-streams=disable --decode-level=all).
+
+#include <quarnel/quarnel.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/stable_bytes.h"
+
+namespace {
+
+struct CJob {
+  std::string name;
+  std::string input;
+  std::string password;
+};
+
+struct CResult {
+  bool succeeded = false;
+  uint32_t code = 0;
+  uint32_t conversionErrors = 0;
+  std::string output;
+  std::string log;
+};
+
+bool HaveSameOutput(const CResult& a, const CResult& b) {
+  return Support::MaskVolatileParts(a.output) == Support::MaskVolatileParts(b.output);
+}
+
+bool AreSame(const CResult& a, const CResult& b) {
+  return a.succeeded == b.succeeded && a.code == b.code && a.conversionErrors == b.conversionErrors && a.log == b.log &&
+         HaveSameOutput(a, b);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> ReadPasswords(const std::string& path) {
+  std::map<std::string, std::string> passwords;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) passwords[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return passwords;
+}
+
+CResult Convert(TQuarnelConverter* converter, const CJob& job) {
+  void* output = nullptr;
+  void* log = nullptr;
+  size_t outputSize = 0;
+  size_t logSize = 0;
+  CResult result;
+  result.succeeded =
+      QuarnelConvertMemA(converter, job.input.data(), job.input.size(),
+                         job.password.empty() ? nullptr : job.password.c_str(), &output, &outputSize, &log, &logSize);
+  result.code = QuarnelGetErrorCode(converter);
+  result.conversionErrors = QuarnelGetConversionErrors(converter);
+  result.output.assign(static_cast<const char*>(output), outputSize);
+  result.log.assign(static_cast<const char*>(log), logSize);
+  QuarnelFreeMem(output);
+  QuarnelFreeMem(log);
+  return result;
+}
+
+TQuarnelConverter* CreateConverter(uint32_t compliance) {
+  TQuarnelConverter* converter = QuarnelCreateObject();
+  QuarnelSetCompliance(converter, compliance);
+  return converter;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int threadCount = 8;
+  uint32_t compliance = ePDFA2b;
+  std::map<std::string, std::string> passwords;
+  std::string keep;
+  std::vector<CJob> jobs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "-t" && i + 1 < argc) {
+      threadCount = std::atoi(argv[++i]);
+    } else if (argument == "-c" && i + 1 < argc) {
+      compliance = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+    } else if (argument == "-k" && i + 1 < argc) {
+      keep = argv[++i];
+    } else if (argument == "-p" && i + 1 < argc) {
+      passwords = ReadPasswords(argv[++i]);
+    } else {
+      const std::string name = argument.substr(argument.rfind('/') + 1);
+      jobs.push_back({argument, ReadFile(argument), passwords.contains(name) ? passwords[name] : ""});
+    }
+  }
+  if (jobs.empty() || threadCount < 1) {
+    std::fprintf(stderr,
+                 "usage: bench_convert_threads [-t THREADS] [-c COMPLIANCE] [-p PASSWORDS] [-k FOLDER] FILE...\n");
+    return 2;
+  }
+
+  QuarnelInitialize();
+  std::vector<CResult> serial;
+  auto start = std::chrono::steady_clock::now();
+  TQuarnelConverter* converter = CreateConverter(compliance);
+  for (const CJob& job : jobs) serial.push_back(Convert(converter, job));
+  QuarnelDestroyObject(converter);
+  const double serialSeconds = SecondsSince(start);
+
+  std::vector<CResult> parallel(jobs.size());
+  std::atomic<size_t> next = 0;
+  start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < threadCount; ++i) {
+      threads.emplace_back([&] {
+        TQuarnelConverter* own = CreateConverter(compliance);
+        for (size_t job = next++; job < jobs.size(); job = next++) parallel[job] = Convert(own, jobs[job]);
+        QuarnelDestroyObject(own);
+      });
+    }
+  }
+  const double parallelSeconds = SecondsSince(start);
+  QuarnelUnInitialize();
+
+  int differing = 0;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (AreSame(parallel[i], serial[i])) continue;
+    ++differing;
+    std::printf("differs: %s (%s%s%s%s)\n", jobs[i].name.c_str(),
+                parallel[i].succeeded != serial[i].succeeded ? " result" : "",
+                parallel[i].code != serial[i].code ? " code" : "", parallel[i].log != serial[i].log ? " log" : "",
+                HaveSameOutput(parallel[i], serial[i]) ? "" : " output");
+    if (keep.empty()) continue;
+    const std::string name = keep + "/" + std::to_string(i);
+    WriteFile(name + "-serial.pdf", serial[i].output);
+    WriteFile(name + "-parallel.pdf", parallel[i].output);
+  }
+  std::printf("files=%zu threads=%d differing=%d serial=%.2fs parallel=%.2fs speedup=%.2f\n", jobs.size(), threadCount,
+              differing, serialSeconds, parallelSeconds, serialSeconds / parallelSeconds);
+  return differing == 0 ? 0 : 1;
+}
