@@ -73,6 +73,12 @@ class Signing : public CInterfaceTest {
     return Convert(input);
   }
 
+  // Writes the first item of an array of the document security store, as pikepdf reads it, to a file of that name.
+  void ExtractStoreItem(std::string_view pdf, const std::string& array) const {
+    Run("/usr/bin/python3 -c 'import pikepdf, sys; sys.stdout.buffer.write(pikepdf.open(sys.argv[1]).Root.DSS[\"/" +
+        array + "\"][0].read_bytes())' " + m_folder.Write("stored.pdf", pdf) + " > " + array);
+  }
+
   std::string Verify(std::string_view pdf) const {
     return Support::RunCommand("pdfsig -nocert " + m_folder.Write("signed.pdf", pdf)).output;
   }
@@ -201,7 +207,11 @@ TEST_F(Signing, EmbedsARevocationListAndHeedsIt) {
   QuarnelSignatureSetEmbedRevocationInfo(m_signature, 1);
   const CResult result = Sign(Letter().Build());
   ExpectSigned(result);
-  EXPECT_THAT(Support::DumpObjects(result.output), HasSubstr("/CRLs"));
+  ExtractStoreItem(result.output, "CRLs");
+  EXPECT_THAT(
+      Support::RunCommand("cd " + m_folder.Path() + " && openssl crl -inform DER -in CRLs -CAfile ca.pem -noout")
+          .errors,
+      HasSubstr("verify OK"));
 
   Run("openssl ca -config ca.cnf -revoke jane.pem");
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_INVCERT);
@@ -221,7 +231,9 @@ TEST_F(Signing, EmbedsAnOCSPResponseAndHeedsIt) {
   Run("openssl ca -config ca.cnf -valid jane.pem");
   const CResult result = Sign(Letter().Build());
   ExpectSigned(result);
-  EXPECT_THAT(Support::DumpObjects(result.output), HasSubstr("/OCSPs"));
+  ExtractStoreItem(result.output, "OCSPs");
+  EXPECT_THAT(Run("openssl ocsp -respin OCSPs -CAfile ca.pem -issuer ca.pem -cert jane.pem 2>&1"),
+              testing::AllOf(HasSubstr("Response verify OK"), HasSubstr("jane.pem: good")));
 
   Run("openssl ca -config ca.cnf -revoke jane.pem");
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_INVCERT);
