@@ -8,6 +8,8 @@
 #include <span>
 #include <utility>
 
+#include "base/bytes.h"
+
 namespace ZEB {
 
 // Memory of the C heap, for blocks that pass to or from C. Alloc throws the out-of-memory error instead of failing.
@@ -34,7 +36,7 @@ class CSmallBuffer {
   CSmallBuffer() = default;
   explicit CSmallBuffer(size_t size) { Reserve(size); }
   CSmallBuffer(const CSmallBuffer& other) : CSmallBuffer(other.m_capacity) {
-    std::ranges::copy(other.GetBytes(), GetBytes().begin());
+    CopyBytes(other.GetBytes(), GetBytes().data());
   }
   CSmallBuffer(CSmallBuffer&& other) noexcept { Swap(other); }
   CSmallBuffer& operator=(CSmallBuffer other) noexcept {
@@ -66,8 +68,8 @@ class CSmallBuffer {
     CSmallBuffer target;
     if (capacity > kInlineSize) target.m_block.reset(static_cast<uint8_t*>(Alloc(capacity)));
     target.m_capacity = capacity;
-    const auto kept = std::ranges::copy(GetBytes().first(std::min(capacity, m_capacity)), target.GetBytes().data());
-    std::fill(kept.out, target.GetBytes().data() + capacity, 0);
+    uint8_t* const kept = CopyBytes(GetBytes().first(std::min(capacity, m_capacity)), target.GetBytes().data());
+    std::fill(kept, target.GetBytes().data() + capacity, 0);
     Swap(target);
   }
 

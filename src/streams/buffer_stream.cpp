@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/bytes.h"
 #include "base/checked_size.h"
 
 namespace ZEB {
@@ -25,7 +26,7 @@ bool CBufferStream::Seek(int64_t position) {
 size_t CBufferStream::OnRead(std::span<uint8_t> buffer) {
   if (m_position >= m_buffer.size()) return 0;
   const size_t count = std::min(buffer.size(), m_buffer.size() - m_position);
-  std::ranges::copy(std::span(m_buffer).subspan(m_position, count), buffer.begin());
+  CopyBytes(std::span<const uint8_t>(m_buffer).subspan(m_position, count), buffer.data());
   m_position += count;
   return count;
 }
@@ -38,7 +39,7 @@ size_t CBufferStream::Write(std::span<const uint8_t> data) {
     m_writeFailed = true;
     return 0;
   }
-  std::ranges::copy(data, m_buffer.data() + m_position);
+  CopyBytes(data, m_buffer.data() + m_position);
   m_position += data.size();
   return data.size();
 }

@@ -50,7 +50,7 @@ bool CMemoryStream::Seek(int64_t position) {
 
 size_t CMemoryStream::OnRead(std::span<uint8_t> buffer) {
   const size_t count = std::min(buffer.size(), m_content->size - m_position);
-  std::ranges::copy(GetBytes().subspan(m_position, count), buffer.begin());
+  CopyBytes(GetBytes().subspan(m_position, count), buffer.data());
   m_position += count;
   return count;
 }
@@ -80,7 +80,7 @@ bool CMemoryStream::Reserve(size_t size) {
   // A large block from calloc costs no memory until it is written to.
   std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::calloc(capacity, 1)), std::free);
   if (!bytes) return false;
-  std::ranges::copy(GetBytes(), bytes.get());
+  CopyBytes(GetBytes(), bytes.get());
   m_content->bytes = std::move(bytes);
   m_content->capacity = capacity;
   return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/bytes.h"
+
 namespace ZEB {
 
 size_t GetRowBlockSize(size_t rowSize, uint64_t rowCount) {
@@ -21,7 +23,7 @@ size_t CRowDecodeFilter::OnRead(std::span<uint8_t> buffer) {
     const std::span<uint8_t> room = buffer.subspan(total);
     if (!m_undelivered.empty()) {
       const size_t count = std::min(room.size(), m_undelivered.size());
-      std::ranges::copy(m_undelivered.first(count), room.begin());
+      CopyBytes(m_undelivered.first(count), room.data());
       m_undelivered = m_undelivered.subspan(count);
       total += count;
     } else if (room.size() >= m_rowSize) {

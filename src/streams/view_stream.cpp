@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/bytes.h"
+
 namespace ZEB {
 
 bool CViewStream::Skip(int64_t count) {
@@ -19,7 +21,7 @@ bool CViewStream::Seek(int64_t position) {
 size_t CViewStream::OnRead(std::span<uint8_t> buffer) {
   const std::span<const uint8_t> taken =
       m_bytes.subspan(m_position, std::min(buffer.size(), m_bytes.size() - m_position));
-  std::ranges::copy(taken, buffer.begin());
+  CopyBytes(taken, buffer.data());
   m_position += taken.size();
   return taken.size();
 }

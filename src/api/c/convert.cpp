@@ -9,6 +9,7 @@
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
 #include "api/c/watched_input.h"
+#include "base/bytes.h"
 #include "base/scoped_value.h"
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
@@ -111,7 +112,7 @@ struct CCallerBuffer {
     if (bytes.empty()) return true;
     *data = std::malloc(bytes.size());
     if (!*data) return false;
-    std::ranges::copy(bytes, static_cast<uint8_t*>(*data));
+    ZEB::CopyBytes(bytes, static_cast<uint8_t*>(*data));
     *size = bytes.size();
     return true;
   }

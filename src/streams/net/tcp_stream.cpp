@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/bytes.h"
 #include "base/tls_error.h"
 #include "base/trace.h"
 #include "platform/system_error.h"
@@ -85,7 +86,7 @@ bool CTCPInputStream::FillBuffer() {
 size_t CTCPInputStream::ReadSome(std::span<uint8_t> buffer) {
   if (!FillBuffer()) return kReadFailed;
   const size_t count = std::min(buffer.size(), m_unread.size());
-  std::ranges::copy(m_unread.first(count), buffer.begin());
+  CopyBytes(m_unread.first(count), buffer.data());
   m_unread = m_unread.subspan(count);
   return AdvancePosition(count);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/bytes.h"
+
 namespace PDF {
 
 CDecryptFilter::CDecryptFilter(ZEB::CStreamPtr source, const CCryptAlgorithm& prototype,
@@ -29,7 +31,7 @@ size_t CDecryptFilter::OnRead(std::span<uint8_t> buffer) {
   while (count < buffer.size() && !(m_plain.empty() && m_sourceEnded)) {
     if (m_plain.empty()) DecryptChunk();
     const size_t size = std::min(m_plain.size(), buffer.size() - count);
-    std::ranges::copy(m_plain.first(size), buffer.begin() + count);
+    ZEB::CopyBytes(m_plain.first(size), buffer.data() + count);
     m_plain = m_plain.subspan(size);
     count += size;
   }
