@@ -1,3 +1,4 @@
+#include <regex>
 
 #include "api/c/interface_fixture.h"
 #include "signers/signature_verifier.h"
@@ -215,6 +216,26 @@ TEST_F(Signing, EmbedsARevocationListAndHeedsIt) {
 
   Run("openssl ca -config ca.cnf -revoke jane.pem");
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_INVCERT);
+}
+
+// PDF/A-2 allows strings of 32,767 bytes at most: a list too long for the signature stays in /DSS alone.
+TEST_F(Signing, ALongRevocationListStaysOutOfTheSignature) {
+  const CScriptedServer server([&](const auto&) {
+    return CScriptedServer::Ok(Run("openssl ca -config ca.cnf -gencrl | openssl crl -outform DER"));
+  });
+  Enrol("crlDistributionPoints=URI:" + server.GetUrl());
+  Run(R"(awk 'BEGIN { for (i = 4096; i < 6096; ++i) printf "R\t301231235959Z\t240101000000Z\t%04X\tunknown\t/CN=N%d\n", i, i }' >> index.txt)");
+  QuarnelSetNoCache(m_converter, 1);
+  QuarnelSignatureSetEmbedRevocationInfo(m_signature, 1);
+  const CResult result = Sign(Letter().Build());
+  ExpectSigned(result);
+  ExtractStoreItem(result.output, "CRLs");
+  EXPECT_GT(m_folder.Read("CRLs").size(), 40'000u);
+
+  std::smatch range;
+  ASSERT_TRUE(std::regex_search(result.output, range, std::regex(R"(/ByteRange\s*\[\s*0\s+(\d+)\s+(\d+))")));
+  const int64_t hexDigits = std::stoll(range[2]) - std::stoll(range[1]) - 2;
+  EXPECT_LE(hexDigits / 2, 32'767);
 }
 
 TEST_F(Signing, EmbedsAnOCSPResponseAndHeedsIt) {
