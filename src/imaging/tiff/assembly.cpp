@@ -30,27 +30,33 @@ size_t CStripedStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
 CTiledStream::CTiledStream(CImagePtr image)
     : CSamplesStream(std::move(image)),
       m_tilesAcross(PDF::DivideRoundingUp(m_description.width, std::max(m_description.tileWidth, 1u))),
-      m_tileRowSize(m_description.GetStoredRowSize(m_description.tileWidth)),
+      m_bandRowSize(m_description.GetStoredRowSize(m_description.width)),
       m_tileRows(CountStoredRows(std::min(m_description.tileLength, m_description.height))) {
-  m_band.resize(ZEB::CheckedAllocationSize(m_tilesAcross, m_tileRowSize, m_tileRows).value_or(0));
-  if (m_band.empty()) return;
-  SetRows(m_description.GetStoredRowSize(m_description.width), CountStoredRows(m_description.height));
+  // The padding of tiles beyond the image is never kept, so tiles far wider than the image cost one row of them.
+  m_band.resize(ZEB::CheckedAllocationSize(m_bandRowSize, m_tileRows).value_or(0));
+  m_tileRow.resize(ZEB::CheckedAllocationSize(m_description.GetStoredRowSize(m_description.tileWidth)).value_or(0));
+  if (m_band.empty() || m_tileRow.empty()) return;
+  SetRows(m_bandRowSize, CountStoredRows(m_description.height));
 }
 
 size_t CTiledStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
   if (index % m_tileRows == 0) LoadBand(index / m_tileRows * m_tilesAcross);
-  std::copy_n(&m_band[index % m_tileRows * m_tilesAcross * m_tileRowSize], row.size(), row.begin());
+  std::copy_n(&m_band[index % m_tileRows * m_bandRowSize], row.size(), row.begin());
   return row.size();
 }
 
 void CTiledStream::LoadBand(size_t firstTile) {
   std::ranges::fill(m_band, 0);
   for (size_t column = 0; column < m_tilesAcross && firstTile + column < m_description.tiles.size(); ++column) {
+    const size_t offset = column * m_tileRow.size();
+    if (offset >= m_bandRowSize) break;
+    const size_t kept = std::min(m_tileRow.size(), m_bandRowSize - offset);
     const CExtent tile = m_description.tiles[firstTile + column];
     const ZEB::CStreamPtr decoder = tile.size == 0 ? nullptr : m_image->CreateStripDecoder(m_image->OpenExtent(tile));
     for (size_t y = 0; decoder && y < m_tileRows; ++y) {
-      const auto row = std::span(m_band).subspan((y * m_tilesAcross + column) * m_tileRowSize, m_tileRowSize);
-      if (decoder->ReadBlock(row) != row.size()) break;
+      const size_t count = decoder->ReadBlock(m_tileRow);
+      std::copy_n(m_tileRow.begin(), std::min(count, kept), m_band.begin() + y * m_bandRowSize + offset);
+      if (count != m_tileRow.size()) break;
     }
   }
 }

@@ -32,9 +32,10 @@ class CTiledStream final : public CSamplesStream {
   void LoadBand(size_t firstTile);
 
   size_t m_tilesAcross;
-  size_t m_tileRowSize;
+  size_t m_bandRowSize;
   size_t m_tileRows;
-  std::vector<uint8_t> m_band;  // One row of tiles.
+  std::vector<uint8_t> m_band;     // The image's part of one row of tiles.
+  std::vector<uint8_t> m_tileRow;  // One row of one tile, as it decodes.
 };
 
 // Rows of whole pixels from the strips of the planes; invalid if the planes cannot have equally many.

@@ -143,6 +143,28 @@ TEST(PlanarStream, InterleavesSamplesOfAnyWidth) {
   EXPECT_FALSE(ZEB::MakeObject<CPlanarStream>(threePlanes)->IsValid());
 }
 
+TEST(TiledStream, KeepsTheImageAndNotThePaddingOfItsTiles) {
+  // Two tiles of 2 by 2 across an image 3 wide.
+  CFileFixture small(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5, 6, 7, 8});
+  const CImagePtr padded = small.Describe(3, 2, 1, 8);
+  padded->GetDescription().tiles = {{kHeaderSize, 4}, {kHeaderSize + 4, 4}};
+  padded->GetDescription().tileWidth = padded->GetDescription().tileLength = 2;
+  EXPECT_THAT(ReadAll(*ZEB::MakeObject<CTiledStream>(padded)), ElementsAre(1, 2, 5, 3, 4, 7));
+
+  // A tile a mebibyte wide, of which a short first row is stored: a row of it is held, not a row of tiles (4 GiB).
+  const TBytes stored = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+  CFileFixture wide(ZEB::TByteOrder::LittleEndian, stored);
+  const CImagePtr narrow = wide.Describe(16, 4096, 1, 8);
+  narrow->GetDescription().tiles = {{kHeaderSize, stored.size()}};
+  narrow->GetDescription().tileWidth = 1 << 20;
+  narrow->GetDescription().tileLength = 4096;
+  const auto rows = ZEB::MakeObject<CTiledStream>(narrow);
+  ASSERT_TRUE(rows->IsValid());
+  TBytes expected(16 * 4096);
+  std::ranges::copy(stored, expected.begin());
+  EXPECT_EQ(ReadAll(*rows), expected);
+}
+
 TEST(YCbCrFilter, TurnsDataUnitsIntoRGB) {
   CFileFixture file(ZEB::TByteOrder::LittleEndian);
   const CImagePtr image = file.Describe(2, 2, 3, 8, TPhotometric::eYCbCr);
