@@ -46,6 +46,7 @@ bool ReadOptions(int argc, char** argv, COptions& options) {
 struct CRound {
   double throughput = 0;  // conversions per second of wall time
   double cpuPerConversion = 0;
+  double processors = 0;  // processor time over wall time: how many of them the threads had
   bool succeeded = true;
 };
 
@@ -72,12 +73,14 @@ CRound Run(const std::string& document, int threads, int conversions) {
   const double wall = WallSeconds() - began;
   std::ranges::for_each(converters, QuarnelDestroyObject);
   const double total = double(threads) * conversions;
-  return {.throughput = total / wall, .cpuPerConversion = cpu / total, .succeeded = succeeded};
+  return {
+      .throughput = total / wall, .cpuPerConversion = cpu / total, .processors = cpu / wall, .succeeded = succeeded};
 }
 
 void Print(int threads, const CRound& round) {
-  std::printf("  %d thread%s: %.1f conversions/s, %.1f ms of processor time each%s\n", threads, threads == 1 ? "" : "s",
-              round.throughput, round.cpuPerConversion * 1e3, round.succeeded ? "" : " (a conversion failed)");
+  std::printf("  %d thread%s: %.1f conversions/s, %.1f ms of processor time each, on %.1f processors%s\n", threads,
+              threads == 1 ? "" : "s", round.throughput, round.cpuPerConversion * 1e3, round.processors,
+              round.succeeded ? "" : " (a conversion failed)");
 }
 
 }  // namespace
@@ -102,7 +105,9 @@ int main(int argc, char** argv) {
     Print(options.threads, many);
     succeeded = succeeded && one.succeeded && many.succeeded;
     ratios.push_back(many.throughput / one.throughput);
-    std::printf("  throughput ratio %.2f\n", ratios.back());
+    // What the threads would give if each had a processor of its own: only their own costs count.
+    std::printf("  throughput ratio %.2f; with a processor for each thread %.2f\n", ratios.back(),
+                options.threads * one.cpuPerConversion / many.cpuPerConversion);
   }
   std::ranges::sort(ratios);
   const double median = ratios[ratios.size() / 2];
