@@ -288,14 +288,9 @@ std::optional<std::u16string> CSession::FindText(std::u16string_view name, const
 
 std::u16string GetSignerName(std::span<const uint8_t> message) {
   const ZEB::COpenSslErrorMark errors;
-  const auto decoded = ZEB::DecodeDer(d2i_CMS_ContentInfo, message);
-  CMS_SignerInfo* signer = decoded ? sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(decoded.get()), 0) : nullptr;
-  const TOpenSslPtr<STACK_OF(X509)> certificates(signer ? CMS_get1_certs(decoded.get()) : nullptr);
-  for (int i = 0; i < sk_X509_num(certificates.get()); ++i) {
-    X509* certificate = sk_X509_value(certificates.get(), i);
-    if (CMS_SignerInfo_cert_cmp(signer, certificate) == 0) return CCertificate::Share(*certificate).GetName();
-  }
-  return {};
+  const std::optional<CSignedMessage> decoded = CSignedMessage::Decode(message);
+  const std::optional<CCertificate> signer = decoded ? decoded->GetSignerCertificate() : std::nullopt;
+  return signer ? signer->GetName() : std::u16string();
 }
 
 void Terminate() {

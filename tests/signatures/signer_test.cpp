@@ -330,6 +330,35 @@ TEST_F(Signer, AReadOnlyStoreTakesNothing) {
 
 // ---- The field
 
+TEST_F(Signer, DescribesTheSignaturesOfTheInput) {
+  const std::optional<std::string> signed_ = Sign(OnePage());
+  ASSERT_TRUE(signed_);
+  CDocument& document = m_signer.Open(*signed_);
+  ASSERT_EQ(document.GetSignatureFieldCount(), 1);
+  CSignatureFieldInfo jane = LoadSignatureField(document, document.GetSignatureField(0));
+  jane.name.clear();
+  EXPECT_EQ(m_signer.DescribeSignature(jane), u"document signature of \"Jane Doe\"");
+
+  const auto field = [](TSignatureKind kind, bool isSigned, std::u16string name, std::u16string fieldName) {
+    CSignatureFieldInfo info;
+    info.kind = kind;
+    info.isSigned = isSigned;
+    info.signatureValue = {0x30, 0x03, 0x02, 0x01, 0x00};
+    info.name = std::move(name);
+    info.fieldName = std::move(fieldName);
+    return info;
+  };
+  const std::pair<CSignatureFieldInfo, std::optional<std::u16string>> cases[] = {
+      {field(TSignatureKind::Certification, true, u"", u"Signature1"), std::nullopt},
+      {field(TSignatureKind::UsageRights, true, u"Max", u""), u"usage rights signature of \"Max\""},
+      {field(TSignatureKind::DocumentTimeStamp, true, u"Clock", u""), u"document time-stamp signature from \"Clock\""},
+      {field(TSignatureKind::None, true, u"Max", u""), std::nullopt},
+      {field(TSignatureKind::None, false, u"", u"Approval"), u"signature form field \"Approval\""},
+      {field(TSignatureKind::Approval, false, u"Max", u""), std::nullopt},
+  };
+  for (const auto& [info, description] : cases) EXPECT_EQ(m_signer.DescribeSignature(info), description);
+}
+
 TEST_F(Signer, FieldNamesFollowTheHighestSignatureNumber) {
   const struct {
     std::string fields;
