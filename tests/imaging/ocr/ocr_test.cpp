@@ -193,6 +193,9 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
   const std::tuple<std::string_view, int, std::string_view> formats[] = {
       {kMask, 1, "CCITTFaxDecode"},
       {"/ColorSpace[/Indexed/DeviceGray 1<FF00>]/BitsPerComponent 1", 1, "CCITTFaxDecode"},
+      // Where a sample of 1 is ink.
+      {"/ColorSpace[/Separation/Black/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]/BitsPerComponent 1", 1,
+       "CCITTFaxDecode"},
       {kGray, 8, "DCTDecode"},
       {"/ColorSpace/DeviceRGB/BitsPerComponent 16", 48, "DCTDecode"}};
   COCRSettings settings;
@@ -251,6 +254,15 @@ TEST(OcrImages, ReachTheEngineUprightAndReduced) {
   settings.thresholdDPI = -1;
   settings.bitonalRecognition = true;
   EXPECT_THAT(given(Scan("3.84 0 0 16 0 0 cm /I Do"), settings), StartsWith("32 16 1 600 72\n"));
+
+  // Palette indices are not averaged: columns of 0 and 2, both white, stay white at half the resolution.
+  Support::CPdfBuilder palette;
+  std::string indices;
+  for (int i = 0; i < 32 * 16; ++i) indices += i % 2 ? '\2' : '\0';
+  const std::string image = palette.AddStream(
+      "/Subtype/Image/Width 32/Height 16/ColorSpace[/Indexed/DeviceGray 2<FF00FF>]/BitsPerComponent 8", indices);
+  palette.AddPage("3.84 0 0 16 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+  EXPECT_EQ(given(palette), "16 16 8 300 72\n" + std::string(256, '\xFF'));
 }
 
 TEST(OcrImages, TurnThePageAndAreDeskewedOnRequest) {
