@@ -11,6 +11,7 @@
 #include "streams/net/openssl_ptr.h"
 
 QUARNEL_OPENSSL_OWNER(CMS_ContentInfo, CMS_ContentInfo_free(object));
+QUARNEL_OPENSSL_OWNER(X509_STORE_CTX, X509_STORE_CTX_free(object));
 
 namespace SIG {
 
