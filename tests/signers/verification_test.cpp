@@ -177,13 +177,9 @@ TEST_F(Verification, WantsTheChainEmbedded) {
 
 // DER with a definite length, as the attribute holds it.
 TBytes Wrap(uint8_t tag, const TBytes& content) {
-  TBytes encoded{tag};
   const size_t size = content.size();
-  if (size < 0x80) {
-    encoded.push_back(static_cast<uint8_t>(size));
-  } else {
-    encoded.insert(encoded.end(), {0x82, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
-  }
+  TBytes encoded = size < 0x80 ? TBytes{tag, static_cast<uint8_t>(size)}
+                               : TBytes{tag, 0x82, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
   encoded.insert(encoded.end(), content.begin(), content.end());
   return encoded;
 }
