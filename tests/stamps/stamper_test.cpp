@@ -157,6 +157,26 @@ TEST(Stamper, RecordsWhatARunPlaced) {
   EXPECT_THAT(Support::DumpObjects(second), AllOf(HasSubstr("/A <<"), HasSubstr("/B <<")));
 }
 
+// Legacy stamp content goes: a whole stream of the page's, or else the same bytes within the content.
+TEST(Stamper, CutsLegacyStampsOutOfThePageContent) {
+  Support::CPdfBuilder pdf;
+  const std::string page = "0 g 0 0 5 5 re f 1 0 0 rg 0 0 9 9 re f 0 0 1 rg";
+  pdf.AddToCatalog("/Legacy " + pdf.AddStream("", "1 0 0 rg 0 0 9 9 re f"));
+  pdf.AddPage(page);
+  CStamper stamper(nullptr);
+  ASSERT_TRUE(stamper.OpenInput(StreamOf(pdf.Build())));
+  const CObjectPtr legacy = stamper.GetInput().GetCatalog()["Legacy"];
+  const CObjectPtr content = stamper.GetInput().GetPage(1).GetContentsObject();
+  const auto cut = [&stamper](const CObjectPtr& contents) {
+    return std::string(ZEB::AsText(ZEB::ReadAll(stamper.GetPageContentWithoutLegacyStamps(contents)).value()));
+  };
+
+  EXPECT_EQ(cut(MakeArray({content, legacy})), page + "\n1 0 0 rg 0 0 9 9 re f");
+  stamper.RemoveLegacyStamps({legacy});
+  EXPECT_EQ(cut(MakeArray({content, legacy})), page);
+  EXPECT_EQ(cut(content), "0 g 0 0 5 5 re f  0 0 1 rg");
+}
+
 TEST(Stamper, SaysWhatIsWrongWithADescription) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"<stamp page='5-2'/>", "Invalid XML stamp file: Unable to parse page attribute: \"5-2\"."},
