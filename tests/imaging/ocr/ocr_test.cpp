@@ -271,6 +271,14 @@ TEST(OcrImages, TurnThePageAndAreDeskewedOnRequest) {
   EXPECT_EQ(CConversion(Scan(), ePDFA2b, Script(u"rotate=90", settings)).Page()["Rotate"].GetIntegerValue(), 90);
   EXPECT_FALSE(
       CConversion(Scan(kDraw, kGray, 8, "/Rotate 270"), ePDFA2b, Script(u"rotate=90", settings)).Page().Has("Rotate"));
+  // Two images read sideways turn their page once.
+  Support::CPdfBuilder twoScans;
+  const std::string format = "/Subtype/Image/Width 16/Height 16" + std::string(kGray);
+  const std::string left = twoScans.AddStream(format, std::string(256, '\x80'));
+  const std::string right = twoScans.AddStream(format, std::string(256, '\x40'));
+  twoScans.AddPage("q 80 0 0 80 10 10 cm /L Do Q q 80 0 0 80 100 10 cm /R Do Q",
+                   "/XObject<</L " + left + "/R " + right + ">>");
+  EXPECT_EQ(CConversion(twoScans, ePDFA2b, Script(u"rotate=90", settings)).Page()["Rotate"].GetIntegerValue(), 90);
   // A page turns by quarters only.
   EXPECT_EQ(CConversion(Scan(kDraw, kGray, 8, "/Rotate 90"), ePDFA2b, Script(u"rotate=45", settings))
                 .Page()["Rotate"]
