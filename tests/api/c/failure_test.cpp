@@ -78,31 +78,37 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
     const auto in = streams.input.Describe(), out = streams.output.Describe(), messages = streams.log.Describe();
     return QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages);
   };
-  CStreamSet clean = makeStreams();
-  ASSERT_TRUE(convert(clean)) << clean.log.bytes;
-  const std::string expected = Support::MaskVolatileParts(clean.output.bytes);
+  // Linearizing writes the output twice, first to a temporary file.
+  for (const int linearize : {0, 1}) {
+    QuarnelSetLinearize(m_converter, linearize);
+    CStreamSet clean = makeStreams();
+    ASSERT_TRUE(convert(clean)) << clean.log.bytes;
+    ASSERT_EQ(clean.output.bytes.find("/Linearized") != std::string::npos, linearize == 1);
+    const std::string expected = Support::MaskVolatileParts(clean.output.bytes);
 
-  const std::pair<CCallersStream CStreamSet::*, const char*> kinds[] = {
-      {&CStreamSet::input, "input"}, {&CStreamSet::output, "output"}, {&CStreamSet::log, "log"}};
-  for (const auto& [failing, name] : kinds) {
-    const int calls = (clean.*failing).calls;
-    ASSERT_GT(calls, 0);
-    for (int call = 1; call <= calls; ++call) {
-      CStreamSet streams = makeStreams();
-      (streams.*failing).failingCall = call;
-      // A seek that fails where the stream already is does no harm; anything else has to fail the conversion.
-      const bool converted = convert(streams);
-      const std::string which = FormatWhich(name, (streams.*failing).failedKind, call);
-      if (converted) {
-        EXPECT_EQ(Support::MaskVolatileParts(streams.output.bytes), expected) << which;
-        EXPECT_EQ(streams.log.bytes, clean.log.bytes) << which;
-      } else {
-        EXPECT_TRUE(FailedClearly(false)) << which;
+    const std::pair<CCallersStream CStreamSet::*, const char*> kinds[] = {
+        {&CStreamSet::input, "input"}, {&CStreamSet::output, "output"}, {&CStreamSet::log, "log"}};
+    for (const auto& [failing, name] : kinds) {
+      const int calls = (clean.*failing).calls;
+      ASSERT_GT(calls, 0);
+      for (int call = 1; call <= calls; ++call) {
+        CStreamSet streams = makeStreams();
+        (streams.*failing).failingCall = call;
+        // A seek that fails where the stream already is does no harm; anything else has to fail the conversion.
+        const bool converted = convert(streams);
+        const std::string which =
+            FormatWhich(name, (streams.*failing).failedKind, call) + (linearize ? " linearized" : "");
+        if (converted) {
+          EXPECT_EQ(Support::MaskVolatileParts(streams.output.bytes), expected) << which;
+          EXPECT_EQ(streams.log.bytes, clean.log.bytes) << which;
+        } else {
+          EXPECT_TRUE(FailedClearly(false)) << which;
+        }
+        EXPECT_EQ(streams.input.writes, 0);
+        EXPECT_EQ(streams.input.bytes, pdf);
+        EXPECT_EQ(streams.input.releases, 1);
+        EXPECT_TRUE(ListFolder(m_temp).empty()) << which;
       }
-      EXPECT_EQ(streams.input.writes, 0);
-      EXPECT_EQ(streams.input.bytes, pdf);
-      EXPECT_EQ(streams.input.releases, 1);
-      EXPECT_TRUE(ListFolder(m_temp).empty()) << which;
     }
   }
 }
