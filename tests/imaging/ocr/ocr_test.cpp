@@ -6,6 +6,7 @@
 
 #include "../../converter/conversion_fixture.h"
 #include "base/dynamic_library.h"
+#include "base/format.h"
 #include "base/library.h"
 #include "base/unicode.h"
 #include "imaging/ocr/result_tree.h"
@@ -186,6 +187,30 @@ TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
     const std::string text = ExtractText(output.Bytes());
     EXPECT_EQ(text.find("Old") != text.npos, c.keeps);
     EXPECT_EQ(text.find("New") != text.npos, c.recognises);
+  }
+}
+
+TEST(OcrImages, AreCandidatesWhenIndirectOpaqueAndTenPixelsEachWay) {
+  const struct {
+    int width, height;
+    bool hasSoftMask, isInline, recognises;
+  } cases[] = {
+      {10, 10, false, false, true}, {9, 2000, false, false, false}, {2000, 9, false, false, false},
+      {16, 16, true, false, false}, {16, 16, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    const std::string size = ZEB::FormatA("/Width %d/Height %d", c.width, c.height);
+    const std::string samples(size_t(c.width) * c.height, '\x80');
+    Support::CPdfBuilder pdf;
+    const std::string mask =
+        c.hasSoftMask ? "/SMask " + pdf.AddStream("/Subtype/Image" + size + std::string(kGray), samples) : "";
+    const std::string image = pdf.AddStream("/Subtype/Image" + size + std::string(kGray) + mask, samples);
+    pdf.AddPage("160 0 0 160 20 20 cm " + (c.isInline ? "BI /W 16 /H 16 /CS /G /BPC 8 ID " + samples + " EI" : "/I Do"),
+                "/XObject<</I " + image + ">>");
+    const CConversion output(pdf, ePDFA2b, Script(u"text=New"));
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_EQ(ExtractText(output.Bytes()).find("New") != std::string::npos, c.recognises);
   }
 }
 
