@@ -168,9 +168,9 @@ TPrepare SettleSubFilter(TPfSignatureRequest& request) {
   return &CSession::Prepare;
 }
 
-void TakeProblems(TPfSession& session, IPendingSignature& pending) {
-  const std::vector<CSigningError> problems = pending.TakeProblems();
-  if (!problems.empty()) SetResult(session, problems.front());
+// One per entry: the estimate tells of a missing response, and the signature then of the missing time stamp.
+void TakeProblem(TPfSession& session, IPendingSignature& pending) {
+  if (const std::optional<CSigningError> problem = pending.TakeProblem()) SetResult(session, *problem);
 }
 
 int32_t CreateSession(TPfSession* record) {
@@ -228,7 +228,7 @@ uint64_t GetSignatureSize(TPfSignatureRequest* request, const TPdfDocumentSecuri
       *field = state.texts[slot].c_str();
     }
   }
-  TakeProblems(record, *state.estimate);
+  TakeProblem(record, *state.estimate);
   return state.estimate->GetMaxSize();
 }
 
@@ -261,7 +261,7 @@ int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data,
       while (const uint64_t count = data->read(data->context, block.data(), block.size()))
         consume(std::span<const uint8_t>(block.data(), std::min<uint64_t>(count, block.size())));
     });
-    TakeProblems(record, *pending);
+    TakeProblem(record, *pending);
     request->signatureSize = signature.size();
     request->signature = static_cast<uint8_t*>(std::malloc(std::max<size_t>(signature.size(), 1)));
     if (!request->signature) throw std::bad_alloc();

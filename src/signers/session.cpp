@@ -174,7 +174,12 @@ class CPendingSignature final : public IPendingSignature {
 
   size_t GetMaxSize() const override { return m_maxSize; }
   const CValidationData& GetValidationData() const override { return m_validationData; }
-  std::vector<CSigningError> TakeProblems() override { return std::exchange(m_problems, {}); }
+  std::optional<CSigningError> TakeProblem() override {
+    if (m_problems.empty()) return std::nullopt;
+    CSigningError first = std::move(m_problems.front());
+    m_problems.erase(m_problems.begin());
+    return first;
+  }
 
   TBytes Sign(const TDataReader& readData) override {
     const ZEB::COpenSslErrorMark errors;
@@ -221,7 +226,7 @@ class CDocumentTimeStamp final : public IPendingSignature {
 
   size_t GetMaxSize() const override { return m_maxSize; }
   const CValidationData& GetValidationData() const override { return m_validationData; }
-  std::vector<CSigningError> TakeProblems() override { return {}; }
+  std::optional<CSigningError> TakeProblem() override { return std::nullopt; }
 
   TBytes Sign(const TDataReader& readData) override {
     const ZEB::COpenSslErrorMark errors;

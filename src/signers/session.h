@@ -73,8 +73,9 @@ class IPendingSignature {
   virtual const CValidationData& GetValidationData() const = 0;
   // The CMS message.
   virtual TBytes Sign(const TDataReader& readData) = 0;
-  // What has gone wrong since the last call without preventing the signature: no time stamp, or no revocation data.
-  virtual std::vector<CSigningError> TakeProblems() = 0;
+  // The first of what has gone wrong without preventing the signature, such as no time stamp or no revocation data,
+  // which is then forgotten. The others wait for the next call.
+  virtual std::optional<CSigningError> TakeProblem() = 0;
 };
 
 // Signatures by their SubFilter.

@@ -331,6 +331,31 @@ TEST_F(PluginTable, MakesDocumentTimeStamps) {
   EXPECT_EQ(m_record.code, 5);
 }
 
+// Each entry tells of one problem: the estimate of the missing revocation list, the signature of the missing time
+// stamp.
+TEST_F(PluginTable, TellsOfEachProblemInTurn) {
+  const std::string gone = [] {
+    const Support::CScriptedServer server([](const auto&) { return Support::CScriptedServer::Ok(""); });
+    return server.GetUrl();
+  }();
+  Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -subj /CN=Listed "
+      "-addext crlDistributionPoints=URI:" +
+      gone +
+      " -keyout listed.key -out listed.pem && openssl pkcs12 -export -inkey listed.key -in listed.pem -passout "
+      "pass:secret -out Norvane/Certificates/MY/listed.p12");
+  const std::u16string url(gone.begin(), gone.end());
+  m_request.name = u"Listed";
+  m_request.embedRevocationInfo = 1;
+  m_request.timeStampURL = url.c_str();
+  m_request.noCache = 1;
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  EXPECT_GT(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
+  EXPECT_EQ(m_record.code, 8);
+  CReader data(kData);
+  EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, nullptr), 5);
+  EXPECT_NE(m_request.signature, nullptr);
+}
+
 TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentials) {
   std::string head;
   const Support::CScriptedServer proxy([&](const auto& request) {
