@@ -1,5 +1,7 @@
 #include "stamps/page_stamper.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/format.h"
 #include "pdf/content/generator/content_generator_ex.h"
@@ -67,6 +69,20 @@ CObjectPtr MakeQuadPoints(const CStampLink& link, const CTransformMatrix& placem
   return array;
 }
 
+// The crop box, or the media box where the crop box is all zero or missing; their intersection where both are set.
+CRect GetStampArea(const CPage& page) {
+  const CRect crop = ReadRect(page.GetInheritedAttribute("CropBox"));
+  const CRect media = ReadRect(page.GetInheritedAttribute("MediaBox"));
+  if (crop == CRect()) return media;
+  if (media == CRect()) return crop;
+  CRect area;
+  area.x1 = std::max(crop.x1, media.x1);
+  area.y1 = std::max(crop.y1, media.y1);
+  area.x2 = std::max(area.x1, std::min(crop.x2, media.x2));
+  area.y2 = std::max(area.y1, std::min(crop.y2, media.y2));
+  return area;
+}
+
 }  // namespace
 
 CObjectPtr GetWritableAnnots(const CObjectPtr& page) {
@@ -89,7 +105,7 @@ CPageStamper::~CPageStamper() = default;
 void CPageStamper::Place(const CXOStamp& stamp) {
   m_needsTransparency |= stamp.needsTransparency;
   if (!stamp.name.empty()) RemoveLinksOf(stamp);
-  const CTransformMatrix placement = GetPlacementMatrix(stamp, m_page.GetCropBox(), m_page.GetRotate());
+  const CTransformMatrix placement = GetPlacementMatrix(stamp, GetStampArea(m_page), m_page.GetRotate());
 
   // The earlier placements of an existing stamp show its new form.
   if (!stamp.isExisting && stamp.type == CXOStamp::TType::Annotation) {

@@ -31,9 +31,10 @@ ZEB::CObjectPtr<ZEB::CMemoryStream> StreamOf(std::string_view data) {
 std::string Description(std::string_view stamps) { return "<stamps>" + std::string(stamps) + "</stamps>"; }
 
 // A page of 200 by 100 points whose content leaves the matrix scaled.
-std::string BlankPage(int rotation = 0) {
+std::string BlankPage(int rotation = 0, std::string_view entries = {}) {
   Support::CPdfBuilder pdf;
-  pdf.AddPage("3 0 0 3 0 0 cm", "", "/MediaBox[50 50 250 150]/Rotate " + std::to_string(rotation));
+  pdf.AddPage("3 0 0 3 0 0 cm", "",
+              "/MediaBox[50 50 250 150]/Rotate " + std::to_string(rotation) + std::string(entries));
   return pdf.Build();
 }
 
@@ -88,6 +89,19 @@ TEST(Stamper, PlacesByTheDisplayedCornersOfAnyRotation) {
       EXPECT_EQ(page.At(page.width - 52, 20), kWhite);
       EXPECT_EQ(page.At(page.width - 30, 32), kWhite);
     }
+  }
+}
+
+// A crop box of zeros stands for none.
+TEST(Stamper, PlacesOnTheMediaBoxOfAPageWithoutCropBox) {
+  constexpr Support::Rgb kRed{255, 0, 0};
+  for (const std::string_view crop : {"", "/CropBox[0 0 0 0]"}) {
+    const Support::PageImage page =
+        Support::RenderWithPoppler(Stamp(BlankPage(0, crop),
+                                         "<stamp page='all' type='foreground' relativepos='-10 -10' size='40 "
+                                         "20'><fillrectangle color='1 0 0'/></stamp>"));
+    EXPECT_EQ(page.At(page.width - 48, 12), kRed) << crop;
+    EXPECT_EQ(page.At(page.width - 12, 28), kRed) << crop;
   }
 }
 
