@@ -125,6 +125,46 @@ TEST_F(Signing, SignsVisiblyUntilTheSignatureIsDetached) {
   EXPECT_THAT(Verify(Convert(Letter().Build()).output), HasSubstr("does not contain any signatures"));
 }
 
+// Blue on its left half, transparent on its right.
+constexpr std::string_view kHalfTransparentPng = R"(import struct, sys, zlib
+width, height = 40, 20
+row = b"\0" + b"\0\0\xff\xff" * (width // 2) + b"\0\0\xff\0" * (width // 2)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                        chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+)";
+
+// On a turned and cropped page the image stands upright where the rectangle says, under the text.
+TEST_F(Signing, DrawsTheImageAndTheTextInPlace) {
+  Enrol();
+  m_folder.Write("png.py", kHalfTransparentPng);
+  Run("/usr/bin/python3 png.py > half.png");
+  QuarnelSignatureSetImageFileNameA(m_signature, m_folder.Path("half.png").c_str());
+  const float rect[] = {20, 20, 220, 120};
+  QuarnelSignatureSetRect(m_signature, rect);
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddPage("BT /F 12 Tf 100 300 Td (Dear reader) Tj ET",
+              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>",
+              "/MediaBox[0 0 612 792]/CropBox[50 50 550 742]/Rotate 90");
+  for (const uint32_t compliance : {ePDFA1b, ePDFA2b}) {
+    QuarnelSetCompliance(m_converter, compliance);
+    const CResult result = Sign(pdf.Build());
+    ExpectSigned(result);
+    EXPECT_THAT(Support::ExtractText(result.output), HasSubstr("Digitally signed by Jane Doe"));
+    EXPECT_THAT(Run("pdffonts " + m_folder.Write("fonts.pdf", result.output)), testing::ContainsRegex("yes +yes"));
+
+    // Shown 692 wide and 500 high; the image is 192 by 96, centred in the rectangle of 200 by 100.
+    const Support::PageImage page =
+        Support::ParsePpm(Support::OutputOf("pdftoppm -cropbox -singlefile -r 72 -", result.output));
+    ASSERT_EQ(page.width, 692);
+    ASSERT_EQ(page.height, 500);
+    EXPECT_EQ(page.At(70, 500 - 30), (Support::Rgb{0, 0, 255})) << compliance;
+    EXPECT_EQ(page.At(170, 500 - 30), (Support::Rgb{255, 255, 255})) << compliance;
+    EXPECT_EQ(page.At(70, 500 - 140), (Support::Rgb{255, 255, 255})) << "above the rectangle";
+  }
+}
+
 TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   Enrol();
   const CResult first = Sign(Letter().Build());
