@@ -174,6 +174,21 @@ TEST_F(Signer, WithoutATimeStampTheSignatureIsStillWritten) {
               testing::AllOf(HasSubstr("Signature is Valid."), HasSubstr("Total document signed")));
 }
 
+// PDF/A-2 caps the placeholder at the longest string it allows, which a certificate of 40,000 bytes does not fit.
+TEST_F(Signer, ASignatureLongerThanItsPlaceholderIsNotWritten) {
+  Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -subj /CN=Large "
+      "-addext nsComment=$(head -c 40000 /dev/zero | tr '\\0' x) -keyout large.key -out large.pem && openssl pkcs12 "
+      "-export -inkey large.key -in large.pem -passout pass:secret -out Norvane/Certificates/MY/large.p12");
+  m_description.name = u"Large";
+  EXPECT_FALSE(Sign(OnePage()));
+  ASSERT_EQ(m_errors.Errors().size(), 1u);
+  const std::u16string message = m_errors.Errors()[0]->GetMessage();
+  EXPECT_EQ(m_errors.Errors()[0]->GetCode(), PDF_E_SIGLENGTH);
+  EXPECT_TRUE(message.starts_with(u"Signature creation returns a length of 4")) << ZEB::WideToAnsi(message);
+  EXPECT_TRUE(message.ends_with(u" which should not exceed 32767.")) << ZEB::WideToAnsi(message);
+  EXPECT_THAT(m_signer.GetSaved(), HasSubstr("/Contents <" + std::string(2 * 32767, '0') + ">"));
+}
+
 TEST_F(Signer, NoDSSAddsNothingToTheStore) {
   const std::optional<std::string> stored = Sign(OnePage());
   ASSERT_TRUE(stored);
