@@ -163,7 +163,8 @@ void CInstalledFontReplacement::Apply(const CMatch& match) {
   m_fonts.GetConverter().ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", match.face.GetName()}});
 }
 
-// Fonts with the same key can share a tailored program.
+// Fonts with the same key can share a tailored program. Fonts without a descriptor have the same key when they agree in
+// name, encoding and widths.
 std::string MakeFontKey(CFont& font) {
   const auto bytesOf = [](auto values) {
     return std::span(reinterpret_cast<const uint8_t*>(values.data()), values.size_bytes());
@@ -172,7 +173,8 @@ std::string MakeFontKey(CFont& font) {
   hasher.Update(bytesOf(std::span(font.GetNameW())));
   if (font.Has("Encoding")) hasher.Traverse(font["Encoding"]);
   hasher.Update(bytesOf(font.GetWidths()));
-  return std::to_string(font.GetFontDescriptor()->GetObjNumber()) + '-' + hasher.Finish();
+  const CFontDescriptor* descriptor = font.GetFontDescriptor();
+  return std::to_string(descriptor ? descriptor->GetObjNumber() : 0) + '-' + hasher.Finish();
 }
 
 // Empty for a program that cannot tell.
@@ -241,6 +243,9 @@ class CFontEmbedder {
   bool WantsOptionalProgram(CFont& font) const {
     return m_converter.GetSettings().embedAllFonts && !GetEmbeddedProgram(font);
   }
+  static bool IsBareFont(CFont& font) {
+    return !font.IsComposite() && !font.GetFontDescriptor() && !GetEmbeddedProgram(font);
+  }
   CFontDescRef* FindProgramRecord(CFont& font);
   CFontDescRef* MakeProgramRecord(CFontRef& record);
   CNearestFont Search(const CFontRef& record);
@@ -252,6 +257,9 @@ class CFontEmbedder {
   CConverter& m_converter;
   std::unordered_map<const CFontDescriptor*, uint32_t> m_defectsOfDescriptor;
   std::unordered_map<std::string, CFontDescRef*> m_tailoredPrograms;
+  // Simple fonts without descriptor or program that embed the installed font of their own name. Those alike share one
+  // record, so that a document that repeats a standard font in every page's resources reads and holds it once.
+  std::unordered_map<std::string, CFontDescRef*> m_programsOfBareFonts;
   GeneratedFonts m_multipleMasterFonts;
 };
 
@@ -290,6 +298,11 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
   if (font.GetNameW().empty()) ThrowMissingFont(font, "Unable to convert font that has no name.");
   const bool isRequired = font.HasFontFlag(FontFlagNoGlyphMap);
   const bool searches = isRequired || WantsOptionalProgram(font);
+  if (searches && IsBareFont(font)) {
+    if (const auto known = m_programsOfBareFonts.find(MakeFontKey(font)); known != m_programsOfBareFonts.end()) {
+      return known->second;
+    }
+  }
   const CNearestFont nearest = searches ? Search(record) : CNearestFont();
   if (searches && !nearest.font) {
     if (isRequired) ThrowMissingFont(font, "No installed font found for font %S.", font.GetNameW());
@@ -303,6 +316,8 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
   if (CFontDescriptor* descriptor = font.GetFontDescriptor()) {
     if (shared.tailored) m_tailoredPrograms.emplace(MakeFontKey(font), &shared);
     descriptor->SetFontDescRef(&shared);
+  } else if (IsBareFont(font) && nearest.font && nearest.flags == 0) {
+    m_programsOfBareFonts.emplace(MakeFontKey(font), &shared);
   }
   return &shared;
 }

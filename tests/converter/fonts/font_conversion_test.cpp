@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "converter/file_converter.h"
 #include "streams/memory_stream.h"
@@ -28,6 +29,12 @@ constexpr char kOpenType[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-
 constexpr int kSymbolic = 4;
 constexpr int kNonsymbolic = 32;
 constexpr TPDFCompliance kTargets[] = {ePDFA1b, ePDFA2b, ePDFA2u};
+
+int Count(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 
 std::string Widths(int width) {
   std::string text = "/FirstChar 0/LastChar 255/Widths[";
@@ -126,6 +133,22 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
     EXPECT_THAT(Fonts(), ContainsRegex("[A-Z]{6}\\+.* yes +yes"));
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("Café ouvert"));
     EXPECT_THAT(log, HasSubstr("Embed font"));
+  }
+}
+
+// Generators that give each page its own copy of a standard font dictionary must not have the font embedded once per
+// page: alike dictionaries share one program, and those with another encoding get their own.
+TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
+  constexpr char kWinAnsi[] = "/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding";
+  Show(kWinAnsi, "(Alpha)");
+  Show(kWinAnsi, "(Omega)");
+  Show("/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/eacute]>>", "(Caf\\001)");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), AllOf(HasSubstr("Alpha"), HasSubstr("Omega"), HasSubstr("Café")));
+    EXPECT_EQ(Count(Fonts(), " yes yes "), 3) << Fonts();
+    EXPECT_EQ(Count(Objects(), "/FontFile"), 2);
   }
 }
 
