@@ -1,10 +1,18 @@
 #include "documents.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "pdf_writer.h"
+
+// After <cstdio>, which it needs.
+#include <jpeglib.h>
 
 namespace Bench {
 namespace {
@@ -164,6 +172,70 @@ class CNoise {
   uint64_t m_state;
 };
 
+enum class Coding { None, Flate, Jpeg };
+
+std::string_view FilterOf(Coding coding) {
+  switch (coding) {
+    case Coding::None:
+      return {};
+    case Coding::Flate:
+      return "/Filter/FlateDecode";
+    case Coding::Jpeg:
+      return "/Filter/DCTDecode";
+  }
+  return {};
+}
+
+std::string Deflate(std::string_view data) {
+  uLongf size = compressBound(data.size());
+  std::string compressed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            data.size(), Z_BEST_SPEED);
+  compressed.resize(size);
+  return compressed;
+}
+
+// Interleaved RGB samples as a baseline JPEG of quality 85.
+std::string CompressJpeg(std::string_view pixels, int width, int height) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t rowSize = size_t{3} * width;
+  while (info.next_scanline < info.image_height) {
+    auto* row = reinterpret_cast<JSAMPROW>(const_cast<char*>(pixels.data() + info.next_scanline * rowSize));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string compressed(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return compressed;
+}
+
+// Empty for Coding::None.
+std::string Encode(Coding coding, std::string_view pixels, int width, int height) {
+  switch (coding) {
+    case Coding::None:
+      return {};
+    case Coding::Flate:
+      return Deflate(pixels);
+    case Coding::Jpeg:
+      return CompressJpeg(pixels, width, height);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string_view NameOf(Item item) {
@@ -253,25 +325,20 @@ std::string MakeMixedDocument() {
 bool WritePictureDocument(std::ostream& out, uint64_t bytes) {
   constexpr int kWidth = 2480;  // A4 at 300 dpi
   constexpr int kHeight = 3508;
-  constexpr uint64_t kPictureBytes = uint64_t{kWidth} * kHeight * 3;
-  constexpr int kRowsPerPiece = 64;
+  constexpr Coding kCodings[] = {Coding::Jpeg, Coding::Flate, Coding::None};
+  const std::string entries = "/Type/XObject/Subtype/Image/Width " + to_string(kWidth) + "/Height " +
+                              to_string(kHeight) + "/ColorSpace/DeviceRGB/BitsPerComponent 8";
   CDocument document(out);
   CPdfWriter& pdf = document.Pdf();
-  std::vector<char> rows(size_t{kWidth} * 3 * kRowsPerPiece);
-  for (uint64_t written = 0, page = 1; written < bytes; written += kPictureBytes, ++page) {
-    CNoise noise(page);
-    const int picture = pdf.Reserve();
-    pdf.BeginStream(picture,
-                    "/Type/XObject/Subtype/Image/Width " + to_string(kWidth) + "/Height " + to_string(kHeight) +
-                        "/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                    kPictureBytes);
-    for (int row = 0; row < kHeight; row += kRowsPerPiece) {
-      const size_t size = size_t{kWidth} * 3 * std::min(kRowsPerPiece, kHeight - row);
-      noise.Fill({rows.data(), size});
-      pdf.Append({rows.data(), size});
-    }
-    pdf.EndStream();
+  std::string pixels(size_t{kWidth} * kHeight * 3, '\0');
+  for (uint64_t written = 0, page = 0; written < bytes; ++page) {
+    CNoise(page + 1).Fill(pixels);
+    const Coding coding = kCodings[page % std::size(kCodings)];
+    const std::string encoded = Encode(coding, pixels, kWidth, kHeight);
+    const std::string_view data = coding == Coding::None ? std::string_view(pixels) : encoded;
+    const int picture = pdf.AddStream(entries + std::string(FilterOf(coding)), data);
     document.AddPage("q 612 0 0 792 0 0 cm /Im1 Do Q", "/XObject<</Im1 " + CPdfWriter::Reference(picture) + ">>");
+    written += data.size();
   }
   return document.Finish();
 }

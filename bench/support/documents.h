@@ -21,8 +21,8 @@ std::string MakeDocument(Item item, int count);
 // A document of some dozen pages that has a bit of everything: text, a picture, annotations, an outline and structure.
 std::string MakeMixedDocument();
 
-// Writes a document of pages that each show one uncompressed photograph-sized picture of noise, until it holds at
-// least `bytes` of picture data. False if a write failed.
+// Writes a document of pages that each show one picture of noise the size of a scanned page, by turns as JPEG, Flate
+// and uncompressed data, until it holds at least `bytes` of them. False if a write failed.
 bool WritePictureDocument(std::ostream& out, uint64_t bytes);
 
 }  // namespace Bench
