@@ -42,6 +42,7 @@ bool CMemoryStream::Seek(int64_t position) {
   const auto target = static_cast<size_t>(ResolvePosition(position, GetLength()));
   if (target > m_content->size) {
     if (target - m_content->size > kMaxAllocation || !Reserve(target)) return false;
+    std::memset(m_content->bytes.get() + m_content->size, 0, target - m_content->size);
     m_content->size = target;
   }
   m_position = target;
@@ -77,8 +78,8 @@ CStreamPtr CMemoryStream::Duplicate() { return MakeObject<CDupMemoryStream>(*thi
 bool CMemoryStream::Reserve(size_t size) {
   if (size <= m_content->capacity) return true;
   const size_t capacity = std::max({size, 2 * m_content->capacity, kMinCapacity});
-  // A large block from calloc costs no memory until it is written to.
-  std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::calloc(capacity, 1)), std::free);
+  // Only what is written costs memory: the room beyond the content is neither cleared nor touched.
+  std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
   if (!bytes) return false;
   CopyBytes(GetBytes(), bytes.get());
   m_content->bytes = std::move(bytes);

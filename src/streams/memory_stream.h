@@ -42,7 +42,7 @@ class CMemoryStream : public IByteStream {
   friend class CMemoryInputStream;
 
   struct SContent {
-    // Zero beyond `size`. Shared with the readers that map it, so that growth never takes it from under them.
+    // Undefined beyond `size`. Shared with the readers that map it, so that growth never takes it from under them.
     std::shared_ptr<uint8_t[]> bytes;
     size_t capacity = 0;
     size_t size = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "streams/buffer_stream.h"
 #include "streams/buffered_input_stream.h"
 #include "streams/cached_input_stream.h"
@@ -87,6 +89,7 @@ TEST(Stream, AFailedReadFailsTheCopyThroughEveryWrapper) {
 
 TEST(MemoryStream, SeekingPastTheEndExtendsWithZeros) {
   for (const CStreamPtr& stream : {CStreamPtr(StreamOf()), CStreamPtr(MakeObject<CBufferStream>())}) {
+    { const std::vector<char> dirty(65536, 'x'); }  // so that the stream may grow into memory that is not clear
     stream->WriteAll(Bytes("abc"));
     ASSERT_TRUE(stream->Seek(30000));
     EXPECT_EQ(Take(stream, 1), "");
