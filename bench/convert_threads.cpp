@@ -1,6 +1,7 @@
 // Converts files one after another on one handle, then on several threads with a handle each, and compares what each
 // file gave: the result, the codes, the log and the output. Prints the files that differ and both times. Run it under
-// ThreadSanitizer (the thread preset) to check that handles share nothing unguarded, or optimised for the speed-up.
+// ThreadSanitizer (the thread preset, with TSAN_OPTIONS=suppressions=tests/thread_sanitizer.supp) to check that handles
+// share nothing unguarded, or optimised for the speed-up.
 //
 //   bench_convert_threads [-t THREADS] [-c COMPLIANCE] [-p PASSWORDS] [-k FOLDER] FILE...
 //
