@@ -76,6 +76,13 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
 }
 
+// An output that could not be written whole, on a full disk say, would pass for a damaged PDF.
+void RemovePartialFile(std::u16string_view path) {
+  const std::string name = ZEB::WideToAnsi(path);
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(name, ignored)) std::filesystem::remove(name, ignored);
+}
+
 template <class Char>
 bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
                   const Char* logName) {
@@ -95,6 +102,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const CStreamPtr output =
         MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
     const TConversionResult result = RunConversion(self, input, password, output, log).result;
+    if (output->HasWriteFailed()) RemovePartialFile(outputPath);
     return input->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
   });
 }

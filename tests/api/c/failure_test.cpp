@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -40,6 +44,7 @@ class Failure : public CInterfaceTest {
   static std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
     return names;
   }
 
@@ -122,6 +127,44 @@ TEST_F(Failure, AFullDiskFailsTheOutputAndTheLog) {
     EXPECT_TRUE(FailedClearly(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str())))
         << output;
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+    EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
+  }
+}
+
+// A limit on the size of files stands in for a full disk: every write beyond it fails, to the output and to
+// temporary files alike.
+class CFileSizeLimit {
+ public:
+  explicit CFileSizeLimit(rlim_t bytes) : m_earlierSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &m_earlier);
+    const rlimit limit{bytes, m_earlier.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~CFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_earlier);
+    std::signal(SIGXFSZ, m_earlierSignal);
+  }
+  CFileSizeLimit(const CFileSizeLimit&) = delete;
+  CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+ private:
+  rlimit m_earlier{};
+  void (*m_earlierSignal)(int);
+};
+
+TEST_F(Failure, ADiskThatFillsUpLeavesNoPartialFile) {
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  const std::string output = m_folder.Path("out.pdf");
+  for (const int linearize : {0, 1}) {
+    QuarnelSetLinearize(m_converter, linearize);
+    int32_t converted = 0;
+    {
+      const CFileSizeLimit full(4096);
+      converted = QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), m_folder.Path("log").c_str());
+    }
+    EXPECT_TRUE(FailedClearly(converted)) << linearize;
+    EXPECT_FALSE(std::filesystem::exists(output)) << linearize;
+    EXPECT_EQ(ListFolder(m_folder.Path()), (std::vector<std::string>{"in.pdf", "log", "temp"})) << linearize;
     EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
   }
 }
