@@ -9,7 +9,7 @@
 #include "color/images/image_info.h"
 #include "pdf/objects/semantic_object.h"
 
-class CTransformMatrix;
+struct CTransformMatrix;
 
 namespace PDF {
 

@@ -7,7 +7,7 @@
 #include "color/images/image_info.h"
 #include "streams/filter.h"
 
-class CTransformMatrix;
+struct CTransformMatrix;
 
 namespace PDF {
 
