@@ -1,25 +1,15 @@
 #include "annotations/annotation.h"
+#include "annotations/appearances/canvas.h"
 #include "pdf/document/page.h"
 #include "pdf/objects/conversions.h"
 
 namespace PDF {
 namespace {
 
+// A form that stays upright turns back against the page; at angles that are not quarter turns it keeps `fallback`.
 CTransformMatrix GetNoRotateTurn(const CTransformMatrix& fallback, const CRect& rect, int pageRotation) {
-  const double width = rect.GetWidth();
-  const double height = rect.GetHeight();
-  switch (NormalizeRotation(pageRotation)) {
-    case 0:
-      return {};
-    case 90:
-      return {0, 1, -1, 0, height, 0};
-    case 180:
-      return {-1, 0, 0, -1, width, height};
-    case 270:
-      return {0, -1, 1, 0, 0, width};
-    default:
-      return fallback;
-  }
+  const int degrees = NormalizeRotation(pageRotation);
+  return degrees % 90 == 0 ? GetQuarterTurn(degrees, rect.GetWidth(), rect.GetHeight()) : fallback;
 }
 
 double GetScale(double targetExtent, double extent) { return extent == 0 ? 0 : targetExtent / extent; }
