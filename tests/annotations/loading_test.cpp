@@ -192,9 +192,9 @@ TEST(AnnotationLoading, ALineWithoutAreaComputesItsRectangle) {
   CAnnotatedPage page("/Subtype/Line/L[100 100 200 100]/BS<</W 2>>/LE[/OpenArrow/Butt]/LL -10/LLE 3/LLO 1");
   const CLineGeometry geometry = page.At<CLineAnnotation>().ComputeGeometry();
   EXPECT_EQ(page.At().GetRect(), CRect(80, 66, 220, 120));
-  EXPECT_EQ(geometry.mainLine, CLineSegment({102, 89}, {200, 89}));
-  EXPECT_EQ(geometry.leaders[0], CLineSegment({100, 99}, {102, 86}));
-  EXPECT_EQ(geometry.leaders[1], CLineSegment({200, 86}, {200, 99}));
+  EXPECT_EQ(geometry.mainLine, (CLineSegment{{102, 89}, {200, 89}}));
+  EXPECT_EQ(geometry.leaders[0], (CLineSegment{{100, 99}, {102, 86}}));
+  EXPECT_EQ(geometry.leaders[1], (CLineSegment{{200, 86}, {200, 99}}));
 }
 
 TEST(AnnotationLoading, QuadPointsFallBackOnTheRectangle) {

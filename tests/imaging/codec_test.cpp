@@ -388,7 +388,8 @@ TEST_F(Codecs, HoldOnlyWhatARawRasterFills) {
     std::vector<uint8_t> row(codecs[i]->GetRowBytes(), 0x55);
     ASSERT_TRUE(codecs[i]->GetRow(static_cast<int>(index), row));
     EXPECT_TRUE(std::equal(start.begin(), start.end(), row.begin())) << index;
-    EXPECT_TRUE(std::all_of(row.begin() + start.size(), row.end(), [&](uint8_t b) { return b == rest; })) << index;
+    EXPECT_TRUE(std::all_of(row.begin() + start.size(), row.end(), [rest = rest](uint8_t b) { return b == rest; }))
+        << index;
     codecs[i].reset();
   }
 }

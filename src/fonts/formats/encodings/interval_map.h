@@ -45,14 +45,14 @@ class CIntervalMap {
   using Runs = std::map<uint16_t, Run>;
 
   // Frees the keys and returns the run that follows them.
-  Runs::iterator MakeRoom(uint16_t first, uint16_t last) {
+  typename Runs::iterator MakeRoom(uint16_t first, uint16_t last) {
     if (m_runs.empty() || m_runs.rbegin()->second.last < first) return m_runs.end();
     const auto end = last == UINT16_MAX ? m_runs.end() : SplitAt(last + 1);
     return m_runs.erase(SplitAt(first), end);
   }
 
   // Cuts a run that holds the key so that the key starts a run; returns the first run from the key on.
-  Runs::iterator SplitAt(uint16_t key) {
+  typename Runs::iterator SplitAt(uint16_t key) {
     const auto next = m_runs.lower_bound(key);
     if (next == m_runs.begin()) return next;
     Run& run = std::prev(next)->second;
