@@ -55,11 +55,12 @@ void CorrectWidths(CDocument& document, CFontRef& record) {
   const double defaultWidth = ReadWidth(document, procedures[CGlyphList::kNotdef]);
   const double scale = font.GetUnitsScale() * kThousandths;
   record.widthCorrections.assign(record.codeCount, 0);
-  for (uint16_t code = 0; code < record.codeCount; ++code) {
+  for (size_t code = 0; code < record.codeCount; ++code) {
     if (!record.IsUsed(code)) continue;
     const CObjectPtr procedure = procedures[GetOutputEncoding(font)->GetGlyphName(static_cast<uint8_t>(code))];
     const double width = procedure.IsStream() ? ReadWidth(document, procedure) : defaultWidth;
-    record.widthCorrections[code] = ZEB::SaturatingCast<int32_t>((width - font.GetWidth(code)) * scale);
+    record.widthCorrections[code] =
+        ZEB::SaturatingCast<int32_t>((width - font.GetWidth(static_cast<uint16_t>(code))) * scale);
   }
 }
 
