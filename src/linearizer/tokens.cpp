@@ -142,10 +142,9 @@ PDString PDEncodeString(std::string_view bytes, TStringForm form) {
   PDString token = "(";
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    const bool startsOctalEscape = c == '\\' && i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '3';
-    if (startsOctalEscape && form == TStringForm::LiteralKeepingOctalEscapes) {
-      token += c;
-    } else if (c == '\\' || c == '(' || c == ')') {
+    const bool startsKeptEscape = form == TStringForm::LiteralKeepingOctalEscapes && c == '\\' &&
+                                  i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '3';
+    if ((c == '\\' && !startsKeptEscape) || c == '(' || c == ')') {
       token += {'\\', c};
     } else if (c == '\0') {
       token += "\\000";

@@ -32,7 +32,7 @@ std::optional<std::vector<char16_t>> GetCIDUnicodes(const CNewFont& plan) {
       for (uint32_t cid = range.value; cid <= range.LastValue(); ++cid) {
         // A font program maps only the basic plane to its glyphs.
         const uint32_t unicode = BinarySearchRange(collection->GetSingles(), cid);
-        if (unicode != kNoCode && unicode <= 0xFFFF) unicodes[cid] = static_cast<char16_t>(unicode);
+        if (unicode <= 0xFFFF) unicodes[cid] = static_cast<char16_t>(unicode);
       }
     }
   }
