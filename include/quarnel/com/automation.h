@@ -25,7 +25,7 @@ extern "C" {
 /* Negative for a failure. */
 #ifdef __cplusplus
 enum HRESULT : uint32_t {
-#define QUARNEL_COM_RESULT(name, value) name = value,
+#define QUARNEL_COM_RESULT(name, value) name = (value),
 #else
 typedef int32_t HRESULT;
 enum {

@@ -6,8 +6,9 @@
 
 namespace PDF {
 
+// The parser counts every sequence; the copier writes only those that CopyMarkedContent keeps.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
-  CContentParser::BeginMarkedContent(tag, properties);
+  CContentParser::BeginMarkedContent(tag, properties);  // NOLINT(bugprone-parent-virtual-call)
   const int depth = GetMarkedContentDepth();
   m_writtenMarkedContent[depth] = depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, properties);
 }
@@ -15,7 +16,7 @@ void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands
 void CConverterContentCopier::EndMarkedContent() {
   const int depth = GetMarkedContentDepth();
   if (depth == 0) return;
-  CContentParser::EndMarkedContent();
+  CContentParser::EndMarkedContent();  // NOLINT(bugprone-parent-virtual-call)
   if (m_writtenMarkedContent[depth]) CContentCopier::EndMarkedContent();
 }
 

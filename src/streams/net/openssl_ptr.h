@@ -24,10 +24,10 @@ using TOpenSslPtr = std::unique_ptr<T, COpenSslFree<T>>;
 
 }  // namespace ZEB
 
-#define QUARNEL_OPENSSL_OWNER(Type, freeObject)         \
-  template <>                                           \
-  struct ZEB::COpenSslFree<Type> {                      \
-    void operator()(Type* object) const { freeObject; } \
+#define QUARNEL_OPENSSL_OWNER(Type, freeObject)                                                          \
+  template <>                                                                                            \
+  struct ZEB::COpenSslFree<Type> {                                                                       \
+    void operator()(Type* object) const { freeObject; } /* NOLINT(bugprone-macro-parentheses): a type */ \
   }
 
 QUARNEL_OPENSSL_OWNER(BIO, BIO_free(object));
