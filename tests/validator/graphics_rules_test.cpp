@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "color/cms/lcms.h"
 #include "color/cms/lcms_profile.h"
 #include "support/command.h"
@@ -30,14 +32,16 @@ CSample WithIntent(CSample sample, std::string_view profile = RgbProfile(), std:
   return sample;
 }
 
-CSample Selecting(std::string space, std::vector<std::string> objects = {}, TPDFCompliance compliance = ePDFA2b) {
+CSample Selecting(const std::string& space, std::vector<std::string> objects = {},
+                  TPDFCompliance compliance = ePDFA2b) {
   return {.compliance = compliance,
           .resources = "/ColorSpace<</C " + space + ">>",
           .content = "/C cs",
           .objects = std::move(objects)};
 }
 
-CSample WithState(std::string entries, TPDFCompliance compliance = ePDFA2b, std::vector<std::string> objects = {}) {
+CSample WithState(const std::string& entries, TPDFCompliance compliance = ePDFA2b,
+                  std::vector<std::string> objects = {}) {
   return WithIntent({.compliance = compliance,
                      .resources = "/ExtGState<</G<<" + entries + ">>>>",
                      .content = "/G gs",
@@ -52,15 +56,15 @@ CSample Painting(std::vector<std::string> objects, TPDFCompliance compliance = e
                      .objects = std::move(objects)});
 }
 
-std::string Form(std::string entries, std::string_view content = {}) {
+std::string Form(const std::string& entries, std::string_view content = {}) {
   return Stream("/Subtype/Form/BBox[0 0 9 9]" + entries, content);
 }
 
-std::string Image(std::string entries, std::string_view data = "ab") {
+std::string Image(const std::string& entries, std::string_view data = "ab") {
   return Stream("/Subtype/Image/Width 2/Height 1" + entries, data);
 }
 
-std::string Tiling(std::string resources, std::string_view content, int paintType = 1) {
+std::string Tiling(const std::string& resources, std::string_view content, int paintType = 1) {
   return Stream(ZEB::FormatA("/PatternType 1/PaintType %d/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<%s>>",
                              paintType, resources),
                 content);
@@ -141,7 +145,7 @@ TEST(GraphicsRules, SpecialColorSpaces) {
   const std::string red = "[/Separation/Red" + kCalGray + kRamp + "]";
   const std::string otherRed = "[/Separation/Red" + kCalGray + "<</FunctionType 2/Domain[0 1]/N 2>>]";
   const CSample twoReds = {.resources = "/ColorSpace<</A" + red + "/B" + otherRed + ">>", .content = "/A cs /B cs"};
-  const auto deviceN = [](std::string name, std::string attributes) {
+  const auto deviceN = [](const std::string& name, const std::string& attributes) {
     return Selecting("[/DeviceN[/" + name + "]" + kCalGray + kRamp + "<<" + attributes + ">>]");
   };
   const CSample nineColorants = Selecting(
@@ -204,7 +208,7 @@ TEST(GraphicsRules, GraphicsState) {
 }
 
 TEST(GraphicsRules, OverprintWithICCBasedCMYK) {
-  const auto painting = [](std::string content) {
+  const auto painting = [](const std::string& content) {
     return WithIntent({.resources = "/ColorSpace<</DefaultCMYK[/ICCBased 6 0 R]>>/ExtGState<</G<</OPM 1/op true>>>>",
                        .content = "/G gs 0 0 0 1 k 0 0 0 1 K 0 0 9 9 re " + content,
                        .objects = {Stream("/N 4", CmykProfile())}});
@@ -214,7 +218,7 @@ TEST(GraphicsRules, OverprintWithICCBasedCMYK) {
 
 TEST(GraphicsRules, Pages) {
   const auto transparent = [](std::string group) {
-    return CSample{.page = group, .resources = "/ExtGState<</G<</ca 0.5>>>>", .content = "/G gs"};
+    return CSample{.page = std::move(group), .resources = "/ExtGState<</G<</ca 0.5>>>>", .content = "/G gs"};
   };
   ExpectCases({
       {"narrow box", {.page = "/CropBox[0 0 2 9]"}, {{PDF_W_PAGEBOX, "CropBox"}}, PdfReference},
@@ -298,7 +302,7 @@ TEST(GraphicsRules, XObjects) {
 }
 
 TEST(GraphicsRules, PatternsShadingsAndFunctions) {
-  const auto shading = [](std::string entries, std::vector<std::string> objects = {}) {
+  const auto shading = [](const std::string& entries, std::vector<std::string> objects = {}) {
     return CSample{.resources = "/Shading<</S<</ColorSpace" + kCalGray + entries + ">>>>",
                    .content = "/S sh",
                    .objects = std::move(objects)};

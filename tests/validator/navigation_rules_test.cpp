@@ -5,7 +5,7 @@ namespace {
 
 using enum TIssue;
 
-CSample OpenWith(std::string value, TPDFCompliance compliance = ePDFA2b) {
+CSample OpenWith(const std::string& value, TPDFCompliance compliance = ePDFA2b) {
   return {.compliance = compliance, .catalog = "/OpenAction" + value};
 }
 
@@ -56,7 +56,8 @@ TEST(NavigationRules, Destinations) {
 }
 
 // The root is object 6; item 7 has the children 8 and 9.
-CSample Outline(std::string root, std::string item, std::string second = "/Parent 7 0 R/Prev 8 0 R") {
+CSample Outline(const std::string& root, const std::string& item,
+                const std::string& second = "/Parent 7 0 R/Prev 8 0 R") {
   return {.catalog = "/Outlines 6 0 R",
           .objects = {"<</First 7 0 R/Last 7 0 R" + root + ">>",
                       "<</Title(a)/Parent 6 0 R/First 8 0 R/Last 9 0 R" + item + ">>",
@@ -84,7 +85,7 @@ TEST(NavigationRules, Outlines) {
 }
 
 // Object 7 is an empty appearance.
-CSample Annotation(std::string entries, TPDFCompliance compliance = ePDFA2b) {
+CSample Annotation(const std::string& entries, TPDFCompliance compliance = ePDFA2b) {
   return {.compliance = compliance,
           .page = "/Annots[6 0 R]",
           .objects = {"<</Type/Annot/Rect[0 0 10 10]" + entries + ">>", Stream("/Subtype/Form/BBox[0 0 1 1]")}};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ std::string Colour(const std::array<double, 3>& c) {
   return text;
 }
 
-uint8_t Byte(double c) { return static_cast<uint8_t>(c * 255 + 0.5); }
+uint8_t Byte(double c) { return static_cast<uint8_t>(std::lround(c * 255)); }
 
 // One patch per blend mode and colour pair: an opaque backdrop, and a smaller square over it in that mode.
 std::string BlendPage(int& width, int& height) {
