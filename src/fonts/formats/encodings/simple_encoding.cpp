@@ -49,10 +49,12 @@ UnicodeRangeBits CSimpleEncoding::GetUnicodeRanges() const {
   return bits;
 }
 
-uint32_t CSimpleEncoding::GetCode(char16_t unicode) const { return FindInIndex(m_unicodeIndex, unicode); }
+uint32_t CSimpleEncoding::GetCode(char16_t unicode) const {
+  return m_lookup ? FindInIndex(m_lookup->unicodes, unicode) : kNoCode;
+}
 
 uint32_t CSimpleEncoding::GetCodeByName(std::string_view glyphName) const {
-  return FindInIndex(m_nameIndex, glyphName);
+  return m_lookup ? FindInIndex(m_lookup->names, glyphName) : kNoCode;
 }
 
 void CSimpleEncoding::SetFromTable(TPredefinedEncoding table) {
@@ -74,15 +76,15 @@ void CSimpleEncoding::BuildLookupTables(const CodeRanks& ranks) {
   std::iota(codes.begin(), codes.end(), 0);
   std::ranges::stable_sort(codes, {}, [&](uint8_t code) { return ranks[code]; });
 
-  m_nameIndex.clear();
-  m_unicodeIndex.clear();
+  auto lookup = std::make_shared<CLookupTables>();
   for (const uint8_t code : codes) {
     const std::string_view name = m_names[code];
-    if (!name.empty()) m_nameIndex.push_back({name, name == CGlyphList::kNotdef ? uint8_t{0} : code});
-    m_unicodeIndex.push_back({m_unicodes[code], code});
+    if (!name.empty()) lookup->names.push_back({name, name == CGlyphList::kNotdef ? uint8_t{0} : code});
+    lookup->unicodes.push_back({m_unicodes[code], code});
   }
-  SortAndCompact(m_nameIndex);
-  SortAndCompact(m_unicodeIndex);
+  SortAndCompact(lookup->names);
+  SortAndCompact(lookup->unicodes);
+  m_lookup = std::move(lookup);
 }
 
 void CSimpleEncoding::BuildLookupTablesWith(std::span<const SecondCode> secondCodes) {
@@ -91,17 +93,23 @@ void CSimpleEncoding::BuildLookupTablesWith(std::span<const SecondCode> secondCo
     m_unicodes[second.code] = 0;
   }
   BuildLookupTables();
+  SetSecondCodes(secondCodes);
+  auto lookup = std::make_shared<CLookupTables>(*m_lookup);
+  for (const SecondCode& second : secondCodes) lookup->unicodes.push_back({second.unicode, second.code});
+  SortAndCompact(lookup->unicodes);
+  m_lookup = std::move(lookup);
+}
+
+void CSimpleEncoding::SetSecondCodes(std::span<const SecondCode> secondCodes) {
   for (const SecondCode& second : secondCodes) {
     m_names[second.code] = second.glyphName;
     m_unicodes[second.code] = second.unicode;
-    m_unicodeIndex.push_back({second.unicode, second.code});
   }
-  SortAndCompact(m_unicodeIndex);
 }
 
 CStandardEncoding::CStandardEncoding() {
   SetFromTable(TPredefinedEncoding::Standard);
-  BuildLookupTables();
+  BuildLookupTablesOnce([this] { BuildLookupTables(); });
 }
 
 const CMacRomanEncoding& CMacRomanEncoding::Shared() {
@@ -112,7 +120,8 @@ const CMacRomanEncoding& CMacRomanEncoding::Shared() {
 CMacRomanEncoding::CMacRomanEncoding() {
   constexpr SecondCode kSecondCodes[] = {{0xCA, "space", kNoBreakSpace}};
   SetFromTable(TPredefinedEncoding::MacRoman);
-  BuildLookupTablesWith(kSecondCodes);
+  BuildLookupTablesOnce([&] { BuildLookupTablesWith(kSecondCodes); });
+  SetSecondCodes(kSecondCodes);
 }
 
 const CWinAnsiEncoding& CWinAnsiEncoding::Shared() {
@@ -127,7 +136,8 @@ CWinAnsiEncoding::CWinAnsiEncoding() {
       {0xA0, "space", kNoBreakSpace}, {0xAD, "hyphen", kSoftHyphen},
   };
   SetFromTable(TPredefinedEncoding::WinAnsi);
-  BuildLookupTablesWith(kSecondCodes);
+  BuildLookupTablesOnce([&] { BuildLookupTablesWith(kSecondCodes); });
+  SetSecondCodes(kSecondCodes);
 }
 
 const CPDFDocEncoding& CPDFDocEncoding::Shared() {
@@ -137,22 +147,22 @@ const CPDFDocEncoding& CPDFDocEncoding::Shared() {
 
 CPDFDocEncoding::CPDFDocEncoding() {
   SetFromTable(TPredefinedEncoding::PDFDoc);
-  BuildLookupTables();
+  BuildLookupTablesOnce([this] { BuildLookupTables(); });
 }
 
 CMacExpertEncoding::CMacExpertEncoding() {
   SetFromTable(TPredefinedEncoding::MacExpert);
-  BuildLookupTables();
+  BuildLookupTablesOnce([this] { BuildLookupTables(); });
 }
 
 CSymbolEncoding::CSymbolEncoding() {
   SetFromTable(TPredefinedEncoding::Symbol);
-  BuildLookupTables();
+  BuildLookupTablesOnce([this] { BuildLookupTables(); });
 }
 
 CZapfDingbatsEncoding::CZapfDingbatsEncoding() {
   SetFromTable(TPredefinedEncoding::ZapfDingbats);
-  BuildLookupTables();
+  BuildLookupTablesOnce([this] { BuildLookupTables(); });
 }
 
 }  // namespace PDF

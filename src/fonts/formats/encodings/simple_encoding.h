@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <forward_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,17 @@ class CSimpleEncoding : public CEncoding {
   void BuildLookupTables(const CodeRanks& ranks = {});
   // The same, where some codes repeat the glyph of another. They are found by their Unicode value if it is their own.
   void BuildLookupTablesWith(std::span<const SecondCode> secondCodes);
+  // For the encodings whose names and values never differ: `build` makes the tables for the first instance, and the
+  // later ones share them.
+  template <class Build>
+  void BuildLookupTablesOnce(Build build) {
+    static const std::shared_ptr<const CLookupTables> shared = [&] {
+      build();
+      return m_lookup;
+    }();
+    m_lookup = shared;
+  }
+  void SetSecondCodes(std::span<const SecondCode> secondCodes);
 
  private:
   template <class Key>
@@ -63,11 +75,15 @@ class CSimpleEncoding : public CEncoding {
     uint8_t code;
   };
 
+  struct CLookupTables {
+    std::vector<IndexEntry<std::string_view>> names;
+    std::vector<IndexEntry<char16_t>> unicodes;
+  };
+
   std::array<std::string_view, kSimpleCodeCount> m_names;
   std::array<char16_t, kSimpleCodeCount> m_unicodes{};
   std::forward_list<std::string> m_unlistedNames;
-  std::vector<IndexEntry<std::string_view>> m_nameIndex;
-  std::vector<IndexEntry<char16_t>> m_unicodeIndex;
+  std::shared_ptr<const CLookupTables> m_lookup;
 };
 
 class CStandardEncoding final : public CSimpleEncoding {
