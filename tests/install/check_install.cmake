@@ -1,13 +1,15 @@
 # cmake -DBUILD=... -DSOURCE=... -DWORK=... -DGENERATOR=... -DC_COMPILER=... -DPKG_CONFIG=... -DJAVA=... -P this
 #
-# Installs the build into WORK/prefix, then converts the sample with the caller of caller/, built once through the CMake
-# package and once through pkg-config, and with examples/Convert.java against the installed jar. The README shows both
-# callers, and must show them as they are here.
+# Installs the build, moves the install to WORK/prefix, then converts the sample with the caller of caller/, built once
+# through the CMake package and once through pkg-config, and with examples/Convert.java against the installed jar. The
+# README shows both callers, and must show them as they are here.
 
+# The install is moved after it is made, since nothing in it may depend on where it was made.
+set(staged "${WORK}/staged")
 set(prefix "${WORK}/prefix")
 set(caller "${CMAKE_CURRENT_LIST_DIR}/caller")
 set(sample "${SOURCE}/examples/sample.pdf")
-file(REMOVE_RECURSE "${prefix}" "${WORK}/cmake" "${WORK}/pkg-config" "${WORK}/output")
+file(REMOVE_RECURSE "${staged}" "${prefix}" "${WORK}/cmake" "${WORK}/pkg-config" "${WORK}/output")
 file(MAKE_DIRECTORY "${WORK}/pkg-config" "${WORK}/output")
 
 function(run what)
@@ -36,7 +38,8 @@ foreach(shown "${caller}/convert.c" "${SOURCE}/examples/Convert.java")
   endif()
 endforeach()
 
-run("Installing" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}")
+run("Installing" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${staged}")
+file(RENAME "${staged}" "${prefix}")
 foreach(installed lib/libquarnel.so lib/libquarnel_com.so include/quarnel/quarnel.h include/quarnel/ocr_plugin.h
     lib/cmake/Quarnel/QuarnelConfig.cmake lib/pkgconfig/quarnel.pc share/java/quarnel.jar)
   if(NOT EXISTS "${prefix}/${installed}")
