@@ -1,0 +1,75 @@
+# cmake -DSOURCE=... -P this
+#
+# docs/settings.md names every setting of src/api/settings.def, and each code that docs/results.md lists has the value
+# and the message of src/base/messages.txt.
+
+set(problems "")
+
+file(READ "${SOURCE}/docs/settings.md" settings)
+file(STRINGS "${SOURCE}/src/api/settings.def" declared REGEX "^QUARNEL_[A-Z]+_SETTING\\(")
+foreach(line IN LISTS declared)
+  string(REGEX REPLACE "^QUARNEL_[A-Z]+_SETTING\\(([A-Za-z0-9]+),.*" "\\1" name "${line}")
+  string(FIND "${settings}" "| `${name}` |" at)
+  if(at EQUAL -1)
+    string(APPEND problems "docs/settings.md does not describe the setting ${name}.\n")
+  endif()
+endforeach()
+
+file(STRINGS "${SOURCE}/src/base/messages.txt" messages ENCODING UTF-8 REGEX "^[A-Z]")
+
+# The line of messages.txt that defines a code, in `entry`.
+function(find_message name)
+  set(found "${messages}")
+  list(FILTER found INCLUDE REGEX "^${name} ")
+  set(entry "${found}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${SOURCE}/docs/results.md" rows ENCODING UTF-8 REGEX "^\\| `[A-Z][A-Z0-9_]+` \\| `0x[0-9A-F]+` \\|")
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^\\| `([A-Z0-9_]+)` \\| `(0x[0-9A-F]+)` \\| ([^|]*)" ignored "${row}")
+  set(name "${CMAKE_MATCH_1}")
+  set(value "${CMAKE_MATCH_2}")
+  string(STRIP "${CMAKE_MATCH_3}" shown)
+  find_message(${name})
+  if(NOT entry)
+    string(APPEND problems "docs/results.md lists ${name}, which messages.txt does not have.\n")
+    continue()
+  endif()
+  string(REGEX MATCH "^[A-Z0-9_]+ +(0x[0-9A-F]+) +(.*)$" ignored "${entry}")
+  if(NOT CMAKE_MATCH_1 STREQUAL value)
+    string(APPEND problems "docs/results.md gives ${name} the value ${value}, not ${CMAKE_MATCH_1}.\n")
+  endif()
+  # The page may say more after the message, and shows a property of the message as an ellipsis.
+  set(text "${CMAKE_MATCH_2}")
+  if(text MATCHES "^same:([A-Z0-9_]+)$")
+    find_message(${CMAKE_MATCH_1})
+    string(REGEX REPLACE "^[A-Z0-9_]+ +0x[0-9A-F]+ +" "" text "${entry}")
+  endif()
+  string(REGEX REPLACE "^\"(.*)\"$" "\\1" text "${text}")
+  string(REGEX REPLACE "%[a-z]+%" "…" text "${text}")
+  string(LENGTH "${text}" length)
+  string(SUBSTRING "${shown}" 0 ${length} start)
+  if(NOT start STREQUAL text)
+    string(APPEND problems "docs/results.md shows the message of ${name} as \"${shown}\", not \"${text}\".\n")
+  endif()
+endforeach()
+
+# The analysis categories: bit n is the line of PDF_M_VAL_CONFCAT_(n + 1).
+file(STRINGS "${SOURCE}/docs/results.md" categories ENCODING UTF-8 REGEX "^\\| `0x[0-9A-F]+` \\| ")
+set(bit 1)
+foreach(number RANGE 1 19)
+  math(EXPR value "${bit}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" digits "${value}")
+  string(TOUPPER "${digits}" digits)
+  find_message(PDF_M_VAL_CONFCAT_${number})
+  string(REGEX REPLACE "^[A-Z0-9_]+ +0x[0-9A-F]+ +\"(.*)\\\\n\"$" "\\1" text "${entry}")
+  list(FIND categories "| `0x${digits}` | ${text} |" at)
+  if(at EQUAL -1)
+    string(APPEND problems "docs/results.md does not give the analysis category 0x${digits} as \"${text}\".\n")
+  endif()
+  math(EXPR bit "${bit} * 2")
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
