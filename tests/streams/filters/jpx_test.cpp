@@ -189,6 +189,17 @@ TEST_F(Jpx, ChecksTheColorSpecification) {
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::NoCIEJab));
 }
 
+// A last tile-part that claims more bytes than there are gives the same samples once its length is cut to them.
+TEST_F(Jpx, ALastTilePartLongerThanTheCodeStreamDecodes) {
+  const std::string samples = Ramp(5 * 3 * 3);
+  const std::string data = Encode(
+      {.width = 5, .height = 3, .bitsPerComponent = 8, .components = 3, .colorSpace = TJPXColorSpace::RGB}, samples);
+  const size_t tilePartLength = data.find("\xFF\x90", data.find("jp2c")) + 6;
+  for (const std::string_view claim : {std::string_view("\xC4\0\0\0", 4), std::string_view("\xFF\xFF\xFF\xFF")}) {
+    EXPECT_EQ(Decode(std::string(data).replace(tilePartLength, 4, claim)), samples);
+  }
+}
+
 TEST_F(Jpx, ReportsDamage) {
   const std::string data = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
   const size_t codeStream = data.find("jp2c") + 4;
