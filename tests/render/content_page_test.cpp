@@ -403,6 +403,28 @@ TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
   }
 }
 
+// A non-symbolic TrueType font whose Differences name each glyph "uni" and the hexadecimal value of its character,
+// one code above that character: the glyphs are found through the Unicode character map, not by the codes.
+TEST(PageRendering, MatchesPopplerOnUniNamesOfATrueTypeFont) {
+  const CFontFileFacts dejaVu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  std::string differences = "[33";
+  for (int character = 32; character < 127; ++character) {
+    char name[9];
+    std::snprintf(name, sizeof name, "/uni%04X", character);
+    differences += name;
+  }
+  std::string text;
+  for (const char c : std::string_view("Hamburgefonstiv 0123")) text += static_cast<char>(c + 1);
+  CPdfBuilder pdf;
+  const std::string file = pdf.AddStream("", dejaVu.GetBytes());
+  const std::string font =
+      pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 33/LastChar 127/Widths" + dejaVu.Widths() +
+              "/Encoding<</Type/Encoding/Differences" + differences + "]>>/FontDescriptor " +
+              Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+  pdf.AddPage("BT /F 24 Tf 10 150 Td (" + text + ") Tj ET", "/Font<</F " + font + ">>");
+  ExpectCloseToPoppler(pdf.Build(), 1, "truetype-uni-names");
+}
+
 // Fonts that are not embedded are drawn with installed faces; here those that poppler chooses too.
 TEST(PageRendering, MatchesPopplerOnSubstitutedFonts) {
   CPdfBuilder pdf;

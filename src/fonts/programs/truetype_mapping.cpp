@@ -76,7 +76,8 @@ std::optional<uint16_t> CFontProgramTrueType::FindCodeOfName(const CCMapSubtable
   if (subtable.Is(TTF::kMacRoman)) return TTF::FindMacOSRomanCode(name);
   if (!subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
   if (!HasByteFormat(subtable)) {
-    const char16_t unicode = CGlyphList::GetUnicode(name);
+    // Names such as "uni0041" tell their character by themselves; readers find the glyph of the character.
+    const char16_t unicode = CGlyphList::GetUnicodeOrUniValue(name);
     return unicode != 0 ? std::optional<uint16_t>(unicode) : std::nullopt;
   }
   // "bullet" also stands in for the unused codes, some of which come before its own.

@@ -117,6 +117,15 @@ TEST(TrueTypeProgram, MapsAsFreeTypeDoes) {
   EXPECT_EQ(program->GetEncoding()[0xC4], "Adieresis");
 }
 
+// A name of "uni" and four hexadecimal digits finds the glyph of its character even when neither the glyph list nor
+// the post table knows it.
+TEST(TrueTypeProgram, FindsUniNamesThroughTheUnicodeSubtable) {
+  const Program program = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x42, kA}}));
+  const std::string_view names[] = {"uni0042", "uni0041", "uni0043", "uni004", "uni00410", "Uni0041", "uni004G"};
+  EXPECT_THAT(program->GetCodeToGIDMapByNames(7, CodeLookup::ByName, names),
+              ElementsAre(kB, kA, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph));
+}
+
 TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   Program program = WithCMap(TTF::kMacRoman, 0, RangesOf({{0x80, 0x80, kB}}));
   EXPECT_EQ(program->GetUnicodes()[kB], u'Ä');

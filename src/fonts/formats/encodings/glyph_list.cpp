@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ranges>
 
+#include "base/ascii.h"
 #include "fonts/formats/encodings/generated_tables.h"
 
 namespace PDF {
@@ -23,6 +24,19 @@ char16_t CGlyphList::GetUnicode(int index) { return Generated::kGlyphUnicodes[in
 char16_t CGlyphList::GetUnicode(std::string_view name) {
   const int index = Find(name);
   return index == kNotFound ? 0 : GetUnicode(index);
+}
+
+char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
+  if (const char16_t listed = GetUnicode(name)) return listed;
+  constexpr std::string_view kPrefix = "uni";
+  constexpr size_t kDigits = 4;
+  if (name.size() != kPrefix.size() + kDigits || !name.starts_with(kPrefix)) return 0;
+  char16_t value = 0;
+  for (const char digit : name.substr(kPrefix.size())) {
+    if (!ZEB::IsHexDigit(digit)) return 0;
+    value = static_cast<char16_t>(value * 16 + ZEB::HexDigitValue(digit));
+  }
+  return value;
 }
 
 std::span<const CUnicodeToGlyphMap::Pair> CUnicodeToGlyphMap::GetPairs() { return Generated::kGlyphsByUnicode; }

@@ -22,6 +22,8 @@ class CGlyphList {
   static char16_t GetUnicode(int index);
   // 0 for a name that is not listed.
   static char16_t GetUnicode(std::string_view name);
+  // The listed value, else that of a name made of "uni" and four hexadecimal digits ("uni20AC"); 0 for any other.
+  static char16_t GetUnicodeOrUniValue(std::string_view name);
 };
 
 // The standard glyph list by Unicode value. Each value has the shortest of its names.
