@@ -77,7 +77,9 @@ CFontMergerCFF::CFontMergerCFF(const CDictionary& font, const CDictionary& other
       m_result(Plan()) {}
 
 MergeResult CFontMergerCFF::Plan() {
-  for (uint16_t glyph = 0; glyph < m_font.GetGlyphCount(); ++glyph) m_glyphs.push_back({false, glyph});
+  for (size_t glyph = 0; glyph < m_font.GetGlyphCount(); ++glyph) {
+    m_glyphs.push_back({false, static_cast<uint16_t>(glyph)});
+  }
   const bool byIndex = (m_uses & FontUse::kByGlyphIndex) && !m_font.IsCIDKeyed();
   if (!CompareSharedData() || (byIndex && !MatchByIndex()) || !MatchByName()) return MergeResult::Impossible;
 
