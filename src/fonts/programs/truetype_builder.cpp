@@ -53,7 +53,7 @@ class CGlyphConverter {
   void AddComponents(std::span<const CFontProgram::CCompound::Component> components) {
     m_glyph.numberOfContours = CGlyph::kComposite;
     for (const auto& [glyph, matrix] : components) {
-      const auto fixed = [&matrix](size_t i) { return Round(matrix[i] * TTF::CComponent::kOne); };
+      const auto fixed = [&matrix = matrix](size_t i) { return Round(matrix[i] * TTF::CComponent::kOne); };
       const GlyphPoint offset = TransformOffset({matrix[4], matrix[5]});
       m_glyph.components.push_back({TTF::CComponent::kArgsAreXYValues, static_cast<uint16_t>(glyph), fixed(0), fixed(1),
                                     fixed(2), fixed(3), Round(offset.x), Round(offset.y)});

@@ -135,7 +135,7 @@ TEST(HttpMessage, ReadsTheStartLineAndTheFieldsThatDecideTheConnection) {
 }
 
 TEST(HttpMessage, ChunksOrDeflatesABodyByItsLength) {
-  const auto write = [](std::string body, bool deflates, bool isLengthKnown = true) {
+  const auto write = [](const std::string& body, bool deflates, bool isLengthKnown = true) {
     CHttpRequest request(THttpMethod::Put, CUri("http://h/"));
     request.body = isLengthKnown ? MakeObject<CMemoryStream>(body) : Support::PipeOf(body);
     request.deflateCoded = deflates;
@@ -346,7 +346,7 @@ TEST(HttpClient, FetchesInRangesOnlyWhatIsLargeEnough) {
 
 TEST(HttpClient, MarksOnlyTheBlocksThatAnAnswerCoversWhole) {
   for (const auto& [answered, isBlock1Loaded] : {std::pair("500-1999", true), {"500-1499", false}}) {
-    const CScriptedServer server([answered](const CScriptedServer::CRequest& request) {
+    const CScriptedServer server([answered = answered](const CScriptedServer::CRequest& request) {
       if (request.head.starts_with("HEAD"))
         return std::string("HTTP/1.0 200 OK\r\nContent-Length: 2000\r\nAccept-Ranges: bytes\r\n\r\n");
       int first = 0, last = 0;
@@ -421,7 +421,7 @@ TEST(HttpClient, SpeaksWithNginxDirectlyAndThroughAProxy) {
       std::stoi(proxyPort));
 
   const auto get = [&](const std::string& host, const std::string& path, const char* anchor = "server.pem",
-                       std::optional<CUri> through = {}) {
+                       const std::optional<CUri>& through = {}) {
     const auto context = MakeObject<CSslContext>(TSslRole::Client);
     EXPECT_TRUE(context->AddTrustedCertificate(Support::Bytes(dir.Read(anchor))));
     CHttpClient client(through, 30);
