@@ -65,7 +65,7 @@ const CContextDescription* FindEnclosing(const CContextDescription& inner) {
 }
 
 // "text of owner", or the text alone.
-std::u16string Of(std::u16string text, const CContextDescription* owner) {
+std::u16string Of(const std::u16string& text, const CContextDescription* owner) {
   return owner ? text + u" of " + owner->GetText() : text;
 }
 

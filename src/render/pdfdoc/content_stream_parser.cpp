@@ -130,12 +130,12 @@ PDF::Token CContentStreamParser::ParseOperators() {
 }
 
 size_t CContentStreamParser::Fail(uint32_t code, ZEB::TErrorProperties properties) {
-  Report(code, std::move(properties));
+  Report(code, properties);
   return kStop;
 }
 
 void CContentStreamParser::Report(uint32_t code, ZEB::TErrorProperties properties) {
-  ReportError(PDF::CError(code, std::move(properties)));
+  ReportError(PDF::CError(code, properties));
 }
 
 const PDF::CContentOperand& CContentStreamParser::Operand(size_t fromTop) {
