@@ -41,10 +41,7 @@ constexpr uint8_t kInksOfPrimary[] = {
 };
 
 // An 8-bit level as a file of primaries would give it: six decimals, read in single precision.
-// Levels are never negative, so adding a half rounds; std::lround is not constexpr.
-constexpr double Level(int level) {
-  return static_cast<float>(static_cast<int>(level / 255.0 * 1e6 + 0.5) / 1e6);  // NOLINT(bugprone-incorrect-roundings)
-}
+constexpr double Level(int level) { return static_cast<float>(static_cast<int>(level / 255.0 * 1e6 + 0.5) / 1e6); }
 constexpr TVector3 Levels(int red, int green, int blue) { return {Level(red), Level(green), Level(blue)}; }
 
 constexpr TNeugebauerPrimaries kBuiltInPrimaries = {

@@ -193,7 +193,7 @@ CComponent CGlyf::ReadComponent() {
     if (component.flags & CComponent::kArgsAreWords) {
       *argument = GetShort();
     } else if (component.flags & CComponent::kArgsAreXYValues) {
-      *argument = static_cast<int8_t>(GetByte());
+      *argument = static_cast<int8_t>(GetByte());  // NOLINT(bugprone-signed-char-misuse): offsets are signed bytes
     } else {
       *argument = GetByte();
     }

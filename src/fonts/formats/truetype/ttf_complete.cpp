@@ -218,7 +218,7 @@ int16_t GetMeanAdvance(const CTTF& font) {
     sum += advance;
     count += advance != 0;
   }
-  return count == 0 ? 0 : ToShort(static_cast<double>(sum / count));
+  return count == 0 ? 0 : ToShort(static_cast<double>(sum / count));  // NOLINT(bugprone-integer-division)
 }
 
 void CreateOS2(CTTF& font) {
@@ -233,11 +233,14 @@ void CreateOS2(CTTF& font) {
   os2.xAvgCharWidth = GetMeanAdvance(font);
   os2.usWeightClass = kNormalWeight;
   os2.usWidthClass = kMediumWidth;
+  // The metrics are whole font units.
+  // NOLINTBEGIN(bugprone-integer-division)
   os2.ySubscriptXSize = os2.ySubscriptYSize = os2.ySuperscriptXSize = os2.ySuperscriptYSize = ToShort(em / 2);
   os2.ySubscriptYOffset = ToShort(em / 4);
   os2.ySuperscriptYOffset = ToShort(em - em / 2);
   os2.yStrikeoutSize = ToShort(em / 20);
   os2.yStrikeoutPosition = ToShort(em * kStrikeoutPosition / kStrikeoutEm);
+  // NOLINTEND(bugprone-integer-division)
   os2.achVendID = MakeTag("zorv");
   if (font.head.macStyle & CHead::kStyleItalic) os2.fsSelection |= COS_2::kSelectionItalic;
   if (font.head.macStyle & CHead::kStyleBold) os2.fsSelection |= COS_2::kSelectionBold;
