@@ -289,13 +289,13 @@ TEST(HostileShadings, RenderAsExpected) {
     std::function<std::string(CPdfBuilder&)> page;
     TExpect expect;
   };
-  const auto shading = [](std::string object) {
+  const auto shading = [](const std::string& object) {
     return [object](CPdfBuilder& pdf) {
       const std::string reference = object.find("stream") != std::string::npos ? pdf.Add(object) : object;
       return pdf.AddPage("/S sh", "/Shading<</S " + reference + ">>");
     };
   };
-  const auto tiling = [](std::string entries, std::string cell = "1 0 0 rg 0 0 20 20 re f") {
+  const auto tiling = [](const std::string& entries, const std::string& cell = "1 0 0 rg 0 0 20 20 re f") {
     return [entries, cell](CPdfBuilder& pdf) {
       const std::string pattern = pdf.Reserve();
       pdf.Set(pattern,

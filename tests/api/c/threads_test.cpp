@@ -55,7 +55,9 @@ Support::CPdfBuilder Annotated() {
 std::vector<CJob> MakeJobs() {
   const std::string helvetica = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
   std::vector<CJob> jobs;
-  const auto add = [&](Support::CPdfBuilder pdf, uint32_t compliance) { jobs.push_back({pdf.Build(), compliance}); };
+  const auto add = [&](const Support::CPdfBuilder& pdf, uint32_t compliance) {
+    jobs.push_back({pdf.Build(), compliance});
+  };
 
   Support::CPdfBuilder letter;
   letter.AddPage("BT /F 12 Tf 20 150 Td (Dear reader) Tj ET", helvetica);

@@ -69,7 +69,7 @@ TEST(JpegCopier, RecordsTheDataBetweenRestartMarkersAsStrips) {
   const std::string copy = Copied(copier, jpeg);
   EXPECT_EQ(copier.strips.size(), 11u);
   EXPECT_EQ(copier.restartInterval, 2u);
-  for (const CExtent strip : copier.strips) EXPECT_NE(copy.substr(strip.offset, strip.size).find("\xFF"), 0u);
+  for (const CExtent strip : copier.strips) EXPECT_NE(copy.substr(strip.offset, strip.size).find('\xFF'), 0u);
 }
 
 TEST(JpegCopier, RefusesTableNumbersBeyondItsRoom) {

@@ -20,7 +20,6 @@ using Support::TBytes;
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
-using testing::ElementsAre;
 using TGroup = CTransparentSurface::TGroup;
 using TStart = CSurface::TStart;
 using TImageGenerator = CImageSpanGenerator<CImageAccessor>;

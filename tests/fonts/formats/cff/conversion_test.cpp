@@ -17,7 +17,6 @@ namespace {
 using namespace Support;
 using PFB::CPFB;
 using PFB::Segments;
-using testing::ElementsAre;
 
 const std::vector<std::string> kStandardSubrs = {"3 0 callothersubr pop pop setcurrentpoint return",
                                                  "0 1 callothersubr return", "0 2 callothersubr return", "return"};
