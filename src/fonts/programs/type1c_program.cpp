@@ -187,9 +187,9 @@ GlyphNames CFontProgramType1C::GetEncoding() {
 
 std::vector<uint16_t> CFontProgramType1C::GetCodeToGIDMap(size_t count, std::span<const char16_t>) {
   std::vector<uint16_t> glyphs(count, kNoGlyph);
-  for (uint16_t glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
-    const size_t code = IsCIDKeyed() ? GetFont().m_charset[glyph] : glyph;
-    if (code < count) glyphs[code] = glyph;
+  for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
+    const size_t code = IsCIDKeyed() ? GetFont().m_charset[glyph] : static_cast<size_t>(glyph);
+    if (code < count) glyphs[code] = static_cast<uint16_t>(glyph);
   }
   return glyphs;
 }
@@ -197,7 +197,10 @@ std::vector<uint16_t> CFontProgramType1C::GetCodeToGIDMap(size_t count, std::spa
 std::vector<uint16_t> CFontProgramType1C::GetCodeToGIDMapByNames(size_t count, CodeLookup, GlyphNames names) {
   if (names.empty()) return GetCodeToGIDMap(count);
   if (m_glyphsByName.empty()) {
-    for (uint16_t glyph = 0; glyph < GetNumGlyphs(); ++glyph) m_glyphsByName.emplace(GetGlyphName(glyph), glyph);
+    for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
+      const auto index = static_cast<uint16_t>(glyph);
+      m_glyphsByName.emplace(GetGlyphName(index), index);
+    }
   }
   std::vector<uint16_t> glyphs(count, kNoGlyph);
   for (size_t code = 0; code < std::min(count, names.size()); ++code) {

@@ -105,8 +105,8 @@ bool CJPEGExtractor::AddFrameAndQuantizationTables() {
   AddSegment(JPEG::eSOF0, frame);
 
   ZEB::CByteWriter segment;
-  for (uint8_t k = 0; k < tables.GetCount(); ++k) {
-    segment.WriteUInt8(k);
+  for (size_t k = 0; k < tables.GetCount(); ++k) {
+    segment.WriteUInt8(static_cast<uint8_t>(k));
     segment.WriteBytes(Load({tables.offsets[k], JPEG::kQuantizationTableSize}));
   }
   AddSegment(JPEG::eDQT, segment);
@@ -117,10 +117,10 @@ bool CJPEGExtractor::AddHuffmanTables(const CTables& dc, const CTables& ac) {
   if (dc.offsets.empty() || ac.offsets.empty()) return false;
   ZEB::CByteWriter segment;
   for (const CTables* tables : {&dc, &ac}) {
-    for (uint8_t k = 0; k < tables->GetCount(); ++k) {
+    for (size_t k = 0; k < tables->GetCount(); ++k) {
       const uint32_t offset = tables->offsets[k];
       const size_t size = JPEG::GetHuffmanTableSize(Load({offset, JPEG::kHuffmanCountsSize}));
-      segment.WriteUInt8(tables == &ac ? kACTableClass + k : k);
+      segment.WriteUInt8(static_cast<uint8_t>(tables == &ac ? kACTableClass + k : k));
       segment.WriteBytes(Load({offset, static_cast<uint32_t>(size)}));
     }
   }
