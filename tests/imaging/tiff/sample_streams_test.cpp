@@ -155,7 +155,7 @@ TEST(TiledStream, KeepsTheImageAndNotThePaddingOfItsTiles) {
   const TBytes stored = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
   CFileFixture wide(ZEB::TByteOrder::LittleEndian, stored);
   const CImagePtr narrow = wide.Describe(16, 4096, 1, 8);
-  narrow->GetDescription().tiles = {{kHeaderSize, stored.size()}};
+  narrow->GetDescription().tiles = {{kHeaderSize, static_cast<uint32_t>(stored.size())}};
   narrow->GetDescription().tileWidth = 1 << 20;
   narrow->GetDescription().tileLength = 4096;
   const auto rows = ZEB::MakeObject<CTiledStream>(narrow);
