@@ -208,7 +208,7 @@ TEST(SampleConversions, WidenAndExpandWholeSamplesOnly) {
 
   CFileFixture doubles(ZEB::TByteOrder::LittleEndian);
   TBytes values(16);
-  for (const auto [index, value] : {std::pair{0, 511.0}, {1, -1.0}}) {
+  for (const auto& [index, value] : {std::pair{0, 511.0}, {1, -1.0}}) {
     std::memcpy(&values[index * sizeof(double)], &value, sizeof(double));
   }
   EXPECT_THAT(ReadAll(*doubles.Describe(2, 1, 1, 64)->CreateIntegerSampleStream(StreamOf(values))),
