@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
@@ -268,6 +270,19 @@ class CFontFileFacts {
     FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE);
     return static_cast<int>(m_face->glyph->advance.x * 1000 / m_face->units_per_EM);
   }
+  // The text as glyph indices in two-byte hexadecimal, and a W array of just those glyphs.
+  std::pair<std::string, std::string> IdentityRun(std::string_view text) const {
+    std::string hexText;
+    std::string widths = "[";
+    for (const char c : text) {
+      const unsigned glyph = GlyphOf(c);
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X", glyph);
+      hexText += hex;
+      widths += std::to_string(glyph) + "[" + std::to_string(AdvanceOf(glyph)) + "] ";
+    }
+    return {hexText, widths + "]"};
+  }
   // The Widths array of codes 32 to 126.
   std::string Widths() const {
     std::string widths = "[";
@@ -339,21 +354,13 @@ TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
   }
   {
     // Identity-H over the glyphs of the TrueType program: the strings are glyph indices.
-    std::string text;
-    std::string widths = "[";
-    for (const char c : std::string_view("Composite text, 2 bytes")) {
-      const unsigned glyph = dejaVu.GlyphOf(c);
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "%04X", glyph);
-      text += hex;
-      widths += std::to_string(glyph) + "[" + std::to_string(dejaVu.AdvanceOf(glyph)) + "] ";
-    }
+    const auto [text, widths] = dejaVu.IdentityRun("Composite text, 2 bytes");
     CPdfBuilder pdf;
     const std::string file = pdf.AddStream("", dejaVu.GetBytes());
     const std::string descendant = pdf.Add(
         "<</Type/Font/Subtype/CIDFontType2/BaseFont/DejaVuSans/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
         "/Supplement 0>>/CIDToGIDMap/Identity/DW 1000/W" +
-        widths + "]/FontDescriptor " + Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
+        widths + "/FontDescriptor " + Descriptor(pdf, "DejaVuSans", "/FontFile2 " + file) + ">>");
     const std::string font = pdf.Add(
         "<</Type/Font/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-H"
         "/DescendantFonts[" +
@@ -379,21 +386,13 @@ TEST(PageRendering, MatchesPopplerOnEmbeddedFonts) {
     const auto memory = ZEB::MakeObject<ZEB::CMemoryStream>();
     ASSERT_TRUE(cff->Write(*memory));
     const std::span<const uint8_t> cffBytes = memory->GetBytes();
-    std::string text;
-    std::string widths = "[";
-    for (const char c : std::string_view("CID keyed")) {
-      const unsigned glyph = nimbus.GlyphOf(c);
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "%04X", glyph);
-      text += hex;
-      widths += std::to_string(glyph) + "[" + std::to_string(nimbus.AdvanceOf(glyph)) + "] ";
-    }
+    const auto [text, widths] = nimbus.IdentityRun("CID keyed");
     CPdfBuilder pdf;
     const std::string file = pdf.AddStream("/Subtype/CIDFontType0C", std::string(cffBytes.begin(), cffBytes.end()));
     const std::string descendant = pdf.Add(
         "<</Type/Font/Subtype/CIDFontType0/BaseFont/NimbusSans-Regular/CIDSystemInfo<</Registry(Adobe)"
         "/Ordering(Identity)/Supplement 0>>/DW 1000/W" +
-        widths + "]/FontDescriptor " + Descriptor(pdf, "NimbusSans-Regular", "/FontFile3 " + file) + ">>");
+        widths + "/FontDescriptor " + Descriptor(pdf, "NimbusSans-Regular", "/FontFile3 " + file) + ">>");
     const std::string font =
         pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/NimbusSans-Regular/Encoding/Identity-H/DescendantFonts[" +
                 descendant + "]>>");
