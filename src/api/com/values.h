@@ -92,6 +92,6 @@ HRESULT Put(Setter setter, Arguments... arguments) {
 }  // namespace COM
 
 // Both accessors of a property, over C functions that take `m_handle`.
-#define QUARNEL_COM_PROPERTY(Type, Name, getter, setter)                              \
-  HRESULT get_##Name(Type* result) override { return Get(result, getter, m_handle); } \
+#define QUARNEL_COM_PROPERTY(Type, Name, getter, setter)                                                   \
+  HRESULT get_##Name(Type* result) override { return Get(result, getter, m_handle); } /* NOLINT: a type */ \
   HRESULT put_##Name(Type value) override { return Put(setter, m_handle, value); }

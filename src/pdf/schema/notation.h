@@ -22,12 +22,12 @@
 #define REPEAT(name, ...) \
   constinit const IContext name { .base = &CArray, .anyIndex = __VA_ARGS__ }
 #define ANY_KEY(name, rule) \
-  constinit const IContext name { .base = &CDict, .anyKey = rule }
+  constinit const IContext name { .base = &CDict, .anyKey = (rule) }
 // A role of its own that adds nothing to its base, or to two of them.
 #define SAME(name, ...) \
   constinit const IContext name { .base = &__VA_ARGS__ }
 #define MERGE(name, first, second) \
-  constinit const IContext name { .base = &first, .merged = &second }
+  constinit const IContext name { .base = &(first), .merged = &(second) }
 
 // ISO 32000-1, 7.9.6 and 7.9.7. One context serves all nodes of a tree.
 #define TREE(name, pairsKey, key, value) \

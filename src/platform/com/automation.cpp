@@ -29,7 +29,7 @@ uint32_t* PrefixOf(BSTR text) { return reinterpret_cast<uint32_t*>(text) - 1; }
 // Calls `visit` with a value of the C++ type that stands for a numeric variant type. False for any other.
 template <class Visitor>
 bool VisitNumberType(VARTYPE type, Visitor visit) {
-  switch (type) {
+  switch (type) {  // NOLINT(bugprone-branch-clone): each case visits another type
     case VT_I1:
       visit(int8_t());
       return true;

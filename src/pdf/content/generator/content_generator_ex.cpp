@@ -208,11 +208,9 @@ void CContentGeneratorEx::FlushTextParameters(TFlush purpose) {
 
 void CContentGeneratorEx::FlushTextPosition() {
   const bool lineStarted = std::exchange(m_lineStarted, false);
-  if (std::exchange(m_textMatrixLost, false)) {
-    WriteTextMatrix(m_wanted.textMatrix);
-  } else if (!lineStarted) {
-    return;
-  } else if (!HaveSameAxes(m_wanted.textLineMatrix, m_written.textLineMatrix)) {
+  const bool matrixLost = std::exchange(m_textMatrixLost, false);
+  if (!matrixLost && !lineStarted) return;
+  if (matrixLost || !HaveSameAxes(m_wanted.textLineMatrix, m_written.textLineMatrix)) {
     WriteTextMatrix(m_wanted.textMatrix);
   } else if (!IsNear(m_wanted.textLineMatrix, m_written.textLineMatrix)) {
     // The written line starts where the digits put it, so that their rounding does not add up over many moves.
