@@ -1,6 +1,7 @@
 // Converts generated documents with few and with many of one thing (pages, fonts, annotations, outline items,
-// structure elements) and compares the processor time per item. A ratio near 1 says that the work grows in step with
-// the document; one well above says that something grows faster.
+// structure elements) and compares the processor time per item. The time of a document with one item, the cost of any
+// conversion, is taken off both before they are divided, lest it make the few look dearer. A ratio near 1 says that the
+// work grows in step with the document; one well above says that something grows faster.
 //
 //   bench_scaling [--few=100] [--many=10000] [--repeat=3] [ITEM...]    ITEM as printed, such as "fonts"
 
@@ -40,7 +41,7 @@ bool ReadOptions(int argc, char** argv, COptions& options) {
     options.items.push_back(*item);
   }
   if (options.items.empty()) options.items.assign(std::begin(kItems), std::end(kItems));
-  return true;
+  return options.few > 1 && options.many > options.few;
 }
 
 // The least processor time of `repeat` conversions, in seconds; negative if one failed.
@@ -76,18 +77,21 @@ int main(int argc, char** argv) {
   std::printf("load average %s\n", LoadAverage().c_str());
   bool succeeded = true;
   for (const Item item : options.items) {
+    const double one = TimeConversion(converter, MakeDocument(item, 1), options.repeat);
     const double few = TimeConversion(converter, MakeDocument(item, options.few), options.repeat);
     const double many = TimeConversion(converter, MakeDocument(item, options.many), std::max(1, options.repeat / 2));
-    if (few < 0 || many < 0) {
+    if (one < 0 || few < 0 || many < 0) {
       std::printf("%s: conversion failed\n", std::string(NameOf(item)).c_str());
       succeeded = false;
       continue;
     }
-    const double perFew = few / options.few;
-    const double perMany = many / options.many;
-    std::printf("%s: %d in %.3f s (%.1f us each), %d in %.2f s (%.1f us each): ratio %.2f, %s\n",
-                std::string(NameOf(item)).c_str(), options.few, few, perFew * 1e6, options.many, many, perMany * 1e6,
-                perMany / perFew, perMany / perFew <= kBar ? "within the bar of 1.3" : "above the bar of 1.3");
+    const double perFew = (few - one) / (options.few - 1);
+    const double perMany = (many - one) / (options.many - 1);
+    std::printf(
+        "%s: 1 in %.3f s; %d in %.3f s (%.1f us each beyond the first), %d in %.2f s (%.1f us each): ratio "
+        "%.2f, %s\n",
+        std::string(NameOf(item)).c_str(), one, options.few, few, perFew * 1e6, options.many, many, perMany * 1e6,
+        perMany / perFew, perMany / perFew <= kBar ? "within the bar of 1.3" : "above the bar of 1.3");
   }
   QuarnelDestroyObject(converter);
   QuarnelUnInitialize();
