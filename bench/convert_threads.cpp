@@ -1,7 +1,7 @@
 // Converts files one after another on one handle, then on several threads with a handle each, and compares what each
-// file gave: the result, the codes, the log and the output. Prints the files that differ and both times. Run it under
+// file gave: the result, the codes, the log and the output, and prints the files that differ. Run it under
 // ThreadSanitizer (the thread preset, with TSAN_OPTIONS=suppressions=tests/thread_sanitizer.supp) to check that handles
-// share nothing unguarded, or optimised for the speed-up.
+// share nothing unguarded. The throughput of threads is bench_threads's to measure.
 //
 //   bench_convert_threads [-t THREADS] [-c COMPLIANCE] [-p PASSWORDS] [-k FOLDER] FILE...
 //
@@ -13,7 +13,6 @@
 #include <quarnel/quarnel.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,10 +90,6 @@ TQuarnelConverter* CreateConverter(uint32_t compliance) {
   return converter;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,15 +121,12 @@ int main(int argc, char** argv) {
 
   QuarnelInitialize();
   std::vector<CResult> serial;
-  auto start = std::chrono::steady_clock::now();
   TQuarnelConverter* converter = CreateConverter(compliance);
   for (const CJob& job : jobs) serial.push_back(Convert(converter, job));
   QuarnelDestroyObject(converter);
-  const double serialSeconds = SecondsSince(start);
 
   std::vector<CResult> parallel(jobs.size());
   std::atomic<size_t> next = 0;
-  start = std::chrono::steady_clock::now();
   {
     std::vector<std::jthread> threads;
     for (int i = 0; i < threadCount; ++i) {
@@ -145,7 +137,6 @@ int main(int argc, char** argv) {
       });
     }
   }
-  const double parallelSeconds = SecondsSince(start);
   QuarnelUnInitialize();
 
   int differing = 0;
@@ -161,7 +152,6 @@ int main(int argc, char** argv) {
     WriteFile(name + "-serial.pdf", serial[i].output);
     WriteFile(name + "-parallel.pdf", parallel[i].output);
   }
-  std::printf("files=%zu threads=%d differing=%d serial=%.2fs parallel=%.2fs speedup=%.2f\n", jobs.size(), threadCount,
-              differing, serialSeconds, parallelSeconds, serialSeconds / parallelSeconds);
+  std::printf("files=%zu threads=%d differing=%d\n", jobs.size(), threadCount, differing);
   return differing == 0 ? 0 : 1;
 }
