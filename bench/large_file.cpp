@@ -121,12 +121,13 @@ int main(int argc, char** argv) {
   const double began = WallSeconds();
   const CChild child = ConvertInChild(input, output, folder.Path() / "pictures.log");
   const double wall = WallSeconds() - began;
-  std::error_code ignored;
+  std::error_code missing;  // no output when the conversion failed
+  const uintmax_t outputSize = fs::file_size(output, missing);
   std::printf(
       "%.0f MB in, %.0f MB out, %s in %.1f s (%.1f s of processor time): peak memory %.0f MB, %s the bar of "
       "%.0f MB\n",
       static_cast<double>(fs::file_size(input)) / (1 << 20),
-      static_cast<double>(fs::file_size(output, ignored)) / (1 << 20), child.converted ? "converted" : "not converted",
+      missing ? 0.0 : static_cast<double>(outputSize) / (1 << 20), child.converted ? "converted" : "not converted",
       wall, child.seconds, child.megabytes, child.megabytes < kBarMegabytes ? "within" : "above", kBarMegabytes);
   return child.converted ? 0 : 1;
 }
