@@ -109,9 +109,9 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
         } else {
           EXPECT_TRUE(FailedClearly(false)) << which;
         }
-        EXPECT_EQ(streams.input.writes, 0);
-        EXPECT_EQ(streams.input.bytes, pdf);
-        EXPECT_EQ(streams.input.releases, 1);
+        EXPECT_EQ(streams.input.writes, 0) << which;
+        EXPECT_EQ(streams.input.bytes, pdf) << which;
+        EXPECT_EQ(streams.input.releases, 1) << which;
         EXPECT_TRUE(ListFolder(m_temp).empty()) << which;
       }
     }
