@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/memory_conversion.h"
 #include "support/stable_bytes.h"
 
 namespace {
@@ -32,13 +33,7 @@ struct CJob {
   std::string password;
 };
 
-struct CResult {
-  bool succeeded = false;
-  uint32_t code = 0;
-  uint32_t conversionErrors = 0;
-  std::string output;
-  std::string log;
-};
+using CResult = Support::CMemoryConversion;
 
 bool HaveSameOutput(const CResult& a, const CResult& b) {
   return Support::MaskVolatileParts(a.output) == Support::MaskVolatileParts(b.output);
@@ -67,21 +62,7 @@ std::map<std::string, std::string> ReadPasswords(const std::string& path) {
 }
 
 CResult Convert(TQuarnelConverter* converter, const CJob& job) {
-  void* output = nullptr;
-  void* log = nullptr;
-  size_t outputSize = 0;
-  size_t logSize = 0;
-  CResult result;
-  result.succeeded =
-      QuarnelConvertMemA(converter, job.input.data(), job.input.size(),
-                         job.password.empty() ? nullptr : job.password.c_str(), &output, &outputSize, &log, &logSize);
-  result.code = QuarnelGetErrorCode(converter);
-  result.conversionErrors = QuarnelGetConversionErrors(converter);
-  result.output.assign(static_cast<const char*>(output), outputSize);
-  result.log.assign(static_cast<const char*>(log), logSize);
-  QuarnelFreeMem(output);
-  QuarnelFreeMem(log);
-  return result;
+  return Support::ConvertToMemory(converter, job.input, job.password.empty() ? nullptr : job.password.c_str());
 }
 
 TQuarnelConverter* CreateConverter(uint32_t compliance) {

@@ -8,6 +8,7 @@
 
 #include "base/error_codes.h"
 #include "support/files.h"
+#include "support/memory_conversion.h"
 #include "support/pdf_builder.h"
 
 namespace API {
@@ -15,12 +16,7 @@ namespace API {
 // A converter as a C caller has it.
 class CInterfaceTest : public testing::Test {
  protected:
-  struct CResult {
-    bool succeeded;
-    uint32_t code;
-    std::string output;
-    std::string log;
-  };
+  using CResult = Support::CMemoryConversion;
 
   CInterfaceTest() {
     QuarnelInitialize();
@@ -41,25 +37,10 @@ class CInterfaceTest : public testing::Test {
     return pdf;
   }
 
-  CResult Convert(std::string_view input) {
-    void* output = nullptr;
-    void* log = nullptr;
-    size_t outputSize = 0;
-    size_t logSize = 0;
-    const bool succeeded =
-        QuarnelConvertMemA(m_converter, input.data(), input.size(), nullptr, &output, &outputSize, &log, &logSize);
-    return {succeeded, QuarnelGetErrorCode(m_converter), Take(output, outputSize), Take(log, logSize)};
-  }
+  CResult Convert(std::string_view input) const { return Support::ConvertToMemory(m_converter, input); }
 
   TQuarnelConverter* m_converter;
   Support::CTempDir m_folder;
-
- private:
-  static std::string Take(void* buffer, size_t size) {
-    std::string bytes(static_cast<const char*>(buffer), size);
-    QuarnelFreeMem(buffer);
-    return bytes;
-  }
 };
 
 }  // namespace API

@@ -4,6 +4,7 @@
 
 #include "api/c/interface_fixture.h"
 #include "support/judges.h"
+#include "support/memory_conversion.h"
 #include "support/stable_bytes.h"
 
 namespace API {
@@ -16,28 +17,11 @@ struct CJob {
   uint32_t compliance;
 };
 
-struct CResult {
-  bool succeeded;
-  uint32_t code;
-  uint32_t conversionErrors;
-  std::string output;  // With its volatile parts masked.
-  std::string log;
-  bool operator==(const CResult&) const = default;
-};
-
-CResult Convert(TQuarnelConverter* converter, const CJob& job) {
+// What a conversion gave, its output with the volatile parts masked.
+Support::CMemoryConversion Convert(TQuarnelConverter* converter, const CJob& job) {
   QuarnelSetCompliance(converter, job.compliance);
-  void* output = nullptr;
-  void* log = nullptr;
-  size_t outputSize = 0;
-  size_t logSize = 0;
-  const bool succeeded =
-      QuarnelConvertMemA(converter, job.input.data(), job.input.size(), nullptr, &output, &outputSize, &log, &logSize);
-  CResult result{succeeded, QuarnelGetErrorCode(converter), QuarnelGetConversionErrors(converter),
-                 Support::MaskVolatileParts({static_cast<const char*>(output), outputSize}),
-                 std::string(static_cast<const char*>(log), logSize)};
-  QuarnelFreeMem(output);
-  QuarnelFreeMem(log);
+  Support::CMemoryConversion result = Support::ConvertToMemory(converter, job.input);
+  result.output = Support::MaskVolatileParts(result.output);
   return result;
 }
 
@@ -97,12 +81,12 @@ TEST(Threads, EightHandlesAtOnceGiveTheResultsOfOneAfterAnother) {
   const std::vector<CJob> jobs = MakeJobs();
   ASSERT_EQ(jobs.size(), size_t{kThreads});
 
-  std::vector<CResult> serial;
+  std::vector<Support::CMemoryConversion> serial;
   TQuarnelConverter* converter = QuarnelCreateObject();
   for (const CJob& job : jobs) serial.push_back(Convert(converter, job));
   QuarnelDestroyObject(converter);
 
-  std::vector<CResult> parallel(jobs.size());
+  std::vector<Support::CMemoryConversion> parallel(jobs.size());
   {
     std::vector<std::jthread> threads;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -125,7 +109,7 @@ TEST(Threads, AHandleGivesEachFileWhatAFreshOneGives) {
   QuarnelInitialize();
   const CJob job{Annotated().Build(), ePDFA2b};
   TQuarnelConverter* used = QuarnelCreateObject();
-  const CResult first = Convert(used, job);
+  const Support::CMemoryConversion first = Convert(used, job);
   ASSERT_TRUE(first.succeeded) << first.log;
   EXPECT_TRUE(Convert(used, job) == first);
   QuarnelDestroyObject(used);
