@@ -1,3 +1,5 @@
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -137,6 +139,17 @@ TEST_F(Conversion, FailsWhenADownloadBreaksOff) {
   // What arrives is a whole file, but a later revision of it does not.
   const std::string longer = Support::CScriptedServer::Ok(pdf + std::string(100, 'x'));
   EXPECT_EQ(convert(longer.substr(0, longer.size() - 100)), PDF_E_FILEOPEN);
+
+  // Without a length, only the end of the deflated data tells a whole body from one that broke off.
+  std::string deflated(compressBound(pdf.size()), '\0');
+  uLongf size = deflated.size();
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(pdf.data()),
+                     pdf.size()),
+            Z_OK);
+  deflated.resize(size);
+  const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: deflate\r\n\r\n";
+  EXPECT_EQ(convert(head + deflated), 0u);
+  EXPECT_EQ(convert(head + deflated.substr(0, deflated.size() - 8)), PDF_E_FILEOPEN);
 }
 
 TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
