@@ -12,16 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/files.h"
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+namespace {
 
 // The resident set of this process in kilobytes, as the kernel counts it.
 long ReadResidentKilobytes() {
@@ -45,10 +41,10 @@ int main(int argc, char** argv) {
     } else if (argument == "-r" && i + 1 < argc) {
       reportEvery = std::atol(argv[++i]);
     } else {
-      inputs.push_back(ReadFile(argument));
+      inputs.push_back(Support::ReadFile(argument));
     }
   }
-  if (inputs.empty() || count < 1) {
+  if (inputs.empty() || count < 1 || reportEvery < 1) {
     std::fprintf(stderr, "usage: bench_convert_repeatedly [-n COUNT] [-r EVERY] FILE...\n");
     return 2;
   }
@@ -76,5 +72,5 @@ int main(int argc, char** argv) {
   }
   QuarnelDestroyObject(converter);
   QuarnelUnInitialize();
-  return 0;
+  return failures == 0 ? 0 : 1;
 }

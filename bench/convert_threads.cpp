@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/memory_conversion.h"
 #include "support/stable_bytes.h"
 
@@ -42,13 +42,6 @@ bool HaveSameOutput(const CResult& a, const CResult& b) {
 bool AreSame(const CResult& a, const CResult& b) {
   return a.succeeded == b.succeeded && a.code == b.code && a.conversionErrors == b.conversionErrors && a.log == b.log &&
          HaveSameOutput(a, b);
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::map<std::string, std::string> ReadPasswords(const std::string& path) {
@@ -91,7 +84,7 @@ int main(int argc, char** argv) {
       passwords = ReadPasswords(argv[++i]);
     } else {
       const std::string name = argument.substr(argument.rfind('/') + 1);
-      jobs.push_back({argument, ReadFile(argument), passwords.contains(name) ? passwords[name] : ""});
+      jobs.push_back({argument, Support::ReadFile(argument), passwords.contains(name) ? passwords[name] : ""});
     }
   }
   if (jobs.empty() || threadCount < 1) {
@@ -130,8 +123,8 @@ int main(int argc, char** argv) {
                 HaveSameOutput(parallel[i], serial[i]) ? "" : " output");
     if (keep.empty()) continue;
     const std::string name = keep + "/" + std::to_string(i);
-    WriteFile(name + "-serial.pdf", serial[i].output);
-    WriteFile(name + "-parallel.pdf", parallel[i].output);
+    Support::WriteFile(name + "-serial.pdf", serial[i].output);
+    Support::WriteFile(name + "-parallel.pdf", parallel[i].output);
   }
   std::printf("files=%zu threads=%d differing=%d\n", jobs.size(), threadCount, differing);
   return differing == 0 ? 0 : 1;
