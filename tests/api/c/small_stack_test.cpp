@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/c/interface_fixture.h"
+#include "support/memory_conversion.h"
 
 namespace API {
 namespace {
@@ -156,21 +157,15 @@ const CHostileFile kHostileFiles[] = {
 TEST(SmallStack, SurvivesDeeplyNestedFiles) {
   for (const CHostileFile& file : kHostileFiles) {
     const std::string pdf = file.build();
-    bool converted = false;
-    uint32_t code = 0;
+    Support::CMemoryConversion result;
     std::string message;
     RunOnStack(kJavaThreadStack, [&] {
       TQuarnelConverter* converter = QuarnelCreateObject();
-      void* output = nullptr;
-      size_t outputSize = 0;
-      converted =
-          QuarnelConvertMemA(converter, pdf.data(), pdf.size(), nullptr, &output, &outputSize, nullptr, nullptr);
-      code = QuarnelGetErrorCode(converter);
+      result = Support::ConvertToMemory(converter, pdf);
       message = QuarnelGetErrorMessageA(converter) ? QuarnelGetErrorMessageA(converter) : "";
-      QuarnelFreeMem(output);
       QuarnelDestroyObject(converter);
     });
-    EXPECT_TRUE(converted || (code != 0 && !message.empty())) << file.name;
+    EXPECT_TRUE(result.succeeded || (result.code != 0 && !message.empty())) << file.name;
   }
 }
 
