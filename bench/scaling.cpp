@@ -87,6 +87,12 @@ int main(int argc, char** argv) {
     }
     const double perFew = (few - one) / (options.few - 1);
     const double perMany = (many - one) / (options.many - 1);
+    if (perFew <= 0 || perMany <= 0) {
+      std::printf("%s: %d take no longer than 1 to convert, too few to compare\n", std::string(NameOf(item)).c_str(),
+                  perFew <= 0 ? options.few : options.many);
+      succeeded = false;
+      continue;
+    }
     std::printf(
         "%s: 1 in %.3f s; %d in %.3f s (%.1f us each beyond the first), %d in %.2f s (%.1f us each): ratio "
         "%.2f, %s\n",
