@@ -12,8 +12,9 @@ namespace JPX {
 namespace {
 
 constexpr uint32_t kStartAndSizeMarkers = 0xFF4FFF51;
-constexpr uint16_t kStartOfTilePartMarker = 0xFF90;
 constexpr uint8_t kMarkerPrefix = 0xFF;
+// The SOT marker with the length of its segment, which is always the same.
+constexpr uint32_t kTilePartStart = 0xFF90000A;
 constexpr size_t kStreamBufferSize = size_t{64} * 1024;
 constexpr auto kTransferFailed = static_cast<OPJ_SIZE_T>(-1);
 
@@ -119,38 +120,23 @@ opj_cparameters_t ChooseParameters(const CImageLayout& layout, const CCodingOpti
   return parameters;
 }
 
-// The place and the true value of the length (Psot) of a tile-part that claims more bytes than the code stream holds
-// (T.800, A.4.2). Only the last tile-part can, since each one begins where the one before ends.
-struct COverlongTilePart {
-  size_t lengthPosition;
-  uint32_t length;
-};
-
-std::optional<COverlongTilePart> FindOverlongTilePart(std::span<const uint8_t> codeStream) {
-  constexpr size_t kMarkerSize = 2;
-  ZEB::CByteReader reader(codeStream);
-  reader.Skip(kMarkerSize);
-  // Every marker segment of the main header has a length, which counts itself but not the marker.
-  uint16_t marker = reader.ReadUInt16();
-  while (!reader.HasFailed() && marker != kStartOfTilePartMarker) {
-    if (marker >> 8 != kMarkerPrefix) return std::nullopt;
-    reader.Skip(reader.ReadUInt16() - uint64_t{kMarkerSize});
-    marker = reader.ReadUInt16();
+// The code stream with every tile-part whose length (Psot, T.800 A.4.2) claims more bytes than follow cut to those that
+// do; nothing if none claims more. OpenJPEG allocates that length before it reads, and finds tile-parts after damage
+// too, so every start of one counts. Bit stuffing keeps the marker out of coded data.
+std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> codeStream) {
+  constexpr size_t kLengthOffset = 6;  // After the marker, its own length and the tile index.
+  std::optional<ZEB::CByteWriter> repaired;
+  for (auto at = std::ranges::find(codeStream, kMarkerPrefix); at != codeStream.end();
+       at = std::find(at + 1, codeStream.end(), kMarkerPrefix)) {
+    const size_t start = at - codeStream.begin();
+    ZEB::CByteReader tilePart(codeStream.subspan(start));
+    if (tilePart.ReadUInt32() != kTilePartStart || !tilePart.Skip(2)) continue;
+    const uint32_t length = tilePart.ReadUInt32();
+    if (tilePart.HasFailed() || length <= tilePart.GetSize()) continue;
+    if (!repaired) repaired.emplace().WriteBytes(codeStream);
+    repaired->PatchUInt32(start + kLengthOffset, static_cast<uint32_t>(tilePart.GetSize()));
   }
-  while (!reader.HasFailed() && marker == kStartOfTilePartMarker) {
-    const size_t start = reader.GetPosition() - kMarkerSize;
-    reader.Skip(4);  // Its own length and the tile index.
-    const size_t lengthPosition = reader.GetPosition();
-    const uint32_t length = reader.ReadUInt32();
-    // A length of 0 runs to the end of the code stream.
-    if (reader.HasFailed() || length == 0) return std::nullopt;
-    if (length > codeStream.size() - start) {
-      return COverlongTilePart{lengthPosition, static_cast<uint32_t>(codeStream.size() - start)};
-    }
-    reader.Seek(start + length);
-    marker = reader.ReadUInt16();
-  }
-  return std::nullopt;
+  return repaired ? std::optional(repaired->TakeData()) : std::nullopt;
 }
 
 }  // namespace
@@ -186,14 +172,9 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
 }
 
 std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout) {
-  // OpenJPEG allocates the length that a tile-part claims before it reads the part, so a few damaged bytes could ask
-  // for gigabytes. Cut to the bytes that are there, the length gives the same data.
-  ZEB::CByteWriter repaired;
-  if (const std::optional<COverlongTilePart> overlong = FindOverlongTilePart(codeStream)) {
-    repaired.WriteBytes(codeStream);
-    repaired.PatchUInt32(overlong->lengthPosition, overlong->length);
-    codeStream = repaired.GetData();
-  }
+  // A few damaged bytes must not ask OpenJPEG for gigabytes.
+  const std::optional<std::vector<uint8_t>> bounded = BoundTileParts(codeStream);
+  if (bounded) codeStream = *bounded;
   ZEB::CByteReader reader(codeStream);
   const TStreamPtr stream = OpenInput(reader);
   const TCodecPtr codec(opj_create_decompress(OPJ_CODEC_J2K), opj_destroy_codec);
