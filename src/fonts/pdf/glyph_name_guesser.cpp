@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/pdf/font.h"
 
@@ -31,13 +32,10 @@ std::optional<uint32_t> ParseNumberedName(std::string_view name, int base) {
   return ParseDigits(name.substr(1), base);
 }
 
-std::optional<uint32_t> ParseUniName(std::string_view name) {
-  constexpr std::string_view kPrefix = "uni";
-  constexpr size_t kDigits = 4;
-  if (name.size() != kPrefix.size() + kDigits || !ZEB::EqualsIgnoreCase(name.substr(0, kPrefix.size()), kPrefix)) {
-    return std::nullopt;
-  }
-  return ParseDigits(name.substr(kPrefix.size()), kHexadecimal);
+// "uni" in any case and four hexadecimal digits ("Uni20ac").
+std::optional<char16_t> ParseUniNameOfAnyCase(std::string_view name) {
+  if (name.size() != CGlyphList::kUniNameLength) return std::nullopt;
+  return CGlyphList::ParseUniName(ZEB::ToLower(name));
 }
 
 // By Adobe's glyph naming, what follows the first period names a variant of the same character ("one.oldstyle").
@@ -47,7 +45,7 @@ char16_t GetListedUnicode(std::string_view name) {
   if (period == 0 || period == std::string_view::npos) return 0;
   const std::string_view character = name.substr(0, period);
   if (const char16_t listed = CGlyphList::GetUnicode(character)) return listed;
-  return ParseUniName(character).value_or(0);
+  return ParseUniNameOfAnyCase(character).value_or(0);
 }
 
 class CGlyphNameGuesser {
@@ -103,7 +101,7 @@ class CGlyphNameGuesser {
     if (const std::optional<uint32_t> number = ReadNumber(name)) {
       return *number < kSimpleCodeCount ? CWinAnsiEncoding::Shared().GetSingleUnicode(*number) : 0;
     }
-    if (const std::optional<uint32_t> unicode = ParseUniName(name)) return *unicode;
+    if (const std::optional<char16_t> unicode = ParseUniNameOfAnyCase(name)) return *unicode;
     const uint32_t code = m_base ? m_base->GetCodeByName(name) : kNoCode;
     return code == kNoCode ? 0 : code;
   }

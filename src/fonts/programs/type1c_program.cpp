@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/format.h"
 #include "base/geometry/transform_matrix.h"
 #include "fonts/formats/encodings/glyph_list.h"
@@ -24,18 +23,9 @@ using CFF::CDictionary;
 constexpr int kCIDCodeBase = 0x8000;
 constexpr int kByteCodeBase = 0xF000;
 
-// 0 unless the name starts with "uni" and four hexadecimal digits.
-char16_t ParseUniName(std::string_view name) {
-  constexpr std::string_view kPrefix = "uni";
-  constexpr size_t kDigits = 4;
-
-  if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + kDigits) return 0;
-  char16_t value = 0;
-  for (const char digit : name.substr(kPrefix.size(), kDigits)) {
-    if (!ZEB::IsHexDigit(digit)) return 0;
-    value = static_cast<char16_t>(value * 16 + ZEB::HexDigitValue(digit));
-  }
-  return value;
+// 0 unless the name starts with "uni" and four hexadecimal digits; what follows them does not matter.
+char16_t ParseUniPrefix(std::string_view name) {
+  return CGlyphList::ParseUniName(name.substr(0, CGlyphList::kUniNameLength)).value_or(0);
 }
 
 CFF::CharStringCheck GetCheck(FontLoad mode) {
@@ -161,7 +151,7 @@ std::span<const char16_t> CFontProgramType1C::GetUnicodes() {
   if (m_unicodes.empty()) {
     for (const std::string_view name : GetGlyphNames()) {
       const int index = CGlyphList::Find(name);
-      m_unicodes.push_back(index == CGlyphList::kNotFound ? ParseUniName(name) : CGlyphList::GetUnicode(index));
+      m_unicodes.push_back(index == CGlyphList::kNotFound ? ParseUniPrefix(name) : CGlyphList::GetUnicode(index));
     }
     m_unicodes.resize(GetNumGlyphs());
   }

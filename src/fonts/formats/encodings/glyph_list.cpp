@@ -28,12 +28,15 @@ char16_t CGlyphList::GetUnicode(std::string_view name) {
 
 char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
   if (const char16_t listed = GetUnicode(name)) return listed;
+  return ParseUniName(name).value_or(0);
+}
+
+std::optional<char16_t> CGlyphList::ParseUniName(std::string_view name) {
   constexpr std::string_view kPrefix = "uni";
-  constexpr size_t kDigits = 4;
-  if (name.size() != kPrefix.size() + kDigits || !name.starts_with(kPrefix)) return 0;
+  if (name.size() != kUniNameLength || !name.starts_with(kPrefix)) return std::nullopt;
   char16_t value = 0;
   for (const char digit : name.substr(kPrefix.size())) {
-    if (!ZEB::IsHexDigit(digit)) return 0;
+    if (!ZEB::IsHexDigit(digit)) return std::nullopt;
     value = static_cast<char16_t>(value * 16 + ZEB::HexDigitValue(digit));
   }
   return value;

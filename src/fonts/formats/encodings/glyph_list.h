@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,8 @@ class CGlyphList {
   static constexpr int kCount = 4484;
   static constexpr int kNotFound = -1;
   static constexpr std::string_view kNotdef = ".notdef";
+  // The length of a name made of "uni" and four hexadecimal digits.
+  static constexpr size_t kUniNameLength = 7;
 
   // Names are matched as they stand: "uni0041" and "a.sc" are not listed.
   static int Find(std::string_view name);
@@ -24,6 +28,9 @@ class CGlyphList {
   static char16_t GetUnicode(std::string_view name);
   // The listed value, else that of a name made of "uni" and four hexadecimal digits ("uni20AC"); 0 for any other.
   static char16_t GetUnicodeOrUniValue(std::string_view name);
+  // The value of a name that is exactly "uni" and four hexadecimal digits of either case ("uni20ac"); nothing for any
+  // other. Suffixes and the case of the prefix are the caller's to handle.
+  static std::optional<char16_t> ParseUniName(std::string_view name);
 };
 
 // The standard glyph list by Unicode value. Each value has the shortest of its names.

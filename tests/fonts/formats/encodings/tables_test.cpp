@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fonts/formats/encodings/code_pages.h"
 #include "fonts/formats/encodings/encoding_tables.h"
@@ -23,6 +25,22 @@ TEST(GlyphList, FindsNamesAsTheyStand) {
   EXPECT_EQ(CGlyphList::GetUnicode("a1"), 0x2701);
   EXPECT_EQ(CGlyphList::GetUnicode("lamedholamdagesh"), 0x05BC);
   EXPECT_EQ(CGlyphList::GetUnicode("a.sc"), 0);
+}
+
+TEST(GlyphList, ParsesExactlyUniAndFourHexadecimalDigits) {
+  const struct {
+    std::string_view name;
+    std::optional<char16_t> value;
+  } kCases[] = {
+      {"uni20AC", u'€'},  {"uni20ac", u'€'}, {"uni0000", 0},  {"uniFFFF", 0xFFFF}, {"uni004", {}},  {"uni00410", {}},
+      {"uni0041.sc", {}}, {"Uni0041", {}},   {"UNI0041", {}}, {"uni004G", {}},     {"uni+041", {}}, {"uni 041", {}},
+      {"u0041", {}},      {"", {}},
+  };
+  for (const auto& [name, value] : kCases) EXPECT_EQ(CGlyphList::ParseUniName(name), value) << name;
+
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("Euro"), 0x20AC);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("uni0410"), 0x0410);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("uni0410.alt"), 0);
 }
 
 TEST(GlyphList, NamesACharacterByItsShortestName) {
