@@ -1,6 +1,7 @@
 #include "validator/context.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/unicode.h"
 #include "color/spaces/device_n_color_space.h"
@@ -116,6 +117,9 @@ std::u16string DescribeColorSpace(const CColorSpace& space) {
 }  // namespace
 
 std::u16string_view CContextStack::GetText() const { return m_top ? m_top->GetText() : std::u16string_view(); }
+
+CContextDescription::CContextDescription(CContextStack& stack)
+    : m_stack(stack), m_outer(std::exchange(stack.m_top, this)) {}
 
 const std::u16string& CContextDescription::GetText() const {
   if (!m_text) {

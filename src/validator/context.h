@@ -38,7 +38,9 @@ class CContextDescription {
   const CContextDescription* GetOuter() const { return m_outer; }
 
  protected:
-  explicit CContextDescription(CContextStack& stack) : m_stack(stack), m_outer(std::exchange(stack.m_top, this)) {}
+  // Defined out of line, so that the compiler does not take a local pushed here for a dangling pointer: the destructor
+  // pops it.
+  explicit CContextDescription(CContextStack& stack);
 
   virtual std::u16string BuildText() const = 0;
 

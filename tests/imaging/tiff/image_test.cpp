@@ -94,8 +94,12 @@ TEST(TiffImage, RepairsTheColourModelItsTagsGetWrong) {
     EXPECT_EQ(image.samplesPerPixel, samples);
     EXPECT_EQ(image.extraSamples, extras);
     EXPECT_EQ(reading.page->IsValid(), isValid);
-    if (!isValid) EXPECT_FALSE(reading.page->GetSampleStream());
-    if (!trace.empty()) EXPECT_THAT(reading.trace, HasSubstr(trace));
+    if (!isValid) {
+      EXPECT_FALSE(reading.page->GetSampleStream());
+    }
+    if (!trace.empty()) {
+      EXPECT_THAT(reading.trace, HasSubstr(trace));
+    }
   }
   EXPECT_EQ(ReadPage(Pixel(eBlackIsZero, 3, 8)).page->GetValue(TTag::ePhotometric), 2u);
 }

@@ -102,7 +102,9 @@ TEST(Encryption, SignatureValuesAndCrossReferenceStreamsStayInTheClear) {
     EXPECT_TRUE(isSound(input.file.GetRoot()["Sig"]));
     for (int number = 1; number < input.file.GetObjectCount(); ++number) {
       const CObjectPtr object = input.file.GetObject(number);
-      if (object["Type"].EqualsName("XRef")) EXPECT_EQ(object["ID"][0].GetStringValue(), input.file.GetFileID()[0]);
+      if (object["Type"].EqualsName("XRef")) {
+        EXPECT_EQ(object["ID"][0].GetStringValue(), input.file.GetFileID()[0]);
+      }
     }
 
     COutput output({1, 7});
