@@ -42,7 +42,7 @@ std::u16string ToCharacters(std::string_view password) {
   std::u16string characters;
   if (password.starts_with(kByteOrderMark)) {
     ZEB::CByteReader units(ZEB::AsBytes(password.substr(kByteOrderMark.size())));
-    while (units.GetRemaining() >= 2) characters += units.ReadUInt16();
+    while (units.GetRemaining() >= 2) characters += static_cast<char16_t>(units.ReadUInt16());
     return characters;
   }
   for (const uint8_t byte : ZEB::AsBytes(password)) {

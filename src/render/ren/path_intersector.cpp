@@ -118,9 +118,12 @@ ClipperLib::Paths ToPolygons(IVertexSource& source, double scale) {
   source.Rewind();
   TVertex vertex;
   while (source.GetVertex(vertex)) {
-    if (vertex.verb == ZEB::TPathVerb::Move && !polygon.empty()) polygons.push_back(std::move(polygon));
-    if (vertex.verb != ZEB::TPathVerb::Move && vertex.verb != ZEB::TPathVerb::Line) continue;
-    if (vertex.verb == ZEB::TPathVerb::Move) polygon.clear();
+    if (vertex.verb == ZEB::TPathVerb::Move) {
+      if (!polygon.empty()) polygons.push_back(std::move(polygon));
+      polygon.clear();
+    } else if (vertex.verb != ZEB::TPathVerb::Line) {
+      continue;
+    }
     polygon.emplace_back(ZEB::SaturatingCast<ClipperLib::cInt>(vertex.x * scale),
                          ZEB::SaturatingCast<ClipperLib::cInt>(vertex.y * scale));
   }

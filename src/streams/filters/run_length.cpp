@@ -54,7 +54,7 @@ int CRunLengthDecodeFilter::StartRun() {
     m_remaining = 0;
     m_endOfData = true;
   } else if (m_isLiteral) {
-    m_remaining = static_cast<size_t>(lengthByte + 1);
+    m_remaining = static_cast<size_t>(lengthByte) + 1;
   } else {
     const int repeated = m_input->GetChar();
     m_repeated = repeated == CBufferedInputStream::kEndOfData ? kMissingByte : static_cast<uint8_t>(repeated);
