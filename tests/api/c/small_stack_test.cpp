@@ -155,6 +155,9 @@ const CHostileFile kHostileFiles[] = {
 
 // Files that nest far deeper than any real one are converted or refused on a small stack, never with a crash.
 TEST(SmallStack, SurvivesDeeplyNestedFiles) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread checker's frames are several times larger than a release build's";
+#endif
   for (const CHostileFile& file : kHostileFiles) {
     const std::string pdf = file.build();
     Support::CMemoryConversion result;
