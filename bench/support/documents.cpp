@@ -239,19 +239,9 @@ std::string Encode(Coding coding, std::string_view pixels, int width, int height
 }  // namespace
 
 std::string_view NameOf(Item item) {
-  switch (item) {
-    case Item::Pages:
-      return "pages";
-    case Item::Fonts:
-      return "fonts";
-    case Item::Annotations:
-      return "annotations";
-    case Item::OutlineItems:
-      return "outline items";
-    case Item::StructureElements:
-      return "structure elements";
-  }
-  return {};
+  static constexpr std::string_view kNames[] = {"pages", "fonts", "annotations", "outline items", "structure elements"};
+  static_assert(std::size(kNames) == std::size(kItems));
+  return kNames[static_cast<size_t>(item)];
 }
 
 std::string MakeDocument(Item item, int count) {

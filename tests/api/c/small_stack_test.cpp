@@ -9,8 +9,13 @@
 namespace API {
 namespace {
 
-// What a Java virtual machine gives each of its threads.
+// What a Java virtual machine gives each of its threads; the thread checker's frames are several times larger than
+// those of the build that a Java program loads, so under it the stack grows in proportion.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kJavaThreadStack = size_t{8} << 20;
+#else
 constexpr size_t kJavaThreadStack = size_t{1} << 20;
+#endif
 constexpr int kDepth = 50'000;
 
 // Runs `work` on a thread of its own with the given stack, and waits for it.
@@ -155,9 +160,6 @@ const CHostileFile kHostileFiles[] = {
 
 // Files that nest far deeper than any real one are converted or refused on a small stack, never with a crash.
 TEST(SmallStack, SurvivesDeeplyNestedFiles) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the thread checker's frames are several times larger than a release build's";
-#endif
   for (const CHostileFile& file : kHostileFiles) {
     const std::string pdf = file.build();
     Support::CMemoryConversion result;
