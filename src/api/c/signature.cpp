@@ -37,14 +37,14 @@ void SetText(TQuarnelSignature* handle, Text TData::*field, const Char* text) {
 }
 
 template <class Char>
-const Char* GetSubFilter(TQuarnelSignature* handle) {
+const Char* GetSubFilterText(TQuarnelSignature* handle) {
   return Guarded(handle, [](TQuarnelSignature& self) {
     return HandOutUnlessEmpty<Char>(self.text, std::string(std::string_view(self.data.subFilter)));
   });
 }
 
 template <class Char>
-void SetSubFilter(TQuarnelSignature* handle, const Char* text) {
+void SetSubFilterText(TQuarnelSignature* handle, const Char* text) {
   Guarded(handle, [&](TQuarnelSignature& self) {
     self.data.filter = PDF::CName("Adobe.PPKLite");
     self.data.subFilter = PDF::CName(Narrow(text));
@@ -52,14 +52,14 @@ void SetSubFilter(TQuarnelSignature* handle, const Char* text) {
 }
 
 template <class Char>
-const Char* GetFingerprintText(TQuarnelSignature* handle) {
+const Char* GetSignerFingerprintStrText(TQuarnelSignature* handle) {
   return Guarded(handle, [](TQuarnelSignature& self) {
     return self.data.HasFingerprint() ? HandOut<Char>(self.text, GetSignerFingerprintStr(self.data).c_str()) : nullptr;
   });
 }
 
 template <class Char>
-void SetFingerprintText(TQuarnelSignature* handle, const Char* text) {
+void SetSignerFingerprintStrText(TQuarnelSignature* handle, const Char* text) {
   if (!text) return;
   Guarded(handle,
           [&](TQuarnelSignature& self) { PDF::SetSignerFingerprintFromHex(self.data.signerFingerprint, Wide(text)); });
@@ -112,18 +112,26 @@ int32_t QuarnelAddSignature(TQuarnelConverter* handle, TQuarnelSignature* signat
     Set(handle, __VA_ARGS__ __VA_OPT__(, ) text);                                      \
   }
 
-#define QUARNEL_TEXT(Name, field) \
-  QUARNEL_TEXT_EXPORTS(Name, GetText, SetText, static_cast<decltype(TData::field) TData::*>(&TData::field))
+#define QUARNEL_C_TYPE_Switch int32_t
+#define QUARNEL_C_TYPE_Signed int32_t
+#define QUARNEL_C_TYPE_Short uint32_t
+#define QUARNEL_C_TYPE_Real float
 
-#define QUARNEL_NUMBER(Name, Type, field)                                 \
-  Type QuarnelSignatureGet##Name(TQuarnelSignature* handle) {             \
-    return IsHandle(handle) ? static_cast<Type>(handle->data.field) : 0;  \
-  }                                                                       \
-  void QuarnelSignatureSet##Name(TQuarnelSignature* handle, Type value) { \
-    if (IsHandle(handle)) handle->data.field = value;                     \
+#define QUARNEL_SIGNATURE_TEXT(Name, field) \
+  QUARNEL_TEXT_EXPORTS(Name, GetText, SetText, static_cast<decltype(TData::field) TData::*>(&TData::field))
+// Get<name>Text and Set<name>Text do more.
+#define QUARNEL_SIGNATURE_OWN_TEXT(Name) QUARNEL_TEXT_EXPORTS(Name, Get##Name##Text, Set##Name##Text)
+#define QUARNEL_SIGNATURE_NAME(Name) QUARNEL_SIGNATURE_OWN_TEXT(Name)
+
+#define QUARNEL_SIGNATURE_NUMBER(Name, Kind, field)                                        \
+  QUARNEL_C_TYPE_##Kind QuarnelSignatureGet##Name(TQuarnelSignature* handle) {             \
+    return IsHandle(handle) ? static_cast<QUARNEL_C_TYPE_##Kind>(handle->data.field) : 0;  \
+  }                                                                                        \
+  void QuarnelSignatureSet##Name(TQuarnelSignature* handle, QUARNEL_C_TYPE_##Kind value) { \
+    if (IsHandle(handle)) handle->data.field = value;                                      \
   }
 
-#define QUARNEL_COLOR(Name, field)                                              \
+#define QUARNEL_SIGNATURE_COLOR(Name, field)                                    \
   uint32_t QuarnelSignatureGet##Name(TQuarnelSignature* handle) {               \
     return IsHandle(handle) ? handle->data.field.GetRGB() : DOC::CColor::kNone; \
   }                                                                             \
@@ -131,33 +139,7 @@ int32_t QuarnelAddSignature(TQuarnelConverter* handle, TQuarnelSignature* signat
     if (IsHandle(handle)) handle->data.field.SetRGB(color);                     \
   }
 
-QUARNEL_TEXT(ContactInfo, contactInfo)
-QUARNEL_TEXT(FontName1, fontName1)
-QUARNEL_TEXT(FontName2, fontName2)
-QUARNEL_TEXT(ImageFileName, imageFileName)
-QUARNEL_TEXT(Issuer, issuer)
-QUARNEL_TEXT(Location, location)
-QUARNEL_TEXT(Name, name)
-QUARNEL_TEXT(Provider, provider)
-QUARNEL_TEXT(Reason, reason)
-QUARNEL_TEXT(SerialNumber, serialNumber)
-QUARNEL_TEXT(Store, store)
-QUARNEL_TEXT(Text1, text1)
-QUARNEL_TEXT(Text2, text2)
-QUARNEL_TEXT(TimeStampCredentials, timeStampCredentials)
-QUARNEL_TEXT(TimeStampURL, timeStampURL)
-QUARNEL_TEXT_EXPORTS(SignerFingerprintStr, GetFingerprintText, SetFingerprintText)
-QUARNEL_TEXT_EXPORTS(SubFilter, GetSubFilter, SetSubFilter)
-
-QUARNEL_NUMBER(EmbedRevocationInfo, int32_t, embedRevocationInfo)
-QUARNEL_NUMBER(FontSize1, float, fontSize1)
-QUARNEL_NUMBER(FontSize2, float, fontSize2)
-QUARNEL_NUMBER(LineWidth, float, lineWidth)
-QUARNEL_NUMBER(PageNo, int32_t, pageNumber)
-QUARNEL_NUMBER(StoreLocation, uint32_t, storeLocation)
-
-QUARNEL_COLOR(FillColor, fillColor)
-QUARNEL_COLOR(StrokeColor, strokeColor)
+#include "api/signature_properties.def"
 
 const TQuarnelBytes* QuarnelSignatureGetSignerFingerprint(TQuarnelSignature* handle) {
   if (!IsHandle(handle)) return nullptr;

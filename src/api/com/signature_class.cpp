@@ -5,8 +5,23 @@
 #include "api/com/type_library.h"
 #include "api/com/values.h"
 
-#define PROPERTY(Type, Name) QUARNEL_COM_PROPERTY(Type, Name, QuarnelSignatureGet##Name, QuarnelSignatureSet##Name)
-#define TEXT(Name) QUARNEL_COM_PROPERTY(BSTR, Name, QuarnelSignatureGet##Name##W, QuarnelSignatureSet##Name##W)
+#define QUARNEL_COM_TYPE_Switch VARIANT_BOOL
+#define QUARNEL_COM_TYPE_Signed int32_t
+#define QUARNEL_COM_TYPE_Short int16_t
+#define QUARNEL_COM_TYPE_Real float
+
+#define QUARNEL_SIGNATURE_NUMBER(Name, Kind, field) \
+  QUARNEL_COM_PROPERTY(QUARNEL_COM_TYPE_##Kind, Name, QuarnelSignatureGet##Name, QuarnelSignatureSet##Name)
+#define QUARNEL_SIGNATURE_COLOR(Name, field) \
+  QUARNEL_COM_PROPERTY(int32_t, Name, QuarnelSignatureGet##Name, QuarnelSignatureSet##Name)
+#define QUARNEL_SIGNATURE_OWN_TEXT(Name) \
+  QUARNEL_COM_PROPERTY(BSTR, Name, QuarnelSignatureGet##Name##W, QuarnelSignatureSet##Name##W)
+#define QUARNEL_SIGNATURE_TEXT(Name, field) QUARNEL_SIGNATURE_OWN_TEXT(Name)
+#define QUARNEL_SIGNATURE_NAME(Name)                                                                        \
+  HRESULT get_##Name(BSTR* result) override { return Get(result, QuarnelSignatureGet##Name##W, m_handle); } \
+  HRESULT put_##Name(BSTR value) override {                                                                 \
+    return value ? Put(QuarnelSignatureSet##Name##W, m_handle, value) : E_INVALIDARG;                       \
+  }
 
 namespace COM {
 namespace {
@@ -31,35 +46,7 @@ class CPdfSignature : public CDispatchImpl<IPdfSignature, g_signatureInfo> {
     g_handles.erase(this);
   }
 
-  PROPERTY(VARIANT_BOOL, EmbedRevocationInfo)
-  PROPERTY(int16_t, StoreLocation)
-  PROPERTY(int32_t, PageNo)
-  PROPERTY(int32_t, FillColor)
-  PROPERTY(int32_t, StrokeColor)
-  PROPERTY(float, FontSize1)
-  PROPERTY(float, FontSize2)
-  PROPERTY(float, LineWidth)
-  TEXT(ContactInfo)
-  TEXT(FontName1)
-  TEXT(FontName2)
-  TEXT(ImageFileName)
-  TEXT(Issuer)
-  TEXT(Location)
-  TEXT(Name)
-  TEXT(Provider)
-  TEXT(Reason)
-  TEXT(SerialNumber)
-  TEXT(SignerFingerprintStr)
-  TEXT(Store)
-  TEXT(Text1)
-  TEXT(Text2)
-  TEXT(TimeStampCredentials)
-  TEXT(TimeStampURL)
-
-  HRESULT get_SubFilter(BSTR* result) override { return Get(result, QuarnelSignatureGetSubFilterW, m_handle); }
-  HRESULT put_SubFilter(BSTR value) override {
-    return value ? Put(QuarnelSignatureSetSubFilterW, m_handle, value) : E_INVALIDARG;
-  }
+#include "api/signature_properties.def"
 
   HRESULT get_Rect(VARIANT* result) override { return WriteFloats(QuarnelSignatureGetRect(m_handle), 4, result); }
 

@@ -41,43 +41,29 @@ NATIVE(jbyteArray, getSignerFingerprint) {
 #define SETTER(Type, Name) \
   NATIVE(void, set##Name, Type value) { Call<void>(env, self, QuarnelSignatureSet##Name, value); }
 
-#define PROPERTY(Type, Name)                                                           \
-  NATIVE(Type, get##Name) { return Call<Type>(env, self, QuarnelSignatureGet##Name); } \
-  SETTER(Type, Name)
+#define QUARNEL_JAVA_TYPE_Switch jboolean
+#define QUARNEL_JAVA_TYPE_Signed jint
+#define QUARNEL_JAVA_TYPE_Short jint
+#define QUARNEL_JAVA_TYPE_Real jfloat
 
-#define COLOR(Name)                                                                                                \
+#define QUARNEL_SIGNATURE_NUMBER(Name, Kind, field)                              \
+  NATIVE(QUARNEL_JAVA_TYPE_##Kind, get##Name) {                                  \
+    return Call<QUARNEL_JAVA_TYPE_##Kind>(env, self, QuarnelSignatureGet##Name); \
+  }                                                                              \
+  SETTER(QUARNEL_JAVA_TYPE_##Kind, Name)
+
+#define QUARNEL_SIGNATURE_COLOR(Name, field)                                                                       \
   NATIVE(jint, get##Name) { return GetHandle(env, self) ? Call<jint>(env, self, QuarnelSignatureGet##Name) : -1; } \
   SETTER(jint, Name)
 
-#define TEXT(Name)                                                                              \
+#define QUARNEL_SIGNATURE_OWN_TEXT(Name)                                                        \
   NATIVE(jstring, get##Name) { return Call<jstring>(env, self, QuarnelSignatureGet##Name##W); } \
   NATIVE(void, set##Name, jstring text) { Call<void>(env, self, QuarnelSignatureSet##Name##W, text); }
+#define QUARNEL_SIGNATURE_TEXT(Name, field) QUARNEL_SIGNATURE_OWN_TEXT(Name)
+#define QUARNEL_SIGNATURE_NAME(Name) QUARNEL_SIGNATURE_OWN_TEXT(Name)
 
-TEXT(ContactInfo)
-TEXT(FontName1)
-TEXT(FontName2)
-TEXT(ImageFileName)
-TEXT(Issuer)
-TEXT(Location)
-TEXT(Name)
-TEXT(Provider)
-TEXT(Reason)
-TEXT(SerialNumber)
-TEXT(SignerFingerprintStr)
-TEXT(Store)
-TEXT(SubFilter)
-TEXT(Text1)
-TEXT(Text2)
-TEXT(TimeStampCredentials)
-TEXT(TimeStampURL)
-PROPERTY(jboolean, EmbedRevocationInfo)
-PROPERTY(jint, PageNo)
-PROPERTY(jint, StoreLocation)
-PROPERTY(jfloat, FontSize1)
-PROPERTY(jfloat, FontSize2)
-PROPERTY(jfloat, LineWidth)
-COLOR(FillColor)
-COLOR(StrokeColor)
+#include "api/signature_properties.def"
+
 SETTER(jbyteArray, SignerFingerprint)
 SETTER(jbyteArray, Font1Mem)
 SETTER(jbyteArray, Font2Mem)
