@@ -24,6 +24,9 @@ add_link_options(LINKER:--gc-sections)
 if(QUARNEL_SANITIZE)
   add_compile_options(-fsanitize=${QUARNEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QUARNEL_SANITIZE})
+  # The sanitizers' data for each checked site would otherwise make every test program some 200 MB, most of it
+  # relocations and debug lines: fixed addresses leave out the relocations, and the debug sections are compressed.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie> LINKER:--compress-debug-sections=zlib)
 endif()
 
 find_program(CCACHE_PROGRAM ccache)
