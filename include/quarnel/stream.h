@@ -19,7 +19,8 @@ typedef struct TQuarnelStreamDescriptor {
   int32_t (*pfSeek)(void* pHandle, uint64_t position);
   /* The current position, or -1 when it is unknown. */
   int64_t (*pfTell)(void* pHandle);
-  /* Reads at most `size` bytes and returns their number: 0 at the end, (size_t)-1 on failure. */
+  /* Reads at most `size` bytes and returns their number: 0 at the end, (size_t)-1 on failure. An end short of the
+   * length that pfGetLength gives is a failure. */
   size_t (*pfRead)(void* pHandle, void* pData, size_t size);
   /* Writes at most `size` bytes and returns their number, or (size_t)-1 on failure. */
   size_t (*pfWrite)(void* pHandle, const void* pData, size_t size);

@@ -93,7 +93,7 @@ size_t CCAPIStreamAdapter::ReadSome(std::span<uint8_t> buffer) {
   if (buffer.empty() || !m_callbacks.pfRead) return 0;
   const size_t count =
       PrepareTransfer() ? m_callbacks.pfRead(m_callbacks.pHandle, buffer.data(), buffer.size()) : kReadFailed;
-  if (count > buffer.size()) {
+  if (count > buffer.size() || (count == 0 && EndsEarly())) {
     m_readFailed = true;
     return kReadFailed;
   }
@@ -114,6 +114,13 @@ size_t CCAPIStreamAdapter::Write(std::span<const uint8_t> data) {
 CStreamPtr CCAPIStreamAdapter::Duplicate() {
   if (!IsValid() || !IsSeekable()) return nullptr;
   return MakeObject<CCAPIStreamAdapterDup>(this);
+}
+
+// A stream that ends short of the length it gives has lost the rest, which a reader must not take for the end.
+bool CCAPIStreamAdapter::EndsEarly() const {
+  const int64_t length = GetLength();
+  const int64_t position = Tell();
+  return length != kUnknownLength && position != kUnknownLength && position < length;
 }
 
 bool CCAPIStreamAdapter::PrepareTransfer() {

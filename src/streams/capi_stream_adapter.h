@@ -37,6 +37,7 @@ class CCAPIStreamAdapter : public IByteStream {
 
   bool KeepsOwnPosition() const { return m_duplicateCount != 0; }
   bool PrepareTransfer();
+  bool EndsEarly() const;
 
   TQuarnelStreamDescriptor m_callbacks{};
   int64_t m_position = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "streams/capi_initializer.h"
 #include "streams/capi_stream_adapter.h"
 #include "streams/capi_string.h"
@@ -13,6 +15,7 @@ using namespace Support;
 class CallerStream : public testing::Test {
  protected:
   static CallerStream& Of(void* handle) { return *static_cast<CallerStream*>(handle); }
+  static CMemoryStream& DataOf(void* handle) { return *Of(handle).m_data; }
   CStreamPtr Adapt() { return MakeObject<CCAPIStreamAdapter>(&m_descriptor); }
 
   CObjectPtr<CMemoryStream> m_data = StreamOf("0123456789");
@@ -80,6 +83,25 @@ TEST_F(CallerStream, FailuresAndImpossibleCountsAreFailures) {
   const CStreamPtr stream = Adapt();
   EXPECT_FALSE(stream->Duplicate()->WriteAll(Bytes("x")));
   EXPECT_TRUE(stream->HasWriteFailed());
+}
+
+TEST_F(CallerStream, AnEndShortOfTheLengthIsAFailure) {
+  uint8_t buffer[4];
+  const auto atTheEnd = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  EXPECT_EQ(Drain(atTheEnd), "0123456789");
+  EXPECT_EQ(atTheEnd->ReadSome(buffer), 0u);
+  EXPECT_FALSE(atTheEnd->HasReadFailed());
+
+  // Its length says ten bytes, but the data end after four.
+  m_descriptor.pfRead = [](void* handle, void* data, size_t size) -> size_t {
+    CMemoryStream& stream = DataOf(handle);
+    const auto rest = static_cast<size_t>(std::max<int64_t>(4 - stream.Tell(), 0));
+    return rest ? stream.OnRead({static_cast<uint8_t*>(data), std::min(size, rest)}) : 0;
+  };
+  const auto early = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  EXPECT_EQ(Take(early, 4), "0123");
+  EXPECT_EQ(early->ReadSome(buffer), kReadFailed);
+  EXPECT_TRUE(early->HasReadFailed());
 }
 
 TEST(ApiString, KeepsNullApartFromEmpty) {
