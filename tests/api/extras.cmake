@@ -11,4 +11,12 @@ if(NOT QUARNEL_SANITIZE)
   add_test(NAME java_example COMMAND ${java} "${PROJECT_SOURCE_DIR}/examples/Convert.java" "${sample}" java-example.pdf)
   set_tests_properties(java java_example PROPERTIES
     FAIL_REGULAR_EXPRESSION "WARNING" ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/cache;LC_ALL=C.UTF-8")
+
+  # The library's temporary files go to a folder of their own, which the test watches.
+  set(java_temp "${CMAKE_CURRENT_BINARY_DIR}/java_stream_failure")
+  file(MAKE_DIRECTORY "${java_temp}")
+  add_test(NAME java_stream_failure
+    COMMAND ${java} "${CMAKE_CURRENT_LIST_DIR}/java/StreamFailureTest.java" "${sample}" "${java_temp}")
+  set_tests_properties(java_stream_failure PROPERTIES FAIL_REGULAR_EXPRESSION "WARNING"
+    ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/cache;LC_ALL=C.UTF-8;TMPDIR=${java_temp}")
 endif()
