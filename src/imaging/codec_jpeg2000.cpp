@@ -142,13 +142,14 @@ bool CCodecJPEG2000::OpenReader() {
 }
 
 bool CCodecJPEG2000::LoadPage(int) {
+  m_decompressor.reset();
   JPX::TDecompressorHandle decompressor;
   if (JPX_Decompress_Start(decompressor, ReadFrom(m_input)) < 0) return false;
-  if (!Describe(*decompressor) || !AllocatePage() || !Decode(*decompressor)) return false;
-  if (GetProperty(*decompressor, TProperty::ColorSpace) == JPX::eYCbCr) {
-    ConvertYCbCrToRGB(m_page, m_description.components);
-    m_decodeOnly = true;
-  }
+  // An empty region has the whole image decoded.
+  if (!Describe(*decompressor) || !SetRowLayout() || JPX_Decompress_Region(*decompressor, {}, {}) < 0) return false;
+  m_isYCbCr = GetProperty(*decompressor, TProperty::ColorSpace) == JPX::eYCbCr;
+  m_decompressor = std::move(decompressor);
+  if (m_isYCbCr) m_decodeOnly = true;
   if (!m_decodeOnly) m_description.compression = TImageCompression::eJPX;
   return true;
 }
@@ -173,21 +174,27 @@ bool CCodecJPEG2000::Describe(const JPX::CDecompressor& decompressor) {
   return type == TColorType::eUnknown || m_description.components == GetComponentCount(type);
 }
 
-bool CCodecJPEG2000::Decode(JPX::CDecompressor& decompressor) {
+bool CCodecJPEG2000::ReadRow(int row, std::span<uint8_t> buffer) {
+  if (!m_decompressor) return false;
   const bool areIndices = m_description.colorType == TColorType::eIndexed;
-  const auto store = [&](std::span<const uint16_t> samples, uint32_t component, uint32_t y) {
-    const uint32_t depth = std::min(GetProperty(decompressor, TProperty::Depth, component), JPX::kMaxSampleDepth);
-    const std::span<uint8_t> row = GetPageRow(y);
+  const auto components = static_cast<size_t>(m_description.components);
+  const auto store = [&](std::span<const uint16_t> samples, uint32_t component, uint32_t) {
+    const uint32_t depth = std::min(GetProperty(*m_decompressor, TProperty::Depth, component), JPX::kMaxSampleDepth);
     for (size_t x = 0; x < samples.size(); ++x) {
-      row[x * m_description.components + component] = ScaleToByte(samples[x], areIndices ? 8 : depth);
+      buffer[x * components + component] = ScaleToByte(samples[x], areIndices ? 8 : depth);
     }
   };
-  return JPX_Decompress(decompressor, store) >= 0;
+  const auto y = static_cast<uint32_t>(row);
+  const JPX::CRegion region{0, static_cast<uint32_t>(m_description.width), y, y + 1};
+  if (JPX_Decompress_Region(*m_decompressor, region, store) < 0) return false;
+  if (m_isYCbCr) ConvertYCbCrToRGB(buffer, m_description.components);
+  return true;
 }
 
 ZEB::CStreamPtr CCodecJPEG2000::GetEncodedData() {
   const ZEB::CStreamPtr data = GetUnbufferedInput();
-  const bool isClean = data->Reset() && CTrialDecode().RunJPX(data, m_page.size()) && data->Reset();
+  const uint64_t size = uint64_t{m_rowBytes} * static_cast<uint64_t>(m_description.height);
+  const bool isClean = data->Reset() && CTrialDecode().RunJPX(data, size) && data->Reset();
   m_description.compression = isClean ? TImageCompression::eJPX : TImageCompression::eNone;
   return isClean ? data : nullptr;
 }
@@ -231,6 +238,11 @@ bool CCodecJPEG2000::EndPage() {
   };
   const JPX::TCompressorHandle compressor = std::move(m_compressor);
   return JPX_Compress(*compressor, getSamples, WriteTo(m_output)) >= 0;
+}
+
+bool CCodecJPEG2000::CloseFormat() {
+  m_decompressor.reset();
+  return CPageBufferCodec::CloseFormat();
 }
 
 }  // namespace PDF

@@ -5,7 +5,9 @@
 
 namespace PDF {
 
-// JPEG 2000 files and bare code streams. Samples of any depth are read as 8 bits.
+// JPEG 2000 files and bare code streams. Samples of any depth are read as 8 bits. A page is decoded when it is
+// selected, and its rows are read from the decoded tiles, so that a header which claims more than the file holds
+// takes no memory for it.
 class CCodecJPEG2000 final : public CPageBufferCodec {
  public:
   explicit CCodecJPEG2000(ZEB::IErrorContext* errorContext, JPX::TFileFormat writtenFormat = JPX::eFile)
@@ -17,15 +19,18 @@ class CCodecJPEG2000 final : public CPageBufferCodec {
  private:
   bool OpenReader() override;
   bool LoadPage(int page) override;
+  bool ReadRow(int row, std::span<uint8_t> buffer) override;
   ZEB::CStreamPtr GetEncodedData() override;
   bool BeginPage() override;
   bool EndPage() override;
+  bool CloseFormat() override;
 
   bool Describe(const JPX::CDecompressor& decompressor);
-  bool Decode(JPX::CDecompressor& decompressor);
   bool ConfigureCompressor();
 
   JPX::TFileFormat m_writtenFormat;
+  JPX::TDecompressorHandle m_decompressor;
+  bool m_isYCbCr = false;
   JPX::TCompressorHandle m_compressor;
 };
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -391,6 +392,56 @@ TEST_F(Codecs, HoldOnlyWhatARawRasterFills) {
     EXPECT_TRUE(std::all_of(row.begin() + start.size(), row.end(), [rest = rest](uint8_t b) { return b == rest; }))
         << index;
     codecs[i].reset();
+  }
+}
+
+// A bare code stream of 8-bit gray or colour tiles, as wide as the image, in which one tile has a tile-part with one
+// empty packet: no decomposition and all coefficients 0, so that its samples are 128.
+std::string CodeStreamWithOneTile(uint32_t width, uint32_t height, uint32_t tileHeight, uint16_t components,
+                                  uint16_t tile) {
+  constexpr uint8_t kUnsigned8Bits = 7;
+  ZEB::CByteWriter stream;
+  stream.WriteText("\xFF\x4F\xFF\x51");
+  stream.WriteUInt16(38 + 3 * components);
+  stream.WriteUInt16(0);
+  for (const uint32_t value : {width, height, 0u, 0u, width, tileHeight, 0u, 0u}) stream.WriteUInt32(value);
+  stream.WriteUInt16(components);
+  for (uint16_t i = 0; i < components; ++i) stream.WriteBytes(std::array<uint8_t, 3>{kUnsigned8Bits, 1, 1});
+  stream.WriteText("\xFF\x52\0\x0C\0\0\0\1\0\0\4\4\0\1"s);  // One layer, 64 x 64 code-blocks, reversible.
+  stream.WriteText("\xFF\x5C\0\4\x40\x40"s);                // Not quantized.
+  stream.WriteText("\xFF\x90\0\x0A"s);
+  stream.WriteUInt16(tile);
+  stream.WriteText("\0\0\0\x0F\0\1\xFF\x93\0\xFF\xD9"s);
+  return Text(stream.TakeData());
+}
+
+// Code streams whose headers claim 500 MB of samples, which OpenJPEG would hold in 2 GB, and have one tile: only that
+// tile takes memory, and those missing read as zeros. One that claims more than OpenJPEG may hold is refused.
+TEST_F(Codecs, HoldOnlyTheTilesThatAJPEG2000CodeStreamHas) {
+  constexpr uint32_t kRows = 5'000'000, kTileRows = 16'384, kLastTile = kRows / kTileRows;
+  const std::string first = CodeStreamWithOneTile(100, kRows, kTileRows, 1, 0);
+  const std::string last = CodeStreamWithOneTile(100, kRows, kTileRows, 1, kLastTile);
+  const struct {
+    const std::string& file;
+    uint32_t row;
+    uint8_t sample;
+  } cases[] = {
+      {first, 0, 128},        {first, kTileRows - 1, 128},        {first, kTileRows, 0}, {first, kRows - 1, 0},
+      {last, kRows - 1, 128}, {last, kLastTile * kTileRows, 128}, {last, 0, 0},
+  };
+  const size_t peakBefore = GetPeakMemory();
+  const auto firstTile = Load(first);
+  const auto lastTile = Load(last);
+  EXPECT_FALSE(Load(CodeStreamWithOneTile(100, 5'963'876, 65'644, 3, 0)));
+  EXPECT_LT(GetPeakMemory() - peakBefore, size_t{20} << 20);
+
+  ASSERT_TRUE(firstTile && lastTile);
+  EXPECT_EQ(firstTile->GetDescription().height, static_cast<int>(kRows));
+  for (const auto& [file, index, sample] : cases) {
+    SCOPED_TRACE(index);
+    std::vector<uint8_t> row(100, 0x55);
+    ASSERT_TRUE((&file == &first ? firstTile : lastTile)->GetRow(static_cast<int>(index), row));
+    EXPECT_THAT(row, testing::Each(sample));
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -66,12 +68,6 @@ bool HasPlausibleTiles(const CImageLayout& layout, uint64_t tileWidth, uint64_t 
   const auto count =
       ZEB::CheckedMultiply(layout.width / tileWidth + 1, layout.height / tileHeight + 1, layout.components.size());
   return count && *count <= kMaxTileComponents;
-}
-
-bool HasAllSamples(const opj_image_t& image, const CImageLayout& layout) {
-  return image.numcomps == layout.components.size() &&
-         std::ranges::all_of(std::span(image.comps, image.numcomps),
-                             [](const opj_image_comp_t& plane) { return plane.data && plane.w > 0 && plane.h > 0; });
 }
 
 std::shared_ptr<opj_image_t> CreateImage(const CImageLayout& layout, const TSampleCallback& samples) {
@@ -139,7 +135,150 @@ std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> code
   return repaired ? std::optional(repaired->TakeData()) : std::nullopt;
 }
 
+// Where the tiles lie on the reference grid (T.800, B.3).
+struct CTileGrid {
+  uint32_t x0, y0, width, height, columns, rows;
+};
+
+std::optional<CTileGrid> ReadTileGrid(opj_codec_t& codec) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(&codec);
+  if (!info) return std::nullopt;
+  const CTileGrid grid{info->tx0, info->ty0, info->tdx, info->tdy, info->tw, info->th};
+  opj_destroy_cstr_info(&info);
+  return grid;
+}
+
+// Where the samples of one component lie along one axis, on the component's own grid (T.800, B.2 and B.3).
+struct CAxis {
+  // The sample at or before a place of the image: a subsampled component has one at each multiple of its step, from
+  // the first one within the image on.
+  uint32_t SampleAt(uint64_t place) const {
+    const int64_t index = static_cast<int64_t>((imageOrigin + place) / step) - origin;
+    return origin + static_cast<uint32_t>(std::clamp<int64_t>(index, 0, int64_t{count} - 1));
+  }
+  uint32_t TileAt(uint32_t sample) const {
+    return static_cast<uint32_t>(std::ranges::upper_bound(tileEnds, sample) - tileEnds.begin());
+  }
+  uint32_t TileStart(uint32_t tile) const { return tile == 0 ? origin : tileEnds[tile - 1]; }
+  // The first place of the image whose sample lies beyond a tile.
+  uint64_t PlaceAfter(uint32_t tile) const {
+    return tile + 1 == tileEnds.size() ? UINT64_MAX : uint64_t{tileEnds[tile]} * step - imageOrigin;
+  }
+
+  uint32_t imageOrigin = 0;  // On the reference grid.
+  uint32_t step = 1;
+  uint32_t origin = 0;
+  uint32_t count = 0;
+  std::vector<uint32_t> tileEnds;
+};
+
+// imageEnd and the tiles on the reference grid; origin and count on the component's grid.
+std::optional<CAxis> MakeAxis(uint32_t imageOrigin, uint64_t imageEnd, uint64_t tileOrigin, uint64_t tileSize,
+                              uint32_t tiles, uint32_t step, uint32_t origin, uint32_t count) {
+  CAxis axis{.imageOrigin = imageOrigin, .step = step, .origin = origin, .count = count};
+  if (step == 0 || count == 0 || tiles == 0) return std::nullopt;
+  for (uint64_t tile = 1; tile <= tiles; ++tile) {
+    const uint64_t end = std::min(tileOrigin + tile * tileSize, imageEnd);
+    axis.tileEnds.push_back(static_cast<uint32_t>((end + step - 1) / step));
+  }
+  if (axis.tileEnds.back() != uint64_t{origin} + count) return std::nullopt;
+  return axis;
+}
+
+// One component: where its samples lie. Its part of a tile holds a byte for each sample of up to 8 bits, else two, as
+// GetRow gives them.
+struct CPlane {
+  uint16_t ToSample(int64_t value) const {
+    const int64_t offset = isSigned ? int64_t{1} << (depth - 1) : 0;
+    return static_cast<uint16_t>((value + offset) >> (depth - std::min(depth, kMaxSampleDepth)));
+  }
+  size_t GetSampleSize() const { return depth <= 8 ? 1 : 2; }
+  size_t CountTileSamples(uint32_t column, uint32_t row) const {
+    return size_t{columns.tileEnds[column] - columns.TileStart(column)} * (rows.tileEnds[row] - rows.TileStart(row));
+  }
+
+  CAxis columns;
+  CAxis rows;
+  uint32_t depth = 0;
+  bool isSigned = false;
+};
+
+std::optional<std::vector<CPlane>> DescribePlanes(const opj_image_t& image, const CTileGrid& grid) {
+  std::vector<CPlane> planes;
+  for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
+    auto columns =
+        MakeAxis(image.x0, image.x1, grid.x0, grid.width, grid.columns, component.dx, component.x0, component.w);
+    auto rows = MakeAxis(image.y0, image.y1, grid.y0, grid.height, grid.rows, component.dy, component.y0, component.h);
+    if (!columns || !rows || component.prec == 0) return std::nullopt;
+    planes.push_back({std::move(*columns), std::move(*rows), component.prec, component.sgnd != 0});
+  }
+  return planes;
+}
+
+// OpenJPEG gives a sample in 1, 2 or 4 bytes, by its precision, in the machine's order. None grows when it is
+// converted, so the conversion can overwrite them.
+template <typename TSource, typename TSample>
+void ConvertInPlace(std::span<uint8_t> data, size_t count, const CPlane& plane) {
+  for (size_t i = 0; i < count; ++i) {
+    TSource value;
+    std::memcpy(&value, data.data() + i * sizeof(TSource), sizeof(TSource));
+    const auto sample = static_cast<TSample>(plane.ToSample(value));
+    std::memcpy(data.data() + i * sizeof(TSample), &sample, sizeof(TSample));
+  }
+}
+
+// The size of the part, or nothing if the data are shorter.
+std::optional<size_t> ConvertTilePart(const CPlane& plane, uint32_t column, uint32_t row, std::span<uint8_t> data) {
+  const size_t count = plane.CountTileSamples(column, row);
+  const size_t sourceSize = plane.depth <= 8 ? 1 : plane.depth <= 16 ? 2 : 4;
+  if (data.size() / sourceSize < count) return std::nullopt;
+  if (plane.depth <= 8) {
+    plane.isSigned ? ConvertInPlace<int8_t, uint8_t>(data, count, plane)
+                   : ConvertInPlace<uint8_t, uint8_t>(data, count, plane);
+  } else if (plane.depth <= 16) {
+    plane.isSigned ? ConvertInPlace<int16_t, uint16_t>(data, count, plane)
+                   : ConvertInPlace<uint16_t, uint16_t>(data, count, plane);
+  } else {
+    ConvertInPlace<int32_t, uint16_t>(data, count, plane);
+  }
+  return count * sourceSize;
+}
+
+// Samples of one row of a tile part, from a place of the image on.
+void CopyRun(const CPlane& plane, std::span<const uint8_t> part, uint32_t column, size_t rowStart, uint64_t place,
+             std::span<uint16_t> run) {
+  const uint32_t x0 = plane.columns.TileStart(column);
+  const bool isNarrow = plane.GetSampleSize() == 1;
+  if (plane.columns.step == 1) {
+    const size_t start = rowStart + plane.columns.SampleAt(place) - x0;
+    if (isNarrow) {
+      std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(start), run.size(), run.begin());
+    } else {
+      std::memcpy(run.data(), part.data() + 2 * start, run.size_bytes());
+    }
+    return;
+  }
+  const auto sampleAt = [&](size_t index) {
+    if (isNarrow) return uint16_t{part[index]};
+    uint16_t sample;
+    std::memcpy(&sample, part.data() + 2 * index, sizeof sample);
+    return sample;
+  };
+  for (uint16_t& sample : run) sample = sampleAt(rowStart + plane.columns.SampleAt(place++) - x0);
+}
+
 }  // namespace
+
+struct CDecodedImage::CTiles {
+  // As OpenJPEG gives it, one component after the other, each converted.
+  struct CTile {
+    std::vector<uint8_t> data;
+    std::vector<size_t> starts;  // Of the components' parts.
+  };
+
+  std::vector<CPlane> planes;
+  std::unordered_map<uint32_t, CTile> decoded;  // By index.
+};
 
 bool CImageLayout::FitsInMemory() const {
   return ZEB::CheckedAllocationSize(width, height, components.size(), sizeof(int32_t)).has_value();
@@ -186,29 +325,60 @@ std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> code
 
   opj_image_t* header = nullptr;
   const bool hasHeader = opj_read_header(stream.get(), codec.get(), &header);
-  std::shared_ptr<opj_image_t> image(header, opj_image_destroy);
-  if (!hasHeader || !opj_decode(codec.get(), stream.get(), header) || !HasAllSamples(*image, layout))
-    return std::nullopt;
-  return CDecodedImage(std::move(image));
+  const std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)> image(header, opj_image_destroy);
+  if (!hasHeader || image->numcomps != layout.components.size()) return std::nullopt;
+  const std::optional<CTileGrid> grid = ReadTileGrid(*codec);
+  std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*image, *grid) : std::nullopt;
+  if (!planes) return std::nullopt;
+
+  // T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing.
+  auto tiles = std::make_shared<CTiles>(std::move(*planes));
+  for (;;) {
+    OPJ_UINT32 index = 0;
+    OPJ_UINT32 size = 0;
+    OPJ_UINT32 components = 0;
+    OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    OPJ_BOOL goesOn = OPJ_FALSE;
+    if (!opj_read_tile_header(codec.get(), stream.get(), &index, &size, &x0, &y0, &x1, &y1, &components, &goesOn))
+      return std::nullopt;
+    if (!goesOn) break;
+    CTiles::CTile tile{std::vector<uint8_t>(size)};
+    if (!opj_decode_tile_data(codec.get(), index, tile.data.data(), size, stream.get())) return std::nullopt;
+    const uint32_t column = index % grid->columns;
+    const uint32_t row = index / grid->columns;
+    if (row >= grid->rows) return std::nullopt;
+    size_t start = 0;
+    for (const CPlane& plane : tiles->planes) {
+      const auto partSize = ConvertTilePart(plane, column, row, std::span(tile.data).subspan(start));
+      if (!partSize) return std::nullopt;
+      tile.starts.push_back(start);
+      start += *partSize;
+    }
+    tiles->decoded.insert_or_assign(index, std::move(tile));
+  }
+  if (tiles->decoded.empty()) return std::nullopt;
+  return CDecodedImage(std::move(tiles));
 }
 
 void CDecodedImage::GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const {
-  const opj_image_comp_t& plane = m_image->comps[component];
-  const int64_t offset = plane.sgnd ? int64_t{1} << (plane.prec - 1) : 0;
-  const uint32_t shift = plane.prec - std::min(plane.prec, kMaxSampleDepth);
-  const auto toSample = [=](int32_t value) { return static_cast<uint16_t>((value + offset) >> shift); };
-
-  // A subsampled component has a sample at each multiple of its step on the reference grid, from the first one
-  // within the image on (T.800, B.2). A place of the image takes the sample at or before it.
-  const auto sampleAt = [](uint32_t imageOrigin, uint32_t place, uint32_t step, uint32_t planeOrigin, uint32_t count) {
-    const int64_t index = static_cast<int64_t>((uint64_t{imageOrigin} + place) / step) - planeOrigin;
-    return static_cast<size_t>(std::clamp<int64_t>(index, 0, int64_t{count} - 1));
-  };
-  const std::span row(plane.data + sampleAt(m_image->y0, y, plane.dy, plane.y0, plane.h) * plane.w, plane.w);
-  if (plane.dx == 1 && x + samples.size() <= row.size()) {
-    std::ranges::transform(row.subspan(x, samples.size()), samples.begin(), toSample);
-  } else {
-    for (uint16_t& sample : samples) sample = toSample(row[sampleAt(m_image->x0, x++, plane.dx, plane.x0, plane.w)]);
+  const CPlane& plane = m_tiles->planes[component];
+  const uint32_t row = plane.rows.SampleAt(y);
+  const uint32_t tileRow = plane.rows.TileAt(row);
+  const size_t rowStart = size_t{row - plane.rows.TileStart(tileRow)};
+  for (size_t i = 0; i < samples.size();) {
+    const uint64_t place = uint64_t{x} + i;
+    const uint32_t column = plane.columns.TileAt(plane.columns.SampleAt(place));
+    const size_t end = std::min<uint64_t>(samples.size(), plane.columns.PlaceAfter(column) - x);
+    const std::span<uint16_t> run = samples.subspan(i, end - i);
+    const auto tile = m_tiles->decoded.find(static_cast<uint32_t>(tileRow * plane.columns.tileEnds.size() + column));
+    if (tile == m_tiles->decoded.end()) {
+      std::ranges::fill(run, plane.ToSample(0));
+    } else {
+      const size_t width = plane.columns.tileEnds[column] - plane.columns.TileStart(column);
+      const std::span<const uint8_t> part = std::span(tile->second.data).subspan(tile->second.starts[component]);
+      CopyRun(plane, part, column, rowStart * width, place, run);
+    }
+    i = end;
   }
 }
 

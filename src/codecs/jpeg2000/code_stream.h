@@ -8,8 +8,6 @@
 
 #include "codecs/jpeg2000/jpeg2000.h"
 
-struct opj_image;
-
 // Code streams (T.800, Annex A), through OpenJPEG.
 namespace JPX {
 
@@ -24,7 +22,8 @@ struct CSampleFormat {
 };
 
 struct CImageLayout {
-  // Whether OpenJPEG, which keeps 32 bits for each sample, may allocate the image.
+  // Whether the image could be held at the 32 bits for each sample with which OpenJPEG decodes a tile; a larger one is
+  // refused.
   bool FitsInMemory() const;
 
   uint32_t width = 0;
@@ -36,17 +35,21 @@ bool IsCodeStream(std::span<const uint8_t> data);
 // From the SIZ marker; nothing when that is missing or makes no sense.
 std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream);
 
+// The image is decoded tile by tile, and only the tiles that the code stream holds take memory; those that it lacks
+// read as samples of 0, before signed ones are raised. So a header that claims far more than follows costs nothing.
 class CDecodedImage {
  public:
-  // Nothing when the code stream is damaged. One that merely ends early gives the detail that it has.
+  // Nothing when the code stream is damaged or holds no tile. One that merely ends early gives the detail that it has.
   static std::optional<CDecodedImage> Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout);
 
   void GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const;
 
  private:
-  explicit CDecodedImage(std::shared_ptr<const opj_image> image) : m_image(std::move(image)) {}
+  struct CTiles;
 
-  std::shared_ptr<const opj_image> m_image;
+  explicit CDecodedImage(std::shared_ptr<const CTiles> tiles) : m_tiles(std::move(tiles)) {}
+
+  std::shared_ptr<const CTiles> m_tiles;
 };
 
 struct CCodingOptions {

@@ -65,7 +65,11 @@ void DefineChannels(CDecompressor& decompressor) {
 
 TStatus Decode(CDecompressor& decompressor) {
   if (!decompressor.layout.FitsInMemory()) return kTooLarge;
-  decompressor.image = CDecodedImage::Decode(decompressor.codeStream, decompressor.layout);
+  try {
+    decompressor.image = CDecodedImage::Decode(decompressor.codeStream, decompressor.layout);
+  } catch (const std::bad_alloc&) {
+    return kTooLarge;
+  }
   return decompressor.image ? kOk : kFatal;
 }
 
