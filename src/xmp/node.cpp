@@ -98,7 +98,7 @@ std::optional<std::u16string_view> CStructure::FindText(const XML::CUri* ns, std
 
 // `node` is taken by value: it may be the very one that the property holds now, which the exchange below replaces.
 CNode* CStructure::SetProperty(const XML::CUri* ns, std::u16string_view name,
-                               CNodePtr node) {  // NOLINT(performance-unnecessary-value-param)
+                               CNodePtr node) {  // NOLINT(performance-unnecessary-value-param): the copy keeps it alive
   RDF::CUriNamespacePool& names = GetMeta().GetNames();
   const XML::CUri* key = names.MakeUri(ns, name);
   if (!key || !node) return nullptr;

@@ -159,7 +159,7 @@ void CImage::SetImageMask(bool isMask) {
   DeleteEntry("ColorSpace");
 }
 
-bool CImage::SetSamples(ZEB::CStreamPtr samples, std::string_view filter, const CObjectPtr& parameters) {
+bool CImage::SetSamples(const ZEB::CStreamPtr& samples, std::string_view filter, const CObjectPtr& parameters) {
   m_samples = nullptr;
   DeleteEntry("Decode");
   return Encode(samples, filter, parameters);

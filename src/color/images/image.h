@@ -92,7 +92,7 @@ class CImage : public CTypedObject {
   void SetMatte(CObjectPtr matte) { AddEntry("Matte", std::move(matte)); }
 
   // Replaces the data, and removes Decode: the entries must already describe the new samples.
-  bool SetSamples(ZEB::CStreamPtr samples, std::string_view filter = {}, const CObjectPtr& parameters = {});
+  bool SetSamples(const ZEB::CStreamPtr& samples, std::string_view filter = {}, const CObjectPtr& parameters = {});
   // Stores the same picture with another filter. Decode stays if the samples cannot do without it.
   bool Recompress(std::string_view filter, const CObjectPtr& parameters = {});
 

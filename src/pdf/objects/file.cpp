@@ -98,6 +98,7 @@ bool CFile::Open(ZEB::CStreamPtr target, const COpenOptions& options) {
   return true;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): it may be one of the file's streams, which ReleaseAll drops
 bool CFile::Parse(ZEB::CStreamPtr stream, FileAccess access) {
   if (IsOpen()) ReleaseAll();
   if (!AttachFile(stream, access)) {

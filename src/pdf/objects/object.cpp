@@ -49,6 +49,7 @@ int CObject::GetNext(int) { return MustBe("dictionary", "GetNext()", 0); }
 int CObject::GetEnd() { return MustBe("dictionary", "GetEnd()", 0); }
 std::string_view CObject::GetKey(int) { return MustBe("dictionary", "GetKey()", std::string_view()); }
 CObjectPtr CObject::GetValue(int) { return MustBe("dictionary", "GetValue()", CObjectPtr()); }
+// NOLINTBEGIN(performance-unnecessary-value-param): the overrides keep the value they take
 int CObject::AddEntry(std::string_view, CObjectPtr) { return MustBe("dictionary", "AddEntry()", -1); }
 void CObject::DeleteEntry(std::string_view) { MustBe("dictionary", "DeleteEntry()"); }
 
@@ -78,5 +79,6 @@ CObjectPtr CObject::GetStreamObject() { return MustBe("indirect", "GetStreamObje
 bool CObject::SetStreamObject(CObjectPtr) { return MustBe("indirect", "SetStreamObject()", false); }
 CObjectPtr CObject::GetValueObject() { return MustBe("indirect", "GetValueObject()", CObjectPtr()); }
 bool CObject::SetValueObject(CObjectPtr) { return MustBe("indirect", "SetValueObject()", false); }
+// NOLINTEND(performance-unnecessary-value-param)
 
 }  // namespace PDF

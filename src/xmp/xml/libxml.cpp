@@ -74,6 +74,8 @@ std::u16string ToHref(std::u16string_view uri) {
   return ReplaceAll(ReplaceAll(uri, u"&", kAmpersand), u"<", kLessThan);
 }
 
-std::u16string FromHref(std::u16string href) { return kKeepsHrefEscaped ? ReplaceAll(href, kAmpersand, u"&") : href; }
+std::u16string FromHref(std::u16string_view href) {
+  return kKeepsHrefEscaped ? ReplaceAll(href, kAmpersand, u"&") : std::u16string(href);
+}
 
 }  // namespace XML

@@ -30,7 +30,7 @@ std::u16string TakeText(xmlChar* text);
 
 // Between a namespace URI and the form in which libxml2 keeps it in a declaration.
 std::u16string ToHref(std::u16string_view uri);
-std::u16string FromHref(std::u16string href);
+std::u16string FromHref(std::u16string_view href);
 
 template <class T>
 T* Allocated(T* object) {

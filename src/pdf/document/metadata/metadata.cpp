@@ -21,7 +21,7 @@ std::u16string GetOwnProducer() {
          ZEB::AnsiToWide(ZEB::CLibrary::GetVersion());
 }
 
-CObjectPtr DictionaryOrNull(CObjectPtr object) { return object.IsDictionary() ? object : nullptr; }
+CObjectPtr DictionaryOrNull(CObjectPtr object) { return object.IsDictionary() ? std::move(object) : CObjectPtr(); }
 
 }  // namespace
 
