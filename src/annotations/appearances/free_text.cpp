@@ -35,10 +35,12 @@ bool CFreeTextAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceStat
   if (GetRect() == CRect()) return RemoveAppearance(*this, kind, state);
   if (!GetDocument()) return false;
   std::optional<CRichText> richText;
-  if (m_richText.empty())
+  if (m_richText.empty()) {
     SplitDefaultAppearance();
-  else if (!(richText = ParseRichText(m_richText.GetUnicode(), m_defaultStyle.GetUnicode(), GetDocument()->GetFile())))
-    return false;
+  } else {
+    richText = ParseRichText(m_richText.GetUnicode(), m_defaultStyle.GetUnicode(), GetDocument()->GetFile());
+    if (!richText) return false;
+  }
 
   // The form is turned against the page, so that the text is upright where it is displayed.
   const int rotation = GetPageRotation(*this);

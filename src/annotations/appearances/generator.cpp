@@ -28,7 +28,10 @@ uint32_t GetCommonCodePages(std::u16string_view text) {
     const uint32_t mask = GetCodePageMask(character);
     if (mask == 0) {
       ZEB::TraceInfo(kAnnotationComponent, "No code page found for Unicode U+%04X.", int{character});
-    } else if ((common &= mask) == 0) {
+      continue;
+    }
+    common &= mask;
+    if (common == 0) {
       ZEB::TraceInfo(kAnnotationComponent, "Abort, text cannot be represented using single code page.");
       break;
     }

@@ -125,11 +125,14 @@ class CFunctionReader {
     uint64_t total = signature.range.size();
     for (int i = 0; i < std::ssize(signature.domain); ++i) {
       const int size = sizes[i].GetIntegerValue();
-      if (size < 1 || (total *= size) > kMaxSamples) return Refuse();
+      if (size < 1) return Refuse();
+      total *= size;
+      if (total > kMaxSamples) return Refuse();
       grid.sizes.push_back(size);
       grid.encode.push_back({0, size - 1.0});
     }
-    if ((m_sampleCount += total) > kMaxSamples) return Refuse();
+    m_sampleCount += total;
+    if (m_sampleCount > kMaxSamples) return Refuse();
 
     ReadIntervals(encode, grid.encode);
     ReadIntervals(decode, grid.decode);
@@ -172,7 +175,8 @@ class CFunctionReader {
 
   TFunctionPtr ReadCalculator(const CFunctionSignature& signature) {
     const std::vector<uint8_t> program = ReadAtMost(signature.object, kMaxProgramBytes + 1);
-    if ((m_programBytes += program.size()) > kMaxProgramBytes) return Refuse();
+    m_programBytes += program.size();
+    if (m_programBytes > kMaxProgramBytes) return Refuse();
     return std::make_unique<CType4Function>(signature, program);
   }
 

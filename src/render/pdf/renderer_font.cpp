@@ -281,7 +281,8 @@ void CImageRendererFont::OpenSubstitute() {
   CInstalledFontCollection& collection = CLibrary::GetInstance().GetInstalledFontCollection();
   const CInstalledFont* installed = nullptr;
   for (const std::u16string& name : SubstituteNames(m_font)) {
-    if ((installed = collection.FindFont(name))) break;
+    installed = collection.FindFont(name);
+    if (installed) break;
   }
   if (installed) {
     const std::u16string_view base = m_font.GetUntaggedNameW();

@@ -134,7 +134,8 @@ bool CHttpMessage::ReadHeaders(CTCPInputStream& input) {
     const std::optional<std::string> line = input.ReadLine();
     if (!line) return false;
     if (line->empty()) break;
-    if ((total += line->size()) > kMaxHeaderBytes) return FailHttpMessage("HTTP header is too long.");
+    total += line->size();
+    if (total > kMaxHeaderBytes) return FailHttpMessage("HTTP header is too long.");
     if (IsBlank(line->front()) && !fields.empty()) {
       fields.back().append(" ").append(SkipBlanks(*line));
     } else {
