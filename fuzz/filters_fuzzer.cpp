@@ -27,7 +27,7 @@ enum class Decoder { Flate, Lzw, AsciiHex, Ascii85, Base64, RunLength, Predictio
 
 CStreamPtr MakeDecoder(CByteReader input) {
   const auto decoder = static_cast<Decoder>(input.ReadUInt8() % static_cast<int>(Decoder::Count));
-  const int32_t mode = input.ReadInt8();
+  const int32_t mode = input.ReadInt8();  // NOLINT(bugprone-signed-char-misuse): modes may be negative
   const int32_t columns = input.ReadUInt8();
   const int32_t options = input.ReadUInt8();
   const auto has = [options](int bit) { return (options >> bit & 1) != 0; };

@@ -10,6 +10,7 @@ namespace Platform {
 std::optional<std::u16string> DecodeCodePage(int codePage, std::string_view bytes) {
   constexpr const char* kNativeUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
   const iconv_t handle = iconv_open(kNativeUtf16, ("CP" + std::to_string(codePage)).c_str());
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the failure value of iconv_open
   if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   const std::unique_ptr<void, int (*)(iconv_t)> closer(handle, iconv_close);
 

@@ -37,6 +37,7 @@ typedef struct ITypeInfo ITypeInfo;
 typedef struct IPdfSignature IPdfSignature;
 typedef struct IQuarnel IQuarnel;
 
+/* NOLINTBEGIN(bugprone-macro-parentheses): Self is a type */
 #define QUARNEL_COM_UNKNOWN_SLOTS(Self)                                   \
   HRESULT (*QueryInterface)(Self * self, const GUID* iid, void** object); \
   uint32_t (*AddRef)(Self * self);                                        \
@@ -52,6 +53,7 @@ typedef struct IQuarnel IQuarnel;
   HRESULT (*Invoke)(Self* self, DISPID id, const GUID* reserved, uint32_t locale, uint16_t kinds,             \
                     DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception, uint32_t* badArgument);
 /* clang-format on */
+/* NOLINTEND(bugprone-macro-parentheses) */
 
 struct IUnknown {
   const struct IUnknownSlots { QUARNEL_COM_UNKNOWN_SLOTS(IUnknown) } * lpVtbl;

@@ -21,6 +21,7 @@ jfieldID FindField(JNIEnv* env, jobject object, const char* name, const char* si
 
 void* GetHandle(JNIEnv* env, jobject object) {
   const jfieldID field = FindHandleField(env, object);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): Java keeps the handle as a long
   return field ? reinterpret_cast<void*>(env->GetLongField(object, field)) : nullptr;
 }
 

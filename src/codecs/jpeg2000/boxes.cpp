@@ -47,7 +47,7 @@ void ForEachBox(ZEB::CByteReader reader, Visitor visit) {
 void ReadColorSpecification(ZEB::CByteReader& box, CFileHeader& header) {
   CColorSpecification& specification = header.colorSpecifications.emplace_back();
   specification.method = box.ReadUInt8();
-  specification.precedence = box.ReadInt8();
+  specification.precedence = box.ReadInt8();  // NOLINT(bugprone-signed-char-misuse): a signed byte
   specification.approximation = box.ReadUInt8();
   if (specification.method == kEnumeratedMethod) {
     specification.enumerated = box.ReadUInt32();

@@ -29,8 +29,8 @@ void ReadHighByteRanges(CCodeRangeMap& ranges, const CCMapSubtable& subtable) {
     for (uint32_t low = header.firstCode; low < end; ++low) {
       // The first subheader serves the codes of one byte.
       if (index == 0 && low != high) continue;
-      const auto entry = static_cast<size_t>(subtable.GetFirstEntry(index) + static_cast<int>(low - header.firstCode));
-      if (entry >= subtable.glyphIdArray.size() || subtable.glyphIdArray[entry] == 0) continue;
+      const int entry = subtable.GetFirstEntry(index) + static_cast<int>(low - header.firstCode);
+      if (entry < 0 || entry >= std::ssize(subtable.glyphIdArray) || subtable.glyphIdArray[entry] == 0) continue;
       const auto code = static_cast<uint16_t>(index == 0 ? low : high << 8 | low);
       ranges.Append(code, code, static_cast<uint16_t>(subtable.glyphIdArray[entry] + header.idDelta));
     }

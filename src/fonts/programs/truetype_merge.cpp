@@ -203,6 +203,7 @@ bool CTrueTypeMerger::MatchCode(const CCMapSubtable& subtable, size_t code, uint
 
 bool CTrueTypeMerger::MatchByIndex() {
   m_slots.resize(std::max(m_own.GetCount(), m_other.GetCount()));
+  // NOLINTNEXTLINE(bugprone-too-small-loop-variable): the count is numGlyphs, itself 16 bits
   for (uint16_t glyph = 0; glyph < m_other.GetCount(); ++glyph) {
     const size_t ownLength = m_own.font.GetGlyphData(glyph).size();
     const size_t otherLength = m_other.font.GetGlyphData(glyph).size();

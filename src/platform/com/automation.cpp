@@ -29,9 +29,9 @@ uint32_t* PrefixOf(BSTR text) { return reinterpret_cast<uint32_t*>(text) - 1; }
 // Calls `visit` with a value of the C++ type that stands for a numeric variant type. False for any other.
 template <class Visitor>
 bool VisitNumberType(VARTYPE type, Visitor visit) {
-  switch (type) {  // NOLINT(bugprone-branch-clone): each case visits another type
+  switch (type) {
     case VT_I1:
-      visit(int8_t());
+      visit(int8_t());  // NOLINT(bugprone-branch-clone): each case visits another type
       return true;
     case VT_UI1:
       visit(uint8_t());

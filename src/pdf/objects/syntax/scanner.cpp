@@ -190,7 +190,7 @@ void CScanner::ReadEscape() {
     c -= '0';
     for (int digits = 1; digits < 3 && IsOctalDigit(Peek()); ++digits) c = c * 8 + (m_input->GetChar() - '0');
   } else if (const size_t index = kLetters.find(static_cast<char>(c)); index != std::string_view::npos) {
-    c = kControls[index];
+    c = static_cast<unsigned char>(kControls[index]);
   }
   m_text += static_cast<char>(c);
 }
