@@ -382,8 +382,9 @@ TEST(HostileShadings, RenderAsExpected) {
        shading("<</ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8>>"),
        TExpect::GrayAtCentre},
       {"patch cut short",
-       shading("<</ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
-               "/Decode[0 200 0 200 0 1 0 1 0 1]/Length 9>>stream\n\0\xff\xff\xff\xff\xff\xff\xff\xff\nendstream"),
+       shading(std::string("<</ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+                           "/Decode[0 200 0 200 0 1 0 1 0 1]/Length 9>>stream\n") +
+               std::string(1, '\0') + std::string(8, '\xff') + "\nendstream"),
        TExpect::WhiteAtCentre},
       {"unknown shading type", shading("<</ShadingType 8/ColorSpace/DeviceRGB>>"), TExpect::GrayAtCentre},
       {"axial shading without a function", shading("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]>>"),
