@@ -41,6 +41,10 @@ struct CVariant : VARIANT {
   }
 };
 
+VARIANT ArrayVariant(VARTYPE type, SAFEARRAY* array) {
+  return {.vt = static_cast<VARTYPE>(VT_ARRAY | type), .parray = array};
+}
+
 // Its lower bound is 1.
 template <class Elements>
 CVariant MakeArray(VARTYPE type, const Elements& elements) {
@@ -49,7 +53,7 @@ CVariant MakeArray(VARTYPE type, const Elements& elements) {
   SafeArrayAccessData(array, &data);
   std::ranges::copy(elements, static_cast<typename Elements::value_type*>(data));
   SafeArrayUnaccessData(array);
-  return {{.vt = static_cast<VARTYPE>(VT_ARRAY | type), .parray = array}};
+  return ArrayVariant(type, array);
 }
 
 VARIANT Number(double value) { return {.vt = VT_R8, .dblVal = value}; }
