@@ -17,7 +17,6 @@ namespace {
 using namespace Support;
 using namespace std::string_literals;
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using TIFF::TFieldType;
 using TIFF::TPhotometric;
 using TIFF::TTag;

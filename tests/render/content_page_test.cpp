@@ -83,7 +83,7 @@ TEST(PageRendering, MatchesPopplerOnImages) {
     std::string content;
     std::function<std::string(CPdfBuilder&)> resources;
   };
-  const auto one = [](std::string entries, std::string data, std::string extra = {}) {
+  const auto one = [](const std::string& entries, const std::string& data, const std::string& extra = {}) {
     return [=](CPdfBuilder& pdf) { return "/XObject<</Im " + pdf.AddStream(entries, data) + extra + ">>"; };
   };
   const TCase cases[] = {

@@ -140,7 +140,7 @@ TEST(FitPath, RecognisesRectanglesAndFitsThem) {
   }
 
   using P = std::pair<double, double>;
-  const auto fit = [](ZEB::CPath path, TFitting fitting, TSnapPolygons snap = TSnapPolygons::No) {
+  const auto fit = [](const ZEB::CPath& path, TFitting fitting, TSnapPolygons snap = TSnapPolygons::No) {
     CPathVertexSourceAdapter source(path);
     CFitPath fitted(source);
     fitted.Fit(fitting, snap, REN::TFillRule::NonZero);

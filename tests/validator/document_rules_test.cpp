@@ -136,7 +136,7 @@ TEST(DocumentRules, ObjectMetadataFollowsTheSchemasFromPart2On) {
 }
 
 TEST(DocumentRules, OptionalContent) {
-  const auto layers = [](std::string entries) {
+  const auto layers = [](const std::string& entries) {
     return CSample{.catalog = "/OCProperties<</OCGs[6 0 R 7 0 R]" + entries + ">>",
                    .objects = {"<</Type/OCG/Name(a)>>", "<</Type/OCG/Name(b)>>"}};
   };
@@ -186,7 +186,8 @@ TEST(DocumentRules, InteractiveForm) {
   });
 }
 
-CSample WithFile(TPDFCompliance compliance, std::string entries, std::string_view data, std::string catalog = {}) {
+CSample WithFile(TPDFCompliance compliance, const std::string& entries, std::string_view data,
+                 const std::string& catalog = {}) {
   return {.compliance = compliance,
           .catalog = "/Names<</EmbeddedFiles<</Names[(f)6 0 R]>>>>" + catalog,
           .objects = {"<</Type/Filespec/F(f.pdf)/EF<</F 7 0 R>>" + entries + ">>",

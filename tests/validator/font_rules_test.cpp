@@ -52,7 +52,7 @@ std::string TrueTypeFile(std::string_view edit = {}) {
   return Stream("/Length1 " + std::to_string(program.size()), program);
 }
 
-std::string CFFFile(std::string subtype = "Type1C") {
+std::string CFFFile(const std::string& subtype = "Type1C") {
   return Stream("/Subtype/" + subtype, MakeProgram("cff", "", "b.font['CFF '].compile(b.font)"));
 }
 
@@ -110,14 +110,14 @@ CSample Type0(CFontSample sample, const std::string& descendant = {}) {
                  "/FontFile2 8 0 R");
 }
 
-CSample Type3(std::string procedure, std::string font = {}, std::string text = "(A)Tj") {
-  return Showing({.font = font, .file = Stream("", procedure), .text = text},
+CSample Type3(const std::string& procedure, std::string font = {}, std::string text = "(A)Tj") {
+  return Showing({.font = std::move(font), .file = Stream("", procedure), .text = std::move(text)},
                  "/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66"
                  "/Widths[500 0]/Encoding<</Differences[65/A/B]>>/CharProcs<</A 8 0 R>>",
                  "");
 }
 
-std::string CMap(std::string_view body, std::string entries = {}) {
+std::string CMap(std::string_view body, const std::string& entries = {}) {
   const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>";
   return Stream("/Type/CMap/CMapName/C" + info + entries,
                 "/CIDInit/ProcSet findresource begin 12 dict begin begincmap " + info + "def/CMapName/C def " +
@@ -138,7 +138,9 @@ uint32_t FlagsAfterConversionAnalysis(const CSample& sample) {
 }
 
 TEST(FontRules, Dictionaries) {
-  const auto unembedded = [](std::string font, std::string text) { return Showing({.text = text}, font, ""); };
+  const auto unembedded = [](const std::string& font, std::string text) {
+    return Showing({.text = std::move(text)}, font, "");
+  };
   ExpectCases({
       {"TrueType", TrueType({})},
       {"Type 1", Type1({})},
@@ -195,12 +197,12 @@ TEST(FontRules, SimpleEncodings) {
 }
 
 TEST(FontRules, CMaps) {
-  const auto embedded = [](std::string body, std::string entries = {}) {
+  const auto embedded = [](const std::string& body, const std::string& entries = {}) {
     return Type0({.font = "/Encoding 9 0 R", .text = "", .more = {CMap(body, entries)}});
   };
   const std::string all = "1 begincodespacerange<0000><FFFF>endcodespacerange ";
   const std::string mapping = "1 begincidrange<0000><00FF>0 endcidrange ";
-  const auto named = [](TPDFCompliance compliance, std::string name) {
+  const auto named = [](TPDFCompliance compliance, const std::string& name) {
     return Type0({.compliance = compliance, .font = "/Encoding/" + name, .text = ""});
   };
   ExpectCases({
@@ -342,7 +344,7 @@ TEST(FontRules, GlyphsAndWidths) {
 
 TEST(FontRules, Unicode) {
   const auto mapped = [](TPDFCompliance compliance, std::string map, std::string text = "(A)Tj") {
-    return TrueType({.compliance = compliance, .font = "/ToUnicode 9 0 R", .text = text, .more = {map}});
+    return TrueType({.compliance = compliance, .font = "/ToUnicode 9 0 R", .text = std::move(text), .more = {map}});
   };
   ExpectCases({
       {"not needed", TrueType({.compliance = ePDFA2u})},
@@ -359,9 +361,9 @@ TEST(FontRules, Unicode) {
 TEST(FontRules, SubsetsListTheirGlyphs) {
   const std::string tagged = "/BaseFont/ABCDEF+F";
   const auto withCharSet = [&](TPDFCompliance compliance, std::string entry) {
-    return Type1({.compliance = compliance, .font = tagged, .descriptor = entry});
+    return Type1({.compliance = compliance, .font = tagged, .descriptor = std::move(entry)});
   };
-  const auto withCIDSet = [&](std::string bits) {
+  const auto withCIDSet = [&](const std::string& bits) {
     return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits)}}, tagged);
   };
   ExpectCases({

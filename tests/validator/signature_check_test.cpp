@@ -34,7 +34,7 @@ class SignatureCheck : public testing::Test {
   static constexpr std::string_view kContents = "<41424344>";
 
   // An empty range stands for the right one.
-  static std::string BuildSigned(std::string range = {}, std::string subFilter = "adbe.pkcs7.detached") {
+  static std::string BuildSigned(std::string range = {}, const std::string& subFilter = "adbe.pkcs7.detached") {
     const std::string room(60, ' ');
     std::string pdf = Build({.catalog = "/AcroForm<</Fields[6 0 R]>>",
                              .content = std::string(20'000, '\n'),

@@ -7,7 +7,7 @@ namespace {
 using enum TIssue;
 
 // The root is object 6, its one element 7.
-CSample Tagged(std::string element, TPDFCompliance compliance = ePDFA2a, std::string root = {}) {
+CSample Tagged(const std::string& element, TPDFCompliance compliance = ePDFA2a, const std::string& root = {}) {
   return {.compliance = compliance,
           .catalog = "/StructTreeRoot 6 0 R",
           .objects = {"<</Type/StructTreeRoot/K 7 0 R" + root + ">>", "<</Type/StructElem" + element + ">>"}};
@@ -54,7 +54,7 @@ TEST(StructureRules, Languages) {
 }
 
 TEST(StructureRules, NumberTrees) {
-  const auto withTree = [](std::string tree) { return Tagged("/S/P/P 6 0 R", ePDFA2b, "/ParentTree" + tree); };
+  const auto withTree = [](const std::string& tree) { return Tagged("/S/P/P 6 0 R", ePDFA2b, "/ParentTree" + tree); };
   ExpectCases({
       {"sound", withTree("<</Kids[<</Limits[0 1]/Nums[0[]1[]]>>]>>")},
       {"limits",
@@ -77,7 +77,7 @@ TEST(StructureRules, NameTrees) {
       {{PDF_E_VALTYPE, "Names[2] must be of type string"}, {PDF_E_KEYREQ, "Limits"}, {PDF_E_VALPROHIB, "value 6 0 R"}});
 }
 
-CSample WithContent(std::string content, std::string children = "0", std::string entry = "[7 0 R]") {
+CSample WithContent(std::string content, const std::string& children = "0", const std::string& entry = "[7 0 R]") {
   CSample sample = Tagged("/S/P/P 6 0 R/Pg 5 0 R/K " + children, ePDFA2b, "/ParentTree<</Nums[0 " + entry + "]>>");
   sample.page = "/StructParents 0";
   sample.content = std::move(content);
@@ -87,9 +87,10 @@ CSample WithContent(std::string content, std::string children = "0", std::string
 TEST(StructureRules, ContentLeadsBackToItsElement) {
   const std::string marked = "/P<</MCID 0>>BDC EMC";
   const CExpectedFinding unused = {SVAL_W_VALREQ, "StructParents is present"};
-  const auto converting = [](std::string name, CSample sample, std::vector<CExpectedFinding> findings = {},
+  const auto converting = [](std::string name, CSample sample, const std::vector<CExpectedFinding>& findings = {},
                              TIssues issues = Structure) {
-    return CRuleCase{name, sample, findings, findings.empty() ? TIssues() : issues, TMode::Conversion};
+    return CRuleCase{std::move(name), std::move(sample), findings, findings.empty() ? TIssues() : issues,
+                     TMode::Conversion};
   };
   ExpectCases({
       converting("integer", WithContent(marked)),
@@ -127,7 +128,7 @@ TEST(ContentRules, Frame) {
     for (int i = 0; i < depth; ++i) sample.content = "/P BMC " + sample.content + "EMC ";
     return sample;
   };
-  const auto withContents = [](std::string contents) {
+  const auto withContents = [](const std::string& contents) {
     return CSample{.objects = {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents" + contents + ">>",
                                Stream("", "q % comment"), Stream("", "Q")},
                    .pageTree = "<</Type/Pages/Count 1/Kids[6 0 R]>>"};

@@ -14,6 +14,7 @@ using testing::StrEq;
 
 using Interface = CInterfaceTest;
 
+// NOLINTNEXTLINE(performance-no-int-to-ptr): a handle that no allocation can give
 TQuarnelConverter* Small(uintptr_t value) { return reinterpret_cast<TQuarnelConverter*>(value); }
 
 TEST_F(Interface, HandlesBelowTheFirstPageAreNone) {

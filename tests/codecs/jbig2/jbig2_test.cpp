@@ -130,6 +130,7 @@ TEST_F(Jbig2, AnotherDecoderReadsWhatIsEncoded) {
     std::string row((width + 7) / 8, '\0');
     for (uint32_t y = 0; y < kHeight; ++y, rows += row) {
       if (y % 5 < 2) continue;  // Repeated rows are predicted.
+      // NOLINTNEXTLINE(misc-redundant-expression): two draws leave one bit in four set
       for (char& pixels : row) pixels = static_cast<char>(random() & random());
       row.back() &= static_cast<char>(0xFF << (7 - (width - 1) % 8));
     }

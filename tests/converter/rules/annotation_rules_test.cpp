@@ -6,8 +6,6 @@ namespace PDF {
 namespace {
 
 using Support::CPdfBuilder;
-using testing::HasSubstr;
-using testing::Not;
 using enum TConversionResult;
 
 // With a drawn appearance, or else with none, which the conversion makes.

@@ -154,6 +154,7 @@ TEST(TiffDocument, ChainsThePagesItWrites) {
   const std::string file = Written(2);
   ZEB::CByteReader reader(ZEB::AsBytes(file), ZEB::TByteOrder::LittleEndian);
   std::vector<uint32_t> directories;
+  // NOLINTNEXTLINE(bugprone-infinite-loop): the condition reads the next offset each time
   for (reader.Seek(4); const uint32_t next = reader.ReadUInt32(); reader.Skip(12 * reader.ReadUInt16())) {
     directories.push_back(next);
     reader.Seek(next);

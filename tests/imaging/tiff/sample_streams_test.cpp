@@ -24,6 +24,7 @@ ZEB::CStreamPtr StreamOf(TBytes bytes) { return ZEB::MakeObject<ZEB::CBufferStre
 // All that a stream delivers to reads of `size` bytes.
 TBytes ReadAll(ZEB::IByteStream& stream, size_t size = 4096) {
   TBytes all;
+  // NOLINTNEXTLINE(bugprone-infinite-loop): the condition reads the next block each time
   for (TBytes block(size); const size_t count = stream.ReadBlock(block);) {
     all.insert(all.end(), block.begin(), block.begin() + count);
   }

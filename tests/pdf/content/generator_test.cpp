@@ -16,7 +16,6 @@ namespace {
 
 using DOC::TColorSpaceFamily;
 using TOperand = CContentOperand;
-using testing::HasSubstr;
 
 // The lines of the content, joined by bars.
 std::string Lines(const ZEB::CStreamPtr& stream) {

@@ -268,12 +268,12 @@ TEST(Prediction, CopesWithOddRowsAndParameters) {
 }
 
 template <typename Encoder, auto... kArguments>
-CObjectPtr<CEncodeFilter> Make(CStreamPtr target) {
+CObjectPtr<CEncodeFilter> Make(const CStreamPtr& target) {
   return MakeObject<Encoder>(target, kArguments...);
 }
 
 TEST(Encoders, WriteTheSameDataWhenFedAByteAtATime) {
-  using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
+  using Maker = CObjectPtr<CEncodeFilter> (*)(const CStreamPtr&);
   const Maker makers[] = {
       Make<CFlateEncodeFilter>,   Make<CLZWEncodeFilter>,    Make<CASCIIHexEncodeFilter>,
       Make<CASCII85EncodeFilter>, Make<CBase64EncodeFilter>, Make<CRunLengthEncodeFilter>,
@@ -292,7 +292,7 @@ TEST(Encoders, WriteTheSameDataWhenFedAByteAtATime) {
 }
 
 TEST(Encoders, AFullDeviceFailsThemAll) {
-  using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
+  using Maker = CObjectPtr<CEncodeFilter> (*)(const CStreamPtr&);
   const Maker makers[] = {
       Make<CFlateEncodeFilter>,
       Make<CLZWEncodeFilter>,
@@ -302,7 +302,7 @@ TEST(Encoders, AFullDeviceFailsThemAll) {
       Make<CRunLengthEncodeFilter>,
       Make<CCCITTFaxEncodeFilter, CCCITTFaxParameters{.columns = 800}>,
       Make<CTextOutputStream, TextEncoding::Utf8>,
-      [](CStreamPtr target) -> CObjectPtr<CEncodeFilter> {
+      [](const CStreamPtr& target) -> CObjectPtr<CEncodeFilter> {
         return MakeObject<CDCTEncodeFilter>(
             target, CDCTParameters{.width = 100, .height = 10000, .components = 1, .colorSpace = JpegColorSpace::Gray});
       },
@@ -325,12 +325,12 @@ TEST(Encoders, AFullDeviceFailsThemAll) {
 
 // These code the whole image once they are finished.
 TEST(Encoders, AFullDeviceFailsTheImageCoders) {
-  using Maker = CObjectPtr<CEncodeFilter> (*)(CStreamPtr);
+  using Maker = CObjectPtr<CEncodeFilter> (*)(const CStreamPtr&);
   const Maker makers[] = {
-      [](CStreamPtr target) -> CObjectPtr<CEncodeFilter> {
+      [](const CStreamPtr& target) -> CObjectPtr<CEncodeFilter> {
         return MakeObject<CJBIG2EncodeFilter>(target, CJBIG2Parameters{.width = 800, .height = 100});
       },
-      [](CStreamPtr target) -> CObjectPtr<CEncodeFilter> {
+      [](const CStreamPtr& target) -> CObjectPtr<CEncodeFilter> {
         return MakeObject<CJPXEncodeFilter>(
             target, CJPXParameters{.width = 100, .height = 100, .bitsPerComponent = 8, .components = 1});
       },

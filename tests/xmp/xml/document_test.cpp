@@ -152,6 +152,7 @@ TEST_F(XmlDocument, RefusesEntitiesAndDeepNestingButNotLargeTexts) {
     EXPECT_THAT(TakeCodes(), testing::Contains(XML_E_GENERAL));
   }
   EXPECT_TRUE(Parse(nested(256))->IsValid());
+  // NOLINTNEXTLINE(bugprone-string-constructor): a text beyond libxml2's own 10 MB limit
   EXPECT_TRUE(Parse("<a>" + std::string(11'000'000, 'x') + "</a>")->IsValid());
 }
 
