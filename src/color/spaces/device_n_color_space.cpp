@@ -70,8 +70,7 @@ CDeviceNColorSpace::CDeviceNColorSpace(CColorSpaceStore& store, const CObjectPtr
 bool CDeviceNColorSpace::OnConvertSamples(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count,
                                           DOC::TColorFormat format) const {
   // CMultiColorantColorSpace leaves the conversion to its subtypes.
-  return format != DOC::TColorFormat::eXYZ &&
-         CTintColorSpace::OnConvertSamples(input, output, count, format);  // NOLINT(bugprone-parent-virtual-call)
+  return format != DOC::TColorFormat::eXYZ && CTintColorSpace::OnConvertSamples(input, output, count, format);
 }
 
 }  // namespace PDF

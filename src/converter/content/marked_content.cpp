@@ -8,7 +8,7 @@ namespace PDF {
 
 // The parser counts every sequence; the copier writes only those that CopyMarkedContent keeps.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
-  CContentParser::BeginMarkedContent(tag, properties);  // NOLINT(bugprone-parent-virtual-call)
+  CContentParser::BeginMarkedContent(tag, properties);
   const int depth = GetMarkedContentDepth();
   m_writtenMarkedContent[depth] = depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, properties);
 }
@@ -16,7 +16,7 @@ void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands
 void CConverterContentCopier::EndMarkedContent() {
   const int depth = GetMarkedContentDepth();
   if (depth == 0) return;
-  CContentParser::EndMarkedContent();  // NOLINT(bugprone-parent-virtual-call)
+  CContentParser::EndMarkedContent();
   if (m_writtenMarkedContent[depth]) CContentCopier::EndMarkedContent();
 }
 

@@ -18,7 +18,7 @@ struct CVersion {
   uint32_t major = 0;
   uint32_t minor = 0;
 
-  auto operator<=>(const CVersion&) const = default;  // NOLINT(modernize-use-nullptr): clang-tidy 14 misreads it
+  auto operator<=>(const CVersion&) const = default;
 };
 
 // Ordered by what they demand.
