@@ -331,9 +331,11 @@ std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> code
   std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*image, *grid) : std::nullopt;
   if (!planes) return std::nullopt;
 
-  // T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing.
+  // T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing. Once as many tiles have been
+  // decoded as the grid has, what follows is not read, so that a tile-part repeated after them does no harm.
   auto tiles = std::make_shared<CTiles>(std::move(*planes));
-  for (;;) {
+  const uint64_t tileCount = uint64_t{grid->columns} * grid->rows;
+  for (uint64_t decoded = 0; decoded < tileCount; ++decoded) {
     OPJ_UINT32 index = 0;
     OPJ_UINT32 size = 0;
     OPJ_UINT32 components = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/byte_reader.h"
 #include "codecs/jpeg2000/code_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
@@ -12,6 +13,8 @@
 
 namespace ZEB {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr uint32_t kSide = 64;
 
@@ -198,6 +201,35 @@ TEST_F(Jpx, ALastTilePartLongerThanTheCodeStreamDecodes) {
   for (const std::string_view claim : {std::string_view("\xC4\0\0\0", 4), std::string_view("\xFF\xFF\xFF\xFF")}) {
     EXPECT_EQ(Decode(std::string(data).replace(tilePartLength, 4, claim)), samples);
   }
+}
+
+// Tiles are decoded one by one. Those at the edges, cut by the offsets of the image and of the tiles, and tiles in
+// several tile-parts give the samples that OpenJPEG gives for the whole image; so does a complete code stream after
+// which a tile-part comes again.
+TEST_F(Jpx, TilesCutByTheEdgesOrRepeatedGiveTheImage) {
+  const struct {
+    const char* format;
+    const char* options;
+    size_t size;
+  } kCases[] = {
+      {"67,53,1,8,u", "-t 16,12 -d 5,3 -T 2,1 -n 2", 67 * 53},
+      {"64,48,3,8,u", "-t 24,20 -TP R -n 3", 64 * 48 * 3},
+  };
+  for (const auto& [format, options, size] : kCases) {
+    SCOPED_TRACE(options);
+    const std::string data =
+        CompressWithOpenJpeg("in.raw", Ramp(size), std::string("-F ") + format + ' ' + options, "out.j2k");
+    const std::string samples = DecompressWithOpenJpeg(data, size);
+    EXPECT_EQ(Decode(data), samples);
+
+    const size_t firstTilePart = data.find("\xFF\x90\0\x0A"s);
+    ASSERT_NE(firstTilePart, std::string::npos);
+    const uint32_t length = CByteReader(Support::Bytes(data).subspan(firstTilePart + 6)).ReadUInt32();
+    std::string repeated = data;
+    repeated.insert(repeated.rfind("\xFF\xD9"), data.substr(firstTilePart, length));
+    EXPECT_EQ(Decode(repeated), samples);
+  }
+  EXPECT_TRUE(m_errors.Codes().empty());
 }
 
 TEST_F(Jpx, ReportsDamage) {
