@@ -102,6 +102,19 @@ TEST_F(CallerStream, AnEndShortOfTheLengthIsAFailure) {
   EXPECT_EQ(Take(early, 4), "0123");
   EXPECT_EQ(early->ReadSome(buffer), kReadFailed);
   EXPECT_TRUE(early->HasReadFailed());
+
+  // A duplicate, which keeps its own position, fails the same way, and so does the stream that it was made from.
+  const auto original = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  const CStreamPtr duplicate = original->Duplicate();
+  EXPECT_EQ(Take(duplicate, 4), "0123");
+  EXPECT_EQ(duplicate->ReadSome(buffer), kReadFailed);
+  EXPECT_TRUE(original->HasReadFailed());
+
+  // Without a length the end is where the data end.
+  m_descriptor.pfGetLength = nullptr;
+  const auto unknown = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  EXPECT_EQ(Drain(unknown), "0123");
+  EXPECT_FALSE(unknown->HasReadFailed());
 }
 
 TEST(ApiString, KeepsNullApartFromEmpty) {
