@@ -226,7 +226,7 @@ bool CTrueTypeMerger::PlaceComponents() {
   // The list grows on the way.
   for (size_t index = 0; index < m_slots.size(); ++index) {
     if (!m_slots[index].fromOther) continue;
-    const TTF::CGlyph decoded = m_other.font.ReadGlyph(m_slots[index].glyph);
+    const TTF::CGlyph decoded = m_other.font.ReadComponents(m_slots[index].glyph);
     for (const CComponent& component : decoded.components) {
       const uint16_t glyph = component.glyphIndex;
       if (glyph >= m_other.GetCount() || m_mergedIndices[glyph] != kNoGlyph) continue;
@@ -255,7 +255,8 @@ bool CTrueTypeMerger::AreEqual(uint16_t own, uint16_t other, GlyphMetrics metric
   const std::span<const uint8_t> ownData = m_own.font.GetGlyphData(own), otherData = m_other.font.GetGlyphData(other);
   if (ownData.empty() || otherData.empty()) return ownData.empty() && otherData.empty();
 
-  const TTF::CGlyph ownGlyph = m_own.font.ReadGlyph(own);
+  // Any glyph but a composite agrees when its bytes do.
+  const TTF::CGlyph ownGlyph = m_own.font.ReadComponents(own);
   const bool equal = ownGlyph.IsComposite() ? AreEqualComposites(ownGlyph, m_other.font.ReadGlyph(other))
                                             : AreEqualButForPadding(ownData, otherData);
   m_sharesGlyph |= equal;
@@ -320,7 +321,7 @@ bool CTrueTypeMerger::MergeSubtable(CCMapSubtable& own, const CCMapSubtable& oth
 bool CTrueTypeMerger::BuildGlyphData() {
   TTF::CGlyfBuilder builder;
   for (const auto [fromOther, glyph] : m_slots) {
-    TTF::CGlyph decoded = fromOther ? m_other.font.ReadGlyph(glyph) : TTF::CGlyph();
+    TTF::CGlyph decoded = fromOther ? m_other.font.ReadComponents(glyph) : TTF::CGlyph();
     bool renumbered = false;
     for (CComponent& component : decoded.components) {
       const uint16_t merged = GetMergedIndex(component.glyphIndex);

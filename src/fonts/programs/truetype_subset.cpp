@@ -146,7 +146,7 @@ bool CFontProgramTrueType::CompleteGlyphUsage() {
     if (m_glyphUsage[glyph]) pending.push_back(glyph);
   }
   while (!pending.empty()) {
-    const TTF::CGlyph decoded = m_font.ReadGlyph(pending.back());
+    const TTF::CGlyph decoded = m_font.ReadComponents(pending.back());
     pending.pop_back();
     for (const TTF::CComponent& component : decoded.components) {
       const size_t glyph = component.glyphIndex;

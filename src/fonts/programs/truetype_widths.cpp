@@ -46,7 +46,7 @@ bool ScaleGlyphs(TTF::CTTF& font, std::span<const double> scales) {
 
   TTF::CGlyfBuilder builder;
   for (size_t index = 0; index < scales.size(); ++index) {
-    TTF::CGlyph glyph = font.ReadGlyph(index);
+    TTF::CGlyph glyph = scales[index] == 1 ? font.ReadComponents(index) : font.ReadGlyph(index);
     bool changed = StopBorrowingMetrics(glyph, hmtx.metrics[index].advance, hmtx);
     if (glyph.IsSimple() && std::abs(scales[index] - 1) > kOutlineTolerance) {
       ScaleOutline(glyph, scales[index]);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/byte_reader.h"
+
 namespace TTF {
 
 CTTF::CTTF()
@@ -86,6 +88,13 @@ CGlyph CTTF::ReadGlyph(size_t glyph) {
   glyf.SetPosition(loca.GetEntry(head, glyph));
   glyf.Read(*this);
   return std::exchange(glyf.glyph, {});
+}
+
+CGlyph CTTF::ReadComponents(size_t glyph) {
+  if (GetGlyphData(glyph).empty()) return {};
+  // The description may run on past its loca entry, as ReadGlyph lets it.
+  const int16_t numberOfContours = ZEB::CByteReader(glyf.GetData().subspan(loca.GetEntry(head, glyph))).ReadInt16();
+  return numberOfContours < 0 ? ReadGlyph(glyph) : CGlyph();
 }
 
 void CTTF::SetCharacterRange(const CCMapSubtable& subtable) {

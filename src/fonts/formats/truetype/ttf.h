@@ -64,6 +64,9 @@ class CTTF {
   std::span<const uint8_t> GetGlyphData(size_t glyph) const;
   // An empty glyph in these cases, and when the description is damaged.
   CGlyph ReadGlyph(size_t glyph);
+  // ReadGlyph for a composite glyph, an empty glyph for any other. This is for what looks at components alone: the
+  // flags of a simple glyph can repeat up to 65535 points out of a few bytes, which many glyphs may share.
+  CGlyph ReadComponents(size_t glyph);
 
   // Records the first and last code of the subtable in the OS/2 table.
   void SetCharacterRange(const CCMapSubtable& subtable);

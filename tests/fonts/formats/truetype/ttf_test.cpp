@@ -277,6 +277,19 @@ TEST(TrueTypeCheck, TakesAnyNegativeContourCountAsComposite) {
     edited.glyf.PutUShort(0xFFBA);
   }));
   EXPECT_EQ(font->ReadGlyph(kB).components.at(0).glyphIndex, kA);
+  EXPECT_EQ(font->ReadComponents(kB).components.at(0).glyphIndex, kA);
+}
+
+TEST(TrueTypeFile, ReadsComponentsWithoutThePointsOfSimpleGlyphs) {
+  const auto font = ReadTTF(Edited([](CTTF& edited) { ReplaceGlyphs(edited, {{kC, CompositeOf(kA)}}); }));
+  ASSERT_TRUE(font->ReadGlyph(kA).IsSimple());
+  const CGlyph simple = font->ReadComponents(kA);
+  EXPECT_EQ(simple.numberOfContours, 0);
+  EXPECT_TRUE(simple.points.empty());
+  const CGlyph composite = font->ReadComponents(kC);
+  EXPECT_TRUE(composite.IsComposite());
+  EXPECT_EQ(composite.components.at(0).glyphIndex, kA);
+  EXPECT_EQ(composite.box, font->ReadGlyph(kC).box);
 }
 
 TEST(TrueTypeCMap, GainsItsFinalSegmentWithoutShiftingGlyphs) {
