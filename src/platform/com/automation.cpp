@@ -30,8 +30,8 @@ uint32_t* PrefixOf(BSTR text) { return reinterpret_cast<uint32_t*>(text) - 1; }
 template <class Visitor>
 bool VisitNumberType(VARTYPE type, Visitor visit) {
   switch (type) {
-    case VT_I1:
-      visit(int8_t());  // NOLINT(bugprone-branch-clone): each case visits another type
+    case VT_I1:  // NOLINT(bugprone-branch-clone): each case visits another type
+      visit(int8_t());
       return true;
     case VT_UI1:
       visit(uint8_t());
