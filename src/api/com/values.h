@@ -92,6 +92,8 @@ HRESULT Put(Setter setter, Arguments... arguments) {
 }  // namespace COM
 
 // Both accessors of a property, over C functions that take `m_handle`.
-#define QUARNEL_COM_PROPERTY(Type, Name, getter, setter)                                                   \
-  HRESULT get_##Name(Type* result) override { return Get(result, getter, m_handle); } /* NOLINT: a type */ \
+// NOLINTBEGIN(bugprone-macro-parentheses): Type is a type
+#define QUARNEL_COM_PROPERTY(Type, Name, getter, setter)                              \
+  HRESULT get_##Name(Type* result) override { return Get(result, getter, m_handle); } \
   HRESULT put_##Name(Type value) override { return Put(setter, m_handle, value); }
+// NOLINTEND(bugprone-macro-parentheses)

@@ -218,7 +218,8 @@ int16_t GetMeanAdvance(const CTTF& font) {
     sum += advance;
     count += advance != 0;
   }
-  return count == 0 ? 0 : ToShort(static_cast<double>(sum / count));  // NOLINT(bugprone-integer-division)
+  // NOLINTNEXTLINE(bugprone-integer-division): the mean is in whole font units
+  return count == 0 ? 0 : ToShort(static_cast<double>(sum / count));
 }
 
 void CreateOS2(CTTF& font) {
@@ -233,8 +234,7 @@ void CreateOS2(CTTF& font) {
   os2.xAvgCharWidth = GetMeanAdvance(font);
   os2.usWeightClass = kNormalWeight;
   os2.usWidthClass = kMediumWidth;
-  // The metrics are whole font units.
-  // NOLINTBEGIN(bugprone-integer-division)
+  // NOLINTBEGIN(bugprone-integer-division): the metrics are whole font units
   os2.ySubscriptXSize = os2.ySubscriptYSize = os2.ySuperscriptXSize = os2.ySuperscriptYSize = ToShort(em / 2);
   os2.ySubscriptYOffset = ToShort(em / 4);
   os2.ySuperscriptYOffset = ToShort(em - em / 2);
