@@ -42,9 +42,9 @@ template <class Fetch, class Accept>
 std::optional<TBytes> Obtain(ZEB::CFileCache<false>* cache, std::span<const uint8_t> subject, Fetch fetch,
                              Accept accept) {
   const std::u16string key = ZEB::AnsiToWide(ZEB::ToHex(Digest(*EVP_sha256(), subject)));
-  if (const auto cached = cache ? ZEB::ReadAll(cache->Find(key)) : std::nullopt; cached && accept(*cached, true))
+  if (auto cached = cache ? ZEB::ReadAll(cache->Find(key)) : std::nullopt; cached && accept(*cached, true))
     return cached;
-  const TBytes fresh = fetch();
+  TBytes fresh = fetch();
   if (fresh.empty() || !accept(fresh, false)) return std::nullopt;
   if (cache) cache->Add(key, fresh);
   return fresh;
