@@ -11,8 +11,8 @@ import java.util.regex.Pattern;
  *
  * <p>Each call of each stream of convertStream fails in turn: it throws, or it answers as a stream that has failed. The
  * conversion then fails with a code and a message, or it gives what the clean conversion gives. Either way the input is
- * not written, no temporary file stays, no exception comes out of the native, and the next conversion succeeds. The
- * same holds for the stream of setMetadataStream, whose packet is then taken whole or not at all.
+ * left as it was, the temporary folder ends empty, no exception comes out of the native, and the next conversion
+ * succeeds. The same holds for the stream of setMetadataStream, whose packet is then taken whole or left out.
  */
 class StreamFailureTest {
   static byte[] sample;
