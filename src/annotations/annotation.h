@@ -41,7 +41,7 @@ class CAnnotation : public CDocumentObject {
  public:
   // The one object that the page's document has for the dictionary. Empty if the dictionary has no Subtype.
   static ZEB::CObjectPtr<CAnnotation> FromObject(const CObjectPtr& dictionary, CPage_new* page);
-  // An object of the class for that Subtype, not yet loaded.
+  // An object of the class for that Subtype, before loading.
   static ZEB::CObjectPtr<CAnnotation> NewBySubtype(std::string_view subtypeName);
 
   CAnnotation(const CAnnotation&) = delete;

@@ -29,7 +29,7 @@ class CCodecBMP final : public CPageBufferCodec {
   bool BeginPage() override;
   bool EndPage() override;
 
-  // A row of pixels as the file has them, not yet padded; empty on failure.
+  // A row of pixels as the file has them, before padding; empty on failure.
   std::vector<uint8_t> EncodeRow(std::span<const uint8_t> row);
   std::vector<uint8_t> ConvertCMYK(std::span<const uint8_t> row);
 

@@ -91,7 +91,7 @@ class PDFileWriter : public PDFile {
 
   ZEB::CStreamPtr m_target;
   ZEB::CObjectPtr<ZEB::CMemoryStream> m_memory;
-  PDString m_pending;  // Written, but not yet passed on.
+  PDString m_pending;  // Written, and held until it is passed on.
   int64_t m_position = 0;
   std::optional<int64_t> m_measuringFrom;
   size_t m_lineLength = 0;

@@ -25,7 +25,7 @@ struct PDBitStream {
   std::vector<uint8_t> bytes;
 };
 
-// The primary hint stream (ISO 32000-1, F.4), not yet compressed. `placements` are by input number and as they would be
+// The primary hint stream (ISO 32000-1, F.4), before compression. `placements` are by input number and as they would be
 // without the hint stream.
 PDValue CreateHintStream(const PDLInput& input, std::span<const CPlacement> placements);
 

@@ -290,7 +290,7 @@ size_t GetPeakMemory() {
 }
 
 // Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, decoding stops at
-// a code that is not yet defined and keeps the pixels before it, and "JIF99a" images are deflated.
+// a code that no version defines and keeps the pixels before it, and "JIF99a" images are deflated.
 TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
   const std::string screen1x1 = "GIF89a\1\0\1\0\0\0\0"s, screen2x1 = "GIF89a\2\0\1\0\0\0\0"s;
   const struct {

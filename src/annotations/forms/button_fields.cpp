@@ -35,7 +35,7 @@ struct CButtonStates {
 void SaveInState(CWidgetAnnotation* widget, std::string_view state, CDocument* document) {
   if (!widget) return;
   widget->SetAppearanceState(state);
-  // A state that loading has derived from V is not yet in the dictionary.
+  // A state that loading has derived from V is still missing from the dictionary.
   if (!widget->GetObject()["AS"].EqualsName(state)) widget->SetModified();
   widget->Save(document);
 }

@@ -119,7 +119,7 @@ class CRadioButtonField final : public CButtonField {
   CRadioButton* m_selectedButton = nullptr;
   // The state of a widget that is on, but has no appearance to make it a button.
   std::string m_stateWithoutButton;
-  // Those whose widgets may not yet show the selection.
+  // Those whose widgets may still show another selection.
   std::vector<CRadioButton*> m_outdatedButtons;
 };
 

@@ -43,7 +43,7 @@ class CSubForm : public CFormField {
  private:
   friend class CFormField;
 
-  // Whether the dictionary may become a kid: it is not yet in the tree, which is not too deep here.
+  // Whether the dictionary may become a kid: it is outside the tree so far, which is not too deep here.
   bool Admit(const CObjectPtr& dictionary);
   // False if another kid has the name.
   bool OnKidRenamed(const CFormField& kid, std::u16string_view name);
