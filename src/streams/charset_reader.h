@@ -50,7 +50,7 @@ class CBasicFilter : public IBasicStream<TOut> {
   bool m_sourceFailed = false;
 };
 
-// A forward-only converter with a buffer of source units that are read but not yet converted.
+// A forward-only converter with a buffer of source units that are read and wait to be converted.
 template <typename TOut, typename TIn>
 class CCharsetReader : public CBasicFilter<TOut, TIn> {
  public:

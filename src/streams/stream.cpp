@@ -21,7 +21,7 @@ size_t ChooseTransferSize(size_t target, size_t source) {
   return std::min(target, source);
 }
 
-// The part of a stream's last block that a comparison has not yet reached.
+// The part of a stream's last block that a comparison has still to reach.
 template <typename T>
 class CBlockCursor {
  public:

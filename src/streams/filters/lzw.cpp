@@ -106,7 +106,7 @@ void CLZWDecodeFilter::DecodeCode() {
   m_previous = code;
 }
 
-// The code that is not yet in the table stands for the previous string and that string's first byte.
+// The code that the table is about to get stands for the previous string and that string's first byte.
 void CLZWDecodeFilter::Expand(int code) {
   const bool isNew = code == m_codes.GetNextCode();
   size_t start = m_string.size() - (isNew ? 1 : 0);
