@@ -11,6 +11,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
 #include "streams/file.h"
+#include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
 #include "validator/validator.h"
 
@@ -229,12 +230,22 @@ TConversionResult CConverter::ConvertAndLinearize(ZEB::CStreamPtr& output) {
 
   // Only a file can be replaced. Any other stream would keep the tail of a longer first version.
   ZEB::CStreamPtr plain = IsRegularFile(output) || !output->IsValid() ? output : CreateScratchStream();
+  const bool isInPlace = plain == output;
   if (const TConversionResult result = ConvertDocument(plain); result != Success) return result;
-  // Linearizing moves the bytes that a signature covers.
-  const bool isSigned = GetSignature() != nullptr;
-  Cleanup();
-  if (isSigned || !Linearize(std::move(plain), output)) throw ZEB::CError(PDF_E_LINEARIZATION);
-  return Success;
+  // The signature reads the input's revocation data, so the input stays open until it is made.
+  const bool isSigned = HasPendingSignature();
+  if (!isSigned) Cleanup();
+  if (!Linearize(std::move(plain), output)) throw ZEB::CError(PDF_E_LINEARIZATION);
+  if (!isSigned) return Success;
+
+  const ZEB::CStreamPtr signable =
+      isInPlace ? ZEB::MakeObject<ZEB::CFileStream>(output->GetFileName(), ZEB::OpenMode::OpenReadWrite) : output;
+  if (SignLinearizedOutput(signable)) {
+    Cleanup();
+    return Success;
+  }
+  Log(PDF_M_PDFA_SIGERROR, GetLastErrorMessage());
+  return Aborted;
 }
 
 TConversionResult CConverter::JudgeOutput(const ZEB::CStreamPtr& output) {

@@ -11,7 +11,9 @@
 #include "base/unicode.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/file.h"
 #include "pdf/objects/signature_placeholders.h"
+#include "pdf/objects/syntax/parser.h"
 #include "signatures/appearance.h"
 #include "signatures/dss.h"
 #include "signatures/field.h"
@@ -46,20 +48,12 @@ CObjectPtr MakeTextUnlessEmpty(std::u16string_view text) { return text.empty() ?
 const char16_t* NullIfEmpty(const std::u16string& text) { return text.empty() ? nullptr : text.c_str(); }
 const char* NullIfEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
-// The texts of a request, which points into them.
-struct CRequestTexts {
-  explicit CRequestTexts(const TQuarnelSignatureData& description)
-      : filter(description.filter), subFilter(description.subFilter) {}
-  std::string filter;
-  std::string subFilter;
-};
-
-TPfSignatureRequest MakeRequest(const TQuarnelSignatureData& description, const CRequestTexts& texts,
-                                const CSignerSettings& settings, TPfSession& session) {
+TPfSignatureRequest MakeRequest(const TQuarnelSignatureData& description, const std::string& filter,
+                                const std::string& subFilter, const CSignerSettings& settings, TPfSession& session) {
   TPfSignatureRequest request{};
   request.version = kPfRequestVersion;
-  request.filter = NullIfEmpty(texts.filter);
-  request.subFilter = NullIfEmpty(texts.subFilter);
+  request.filter = NullIfEmpty(filter);
+  request.subFilter = NullIfEmpty(subFilter);
   request.name = NullIfEmpty(description.name);
   request.issuer = NullIfEmpty(description.issuer);
   request.serialNumber = NullIfEmpty(description.serialNumber);
@@ -72,6 +66,15 @@ TPfSignatureRequest MakeRequest(const TQuarnelSignatureData& description, const 
   std::ranges::copy(description.signerFingerprint, request.signerFingerprint);
   request.noCache = settings.noCache;
   return request;
+}
+
+// The signature dictionary of the field of that name among the form's fields.
+CObjectPtr FindSignatureValue(CFile& file, std::u16string_view fieldName) {
+  const CObjectPtr fields = file.GetRoot()["AcroForm"]["Fields"];
+  for (int i = 0; i < fields.GetSize(); ++i) {
+    if (fields[i]["T"].GetText() == fieldName) return fields[i]["V"];
+  }
+  return {};
 }
 
 // The two signed ranges of the saved file as one stream, [a, a + b) followed by [c, c + d). A failed read ends the
@@ -145,19 +148,23 @@ bool CSigner::Sign(TQuarnelSignatureData& description) {
   description.fieldName = field["T"].GetText();
 
   if (!OpenSessionFor(description)) return false;
-  const CRequestTexts texts(description);
-  TPfSignatureRequest request = MakeRequest(description, texts, m_signerSettings, m_session);
+  auto signing = std::make_unique<CSigning>();
+  signing->filter = description.filter;
+  signing->subFilter = description.subFilter;
+  signing->description = &description;
+  TPfSignatureRequest& request = signing->request =
+      MakeRequest(description, signing->filter, signing->subFilter, m_signerSettings, m_session);
   if (!m_dss) m_dss = std::make_unique<CDSS>(GetInput(), CDSS::TAccess::Writable);
 
-  const uint64_t size =
+  signing->size =
       SIG::GetPluginTable().pfGetSignatureSize(&request, m_signerSettings.noDSS ? nullptr : &m_dss->GetRecord());
-  const bool isEstimated = m_session.code == 0;
-  if (!isEstimated) ReportEstimateProblem(request);
-  if (size == 0) {
+  signing->isEstimated = m_session.code == 0;
+  if (!signing->isEstimated) ReportEstimateProblem(request);
+  if (signing->size == 0) {
     ZEB::TraceError(kSignerComponent, "Failed to get size of signature.");
     return false;
   }
-  return CreateSignature(description, request, field, size) && isEstimated;
+  return CreateSignature(std::move(signing), field);
 }
 
 void CSigner::ReportEstimateProblem(TPfSignatureRequest& request) {
@@ -166,11 +173,12 @@ void CSigner::ReportEstimateProblem(TPfSignatureRequest& request) {
   if (m_session.code == kTimeStampProblem) request.timeStampURL = nullptr;
 }
 
-bool CSigner::CreateSignature(TQuarnelSignatureData& description, TPfSignatureRequest& request, const CObjectPtr& field,
-                              uint64_t size) {
+bool CSigner::CreateSignature(std::unique_ptr<CSigning> signing, const CObjectPtr& field) {
+  const TQuarnelSignatureData& description = *signing->description;
+  const TPfSignatureRequest& request = signing->request;
   CCreator& document = GetCreator();
   CFile& file = *document.GetFile();
-  const auto contents = ZEB::MakeObject<CContentsObject>(size);
+  const auto contents = ZEB::MakeObject<CContentsObject>(signing->size);
   const auto byteRange = ZEB::MakeObject<CByteRangeObject>(contents);
   const CObjectPtr signature = file.CreateIndirectObject(MakeDictionary({
       {"Filter", MakeName(request.filter ? request.filter : "")},
@@ -196,13 +204,43 @@ bool CSigner::CreateSignature(TQuarnelSignatureData& description, TPfSignatureRe
   document.SetModified();
   if (!document.Save()) throw ZEB::CError(PDF_E_FILECREATE);
 
-  if (!file.UpdateByteRange(byteRange.Get())) {
+  if (GetLinearize()) {
+    m_pending = std::move(signing);
+    return true;
+  }
+  return FillPlaceholders(*signing, file, *byteRange);
+}
+
+bool CSigner::SignLinearizedOutput(const ZEB::CStreamPtr& output) {
+  const std::unique_ptr<CSigning> signing = std::move(m_pending);
+  if (!signing) return false;
+  CFile file(GetErrorContext());
+  if (!file.Parse(output, FileAccess::Writable)) {
+    ZEB::TraceError(kSignerComponent, "Failed to open linearized file");
+    return false;
+  }
+  const ZEB::CScopeExit close([&] { file.Close(); });
+  const auto contents = ZEB::MakeObject<CContentsObject>(0);
+  const auto byteRange = ZEB::MakeObject<CByteRangeObject>(contents);
+  const CObjectPtr signature = FindSignatureValue(file, signing->description->fieldName);
+  if (!signature || !file.GetParser()->ReadSignatureRanges(signature, *byteRange) ||
+      contents->GetReservedSize() != signing->size) {
+    ZEB::TraceError(kSignerComponent, "Unable to find signature object in linearized file.");
+    return false;
+  }
+  return FillPlaceholders(*signing, file, *byteRange);
+}
+
+bool CSigner::FillPlaceholders(CSigning& signing, CFile& file, CByteRangeObject& byteRange) {
+  TQuarnelSignatureData& description = *signing.description;
+  if (!file.UpdateByteRange(&byteRange)) {
     ZEB::TraceError(kSignerComponent, "Failed to update byte range.");
     return false;
   }
-  const CObjectPtr ranges(byteRange.Get());
+  const CObjectPtr ranges(&byteRange);
   for (int i = 0; i < 4; ++i) description.byteRange.push_back(ranges[i].GetInteger64Value(-1));
-  return WriteSignature(request, file, *contents, size, description);
+  return WriteSignature(signing.request, file, byteRange.GetContents(), signing.size, description) &&
+         signing.isEstimated;
 }
 
 bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContentsObject& contents, uint64_t size,
@@ -256,6 +294,7 @@ std::optional<std::u16string> CSigner::DescribeSignature(const CSignatureFieldIn
 }
 
 void CSigner::Reset() {
+  m_pending.reset();
   m_dss.reset();
   m_signature = nullptr;
   COCRProcessor::Reset();

@@ -9,11 +9,13 @@
 #include "imaging/ocr/ocr_processor.h"
 #include "signers/plugin_table.h"
 #include "signers/session.h"
+#include "streams/stream.h"
 
 struct TQuarnelSignatureData;
 
 namespace PDF {
 
+class CByteRangeObject;
 class CContentsObject;
 class CDSS;
 class CFile;
@@ -55,8 +57,13 @@ class CSigner : public COCRProcessor {
 
   // Signs and saves the output document. Reports why it fails. The description records the field's name, the byte
   // range and whether the signature is in the file, which it may be after a failure that cost only a time stamp or
-  // revocation data.
+  // revocation data. When the output is to be linearized, which moves every byte, the saved document keeps its
+  // placeholders and SignLinearizedOutput makes the signature.
   bool Sign(TQuarnelSignatureData& description);
+  bool HasPendingSignature() const { return m_pending != nullptr; }
+  // Finds the placeholders of the pending signature again in the linearized output, which it reads and patches, and
+  // fills them in.
+  bool SignLinearizedOutput(const ZEB::CStreamPtr& output);
 
   // Names a signature field of the input, as in: document signature of "Jane Doe".
   std::optional<std::u16string> DescribeSignature(const CSignatureFieldInfo& field);
@@ -66,8 +73,18 @@ class CSigner : public COCRProcessor {
 
  private:
   bool OpenSessionFor(const TQuarnelSignatureData& description);
-  bool CreateSignature(TQuarnelSignatureData& description, TPfSignatureRequest& request, const CObjectPtr& field,
-                       uint64_t size);
+  // A signing from its size estimate to its signature. The request points into it.
+  struct CSigning {
+    std::string filter;
+    std::string subFilter;
+    TPfSignatureRequest request{};
+    TQuarnelSignatureData* description = nullptr;
+    uint64_t size = 0;
+    bool isEstimated = true;
+  };
+
+  bool CreateSignature(std::unique_ptr<CSigning> signing, const CObjectPtr& field);
+  bool FillPlaceholders(CSigning& signing, CFile& file, CByteRangeObject& byteRange);
   CObjectPtr MakeBuildProperties(const TPfSignatureRequest& request) const;
   using TSessionEntry = int32_t (*)(TPfSession*);
   // Nothing when the entry threw, which is reported.
@@ -88,6 +105,7 @@ class CSigner : public COCRProcessor {
   TPfSession m_session{};
   bool m_isImplicitSession = false;
   std::unique_ptr<CDSS> m_dss;
+  std::unique_ptr<CSigning> m_pending;
 };
 
 }  // namespace PDF

@@ -105,6 +105,15 @@ class Signing : public CInterfaceTest {
                                                       HasSubstr("Signature is Valid."), Not(HasSubstr("Mismatch"))));
   }
 
+  void ExpectLinearizedAndSigned(std::string_view pdf) const {
+    // qpdf plans a widget that is also a form field into another section than ours, and warns of that alone.
+    const std::string check = Support::RunCommand("qpdf --check " + m_folder.Write("linearized.pdf", pdf)).output;
+    EXPECT_THAT(check, testing::AllOf(HasSubstr("File is linearized"), Not(HasSubstr("ERROR")), Not(HasSubstr("xref")),
+                                      Not(HasSubstr("offset"))))
+        << check;
+    EXPECT_THAT(Verify(pdf), testing::AllOf(HasSubstr("- Total document signed"), HasSubstr("Signature is Valid.")));
+  }
+
   CScopedVariable m_home{"XDG_CACHE_HOME", m_folder.Path()};
   TQuarnelSignature* m_signature = QuarnelSignatureCreateObject();
 };
@@ -188,10 +197,21 @@ TEST_F(Signing, OurValidatorFindsAChangedByte) {
   EXPECT_THAT(Verify(pdf), Not(HasSubstr("Signature is Valid.")));
 }
 
-TEST_F(Signing, ASignedOutputIsNotLinearized) {
+// Into memory, and into a file that the linearized one replaces.
+TEST_F(Signing, ALinearizedOutputIsSignedWhereItsPlaceholdersMoved) {
   Enrol();
   QuarnelSetLinearize(m_converter, 1);
-  EXPECT_EQ(Sign(Letter().Build()).code, PDF_E_LINEARIZATION);
+  const float rect[] = {190, 70, 10, 10};
+  QuarnelSignatureSetRect(m_signature, rect);
+  const CResult result = Sign(Letter().Build());
+  ASSERT_TRUE(result.succeeded) << result.log;
+  ExpectLinearizedAndSigned(result.output);
+  EXPECT_EQ(CheckWithValidator(result.output), "");
+
+  const std::string input = m_folder.Write("letter.pdf", Letter().Build());
+  QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
+  ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("out.pdf").c_str(), nullptr));
+  ExpectLinearizedAndSigned(m_folder.Read("out.pdf"));
 }
 
 TEST_F(Signing, NoKeyIsNoSuccess) {
