@@ -101,12 +101,34 @@ TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
 }
 
 TEST(Reading, FailsWithoutHeaderOrCatalog) {
-  EXPECT_EQ(CInput("%PDF-1\n").errors.Codes(), Codes{PDF_E_HEADER});
+  EXPECT_EQ(CInput("%PDX-1.4\n" + kCatalog).errors.Codes(), Codes{PDF_E_HEADER});
   const CInput noTrailer("%PDF-1.4\n" + kCatalog);
   EXPECT_FALSE(noTrailer.isParsed || noTrailer.file.IsOpen());
   const CInput noRoot("%PDF-1.4\n" + kStream + "trailer<</Root 7 0 R>>");
   EXPECT_FALSE(noRoot.isParsed);
   EXPECT_EQ(noRoot.errors.GetLastCode(), PDF_E_ROOT);
+}
+
+// The marker is what makes a PDF file; a version that cannot be read is no reason to refuse one.
+TEST(Reading, AHeaderWithADamagedVersionStillOpens) {
+  const std::pair<std::string_view, CVersion> kHeaders[] = {
+      {"%PDF-1.", {1, 0}}, {"%PDF-1", {1, 0}}, {"%PDF-x", {1, 0}}, {"%PDF-2.x", {2, 0}}};
+  for (const auto& [header, version] : kHeaders) {
+    const CInput input(Replaced(Assemble({kCatalog, kStream}), "%PDF-1.4", header));
+    ASSERT_TRUE(input.isParsed) << header;
+    EXPECT_EQ(input.file.GetHeader().version, version) << header;
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello") << header;
+  }
+}
+
+// Entries of no known type, or data that ends inside an entry, leave objects unlisted that the file still holds.
+TEST(Recovery, FindsWhatADamagedCrossReferenceStreamLeavesOut) {
+  const std::string body = "%PDF-1.5\n" + kCatalog + kStream;
+  for (const std::string_view rows : {"\0\0\0\1\11\0\125\1\2"sv, "\0\0\0\1\11\0\1"sv}) {
+    const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", rows));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello") << rows.size();
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF)) << rows.size();
+  }
 }
 
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
@@ -186,7 +208,7 @@ TEST(Reading, ALaterRevisionFreesAnObjectButNotAHiddenOne) {
 
 TEST(Reading, RefusesAbsurdCrossReferenceStreams) {
   const std::string body = "%PDF-1.5\n" + kCatalog;
-  EXPECT_THAT(CInput(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\7\0\0"sv)).errors.Codes(), IsEmpty());
+  EXPECT_THAT(CInput(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\0\0\0"sv)).errors.Codes(), IsEmpty());
   for (const char* entries : {"/Size 2000000/W[0 0 0]", "/Size 2/W[1 9 1]", "/Size 2/W[1 -1 1]",
                               "/Size 2000000000/W[1 0 0]", "/Size 2/W[1 1 1]/Index[2000000000 2]"}) {
     EXPECT_THAT(CInput(WithXRefStream(body, entries, "\0\0\0\1\11\0"sv)).errors.Codes(), Contains(PDF_E_XREF))

@@ -126,10 +126,14 @@ void CStructureReader::ApplySections() {
   const ZEB::CScopedValue noRecovery(m_file.m_recoveryDone, true);
   for (const Section& section : m_sections | std::views::reverse) {
     if (section.isHybridPart) table.SetHybridMode(Hide);
-    const bool isApplied = section.stream ? m_parser.ParseXRefStream(section.stream, table)
-                                          : m_parser.ParseXRefTable(section.position, table);
+    const XRefSectionRead read = section.stream ? m_parser.ParseXRefStream(section.stream, table)
+                                 : m_parser.ParseXRefTable(section.position, table) ? XRefSectionRead::Complete
+                                                                                     : XRefSectionRead::Unread;
+    const bool isApplied = read != XRefSectionRead::Unread;
     table.SetHybridMode(section.isHybridPart && isApplied ? Protect : Normal);
     if (!isApplied) return Fail(PDF_E_XREF);
+    // What the damaged entries stood for is left to the recovery to find.
+    if (read == XRefSectionRead::Damaged) Fail(PDF_E_XREF);
     m_hasAppliedSection = true;
     if (section.stream && m_file.ValidatesStructure()) CheckXRefStream(section);
   }

@@ -49,8 +49,8 @@ std::optional<std::vector<Subsection>> ReadSubsections(const CObjectPtr& stream)
   return subsections;
 }
 
-// ISO 32000-1, table 18.
-void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
+// ISO 32000-1, table 18. False for an entry of no known type.
+bool StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
   enum Type : uint64_t { kFree, kInUse, kCompressed };
   ZEB::CByteReader reader(bytes);
   const uint64_t type = widths[0] == 0 ? uint64_t{kInUse} : reader.ReadUInt(widths[0]);
@@ -64,37 +64,41 @@ void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, c
     if (first <= kMaxObjectNumber) table.AddCompressed(number, static_cast<int>(first), second);
   } else {
     ZEB::TraceError(kComponent, "Invalid object type %d", type);
+    return false;
   }
+  return true;
 }
 
 }  // namespace
 
-bool CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
-  if (stream["Size"].GetIntegerValue() == 0) return false;
+XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
+  using enum XRefSectionRead;
+  if (stream["Size"].GetIntegerValue() == 0) return Unread;
   const std::optional<Widths> widths = ReadWidths(stream["W"]);
   const std::optional<std::vector<Subsection>> subsections = ReadSubsections(stream);
-  if (!widths || !subsections) return false;
+  if (!widths || !subsections) return Unread;
   const ZEB::CStreamPtr decoded = stream.GetDecodedStream();
   if (!ZEB::IsUsable(decoded)) {
     ZEB::TraceError(kComponent, "Stream not readable");
-    return false;
+    return Unread;
   }
 
   const auto input = ZEB::MakeObject<ZEB::CBufferedInputStream>(decoded);
   std::vector<uint8_t> entry((*widths)[0] + (*widths)[1] + (*widths)[2]);
   bool hasProgress = false;
+  bool isDamaged = false;
   for (const Subsection& subsection : *subsections) {
     for (int i = 0; i < subsection.count; ++i) {
       if (input->OnRead(entry) != entry.size()) {
         ZEB::TraceError(kComponent, "Stream is too short.");
-        return hasProgress;
+        return hasProgress ? Damaged : Unread;
       }
-      StoreEntry(*this, subsection.first + i, entry, *widths);
+      if (!StoreEntry(*this, subsection.first + i, entry, *widths)) isDamaged = true;
       hasProgress = true;
     }
     hasProgress = true;
   }
-  return true;
+  return isDamaged ? Damaged : Complete;
 }
 
 }  // namespace PDF

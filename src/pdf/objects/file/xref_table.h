@@ -26,6 +26,9 @@ struct CXRefEntry {
   ZEB::CObjectPtr<CIndirectObject> proxy;
 };
 
+// Damaged: some entries were read, but others are of no known type or the data ends inside one.
+enum class XRefSectionRead : uint8_t { Unread, Damaged, Complete };
+
 // Where each object of a file lies, and the one CIndirectObject that stands for it.
 class CXRefTable {
  public:
@@ -57,7 +60,7 @@ class CXRefTable {
   int GetObjectStreamIndex(int number) const;
   bool SetObjectStreamIndex(int number, uint32_t index);
 
-  bool ReadXRefStream(const CObjectPtr& stream);
+  XRefSectionRead ReadXRefStream(const CObjectPtr& stream);
 
   // The table of a hybrid revision lists as free what only its XRefStm holds (ISO 32000-1, 7.5.8.4). Entries stored
   // during Hide cannot be freed until the mode is Normal again.

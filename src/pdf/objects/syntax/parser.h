@@ -17,6 +17,7 @@ class CIndirectObject;
 class CNameObject;
 class CSecurityHandler;
 class CXRefTable;
+enum class XRefSectionRead : uint8_t;
 
 enum class FileKind { PDF, FDF };
 
@@ -68,7 +69,7 @@ class CParser : public ZEB::CBasicErrorContext {
   bool IsFollowedByRevision();
   // Position 0 means the current one. False also for a cross-reference stream.
   bool ParseXRefTable(int64_t position, CXRefTable& table);
-  bool ParseXRefStream(const CObjectPtr& stream, CXRefTable& table);
+  XRefSectionRead ParseXRefStream(const CObjectPtr& stream, CXRefTable& table);
   CObjectPtr ParseTrailer();
   // The trailer dictionary or cross-reference stream of a section; empty if there is none or it was read before.
   CObjectPtr ReadTrailerAt(int64_t position);

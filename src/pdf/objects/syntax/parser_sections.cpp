@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "pdf/objects/file.h"
@@ -19,6 +20,21 @@ bool IsBinaryComment(std::string_view line) {
   constexpr size_t kMinBinaryBytes = 4;
   return line.starts_with('%') && line.size() > kMinBinaryBytes &&
          std::ranges::all_of(line.substr(1, kMinBinaryBytes), [](uint8_t byte) { return byte > INT8_MAX; });
+}
+
+// The marker alone says that this is a PDF file, whose version may have been damaged: what can be read of it counts.
+CVersion ReadDamagedVersion(std::string_view text) {
+  CVersion version{.major = 1};
+  const auto readNumber = [&text](uint32_t& number) {
+    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), number);
+    text.remove_prefix(result.ptr - text.data());
+    return result.ec == std::errc();
+  };
+  if (readNumber(version.major) && text.starts_with('.')) {
+    text.remove_prefix(1);
+    readNumber(version.minor);
+  }
+  return version;
 }
 
 }  // namespace
@@ -46,16 +62,13 @@ bool CParser::ParseHeader(FileKind kind) {
   const std::string_view marker = kind == FileKind::FDF ? "%FDF-" : "%PDF-";
   const int64_t offset = m_scanner.FindForward(marker);
   std::string line;
-  std::optional<CVersion> version;
-  if (offset != CScanner::kNotFound && m_scanner.ReadLine(line, kHeaderLineSize)) {
-    header.offset = offset;
-    version = CVersion::Parse(std::string_view(line).substr(marker.size()));
-  }
-  if (!version) {
+  if (offset == CScanner::kNotFound || !m_scanner.ReadLine(line, kHeaderLineSize)) {
     ReportError(PDF_E_HEADER);
     return false;
   }
-  header.version = *version;
+  header.offset = offset;
+  const std::string_view versionText = std::string_view(line).substr(marker.size());
+  header.version = CVersion::Parse(versionText).value_or(ReadDamagedVersion(versionText));
   header.hasBinaryComment = m_scanner.ReadLine(line, kHeaderLineSize) && IsBinaryComment(line);
   return true;
 }
@@ -100,7 +113,7 @@ bool CParser::ParseXRefTable(int64_t position, CXRefTable& table) {
   return CXRefTableReader(*this, table).Read();
 }
 
-bool CParser::ParseXRefStream(const CObjectPtr& stream, CXRefTable& table) {
+XRefSectionRead CParser::ParseXRefStream(const CObjectPtr& stream, CXRefTable& table) {
   if (m_file && m_file->GetCompliance().part == 1) m_file->ReportError(PDF_E_XREFSTREAM);
   return table.ReadXRefStream(stream);
 }
