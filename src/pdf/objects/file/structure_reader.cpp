@@ -126,9 +126,7 @@ void CStructureReader::ApplySections() {
   const ZEB::CScopedValue noRecovery(m_file.m_recoveryDone, true);
   for (const Section& section : m_sections | std::views::reverse) {
     if (section.isHybridPart) table.SetHybridMode(Hide);
-    const XRefSectionRead read = section.stream ? m_parser.ParseXRefStream(section.stream, table)
-                                 : m_parser.ParseXRefTable(section.position, table) ? XRefSectionRead::Complete
-                                                                                     : XRefSectionRead::Unread;
+    const XRefSectionRead read = ReadSection(section, table);
     const bool isApplied = read != XRefSectionRead::Unread;
     table.SetHybridMode(section.isHybridPart && isApplied ? Protect : Normal);
     if (!isApplied) return Fail(PDF_E_XREF);
@@ -137,6 +135,11 @@ void CStructureReader::ApplySections() {
     m_hasAppliedSection = true;
     if (section.stream && m_file.ValidatesStructure()) CheckXRefStream(section);
   }
+}
+
+XRefSectionRead CStructureReader::ReadSection(const Section& section, CXRefTable& table) {
+  if (section.stream) return m_parser.ParseXRefStream(section.stream, table);
+  return m_parser.ParseXRefTable(section.position, table) ? XRefSectionRead::Complete : XRefSectionRead::Unread;
 }
 
 void CStructureReader::CheckXRefStream(const Section& section) {

@@ -33,6 +33,7 @@ class CStructureReader {
   void AddSection(int64_t position, const CObjectPtr& trailer);
   void AddHybridPart(int64_t position);
   void ApplySections();
+  XRefSectionRead ReadSection(const Section& section, CXRefTable& table);
   void CheckXRefStream(const Section& section);
   void Fail(uint32_t code);
 
