@@ -20,8 +20,6 @@ namespace {
 constexpr std::string_view kComponent = "OCR Helper";
 constexpr std::u16string_view kSerifFont = u"TimesNewRoman", kSansSerifFont = u"Arial", kMonospacedFont = u"CourierNew";
 constexpr uint32_t kSymbolicCodePages = eCodePageSymbolFont | eCodePageZapfDingbats | eCodePageSymbolSet;
-// Keeps the time linear for a long text that is skipped character by character.
-constexpr size_t kMaxLookAhead = 256;
 
 std::u16string_view GetFamilyFont(int32_t family) {
   return family == TIFF::eOcrSansSerif ? kSansSerifFont : family == TIFF::eOcrMonospaced ? kMonospacedFont : kSerifFont;
@@ -67,7 +65,7 @@ COcrTextGeneratorHelper::COcrTextGeneratorHelper(CCreator& output)
 uint32_t COcrTextGeneratorHelper::GetCodePageRun(std::u16string_view text) const {
   const auto isSimple = [this](uint32_t mask) { return (mask & (m_familyCodePages.range1 | kSymbolicCodePages)) != 0; };
   uint32_t run = 0;
-  for (const char16_t character : text.substr(0, kMaxLookAhead)) {
+  for (const char16_t character : text) {
     const uint32_t own = GetCodePageMask(character);
     const uint32_t common = run == 0 ? own : run & own;
     if (own == 0) {
@@ -118,13 +116,13 @@ CFont* COcrTextGeneratorHelper::CreateFontByName(std::u16string_view name, uint3
 }
 
 CFont* COcrTextGeneratorHelper::CreateFontForCodePages(uint32_t codePages) {
-  if (const auto known = m_fontsByCodePages.find(codePages); known != m_fontsByCodePages.end()) return known->second;
-  CFont*& font = m_fontsByCodePages[codePages];
-  if (codePages & (eCodePageSymbolFont | eCodePageZapfDingbats)) {
+  const CCodePages needed{codePages & ~kSymbolicCodePages};
+  const auto [known, isNew] = m_fontsByCodePages.try_emplace(codePages, nullptr);
+  CFont*& font = known->second;
+  if (isNew && (codePages & (eCodePageSymbolFont | eCodePageZapfDingbats))) {
     font = m_output.CreateSimpleFont(codePages & eCodePageZapfDingbats ? u"ZapfDingbats" : u"Symbol", {});
   }
-  const CCodePages needed{codePages & ~kSymbolicCodePages};
-  if (!font) font = CreateInstalledFont(m_installedFonts.GetFallbackFontName(needed), codePages);
+  if (isNew && !font) font = CreateInstalledFont(m_installedFonts.GetFallbackFontName(needed), codePages);
   if (!font) {
     ZEB::TraceError(kOCRComponent, "Unable to find font with necessary code page ranges 0x%08X 0x%08X.", needed.range1,
                     needed.range2);

@@ -148,6 +148,26 @@ TEST(OcrText, IsExportedOncePerImage) {
             "String\r\n1\t3\t12\tSome Font\t0\t2\t100\t60\t140\t140\t60\tHi\r\n");
 }
 
+// A tab or a line end in the text would start a new cell or row of the table.
+TEST(OcrText, ExportsOneRowOfTwelveCells) {
+  const Support::CTempDir folder;
+  const CConversion output(Scan(), ePDFA2b, [&](CConverter& converter) {
+    Script(u"text=A\tB\r\nC")(converter);
+    ASSERT_TRUE(converter.ExportText(ZEB::AnsiToWide(folder.Path("text"))));
+  });
+  EXPECT_THAT(folder.Read("text"), testing::EndsWith("\t60\tA B  C\r\n"));
+}
+
+// The code pages of a run are those of all its characters, however long it is: a Cyrillic letter at the end of a
+// long Latin word takes the whole word out of Windows-1252.
+TEST(OcrText, TakesItsCodePagesFromTheWholeRun) {
+  const std::u16string word = std::u16string(300, u'a') + u"\u0416";
+  const CConversion output(Scan(), ePDFA2b, Script(u"text=" + word));
+  ASSERT_TRUE(output.Succeeded());
+  EXPECT_NE(output.Bytes().find("/Encoding /Identity-H"), std::string::npos);
+  EXPECT_EQ(output.Bytes().find("WinAnsiEncoding"), std::string::npos);
+}
+
 TEST(OcrText, AnExportThatCannotBeWrittenEndsTheConversion) {
   const CConversion output(Scan(), ePDFA2b, [&](CConverter& converter) {
     Script(u"text=Hi")(converter);
