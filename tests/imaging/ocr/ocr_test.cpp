@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "base/library.h"
 #include "base/unicode.h"
+#include "imaging/ocr/image_preparation.h"
 #include "imaging/ocr/result_tree.h"
 #include "quarnel/ocr_plugin.h"
 #include "quarnel/quarnel.h"
@@ -300,6 +301,12 @@ TEST(OcrImages, ReachTheEngineUprightAndReduced) {
   settings.bitonalRecognition = true;
   EXPECT_THAT(given(Scan("3.84 0 0 16 0 0 cm /I Do"), settings), StartsWith("32 16 1 600 72\n"));
 
+  // A tint of 1 is ink: the engine is given black where the separation paints.
+  const std::string separation =
+      "/ColorSpace[/Separation/Black/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]/BitsPerComponent 1";
+  EXPECT_THAT(given(Scan("32 0 0 16 0 0 cm /I Do", separation, 1)),
+              StartsWith(std::string("32 16 1 72 72\n\xFF\xFF\0\0", 18)));
+
   // Palette indices are not averaged: columns of 0 and 2, both white, stay white at half the resolution.
   Support::CPdfBuilder palette;
   std::string indices;
@@ -308,6 +315,45 @@ TEST(OcrImages, ReachTheEngineUprightAndReduced) {
       "/Subtype/Image/Width 32/Height 16/ColorSpace[/Indexed/DeviceGray 2<FF00FF>]/BitsPerComponent 8", indices);
   palette.AddPage("3.84 0 0 16 0 0 cm /I Do", "/XObject<</I " + image + ">>");
   EXPECT_EQ(given(palette), "16 16 8 300 72\n" + std::string(256, '\xFF'));
+}
+
+// A reader that asks for less than a row still gets every byte, and the padding of each row is left out.
+TEST(OcrImages, ComeBackAsPackedRowsInAnyRequestSize) {
+  std::array<uint8_t, 2 * 13> pixels{};
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
+  TIFF::COCRImage image;
+  image.width = 10;
+  image.height = 2;
+  image.bitsPerPixel = 8;
+  image.bytesPerRow = 13;
+  image.pixels = pixels.data();
+  COCRImgDecodeFilter rows(image);
+  std::string read;
+  std::array<uint8_t, 4> chunk;
+  while (const size_t length = rows.ReadSome(chunk)) read.append(chunk.begin(), chunk.begin() + length);
+  image.pixels = nullptr;
+  std::string expected;
+  for (uint8_t i = 0; i < 10; ++i) expected += static_cast<char>(i);
+  for (uint8_t i = 13; i < 23; ++i) expected += static_cast<char>(i);
+  EXPECT_EQ(read, expected);
+}
+
+// Eleven pixels across and two down, the first row black but for its last pixel, turned a quarter clockwise.
+TEST(OcrImages, StayOneBitWhenTurnedUpright) {
+  TIFF::COCRImage image;
+  image.width = 11;
+  image.height = 2;
+  image.bitsPerPixel = 1;
+  image.bytesPerRow = 2;
+  image.pixels = static_cast<uint8_t*>(std::malloc(4));
+  const uint8_t bits[] = {0x00, 0x3F, 0xFF, 0xFF};
+  std::copy(std::begin(bits), std::end(bits), image.pixels);
+  ASSERT_TRUE(OrientUpright(image, 6));
+  EXPECT_EQ(image.width, 2u);
+  EXPECT_EQ(image.height, 11u);
+  EXPECT_EQ(image.bitsPerPixel, 1u);
+  EXPECT_EQ(image.bytesPerRow, 1u);
+  for (size_t y = 0; y < 11; ++y) EXPECT_EQ(image.pixels[y], y < 10 ? 0x80 : 0xC0) << y;
 }
 
 TEST(OcrImages, TurnThePageAndAreDeskewedOnRequest) {
