@@ -191,6 +191,7 @@ class CConverter : public CSigner, private CFileEventListener {
   bool OpenInput(const ZEB::CStreamPtr& input, const CTextString& password);
   bool ValidateInput(const CTextString& password);
   bool NeedsConversion();
+  bool OcrChangesDocument() const;
   TConversionResult WriteOutput(ZEB::CStreamPtr& output, const TOutputWriter& write);
   TConversionResult CopyUnchanged(const ZEB::CStreamPtr& input, ZEB::CStreamPtr& output);
   TConversionResult UpdateCopy(const ZEB::CStreamPtr& output);

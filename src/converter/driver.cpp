@@ -157,11 +157,25 @@ bool CConverter::ValidateInput(const CTextString& password) {
 
 // Of an input that conforms.
 bool CConverter::NeedsConversion() {
-  return m_settings.convertAlways || HasReplacementMetadata() || GetLinearize() || HasEngine() ||
-         GetOCRSettings().mode == TOCRMode::RemoveText || !m_attachments->IsEmpty() ||
+  return m_settings.convertAlways || HasReplacementMetadata() || GetLinearize() || OcrChangesDocument() ||
+         !m_attachments->IsEmpty() ||
          (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
          GetInput().GetWrapperFile() ||  // The bytes of the input are not those of the document that conforms.
          (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore()));
+}
+
+// Whether the mode lets OCR add a text layer or remove one; a mode outside the four changes nothing.
+bool CConverter::OcrChangesDocument() const {
+  switch (GetOCRSettings().mode) {
+    case TOCRMode::ImagesWithoutText:
+    case TOCRMode::ReplaceText:
+      return HasEngine();
+    case TOCRMode::RemoveText:
+      return true;
+    case TOCRMode::DocumentsWithoutText:
+      return HasEngine() && !m_validator->GetResults().hasUnicodeText;
+  }
+  return false;
 }
 
 // The caller's files, invoice and signature stay for the second attempt, and so do the events.
