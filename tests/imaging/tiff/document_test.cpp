@@ -194,5 +194,29 @@ TEST(TiffDictionary, WritesValuesWhereTheOutputStands) {
   EXPECT_EQ(bytes.substr(32 + 2 + 4 * 12 + 4), "\0\0\0\0\0\0"s);  // The empty one.
 }
 
+// A fraction over 0 reads as 0, a tiny one keeps a denominator that fits, and a tag set twice is written once.
+TEST(TiffDictionary, KeepsFractionsAndTagsSound) {
+  std::vector<CField> fields = GrayRow(1);
+  fields.push_back({TTag::eXResolution, TFieldType::eRational, {300, 0}});
+  const auto document = Read(CTiffFile().AddPage(fields, "x").GetBytes());
+  ASSERT_EQ(document->GetPageCount(), 1);
+  EXPECT_EQ(document->GetPage(1)->GetDescription().xResolution, 0);
+
+  const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
+  {
+    ZEB::CBufferedOutputStream output(file);
+    CDictionary dictionary(nullptr);
+    dictionary.SetRational(TTag::eXResolution, output, 1e-7);
+    const std::vector<uint32_t> first = {1}, second = {2};
+    dictionary.SetValues(TTag::eCompression, TFieldType::eShort, output, first);
+    dictionary.SetValues(TTag::eCompression, TFieldType::eShort, output, second);
+    EXPECT_EQ(dictionary.FindEntry(TTag::eCompression)->value, 2u);
+    ASSERT_TRUE(dictionary.Write(output));
+  }
+  const std::string bytes(ZEB::AsText(file->GetBytes()));
+  EXPECT_EQ(bytes.substr(0, 8), "\x64\0\0\0\0\xCA\x9A\x3B"s);  // 100 / 1,000,000,000.
+  EXPECT_EQ(bytes.substr(8, 2), "\2\0"s);                        // Two entries.
+}
+
 }  // namespace
 }  // namespace TIFF
