@@ -84,6 +84,14 @@ TEST(JpegCopier, RefusesTableNumbersBeyondItsRoom) {
   }
 }
 
+// A marker keeps a length field that a decoder can read, and a segment cut off by the end of the data is left out
+// rather than let its length swallow the closing EOI.
+TEST(JpegCopier, WritesOnlySegmentsThatADecoderCanWalk) {
+  CJPEGCopier copier;
+  EXPECT_EQ(Copied(copier, "\xFF\xD8\xFF\xF7\0\0\xFF\xDB\0\x43\0abc"s), "\xFF\xD8\xFF\xF7\0\2\xFF\xD9"s);
+  EXPECT_EQ(copier.whole.size, 8u);
+}
+
 std::string OldStyleTiff(const std::string& jpeg, uint32_t width, uint32_t height, uint32_t samples,
                          TPhotometric photometric) {
   const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
