@@ -158,8 +158,7 @@ bool CConverter::ValidateInput(const CTextString& password) {
 // Of an input that conforms.
 bool CConverter::NeedsConversion() {
   return m_settings.convertAlways || HasReplacementMetadata() || GetLinearize() || OcrChangesDocument() ||
-         !m_attachments->IsEmpty() ||
-         (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
+         !m_attachments->IsEmpty() || (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
          GetInput().GetWrapperFile() ||  // The bytes of the input are not those of the document that conforms.
          (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore()));
 }

@@ -133,7 +133,8 @@ bool CFontProgramOpenType::HasVerticalOrigins() const {
 bool CFontProgramOpenType::CompleteGlyphUsage() {
   if (!HasGlyphUsage() || HasVerticalOrigins()) return false;
   const CUsageLoan loan(*this, m_cff);
-  return m_cff.CompleteGlyphUsage();
+  m_cff.CompleteGlyphUsage();
+  return true;
 }
 
 bool CFontProgramOpenType::Subset(uint32_t uses) {

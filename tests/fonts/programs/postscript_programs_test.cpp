@@ -197,6 +197,34 @@ TEST(PostScriptPrograms, MergeOnlyWhatAgrees) {
   EXPECT_THAT(byIndex->GetGlyphNames(), ElementsAre(".notdef", "A", "B", "C"));
 }
 
+// The table directory entry of that tag, with its length set to 0.
+std::string WithoutTable(std::string font, std::string_view tag) {
+  constexpr size_t kDirectory = 12, kRecord = 16, kLength = 12;
+  const int tables = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+  for (int i = 0; i < tables; ++i) {
+    const size_t record = kDirectory + i * kRecord;
+    if (font.compare(record, 4, tag) == 0) font.replace(record + kLength, 4, 4, '\0');
+  }
+  return font;
+}
+
+TEST(OpenTypeProgram, MergesOnlyOutlinesOfOneKindWithoutVerticalOrigins) {
+  const std::string file = ReadFile(kOpenTypePath);
+  const std::string bare = WithoutTable(file, "CFF ");
+  EXPECT_EQ(Load(file)->Merge(*Load(bare), 0), MergeResult::Impossible);
+  EXPECT_EQ(Load(bare)->Merge(*Load(file), 0), MergeResult::Impossible);
+
+  // Noto's CJK fonts have vertical origins.
+  const auto cjk = [] { return CFontProgram::Create(*StreamOf(ReadFile(kCJKPath)), u"Noto Sans CJK KR"); };
+  const std::unique_ptr<CFontProgram> vertical = cjk();
+  EXPECT_EQ(vertical->Merge(*cjk(), FontUse::kByGlyphIndex), MergeResult::Impossible);
+  vertical->GetGlyphUsage()[1] = 1;
+  EXPECT_FALSE(vertical->CompleteGlyphUsage());
+  const std::unique_ptr<CFontProgram> latin = Load(file);
+  latin->GetGlyphUsage()[1] = 1;
+  EXPECT_TRUE(latin->CompleteGlyphUsage());
+}
+
 TEST(CFFProgram, KeepsGlyphIndicesAsCIDs) {
   const auto program = MakeCFFProgram({{"A", kTriangle}, {"uni20AC", kTriangle}, {"C", "1 hmoveto 0 hlineto endchar"}});
   EXPECT_THAT(program->GetUnicodes(), ElementsAre(0, u'A', u'€', u'C'));

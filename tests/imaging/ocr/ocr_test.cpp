@@ -214,16 +214,17 @@ TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
 // A document that conforms already is copied as it stands unless its mode lets OCR add or remove a text layer.
 TEST(OcrModes, DecideWhetherAConformingDocumentIsRewritten) {
   const std::string scan = CConversion(Scan(), ePDFA2b).Bytes();
-  const std::string withText = CConversion(Scan("BT /F 9 Tf 30 30 Td (Old) Tj ET " + std::string(kDraw)), ePDFA2b).Bytes();
+  const std::string withText =
+      CConversion(Scan("BT /F 9 Tf 30 30 Td (Old) Tj ET " + std::string(kDraw)), ePDFA2b).Bytes();
   const struct {
     int mode;
     const std::string& input;
     std::u16string script;
     bool rewrites;
   } cases[] = {
-      {1, scan, u"text=New", true},      {1, scan, u"", false},          {2, withText, u"text=New", true},
-      {3, withText, u"", true},          {4, scan, u"text=New", true},   {4, withText, u"text=New", false},
-      {4, scan, u"", false},             {7, scan, u"text=New", false},
+      {1, scan, u"text=New", true}, {1, scan, u"", false},         {2, withText, u"text=New", true},
+      {3, withText, u"", true},     {4, scan, u"text=New", true},  {4, withText, u"text=New", false},
+      {4, scan, u"", false},        {7, scan, u"text=New", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);

@@ -215,7 +215,7 @@ TEST(TiffDictionary, KeepsFractionsAndTagsSound) {
   }
   const std::string bytes(ZEB::AsText(file->GetBytes()));
   EXPECT_EQ(bytes.substr(0, 8), "\x64\0\0\0\0\xCA\x9A\x3B"s);  // 100 / 1,000,000,000.
-  EXPECT_EQ(bytes.substr(8, 2), "\2\0"s);                        // Two entries.
+  EXPECT_EQ(bytes.substr(8, 2), "\2\0"s);                      // Two entries.
 }
 
 }  // namespace
