@@ -113,7 +113,12 @@ TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
   EXPECT_EQ(sound.substr(0, 9) + sound.substr(29, 4), std::string("\7H\0\0\0\x14\0\0\0\4\0\0\0", 13));
   ExpectAllFaces();
 
-  const std::string damaged[] = {"", sound.substr(0, sound.size() - 9), '\6' + sound.substr(1),
+  // The last face has no other names: the file cut before their count has lost a field all the same.
+  ASSERT_EQ(sound.substr(sound.size() - 4), std::string(4, '\0'));
+  const std::string damaged[] = {"",
+                                 sound.substr(0, sound.size() - 9),
+                                 sound.substr(0, sound.size() - 4),
+                                 '\6' + sound.substr(1),
                                  std::string(sound).replace(29, 4, "\xFF\xFF\xFF\xFF"),
                                  std::string(sound).replace(33 + 72, 4, "\xFF\xFF\xFF\x7F")};
   for (const std::string& content : damaged) {
