@@ -1,6 +1,5 @@
 # Everything that is linked. scripts/packages.txt names the Debian packages that provide it.
 
-find_package(Freetype REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
@@ -9,9 +8,16 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(Clipper REQUIRED IMPORTED_TARGET polyclipping)
 pkg_check_modules(LittleCMS REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(OpenJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 
 # Runs the table generators in scripts/.
 find_program(PYTHON_PROGRAM python3 HINTS /usr/bin REQUIRED)
+
+# Only the page renderer draws glyphs and clips polygons; the tests also judge fonts with FreeType.
+if(QUARNEL_RENDERER OR QUARNEL_TESTS)
+  find_package(Freetype REQUIRED)
+endif()
+if(QUARNEL_RENDERER)
+  pkg_check_modules(Clipper REQUIRED IMPORTED_TARGET polyclipping)
+endif()

@@ -1,11 +1,22 @@
-# What `cmake --install` delivers: the library, its headers, and the files by which CMake and pkg-config find them.
+# What `cmake --install` delivers: the library and its headers, the files by which CMake and pkg-config find it, the
+# command line with its manual page, and the Java classes.
+#
+# Nothing installed carries a run path: a library in a prefix outside the system's library path is found through
+# LD_LIBRARY_PATH or ld.so.conf, as README.md says.
 
 include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
 
 set(package_dir "${CMAKE_INSTALL_LIBDIR}/cmake/Quarnel")
-install(TARGETS quarnel quarnel_com EXPORT Quarnel)
+set(libraries quarnel)
+if(QUARNEL_COM)
+  list(APPEND libraries quarnel_com)
+endif()
+install(TARGETS ${libraries} EXPORT Quarnel)
 install(DIRECTORY include/quarnel TYPE INCLUDE PATTERN "*.in" EXCLUDE)
+if(NOT QUARNEL_COM)
+  install(CODE "file(REMOVE_RECURSE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/quarnel/com\")")
+endif()
 install(FILES "${QUARNEL_GENERATED_DIR}/quarnel/ocr_plugin.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quarnel")
 install(EXPORT Quarnel NAMESPACE Quarnel:: FILE QuarnelConfig.cmake DESTINATION "${package_dir}")
 write_basic_package_version_file(QuarnelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
@@ -22,6 +33,15 @@ Cflags: -I${prefix}@CMAKE_INSTALL_INCLUDEDIR@
 Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel
 ]])
 install(FILES "${PROJECT_BINARY_DIR}/quarnel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" "${PROJECT_BINARY_DIR}/lib/quarnel-javadoc.jar"
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
-install(FILES NOTICE TYPE DOC)
+
+install(TARGETS quarnel-convert)
+set(VERSION "${PROJECT_VERSION}")
+configure_file(docs/quarnel-convert.1.in quarnel-convert.1 @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/quarnel-convert.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+if(QUARNEL_JAVA)
+  install(TARGETS quarnel_java LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" "${PROJECT_BINARY_DIR}/lib/quarnel-javadoc.jar"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
+endif()
+install(FILES LICENSE NOTICE TYPE DOC)

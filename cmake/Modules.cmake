@@ -4,18 +4,18 @@ set(QUARNEL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
 # The plug-in header carries the library's version, which a plug-in must report exactly.
 configure_file("${PROJECT_SOURCE_DIR}/include/quarnel/ocr_plugin.h.in" "${QUARNEL_GENERATED_DIR}/quarnel/ocr_plugin.h" @ONLY)
 
-# quarnel_module([USES module...] [LINKS library...] [GENERATED file...] [EXCEPT subfolder])
+# quarnel_module([USES module...] [LINKS library...] [GENERATED file...] [EXCEPT subfolder...])
 #
 # Builds every source file beneath the calling folder. USES names other modules, LINKS third-party libraries (whose
 # headers stay private to the module), GENERATED files that a custom command of the calling folder writes.
 function(quarnel_module)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "EXCEPT" "USES;LINKS;GENERATED")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "USES;LINKS;GENERATED;EXCEPT")
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "${folder}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
-  if(arg_EXCEPT)
-    list(FILTER sources EXCLUDE REGEX "/src/${folder}/${arg_EXCEPT}/")
-  endif()
+  foreach(except IN LISTS arg_EXCEPT)
+    list(FILTER sources EXCLUDE REGEX "/src/${folder}/${except}/")
+  endforeach()
 
   add_library(${name} STATIC ${sources} ${arg_GENERATED})
   target_include_directories(${name} PUBLIC

@@ -1,60 +1,58 @@
 /* Converts one PDF file to PDF/A. Each option is one call of the interface. */
 
+#define _DEFAULT_SOURCE /* explicit_bzero */
+
+#include <errno.h>
 #include <quarnel/quarnel.h>
 #include <stdbool.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
+#include <unistd.h>
 
 #define COUNT(array) (sizeof(array) / sizeof(array)[0])
 
 enum TExit { kSuccess, kFailure, kWrongUsage, kConversionErrors, kOutputNotConforming, kInputNotConforming };
 
-static const char kUsage[] =
-    "Usage: quarnel-convert [OPTIONS] INPUT [OUTPUT]\n"
-    "Converts INPUT, a file or an http(s) URL, to PDF/A. Without OUTPUT it writes to standard output.\n"
-    "\n"
-    "  --compliance LEVEL  1a, 1b, 2a, 2b (default), 2u, 3a, 3b or 3u\n"
-    "  --password P        open an encrypted input\n"
-    "  --analyze-only      only tell whether the input conforms\n"
-    "  --convert-always    convert even an input that conforms\n"
-    "  --allow-upgrade     let PDF/A-1 give way to PDF/A-2 rather than lose content\n"
-    "  --allow-downgrade   let the level fall from a to u to b\n"
-    "  --report-details    log every finding\n"
-    "  --report-summary    log the categories of the findings\n"
-    "  --linearize         arrange the output for fast viewing over a network\n"
-    "  --font-dir DIR      also look there for fonts that are not embedded\n"
-    "  --attach FILE       embed a file\n"
-    "  --invoice FILE      embed a ZUGFeRD or Factur-X invoice (PDF/A-3)\n"
-    "  --log FILE          write the log there, not to standard error\n"
-    "  --help              show this text\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 wrong usage, 3 converted with a loss,\n"
-    "4 the output does not conform, 5 the analysed input does not conform.\n";
+/* A secret read from a file holds at most this many bytes. */
+enum { kMaxSecret = 4096, kMaxAttachments = 64 };
 
-static const struct {
-  const char* name;
-  void (*set)(TQuarnelConverter*, int32_t);
-} kSwitches[] = {
-    {"--analyze-only", QuarnelSetAnalyzeOnly},     {"--convert-always", QuarnelSetConvertAlways},
-    {"--allow-upgrade", QuarnelSetAllowUpgrade},   {"--allow-downgrade", QuarnelSetAllowDowngrade},
-    {"--report-details", QuarnelSetReportDetails}, {"--report-summary", QuarnelSetReportSummary},
-    {"--linearize", QuarnelSetLinearize},
-};
-
-static const struct {
-  const char* name;
-  TPDFCompliance compliance;
-} kLevels[] = {
-    {"1a", ePDFA1a}, {"1b", ePDFA1b}, {"2a", ePDFA2a}, {"2b", ePDFA2b},
-    {"2u", ePDFA2u}, {"3a", ePDFA3a}, {"3b", ePDFA3b}, {"3u", ePDFA3u},
-};
-
+/* What the options gather before the conversion: what needs the final compliance, and the secrets. */
 struct CJob {
   TQuarnelConverter* converter;
+  TQuarnelSignature* signature;
   const char* input;
   const char* output;
-  const char* password;
   const char* log;
+  bool isQuiet;
+  bool hasOutput;
+  char password[kMaxSecret];
+  bool hasPassword;
+  char signingPassword[kMaxSecret];
+  bool hasSigningPassword;
+  char pin[kMaxSecret];
+  bool hasPin;
+  char timeStampCredentials[kMaxSecret];
+  const char* module;
+  const char* tokenLabel;
+  const char* digest;
+  const char* attachments[kMaxAttachments];
+  size_t attachmentCount;
+  const char* invoice;
+  uint32_t invoiceTypes;
+  float rect[4];
+  bool hasRect;
+};
+
+typedef enum TExit (*TApply)(struct CJob* job, const char* value);
+
+struct COption {
+  const char* name;  /* the long name, without its dashes; NULL for the heading of a group */
+  char letter;       /* the short name, or 0 */
+  const char* value; /* what the value is called in the help; NULL for a switch */
+  const char* help;
+  TApply apply;
 };
 
 static bool Is(const char* text, const char* other) { return strcmp(text, other) == 0; }
@@ -64,87 +62,734 @@ static enum TExit WrongUsage(const char* problem, const char* argument) {
   return kWrongUsage;
 }
 
-static enum TExit Conclude(TQuarnelConverter* converter, int32_t succeeded) {
-  if (succeeded) return kSuccess;
-  const uint32_t code = QuarnelGetErrorCode(converter);
+static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   const char* message = QuarnelGetErrorMessageA(converter);
-  fprintf(stderr, "quarnel-convert: %s (0x%08X)\n", message ? message : "Unknown error.", (unsigned)code);
-  switch (code) {
-    case PDF_E_CONVERSION:
-      return kConversionErrors;
-    case PDF_E_POSTANALYSIS:
-      return kOutputNotConforming;
-    case PDF_E_CONFORMANCE:
-      return kInputNotConforming;
-    default:
-      return kFailure;
-  }
+  fprintf(stderr, "quarnel-convert: %s: %s (0x%08X)\n", what, message ? message : "Unknown error.",
+          (unsigned)QuarnelGetErrorCode(converter));
+  return kFailure;
 }
 
-static bool ApplySwitch(TQuarnelConverter* converter, const char* name) {
-  for (size_t i = 0; i < COUNT(kSwitches); ++i) {
-    if (Is(name, kSwitches[i].name)) {
-      kSwitches[i].set(converter, 1);
-      return true;
+static enum TExit Check(struct CJob* job, int32_t succeeded, const char* what) {
+  return succeeded ? kSuccess : Failed(job->converter, what);
+}
+
+/* ---- Names of values ---- */
+
+static const struct {
+  const char* name;
+  TPDFCompliance compliance;
+} kLevels[] = {
+    {"1a", ePDFA1a}, {"1b", ePDFA1b}, {"2a", ePDFA2a}, {"2b", ePDFA2b},
+    {"2u", ePDFA2u}, {"3a", ePDFA3a}, {"3b", ePDFA3b}, {"3u", ePDFA3u},
+};
+
+struct CNamedBits {
+  const char* name;
+  uint32_t bits;
+};
+
+/* The conversion-error categories, by the names of TPDFConversionError. */
+static const struct CNamedBits kLosses[] = {
+    {"VisualDiff", ePDFConversionErrorVisualDiff},
+    {"Colorants", ePDFConversionErrorColorants},
+    {"OCGRemoved", ePDFConversionErrorOCGRemoved},
+    {"TranspRemoved", ePDFConversionErrorTranspRemoved},
+    {"EFRemoved", ePDFConversionErrorEFRemoved},
+    {"XMPRemoved", ePDFConversionErrorXMPRemoved},
+    {"DocSigned", ePDFConversionErrorDocSigned},
+    {"Corrupt", ePDFConversionErrorCorrupt},
+    {"FontSubst", ePDFConversionErrorFontSubst},
+    {"ActionRemoved", ePDFConversionErrorActionRemoved},
+    {"StructureRemoved", ePDFConversionErrorStructureRemoved},
+};
+
+/* The kinds of invoice, by the names of TPDFInvoiceType. */
+static const struct CNamedBits kInvoiceTypes[] = {
+    {"Zugferd", ePDFInvoiceZugferd},
+    {"FacturX", ePDFInvoiceFacturX},
+    {"Zugferd1p0Basic", ePDFInvoiceZugferd1p0Basic},
+    {"Zugferd1p0Comfort", ePDFInvoiceZugferd1p0Comfort},
+    {"Zugferd1p0Extended", ePDFInvoiceZugferd1p0Extended},
+    {"Zugferd2p0Minimum", ePDFInvoiceZugferd2p0Minimum},
+    {"Zugferd2p0BasicWL", ePDFInvoiceZugferd2p0BasicWL},
+    {"Zugferd2p0Basic", ePDFInvoiceZugferd2p0Basic},
+    {"Zugferd2p0EN16931", ePDFInvoiceZugferd2p0EN16931},
+    {"Zugferd2p0Extended", ePDFInvoiceZugferd2p0Extended},
+    {"FacturX1p0Minimum", ePDFInvoiceFacturX1p0Minimum},
+    {"FacturX1p0BasicWL", ePDFInvoiceFacturX1p0BasicWL},
+    {"FacturX1p0Basic", ePDFInvoiceFacturX1p0Basic},
+    {"FacturX1p0EN16931", ePDFInvoiceFacturX1p0EN16931},
+    {"FacturX1p0Extended", ePDFInvoiceFacturX1p0Extended},
+    {"Zugferd2p1Minimum", ePDFInvoiceZugferd2p1Minimum},
+    {"Zugferd2p1BasicWL", ePDFInvoiceZugferd2p1BasicWL},
+    {"Zugferd2p1Basic", ePDFInvoiceZugferd2p1Basic},
+    {"Zugferd2p1EN16931", ePDFInvoiceZugferd2p1EN16931},
+    {"Zugferd2p1Extended", ePDFInvoiceZugferd2p1Extended},
+    {"Zugferd2p1XRechnung", ePDFInvoiceZugferd2p1XRechnung},
+};
+
+/* Reads "NAME,NAME,..." into bits; "all" stands for every name. */
+static bool ParseNames(const struct CNamedBits* names, size_t count, const char* list, uint32_t* bits) {
+  *bits = 0;
+  for (const char* name = list;; ++name) {
+    const size_t length = strcspn(name, ",");
+    bool isKnown = length == 3 && strncasecmp(name, "all", 3) == 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (isKnown) *bits |= names[i].bits;
+      if (strlen(names[i].name) == length && strncasecmp(name, names[i].name, length) == 0) {
+        *bits |= names[i].bits;
+        isKnown = true;
+      }
     }
+    if (!isKnown) return false;
+    name += length;
+    if (!*name) return true;
   }
-  return false;
 }
 
-static enum TExit ApplyLevel(TQuarnelConverter* converter, const char* name) {
-  for (size_t i = 0; i < COUNT(kLevels); ++i) {
-    if (Is(name, kLevels[i].name)) {
-      QuarnelSetCompliance(converter, kLevels[i].compliance);
-      return kSuccess;
-    }
-  }
-  return WrongUsage("unknown compliance level ", name);
-}
-
-static enum TExit ApplyOption(struct CJob* job, const char* name, const char* value) {
-  TQuarnelConverter* converter = job->converter;
-  if (!value) return WrongUsage("unknown option, or one without its value: ", name);
-  if (Is(name, "--compliance")) return ApplyLevel(converter, value);
-  if (Is(name, "--font-dir")) return Conclude(converter, QuarnelAddFontDirectoryA(value));
-  if (Is(name, "--attach")) return Conclude(converter, QuarnelAddEmbeddedFileA(converter, value, NULL));
-  if (Is(name, "--invoice"))
-    return Conclude(converter, QuarnelAddInvoiceXmlA(converter, ePDFInvoiceZugferd | ePDFInvoiceFacturX, value, NULL));
-
-  if (Is(name, "--password"))
-    job->password = value;
-  else if (Is(name, "--log"))
-    job->log = value;
-  else
-    return WrongUsage("unknown option ", name);
+static enum TExit ParseNumber(const char* text, long minimum, long maximum, long* number) {
+  char* end;
+  errno = 0;
+  *number = strtol(text, &end, 10);
+  if (errno || end == text || *end || *number < minimum || *number > maximum)
+    return WrongUsage("not a number in the range that the option takes: ", text);
   return kSuccess;
 }
 
-static enum TExit Run(TQuarnelConverter* converter, char** arguments) {
-  struct CJob job = {.converter = converter};
-  for (; *arguments; ++arguments) {
-    const char* argument = *arguments;
-    if (Is(argument, "--help")) {
-      fputs(kUsage, stdout);
+static enum TExit ParseReal(const char* text, float* number) {
+  char* end;
+  errno = 0;
+  *number = strtof(text, &end);
+  return errno || end == text || *end ? WrongUsage("not a number: ", text) : kSuccess;
+}
+
+/* ---- Secrets, which an argument would show to every user in the process list ---- */
+
+static void Wipe(char* secret) { explicit_bzero(secret, kMaxSecret); }
+
+/* The first line of the file, without its line end. */
+static enum TExit ReadSecretFile(const char* path, char* secret) {
+  FILE* file = Is(path, "-") ? stdin : fopen(path, "rb");
+  if (!file) {
+    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", path, strerror(errno));
+    return kFailure;
+  }
+  const size_t length = fread(secret, 1, kMaxSecret - 1, file);
+  const bool isWhole = length < kMaxSecret - 1 || feof(file);
+  if (file != stdin) fclose(file);
+  secret[length] = 0;
+  secret[strcspn(secret, "\r\n")] = 0;
+  if (!isWhole && strlen(secret) == length) {
+    Wipe(secret);
+    return WrongUsage("the secret is too long in ", path);
+  }
+  return kSuccess;
+}
+
+static enum TExit ReadSecretVariable(const char* name, char* secret) {
+  const char* value = getenv(name);
+  if (!value) return WrongUsage("no such environment variable: ", name);
+  if (strlen(value) >= kMaxSecret) return WrongUsage("the secret is too long in ", name);
+  strcpy(secret, value);
+  return kSuccess;
+}
+
+/* ---- What each option does ---- */
+
+static TQuarnelSignature* Signature(struct CJob* job) {
+  if (!job->signature) job->signature = QuarnelSignatureCreateObject();
+  return job->signature;
+}
+
+#define SWITCH(Function, setting, on)                               \
+  static enum TExit Function(struct CJob* job, const char* value) { \
+    (void)value;                                                    \
+    QuarnelSet##setting(job->converter, on);                        \
+    return kSuccess;                                                \
+  }
+
+SWITCH(AnalyzeOnly, AnalyzeOnly, 1)
+SWITCH(ConvertAlways, ConvertAlways, 1)
+SWITCH(AllowUpgrade, AllowUpgrade, 1)
+SWITCH(AllowDowngrade, AllowDowngrade, 1)
+SWITCH(NoPostAnalyze, PostAnalyze, 0)
+SWITCH(ReportDetails, ReportDetails, 1)
+SWITCH(ReportSummary, ReportSummary, 1)
+SWITCH(Linearize, Linearize, 1)
+SWITCH(FlattenSignatures, FlattenSignatures, 1)
+SWITCH(ConvertEmbeddedPdf, TryConvertEmbPDF, 1)
+SWITCH(NoSubsetFonts, SubsetFonts, 0)
+SWITCH(EmbedAllFonts, EmbedAllFonts, 1)
+SWITCH(EmbedType1AsCff, EmbedT1asCFF, 1)
+SWITCH(EmbedCMaps, ForceEmbeddingOfCMaps, 1)
+SWITCH(OcrDeskew, OCRDeskewImage, 1)
+SWITCH(OcrReembedImages, OCRReembedImages, 1)
+SWITCH(NoCache, NoCache, 1)
+SWITCH(NoDss, NoDSS, 1)
+
+static enum TExit Help(struct CJob* job, const char* value);
+static enum TExit Version(struct CJob* job, const char* value);
+
+static enum TExit Quiet(struct CJob* job, const char* value) {
+  (void)value;
+  job->isQuiet = true;
+  return kSuccess;
+}
+
+static enum TExit Log(struct CJob* job, const char* value) {
+  job->log = value;
+  return kSuccess;
+}
+
+static enum TExit Compliance(struct CJob* job, const char* value) {
+  for (size_t i = 0; i < COUNT(kLevels); ++i) {
+    if (strcasecmp(value, kLevels[i].name) == 0) {
+      QuarnelSetCompliance(job->converter, kLevels[i].compliance);
       return kSuccess;
     }
-    if (strncmp(argument, "--", 2) != 0) {
-      if (job.output) return WrongUsage("one file too many: ", argument);
-      *(job.input ? &job.output : &job.input) = argument;
-    } else if (!ApplySwitch(converter, argument)) {
-      const enum TExit status = ApplyOption(&job, argument, *++arguments);
-      if (status != kSuccess) return status;
+  }
+  return WrongUsage("unknown compliance level ", value);
+}
+
+static enum TExit Password(struct CJob* job, const char* value) {
+  if (strlen(value) >= kMaxSecret) return WrongUsage("the password is too long", "");
+  strcpy(job->password, value);
+  job->hasPassword = true;
+  return kSuccess;
+}
+
+static enum TExit PasswordFile(struct CJob* job, const char* value) {
+  job->hasPassword = true;
+  return ReadSecretFile(value, job->password);
+}
+
+static enum TExit PasswordEnv(struct CJob* job, const char* value) {
+  job->hasPassword = true;
+  return ReadSecretVariable(value, job->password);
+}
+
+static enum TExit ChangeLosses(struct CJob* job, const char* value, bool accept) {
+  uint32_t bits;
+  if (!ParseNames(kLosses, COUNT(kLosses), value, &bits)) return WrongUsage("unknown kind of loss in ", value);
+  const uint32_t mask = QuarnelGetConversionErrorMask(job->converter);
+  QuarnelSetConversionErrorMask(job->converter, accept ? mask & ~bits : mask | bits);
+  return kSuccess;
+}
+
+static enum TExit Accept(struct CJob* job, const char* value) { return ChangeLosses(job, value, true); }
+static enum TExit Refuse(struct CJob* job, const char* value) { return ChangeLosses(job, value, false); }
+
+static enum TExit FontDir(struct CJob* job, const char* value) {
+  return Check(job, QuarnelAddFontDirectoryA(value), "cannot use the font folder");
+}
+
+static enum TExit ImageQuality(struct CJob* job, const char* value) {
+  long quality;
+  const enum TExit status = ParseNumber(value, 1, 100, &quality);
+  if (status == kSuccess) QuarnelSetImageQuality(job->converter, (uint32_t)quality);
+  return status;
+}
+
+static enum TExit ColorProfile(struct CJob* job, const char* value) {
+  return Check(job, QuarnelSetColorSpaceProfileA(job->converter, value), value);
+}
+
+static enum TExit OutputIntent(struct CJob* job, const char* value) {
+  return Check(job, QuarnelSetOutputIntentProfileA(job->converter, value), value);
+}
+
+static enum TExit UnicodeFile(struct CJob* job, const char* value) {
+  if (access(value, R_OK) != 0) {
+    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", value, strerror(errno));
+    return kFailure;
+  }
+  QuarnelSetToUnicodeFileA(job->converter, value);
+  return kSuccess;
+}
+
+static enum TExit Metadata(struct CJob* job, const char* value) {
+  return Check(job, QuarnelSetMetadataA(job->converter, value), value);
+}
+
+static enum TExit Info(struct CJob* job, const char* value) {
+  const char* equals = strchr(value, '=');
+  if (!equals || equals == value) return WrongUsage("not KEY=VALUE: ", value);
+  char key[256];
+  if ((size_t)(equals - value) >= sizeof key) return WrongUsage("the key is too long in ", value);
+  memcpy(key, value, (size_t)(equals - value));
+  key[equals - value] = 0;
+  return Check(job, QuarnelSetInfoEntryA(job->converter, key, equals + 1), "cannot set the entry");
+}
+
+static enum TExit Attach(struct CJob* job, const char* value) {
+  if (job->attachmentCount == kMaxAttachments) return WrongUsage("too many files to attach: ", value);
+  job->attachments[job->attachmentCount++] = value;
+  return kSuccess;
+}
+
+static enum TExit Invoice(struct CJob* job, const char* value) {
+  job->invoice = value;
+  return kSuccess;
+}
+
+static enum TExit InvoiceType(struct CJob* job, const char* value) {
+  if (!ParseNames(kInvoiceTypes, COUNT(kInvoiceTypes), value, &job->invoiceTypes))
+    return WrongUsage("unknown invoice type in ", value);
+  return kSuccess;
+}
+
+static enum TExit OcrEngine(struct CJob* job, const char* value) {
+  return Check(job, QuarnelSetOCREngineA(job->converter, value), "cannot use the OCR engine");
+}
+
+static enum TExit OcrLanguages(struct CJob* job, const char* value) {
+  return Check(job, QuarnelSetOCRLanguagesA(job->converter, value), "the OCR engine refuses the languages");
+}
+
+static enum TExit OcrParams(struct CJob* job, const char* value) {
+  return Check(job, QuarnelSetOCRParamsA(job->converter, value), "the OCR engine refuses the parameters");
+}
+
+static enum TExit OcrMode(struct CJob* job, const char* value) {
+  long mode;
+  const enum TExit status = ParseNumber(value, 1, 4, &mode);
+  if (status == kSuccess) QuarnelSetOCRMode(job->converter, (uint32_t)mode);
+  return status;
+}
+
+static enum TExit OcrResolution(struct CJob* job, const char* value) {
+  float dpi;
+  const enum TExit status = ParseReal(value, &dpi);
+  return status != kSuccess ? status : Check(job, QuarnelSetOCRResolutionDPI(job->converter, dpi), value);
+}
+
+static enum TExit OcrThreshold(struct CJob* job, const char* value) {
+  float dpi;
+  const enum TExit status = ParseReal(value, &dpi);
+  return status != kSuccess ? status : Check(job, QuarnelSetOCRThresholdDPI(job->converter, dpi), value);
+}
+
+static enum TExit OcrBitonal(struct CJob* job, const char* value) {
+  (void)value;
+  return Check(job, QuarnelSetOCRBitonalRecognition(job->converter, 1), "--ocr-bitonal");
+}
+
+static enum TExit OcrRotatePages(struct CJob* job, const char* value) {
+  (void)value;
+  return Check(job, QuarnelSetOCRRotatePage(job->converter, 1), "--ocr-rotate-pages");
+}
+
+static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
+  (void)value;
+  return Check(job, QuarnelSetOCREmbedBarcodes(job->converter, 1), "--ocr-barcodes");
+}
+
+static enum TExit ExportText(struct CJob* job, const char* value) {
+  return Check(job, QuarnelExportTextA(job->converter, value), value);
+}
+
+#define SIGNATURE_TEXT(Function, property)                          \
+  static enum TExit Function(struct CJob* job, const char* value) { \
+    QuarnelSignatureSet##property##A(Signature(job), value);        \
+    return kSuccess;                                                \
+  }
+
+SIGNATURE_TEXT(Sign, Name)
+SIGNATURE_TEXT(SignFingerprint, SignerFingerprintStr)
+SIGNATURE_TEXT(SignIssuer, Issuer)
+SIGNATURE_TEXT(SignSerial, SerialNumber)
+SIGNATURE_TEXT(SignStore, Store)
+SIGNATURE_TEXT(SignReason, Reason)
+SIGNATURE_TEXT(SignLocation, Location)
+SIGNATURE_TEXT(SignContact, ContactInfo)
+SIGNATURE_TEXT(TimeStampUrl, TimeStampURL)
+SIGNATURE_TEXT(SignText, Text1)
+SIGNATURE_TEXT(SignText2, Text2)
+SIGNATURE_TEXT(SignImage, ImageFileName)
+
+static enum TExit SignMachineStore(struct CJob* job, const char* value) {
+  (void)value;
+  QuarnelSignatureSetStoreLocation(Signature(job), 0);
+  return kSuccess;
+}
+
+static enum TExit NoRevocationInfo(struct CJob* job, const char* value) {
+  (void)value;
+  QuarnelSignatureSetEmbedRevocationInfo(Signature(job), 0);
+  return kSuccess;
+}
+
+static enum TExit TimeStampCredentialsEnv(struct CJob* job, const char* value) {
+  return ReadSecretVariable(value, job->timeStampCredentials);
+}
+
+static enum TExit SignPage(struct CJob* job, const char* value) {
+  long page;
+  const enum TExit status = ParseNumber(value, -1, 0x7FFFFFFF, &page);
+  if (status == kSuccess) QuarnelSignatureSetPageNo(Signature(job), (int32_t)page);
+  return status;
+}
+
+static enum TExit SignRect(struct CJob* job, const char* value) {
+  char rest;
+  if (sscanf(value, "%f,%f,%f,%f%c", &job->rect[0], &job->rect[1], &job->rect[2], &job->rect[3], &rest) != 4)
+    return WrongUsage("not LEFT,BOTTOM,RIGHT,TOP: ", value);
+  job->hasRect = true;
+  return kSuccess;
+}
+
+static enum TExit Pkcs11Module(struct CJob* job, const char* value) {
+  job->module = value;
+  Signature(job);
+  return kSuccess;
+}
+
+static enum TExit TokenLabel(struct CJob* job, const char* value) {
+  job->tokenLabel = value;
+  return kSuccess;
+}
+
+static enum TExit Digest(struct CJob* job, const char* value) {
+  job->digest = value;
+  return kSuccess;
+}
+
+static enum TExit PinFile(struct CJob* job, const char* value) {
+  job->hasPin = true;
+  return ReadSecretFile(value, job->pin);
+}
+
+static enum TExit PinEnv(struct CJob* job, const char* value) {
+  job->hasPin = true;
+  return ReadSecretVariable(value, job->pin);
+}
+
+static enum TExit SignPasswordFile(struct CJob* job, const char* value) {
+  job->hasSigningPassword = true;
+  return ReadSecretFile(value, job->signingPassword);
+}
+
+static enum TExit SignPasswordEnv(struct CJob* job, const char* value) {
+  job->hasSigningPassword = true;
+  return ReadSecretVariable(value, job->signingPassword);
+}
+
+/* The order of the help. The manual page quarnel-convert.1 describes each option again, and a test holds it to this. */
+static const struct COption kOptions[] = {
+    {NULL, 0, NULL, "General", NULL},
+    {"help", 'h', NULL, "show this text", Help},
+    {"version", 'V', NULL, "show the version of the library", Version},
+    {"quiet", 'q', NULL, "write no log", Quiet},
+    {"log", 0, "FILE", "write the log there (default: standard error)", Log},
+
+    {NULL, 0, NULL, "Conversion", NULL},
+    {"compliance", 0, "LEVEL", "1a, 1b, 2a, 2b, 2u, 3a, 3b or 3u (default 2b)", Compliance},
+    {"password", 0, "P", "open an encrypted input; other users can see P, so prefer the next two", Password},
+    {"password-file", 0, "FILE", "take that password from the first line of FILE (- for standard input)", PasswordFile},
+    {"password-env", 0, "NAME", "take that password from the environment variable NAME", PasswordEnv},
+    {"analyze-only", 0, NULL, "only tell whether the input conforms; takes no OUTPUT and writes nothing", AnalyzeOnly},
+    {"convert-always", 0, NULL, "convert even an input that conforms, which is otherwise copied", ConvertAlways},
+    {"allow-upgrade", 0, NULL, "let PDF/A-1 give way to PDF/A-2 rather than lose content", AllowUpgrade},
+    {"allow-downgrade", 0, NULL, "let the level fall from a to u to b", AllowDowngrade},
+    {"no-post-analyze", 0, NULL, "do not analyse the output after writing it", NoPostAnalyze},
+    {"accept", 0, "LOSSES",
+     "let a conversion with these losses succeed (default: Colorants, DocSigned, FontSubst, ActionRemoved, "
+     "StructureRemoved)",
+     Accept},
+    {"refuse", 0, "LOSSES",
+     "let a conversion with these losses fail (default: VisualDiff, OCGRemoved, TranspRemoved, EFRemoved, XMPRemoved, "
+     "Corrupt)",
+     Refuse},
+    {"flatten-signatures", 0, NULL, "keep the look of the signatures that the conversion removes", FlattenSignatures},
+    {"convert-embedded-pdf", 0, NULL, "convert embedded PDF files also for PDF/A-3", ConvertEmbeddedPdf},
+    {"linearize", 0, NULL, "arrange the output for fast viewing over a network", Linearize},
+
+    {NULL, 0, NULL, "Reports", NULL},
+    {"report-details", 0, NULL, "log every finding of the analysis of the input", ReportDetails},
+    {"report-summary", 0, NULL, "log one line for each category of findings", ReportSummary},
+
+    {NULL, 0, NULL, "Fonts, colour and images", NULL},
+    {"font-dir", 0, "DIR", "also look there for fonts that are not embedded", FontDir},
+    {"no-subset-fonts", 0, NULL, "embed whole fonts, not only the glyphs that are used", NoSubsetFonts},
+    {"embed-all-fonts", 0, NULL, "embed also the fonts that conformance does not require", EmbedAllFonts},
+    {"embed-type1-as-cff", 0, NULL, "embed Type 1 fonts in the Compact Font Format", EmbedType1AsCff},
+    {"embed-cmaps", 0, NULL, "embed also the predefined CMaps", EmbedCMaps},
+    {"unicode-file", 0, "FILE", "take the Unicode values of fonts that lack them from FILE", UnicodeFile},
+    {"color-profile", 0, "FILE", "the ICC profile of device gray, RGB or CMYK, after its kind (set the level first)",
+     ColorProfile},
+    {"output-intent", 0, "FILE", "the same, and the output intent of documents that have none", OutputIntent},
+    {"image-quality", 0, "N", "1 to 100, for images that are compressed again with loss (default 80)", ImageQuality},
+
+    {NULL, 0, NULL, "Metadata, attachments and invoices", NULL},
+    {"metadata", 0, "FILE", "replace the metadata of the input with the XMP packet in FILE", Metadata},
+    {"info", 0, "KEY=VALUE", "set an entry of the document information, such as Title", Info},
+    {"attach", 0, "FILE", "embed a file, associated with the document (level 3 only)", Attach},
+    {"invoice", 0, "FILE", "make the output an electronic invoice with the XML in FILE (level 3 only)", Invoice},
+    {"invoice-type", 0, "TYPES", "what the invoice may be, as TPDFInvoiceType names them (default Zugferd,FacturX)",
+     InvoiceType},
+
+    {NULL, 0, NULL, "Text recognition", NULL},
+    {"ocr-engine", 0, "ENGINE", "recognise text with a plug-in: NAME or NAME@PARAMETERS", OcrEngine},
+    {"ocr-languages", 0, "LANGUAGES", "the languages, in the form that the engine takes", OcrLanguages},
+    {"ocr-params", 0, "PARAMETERS", "further parameters for the engine", OcrParams},
+    {"ocr-mode", 0, "N",
+     "1 images without text (default); 2 all, removing invisible text; 3 that, also without an engine; 4 only "
+     "documents without text",
+     OcrMode},
+    {"ocr-resolution", 0, "DPI", "reduce images to this resolution for the engine (default 300)", OcrResolution},
+    {"ocr-threshold", 0, "DPI", "reduce them from this resolution; never if negative (default 400)", OcrThreshold},
+    {"ocr-bitonal", 0, NULL, "hand images to the engine in black and white", OcrBitonal},
+    {"ocr-deskew", 0, NULL, "straighten skewed scans", OcrDeskew},
+    {"ocr-reembed-images", 0, NULL, "embed the images that the engine returns", OcrReembedImages},
+    {"ocr-rotate-pages", 0, NULL, "turn pages to the orientation of their text", OcrRotatePages},
+    {"ocr-barcodes", 0, NULL, "record the barcodes found in the metadata", OcrBarcodes},
+    {"export-text", 0, "FILE", "write the recognised text to FILE as a tab-separated table", ExportText},
+
+    {NULL, 0, NULL, "Signing", NULL},
+    {"sign", 0, "NAME", "sign with the certificate of this common name", Sign},
+    {"sign-fingerprint", 0, "HEX", "sign with the certificate of this SHA-1 fingerprint", SignFingerprint},
+    {"sign-issuer", 0, "NAME", "with --sign-serial, sign with the certificate of this issuer", SignIssuer},
+    {"sign-serial", 0, "HEX", "and this serial number", SignSerial},
+    {"sign-store", 0, "NAME", "the store of certificates to look in (default MY)", SignStore},
+    {"sign-machine-store", 0, NULL, "look in the machine's stores, not the user's", SignMachineStore},
+    {"sign-password-file", 0, "FILE", "the password of the key files in the store, from FILE", SignPasswordFile},
+    {"sign-password-env", 0, "NAME", "the same from the environment variable NAME", SignPasswordEnv},
+    {"pkcs11-module", 0, "FILE", "sign with a key on the token of this PKCS#11 module", Pkcs11Module},
+    {"token-label", 0, "LABEL", "the token to use when the module has several", TokenLabel},
+    {"pin-file", 0, "FILE", "the PIN of the token, from FILE", PinFile},
+    {"pin-env", 0, "NAME", "the PIN of the token, from the environment variable NAME", PinEnv},
+    {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", Digest},
+    {"reason", 0, "TEXT", "why the document is signed", SignReason},
+    {"location", 0, "TEXT", "where it is signed", SignLocation},
+    {"contact", 0, "TEXT", "how to reach the signer", SignContact},
+    {"timestamp-url", 0, "URL", "add an RFC 3161 time stamp from this server", TimeStampUrl},
+    {"timestamp-credentials-env", 0, "NAME", "USER:PASSWORD for that server, from the environment variable NAME",
+     TimeStampCredentialsEnv},
+    {"no-revocation-info", 0, NULL, "embed no OCSP responses or revocation lists", NoRevocationInfo},
+    {"no-dss", 0, NULL, "write no document security store", NoDss},
+    {"no-cache", 0, NULL, "bypass the caches of time stamps and revocation data", NoCache},
+    {"sign-page", 0, "N", "the page of the visible signature (default -1, the last)", SignPage},
+    {"sign-rect", 0, "L,B,R,T", "where it is on that page, in points (default: invisible)", SignRect},
+    {"sign-text", 0, "TEXT", "the first text of the appearance", SignText},
+    {"sign-text2", 0, "TEXT", "the second text of the appearance", SignText2},
+    {"sign-image", 0, "FILE", "an image for the appearance", SignImage},
+};
+
+static const char kUsage[] =
+    "Usage: quarnel-convert [OPTIONS] INPUT [OUTPUT]\n"
+    "Converts INPUT, a file or an http(s) URL, to PDF/A. Without OUTPUT, or with -, it writes to standard output,\n"
+    "unless that is a terminal. An INPUT of - is standard input. --OPTION=VALUE and -- work as usual.\n"
+    "LOSSES are kinds of TPDFConversionError, and TYPES of TPDFInvoiceType: names separated by commas, or all.\n"
+    "The kinds of loss are VisualDiff, Colorants, OCGRemoved, TranspRemoved, EFRemoved, XMPRemoved, DocSigned,\n"
+    "Corrupt, FontSubst, ActionRemoved and StructureRemoved.\n";
+
+static const char kExitStatus[] =
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 wrong usage, 3 converted with a loss that is not accepted,\n"
+    "4 the output does not conform, 5 the analysed input does not conform.\n";
+
+/* Continues a text that is too long for its line beneath where it began. */
+static void PrintWrapped(const char* text) {
+  enum { kIndent = 37, kWidth = 120 - kIndent };
+  while (strlen(text) > kWidth) {
+    int length = kWidth;
+    while (length > 0 && text[length] != ' ') --length;
+    if (length == 0) break;
+    printf("%.*s\n%*s", length, text, kIndent, "");
+    text += length + 1;
+  }
+  printf("%s\n", text);
+}
+
+static enum TExit Help(struct CJob* job, const char* value) {
+  (void)job, (void)value;
+  fputs(kUsage, stdout);
+  for (size_t i = 0; i < COUNT(kOptions); ++i) {
+    const struct COption* option = &kOptions[i];
+    if (!option->name) {
+      printf("\n%s:\n", option->help);
+      continue;
+    }
+    const char* value = option->value ? option->value : "";
+    char names[64];
+    if (option->letter)
+      snprintf(names, sizeof names, "-%c, --%s%s%s", option->letter, option->name, *value ? " " : "", value);
+    else
+      snprintf(names, sizeof names, "    --%s%s%s", option->name, *value ? " " : "", value);
+    printf("  %-34s ", names);
+    PrintWrapped(option->help);
+  }
+  fputs(kExitStatus, stdout);
+  return kSuccess;
+}
+
+static enum TExit Version(struct CJob* job, const char* value) {
+  (void)job, (void)value;
+  printf("quarnel-convert %s\n", QuarnelGetProductVersionA());
+  return kSuccess;
+}
+
+/* ---- The conversion ---- */
+
+static const struct COption* FindOption(const char* argument, const char** value) {
+  *value = NULL;
+  if (argument[0] == '-' && argument[1] && argument[1] != '-' && !argument[2]) {
+    for (size_t i = 0; i < COUNT(kOptions); ++i)
+      if (kOptions[i].name && kOptions[i].letter == argument[1]) return &kOptions[i];
+    return NULL;
+  }
+  if (strncmp(argument, "--", 2) != 0) return NULL;
+  const char* name = argument + 2;
+  const size_t length = strcspn(name, "=");
+  if (name[length] == '=') *value = name + length + 1;
+  for (size_t i = 0; i < COUNT(kOptions); ++i) {
+    if (kOptions[i].name && strlen(kOptions[i].name) == length && strncmp(kOptions[i].name, name, length) == 0)
+      return &kOptions[i];
+  }
+  return NULL;
+}
+
+static bool IsLevelThree(TQuarnelConverter* converter) {
+  const uint32_t compliance = QuarnelGetCompliance(converter);
+  return compliance == ePDFA3a || compliance == ePDFA3b || compliance == ePDFA3u;
+}
+
+/* What the compliance decides, once it is known, before any work. */
+static enum TExit AddFiles(struct CJob* job) {
+  if ((job->attachmentCount || job->invoice) && !IsLevelThree(job->converter)) {
+    return WrongUsage(job->invoice ? "--invoice" : "--attach",
+                      " needs --compliance 3a, 3b or 3u: only PDF/A-3 allows embedded files");
+  }
+  for (size_t i = 0; i < job->attachmentCount; ++i) {
+    if (!QuarnelAddEmbeddedFileA(job->converter, job->attachments[i], NULL))
+      return Failed(job->converter, job->attachments[i]);
+  }
+  if (job->invoice && !QuarnelAddInvoiceXmlA(job->converter, job->invoiceTypes, job->invoice, NULL))
+    return Failed(job->converter, job->invoice);
+  return kSuccess;
+}
+
+static enum TExit BeginSigning(struct CJob* job) {
+  if (!job->signature) return kSuccess;
+  if (job->hasRect) QuarnelSignatureSetRect(job->signature, job->rect);
+  if (job->timeStampCredentials[0]) QuarnelSignatureSetTimeStampCredentialsA(job->signature, job->timeStampCredentials);
+  if (!QuarnelAddSignature(job->converter, job->signature)) return Failed(job->converter, "cannot sign");
+
+  TQuarnelConverter* converter = job->converter;
+  if (job->hasPin) QuarnelSetSessionPropertyStringA(converter, "PIN", job->pin);
+  if (job->hasSigningPassword) QuarnelSetSessionPropertyStringA(converter, "Password", job->signingPassword);
+  if (job->tokenLabel) QuarnelSetSessionPropertyStringA(converter, "TokenLabel", job->tokenLabel);
+  if (job->digest) QuarnelSetSessionPropertyStringA(converter, "MessageDigestAlgorithm", job->digest);
+  const int32_t begun = QuarnelBeginSessionA(converter, job->module);
+  Wipe(job->pin);
+  Wipe(job->signingPassword);
+  return begun ? kSuccess : Failed(converter, "cannot open the signing session");
+}
+
+static void ExplainLosses(TQuarnelConverter* converter) {
+  const uint32_t refused = QuarnelGetConversionErrors(converter) & QuarnelGetConversionErrorMask(converter);
+  char names[256] = "";
+  for (size_t i = 0; i < COUNT(kLosses); ++i) {
+    if (!(refused & kLosses[i].bits)) continue;
+    if (names[0]) strcat(names, ",");
+    strcat(names, kLosses[i].name);
+  }
+  fprintf(stderr,
+          "quarnel-convert: the output was written, but the conversion lost content of a kind that is not accepted: "
+          "%s. --accept %s lets such a conversion succeed.\n",
+          names[0] ? names : "unknown", names[0] ? names : "all");
+}
+
+static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
+  TQuarnelConverter* converter = job->converter;
+  const bool isAnalysis = QuarnelGetAnalyzeOnly(converter);
+  const uint32_t code = succeeded ? 0 : QuarnelGetErrorCode(converter);
+  if (isAnalysis && (succeeded || code == PDF_E_CONFORMANCE)) {
+    printf("%s: %s\n", job->input, succeeded ? "conforms" : "does not conform");
+    return succeeded ? kSuccess : kInputNotConforming;
+  }
+  if (succeeded) return kSuccess;
+  switch (code) {
+    case PDF_E_CONVERSION:
+      ExplainLosses(converter);
+      return kConversionErrors;
+    case PDF_E_POSTANALYSIS:
+      Failed(converter, "the output does not conform");
+      return kOutputNotConforming;
+    default:
+      return Failed(converter, "the conversion failed");
+  }
+}
+
+static enum TExit Convert(struct CJob* job) {
+  if (QuarnelGetAnalyzeOnly(job->converter)) {
+    if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
+  } else if ((!job->output || Is(job->output, "-")) && isatty(STDOUT_FILENO)) {
+    return WrongUsage("a PDF file is not written to a terminal: name an OUTPUT, or redirect standard output", "");
+  }
+  enum TExit status = AddFiles(job);
+  if (status == kSuccess) status = BeginSigning(job);
+  if (status != kSuccess) return status;
+
+  const char* input = Is(job->input, "-") ? "" : job->input;
+  const char* output = !job->output || Is(job->output, "-") ? "" : job->output;
+  const char* log = job->isQuiet ? NULL : job->log ? job->log : "";
+  const int32_t converted =
+      QuarnelConvertA(job->converter, input, job->hasPassword ? job->password : NULL, output, log);
+  Wipe(job->password);
+  status = Conclude(job, converted);
+  if (job->signature) QuarnelEndSession(job->converter);
+  return status;
+}
+
+static enum TExit Run(struct CJob* job, char** arguments) {
+  bool hasOptions = true;
+  for (; *arguments; ++arguments) {
+    const char* argument = *arguments;
+    const char* value = NULL;
+    const struct COption* option = NULL;
+    if (hasOptions && Is(argument, "--")) {
+      hasOptions = false;
+      continue;
+    }
+    if (hasOptions && argument[0] == '-' && argument[1]) {
+      option = FindOption(argument, &value);
+      if (!option) return WrongUsage("unknown option ", argument);
+      if (option->value && !value && !(value = *++arguments)) return WrongUsage("no value for ", argument);
+      if (!option->value && value) return WrongUsage("takes no value: ", argument);
+      const enum TExit status = option->apply(job, value);
+      if (status != kSuccess || option->apply == Help || option->apply == Version) return status;
+    } else if (!job->input) {
+      job->input = argument;
+    } else if (!job->hasOutput) {
+      job->output = argument;
+      job->hasOutput = true;
+    } else {
+      return WrongUsage("one file too many: ", argument);
     }
   }
-  if (!job.input) return WrongUsage("no input", "");
-  return Conclude(converter, QuarnelConvertA(converter, job.input, job.password, job.output, job.log));
+  if (!job->input) return WrongUsage("no input", "");
+  return Convert(job);
 }
 
 int main(int argc, char** argv) {
   if (argc < 1) return kWrongUsage;
   QuarnelInitialize();
-  TQuarnelConverter* converter = QuarnelCreateObject();
-  const enum TExit status = converter ? Run(converter, argv + 1) : Conclude(converter, 0);
-  QuarnelDestroyObject(converter);
+  static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
+  job.converter = QuarnelCreateObject();
+  enum TExit status = kFailure;
+  if (job.converter) {
+    status = Run(&job, argv + 1);
+  } else {
+    fputs("quarnel-convert: out of memory\n", stderr);
+  }
+  Wipe(job.password);
+  Wipe(job.pin);
+  Wipe(job.signingPassword);
+  Wipe(job.timeStampCredentials);
+  QuarnelSignatureDestroyObject(job.signature);
+  QuarnelDestroyObject(job.converter);
+  QuarnelTerminate();
   QuarnelUnInitialize();
   return (int)status;
 }

@@ -92,11 +92,12 @@ QUARNEL_API const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* converter
  *   PDF_E_POSTANALYSIS  The output was written, but does not conform.
  *   PDF_E_CONFORMANCE   The input was only analysed, and does not conform.
  *
- * The password opens an encrypted input, and may be NULL. The log is UTF-8 text with a byte-order mark.
+ * The password opens an encrypted input, and may be NULL. The log is UTF-8 text with a byte-order mark and CR LF line
+ * ends, unless it goes to a terminal or a pipe, where it has neither.
  */
 
-/* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input, output and error.
- * Neither the output nor the log may be the input file. */
+/* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input and output. A NULL log
+ * name means no log, an empty one standard error. Neither the output nor the log may be the input file. */
 QUARNEL_API int32_t QuarnelConvertA(TQuarnelConverter* converter, const char* input, const char* password,
                                     const char* output, const char* log);
 QUARNEL_API int32_t QuarnelConvertW(TQuarnelConverter* converter, const char16_t* input, const char16_t* password,

@@ -2,7 +2,7 @@ add_test(NAME public_error_codes COMMAND "${CMAKE_COMMAND}" -E compare_files
   "${QUARNEL_GENERATED_DIR}/base/public_error_codes.h" "${PROJECT_SOURCE_DIR}/include/quarnel/error_codes.h")
 
 # A virtual machine cannot load a library that is built with sanitizers.
-if(NOT QUARNEL_SANITIZE)
+if(QUARNEL_JAVA AND NOT QUARNEL_SANITIZE)
   set(java "${Java_JAVA_EXECUTABLE}" -ea -Xcheck:jni -Duser.timezone=Asia/Kolkata
     "-Djava.library.path=$<TARGET_FILE_DIR:quarnel>" -cp "${PROJECT_BINARY_DIR}/lib/quarnel.jar")
   set(sample "${PROJECT_SOURCE_DIR}/examples/sample.pdf")

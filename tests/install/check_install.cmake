@@ -1,8 +1,10 @@
-# cmake -DBUILD=... -DSOURCE=... -DWORK=... -DGENERATOR=... -DC_COMPILER=... -DPKG_CONFIG=... -DJAVA=... -P this
+# cmake -DBUILD=... -DSOURCE=... -DWORK=... -DGENERATOR=... -DC_COMPILER=... -DPKG_CONFIG=... -DREADELF=...
+#       [-DJAVA=...] -P this
 #
-# Installs the build, moves the install to WORK/prefix, then converts the sample with the caller of caller/, built once
-# through the CMake package and once through pkg-config, and with examples/Convert.java against the installed jar. The
-# README shows both callers, and must show them as they are here.
+# Installs the build, moves the install to WORK/prefix, runs the installed quarnel-convert, then converts the sample
+# with the caller of caller/, built once through the CMake package and once through pkg-config, and with
+# examples/Convert.java against the installed jar. Nothing installed has a run path: everything finds the library
+# through LD_LIBRARY_PATH, as the README says. The README shows both callers, and must show them as they are here.
 
 # The install is moved after it is made, since nothing in it may depend on where it was made.
 set(staged "${WORK}/staged")
@@ -29,8 +31,12 @@ function(convert what)
   endif()
 endfunction()
 
+set(shown_files "${caller}/convert.c")
+if(JAVA)
+  list(APPEND shown_files "${SOURCE}/examples/Convert.java")
+endif()
 file(READ "${SOURCE}/README.md" readme)
-foreach(shown "${caller}/convert.c" "${SOURCE}/examples/Convert.java")
+foreach(shown IN LISTS shown_files)
   file(READ "${shown}" text)
   string(FIND "${readme}" "${text}" at)
   if(at EQUAL -1)
@@ -40,12 +46,35 @@ endforeach()
 
 run("Installing" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${staged}")
 file(RENAME "${staged}" "${prefix}")
-foreach(installed lib/libquarnel.so lib/libquarnel_com.so include/quarnel/quarnel.h include/quarnel/ocr_plugin.h
-    lib/cmake/Quarnel/QuarnelConfig.cmake lib/pkgconfig/quarnel.pc share/java/quarnel.jar)
+set(wanted lib/libquarnel.so lib/libquarnel_com.so include/quarnel/quarnel.h include/quarnel/ocr_plugin.h
+  lib/cmake/Quarnel/QuarnelConfig.cmake lib/pkgconfig/quarnel.pc bin/quarnel-convert share/man/man1/quarnel-convert.1
+  share/doc/Quarnel/LICENSE share/doc/Quarnel/NOTICE)
+if(JAVA)
+  list(APPEND wanted lib/libquarnel_java.so share/java/quarnel.jar)
+endif()
+foreach(installed IN LISTS wanted)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "The install lacks ${installed}.")
   endif()
 endforeach()
+
+file(GLOB_RECURSE programs "${prefix}/bin/*" "${prefix}/lib/*.so*")
+foreach(program IN LISTS programs)
+  if(IS_SYMLINK "${program}")
+    continue()
+  endif()
+  execute_process(COMMAND "${READELF}" --dynamic "${program}" OUTPUT_VARIABLE section)
+  if(section MATCHES "RPATH|RUNPATH")
+    message(FATAL_ERROR "${program} is installed with a run path.")
+  endif()
+endforeach()
+
+set(ENV{LD_LIBRARY_PATH} "${prefix}/lib")
+execute_process(COMMAND "${prefix}/bin/quarnel-convert" --version RESULT_VARIABLE result OUTPUT_VARIABLE version
+  ERROR_VARIABLE version)
+if(NOT result EQUAL 0 OR NOT version MATCHES "^quarnel-convert [0-9]+\\.[0-9]+\\.[0-9]+")
+  message(FATAL_ERROR "The installed quarnel-convert --version gives ${result}:\n${version}")
+endif()
 
 run("Configuring through the CMake package" "${CMAKE_COMMAND}" -S "${caller}" -B "${WORK}/cmake" -G "${GENERATOR}"
   "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
@@ -60,8 +89,9 @@ if(NOT result EQUAL 0)
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run("Building through pkg-config" "${C_COMPILER}" -Wall -Wextra -Wpedantic -Werror "${caller}/convert.c" ${flags}
-  "-Wl,-rpath,${prefix}/lib" -o "${WORK}/pkg-config/convert")
+  -o "${WORK}/pkg-config/convert")
 convert(pkg-config "${WORK}/pkg-config/convert")
 
-convert(java "${JAVA}" "-Djava.library.path=${prefix}/lib" -cp "${prefix}/share/java/quarnel.jar"
-  "${SOURCE}/examples/Convert.java")
+if(JAVA)
+  convert(java "${JAVA}" -cp "${prefix}/share/java/quarnel.jar" "${SOURCE}/examples/Convert.java")
+endif()

@@ -42,9 +42,13 @@ struct COutcome {
   bool isSigned = false;
 };
 
+// A log on a terminal or in a pipe is read by people and other programs, which want neither a byte-order mark nor
+// carriage returns; one in a file or in memory keeps both.
+enum class TLogForm { Record, Plain };
+
 template <class Char>
 COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password, CStreamPtr output,
-                       const CStreamPtr& log) {
+                       const CStreamPtr& log, TLogForm form = TLogForm::Record) {
   // Signing writes into the description, and other converters may be reading the caller's.
   std::optional<TQuarnelSignatureData> signature;
   if (self.signature) {
@@ -57,9 +61,12 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
     self.errors.SetLog(nullptr);
     self.converter.SetSignature(nullptr);
   });
-  const auto text = ZEB::IsUsable(log)
-                        ? MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write)
-                        : nullptr;
+  const bool isPlain = form == TLogForm::Plain;
+  const auto text = ZEB::IsUsable(log) ? MakeObject<ZEB::CTextOutputStream>(
+                                             log, ZEB::TextEncoding::Utf8,
+                                             isPlain ? ZEB::ByteOrderMark::Omit : ZEB::ByteOrderMark::Write,
+                                             isPlain ? ZEB::LineEnd::Lf : ZEB::LineEnd::CrLf)
+                                       : nullptr;
   self.errors.SetLog(text);
   self.converter.SetSignature(signature ? &*signature : nullptr);
   const TConversionResult result =
@@ -95,13 +102,18 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (IsSameFile(inputPath, outputPath) || IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath))
       return Fail(self, PDF_E_FILECREATE);
 
-    const CStreamPtr log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
-    if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+    // Without a name there is no log, and an empty name is standard error.
+    CStreamPtr log;
+    if (logName) {
+      log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
+      if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+    }
+    const TLogForm form = log && !log->IsSeekable() ? TLogForm::Plain : TLogForm::Record;
 
     const auto input = MakeObject<CWatchedInput>(ZEB::OpenInputStream(inputPath));
     const CStreamPtr output =
         MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
-    const TConversionResult result = RunConversion(self, input, password, output, log).result;
+    const TConversionResult result = RunConversion(self, input, password, output, log, form).result;
     if (output->HasWriteFailed()) RemovePartialFile(outputPath);
     return input->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
   });

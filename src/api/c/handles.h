@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "api/guarded.h"
 #include "base/object.h"
 #include "base/string.h"
 #include "base/unicode.h"
@@ -65,16 +66,6 @@ const Char* HandOutUnlessEmpty(ZEB::CCAPIString& holder, const std::basic_string
 
 // Makes the exception that is being handled the last error of a converter.
 void ReportCurrentException(TQuarnelConverter& handle) noexcept;
-
-// Runs the body of an export. If it throws, the result is 0 or null.
-template <class Body>
-auto Guarded(Body body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return decltype(body())();
-  }
-}
 
 // The same for a body that works on the object behind a handle. Without one, the result is 0 or null too.
 template <class Handle, class Body>

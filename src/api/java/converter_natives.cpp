@@ -6,6 +6,8 @@
 #include "api/java/marshal.h"
 #include "api/output_buffer.h"
 #include "base/library.h"
+#include "base/string.h"
+#include "base/unicode.h"
 
 namespace API::Java {
 namespace {
@@ -19,7 +21,7 @@ std::pair<int, int> ParseVersion(const std::string& text) {
 
 void CheckVersion(JNIEnv* env, jstring javaVersion) {
   const std::string ours(ZEB::CLibrary::GetVersion());
-  const std::string theirs = Narrow(std::get<0>(CArgument<jstring>(env, javaVersion).Get()));
+  const std::string theirs = ZEB::WideToAnsi(ZEB::ViewOf(std::get<0>(CArgument<jstring>(env, javaVersion).Get())));
   if (ParseVersion(ours) != ParseVersion(theirs))
     Throw(env, "The library version " + ours + " doesn't match with the java interface version " + theirs + ".");
 }

@@ -9,7 +9,8 @@
 #include <tuple>
 #include <type_traits>
 
-#include "api/c/handles.h"
+#include "api/guarded.h"
+#include "quarnel/quarnel.h"
 
 // Defines the function that the virtual machine binds to a native method of a class of ours.
 #define QUARNEL_NATIVE(Class, Result, method, ...)                                 \

@@ -8,7 +8,6 @@
 
 #include "quarnel/com/runtime.h"
 
-#pragma GCC visibility push(default)
 namespace COM {
 
 // The registered classes: a copy of $XDG_DATA_HOME/quarnel/registry. Keys are paths with backslashes. The case of keys
@@ -40,4 +39,3 @@ std::optional<GUID> ParseGuid(const std::string& text);
 std::string GetModulePath(const void* address);
 
 }  // namespace COM
-#pragma GCC visibility pop

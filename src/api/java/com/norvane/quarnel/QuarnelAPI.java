@@ -20,7 +20,7 @@ public class QuarnelAPI implements AutoCloseable {
 
   static synchronized void load() throws Exception {
     if (isLoaded) return;
-    System.loadLibrary("quarnel");
+    System.loadLibrary("quarnel_java");
     initialize(Version.TEXT);
     isLoaded = true;
   }

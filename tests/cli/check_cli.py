@@ -1,0 +1,150 @@
+"""python3 check_cli.py PROGRAM SAMPLE WORK
+
+Runs quarnel-convert through the cases of a table: each gives the arguments, what standard input holds, the exit status,
+what standard output and standard error must contain, and which files must or must not exist afterwards.
+"""
+
+import os
+import pty
+import re
+import subprocess
+import sys
+
+program, sample, work = sys.argv[1:4]
+os.makedirs(work, exist_ok=True)
+os.chdir(work)
+
+
+def pdf_with_unknown_metadata():
+    """A page whose XMP has a property of a namespace without a schema, which PDF/A-2 does not allow."""
+    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+           b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+           b'xmlns:u="http://example.com/unknown/"><u:Thing>x</u:Thing></rdf:Description></rdf:RDF></x:xmpmeta>'
+           b'<?xpacket end="w"?>')
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n%s\nendstream" % (len(xmp), xmp),
+    ]
+    data = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    data += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    data += b"trailer\n<< /Size %d /Root 1 0 R /ID [<00> <00>] >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open("metadata.pdf", "wb") as file:
+        file.write(data)
+    return "metadata.pdf"
+
+
+with open(sample, "rb") as file:
+    sample_bytes = file.read()
+metadata = pdf_with_unknown_metadata()
+with open("secret", "w") as file:
+    file.write("not the password\n")
+
+VERSION = r"^quarnel-convert \d+\.\d+\.\d+\.\d+\n$"
+PDF = b"%PDF-"
+
+# arguments, standard input, status, standard output holds, standard error holds, files made, files not made
+CASES = [
+    (["--version"], None, 0, VERSION, "", [], []),
+    (["-V"], None, 0, VERSION, "", [], []),
+    (["-h"], None, 0, "Usage: quarnel-convert", "", [], []),
+    (["--help"], None, 0, "--accept LOSSES", "", [], []),
+    ([], None, 2, "", "no input", [], []),
+    (["--bogus", sample], None, 2, "", "unknown option --bogus", [], []),
+    (["-x", sample], None, 2, "", "unknown option -x", [], []),
+    (["--compliance"], None, 2, "", "no value for --compliance", [], []),
+    (["--compliance=9z", sample, "a.pdf"], None, 2, "", "unknown compliance level 9z", [], ["a.pdf"]),
+    (["--quiet=yes", sample], None, 2, "", "takes no value: --quiet=yes", [], []),
+    ([sample, "b.pdf", "c.pdf"], None, 2, "", "one file too many: c.pdf", [], ["b.pdf", "c.pdf"]),
+    (["--image-quality", "101", sample, "d.pdf"], None, 2, "", "not a number in the range", [], ["d.pdf"]),
+    (["--accept", "XMPRemoved,Nothing", sample, "e.pdf"], None, 2, "", "unknown kind of loss", [], ["e.pdf"]),
+    (["--invoice-type", "Zugferd,Other", sample, "f.pdf"], None, 2, "", "unknown invoice type", [], ["f.pdf"]),
+    (["--info", "=x", sample, "g.pdf"], None, 2, "", "not KEY=VALUE", [], ["g.pdf"]),
+    (["--sign-rect", "1,2,3", sample, "h.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h.pdf"]),
+    (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],
+     ["i.pdf"]),
+    (["--password-file", "missing", sample, "j.pdf"], None, 1, "", "cannot read missing", [], ["j.pdf"]),
+    # Embedded files need PDF/A-3, and are refused before any work.
+    (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
+    (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",
+     [], ["l.pdf"]),
+    # The analysis writes nothing and gives a verdict.
+    (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
+    (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),
+    # Conversions, with the options in either form and after --.
+    (["--compliance=2b", "--", sample, "n.pdf"], None, 0, "", "converted successfully", ["n.pdf"], []),
+    (["-q", "--compliance", "3b", "--attach", sample, sample, "-"], None, 0, PDF, "^$", [], []),
+    (["-q", "-", "o.pdf"], sample_bytes, 0, "", "^$", ["o.pdf"], []),
+    (["--log", "p.log", sample, "p.pdf"], None, 0, "", "^$", ["p.pdf", "p.log"], []),
+    # A loss that is refused names itself and the option that accepts it.
+    ([metadata, "q.pdf"], None, 3, "", "not accepted: XMPRemoved. --accept XMPRemoved", ["q.pdf"], []),
+    (["-q", "--accept", "xmpremoved", metadata, "r.pdf"], None, 0, "", "^$", ["r.pdf"], []),
+    (["-q", "--accept=all", "--refuse", "XMPRemoved", metadata, "s.pdf"], None, 3, "", "--accept XMPRemoved",
+     ["s.pdf"], []),
+]
+
+failures = []
+
+
+def matches(expected, actual):
+    if isinstance(expected, bytes):
+        return actual.startswith(expected)
+    text = actual.decode("utf-8", "replace")
+    return re.search(expected, text, re.M) if expected.startswith("^") else expected in text
+
+
+for arguments, given, status, output, errors, made, not_made in CASES:
+    run = subprocess.run([program] + arguments, input=given if given is not None else b"", capture_output=True,
+                         env={**os.environ, "LC_ALL": "C.UTF-8"})
+    problems = []
+    if run.returncode != status:
+        problems.append("exit status %d, not %d" % (run.returncode, status))
+    if not matches(output, run.stdout):
+        problems.append("standard output %r lacks %r" % (run.stdout[:200], output))
+    if not matches(errors, run.stderr):
+        problems.append("standard error %r lacks %r" % (run.stderr[:400], errors))
+    problems += ["%s was not written" % name for name in made if not os.path.exists(name)]
+    problems += ["%s was written" % name for name in not_made if os.path.exists(name)]
+    for name in made:
+        if name.endswith(".pdf") and os.path.exists(name) and not open(name, "rb").read(5) == PDF:
+            problems.append("%s is no PDF file" % name)
+    if problems:
+        failures.append("quarnel-convert %s: %s" % (" ".join(arguments), "; ".join(problems)))
+
+# The log in a pipe is plain text, and in a file it keeps the byte-order mark and CR LF.
+piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
+if piped.startswith(b"\xef\xbb\xbf") or b"\r" in piped or not piped.startswith(b"- Opening"):
+    failures.append("the log in a pipe is not plain: %r" % piped[:60])
+with open("p.log", "rb") as file:
+    logged = file.read()
+if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
+    failures.append("the log file lacks the byte-order mark or CR LF: %r" % logged[:60])
+
+# A PDF file is never written to a terminal.
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execv(program, [program, "-q", sample])
+said = b""
+while True:
+    try:
+        chunk = os.read(terminal, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    said += chunk
+_, code = os.waitpid(pid, 0)
+if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"not written to a terminal" not in said:
+    failures.append("writing to a terminal gave %d: %r" % (os.waitstatus_to_exitcode(code), said[:200]))
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("%d cases passed" % (len(CASES) + 3))
