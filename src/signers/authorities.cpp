@@ -15,6 +15,7 @@
 #include "streams/file_cache.h"
 #include "streams/memory_stream.h"
 #include "streams/net/http_client.h"
+#include "streams/net/proxy_environment.h"
 
 QUARNEL_OPENSSL_OWNER(ASN1_INTEGER, ASN1_INTEGER_free(object));
 QUARNEL_OPENSSL_OWNER(OCSP_REQUEST, OCSP_REQUEST_free(object));
@@ -98,7 +99,8 @@ CAuthorities::CAuthorities(const CSigningParameters& parameters, std::string_vie
 
 TBytes CAuthorities::Exchange(const std::string& url, std::span<const uint8_t> request, std::string_view contentType,
                               std::string_view credentials) const {
-  ZEB::CHttpClient client(m_proxy, kTimeoutSeconds);
+  // Without a proxy of the session, the one that the environment names.
+  ZEB::CHttpClient client(m_proxy ? m_proxy : ZEB::FindEnvironmentProxy(ZEB::CUri(url)), kTimeoutSeconds);
   ZEB::CHttpResponse response;
   if (request.empty()) {
     response.body = client.Get(ZEB::CUri(url));

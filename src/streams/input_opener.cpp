@@ -6,6 +6,7 @@
 #include "streams/file_stream.h"
 #include "streams/net/http_client.h"
 #include "streams/net/inet_stream.h"
+#include "streams/net/proxy_environment.h"
 #include "streams/net/simple_http.h"
 
 namespace ZEB {
@@ -22,7 +23,15 @@ CStreamPtr FailWithLastError(const CUri& url) {
   return Fail(CError(ZEB_E_TCP_RESP, {{"url", url.ComposePublic()}, {"code", CTLSError::Get().GetCode()}}));
 }
 
+// Through the proxy that the environment names, the client that speaks with proxies fetches the resource.
+CStreamPtr FetchThroughProxy(CUri url, const CUri& proxy) {
+  if (url.authority) url.authority->userInfo = PercentDecode(url.authority->userInfo);
+  CStreamPtr body = CHttpClient(proxy, kTimeoutSeconds).Get(url, {}, MakeObject<CTempFileStream>());
+  return body ? body : FailWithLastError(url);
+}
+
 CStreamPtr FetchPlain(const CUri& url) {
+  if (const auto proxy = FindEnvironmentProxy(url)) return FetchThroughProxy(url, *proxy);
   const CUriAuthority server = url.authority.value_or(CUriAuthority());
   CHTTP http;
   if (!http.Connect(server, std::nullopt, kTimeoutSeconds)) {

@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "streams/file_stream.h"
 #include "streams/net/http_client.h"
+#include "streams/net/proxy_environment.h"
 
 namespace ZEB {
 namespace {
@@ -29,8 +30,8 @@ CInetEntryPoints::THandle OpenUrl(const char16_t* url) {
     return nullptr;
   }
   if (target.authority) target.authority->userInfo = PercentDecode(target.authority->userInfo);
-  CStreamPtr stream =
-      CHttpClient(std::nullopt, kTimeoutSeconds).Get(target, {}, MakeObject<CTempFileStream>(), kRangeBlockSize);
+  CStreamPtr stream = CHttpClient(FindEnvironmentProxy(target), kTimeoutSeconds)
+                          .Get(target, {}, MakeObject<CTempFileStream>(), kRangeBlockSize);
   return stream ? new CInetResource{std::move(stream)} : nullptr;
 }
 

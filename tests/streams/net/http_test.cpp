@@ -10,6 +10,7 @@
 #include "streams/memory_stream.h"
 #include "streams/net/http_client.h"
 #include "streams/net/inet_stream.h"
+#include "streams/net/proxy_environment.h"
 #include "streams/test_streams.h"
 #include "support/command.h"
 #include "support/error_collector.h"
@@ -188,6 +189,70 @@ TEST(InputOpener, FetchesWithCredentialsThatItNeverShows) {
   EXPECT_EQ(WideToAnsi(errors.Errors()[0]->GetMessage()),
             "Server returned HTTP status code 404 for URL " + server.GetUrl("/missing") + '.');
   EXPECT_FALSE(OpenInputStream(u"ftp://127.0.0.1/a")->IsValid());
+}
+
+// Sets the variables of a test and removes them again, so that other tests reach their servers directly.
+class CProxyVariables {
+ public:
+  explicit CProxyVariables(std::initializer_list<std::pair<const char*, const char*>> variables) {
+    for (const char* name : kNames) unsetenv(name);
+    for (const auto& [name, value] : variables) setenv(name, value, 1);
+  }
+  ~CProxyVariables() {
+    for (const char* name : kNames) unsetenv(name);
+  }
+  CProxyVariables(const CProxyVariables&) = delete;
+  CProxyVariables& operator=(const CProxyVariables&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+};
+
+TEST(EnvironmentProxy, IsChosenAsCurlChoosesIt) {
+  struct CCase {
+    std::initializer_list<std::pair<const char*, const char*>> variables;
+    const char* url;
+    const char* proxy;  // null for none
+  };
+  const CCase cases[] = {
+      {{}, "http://example.com/", nullptr},
+      {{{"http_proxy", "proxy:3128"}}, "http://example.com/", "http://proxy:3128"},
+      {{{"http_proxy", "proxy:3128"}}, "https://example.com/", nullptr},
+      // Servers set HTTP_PROXY from a request's Proxy header, so it is never read.
+      {{{"HTTP_PROXY", "proxy:3128"}}, "http://example.com/", nullptr},
+      {{{"HTTPS_PROXY", "https://secure:443"}}, "https://example.com/", "https://secure:443"},
+      {{{"https_proxy", "a:1"}, {"HTTPS_PROXY", "b:2"}}, "https://example.com/", "http://a:1"},
+      {{{"ALL_PROXY", "all:1"}}, "https://example.com/", "http://all:1"},
+      {{{"http_proxy", "p:1"}, {"all_proxy", "all:1"}}, "http://example.com/", "http://p:1"},
+      {{{"http_proxy", "p:1"}}, "ftp://example.com/", nullptr},
+      {{{"http_proxy", "http://user:pw@p:1"}}, "http://example.com/", "http://user:pw@p:1"},
+      {{{"http_proxy", "p:1"}, {"no_proxy", "*"}}, "http://example.com/", nullptr},
+      {{{"http_proxy", "p:1"}, {"no_proxy", "other.org, Example.COM"}}, "http://example.com/", nullptr},
+      {{{"http_proxy", "p:1"}, {"NO_PROXY", ".example.com"}}, "http://www.example.com/", nullptr},
+      {{{"http_proxy", "p:1"}, {"no_proxy", "example.com"}}, "http://www.example.com:8080/", nullptr},
+      {{{"http_proxy", "p:1"}, {"no_proxy", "example.com"}}, "http://badexample.com/", "http://p:1"},
+      {{{"http_proxy", "p:1"}, {"no_proxy", "::1,127.0.0.1"}}, "http://[::1]:80/", nullptr},
+      {{{"http_proxy", "p:1"}, {"no_proxy", "127.0.0.1"}}, "http://127.0.0.2/", "http://p:1"},
+  };
+  for (const CCase& test : cases) {
+    const CProxyVariables variables(test.variables);
+    const auto proxy = FindEnvironmentProxy(CUri(test.url));
+    EXPECT_EQ(proxy ? std::optional(proxy->Compose()) : std::nullopt,
+              test.proxy ? std::optional<std::string>(test.proxy) : std::nullopt)
+        << test.url << " with " << test.variables.begin()->first;
+  }
+}
+
+TEST(InputOpener, FetchesThroughTheProxyOfTheEnvironment) {
+  const CScriptedServer proxy([](const auto& request) { return CScriptedServer::Ok(request.head); });
+  const CProxyVariables variables({{"http_proxy", proxy.GetAuthority().c_str()}, {"no_proxy", "skipped.invalid"}});
+  const std::string asked = Drain(OpenInputStream(u"http://resource.invalid/path?q"));
+  EXPECT_THAT(asked, testing::StartsWith("GET http://resource.invalid/path?q HTTP/1.1\r\n"));
+  EXPECT_THAT(asked, HasSubstr("Host: resource.invalid\r\n"));
+  EXPECT_EQ(proxy.GetConnectionCount(), 1);
+  EXPECT_FALSE(OpenInputStream(u"http://skipped.invalid/")->IsValid());
+  EXPECT_EQ(proxy.GetConnectionCount(), 1);
 }
 
 // A plug-in over a text, which counts the handles it has open.
