@@ -280,6 +280,7 @@ TEST(FontRules, PostScriptPrograms) {
       {"file subtype", Type1({.file = CFFFile("CIDFontType0C")}), {{PDF_E_VALREQ, "must be Type1C"}}, Fonts},
       {"OpenType", Type1({.file = OpenTypeFile("cff")})},
       {"OpenType in part 1", Type1({.compliance = ePDFA1b, .file = OpenTypeFile("cff")}), {{PDF_W_OTFFONTPROG}}, Fonts},
+      {"OpenType in part 1 that nothing shows", Type1({.compliance = ePDFA1b, .file = OpenTypeFile("cff"), .text = ""})},
       {"TrueType outlines",
        Type1({.file = OpenTypeFile("glyf")}),
        {{PDF_W_VALPROHIB, "FontFile3 of Type1 font"}},

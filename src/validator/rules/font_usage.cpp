@@ -125,6 +125,8 @@ void CValidator::CheckFontUsage(CFont& font) {
   if (m_compliance.isPdfA && font.HasFontFlag(FontFlagNoGlyphMap)) {
     Report(PDF_W_EMBED, TIssue::Fonts, font.GetObjNumber(), {{"font", font.GetNameW()}});
   }
+  // What no page shows draws nothing (ISO 19005-2, 6.2.11.4.1: the fonts "used for rendering").
+  if (!m_fontTable.contains(&font)) return;
   if (isType3) CheckType3Glyphs(font, *encoding);
   if (!CheckToUnicode(font)) return;
   if (font.IsComposite()) CheckGlyphSelection(font, *encoding);
@@ -174,7 +176,7 @@ bool CValidator::CheckToUnicode(CFont& font) {
   const CObjectPtr stream = font["ToUnicode"];
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   if (stream.IsStream()) CheckToUnicodeSyntax(font, stream);
-  if (m_fontTable.contains(&font) && NeedsToUnicode(font)) font.SetFontFlag(FontFlagNeedsToUnicode);
+  if (NeedsToUnicode(font)) font.SetFontFlag(FontFlagNeedsToUnicode);
 
   if (!stream.IsStream()) {
     if (needsUnicode && font.HasFontFlag(FontFlagNeedsToUnicode)) {
