@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "pdf/document/document.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
 
-// ISO 32000-1, annex C.
-constexpr size_t kMaxStringLength = 32767;
 constexpr CVersion kFirstVersionWithTextStreams = {1, 5};
 
 }  // namespace
@@ -20,7 +19,8 @@ CTextString ReadTextOrStream(const CObjectPtr& value) {
 }
 
 CObjectPtr MakeTextOrStream(const CTextString& text, CDocument* document) {
-  if (text.size() > kMaxStringLength && document && document->GetFile()->GetVersion() >= kFirstVersionWithTextStreams) {
+  if (text.size() > Limits::kMaxStringLength && document &&
+      document->GetFile()->GetVersion() >= kFirstVersionWithTextStreams) {
     CObjectPtr stream = document->GetFile()->CreateIndirectObject();
     if (stream.Encode(text.Bytes(), "FlateDecode")) return stream;
   }

@@ -11,6 +11,7 @@
 #include "base/scoped_value.h"
 #include "base/trace.h"
 #include "base/unicode.h"
+#include "pdf/objects/limits.h"
 #include "signers/authorities.h"
 #include "signers/providers.h"
 #include "signers/signed_message.h"
@@ -23,7 +24,7 @@ namespace {
 using ZEB::TOpenSslPtr;
 
 // The longest string that PDF/A-2 allows.
-constexpr size_t kMaxSignatureSize = 32767;
+constexpr size_t kMaxSignatureSize = PDF::Limits::kMaxStringLength;
 constexpr size_t kReserve = 2048;
 
 void Require(bool succeeded) {

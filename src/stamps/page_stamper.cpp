@@ -7,6 +7,7 @@
 #include "pdf/content/generator/content_generator_ex.h"
 #include "pdf/content/save_restore_checker.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/limits.h"
 #include "stamps/content.h"
 #include "stamps/layout.h"
 #include "stamps/stamper.h"
@@ -41,8 +42,6 @@ struct CPageStamper::CLayer {
 };
 
 namespace {
-
-constexpr size_t kMaxLinkNameLength = 127;
 
 CObjectPtr CopyElements(const CObjectPtr& array) {
   const CObjectPtr copy = MakeArray();
@@ -155,7 +154,7 @@ void CPageStamper::AddLinks(const CXOStamp& stamp, const CTransformMatrix& place
         {"Border", MakeArray({MakeInteger(0), MakeInteger(0), MakeInteger(0)})},
         {"QuadPoints", MakeQuadPoints(link, placement)},
         {"A", MakeDictionary({{"S", MakeName("URI")}, {"URI", MakeString(link.uri)}})},
-        {"NM", !stamp.name.empty() && name.size() <= kMaxLinkNameLength ? MakeTextString(name) : CObjectPtr()},
+        {"NM", !stamp.name.empty() && name.size() <= Limits::kMaxNameLength ? MakeTextString(name) : CObjectPtr()},
     })));
   }
 }

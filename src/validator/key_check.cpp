@@ -3,6 +3,7 @@
 
 #include "base/scoped_value.h"
 #include "base/unicode.h"
+#include "pdf/objects/limits.h"
 #include "validator/object_reading.h"
 #include "validator/organisation_profile.h"
 #include "validator/validator.h"
@@ -11,9 +12,6 @@ namespace PDF {
 namespace {
 
 using namespace Keys;
-
-// PDF Reference 1.4, Table C.1.
-constexpr double kMaxPdf14Real = 32767;
 
 constexpr uint32_t kAnyNumber = Integer | Number | TolerantNumber;
 constexpr uint32_t kTypedArray = Booleans | Integers | Numbers | TolerantNumbers | Strings;
@@ -188,7 +186,7 @@ void CValidator::CheckNumberValue(const CObjectPtr& number, TNumberRange range) 
     if (!FitsInteger(value)) reportRange(isTolerant, PDF_W_NUMBERVAL2, SVAL_W_NUMBERVAL2);
   } else if (number.IsInteger() && !FitsInteger(value)) {
     Report(PDF_W_INTEGERVAL, TIssue::PdfReference);
-  } else if (std::abs(value) > kMaxPdf14Real) {
+  } else if (std::abs(value) > Limits::kMaxRealOfPart1) {
     reportRange(isTolerant && number.IsInteger(), PDF_W_NUMBERVAL, SVAL_W_NUMBERVAL);
   }
 }

@@ -1,18 +1,19 @@
 #include "converter/objects/name_text.h"
 
 #include "base/unicode.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/pdf_doc_encoding.h"
 
 namespace PDF {
 namespace {
 
-constexpr size_t kMaxNameLength = 127;
 constexpr size_t kMaxContinuationBytes = 3;
 
 constexpr bool IsContinuationByte(char byte) { return (byte & 0xC0) == 0x80; }
 
 // Never within a UTF-8 character.
 std::string_view CutToLimit(std::string_view text) {
+  using Limits::kMaxNameLength;
   if (text.size() <= kMaxNameLength) return text;
   size_t length = kMaxNameLength;
   while (length > kMaxNameLength - kMaxContinuationBytes && IsContinuationByte(text[length])) --length;

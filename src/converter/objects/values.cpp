@@ -10,6 +10,7 @@
 #include "converter/converter.h"
 #include "converter/objects/name_text.h"
 #include "converter/trace.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -17,11 +18,7 @@ namespace {
 // More than the depth at which chains are deferred, and little enough for patterns in patterns on a stack of 1 MiB.
 constexpr int kMaxCopyDepth = 256;
 
-constexpr double kMaxRealOfPart1 = 32767;
-constexpr double kMaxReal = 3.403e38;
 constexpr double kClippedReal = 3.4e38;
-constexpr size_t kMaxStringLengthOfPart1 = 65535;
-constexpr size_t kMaxStringLength = 32767;
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -30,7 +27,7 @@ struct CIntegerRange {
   int32_t max;
 };
 
-constexpr CIntegerRange kRangeOfPart1{-32767, 32767};
+constexpr CIntegerRange kRangeOfPart1{-Limits::kMaxIntegerOfPart1, Limits::kMaxIntegerOfPart1};
 constexpr CIntegerRange kIntegerRange{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
 
 CObjectPtr ClipNumber(const CObjectPtr& number, CIntegerRange range) {
@@ -71,13 +68,15 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
 
 CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
   const double value = real.GetRealValue();
-  if (IsPDFA1()) return std::abs(value) > kMaxRealOfPart1 ? MakeInteger(ZEB::SaturatingCast<int32_t>(value)) : real;
-  return std::abs(value) > kMaxReal ? MakeReal(std::copysign(kClippedReal, value)) : real;
+  if (IsPDFA1()) {
+    return std::abs(value) > Limits::kMaxRealOfPart1 ? MakeInteger(ZEB::SaturatingCast<int32_t>(value)) : real;
+  }
+  return std::abs(value) > Limits::kMaxReal ? MakeReal(std::copysign(kClippedReal, value)) : real;
 }
 
 CObjectPtr CConverter::OnString(const CObjectPtr& string) {
   const CString bytes = string.GetStringValue();
-  const size_t limit = IsPDFA1() ? kMaxStringLengthOfPart1 : kMaxStringLength;
+  const size_t limit = IsPDFA1() ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
   if (bytes.size() > limit) {
     if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(bytes.View().substr(0, limit));
     ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());

@@ -10,13 +10,11 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font.h"
 #include "pdf/objects/file.h"
+#include "pdf/objects/limits.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
 namespace {
-
-// ISO 19005-1, 6.1.12.
-constexpr int kMaxArraySize = 8191;
 
 constexpr int HighByte(uint32_t value) { return static_cast<int>(value >> 8); }
 
@@ -97,7 +95,7 @@ CObjectPtr MakeCIDWidths(size_t count, int defaultWidth,
       group = {};
       continue;
     }
-    if (!group || group.GetSize() == kMaxArraySize) {
+    if (!group || group.GetSize() == Limits::kMaxArrayLength) {
       groups.Add(MakeInteger(static_cast<int64_t>(cid)));
       groups.Add(group = MakeArray());
     }

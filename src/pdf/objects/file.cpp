@@ -12,6 +12,7 @@
 #include "pdf/objects/file/object_maps.h"
 #include "pdf/objects/file/structure_reader.h"
 #include "pdf/objects/file/xref_table.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/signature_placeholders.h"
 #include "pdf/objects/trace_components.h"
 #include "streams/memory_stream.h"
@@ -20,8 +21,6 @@ namespace PDF {
 namespace {
 
 constexpr size_t kFileIdSize = 16;
-// A reference to a missing object gets an entry only below this number (ISO 32000-1, table C.1).
-constexpr int kMaxIndirectObjects = 0x7FFFFF;
 
 CString MakeRandomId() {
   std::array<uint8_t, kFileIdSize> bytes;
@@ -196,7 +195,7 @@ CObjectPtr CFile::CreateIndirectObject(CObjectPtr value, ObjectStreamGroup group
 CObjectPtr CFile::ResolveReference(int number, int generation, ZEB::IErrorContext* context) {
   if (number <= 0) return {};
   if (CObjectPtr object = GetObject(number, generation)) return object;
-  if (!m_recoveryDone) return number < kMaxIndirectObjects ? CreateIndirectObject(number, generation) : nullptr;
+  if (!m_recoveryDone) return number < Limits::kMaxIndirectObjects ? CreateIndirectObject(number, generation) : nullptr;
   if (!RepairObject(number)) return {};
   ZEB::ReportError(context, PDF_W_XREFOFF);
   return GetObject(number, generation);

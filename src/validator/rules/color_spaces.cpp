@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "color/spaces/color_space.h"
 #include "pdf/document/document.h"
+#include "pdf/objects/limits.h"
 #include "validator/content_validator.h"
 #include "validator/rules/stream_keys.h"
 #include "validator/validator.h"
@@ -24,12 +25,9 @@ constexpr int kLookup = 3;
 constexpr int kTintTransform = 3;
 constexpr int kAttributes = 4;
 
-constexpr int kMaxColorantsOfPdf14 = 8;
-constexpr int kMaxColorantsOfPdf17 = 32;
-
 std::optional<int> GetColorantLimit(CVersion version) {
   if (version < CVersion{1, 3} || version > CVersion{1, 7}) return std::nullopt;
-  return version <= CVersion{1, 4} ? kMaxColorantsOfPdf14 : kMaxColorantsOfPdf17;
+  return version <= CVersion{1, 4} ? Limits::kMaxColorantsOfPdf14 : Limits::kMaxColorants;
 }
 
 bool ContainsName(const CObjectPtr& array, std::string_view name) {
@@ -248,7 +246,7 @@ void CValidator::CheckColorantCount(int count) {
   const std::optional<int> limit = GetColorantLimit(m_compliance.GetVersion());
   if (!limit || count <= *limit) return;
   Report(PDF_E_DEVICENCOMP, TIssue::PdfReference, {{"n", count}, {"nmax", *limit}});
-  if (count <= kMaxColorantsOfPdf17) m_results.upgradeHint = true;
+  if (count <= Limits::kMaxColorants) m_results.upgradeHint = true;
 }
 
 void CValidator::CheckTintTransform(const CColorSpace& space, const CColorSpace* alternate) {

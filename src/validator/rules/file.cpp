@@ -1,13 +1,12 @@
 #include <array>
 
 #include "base/bytes.h"
+#include "pdf/objects/limits.h"
 #include "streams/stream.h"
 #include "validator/validator.h"
 
 namespace PDF {
 namespace {
-
-constexpr int kMaxObjectCount = 8'388'607;
 
 // ISO 19005-2, 6.1.2: "%PDF-1.n", one end-of-line marker, and at once the comment.
 bool IsWellFormedHeader(std::string_view start) {
@@ -27,7 +26,7 @@ bool CValidator::OnFile(CFile& file) {
   CheckHeader(file);
   if (!file.GetHeader().hasBinaryComment) Report(PDF_W_BINARY, TIssue::FileFormat);
   if (file.GetStoredFileID()[0].empty()) Report(PDF_W_ID, TIssue::Metadata);
-  if (file.GetObjectCount() - 1 > kMaxObjectCount) Report(PDF_W_OBJCOUNT, TIssue::PdfReference);
+  if (file.GetObjectCount() - 1 > Limits::kMaxIndirectObjects) Report(PDF_W_OBJCOUNT, TIssue::PdfReference);
   return true;
 }
 

@@ -1,15 +1,11 @@
 // The operators of graphics state, colour and painting.
 #include "color/spaces/color_space.h"
+#include "pdf/objects/limits.h"
 #include "validator/content_validator.h"
 #include "validator/validator.h"
 
 namespace PDF {
-namespace {
-
-// ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13.
-constexpr size_t kMaxSavedStates = 28;
-
-}  // namespace
+namespace {}  // namespace
 
 bool CContentValidator::HasOwnResources() const {
   return static_cast<const CContentValidatorContext*>(GetParserContext())->hasOwnResources;
@@ -29,7 +25,7 @@ CObjectPtr CContentValidator::UseResource(std::string_view category, std::string
 }
 
 void CContentValidator::SaveGraphicsState() {
-  if (GetSavedStates().size() == kMaxSavedStates) m_validator.Report(PDF_E_QNESTING, TIssue::PdfReference);
+  if (GetSavedStates().size() == Limits::kMaxSavedStates) m_validator.Report(PDF_E_QNESTING, TIssue::PdfReference);
   CContentTraverser::SaveGraphicsState();
 }
 

@@ -5,14 +5,11 @@
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/error.h"
 #include "pdf/objects/file.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/values.h"
 
 namespace PDF {
 namespace {
-
-// ISO 19005-1, 6.1.12.
-constexpr int kMaxArrayElements = 8191;
-constexpr int kMaxDictionaryEntries = 4095;
 
 ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& stream) {
   const auto buffered = ZEB::DynamicCast<ZEB::CBufferedInputStream>(stream);
@@ -109,7 +106,7 @@ CObjectPtr CParser::ParseArray() {
   m_scanner.NextToken();
   while (StartsValue(m_scanner.GetType())) array->Add(ParseObject());
   if (m_scanner.GetType() != Token::ArrayEnd) return array;
-  if (array->GetSize() > kMaxArrayElements && HasContainerLimits()) ReportError(PDF_W_ARRAYSIZE);
+  if (array->GetSize() > Limits::kMaxArrayLength && HasContainerLimits()) ReportError(PDF_W_ARRAYSIZE);
   m_scanner.NextToken();
   return array;
 }
@@ -133,7 +130,7 @@ CObjectPtr CParser::ParseDictionary() {
       while (IsStrayWord(m_scanner.GetType())) m_scanner.NextToken();
     }
   }
-  if (count > kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
+  if (count > Limits::kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
   if (m_decryptor) KeepSignatureInClear(dictionary, firstString);
   if (m_scanner.GetType() == Token::DictionaryEnd) m_scanner.NextToken();
   return dictionary;

@@ -12,6 +12,7 @@
 #include "base/bytes.h"
 #include "base/scoped_value.h"
 #include "pdf/objects/error.h"
+#include "pdf/objects/limits.h"
 #include "pdf/objects/syntax/characters.h"
 #include "pdf/objects/syntax/keyword_automaton.h"
 #include "pdf/objects/values.h"
@@ -19,11 +20,7 @@
 namespace PDF {
 namespace {
 
-// ISO 32000-1, Annex C; ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13.
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
-constexpr size_t kEarlyStringLimit = 65535;
-constexpr size_t kPdfA2StringLimit = 32767;
-constexpr size_t kNameLimit = 127;
 
 constexpr uint64_t kMaxExactMantissa = std::numeric_limits<int64_t>::max() / 10;
 constexpr size_t kSearchBlockSize = 4096;
@@ -74,11 +71,11 @@ CScanner::CScanner(ZEB::CObjectPtr<ZEB::CBufferedInputStream> input, ZEB::IError
 void CScanner::SetCompliance(const CCompliance& compliance) {
   const bool isKnown = compliance.code != ePDFUnk;
   m_isPdfA = compliance.isPdfA;
-  m_nameLimit = isKnown && compliance.code < ePDF20 ? kNameLimit : kNoLimit;
+  m_nameLimit = isKnown && compliance.code < ePDF20 ? Limits::kMaxNameLength : kNoLimit;
   if (isKnown && compliance.code < ePDF16) {
-    m_stringLimit = kEarlyStringLimit;
+    m_stringLimit = Limits::kMaxStringLengthOfPart1;
   } else {
-    m_stringLimit = compliance.part >= 2 ? kPdfA2StringLimit : kNoLimit;
+    m_stringLimit = compliance.part >= 2 ? Limits::kMaxStringLength : kNoLimit;
   }
 }
 

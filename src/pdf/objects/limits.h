@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The implementation limits of ISO 32000-1, Annex C, that PDF/A makes rules of (ISO 19005-1, 6.1.12; ISO 19005-2,
+// 6.1.13). The reader and the validator report what exceeds them, and whatever writes for PDF/A keeps within them.
+namespace PDF::Limits {
+
+// PDF 1.4, which PDF/A-1 follows; later parts take the 32-bit range for integers.
+inline constexpr int32_t kMaxIntegerOfPart1 = 32767;
+inline constexpr double kMaxRealOfPart1 = 32767;
+inline constexpr double kMaxReal = 3.403e38;
+
+// In bytes. Up to PDF 1.5 a string may hold 65535; PDF/A-2 and PDF/A-3 allow 32767.
+inline constexpr size_t kMaxStringLengthOfPart1 = 65535;
+inline constexpr size_t kMaxStringLength = 32767;
+
+// In bytes, once the # escapes are read. PDF 2.0 has no such limit.
+inline constexpr size_t kMaxNameLength = 127;
+
+// PDF/A-1 only.
+inline constexpr int kMaxArrayLength = 8191;
+inline constexpr int kMaxDictionaryEntries = 4095;
+
+inline constexpr int kMaxIndirectObjects = 8'388'607;
+// Of q operators in effect at once.
+inline constexpr size_t kMaxSavedStates = 28;
+// Of a DeviceN colour space: PDF 1.4, and PDF 1.5 to 1.7.
+inline constexpr int kMaxColorantsOfPdf14 = 8;
+inline constexpr int kMaxColorants = 32;
+
+}  // namespace PDF::Limits
