@@ -31,6 +31,17 @@ TEST(ActionRules, ChainedScriptsGoAndNavigationStays) {
   }
 }
 
+// ISO 19005-1, 6.6.1, and ISO 19005-2, 6.5.1, allow the types of ISO 32000 that they do not name, and no others.
+TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage foreign(PageWithAnnotation("/Subtype/Link/A<</S/Foo/D[0/Fit]>>"), target);
+    EXPECT_TRUE(foreign.Logged("Remove Foo action.")) << target;
+    EXPECT_FALSE(foreign.Annotation().Has("A"));
+    const CConvertedPage thread(PageWithAnnotation("/Subtype/Link/A<</S/Thread/D 0>>"), target);
+    EXPECT_TRUE(thread.Annotation()["A"]["S"].EqualsName("Thread")) << target;
+  }
+}
+
 TEST(OutlineRules, ALongOutlineSurvivesWhole) {
   constexpr int kCount = 5000;
   CPdfBuilder pdf;
