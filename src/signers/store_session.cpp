@@ -1,8 +1,10 @@
+#include <openssl/crypto.h>
 #include <openssl/pem.h>
 
 #include <algorithm>
 
 #include "base/error_codes.h"
+#include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "signers/providers.h"
 #include "streams/file_finder.h"
@@ -77,7 +79,15 @@ class CStoreSession final : public CSession {
       throw CSigningError{SIG_CREA_E_STORE};
 
     CStoreContents store;
-    ReadFolder(folder, ZEB::WideToAnsi(FindText(u"Password", parameters.properties).value_or(u"")), store);
+    std::u16string secret = FindText(u"Password", parameters.properties).value_or(u"");
+    std::string password = ZEB::WideToAnsi(secret);
+    {
+      const ZEB::CScopeExit wipe([&] {
+        OPENSSL_cleanse(secret.data(), secret.size() * sizeof(char16_t));
+        OPENSSL_cleanse(password.data(), password.size());
+      });
+      ReadFolder(folder, password, store);
+    }
     if (store.hasLockedFile && store.keys.empty())
       throw CSigningError{SIG_CREA_E_PRIVKEY, u"The password is wrong or missing."};
 

@@ -1,3 +1,4 @@
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <p11-kit/pkcs11.h>
 
@@ -9,6 +10,7 @@
 #include "base/dynamic_library.h"
 #include "base/error_codes.h"
 #include "base/format.h"
+#include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "signers/providers.h"
 
@@ -101,9 +103,14 @@ class CTokenSession final : public CSession {
   ~CTokenSession() override { m_token.C_CloseSession(m_session); }
 
   void LogIn(const CSessionProperties& properties = {}) {
-    const auto pin = FindText(u"PIN", properties);
+    auto pin = FindText(u"PIN", properties);
     if (!pin) return;
+    // PKCS #11 takes the PIN as UTF-8, which the narrow text is. Neither copy outlives the login.
     std::string text = ZEB::WideToAnsi(*pin);
+    const ZEB::CScopeExit wipe([&] {
+      OPENSSL_cleanse(pin->data(), pin->size() * sizeof(char16_t));
+      OPENSSL_cleanse(text.data(), text.size());
+    });
     const CK_RV result = m_token.C_Login(m_session, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(text.data()), text.size());
     if (result != CKR_USER_ALREADY_LOGGED_IN) Check(result, SIG_CREA_E_SESSION, "C_Login");
   }
