@@ -48,6 +48,8 @@ std::string FormatHttpDate(const CDate& date) {
 
 TDateFields FieldsToWrite(TDateFields fields, TDateForm form) {
   if (form == TDateForm::FullIso) fields.Set(Second);
+  // ISO 32000-1, 7.9.4: a field is present only with all that precede it, so a zone comes after the seconds.
+  if (form == TDateForm::Pdf && fields.Has(ZoneHours)) fields.Set(Second);
   // A field implies the next larger one, whose bit is the next lower.
   for (const TDateField field : {Millisecond, Second, Minute, Hour, Day, ZoneMinutes}) {
     if (fields.Has(field)) fields.Set(TDateFields::FromBits(TDateFields(field).GetBits() >> 1));

@@ -41,6 +41,11 @@ TEST_F(Date, WritesOnlyTheFieldsItHas) {
   EXPECT_EQ(date.FormatA(Iso), "2024-01-05T07-03:30");
   EXPECT_EQ(date.FormatW(Xmp), u"2024-01-05T07:00-03:30");
   EXPECT_EQ(date.FormatA(FullIso), "2024-01-05T07:00:00");
+
+  // A PDF date has a zone only after its seconds.
+  ASSERT_TRUE(date.ParseA("2024-01-31T12:03Z", Xmp));
+  EXPECT_EQ(date.FormatA(Pdf), "D:20240131120300Z");
+  EXPECT_EQ(date.FormatA(Xmp), "2024-01-31T12:03Z");
 }
 
 TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
