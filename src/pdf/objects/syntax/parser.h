@@ -89,6 +89,8 @@ class CParser : public ZEB::CBasicErrorContext {
   bool NoteRevisionEnd();
 
   bool SeekToObject(int64_t position);
+  // Passes one end of line, CR LF counting as one. Always true.
+  bool SkipLineEnd();
   bool ReadObjectHeader(CIndirectObject& object);
   CObjectPtr ParseValueOf(const CObjectPtr& object);
   void KeepSignatureInClear(const CObjectPtr& dictionary, size_t firstString);

@@ -73,14 +73,25 @@ void CParser::DecryptStrings(const CObjectPtr& object, const CObjectPtr& value) 
   }
 }
 
+bool CParser::SkipLineEnd() {
+  ZEB::CBufferedInputStream& input = *m_scanner.GetInput();
+  if (input.GetChar() == '\r' && PeekByte() == '\n') input.GetChar();
+  return true;
+}
+
 // Leaves the scanner on the first token of the object.
 bool CParser::SeekToObject(int64_t position) {
   if (m_scanner.IsPdfA() && position > 0) {
     // Coming from the byte before, the scanner sees what separates the object from its predecessor.
     if (!Seek(position - 1)) return false;
     const int before = m_scanner.GetInput()->GetChar();
-    const bool isExact = IsWhitespace(before) && ZEB::IsDigit(PeekByte());
-    WarnUnless(isExact, PDF_W_XREFOFF);
+    const int at = PeekByte();
+    const bool isExact = IsWhitespace(before) && ZEB::IsDigit(at);
+    // An offset that counts the end of line before the object number still finds the object: readers accept it, and
+    // a rewritten table mends it, so it is only a hint to the converter.
+    const bool countsLineEnd = !isExact && IsEndOfLine(at) && SkipLineEnd() && ZEB::IsDigit(PeekByte());
+    WarnUnless(isExact || countsLineEnd, PDF_W_XREFOFF);
+    if (countsLineEnd) ReportError(SVAL_W_XREFOFF);
     if (isExact) --position;
   } else {
     WarnUnless(false, PDF_W_XREFOFF);
