@@ -39,7 +39,8 @@ TEST_F(XmpRepair, NormalizesValues) {
   const std::pair<std::string, std::vector<std::pair<std::string, std::string>>> properties[] = {
       {"xmpRights:Marked",
        {{"True", "True"}, {" FALSE x", "False"}, {"true", "True"}, {"truer", kRemoved}, {"yes", kRemoved}}},
-      {"xmp:Rating",
+      {"xmp:Rating", {{"4.5", "4.5"}, {"-1", "-1"}}},
+      {"exif:PixelXDimension",
        {{"-3", "-3"}, {" +42 ", "42"}, {"12.000", "12"}, {"12.5", kRemoved}, {"1e3", kRemoved}, {".0", kRemoved}}},
       {"crs:Exposure",
        {{"1.50", "1.50"}, {"2.00", "2"}, {"+0.5", "0.5"}, {".5", "0.5"}, {"-.5", "-0.5"}, {".", kRemoved}}},

@@ -45,7 +45,8 @@ constexpr SPropertyRow kBasicProperties[] = {
     {u"Identifier", u"bag Text", eExternal},
     {u"Label", u"Text", eExternal, e2005},
     {u"Nickname", u"Text", eExternal},
-    {u"Rating", u"closed choice of Integer", eExternal, e2005},
+    // The 2005 edition allows fractions of a star.
+    {u"Rating", u"closed choice of Real", eExternal, e2005},
     {u"Thumbnails", u"alt Thumbnail", eInternal},
     {u"Author", u"ProperName", eExternal, eBoth, {NS::kDublinCore, u"creator"}},
     {u"Description", u"alt Text", eExternal, eBoth, {NS::kDublinCore, u"description"}},

@@ -154,7 +154,8 @@ TValueSyntax CheckValue(TBuiltinKind kind, std::u16string_view text) {
     case TBuiltinKind::eReal:
       return CheckNumber(kind, text);
     case TBuiltinKind::eLocale:
-      return validOr(IsLocale(text), TValueSyntax::eInvalid);
+      // Readers of PDF/A take any text for a language; only a strict check asks for a tag of RFC 3066.
+      return validOr(IsLocale(text), TValueSyntax::eLax);
     case TBuiltinKind::eUri:
     case TBuiltinKind::eUrl:
       return validOr(HasScheme(text), TValueSyntax::eLax);
