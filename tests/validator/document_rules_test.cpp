@@ -204,7 +204,7 @@ TEST(DocumentRules, EmbeddedFiles) {
       {"part 3", WithFile(ePDFA3b, "/UF(f)/AFRelationship/ABCD_Own", "x", associated)},
       {"unknown relationship",
        WithFile(ePDFA3b, "/UF(f)/AFRelationship/Own", "x", associated),
-       {{PDF_E_VALREQ, "AFRelationship is Own"}},
+       {{SVAL_E_VALREQ, "AFRelationship is Own"}},
        PdfReference},
       {"not associated", WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x"), {{PDF_W_NOAFREF, "'f'"}}, PdfReference},
       {"AF is no array", {.compliance = ePDFA3b, .catalog = "/AF<<>>"}, {{PDF_E_VALTYPE, "associated"}}, PdfReference},

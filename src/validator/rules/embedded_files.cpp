@@ -122,7 +122,8 @@ void CValidator::CheckFileSpecification(const CObjectPtr& specification, TListed
   if (const CObjectPtr relationship = specification["AFRelationship"]; !IsPresent(relationship)) {
     Report(PDF_W_KEYREQ, TIssue::PdfReference, {{"key", "AFRelationship"}});
   } else if (!IsValidRelationship(relationship)) {
-    Report(PDF_E_VALREQ, TIssue::PdfReference,
+    // Readers of PDF/A-3 take any name for the relationship. The converter still writes a known one in its place.
+    Report(SVAL_E_VALREQ, TIssue::PdfReference,
            {{"key", "AFRelationship"},
             {"v1", relationship.GetName()},
             {"v2", "one of the predefined values or a second class name"}});
