@@ -33,15 +33,16 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const std::string_view name = encoding.GetName();
   auto differences =
       std::make_unique<CDifferenceEncoding>(name == "MacRomanEncoding" || name == "WinAnsiEncoding" ? name : "");
-  bool hasNamelessCode = false;
+  // A name that only the font's base encoding gives is written out, for a Type 3 font has none (ISO 32000-1, 9.6.5).
+  bool isRenamed = false;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     if (!record.IsUsed(code)) continue;
     const std::string_view glyphName = encoding.GetGlyphName(static_cast<uint8_t>(code));
     const bool isNameless = IsNameless(converter, glyphName);
     differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? kNotdefCopy : glyphName);
-    hasNamelessCode = hasNamelessCode || isNameless;
+    isRenamed = isRenamed || isNameless || GetListedGlyphName(encoding, static_cast<uint8_t>(code)) != glyphName;
   }
-  if (!hasNamelessCode) return;
+  if (!isRenamed) return;
   differences->Complete();
   record.SetEncoding(std::move(differences));
   record.font.SetFontFlag(FontFlagNeedsToUnicode | FontFlagEncodingDefect);

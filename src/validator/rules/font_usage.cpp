@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
+#include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
@@ -147,7 +148,7 @@ void CValidator::CheckType3Glyphs(CFont& font, const CEncoding& encoding) {
   const CObjectPtr procedures = font["CharProcs"];
   const double scale = font.GetUnitsScale() * kUnitsPerEm;
   for (const uint16_t code : GetUsedCodes(font)) {
-    std::string_view name = encoding.GetGlyphName(static_cast<uint8_t>(code));
+    std::string_view name = GetListedGlyphName(encoding, static_cast<uint8_t>(code));
     if (name.empty() || procedures[name].IsNull() || (m_compliance.part >= 2 && name == kNotdef)) {
       font.SetFontFlag(FontFlagGlyphMissing);
       Report(name.empty() ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, TIssue::Fonts,

@@ -24,6 +24,7 @@ bool DefinesItsOwnNames(CFont& font) {
 
 CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth)
     : m_base(CreateBase(dictionary["BaseEncoding"], font, depth)) {
+  m_isBaseImplied = !dictionary["BaseEncoding"].IsName() && !dictionary["BaseEncoding"].IsDictionary();
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     SetName(code, m_base->GetGlyphName(code));
     SetUnicode(code, m_base->GetSingleUnicode(code));
@@ -96,6 +97,11 @@ CSimpleEncoding::CodeRanks CDifferenceEncoding::RankCodes() const {
     }
   }
   return ranks;
+}
+
+std::string_view GetListedGlyphName(const CEncoding& encoding, uint8_t code) {
+  const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&encoding);
+  return differences && !differences->NamesCode(code) ? std::string_view() : encoding.GetGlyphName(code);
 }
 
 }  // namespace PDF

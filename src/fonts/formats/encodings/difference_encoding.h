@@ -23,6 +23,9 @@ class CDifferenceEncoding final : public CSimpleEncoding {
 
   std::string_view GetName() const override { return "DifferenceEncoding"; }
   const CEncoding* GetBaseEncoding() const { return m_base.get(); }
+  // Whether the dictionary itself names the glyph of the code, in its Differences or its BaseEncoding, rather than
+  // leaving it to the font. A Type 3 font has nothing to leave it to (ISO 32000-1, 9.6.5).
+  bool NamesCode(uint8_t code) const { return m_differs[code] || (m_base && !m_isBaseImplied); }
 
  private:
   static std::unique_ptr<CEncoding> CreateBase(const CObjectPtr& entry, CFont* font, int depth);
@@ -32,6 +35,11 @@ class CDifferenceEncoding final : public CSimpleEncoding {
 
   std::unique_ptr<CEncoding> m_base;
   std::bitset<kSimpleCodeCount> m_differs;
+  bool m_isBaseImplied = false;
 };
+
+// The glyph name that the encoding itself gives a code, empty where a Differences dictionary leaves the name to the
+// font. This is the name a Type 3 font has for the code (ISO 32000-1, 9.6.5).
+std::string_view GetListedGlyphName(const CEncoding& encoding, uint8_t code);
 
 }  // namespace PDF
