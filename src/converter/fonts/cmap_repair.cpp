@@ -23,7 +23,8 @@ class CCMapRepair {
   CCMapRepair(CFont& font, CFontProgramTrueType& program) : m_font(font), m_program(program), m_ttf(program.GetTTF()) {}
 
   bool RepairSymbolic() {
-    if (m_ttf.cmap.subtables.size() <= 1) return false;
+    if (m_ttf.cmap.subtables.size() == 1) return RelabelLoneSubtable();
+    if (m_ttf.cmap.subtables.empty()) return false;
     m_font.SetFontFlag(FontFlagDuplicateCMap);
     if (Has(TTF::kWindowsSymbol)) return false;
     const int preferred = m_program.ConvertCMap(true);
@@ -49,6 +50,15 @@ class CCMapRepair {
 
  private:
   bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
+
+  // A symbolic font reaches its glyphs through a (3,0) or a (1,0) subtable only (ISO 32000-1, 9.6.6.4). The codes of
+  // a symbolic font look up a subtable of any other IDs as they would a (3,0) one.
+  bool RelabelLoneSubtable() {
+    CCMapSubtable& lone = m_ttf.cmap.subtables.front();
+    if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman) || !lone.IsUsable()) return false;
+    lone.Relabel(TTF::kWindowsSymbol);
+    return true;
+  }
 
   // In format 0, its keys are the codes of WinAnsiEncoding.
   bool WidenUnicodeSubtable() {

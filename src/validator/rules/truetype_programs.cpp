@@ -107,7 +107,10 @@ void CValidator::CheckNonSymbolicCMaps(const TTF::CCMap& table, CFont& font) {
 
 void CValidator::CheckSymbolicCMaps(const TTF::CCMap& table, CFont& font) {
   const CCMapSubtable* symbol = table.Find(TTF::kWindowsSymbol);
-  if (table.subtables.size() != 1) {
+  // A lone subtable serves a symbolic font only as (3,0) or (1,0) (ISO 32000-1, 9.6.6.4).
+  if (table.subtables.size() == 1 && !symbol && !table.Find(TTF::kMacRoman)) {
+    ReportCMapEntries(font, PDF_W_TRUETYPECMAP, "no (3, 0)");
+  } else if (table.subtables.size() != 1) {
     if (m_compliance.part == 1) {
       ReportCMapEntries(font, PDF_W_TRUETYPECMAP, table.subtables.empty() ? "no" : "more than one");
     } else if (!symbol) {

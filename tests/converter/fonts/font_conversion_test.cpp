@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -242,6 +243,26 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
   ExpectFaithful("Plain");
 }
 
+// A symbolic font finds its glyphs through a (3,0) or a (1,0) subtable only.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyAUnicodeSubtableKeepsItsGlyphs) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+font['cmap'].tables = [t for t in font['cmap'].tables if (t.platformID, t.platEncID) == (3, 1)]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                   "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile2 " +
+                   pdf.AddStream("/Length1 " + std::to_string(program.size()), program) + ">>"),
+       "(Sym)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+  }
+}
+
 // Readers know the dingbats only by the font's name, which the installed program does not bear.
 TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
   Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(345)");
@@ -353,6 +374,23 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     ExpectSameLook();
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/LastChar 255"), HasSubstr("0 0 d0"), HasSubstr("/notdef")));
+  }
+}
+
+// A Type 3 font has no base encoding of its own: what the standard encoding would name is written out.
+TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
+  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[66/B]>>"
+      "/CharProcs<</A " +
+          square + "/B " + square + ">>/FirstChar 65/LastChar 66/Widths[600 600]",
+      "(AB B)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    std::string objects = Objects();
+    std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
   }
 }
 
