@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "base/trace.h"
 #include "fonts/formats/truetype/ttf.h"
 
 namespace TTF {
@@ -18,14 +19,33 @@ void VisitHeader(CPost& t, auto visit) {
 
 }  // namespace
 
-bool CPost::Read(CTTF&) {
+bool CPost::Read(CTTF& font) {
   glyphNameIndex.clear();
   names.clear();
   if (!BeginRead()) return false;
   VisitHeader(*this, Reader());
+  // Readers refuse a program whose table ends inside its name index; without it the table names no glyph.
+  if (HasNameIndex() && !HoldsNameIndex()) {
+    ZEB::TraceInfo(kTraceComponent, "post table too short for its glyph names.");
+    version = kVersion3;
+    MarkForRewrite();
+    font.repaired = true;
+    return true;
+  }
   if (version == kVersion2) ReadNames();
   if (version == kVersion2_5) ReadOffsets();
   return true;
+}
+
+bool CPost::HoldsNameIndex() {
+  const uint32_t start = GetPosition();
+  bool fits = GetRemaining() >= sizeof(uint16_t);
+  if (fits) {
+    const uint32_t count = GetUShort();
+    fits = GetRemaining() >= uint64_t{count} * (version == kVersion2 ? sizeof(uint16_t) : 1);
+  }
+  SetPosition(start);
+  return fits;
 }
 
 void CPost::ReadNames() {

@@ -41,6 +41,8 @@ class CPost : public CTable {
   std::vector<std::string> names;
 
  private:
+  // Whether the table is long enough for the name index that it declares.
+  bool HoldsNameIndex();
   void ReadNames();
   void ReadOffsets();
   bool FitsOffsets() const;

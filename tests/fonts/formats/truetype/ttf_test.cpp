@@ -210,6 +210,21 @@ TEST(TrueTypeNames, PostKeepsNamesInPlace) {
   EXPECT_EQ(font.post.GetGlyphName(6), "second");
 }
 
+TEST(TrueTypeNames, PostCutShortInItsNameIndexNamesNoGlyph) {
+  const std::string cut = Edited([](CTTF& font) {
+    const std::span<const uint8_t> post = font.post.GetData();
+    font.post.SetData({post.begin(), post.begin() + CPost::kHeaderLength});
+  });
+  ASSERT_FALSE(PassesSanitizer(cut));
+  const auto font = ReadTTF(cut);
+  EXPECT_TRUE(font->repaired);
+  EXPECT_EQ(font->post.version, CPost::kVersion3);
+  EXPECT_EQ(font->post.GetGlyphName(kA), "");
+  const std::string written = WriteTTF(*font);
+  EXPECT_TRUE(PassesSanitizer(written));
+  EXPECT_EQ(ReadTTF(written)->post.version, CPost::kVersion3);
+}
+
 TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
   const std::function<void(CTTF&)> kDamage[] = {
       [](CTTF& font) { font.RemoveTable(MakeTag("hhea")); },
