@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "base/unicode.h"
 #include "converter/converter.h"
+#include "converter/fonts/code_text.h"
 #include "fonts/installed/installed_font.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
@@ -66,9 +67,8 @@ class CFontUnicodeCheck {
 
  private:
   void CheckCode(uint16_t code) {
-    std::array<char16_t, IToUnicode::kMaxTextLength> buffer;
-    const IToUnicode* map = m_font.GetToUnicode();
-    const std::u16string_view text(buffer.data(), map ? map->GetUnicode(code, buffer) : 0);
+    const std::u16string text =
+        m_font.IsComposite() ? GetCodeText(m_font.GetToUnicode(), code) : GetSimpleCodeText(m_font, code);
     if (!MeansSomething(text, code)) {
       Note(m_verdicts.u, GetSeverity(code), u"Incomplete ToUnicode information for font %s.");
     } else if (m_verdicts.a.IsReachable() && IsPrivateUseText(text) &&

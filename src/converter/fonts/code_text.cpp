@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "fonts/formats/encodings/encoding.h"
+#include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/pdf/font.h"
 
 namespace PDF {
 namespace {
@@ -31,6 +34,15 @@ std::u16string GetCodeText(const IToUnicode* map, size_t code) {
   if (!map || code > UINT16_MAX) return {};
   std::array<char16_t, IToUnicode::kMaxTextLength> text;
   return {text.data(), std::min(map->GetUnicode(static_cast<uint16_t>(code), text), text.size())};
+}
+
+std::u16string GetSimpleCodeText(CFont& font, size_t code) {
+  std::u16string text = GetCodeText(font.GetToUnicode(), code);
+  const CEncoding* encoding = font.GetEncoding();
+  if (!text.empty() || !encoding || code > UINT8_MAX) return text;
+  const std::optional<char16_t> named =
+      CGlyphList::ParseUniName(ZEB::ToLower(encoding->GetGlyphName(static_cast<uint8_t>(code))));
+  return named && *named != 0 ? std::u16string(1, *named) : text;
 }
 
 bool IsUsableUnicode(std::u16string_view text, size_t code) {

@@ -57,6 +57,7 @@ class CSimpleEncodingRebuild {
     } else {
       BuildDifferences(TNames::Listed);
     }
+    if (m_record.toCIDFont) KeepTextOfNames();
   }
 
  private:
@@ -73,7 +74,7 @@ class CSimpleEncodingRebuild {
   std::string_view GetTrueTypeName(size_t code) const {
     const std::string_view name = GetName(code);
     if (CanBecomeCIDFont() || m_record.symbolic || IsBlankName(name) || IsListedName(name)) return name;
-    const std::u16string text = GetCodeText(m_font.GetToUnicode(), code);
+    const std::u16string text = GetSimpleCodeText(m_font, code);
     const std::string_view listed = text.size() == 1 ? CUnicodeToGlyphMap::GetName(text.front()) : "";
     return IsListedName(listed) ? listed : name;
   }
@@ -83,13 +84,14 @@ class CSimpleEncodingRebuild {
   bool HasOwnGlyphs() const { return !m_shared.standard14 && m_shared.hadEmbeddedProgram; }
 
   // Whether the code stands for a character, which a CIDFont could show without a name.
-  bool HasText(size_t code) const { return IsUsableUnicode(GetCodeText(m_font.GetToUnicode(), code), code); }
+  bool HasText(size_t code) const { return IsUsableUnicode(GetSimpleCodeText(m_font, code), code); }
 
   void MoveToBuiltInEncoding();
   void MoveToStandardEncoding();
   bool TryToMoveTo(std::string_view encodingName, bool keepsBlankNames);
   void BuildDifferences(TNames names);
   void NoteRemoval(size_t code);
+  void KeepTextOfNames();
 
   CConverter& m_converter;
   CFontRef& m_record;
@@ -170,10 +172,18 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
   m_record.SetEncoding(std::move(differences));
 }
 
+// A CIDFont has no glyph names to tell the text of its codes.
+void CSimpleEncodingRebuild::KeepTextOfNames() {
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    if (!m_record.IsUsed(code) || !GetCodeText(m_font.GetToUnicode(), code).empty()) continue;
+    if (const std::u16string text = GetSimpleCodeText(m_font, code); !text.empty()) m_record.SetUnicode(code, text);
+  }
+}
+
 // Control characters and spaces go without a word.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
   const bool isCharacter = HasText(code) || !IsBlankName(GetName(code));
-  if (m_font.HasFontFlag(FontFlagVisibleText) && isCharacter && GetCodeText(m_font.GetToUnicode(), code) != u" ") {
+  if (m_font.HasFontFlag(FontFlagVisibleText) && isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
   }
 }

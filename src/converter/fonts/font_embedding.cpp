@@ -192,7 +192,9 @@ void CheckCoverage(const CFontRef& record, const CInstalledFont& face, CFontProg
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!record.IsUsed(code)) continue;
-    const char16_t unicode = font.GetToUnicode()->GetSingleUnicode(static_cast<uint16_t>(code));
+    const std::u16string text =
+        font.IsComposite() ? GetCodeText(font.GetToUnicode(), code) : GetSimpleCodeText(font, code);
+    const char16_t unicode = text.size() == 1 ? text.front() : 0;
     if (unicode == 0) {
       ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
                        code);

@@ -235,6 +235,25 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
   }
 }
 
+// Readers take the text of a name such as "uni011B" from the name, where neither the glyph list nor a ToUnicode map
+// has it: the installed font of that name and a substitute alike must keep it.
+TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
+  for (const char* name : {"Arial", "Tahoma"}) {
+    SCOPED_TRACE(name);
+    pdf = {};
+    Show("/Subtype/TrueType/BaseFont/" + std::string(name) +
+             "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[128/uni011B/uni0159/uni016F]>>" + Widths(600) +
+             Descriptor(kNonsymbolic),
+         "(P\\200\\201\\202)");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      std::string text = Support::ExtractText(output);
+      std::erase(text, ' ');
+      EXPECT_THAT(text, HasSubstr("P\u011b\u0159\u016f")) << target;
+    }
+  }
+}
+
 // Its empty ToUnicode and its encoding say nothing; its program names its glyphs.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
   Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile2", kTrueType) +
