@@ -1,31 +1,35 @@
 #include "streams/hash.h"
 
-#include <openssl/evp.h>
+// OpenSSL 3 marks the functions of each algorithm as deprecated in favour of its EVP interface, which computes the same
+// digests but first searches its providers for an implementation: a search whose first run costs a process
+// milliseconds, more than the conversion of a small file.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
+#include <array>
 
 #include "base/bytes.h"
 #include "base/error.h"
-#include "platform/system_error.h"
 
 namespace ZEB {
+
+union COpenSslHash::CState {
+  MD5_CTX md5;
+  SHA_CTX sha1;
+  SHA256_CTX sha256;
+  SHA512_CTX sha512;  // SHA-384 too
+};
+
 namespace {
 
-// Naming an algorithm costs OpenSSL a search, which key derivation would pay thousands of times. Never freed: at
-// unload the host may already have shut OpenSSL down.
-const EVP_MD* GetMethod(DigestAlgorithm algorithm) {
-  static const std::array methods = {
-      EVP_MD_fetch(nullptr, "MD5", "-fips"),    EVP_MD_fetch(nullptr, "SHA1", nullptr),
-      EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_fetch(nullptr, "SHA384", nullptr),
-      EVP_MD_fetch(nullptr, "SHA512", nullptr),
-  };
-  const EVP_MD* method = methods[static_cast<size_t>(algorithm)];
-  if (!method) throw CWin32Error(Platform::kErrorNotSupported);
-  return method;
-}
+constexpr size_t kDigestSizes[] = {MD5_DIGEST_LENGTH, SHA_DIGEST_LENGTH, SHA256_DIGEST_LENGTH, SHA384_DIGEST_LENGTH,
+                                   SHA512_DIGEST_LENGTH};
+constexpr size_t kLargestDigest = SHA512_DIGEST_LENGTH;
 
-// With a method in hand, only a lack of memory makes a digest fail.
-void Require(bool success) {
+// The functions fail only for a missing context.
+void Require(int success) {
   if (!success) GetOutOfMemoryError().Throw();
 }
 
@@ -63,24 +67,64 @@ std::optional<std::vector<uint8_t>> CHashFunction::HashStream(const CStreamPtr& 
   return digest;
 }
 
-CEvpHash::CEvpHash(DigestAlgorithm algorithm) : m_algorithm(algorithm), m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-  Require(m_context != nullptr);
-  CEvpHash::Init();
+COpenSslHash::COpenSslHash(DigestAlgorithm algorithm) : m_algorithm(algorithm), m_state(std::make_unique<CState>()) {
+  COpenSslHash::Init();
 }
 
-size_t CEvpHash::GetDigestSize() const { return static_cast<size_t>(EVP_MD_get_size(GetMethod(m_algorithm))); }
+COpenSslHash::~COpenSslHash() = default;
 
-void CEvpHash::Init() { Require(EVP_DigestInit_ex(m_context.get(), GetMethod(m_algorithm), nullptr)); }
+size_t COpenSslHash::GetDigestSize() const { return kDigestSizes[static_cast<size_t>(m_algorithm)]; }
 
-void CEvpHash::Update(std::span<const uint8_t> data) {
-  Require(EVP_DigestUpdate(m_context.get(), data.data(), data.size()));
+void COpenSslHash::Init() {
+  switch (m_algorithm) {
+    case DigestAlgorithm::MD5:
+      return Require(MD5_Init(&m_state->md5));
+    case DigestAlgorithm::SHA1:
+      return Require(SHA1_Init(&m_state->sha1));
+    case DigestAlgorithm::SHA256:
+      return Require(SHA256_Init(&m_state->sha256));
+    case DigestAlgorithm::SHA384:
+      return Require(SHA384_Init(&m_state->sha512));
+    case DigestAlgorithm::SHA512:
+      return Require(SHA512_Init(&m_state->sha512));
+  }
 }
 
-void CEvpHash::Final(std::span<uint8_t> digest) {
-  std::array<uint8_t, EVP_MAX_MD_SIZE> full;
-  unsigned size = 0;
-  Require(EVP_DigestFinal_ex(m_context.get(), full.data(), &size));
-  std::copy_n(full.begin(), std::min<size_t>(size, digest.size()), digest.begin());
+void COpenSslHash::Update(std::span<const uint8_t> data) {
+  switch (m_algorithm) {
+    case DigestAlgorithm::MD5:
+      return Require(MD5_Update(&m_state->md5, data.data(), data.size()));
+    case DigestAlgorithm::SHA1:
+      return Require(SHA1_Update(&m_state->sha1, data.data(), data.size()));
+    case DigestAlgorithm::SHA256:
+      return Require(SHA256_Update(&m_state->sha256, data.data(), data.size()));
+    case DigestAlgorithm::SHA384:
+      return Require(SHA384_Update(&m_state->sha512, data.data(), data.size()));
+    case DigestAlgorithm::SHA512:
+      return Require(SHA512_Update(&m_state->sha512, data.data(), data.size()));
+  }
+}
+
+void COpenSslHash::Final(std::span<uint8_t> digest) {
+  std::array<uint8_t, kLargestDigest> full;
+  switch (m_algorithm) {
+    case DigestAlgorithm::MD5:
+      Require(MD5_Final(full.data(), &m_state->md5));
+      break;
+    case DigestAlgorithm::SHA1:
+      Require(SHA1_Final(full.data(), &m_state->sha1));
+      break;
+    case DigestAlgorithm::SHA256:
+      Require(SHA256_Final(full.data(), &m_state->sha256));
+      break;
+    case DigestAlgorithm::SHA384:
+      Require(SHA384_Final(full.data(), &m_state->sha512));
+      break;
+    case DigestAlgorithm::SHA512:
+      Require(SHA512_Final(full.data(), &m_state->sha512));
+      break;
+  }
+  std::copy_n(full.begin(), std::min(GetDigestSize(), digest.size()), digest.begin());
 }
 
 }  // namespace ZEB

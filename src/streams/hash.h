@@ -11,8 +11,6 @@
 
 #include "streams/stream.h"
 
-struct evp_md_ctx_st;
-
 namespace ZEB {
 
 // A message digest. It is ready for Update when it is made; after Final, Init starts the next one.
@@ -37,10 +35,11 @@ class CHashFunction {
 
 enum class DigestAlgorithm { MD5, SHA1, SHA256, SHA384, SHA512 };
 
-// A digest computed by OpenSSL.
-class CEvpHash : public CHashFunction {
+// A digest computed by OpenSSL's function for that algorithm.
+class COpenSslHash : public CHashFunction {
  public:
-  explicit CEvpHash(DigestAlgorithm algorithm);
+  explicit COpenSslHash(DigestAlgorithm algorithm);
+  ~COpenSslHash() override;
 
   size_t GetDigestSize() const override;
   void Init() override;
@@ -49,20 +48,22 @@ class CEvpHash : public CHashFunction {
   void Final(std::span<uint8_t> digest) override;
 
  private:
+  union CState;
+
   DigestAlgorithm m_algorithm;
-  std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> m_context;
+  std::unique_ptr<CState> m_state;
 };
 
 // One algorithm, with its digest as a value: CHashMD5::Of(bytes).
 template <DigestAlgorithm kAlgorithm, size_t kSize>
-class CFixedHash final : public CEvpHash {
+class CFixedHash final : public COpenSslHash {
  public:
   static constexpr size_t kDigestSize = kSize;
   using Digest = std::array<uint8_t, kSize>;
 
-  CFixedHash() : CEvpHash(kAlgorithm) {}
+  CFixedHash() : COpenSslHash(kAlgorithm) {}
 
-  using CEvpHash::Final;
+  using COpenSslHash::Final;
   Digest Final() {
     Digest digest;
     Final(digest);

@@ -111,7 +111,7 @@ CKey HashPassword(int revision, std::string_view password, std::string_view salt
     const auto encrypted =
         ApplyAesCbc(CAesCbc::Direction::Encrypt, Bytes(key).first(kAesBlockSize), iv, AsBytes(repeated));
     const size_t sum = std::accumulate(encrypted.begin(), encrypted.begin() + kAesBlockSize, size_t{0});
-    key = ZEB::CEvpHash(kDigests[sum % std::size(kDigests)]).Hash(encrypted);
+    key = ZEB::COpenSslHash(kDigests[sum % std::size(kDigests)]).Hash(encrypted);
     if (round >= kMinRounds && encrypted.back() <= round - kRoundBias) break;
   }
   key.resize(kHashSize);
