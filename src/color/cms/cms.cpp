@@ -79,11 +79,24 @@ std::unique_ptr<CCMS> CCMS::Create(std::string_view engine, std::u16string_view 
 CCMS::CCMS() = default;
 CCMS::~CCMS() = default;
 
-void CCMS::CreateDefaultProfiles() {
-  m_grayProfile = CreateDefaultGrayProfile();
-  m_rgbProfile = CreateDefaultRGBProfile();
-  m_cmykProfile = CreateDefaultCMYKProfile();
-  m_xyzProfile = CreateXYZProfile();
+const CColorProfile* CCMS::GetDefaultGrayProfile() const {
+  if (!m_grayProfile) m_grayProfile = CreateDefaultGrayProfile();
+  return m_grayProfile.get();
+}
+
+const CColorProfile* CCMS::GetDefaultRGBProfile() const {
+  if (!m_rgbProfile) m_rgbProfile = CreateDefaultRGBProfile();
+  return m_rgbProfile.get();
+}
+
+const CColorProfile* CCMS::GetDefaultCMYKProfile() const {
+  if (!m_cmykProfile) m_cmykProfile = CreateDefaultCMYKProfile();
+  return m_cmykProfile.get();
+}
+
+const CColorProfile* CCMS::GetXYZProfile() const {
+  if (!m_xyzProfile) m_xyzProfile = CreateXYZProfile();
+  return m_xyzProfile.get();
 }
 
 const CColorProfile* CCMS::GetDefaultProfile(TColorFormat format) const {

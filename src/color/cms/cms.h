@@ -117,10 +117,11 @@ class CCMS {
   const CColorTransform* GetSharedTransform(const CColorProfile* source, const CColorProfile* destination,
                                             TColorFormat sourceFormat, TColorFormat destinationFormat);
 
-  const CColorProfile* GetDefaultGrayProfile() const { return m_grayProfile.get(); }
-  const CColorProfile* GetDefaultRGBProfile() const { return m_rgbProfile.get(); }
-  const CColorProfile* GetDefaultCMYKProfile() const { return m_cmykProfile.get(); }
-  const CColorProfile* GetXYZProfile() const { return m_xyzProfile.get(); }
+  // Each is made on first use, so that a document pays only for the colour spaces that it has.
+  const CColorProfile* GetDefaultGrayProfile() const;
+  const CColorProfile* GetDefaultRGBProfile() const;
+  const CColorProfile* GetDefaultCMYKProfile() const;
+  const CColorProfile* GetXYZProfile() const;
 
   // The one of these four that pixels of `format` refer to; null for Lab.
   const CColorProfile* GetDefaultProfile(TColorFormat format) const;
@@ -136,9 +137,6 @@ class CCMS {
  protected:
   CCMS();
 
-  // For the constructor of the concrete system.
-  void CreateDefaultProfiles();
-
  private:
   // The formats are concrete ones.
   virtual std::unique_ptr<CColorTransform> OnCreateTransform(const CColorProfile& source,
@@ -149,10 +147,10 @@ class CCMS {
   const CColorTransform* GetDeviceTransform(std::unique_ptr<CColorTransform>& slot, TColorFormat sourceFormat,
                                             TColorFormat destinationFormat);
 
-  std::unique_ptr<CColorProfile> m_grayProfile;
-  std::unique_ptr<CColorProfile> m_rgbProfile;
-  std::unique_ptr<CColorProfile> m_cmykProfile;
-  std::unique_ptr<CColorProfile> m_xyzProfile;
+  mutable std::unique_ptr<CColorProfile> m_grayProfile;
+  mutable std::unique_ptr<CColorProfile> m_rgbProfile;
+  mutable std::unique_ptr<CColorProfile> m_cmykProfile;
+  mutable std::unique_ptr<CColorProfile> m_xyzProfile;
   std::unique_ptr<CColorTransform> m_rgbToCmyk;
   std::unique_ptr<CColorTransform> m_cmykToRgb;
   std::unique_ptr<CColorTransform> m_cmykToBgra;

@@ -206,7 +206,7 @@ void CDefaultTransform::ConvertCalibratedPixel(const uint8_t* input, uint8_t* ou
              output, m_destinationFormat);
 }
 
-CDefaultCMS::CDefaultCMS(const TNeugebauerPrimaries& primaries) : m_primaries(primaries) { CreateDefaultProfiles(); }
+CDefaultCMS::CDefaultCMS(const TNeugebauerPrimaries& primaries) : m_primaries(primaries) {}
 
 std::unique_ptr<CColorProfile> CDefaultCMS::CreateDefaultGrayProfile() const {
   return std::make_unique<CDefaultProfile>(TKind::eGray);

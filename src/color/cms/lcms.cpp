@@ -92,8 +92,16 @@ THandle StartProfile(cmsProfileClassSignature deviceClass, cmsColorSpaceSignatur
 
 TCurve BuildGamma(double gamma) { return {cmsBuildGamma(Clcms::GetContext(), gamma), cmsFreeToneCurve}; }
 
-THandle BuildGrayProfile(const cmsCIExyY& white, const TCurve& curve) {
-  return THandle(curve ? cmsCreateGrayProfileTHR(Clcms::GetContext(), &white, curve.get()) : nullptr);
+// Little CMS samples a parametric curve at thousands of points when it builds one, so the process builds this one once.
+// Profiles copy the curves that they are given; null when memory ran out.
+cmsToneCurve* GetSRGBCurve() {
+  static const TCurve curve(cmsBuildParametricToneCurve(Clcms::GetContext(), kSRGBCurveType, kSRGBCurve),
+                            cmsFreeToneCurve);
+  return curve.get();
+}
+
+THandle BuildGrayProfile(const cmsCIExyY& white, const cmsToneCurve* curve) {
+  return THandle(curve ? cmsCreateGrayProfileTHR(Clcms::GetContext(), &white, curve) : nullptr);
 }
 
 cmsCIExyY GetChromaticity(const TVector3& white, double luminance) {
@@ -177,19 +185,27 @@ cmsContext Clcms::GetContext() {
 }
 
 Clcms::Clcms(std::u16string_view rgbProfilePath, std::u16string_view cmykProfilePath)
-    : m_rgbSource(ReadProfileFile(rgbProfilePath)), m_cmykSource(ReadProfileFile(cmykProfilePath)) {
-  CreateDefaultProfiles();
+    : m_rgbSource(ReadProfileFile(rgbProfilePath)), m_cmykSource(ReadProfileFile(cmykProfilePath)) {}
+
+bool Clcms::IsValid() const {
+  // The built-in profiles are always there; a configured one has to hold a profile.
+  return (!m_rgbSource || GetDefaultRGBProfile()) && (!m_cmykSource || GetDefaultCMYKProfile());
 }
 
 std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInGrayProfile() {
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, kD65Temperature);
-  const TCurve curve(cmsBuildParametricToneCurve(GetContext(), kSRGBCurveType, kSRGBCurve), cmsFreeToneCurve);
-  return Finish(BuildGrayProfile(white, curve), "sGray IEC 61966-2.1");
+  return Finish(BuildGrayProfile(white, GetSRGBCurve()), "sGray IEC 61966-2.1");
 }
 
+// What cmsCreate_sRGBProfile builds, with the curve of the process: the white point and primaries of IEC 61966-2.1.
 std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInRGBProfile() {
-  return Finish(THandle(cmsCreate_sRGBProfileTHR(GetContext())), "sRGB IEC61966-2.1");
+  constexpr cmsCIExyY kWhite = {0.3127, 0.3290, 1.0};
+  constexpr cmsCIExyYTRIPLE kPrimaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
+  cmsToneCurve* const curve = GetSRGBCurve();
+  if (!curve) return nullptr;
+  cmsToneCurve* const curves[] = {curve, curve, curve};
+  return Finish(THandle(cmsCreateRGBProfileTHR(GetContext(), &kWhite, &kPrimaries, curves)), "sRGB IEC61966-2.1");
 }
 
 std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInCMYKProfile() {
@@ -212,7 +228,7 @@ std::unique_ptr<CColorProfile> Clcms::CreateXYZProfile() const {
 }
 
 std::unique_ptr<CColorProfile> Clcms::CreateCalGray(const TVector3& white, double gamma) const {
-  return Finish(BuildGrayProfile(GetChromaticity(white, white[1]), BuildGamma(gamma)),
+  return Finish(BuildGrayProfile(GetChromaticity(white, white[1]), BuildGamma(gamma).get()),
                 "CalGray: WhitePoint " + Bracketed(white) + ", Gamma " + FormatParameter(gamma), {white, {&gamma, 1}});
 }
 
@@ -243,6 +259,8 @@ std::unique_ptr<CColorProfile> Clcms::CreateCalCmyk(const TNeugebauerPrimaries& 
   const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> data = BuildCMYKProfile(primaries, "CMYK neugebauer profile");
   if (data.empty()) return nullptr;
+  // The default CMYK profile stays the one that the system began with.
+  GetDefaultCMYKProfile();
   m_cmykSource = std::move(data);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   ZEB::TraceDebug("CreateCalCmyk", "Size: %d k, time used: %g sec.", m_cmykSource->size() / 1024,

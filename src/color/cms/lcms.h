@@ -43,7 +43,7 @@ class Clcms final : public CCMS {
   // This library's own context, which leaves the host's use of Little CMS alone and sends errors to the trace.
   static _cmsContext_struct* GetContext();
 
-  bool IsValid() const override { return GetDefaultRGBProfile() && GetDefaultCMYKProfile(); }
+  bool IsValid() const override;
 
   std::unique_ptr<CColorProfile> CreateDefaultGrayProfile() const override;
   std::unique_ptr<CColorProfile> CreateDefaultRGBProfile() const override;

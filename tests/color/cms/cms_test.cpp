@@ -1,5 +1,7 @@
 #include "color/cms/cms.h"
 
+#include <lcms2.h>
+
 #include <cstring>
 
 #include "base/unicode.h"
@@ -162,6 +164,25 @@ TEST(LittleCMS, DescribesItsProfiles) {
   EXPECT_TRUE(ClcmsProfile(Clcms::CreateBuiltInRGBProfile()->Serialize()).IsEqual(cms.GetDefaultRGBProfile()));
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(cms.GetDefaultRGBProfile()));
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
+}
+
+// The built-in sRGB profile shares its tone curve with the gray one, and is still the one Little CMS makes.
+TEST(LittleCMS, BuiltInRGBProfileIsLittleCMSsOwn) {
+  const ClcmsProfile reference(ClcmsProfile::THandle(cmsCreate_sRGBProfileTHR(Clcms::GetContext())), {});
+  for (const auto& [tag, text] : {std::pair{cmsSigProfileDescriptionTag, "sRGB IEC61966-2.1"},
+                                  std::pair{cmsSigCopyrightTag, "No copyright, use freely"}}) {
+    cmsMLU* texts = cmsMLUalloc(Clcms::GetContext(), 1);
+    ASSERT_TRUE(cmsMLUsetASCII(texts, "en", "US", text) && cmsWriteTag(reference.GetHandle(), tag, texts));
+    cmsMLUfree(texts);
+  }
+  cmsSetProfileVersion(reference.GetHandle(), 2.2);
+  const auto withoutDate = [](TBytes data) {
+    if (data.size() > 36) std::fill_n(data.begin() + 24, 12, 0);
+    return data;
+  };
+  const TBytes builtIn = withoutDate(Clcms::CreateBuiltInRGBProfile()->Serialize());
+  EXPECT_GT(builtIn.size(), 2000u);
+  EXPECT_EQ(builtIn, withoutDate(reference.Serialize()));
 }
 
 TEST(LittleCMS, PaperIsWhiteAndBlackIsBlackInkInEveryIntent) {
