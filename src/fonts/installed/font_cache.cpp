@@ -36,8 +36,15 @@ constexpr bool Looks::*kStoredFlags[] = {&Looks::bold,   &Looks::italic,   &Look
 static_assert(sizeof(CCodePages) + std::size(kStoredNumbers) * sizeof(double) + std::size(kStoredFlags) ==
               kCharacteristicsSize);
 
+void WriteUnits(std::vector<uint8_t>& out, std::u16string_view text) {
+  for (const char16_t unit : text) out.insert(out.end(), {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+}
+
 void WriteUnits(CByteWriter& out, std::u16string_view text) {
-  for (const char16_t unit : text) out.WriteUInt16(unit);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() * sizeof(char16_t));
+  WriteUnits(bytes, text);
+  out.WriteBytes(bytes);
 }
 
 void WriteCacheString(CByteWriter& out, std::u16string_view text) {
@@ -49,19 +56,20 @@ void WriteCacheString(CByteWriter& out, std::u16string_view text) {
 std::u16string ReadCacheString(CByteReader& in) {
   const uint64_t length = in.ReadUInt32();
   if (length == 0) return {};
-  CByteReader units(in.ReadBytes((length + 1) * sizeof(char16_t)), kByteOrder);
+  const std::span<const uint8_t> units = in.ReadBytes((length + 1) * sizeof(char16_t));
   std::u16string text(in.HasFailed() ? 0 : length, u'\0');
-  for (char16_t& unit : text) unit = units.ReadUInt16();
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
   return text;
 }
 
 ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
-  CByteWriter list(kByteOrder);
+  std::vector<uint8_t> list;
   for (const ZEB::CFile& file : files) {
-    list.WriteUInt32(static_cast<uint32_t>(file.GetPath().size()));
+    const auto length = static_cast<uint32_t>(file.GetPath().size());
+    for (int shift = 0; shift < 32; shift += 8) list.push_back(static_cast<uint8_t>(length >> shift));
     WriteUnits(list, file.GetPath());
   }
-  return ZEB::CHashSHA1::Of(list.GetData());
+  return ZEB::CHashSHA1::Of(list);
 }
 
 ZEB::CFile GetCacheFileName(const std::string& cacheFolder, const std::string& fontFolder) {

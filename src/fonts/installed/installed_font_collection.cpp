@@ -107,7 +107,9 @@ void CInstalledFontCollection::Populate() {
 void CInstalledFontCollection::AddBuiltInFont(const CFontSources::CBuiltInFont& font) {
   const ZEB::CFile file(font.path);
   const size_t countBefore = m_fonts.size();
-  if (file.FindEntry()) ReadFontFile(file);
+  // Reading a Type 1 program for its name means decrypting and checking every glyph, so the file is cached like a
+  // folder of one file.
+  if (file.FindEntry()) LoadFolder(std::span(&file, 1), font.path);
   if (m_fonts.size() > countBefore) AddFontName(font.name, m_fonts.back());
 }
 

@@ -140,6 +140,25 @@ TEST_F(InstalledFonts, TheCacheFollowsTheListOfFilesOnly) {
   EXPECT_NE(CInstalledFontCollection(sources).FindFont(u"Changed"), nullptr);
 }
 
+TEST_F(InstalledFonts, BuiltInFontsAreCachedAndKeepTheirNames) {
+  const std::string dingbats = folder.Write("dingbats.pfb", ReadFile("/usr/share/fonts/X11/Type1/D050000L.pfb"));
+  sources.folders = {};
+  sources.builtInFonts = {{u"ZapfDingbats", dingbats}};
+  const auto expectDingbats = [&] {
+    CInstalledFontCollection fonts(sources);
+    const CInstalledFont* face = fonts.FindFont(u"zapfdingbats");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetName(), u"D050000L");
+    EXPECT_EQ(face, fonts.FindFont(u"D050000L"));
+    EXPECT_EQ(face->GetFilePath(), ZEB::AnsiToWide(dingbats));
+  };
+  expectDingbats();
+  EXPECT_EQ(std::distance(fs::directory_iterator(sources.cacheFolder), {}), 1);
+  // Like a folder's cache, it follows the name of the file only: the face now comes from the cache.
+  WriteFile(dingbats, "damaged");
+  expectDingbats();
+}
+
 TEST_F(InstalledFonts, LaterFoldersTakeOverNames) {
   const CTempDir early, late;
   CInstalledFontCollection fonts(sources);
