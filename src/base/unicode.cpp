@@ -1,5 +1,6 @@
 #include "base/unicode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -21,6 +22,8 @@ constexpr char16_t kWindows1252[] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2
                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr bool IsAscii(char byte) { return static_cast<uint8_t>(byte) < kFirstNonAscii; }
 
 constexpr size_t Utf8Length(char32_t codePoint) {
   return codePoint < kFirstNonAscii ? 1 : codePoint < 0x800 ? 2 : codePoint < kFirstSupplementary ? 3 : 4;
@@ -137,7 +140,11 @@ std::u16string AnsiToWide(std::string_view text) {
   target.reserve(text.size());
   for (size_t position = 0; position < text.size();) {
     const size_t start = position;
-    if (const char32_t codePoint = DecodeWellFormedUtf8(text, position); codePoint != kInvalidCodePoint) {
+    if (IsAscii(text[position])) {
+      const size_t end = std::find_if_not(text.begin() + position, text.end(), IsAscii) - text.begin();
+      target.append(text.begin() + position, text.begin() + end);
+      position = end;
+    } else if (const char32_t codePoint = DecodeWellFormedUtf8(text, position); codePoint != kInvalidCodePoint) {
       EncodeUtf16(target, codePoint);
     } else {
       target += Windows1252ToWide(text[start]);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "base/trace.h"
@@ -90,14 +93,35 @@ THandle StartProfile(cmsProfileClassSignature deviceClass, cmsColorSpaceSignatur
   return cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ()) ? std::move(profile) : nullptr;
 }
 
-TCurve BuildGamma(double gamma) { return {cmsBuildGamma(Clcms::GetContext(), gamma), cmsFreeToneCurve}; }
-
-// Little CMS samples a parametric curve at thousands of points when it builds one, so the process builds this one once.
-// Profiles copy the curves that they are given; null when memory ran out.
+// Little CMS samples a curve at thousands of points when it builds one, which costs more than the rest of a profile.
+// Profiles copy the curves that they are given, so the process builds each curve once and every thread uses it. Null
+// when memory ran out.
 cmsToneCurve* GetSRGBCurve() {
   static const TCurve curve(cmsBuildParametricToneCurve(Clcms::GetContext(), kSRGBCurveType, kSRGBCurve),
                             cmsFreeToneCurve);
   return curve.get();
+}
+
+// Documents use few gammas, so the first ones met are kept.
+std::shared_ptr<cmsToneCurve> GetGammaCurve(double gamma) {
+  constexpr size_t kKeptCurves = 64;
+  // Made first, so that the context is still there when the kept curves are freed.
+  [[maybe_unused]] static const cmsContext context = Clcms::GetContext();
+  static std::mutex guard;
+  static std::map<double, std::shared_ptr<cmsToneCurve>> kept;
+
+  std::shared_ptr<cmsToneCurve> curve;
+  const auto build = [&] { curve.reset(cmsBuildGamma(Clcms::GetContext(), gamma), cmsFreeToneCurve); };
+  // A NaN would compare equal to every key.
+  if (!std::isfinite(gamma)) {
+    build();
+    return curve;
+  }
+  const std::scoped_lock lock(guard);
+  if (const auto found = kept.find(gamma); found != kept.end()) return found->second;
+  build();
+  if (curve && kept.size() < kKeptCurves) kept.emplace(gamma, curve);
+  return curve;
 }
 
 THandle BuildGrayProfile(const cmsCIExyY& white, const cmsToneCurve* curve) {
@@ -228,7 +252,7 @@ std::unique_ptr<CColorProfile> Clcms::CreateXYZProfile() const {
 }
 
 std::unique_ptr<CColorProfile> Clcms::CreateCalGray(const TVector3& white, double gamma) const {
-  return Finish(BuildGrayProfile(GetChromaticity(white, white[1]), BuildGamma(gamma).get()),
+  return Finish(BuildGrayProfile(GetChromaticity(white, white[1]), GetGammaCurve(gamma).get()),
                 "CalGray: WhitePoint " + Bracketed(white) + ", Gamma " + FormatParameter(gamma), {white, {&gamma, 1}});
 }
 
@@ -243,7 +267,7 @@ std::unique_ptr<CColorProfile> Clcms::CreateCalRGB(const TVector3& white, const 
   for (size_t i = 0; i < gamma.size(); ++i) {
     const cmsCIEXYZ colorant = {d50.X / white[0] * m[3 * i], d50.Y / white[1] * m[3 * i + 1],
                                 d50.Z / white[2] * m[3 * i + 2]};
-    const TCurve curve = BuildGamma(gamma[i]);
+    const std::shared_ptr<cmsToneCurve> curve = GetGammaCurve(gamma[i]);
     if (!curve || !cmsWriteTag(profile.get(), kColorantTags[i], &colorant) ||
         !cmsWriteTag(profile.get(), kCurveTags[i], curve.get())) {
       return nullptr;
