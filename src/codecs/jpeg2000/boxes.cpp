@@ -114,9 +114,18 @@ CDotsPerMetre ReadResolution(ZEB::CByteReader& box) {
   return resolution;
 }
 
+// T.800, I.5.3.1: the depth byte that stands for "each component has its own".
+bool DeclaresComponentDepths(ZEB::CByteReader& box) {
+  constexpr size_t kDepthOffset = 10;
+  constexpr uint8_t kDepthsVary = 0xFF;
+  return box.Skip(kDepthOffset) && box.ReadUInt8() == kDepthsVary;
+}
+
 bool ReadHeaderBoxes(const ZEB::CByteReader& content, CFileHeader& header) {
   bool isSound = true;
   ForEachBox(content, [&](std::string_view type, ZEB::CByteReader box) {
+    if (type == "ihdr" && DeclaresComponentDepths(box)) header.hasComponentDepths = true;
+    if (type == "bpcc") header.hasComponentDepths = true;
     if (type == "colr") ReadColorSpecification(box, header);
     if (type == "cdef") ReadChannelDefinitions(box, header);
     if (type == "pclr") isSound = (header.palette = ReadPalette(box)).has_value();

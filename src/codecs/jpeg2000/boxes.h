@@ -32,6 +32,8 @@ struct CFileHeader {
   std::vector<CChannel> channels;
   CDotsPerMetre captureResolution;
   CDotsPerMetre displayResolution;
+  // The image header gives no one depth for all components; a 'bpcc' box gives each its own.
+  bool hasComponentDepths = false;
 };
 
 // Returns the code stream, or nothing when the boxes are damaged or hold none. The views point into `file`.

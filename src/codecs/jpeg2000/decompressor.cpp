@@ -11,6 +11,7 @@ namespace JPX {
 struct CDecompressor {
   std::vector<uint8_t> data;
   std::span<const uint8_t> codeStream;
+  TFileFormat format = eCodeStream;
   CFileHeader header;
   CImageLayout layout;
   std::vector<CChannelDefinition> channels;
@@ -94,6 +95,7 @@ TStatus JPX_Decompress_Start(TDecompressorHandle& decompressor, const TReadCallb
     const auto codeStream = ReadBoxes(opened->data, opened->header);
     if (!codeStream) return kInvalidBox;
     opened->codeStream = *codeStream;
+    opened->format = eFile;
   }
   std::optional<CImageLayout> layout = ReadLayout(opened->codeStream);
   if (!layout) return kInvalidMarker;
@@ -122,6 +124,12 @@ TStatus JPX_Decompress_Get_Property(const CDecompressor& decompressor, TProperty
       return kOk;
     case TProperty::RowsPerCall:
       value = 0;
+      return kOk;
+    case TProperty::FileFormat:
+      value = decompressor.format;
+      return kOk;
+    case TProperty::ComponentDepths:
+      value = decompressor.header.hasComponentDepths;
       return kOk;
     case TProperty::ColorSpace:
       value = ChooseColorSpace(decompressor) + (decompressor.header.palette ? kWithPalette : 0);

@@ -36,6 +36,7 @@ enum class TProperty {
   Depth = 4,
   RowsPerCall = 7,  // 0: there is no preference.
   FileFormat = 9,
+  ComponentDepths = 10,  // 1 when the file gives each component a depth of its own.
   ColorSpace = 20,
   Quality = 64,  // Setting it makes the coding lossy.
   Wavelet = 71,

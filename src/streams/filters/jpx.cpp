@@ -106,6 +106,7 @@ void CheckChannels(const JPX::CDecompressor& decompressor, std::span<const uint3
     colorDepths.clear();
     for (const auto& channel : palette->channels) colorDepths.push_back(channel.depth);
   }
+  if (GetProperty(decompressor, TProperty::ComponentDepths) != 0) parameters.checks.Clear(TJPXCheck::OneDepth);
   if (std::ranges::adjacent_find(colorDepths, std::not_equal_to()) != colorDepths.end()) {
     parameters.checks.Clear(TJPXCheck::EqualColorDepths);
     TraceError(kComponent, "JPEG2000 feature not supported.");
@@ -235,6 +236,7 @@ void CJPXDecodeFilter::ReadHeader() {
   const bool wantsChecks = m_parameters.checks != TJPXChecks();
   CheckColorSpecifications(JPX_Decompress_Get_Color_Specifications(decompressor), m_parameters.checks);
   CheckChannels(decompressor, m_depths, m_parameters);
+  if (GetProperty(decompressor, TProperty::FileFormat) != JPX::eFile) m_parameters.checks.Clear(TJPXCheck::FileFormat);
   if (!wantsChecks) m_parameters.checks = {};
 }
 

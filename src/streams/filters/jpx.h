@@ -12,8 +12,8 @@ namespace ZEB {
 
 enum class TJPXColorSpace { Gray, RGB, CMYK, YCbCr, Lab, ICC };
 
-// What ISO 32000 and ISO 19005 ask of JPEG 2000 data. The caller sets those of the first six that it wants checked, and
-// the decoder clears the ones that do not hold; the last two it sets.
+// What ISO 32000 and ISO 19005 ask of JPEG 2000 data. The caller sets those that it wants checked, and the decoder
+// clears the ones that do not hold; the two data flags it sets.
 enum class TJPXCheck : uint32_t {
   OneBestColorSpecification = 0x01,
   ValidMethod = 0x02,
@@ -23,6 +23,10 @@ enum class TJPXCheck : uint32_t {
   ValidOpacity = 0x20,
   DataError = 0x40,
   DataWarning = 0x80,
+  // A JPEG 2000 file, whose boxes describe the colours, rather than a bare code stream.
+  FileFormat = 0x100,
+  // The file gives one depth for all components, not one for each.
+  OneDepth = 0x200,
 };
 using TJPXChecks = CFlags<TJPXCheck>;
 
@@ -34,9 +38,14 @@ struct CJPXParameters {
   };
   static constexpr int32_t kLossless = 100;
   static constexpr int32_t kNoOpacity = -1;
-  static constexpr TJPXChecks kAllChecks{
-      TJPXCheck::OneBestColorSpecification, TJPXCheck::ValidMethod,   TJPXCheck::NoCIEJab,
-      TJPXCheck::EqualColorDepths,          TJPXCheck::DepthsInRange, TJPXCheck::ValidOpacity};
+  static constexpr TJPXChecks kAllChecks{TJPXCheck::OneBestColorSpecification,
+                                         TJPXCheck::ValidMethod,
+                                         TJPXCheck::NoCIEJab,
+                                         TJPXCheck::EqualColorDepths,
+                                         TJPXCheck::DepthsInRange,
+                                         TJPXCheck::ValidOpacity,
+                                         TJPXCheck::FileFormat,
+                                         TJPXCheck::OneDepth};
 
   size_t GetPaletteEntries() const { return paletteChannels == 0 ? 0 : palette.size() / paletteChannels; }
 

@@ -162,6 +162,16 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   const CConvertedPage dct(jpx, ePDFA1b);
   EXPECT_TRUE(dct.Resource("XObject", "I")["Filter"].EqualsName("DCTDecode"));
   EXPECT_NEAR(dct.Render().At(50, 150).red, 0x40, 6);
+
+  // PDF/A-2 wants the boxes that describe the colours around the code stream.
+  const std::string file = Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout);
+  CPdfBuilder bare;
+  Draw(bare, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", file.substr(file.find("\xFF\x4F\xFF\x51")));
+  const CConvertedPage boxed(bare, ePDFA2b);
+  const CObjectPtr image = boxed.Resource("XObject", "I");
+  EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
+  EXPECT_EQ(Support::Text(ZEB::ReadAll(image.GetStream()).value()).substr(4, 4), "jP  ");
+  EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
 TEST(ImageRecoding, RepairsShortData) {

@@ -127,6 +127,23 @@ TEST(Filters, Jpeg2000DataCompletesItsImage) {
   EXPECT_EQ(input.errors.Codes(), Codes{PDF_W_KEYPROHIB});
 }
 
+TEST(Filters, Jpeg2000DataForPdfA2IsAFileWithOneDepth) {
+  const std::string entries = "/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB";
+  const std::string file = Encoded(entries, "abcdef"sv, "JPXDecode");
+  const std::string bare = file.substr(file.find("\xFF\x4F\xFF\x51"));
+  const std::string eachItsDepth = std::string(file).replace(file.find("ihdr") + 14, 1, "\xFF");
+  const std::pair<const std::string&, Codes> kCases[] = {
+      {file, {}},
+      {bare, {PDF_W_JPXINVALID}},
+      {eachItsDepth, {PDF_W_JPXCLRBD}},
+  };
+  for (const auto& [data, codes] : kCases) {
+    const CStreamFile input(entries + "/Filter/JPXDecode", data, ePDFA2b);
+    EXPECT_EQ(Decoded(input.object), "abcdef");
+    EXPECT_EQ(input.errors.Codes(), codes);
+  }
+}
+
 TEST(Filters, AnImageThatIsItsOwnProfileOrGlobalsEnds) {
   const CStreamFile globals("/F/JBIG2Decode/DP<</JBIG2Globals 3 0 R>>", "x");
   globals.object.GetDecodedStream();

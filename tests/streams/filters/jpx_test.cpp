@@ -66,7 +66,9 @@ TEST_F(Jpx, InterleavesEveryDepth) {
       EXPECT_EQ(Decode(CompressWithOpenJpeg("in.ppm", image, {}, output)), samples);
       EXPECT_EQ(m_found.bitsPerComponent, 8 * bytes);
       EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
-      EXPECT_EQ(m_found.checks, CJPXParameters::kAllChecks);
+      // A bare code stream has no boxes to tell the colours.
+      const bool isFile = std::string_view(output).ends_with("jp2");
+      EXPECT_EQ(m_found.checks, CJPXParameters::kAllChecks.Without(isFile ? TJPXChecks() : TJPXCheck::FileFormat));
     }
   }
 }
@@ -190,6 +192,17 @@ TEST_F(Jpx, ChecksTheColorSpecification) {
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::ValidMethod));
   Decode(std::string(data).replace(method + 6, 1, "\x13"));
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::NoCIEJab));
+}
+
+TEST_F(Jpx, ChecksThatOneDepthServesAllComponents) {
+  const std::string data = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
+  Decode(data);
+  EXPECT_TRUE(m_found.checks.Has(TJPXCheck::OneDepth));
+  // The image header's depth byte says that a 'bpcc' box gives each component its own.
+  Decode(std::string(data).replace(data.find("ihdr") + 14, 1, "\xFF"));
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::OneDepth));
+  EXPECT_TRUE(m_found.checks.Has(TJPXCheck::EqualColorDepths));
+  EXPECT_EQ(m_found.bitsPerComponent, 8u);
 }
 
 // A last tile-part that claims more bytes than there are gives the same samples once its length is cut to them.

@@ -80,6 +80,9 @@ void CheckJPX(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPX
     if (channels != 1 && channels != 3 && channels != 4) image.ReportError(PDF_W_JPXNUMCHAN, {{"n", channels}});
     require(TJPXCheck::OneBestColorSpecification, PDF_W_JPXCOLRAPPROX);
     require(TJPXCheck::ValidMethod, PDF_W_JPXCOLRMETH);
+    require(TJPXCheck::FileFormat, PDF_W_JPXINVALID);
+    // Read strictly, all channels are to share one depth; readers refuse data that gives each its own.
+    if (found.checks.Has(TJPXCheck::EqualColorDepths)) require(TJPXCheck::OneDepth, PDF_W_JPXCLRBD);
     require(TJPXCheck::EqualColorDepths, PDF_W_JPXCLRBD);
     require(TJPXCheck::DepthsInRange, PDF_W_JPXBITDEPTH);
     if (!facts.colorSpace) require(TJPXCheck::NoCIEJab, PDF_W_JPXCIEJAB);
