@@ -48,6 +48,7 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfrange <0000> <FFFF> <0100> endbfrange", 0xFF, u"\u01FF"},
       {"beginbfrange <01> <02> [<0041> <00420043>] endbfrange", 2, u"BC"},
       {"beginbfrange <01> <01> [<0041> <0042>] <05> <06> <0061> endbfrange", 6, u"b"},
+      {"beginbfchar <02> <0062> endbfchar beginbfrange <01> <01> [<0041> <0042>] endbfrange", 2, u"b"},
       {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
       {"/Adobe-Japan1-UCS2 usecmap", 34, u"A"},
