@@ -115,7 +115,8 @@ std::optional<CFormattedNumber> ApplyNumberFormatAction(std::u16string_view valu
   const std::u16string digits = ScaleAndRound(value, *format);
   const bool isNegative = value.starts_with(u'-') && digits.find_first_not_of(u'0') != digits.npos;
   const std::u16string number = InsertSeparators(digits, *format);
-  CFormattedNumber result{format->prependsCurrency ? format->currency + number : number + format->currency};
+  // A currency that is not prepended is not shown at all.
+  CFormattedNumber result{format->prependsCurrency ? format->currency + number : number};
   if (isNegative && format->negatives == TNegatives::Minus) result.text = u'-' + result.text;
   if (isNegative && format->negatives >= TNegatives::Parentheses) result.text = u'(' + result.text + u')';
   if (format->negatives == TNegatives::Red || format->negatives == TNegatives::RedParentheses)
