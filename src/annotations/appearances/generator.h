@@ -47,7 +47,8 @@ class CAPGenerator : public CContentGeneratorEx {
   // False if some text stays outside even at the smallest size, or a character is missing.
   bool FitTextWithin(const CRect& rect, std::u16string_view text, TQuadding quadding);
   // One character in each of `cellCount` cells.
-  void ShowCombText(const CRect& rect, std::u16string_view text, int cellCount);
+  // A text that was stored as Unicode is mapped to codes through Unicode whatever the font.
+  void ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode);
   // A code of ZapfDingbats, centred.
   void ShowSymbol(const CRect& rect, char16_t code);
 

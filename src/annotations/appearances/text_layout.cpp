@@ -196,18 +196,19 @@ bool CAPGenerator::ShowTextLines(const CRect& rect, const CLayout& layout, TText
   return complete;
 }
 
-void CAPGenerator::ShowCombText(const CRect& rect, std::u16string_view text, int cellCount) {
+void CAPGenerator::ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode) {
   const double cellWidth = rect.GetWidth() / cellCount;
   if (GetState().fontSize == 0) SetFontSize(std::max(0.7 * cellWidth, kMinSize));
   if (text.empty()) return;
 
+  const TTextKind kind = isStoredAsUnicode ? TTextKind::Unicode : GetTextKind();
   std::vector<double> widths(text.size());
-  MeasureText(text, widths, GetTextKind());
+  MeasureText(text, widths, kind);
   const double baseline = rect.y2 - (rect.GetHeight() + kAscent * GetState().fontSize) / 2;
   BeginText();
   for (size_t i = 0; i < text.size(); ++i) {
     SetTextPosition(rect.x1 + (i + 0.5) * cellWidth - widths[i] / 2, baseline);
-    ShowTextUnicode(text.substr(i, 1), {}, GetTextKind());
+    ShowTextUnicode(text.substr(i, 1), {}, kind);
   }
   EndText();
 }

@@ -186,7 +186,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
   if (shown.color == CFormattedNumber::TColor::Black) m_canvas.SetFill({0.0});
   if (const int cells = GetInherited("MaxLen").GetIntegerValue(); m_flags.Has(TFieldFlag::Comb) && cells > 0)
-    m_canvas.ShowCombText(m_box, shown.text, cells);
+    m_canvas.ShowCombText(m_box, shown.text, cells, value.IsUnicode());
   else
     outcome = std::max(outcome, FitFieldText(shown.text));
   m_canvas.EndMarkedContent();

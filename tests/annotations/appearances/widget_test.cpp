@@ -33,6 +33,10 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 100 20]/V(123)/Ff 16777216/MaxLen 5/DA(/Cour 0 Tf)",
        "14 Tf BT 5.8 4.75 Td (1) Tj 20 0 Td (2) Tj 20 0 Td (3) Tj"},
       {"Tx/Rect[0 0 100 20]/V(abc)/Ff 16777216/MaxLen 0/DA(/Cour 10 Tf)", "1.95 6.4 Td (abc) Tj"},
+      // A value stored as Unicode reaches the symbolic font through its Unicode mapping, one stored as PDFDocEncoding
+      // as its own codes.
+      {"Tx/Rect[0 0 100 20]/V<FEFF2713>/Ff 16777216/MaxLen 5/DA(/ZaDb 10 Tf)", "(3) Tj"},
+      {"Tx/Rect[0 0 100 20]/V(4)/Ff 16777216/MaxLen 5/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V(abc)/Ff 8192", "(***) Tj"},
       {"Tx/Rect[0 0 10 20]/V(much too long for the field)", " 4 Tf"},
       {"Tx/Rect[0 0 40 50]/V(aaa bbb cccccccc)/Ff 4096/Q 2/DA(/Cour 10 Tf)",
