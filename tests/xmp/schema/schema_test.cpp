@@ -105,6 +105,29 @@ TEST_F(XmpSchema, ThePredefinedSetsAreComplete) {
   EXPECT_EQ(m_sets.Get(static_cast<XMP::TSchemaSet>(12)), nullptr);
 }
 
+// From PDF/A-2 on a schema description names its schema; its properties and value types, which ISO 19005-2 leaves
+// optional, are asked for only when the validation is strict.
+TEST_F(XmpSchema, ContainerFieldsAreRequiredAsThePartOfISO19005Asks) {
+  using enum XMP::TRequired;
+  const auto required = [&](XMP::TSchemaSet set, std::u16string_view type, std::u16string_view field) {
+    return dynamic_cast<const XMP::CStructTypeDescription&>(*m_sets.Get(set)->FindType(type))
+        .FindField(field)
+        ->GetRequired();
+  };
+  const std::tuple<std::u16string_view, std::u16string_view, XMP::TRequired, XMP::TRequired> cases[] = {
+      {u"Schema", u"schema", eNo, eYes},
+      {u"Schema", u"namespaceURI", eYes, eYes},
+      {u"Schema", u"property", eIfStrict, eIfStrict},
+      {u"Schema", u"valueType", eIfStrict, eIfStrict},
+      {u"ValueType", u"field", eNo, eIfStrict},
+      {u"Field", u"valueType", eYes, eYes},
+  };
+  for (const auto& [type, field, first, later] : cases) {
+    EXPECT_EQ(required(ePdfa1, type, field), first) << ZEB::WideToAnsi(field);
+    for (const auto set : {ePdfa2, ePdfa3}) EXPECT_EQ(required(set, type, field), later) << ZEB::WideToAnsi(field);
+  }
+}
+
 TEST_F(XmpSchema, OurOwnSchemasSurviveTheirDeclaration) {
   const auto declare = [&](const XMP::CSchemaDescriptionPool& pool) {
     XMP::CPacket packet(m_uris.Get(), &m_errors);
