@@ -176,6 +176,20 @@ TEST_F(TrackingGenerator, WritesOnlyWhatDiffers) {
   });
 }
 
+// However deep the nesting, a Q gives the generator back the state that the output returns to.
+TEST_F(TrackingGenerator, KnowsTheStateAfterEveryQ) {
+  const std::string lines = Generate([](auto& g) {
+    for (int level = 1; level <= 101; ++level) {
+      g.SetLineWidth(level);
+      g.SaveGraphicsState();
+    }
+    g.RestoreGraphicsState();
+    g.SetLineWidth(100);
+    g.PaintShading("S");
+  });
+  EXPECT_THAT(lines, testing::EndsWith("|101 w|q|Q|100 w|/S sh|"));
+}
+
 TEST_F(TrackingGenerator, EntersResources) {
   EXPECT_EQ(Generate([&](CContentGeneratorEx& g) {
               g.SetFillAlpha(0.5);
