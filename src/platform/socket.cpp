@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/system_error.h"
+
 namespace Platform {
 namespace {
 
@@ -57,10 +59,30 @@ std::string CSocketAddress::GetNumericHost() const {
                                                                                                               : "";
 }
 
+uint32_t SystemErrorFromResolver(int error) {
+  constexpr std::pair<int, uint32_t> kErrors[] = {
+      {EAI_NONAME, kErrorHostNotFound},
+      {EAI_NODATA, kErrorHostNotFound},
+      {EAI_ADDRFAMILY, kErrorHostNotFound},
+      {EAI_AGAIN, kErrorTryAgain},
+      {EAI_FAIL, kErrorNoRecovery},
+      {EAI_MEMORY, kErrorNotEnoughMemory},
+      {EAI_BADFLAGS, kErrorInvalidArgument},
+      {EAI_FAMILY, kErrorFamilyNotSupported},
+      {EAI_SOCKTYPE, kErrorSocketTypeNotSupported},
+      {EAI_SERVICE, kErrorTypeNotFound},
+  };
+  if (error == EAI_SYSTEM) return GetLastSystemError();
+  const auto found = std::ranges::find(kErrors, error, &std::pair<int, uint32_t>::first);
+  return found != std::end(kErrors) ? found->second : kErrorNoRecovery;
+}
+
 CResolvedHost ResolveHost(const std::string& host) {
   const addrinfo hints{.ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP};
   addrinfo* first = nullptr;
-  if (const int error = getaddrinfo(host.c_str(), nullptr, &hints, &first)) return {{}, gai_strerror(error)};
+  if (const int error = getaddrinfo(host.c_str(), nullptr, &hints, &first)) {
+    return {{}, SystemErrorFromResolver(error), gai_strerror(error)};
+  }
   const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> list(first, freeaddrinfo);
 
   CResolvedHost resolved;

@@ -24,9 +24,12 @@ struct CSocketAddress {
 
 struct CResolvedHost {
   std::vector<CSocketAddress> addresses;
-  std::string error;  // Why there are none.
+  uint32_t code = 0;  // Why there are none, as the Windows resolver says it.
+  std::string error;
 };
 CResolvedHost ResolveHost(const std::string& host);
+// The number that the Windows resolver gives for a failure of getaddrinfo.
+uint32_t SystemErrorFromResolver(int error);
 
 class CSocket {
  public:

@@ -37,6 +37,12 @@ inline constexpr uint32_t kErrorTimedOut = 10060;
 inline constexpr uint32_t kErrorConnectionRefused = 10061;
 inline constexpr uint32_t kErrorHostUnreachable = 10065;
 inline constexpr uint32_t kErrorHostNotFound = 11001;
+inline constexpr uint32_t kErrorTryAgain = 11002;
+inline constexpr uint32_t kErrorNoRecovery = 11003;
+inline constexpr uint32_t kErrorInvalidArgument = 10022;
+inline constexpr uint32_t kErrorSocketTypeNotSupported = 10044;
+inline constexpr uint32_t kErrorFamilyNotSupported = 10047;
+inline constexpr uint32_t kErrorTypeNotFound = 10109;
 
 // 0 for 0, kErrorGeneralFailure for a value without a counterpart.
 uint32_t SystemErrorFromErrno(int error);

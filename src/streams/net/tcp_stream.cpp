@@ -18,9 +18,8 @@ CObjectPtr<CTCPStream> CTCPStream::Connect(std::string_view host, uint16_t port,
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
   Platform::CResolvedHost resolved = Platform::ResolveHost(std::string(host));
   if (resolved.addresses.empty()) {
-    CTLSError::Set(CForeignError(Platform::kErrorHostNotFound, resolved.error));
-    TraceError(kComponent, "Resolving host '%s' failed with error %d: %S", host, Platform::kErrorHostNotFound,
-               resolved.error);
+    CTLSError::Set(CForeignError(resolved.code, resolved.error));
+    TraceError(kComponent, "Resolving host '%s' failed with error %d: %S", host, resolved.code, resolved.error);
   }
   for (CTcpAddress& address : resolved.addresses) {
     address.SetPort(port);
@@ -53,7 +52,11 @@ size_t CTCPStream::ReadSome(std::span<uint8_t> buffer) {
     return FailRead(Platform::kErrorTimedOut);
   }
   const std::optional<size_t> count = isReadable ? m_socket.Receive(buffer) : std::nullopt;
-  if (!count) Fail("Receive");
+  if (!count && Platform::GetLastSystemError() == Platform::kErrorWouldBlock) {
+    CTLSError::SetCode(Platform::kErrorWouldBlock);
+  } else if (!count) {
+    Fail("Receive");
+  }
   m_peerClosed |= count == 0u && !buffer.empty();
   return count.value_or(kReadFailed);
 }
