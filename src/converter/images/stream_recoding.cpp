@@ -65,6 +65,8 @@ class CStreamRecoder {
   bool MustRecode() const;
   CFilterChoice ChooseFilter(const CImageInfo& format) const;
   CObjectPtr CopyParameters() const;
+  // Those of the source, without the one key; none when the source has none.
+  CObjectPtr KeepParameters(std::string_view droppedKey = {}) const;
   CFilterChoice WithQuality(std::string_view filter, const CObjectPtr& parameters) const;
 
   CImage::CSamples& GetSamples();
@@ -98,21 +100,38 @@ CFilterChoice CStreamRecoder::ChooseFilter(const CImageInfo& format) const {
   if (HasForbiddenJPX()) return SuitsDCT(format) ? WithQuality("DCTDecode", {}) : CFilterChoice();
 
   const CObjectPtr last = GetLast(m_filters);
-  if (!last.IsName()) return {.name = {}};
+  if (!last.IsName()) return {.name = {}, .parameters = KeepParameters()};
   const std::string_view filter = CFilterFactory::GetFullName(last.GetName());
-  if (filter == "ASCIIHexDecode" || filter == "ASCII85Decode" || filter == "RunLengthDecode") return {filter};
+  if (filter == "ASCIIHexDecode" || filter == "ASCII85Decode" || filter == "RunLengthDecode") {
+    return {filter, KeepParameters()};
+  }
   if ((filter == "DCTDecode" && SuitsDCT(format)) || (filter == "JPXDecode" && SuitsJPX(format))) {
     return WithQuality(filter, last.EqualsName(filter) ? CopyParameters() : nullptr);
   }
-  if (filter == "JBIG2Decode" && IsBitonal(format)) return {filter};
+  // The globals are in the data that is encoded.
+  if (filter == "JBIG2Decode" && IsBitonal(format)) return {filter, KeepParameters("JBIG2Globals")};
+  // The encoder applies no predictor, and parameters that asked for one would spoil what it writes.
+  if (filter == "FlateDecode" && GetLast(m_source["DecodeParms"])["Predictor"].GetIntegerValue(1) == 1) {
+    return {filter, KeepParameters()};
+  }
   if (filter == "CCITTFaxDecode" && IsBitonal(format)) {
     const CObjectPtr parameters = CopyParameters();
     parameters.AddEntry("Columns", MakeInteger(format.width));
     parameters.DeleteEntry("Rows");
     return {filter, parameters};
   }
-  // Without parameters, since the encoder applies no predictor.
+  // The filters that cannot encode the samples, or are not known to, give way to Flate.
   return {};
+}
+
+CObjectPtr CStreamRecoder::KeepParameters(std::string_view droppedKey) const {
+  const CObjectPtr parameters = GetLast(m_source["DecodeParms"]).Resolve();
+  if (!parameters.IsDictionary()) return {};
+  const CObjectPtr kept = MakeDictionary();
+  for (const auto& [key, value] : parameters.Entries()) {
+    if (key != droppedKey) kept.AddEntry(key, value);
+  }
+  return m_converter.TraverseUnderKey(kept, RoleNone);
 }
 
 // A direct dictionary, which no other stream shares.

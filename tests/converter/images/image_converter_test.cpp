@@ -142,6 +142,15 @@ TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
   Draw(pdf, kGray + "/Width 2/Height 1/SMask " + softMask, "\x20\x20");
   EXPECT_EQ(DataOf(CConvertedPage(pdf, ePDFA1b).Resource("XObject", "I")), "\x60\x20");
   EXPECT_TRUE(CConvertedPage(pdf, ePDFA2b).Resource("XObject", "I")["SMask"]["ColorSpace"].EqualsName("DeviceGray"));
+
+  // Indices are no colours from which a matte could be taken.
+  CPdfBuilder indexed;
+  const std::string indexedMask = indexed.AddStream(kGray + "/Width 2/Height 1/Matte[0]", "\x55\xFF");
+  Draw(
+      indexed,
+      "/Subtype/Image/BitsPerComponent 8/ColorSpace[/Indexed/DeviceGray 1<2060>]/Width 2/Height 1/SMask " + indexedMask,
+      "\x01\x00"s);
+  EXPECT_EQ(DataOf(CConvertedPage(indexed, ePDFA1b).Resource("XObject", "I")), "\x01\x00"s);
 }
 
 TEST(ImageRecoding, ReplacesForbiddenFilters) {
@@ -181,7 +190,15 @@ TEST(ImageRecoding, RepairsShortData) {
            kGray + "/Width 2/Height 2/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms[null<</Predictor 11/Columns 2>>]",
            "7801010300FCFF014101008900 44>"));
   EXPECT_EQ(DataOf(padded.Resource("XObject", "I")), "AB\xFF\xFF");
+  EXPECT_FALSE(padded.Resource("XObject", "I").Has("DecodeParms"));  // Flate encodes without a predictor.
   EXPECT_EQ(padded.Result(), TConversionResult::ConversionErrors);
+
+  CPdfBuilder plain;  // "AB" in a stored block of Flate, with parameters that ask for no predictor.
+  const CConvertedPage kept(Draw(plain, kGray + "/Width 2/Height 2/Filter[/AHx/Fl]/DecodeParms[null<</Columns 2>>]",
+                                 "780101020 0FDFF4142 00C60084>"));
+  EXPECT_EQ(DataOf(kept.Resource("XObject", "I")), "AB\xFF\xFF");
+  EXPECT_TRUE(kept.Resource("XObject", "I")["Filter"].EqualsName("FlateDecode"));
+  EXPECT_EQ(kept.Resource("XObject", "I")["DecodeParms"]["Columns"].GetIntegerValue(), 2);
 
   ZEB::CDCTParameters layout;
   layout.width = layout.height = 16;
@@ -197,6 +214,36 @@ TEST(ImageRecoding, RepairsShortData) {
   const CConvertedPage unpadded(Draw(absurd, kRGB + "/Width 2000000/Height 2000000", "abc"));
   EXPECT_EQ(DataOf(unpadded.Resource("XObject", "I")), "abc");
   EXPECT_TRUE(unpadded.Logged("actual length 3"));
+}
+
+// Damaged DCT data, whose true size its codec tells, is written again by the JPEG encoder only where that can encode
+// the samples without changing what they show.
+TEST(ImageRecoding, DamagedDCTDataKeepsDCTWhereTheEncoderCanServe) {
+  ZEB::CDCTParameters layout;
+  layout.width = layout.height = 16;
+  layout.components = 1;
+  layout.colorSpace = ZEB::JpegColorSpace::Gray;
+  const std::string data = Encode<ZEB::CDCTEncodeFilter>(std::string(256, '\x40'), layout);
+  const std::string declared = "/Width 16/Height 20/Filter/DCTDecode";
+  const struct {
+    std::string entries, filter;
+  } cases[] = {
+      // The encoder writes its own colour transform into the data.
+      {kGray + declared + "/DecodeParms<</ColorTransform 0/Quality 50>>", "DCTDecode"},
+      // A colour key needs the very samples that it names.
+      {kGray + declared + "/Mask[64 64]", "FlateDecode"},
+      // The encoder knows nothing of a palette.
+      {"/Subtype/Image/BitsPerComponent 8/ColorSpace[/Indexed/DeviceGray 0<40>]" + declared, "FlateDecode"},
+  };
+  for (const auto& [entries, filter] : cases) {
+    CPdfBuilder pdf;
+    const CConvertedPage out(Draw(pdf, entries, data));
+    const CObjectPtr image = out.Resource("XObject", "I");
+    EXPECT_TRUE(image["Filter"].EqualsName(filter)) << entries;
+    EXPECT_EQ(image["Height"].GetIntegerValue(), 16) << entries;
+    EXPECT_FALSE(image["DecodeParms"].Has("ColorTransform")) << entries;
+    if (filter == "DCTDecode") EXPECT_EQ(image["DecodeParms"]["Quality"].GetIntegerValue(), 50);
+  }
 }
 
 TEST(ImageRecoding, BakesInTheTransferFunction) {
