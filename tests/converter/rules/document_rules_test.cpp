@@ -85,27 +85,28 @@ TEST(FileSpecRules, EndWhereTheTreeOfFilesComesBackToItself) {
   EXPECT_THAT(Support::DumpObjects(converted.Bytes()), HasSubstr("kept bytes"));
 }
 
+// A chain of mappings that ends at a type that is not standard is completed at its end (ISO 19005-1, 6.8.3.4).
 TEST(StructureRules, MapEveryTypeToAStandardOne) {
   CPdfBuilder pdf;
   const std::string root = pdf.Reserve();
   const std::string page = pdf.AddPage(
       "/Footnote <</MCID 0>> BDC 0 0 9 9 re f EMC /Foo <</MCID 1>> BDC EMC "
-      "/A <</MCID 2>> BDC EMC /Own <</MCID 3>> BDC EMC",
+      "/A <</MCID 2>> BDC EMC /Own <</MCID 3>> BDC EMC /Mine <</MCID 4>> BDC EMC",
       "", "/StructParents 0");
   std::string kids;
   int id = 0;
-  for (const char* type : {"Footnote", "Foo", "A", "Own"}) {
+  for (const char* type : {"Footnote", "Foo", "A", "Own", "Mine"}) {
     kids += pdf.Add("<</Type/StructElem/S/" + std::string(type) + "/P " + root + "/Pg " + page + "/K " +
                     std::to_string(id++) + ">>") +
             " ";
   }
-  pdf.Set(root,
-          "<</Type/StructTreeRoot/K[" + kids + "]/RoleMap<</A/B/B/A/Own/P>>/ParentTree<</Nums[0[" + kids + "]]>>>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + kids + "]/RoleMap<</A/B/B/A/Own/P/Mine/Bar>>/ParentTree<</Nums[0[" +
+                    kids + "]]>>>>");
   pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true/Suspects false>>");
 
   const CConvertedPage converted(pdf, ePDFA1a);
   const CObjectPtr roleMap = converted.Catalog()["StructTreeRoot"]["RoleMap"];
-  EXPECT_EQ(Names(roleMap), "A->Span B->A Own->P Foo->Span Footnote->Note ") << converted.Log();
+  EXPECT_EQ(Names(roleMap), "A->Span B->A Own->P Mine->Bar Bar->Span Foo->Span Footnote->Note ") << converted.Log();
   EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
 }
 
