@@ -218,6 +218,19 @@ TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
   EXPECT_EQ(CConversion(pdf, ePDFA1b).Catalog()["OutputIntents"].GetSize(), 1);
 }
 
+// ISO 19005-1, 6.2.2, and ISO 19005-2, 6.2.3: the profile of a PDF/A output intent is one of a gray, RGB or CMYK
+// device.
+TEST(Catalog, LeavesOutAnOutputIntentWhoseProfileIsOfNoDevice) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFA1", "ITULab.icc") + "]");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  const std::string lab = Support::ReadFile("/usr/share/color/icc/ITULab.icc");
+  for (const CObjectPtr& intent : conversion.Catalog()["OutputIntents"].Elements()) {
+    EXPECT_NE(Support::Text(intent["DestOutputProfile"].GetDecodedData().value_or(std::vector<uint8_t>())), lab);
+  }
+}
+
 TEST(Catalog, NamesAnOutputConditionAfterItsProfile) {
   CPdfBuilder pdf = OnePage();
   pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFA1", "sRGB.icc") +
