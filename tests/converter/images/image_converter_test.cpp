@@ -242,7 +242,9 @@ TEST(ImageRecoding, DamagedDCTDataKeepsDCTWhereTheEncoderCanServe) {
     EXPECT_TRUE(image["Filter"].EqualsName(filter)) << entries;
     EXPECT_EQ(image["Height"].GetIntegerValue(), 16) << entries;
     EXPECT_FALSE(image["DecodeParms"].Has("ColorTransform")) << entries;
-    if (filter == "DCTDecode") EXPECT_EQ(image["DecodeParms"]["Quality"].GetIntegerValue(), 50);
+    if (filter == "DCTDecode") {
+      EXPECT_EQ(image["DecodeParms"]["Quality"].GetIntegerValue(), 50);
+    }
   }
 }
 
