@@ -1,5 +1,6 @@
 # Everything that is linked. scripts/packages.txt names the Debian packages that provide it.
 
+find_package(Fontconfig REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)

@@ -1,17 +1,45 @@
 #include "platform/font_folders.h"
 
-#include "platform/process.h"
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
 
 namespace Platform {
+namespace {
 
-std::vector<std::string> GetFontFolders() {
-  std::vector<std::string> folders{"/usr/share/fonts", "/usr/local/share/fonts"};
-  if (const auto data = GetEnvironmentVariable("XDG_DATA_HOME"); data && data->starts_with('/')) {
-    folders.push_back(*data + "/fonts");
-  } else if (const auto home = GetEnvironmentVariable("HOME"); home && home->starts_with('/')) {
-    folders.push_back(*home + "/.local/share/fonts");
+struct CConfigDeleter {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+struct CPatternDeleter {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+struct CObjectSetDeleter {
+  void operator()(FcObjectSet* objects) const { FcObjectSetDestroy(objects); }
+};
+struct CFontSetDeleter {
+  void operator()(FcFontSet* fonts) const { FcFontSetDestroy(fonts); }
+};
+
+}  // namespace
+
+std::vector<std::string> GetFontFolders() { return {"/usr/share/fonts"}; }
+
+std::vector<std::string> GetRegisteredFontFiles() {
+  // A configuration of our own, so that the host's current one stays as it is.
+  const std::unique_ptr<FcConfig, CConfigDeleter> config(FcInitLoadConfigAndFonts());
+  const std::unique_ptr<FcPattern, CPatternDeleter> pattern(FcPatternCreate());
+  const std::unique_ptr<FcObjectSet, CObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, nullptr));
+  if (!config || !pattern || !objects) return {};
+  const std::unique_ptr<FcFontSet, CFontSetDeleter> fonts(FcFontList(config.get(), pattern.get(), objects.get()));
+  std::vector<std::string> files;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    // A collection is listed once for each of its faces.
+    if (files.empty() || files.back() != reinterpret_cast<const char*>(file))
+      files.emplace_back(reinterpret_cast<const char*>(file));
   }
-  return folders;
+  return files;
 }
 
 // The OpenType twins of these two lack the built-in encoding that a PDF font without Encoding relies on.

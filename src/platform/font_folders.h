@@ -6,8 +6,12 @@
 // Where the system keeps fonts and colour profiles. None of these paths need exist.
 namespace Platform {
 
-// The system's folders, then the user's. Fonts in later folders take precedence.
+// The system's folder of fonts.
 std::vector<std::string> GetFontFolders();
+
+// The font files that the system's registry of fonts, fontconfig, lists: those of the folders that it is configured
+// with, the user's among them, in its order. Empty when it has no configuration.
+std::vector<std::string> GetRegisteredFontFiles();
 
 // Type 1 fonts with the glyphs, encodings and widths of the standard fonts Symbol and ZapfDingbats.
 std::string GetSymbolFontFile();

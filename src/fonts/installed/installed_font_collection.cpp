@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "base/ascii.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::u16string_view kFontExtensions[] = {u"ttf", u"ttc", u"otf", u"otc", u"pfb", u"pfa"};
 constexpr size_t kMaxReplacementLength = 79;
+// The name under which the files of the registry are loaded and cached.
+constexpr const char* kRegistrySource = "fontconfig:";
 
 bool IsFontFile(const ZEB::CFile& file) {
   return std::ranges::any_of(kFontExtensions, [&file](std::u16string_view extension) {
@@ -56,6 +59,7 @@ CFontSources CFontSources::ForSystem() {
   sources.builtInFonts = {{u"ZapfDingbats", Platform::GetDingbatsFontFile()},
                           {u"Symbol", Platform::GetSymbolFontFile()}};
   sources.folders = Platform::GetFontFolders();
+  sources.listRegistry = Platform::GetRegisteredFontFiles;
   // Without a folder of the user's own there is no cache: in a shared one, others could choose the font paths.
   if (const ZEB::CFile own = ZEB::CFile::GetLocalAppDataFolder(); own.HasPath()) {
     sources.cacheFolder = own.GetPathText() + "/Norvane/Caches/Installed Fonts";
@@ -115,7 +119,10 @@ void CInstalledFontCollection::AddBuiltInFont(const CFontSources::CBuiltInFont& 
 
 void CInstalledFontCollection::AddDefaultDirectories() {
   const int64_t start = Platform::GetTickCountInMilliseconds();
-  for (const std::string& folder : m_sources.folders) AddDirectory(folder);
+  const std::span<const std::string> folders = m_sources.folders;
+  if (!folders.empty()) AddDirectory(folders.front());
+  AddRegistry();
+  for (const std::string& folder : folders.subspan(std::min<size_t>(1, folders.size()))) AddDirectory(folder);
   ZEB::TraceDebug(kFontCollectionTrace, "AddDefaultDirectories: %f sec\n", GetSecondsSince(start));
 }
 
@@ -128,6 +135,27 @@ void CInstalledFontCollection::AddDirectory(const std::string& folder) {
   std::vector<ZEB::CFile> files;
   EnumerateFontFiles(ZEB::CFile(folder), visited, files);
   LoadFolder(files, folder);
+}
+
+// The registry plays the role of one folder, whose files are those that it lists. A file that a folder loaded already
+// is left out, so that its faces are not added twice.
+void CInstalledFontCollection::AddRegistry() {
+  if (!m_sources.listRegistry) return;
+  if (std::ranges::find(m_loadedFolders, kRegistrySource) != m_loadedFolders.end()) {
+    return ZEB::TraceDebug(kFontCollectionTrace, "Font registry key is already loaded, skipping %S", kRegistrySource);
+  }
+  m_loadedFolders.emplace_back(kRegistrySource);
+  const auto isLoaded = [this](const std::string& path) {
+    return std::ranges::any_of(m_loadedFolders, [&path](const std::string& folder) {
+      return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+    });
+  };
+  std::vector<ZEB::CFile> files;
+  for (const std::string& path : m_sources.listRegistry()) {
+    const ZEB::CFile file(path);
+    if (!isLoaded(path) && IsFontFile(file)) files.push_back(file);
+  }
+  LoadFolder(files, kRegistrySource);
 }
 
 void CInstalledFontCollection::ReadFontFiles(std::span<const ZEB::CFile> files, const std::string& folder) {

@@ -31,11 +31,14 @@ struct CFontSources {
     std::string path;
   };
 
-  // The folders of the system and of the user, and the user's cache.
+  // The folder and the registry of fonts of the system, and the user's cache.
   static CFontSources ForSystem();
 
   std::vector<CBuiltInFont> builtInFonts;
+  // The system's folder comes first, then the files that the registry lists, then the other folders.
   std::vector<std::string> folders;
+  // Lists the font files of the system's registry of fonts. Null for none.
+  std::vector<std::string> (*listRegistry)() = nullptr;
   // Nothing is cached when this is empty.
   std::string cacheFolder;
   // The contents of fonts.ini, or null. It has to outlive the collection.
@@ -93,6 +96,7 @@ class CInstalledFontCollection {
   void AddBuiltInFont(const CFontSources::CBuiltInFont& font);
   void AddDefaultDirectories();
   void AddDirectory(const std::string& folder);
+  void AddRegistry();
   void LoadFolder(std::span<const ZEB::CFile> files, const std::string& folder);
   // Adds all faces of the cache, or none.
   bool ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile);

@@ -9,6 +9,7 @@
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
 #include "fonts/pdf/font_fixture.h"
+#include "platform/font_folders.h"
 #include "streams/ini_file.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -210,6 +211,46 @@ TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {
   EXPECT_EQ(flags, Substitution::kOtherFont);
   EXPECT_NE(CFontProgram::Create(*face->OpenStream(), face->GetName()), nullptr);
   EXPECT_EQ(NameOf(SystemFonts().GetFallbackFontName({eCodePage874})), u"NotoSansThai-Regular");
+}
+
+// What fontconfig lists under a configuration of the test's own, which names the folder.
+std::vector<std::string> ListConfiguredFonts(const CTempDir& folder) {
+  const std::string config =
+      folder.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" + folder.Path() + "</dir><cachedir>" +
+                                     folder.Path("cache") + "</cachedir></fontconfig>");
+  setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  std::vector<std::string> files = Platform::GetRegisteredFontFiles();
+  unsetenv("FONTCONFIG_FILE");
+  return files;
+}
+
+TEST_F(InstalledFonts, TheRegistryOfTheSystemLoadsAfterItsFolderAndBeforeTheOthers) {
+  CTempDir registered, beside;
+  registered.Write("only.ttf", Renamed(u"OnlyRegistered"));
+  registered.Write("shared.ttf", Renamed(u"Shared"));
+  registered.Write("notes.txt", "no font");
+  folder.Write("shared.ttf", Renamed(u"Shared"));
+  static std::vector<std::string> s_registry;
+  s_registry = ListConfiguredFonts(registered);
+  EXPECT_THAT(s_registry, testing::UnorderedElementsAre(registered.Path("only.ttf"), registered.Path("shared.ttf")));
+
+  sources.listRegistry = [] { return s_registry; };
+  {
+    CInstalledFontCollection fonts(sources);
+    EXPECT_EQ(NameOf(fonts.FindFont(u"onlyregistered")), u"OnlyRegistered");
+    ASSERT_NE(fonts.FindFont(u"Shared"), nullptr);
+    EXPECT_EQ(fonts.FindFont(u"Shared")->GetFilePath(), ZEB::AnsiToWide(registered.Path("shared.ttf")));
+  }
+  beside.Write("shared.ttf", Renamed(u"Shared"));
+  sources.folders.push_back(beside.Path());
+  CInstalledFontCollection fonts(sources);
+  EXPECT_EQ(fonts.FindFont(u"Shared")->GetFilePath(), ZEB::AnsiToWide(beside.Path("shared.ttf")));
+  EXPECT_NE(fonts.FindFont(u"liberationsans"), nullptr);
+}
+
+TEST(SystemFonts, TheRegistryListsTheFontsOfTheSystemFolder) {
+  EXPECT_THAT(Platform::GetRegisteredFontFiles(),
+              testing::Contains("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
 }
 
 TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
