@@ -201,24 +201,24 @@ void CGlyphRepair::RepairNamedGlyphs() {
   }
   if (nameless.empty()) return;
 
-  const bool needsGlyph = m_converter.IsPDFA2OrLater();
-  if (needsGlyph && nameless.front().code == 0) {
+  // Readers take a code shown with .notdef for one without glyph (ISO 19005-1, 6.3.5), so PDF/A-1 gets the glyph too.
+  const bool movesZero = m_converter.IsPDFA2OrLater();
+  if (movesZero && nameless.front().code == 0) {
     nameless.front().target = FindCodeForNamelessZero();
     if (nameless.front().target != 0) MoveCodeZero(nameless.front().target);
   }
-  for (const CNamelessCode& entry : nameless) {
-    differences->SetGlyphName(static_cast<uint8_t>(entry.target), needsGlyph ? kNotdefCopy : CGlyphList::kNotdef);
-  }
+  for (const CNamelessCode& entry : nameless)
+    differences->SetGlyphName(static_cast<uint8_t>(entry.target), kNotdefCopy);
   differences->Complete();
   m_record.SetEncoding(std::move(differences));
   m_font.SetFontFlag(FontFlagWidthMismatch);
 
   m_record.SetCodeToGlyph(m_record.MapCodesByName(*m_program));
-  uint16_t glyph = needsGlyph ? m_record.GetGlyph(nameless.back().target) : 0;
+  uint16_t glyph = m_record.GetGlyph(nameless.back().target);
   if (glyph == kNoGlyph) glyph = AddGlyph(nameless.back().target, kNotdefCopy);
   for (const CNamelessCode& entry : nameless) {
     m_record.SetGlyph(entry.target, glyph);
-    if (needsGlyph) SetText(entry.target, entry.text, entry.code);
+    if (movesZero) SetText(entry.target, entry.text, entry.code);
   }
 }
 

@@ -203,7 +203,7 @@ TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     ExpectSameLook();
-    EXPECT_EQ(Objects().find("/notdef") != std::string::npos, target == ePDFA2b);
+    EXPECT_THAT(Objects(), HasSubstr("/notdef"));
   }
 }
 
