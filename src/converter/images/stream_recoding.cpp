@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ using DOC::TColorSpaceFamily;
 // The places of TR and TR2 among the device functions of a graphics state.
 constexpr size_t kTransferIndex = 4;
 constexpr size_t kTransfer2Index = 5;
+constexpr int kPdf14Depth = 8;
 
 // An empty name means none.
 struct CFilterChoice {
@@ -74,6 +76,7 @@ class CStreamRecoder {
   void RecoverDimensions(CImageInfo& format);
   void RecoverComponentCount(CImageInfo& format);
   void RemoveMatte();
+  void ReduceToEightBits();
   void ApplyTransferFunction(const CObjectPtr& value);
   void TransferSamples(std::unique_ptr<CTransferFunction> transfer);
   void SetPalette(const CObjectPtr& base, const CObjectPtr& highestIndex, std::vector<uint8_t> colors,
@@ -160,7 +163,10 @@ void CStreamRecoder::RecodeData() {
 void CStreamRecoder::RecodeImage(TRole role) {
   const bool mustRecode = MustRecode();
   if (mustRecode) GetSamples();
-  if (m_converter.IsPDFA1()) RemoveMatte();
+  if (m_converter.IsPDFA1()) {
+    RemoveMatte();
+    if ((mustRecode ? GetSamples().info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
+  }
   if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState; state && role == RoleImage) {
     const CObjectPtr& transfer2 = state->deviceFunctions[kTransfer2Index];
     ApplyTransferFunction(transfer2 ? transfer2 : state->deviceFunctions[kTransferIndex]);
@@ -228,6 +234,18 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!fits) return;
   format = recovered;
   m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(MakeName(device->name), RoleColorSpace));
+}
+
+// ISO 19005-1, 6.2.4: PDF 1.4 has no deeper samples. A colour key moves with them.
+void CStreamRecoder::ReduceToEightBits() {
+  const auto& [samples, format] = GetSamples();
+  const double scale = UINT8_MAX / (std::exp2(format.bitsPerComponent) - 1);
+  if (!TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(samples, format))) return;
+  const CObjectPtr key = m_target["Mask"];
+  if (!key.IsArray()) return;
+  const CObjectPtr scaled = MakeArray();
+  for (const double value : key.GetRealValues()) scaled.Add(MakeInteger(std::lround(value * scale)));
+  m_target.AddEntry("Mask", scaled);
 }
 
 // The Matte colour would show once the soft mask is gone.

@@ -70,6 +70,7 @@ constexpr CKeyRule kMaskImageKeys[] = {
 constexpr std::string_view kAbbreviatedKeys[] = {"BPC", "CS", "D", "H", "IM", "I", "W"};
 
 constexpr int64_t kSampleBlockSize = 64 * 1024;
+constexpr int kPdf14Depths[] = {1, 2, 4, 8};
 
 bool IsStencilMask(const CObjectPtr& image) {
   return image["ImageMask"].GetBooleanValue() || image["IM"].GetBooleanValue();
@@ -136,6 +137,13 @@ bool CValidator::CheckImage(const CObjectPtr& image, TImageRole role) {
 void CValidator::CheckImageRestrictions(const CObjectPtr& image) {
   ReportIfPresent(image, "Alternates", TIssue::Alternates);
   ReportIfPresent(image, "OPI", TIssue::ExternalContent);
+  // ISO 19005-1, 6.2.4: PDF 1.4 knows no samples of 16 bits.
+  const CObjectPtr depth = image["BitsPerComponent"];
+  if (m_compliance.part == 1 && depth.IsInteger() &&
+      std::ranges::find(kPdf14Depths, depth.GetIntegerValue()) == std::end(kPdf14Depths)) {
+    Report(PDF_W_VALREQ, TIssue::PdfReference,
+           {{"key", "BitsPerComponent"}, {"v1", depth.GetIntegerValue()}, {"v2", "1, 2, 4 or 8"}});
+  }
 }
 
 void CValidator::CheckImageTransparency(const CObjectPtr& image) {

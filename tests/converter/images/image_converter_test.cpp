@@ -183,6 +183,18 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+TEST(ImageRecoding, SamplesOfSixteenBitsBecomeEightForPdfA1) {
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 16/Width 2/Height 1/Mask[65535 65535]",
+       "\x80\x00\xFF\xFF");
+  const CConvertedPage reduced(pdf, ePDFA1b);
+  const CObjectPtr image = reduced.Resource("XObject", "I");
+  EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 8);
+  EXPECT_EQ(DataOf(image), "\x80\xFF");
+  EXPECT_EQ(SyntaxOf(image["Mask"]), "[255 255]");
+  EXPECT_EQ(CConvertedPage(pdf, ePDFA2b).Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 16);
+}
+
 TEST(ImageRecoding, RepairsShortData) {
   CPdfBuilder predicted;  // Stored blocks of Flate, one row under the PNG predictor Sub.
   const CConvertedPage padded(
