@@ -17,6 +17,17 @@ TAnnotationFlags ReadFlags(const CObjectPtr& annotation) {
   return TAnnotationFlags::FromBits(annotation["F"].GetIntegerValue());
 }
 
+// What viewers do not show: what these flags hide, and an annotation of a type they do not know that is marked
+// invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part.
+bool IsHidden(const CObjectPtr& annotation) {
+  const TAnnotationFlags flags = ReadFlags(annotation);
+  if (flags.HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) return true;
+  const CObjectPtr subtype = annotation["Subtype"];
+  return flags.Has(TAnnotationFlag::Invisible) &&
+         (!subtype.IsName() ||
+          CAnnotation::NewBySubtype(subtype.GetName())->GetSubtype() == TAnnotationSubtype::Unknown);
+}
+
 CObjectPtr GetFirstValue(const CObjectPtr& dictionary) {
   for (const auto& [key, value] : dictionary.Entries()) return value;
   return {};
@@ -45,8 +56,9 @@ class CAppearanceWriter {
         m_isWidget(m_subtype.EqualsName("Widget")) {}
 
   void Write() {
-    if (!NeedsAppearance()) return;
-    if (ReadFlags(m_source).HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) {
+    const bool isHidden = IsHidden(m_source);
+    if (!isHidden && !NeedsAppearance()) return;
+    if (isHidden) {
       Hide();
     } else if (m_converter.HasObjectMark(m_source, TObjectMark::AppearanceFailed)) {
       m_converter.ReportEvent(PDF_M_PDFA_EVNT_APGEN);
@@ -67,6 +79,11 @@ class CAppearanceWriter {
     if (m_isWidget) {
       m_rect = {m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1};
       m_target.AddEntry("Rect", MakeRectArray(m_rect));
+    }
+    // Viewers draw the border of a link beside its appearance.
+    if (m_subtype.EqualsName("Link")) {
+      m_target.AddEntry("Border", MakeArray({MakeInteger(0), MakeInteger(0), MakeInteger(0)}));
+      m_target.DeleteEntry("BS");
     }
     m_emptyAppearance = CreateForm("% Empty appearance\n");
   }

@@ -87,6 +87,33 @@ TEST(AnnotationRules, ForceTheFlagsAndEmptyTheHidden) {
   }
 }
 
+// Viewers hide an annotation of a type they do not know that is marked invisible, and draw the border of a link as
+// well as its appearance.
+TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"/Subtype/Square/F 2/C[1 0 0]/IC[1 0 0]", false},
+      {"/Subtype/Line/F 32/L[20 20 120 60]/C[1 0 0]/BS<</W 9>>", false},
+      {"/Subtype/Link/F 2/Border[0 0 4]/C[1 0 0]", false},
+      {"/Subtype/Foo/F 1", true},
+  };
+  const auto isBlank = [](const Support::PageImage& image) {
+    return image.samples.find_first_not_of('\xFF') == std::string::npos;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [entries, drawn] : cases) {
+      SCOPED_TRACE(entries);
+      const CConvertedPage page(PageWithAnnotation(entries, drawn), target);
+      EXPECT_TRUE(page.Succeeded());
+      EXPECT_EQ(Support::Text(page.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
+      EXPECT_TRUE(isBlank(page.Render()));
+      EXPECT_TRUE(isBlank(Support::RenderWithMuPdf(page.Bytes())));
+    }
+  }
+  // A type that viewers know shows whatever its Invisible flag says.
+  const CConvertedPage known(PageWithAnnotation("/Subtype/Square/F 5", true));
+  EXPECT_NE(Support::Text(known.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
+}
+
 TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
   const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
   EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
