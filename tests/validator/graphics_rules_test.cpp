@@ -98,10 +98,17 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
        {.resources = "/ColorSpace<</C 6 0 R/DefaultRGB[/ICCBased 7 0 R]>>",
         .content = "/C cs",
         .objects = {"[/ICCBased 7 0 R]", Stream("/N 3/Alternate/DeviceRGB", RgbProfile())}}},
+      // ISO 32000-1, 8.7.3.3: the colours that an uncoloured cell sets are not those that it paints in.
       {"uncoloured pattern",
        {.resources = "/Pattern<</P 6 0 R>>/ColorSpace<</C[/Pattern" + kCalGray + "]>>",
         .content = "/C cs 0 /P scn",
-        .objects = {Tiling("", "0 0 9 9 re f", 2)}}},
+        .objects = {Tiling("", "1 0 0 rg 0 0 9 9 re f", 2)}}},
+      {"coloured pattern",
+       {.resources = "/Pattern<</P 6 0 R>>",
+        .content = "/Pattern cs /P scn 0 0 9 9 re f",
+        .objects = {Tiling("", "1 0 0 rg 0 0 9 9 re f")}},
+       {{PDF_W_DEVCOLOR, "DeviceRGB"}},
+       DeviceColor},
       {"thumbnail", {.page = "/Thumb 6 0 R", .objects = {Image(kGray)}}},
   });
 }
