@@ -131,6 +131,12 @@ TEST(GraphicsRules, OutputIntentsAndProfiles) {
        {.catalog = "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/DestOutputProfileRef<<>>>>]"},
        {{PDF_E_KEYREQ, "Info"}, {PDF_E_KEYREQ, "DestOutputProfile"}, {PDF_W_KEYPROHIB, "DestOutputProfileRef"}},
        {PdfReference, ExternalContent}},
+      {"custom condition with an Info that is no string",
+       {.catalog =
+            "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/Info/Name/DestOutputProfile 6 0 R>>]",
+        .objects = {profile}},
+       {{PDF_E_VALNTYPE, "Info"}},
+       PdfReference},
       {"shared profile",
        {.catalog = "/OutputIntents[" + Intent("GTS_PDFA1", 6) + Intent("GTS_PDFA1", 6) + "]", .objects = {profile}}},
       {"two profiles",

@@ -91,7 +91,11 @@ void CValidator::CheckOutputIntentEntries(const CObjectPtr& intent) {
   CheckKeys(kOutputIntentKeys, intent);
   const CString condition = intent["OutputConditionIdentifier"].GetStringValue();
   if (!condition.empty() && condition != "Custom") return;
-  if (intent["Info"].GetStringValue().empty()) Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Info"}});
+  // An Info of another type has its own finding.
+  const CObjectPtr info = intent["Info"];
+  if (info.IsNull() || (info.IsString() && info.GetStringValue().empty())) {
+    Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Info"}});
+  }
   if (!intent["DestOutputProfile"].IsStream()) {
     Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "DestOutputProfile"}});
   }
