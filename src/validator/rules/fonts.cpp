@@ -130,6 +130,7 @@ void CValidator::SetFontFlag(const CObjectPtr& dictionary, uint32_t flag) {
 
 bool CValidator::OnResources(const CObjectPtr& resources) {
   for (const auto& [name, dictionary] : resources["Font"].Entries()) {
+    if (dictionary.IsNull()) continue;
     CFont* font = CFont::Create(GetDocument(), dictionary);
     if (font) font->SetFullyEmbedded();
     CheckFont(dictionary, font);
