@@ -12,14 +12,14 @@ namespace {
 
 enum PageFlag : uint32_t { kFirst = 1, kLast = 2, kEven = 4, kOdd = 8, kNotFirst = 16, kNotLast = 32 };
 
-// Consumes the digits at the start of the text; nothing if the number leaves the range of a 32-bit page number.
+// Consumes the digits at the start of the text; nothing once a digit follows a number above 214748364, so that the
+// value stays below 2147483650.
 std::optional<uint32_t> ReadNumber(std::u16string_view& text) {
-  constexpr uint32_t kMaxNumber = std::numeric_limits<int32_t>::max();
+  constexpr uint32_t kLargestPrefix = std::numeric_limits<int32_t>::max() / 10;
   uint32_t number = 0;
   for (; !text.empty() && ZEB::IsDigit(text.front()); text.remove_prefix(1)) {
-    const uint32_t digit = text.front() - u'0';
-    if (number > (kMaxNumber - digit) / 10) return std::nullopt;
-    number = number * 10 + digit;
+    if (number > kLargestPrefix) return std::nullopt;
+    number = number * 10 + (text.front() - u'0');
   }
   return number;
 }
@@ -36,13 +36,16 @@ bool CPageSet::Parse(std::u16string_view text) {
 bool CPageSet::ParseItem(std::u16string_view item) {
   uint32_t first = 0;
   uint32_t last = 0;
+  bool hasFirst = false;
+  bool hasLast = false;
   bool isRange = false;
   while (!item.empty()) {
     if (ZEB::IsDigit(item.front())) {
-      uint32_t& target = isRange ? last : first;
+      bool& isRead = isRange ? hasLast : hasFirst;
       const std::optional<uint32_t> number = ReadNumber(item);
-      if (!number || target != 0) return false;
-      target = *number;
+      if (!number || isRead) return false;
+      (isRange ? last : first) = *number;
+      isRead = true;
       continue;
     }
     if (item.front() == u'-') {

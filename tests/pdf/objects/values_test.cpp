@@ -148,11 +148,11 @@ TEST(PageSet, SelectsPages) {
     for (uint32_t page = 1; page <= 8; ++page) pages += set.Contains(page, 8) ? std::to_string(page) : "";
     EXPECT_EQ(pages, expected);
   }
-  for (const char16_t* text : {u"3-1", u"5-", u"-5", u"1-2-3", u"5 6", u"99999999999", u"2147483648", u"1-2147483649"})
+  for (const char16_t* text : {u"3-1", u"5-", u"-5", u"1-2-3", u"5 6", u"0 5", u"99999999999", u"21474836470"})
     EXPECT_FALSE(CPageSet().Parse(text)) << ZEB::WideToAnsi(text);
   CPageSet widest;
-  EXPECT_TRUE(widest.Parse(u"2147483647"));
-  EXPECT_TRUE(widest.Contains(2147483647, 2147483647));
+  EXPECT_TRUE(widest.Parse(u"1-2147483649"));
+  EXPECT_TRUE(widest.Contains(2147483649, 2147483649));
 }
 
 TEST(NameTree, IsWrittenBalancedAndFoundAgain) {
