@@ -1,5 +1,6 @@
 #include "fonts/pdf/font_builder.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -143,8 +144,10 @@ CCodeRangeMap CollectUnicodeRanges(std::span<const char16_t> unicodes) {
   return CCodeRangeMap(std::move(ranges));
 }
 
-CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name) {
-  std::string text = GetToUnicodeHeader(name) + "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount) {
+  const size_t lastCode = std::clamp<size_t>(codeCount, 1, UINT16_MAX + 1) - 1;
+  std::string text =
+      GetToUnicodeHeader(name) + ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n", lastCode);
   while (!ranges.empty()) {
     size_t count = 1;
     while (count < ranges.size() && count < kMaxEntriesPerBlock &&

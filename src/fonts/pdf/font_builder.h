@@ -59,8 +59,8 @@ CObjectPtr CreateCompositeFont(CFile& file, const CFontProgram& program, const C
 
 // Maps consecutive two-byte codes to consecutive values, within one block of 256 of either. 0 stands for no value.
 CCodeRangeMap CollectUnicodeRanges(std::span<const char16_t> unicodes);
-// A new stream with a ToUnicode CMap of these ranges.
-CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name);
+// A new stream with a ToUnicode CMap of these ranges, over a code space of `codeCount` two-byte codes.
+CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount);
 // Writes the font's own Unicode map as its ToUnicode entry, or removes the entry if that fails.
 void WriteOwnToUnicode(CFont& font, const CCMapWriteOptions& options = {});
 

@@ -32,7 +32,8 @@ CObjectPtr CreateIdentityFont(CFile& file, CFontProgram& program, const CObjectP
                                           [&](size_t glyph) { return GetRoundedWidth(program, glyph); });
   const CObjectPtr font =
       CreateCompositeFont(file, program, {name, kIdentityH, kIdentityOrdering, descriptor, defaultWidth, widths});
-  font.AddEntry("ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(program.GetUnicodes()).GetRanges(), name));
+  font.AddEntry("ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(program.GetUnicodes()).GetRanges(), name,
+                                                 program.GetNumGlyphs()));
   return font;
 }
 

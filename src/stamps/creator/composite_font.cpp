@@ -58,7 +58,7 @@ void WriteToUnicode(CFont& font, CFontProgram& program, std::u16string_view name
     unicodes[glyph] = GetConformingUnicode(unicode, glyph, level);
   }
   if (const CCodeRangeMap ranges = CollectUnicodeRanges(unicodes); !ranges.empty())
-    font.AddEntry("ToUnicode", CreateToUnicodeCMap(*font.GetFile(), ranges.GetRanges(), name));
+    font.AddEntry("ToUnicode", CreateToUnicodeCMap(*font.GetFile(), ranges.GetRanges(), name, unicodes.size()));
 }
 
 // The CIDs that the reduced program still has.
@@ -94,7 +94,8 @@ CFont* CreateCompositeFont(CDocument& document, const CNewFont& plan, const CObj
   if (isIdentity && program.GetFormat() == FontFormat::TrueType)
     dictionary["DescendantFonts"][0].AddEntry("CIDToGIDMap", MakeName("Identity"));
   if (isIdentity && !plan.subset)
-    dictionary.AddEntry("ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(*unicodes).GetRanges(), plan.name));
+    dictionary.AddEntry("ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(*unicodes).GetRanges(), plan.name,
+                                                         unicodes->size()));
 
   CFont* font = CFont::Create(document, dictionary);
   CToUnicode* map = font ? font->GetOrCreateToUnicode() : nullptr;

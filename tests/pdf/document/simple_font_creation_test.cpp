@@ -1,6 +1,8 @@
+#include "base/format.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font.h"
 #include "pdf/document/document_fixture.h"
+#include "support/files.h"
 
 namespace PDF {
 namespace {
@@ -36,14 +38,30 @@ TEST(SimpleFontCreation, StatesTheMetricsForPdf2) {
   EXPECT_FALSE(document.CreateSimpleFont(u"Other", "WinAnsiEncoding")->Has("FontDescriptor"));
 }
 
-TEST(InstalledFontCreation, MapsEveryTwoByteCodeToText) {
+// numGlyphs of the maxp table, read from the file's table directory.
+unsigned CountGlyphs(const std::string& font) {
+  const auto at = [&](size_t offset, size_t size) {
+    unsigned value = 0;
+    for (size_t i = 0; i < size; ++i) value = value << 8 | static_cast<uint8_t>(font.at(offset + i));
+    return value;
+  };
+  for (size_t record = 12; record < 12 + 16 * at(4, 2); record += 16) {
+    if (font.compare(record, 4, "maxp") == 0) return at(at(record + 8, 4) + 4, 2);
+  }
+  return 0;
+}
+
+TEST(InstalledFontCreation, MapsEveryGlyphToText) {
   CNewDocument document(ePDF17);
   const CFont* font = document.CreateInstalledFont(u"DejaVuSans", "Identity-H");
   ASSERT_NE(font, nullptr);
   EXPECT_EQ((*font)["DescendantFonts"][0]["Subtype"].GetName(), "CIDFontType2");
-  EXPECT_THAT(TextOf((*font)["ToUnicode"].GetDecodedStream()),
-              testing::AllOf(HasSubstr("/Registry (DejaVuSans) /Ordering (UCS)"),
-                             HasSubstr("1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n")));
+  const unsigned glyphs = CountGlyphs(Support::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_GT(glyphs, 256u);
+  EXPECT_THAT(
+      TextOf((*font)["ToUnicode"].GetDecodedStream()),
+      testing::AllOf(HasSubstr("/Registry (DejaVuSans) /Ordering (UCS)"),
+                     HasSubstr(ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n", glyphs - 1))));
   EXPECT_THAT(GetToUnicodeHeader(u"A(b)\\c"), HasSubstr("/Registry (A\\(b\\)\\\\c) /Ordering"));
 }
 
