@@ -2,6 +2,7 @@
 
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
+#include "converter/color/color_converter.h"
 #include "streams/file_stream.h"
 
 namespace API {
@@ -45,21 +46,26 @@ void SetToUnicodeFile(TQuarnelConverter* handle, const Char* path) {
   });
 }
 
+// The profile for the device colours that the output intent, while a conversion holds one, does not describe.
 template <class Char>
 const Char* GetColorSpaceProfile(TQuarnelConverter* handle) {
   return Guarded(handle, [](TQuarnelConverter& self) {
     const auto& profiles = self.converter.GetSettings().colorSpaceProfiles;
     const std::u16string& cmyk = profiles[TColorSpaceFamily::eDeviceCMYK];
-    return HandOutUnlessEmpty<Char>(self.text, cmyk.empty() ? profiles[TColorSpaceFamily::eDeviceRGB] : cmyk);
+    const std::u16string& rgb = profiles[TColorSpaceFamily::eDeviceRGB];
+    const auto intent = self.converter.GetColors().GetOutputIntentFamily();
+    const bool takesCMYK = intent ? *intent == TColorSpaceFamily::eDeviceRGB : !cmyk.empty();
+    return HandOutUnlessEmpty<Char>(self.text, takesCMYK ? cmyk : rgb);
   });
 }
 
+// Only a conversion holds an output intent: between conversions there is none.
 template <class Char>
 const Char* GetOutputIntentProfile(TQuarnelConverter* handle) {
   return Guarded(handle, [](TQuarnelConverter& self) {
-    const PDF::CConverterSettings& settings = self.converter.GetSettings();
-    const auto family = settings.outputIntentRequest;
-    return family ? HandOutUnlessEmpty<Char>(self.text, settings.colorSpaceProfiles[*family]) : nullptr;
+    const auto family = self.converter.GetColors().GetOutputIntentFamily();
+    return family ? HandOutUnlessEmpty<Char>(self.text, self.converter.GetSettings().colorSpaceProfiles[*family])
+                  : nullptr;
   });
 }
 

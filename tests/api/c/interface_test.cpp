@@ -118,7 +118,8 @@ TEST_F(Interface, JudgesAProfileByTheComplianceOfTheMoment) {
   EXPECT_EQ(QuarnelSetOutputIntentProfileA(m_converter, rgb.c_str()), 1);
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u);
   EXPECT_THAT(QuarnelGetColorSpaceProfileA(m_converter), StrEq(rgb));
-  EXPECT_THAT(QuarnelGetOutputIntentProfileA(m_converter), StrEq(rgb));
+  // The profile is for the output intent of the next conversion; no conversion holds one yet.
+  EXPECT_THAT(QuarnelGetOutputIntentProfileA(m_converter), IsNull());
   EXPECT_EQ(QuarnelSetOutputIntentProfileA(m_converter, ""), 0);
   EXPECT_EQ(QuarnelSetOutputIntentProfileA(m_converter, "/no/such.icc"), 0);
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
