@@ -187,7 +187,16 @@ CCodeRangeMap GetGlyphsByUnicode(CFontProgram& program) {
   return glyphsByUnicode;
 }
 
-void CheckCoverage(const CFontRef& record, const CInstalledFont& face, CFontProgram& program) {
+// A code of a simple font without glyph name shows no glyph of the font in any reader, and is repaired later with the
+// other nameless codes: it needs no character of the substitute.
+bool IsNamelessCode(const CConverter& converter, CFont& font, size_t code) {
+  const CEncoding* encoding = font.GetEncoding();
+  return !font.IsComposite() && encoding && code <= UINT8_MAX &&
+         IsNameless(converter, encoding->GetGlyphName(static_cast<uint8_t>(code)));
+}
+
+void CheckCoverage(const CConverter& converter, const CFontRef& record, const CInstalledFont& face,
+                   CFontProgram& program) {
   CFont& font = record.font;
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
   for (size_t code = 1; code < record.codeCount; ++code) {
@@ -195,6 +204,7 @@ void CheckCoverage(const CFontRef& record, const CInstalledFont& face, CFontProg
     const std::u16string text =
         font.IsComposite() ? GetCodeText(font.GetToUnicode(), code) : GetSimpleCodeText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
+    if (unicode == 0 && text.empty() && IsNamelessCode(converter, font, code)) continue;
     if (unicode == 0) {
       ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
                        code);
@@ -378,7 +388,7 @@ void CFontEmbedder::Substitute(CFontRef& record, const CNearestFont& nearest, CF
   CFont& font = record.font;
   const std::u16string& name = font.GetNameW();
   const std::u16string& substitute = nearest.font->GetName();
-  if (!(nearest.flags & kSimulatedStyles)) CheckCoverage(record, *nearest.font, program);
+  if (!(nearest.flags & kSimulatedStyles)) CheckCoverage(m_converter, record, *nearest.font, program);
 
   if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(&program); trueType && !font.IsComposite()) {
     const GlyphNames names = record.symbolic ? GlyphNames() : font.GetEncoding()->GetGlyphNames();

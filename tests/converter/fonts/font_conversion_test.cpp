@@ -365,6 +365,17 @@ TEST_F(FontConversion, TextThatNoInstalledFontCanShowAborts) {
   EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing"));
 }
 
+// A code without glyph name, such as a line feed in the string, shows no glyph in any font.
+TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
+  Show("/Subtype/TrueType/BaseFont/Unheard/Encoding/WinAnsiEncoding" + Widths(500) + Descriptor(kNonsymbolic),
+       "(Line\\012)");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Line"));
+  }
+}
+
 TEST_F(FontConversion, DroppedTextIsReported) {
   Show("/Subtype/Type1/BaseFont/Unheard", "(gone)");
   EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors);
