@@ -20,14 +20,20 @@ CPdfBuilder PageWithAnnotation(std::string_view entries, std::string_view rect =
 
 bool HasInk(const Support::PageImage& page) { return page.samples.find_first_not_of('\xFF') != std::string::npos; }
 
+// A GoTo action in a chain stays an action: a destination in its place would be no action at all.
 TEST(ActionRules, ChainedScriptsGoAndNavigationStays) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)/Next[<</S/JavaScript/"
-                                                 "JS(evil)>><</S/Launch/F(sh)>><</S/Named/N/NextPage>>]>>"),
+                                                 "JS(evil)>><</S/Launch/F(sh)>><</S/Named/N/NextPage>>"
+                                                 "<</S/GoTo/D[0/Fit]>>]>>"),
                               target);
     EXPECT_EQ(page.Result(), Success);
     EXPECT_THAT(Support::DumpObjects(page.Bytes()), AllOf(HasSubstr("a.example"), HasSubstr("/NextPage"),
                                                           Not(HasSubstr("evil")), Not(HasSubstr("/Launch"))));
+    const CObjectPtr next = page.Annotation()["A"]["Next"];
+    ASSERT_EQ(next.GetSize(), 3) << target;
+    EXPECT_TRUE(next[2]["S"].EqualsName("GoTo"));
+    EXPECT_TRUE(next[2]["D"].IsArray());
   }
 }
 
