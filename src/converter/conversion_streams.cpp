@@ -1,14 +1,12 @@
 #include "converter/conversion_streams.h"
 
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "base/error_handler.h"
-#include "base/unicode.h"
 #include "pdf/document/document.h"
+#include "streams/file_error.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
 
@@ -26,10 +24,10 @@ ZEB::CStreamPtr CopyToScratchStream(const ZEB::CStreamPtr& source) {
   return isAtStart && copy->CopyFrom(source) && copy->Reset() ? copy : nullptr;
 }
 
-bool IsRegularFile(const ZEB::CStreamPtr& stream) {
-  if (!ZEB::IsUsable(stream) || !stream->IsFile()) return false;
-  std::error_code error;
-  return is_regular_file(std::filesystem::symlink_status(ZEB::WideToAnsi(stream->GetFileName()), error));
+void ThrowWriteFailure(const ZEB::CStreamPtr& stream, uint32_t code) {
+  const auto* file = dynamic_cast<const ZEB::CFileStream*>(stream.Get());
+  if (file && file->HasWriteFailed()) throw ZEB::CFileError(file->GetWriteError(), file->GetFile());
+  throw ZEB::CError(code);
 }
 
 CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextString& password, TCollectionView view) {
@@ -44,18 +42,15 @@ CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextStri
   }
 }
 
-bool Linearize(ZEB::CStreamPtr plain, ZEB::CStreamPtr& output) {
+bool Linearize(const ZEB::CStreamPtr& plain, const ZEB::CStreamPtr& output) {
   // Hint tables hold 32-bit offsets.
   if (plain->GetLength() > std::numeric_limits<uint32_t>::max()) return false;
-  if (plain != output) {
-    const std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(plain);
-    return bytes && CFile::SaveLinearizedMemory(*bytes, {}, output);
+  // A new file takes the linearized file as it is written; any other stream gets it whole, from memory.
+  if (output->IsFile() && output->IsSeekable() && output->GetLength() == 0) {
+    return CFile::SaveLinearizedStream(plain, {}, output);
   }
-  const std::u16string path(output->GetFileName());
-  plain = output = nullptr;
-  const bool succeeded = CFile::LinearizeInPlace(path);
-  output = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read);
-  return succeeded;
+  const std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(plain);
+  return bytes && CFile::SaveLinearizedMemory(*bytes, {}, output);
 }
 
 }  // namespace PDF

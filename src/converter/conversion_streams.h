@@ -12,15 +12,15 @@ ZEB::CStreamPtr CreateScratchStream();
 // The whole content in a scratch stream; empty if it cannot be read or stored.
 ZEB::CStreamPtr CopyToScratchStream(const ZEB::CStreamPtr& source);
 
-// Whether the stream is over a file that may be deleted or replaced: not a device, a pipe or a link.
-bool IsRegularFile(const ZEB::CStreamPtr& stream);
+// Throws why a write to a file failed, a full disk say, or else the code.
+[[noreturn]] void ThrowWriteFailure(const ZEB::CStreamPtr& stream, uint32_t code);
 
 enum class TCollectionView : bool { Whole, InitialDocument };
 
 // The PDF/A level that a document claims, or else its PDF version; ePDFUnk if it does not open. Nothing is reported.
 CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextString& password, TCollectionView view);
 
-// Gives `output` the linearized form of `plain`. If both are the same regular file, that is replaced and opened anew.
-bool Linearize(ZEB::CStreamPtr plain, ZEB::CStreamPtr& output);
+// Writes the linearized form of `plain`, a stream of its own, into `output`.
+bool Linearize(const ZEB::CStreamPtr& plain, const ZEB::CStreamPtr& output);
 
 }  // namespace PDF

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
+#include "converter/conversion_streams.h"
 #include "converter/converter.h"
 #include "converter/error_observer.h"
 #include "converter/fonts/font_converter.h"
@@ -69,7 +70,7 @@ TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
   if (HasStamps()) RecordStamps();
   if (GetSignature() && !SignDocument(TSignedOutput::Converted)) return TConversionResult::Aborted;
   if (GetLinearize()) document.GetMetadata().AddHistoryEvent(u"linearized");
-  if (!document.Close()) throw ZEB::CError(PDF_E_STOPPED);
+  if (!document.Close()) ThrowWriteFailure(output, PDF_E_STOPPED);
   return TConversionResult::Success;
 }
 

@@ -10,7 +10,6 @@
 #include "converter/trace.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
-#include "streams/file.h"
 #include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
 #include "validator/validator.h"
@@ -25,16 +24,15 @@ std::u16string ChooseName(const std::u16string& given, const ZEB::CStreamPtr& st
   return std::u16string(stream && !stream->GetFileName().empty() ? stream->GetFileName() : fallback);
 }
 
-// Reading a PDF takes random access, and the input is opened more than once.
+// Reading a PDF takes random access, and the input is opened more than once. A copy that fills the disk ends the
+// conversion at once, and says so.
 ZEB::CStreamPtr MakeSeekable(const ZEB::CStreamPtr& input) {
-  return ZEB::IsUsable(input) && !input->IsSeekable() ? CopyToScratchStream(input) : input;
-}
-
-void DeleteOutputFile(ZEB::CStreamPtr& output) {
-  if (!IsRegularFile(output)) return;
-  const ZEB::CFile file(output->GetFileName());
-  output = nullptr;
-  file.Delete();
+  if (!ZEB::IsUsable(input) || input->IsSeekable()) return input;
+  const auto copy = ZEB::MakeObject<ZEB::CTempFileStream>();
+  if (!copy->IsValid()) return CopyToScratchStream(input);
+  if (copy->CopyFrom(input) && copy->Reset()) return copy;
+  if (copy->HasWriteFailed()) ThrowWriteFailure(copy, PDF_E_FILEOPEN);
+  return nullptr;
 }
 
 bool HasUnembeddedFont(CFontStore& fonts) {
@@ -98,8 +96,8 @@ TConversionResult CConverter::AnalyzeAndConvert(const ZEB::CStreamPtr& input, co
   ZEB::TraceInfo(kConverterComponent, "Start conversion of file %S.", m_inputName);
   Log(PDF_M_PDFA_OPEN, m_inputName);
   if (!OpenInput(input, password)) {
+    // The output, which the caller delivers only when there is one, stays unwritten.
     Log(PDF_M_PDFA_OPENFAIL, m_inputName);
-    DeleteOutputFile(output);
     return InputUnreadable;
   }
 
@@ -241,19 +239,15 @@ TConversionResult CConverter::ConvertAndLinearize(ZEB::CStreamPtr& output) {
   if (!output) output = CreateScratchStream();
   if (!GetLinearize()) return ConvertDocument(output);
 
-  // Only a file can be replaced. Any other stream would keep the tail of a longer first version.
-  ZEB::CStreamPtr plain = IsRegularFile(output) || !output->IsValid() ? output : CreateScratchStream();
-  const bool isInPlace = plain == output;
+  // The linearizing writer reads the plain file while it writes the output.
+  const ZEB::CStreamPtr plain = output->IsValid() ? CreateScratchStream() : output;
   if (const TConversionResult result = ConvertDocument(plain); result != Success) return result;
   // The signature reads the input's revocation data, so the input stays open until it is made.
   const bool isSigned = HasPendingSignature();
   if (!isSigned) Cleanup();
-  if (!Linearize(std::move(plain), output)) throw ZEB::CError(PDF_E_LINEARIZATION);
+  if (!Linearize(plain, output)) throw ZEB::CError(PDF_E_LINEARIZATION);
   if (!isSigned) return Success;
-
-  const ZEB::CStreamPtr signable =
-      isInPlace ? ZEB::MakeObject<ZEB::CFileStream>(output->GetFileName(), ZEB::OpenMode::OpenReadWrite) : output;
-  if (SignLinearizedOutput(signable)) {
+  if (SignLinearizedOutput(output)) {
     Cleanup();
     return Success;
   }

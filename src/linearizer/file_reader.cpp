@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/bytes.h"
 #include "base/tls_error.h"
+#include "base/unicode.h"
 #include "linearizer/stream_data.h"
 #include "streams/file_stream.h"
 
@@ -28,6 +29,13 @@ bool PDFileReader::Open(std::string_view path, std::string_view password) {
   if (!file->IsValid()) return Fail(ZEB::CTLSError::Get().GetCode());
   m_fileName = path;
   return Load(ZEB::MakeObject<PDInput>(file), password);
+}
+
+bool PDFileReader::Open(const ZEB::CStreamPtr& stream, std::string_view password) {
+  Close();
+  if (!ZEB::IsUsable(stream) || !stream->IsSeekable() || !stream->Reset()) return Fail(eBadArgument);
+  m_fileName = ZEB::WideToAnsi(stream->GetFileName());
+  return Load(ZEB::MakeObject<PDInput>(stream), password);
 }
 
 bool PDFileReader::OpenMemory(std::span<const uint8_t> bytes, std::string_view password) {

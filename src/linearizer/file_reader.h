@@ -10,6 +10,7 @@
 #include "base/walk_guards.h"
 #include "linearizer/cross_reference.h"
 #include "linearizer/file.h"
+#include "streams/stream.h"
 
 namespace PDL {
 
@@ -19,6 +20,8 @@ class PDFileReader : public PDFile {
  public:
   // An encrypted file also opens with the wrong password; see Authenticate.
   bool Open(std::string_view path, std::string_view password);
+  // Reads an open stream, which must be seekable, from its start.
+  bool Open(const ZEB::CStreamPtr& stream, std::string_view password);
   bool OpenMemory(std::span<const uint8_t> bytes, std::string_view password);
   void Close();
 

@@ -6,6 +6,7 @@
 #include "base/bytes.h"
 #include "base/format.h"
 #include "base/tls_error.h"
+#include "base/unicode.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "streams/file_stream.h"
 
@@ -33,6 +34,13 @@ bool PDFileWriter::Create(std::string_view path) {
   if (!file->IsValid()) return Fail(ZEB::CTLSError::Get().GetCode());
   m_fileName = path;
   BeginWrite(file);
+  return true;
+}
+
+bool PDFileWriter::Create(const ZEB::CStreamPtr& stream) {
+  if (!ZEB::IsUsable(stream) || !stream->IsSeekable() || !stream->Reset()) return Fail(eBadArgument);
+  m_fileName = ZEB::WideToAnsi(stream->GetFileName());
+  BeginWrite(stream);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "linearizer/file.h"
 #include "streams/memory_stream.h"
+#include "streams/stream.h"
 
 namespace PDL {
 
@@ -17,6 +18,8 @@ class PDFileWriter : public PDFile {
   virtual ~PDFileWriter() = default;
 
   bool Create(std::string_view path);
+  // Writes into an open stream, which must be seekable and empty.
+  bool Create(const ZEB::CStreamPtr& stream);
   void CreateMemory();
   // Completes the file. A file in memory stays available.
   bool Close();

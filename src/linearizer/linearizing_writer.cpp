@@ -11,6 +11,9 @@ class CLinearizingWriter final : public ILinearizingWriter {
   bool OpenMemory(std::span<const uint8_t> data, std::string_view password) override {
     return m_input.OpenMemory(data, password);
   }
+  bool OpenStream(const ZEB::CStreamPtr& stream, std::string_view password) override {
+    return m_input.Open(stream, password);
+  }
   int GetPageCount() override { return m_input.GetPageCount(); }
   bool IsEncrypted() override { return m_input.IsEncrypted(); }
   bool Authenticate(std::string_view password) override { return m_input.Authenticate(password); }
@@ -20,6 +23,7 @@ class CLinearizingWriter final : public ILinearizingWriter {
     m_output.CreateMemory();
     return true;
   }
+  bool CreateStream(const ZEB::CStreamPtr& stream) override { return m_output.Create(stream); }
   void SetPermissions(int32_t permissions) override { m_output.SetPermissions(permissions); }
   void SetEncryptionLevel(int keyLengthInBits) override { m_output.SetEncryptionLevel(keyLengthInBits); }
   void SetUserPassword(std::string_view password) override { m_output.TryPassword(password); }

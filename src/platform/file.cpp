@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -18,6 +20,10 @@ namespace Platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPrivateFileMode = 0600;
+// Staged files are hidden beside their target; scratch files carry the name that temporary files have always had.
+constexpr std::string_view kStagedPrefix = ".qnl";
+constexpr std::string_view kScratchPrefix = "qnl";
 
 template <typename Call>
 auto RetryOnInterrupt(Call call) {
@@ -42,18 +48,30 @@ ssize_t WriteWithoutSignal(int descriptor, std::span<const uint8_t> data) {
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
   const ssize_t result = RetryOnInterrupt([&] { return write(descriptor, data.data(), data.size()); });
+  const int error = errno;
   if (std::cmp_less(result, data.size()) && !sigismember(&previous, SIGPIPE)) {
     constexpr timespec kAtOnce{};
     sigtimedwait(&pipeSignal, nullptr, &kAtOnce);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;  // That of the write, which tells why it failed.
   return result;
+}
+
+mode_t ModeOf(NewFile kind) { return kind == NewFile::Scratch ? kPrivateFileMode : kNewFileMode; }
+
+// A kernel or a file system without unnamed files says so in one of these ways.
+bool CannotMakeUnnamedFile(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+uint32_t FolderError(const std::string& folder) {
+  return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : GetLastPathError(folder);
 }
 
 }  // namespace
 
 CFileHandle::~CFileHandle() {
   if (m_isOwned) close(m_descriptor);
+  if (!m_stagedPath.empty()) unlink(m_stagedPath.c_str());
 }
 
 uint32_t CFileHandle::Open(const std::string& path, FileAccess access, FileCreation creation) {
@@ -82,6 +100,64 @@ uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
   return 0;
 }
 
+uint32_t CFileHandle::Create(const std::string& folder, NewFile kind) {
+  m_descriptor = RetryOnInterrupt([&] { return open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, ModeOf(kind)); });
+  if (m_descriptor < 0) {
+    if (!CannotMakeUnnamedFile(errno)) return FolderError(folder);
+    if (const uint32_t error = CreateNamed(folder, kind); error != 0) return error;
+  }
+  m_isOwned = m_isSeekable = true;
+  if (kind == NewFile::Staged) m_folder = folder;
+  return 0;
+}
+
+uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind) {
+  const std::string_view prefix = kind == NewFile::Scratch ? kScratchPrefix : kStagedPrefix;
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::string path = MakeRandomPath(folder, prefix);
+    constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    m_descriptor = RetryOnInterrupt([&] { return open(path.c_str(), kFlags, ModeOf(kind)); });
+    if (m_descriptor >= 0) {
+      if (kind == NewFile::Scratch) {
+        unlink(path.c_str());
+      } else {
+        m_stagedPath = std::move(path);
+      }
+      return 0;
+    }
+    if (errno != EEXIST) return FolderError(folder);
+  }
+  return kErrorAlreadyExists;
+}
+
+uint32_t CFileHandle::Publish(const std::string& path) {
+  if (m_folder.empty()) return kErrorInvalidHandle;
+  if (RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) return GetLastSystemError();
+  if (m_stagedPath.empty()) {
+    if (const uint32_t error = LinkStaged(); error != 0) return error;
+  }
+  const uint32_t error = std::rename(m_stagedPath.c_str(), path.c_str()) == 0 ? 0 : GetLastPathError(path);
+  if (error != 0) unlink(m_stagedPath.c_str());
+  m_stagedPath.clear();
+  m_folder.clear();
+  return error;
+}
+
+// An unnamed file gets a name through the link that the process's descriptor table shows for it.
+uint32_t CFileHandle::LinkStaged() {
+  const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::string path = MakeRandomPath(m_folder, kStagedPrefix);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        linkat(m_descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+      m_stagedPath = std::move(path);
+      return 0;
+    }
+    if (errno != EEXIST) return GetLastSystemError();
+  }
+  return kErrorAlreadyExists;
+}
+
 void CFileHandle::Attach(StandardStream stream) {
   constexpr int kDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
   m_descriptor = kDescriptors[static_cast<int>(stream)];
@@ -91,6 +167,11 @@ std::optional<int64_t> CFileHandle::GetSize() const {
   struct stat status;
   if (!m_isSeekable || fstat(m_descriptor, &status) != 0) return std::nullopt;
   return status.st_size;
+}
+
+uint32_t CFileHandle::SetSize(int64_t size) const {
+  if (!m_isSeekable) return kErrorSeekOnDevice;
+  return RetryOnInterrupt([&] { return ftruncate(m_descriptor, size); }) == 0 ? 0 : GetLastSystemError();
 }
 
 std::optional<size_t> CFileHandle::Read(int64_t offset, std::span<uint8_t> buffer) const {

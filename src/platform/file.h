@@ -11,6 +11,14 @@ namespace Platform {
 enum class FileAccess { Read, ReadWrite, Write, Append };
 enum class FileCreation { OpenExisting, OpenAlways, CreateAlways };
 enum class StandardStream { Input, Output, Error };
+// What a new file that no path leads to is for.
+enum class NewFile {
+  // For this process alone, and never named: it is gone when it is closed or when the process ends, however it ends.
+  Scratch,
+  // A file that takes a path's place once it is whole. Until then no other open reaches it; its mode is that of any new
+  // file under the umask.
+  Staged,
+};
 
 // An open file. One on a disk is read and written at any offset; a pipe or terminal ignores the offsets.
 class CFileHandle {
@@ -22,6 +30,13 @@ class CFileHandle {
 
   // Returns a system error, or 0. A file that is open for reading elsewhere is not emptied: a sharing violation.
   uint32_t Open(const std::string& path, FileAccess access, FileCreation creation);
+  // Creates the file in the folder. Where the file system cannot make a file without a name, it gets a new random one
+  // that no other file had, which a scratch file loses at once and a staged one keeps until it is published or closed.
+  uint32_t Create(const std::string& folder, NewFile kind);
+  // Puts a staged file, written to the disk, in the path's place, which must be in its folder: whoever opens the path
+  // finds the earlier file or the whole new one, never a part. Once only: a file that fails to take the place has no
+  // name afterwards.
+  uint32_t Publish(const std::string& path);
   // The standard streams stay open when the handle goes.
   void Attach(StandardStream stream);
 
@@ -29,6 +44,8 @@ class CFileHandle {
   bool IsSeekable() const { return m_isSeekable; }
   // Nothing for what is not on a disk.
   std::optional<int64_t> GetSize() const;
+  // Cuts a file on a disk, or lengthens it with zeros. Returns a system error, or 0.
+  uint32_t SetSize(int64_t size) const;
 
   // The number of bytes transferred; nothing on failure.
   std::optional<size_t> Read(int64_t offset, std::span<uint8_t> buffer) const;
@@ -36,8 +53,13 @@ class CFileHandle {
 
  private:
   uint32_t Prepare(FileAccess access, FileCreation creation);
+  uint32_t CreateNamed(const std::string& folder, NewFile kind);
+  uint32_t LinkStaged();
 
   int m_descriptor = -1;
+  // Of a staged file: where it was created, and the name that it has until it is published.
+  std::string m_folder;
+  std::string m_stagedPath;
   bool m_isOwned = false;
   bool m_isSeekable = false;
 };

@@ -23,7 +23,6 @@ constexpr mode_t kSharedFolderMode = 0777;
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr int kMaxNameAttempts = 100;
 
 uint32_t ErrorOf(int result, const std::string& path) { return result == 0 ? 0 : GetLastPathError(path); }
 
@@ -97,9 +96,13 @@ uint32_t SetReadOnly(const std::string& path, bool readOnly) {
   return ErrorOf(chmod(path.c_str(), readOnly ? mode & ~kWriteBits : mode | S_IWUSR), path);
 }
 
+std::string MakeRandomPath(const std::string& folder, std::string_view prefix) {
+  return folder + kPathSeparator + std::string(prefix) + MakeRandomNumber() + ".tmp";
+}
+
 std::optional<std::string> CreateUniqueFile(const std::string& folder, std::string_view prefix) {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    std::string path = folder + kPathSeparator + std::string(prefix) + MakeRandomNumber() + ".tmp";
+    std::string path = MakeRandomPath(folder, prefix);
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
     if (descriptor >= 0) {
       close(descriptor);

@@ -41,8 +41,12 @@ uint32_t RemoveFile(const std::string& path);
 uint32_t RenameFile(const std::string& path, const std::string& newPath);
 uint32_t SetReadOnly(const std::string& path, bool readOnly);
 
-// Creates an empty file for this user alone, named by the prefix, a hexadecimal number and ".tmp".
+// A path in the folder named by the prefix, a random hexadecimal number and ".tmp".
+std::string MakeRandomPath(const std::string& folder, std::string_view prefix);
+// Creates an empty file for this user alone at such a path.
 std::optional<std::string> CreateUniqueFile(const std::string& folder, std::string_view prefix);
+// How often a random name is drawn again when a file of that name exists.
+inline constexpr int kMaxNameAttempts = 100;
 
 // Empty when unknown.
 std::string GetWorkingDirectory();

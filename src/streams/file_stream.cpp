@@ -20,7 +20,6 @@ using Platform::FileCreation;
 using Platform::StandardStream;
 
 constexpr std::string_view kComponent = "File Stream";
-constexpr std::string_view kTempFilePrefix = "qnl";
 
 struct SModeRule {
   OpenMode mode;
@@ -51,14 +50,6 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
   return isKnownMode ? handle.Open(file.GetPathText(), rule->access, rule->creation) : Platform::kErrorInvalidParameter;
 }
 
-CStreamPtr OpenTemporaryFile() {
-  const std::optional<std::string> path = Platform::CreateUniqueFile(Platform::GetTempDirectory(), kTempFilePrefix);
-  if (!path) return nullptr;
-  const CStreamPtr stream = MakeObject<CFileStream>(*path, OpenMode::Temporary);
-  if (!stream->IsValid()) Platform::RemoveFile(*path);
-  return stream;
-}
-
 }  // namespace
 
 // What a stream shares with its duplicates.
@@ -71,6 +62,8 @@ struct CFileStream::SOpenFile {
   Platform::CFileHandle handle;
   bool deleteOnClose = false;
   bool writeFailed = false;
+  // The system error of the failed write.
+  uint32_t writeError = 0;
 };
 
 CFileStream::CFileStream(std::u16string_view path, OpenMode mode, IErrorContext* errorContext)
@@ -89,10 +82,33 @@ CFileStream::CFileStream(std::string_view path, OpenMode mode, IErrorContext* er
     CTLSError::SetCode(0);
     return;
   }
+  ReportOpenFailure(code, path, mode, errorContext);
+}
+
+CFileStream::CFileStream(std::string_view path, const CFile& folder, Platform::NewFile kind,
+                         IErrorContext* errorContext)
+    : m_file(std::make_shared<SOpenFile>()) {
+  m_file->file = CFile(path, errorContext);
+  const uint32_t code =
+      folder.HasPath() ? m_file->handle.Create(folder.GetPathText(), kind) : Platform::kErrorBadArguments;
+  if (code == 0) {
+    CTLSError::SetCode(0);
+    return;
+  }
+  ReportOpenFailure(code, path.empty() ? folder.GetPathText() : path, std::nullopt, errorContext);
+}
+
+void CFileStream::ReportOpenFailure(uint32_t code, std::string_view path, std::optional<OpenMode> mode,
+                                    IErrorContext* errorContext) {
   const CFileError error(code, m_file->file, mode);
   TraceError(kComponent, "Error %d while opening file '%S': %S", code, path, error.GetMessage());
   ReportError(errorContext, error);
   CTLSError::Set(error);
+}
+
+uint32_t CFileStream::Publish() {
+  if (m_file->writeFailed) return m_file->writeError;
+  return m_file->handle.Publish(m_file->file.GetPathText());
 }
 
 CFileStream::CFileStream(std::shared_ptr<SOpenFile> file) : m_file(std::move(file)) {}
@@ -127,8 +143,13 @@ size_t CFileStream::ReadSome(std::span<uint8_t> buffer) {
 size_t CFileStream::Write(std::span<const uint8_t> data) {
   size_t total = 0;
   while (total < data.size() && !m_file->writeFailed) {
-    const size_t count = m_file->handle.Write(m_position, data.subspan(total)).value_or(0);
-    m_file->writeFailed = count == 0;
+    const std::optional<size_t> written = m_file->handle.Write(m_position, data.subspan(total));
+    const size_t count = written.value_or(0);
+    if (count == 0) {
+      // A write that takes nothing without an error has found the device full.
+      m_file->writeError = written ? Platform::kErrorDiskFull : Platform::GetLastSystemError();
+      m_file->writeFailed = true;
+    }
     m_position += static_cast<int64_t>(count);
     total += count;
   }
@@ -137,9 +158,30 @@ size_t CFileStream::Write(std::span<const uint8_t> data) {
 
 bool CFileStream::HasWriteFailed() const { return m_file->writeFailed; }
 
+bool CFileStream::SetLength(int64_t length) {
+  return !m_file->writeFailed && length >= 0 && m_file->handle.SetSize(length) == 0;
+}
+
+uint32_t CFileStream::GetWriteError() const { return m_file->writeError; }
+
 CStreamPtr CFileStream::Duplicate() { return MakeObject<CDupFileStream>(*this); }
 
-CTempFileStream::CTempFileStream() : CDelegateFilter(OpenTemporaryFile()) {
+CStagedFileStream::CStagedFileStream(std::u16string_view path, IErrorContext* errorContext)
+    : CFileStream(WideToAnsi(path), CFile(path).GetDirectory(), Platform::NewFile::Staged, errorContext),
+      m_errorContext(errorContext) {}
+
+bool CStagedFileStream::Publish() {
+  const uint32_t code = CFileStream::Publish();
+  if (code == 0) return true;
+  const CFileError error(code, GetFile());
+  TraceError(kComponent, "Error %d while replacing file '%S': %S", code, GetFile().GetPath(), error.GetMessage());
+  ReportError(m_errorContext, error);
+  CTLSError::Set(error);
+  return false;
+}
+
+CTempFileStream::CTempFileStream()
+    : CFileStream({}, CFile(Platform::GetTempDirectory()), Platform::NewFile::Scratch, nullptr) {
   if (!IsValid()) TraceError(kComponent, "Failed to create temporary file.");
 }
 

@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "streams/file.h"
 #include "streams/filter.h"
+
+namespace Platform {
+enum class NewFile;
+}
 
 namespace ZEB {
 
@@ -43,15 +48,27 @@ class CFileStream : public IByteStream {
   size_t ReadSome(std::span<uint8_t> buffer) override;
   size_t Write(std::span<const uint8_t> data) override;
   bool HasWriteFailed() const override;
+  // A file on a disk gets this length; the position stays.
+  bool SetLength(int64_t length);
+  // The system error of the write that failed; 0 while none has.
+  uint32_t GetWriteError() const;
   bool IsFile() const override { return true; }
   std::u16string_view GetFileName() const override { return GetFile().GetPath(); }
   CStreamPtr Duplicate() override;
+
+ protected:
+  // A new file in the folder that no path leads to, which goes by the given path in messages.
+  CFileStream(std::string_view path, const CFile& folder, Platform::NewFile kind, IErrorContext* errorContext);
+
+  uint32_t Publish();
 
  private:
   friend class CDupFileStream;
   struct SOpenFile;
 
   explicit CFileStream(std::shared_ptr<SOpenFile> file);
+  void ReportOpenFailure(uint32_t code, std::string_view path, std::optional<OpenMode> mode,
+                         IErrorContext* errorContext);
 
   std::shared_ptr<SOpenFile> m_file;
   int64_t m_position = 0;
@@ -63,8 +80,24 @@ class CDupFileStream final : public CFileStream {
   explicit CDupFileStream(const CFileStream& original) : CFileStream(original.m_file) {}
 };
 
-// A stream over a new file in the temporary folder, which disappears with the stream.
-class CTempFileStream final : public CDelegateFilter {
+// A stream over a new file beside a path, which takes the path's place when it is published and is gone otherwise, also
+// when the process ends without closing it. It goes by the path in messages.
+class CStagedFileStream final : public CFileStream {
+ public:
+  // Reports why the file could not be created as an open does; a path that names no file in a folder fails so too.
+  explicit CStagedFileStream(std::u16string_view path, IErrorContext* errorContext = nullptr);
+
+  // False when a write has failed or the file could not be put in place, which is reported with the reason. Whoever
+  // opens the path finds the earlier file or the whole new one, never a part.
+  bool Publish();
+
+ private:
+  IErrorContext* m_errorContext;
+};
+
+// A stream over a new file in the temporary folder that no path leads to, which disappears with the stream or with the
+// process.
+class CTempFileStream final : public CFileStream {
  public:
   CTempFileStream();
 

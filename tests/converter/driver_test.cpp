@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/unicode.h"
 #include "converter/conversion_fixture.h"
 #include "signatures/signature_data.h"
 #include "streams/file_stream.h"
@@ -253,8 +254,10 @@ class DriverStreams : public testing::Test {
 };
 
 TEST_F(DriverStreams, FailuresLeaveTheConverterUsable) {
-  EXPECT_EQ(Convert("no PDF", CreateFile("gone.pdf")), InputUnreadable);
-  EXPECT_FALSE(std::filesystem::exists(folder.Path("gone.pdf")));
+  // What was at the output's path stays; the caller delivers no output.
+  const std::string kept = folder.Write("kept.pdf", "earlier");
+  EXPECT_EQ(Convert("no PDF", ZEB::MakeObject<ZEB::CStagedFileStream>(ZEB::AnsiToWide(kept))), InputUnreadable);
+  EXPECT_EQ(folder.Read("kept.pdf"), "earlier");
 
   for (const std::string& input : {OnePage().Build(), Conforming()}) {
     EXPECT_EQ(Convert(input, CreateFile("no/folder.pdf")), OutputUnwritable);

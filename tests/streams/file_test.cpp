@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -150,18 +152,70 @@ TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
 
 using Support::CScopedVariable;
 
-TEST(TempFileStream, LivesInTheTemporaryFolderUntilItIsReleased) {
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
+// A copy of a whole input can be large, so it must not outlive a process that is killed.
+TEST(TempFileStream, LivesInTheTemporaryFolderWithoutAName) {
   const CTempDir dir;
   const CScopedVariable folder("TMPDIR", dir.Path().c_str());
-  CStreamPtr stream = MakeObject<CTempFileStream>();
+  CObjectPtr<CTempFileStream> stream = MakeObject<CTempFileStream>();
   EXPECT_TRUE(stream->WriteAll(Bytes("data")));
   EXPECT_EQ(Text(ReadAll(stream).value()), "data");
   EXPECT_FALSE(stream->IsFile());
-  const CFileFinder finder(CFile::GetTempFolder(), CFileFinder::Folders::Skip, u"tmp");
-  ASSERT_TRUE(finder.HasEntry());
-  EXPECT_TRUE(finder.GetFile().GetFileName().starts_with(u"qnl"));
-  stream.Release();
-  EXPECT_FALSE(finder.GetFile().FindEntry());
+  EXPECT_TRUE(stream->GetFileName().empty());
+  EXPECT_TRUE(ListFolder(dir.Path()).empty());
+
+  const CScopedVariable missing("TMPDIR", dir.Path("missing").c_str());
+  EXPECT_FALSE(MakeObject<CTempFileStream>()->IsValid());
+}
+
+// What was at the path stays until the new file is published whole; an unpublished file leaves nothing behind.
+TEST(StagedFileStream, TakesThePathsPlaceOnlyWhenPublished) {
+  const CTempDir dir;
+  const std::string path = dir.Write("out.pdf", "earlier");
+  const std::u16string widePath = AnsiToWide(path);
+  {
+    const auto abandoned = MakeObject<CStagedFileStream>(widePath);
+    ASSERT_TRUE(abandoned->WriteAll(Bytes("abandoned")));
+    EXPECT_EQ(abandoned->GetFileName(), widePath);
+    EXPECT_EQ(dir.Read("out.pdf"), "earlier");
+  }
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"out.pdf"});
+
+  const auto staged = MakeObject<CStagedFileStream>(widePath);
+  ASSERT_TRUE(staged->WriteAll(Bytes("new")));
+  EXPECT_EQ(Text(ReadAll(staged->Duplicate()).value()), "new");
+  EXPECT_EQ(dir.Read("out.pdf"), "earlier");
+  EXPECT_TRUE(staged->Publish());
+  EXPECT_EQ(dir.Read("out.pdf"), "new");
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"out.pdf"});
+  // A new file's mode, whatever the earlier one had.
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(StagedFileStream, SaysWhyItCannotBeCreatedOrPublished) {
+  const CTempDir dir;
+  CErrorCollector errors;
+  EXPECT_FALSE(MakeObject<CStagedFileStream>(AnsiToWide(dir.Path("missing/out.pdf")), &errors)->IsValid());
+  EXPECT_EQ(LastCode(), Platform::kErrorPathNotFound);
+  EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{Platform::kErrorPathNotFound});
+
+  // A folder in the way is found when the file is to take its place.
+  std::filesystem::create_directory(dir.Path("folder"));
+  const auto blocked = MakeObject<CStagedFileStream>(AnsiToWide(dir.Path("folder")), &errors);
+  ASSERT_TRUE(blocked->WriteAll(Bytes("x")));
+  EXPECT_FALSE(blocked->Publish());
+  EXPECT_NE(LastCode(), 0u);
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"folder"});
 }
 
 TEST(FileCache, ReturnsOnlyIntactAndRecentEntries) {

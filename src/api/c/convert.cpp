@@ -11,6 +11,8 @@
 #include "api/c/watched_input.h"
 #include "base/bytes.h"
 #include "base/scoped_value.h"
+#include "base/tls_error.h"
+#include "streams/file_error.h"
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
@@ -83,12 +85,54 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
 }
 
-// An output that could not be written whole, on a full disk say, would pass for a damaged PDF.
-void RemovePartialFile(std::u16string_view path) {
-  const std::string name = ZEB::WideToAnsi(path);
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(name, ignored)) std::filesystem::remove(name, ignored);
-}
+// Naming the input as the output would have it overwritten by what is made of it.
+class COutputIsInputError final : public ZEB::CContextError {
+ public:
+  explicit COutputIsInputError(std::u16string path) : CContextError(PDF_E_FILECREATE, {}), m_path(std::move(path)) {}
+
+  std::u16string GetMessage() const override { return u"The output file is the input file: " + m_path; }
+  std::unique_ptr<ZEB::CContextError> Clone() const override { return std::make_unique<COutputIsInputError>(*this); }
+  [[noreturn]] void Throw() const override { throw *this; }
+
+ private:
+  std::u16string m_path;
+};
+
+// The file that a conversion writes. A new file beside the path takes its place only when there is an output to
+// deliver, so that a run that delivers none leaves the path as it was. What is no file, such as a device or a pipe, is
+// written as it is, and a link to a file leads to the file that it names.
+class COutputFile {
+ public:
+  COutputFile(const std::u16string& path, ZEB::IErrorContext* errors) {
+    const std::string name = ZEB::WideToAnsi(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
+      m_stream = MakeObject<ZEB::CFileStream>(std::u16string_view(path), ZEB::OpenMode::CreateReadWrite, errors);
+      return;
+    }
+    const bool isLink = std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
+    const std::filesystem::path target = isLink ? std::filesystem::canonical(name, error) : std::filesystem::path(name);
+    m_staged = MakeObject<ZEB::CStagedFileStream>(ZEB::AnsiToWide(error ? name : target.native()), errors);
+    m_stream = m_staged;
+  }
+
+  CStreamPtr GetStream() const { return m_stream; }
+
+  // Reports why a write failed, a full disk say, to the context.
+  bool HasWriteFailed(ZEB::IErrorContext* errors) const {
+    if (!m_stream->HasWriteFailed()) return false;
+    ZEB::ReportError(errors, ZEB::CFileError(m_stream->GetWriteError(), m_stream->GetFile()));
+    return true;
+  }
+
+  // False, with the reason reported, when the new file cannot take the path's place.
+  bool Deliver() const { return !m_staged || m_staged->Publish(); }
+
+ private:
+  ZEB::CObjectPtr<ZEB::CFileStream> m_stream;
+  ZEB::CObjectPtr<ZEB::CStagedFileStream> m_staged;
+};
 
 template <class Char>
 bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
@@ -98,9 +142,12 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
+    if (IsSameFile(inputPath, outputPath)) {
+      ZEB::ReportError(&self.errors, COutputIsInputError(outputPath));
+      return false;
+    }
     // Opening the log truncates it, so an existing file that it shares with the input or the output stays untouched.
-    if (IsSameFile(inputPath, outputPath) || IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath))
-      return Fail(self, PDF_E_FILECREATE);
+    if (IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 
     // Without a name there is no log, and an empty name is standard error.
     CStreamPtr log;
@@ -110,12 +157,21 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     }
     const TLogForm form = log && !log->IsSeekable() ? TLogForm::Plain : TLogForm::Record;
 
+    const COutputFile output(outputPath, nullptr);
+    // Why the output could not be created tells more than that it could not.
+    const std::unique_ptr<ZEB::CContextError> createError = ZEB::CTLSError::Get().Clone();
     const auto input = MakeObject<CWatchedInput>(ZEB::OpenInputStream(inputPath));
-    const CStreamPtr output =
-        MakeObject<ZEB::CFileStream>(std::u16string_view(outputPath), ZEB::OpenMode::CreateReadWrite);
-    const TConversionResult result = RunConversion(self, input, password, output, log, form).result;
-    if (output->HasWriteFailed()) RemovePartialFile(outputPath);
-    return input->HasReadFailed() ? Fail(self, PDF_E_FILEOPEN) : result == TConversionResult::Success;
+    const COutcome outcome = RunConversion(self, input, password, output.GetStream(), log, form);
+    if (!output.GetStream()->IsValid()) {
+      ZEB::ReportError(&self.errors, *createError);
+      return false;
+    }
+    // What could not be read is missing from the output, which may well conform without it.
+    if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
+    if (output.HasWriteFailed(&self.errors)) return false;
+    // An analysis delivers no output.
+    if (!outcome.HasOutput() || self.converter.GetSettings().analyzeOnly || !output.Deliver()) return false;
+    return outcome.result == TConversionResult::Success;
   });
 }
 

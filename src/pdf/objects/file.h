@@ -192,8 +192,10 @@ class CFile : public ZEB::CBasicErrorContext {
   const CObjectPtr& GetLinearizationDictionary() const { return m_linearizationDictionary; }
   static bool SaveLinearized(std::string_view inputPath, std::string_view password, std::string_view outputPath,
                              const CLinearizationSecurity& security = {}, ZEB::IErrorContext* context = nullptr);
-  // The plain file stays in place until the linearized one is complete.
-  static bool LinearizeInPlace(std::u16string_view fileName, const CLinearizationSecurity& security = {});
+  // Reads the plain file from the start of a seekable stream and writes into an empty one.
+  static bool SaveLinearizedStream(const ZEB::CStreamPtr& input, std::string_view password,
+                                   const ZEB::CStreamPtr& target, const CLinearizationSecurity& security = {},
+                                   ZEB::IErrorContext* context = nullptr);
   static bool SaveLinearizedMemory(std::span<const uint8_t> input, std::string_view password,
                                    const ZEB::CStreamPtr& target, const CLinearizationSecurity& security = {},
                                    ZEB::IErrorContext* context = nullptr);

@@ -10,6 +10,7 @@
 
 #include "api/c/callers_stream.h"
 #include "api/c/interface_fixture.h"
+#include "platform/system_error.h"
 #include "support/command.h"
 #include "support/stable_bytes.h"
 
@@ -120,14 +121,20 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
 
 TEST_F(Failure, AFullDiskFailsTheOutputAndTheLog) {
   const std::string input = m_folder.Write("in.pdf", Letter().Build());
-  // The log is the record of what was changed, so losing it fails the conversion too.
-  const std::pair<std::string, std::string> cases[] = {{"/dev/full", m_folder.Path("log")},
-                                                       {m_folder.Path("out.pdf"), "/dev/full"}};
-  for (const auto& [output, log] : cases) {
+  // A full disk says so. The log is the record of what was changed, so losing it fails the conversion too.
+  const struct {
+    std::string output, log;
+    uint32_t code;
+    const char* message;
+  } cases[] = {{"/dev/full", m_folder.Path("log"), Platform::kErrorDiskFull, "no space left"},
+               {m_folder.Path("out.pdf"), "/dev/full", PDF_E_FILECREATE, "couldn't be created"}};
+  for (const auto& [output, log, code, message] : cases) {
     EXPECT_TRUE(FailedClearly(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str())))
         << output;
-    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code);
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(message));
     EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("out.pdf")));
   }
 }
 

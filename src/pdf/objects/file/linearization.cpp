@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <limits>
 
 #include "base/trace.h"
@@ -6,7 +5,7 @@
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/linearizing_writer.h"
 #include "pdf/objects/trace_components.h"
-#include "streams/file.h"
+#include "streams/file_stream.h"
 
 namespace PDF {
 namespace {
@@ -64,6 +63,13 @@ bool CFile::SaveLinearized(std::string_view inputPath, std::string_view password
                    context) != nullptr;
 }
 
+bool CFile::SaveLinearizedStream(const ZEB::CStreamPtr& input, std::string_view password, const ZEB::CStreamPtr& target,
+                                 const CLinearizationSecurity& security, ZEB::IErrorContext* context) {
+  return Linearize([&](ILinearizingWriter& writer) { return writer.OpenStream(input, password); },
+                   [&](ILinearizingWriter& writer) { return writer.CreateStream(target); }, password, security,
+                   context) != nullptr;
+}
+
 bool CFile::SaveLinearizedMemory(std::span<const uint8_t> input, std::string_view password,
                                  const ZEB::CStreamPtr& target, const CLinearizationSecurity& security,
                                  ZEB::IErrorContext* context) {
@@ -108,31 +114,17 @@ bool CFile::DeliverOutput(bool linearize) {
   return !m_callerStream || ZEB::CopyAll(m_workStream, m_callerStream) || Fail(this, PDF_E_FILECREATE);
 }
 
+// The linearized file is written to a temporary file and then over the plain one, in the file that is open: a name
+// could lead elsewhere by now.
 bool CFile::LinearizeFile(const CLinearizationSecurity& security) {
-  const std::u16string path(m_workStream->GetFileName());
-  m_workStream = m_outputStream = nullptr;
-  return LinearizeInPlace(path, security);
-}
-
-bool CFile::LinearizeInPlace(std::u16string_view fileName, const CLinearizationSecurity& security) {
-  const ZEB::CFile output(fileName);
-  const ZEB::CFile temporary(ZEB::CreateTempFileName(output.GetDirectory().GetPath(), u"qnl").value_or(u""));
-  const std::string& path = output.GetPathText();
-  const std::string& temporaryPath = temporary.GetPathText();
-
-  std::error_code error;
-  if (temporary.HasPath() && SaveLinearized(path, security.userPassword, temporaryPath, security)) {
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!error) std::filesystem::permissions(temporaryPath, status.permissions(), error);
-    std::filesystem::rename(temporaryPath, path, error);
-    if (!error) return true;
-    ZEB::TraceError(kFileComponent, "Error %d renaming file %s to file %s.", error.value(), temporaryPath, path);
-  } else {
-    ZEB::TraceError(kFileComponent, "Linearization of output file failed.");
+  auto* file = dynamic_cast<ZEB::CFileStream*>(m_workStream.Get());
+  const auto linearized = ZEB::MakeObject<ZEB::CTempFileStream>();
+  if (file && linearized->IsValid() &&
+      SaveLinearizedStream(m_workStream, security.userPassword, linearized, security) && m_workStream->Reset() &&
+      ZEB::CopyAll(linearized, m_workStream) && file->SetLength(linearized->GetLength())) {
+    return true;
   }
-  if (temporary.HasPath() && !std::filesystem::remove(temporaryPath, error)) {
-    ZEB::TraceError(kFileComponent, "Error %d removing temp file %s.", error.value(), temporaryPath);
-  }
+  ZEB::TraceError(kFileComponent, "Linearization of output file failed.");
   return false;
 }
 
