@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <quarnel/quarnel.h>
+#include <signal.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -772,8 +773,20 @@ static enum TExit Run(struct CJob* job, char** arguments) {
   return Convert(job);
 }
 
+/* The library's temporary files have no name and go with the process, and the output takes the place of an earlier
+   file only once it is whole, so an interrupted run leaves the files as they were. */
+static void Interrupt(int number) { _exit(128 + number); }
+
+static void HandleInterrupts(void) {
+  static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction action = {.sa_handler = Interrupt};
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < COUNT(kSignals); ++i) sigaction(kSignals[i], &action, NULL);
+}
+
 int main(int argc, char** argv) {
   if (argc < 1) return kWrongUsage;
+  HandleInterrupts();
   QuarnelInitialize();
   static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
   job.converter = QuarnelCreateObject();

@@ -20,3 +20,7 @@ if(QUARNEL_JAVA AND NOT QUARNEL_SANITIZE)
   set_tests_properties(java_stream_failure PROPERTIES FAIL_REGULAR_EXPRESSION "WARNING"
     ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/cache;LC_ALL=C.UTF-8;TMPDIR=${java_temp}")
 endif()
+
+# The command line, run as its users run it.
+add_dependencies(api_test quarnel-convert)
+target_compile_definitions(api_test PRIVATE QUARNEL_CONVERT="$<TARGET_FILE:quarnel-convert>")

@@ -170,8 +170,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     if (output.HasWriteFailed(&self.errors)) return false;
     // An analysis delivers no output.
-    if (!outcome.HasOutput() || self.converter.GetSettings().analyzeOnly || !output.Deliver()) return false;
-    return outcome.result == TConversionResult::Success;
+    const bool delivers = outcome.HasOutput() && !self.converter.GetSettings().analyzeOnly;
+    return (!delivers || output.Deliver()) && outcome.result == TConversionResult::Success;
   });
 }
 

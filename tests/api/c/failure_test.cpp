@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "api/c/interface_fixture.h"
 #include "platform/system_error.h"
 #include "support/command.h"
+#include "support/judges.h"
 #include "support/stable_bytes.h"
 
 namespace API {
@@ -209,6 +211,154 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
       << m_folder.Read("log");
   EXPECT_EQ(m_folder.Read("encrypted.pdf"), encryptedBytes);
   EXPECT_TRUE(ListFolder(m_temp).empty());
+}
+
+// The file that a run finds at the output's path, which is to be there afterwards byte for byte.
+class EarlierOutput : public Failure {
+ protected:
+  EarlierOutput() {
+    m_folder.Write("out.pdf", m_earlier);
+    m_folder.Write("letter.pdf", Letter().Build());
+    m_folder.Write("log", "");
+  }
+  ~EarlierOutput() override { QuarnelSignatureDestroyObject(m_signature); }
+
+  int32_t ConvertA(const std::string& input, const char* password = nullptr) const {
+    return QuarnelConvertA(m_converter, input.c_str(), password, m_folder.Path("out.pdf").c_str(),
+                           m_folder.Path("log").c_str());
+  }
+
+  // The earlier file is as it was, and beside it there is no file that was not there before.
+  testing::AssertionResult LeftAsItWas(const std::vector<std::string>& listing) const {
+    if (m_folder.Read("out.pdf") != m_earlier) return testing::AssertionFailure() << "the earlier file has changed";
+    if (ListFolder(m_folder.Path()) != listing) {
+      return testing::AssertionFailure() << "the folder holds " << testing::PrintToString(ListFolder(m_folder.Path()));
+    }
+    return testing::AssertionSuccess();
+  }
+
+  const std::string m_earlier = "%PDF-1.7 the earlier output, which only a finished conversion may replace";
+  TQuarnelSignature* m_signature = QuarnelSignatureCreateObject();
+};
+
+TEST_F(EarlierOutput, StaysWhenARunDeliversNoOutput) {
+  Support::OutputOf("qpdf --encrypt user owner 256 -- " + m_folder.Path("letter.pdf") + ' ' +
+                    m_folder.Path("encrypted.pdf"));
+  m_folder.Write("text.pdf", "%PDF-1.4 nothing but a header");
+  m_folder.Write("empty.pdf", Support::CPdfBuilder("1.4").Build());
+  const std::string letter = m_folder.Path("letter.pdf");
+  const std::string encrypted = m_folder.Path("encrypted.pdf");
+
+  using TSetUp = std::function<void(TQuarnelConverter*, TQuarnelSignature*)>;
+  const TSetUp signAsNobody = [](TQuarnelConverter* converter, TQuarnelSignature* signature) {
+    QuarnelSignatureSetNameA(signature, "Nobody");
+    QuarnelSignatureSetProviderA(signature, "no such provider");
+    QuarnelAddSignature(converter, signature);
+  };
+  const TSetUp addBrokenInvoice = [](TQuarnelConverter* converter, TQuarnelSignature*) {
+    QuarnelSetCompliance(converter, ePDFA3b);
+    constexpr std::string_view kNoXml = "no XML";
+    QuarnelAddInvoiceXmlMemA(converter, ePDFInvoiceZugferd, kNoXml.data(), kNoXml.size(), nullptr);
+  };
+  const struct {
+    const char* name;
+    std::string input;
+    const char* password;
+    TSetUp setUp;
+    // Writes beyond it fail, as on a disk that fills up.
+    rlim_t fileSizeLimit;
+  } cases[] = {
+      {"a missing input", m_folder.Path("missing.pdf"), nullptr, {}, RLIM_INFINITY},
+      {"a missing password", encrypted, nullptr, {}, RLIM_INFINITY},
+      {"a wrong password", encrypted, "wrong", {}, RLIM_INFINITY},
+      {"an input that is no PDF", m_folder.Path("text.pdf"), nullptr, {}, RLIM_INFINITY},
+      {"a refused level", letter, nullptr, [](TQuarnelConverter* c, auto) { QuarnelSetCompliance(c, ePDFA2a); },
+       RLIM_INFINITY},
+      {"an abort", m_folder.Path("empty.pdf"), nullptr, {}, RLIM_INFINITY},
+      {"an analysis", letter, nullptr, [](TQuarnelConverter* c, auto) { QuarnelSetAnalyzeOnly(c, 1); }, RLIM_INFINITY},
+      {"a failed signature", letter, nullptr, signAsNobody, RLIM_INFINITY},
+      {"a failed invoice", letter, nullptr, addBrokenInvoice, RLIM_INFINITY},
+      {"a full disk", letter, nullptr, {}, 4096},
+      {"a full disk while linearizing", letter, nullptr, [](TQuarnelConverter* c, auto) { QuarnelSetLinearize(c, 1); },
+       4096},
+  };
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  for (const auto& [name, input, password, setUp, fileSizeLimit] : cases) {
+    QuarnelDestroyObject(m_converter);
+    m_converter = QuarnelCreateObject();
+    if (setUp) setUp(m_converter, m_signature);
+    int32_t converted = 0;
+    {
+      const CFileSizeLimit limit(fileSizeLimit);
+      converted = ConvertA(input, password);
+    }
+    EXPECT_TRUE(FailedClearly(converted)) << name;
+    EXPECT_TRUE(LeftAsItWas(listing)) << name;
+  }
+
+  // What a conversion that delivers puts there is whole, and no other file comes with it.
+  QuarnelDestroyObject(m_converter);
+  m_converter = QuarnelCreateObject();
+  ASSERT_TRUE(ConvertA(letter)) << m_folder.Read("log");
+  EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("out.pdf")));
+  EXPECT_EQ(ListFolder(m_folder.Path()), listing);
+}
+
+TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
+  const std::string letter = m_folder.Path("letter.pdf");
+  const auto convertTo = [&](const std::string& output) {
+    return QuarnelConvertA(m_converter, letter.c_str(), nullptr, output.c_str(), m_folder.Path("log").c_str());
+  };
+  EXPECT_TRUE(FailedClearly(convertTo(m_folder.Path("no folder/out.pdf"))));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorPathNotFound);
+  EXPECT_THAT(m_folder.Read("log"), HasSubstr("* File " + m_folder.Path("no folder/out.pdf") + " cannot be created."));
+
+  {
+    const CFileSizeLimit full(4096);
+    EXPECT_TRUE(FailedClearly(ConvertA(letter)));
+  }
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorFileTooLarge);
+  EXPECT_TRUE(LeftAsItWas({"letter.pdf", "log", "out.pdf", "temp"}));
+}
+
+// A conversion to its own input would overwrite what it reads, under whatever name the input goes by.
+TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
+  std::filesystem::create_hard_link(m_folder.Path("out.pdf"), m_folder.Path("hard link.pdf"));
+  std::filesystem::create_symlink(m_folder.Path("out.pdf"), m_folder.Path("link.pdf"));
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  const std::filesystem::path earlierFolder = std::filesystem::current_path();
+  std::filesystem::current_path(m_folder.Path());
+  const std::string names[] = {m_folder.Path("out.pdf"),  "./out.pdf",      "out.pdf", m_folder.Path("hard link.pdf"),
+                               m_folder.Path("link.pdf"), "temp/../out.pdf"};
+  for (const std::string& output : names) {
+    EXPECT_TRUE(
+        FailedClearly(QuarnelConvertA(m_converter, "out.pdf", nullptr, output.c_str(), m_folder.Path("log").c_str())))
+        << output;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << output;
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("is the input file: " + output));
+    EXPECT_TRUE(LeftAsItWas(listing)) << output;
+  }
+  std::filesystem::current_path(earlierFolder);
+}
+
+TEST_F(EarlierOutput, AnAnalysisWritesNothing) {
+  const std::string pdfa = m_folder.Write("pdfa.pdf", Convert(Letter().Build()).output);
+  QuarnelSetAnalyzeOnly(m_converter, 1);
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  EXPECT_TRUE(ConvertA(pdfa)) << m_folder.Read("log");
+  EXPECT_TRUE(LeftAsItWas(listing));
+  EXPECT_TRUE(ListFolder(m_temp).empty());
+}
+
+// A link at the output's path stays a link, to the new file.
+TEST_F(EarlierOutput, ALinkLeadsToTheNewFile) {
+  std::filesystem::create_directory(m_folder.Path("kept"));
+  std::filesystem::rename(m_folder.Path("out.pdf"), m_folder.Path("kept/out.pdf"));
+  std::filesystem::create_symlink(m_folder.Path("kept/out.pdf"), m_folder.Path("out.pdf"));
+  ASSERT_TRUE(ConvertA(m_folder.Path("letter.pdf"))) << m_folder.Read("log");
+  EXPECT_TRUE(std::filesystem::is_symlink(m_folder.Path("out.pdf")));
+  EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("kept/out.pdf")));
+  EXPECT_EQ(ListFolder(m_folder.Path("kept")), std::vector<std::string>{"out.pdf"});
 }
 
 }  // namespace

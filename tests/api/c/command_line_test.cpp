@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/command.h"
+#include "support/files.h"
+#include "support/pdf_builder.h"
+
+namespace API {
+namespace {
+
+using testing::HasSubstr;
+
+// quarnel-convert as its users run it, with a temporary folder of its own.
+class CommandLine : public testing::Test {
+ protected:
+  CommandLine() {
+    std::filesystem::create_directory(m_temp);
+    m_folder.Write("out.pdf", m_earlier);
+  }
+
+  // The exit status of a command line that ends, which a signal does not count as.
+  Support::CommandResult Run(const std::string& arguments, const std::string& prefix = {}) const {
+    return Support::RunCommand("cd " + m_folder.Path() + " && " + prefix + "TMPDIR=" + m_temp + ' ' + QUARNEL_CONVERT +
+                               ' ' + arguments);
+  }
+
+  // Starts it without a shell, so that a signal reaches it and nothing else.
+  pid_t Start(const std::vector<std::string>& arguments) const {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    chdir(m_folder.Path().c_str());
+    setenv("TMPDIR", m_temp.c_str(), 1);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(QUARNEL_CONVERT)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  static std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    return names;
+  }
+
+  Support::CTempDir m_folder;
+  const std::string m_temp = m_folder.Path("temp");
+  const std::string m_earlier = "%PDF-1.7 the earlier output";
+};
+
+// A writer that the command line reads from, once it has opened its end.
+int OpenWritingEnd(const std::string& fifo) {
+  for (;;) {
+    const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (descriptor >= 0) {
+      fcntl(descriptor, F_SETFL, 0);
+      return descriptor;
+    }
+    if (errno != ENXIO) return -1;
+    usleep(10'000);
+  }
+}
+
+TEST_F(CommandLine, ASignalEndsARunWithItsNumberAndLeavesTheFilesAsTheyWere) {
+  const std::string fifo = m_folder.Path("in.pdf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  const auto earlierPipeSignal = std::signal(SIGPIPE, SIG_IGN);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = Start({"in.pdf", "out.pdf"});
+    const int writer = OpenWritingEnd(fifo);
+    ASSERT_GE(writer, 0);
+    // More than a pipe holds, so that the command line is copying the input when the last bytes are taken.
+    const std::string input = "%PDF-1.4\n" + std::string(1 << 20, ' ');
+    ASSERT_EQ(write(writer, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    kill(child, number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(writer);
+    ASSERT_TRUE(WIFEXITED(status)) << number;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+    EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << number;
+    EXPECT_EQ(ListFolder(m_folder.Path()), listing) << number;
+    EXPECT_TRUE(ListFolder(m_temp).empty()) << number;
+  }
+  std::signal(SIGPIPE, earlierPipeSignal);
+}
+
+// An endless input fills the disk, which here a limit on the size of files stands in for.
+TEST_F(CommandLine, ACopyOfAnInputThatFillsTheDiskFailsAtOnceAndSaysSo) {
+  const Support::CommandResult result = Run("/dev/zero out.pdf", "trap '' XFSZ; ulimit -f 2048; ");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.errors, HasSubstr("The file is too large."));
+  EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
+  EXPECT_EQ(ListFolder(m_folder.Path()), (std::vector<std::string>{"out.pdf", "temp"}));
+  EXPECT_TRUE(ListFolder(m_temp).empty());
+}
+
+TEST_F(CommandLine, AnAnalysisTakesNoOutput) {
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddPage();
+  m_folder.Write("in.pdf", pdf.Build());
+  const Support::CommandResult refused = Run("--analyze-only in.pdf out.pdf");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.errors, HasSubstr("--analyze-only"));
+  EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
+
+  const Support::CommandResult analysed = Run("--analyze-only in.pdf");
+  EXPECT_EQ(analysed.status, 5) << analysed.errors;
+  EXPECT_THAT(analysed.output, testing::Not(HasSubstr("%PDF")));
+  EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
+  EXPECT_EQ(ListFolder(m_folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf", "temp"}));
+}
+
+}  // namespace
+}  // namespace API
