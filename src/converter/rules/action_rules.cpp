@@ -94,6 +94,8 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
   if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
 
   if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
+    // A link to a file still opens what a program would have been started with, so the caller is told.
+    if (type.EqualsName("Launch")) ReportRemovedAction(converter, action);
     return MakeURIAction(converter, action, *address);
   }
   ReportRemovedAction(converter, action);

@@ -37,6 +37,15 @@ TEST(ActionRules, ChainedScriptsGoAndNavigationStays) {
   }
 }
 
+TEST(ActionRules, ALaunchActionThatBecomesALinkToAFileIsReported) {
+  const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<</S/Launch/F(/usr/bin/id)>>"));
+  EXPECT_EQ(page.Result(), Success);
+  EXPECT_TRUE(page.Annotation()["A"]["S"].EqualsName("URI"));
+  EXPECT_EQ(page.Annotation()["A"]["URI"].GetStringValue(), "file:///usr/bin/id");
+  EXPECT_TRUE(page.Logged("Remove Launch action."));
+  EXPECT_EQ(page.Categories() & ePDFConversionErrorActionRemoved, ePDFConversionErrorActionRemoved);
+}
+
 // ISO 19005-1, 6.6.1, and ISO 19005-2, 6.5.1, allow the types of ISO 32000 that they do not name, and no others.
 TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
