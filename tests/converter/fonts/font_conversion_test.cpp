@@ -358,6 +358,20 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   }
 }
 
+// The required entries stand with what is known of them: nothing of a box, and 0 for an angle that is no number.
+TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
+      "/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+          pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>/FontDescriptor " +
+          pdf.Add("<</Type/FontDescriptor/FontName/Drawn/Flags 4/ItalicAngle(x)/StemV/Thin>>"),
+      "(a)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  EXPECT_THAT(objects, AllOf(HasSubstr("/FontBBox [\n    0\n    0\n    0\n    0\n  ]"), HasSubstr("/ItalicAngle 0"),
+                             HasSubstr("/StemV 0"), Not(HasSubstr("/Thin"))));
+}
+
 TEST_F(FontConversion, TextThatNoInstalledFontCanShowAborts) {
   Show("/Subtype/Type1/BaseFont/Unheard/Encoding<</Differences[65/mystery]>>" + Widths(500) + Descriptor(kNonsymbolic),
        "(A)");
