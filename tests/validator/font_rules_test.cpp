@@ -2,6 +2,7 @@
 
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
+#include "fonts/programs/type1c_program.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "validator/organisation_profile.h"
@@ -54,6 +55,21 @@ std::string TrueTypeFile(std::string_view edit = {}) {
 
 std::string CFFFile(const std::string& subtype = "Type1C") {
   return Stream("/Subtype/" + subtype, MakeProgram("cff", "", "b.font['CFF '].compile(b.font)"));
+}
+
+// The CFF program with the CIDs 0 to 2.
+std::string CIDKeyedCFFFile() {
+  ZEB::CMemoryStream input(MakeProgram("cff", "", "b.font['CFF '].compile(b.font)"));
+  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(input, {}, FontLoad::Checked);
+  auto* cff = dynamic_cast<CFontProgramType1C*>(program.get());
+  if (!cff) return {};
+  cff->ConvertToCIDKeyed();
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_TRUE(cff->Write(*output));
+  const std::string bytes = Support::Text(output->GetBytes());
+  ZEB::CMemoryStream written(bytes);
+  EXPECT_NE(CFontProgram::Create(written, {}, FontLoad::Checked), nullptr);
+  return Stream("/Subtype/CIDFontType0C", bytes);
 }
 
 std::string OpenTypeFile(std::string_view outlines) {
@@ -325,6 +341,15 @@ TEST(FontRules, GlyphsAndWidths) {
       {"no name", Type1({.text = "<01>Tj"}), {{PDF_E_NOENCODING, "code 1"}}, Fonts},
       {".notdef", Type0({.text = "<0000>Tj"}), {{PDF_E_GLYPHMISSING, "character 0"}}, Fonts},
       {".notdef in part 1", Type0({.compliance = ePDFA1b, .text = "<0000>Tj"})},
+      {"glyph 0 for a CID in part 1",
+       Type0({.compliance = ePDFA1b, .more = {Stream("", std::string(4, '\0'))}}, "/CIDToGIDMap 9 0 R")},
+      {"CID that a CFF program lacks, in part 1",
+       Showing({.compliance = ePDFA1b, .file = CIDKeyedCFFFile(), .text = "<0002 0005>Tj"},
+               "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/F"
+               "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500>>]",
+               "/FontFile3 8 0 R"),
+       {{PDF_E_GLYPHMISSING, "character 5"}},
+       Fonts},
       {"half a code",
        Type0({.text = "<01>Tj"}),
        {{PDF_E_OPNDVALUE}, {PDF_E_GLYPHMISSING, "character 256"}},

@@ -65,6 +65,11 @@ class CGlyphRepair {
     return glyph >= m_program->GetNumGlyphs() || (glyph == 0 && m_converter.IsPDFA2OrLater());
   }
 
+  // In a CFF program, a CID other than 0 that leads to glyph 0 is one that the charset lacks, in every part.
+  bool LacksCIDGlyph(size_t cid) const {
+    return LacksGlyph(cid) || (m_record.GetGlyph(cid) == 0 && m_program->GetFormat() == FontFormat::CFF);
+  }
+
   // The lowest unused code above 0 that has no glyph.
   std::optional<size_t> FindEmptyCode() const {
     for (size_t code = 1; code < m_record.codeCount; ++code) {
@@ -159,7 +164,7 @@ void CGlyphRepair::RepairMissingGlyphs() {
 
 void CGlyphRepair::AddMissingCIDs() {
   for (size_t cid = 1; cid < m_record.codeCount; ++cid) {
-    if (m_record.IsUsed(cid) && LacksGlyph(cid)) GiveNewGlyph(cid);
+    if (m_record.IsUsed(cid) && LacksCIDGlyph(cid)) GiveNewGlyph(cid);
   }
 }
 

@@ -133,6 +133,9 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
   const bool isStrict = m_compliance.part >= 2;
   const bool needsGlyphs = shown.program && (isStrict || GetState().textRenderingMode != kInvisibleText);
   const int glyphCount = shown.program ? shown.program->GetNumGlyphs() : 0;
+  // A CFF program leads a CID that its charset lacks to glyph 0: the font has no glyph for it in any part
+  // (ISO 19005-1, 6.3.5). A TrueType program may map a CID to glyph 0 on purpose.
+  const bool keysGlyphsByCID = shown.program && shown.program->GetFormat() == FontFormat::CFF;
 
   for (size_t position = 0; position < bytes.size();) {
     uint16_t code = static_cast<uint8_t>(bytes[position++]);
@@ -156,7 +159,7 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
     if (cid >= shown.codeCount) shown.GrowToInclude(cid);
     NoteShownCode(shown, cid);
     const uint16_t glyph = shown.glyphs.empty() ? cid : cid < shown.glyphs.size() ? shown.glyphs[cid] : kNoGlyph;
-    if (needsGlyphs && (glyph >= glyphCount || (isStrict && glyph == 0))) {
+    if (needsGlyphs && (glyph >= glyphCount || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID))))) {
       ReportMissingGlyph(shown.font, PDF_E_GLYPHMISSING, cid);
     }
   }

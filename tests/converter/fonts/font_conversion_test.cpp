@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "converter/file_converter.h"
+#include "fonts/programs/type1_program.h"
+#include "fonts/programs/type1c_program.h"
 #include "streams/memory_stream.h"
 #include "streams/stream_error_handler.h"
 #include "support/command.h"
@@ -104,7 +106,6 @@ class FontConversion : public testing::Test {
   void ExpectFaithful(
       const std::string& text, const std::function<void()>& check = [] {}) {
     for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
       ExpectSameLook();
@@ -306,6 +307,30 @@ TEST_F(FontConversion, CIDZeroMovesWithItsText) {
            ToUnicode("<0000> <0002> <0041>"),
        "<000000010002>");
   ExpectFaithful("ABC");
+}
+
+// CID 4000 is none of the program's, which leads it to .notdef: the program gets a glyph for it, under PDF/A-1 too.
+TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
+  ZEB::CMemoryStream pfb(Support::ReadFile(kType1));
+  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(pfb);
+  auto* type1 = dynamic_cast<CFontProgramType1*>(program.get());
+  ASSERT_NE(type1, nullptr);
+  const std::unique_ptr<CFontProgramType1C> cff = CFontProgramType1C::CreateFromType1(type1->GetType1());
+  ASSERT_NE(cff, nullptr);
+  cff->ConvertToCIDKeyed();
+  const auto written = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ASSERT_TRUE(cff->Write(*written));
+  const std::span<const uint8_t> bytes = written->GetBytes();
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600/FontDescriptor " +
+                 pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                         "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
+                         pdf.AddStream("/Subtype/CIDFontType0C", std::string(bytes.begin(), bytes.end())) + ">>")),
+       "<00220FA0>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+  }
 }
 
 // The name "mine" keeps the font from a Differences encoding, so that it is written as a composite font.
