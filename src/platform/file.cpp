@@ -58,7 +58,7 @@ ssize_t WriteWithoutSignal(int descriptor, std::span<const uint8_t> data) {
   return result;
 }
 
-mode_t ModeOf(NewFile kind) { return kind == NewFile::Scratch ? kPrivateFileMode : kNewFileMode; }
+mode_t ModeOf(NewFile kind) { return kind == NewFile::Staged ? kNewFileMode : kPrivateFileMode; }
 
 // A kernel or a file system without unnamed files says so in one of these ways.
 bool CannotMakeUnnamedFile(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
@@ -107,7 +107,7 @@ uint32_t CFileHandle::Create(const std::string& folder, NewFile kind) {
     if (const uint32_t error = CreateNamed(folder, kind); error != 0) return error;
   }
   m_isOwned = m_isSeekable = true;
-  if (kind == NewFile::Staged) m_folder = folder;
+  if (kind != NewFile::Scratch) m_folder = folder;
   return 0;
 }
 

@@ -18,6 +18,8 @@ enum class NewFile {
   // A file that takes a path's place once it is whole. Until then no other open reaches it; its mode is that of any new
   // file under the umask.
   Staged,
+  // The same, for this user alone.
+  PrivateStaged,
 };
 
 // An open file. One on a disk is read and written at any offset; a pipe or terminal ignores the offsets.

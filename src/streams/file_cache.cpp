@@ -61,18 +61,6 @@ bool IsRecent(std::span<const uint8_t> timeText, TFileTime maxAge) {
   return then >= 0 && std::abs(now - now % kFileTimeSecond - then) <= maxAge;
 }
 
-// Other processes see the old entry or the new one, never a part.
-bool ReplaceFile(const CFile& file, std::initializer_list<std::span<const uint8_t>> pieces) {
-  const std::optional<std::string> path = Platform::CreateUniqueFile(file.GetDirectory().GetPathText(), ".");
-  if (!path) return false;
-  const CFile draft(*path);
-  CFileStream stream(draft, OpenMode::CreateReadWrite);
-  const auto write = [&stream](std::span<const uint8_t> piece) { return stream.WriteAll(piece); };
-  if (std::ranges::all_of(pieces, write) && draft.RenameTo(file)) return true;
-  draft.Delete();
-  return false;
-}
-
 }  // namespace
 
 template <bool kTimed>
@@ -83,7 +71,8 @@ bool CFileCache<kTimed>::Add(std::u16string_view key, std::span<const uint8_t> d
   const CHashSHA1::Digest digest = CHashSHA1::Of(data);
 
   const CExclusiveUse use(m_usage);
-  if (ReplaceFile(*entry, {AsBytes(time), digest, data})) return true;
+  // Other processes see the old entry or the new one, never a part.
+  if (ReplaceFile(*entry, {AsBytes(time), digest, data}, CStagedFileStream::Readers::Owner)) return true;
   TraceError("File Cache", "Unable to add data to cache: %S", entry->GetPath());
   return false;
 }

@@ -166,8 +166,10 @@ uint32_t CFileStream::GetWriteError() const { return m_file->writeError; }
 
 CStreamPtr CFileStream::Duplicate() { return MakeObject<CDupFileStream>(*this); }
 
-CStagedFileStream::CStagedFileStream(std::u16string_view path, IErrorContext* errorContext)
-    : CFileStream(WideToAnsi(path), CFile(path).GetDirectory(), Platform::NewFile::Staged, errorContext),
+CStagedFileStream::CStagedFileStream(std::u16string_view path, IErrorContext* errorContext, Readers readers)
+    : CFileStream(WideToAnsi(path), CFile(path).GetDirectory(),
+                  readers == Readers::Owner ? Platform::NewFile::PrivateStaged : Platform::NewFile::Staged,
+                  errorContext),
       m_errorContext(errorContext) {}
 
 bool CStagedFileStream::Publish() {
@@ -178,6 +180,13 @@ bool CStagedFileStream::Publish() {
   ReportError(m_errorContext, error);
   CTLSError::Set(error);
   return false;
+}
+
+bool ReplaceFile(const CFile& file, std::initializer_list<std::span<const uint8_t>> pieces,
+                 CStagedFileStream::Readers readers) {
+  CStagedFileStream stream(file.GetPath(), file.GetErrorContext(), readers);
+  const auto write = [&stream](std::span<const uint8_t> piece) { return stream.WriteAll(piece); };
+  return stream.IsValid() && std::ranges::all_of(pieces, write) && stream.Publish();
 }
 
 CTempFileStream::CTempFileStream()

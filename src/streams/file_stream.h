@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "streams/file.h"
@@ -84,8 +86,12 @@ class CDupFileStream final : public CFileStream {
 // when the process ends without closing it. It goes by the path in messages.
 class CStagedFileStream final : public CFileStream {
  public:
+  enum class Readers { Everyone, Owner };
+
   // Reports why the file could not be created as an open does; a path that names no file in a folder fails so too.
-  explicit CStagedFileStream(std::u16string_view path, IErrorContext* errorContext = nullptr);
+  // Everyone may read the file as the umask allows.
+  explicit CStagedFileStream(std::u16string_view path, IErrorContext* errorContext = nullptr,
+                             Readers readers = Readers::Everyone);
 
   // False when a write has failed or the file could not be put in place, which is reported with the reason. Whoever
   // opens the path finds the earlier file or the whole new one, never a part.
@@ -94,6 +100,10 @@ class CStagedFileStream final : public CFileStream {
  private:
   IErrorContext* m_errorContext;
 };
+
+// Writes the pieces into a file whole, through a staged file: the file stays as it was unless all of them are written.
+bool ReplaceFile(const CFile& file, std::initializer_list<std::span<const uint8_t>> pieces,
+                 CStagedFileStream::Readers readers = CStagedFileStream::Readers::Everyone);
 
 // A stream over a new file in the temporary folder that no path leads to, which disappears with the stream or with the
 // process.

@@ -202,6 +202,18 @@ TEST(StagedFileStream, TakesThePathsPlaceOnlyWhenPublished) {
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
+TEST(StagedFileStream, ReplacesAFileWithPiecesForItsOwnerAlone) {
+  const CTempDir dir;
+  const CFile file(dir.Write("cache", "earlier"));
+  EXPECT_TRUE(ReplaceFile(file, {Bytes("new "), Bytes("entry")}, CStagedFileStream::Readers::Owner));
+  EXPECT_EQ(dir.Read("cache"), "new entry");
+  struct stat status;
+  ASSERT_EQ(stat(file.GetPathText().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_FALSE(ReplaceFile(CFile(dir.Path("missing/cache")), {Bytes("x")}));
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"cache"});
+}
+
 TEST(StagedFileStream, SaysWhyItCannotBeCreatedOrPublished) {
   const CTempDir dir;
   CErrorCollector errors;

@@ -98,11 +98,8 @@ bool ClcmsProfile::WriteTo(ZEB::IByteStream& stream) const {
 
 bool ClcmsProfile::SaveToFile(std::u16string_view path) const {
   if (!IsValid() || path.empty()) return false;
-  ZEB::CFileStream file(path, ZEB::OpenMode::CreateWrite);
-  if (!file.IsValid()) return false;
-  if (WriteTo(file)) return true;
-  file.GetFile().Delete();
-  return false;
+  ZEB::CStagedFileStream file(path);
+  return file.IsValid() && WriteTo(file) && file.Publish();
 }
 
 std::string ClcmsProfile::GetFingerprint() const {

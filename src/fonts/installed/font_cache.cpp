@@ -106,21 +106,13 @@ std::optional<uint32_t> ReadHeader(CByteReader& in, std::span<const ZEB::CFile> 
   return count;
 }
 
-bool WriteFile(const ZEB::CFile& file, std::span<const uint8_t> content) {
-  return ZEB::MakeObject<ZEB::CFileStream>(file, ZEB::OpenMode::CreateWrite)->WriteAll(content);
-}
-
 // Other processes see the old cache or the new one, never half of one.
 void ReplaceCacheFile(const ZEB::CFile& cacheFile, std::span<const uint8_t> content) {
   cacheFile.CreateParentDirectories();
-  const auto draftPath = ZEB::CreateTempFileName(cacheFile.GetDirectory().GetPath(), u"fnt");
-  if (!draftPath) return ZEB::TraceError(kFontCollectionTrace, "Error creating font cache %S.", cacheFile.GetPath());
-  const ZEB::CFile draft(*draftPath);
-  if (WriteFile(draft, content) && draft.RenameTo(cacheFile)) {
+  if (ZEB::ReplaceFile(cacheFile, {content}, ZEB::CStagedFileStream::Readers::Owner)) {
     return ZEB::TraceDebug(kFontCollectionTrace, "Successfully created font cache %S", cacheFile.GetPath());
   }
-  ZEB::TraceError(kFontCollectionTrace, "Error writing to font cache.");
-  draft.Delete();
+  ZEB::TraceError(kFontCollectionTrace, "Error writing to font cache %S.", cacheFile.GetPath());
 }
 
 }  // namespace

@@ -191,8 +191,8 @@ void CFontProgramPostScript::NameGlyphsByUnicode(PFB::CPFB& type1, CFont& font) 
 bool CFontProgramPostScript::WriteMetricsFile(const Stream& fontFile, const PFM::CPFM& metrics) {
   std::u16string path(fontFile.GetFileName());
   if (const size_t dot = path.find_last_of(u"./"); dot != std::u16string::npos && path[dot] == u'.') path.resize(dot);
-  const auto file = ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(path += u".pfm"), ZEB::OpenMode::CreateWrite);
-  return file->IsValid() && metrics.Write(*file);
+  const auto file = ZEB::MakeObject<ZEB::CStagedFileStream>(std::u16string_view(path += u".pfm"));
+  return file->IsValid() && metrics.Write(*file) && file->Publish();
 }
 
 void CFontProgramPostScript::AddScaled(CFingerprint& fingerprint, std::span<const double> values, double factor) {
