@@ -53,6 +53,8 @@ bool CDocument::LoadParts(const ZEB::CStreamPtr& stream, const ZEB::CStreamPtr& 
 bool CDocument::ParseInput(const ZEB::CStreamPtr& stream, const ZEB::CStreamPtr& fdf, const CTextString& password,
                            FileAccess access) {
   if (!fdf && m_file->Parse(stream, access)) return true;
+  // A file that has a PDF header is a damaged PDF file, whose errors tell what is wrong; an FDF file has none.
+  if (!fdf && m_file->GetHeader().version.major != 0) return false;
   FDF::CFile fdfFile(m_errorContext);
   if (!fdf) fdfFile.SetFileName(m_file->GetFileName());
   if (!fdfFile.Parse(fdf ? fdf : stream)) return false;

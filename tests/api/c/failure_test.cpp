@@ -213,6 +213,18 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
   EXPECT_TRUE(ListFolder(m_temp).empty());
 }
 
+TEST_F(Failure, ADamagedFileWithAPdfHeaderIsNotSaidToLackOne) {
+  const struct {
+    std::string_view input;
+    bool isHeaderMissing;
+  } cases[] = {
+      {"%PDF-1.4\ngarbage\n", false}, {"%PDF-1.7\n1 0 obj\n<</Type/Catalog>>\nendobj\n", false}, {"garbage\n", true}};
+  for (const auto& [input, isHeaderMissing] : cases) {
+    EXPECT_TRUE(FailedClearly(Convert(input).succeeded)) << input;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter) == PDF_E_HEADER, isHeaderMissing) << input;
+  }
+}
+
 // The file that a run finds at the output's path, which is to be there afterwards byte for byte.
 class EarlierOutput : public Failure {
  protected:
