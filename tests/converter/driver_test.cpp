@@ -158,6 +158,25 @@ TEST(Driver, ReportsARecoveredTableAndOpensEncryptedInput) {
   EXPECT_THAT(Support::DumpObjects(opened.Bytes()), HasSubstr("0 0 50 50 re"));
 }
 
+// qpdf is the judge of where each object of the output lies.
+TEST(Driver, PutsCopiedObjectsIntoObjectStreamsFromPDFA2On) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("/G gs 0 0 50 50 re f", "/ExtGState<</G " + pdf.Add("<</Type/ExtGState/LW 2>>") + ">>");
+  const Support::CTempDir folder;
+  const auto compressedObjects = [&](TPDFCompliance target) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded());
+    const std::string xref = Support::OutputOf("qpdf --show-xref " + folder.Write("out.pdf", conversion.Bytes()));
+    EXPECT_THAT(xref, HasSubstr(": uncompressed;"));
+    int count = 0;
+    for (size_t at = xref.find(": compressed;"); at != xref.npos; at = xref.find(": compressed;", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_GE(compressedObjects(ePDFA2b), 1);
+  EXPECT_GE(compressedObjects(ePDFA3b), 1);
+  EXPECT_EQ(compressedObjects(ePDFA1b), 0);
+}
+
 TEST(Driver, UpgradesWithTheCallersFiles) {
   EXPECT_TRUE(CConversion(Translucent(), ePDFA1b).Gave(ConversionErrors));
 
