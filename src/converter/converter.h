@@ -15,6 +15,7 @@
 #include "converter/settings.h"
 #include "signatures/signer.h"
 #include "validator/analysis_results.h"
+#include "validator/complete_images.h"
 #include "validator/context.h"
 #include "validator/object_marks.h"
 
@@ -227,6 +228,8 @@ class CConverter : public CSigner, private CFileEventListener {
   CContextStack m_contextStack;
   CConversionEventSet m_events;
   std::unique_ptr<CValidator> m_validator;
+  // What the analysis of the input decoded, which that of the output need not decode again.
+  CCompleteImages m_completeImages;
   CInputAnalysis m_analysis;
   CCopyState m_state;
   CCopyProgress m_progress;

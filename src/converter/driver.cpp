@@ -85,6 +85,7 @@ TConversionResult CConverter::Convert(const ZEB::CStreamPtr& input, const CTextS
   const ZEB::CScopedValue outputName(m_outputName, ChooseName(m_outputName, output, u"output file"));
   m_conversionErrors = 0;
   m_events.Clear();
+  m_completeImages = {};
 
   const TConversionResult result = AnalyzeAndConvert(MakeSeekable(input), password, output);
   if (result == Success) Log(PDF_M_PDFA_SUCCESS, m_inputName);
@@ -124,6 +125,7 @@ bool CConverter::OpenInput(const ZEB::CStreamPtr& input, const CTextString& pass
   m_validator = CreateValidator(GetInput());
   m_validator->SetStreamErrorTracking(true);
   m_validator->SetConverterMode(true);
+  m_validator->SetCompleteImages(&m_completeImages);
   ApplyReportSettings(*m_validator, m_settings);
 
   // The log tells of the conversion, and of findings only as far as the reports are asked for.
@@ -278,6 +280,7 @@ bool CConverter::ValidateOutput(const ZEB::CStreamPtr& output) {
   CDocument document(GetErrorContext());
   document.GetFile()->SetFileName(m_outputName);
   CValidator validator(document);
+  validator.SetCompleteImages(&m_completeImages);
   ApplyReportSettings(validator, m_settings);
   return validator.Analyze(output, {}, GetCompliance().code) && validator.Complete();
 }

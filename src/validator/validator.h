@@ -15,6 +15,7 @@
 #include "pdf/content/traversal/doc_traverser.h"
 #include "pdf/objects/file.h"
 #include "validator/analysis_results.h"
+#include "validator/complete_images.h"
 #include "validator/context.h"
 #include "validator/error_observer.h"
 #include "validator/findings.h"
@@ -85,6 +86,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void SetStopOnFirstFinding(bool stop) { m_switches.stopOnFirstFinding = stop; }
   // Not owned; null for none.
   void SetOrganisationProfile(const COrganisationProfile* profile) { m_profile = profile; }
+  // Shared with the other validations of one conversion; not owned, null for none.
+  void SetCompleteImages(CCompleteImages* images) { m_completeImages = images; }
 
   // A run.
 
@@ -516,6 +519,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // Settings and results.
   CSwitches m_switches;
   const COrganisationProfile* m_profile = nullptr;
+  CCompleteImages* m_completeImages = nullptr;
   CEmbedding m_embedding;
   CVerdict m_verdict;
   CVerdict m_verdictAfterOpening;

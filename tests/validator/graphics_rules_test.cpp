@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include <utility>
 
 #include "color/cms/lcms.h"
@@ -250,6 +252,70 @@ TEST(GraphicsRules, Pages) {
       {"blending space", transparent("/Group<</S/Transparency/CS" + kCalGray + ">>")},
       {"Lab", transparent("/Group<</S/Transparency/CS" + kLab + ">>"), {{PDF_E_BLENDCS}}, {PdfReference, DeviceColor}},
   });
+}
+
+// Object 6 of the file, as CCompleteImages sees it; the validation keeps the file open.
+std::optional<CCompleteImages::CKey> KeyOfImage(CValidation& validation, const std::string& image) {
+  if (!validation.Open(Build(Painting({image})), ePDFA2b)) return std::nullopt;
+  return CCompleteImages::KeyOf(validation.document.GetFile()->GetObject(6));
+}
+
+std::string TextOf(const std::optional<CCompleteImages::CKey>& key) {
+  return key ? std::to_string(key->checksStructure) + '|' + key->facts + '|' + key->data : "none";
+}
+
+TEST(GraphicsRules, ImageKeysFollowWhatTheDecodersRead) {
+  const std::string flate = kGray + "/Filter/ASCIIHexDecode/DecodeParms<</Predictor 1>>";
+  const std::string data = "6162>";
+  CValidation first, second;
+  const std::string key = TextOf(KeyOfImage(first, Image(flate, data)));
+  ASSERT_NE(key, "none");
+  // Another file, and the image under another number with other entries around it.
+  EXPECT_EQ(TextOf(KeyOfImage(second, Image(flate + "/Interpolate false/Name/I", data))), key);
+
+  const std::pair<std::string, std::string> others[] = {
+      {"data", Image(flate, "6163>")},
+      {"parameters", Image(kGray + "/Filter/ASCIIHexDecode/DecodeParms<</Predictor 2>>", data)},
+      {"width", Stream("/Subtype/Image/Width 1/Height 2" + flate, data)},
+      {"colour space", Image("/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/ASCIIHexDecode", data)},
+  };
+  for (const auto& [name, image] : others) {
+    CValidation validation;
+    EXPECT_NE(TextOf(KeyOfImage(validation, image)), key) << name;
+  }
+  CValidation globals;
+  EXPECT_EQ(TextOf(KeyOfImage(globals, Image(kGray + "/Filter/JBIG2Decode/DecodeParms<</JBIG2Globals 7 0 R>>"))),
+            "none");
+}
+
+// A validation that shares what it found with the next one, as the analyses of a conversion do.
+TEST(GraphicsRules, OnlyImagesDecodedWholeWithoutReportsAreRemembered) {
+  CCompleteImages images;
+  const auto validate = [&](const std::string& image) {
+    CValidation validation;
+    validation.validator.SetCompleteImages(&images);
+    validation.Run(Painting({image}));
+    std::vector<uint32_t> codes;
+    for (const CErrorRecord* finding : validation.Findings()) codes.push_back(finding->code);
+    return codes;
+  };
+  const auto recall = [&](const std::string& image) {
+    CValidation validation;
+    return images.Recall(*KeyOfImage(validation, image));
+  };
+
+  const std::string shortImage = Image(kGray, "a");
+  EXPECT_THAT(validate(shortImage), testing::ElementsAre(PDF_E_IMAGEDATA));
+  EXPECT_EQ(recall(shortImage), std::nullopt);
+  EXPECT_THAT(validate(shortImage), testing::ElementsAre(PDF_E_IMAGEDATA));
+
+  const std::string damaged = Image(kGray + "/Filter/FlateDecode", "\x78\x9c\xff\xff");
+  EXPECT_FALSE(validate(damaged).empty());
+  EXPECT_EQ(recall(damaged), std::nullopt);
+
+  EXPECT_THAT(validate(Image(kGray)), testing::IsEmpty());
+  EXPECT_EQ(recall(Image(kGray)), 2);
+  EXPECT_THAT(validate(Image(kGray)), testing::IsEmpty());
 }
 
 TEST(GraphicsRules, Images) {

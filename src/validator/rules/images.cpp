@@ -164,9 +164,13 @@ void CValidator::CheckImageSamples(const CObjectPtr& image) {
 
   const int64_t expected = CImage(image).GetDataSize();
   ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(this);
+  // Without a handler a decoding that reports something cannot be told from one that does not.
+  const auto key = m_completeImages && handler ? CCompleteImages::KeyOf(image) : std::nullopt;
   if (handler) handler->ClearCodes();
+  if (key && m_completeImages->Recall(*key).value_or(-1) >= expected) return;
   const int64_t actual = CountBytes(image.GetDecodedStream(), expected);
   const uint32_t decodingCodes = handler ? handler->GetAccumulatedMask() : 0;
+  if (key && decodingCodes == 0 && actual == expected) m_completeImages->Remember(*key, image, actual);
   if (actual < expected) Report(PDF_E_IMAGEDATA, TIssue::FileFormat, {{"l1", expected}, {"l2", actual}});
 
   if (!m_switches.streamErrorTracking) return;
