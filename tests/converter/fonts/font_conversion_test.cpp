@@ -45,6 +45,19 @@ std::string Widths(int width) {
   return text + ']';
 }
 
+// The Type 1 program as a CID-keyed CFF program whose CIDs are its glyph numbers; empty if it cannot be made.
+std::string CIDKeyedCFF(const char* path) {
+  ZEB::CMemoryStream input(Support::ReadFile(path));
+  const std::unique_ptr<CFontProgram> read = CFontProgram::Create(input);
+  const auto* type1 = dynamic_cast<CFontProgramType1*>(read.get());
+  const std::unique_ptr<CFontProgramType1C> cff =
+      type1 ? CFontProgramType1C::CreateFromType1(type1->GetType1()) : nullptr;
+  if (!cff) return {};
+  cff->ConvertToCIDKeyed();
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  return cff->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
+}
+
 class FontConversion : public testing::Test {
  protected:
   std::string Descriptor(int flags, const std::string& key = {}, const char* path = nullptr) {
@@ -311,21 +324,13 @@ TEST_F(FontConversion, CIDZeroMovesWithItsText) {
 
 // CID 4000 is none of the program's, which leads it to .notdef: the program gets a glyph for it, under PDF/A-1 too.
 TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
-  ZEB::CMemoryStream pfb(Support::ReadFile(kType1));
-  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(pfb);
-  auto* type1 = dynamic_cast<CFontProgramType1*>(program.get());
-  ASSERT_NE(type1, nullptr);
-  const std::unique_ptr<CFontProgramType1C> cff = CFontProgramType1C::CreateFromType1(type1->GetType1());
-  ASSERT_NE(cff, nullptr);
-  cff->ConvertToCIDKeyed();
-  const auto written = ZEB::MakeObject<ZEB::CMemoryStream>();
-  ASSERT_TRUE(cff->Write(*written));
-  const std::span<const uint8_t> bytes = written->GetBytes();
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
   Show(Type0("Identity-H", "Identity",
              "/Subtype/CIDFontType0/BaseFont/Sample/DW 600/FontDescriptor " +
                  pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
                          "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
-                         pdf.AddStream("/Subtype/CIDFontType0C", std::string(bytes.begin(), bytes.end())) + ">>")),
+                         pdf.AddStream("/Subtype/CIDFontType0C", cff) + ">>")),
        "<00220FA0>");
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
