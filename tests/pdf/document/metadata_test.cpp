@@ -232,6 +232,8 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {noon, created("2020-01-01T11:00:00"), {false}, {PDF_I_INFOXMPNSYNC}},
       {noon, created("2020-01-01T11:00Z"), {true, false}, {}},
       {noon, created("2020-01-01T11:00Z"), {true, true}, {SVAL_E_INFOXMPNSYNC}},
+      // A zone only after the seconds; others read "+01" as the seconds.
+      {"/CreationDate(D:202001011200+01'00')", created("2020-01-01T12:00+01:00"), {true}, {PDF_E_INFOXMPNSYNC}},
   };
   for (const auto& test : cases) {
     COpenDocument document(WithMetadata(test.info, test.xmp));

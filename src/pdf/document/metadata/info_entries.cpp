@@ -40,9 +40,16 @@ std::optional<std::u16string_view> GetComparedText(const XMP::CNode& property, T
   return first && (!options.part1 || sequence->GetSize() == 1) ? first->GetText() : std::nullopt;
 }
 
+// ISO 32000-1, 7.9.4: a field is present only with all that precede it. A zone after the minutes is read by others
+// as the seconds, so such a date says something else to them.
+bool HasZoneWithoutSeconds(const ZEB::CDate& date) {
+  return date.fields.HasAny(kZoneFields) && !date.fields.Has(TDateField::Second);
+}
+
 TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, const CInfoCheckOptions& options) {
   const ZEB::CDate infoDate = ParseDateOrClear(infoText, ZEB::TDateForm::Pdf);
   const ZEB::CDate xmpDate = ParseDateOrClear(xmpText, ZEB::TDateForm::Xmp);
+  if (HasZoneWithoutSeconds(infoDate)) return TMatch::Different;
   const auto differing = ZEB::TDateFields::FromBits(infoDate.fields.GetBits() ^ xmpDate.fields.GetBits());
   if (infoDate.ToFileTime() != xmpDate.ToFileTime() || differing.HasAny(kZoneFields)) return TMatch::Different;
   return options.strictDates && differing.HasAny(kStatedFields) ? TMatch::DifferentFields : TMatch::Equal;
