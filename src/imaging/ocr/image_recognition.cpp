@@ -211,6 +211,8 @@ void COCRContentProcessor::DrawText(TIFF::IOcrElement& text, const CRecognizedIm
   generator.SetCharSpacing(0);
   generator.SetWordSpacing(0);
   generator.SetTextRise(0);
+  // One unit of text space is one point of the image drawn at its resolution.
+  generator.SetTextMatrix({1 / image.widthInPoints, 0, 0, 1 / image.heightInPoints, 0, 0});
   ZEB::CTextOutputStream* const textExport = m_processor.m_textExport.Get();
   COcrTextGenerator(m_processor.GetCreator(), generator, image, textExport).GenerateText(text);
   // A row that never reaches the export file would make the table incomplete without a word: the image fails.

@@ -44,17 +44,21 @@ void COcrTextGenerator::VisitBarcode(TIFF::COcrBarcode& barcode) {
   VisitTextFragment(fragment);
 }
 
-// The runs are laid out in a unit square that is turned so that the text is upright.
+// The runs are laid out in a unit square that is turned so that the text is upright. A turned fragment scales its
+// text space by the points of the sides that its text runs along and across, so that its glyphs keep their shape.
 void COcrTextGenerator::ShowFragment(const TIFF::COcrTextFragment& fragment, std::u16string_view text,
                                      const CRect& box) {
   const CTransformMatrix toUpright(fragment.rotation, {0, 0, 1, 1});
   CTransformMatrix fromUpright = toUpright;
   fromUpright.Invert();
+  const bool isTurned = !toUpright.IsIdentity();
   const bool isSideways = toUpright.a == 0;
   const double pixelsDown = isSideways ? m_image.width : m_image.height;
   const double pointsAlong = isSideways ? m_image.heightInPoints : m_image.widthInPoints;
   const double pointsDown = isSideways ? m_image.widthInPoints : m_image.heightInPoints;
 
+  const CTransformMatrix kept = m_generator.GetState().textMatrix;
+  if (isTurned) m_generator.SetTextMatrix(CTransformMatrix(1 / pointsAlong, 0, 0, 1 / pointsDown, 0, 0) * fromUpright);
   const CRect uprightBox = toUpright.TransformRect(box);
   const double baseline = (pixelsDown - fragment.baseline) / pixelsDown;
   const double characterWidth = uprightBox.GetWidth() / static_cast<double>(text.size());
@@ -75,10 +79,12 @@ void COcrTextGenerator::ShowFragment(const TIFF::COcrTextFragment& fragment, std
     const double natural = Measure(run) / pointsAlong;
     const double target = characterWidth * static_cast<double>(run.size());
     if (natural != 0 && target != 0) m_generator.SetHorizontalScaling(target / natural);
-    m_generator.SetTextMatrix(CTransformMatrix(1 / pointsAlong, 0, 0, 1 / pointsDown, x, baseline) * fromUpright);
+    const CPoint start = fromUpright.Map({x, baseline});
+    m_generator.SetTextPosition(start.x, start.y);
     m_generator.ShowTextRun(run);
     x += target;
   }
+  if (isTurned) m_generator.SetTextMatrix(kept);
 }
 
 double COcrTextGenerator::Measure(std::u16string_view run) {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "../../converter/conversion_fixture.h"
+#include "../../converter/graphics_fixture.h"
 #include "base/dynamic_library.h"
 #include "base/format.h"
 #include "base/library.h"
@@ -135,6 +135,18 @@ TEST(OcrText, RunsAlongATurnedBaseline) {
   EXPECT_NEAR(box.y1, 80, 0.5);
   EXPECT_NEAR(box.y2, 120, 0.5);
   EXPECT_TRUE(box.x1 < 95 && box.x2 > 100);
+}
+
+// A character that no font shows is left out, and the next run goes on along the same text line.
+TEST(OcrText, PlacesEachRunOnTheFragmentsLine) {
+  const CConversion output(Scan(), ePDFA2b, Script(u"text=Ab\uF020cd"));
+  ASSERT_TRUE(output.Succeeded());
+  const std::string content = ContentOf(output.Page()["Contents"]);
+  EXPECT_THAT(content, HasSubstr(" 0.00625 0 0 0.00625 0.25 0.5 Tm (Ab) Tj ")) << content;
+  EXPECT_THAT(content, testing::EndsWith(" 32 0 Td (cd) Tj ET Q Q")) << content;
+  const CRect word = FindWord(output.Bytes(), "Abcd");
+  EXPECT_NEAR(word.x1, 60, 0.5);
+  EXPECT_NEAR(word.x2, 124, 0.5);
 }
 
 TEST(OcrText, IsExportedOncePerImage) {
