@@ -25,6 +25,8 @@ TEST(DocumentRules, File) {
   const Case cases[] = {
       {ePDFA2b, "%PDF-1.4", "%PDF-2.0", {{PDF_W_HEADER}}},
       {ePDFA1b, "%PDF-1.4", "%PDF-1.7", {}},
+      {ePDFA1b, "%PDF-1.4", "%PDF-2.0", {}},
+      {ePDFA1b, "%PDF-1.4", "%PDF-a.4", {{PDF_W_HEADER}}},
       {ePDFA2b, "%PDF-1.4", "%PDF-1.0", {{PDF_W_HEADER}}},
       {ePDFA2b, "\xE2\xE3\xCF\xD3", "text", {{PDF_W_BINARY}}},
       {ePDFA2b, "%PDF", "junk\n%PDF", {{PDF_W_HEADEROFFS}}},

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "base/bytes.h"
 #include "pdf/objects/limits.h"
 #include "streams/stream.h"
@@ -18,6 +20,14 @@ bool IsWellFormedHeader(std::string_view start) {
          (rest.starts_with("\r\n%") || rest.starts_with("\r%") || rest.starts_with("\n%"));
 }
 
+// ISO 19005-1, 6.1.2 asks only for a header that gives a version: "%PDF-", a digit, a point and a digit.
+bool IsVersionHeader(std::string_view start) {
+  constexpr std::string_view kPrefix = "%PDF-";
+  const std::string_view version = start.substr(std::min(kPrefix.size(), start.size()), 3);
+  return start.starts_with(kPrefix) && version.size() == 3 && ZEB::IsDigit(version[0]) && version[1] == '.' &&
+         ZEB::IsDigit(version[2]);
+}
+
 }  // namespace
 
 bool CValidator::OnFile(CFile& file) {
@@ -32,12 +42,14 @@ bool CValidator::OnFile(CFile& file) {
 
 void CValidator::CheckHeader(CFile& file) {
   if (file.GetHeader().offset != 0) return Report(PDF_W_HEADEROFFS, TIssue::FileFormat);
-  if (m_compliance.part == 1) return;
 
   std::array<uint8_t, 11> start{};
   const ZEB::CStreamPtr& stream = file.GetWorkStream();
   const size_t count = stream && stream->Seek(0) ? stream->ReadBlock(start) : 0;
-  if (!IsWellFormedHeader(ZEB::AsText(std::span(start).first(count)))) Report(PDF_W_HEADER, TIssue::FileFormat);
+  const std::string_view header = ZEB::AsText(std::span(start).first(count));
+  if (!(m_compliance.part == 1 ? IsVersionHeader(header) : IsWellFormedHeader(header))) {
+    Report(PDF_W_HEADER, TIssue::FileFormat);
+  }
 }
 
 bool CValidator::OnEncrypt(const CObjectPtr& encrypt) {
