@@ -100,8 +100,11 @@ ZEB::CStreamPtr CCodec::GetSamples() {
 
 void CCodec::AssembleSamples() {
   std::vector<uint8_t> samples(m_rowBytes * m_description.height);
+  // One buffer serves every row, so that a row that cannot be read keeps what the buffer held.
+  std::vector<uint8_t> row(m_rowBytes);
   for (int y = 0; y < m_description.height; ++y) {
-    m_readError |= !ReadRow(y, std::span(samples).subspan(y * m_rowBytes, m_rowBytes));
+    m_readError |= !ReadRow(y, row);
+    std::ranges::copy(row, samples.begin() + y * m_rowBytes);
   }
   if (m_description.colorKey) m_colorKeyMask = ToStream(MaskColorKey(samples, m_rowBytes, *m_description.colorKey));
   m_samples = ToStream(std::move(samples));
@@ -119,7 +122,6 @@ void CCodec::AssembleSamplesAndAlpha() {
   auto nextColor = colors.begin();
   auto nextAlpha = alpha.begin();
   for (int y = 0; y < m_description.height; ++y) {
-    std::ranges::fill(row, 0);
     m_readError |= !ReadRow(y, row);
     for (auto pixel = row.begin(); pixel != row.end(); pixel += colorSize + alphaSize) {
       nextColor = std::copy_n(pixel, colorSize, nextColor);

@@ -70,12 +70,17 @@ TEST(Codec, KeepsAlphaOnlyWhereSomePixelShowsThrough) {
   EXPECT_THAT(BytesOf(opaque.GetSamples()), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12));
   EXPECT_FALSE(opaque.GetAlphaMask());
 
-  // A row that cannot be read is zero, and counts.
+  // A row that cannot be read keeps what the row before it left in the buffer, and is reported.
   CGivenCodec translucent(rgba, {{1, 2, 3, 255, 4, 5, 6, 254}, {}});
   ASSERT_TRUE(translucent.Open(kFile) && translucent.SelectPage(1));
-  EXPECT_THAT(BytesOf(translucent.GetAlphaMask()), ElementsAre(255, 254, 0, 0));
-  EXPECT_THAT(BytesOf(translucent.GetSamples()), ElementsAre(1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0));
+  EXPECT_THAT(BytesOf(translucent.GetAlphaMask()), ElementsAre(255, 254, 255, 254));
+  EXPECT_THAT(BytesOf(translucent.GetSamples()), ElementsAre(1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6));
   EXPECT_TRUE(translucent.HasReadError());
+
+  CGivenCodec gray({.width = 2, .height = 3, .bitsPerComponent = 8, .components = 1}, {{}, {1, 2}, {}});
+  ASSERT_TRUE(gray.Open(kFile) && gray.SelectPage(1));
+  EXPECT_THAT(BytesOf(gray.GetSamples()), ElementsAre(0, 0, 1, 2, 1, 2));
+  EXPECT_TRUE(gray.HasReadError());
 }
 
 TEST(Codec, MasksThePixelsOfTheColorKey) {
