@@ -29,6 +29,8 @@ using DOC::TColorSpaceFamily;
 constexpr size_t kTransferIndex = 4;
 constexpr size_t kTransfer2Index = 5;
 constexpr int kPdf14Depth = 8;
+// ISO 32000-1, table 89.
+constexpr int64_t kPremultipliedOpacity = 2;
 
 // An empty name means none.
 struct CFilterChoice {
@@ -77,6 +79,7 @@ class CStreamRecoder {
   void RecoverComponentCount(CImageInfo& format);
   void RemoveMatte();
   void ReduceToEightBits();
+  void MoveOpacityToSoftMask();
   void ApplyTransferFunction(const CObjectPtr& value);
   void TransferSamples(std::unique_ptr<CTransferFunction> transfer);
   void SetPalette(const CObjectPtr& base, const CObjectPtr& highestIndex, std::vector<uint8_t> colors,
@@ -173,6 +176,7 @@ void CStreamRecoder::RecodeImage(TRole role) {
   }
   if (!mustRecode && !m_samplesChanged) return;
 
+  if (!m_converter.IsPDFA1()) MoveOpacityToSoftMask();
   const auto& [data, format] = GetSamples();
   if (!m_source.IsImageMask()) {
     // JPEG 2000 data may have stood in for these two.
@@ -234,6 +238,35 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!fits) return;
   format = recovered;
   m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(MakeName(device->name), RoleColorSpace));
+}
+
+// The samples are written without the opacity channel of JPEG 2000 data, so it becomes a soft mask. Colours that are
+// premultiplied by it are blended with black (ISO 32000-1, 11.6.5.3).
+void CStreamRecoder::MoveOpacityToSoftMask() {
+  const int64_t inData = m_source["SMaskInData"].GetIntegerValue();
+  if (inData <= 0) return;
+  m_target.DeleteEntry("SMaskInData");
+  if (m_target["SMask"].IsStream()) return;  // It overrules the opacity in the data.
+
+  CImage holder(m_source);
+  const std::optional<CImage::CSplitSamples> split = holder.SplitSMaskInData();
+  if (!split) return m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  const CObjectPtr mask = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+      {"Type", MakeName("XObject")},
+      {"Subtype", MakeName("Image")},
+      {"Width", MakeInteger(holder.GetWidth())},
+      {"Height", MakeInteger(holder.GetHeight())},
+      {"ColorSpace", MakeName("DeviceGray")},
+      {"BitsPerComponent", MakeInteger(8)},
+  }));
+  if (inData == kPremultipliedOpacity) {
+    const CObjectPtr matte = MakeArray();
+    const CColorSpace* space = m_source.GetColorSpace();
+    for (int i = 0; i < (space ? space->GetComponentCount() : 0); ++i) matte.Add(MakeInteger(0));
+    mask.AddEntry("Matte", matte);
+  }
+  mask.Encode(split->alpha, "FlateDecode");
+  m_target.AddEntry("SMask", mask);
 }
 
 // ISO 19005-1, 6.2.4: PDF 1.4 has no deeper samples. A colour key moves with them.

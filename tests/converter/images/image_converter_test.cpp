@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "base/format.h"
 #include "converter/graphics_fixture.h"
 #include "streams/filters/dct.h"
 #include "streams/filters/jpx.h"
 #include "streams/memory_stream.h"
+#include "support/command.h"
 #include "support/files.h"
 
 namespace PDF {
@@ -181,6 +183,32 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
   EXPECT_EQ(Support::Text(ZEB::ReadAll(image.GetStream()).value()).substr(4, 4), "jP  ");
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
+}
+
+// Recoded samples lose the opacity channel of their JPEG 2000 data, so it becomes a soft mask, for premultiplied
+// colours one with a black Matte.
+TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : "\xC8\x1E\x3C\x00"s;
+  const Support::CTempDir folder;
+  const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
+  Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+  std::string jpx = folder.Read("out.jp2");
+  jpx[jpx.find("ihdr") + 14] = '\xFF';  // A depth for each component, which has it recoded.
+  for (const int inData : {1, 2}) {
+    CPdfBuilder pdf;
+    const std::string image =
+        pdf.AddStream(ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData), jpx);
+    pdf.AddPage("0 0 1 rg 0 0 200 200 re f 100 0 0 100 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Succeeded());
+    const CObjectPtr converted = page.Resource("XObject", "I");
+    EXPECT_FALSE(converted.Has("SMaskInData"));
+    EXPECT_EQ(DataOf(converted["SMask"]).substr(6, 4), "\xFF\xFF\0\0"s);
+    EXPECT_EQ(converted["SMask"].Has("Matte"), inData == 2);
+    EXPECT_EQ(page.Render().At(75, 150), (Support::Rgb{0, 0, 255}));
+  }
 }
 
 TEST(ImageRecoding, SamplesOfSixteenBitsBecomeEightForPdfA1) {
