@@ -34,7 +34,21 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# The pointers in vtables and tables make tens of thousands of relative relocations, which the loader reads at every
+# start of a process: packed, they take a few kilobytes instead of most of a megabyte. Of the linkers here only GNU ld
+# packs them the way the C library requires, so it links the shared libraries, and lld the rest.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=bfd;LINKER:-z,pack-relative-relocs" QUARNEL_PACKS_RELOCATIONS)
+set(shared_library "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>")
+if(QUARNEL_PACKS_RELOCATIONS)
+  add_link_options("$<${shared_library}:-fuse-ld=bfd;LINKER:-z,pack-relative-relocs>")
+endif()
+
 find_program(LLD_PROGRAM ld.lld)
 if(LLD_PROGRAM)
-  add_link_options(-fuse-ld=lld)
+  if(QUARNEL_PACKS_RELOCATIONS)
+    add_link_options("$<$<NOT:${shared_library}>:-fuse-ld=lld>")
+  else()
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()

@@ -48,8 +48,8 @@ function(compare what library version expected)
   if(exports)
     list(REMOVE_ITEM missing ${exports})
   endif()
-  # The version itself is an entry of the table.
-  list(REMOVE_ITEM extra "${version}@@${version}")
+  # The version itself is an entry of the table, which GNU ld enters without a version of its own.
+  list(REMOVE_ITEM extra "${version}@@${version}" "${version}")
   if(missing)
     string(REPLACE ";" " " missing "${missing}")
     string(APPEND problems "${what} lacks ${missing}\n")
