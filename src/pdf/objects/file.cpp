@@ -195,10 +195,19 @@ CObjectPtr CFile::CreateIndirectObject(CObjectPtr value, ObjectStreamGroup group
 CObjectPtr CFile::ResolveReference(int number, int generation, ZEB::IErrorContext* context) {
   if (number <= 0) return {};
   if (CObjectPtr object = GetObject(number, generation)) return object;
-  if (!m_recoveryDone) return number < Limits::kMaxIndirectObjects ? CreateIndirectObject(number, generation) : nullptr;
-  if (!RepairObject(number)) return {};
+  const bool wasRecovered = m_recoveryDone;
+  const bool isPlaceable = number < Limits::kMaxIndirectObjects;
+  if (!wasRecovered && !IsLostFromTable(number))
+    return isPlaceable ? CreateIndirectObject(number, generation) : nullptr;
+  if (!RepairObject(number)) return wasRecovered || !isPlaceable ? nullptr : CreateIndirectObject(number, generation);
   ZEB::ReportError(context, PDF_W_XREFOFF);
   return GetObject(number, generation);
+}
+
+// ISO 32000-1, 7.5.4: the table covers every object number below the trailer's Size. One that ends before has lost the
+// entries of objects that the file may still hold.
+bool CFile::IsLostFromTable(int number) const {
+  return m_parsed && number >= m_listedObjectCount && number < m_trailer["Size"].GetInteger64Value();
 }
 
 int CFile::GetObjectCount() const { return m_xref->GetSize(); }

@@ -250,6 +250,7 @@ class CFile : public ZEB::CBasicErrorContext {
   friend class CXRefRecovery;
 
   void NotifyRepaired();
+  bool IsLostFromTable(int number) const;
   void ApplyCatalogVersion();
   void Unregister();
   void ReleaseObjects();
@@ -274,6 +275,8 @@ class CFile : public ZEB::CBasicErrorContext {
   bool m_useObjectStreams = false;
   bool m_parsed = false;
   bool m_recoveryDone = false;
+  // The size of the table as its sections left it, before any object that they lack was asked for.
+  int m_listedObjectCount = 0;
   int64_t m_lastXRefPosition = 0;
   std::vector<int64_t> m_revisionEnds;
 

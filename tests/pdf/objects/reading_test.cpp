@@ -134,6 +134,19 @@ TEST(Recovery, FindsWhatADamagedCrossReferenceStreamLeavesOut) {
   }
 }
 
+// ISO 32000-1, 7.5.4: the table covers every object below Size. One that ends before an object that the file refers
+// to has lost entries, whose objects the file may still hold.
+TEST(Recovery, FindsTheObjectsBeyondATableThatEndsTooSoon) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Lost 7 0 R>>\nendobj\n";
+  const std::string sound = Assemble({catalog, kStream});
+  const std::string row = ZEB::FormatA("%010d 00000 n \n", sound.find("2 0 obj"));
+  CInput input(Replaced(Replaced(sound, row, ""), "0 3\n", "0 2\n"));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_TRUE(input.file.GetRoot()["Lost"].IsNull());
+  EXPECT_EQ(input.errors.Codes(), Codes{PDF_W_XREFOFF});
+  EXPECT_THAT(CInput(sound).errors.Codes(), IsEmpty());
+}
+
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   struct CListener : CFileEventListener {
     void OnRepaired(CFile&) override { ++repairs; }

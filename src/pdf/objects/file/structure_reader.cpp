@@ -31,8 +31,10 @@ bool CStructureReader::Read() {
     WalkSections(*position);
     ApplySections();
   }
+  m_file.m_listedObjectCount = m_file.m_xref->GetSize();
   if (!RecoverIfNeeded()) return false;
   m_file.m_parsed = true;
+  FindObjectsLostFromTable();
   OrderRevisionEnds();
   return static_cast<bool>(m_file.m_root);
 }
@@ -177,6 +179,19 @@ void CStructureReader::FreeMissingObjects() {
     if (entry.kind == CXRefEntry::Kind::InUse && entry.first < 0) table.Delete(number);
   }
   table.UnloadAll();
+}
+
+// The catalog, read above, may refer to objects that a table which ends too soon has lost; later references to them
+// find them as they are resolved.
+void CStructureReader::FindObjectsLostFromTable() {
+  const CXRefTable& table = *m_file.m_xref;
+  for (int number = m_file.m_listedObjectCount; number < table.GetSize(); ++number) {
+    const CXRefEntry& entry = table.FindEntry(number);
+    const bool isPlaceholder = entry.kind == CXRefEntry::Kind::InUse && entry.first < 0;
+    if (isPlaceholder && m_file.IsLostFromTable(number) && m_file.RepairObject(number)) {
+      m_file.ReportError(PDF_W_XREFOFF);
+    }
+  }
 }
 
 bool CStructureReader::DoesRootResolve() const {

@@ -40,6 +40,7 @@ class CStructureReader {
   bool RecoverIfNeeded();
   void FreeMissingObjects();
   bool DoesRootResolve() const;
+  void FindObjectsLostFromTable();
   void OrderRevisionEnds();
 
   CFile& m_file;
