@@ -240,6 +240,12 @@ void CJPXDecodeFilter::ReadHeader() {
   if (!wantsChecks) m_parameters.checks = {};
 }
 
+std::span<const uint8_t> CJPXDecodeFilter::GetProfile() const {
+  std::span<const uint8_t> profile;
+  if (!m_decompressor || JPX_Decompress_Get_ICC(*m_decompressor, profile) < 0) return {};
+  return profile;
+}
+
 bool CJPXDecodeFilter::Reset() {
   m_nextRow = 0;
   return CRowDecodeFilter::Reset();

@@ -80,6 +80,8 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
 
   // The given parameters, completed from the header.
   const CJPXParameters& GetParameters() const { return m_parameters; }
+  // The ICC profile that describes the colours, when the data give one; it lives as long as the filter.
+  std::span<const uint8_t> GetProfile() const;
 
   bool IsValid() const override { return m_decompressor != nullptr; }
   bool Reset() override;

@@ -211,6 +211,43 @@ TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
   }
 }
 
+// JPEG 2000 data whose colours an embedded profile describes.
+std::string WithProfile(std::string jpx, const std::string& profile) {
+  const auto readLength = [&](size_t at) {
+    return size_t(uint8_t(jpx[at])) << 24 | uint8_t(jpx[at + 1]) << 16 | uint8_t(jpx[at + 2]) << 8 |
+           uint8_t(jpx[at + 3]);
+  };
+  const auto writeLength = [&](size_t at, size_t length) {
+    for (int i = 0; i < 4; ++i) jpx[at + i] = static_cast<char>(length >> (24 - 8 * i));
+  };
+  const size_t colr = jpx.find("colr") - 4;
+  const size_t header = jpx.find("jp2h") - 4;
+  const std::string box = "0000colr\x02\0\0"s + profile;
+  writeLength(header, readLength(header) + box.size() - readLength(colr));
+  jpx.replace(colr, readLength(colr), box);
+  writeLength(colr, box.size());
+  return jpx;
+}
+
+TEST(ImageRecoding, Jpeg2000DataKeepTheColoursOfTheirProfile) {
+  ZEB::CJPXParameters layout{
+      .width = 16, .height = 16, .bitsPerComponent = 8, .components = 3, .colorSpace = ZEB::TJPXColorSpace::RGB};
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += "\xC8\x1E\x3C";
+  const std::string jpx =
+      WithProfile(Encode<ZEB::CJPXEncodeFilter>(samples, layout), Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", jpx);
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_TRUE(page.Resource("XObject", "I")["ColorSpace"][0].EqualsName("ICCBased"));
+    const Support::Rgb color = page.Render().At(50, 150);
+    EXPECT_NEAR(color.red, 0xC8, 8);
+    EXPECT_NEAR(color.green, 0x1E, 8);
+  }
+}
+
 TEST(ImageRecoding, SamplesOfSixteenBitsBecomeEightForPdfA1) {
   CPdfBuilder pdf;
   Draw(pdf, "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 16/Width 2/Height 1/Mask[65535 65535]",

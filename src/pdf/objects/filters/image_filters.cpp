@@ -95,8 +95,24 @@ void CheckJPX(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPX
   if (found.checks.Has(TJPXCheck::DataWarning)) image.ReportError(PDF_W_JPXINVALID);
 }
 
-void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXParameters& found) {
+// ISO 32000-1, 8.6.5.5. The stream is new to the file, as the data hold the profile.
+CObjectPtr MakeICCBased(const CObjectPtr& image, std::span<const uint8_t> profile, uint32_t colors) {
+  CFile* file = image.GetFile();
+  if (!file || profile.empty() || colors == 0) return {};
+  const CObjectPtr stream = file->CreateIndirectObject(MakeDictionary({{"N", MakeInteger(colors)}}));
+  stream.Encode(profile);
+  return MakeArray({MakeName("ICCBased"), stream});
+}
+
+void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   constexpr std::string_view kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+  const ZEB::CJPXParameters& found = decoder.GetParameters();
+  // Without the profile the samples would be taken for one gray component.
+  if (found.colorSpace == TJPXColorSpace::ICC && !facts.colorSpace && found.palette.empty()) {
+    if (const CObjectPtr space = MakeICCBased(image, decoder.GetProfile(), found.colorChannels)) {
+      image.AddEntry("ColorSpace", space);
+    }
+  }
   if (const auto kind = static_cast<size_t>(found.colorSpace); !facts.colorSpace && kind < std::size(kDeviceSpaces)) {
     CObjectPtr space = MakeName(kDeviceSpaces[kind]);
     if (const int64_t entries = found.GetPaletteEntries(); entries > 0) {
@@ -213,7 +229,7 @@ ZEB::CStreamPtr CreateJPXDecoder(const CFilterRequest& request) {
   const auto filter = ZEB::MakeObject<ZEB::CJPXDecodeFilter>(request.stream, std::move(jpx), request.object.Get());
   if (filter->IsValid()) {
     CheckJPX(request.object, image, filter->GetParameters());
-    CompleteJPXImage(request.object, image, filter->GetParameters());
+    CompleteJPXImage(request.object, image, *filter);
   }
   return filter;
 }
