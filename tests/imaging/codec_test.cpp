@@ -109,6 +109,9 @@ const CSample kSamples[] = {
     {"pamdepth 3 g | pamtotiff >t; cat t", "pamdepth 3 g"},
     {"pnmtopng -alpha=g c | pngtopam -alphapam | pamtotiff -truecolor >t; tiffset -s 338 1 2 t; cat t",
      "pnmtopng -alpha=g c | pngtopnm -mix -background=white", 1},
+    // A fourth sample without ExtraSamples is alpha.
+    {"pnmtopng -alpha=g c | pngtopam -alphapam | pamtotiff -truecolor >t; tiffset -u 338 t; cat t",
+     "pnmtopng -alpha=g c | pngtopnm -mix -background=white", 1},
     Tiff("c", "-c none -B -r 4"),
     Tiff("c", "-c lzw:2 -p separate -r 8"),
     Tiff("c", "-c zip:2 -t -w 16 -l 16"),
