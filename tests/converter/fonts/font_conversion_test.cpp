@@ -4,8 +4,10 @@
 
 #include <cctype>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/file_converter.h"
 #include "fonts/programs/type1_program.h"
@@ -534,6 +536,24 @@ TEST_F(FontConversion, FontNamesGivenAsStringsBecomeNames) {
     EXPECT_THAT(Objects(), AllOf(ContainsRegex("/BaseFont /([A-Z]{6}\\+)?Sample\n"),
                                  ContainsRegex("/FontName /([A-Z]{6}\\+)?Sample\n")));
   });
+}
+
+// Code 1 moves to code 65 of WinAnsiEncoding, whose own width in the font is another: the moved code keeps its width,
+// so that the text after it stays in place.
+TEST_F(FontConversion, AMovedCodeTakesItsWidthAlong) {
+  std::string widths = "/FirstChar 0/LastChar 255/Widths[600 500";
+  for (int code = 2; code < 256; ++code) widths += " 600";
+  Show("/Subtype/TrueType/BaseFont/Hidden/Encoding<</Differences[1/A]>>" + widths + "]" + Descriptor(kNonsymbolic),
+       "3 Tr <01>");
+  settings.conversionErrorMask = 0;
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  std::istringstream written(objects.substr(objects.find("/Widths [") + 9));
+  std::vector<double> moved(256);
+  for (double& width : moved) written >> width;
+  EXPECT_EQ(moved[1], 0);
+  EXPECT_EQ(moved[65], 500);
+  EXPECT_EQ(moved[66], 600);
 }
 
 }  // namespace
