@@ -108,6 +108,15 @@ TEST(Driver, OnlyAnalyzes) {
   EXPECT_EQ(bad.Bytes() + good.Bytes(), "");
 }
 
+// A page duration beyond the numbers of PDF/A-1 is a finding for the converter, which a conforming file may have.
+TEST(Driver, AnalysisFindsConformingWhatHasOnlyHintsForTheConverter) {
+  const CConversion analysis(CConversion(OnePage("/Dur 99999"), ePDFA1b).Bytes(), ePDFA1b,
+                             With(&CConverterSettings::analyzeOnly));
+  EXPECT_TRUE(analysis.Succeeded());
+  EXPECT_EQ(analysis.ErrorCode(), 0u);
+  EXPECT_TRUE(analysis.Logged("0x0342831F"));
+}
+
 TEST(Driver, AbortsWithAReason) {
   const std::tuple<CPdfBuilder, TPDFCompliance, uint32_t> cases[] = {
       {OnePage(), ePDF17, PDF_E_INVCOMPLIANCE},
