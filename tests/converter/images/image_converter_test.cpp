@@ -337,6 +337,8 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
       {oneBit + "/ColorSpace/DeviceRGB", "\x94", perComponent, "\0\xFF\xFF\0\xFF\0"s, "", false},
       {oneBit + "/ColorSpace/DeviceGray/Decode[1 0]", "\x40", perComponent, "\x40", "\xFF\0"s, true},
       {oneBit + "/ColorSpace[/Indexed/DeviceGray 1<1020>]", "\x40", perComponent, "\x40", "\xEF\xDF", false},
+      // A colour key would no longer match samples that the function changed.
+      {kGray + "/Width 2/Height 1/Mask[0 0]", "\0\xFE"s, "/TR" + kInvert, "\0\xFE"s, "", false},
   };
   for (const auto& [entries, data, state, samples, palette, keepsDecode] : cases) {
     CPdfBuilder pdf;
