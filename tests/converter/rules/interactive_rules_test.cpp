@@ -46,7 +46,8 @@ TEST(ActionRules, ALaunchActionThatBecomesALinkToAFileIsReported) {
   EXPECT_EQ(page.Categories() & ePDFConversionErrorActionRemoved, ePDFConversionErrorActionRemoved);
 }
 
-// ISO 19005-1, 6.6.1, and ISO 19005-2, 6.5.1, allow the types of ISO 32000 that they do not name, and no others.
+// ISO 19005-1, 6.6.1, and ISO 19005-2, 6.5.1, allow the types of ISO 32000 that they do not name, and no others;
+// PDF 1.4, on which PDF/A-1 stands, has no GoToE.
 TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     const CConvertedPage foreign(PageWithAnnotation("/Subtype/Link/A<</S/Foo/D[0/Fit]>>"), target);
@@ -54,6 +55,10 @@ TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
     EXPECT_FALSE(foreign.Annotation().Has("A"));
     const CConvertedPage thread(PageWithAnnotation("/Subtype/Link/A<</S/Thread/D 0>>"), target);
     EXPECT_TRUE(thread.Annotation()["A"]["S"].EqualsName("Thread")) << target;
+    const CConvertedPage embedded(PageWithAnnotation("/Subtype/Link/A<</S/GoToE/D[0/Fit]/T<</R/C/N(a.pdf)>>>>"),
+                                  target);
+    EXPECT_EQ(embedded.Logged("Remove GoToE action."), target == ePDFA1b);
+    EXPECT_EQ(embedded.Annotation()["A"]["S"].EqualsName("GoToE"), target != ePDFA1b);
   }
 }
 
