@@ -1,6 +1,7 @@
 #include "streams/file_stream.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "base/error_context.h"
@@ -172,14 +173,35 @@ CStagedFileStream::CStagedFileStream(std::u16string_view path, IErrorContext* er
                   errorContext),
       m_errorContext(errorContext) {}
 
-bool CStagedFileStream::Publish() {
+bool CStagedFileStream::Publish(IErrorContext* errorContext) {
   const uint32_t code = CFileStream::Publish();
   if (code == 0) return true;
   const CFileError error(code, GetFile());
   TraceError(kComponent, "Error %d while replacing file '%S': %S", code, GetFile().GetPath(), error.GetMessage());
-  ReportError(m_errorContext, error);
+  ReportError(errorContext ? errorContext : m_errorContext, error);
   CTLSError::Set(error);
   return false;
+}
+
+CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext) {
+  const std::string name = WideToAnsi(path);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
+    return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
+  }
+  const bool isLink = std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
+  const std::filesystem::path target = isLink ? std::filesystem::canonical(name, error) : std::filesystem::path(name);
+  return MakeObject<CStagedFileStream>(AnsiToWide(error ? name : target.native()), errorContext);
+}
+
+bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext) {
+  if (stream.HasWriteFailed()) {
+    ReportError(errorContext, CFileError(stream.GetWriteError(), stream.GetFile()));
+    return false;
+  }
+  auto* staged = dynamic_cast<CStagedFileStream*>(&stream);
+  return !staged || staged->Publish(errorContext);
 }
 
 bool ReplaceFile(const CFile& file, std::initializer_list<std::span<const uint8_t>> pieces,

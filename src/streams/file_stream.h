@@ -93,13 +93,22 @@ class CStagedFileStream final : public CFileStream {
   explicit CStagedFileStream(std::u16string_view path, IErrorContext* errorContext = nullptr,
                              Readers readers = Readers::Everyone);
 
-  // False when a write has failed or the file could not be put in place, which is reported with the reason. Whoever
-  // opens the path finds the earlier file or the whole new one, never a part.
-  bool Publish();
+  // False when a write has failed or the file could not be put in place, which is reported with the reason, to the
+  // given context or else to the stream's. Whoever opens the path finds the earlier file or the whole new one, never a
+  // part.
+  bool Publish(IErrorContext* errorContext = nullptr);
 
  private:
   IErrorContext* m_errorContext;
 };
+
+// A stream that writes the file at a path whole: a staged file, or, where the path names what is no file on a disk and
+// cannot be replaced, such as a device or a pipe, that opened for writing. A link to a file leads to the file that it
+// names, and an empty path to standard output.
+CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext = nullptr);
+// Puts what a stream of CreateOutputFile has written in the path's place. False, with the reason reported to the
+// context, when a write has failed or the file cannot take its place.
+bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext);
 
 // Writes the pieces into a file whole, through a staged file: the file stays as it was unless all of them are written.
 bool ReplaceFile(const CFile& file, std::initializer_list<std::span<const uint8_t>> pieces,

@@ -98,42 +98,6 @@ class COutputIsInputError final : public ZEB::CContextError {
   std::u16string m_path;
 };
 
-// The file that a conversion writes. A new file beside the path takes its place only when there is an output to
-// deliver, so that a run that delivers none leaves the path as it was. What is no file, such as a device or a pipe, is
-// written as it is, and a link to a file leads to the file that it names.
-class COutputFile {
- public:
-  COutputFile(const std::u16string& path, ZEB::IErrorContext* errors) {
-    const std::string name = ZEB::WideToAnsi(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(name, error);
-    if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
-      m_stream = MakeObject<ZEB::CFileStream>(std::u16string_view(path), ZEB::OpenMode::CreateReadWrite, errors);
-      return;
-    }
-    const bool isLink = std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
-    const std::filesystem::path target = isLink ? std::filesystem::canonical(name, error) : std::filesystem::path(name);
-    m_staged = MakeObject<ZEB::CStagedFileStream>(ZEB::AnsiToWide(error ? name : target.native()), errors);
-    m_stream = m_staged;
-  }
-
-  CStreamPtr GetStream() const { return m_stream; }
-
-  // Reports why a write failed, a full disk say, to the context.
-  bool HasWriteFailed(ZEB::IErrorContext* errors) const {
-    if (!m_stream->HasWriteFailed()) return false;
-    ZEB::ReportError(errors, ZEB::CFileError(m_stream->GetWriteError(), m_stream->GetFile()));
-    return true;
-  }
-
-  // False, with the reason reported, when the new file cannot take the path's place.
-  bool Deliver() const { return !m_staged || m_staged->Publish(); }
-
- private:
-  ZEB::CObjectPtr<ZEB::CFileStream> m_stream;
-  ZEB::CObjectPtr<ZEB::CStagedFileStream> m_staged;
-};
-
 template <class Char>
 bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
                   const Char* logName) {
@@ -157,21 +121,28 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     }
     const TLogForm form = log && !log->IsSeekable() ? TLogForm::Plain : TLogForm::Record;
 
-    const COutputFile output(outputPath, nullptr);
+    // A new file takes the output's place only when there is an output to deliver, so that a run that delivers none
+    // leaves the path as it was.
+    const auto output = ZEB::CreateOutputFile(outputPath);
     // Why the output could not be created tells more than that it could not.
     const std::unique_ptr<ZEB::CContextError> createError = ZEB::CTLSError::Get().Clone();
     const auto input = MakeObject<CWatchedInput>(ZEB::OpenInputStream(inputPath));
-    const COutcome outcome = RunConversion(self, input, password, output.GetStream(), log, form);
-    if (!output.GetStream()->IsValid()) {
+    const COutcome outcome = RunConversion(self, input, password, output, log, form);
+    if (!output->IsValid()) {
       ZEB::ReportError(&self.errors, *createError);
       return false;
     }
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
-    if (output.HasWriteFailed(&self.errors)) return false;
     // An analysis delivers no output.
-    const bool delivers = outcome.HasOutput() && !self.converter.GetSettings().analyzeOnly;
-    return (!delivers || output.Deliver()) && outcome.result == TConversionResult::Success;
+    if (outcome.HasOutput() && !self.converter.GetSettings().analyzeOnly) {
+      return ZEB::DeliverOutputFile(*output, &self.errors) && outcome.result == TConversionResult::Success;
+    }
+    // A full disk says so.
+    if (output->HasWriteFailed()) {
+      ZEB::ReportError(&self.errors, ZEB::CFileError(output->GetWriteError(), output->GetFile()));
+    }
+    return outcome.result == TConversionResult::Success;
   });
 }
 

@@ -69,14 +69,17 @@ void COCRProcessor::BorrowOCR(const COCRProcessor& lender) {
 
 bool COCRProcessor::ExportText(std::u16string_view path) {
   if (path.empty()) return false;
-  const auto file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::CreateWrite);
+  const ZEB::CObjectPtr<ZEB::CFileStream> file = ZEB::CreateOutputFile(path);
   if (!file->IsValid()) return false;
+  m_exportFile = file;
   m_textExport = ZEB::MakeObject<ZEB::CTextOutputStream>(file, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write);
   return m_textExport->WriteText(kTextExportHeader);
 }
 
 void COCRProcessor::Reset() {
   m_processedImages.clear();
+  if (m_exportFile && m_textExport->Flush()) ZEB::DeliverOutputFile(*m_exportFile, nullptr);
+  m_exportFile = nullptr;
   m_textExport = nullptr;
   m_outputPage = {};
   m_pageCounter = 0;

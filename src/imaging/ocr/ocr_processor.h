@@ -9,6 +9,7 @@
 #include "color/spaces/color.h"
 #include "imaging/ocr/plugin_manager.h"
 #include "stamps/stamper.h"
+#include "streams/file_stream.h"
 #include "streams/text_output_stream.h"
 
 namespace TIFF {
@@ -100,6 +101,9 @@ class COCRProcessor : public CStamper {
   std::u16string m_engineParameters;
   std::unordered_set<int> m_processedImages;
   ZEB::CObjectPtr<ZEB::CTextOutputStream> m_textExport;
+  // What the export fills, which takes the place of the file at its path when the conversion ends; none for an export
+  // that is borrowed.
+  ZEB::CObjectPtr<ZEB::CFileStream> m_exportFile;
   CObjectPtr m_outputPage;
   CObjectPtr m_inheritedResources;  // For forms that have none.
   int m_formDepth = 0;

@@ -149,12 +149,15 @@ TEST(OcrText, PlacesEachRunOnTheFragmentsLine) {
   EXPECT_NEAR(word.x2, 124, 0.5);
 }
 
+// The export takes the place of an earlier file once the conversion has ended.
 TEST(OcrText, IsExportedOncePerImage) {
   const Support::CTempDir folder;
+  folder.Write("text", "earlier");
   const CConversion output(Scan(std::string(kDraw) + std::string(kDraw)), ePDFA2b, [&](CConverter& converter) {
     Script(u"text=Hi")(converter);
     ASSERT_TRUE(converter.ExportText(ZEB::AnsiToWide(folder.Path("text"))));
     EXPECT_FALSE(converter.ExportText(ZEB::AnsiToWide(folder.Path("no/such"))));
+    EXPECT_EQ(folder.Read("text"), "earlier");
   });
   EXPECT_EQ(folder.Read("text"),
             "\xEF\xBB\xBFPage\tImage\tFontSize\tFontName\tFontFamily\tFontStyles\tBaseline\tLeft\tTop\tRight\tBottom\t"
