@@ -114,10 +114,11 @@ TEST(OcrResults, AreWalkedUpToANullChild) {
   EXPECT_EQ(TIFF::GetBarcodeTypeName(TIFF::TBarcodeType::Code32), u"Code32");
 }
 
+// The spacing and rise that the page has set do not reach the text layer, which would leave its words.
 TEST(OcrText, CoversItsBoxInAnyScript) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2u}) {
     for (const std::string word : {"Hello", "Привет", "中文"}) {
-      const auto input = Scan("3 Tc " + std::string(kDraw));
+      const auto input = Scan("3 Tc 40 Ts " + std::string(kDraw));
       const CConversion output(input, target, Script(u"text=" + ZEB::AnsiToWide(word)));
       ASSERT_TRUE(output.Succeeded()) << word;
       EXPECT_TRUE(LooksLike(output, input));
