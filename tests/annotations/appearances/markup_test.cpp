@@ -17,6 +17,8 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
        "[3 2 ] 0 d 0 G 1 g 6 11 m 6 11 88 38 re B"},
       {"Circle/Rect[0 0 100 50]/BS<</W 0>>/IC[0.5]", "[0 0 100 50]", "0.5 g 0 25 m 0 11.1929 22.3858 0 50 0 c"},
       {"Polygon/C[0]/Vertices[10 10 20 10 10 30]", "[0 0 12 22]", "1 1 m 1 1 l 11 1 l 1 21 l s"},
+      // Far from the origin the box still fits the vertices.
+      {"Polygon/C[0]/Vertices[40010 40010 40020 40010 40010 40030]", "[0 0 12 22]", "1 1 m 1 1 l 11 1 l 1 21 l s"},
       {"PolyLine/C[0]/IC[1]/Vertices[0 0 100 0]/LE[/Square/ClosedArrow]", "[0 0 120 20]",
        "10 10 m 110 10 l S 7 10 m 7 7 6 6 re B 101.206 5.5 m 109 10 l 101.206 14.5 l b"},
       {"Line/C[0]/L[0 0 100 0]/LL 10/LLO 2/LLE 3", "[0 0 102 17]",
