@@ -80,6 +80,24 @@ TEST(Writing, ObjectStreamsNeedVersion15AndMayBeReadAndChangedWhileOpen) {
   EXPECT_EQ(Syntax(CInput(output.Close()).file.GetRoot()["List"].Resolve()), "[1 2]");
 }
 
+// Readers take the members of an object stream as one run from the first offset on: an object that is written again
+// leaves no earlier copy among them.
+TEST(Writing, AnObjectWrittenAgainLeavesNoEarlierCopyInItsObjectStream) {
+  CInput input(HelloPdf());
+  COutput output({1, 5}, true);
+  CObjectCopier copier(&input.file, &output.file);
+  copier.SetObjectStreamGroup(ObjectStreamGroup::First);
+  const CObjectPtr font = copier.Copy(input.file.GetRoot()["Pages"]["Kids"][0]["Resources"]["Font"]["F"]);
+  ASSERT_TRUE(font.IsIndirect());
+  font.Flush();
+  font.AddEntry("Name", MakeName("F"));
+  font.Flush();
+  output.file.SetRoot(copier.Copy(input.file.GetRoot()));
+  const std::string pdf = output.Close();
+  EXPECT_THAT(ExtractText(pdf), HasSubstr("Hello"));
+  EXPECT_EQ(CInput(pdf).file.GetRoot()["Pages"]["Kids"][0]["Resources"]["Font"]["F"]["Name"].GetName(), "F");
+}
+
 TEST(Writing, LockedObjectsWaitAndALateVersionGoesIntoTheCatalog) {
   COutput output;
   const CObjectPtr root = output.file.CreateIndirectObject(MakeDictionary());

@@ -104,8 +104,10 @@ bool CObjectStream::Add(const CObjectPtr& object) {
   RemoveMember(number);
   m_members.push_back({number, m_data->GetLength()});
   m_count = static_cast<int>(m_members.size());
+  const size_t index = m_members.size() - 1;
   m_writer->WriteIndirectObject(object);
   if (!m_writer->Flush()) return false;
+  m_members[index].end = m_data->GetLength();
   m_file->GetXRefTable().AddCompressed(number, m_number, m_count - 1);
   return true;
 }
@@ -115,14 +117,30 @@ void CObjectStream::RemoveMember(int number) {
   if (table.GetObjectStreamNumber(number) != m_number) return;
   const int removed = table.GetObjectStreamIndex(number);
   m_members.erase(m_members.begin() + removed);
+  m_hasStaleData = true;
   for (int index = removed; index < std::ssize(m_members); ++index) {
     const auto moved = static_cast<int>(m_members[index].number);
     if (table.GetObjectStreamNumber(moved) == m_number) table.SetObjectStreamIndex(moved, index);
   }
 }
 
+// Readers take the data from the offset of the first member on as one run of members (ISO 32000-1, 7.5.7), which
+// the earlier value of an object that was added again must not interrupt.
+std::vector<uint8_t> CObjectStream::TakeMembersOnly() {
+  const std::span<const uint8_t> data = m_data->GetBytes();
+  std::vector<uint8_t> kept;
+  for (Member& member : m_members) {
+    const std::span<const uint8_t> bytes = data.subspan(member.offset, member.end - member.offset);
+    member.offset = std::ssize(kept);
+    kept.insert(kept.end(), bytes.begin(), bytes.end());
+  }
+  return kept;
+}
+
 std::optional<int64_t> CObjectStream::Flush() {
   if (!m_writer) return 0;
+  const std::vector<uint8_t> kept = m_hasStaleData ? TakeMembersOnly() : std::vector<uint8_t>();
+  const std::span<const uint8_t> data = m_hasStaleData ? std::span(kept) : m_data->GetBytes();
   std::string index;
   for (const Member& member : m_members) index += CGenerator::Printf("%d %d ", member.number, member.offset);
   index.back() = '\n';
@@ -131,11 +149,11 @@ std::optional<int64_t> CObjectStream::Flush() {
   m_stream.AddEntry("First", MakeInteger(std::ssize(index)));
   {
     const ZEB::CStreamPtr encoder = m_stream.GetEncodeFilter("FlateDecode");
-    if (!encoder->WriteAll(ZEB::AsBytes(index)) || !encoder->WriteAll(m_data->GetBytes())) return std::nullopt;
+    if (!encoder->WriteAll(ZEB::AsBytes(index)) || !encoder->WriteAll(data)) return std::nullopt;
   }
   const ZEB::CStreamPtr encoded = m_stream.GetStream();
   const int64_t saved =
-      (m_count - kMembersToBreakEven) * kBytesSavedPerMember - encoded->GetLength() + m_data->GetLength();
+      (m_count - kMembersToBreakEven) * kBytesSavedPerMember - encoded->GetLength() + std::ssize(data);
   if (encoded->HasWriteFailed() || !m_stream.Flush()) return std::nullopt;
   ZEB::TraceInfo("PDF Object Stream", "Flushed ObjStm %d (saved bytes: %d)", m_number, saved);
   return saved;

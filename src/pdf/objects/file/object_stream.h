@@ -37,11 +37,14 @@ class CObjectStream : public ZEB::CObject {
   struct Member {
     int64_t number;
     int64_t offset;
+    // Where its bytes end in collected data.
+    int64_t end = -1;
   };
 
   bool ReadData();
   void ReadIndex();
   void RemoveMember(int number);
+  std::vector<uint8_t> TakeMembersOnly();
 
   CObjectPtr m_stream;
   CFile* m_file;
@@ -49,6 +52,8 @@ class CObjectStream : public ZEB::CObject {
   int m_count = 0;
   int64_t m_first = 0;
   std::vector<Member> m_members;
+  // Collected data that holds an earlier value of an object that was added again.
+  bool m_hasStaleData = false;
   ZEB::CObjectPtr<ZEB::CMemoryStream> m_data;
   std::optional<bool> m_loaded;
   std::unique_ptr<CParser> m_parser;
