@@ -26,9 +26,10 @@ constexpr size_t kMaxReplacementLength = 79;
 constexpr const char* kRegistrySource = "fontconfig:";
 
 bool IsFontFile(const ZEB::CFile& file) {
-  return std::ranges::any_of(kFontExtensions, [&file](std::u16string_view extension) {
-    return file.HasExtension(extension, ZEB::CFile::Case::Ignore);
-  });
+  const std::optional<std::u16string_view> own = file.GetExtension();
+  return own && std::ranges::any_of(kFontExtensions, [&own](std::u16string_view extension) {
+           return ZEB::EqualsIgnoreCase(*own, extension);
+         });
 }
 
 void EnumerateFontFiles(const ZEB::CFile& folder, ZEB::CVisitedSet<std::string>& visited,
