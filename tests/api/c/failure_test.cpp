@@ -316,6 +316,19 @@ TEST_F(EarlierOutput, StaysWhenARunDeliversNoOutput) {
   EXPECT_EQ(ListFolder(m_folder.Path()), listing);
 }
 
+// An output whose conversion lost what the mask does not accept is written all the same, and the call says so.
+TEST_F(EarlierOutput, AConversionWithRefusedLossesStillDeliversItsOutput) {
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/A<</S/JavaScript/JS(app.beep())>>>>]");
+  const std::string input = m_folder.Write("scripted.pdf", pdf.Build());
+  QuarnelSetConversionErrorMask(m_converter, ePDFConversionErrorActionRemoved);
+  EXPECT_FALSE(ConvertA(input));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_CONVERSION) << m_folder.Read("log");
+  EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("out.pdf")));
+  EXPECT_EQ(ListFolder(m_folder.Path()),
+            (std::vector<std::string>{"letter.pdf", "log", "out.pdf", "scripted.pdf", "temp"}));
+}
+
 TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
   const std::string letter = m_folder.Path("letter.pdf");
   const auto convertTo = [&](const std::string& output) {
