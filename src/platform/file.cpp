@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/system_error.h"
@@ -71,7 +72,6 @@ uint32_t FolderError(const std::string& folder) {
 
 CFileHandle::~CFileHandle() {
   if (m_isOwned) close(m_descriptor);
-  if (!m_stagedPath.empty()) unlink(m_stagedPath.c_str());
 }
 
 uint32_t CFileHandle::Open(const std::string& path, FileAccess access, FileCreation creation) {
@@ -102,29 +102,29 @@ uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
 
 uint32_t CFileHandle::Create(const std::string& folder, NewFile kind) {
   m_descriptor = RetryOnInterrupt([&] { return open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, ModeOf(kind)); });
-  if (m_descriptor < 0) {
+  m_isLinkable = m_descriptor >= 0;
+  if (!m_isLinkable) {
     if (!CannotMakeUnnamedFile(errno)) return FolderError(folder);
-    if (const uint32_t error = CreateNamed(folder, kind); error != 0) return error;
+    // A named file that loses its name at once has none either, but cannot get one again.
+    std::string path;
+    if (const uint32_t error = CreateNamed(folder, kind, path); error != 0) return error;
+    unlink(path.c_str());
   }
   m_isOwned = m_isSeekable = true;
-  if (kind != NewFile::Scratch) m_folder = folder;
+  if (kind != NewFile::Scratch) {
+    m_folder = folder;
+    m_kind = kind;
+  }
   return 0;
 }
 
-uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind) {
+uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind, std::string& path) {
   const std::string_view prefix = kind == NewFile::Scratch ? kScratchPrefix : kStagedPrefix;
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    std::string path = MakeRandomPath(folder, prefix);
+    path = MakeRandomPath(folder, prefix);
     constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     m_descriptor = RetryOnInterrupt([&] { return open(path.c_str(), kFlags, ModeOf(kind)); });
-    if (m_descriptor >= 0) {
-      if (kind == NewFile::Scratch) {
-        unlink(path.c_str());
-      } else {
-        m_stagedPath = std::move(path);
-      }
-      return 0;
-    }
+    if (m_descriptor >= 0) return 0;
     if (errno != EEXIST) return FolderError(folder);
   }
   return kErrorAlreadyExists;
@@ -132,12 +132,9 @@ uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind) {
 
 uint32_t CFileHandle::Publish(const std::string& path) {
   if (m_folder.empty()) return kErrorInvalidHandle;
-  if (RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) return GetLastSystemError();
-  if (m_stagedPath.empty()) {
-    if (const uint32_t error = LinkStaged(); error != 0) return error;
-  }
-  const uint32_t error = std::rename(m_stagedPath.c_str(), path.c_str()) == 0 ? 0 : GetLastPathError(path);
-  if (error != 0) unlink(m_stagedPath.c_str());
+  uint32_t error = m_isLinkable ? LinkStaged() : CopyToNamedFile();
+  if (error == 0 && std::rename(m_stagedPath.c_str(), path.c_str()) != 0) error = GetLastPathError(path);
+  if (error != 0 && !m_stagedPath.empty()) unlink(m_stagedPath.c_str());
   m_stagedPath.clear();
   m_folder.clear();
   return error;
@@ -145,6 +142,7 @@ uint32_t CFileHandle::Publish(const std::string& path) {
 
 // An unnamed file gets a name through the link that the process's descriptor table shows for it.
 uint32_t CFileHandle::LinkStaged() {
+  if (RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) return GetLastSystemError();
   const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     std::string path = MakeRandomPath(m_folder, kStagedPrefix);
@@ -156,6 +154,31 @@ uint32_t CFileHandle::LinkStaged() {
     if (errno != EEXIST) return GetLastSystemError();
   }
   return kErrorAlreadyExists;
+}
+
+// Where a file cannot be linked, its content goes into a new named one, which thus has a name only while it is
+// published.
+uint32_t CFileHandle::CopyToNamedFile() {
+  CFileHandle copy;
+  if (const uint32_t error = copy.CreateNamed(m_folder, m_kind, m_stagedPath); error != 0) {
+    m_stagedPath.clear();
+    return error;
+  }
+  copy.m_isOwned = copy.m_isSeekable = true;
+  constexpr size_t kBlockSize = size_t{1} << 16;
+  std::vector<uint8_t> block(kBlockSize);
+  for (int64_t offset = 0;;) {
+    const std::optional<size_t> count = Read(offset, block);
+    if (!count) return GetLastSystemError();
+    if (*count == 0) break;
+    for (size_t written = 0; written < *count;) {
+      const std::optional<size_t> part = copy.Write(offset, std::span(block).subspan(written, *count - written));
+      if (!part || *part == 0) return part ? kErrorDiskFull : GetLastSystemError();
+      written += *part;
+      offset += static_cast<int64_t>(*part);
+    }
+  }
+  return RetryOnInterrupt([&] { return fsync(copy.m_descriptor); }) == 0 ? 0 : GetLastSystemError();
 }
 
 void CFileHandle::Attach(StandardStream stream) {

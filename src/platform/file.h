@@ -33,7 +33,7 @@ class CFileHandle {
   // Returns a system error, or 0. A file that is open for reading elsewhere is not emptied: a sharing violation.
   uint32_t Open(const std::string& path, FileAccess access, FileCreation creation);
   // Creates the file in the folder. Where the file system cannot make a file without a name, it gets a new random one
-  // that no other file had, which a scratch file loses at once and a staged one keeps until it is published or closed.
+  // that no other file had, and loses it at once.
   uint32_t Create(const std::string& folder, NewFile kind);
   // Puts a staged file, written to the disk, in the path's place, which must be in its folder: whoever opens the path
   // finds the earlier file or the whole new one, never a part. Once only: a file that fails to take the place has no
@@ -55,12 +55,16 @@ class CFileHandle {
 
  private:
   uint32_t Prepare(FileAccess access, FileCreation creation);
-  uint32_t CreateNamed(const std::string& folder, NewFile kind);
+  uint32_t CreateNamed(const std::string& folder, NewFile kind, std::string& path);
   uint32_t LinkStaged();
+  uint32_t CopyToNamedFile();
 
   int m_descriptor = -1;
-  // Of a staged file: where it was created, and the name that it has until it is published.
+  // Of a staged file: where it was created, what it is, whether it can be linked to a name, and the name that it has
+  // while it is published.
   std::string m_folder;
+  NewFile m_kind = NewFile::Scratch;
+  bool m_isLinkable = false;
   std::string m_stagedPath;
   bool m_isOwned = false;
   bool m_isSeekable = false;
