@@ -717,6 +717,9 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
     case PDF_E_POSTANALYSIS:
       Failed(converter, "the output does not conform");
       return kOutputNotConforming;
+    case PDF_E_PASSWORD:
+      return Failed(converter, job->hasPassword ? "the password does not open the input"
+                                                : "the input is encrypted, and --password gives its password");
     default:
       return Failed(converter, "the conversion failed");
   }

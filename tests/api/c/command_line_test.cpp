@@ -108,6 +108,20 @@ TEST_F(CommandLine, ACopyOfAnInputThatFillsTheDiskFailsAtOnceAndSaysSo) {
   EXPECT_TRUE(ListFolder(m_temp).empty());
 }
 
+TEST_F(CommandLine, TellsAMissingPasswordFromAWrongOne) {
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddPage();
+  m_folder.Write("plain.pdf", pdf.Build());
+  Support::OutputOf("cd " + m_folder.Path() + " && qpdf --encrypt user owner 256 -- plain.pdf in.pdf");
+  const Support::CommandResult missing = Run("in.pdf out.pdf");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_THAT(missing.errors, HasSubstr("the input is encrypted, and --password gives its password"));
+  const Support::CommandResult wrong = Run("--password wrong in.pdf out.pdf");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_THAT(wrong.errors, HasSubstr("the password does not open the input"));
+  EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
+}
+
 TEST_F(CommandLine, AnAnalysisTakesNoOutput) {
   Support::CPdfBuilder pdf("1.4");
   pdf.AddPage();
