@@ -169,6 +169,9 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
   EXPECT_FALSE(CConversion(pdf).Catalog().Has("OpenAction"));
   EXPECT_EQ(Compact(CConversion(OnePage({}, "/OpenAction<</S/GoTo/D(name)>>")).Catalog()["OpenAction"]),
             "<</S/GoTo/D(name)>>");
+  for (const char* neither : {"/OpenAction/name", "/OpenAction(name)", "/OpenAction 1"}) {
+    EXPECT_FALSE(CConversion(OnePage({}, neither)).Catalog().Has("OpenAction")) << neither;
+  }
 }
 
 TEST(Pages, LinksGetTheDestinationOfAnIndirectActionDirectly) {
