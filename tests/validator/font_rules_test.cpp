@@ -391,6 +391,10 @@ TEST(FontRules, Unicode) {
       {"private use", mapped(ePDFA2a, ToUnicode("DBC0DC00")), {{PDF_W_ACTUALTEXT, "65"}}, Unicode},
       {"actual text", mapped(ePDFA2a, ToUnicode("E000"), "/Span<</ActualText(a)>>BDC(A)Tj EMC")},
       {"no CMap", mapped(ePDFA2b, Stream("", "junk")), {{SVAL_E_VALREQ, "ToUnicode"}}, Unicode, TMode::Conversion},
+      {"mappings left to a CMap outside the file",
+       mapped(ePDFA2u, CMap("/Adobe-Korea1-UCS2 usecmap 1 begincodespacerange<00><FF>endcodespacerange")),
+       {{PDF_E_VALREQ, "ToUnicode"}},
+       Unicode},
   });
 }
 

@@ -197,7 +197,9 @@ bool CValidator::CheckToUnicode(CFont& font) {
 void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
   const std::vector<uint8_t> text = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
   CToUnicodeParser parser(text);
-  if (parser.Parse() && parser.GetDefinedResource()) return;
+  // A map that builds on another CMap by name leaves its mappings to a file that the document does not hold
+  // (ISO 19005-2, 6.2.11.3.3).
+  if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty()) return;
 
   font.SetFontFlag(FontFlagToUnicodeDefect);
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
