@@ -132,7 +132,8 @@ uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind, std::
 
 uint32_t CFileHandle::Publish(const std::string& path) {
   if (m_folder.empty()) return kErrorInvalidHandle;
-  uint32_t error = m_isLinkable ? LinkStaged() : CopyToNamedFile();
+  // Without the process's descriptor table, and without the right to link by descriptor, a copy is made as well.
+  uint32_t error = m_isLinkable && LinkStaged() == 0 ? 0 : CopyToNamedFile();
   if (error == 0 && std::rename(m_stagedPath.c_str(), path.c_str()) != 0) error = GetLastPathError(path);
   if (error != 0 && !m_stagedPath.empty()) unlink(m_stagedPath.c_str());
   m_stagedPath.clear();
