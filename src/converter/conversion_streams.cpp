@@ -45,8 +45,9 @@ CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextStri
 bool Linearize(const ZEB::CStreamPtr& plain, const ZEB::CStreamPtr& output) {
   // Hint tables hold 32-bit offsets.
   if (plain->GetLength() > std::numeric_limits<uint32_t>::max()) return false;
-  // A new file takes the linearized file as it is written; any other stream gets it whole, from memory.
-  if (output->IsFile() && output->IsSeekable() && output->GetLength() == 0) {
+  // A new file takes the linearized file as it is written; any other stream, standard output among them, which may
+  // append whatever the offset, gets it whole from memory.
+  if (output->IsFile() && !output->GetFileName().empty() && output->IsSeekable() && output->GetLength() == 0) {
     return CFile::SaveLinearizedStream(plain, {}, output);
   }
   const std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(plain);
