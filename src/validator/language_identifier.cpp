@@ -7,6 +7,15 @@ namespace {
 
 constexpr int kMaxSubtagLength = 8;
 
+// In PDFDocEncoding, UTF-8, or UTF-16 after its byte order mark.
+bool HoldsZero(std::string_view bytes) {
+  if (!bytes.starts_with("\xFE\xFF") && !bytes.starts_with("\xFF\xFE")) return bytes.find('\0') != bytes.npos;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == '\0' && bytes[i + 1] == '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsLanguageIdentifier(std::u16string_view text, const CCompliance& compliance) {
@@ -21,6 +30,10 @@ bool IsLanguageIdentifier(std::u16string_view text, const CCompliance& complianc
     }
   }
   return text.empty() || length > 0;
+}
+
+bool IsLanguageIdentifier(const CObjectPtr& value, const CCompliance& compliance) {
+  return !HoldsZero(value.GetStringValue()) && IsLanguageIdentifier(value.GetText(), compliance);
 }
 
 }  // namespace PDF

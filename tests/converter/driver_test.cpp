@@ -234,6 +234,11 @@ TEST(Driver, DropsMalformedLanguagesAtLevelA) {
   EXPECT_TRUE(accessible.Logged("Remove invalid language identifier 'en_US!'."));
   EXPECT_THAT(Support::DumpObjects(accessible.Bytes()), testing::AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("en_US"))));
   EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"en_US!");
+
+  // A text ends at a zero, a language identifier holds none.
+  const CConversion zero(Tagged(CPdfBuilder(), kHelvetica, "/Lang<656E00>"), ePDFA2a);
+  EXPECT_TRUE(zero.Succeeded());
+  EXPECT_THAT(Support::DumpObjects(zero.Bytes()), Not(HasSubstr("/Lang")));
 }
 
 TEST(Driver, ReportsNestedSignaturesThatItRemoves) {

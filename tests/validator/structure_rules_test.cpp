@@ -47,6 +47,8 @@ TEST(StructureRules, Languages) {
       {"digits", {.compliance = ePDFA2a, .catalog = "/Lang(de-CH-1901)"}},
       {"digits in part 1", {.compliance = ePDFA1a, .catalog = "/Lang(de-1901)"}, invalid, Structure},
       {"digits first", {.compliance = ePDFA2a, .catalog = "/Lang(12-BE)"}, invalid, Structure},
+      {"ending in a zero", {.compliance = ePDFA2a, .catalog = "/Lang<454E2D555300>"}, invalid, Structure},
+      {"a zero in UTF-16", {.compliance = ePDFA2a, .catalog = "/Lang<FEFF0045004E0000>"}, invalid, Structure},
       {"level b", {.catalog = "/Lang(en_US)"}},
       {"element", Tagged("/S/P/P 6 0 R/Lang(en-)"), invalid, Structure},
       {"content", {.compliance = ePDFA2a, .content = "/Span<</Lang(ninechars)>>BDC EMC"}, invalid, Structure},

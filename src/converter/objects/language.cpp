@@ -7,7 +7,7 @@ namespace PDF {
 
 bool IsForbiddenLanguage(const CConverter& converter, const CObjectPtr& value) {
   const CCompliance& target = converter.GetCompliance();
-  return target.level == ConformanceLevel::A && value.IsString() && !IsLanguageIdentifier(value.GetText(), target);
+  return target.level == ConformanceLevel::A && value.IsString() && !IsLanguageIdentifier(value, target);
 }
 
 bool DropsLanguage(CConverter& converter, std::string_view key, const CObjectPtr& value) {

@@ -146,9 +146,10 @@ void CValidator::CheckIsStructElement(const CObjectPtr& dictionary, std::string_
 // ISO 19005-1, 6.8.4 and ISO 19005-2, 6.7.4.
 void CValidator::CheckLanguage(const CObjectPtr& dictionary) {
   if (m_compliance.level != ConformanceLevel::A) return;
-  const std::u16string language = dictionary["Lang"].GetText();
+  const CObjectPtr language = dictionary["Lang"];
   if (IsLanguageIdentifier(language, m_compliance)) return;
-  Report(PDF_W_VALREQ, TIssue::Structure, {{"key", "Lang"}, {"v1", language}, {"v2", "a language identifier"}});
+  Report(PDF_W_VALREQ, TIssue::Structure,
+         {{"key", "Lang"}, {"v1", language.GetText()}, {"v2", "a language identifier"}});
 }
 
 void CValidator::ReportStructureProblem(uint32_t code, ZEB::TErrorProperties properties) {
