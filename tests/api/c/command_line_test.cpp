@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/command.h"
@@ -33,18 +34,24 @@ class CommandLine : public testing::Test {
                                ' ' + arguments);
   }
 
-  // Starts it without a shell, so that a signal reaches it and nothing else.
+  // Starts it without a shell, so that a signal reaches it and nothing else. The child only makes calls that are safe
+  // after a fork.
   pid_t Start(const std::vector<std::string>& arguments) const {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    chdir(m_folder.Path().c_str());
-    setenv("TMPDIR", m_temp.c_str(), 1);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDERR_FILENO);
     std::vector<char*> argv{const_cast<char*>(QUARNEL_CONVERT)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    const std::string temp = "TMPDIR=" + m_temp;
+    std::vector<char*> environment{const_cast<char*>(temp.c_str())};
+    for (char** variable = environ; *variable; ++variable) {
+      if (!std::string_view(*variable).starts_with("TMPDIR=")) environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (chdir(m_folder.Path().c_str()) == 0 && dup2(quiet, STDERR_FILENO) >= 0) {
+      execve(argv[0], argv.data(), environment.data());
+    }
     _exit(127);
   }
 
@@ -60,15 +67,16 @@ class CommandLine : public testing::Test {
   const std::string m_earlier = "%PDF-1.7 the earlier output";
 };
 
-// A writer that the command line reads from, once it has opened its end.
-int OpenWritingEnd(const std::string& fifo) {
+// A writer that the command line reads from, once it has opened its end; -1 if it ends before.
+int OpenWritingEnd(const std::string& fifo, pid_t child) {
   for (;;) {
     const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (descriptor >= 0) {
       fcntl(descriptor, F_SETFL, 0);
       return descriptor;
     }
-    if (errno != ENXIO) return -1;
+    int status = 0;
+    if (errno != ENXIO || waitpid(child, &status, WNOHANG) != 0) return -1;
     usleep(10'000);
   }
 }
@@ -80,7 +88,7 @@ TEST_F(CommandLine, ASignalEndsARunWithItsNumberAndLeavesTheFilesAsTheyWere) {
   const auto earlierPipeSignal = std::signal(SIGPIPE, SIG_IGN);
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     const pid_t child = Start({"in.pdf", "out.pdf"});
-    const int writer = OpenWritingEnd(fifo);
+    const int writer = OpenWritingEnd(fifo, child);
     ASSERT_GE(writer, 0);
     // More than a pipe holds, so that the command line is copying the input when the last bytes are taken.
     const std::string input = "%PDF-1.4\n" + std::string(1 << 20, ' ');
