@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install` delivers: the library and its headers, the files by which CMake and pkg-config find it, the
 # command line with its manual page, and the Java classes.
 #
@@ -13,10 +14,11 @@ if(QUARNEL_COM)
   list(APPEND libraries quarnel_com)
 endif()
 install(TARGETS ${libraries} EXPORT Quarnel)
-install(DIRECTORY include/quarnel TYPE INCLUDE PATTERN "*.in" EXCLUDE)
+set(left_out PATTERN "*.in" EXCLUDE)
 if(NOT QUARNEL_COM)
-  install(CODE "file(REMOVE_RECURSE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/quarnel/com\")")
+  list(APPEND left_out PATTERN com EXCLUDE)
 endif()
+install(DIRECTORY include/quarnel TYPE INCLUDE ${left_out})
 install(FILES "${QUARNEL_GENERATED_DIR}/quarnel/ocr_plugin.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quarnel")
 install(EXPORT Quarnel NAMESPACE Quarnel:: FILE QuarnelConfig.cmake DESTINATION "${package_dir}")
 write_basic_package_version_file(QuarnelConfigVersion.cmake COMPATIBILITY SameMajorVersion)

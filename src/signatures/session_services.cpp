@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The signing-session services of the signer: sessions, their properties, and the plug-in calls that guard them.
 
 #include <iterator>
@@ -87,6 +88,7 @@ CSigner::CSigner(ZEB::IErrorContext* errorContext)
 
 CSigner::~CSigner() {
   if (m_session.state) EndSession();
+  SIG::WipeProperties(m_properties);
 }
 
 void CSigner::SetSessionPropertyString(std::u16string_view name, std::u16string_view text) {
@@ -116,7 +118,7 @@ void CSigner::ReportPluginFailure(std::string_view trace, int32_t code) const {
 bool CSigner::BeginSession(std::u16string_view provider) {
   // A record holds one session; the earlier one would otherwise live on unreachable.
   if (m_session.state) EndSession();
-  const ZEB::CScopeExit consumeProperties([&] { m_properties.clear(); });
+  const ZEB::CScopeExit consumeProperties([&] { SIG::WipeProperties(m_properties); });
   m_isImplicitSession = false;
   m_provider = provider;
   m_session.provider = m_provider.c_str();
@@ -138,7 +140,7 @@ bool CSigner::EndSession() {
 }
 
 bool CSigner::TestSession() {
-  const ZEB::CScopeExit consumeProperties([&] { m_properties.clear(); });
+  const ZEB::CScopeExit consumeProperties([&] { SIG::WipeProperties(m_properties); });
   const std::optional<int32_t> code = CallSessionEntry("pfTestSession", &TPfTable::pfTestSession);
   if (code == 0) return true;
   if (code) ReportPluginFailure("ptTestSession() returned error %d: %S", *code);

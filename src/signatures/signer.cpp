@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "signatures/signer.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ void CSigner::SetSignature(TQuarnelSignatureData* description) {
 }
 
 bool CSigner::Sign(TQuarnelSignatureData& description) {
-  const ZEB::CScopeExit consumeProperties([&] { m_properties.clear(); });
+  const ZEB::CScopeExit consumeProperties([&] { SIG::WipeProperties(m_properties); });
   // What a signing writes into the description is derived anew, also when the description signed before.
   description.date.SetFromFileTime(ZEB::GetCurrentFileTime(), ZEB::kDateFieldsToSecond);
   description.fieldName.clear();

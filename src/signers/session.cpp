@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "signers/session.h"
 
 #include <openssl/cms.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <variant>
 
 #include "base/error_codes.h"
 #include "base/scoped_value.h"
@@ -283,6 +286,13 @@ std::optional<std::u16string> GetText(const CSessionProperties& properties, std:
   const auto found = properties.find(name);
   const auto* text = found == properties.end() ? nullptr : std::get_if<std::u16string>(&found->second);
   return text ? std::optional(*text) : std::nullopt;
+}
+
+void WipeProperties(CSessionProperties& properties) {
+  for (auto& [name, value] : properties) {
+    std::visit([](auto& data) { OPENSSL_cleanse(data.data(), data.size() * sizeof(data[0])); }, value);
+  }
+  properties.clear();
 }
 
 std::optional<std::u16string> CSession::FindText(std::u16string_view name, const CSessionProperties& preferred,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <array>
@@ -28,6 +29,9 @@ using CSessionProperties = std::map<std::u16string, std::variant<std::u16string,
 
 // The text of that name; null if there is none, or bytes.
 std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name);
+
+// Overwrites every value, since any may be a PIN, a password or a key, and empties the properties.
+void WipeProperties(CSessionProperties& properties);
 
 // A SIG_CREA_E_ code with its detail. What prevents a signature is thrown.
 struct CSigningError {
@@ -97,7 +101,9 @@ class CSession {
  public:
   // The provider is empty or "System" for the certificate store, or the path of a PKCS#11 module.
   static std::unique_ptr<CSession> Create(std::u16string_view provider, CSessionProperties properties);
-  virtual ~CSession() = default;
+  virtual ~CSession() { WipeProperties(m_properties); }
+  CSession(const CSession&) = delete;
+  CSession& operator=(const CSession&) = delete;
 
   // Throws unless the provider still answers.
   virtual void TestSession() {}
