@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converts a PDF that the caller holds in memory, as QuarnelConvertMem does for every binding. To be timed, and its
 // peak memory compared with the size of the input.
 //

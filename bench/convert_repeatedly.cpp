@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converts the given files in turn, COUNT conversions in all, on one handle, and prints the resident memory of the
 // process after 1, 10, 100, 1000... of them, and the bytes in use on the heap: a handle that serves a long-running host
 // must not grow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converts files one after another on one handle, then on several threads with a handle each, and compares what each
 // file gave: the result, the codes, the log and the output, and prints the files that differ. Run it under
 // ThreadSanitizer (the thread preset, with TSAN_OPTIONS=suppressions=tests/thread_sanitizer.supp) to check that handles

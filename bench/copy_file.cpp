@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens a PDF file, copies all its objects and saves them. To be compared with `qpdf IN OUT`.
 //
 //   bench_copy_file IN OUT [--object-streams] [--decode] [--password=TEXT]

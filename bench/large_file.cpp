@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Generates a file of about a gigabyte of pictures in a temporary folder, converts it file to file in a process of its
 // own, and gives that process's peak memory. The folder is removed afterwards.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converts generated documents with few and with many of one thing (pages, fonts, annotations, outline items,
 // structure elements) and compares the processor time per item. The time of a document with one item, the cost of any
 // conversion, is taken off both before they are divided, lest it make the few look dearer. A ratio near 1 says that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a conversion costs besides the document: in a new process, which loads the library and makes on first use what
 // the process shares (installed fonts, colour management, digests), and in a process that has converted before. A user
 // who converts an archive of small files one command at a time pays the first on every file.

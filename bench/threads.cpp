@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converts one generated document over and over, first on one thread and then on several at once, each thread with
 // its own converter, and compares the throughput. Each round also gives the processor time per conversion: where it
 // stays the same with more threads, the threads do not wait for each other, and a shortfall in throughput is the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Everything that is linked. scripts/packages.txt names the Debian packages that provide it.
 
 find_package(Fontconfig REQUIRED)

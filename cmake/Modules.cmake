@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A module is a folder of src/, built as one static library: pdf/objects becomes pdf_objects.
 
 set(QUARNEL_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")

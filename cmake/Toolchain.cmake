@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Language level, warnings, visibility and output folders, the same for every target.
 
 if(NOT CMAKE_BUILD_TYPE)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Converts one PDF file to PDF/A. Each option is one call of the interface. */
 
 #define _DEFAULT_SOURCE /* explicit_bzero */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Converts a file to PDF/A and signs it. The secret comes from the environment, where other users cannot see it. */
 
 #include <quarnel/quarnel.h>

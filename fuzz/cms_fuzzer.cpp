@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The input is the /Contents of a signature field: a CMS message, padded or not. It is verified as each kind of
 // signature, and read as revocation data for the certificate that signed it. A message that signs kSignedBytes gets
 // past its signature check, so that its mutations reach the certificates, time stamps and revocation data behind it.

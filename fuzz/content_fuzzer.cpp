@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The input is a content stream, and also the content of a form and of a pattern that it can name. It is walked, copied
 // and searched for images.
 

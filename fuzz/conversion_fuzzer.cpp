@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole conversion from memory, through the C interface. The size of the input picks the target.
 
 #include <iterator>

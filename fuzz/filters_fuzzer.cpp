@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first byte picks a decoder, the next three its parameters; the rest is the encoded data.
 
 #include <cstddef>

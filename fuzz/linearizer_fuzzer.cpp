@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linearizes the input into memory, as the file layer does with a file that it has just written.
 
 #include <cstddef>

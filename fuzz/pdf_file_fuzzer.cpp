@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens the input as a PDF file, reads every object and the start of every stream, and copies it.
 
 #include <cstddef>

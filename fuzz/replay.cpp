@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stands in for libFuzzer's main: feeds each file named on the command line to the fuzz target once.
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Points the sanitizers of a libFuzzer build at the symbolizer found when it was configured, so that the traces of
 // a finding name their functions and lines. The environment's ASAN_OPTIONS and UBSAN_OPTIONS still come after this.
 

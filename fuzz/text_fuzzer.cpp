@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first byte picks a reader of text that files supply, the second its options; the rest is the text.
 
 #include <cstddef>

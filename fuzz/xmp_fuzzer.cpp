@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a packet strictly, then validates, repairs, compares and writes what it holds.
 
 #include "base/error_handler.h"

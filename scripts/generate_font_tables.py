@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the constant tables of the font code: glyph list, encodings, code pages, CMaps and character collections.
 
 The tables are sorted and indexed here and hold offsets instead of pointers, so that they cost nothing at load time.

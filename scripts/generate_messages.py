@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Makes the enumeration of codes and the message table from the message list.
 
 usage: generate_messages.py MESSAGES_TXT JERROR_H OUTPUT_DIR
@@ -54,6 +55,7 @@ def public_header(messages):
     """Macros, since the enumerators of C cannot exceed INT_MAX. A test holds include/quarnel/error_codes.h to this."""
     macros = "".join(f"#define {message.name} 0x{message.code:08X}u\n" for message in messages)
     return (
+        "/* SPDX-License-Identifier: Apache-2.0 */\n"
         "/* The codes of errors, warnings and log messages. Generated from src/base/messages.txt. */\n\n"
         f"#ifndef QUARNEL_ERROR_CODES_H\n#define QUARNEL_ERROR_CODES_H\n\n{macros}\n#endif\n"
     )

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An OCR plug-in over Tesseract. Languages are given as "eng+deu", and a parameter as "variable=value".
 
 #include <quarnel/ocr_plugin.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef QUARNEL_COMPLIANCE_H
 #define QUARNEL_COMPLIANCE_H
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 #ifndef QUARNEL_CONVERSION_ERROR_H
 #define QUARNEL_CONVERSION_ERROR_H
 

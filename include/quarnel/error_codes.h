@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The codes of errors, warnings and log messages. Generated from src/base/messages.txt. */
 
 #ifndef QUARNEL_ERROR_CODES_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Quarnel turns PDF files into archival PDF/A.
  *
  *   QuarnelInitialize();

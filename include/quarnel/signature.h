@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The description of a signature: the certificate to use, what the signature says, and how it looks. Attach it to a
  * converter with QuarnelAddSignature, and do not change it while that converts.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Streams that the caller implements and hands to the library. */
 
 #ifndef QUARNEL_STREAM_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/annotation_types.h"
 
 #include "annotations/name_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/color_replacement.h"
 
 #include "annotations/annotation_types.h"

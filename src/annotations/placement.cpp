@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/annotation.h"
 #include "annotations/appearances/canvas.h"
 #include "pdf/document/page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/text_markup_annotation.h"
 
 namespace PDF {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The name by which the trace and the COM type library call the product, as narrow and as wide text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/converter.h"
 
 #include "color/cms/lcms_profile.h"

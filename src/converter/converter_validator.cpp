@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/converter_validator.h"
 
 #include "converter/embedded_files.h"

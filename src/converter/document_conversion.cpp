@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rewriting of a document that has been analysed: the passes before the copy, the copy, and the saving.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The course of one conversion: analysis, the choice between copying and converting, and the verdict.
 
 #include <utility>

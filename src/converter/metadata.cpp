@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The metadata of pages, images, fonts and the like. That of the document is the document copier's business.
 
 #include "converter/converter.h"

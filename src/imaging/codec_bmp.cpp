@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "imaging/codec_bmp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "linearizer/security.h"
 
 #include <algorithm>

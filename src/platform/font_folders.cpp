@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/font_folders.h"
 
 #include <fontconfig/fontconfig.h>

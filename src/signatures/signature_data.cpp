@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "signatures/signature_data.h"
 
 #include <string_view>

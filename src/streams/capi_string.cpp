@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/capi_string.h"
 
 #include "base/string.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/hash.h"
 
 // OpenSSL 3 marks the functions of each algorithm as deprecated in favour of its EVP interface, which computes the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/row_decode_filter.h"
 
 #include <algorithm>

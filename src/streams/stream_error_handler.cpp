@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/stream_error_handler.h"
 
 #include <optional>

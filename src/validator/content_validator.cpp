@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "validator/content_validator.h"
 
 #include "pdf/document/document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xmp/rdf_parser.h"
 
 #include "base/error_handler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/annotation_fixture.h"
 #include "annotations/free_text_annotation.h"
 #include "annotations/line_annotation.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """python3 check_cli.py PROGRAM SAMPLE WORK
 
 Runs quarnel-convert through the cases of a table: each gives the arguments, what standard input holds, the exit status,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DPROGRAM=... -DMANUAL=... -P this
 #
 # The manual page describes each option that --help lists, and no other.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A C client: it calls the converter through its table of slots, as C callers of a COM server do. */
 
 #include <dlfcn.h>

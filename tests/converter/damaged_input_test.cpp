@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs that break the rules of PDF itself, or those of a later version, and still have to come out conforming.
 
 #include "converter/graphics_fixture.h"

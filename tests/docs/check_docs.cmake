@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DSOURCE=... -P this
 #
 # docs/settings.md names every setting of src/api/settings.def, and each code that docs/results.md lists has the value

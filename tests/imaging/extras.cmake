@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The scripted OCR plug-in and its defective variants, in a folder of their own.
 set(ocr_plugin_dir "${CMAKE_CURRENT_BINARY_DIR}/ocr_plugins")
 # The overlong one is named by 80 letters, one more than a plug-in name may have.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DSOURCE=... -DNM=... -DLIBRARY=... [-DCOM_RUNTIME=...] [-DJAVA_NATIVES=...] -P this
 #
 # The export tables hold what the public headers declare, each function under the version that its export map names,

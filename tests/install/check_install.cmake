@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DBUILD=... -DSOURCE=... -DWORK=... -DGENERATOR=... -DC_COMPILER=... -DPKG_CONFIG=... -DREADELF=...
 #       [-DJAVA=...] -P this
 #
@@ -38,6 +39,8 @@ endif()
 file(READ "${SOURCE}/README.md" readme)
 foreach(shown IN LISTS shown_files)
   file(READ "${shown}" text)
+  # The README shows what follows the licence line.
+  string(REGEX REPLACE "^[^\n]*SPDX-License-Identifier[^\n]*\n" "" text "${text}")
   string(FIND "${readme}" "${text}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "README.md does not show ${shown} as it is.")

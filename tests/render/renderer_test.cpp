@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <ft2build.h>
 #include FT_FREETYPE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/files.h"
 #include "validator/organisation_profile.h"
 #include "validator/signature_verifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "validator/structure_types.h"
 #include "validator_fixture.h"
 

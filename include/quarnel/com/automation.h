@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The plain types of COM and OLE Automation, and the functions over them, as C and C++ both see them: one layout, that
  * of 64-bit Windows, which callers rely on. C++ finds them in namespace COM, where HRESULT and VARIANT_BOOL are typed
  * enumerations of the same sizes and GUIDs compare with ==. A VARIANT that is value-initialised ({} in C++, VariantInit

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The COM classes "QuarnelAPI.Quarnel" and "QuarnelAPI.PdfSignature" for C: the interfaces of interfaces.h as structs
  * that point to their tables of slots, in the same order. A member is called as object->lpVtbl->Member(object, ...).
  * Link libquarnel_com.so, as C++ clients do.

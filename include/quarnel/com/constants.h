@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The variant types, the kinds of calls and the special dispatch identifiers, for C and C++. */
 #ifndef QUARNEL_COM_CONSTANTS_H
 #define QUARNEL_COM_CONSTANTS_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The GUIDs of the type library, its interfaces and classes, and of the standard interfaces, as initialisers that C
  * and C++ share. They never change. */
 #ifndef QUARNEL_COM_IDENTIFIERS_H

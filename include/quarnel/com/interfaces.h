@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // The COM classes "QuarnelAPI.Quarnel" and "QuarnelAPI.PdfSignature". Each member does what the C function of that name
 // does. A conversion that fails still gives S_OK; ErrorCode and ErrorMessage say why.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // What a COM server and its clients have in common, for a system that has no COM. Both link libquarnel_com.so, so that
 // either can free what the other has allocated. There are no apartments, and nothing is marshalled.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What CWidgetPainter draws for push buttons, check boxes and radio buttons.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text markup and links, which are drawn along their QuadPoints.
 
 #include <algorithm>

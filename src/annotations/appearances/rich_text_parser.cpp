@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/appearances/rich_text_parser.h"
 
 #include "annotations/appearances/text_cursor.h"

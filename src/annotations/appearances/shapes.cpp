@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Squares, circles, polygons, lines and ink.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How CAPGenerator breaks a text into lines, sizes it and sets it in a rectangle.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/forms/form_field.h"
 
 #include "annotations/forms/sub_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports that hand files and an invoice to the next conversion.
 
 #include "converter/attachments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports that run a conversion. They differ only in how they make the input, the output and the log.
 
 #include <algorithm>

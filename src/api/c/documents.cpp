@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports for what goes into every output: metadata, Unicode mappings and colour profiles.
 
 #include "api/c/caller_stream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The life of the library and of converters, and what they tell about errors.
 
 #include "base/library.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports that choose an OCR engine and ask for the recognised text.
 
 #include "api/c/handles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports that read and write one plain setting each.
 
 #include "api/c/handles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports by which COM finds, registers and unloads the classes.
 
 #include "api/com/classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The native methods of com.norvane.quarnel.QuarnelAPI.
 
 #include <cstdio>

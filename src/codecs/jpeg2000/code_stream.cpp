@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "codecs/jpeg2000/code_stream.h"
 
 #include <openjpeg.h>

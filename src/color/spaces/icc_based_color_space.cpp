@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "color/spaces/icc_based_color_space.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "color/spaces/named_color_spaces.h"
 
 #include "color/spaces/color_space_store.h"

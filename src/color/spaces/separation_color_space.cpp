@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "color/spaces/separation_color_space.h"
 
 #include <array>

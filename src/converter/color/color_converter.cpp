@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/color/color_converter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/color/color_space_name.h"
 
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/content/char_proc_copier.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/content/default_color_spaces.h"
 
 #include "base/walk_guards.h"

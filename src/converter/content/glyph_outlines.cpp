@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/content/glyph_outlines.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/images/upsampling_dithering_filter.h"
 
 #include <algorithm>

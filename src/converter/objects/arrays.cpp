@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an array becomes, by its role.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversion of the catalog. It follows the pages, because much of it keeps only what the pages have used.
 
 #include <algorithm>

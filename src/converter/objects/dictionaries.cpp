@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame in which every dictionary is converted. What is special about a role is in its CDictionaryRules.
 
 #include <utility>

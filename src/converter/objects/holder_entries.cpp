@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/objects/holder_entries.h"
 
 #include <unordered_set>

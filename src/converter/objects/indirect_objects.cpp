@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an indirect object becomes. Each is converted once, under the role in which it is met first.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The entry to the copy, and the limits on numbers, strings and names (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
 
 #include <cmath>

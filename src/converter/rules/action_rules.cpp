@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ISO 19005-1, 6.6, and ISO 19005-2, 6.5: an action may navigate, but it may not run anything or change the document.
 
 #include "converter/rules/action_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ISO 19005-1, 6.5.3, and ISO 19005-2, 6.3.3.
 
 #include "converter/rules/annotation_appearance.h"

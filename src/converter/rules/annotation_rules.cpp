@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ISO 19005-1, 6.5 and 6.9, and ISO 19005-2, 6.3 and 6.4: annotations and form fields.
 
 #include <algorithm>

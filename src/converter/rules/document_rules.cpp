@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small dictionaries of the document as a whole.
 
 #include <algorithm>

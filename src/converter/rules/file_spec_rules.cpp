@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ISO 19005-2, 6.8, and ISO 19005-3, Annex E: file specifications, and the files that they embed.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ISO 19005-2, 6.9: each configuration has a name of its own, lists every group, and does not depend on the viewer.
 
 #include <unordered_set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outline tree (ISO 32000-1, 12.3.3). Its links and counts are made anew, so that damage to them is left behind.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/rules/struct_tree_copier.h"
 
 #include "base/trace.h"

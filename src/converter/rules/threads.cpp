@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Article threads and their rings of beads (ISO 32000-1, 12.4.3).
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/pdf/char_proc_bbox_computer.h"
 
 #include "pdf/content/extractor/text_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parts from which the dictionaries of new fonts are made.
 
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/pdf/glyph_name_guesser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/pdf/type3_font.h"
 
 #include "base/walk_guards.h"

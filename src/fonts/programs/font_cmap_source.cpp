@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/programs/font_cmap_source.h"
 
 #include <algorithm>

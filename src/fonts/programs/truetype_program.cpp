@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/programs/truetype_program.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/programs/type1c_program.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "imaging/ocr/barcode_embedder.h"
 
 #include <utility>

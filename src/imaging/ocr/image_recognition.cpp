@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How COCRContentProcessor has one image recognised, and draws the outcome.
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "imaging/ocr/ocr_content_processor.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the OCR layer copies pages and forms where no layer above it does.
 
 #include <algorithm>

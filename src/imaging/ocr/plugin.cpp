@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "imaging/ocr/plugin.h"
 
 #include "base/error.h"

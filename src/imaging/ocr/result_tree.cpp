@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "imaging/ocr/result_tree.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "imaging/tiff/pack_bits.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/content_operand.h"
 
 #include "pdf/objects/values.h"

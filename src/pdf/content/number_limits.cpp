@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/number_limits.h"
 
 #include "base/error_context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/error_codes.h"
 #include "color/spaces/color_space_store.h"
 #include "pdf/document/document.h"

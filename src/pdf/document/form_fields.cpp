@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/forms/sub_form.h"
 #include "base/trace.h"
 #include "pdf/document/document.h"

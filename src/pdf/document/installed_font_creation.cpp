@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fonts that describe an installed face without embedding it.
 
 #include <algorithm>

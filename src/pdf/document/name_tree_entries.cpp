@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/document/name_tree_entries.h"
 
 #include "base/walk_guards.h"

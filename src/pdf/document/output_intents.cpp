@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "color/cms/lcms_profile.h"
 #include "pdf/document/document.h"
 #include "streams/file_stream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ToUnicode file: an ini text with a section for each font, whose entries give the Unicode text of a code.
 //
 //   [Arial]

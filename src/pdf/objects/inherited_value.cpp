@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/inherited_value.h"
 
 #include "base/trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/stream_objects.h"
 
 #include "pdf/objects/crypt/security_handler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Annotations, what they point to, and form fields.
 
 #include "pdf/objects/inherited_value.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Streams, the catalog, pages, navigation, actions, files and logical structure.
 
 #include "pdf/schema/notation.h"

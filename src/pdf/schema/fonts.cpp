@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fonts, their descriptors and their encodings.
 
 #include "pdf/schema/notation.h"

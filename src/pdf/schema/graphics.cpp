@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Resources, XObjects, optional content, colour spaces, functions, shadings and patterns.
 
 #include "pdf/schema/notation.h"

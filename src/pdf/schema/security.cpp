@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signatures and encryption.
 
 #include "pdf/schema/notation.h"

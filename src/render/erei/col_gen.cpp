@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/erei/col_gen.h"
 
 #include "color/spaces/color.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour generators of shadings. Those of the mesh types draw their whole mesh when they are made.
 
 #include <functional>

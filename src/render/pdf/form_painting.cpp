@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PaintForm and PaintGroup: form XObjects, and transparency groups composited from a raster of their own (ISO 32000-1,
 // 8.10 and 11.4).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PaintImage and PaintImageMask: sampled images, with their masks, and stencil masks (ISO 32000-1, 8.9 and 11.6.5.3).
 
 #include <algorithm>

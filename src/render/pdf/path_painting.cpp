@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PaintPath: filling, stroking and clipping one path (ISO 32000-1, 8.5.3 and 8.5.4).
 
 #include <algorithm>

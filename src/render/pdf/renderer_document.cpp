@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdf/renderer_document.h"
 
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdf/renderer_font.h"
 
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PaintShading and shading patterns (ISO 32000-1, 8.7.3.3 and 8.7.4.2).
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shading set-up: from a shading dictionary to the colour generator of its type (ISO 32000-1, 8.7.4.5).
 
 #include "render/pdf/shading_setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Soft masks of the graphics state and transfer functions (ISO 32000-1, 11.6.5.2 and 10.5).
 
 #include "render/pdf/soft_mask.h"

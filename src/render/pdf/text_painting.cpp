@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PaintText: showing text with FreeType glyphs (ISO 32000-1, 9.4 and 9.7); Type 3 text is in type3_text.cpp.
 
 #include <ft2build.h>

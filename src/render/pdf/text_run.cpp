@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdf/text_run.h"
 
 #include "fonts/formats/encodings/encoding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tiling patterns (ISO 32000-1, 8.7.3): a cell drawn once and repeated by the pattern accessor, or, when that cannot
 // serve, every copy that meets the painted region drawn for each painting operation.
 

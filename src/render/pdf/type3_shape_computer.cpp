@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdf/type3_shape_computer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text in Type 3 fonts: glyphs drawn by their procedures, shape glyphs once into cached masks (ISO 32000-1, 9.6.5).
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdfdoc/char_proc_type_parser.h"
 
 #include "pdf/content/parser/inline_image_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour operators (ISO 32000-1, 8.6.8).
 
 #include "color/spaces/color_space.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdfdoc/content_stream_parser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gs operator: an ExtGState dictionary applied to the render state (ISO 32000-1, 8.4.5).
 
 #include "base/error_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // BI ... ID ... EI (ISO 32000-1, 8.9.7).
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/pdfdoc/render_state.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/ren/span_generator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "color/cms/lcms_profile.h"
 #include "color/spaces/color_space.h"
 #include "fonts/installed/library.h"

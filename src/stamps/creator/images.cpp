@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/trace.h"
 #include "color/images/bitonal_filter.h"
 #include "color/images/sample_filters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/filters/jpeg_session.h"
 
 #include <jerror.h>

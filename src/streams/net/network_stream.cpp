@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/net/network_stream.h"
 
 #include "base/tls_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/net/simple_http.h"
 
 #include "base/bytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/annotation_types.h"
 #include "color/spaces/color_space.h"
 #include "pdf/objects/inherited_value.h"

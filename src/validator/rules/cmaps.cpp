@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CMaps of composite fonts (ISO 19005-1, 6.3.3; ISO 19005-2, 6.2.11.3).
 #include <algorithm>
 #include <map>

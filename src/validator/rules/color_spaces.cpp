@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Colour spaces (ISO 19005-1, 6.2.3; ISO 19005-2, 6.2.4).
 #include <algorithm>
 #include <optional>

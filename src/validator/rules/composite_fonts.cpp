@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 0 fonts and their descendants (ISO 32000-1, 9.7).
 #include "base/format.h"
 #include "fonts/pdf/font_flags.h"

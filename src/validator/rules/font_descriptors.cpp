@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Font descriptors, and what the rules of all embedded programs share.
 #include "fonts/pdf/font.h"
 #include "validator/rules/subset_tag.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lists of the glyphs in a subset: CIDSet and CharSet (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2).
 #include <algorithm>
 #include <map>

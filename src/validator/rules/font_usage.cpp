@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What depends on all the text that a font shows: embedding, Unicode and widths (ISO 19005-1, 6.3.4 to 6.3.8;
 // ISO 19005-2, 6.2.11.4 to 6.2.11.8).
 #include <algorithm>

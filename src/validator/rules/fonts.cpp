@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The way into the font rules, and the dictionaries of simple fonts.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Graphics state parameters, transparency groups, soft masks and rendering intents.
 #include "pdf/content/graphics_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image XObjects, thumbnails, masks and inline images (ISO 19005-1, 6.2.4; ISO 19005-2, 6.2.8).
 #include <algorithm>
 #include <vector>

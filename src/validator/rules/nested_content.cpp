@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the rules of pages, forms, patterns and glyphs share: running their content, and not running it needlessly.
 #include <utility>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output intents and ICC profiles (ISO 19005-1, 6.2.2 and 6.2.3.2; ISO 19005-2, 6.2.3 and 6.2.4.2).
 #include <string>
 

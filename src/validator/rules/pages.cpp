@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page dictionary, its boundaries, its content and its blending colour space.
 #include <algorithm>
 

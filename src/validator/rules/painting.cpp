@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operators of graphics state, colour and painting.
 #include "color/spaces/color_space.h"
 #include "pdf/objects/limits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Patterns, shadings and functions (ISO 32000-1, 8.7 and 7.10).
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FontFile and FontFile3 streams: Type 1, CFF and OpenType programs (ISO 32000-1, 9.9).
 #include <algorithm>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
 #include "validator/language_identifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text operators: which codes are shown, and whether their font has glyphs for them.
 #include <span>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "validator/object_reading.h"
 #include "validator/validator.h"
 

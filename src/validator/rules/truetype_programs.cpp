@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FontFile2 streams, and above all the cmap tables in them (ISO 19005-1, 6.3.7; ISO 19005-2, 6.2.11.6).
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // XObjects, the content of forms, and the Do operator (ISO 19005-1, 6.2.5 to 6.2.7; ISO 19005-2, 6.2.9).
 #include "color/images/image.h"
 #include "pdf/objects/conversions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/builtin.h"
 
 #include "xmp/schema/schema_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/extension_parser.h"
 
 namespace XMP {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The schemas that the library writes itself, and therefore declares as PDF/A extension schemas.
 
 #include "xmp/namespaces.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The schemas that ISO 19005 adds to those of XMP.
 
 #include "xmp/namespaces.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The predefined schemas of XMP, in the editions of 2004 and 2005.
 
 #include "xmp/namespaces.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/validator.h"
 
 #include "base/scoped_value.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/value_syntax.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/appearances/da_parser.h"
 #include "annotations/appearances/drawing_fixture.h"
 #include "annotations/widget_annotation.h"

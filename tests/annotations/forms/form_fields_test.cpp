@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/appearances/drawing_fixture.h"
 #include "annotations/forms/button_fields.h"
 #include "annotations/forms/choice_fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <regex>
 
 #include "api/c/interface_fixture.h"

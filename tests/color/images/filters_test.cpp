@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "color/color_fixture.h"
 #include "color/images/bitonal_filter.h"
 #include "color/images/channel_filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/content/text_recoder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole conversions of one line of text. The converter's own post-analysis judges conformance, poppler the looks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

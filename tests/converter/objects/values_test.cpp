@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/conversion_fixture.h"
 #include "converter/objects/name_text.h"
 

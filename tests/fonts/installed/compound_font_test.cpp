@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/installed/compound_font.h"
 
 #include <gmock/gmock.h>

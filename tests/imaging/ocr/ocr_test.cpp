@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #define QUARNEL_NO_ERROR_CODES
 
 #include <gmock/gmock.h>

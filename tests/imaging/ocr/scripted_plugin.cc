@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An OCR plug-in that answers what its parameters say. They are a list of commands, separated by semicolons:
 //
 //   text=...  turned=...  barcode=...   a result in the middle half of the image; turned text runs upwards

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/pdf/font.h"
 #include "pdf/content/content_fixture.h"
 #include "pdf/content/extractor/content_extractor.h"

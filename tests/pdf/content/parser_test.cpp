@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/content_fixture.h"
 #include "pdf/content/parser/caching_reader.h"
 #include "pdf/content/parser/char_proc_parser.h"

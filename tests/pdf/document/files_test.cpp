@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/tls_error.h"
 #include "base/unicode.h"
 #include "document_fixture.h"

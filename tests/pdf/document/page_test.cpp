@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "annotations/annotation.h"
 #include "document_fixture.h"
 #include "pdf/document/resources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/format.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "open_file.h"
 #include "pdf/objects/signature_placeholders.h"
 

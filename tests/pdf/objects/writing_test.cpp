@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/format.h"
 #include "open_file.h"
 #include "pdf/objects/file/xref_table.h"

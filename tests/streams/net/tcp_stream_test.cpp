@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "streams/net/tcp_stream.h"
 
 #include <gmock/gmock.h>

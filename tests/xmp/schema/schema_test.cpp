@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/unicode.h"
 #include "xmp/fixture.h"
 #include "xmp/repair.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xmp/xml/document.h"
 
 #include "base/unicode.h"

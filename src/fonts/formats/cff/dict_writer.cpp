@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Generates the Top DICT and the Private DICT of a CDictionary.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converts whole fonts between Type 1 and CFF.
 
 #include <algorithm>

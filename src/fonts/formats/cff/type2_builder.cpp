@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/cff/type2_builder.h"
 
 #include <algorithm>

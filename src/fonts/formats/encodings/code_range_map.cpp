@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/encodings/code_range_map.h"
 
 #include <algorithm>

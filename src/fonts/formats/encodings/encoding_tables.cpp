@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/encodings/encoding_tables.h"
 
 #include "fonts/formats/encodings/generated_tables.h"

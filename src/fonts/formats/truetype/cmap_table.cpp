@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/truetype/cmap_table.h"
 
 #include <numeric>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fills a CPFB from the dictionary that its font program defines.
 
 #include <algorithm>

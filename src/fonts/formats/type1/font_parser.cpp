@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/type1/font_parser.h"
 
 #include "fonts/formats/encodings/encoding_tables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a CPFB from the PFA or the PFB form.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a CPFB as a font program.
 
 #include <algorithm>

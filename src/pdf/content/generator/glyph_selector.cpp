@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/generator/glyph_selector.h"
 
 #include "base/trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How CContentGeneratorEx measures and shows text that is not encoded yet.
 
 #include <algorithm>

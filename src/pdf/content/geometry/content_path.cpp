@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/geometry/content_path.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/parser/content_parser_base.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/parser/form_findings.h"
 
 #include <tuple>

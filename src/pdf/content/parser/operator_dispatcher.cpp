@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decides whether an operator may stand where it stands and has the operands that it needs, and calls its callback.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the content parser does with the operator Do.
 
 #include <typeinfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/traversal/content_traverser.h"
 
 #include "pdf/content/traversal/doc_traverser.h"

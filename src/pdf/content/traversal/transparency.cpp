@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/traversal/transparency.h"
 
 #include "base/trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/document/files/embedded_file.h"
 #include "streams/file.h"
 #include "streams/input_opener.h"

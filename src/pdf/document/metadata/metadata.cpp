@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pdf/document/metadata/metadata.h"
 
 #include "base/error_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/encodings/simple_encoding.h"
 
 #include <gtest/gtest.h>

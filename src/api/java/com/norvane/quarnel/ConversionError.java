@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package com.norvane.quarnel;
 
 /** The categories of what a conversion can lose, as bits. */

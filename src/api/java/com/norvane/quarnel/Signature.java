@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package com.norvane.quarnel;
 
 /** Describes a signature for {@link QuarnelAPI#addSignature}: its certificate, what it states and how it looks. */
