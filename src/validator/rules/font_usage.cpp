@@ -12,6 +12,7 @@
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/formats/postscript/scanner.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_store.h"
@@ -30,6 +31,16 @@ constexpr double kWidthTolerance = 1;  // In thousandths of an em.
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
+
+// Whether the program holds a token that no PostScript reader takes, such as a lone '>'. The checker reads such a
+// token as a name, but other readers give up on the whole map.
+bool HoldsInvalidToken(std::span<const uint8_t> program) {
+  PS::CScanner scanner(program);
+  while (scanner.NextToken()) {
+    if (scanner.GetKind() == PS::Token::Invalid) return true;
+  }
+  return false;
+}
 
 // In ascending order.
 std::vector<uint16_t> GetUsedCodes(CFont& font) {
@@ -200,7 +211,9 @@ void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
   CToUnicodeParser parser(text);
   // A map that builds on another CMap by name leaves its mappings to a file that the document does not hold
   // (ISO 19005-2, 6.2.11.3.3).
-  if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty()) return;
+  if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() && !HoldsInvalidToken(text)) {
+    return;
+  }
 
   font.SetFontFlag(FontFlagToUnicodeDefect);
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
