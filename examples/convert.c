@@ -408,6 +408,7 @@ SIGNATURE_TEXT(TimeStampUrl, TimeStampURL)
 SIGNATURE_TEXT(SignText, Text1)
 SIGNATURE_TEXT(SignText2, Text2)
 SIGNATURE_TEXT(SignImage, ImageFileName)
+SIGNATURE_TEXT(SubFilter, SubFilter)
 
 static enum TExit SignMachineStore(struct CJob* job, const char* value) {
   (void)value;
@@ -561,6 +562,7 @@ static const struct COption kOptions[] = {
     {"pin-file", 0, "FILE", "the PIN of the token, from FILE", PinFile},
     {"pin-env", 0, "NAME", "the PIN of the token, from the environment variable NAME", PinEnv},
     {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", Digest},
+    {"sub-filter", 0, "NAME", "the format of the signature: adbe.pkcs7.detached or ETSI.CAdES.detached", SubFilter},
     {"reason", 0, "TEXT", "why the document is signed", SignReason},
     {"location", 0, "TEXT", "where it is signed", SignLocation},
     {"contact", 0, "TEXT", "how to reach the signer", SignContact},
@@ -588,7 +590,7 @@ static const char kUsage[] =
 static const char kExitStatus[] =
     "\n"
     "Exit status: 0 success, 1 failure, 2 wrong usage, 3 converted with a loss that is not accepted,\n"
-    "4 the output does not conform, 5 the analysed input does not conform.\n";
+    "4 the output does not conform, 5 the analysed input does not conform, 128+N interrupted by signal N.\n";
 
 /* Continues a text that is too long for its line beneath where it began. */
 static void PrintWrapped(const char* text) {
