@@ -14,19 +14,21 @@ using namespace Keys;
 
 constexpr CKeyRule kActionKeys[] = {{"Type", Name, Is("Action")}, {"S", Name | Required}, {"Next", Dictionary | Array}};
 
-struct CProhibitedAction {
+struct CPermittedAction {
   std::string_view type;
   int fromPart = 1;
 };
 
-// ISO 19005-1, 6.6.1 and ISO 19005-2, 6.5.1.
-constexpr CProhibitedAction kProhibitedActions[] = {
-    {"Launch"},   {"Sound"}, {"Movie"},          {"ResetForm"},    {"ImportData"}, {"JavaScript"},    {"Hide"},
-    {"SetState"}, {"NOP"},   {"SetOCGState", 2}, {"Rendition", 2}, {"Trans", 2},   {"GoTo3DView", 2},
+// ISO 19005-1, 6.6.1 and ISO 19005-2, 6.5.1 forbid the types that run code, play media or change the document. A type
+// that the part's base standard does not define (PDF 1.4 for part 1, ISO 32000-1 for parts 2 and 3) is just as
+// unknown to an archive's reader, so only the navigation and submission types remain.
+constexpr CPermittedAction kPermittedActions[] = {
+    {"GoTo"}, {"GoToR"}, {"GoToE", 2}, {"Thread"}, {"URI"}, {"Named"}, {"SubmitForm"},
 };
 
-constexpr std::string_view kTriggers[] = {"E", "X", "D", "U",  "Fo", "Bl", "O",  "C",
-                                          "K", "F", "V", "WC", "WS", "DS", "WP", "DP"};
+// ISO 32000-1, Tables 194 to 197: annotations, pages, form fields and the document.
+constexpr std::string_view kTriggers[] = {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI",
+                                          "O", "C", "K", "F", "V",  "WC", "WS", "DS", "WP", "DP"};
 
 struct CFitType {
   std::string_view name;
@@ -38,9 +40,9 @@ constexpr CFitType kFitTypes[] = {{"XYZ", 3},  {"Fit", 0},  {"FitH", 1},  {"FitV
                                   {"FitR", 4}, {"FitB", 0}, {"FitBH", 1}, {"FitBV", 1}};
 constexpr int kFirstOperand = 2;
 
-bool IsProhibited(std::string_view type, int part) {
-  const auto* found = std::ranges::find(kProhibitedActions, type, &CProhibitedAction::type);
-  return found != std::end(kProhibitedActions) && part >= found->fromPart;
+bool IsPermitted(std::string_view type, int part) {
+  const auto* found = std::ranges::find(kPermittedActions, type, &CPermittedAction::type);
+  return found != std::end(kPermittedActions) && part >= found->fromPart;
 }
 
 // An action whose successors are being checked.
@@ -88,10 +90,11 @@ void CValidator::CheckSingleAction(const CObjectPtr& action) {
   const std::string_view type = action["S"].GetName();
   if (type == "GoTo" || type == "GoToR" || (type == "GoToE" && m_compliance.code >= ePDF16)) {
     CheckGoToAction(action, type);
-  } else if (IsProhibited(type, m_compliance.part)) {
+  } else if (!m_compliance.isPdfA) {
+    return;
+  } else if (action["S"].IsName() && !IsPermitted(type, m_compliance.part)) {
     Report(PDF_W_VALPROHIB, TIssue::Actions, {{"key", "S"}, {"val", type}});
-  } else if (type == "Named" && m_compliance.isPdfA &&
-             !action["N"].EqualsAnyName({"FirstPage", "NextPage", "PrevPage", "LastPage"})) {
+  } else if (type == "Named" && !action["N"].EqualsAnyName({"FirstPage", "NextPage", "PrevPage", "LastPage"})) {
     Report(PDF_W_VALREQ, TIssue::Actions,
            {{"key", "N"}, {"v1", action["N"].GetName()}, {"v2", "FirstPage or NextPage or PrevPage or LastPage"}});
   }

@@ -94,6 +94,8 @@ bool CValidator::OnAnnotation(const CObjectPtr& annotation) {
     if (!IsPresent(annotation["FS"])) Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "FS"}});
     CheckFileSpecification(annotation["FS"]);
   }
+  // The actions that ISO 19005 forbids are as forbidden on a page opened or an annotation shown as anywhere else.
+  CheckAdditionalActions(annotation["AA"]);
   CheckDestinationAndAction(annotation);
   CheckAnnotationAppearance(annotation);
   // Nearly every highlight is transparent, and the converter can do without that.
@@ -144,7 +146,6 @@ void CValidator::CheckWidget(const CObjectPtr& widget) {
     ReportIfPresent(widget, "A", TIssue::Actions);
     ReportIfPresent(widget, "AA", TIssue::Actions);
   }
-  CheckAdditionalActions(widget["AA"]);
   if (GetInheritedFieldValue(widget, "FT").EqualsName("Sig") && GetInheritedFieldValue(widget, "V").IsDictionary()) {
     m_results.hasSignature = true;
   }
