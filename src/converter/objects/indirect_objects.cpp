@@ -88,10 +88,6 @@ std::optional<CObjectPtr> FindProfileSubstitute(CConverter& converter, const COb
 // What stands for an object that is not copied itself, which may be an empty pointer.
 std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr& object, TRole role) {
   if (role == RoleXObject && object["Subtype"].EqualsName("PS")) return CreateEmptyForm(converter);
-  // It gives way to its destination, which some readers do not look for behind a reference.
-  if (role == RoleAction && object.IsDictionary() && object["S"].EqualsName("GoTo") && !object.Has("Next")) {
-    return converter.Copy(object.Resolve());
-  }
   if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
   if (role == RolePage && converter.GetInput().GetPageTree()->GetPageNumber(object) == 0) return CObjectPtr();
   if (role == RoleColorSpace && object.IsStream()) return converter.Copy(MakeArray({MakeName("ICCBased"), object}));

@@ -175,11 +175,18 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
   }
 }
 
-TEST(Pages, LinksGetTheDestinationOfAnIndirectActionDirectly) {
+TEST(Pages, LinksShareTheDestinationThatAnIndirectActionBecomes) {
   CPdfBuilder pdf;
-  pdf.AddPage({}, {}, "/Annots[<</Subtype/Link/Rect[0 0 9 9]/A " + pdf.Add("<</S/GoTo/D(name)>>") + ">>]");
+  const std::string action = pdf.Add("<</S/GoTo/D(name)>>");
+  const std::string link = "<</Subtype/Link/Rect[0 0 9 9]/A " + action + ">>";
+  pdf.AddPage({}, {}, "/Annots[" + link + link + "]");
   const CConversion conversion(pdf);
-  EXPECT_EQ(conversion.Page()["Annots"][0]["Dest"].GetType(), ObjectType::String);
+  const CObjectPtr annots = conversion.Page()["Annots"];
+  const CObjectPtr destination = annots[0]["Dest"];
+  EXPECT_TRUE(destination.IsIndirect());
+  EXPECT_EQ(destination.GetStringValue(), "name");
+  EXPECT_EQ(annots[1]["Dest"], destination);
+  EXPECT_FALSE(annots[0].Has("A"));
 }
 
 TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
