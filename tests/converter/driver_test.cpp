@@ -169,7 +169,7 @@ TEST(Driver, ReportsARecoveredTableAndOpensEncryptedInput) {
 }
 
 // qpdf is the judge of where each object of the output lies.
-TEST(Driver, PutsCopiedObjectsIntoObjectStreamsFromPDFA2On) {
+TEST(Driver, PutsCopiedObjectsAndPagesIntoObjectStreamsFromPDFA2On) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("/G gs 0 0 50 50 re f", "/ExtGState<</G " + pdf.Add("<</Type/ExtGState/LW 2>>") + ">>");
   const Support::CTempDir folder;
@@ -182,8 +182,9 @@ TEST(Driver, PutsCopiedObjectsIntoObjectStreamsFromPDFA2On) {
     for (size_t at = xref.find(": compressed;"); at != xref.npos; at = xref.find(": compressed;", at + 1)) ++count;
     return count;
   };
-  EXPECT_GE(compressedObjects(ePDFA2b), 1);
-  EXPECT_GE(compressedObjects(ePDFA3b), 1);
+  // The extended graphics state and the page.
+  EXPECT_GE(compressedObjects(ePDFA2b), 2);
+  EXPECT_GE(compressedObjects(ePDFA3b), 2);
   EXPECT_EQ(compressedObjects(ePDFA1b), 0);
 }
 

@@ -95,7 +95,7 @@ bool CConverter::CopyPage(int number) {
   if (!source) return false;
   const CObjectLockGuard sourceLock(source.GetObject());
   CBTree& pages = *GetOutput().GetPageTree();
-  const CObjectPtr target = pages.CreatePage(source);
+  const CObjectPtr target = pages.CreatePage(source, GetObjectStreamGroup());
 
   BeginPage(target, source.GetRotate());
   const CPageContextDescription where(m_contextStack, GetPageCounter());

@@ -163,11 +163,13 @@ int CBTree::GetPageNumber(const CObjectPtr& page) {
   return found == m_pageNumbers.end() ? 0 : found->second;
 }
 
-CObjectPtr CBTree::CreatePage(const CObjectPtr& sourcePage) {
+CObjectPtr CBTree::CreatePage(const CObjectPtr& sourcePage, ObjectStreamGroup group) {
   CObjectPtr page;
   if (sourcePage.IsIndirect()) page = m_file.MapObject(sourcePage.GetFile(), sourcePage.GetObjNumber()).object;
   // A page has one parent, so a source that is listed twice needs a second copy.
   if (!page || GetPageNumber(page) != 0) page = m_file.CreateIndirectObject();
+  // Mapped before, the page may have been given another group.
+  page.SetObjectStreamGroup(group);
   page.Load();
   page.AddEntry("Type", MakeName("Page"));
   if (m_compliance && m_compliance->level == ConformanceLevel::A &&

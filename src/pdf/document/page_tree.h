@@ -28,7 +28,8 @@ class CBTree {
   int GetSkippedNodeCount();
 
   // The locked, still empty page that stands for a page of another file.
-  CObjectPtr CreatePage(const CObjectPtr& sourcePage);
+  // `group` is the object-stream group of a new page object.
+  CObjectPtr CreatePage(const CObjectPtr& sourcePage, ObjectStreamGroup group = ObjectStreamGroup::None);
   // Completes a page, makes it the last of the document and writes it.
   void CopyPage(const CObjectPtr& page);
   // Writes the nodes that are still open, and the catalog.
