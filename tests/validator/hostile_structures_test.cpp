@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <optional>
+
 #include "validator_fixture.h"
 
 namespace PDF::Test {
@@ -10,16 +12,19 @@ struct CStructure {
   CSample sample;
   std::string node;
   std::string doublingNode;
-  CExpectedFinding cycleFinding = {PDF_E_VALPROHIB, "<cyclic reference>"};
+  // None where a loop is no fault.
+  std::optional<CExpectedFinding> cycleFinding = CExpectedFinding{PDF_E_VALPROHIB, "<cyclic reference>"};
 };
 
 const std::vector<CStructure>& GetStructures() {
   static const std::vector<CStructure> structures = {
-      {"actions", {.catalog = "/OpenAction 6 0 R"}, "<</S/URI/Next @>>", "<</S/URI/Next[@ @]>>"},
+      // A reader runs an action of a chain once, however often the chain comes back to it.
+      {"actions", {.catalog = "/OpenAction 6 0 R"}, "<</S/URI/Next @>>", "<</S/URI/Next[@ @]>>", std::nullopt},
       {"direct actions",
        {.catalog = "/OpenAction<</S/URI/Next 6 0 R>>"},
        "[<</S/URI/Next @>>]",
-       "[<</S/URI/Next @>><</S/URI/Next @>>]"},
+       "[<</S/URI/Next @>><</S/URI/Next @>>]",
+       std::nullopt},
       {"contents",
        {.pageTree = "<</Type/Pages/Count 1/Kids[<</Type/Page/Parent 2 0 R/Contents 6 0 R>>]>>"},
        "[@]",
@@ -30,13 +35,21 @@ const std::vector<CStructure>& GetStructures() {
       {"outline siblings", {.catalog = "/Outlines<</First 6 0 R>>"}, "<</Next @>>", "<</Next @>>"},
       {"embedded files", {.catalog = "/Names<</EmbeddedFiles 6 0 R>>"}, "<</Kids[@]>>", "<</Kids[@ @]>>"},
       {"layer order", {.catalog = "/OCProperties<</OCGs[]/D<</Name(d)/Order 6 0 R>>>>"}, "[@]", "[@ @]"},
-      {"elements", {.catalog = "/StructTreeRoot<</K 6 0 R>>"}, "<</K @>>", "<</K[@ @]>>", {PDF_E_KEYREQ, "key P "}},
+      {"elements",
+       {.catalog = "/StructTreeRoot<</K 6 0 R>>"},
+       "<</K @>>",
+       "<</K[@ @]>>",
+       CExpectedFinding{PDF_E_KEYREQ, "key P "}},
       {"parent tree",
        {.catalog = "/StructTreeRoot<</ParentTree 6 0 R>>"},
        "<</Kids[@]>>",
        "<</Kids[@ @]>>",
-       {PDF_E_VALPROHIB, "6 0 R"}},
-      {"pages", {.pageTree = "<</Count 1/Kids[6 0 R]>>"}, "<</Kids[@]>>", "<</Kids[@ @]>>", {PDF_E_PAGEKIDS}},
+       CExpectedFinding{PDF_E_VALPROHIB, "6 0 R"}},
+      {"pages",
+       {.pageTree = "<</Count 1/Kids[6 0 R]>>"},
+       "<</Kids[@]>>",
+       "<</Kids[@ @]>>",
+       CExpectedFinding{PDF_E_PAGEKIDS}},
   };
   return structures;
 }
@@ -51,15 +64,18 @@ CSample Chain(CSample sample, const std::string& node, int length, const std::st
   return sample;
 }
 
-TEST(HostileStructures, CyclesAreReported) {
+TEST(HostileStructures, CyclesEnd) {
   for (const CStructure& structure : GetStructures()) {
     SCOPED_TRACE(structure.name);
     CValidation validation;
-    EXPECT_FALSE(validation.Run(Chain(structure.sample, structure.node, 2, "6 0 R")));
-    EXPECT_TRUE(std::ranges::any_of(validation.Findings(), [&](const CErrorRecord* record) {
-      return record->code == structure.cycleFinding.code &&
-             ZEB::WideToAnsi(record->message).find(structure.cycleFinding.text) != std::string::npos;
-    }));
+    const std::optional<CExpectedFinding>& finding = structure.cycleFinding;
+    EXPECT_EQ(validation.Run(Chain(structure.sample, structure.node, 2, "6 0 R")), !finding);
+    EXPECT_EQ(std::ranges::any_of(validation.Findings(),
+                                  [&](const CErrorRecord* record) {
+                                    return finding && record->code == finding->code &&
+                                           ZEB::WideToAnsi(record->message).find(finding->text) != std::string::npos;
+                                  }),
+              finding.has_value());
     EXPECT_EQ(validation.handler.GetObserver(), nullptr);
   }
 }

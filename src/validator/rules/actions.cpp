@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -47,7 +47,6 @@ bool IsPermitted(std::string_view type, int part) {
 
 // An action whose successors are being checked.
 struct COpenAction {
-  CObjectPtr action;
   int objectNumber = 0;
   std::vector<CObjectPtr> successors;
   size_t checkedCount = 0;
@@ -55,21 +54,20 @@ struct COpenAction {
 
 }  // namespace
 
-// A chain of Next entries may be as long as the file, so it is followed without recursion.
+// A chain of Next entries may be as long as the file, so it is followed without recursion. An action met again is not
+// checked again: that ends a chain that loops, which ISO 32000-1, 12.6.2 expects readers to cope with, and keeps
+// successors shared many times over from costing more than their number.
 bool CValidator::OnAction(const CObjectPtr& action) {
   const ZEB::CScopedValue objectNumber(m_objectNumber);
   const CActionContextDescription context(m_contexts);
   std::vector<COpenAction> path;
-  std::unordered_map<CObjectPtr, bool> isOnPath;
+  std::unordered_set<CObjectPtr> visited;
 
   const auto enter = [&](const CObjectPtr& next) {
-    if (const auto [known, isNew] = isOnPath.try_emplace(next, true); !isNew) {
-      if (known->second) ReportCycle("Next");
-      return;
-    }
+    if (!visited.insert(next).second) return;
     if (next.IsIndirect()) m_objectNumber = next.GetObjNumber();
     CheckSingleAction(next);
-    path.push_back({next, m_objectNumber, GetOneOrMany(next["Next"])});
+    path.push_back({m_objectNumber, GetOneOrMany(next["Next"])});
   };
 
   for (enter(action); !path.empty();) {
@@ -78,7 +76,6 @@ bool CValidator::OnAction(const CObjectPtr& action) {
       m_objectNumber = current.objectNumber;
       enter(CObjectPtr(current.successors[current.checkedCount++]));
     } else {
-      isOnPath[current.action] = false;
       path.pop_back();
     }
   }
