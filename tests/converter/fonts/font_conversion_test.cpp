@@ -179,6 +179,32 @@ TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
   ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
 }
 
+// Readers give up on such a map, or believe its counts, and then lose text; the converter writes it anew.
+TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
+  const std::string header = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap ";
+  const std::string trailer = " endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string maps[] = {
+      header +
+          "/CMapName /U> def 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+          "1 beginbfchar <0024> <0041> <0025> <0042> <0026> <0043> endbfchar" +
+          trailer,
+      header + "/Adobe-Japan1-UCS2 usecmap /CMapName /U def" + trailer,
+  };
+  for (const std::string& map : maps) {
+    pdf = {};
+    Show(Type0("Identity-H", "Japan1",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             "/ToUnicode " + pdf.AddStream("", map),
+         "<002400250026>");
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    EXPECT_EQ(objects.find("U>"), objects.npos);
+    EXPECT_EQ(objects.find("usecmap"), objects.npos);
+    // Adobe-Japan1 has the ASCII characters from CID 1 on.
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr(map.find("usecmap") != map.npos ? "CDE" : "ABC"));
+  }
+}
+
 TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   Show(Type0("Identity-H", "Identity",
              "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile", kType1)) +

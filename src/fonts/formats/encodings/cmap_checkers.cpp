@@ -83,19 +83,39 @@ bool CCMapParser::ReadEntry(const Block& block) {
 }
 
 bool CToUnicodeParser::ExecuteOperator(PS::Token kind, std::string_view name) {
-  if (name == "begincodespacerange") return SkipTo("endcodespacerange");
-  if (name == "beginbfchar" || name == "beginbfrange") {
-    PopOperand();
-    return SkipTo(name == "beginbfchar" ? "endbfchar" : "endbfrange");
-  }
+  if (name == "begincodespacerange") return ReadBlock("endcodespacerange", &CToUnicodeParser::ReadCodeSpace);
+  if (name == "beginbfchar") return ReadBlock("endbfchar", &CToUnicodeParser::ReadCharacter);
+  if (name == "beginbfrange") return ReadBlock("endbfrange", &CToUnicodeParser::ReadRange);
   return CCMapProgramParser::ExecuteOperator(kind, name);
 }
 
-bool CToUnicodeParser::SkipTo(std::string_view endName) {
-  while (m_scanner.NextToken()) {
-    if (IsAtKeyword(m_scanner, endName)) return true;
+bool CToUnicodeParser::ReadBlock(std::string_view endName, EntryReader readEntry) {
+  const int64_t expectedCount = PopOperand().GetIntegerValue();
+  for (int64_t count = 0; m_scanner.NextToken(); ++count) {
+    if (IsAtKeyword(m_scanner, endName)) return count == expectedCount;
+    if (!(this->*readEntry)()) return false;
   }
   return false;
+}
+
+bool CToUnicodeParser::ReadCodeSpace() {
+  const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
+  const std::optional<CCodeToken> high = low ? ReadNextCode(m_scanner) : std::nullopt;
+  return high && high->length == low->length;
+}
+
+bool CToUnicodeParser::ReadCharacter() {
+  return ReadCodeToken(m_scanner) && m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String;
+}
+
+// The Unicode text of a range is a string, or an array with a string for each code.
+bool CToUnicodeParser::ReadRange() {
+  if (!ReadCodeSpace() || !m_scanner.NextToken()) return false;
+  if (m_scanner.GetKind() == PS::Token::String) return true;
+  if (m_scanner.GetKind() != PS::Token::ArrayBegin) return false;
+  while (m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String) {
+  }
+  return m_scanner.GetKind() == PS::Token::ArrayEnd;
 }
 
 }  // namespace PDF

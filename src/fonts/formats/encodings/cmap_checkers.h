@@ -58,7 +58,8 @@ class CCMapParser final : public CCMapProgramParser {
   RangesByLength m_mappings;
 };
 
-// Checks a ToUnicode CMap. The entries of its blocks are not looked at.
+// Checks a ToUnicode CMap: each block holds as many entries as its count says, each made of code strings and
+// Unicode strings. A reader that trusts the counts, as readers may, would otherwise lose mappings.
 class CToUnicodeParser final : public CCMapProgramParser {
  public:
   using CCMapProgramParser::CCMapProgramParser;
@@ -67,7 +68,12 @@ class CToUnicodeParser final : public CCMapProgramParser {
   bool ExecuteOperator(PS::Token kind, std::string_view name) override;
 
  private:
-  bool SkipTo(std::string_view endName);
+  using EntryReader = bool (CToUnicodeParser::*)();
+
+  bool ReadBlock(std::string_view endName, EntryReader readEntry);
+  bool ReadCodeSpace();
+  bool ReadCharacter();
+  bool ReadRange();
 };
 
 }  // namespace PDF

@@ -148,8 +148,16 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 begincidrange <00> <0001> 1 endcidrange", false, false},
       {"1 begincidchar <00> 70000 endcidchar", false, false},
       {"1 begincidchar <00> -1 endcidchar", false, false},
-      {"7 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true},
+      {"1 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true},
       {"1 beginbfrange <00> <01> <0041>", false, false},
+      // A reader that trusts the count loses the entries behind it, or looks for one that is not there.
+      {"1 beginbfchar <00> <0041> <01> <0042> endbfchar", false, false},
+      {"2 beginbfrange <00> <01> <0041> endbfrange", false, false},
+      {"2 begincodespacerange <00> <FF> endcodespacerange", false, false},
+      {"1 beginbfchar <00> 65 endbfchar", false, false},
+      {"1 beginbfrange <00> <0001> <0041> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> [<41> /B] endbfrange", false, false},
+      {"1 beginbfchar <00> <004G> endbfchar", false, false},
       {"nonesuch", false, false},
       {"moveto", false, false},
   };
