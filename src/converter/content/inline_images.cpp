@@ -6,6 +6,7 @@
 #include "base/error_handler.h"
 #include "base/scoped_value.h"
 #include "base/walk_guards.h"
+#include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
 #include "converter/color/color_space_name.h"
 #include "converter/color/device_families.h"
@@ -17,6 +18,8 @@
 
 namespace PDF {
 namespace {
+
+constexpr int kPdf14Depth = 8;
 
 CObjectPtr GetEither(const CObjectPtr& dictionary, std::string_view key, std::string_view otherKey) {
   const CObjectPtr value = dictionary[key];
@@ -75,8 +78,10 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
 ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& dictionary) {
   const CImage image(dictionary, &GetDocument().GetColorSpaceStore());
   const CObjectPtr filters = GetEither(dictionary, "F", "Filter");
+  // ISO 19005-1, 6.2.4: PDF 1.4 knows no samples of 16 bits.
+  const bool isTooDeep = m_converter.IsPDFA1() && image.GetBitsPerComponent() > kPdf14Depth;
   const bool isForbidden =
-      HasFilter(filters, "LZWDecode") || (m_converter.IsPDFA1() && HasFilter(filters, "JPXDecode"));
+      HasFilter(filters, "LZWDecode") || (m_converter.IsPDFA1() && HasFilter(filters, "JPXDecode")) || isTooDeep;
   if (!isForbidden && IsIntact(image, this)) {
     const ZEB::CStreamPtr data = dictionary.GetStream();
     if (data) data->Reset();
@@ -86,6 +91,11 @@ ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& diction
   CImage::CSamples samples = OpenSamples(image);
   if (!FitSamples(m_converter, samples)) ReportUnpaddedSamples(m_converter, samples);
   for (const std::string_view key : {"F", "Filter", "DP", "DecodeParms"}) dictionary.DeleteEntry(key);
+  if (isTooDeep) {
+    samples.stream = ZEB::MakeObject<CConvertTo8BPCFilter>(samples.stream, samples.info);
+    dictionary.DeleteEntry("BitsPerComponent");
+    dictionary.AddEntry("BPC", MakeInteger(kPdf14Depth));
+  }
   return samples.stream;
 }
 

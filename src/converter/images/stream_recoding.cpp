@@ -270,15 +270,17 @@ void CStreamRecoder::MoveOpacityToSoftMask() {
   m_target.AddEntry("SMask", mask);
 }
 
-// ISO 19005-1, 6.2.4: PDF 1.4 has no deeper samples. A colour key moves with them.
+// ISO 19005-1, 6.2.4: PDF 1.4 has no deeper samples. A colour key moves with them: the reduction keeps the high bits
+// of each sample, and so of each bound, so that every sample that the key masked stays masked.
 void CStreamRecoder::ReduceToEightBits() {
   const auto& [samples, format] = GetSamples();
-  const double scale = UINT8_MAX / (std::exp2(format.bitsPerComponent) - 1);
+  const double step = std::exp2(format.bitsPerComponent - kPdf14Depth);
   if (!TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(samples, format))) return;
   const CObjectPtr key = m_target["Mask"];
   if (!key.IsArray()) return;
   const CObjectPtr scaled = MakeArray();
-  for (const double value : key.GetRealValues()) scaled.Add(MakeInteger(std::lround(value * scale)));
+  for (const double value : key.GetRealValues())
+    scaled.Add(MakeInteger(static_cast<int64_t>(std::floor(value / step))));
   m_target.AddEntry("Mask", scaled);
 }
 

@@ -139,7 +139,7 @@ void CValidator::CheckImageRestrictions(const CObjectPtr& image) {
   ReportIfPresent(image, "Alternates", TIssue::Alternates);
   ReportIfPresent(image, "OPI", TIssue::ExternalContent);
   // ISO 19005-1, 6.2.4: PDF 1.4 knows no samples of 16 bits.
-  const CObjectPtr depth = image["BitsPerComponent"];
+  const CObjectPtr depth = image["BitsPerComponent"] ? image["BitsPerComponent"] : image["BPC"];
   if (m_compliance.part == 1 && depth.IsInteger() &&
       std::ranges::find(kPdf14Depths, depth.GetIntegerValue()) == std::end(kPdf14Depths)) {
     Report(PDF_W_VALREQ, TIssue::PdfReference,

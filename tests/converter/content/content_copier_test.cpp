@@ -166,6 +166,16 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
+TEST(InlineImages, OfSixteenBitsBecomeEightForPdfA1) {
+  const CPdfBuilder pdf = PageWith("q 9 0 0 9 0 0 cm BI /W 2/H 1/BPC 16/CS/G/F/AHx ID 8000FFFF> EI Q");
+  const CConvertedPage reduced(pdf, ePDFA1b);
+  EXPECT_TRUE(reduced.Shows("/BPC 8"));
+  EXPECT_TRUE(reduced.Shows("ID \x80\xFF"));
+  EXPECT_FALSE(reduced.Shows("AHx"));
+  EXPECT_EQ(reduced.Result(), TConversionResult::Success) << reduced.Log();
+  EXPECT_TRUE(CConvertedPage(pdf, ePDFA2b).Shows("/BPC 16"));
+}
+
 TEST(MarkedContent, LosesWhatTheOutputHasNoCounterpartFor) {
   const CConvertedPage out(PageWith("/P<</MCID 3>>BDC /Span<</MCID 0/Lang(en)>>BDC 0 0 5 5 re f EMC EMC EMC"));
   EXPECT_FALSE(out.Shows("MCID"));

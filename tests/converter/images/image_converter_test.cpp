@@ -250,15 +250,19 @@ TEST(ImageRecoding, Jpeg2000DataKeepTheColoursOfTheirProfile) {
 }
 
 TEST(ImageRecoding, SamplesOfSixteenBitsBecomeEightForPdfA1) {
-  CPdfBuilder pdf;
-  Draw(pdf, "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 16/Width 2/Height 1/Mask[65535 65535]",
-       "\x80\x00\xFF\xFF");
-  const CConvertedPage reduced(pdf, ePDFA1b);
-  const CObjectPtr image = reduced.Resource("XObject", "I");
-  EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 8);
-  EXPECT_EQ(DataOf(image), "\x80\xFF");
-  EXPECT_EQ(SyntaxOf(image["Mask"]), "[255 255]");
-  EXPECT_EQ(CConvertedPage(pdf, ePDFA2b).Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 16);
+  // A key keeps masking what it masked: 0x00FF becomes 0, and so does its bound.
+  const std::pair<std::string, std::string> kKeys[] = {{"[65535 65535]", "[255 255]"}, {"[255 511]", "[0 1]"}};
+  for (const auto& [key, reducedKey] : kKeys) {
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 16/Width 3/Height 1/Mask" + key,
+         "\x80\x00\x00\xFF\xFF\xFF"s);
+    const CConvertedPage reduced(pdf, ePDFA1b);
+    const CObjectPtr image = reduced.Resource("XObject", "I");
+    EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 8);
+    EXPECT_EQ(DataOf(image), "\x80\x00\xFF"s);
+    EXPECT_EQ(SyntaxOf(image["Mask"]), reducedKey);
+    EXPECT_EQ(CConvertedPage(pdf, ePDFA2b).Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 16);
+  }
 }
 
 TEST(ImageRecoding, RepairsShortData) {
