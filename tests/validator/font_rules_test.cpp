@@ -386,6 +386,11 @@ TEST(FontRules, Unicode) {
   ExpectCases({
       {"not needed", TrueType({.compliance = ePDFA2u})},
       {"needed", Type0({.compliance = ePDFA2u}), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"program's own encoding",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R"}),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
+      {"standard encoding", Type1({.compliance = ePDFA2u})},
       {"sound", mapped(ePDFA2u, ToUnicode("E000"))},
       {"gap", mapped(ePDFA2u, ToUnicode("0041"), "(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
       {"byte order mark", mapped(ePDFA2u, ToUnicode("FEFF")), {{PDF_W_NOUNICODE, "65"}}, Unicode},

@@ -97,6 +97,9 @@ bool CValidator::NeedsToUnicode(CFont& font) {
   switch (font.GetFontProgramFormat()) {
     case FontFormat::Type1:
     case FontFormat::CFF:
+      // Without an Encoding entry the codes are the program's own, which no exemption of ISO 19005-2, 6.2.11.7.2
+      // covers, whatever the names of their glyphs.
+      if (font["Encoding"].IsNull()) return true;
       return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) {
         const std::string_view glyph = encoding->GetGlyphName(static_cast<uint8_t>(code));
         return glyph.empty() || CFontProgram::GetStandardGlyphIndex(glyph) < 0;

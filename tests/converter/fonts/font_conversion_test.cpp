@@ -205,6 +205,17 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
+// ISO 19005-2, 6.2.11.7.2 spares only fonts whose Encoding entry names their glyphs; a reader of the program's own
+// encoding may know less of it than the converter does.
+TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelU) {
+  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + Descriptor(kNonsymbolic, "FontFile", kType1), "(Text)");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, target == ePDFA2u);
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Text"));
+  }
+}
+
 TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   Show(Type0("Identity-H", "Identity",
              "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile", kType1)) +
