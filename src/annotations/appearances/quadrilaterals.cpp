@@ -140,6 +140,14 @@ bool IsUprightRectangle(const TQuad& p) {
 
 bool CTextMarkupAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
   if (!GetDocument() || GetSubtype() == TAnnotationSubtype::Unknown) return false;
+  // Viewers mark every quadrilateral, also beyond the rectangle; an appearance confined to it would lose the rest.
+  if (const std::span<const double> coordinates = GetCoordinates(); coordinates.size() >= kQuadNumbers) {
+    CRect bounds = GetRect();
+    for (const CPoint& corner : ToPoints(coordinates.first(coordinates.size() / kQuadNumbers * kQuadNumbers))) {
+      bounds.Include(corner);
+    }
+    if (bounds != GetRect()) SetRect(bounds);
+  }
   CCanvas canvas(*GetDocument(), GetRect());
   canvas.SetStrokeAlpha(GetOpacity());
   canvas.SetFillAlpha(GetOpacity());
