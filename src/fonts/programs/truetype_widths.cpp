@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "fonts/programs/truetype_program.h"
 
@@ -12,6 +16,67 @@ namespace {
 constexpr double kOutlineTolerance = 0.01;
 
 int16_t Scale(int16_t value, double scale) { return TTF::ToShort(value * scale + 0.5); }
+
+// The factor by which the outline of a glyph of that scale is drawn wider.
+double OutlineScale(double scale) { return std::abs(scale - 1) > kOutlineTolerance ? scale : 1; }
+
+// A 2.14 fixed-point number, which lies in [-2, 2).
+std::optional<int16_t> ToF2Dot14(double value) {
+  const double fixed = std::round(value * TTF::CComponent::kOne);
+  if (fixed < INT16_MIN || fixed > INT16_MAX) return std::nullopt;
+  return static_cast<int16_t>(fixed);
+}
+
+std::optional<int16_t> ToOffset(double value) {
+  const double rounded = std::round(value);
+  if (rounded < INT16_MIN || rounded > INT16_MAX) return std::nullopt;
+  return static_cast<int16_t>(rounded);
+}
+
+// The placement of a component whose own outline has been drawn `inner` times wider, such that the component is drawn
+// `outer` times wider than it was placed before. With the matrix (a b c d) and offset (e f) of ISO/IEC 14496-22,
+// 5.3.4, a point (x, y) of the component lands at (a x + c y + e, b x + d y + f).
+std::optional<TTF::CComponent> Rescale(TTF::CComponent component, double outer, double inner) {
+  const double one = TTF::CComponent::kOne;
+  const double a = component.xscale / one, b = component.scale01 / one, c = component.scale10 / one,
+               d = component.yscale / one;
+  double e = component.dx, f = component.dy;
+  if ((component.flags & TTF::CComponent::kScaledOffset) && !(component.flags & TTF::CComponent::kUnscaledOffset)) {
+    std::tie(e, f) = std::pair(a * e + c * f, b * e + d * f);
+  }
+  const std::optional<int16_t> xscale = ToF2Dot14(outer * a / inner), scale01 = ToF2Dot14(b / inner),
+                               scale10 = ToF2Dot14(outer * c), dx = ToOffset(outer * e), dy = ToOffset(f);
+  if (!xscale || !scale01 || !scale10 || !dx || !dy) return std::nullopt;
+  component.xscale = *xscale;
+  component.scale01 = *scale01;
+  component.scale10 = *scale10;
+  component.dx = *dx;
+  component.dy = *dy;
+  component.flags = (component.flags & ~TTF::CComponent::kScaledOffset) | TTF::CComponent::kUnscaledOffset;
+  return component;
+}
+
+// A composite glyph is scaled as a whole by its own factor, whatever has become of the glyphs that it is made of:
+// each component undoes the scaling of its glyph and takes the composite's. False, with the glyph unchanged, when
+// nothing needs doing, when components are placed by their points, or when a placement cannot be written.
+bool ScaleComponents(TTF::CGlyph& glyph, double scale, std::span<const double> outlineScales) {
+  std::vector<TTF::CComponent> components = glyph.components;
+  bool changed = false;
+  for (TTF::CComponent& component : components) {
+    const double inner = component.glyphIndex < outlineScales.size() ? outlineScales[component.glyphIndex] : 1;
+    if (scale == 1 && inner == 1) continue;
+    if (!(component.flags & TTF::CComponent::kArgsAreXYValues)) return false;
+    const std::optional<TTF::CComponent> rescaled = Rescale(component, scale, inner);
+    if (!rescaled) return false;
+    component = *rescaled;
+    changed = true;
+  }
+  if (!changed) return false;
+  glyph.components = std::move(components);
+  glyph.box.xMin = Scale(glyph.box.xMin, scale);
+  glyph.box.xMax = Scale(glyph.box.xMax, scale);
+  return true;
+}
 
 void ScaleOutline(TTF::CGlyph& glyph, double scale) {
   for (TTF::CPoint& point : glyph.points) point.x = Scale(point.x, scale);
@@ -45,12 +110,16 @@ bool ScaleGlyphs(TTF::CTTF& font, std::span<const double> scales) {
     if (index + 1 >= hhea.numberOfHMetrics) hhea.numberOfHMetrics = font.maxp.numGlyphs;
   }
 
+  std::vector<double> outlineScales(scales.size());
+  std::ranges::transform(scales, outlineScales.begin(), OutlineScale);
   TTF::CGlyfBuilder builder;
   for (size_t index = 0; index < scales.size(); ++index) {
     TTF::CGlyph glyph = scales[index] == 1 ? font.ReadComponents(index) : font.ReadGlyph(index);
     bool changed = StopBorrowingMetrics(glyph, hmtx.metrics[index].advance, hmtx);
-    if (glyph.IsSimple() && std::abs(scales[index] - 1) > kOutlineTolerance) {
-      ScaleOutline(glyph, scales[index]);
+    const bool isScaled =
+        glyph.IsSimple() ? outlineScales[index] != 1 : ScaleComponents(glyph, outlineScales[index], outlineScales);
+    if (isScaled) {
+      if (glyph.IsSimple()) ScaleOutline(glyph, outlineScales[index]);
       fontBox.Include({glyph.box.xMin, fontBox.yMin, glyph.box.xMax, fontBox.yMax});
       changed = true;
     }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <map>
 
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
@@ -358,6 +359,32 @@ TEST(TrueTypeProgram, ScalesGlyphsToWidths) {
     }
     const double factor = 1.0 * scaled.GetShape(kB).advance / original.GetShape(kB).advance;
     EXPECT_NEAR(scaled.Measure(kB)[2], original.Measure(kB)[2] * factor, 2);
+  }
+}
+
+// An accented letter is a composite of the letter and the accent, which have widths of their own: it is scaled as a
+// whole all the same, by the factor of its own width.
+TEST(TrueTypeProgram, ScalesACompositeGlyphAsAWhole) {
+  const std::string original = LiberationSans();
+  const CSfntJudge before(original);
+  const int composite = before.FindGlyph("eacute");
+  ASSERT_TRUE(Load(original)->GetTTF().ReadGlyph(composite).IsComposite());
+  const std::map<char32_t, double> factors = {{U'e', 1.3}, {U'\u00B4', 2.0}, {U'\u00E9', 1.5}, {U'\u00E8', 1.0}};
+  std::vector<double> widths(256);
+  for (const auto& [code, factor] : factors) {
+    widths[code] = factor * before.GetShape(before.GetCMap(kWindowsUnicode).at(code)).advance * 1000 / 2048;
+  }
+  const Program program = Load(original);
+  ASSERT_TRUE(program->ApplyWidths(u"Scaled", WinAnsiNames(), widths, {}));
+
+  const CSfntJudge after(BytesOf(program));
+  for (const auto& [code, factor] : factors) {
+    const int glyph = before.GetCMap(kWindowsUnicode).at(code);
+    const std::vector<double> was = before.Measure(glyph), is = after.Measure(glyph);
+    EXPECT_NEAR(is[0], was[0] * factor, 2) << static_cast<uint32_t>(code);
+    EXPECT_NEAR(is[2], was[2] * factor, 2) << static_cast<uint32_t>(code);
+    EXPECT_NEAR(is[1], was[1], 1) << static_cast<uint32_t>(code);
+    EXPECT_NEAR(is[3], was[3], 1) << static_cast<uint32_t>(code);
   }
 }
 
