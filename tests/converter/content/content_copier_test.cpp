@@ -221,6 +221,17 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(outlined.Shows("0 0 1 SCN"));
 }
 
+// The default font shows the text of a font that the resources lack, where readers of the input show none or another.
+TEST(Text, AFontMissingFromTheResourcesIsReported) {
+  CPdfBuilder pdf;
+  pdf.AddPage("BT /F1 20 Tf 20 100 Td (Gone) Tj /F 20 Tf (Here) Tj ET",
+              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  const CConvertedPage out(pdf);
+  EXPECT_TRUE(out.Logged("Corrupt: The name F1 of a font resource is unknown. (content of page 1)")) << out.Log();
+  EXPECT_FALSE(out.Logged("The name F of")) << out.Log();
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+}
+
 TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   CPdfBuilder pdf;
   const std::string glyph = pdf.AddStream("", "10 0 0 0 10 10 d1 20 0 d0 1 0 0 rg 0 0 10 10 re f");
