@@ -107,8 +107,10 @@ bool CObjectStream::Add(const CObjectPtr& object) {
   m_count = static_cast<int>(m_members.size());
   const size_t index = m_members.size() - 1;
   m_writer->WriteIndirectObject(object);
-  if (!m_writer->Flush()) return false;
+  // Also after a failure, since the stream may still be flushed.
+  const bool isWritten = m_writer->Flush();
   m_members[index].end = m_data->GetLength();
+  if (!isWritten) return false;
   m_file->GetXRefTable().AddCompressed(number, m_number, m_count - 1);
   return true;
 }
