@@ -74,6 +74,15 @@ TEST(Metadata, SetsEntriesOnBothSides) {
             "T\n-\nA\na|b c|d,e|f|g\n-\n");
 }
 
+// XML cannot carry them, so a packet that held them could not be written.
+TEST(Metadata, SetsControlCharactersAsBlanksOnBothSides) {
+  const std::string copy = CopyAs(WithMetadata("", "").Build(), ePDFA2b, [](CDocument& output) {
+    EXPECT_TRUE(output.GetMetadata().SetInfoEntry(u"Title", u"a\fb\tc\u0001d"));
+    EXPECT_EQ(output.GetMetadata().GetInfo()["Title"].GetText(), u"a b\tc d");
+  });
+  EXPECT_EQ(RunOn("exiftool -b -XMP-dc:Title", copy), "a b\tc d");
+}
+
 TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
   const std::string input =
       WithMetadata("/Title<FEFF041F04400438043C043504400020D83DDE00>/Author(J\\366rg)/Producer(Old)/ModDate(D:1999)",
