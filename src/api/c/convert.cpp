@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The exports that run a conversion. They differ only in how they make the input, the output and the log.
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -72,8 +74,10 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
                                        : nullptr;
   self.errors.SetLog(text);
   self.converter.SetSignature(signature ? &*signature : nullptr);
-  const TConversionResult result =
-      PDF::ConvertDocumentSafely(self.converter, input, PDF::CTextString(ZEB::ViewOf(password)), output);
+  // The copy of the password is overwritten once the conversion no longer needs it.
+  PDF::CTextString secret(ZEB::ViewOf(password));
+  const ZEB::CScopeExit wipe([&secret] { OPENSSL_cleanse(secret.data(), secret.size()); });
+  const TConversionResult result = PDF::ConvertDocumentSafely(self.converter, input, secret, output);
   const bool isSigned = signature && signature->isSigned;
   // The log is the record of what the conversion changed: without it, the conversion did not succeed.
   if (result != TConversionResult::Success || !text || !text->HasWriteFailed()) return {result, isSigned};
