@@ -41,7 +41,11 @@ struct CJob {
   const char* digest;
   const char* attachments[kMaxAttachments];
   size_t attachmentCount;
+  const char* relationship;
+  const char* mimeType;
+  const char* description;
   const char* invoice;
+  const char* invoiceRelationship;
   uint32_t invoiceTypes;
   float rect[4];
   bool hasRect;
@@ -329,6 +333,26 @@ static enum TExit Attach(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
+static enum TExit Relationship(struct CJob* job, const char* value) {
+  job->relationship = value;
+  return kSuccess;
+}
+
+static enum TExit MimeType(struct CJob* job, const char* value) {
+  job->mimeType = value;
+  return kSuccess;
+}
+
+static enum TExit Description(struct CJob* job, const char* value) {
+  job->description = value;
+  return kSuccess;
+}
+
+static enum TExit InvoiceRelationship(struct CJob* job, const char* value) {
+  job->invoiceRelationship = value;
+  return kSuccess;
+}
+
 static enum TExit Invoice(struct CJob* job, const char* value) {
   job->invoice = value;
   return kSuccess;
@@ -527,7 +551,14 @@ static const struct COption kOptions[] = {
     {"metadata", 0, "FILE", "replace the metadata of the input with the XMP packet in FILE", Metadata},
     {"info", 0, "KEY=VALUE", "set an entry of the document information, such as Title", Info},
     {"attach", 0, "FILE", "embed a file, associated with the document (level 3 only)", Attach},
+    {"relationship", 0, "NAME",
+     "how the attached files relate to the document: Source, Data, Alternative, Supplement or Unspecified",
+     Relationship},
+    {"mime-type", 0, "TYPE", "the media type of the attached files, such as text/csv", MimeType},
+    {"description", 0, "TEXT", "a description of the attached files", Description},
     {"invoice", 0, "FILE", "make the output an electronic invoice with the XML in FILE (level 3 only)", Invoice},
+    {"invoice-relationship", 0, "NAME", "how the invoice relates to the document (default: after its type)",
+     InvoiceRelationship},
     {"invoice-type", 0, "TYPES", "what the invoice may be, as TPDFInvoiceType names them (default Zugferd,FacturX)",
      InvoiceType},
 
@@ -664,11 +695,15 @@ static enum TExit AddFiles(struct CJob* job) {
     return WrongUsage(job->invoice ? "--invoice" : "--attach",
                       " needs --compliance 3a, 3b or 3u: only PDF/A-3 allows embedded files");
   }
+  const bool hasAttributes = job->relationship || job->mimeType || job->description;
   for (size_t i = 0; i < job->attachmentCount; ++i) {
-    if (!QuarnelAddEmbeddedFileA(job->converter, job->attachments[i], NULL))
-      return Failed(job->converter, job->attachments[i]);
+    const char* path = job->attachments[i];
+    const int32_t added = hasAttributes ? QuarnelAddAssociatedFileA(job->converter, path, NULL, 0, job->relationship,
+                                                                    job->mimeType, job->description, NULL)
+                                        : QuarnelAddEmbeddedFileA(job->converter, path, NULL);
+    if (!added) return Failed(job->converter, path);
   }
-  if (job->invoice && !QuarnelAddInvoiceXmlA(job->converter, job->invoiceTypes, job->invoice, NULL))
+  if (job->invoice && !QuarnelAddInvoiceXmlA(job->converter, job->invoiceTypes, job->invoice, job->invoiceRelationship))
     return Failed(job->converter, job->invoice);
   return kSuccess;
 }

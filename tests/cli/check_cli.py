@@ -83,6 +83,8 @@ CASES = [
     (["--compliance=2b", "--", sample, "n.pdf"], None, 0, "", "converted successfully", ["n.pdf"], []),
     (["-q", "--compliance", "3b", "--attach", sample, sample, "-"], None, 0, PDF, "^$", [], []),
     (["-q", "-", "o.pdf"], sample_bytes, 0, "", "^$", ["o.pdf"], []),
+    (["-q", "--compliance=3b", "--attach", sample, "--relationship", "Data", "--mime-type", "application/pdf",
+      "--description", "the source", sample, "u.pdf"], None, 0, "", "^$", ["u.pdf"], []),
     (["--log", "p.log", sample, "p.pdf"], None, 0, "", "^$", ["p.pdf", "p.log"], []),
     # A loss that is refused names itself and the option that accepts it.
     ([metadata, "q.pdf"], None, 3, "", "not accepted: XMPRemoved. --accept XMPRemoved", ["q.pdf"], []),
@@ -128,6 +130,12 @@ with open("p.log", "rb") as file:
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
     failures.append("the log file lacks the byte-order mark or CR LF: %r" % logged[:60])
 
+# The attributes of an attached file reach its file specification, as qpdf reads it.
+expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "u.pdf", "-"], capture_output=True).stdout
+for wanted in (b"/AFRelationship /Data", b"/Subtype /application#2fpdf", b"(the source)"):
+    if wanted not in expanded:
+        failures.append("the attached file of u.pdf lacks %r" % wanted)
+
 # A PDF file is never written to a terminal.
 pid, terminal = pty.fork()
 if pid == 0:
@@ -148,4 +156,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"not written to a ter
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 3))
+print("%d cases passed" % (len(CASES) + 4))
