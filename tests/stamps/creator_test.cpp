@@ -156,13 +156,14 @@ TEST(InstalledFont, IsDescribedButNotEmbedded) {
 TEST(ToUnicodeFile, AppliesTheGoodEntriesAndReportsTheBad) {
   CCreatedDocument document(ePDF17);
   CFont& font = *document.creator.CreateSimpleFont(u"ABCDEF+Arial", "WinAnsiEncoding");
-  EXPECT_TRUE(document.creator.UpdateToUnicode(StreamOf("[ARIAL]\n65=0x416\n0x0C='f' 'i'\n66=0x41,0x42\n")));
+  EXPECT_TRUE(
+      document.creator.UpdateToUnicode(StreamOf("[ARIAL]\n65=0x416\n0x0C='f' 'i'\n66=0x41,0x42\n69=0x1FEFF\n")));
   EXPECT_FALSE(document.creator.UpdateToUnicode(StreamOf("[Arial]\n300=0x41\n67=0xFEFF\n68=90\n")));
 
   const IToUnicode& map = *font.GetToUnicode();
   EXPECT_EQ((std::u16string{map.GetSingleUnicode(65), map.GetSingleUnicode(12), map.GetSingleUnicode(66),
-                            map.GetSingleUnicode(67), map.GetSingleUnicode(68)}),
-            u"Ж\uFB01ACZ");
+                            map.GetSingleUnicode(67), map.GetSingleUnicode(68), map.GetSingleUnicode(69)}),
+            u"Ж\uFB01ACZ\uFEFF");
   EXPECT_TRUE(font.HasFontFlag(FontFlagToUnicodeDefect));
 }
 

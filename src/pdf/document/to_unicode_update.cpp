@@ -50,22 +50,29 @@ int32_t ParseToUnicodeNumber(std::u16string_view& text) {
   return Consume(text, u"-") ? -ParseDigits(text, 10) : ParseDigits(text, 10);
 }
 
-// Ends after a byte-order mark, which no text may hold.
-std::u16string ParseUnits(std::u16string_view value) {
+// One UTF-16 unit for each number, the low 16 bits of it.
+struct CParsedUnits {
   std::u16string units;
+  // A byte-order mark was given, which no text may hold.
+  bool hasByteOrderMark = false;
+};
+
+CParsedUnits ParseUnits(std::u16string_view value) {
+  CParsedUnits parsed;
   while (const int32_t number = ParseToUnicodeNumber(value)) {
-    units += static_cast<char16_t>(number);
-    if (units.back() == kByteOrderMark || !value.starts_with(u' ')) break;
+    parsed.units += static_cast<char16_t>(number);
+    parsed.hasByteOrderMark = number == kByteOrderMark;
+    if (parsed.hasByteOrderMark || !value.starts_with(u' ')) break;
   }
-  return units;
+  return parsed;
 }
 
 bool ApplyEntry(CFont& font, CToUnicode& map, std::u16string_view key, std::u16string_view value) {
   const int32_t code = ParseToUnicodeNumber(key);
-  const std::u16string units = ParseUnits(value);
+  const auto [units, hasByteOrderMark] = ParseUnits(value);
   const auto unitAt = [&](size_t index) -> int { return index < units.size() ? units[index] : 0; };
 
-  if (code < 0 || static_cast<size_t>(code) >= font.GetCodeCount() || units.ends_with(kByteOrderMark)) {
+  if (code < 0 || static_cast<size_t>(code) >= font.GetCodeCount() || hasByteOrderMark) {
     ZEB::TraceError(kDocumentComponent, "Invalid cid %d or unicode 0x%x for font %s.", code, unitAt(units.size() - 1),
                     font.GetUntaggedNameW());
     return false;
