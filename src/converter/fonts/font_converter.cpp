@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/unicode.h"
@@ -16,6 +18,8 @@
 #include "converter/fonts/type3_fonts.h"
 #include "converter/fonts/unicode_completion.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
+#include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
@@ -63,6 +67,28 @@ bool LacksMetrics(CFont& font) {
 bool HasPredefinedCMap(CFont& font) {
   const auto* cmap = dynamic_cast<const CStandardCMapEncoding*>(font.GetEncoding());
   return cmap && !cmap->GetName().starts_with("Identity-");
+}
+
+// Whether the font shows a code that only the program's own encoding names, with a glyph that has another code too. A
+// CFF program gives a glyph its second code in a supplement, of which some readers take no notice; a Differences
+// array names such a code for every reader (ISO 32000-1, 9.6.6.1).
+bool LeansOnSharedCFFCodes(CFont& font) {
+  auto* program = font.IsComposite() ? nullptr : dynamic_cast<CFontProgramType1C*>(GetEmbeddedProgram(font));
+  const CEncoding* encoding = font.GetEncoding();
+  if (!program || program->IsCIDKeyed() || !encoding) return false;
+
+  const GlyphNames builtIn = program->GetEncoding();
+  std::unordered_map<std::string_view, int> codeCounts;
+  for (const std::string_view name : builtIn) {
+    if (!name.empty() && name != CGlyphList::kNotdef) ++codeCounts[name];
+  }
+  const bool isBuiltIn = dynamic_cast<const CIntrinsicEncoding*>(encoding) != nullptr;
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  for (size_t code = 0; code < std::min(used.size(), builtIn.size()); ++code) {
+    if (!used[code] || codeCounts[builtIn[code]] < 2) continue;
+    if (isBuiltIn || GetListedGlyphName(*encoding, static_cast<uint8_t>(code)).empty()) return true;
+  }
+  return false;
 }
 
 // A program is not needed for invisible text whose meaning is known without it.
@@ -257,6 +283,7 @@ void CFontConverter::UniteFindings() {
     if (m_converter.GetSettings().forceEmbeddingOfCMaps && HasPredefinedCMap(*font)) {
       font->SetFontFlag(FontFlagEncodingDefect);
     }
+    if (LeansOnSharedCFFCodes(*font)) font->SetFontFlag(FontFlagEncodingDefect);
   }
   for (const auto& [descriptor, fonts] : m_fontsByDescriptor) {
     uint32_t defects = 0;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "converter/file_converter.h"
@@ -57,6 +58,20 @@ std::string CIDKeyedCFF(const char* path) {
       type1 ? CFontProgramType1C::CreateFromType1(type1->GetType1()) : nullptr;
   if (!cff) return {};
   cff->ConvertToCIDKeyed();
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  return cff->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
+}
+
+// The Type 1 program as a CFF program whose own encoding gives these codes and no others.
+std::string CFFWithEncoding(const char* path, const std::vector<std::pair<uint8_t, std::string_view>>& codes) {
+  ZEB::CMemoryStream input(Support::ReadFile(path));
+  const std::unique_ptr<CFontProgram> read = CFontProgram::Create(input);
+  const auto* type1 = dynamic_cast<CFontProgramType1*>(read.get());
+  const std::unique_ptr<CFontProgramType1C> cff =
+      type1 ? CFontProgramType1C::CreateFromType1(type1->GetType1()) : nullptr;
+  std::vector<std::string_view> names(256);
+  for (const auto& [code, name] : codes) names[code] = name;
+  if (!cff || !cff->SetEncoding(names)) return {};
   const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
   return cff->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
 }
@@ -376,6 +391,22 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     ExpectSameLook();
   }
+}
+
+// A CFF program gives a glyph its second code in a supplement, which some readers pass over.
+TEST_F(FontConversion, CodesThatShareTheGlyphOfACFFProgramAreNamed) {
+  const std::string cff = CFFWithEncoding(kType1, {{65, "A"}, {66, "B"}, {200, "A"}});
+  ASSERT_FALSE(cff.empty());
+  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                   "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
+                   pdf.AddStream("/Subtype/Type1C", cff) + ">>"),
+       "(AB\\310)");
+  ExpectFaithful("ABA", [&] {
+    std::string objects = Objects();
+    std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_THAT(objects, HasSubstr("200/A"));
+  });
 }
 
 // The name "mine" keeps the font from a Differences encoding, so that it is written as a composite font.
