@@ -459,6 +459,22 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   }
 }
 
+// Some validators know these predefined CMaps by misspelt names, so that they are embedded as any CMap may be.
+TEST_F(FontConversion, ChineseUnicodeCMapsAreEmbedded) {
+  for (const auto& [cmap, ordering] : {std::pair{"UniGB-UTF16-H", "GB1"}, {"UniCNS-UTF16-H", "CNS1"}}) {
+    SCOPED_TRACE(cmap);
+    pdf = Support::CPdfBuilder();
+    Show(Type0(cmap, ordering, "/Subtype/CIDFontType0/BaseFont/STSong-Light" + Descriptor(kSymbolic)),
+         "<4E2D65870041>");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("中文A"));
+      EXPECT_THAT(Objects(), HasSubstr("begincidrange"));
+      EXPECT_THAT(Objects(), Not(HasSubstr(std::string("/") + cmap)));
+    }
+  }
+}
+
 // The required entries stand with what is known of them: nothing of a box, and 0 for an angle that is no number.
 TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
   Show(
