@@ -206,7 +206,7 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
       header + "/Adobe-Japan1-UCS2 usecmap /CMapName /U def" + trailer,
   };
   for (const std::string& map : maps) {
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     Show(Type0("Identity-H", "Japan1",
                "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
              "/ToUnicode " + pdf.AddStream("", map),
@@ -309,7 +309,7 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
 TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
   for (const char* name : {"Arial", "Tahoma"}) {
     SCOPED_TRACE(name);
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/" + std::string(name) +
              "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[128/uni011B/uni0159/uni016F]>>" + Widths(600) +
              Descriptor(kNonsymbolic),
