@@ -409,6 +409,39 @@ TEST_F(FontConversion, CodesThatShareTheGlyphOfACFFProgramAreNamed) {
   });
 }
 
+// A FontFile3 program that is not of the kind its Subtype names is written anew, a damaged one is replaced by an
+// installed font, and a CIDFont program, which no simple font can use, leaves the output short of conformance.
+TEST_F(FontConversion, FontFile3ProgramsThatAreNotWhatTheySayAreRepairedReplacedOrRefused) {
+  const std::string cff = CFFWithEncoding(kType1, {{65, "A"}, {66, "B"}, {67, "C"}});
+  ASSERT_FALSE(cff.empty());
+  const struct {
+    const char* name;
+    std::string program;
+    const char* subtype;
+    TConversionResult result;
+  } kCases[] = {
+      {"OpenType program", Support::ReadFile(kOpenType), "Type1C", TConversionResult::Success},
+      {"Subtype of a CIDFont program", cff, "CIDFontType0C", TConversionResult::Success},
+      {"cut short", cff.substr(0, cff.size() / 2), "Type1C", TConversionResult::ConversionErrors},
+      {"CIDFont program", CIDKeyedCFF(kType1), "Type1C", TConversionResult::PostAnalysisFailed},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.name);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
+             pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                     "/Descent -300/CapHeight 700/StemV 80/Flags 32/FontFile3 " +
+                     pdf.AddStream("/Subtype/" + std::string(test.subtype), test.program) + ">>"),
+         "(ABC)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      ASSERT_EQ(Convert(target), test.result) << log;
+      if (test.result == TConversionResult::PostAnalysisFailed) continue;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      if (test.result == TConversionResult::Success) ExpectSameLook();
+    }
+  }
+}
+
 // The name "mine" keeps the font from a Differences encoding, so that it is written as a composite font.
 TEST_F(FontConversion, CodeZeroOfASimpleFontWrittenAsCompositeMovesWithItsText) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[0/A/mine]>>" +
