@@ -46,6 +46,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
       {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
       {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
+      // Also at the levels u and a the title moves into XMP rather than being lost.
+      {"/Title(t)", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance>", "1.7", "Title=t|"},
   };
   for (const auto& test : cases) {
     COpenDocument document(WithMetadata(test.info, test.xmp, test.version));
