@@ -257,6 +257,15 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
   }
 }
 
+// Without a tree there is no prefix to ask for, and the message names the property by its usual one.
+TEST(MetadataChecks, NameTheMissingPropertyWithoutATree) {
+  COpenDocument document(WithMetadata("/Title(a)", std::nullopt));
+  EXPECT_FALSE(CheckInfoEntry(&document, document.GetMetadata().GetInfo(), *FindInfoMapping("Title"), nullptr, {true}));
+  ASSERT_EQ(document.Errors().size(), 1);
+  EXPECT_EQ(document.Errors()[0]->GetMessage(),
+            u"The required XMP property 'dc:title' for the document information entry 'Title' is missing.");
+}
+
 TEST(MetadataChecks, ReportAWrongIdentification) {
   Support::CErrorCollector errors;
   constexpr std::u16string_view kLevels[] = {u"A", u"U", u"B"};
