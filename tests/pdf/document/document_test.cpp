@@ -163,5 +163,15 @@ TEST(OutputIntent, TakesOnlyProfilesThatSuitThePart) {
             "/GTS_PDFA1 sRGB 3 True\n");
 }
 
+// Appending to what is not an array would add nothing, and yet the intent would count as added.
+TEST(OutputIntent, TakesThePlaceOfOutputIntentsThatAreNoArray) {
+  const std::string copy = CopyAs(OnePage().Build(), ePDFA2b, [](CDocument& output) {
+    output.GetCatalog().AddEntry("OutputIntents", MakeDictionary({{"S", MakeName("GTS_PDFA1")}}));
+    EXPECT_TRUE(output.AddOutputIntent(u"/usr/share/color/icc/sRGB.icc"));
+  });
+  EXPECT_EQ(RunPikepdf("print([str(i.S) for i in pdf.Root.OutputIntents], pdf.Root.OutputIntents[0].Info)", copy),
+            "['/GTS_PDFA1'] sRGB\n");
+}
+
 }  // namespace
 }  // namespace PDF
