@@ -35,6 +35,7 @@ TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
       {"small count", "<</Kids[3 0 R 4 0 R]/Count 1>>", {page, page}, {3, 4}, 0},
       {"unreadable kid", "<</Kids[4 0 R null 3 0 R]/Count 3>>", {page, "null"}, {4, 3}, 0},
       {"no kids", "<</Type/Pages/Count 0>>", {}, {}, 0},
+      {"empty node", "<</Kids[3 0 R 4 0 R]/Count 2>>", {"<</Type/Pages>>", page}, {4}, 0},
       {"page twice", "<</Kids[3 0 R 3 0 R]/Count 2>>", {page}, {3, 3}, 0},
       {"wrong parent, no count", "<</Kids[3 0 R]>>", {"<</Kids[4 0 R]/Parent 4 0 R>>", page}, {4}, 0},
       {"cycle", "<</Kids[3 0 R]/Count 1/Parent 3 0 R>>", {"<</Kids[4 0 R 5 0 R]>>", "<</Kids[2 0 R]>>", page}, {5}, 1},
