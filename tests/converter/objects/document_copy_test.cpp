@@ -170,6 +170,13 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
   EXPECT_FALSE(CConversion(pdf).Catalog().Has("OpenAction"));
   EXPECT_EQ(Compact(CConversion(OnePage({}, "/OpenAction<</S/GoTo/D(name)>>")).Catalog()["OpenAction"]),
             "<</S/GoTo/D(name)>>");
+  // A named destination cannot stand there on its own, also when the action that held it is one object.
+  CPdfBuilder indirect = OnePage();
+  indirect.AddToCatalog("/OpenAction " + indirect.Add("<</S/GoTo/D(name)>>"));
+  const CConversion conversion(indirect);
+  const CObjectPtr open = conversion.Catalog()["OpenAction"];
+  EXPECT_TRUE(open["S"].EqualsName("GoTo"));
+  EXPECT_EQ(open["D"].GetStringValue(), "name");
   for (const char* neither : {"/OpenAction/name", "/OpenAction(name)", "/OpenAction 1"}) {
     EXPECT_FALSE(CConversion(OnePage({}, neither)).Catalog().Has("OpenAction")) << neither;
   }
