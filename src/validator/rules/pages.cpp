@@ -125,7 +125,8 @@ void CValidator::CheckPageEntries(const CObjectPtr& page) {
   if (m_switches.streamErrorTracking) CheckAppearancesAsConverted(page);
 
   if (const CObjectPtr actions = page["AA"]; !actions.IsNull()) {
-    if (m_compliance.isPdfA) ReportIfPresent(page, "AA", TIssue::Actions);
+    // ISO 19005-1, 6.6.2 leaves a page its additional actions, which ISO 19005-2, 6.5.2 forbids.
+    if (m_compliance.isPdfA && m_compliance.part >= 2) ReportIfPresent(page, "AA", TIssue::Actions);
     CheckAdditionalActions(actions);
   }
 }
