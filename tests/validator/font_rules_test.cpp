@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
@@ -71,6 +74,20 @@ std::string CIDKeyedCFFFile() {
   ZEB::CMemoryStream written(bytes);
   EXPECT_NE(CFontProgram::Create(written, {}, FontLoad::Checked), nullptr);
   return Stream("/Subtype/CIDFontType0C", bytes);
+}
+
+// The CFF program with its glyphs named `glyphs` and its own encoding giving these codes and no others.
+std::string CFFFileWithEncoding(const std::vector<std::string_view>& glyphs,
+                                const std::vector<std::pair<uint8_t, std::string_view>>& codes) {
+  ZEB::CMemoryStream input(MakeProgram("cff", "", "b.font['CFF '].compile(b.font)"));
+  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(input, {}, FontLoad::Checked);
+  auto* cff = dynamic_cast<CFontProgramType1C*>(program.get());
+  std::vector<std::string_view> names(256);
+  for (const auto& [code, name] : codes) names[code] = name;
+  if (!cff || !cff->SetGlyphNames(glyphs) || !cff->SetEncoding(names)) return {};
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_TRUE(cff->Write(*output));
+  return Stream("/Subtype/Type1C", Support::Text(output->GetBytes()));
 }
 
 std::string OpenTypeFile(std::string_view outlines) {
@@ -383,14 +400,31 @@ TEST(FontRules, Unicode) {
   const auto mapped = [](TPDFCompliance compliance, std::string map, std::string text = "(A)Tj") {
     return TrueType({.compliance = compliance, .font = "/ToUnicode 9 0 R", .text = std::move(text), .more = {map}});
   };
+  const std::string ownNames = CFFFileWithEncoding({".notdef", "A", "mine"}, {{65, "A"}, {66, "mine"}});
+  // The writer gives code 67 in a supplement.
+  const std::string secondCode = CFFFileWithEncoding({".notdef", "A", "B"}, {{65, "A"}, {66, "B"}, {67, "A"}});
+  ASSERT_FALSE(ownNames.empty() || secondCode.empty());
   ExpectCases({
       {"not needed", TrueType({.compliance = ePDFA2u})},
       {"needed", Type0({.compliance = ePDFA2u}), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
-      {"program's own encoding",
-       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R"}),
+      {"standard encoding", Type1({.compliance = ePDFA2u})},
+      {"program's own encoding with listed names", Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R"})},
+      {"program's own encoding with listed names in part 1",
+       Type1({.compliance = ePDFA1a, .font = "/Encoding 99 0 R"})},
+      {"program's own name that is not listed",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = ownNames, .text = "(AB)Tj"}),
        {{PDF_W_KEYREQ, "ToUnicode"}},
        Unicode},
-      {"standard encoding", Type1({.compliance = ePDFA2u})},
+      {"program's own names of other codes",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = ownNames})},
+      {"second code of a glyph",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = secondCode, .text = "(C)Tj"}),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
+      {"glyph with one code",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = secondCode, .text = "(B)Tj"})},
+      {"second code named by Differences",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding<</Differences[67/A]>>", .file = secondCode, .text = "(C)Tj"})},
       {"sound", mapped(ePDFA2u, ToUnicode("E000"))},
       {"gap", mapped(ePDFA2u, ToUnicode("0041"), "(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
       {"byte order mark", mapped(ePDFA2u, ToUnicode("FEFF")), {{PDF_W_NOUNICODE, "65"}}, Unicode},

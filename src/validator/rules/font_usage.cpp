@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/unicode.h"
@@ -11,12 +13,14 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/postscript/scanner.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_store.h"
 #include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1c_program.h"
 #include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/document/document.h"
 #include "validator/organisation_profile.h"
@@ -85,6 +89,24 @@ std::unique_ptr<CEncoding> CreateCodeReader(CFont& font) {
   return cmap;
 }
 
+// The codes of the program's own encoding that a reader may not be able to name. A CFF program gives a glyph its
+// second code in a supplement, which some readers pass over; as which of the codes that is cannot be told here, all
+// codes of a glyph with more than one count.
+std::vector<bool> FindUnnamedBuiltInCodes(CFont& font, const CEncoding& encoding) {
+  std::vector<bool> unnamed;
+  auto* program = dynamic_cast<CFontProgramType1C*>(font.GetFontProgramFromDescriptor());
+  if (!program || program->IsCIDKeyed() || !dynamic_cast<const CIntrinsicEncoding*>(&encoding)) return unnamed;
+
+  const GlyphNames builtIn = program->GetEncoding();
+  std::unordered_map<std::string_view, int> codeCounts;
+  for (const std::string_view name : builtIn) {
+    if (!name.empty() && name != kNotdef) ++codeCounts[name];
+  }
+  unnamed.resize(builtIn.size());
+  for (size_t code = 0; code < builtIn.size(); ++code) unnamed[code] = codeCounts[builtIn[code]] > 1;
+  return unnamed;
+}
+
 }  // namespace
 
 bool CValidator::NeedsToUnicode(CFont& font) {
@@ -96,14 +118,14 @@ bool CValidator::NeedsToUnicode(CFont& font) {
 
   switch (font.GetFontProgramFormat()) {
     case FontFormat::Type1:
-    case FontFormat::CFF:
-      // Without an Encoding entry the codes are the program's own, which no exemption of ISO 19005-2, 6.2.11.7.2
-      // covers, whatever the names of their glyphs.
-      if (font["Encoding"].IsNull()) return true;
+    case FontFormat::CFF: {
+      const std::vector<bool> unnamed = FindUnnamedBuiltInCodes(font, *encoding);
       return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) {
         const std::string_view glyph = encoding->GetGlyphName(static_cast<uint8_t>(code));
-        return glyph.empty() || CFontProgram::GetStandardGlyphIndex(glyph) < 0;
+        return glyph.empty() || CFontProgram::GetStandardGlyphIndex(glyph) < 0 ||
+               (code < unnamed.size() && unnamed[code]);
       });
+    }
     case FontFormat::TrueType:
       if (const CFontDescriptor* descriptor = font.GetFontDescriptor()) {
         return descriptor->GetFlags() & FontFlag::kSymbolic;

@@ -220,14 +220,32 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
-// ISO 19005-2, 6.2.11.7.2 spares only fonts whose Encoding entry names their glyphs; a reader of the program's own
-// encoding may know less of it than the converter does.
-TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelU) {
-  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + Descriptor(kNonsymbolic, "FontFile", kType1), "(Text)");
-  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, target == ePDFA2u);
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Text"));
+// Without an Encoding entry a code means the glyph that the program's own encoding names for it; a name outside the
+// standard glyph list tells a reader nothing.
+TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsOwnNamesAreNotListed) {
+  const struct {
+    std::vector<std::pair<uint8_t, std::string_view>> codes;
+    std::string text;
+    bool needsMap;
+  } cases[] = {
+      {{{65, "T"}, {66, "e"}}, "Te", false},
+      {{{65, "T"}, {66, "uni021A"}}, "T\u021A", true},
+  };
+  for (const auto& [codes, text, needsMap] : cases) {
+    SCOPED_TRACE(text);
+    const std::string cff = CFFWithEncoding(kType1, codes);
+    ASSERT_FALSE(cff.empty());
+    pdf = {};
+    Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
+             pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                     "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
+                     pdf.AddStream("/Subtype/Type1C", cff) + ">>"),
+         "(AB)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsMap && target == ePDFA2u);
+    }
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
   }
 }
 
