@@ -27,7 +27,7 @@ ZEB::CStreamPtr CopyToScratchStream(const ZEB::CStreamPtr& source) {
 
 void ThrowWriteFailure(const ZEB::CStreamPtr& stream, uint32_t code) {
   const auto* file = dynamic_cast<const ZEB::CFileStream*>(stream.Get());
-  if (file && file->HasWriteFailed()) throw ZEB::CFileError(file->GetWriteError(), file->GetFile());
+  if (file && file->HasWriteFailed()) ZEB::MakeCreateError(file->GetWriteError(), file->GetFile())->Throw();
   throw ZEB::CError(code);
 }
 

@@ -103,7 +103,7 @@ CFileStream::CFileStream(std::string_view path, const CFile& folder, Platform::N
 void CFileStream::ReportOpenFailure(uint32_t code, std::string_view path, std::optional<OpenMode> mode,
                                     IErrorContext* errorContext) {
   const CFileError error(code, m_file->file, mode);
-  TraceError(kComponent, "Error %d while opening file '%S': %S", code, path, error.GetMessage());
+  TraceError(kComponent, "Error %d while opening file '%S': %S", code, path, error.CWin32Error::GetMessage());
   ReportError(errorContext, error);
   CTLSError::Set(error);
 }
@@ -177,10 +177,10 @@ CStagedFileStream::CStagedFileStream(std::u16string_view path, IErrorContext* er
 bool CStagedFileStream::Publish(IErrorContext* errorContext) {
   const uint32_t code = CFileStream::Publish();
   if (code == 0) return true;
-  const CFileError error(code, GetFile());
-  TraceError(kComponent, "Error %d while replacing file '%S': %S", code, GetFile().GetPath(), error.GetMessage());
-  ReportError(errorContext ? errorContext : m_errorContext, error);
-  CTLSError::Set(error);
+  const std::unique_ptr<CContextError> error = MakeCreateError(code, GetFile());
+  TraceError(kComponent, "Error %d while replacing a file: %S", code, error->GetMessage());
+  ReportError(errorContext ? errorContext : m_errorContext, *error);
+  CTLSError::Set(*error);
   return false;
 }
 
@@ -198,7 +198,7 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
 
 bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext) {
   if (stream.HasWriteFailed()) {
-    ReportError(errorContext, CFileError(stream.GetWriteError(), stream.GetFile()));
+    ReportError(errorContext, *MakeCreateError(stream.GetWriteError(), stream.GetFile()));
     return false;
   }
   auto* staged = dynamic_cast<CStagedFileStream*>(&stream);

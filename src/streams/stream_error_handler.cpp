@@ -54,6 +54,11 @@ const char16_t* CAPIErrorHandler::GetErrorMessage() {
   return m_message.empty() || m_message.find(u'%') != m_message.npos ? nullptr : m_message.c_str();
 }
 
+void CAPIErrorHandler::OnReportError(CContextError& error) {
+  m_keptError.reset();
+  CStreamErrorHandler::OnReportError(error);
+}
+
 void CAPIErrorHandler::Log(const CContextError& error) {
   if (m_logsErrors) CStreamErrorHandler::Log(error);
   m_keptError = error.Clone();

@@ -43,8 +43,10 @@ class CAPIErrorHandler : public CStreamErrorHandler {
   bool LogsErrors() const { return m_logsErrors; }
   void SetLogsErrors(bool logsErrors) { m_logsErrors = logsErrors; }
 
-  // The last error that passed the threshold, or null.
+  // The last error reported, when it passed the threshold and went to the log; null otherwise. An error of an earlier
+  // call never stands for a later one of the same code.
   const CContextError* GetKeptError() const { return m_keptError.get(); }
+  void OnReportError(CContextError& error) override;
 
   // The message of the last code, valid until the next call. Null when the code has no text, or when the error that
   // would fill its placeholders was not kept.

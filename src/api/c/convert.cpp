@@ -14,7 +14,9 @@
 #include "api/c/watched_input.h"
 #include "base/bytes.h"
 #include "base/scoped_value.h"
+#include "base/text_error.h"
 #include "base/tls_error.h"
+#include "streams/file.h"
 #include "streams/file_error.h"
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
@@ -28,11 +30,13 @@ using PDF::TConversionResult;
 using ZEB::CStreamPtr;
 using ZEB::MakeObject;
 
-bool Fail(TQuarnelConverter& self, uint32_t code) {
-  self.errors.SetLastCode(code);
-  self.errors.SetAccumulatedMask(self.errors.GetAccumulatedMask() | code);
+// Both outside a conversion, where the handle has no log.
+bool Report(TQuarnelConverter& self, const ZEB::IError& error) {
+  ZEB::ReportError(&self.errors, error);
   return false;
 }
+
+bool Fail(TQuarnelConverter& self, uint32_t code) { return Report(self, ZEB::CError(code)); }
 
 // What a conversion leaves for its caller.
 struct COutcome {
@@ -78,6 +82,11 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
   PDF::CTextString secret(ZEB::ViewOf(password));
   const ZEB::CScopeExit wipe([&secret] { OPENSSL_cleanse(secret.data(), secret.size()); });
   const TConversionResult result = PDF::ConvertDocumentSafely(self.converter, input, secret, output);
+  // Whoever gave no password is told that one is needed, not that it was wrong.
+  if (result == TConversionResult::InputUnreadable && self.errors.GetLastCode() == PDF_E_PASSWORD && secret.empty()) {
+    ZEB::ReportError(&self.errors,
+                     ZEB::CTextError(PDF_E_PASSWORD, u"The authentication failed due to a missing password."));
+  }
   const bool isSigned = signature && signature->isSigned;
   // The log is the record of what the conversion changed: without it, the conversion did not succeed.
   if (result != TConversionResult::Success || !text || !text->HasWriteFailed()) return {result, isSigned};
@@ -91,17 +100,25 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
 }
 
 // Naming the input as the output would have it overwritten by what is made of it.
-class COutputIsInputError final : public ZEB::CContextError {
- public:
-  explicit COutputIsInputError(std::u16string path) : CContextError(PDF_E_FILECREATE, {}), m_path(std::move(path)) {}
+bool RefuseOutputThatIsInput(TQuarnelConverter& self, const std::u16string& path) {
+  return Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the input file: " + path));
+}
 
-  std::u16string GetMessage() const override { return u"The output file is the input file: " + m_path; }
-  std::unique_ptr<ZEB::CContextError> Clone() const override { return std::make_unique<COutputIsInputError>(*this); }
-  [[noreturn]] void Throw() const override { throw *this; }
+// Why a file could not be opened or created, from the thread's last error: the system's reason under the code that
+// callers know for it. Null when the system gave no reason, as for a URL.
+enum class TFileRole { Input, Output };
+std::unique_ptr<ZEB::CContextError> KeepOpenFailure(std::u16string_view path, TFileRole role) {
+  const ZEB::CContextError& error = ZEB::CTLSError::Get();
+  if (!ZEB::IsSystemCode(error.GetCode())) return nullptr;
+  const ZEB::CFile file(path);
+  return role == TFileRole::Input ? ZEB::MakeOpenError(error.GetCode(), file)
+                                  : ZEB::MakeCreateError(error.GetCode(), file);
+}
 
- private:
-  std::u16string m_path;
-};
+// A file of the conversion whose write has failed says why.
+bool FailWrite(TQuarnelConverter& self, const ZEB::CFileStream& stream) {
+  return Report(self, *ZEB::MakeCreateError(stream.GetWriteError(), stream.GetFile()));
+}
 
 template <class Char>
 bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
@@ -111,32 +128,38 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
-    if (IsSameFile(inputPath, outputPath)) {
-      ZEB::ReportError(&self.errors, COutputIsInputError(outputPath));
-      return false;
-    }
+    if (IsSameFile(inputPath, outputPath)) return RefuseOutputThatIsInput(self, outputPath);
     // Opening the log truncates it, so an existing file that it shares with the input or the output stays untouched.
     if (IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 
     // Without a name there is no log, and an empty name is standard error.
-    CStreamPtr log;
+    ZEB::CObjectPtr<ZEB::CFileStream> log;
     if (logName) {
       log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
-      if (!log->IsValid() || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+      if (!log->IsValid()) {
+        const std::unique_ptr<ZEB::CContextError> error = KeepOpenFailure(logPath, TFileRole::Output);
+        return error ? Report(self, *error) : Fail(self, PDF_E_FILECREATE);
+      }
+      if (IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
     }
     const TLogForm form = log && !log->IsSeekable() ? TLogForm::Plain : TLogForm::Record;
 
     // A new file takes the output's place only when there is an output to deliver, so that a run that delivers none
     // leaves the path as it was.
     const auto output = ZEB::CreateOutputFile(outputPath);
-    // Why the output could not be created tells more than that it could not.
-    const std::unique_ptr<ZEB::CContextError> createError = ZEB::CTLSError::Get().Clone();
-    const auto input = MakeObject<CWatchedInput>(ZEB::OpenInputStream(inputPath));
+    const std::unique_ptr<ZEB::CContextError> createError = KeepOpenFailure(outputPath, TFileRole::Output);
+    const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
+    const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
+    const auto input = MakeObject<CWatchedInput>(opened);
     const COutcome outcome = RunConversion(self, input, password, output, log, form);
-    if (!output->IsValid()) {
-      ZEB::ReportError(&self.errors, *createError);
-      return false;
+    // Why a file could not be opened tells more than that it could not.
+    if (!output->IsValid()) return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
+    if (outcome.result == TConversionResult::InputUnreadable && !ZEB::IsUsable(opened) && openError) {
+      return Report(self, *openError);
     }
+    // The log that could not be written is why there is no output.
+    const bool isLogLost = log && log->HasWriteFailed() && !output->HasWriteFailed();
+    if (outcome.result == TConversionResult::OutputUnwritable && isLogLost) return FailWrite(self, *log);
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An analysis delivers no output.
@@ -144,9 +167,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
       return ZEB::DeliverOutputFile(*output, &self.errors) && outcome.result == TConversionResult::Success;
     }
     // A full disk says so.
-    if (output->HasWriteFailed()) {
-      ZEB::ReportError(&self.errors, ZEB::CFileError(output->GetWriteError(), output->GetFile()));
-    }
+    if (output->HasWriteFailed()) return FailWrite(self, *output);
     return outcome.result == TConversionResult::Success;
   });
 }

@@ -124,18 +124,16 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
 
 TEST_F(Failure, AFullDiskFailsTheOutputAndTheLog) {
   const std::string input = m_folder.Write("in.pdf", Letter().Build());
-  // A full disk says so. The log is the record of what was changed, so losing it fails the conversion too.
+  // A full disk says so, under its own code. The log is the record of what was changed, so losing it fails the
+  // conversion too.
   const struct {
     std::string output, log;
-    uint32_t code;
-    const char* message;
-  } cases[] = {{"/dev/full", m_folder.Path("log"), Platform::kErrorDiskFull, "no space left"},
-               {m_folder.Path("out.pdf"), "/dev/full", PDF_E_FILECREATE, "couldn't be created"}};
-  for (const auto& [output, log, code, message] : cases) {
+  } cases[] = {{"/dev/full", m_folder.Path("log")}, {m_folder.Path("out.pdf"), "/dev/full"}};
+  for (const auto& [output, log] : cases) {
     EXPECT_TRUE(FailedClearly(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str())))
         << output;
-    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code);
-    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(message));
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorDiskFull);
+    EXPECT_STREQ(QuarnelGetErrorMessageA(m_converter), "/dev/full: There is no space left on the device.");
     EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path("out.pdf")));
   }
@@ -204,8 +202,26 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
     EXPECT_FALSE(std::filesystem::exists(output)) << input;
     EXPECT_THAT(m_folder.Read("log"), HasSubstr(input)) << input;
   }
-  EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("password"));
   EXPECT_EQ(m_folder.Read("encrypted.pdf"), encryptedBytes);
+
+  // The messages tell a missing file from a missing folder, and a missing password from a wrong one.
+  const struct {
+    std::string input;
+    const char* password;
+    std::string message;
+  } messages[] = {
+      {m_folder.Path("missing.pdf"), nullptr,
+       "The file couldn't be opened: " + m_folder.Path("missing.pdf") + ": The file was not found."},
+      {m_folder.Path("no folder/missing.pdf"), nullptr,
+       "The file couldn't be opened: " + m_folder.Path("no folder/missing.pdf") + ": The path was not found."},
+      {encrypted, nullptr, "The authentication failed due to a missing password."},
+      {encrypted, "", "The authentication failed due to a missing password."},
+      {encrypted, "wrong", "The authentication failed due to a wrong password."},
+  };
+  for (const auto& [input, password, message] : messages) {
+    EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), password, output.c_str(), nullptr));
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), message);
+  }
 
   // The right password still opens it, and the input stays as it was.
   EXPECT_TRUE(QuarnelConvertA(m_converter, encrypted.c_str(), "user", output.c_str(), m_folder.Path("log").c_str()))
@@ -330,21 +346,37 @@ TEST_F(EarlierOutput, AConversionWithRefusedLossesStillDeliversItsOutput) {
             (std::vector<std::string>{"letter.pdf", "log", "out.pdf", "scripted.pdf", "temp"}));
 }
 
+// A file that cannot be created or written fails as PDF_E_FILECREATE, whose message goes on with the path and the
+// system's reason.
 TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
   const std::string letter = m_folder.Path("letter.pdf");
-  const auto convertTo = [&](const std::string& output) {
-    return QuarnelConvertA(m_converter, letter.c_str(), nullptr, output.c_str(), m_folder.Path("log").c_str());
+  const std::string missingFolder = m_folder.Path("no folder/out.pdf");
+  const struct {
+    std::string output, log;
+    rlim_t fileSizeLimit;
+    std::string message;
+  } cases[] = {
+      {missingFolder, m_folder.Path("log"), RLIM_INFINITY,
+       "The file couldn't be created: " + missingFolder + ": The path was not found."},
+      {m_folder.Path("out.pdf"), missingFolder, RLIM_INFINITY,
+       "The file couldn't be created: " + missingFolder + ": The path was not found."},
+      {m_folder.Path("out.pdf"), m_folder.Path("log"), 4096,
+       "The file couldn't be created: " + m_folder.Path("out.pdf") + ": The file is too large."},
   };
-  EXPECT_TRUE(FailedClearly(convertTo(m_folder.Path("no folder/out.pdf"))));
-  EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorPathNotFound);
-  EXPECT_THAT(m_folder.Read("log"), HasSubstr("* File " + m_folder.Path("no folder/out.pdf") + " cannot be created."));
-
-  {
-    const CFileSizeLimit full(4096);
-    EXPECT_TRUE(FailedClearly(ConvertA(letter)));
+  for (const auto& [output, log, fileSizeLimit, message] : cases) {
+    int32_t converted = 0;
+    {
+      const CFileSizeLimit limit(fileSizeLimit);
+      converted = QuarnelConvertA(m_converter, letter.c_str(), nullptr, output.c_str(), log.c_str());
+    }
+    EXPECT_TRUE(FailedClearly(converted)) << message;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << message;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), message);
+    EXPECT_TRUE(LeftAsItWas({"letter.pdf", "log", "out.pdf", "temp"})) << message;
+    if (output == missingFolder) {
+      EXPECT_THAT(m_folder.Read("log"), HasSubstr("* File " + missingFolder + " cannot be created."));
+    }
   }
-  EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorFileTooLarge);
-  EXPECT_TRUE(LeftAsItWas({"letter.pdf", "log", "out.pdf", "temp"}));
 }
 
 // A conversion to its own input would overwrite what it reads, under whatever name the input goes by.
