@@ -314,7 +314,7 @@ static enum TExit UnicodeFile(struct CJob* job, const char* value) {
 }
 
 static enum TExit Metadata(struct CJob* job, const char* value) {
-  return Check(job, QuarnelSetMetadataA(job->converter, value), value);
+  return Check(job, QuarnelSetMetadataA(job->converter, value), "--metadata");
 }
 
 static enum TExit Info(struct CJob* job, const char* value) {
@@ -701,10 +701,10 @@ static enum TExit AddFiles(struct CJob* job) {
     const int32_t added = hasAttributes ? QuarnelAddAssociatedFileA(job->converter, path, NULL, 0, job->relationship,
                                                                     job->mimeType, job->description, NULL)
                                         : QuarnelAddEmbeddedFileA(job->converter, path, NULL);
-    if (!added) return Failed(job->converter, path);
+    if (!added) return Failed(job->converter, "--attach");
   }
   if (job->invoice && !QuarnelAddInvoiceXmlA(job->converter, job->invoiceTypes, job->invoice, job->invoiceRelationship))
-    return Failed(job->converter, job->invoice);
+    return Failed(job->converter, "--invoice");
   return kSuccess;
 }
 

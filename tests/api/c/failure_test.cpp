@@ -15,6 +15,7 @@
 #include "platform/system_error.h"
 #include "support/command.h"
 #include "support/judges.h"
+#include "support/pdf_builder.h"
 #include "support/stable_bytes.h"
 
 namespace API {
@@ -230,12 +231,72 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
   EXPECT_TRUE(ListFolder(m_temp).empty());
 }
 
+// A file to add that cannot be opened is named, with the system's reason.
+TEST_F(Failure, AFileToAddThatCannotBeOpenedIsNamed) {
+  using TAdd = std::function<int32_t(TQuarnelConverter*, const char*)>;
+  const struct {
+    const char* name;
+    TAdd add;
+  } cases[] = {
+      {"embedded file", [](TQuarnelConverter* c, const char* path) { return QuarnelAddEmbeddedFileA(c, path, "a"); }},
+      {"associated file",
+       [](TQuarnelConverter* c, const char* path) {
+         return QuarnelAddAssociatedFileA(c, path, "a", 0, "Data", "text/plain", nullptr, nullptr);
+       }},
+      {"invoice", [](TQuarnelConverter* c,
+                     const char* path) { return QuarnelAddInvoiceXmlA(c, ePDFInvoiceFacturX, path, nullptr); }},
+      {"ZUGFeRD invoice", QuarnelAddZUGFeRDXmlA},
+      {"metadata", QuarnelSetMetadataA},
+  };
+  const std::string missing = m_folder.Path("missing.xml");
+  const std::string noFolder = m_folder.Path("no folder/missing.xml");
+  for (const auto& [name, add] : cases) {
+    EXPECT_FALSE(add(m_converter, missing.c_str())) << name;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorFileNotFound) << name;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), missing + ": The file was not found.") << name;
+    EXPECT_FALSE(add(m_converter, noFolder.c_str())) << name;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), noFolder + ": The path was not found.") << name;
+  }
+}
+
+// A cross-reference stream, appended to the builder's file in place of its table, puts the catalog into an object
+// stream that lists itself among its members.
+std::string BuildSelfContainingObjectStream() {
+  Support::CPdfBuilder pdf("1.7");
+  pdf.AddPage();
+  const std::string stream = pdf.Reserve();
+  const int number = std::stoi(stream);
+  const std::string catalog = "<</Type/Catalog/Pages 2 0 R>>";
+  const std::string index = "1 0 " + std::to_string(number) + ' ' + std::to_string(catalog.size() + 1) + ' ';
+  pdf.Set(stream, Support::CPdfBuilder::Stream("/Type/ObjStm/N 2/First " + std::to_string(index.size()),
+                                               index + catalog + " <<>>"));
+  std::string file = pdf.Build();
+
+  const auto entry = [](uint8_t type, uint32_t field, uint16_t member) {
+    return std::string{static_cast<char>(type),       static_cast<char>(field >> 24), static_cast<char>(field >> 16),
+                       static_cast<char>(field >> 8), static_cast<char>(field),       static_cast<char>(member >> 8),
+                       static_cast<char>(member)};
+  };
+  const size_t offset = file.size();
+  const std::string self = std::to_string(number + 1);
+  const std::string rows = entry(2, number, 0) + entry(2, number, 1) + entry(1, offset, 0);
+  file += self + " 0 obj\n" +
+          Support::CPdfBuilder::Stream("/Type/XRef/Size " + std::to_string(number + 2) + "/Index[1 1 " +
+                                           std::to_string(number) + " 1 " + self + " 1]/W[1 4 2]/Root 1 0 R",
+                                       rows) +
+          "\nendobj\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
+  return file;
+}
+
 TEST_F(Failure, ADamagedFileWithAPdfHeaderIsNotSaidToLackOne) {
+  const std::string selfContaining = BuildSelfContainingObjectStream();
   const struct {
     std::string_view input;
     bool isHeaderMissing;
-  } cases[] = {
-      {"%PDF-1.4\ngarbage\n", false}, {"%PDF-1.7\n1 0 obj\n<</Type/Catalog>>\nendobj\n", false}, {"garbage\n", true}};
+  } cases[] = {{"%PDF-1.4\ngarbage\n", false},
+               {"%PDF-1.7\n1 0 obj\n<</Type/Catalog>>\nendobj\n", false},
+               {selfContaining, false},
+               {"garbage\n", true}};
   for (const auto& [input, isHeaderMissing] : cases) {
     EXPECT_TRUE(FailedClearly(Convert(input).succeeded)) << input;
     EXPECT_EQ(QuarnelGetErrorCode(m_converter) == PDF_E_HEADER, isHeaderMissing) << input;
