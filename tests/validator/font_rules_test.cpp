@@ -270,6 +270,30 @@ TEST(FontRules, CMaps) {
   });
 }
 
+// A font name that is not UTF-8 shows in messages as Windows-1252, or in the code page that a composite font's ordering
+// names, and a byte that would show nothing as #xx.
+TEST(FontRules, MessagesShowFontNamesReadably) {
+  const std::string unreadable = Stream("/Length1 4", "junk");
+  const std::string shiftJis = "/BaseFont/#82l#82r#83S#83V#83b#83N";
+  const std::string japanese = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>";
+  ExpectCases({
+      {"Windows-1252",
+       TrueType({.font = "/BaseFont/Caf#E9#01#81", .file = unreadable}),
+       {{PDF_W_NAMEENC}, {PDF_E_FONTPROG, "'Caf\xC3\xA9#01#81'"}, {PDF_W_EMBED}},
+       {PdfReference, Fonts}},
+      {"Shift-JIS",
+       Type0({.font = shiftJis, .file = unreadable}, japanese),
+       {{PDF_W_NAMEENC},
+        {PDF_E_FONTPROG, "'\xEF\xBC\xAD\xEF\xBC\xB3\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF'"},
+        {PDF_W_EMBED}},
+       {PdfReference, Fonts}},
+      {"no code page",
+       Type0({.font = shiftJis, .file = unreadable}),
+       {{PDF_W_NAMEENC}, {PDF_E_FONTPROG, "'#82l#82r#83S#83V#83b#83N'"}, {PDF_W_EMBED}, {PDF_E_VALPROHIB}},
+       {PdfReference, Fonts}},
+  });
+}
+
 TEST(FontRules, TrueTypePrograms) {
   const std::string twoTables = TrueTypeFile("cmaps((1, 0, 0), (3, 0, 0xF000))");
   const std::string program = MakeProgram("glyf", "", "sfnt()");

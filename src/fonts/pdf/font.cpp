@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/format.h"
 #include "base/unicode.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/installed/compound_font.h"
@@ -12,6 +13,7 @@
 #include "fonts/pdf/font_store.h"
 #include "fonts/pdf/to_unicode_guesser.h"
 #include "fonts/programs/truetype_program.h"
+#include "platform/code_page.h"
 
 namespace PDF {
 
@@ -93,6 +95,49 @@ std::u16string CFont::DecodeName() {
   if (auto text = DecodeBytes(name, bytes)) return *text;
   if (auto text = DecodeBytes(name, CPDFDocEncoding::Shared())) return *text;
   return u"Unknown";
+}
+
+namespace {
+
+// Control characters, and those that stand for a byte that the code page has no character for.
+constexpr bool ShowsNothing(char16_t character) {
+  return character < u' ' || (character >= u'\x7F' && character <= u'\x9F');
+}
+
+std::u16string Escape(uint32_t value) { return ZEB::AnsiToWide(ZEB::FormatA("#%02X", value)); }
+
+std::u16string EscapeUnseen(std::u16string_view text) {
+  std::u16string escaped;
+  for (const char16_t character : text) {
+    if (ShowsNothing(character)) {
+      escaped += Escape(character);
+    } else {
+      escaped += character;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::u16string CFont::GetReadableBaseFont() {
+  const std::string_view bytes = (*this)["BaseFont"].GetName();
+  if (ZEB::IsWellFormedUtf8(bytes)) return EscapeUnseen(ZEB::AnsiToWide(bytes));
+  if (const std::optional<int> codePage = GetNameCodePage()) {
+    if (auto text = Platform::DecodeCodePage(*codePage, bytes)) return EscapeUnseen(*text);
+  }
+  std::u16string text;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    // The bytes of a composite font's name come in pairs of some code page, which single bytes would garble.
+    const char16_t character = IsComposite() && value >= 0x80 ? u'\0' : ZEB::Windows1252ToWide(value);
+    if (ShowsNothing(character)) {
+      text += Escape(value);
+    } else {
+      text += character;
+    }
+  }
+  return text;
 }
 
 std::string CFont::GetNameUTF8() {

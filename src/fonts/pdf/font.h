@@ -66,6 +66,10 @@ class CFont : public CFontBase {
   const std::u16string& GetNameW();
   std::u16string_view GetUntaggedNameW() { return WithoutSubsetTag<char16_t>(GetNameW()); }
   std::string GetNameUTF8();
+  // The BaseFont of this dictionary as messages show it: UTF-8 as it is; other bytes of a composite font in the code
+  // page that its CMap's ordering names, those of a simple font as Windows-1252. A byte that would show nothing, a
+  // control character or one that no code page gives, is written #xx, as a PDF name escapes it.
+  std::u16string GetReadableBaseFont();
   // Renames font, descriptor and program after the program's subset tag.
   void SetSubsetName();
 
@@ -147,6 +151,8 @@ class CFont : public CFontBase {
   CFont(CFontStore& store, CObjectPtr dictionary);
 
   virtual std::u16string DecodeName();
+  // The code page of names that are not UTF-8, where the font says which.
+  virtual std::optional<int> GetNameCodePage() { return std::nullopt; }
   // The code count that the program or the encoding suggests.
   size_t CountCodes();
   // What a typical glyph of such a font measures, in thousandths of an em.

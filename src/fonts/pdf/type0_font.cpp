@@ -71,6 +71,11 @@ std::u16string CType0Font::DecodeName() {
   return ConvertToWide(name).text;
 }
 
+std::optional<int> CType0Font::GetNameCodePage() {
+  const auto* own = std::ranges::find(kCodePages, GetEncoding()->GetOrdering(), &OrderingCodePage::ordering);
+  return own != std::end(kCodePages) ? std::optional(own->codePage) : std::nullopt;
+}
+
 std::unique_ptr<CEncoding> CType0Font::CreateEncoding() {
   std::unique_ptr<CEncoding> encoding = CEncoding::Create((*this)["Encoding"], this, TEncodingKind::CMap);
   if (!encoding) encoding = std::make_unique<CStandardCMapEncoding>();

@@ -38,6 +38,7 @@ class CType0Font final : public CEncodedFont {
 
  private:
   std::unique_ptr<CEncoding> CreateEncoding() override;
+  std::optional<int> GetNameCodePage() override;
   std::u16string DecodeName() override;
 
   std::optional<CCIDFont*> m_descendant;

@@ -123,7 +123,7 @@ bool CValidator::CheckFontFileDictionary(const CObjectPtr& file, TKeyTable table
 
 void CValidator::ReportUnreadableProgram(CFont& font) {
   font.SetFontFlag(font.GetFontProgramFromDescriptor() ? FontFlagProgramMismatch : FontFlagProgramDefect);
-  Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", font["BaseFont"].GetName()}});
+  Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", font.GetReadableBaseFont()}});
 }
 
 void CValidator::ReportRepairableProgram(CFont& font, uint32_t flag, uint32_t code, ZEB::TErrorProperties properties) {

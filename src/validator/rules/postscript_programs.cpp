@@ -49,7 +49,7 @@ void CValidator::CheckType1Program(const CObjectPtr& file, CFont* font) {
   if (!program) return ReportUnreadableProgram(*font);
   if (program->IsDamaged() && (m_compliance.isPdfA || m_switches.converterMode)) {
     font->SetFontFlag(FontFlagProgramDefect);
-    Report(PDF_W_FPCORRUPT, TIssue::Fonts, {{"font", (*font)["BaseFont"].GetName()}});
+    Report(PDF_W_FPCORRUPT, TIssue::Fonts, {{"font", font->GetReadableBaseFont()}});
   }
   if (m_switches.converterMode) CheckType1Lengths(file, *program, *font);
 }
@@ -101,7 +101,7 @@ void CValidator::CheckFontFile3(const CObjectPtr& file, CFont* font) {
   }
 
   if ((bareCFF && bareCFF->WasRepaired()) || (openType && openType->WasRepaired())) {
-    ReportRepairableProgram(*font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", (*font)["BaseFont"].GetName()}});
+    ReportRepairableProgram(*font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", font->GetReadableBaseFont()}});
   }
 }
 

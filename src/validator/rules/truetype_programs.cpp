@@ -68,7 +68,7 @@ void CValidator::CheckTrueTypeLength(const CObjectPtr& file, const CFontProgramT
 }
 
 void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font) {
-  const std::string_view name = font["BaseFont"].GetName();
+  const std::u16string name = font.GetReadableBaseFont();
   const uint32_t flags = CFontDescriptor::GetFlags(font.GetFontDescriptor());
   if (!font.IsComposite()) {
     if (flags & FontFlag::kSymbolic) {
@@ -92,7 +92,7 @@ void CValidator::CheckNonSymbolicCMaps(const TTF::CCMap& table, CFont& font) {
   const CCMapSubtable* unicode = table.Find(TTF::kWindowsUnicode);
   if (unicode && unicode->format == CCMapSubtable::kFormatBytes) {
     Report(PDF_W_TTFCMAPFMT, TIssue::Fonts,
-           {{"font", font["BaseFont"].GetName()},
+           {{"font", font.GetReadableBaseFont()},
             {"pid", unicode->platformID},
             {"eid", unicode->encodingID},
             {"format", unicode->format}});
@@ -128,7 +128,7 @@ void CValidator::CheckSymbolicCMaps(const TTF::CCMap& table, CFont& font) {
 
 void CValidator::ReportCMapEntries(CFont& font, uint32_t code, std::string_view which) {
   if (IsStructureValidationCode(code)) font.SetFontFlag(FontFlagProgramDefect);
-  Report(code, TIssue::Fonts, {{"font", font["BaseFont"].GetName()}, {"err", which}});
+  Report(code, TIssue::Fonts, {{"font", font.GetReadableBaseFont()}, {"err", which}});
 }
 
 }  // namespace PDF
