@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/format.h"
+#include "fonts/formats/encodings/cmap_encoding.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/encodings/unicode_text_range.h"
@@ -30,13 +31,24 @@ Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const C
 
   Entries entries;
   std::array<char16_t, CUnicodeTextRangeList::kMaxTextLength + 1> buffer;
-  for (size_t key = 0; key < count; ++key) {
-    if (!options.usedKeys.empty() && !options.usedKeys[key]) continue;
-    const std::u16string_view text(buffer.data(), map.GetUnicode(key, buffer));
-    if (text.empty() || (options.skipPrivateUse && text.size() == 1 && IsPrivateUseStandIn(key, text[0]))) continue;
-
-    const CCharCode code = encoding.EncodeCode(key);
+  const auto add = [&](size_t key, CCharCode code) {
+    if (key >= count || (!options.usedKeys.empty() && !options.usedKeys[key])) return;
+    const std::u16string_view text(buffer.data(), map.GetUnicode(static_cast<uint16_t>(key), buffer));
+    if (text.empty() || (options.skipPrivateUse && text.size() == 1 && IsPrivateUseStandIn(key, text[0]))) return;
     if (code.length != 0) (code.length == 1 ? entries.oneByte : entries.twoByte).AddTextRange(code.value, text);
+  };
+  if (dynamic_cast<const CCMapEncoding*>(&encoding) && !encoding.IsIdentity()) {
+    // A CMap may lead several codes to one CID, and the text shown may use any of them.
+    for (uint32_t code = 0; code <= UINT8_MAX; ++code) {
+      const uint32_t cid = encoding.GetCID1(static_cast<uint8_t>(code));
+      if (IsMappedCID(cid)) add(cid, {.value = static_cast<uint16_t>(code), .length = 1});
+    }
+    for (uint32_t code = 0; code <= UINT16_MAX; ++code) {
+      const uint32_t cid = encoding.GetCID2(static_cast<uint16_t>(code));
+      if (IsMappedCID(cid)) add(cid, {.value = static_cast<uint16_t>(code), .length = 2});
+    }
+  } else {
+    for (size_t key = 0; key < count; ++key) add(key, encoding.EncodeCode(static_cast<uint16_t>(key)));
   }
   entries.oneByte.Normalize();
   entries.twoByte.Normalize();

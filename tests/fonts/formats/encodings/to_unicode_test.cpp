@@ -164,6 +164,20 @@ TEST(ToUnicodeWriter, SplitsAMixedCodeSpace) {
               HasSubstr("4 begincodespacerange\n  <41> <5A>\n  <B1> <B1>\n  <8200> <83FF>\n  <E000> <E0FF>\nend"));
 }
 
+// UniGB-UCS2-H leads U+2F42, a radical, and U+6587 to the same CID: the text may show either code.
+TEST(ToUnicodeWriter, WritesEveryCodeOfACID) {
+  const CStandardCMapEncoding cmap("UniGB-UCS2-H");
+  const uint32_t cid = cmap.GetCID2(0x6587);
+  ASSERT_EQ(cmap.GetCID2(0x2F42), cid);
+  std::vector<uint8_t> used(cmap.GetCodeCount());
+  used.at(cid) = 1;
+  CToUnicode map(&cmap);
+  map.SetUnicode(static_cast<uint16_t>(cid), 0x6587);
+  const std::string program = Written(map, {.usedKeys = used});
+  EXPECT_THAT(program, HasSubstr("<0000> <65FF>"));
+  EXPECT_THAT(program, HasSubstr("<2F42> <2F42> <6587>\n<6587> <6587> <6587>"));
+}
+
 TEST(ToUnicodeWriter, FailsWithoutEncodingOrRoom) {
   class CFullStream : public ZEB::CMemoryStream {
     size_t Write(std::span<const uint8_t>) override { return 0; }
