@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "base/byte_writer.h"
@@ -17,6 +19,12 @@
 //   u8 version, u32 size of the characteristics, u32 digest length, digest of the file list, u32 face count, faces
 //   face:   characteristics, path, family, style, name, u32 count, other names
 //   string: u32 length and, unless that is 0, so many UTF-16 units and a 0
+//
+// The registry's list of files has a cache file of its own, for each environment that the registry reads:
+//
+//   u8 version, u32 source count, sources, u32 file count, files
+//   source: path, u64 time of its last change or 0 for none
+//   path:   u32 length and so many bytes of UTF-8
 namespace PDF {
 namespace {
 
@@ -28,6 +36,8 @@ constexpr auto kByteOrder = ZEB::TByteOrder::LittleEndian;
 constexpr uint8_t kCacheVersion = 7;
 constexpr uint32_t kCharacteristicsSize = 72;
 constexpr uint32_t kUnfinishedCount = 0xFFFFFFFF;
+constexpr uint8_t kRegistryListVersion = 1;
+constexpr std::string_view kRegistryListKey = "fontconfig list:";
 
 constexpr double Looks::*kStoredNumbers[] = {&Looks::ascent,     &Looks::descent,      &Looks::xHeight,
                                              &Looks::capHeight,  &Looks::averageWidth, &Looks::weight,
@@ -116,6 +126,64 @@ void ReplaceCacheFile(const ZEB::CFile& cacheFile, std::span<const uint8_t> cont
   ZEB::TraceError(kFontCollectionTrace, "Error writing to font cache %S.", cacheFile.GetPath());
 }
 
+using TFileTime = std::filesystem::file_time_type;
+// Some file systems keep times to the second or two.
+constexpr auto kCoarsestFileTime = std::chrono::seconds(2);
+
+// A time that changes with the content of a file or folder; 0 for one that is not there.
+uint64_t GetChangeStamp(const std::string& path) {
+  std::error_code error;
+  const TFileTime time = std::filesystem::last_write_time(path, error);
+  return error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count()) | 1;
+}
+
+// Whether a source may have changed while the registry read it, or still may within its time's precision.
+bool MayHaveChangedSince(const std::string& path, TFileTime start) {
+  std::error_code error;
+  const TFileTime time = std::filesystem::last_write_time(path, error);
+  return !error && time + kCoarsestFileTime >= start;
+}
+
+void WritePath(CByteWriter& out, std::string_view path) {
+  out.WriteUInt32(static_cast<uint32_t>(path.size()));
+  out.WriteText(path);
+}
+
+std::string ReadPath(CByteReader& in) { return std::string(in.ReadText(in.ReadUInt32())); }
+
+// The files of a list whose sources have not changed since it was written.
+std::optional<std::vector<std::string>> ReadRegistryList(const ZEB::CFile& cacheFile) {
+  if (!cacheFile.FindEntry()) return std::nullopt;
+  const auto content = ZEB::ReadAll(ZEB::MakeObject<ZEB::CFileStream>(cacheFile, ZEB::OpenMode::Read));
+  if (!content) return std::nullopt;
+  CByteReader in(*content, kByteOrder);
+  if (in.ReadUInt8() != kRegistryListVersion) return Refuse("Font registry cache has incompatible version.");
+  for (uint32_t count = in.ReadUInt32(); count > 0 && !in.HasFailed(); --count) {
+    const std::string source = ReadPath(in);
+    if (in.ReadUInt64() != GetChangeStamp(source) && !in.HasFailed()) {
+      ZEB::TraceInfo(kFontCollectionTrace, "Font registry cache is outdated: %s changed.", source);
+      return std::nullopt;
+    }
+  }
+  std::vector<std::string> files;
+  for (uint32_t count = in.ReadUInt32(); count > 0 && !in.HasFailed(); --count) files.push_back(ReadPath(in));
+  if (in.HasFailed() || !in.IsAtEnd()) return Refuse("Error reading from font registry cache.");
+  return files;
+}
+
+void WriteRegistryList(const ZEB::CFile& cacheFile, const Platform::CFontRegistryListing& listing) {
+  CByteWriter out(kByteOrder);
+  out.WriteUInt8(kRegistryListVersion);
+  out.WriteUInt32(static_cast<uint32_t>(listing.sources.size()));
+  for (const std::string& source : listing.sources) {
+    WritePath(out, source);
+    out.WriteUInt64(GetChangeStamp(source));
+  }
+  out.WriteUInt32(static_cast<uint32_t>(listing.files.size()));
+  for (const std::string& file : listing.files) WritePath(out, file);
+  ReplaceCacheFile(cacheFile, out.GetData());
+}
+
 }  // namespace
 
 bool CInstalledFont::ReadCacheRecord(CByteReader& in) {
@@ -149,6 +217,22 @@ void CInstalledFontCollection::LoadFolder(std::span<const ZEB::CFile> files, con
     WriteCache(files, cacheFile, folder);
   }
   if (m_fonts.size() > firstNew) ApplyReplacements();
+}
+
+// Reading the registry's configuration costs a process milliseconds; the list that it gave is kept until one of the
+// files or folders that it came from changes. A list without sources cannot be checked, and one of which a source
+// changed just before or while it was made may already be outdated: neither is kept.
+std::vector<std::string> CInstalledFontCollection::ListRegistry() {
+  if (m_sources.cacheFolder.empty()) return m_sources.listRegistry().files;
+  const ZEB::CFile cacheFile = GetCacheFileName(
+      m_sources.cacheFolder, std::string(kRegistryListKey) + Platform::DescribeFontRegistryEnvironment());
+  if (std::optional<std::vector<std::string>> files = ReadRegistryList(cacheFile)) return std::move(*files);
+  const TFileTime start = TFileTime::clock::now();
+  Platform::CFontRegistryListing listing = m_sources.listRegistry();
+  const bool settled = std::ranges::none_of(
+      listing.sources, [start](const std::string& source) { return MayHaveChangedSince(source, start); });
+  if (!listing.sources.empty() && settled) WriteRegistryList(cacheFile, listing);
+  return std::move(listing.files);
 }
 
 bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile) {

@@ -61,7 +61,7 @@ CFontSources CFontSources::ForSystem() {
   sources.builtInFonts = {{u"ZapfDingbats", Platform::GetDingbatsFontFile()},
                           {u"Symbol", Platform::GetSymbolFontFile()}};
   sources.folders = Platform::GetFontFolders();
-  sources.listRegistry = Platform::GetRegisteredFontFiles;
+  sources.listRegistry = Platform::ListRegisteredFontFiles;
   // Without a folder of the user's own there is no cache: in a shared one, others could choose the font paths.
   if (const ZEB::CFile own = ZEB::CFile::GetLocalAppDataFolder(); own.HasPath()) {
     sources.cacheFolder = own.GetPathText() + "/Norvane/Caches/Installed Fonts";
@@ -153,7 +153,7 @@ void CInstalledFontCollection::AddRegistry() {
     });
   };
   std::vector<ZEB::CFile> files;
-  for (const std::string& path : m_sources.listRegistry()) {
+  for (const std::string& path : ListRegistry()) {
     const ZEB::CFile file(path);
     if (!isLoaded(path) && IsFontFile(file)) files.push_back(file);
   }

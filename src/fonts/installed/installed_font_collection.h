@@ -14,6 +14,7 @@
 
 #include "fonts/installed/installed_font.h"
 #include "fonts/installed/standard_fonts.h"
+#include "platform/font_folders.h"
 
 namespace ZEB {
 class CFile;
@@ -38,8 +39,9 @@ struct CFontSources {
   std::vector<CBuiltInFont> builtInFonts;
   // The system's folder comes first, then the files that the registry lists, then the other folders.
   std::vector<std::string> folders;
-  // Lists the font files of the system's registry of fonts. Null for none.
-  std::vector<std::string> (*listRegistry)() = nullptr;
+  // Lists the font files of the system's registry of fonts. Null for none. With a cache, the list is asked for again
+  // only when one of its sources changed.
+  Platform::CFontRegistryListing (*listRegistry)() = nullptr;
   // Nothing is cached when this is empty.
   std::string cacheFolder;
   // The contents of fonts.ini, or null. It has to outlive the collection.
@@ -98,6 +100,7 @@ class CInstalledFontCollection {
   void AddDefaultDirectories();
   void AddDirectory(const std::string& folder);
   void AddRegistry();
+  std::vector<std::string> ListRegistry();
   void LoadFolder(std::span<const ZEB::CFile> files, const std::string& folder);
   // Adds all faces of the cache, or none.
   bool ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile);

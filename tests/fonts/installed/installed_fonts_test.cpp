@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -235,7 +236,7 @@ TEST_F(InstalledFonts, TheRegistryOfTheSystemLoadsAfterItsFolderAndBeforeTheOthe
   s_registry = ListConfiguredFonts(registered);
   EXPECT_THAT(s_registry, testing::UnorderedElementsAre(registered.Path("only.ttf"), registered.Path("shared.ttf")));
 
-  sources.listRegistry = [] { return s_registry; };
+  sources.listRegistry = [] { return Platform::CFontRegistryListing{.files = s_registry}; };
   {
     CInstalledFontCollection fonts(sources);
     EXPECT_EQ(NameOf(fonts.FindFont(u"onlyregistered")), u"OnlyRegistered");
@@ -247,6 +248,71 @@ TEST_F(InstalledFonts, TheRegistryOfTheSystemLoadsAfterItsFolderAndBeforeTheOthe
   CInstalledFontCollection fonts(sources);
   EXPECT_EQ(fonts.FindFont(u"Shared")->GetFilePath(), ZEB::AnsiToWide(beside.Path("shared.ttf")));
   EXPECT_NE(fonts.FindFont(u"liberationsans"), nullptr);
+}
+
+// Moves the time of a file or folder back, as if it had been written long before.
+void Age(const std::string& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1)); }
+
+TEST_F(InstalledFonts, TheRegistryIsAskedAgainOnlyWhenASourceOfItsListChanges) {
+  CTempDir registered;
+  registered.Write("first.ttf", Renamed(u"FirstRegistered"));
+  const std::string ownCache = "<cachedir>" + cache.Path("registry") + "</cachedir>";
+  const std::string listing = "<?xml version=\"1.0\"?><fontconfig><dir>" + registered.Path() + "</dir>" + ownCache;
+  CTempDir configs;
+  const std::string config = configs.Write("fonts.conf", listing + "</fontconfig>");
+  setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  static int s_listings;
+  s_listings = 0;
+  sources.listRegistry = [] {
+    ++s_listings;
+    return Platform::ListRegisteredFontFiles();
+  };
+  const auto pathOf = [this](std::u16string_view name) {
+    CInstalledFontCollection fonts(sources);
+    const CInstalledFont* font = fonts.FindFont(name);
+    return font ? ZEB::WideToAnsi(font->GetFilePath()) : "none";
+  };
+  const auto expect = [&](std::u16string_view name, const std::string& path, int listings) {
+    EXPECT_EQ(pathOf(name), path) << ZEB::WideToAnsi(name);
+    EXPECT_EQ(s_listings, listings) << ZEB::WideToAnsi(name);
+  };
+
+  for (const std::string& path : {config, configs.Path(), registered.Path()}) Age(path);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 1);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 1);
+
+  // A new file changes its folder; a list made so soon after the change is not kept.
+  registered.Write("second.ttf", Renamed(u"SecondRegistered"));
+  expect(u"SecondRegistered", registered.Path("second.ttf"), 2);
+  expect(u"SecondRegistered", registered.Path("second.ttf"), 3);
+  Age(registered.Path());
+  expect(u"SecondRegistered", registered.Path("second.ttf"), 4);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 4);
+
+  // A configuration that lists the folder no more.
+  configs.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig>" + ownCache + "</fontconfig>");
+  Age(config);
+  Age(configs.Path());
+  expect(u"FirstRegistered", "none", 5);
+  expect(u"FirstRegistered", "none", 5);
+
+  // Another environment is another registry.
+  CTempDir otherConfigs;
+  const std::string other = otherConfigs.Write("fonts.conf", listing + "</fontconfig>");
+  Age(other);
+  Age(otherConfigs.Path());
+  setenv("FONTCONFIG_FILE", other.c_str(), 1);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 6);
+  setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  expect(u"FirstRegistered", "none", 6);
+  unsetenv("FONTCONFIG_FILE");
+
+  // Without a cache, the registry is asked each time.
+  sources.cacheFolder.clear();
+  setenv("FONTCONFIG_FILE", other.c_str(), 1);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 7);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 8);
+  unsetenv("FONTCONFIG_FILE");
 }
 
 TEST(SystemFonts, TheRegistryListsTheFontsOfTheSystemFolder) {
