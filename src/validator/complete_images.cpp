@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "validator/complete_images.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/bytes.h"
@@ -31,6 +32,12 @@ bool IsPlain(const CObjectPtr& value, int depth = 0) {
   return true;
 }
 
+bool UsesFilter(const CObjectPtr& image, std::string_view name) {
+  const CObjectPtr filter = image["Filter"].Resolve();
+  if (filter.IsName()) return filter.EqualsName(name);
+  return std::ranges::any_of(filter.Elements(), [name](const CObjectPtr& each) { return each.EqualsName(name); });
+}
+
 }  // namespace
 
 std::string CCompleteImages::FactsOf(const CObjectPtr& image) {
@@ -47,6 +54,9 @@ std::string CCompleteImages::FactsOf(const CObjectPtr& image) {
 
 std::optional<CCompleteImages::CKey> CCompleteImages::KeyOf(const CObjectPtr& image) {
   if (!image.GetFile() || !image.IsStream()) return std::nullopt;
+  // The JPEG 2000 decoder enters a depth and a colour space into a dictionary that lacks them, and a stencil mask that
+  // then has them is inconsistent: only decoding it again finds that.
+  if (image["ImageMask"].GetBooleanValue() && UsesFilter(image, "JPXDecode")) return std::nullopt;
   CKey key{.checksStructure = image.GetFile()->ValidatesStructure(), .facts = FactsOf(image)};
   for (const std::string_view name : kDecodingKeys) {
     const CObjectPtr value = image[name].Resolve();

@@ -291,6 +291,16 @@ TEST(GraphicsRules, ImageKeysFollowWhatTheDecodersRead) {
   CValidation globals;
   EXPECT_EQ(TextOf(KeyOfImage(globals, Image(kGray + "/Filter/JBIG2Decode/DecodeParms<</JBIG2Globals 7 0 R>>"))),
             "none");
+  // Decoding completes the dictionary of a stencil mask, which the rules of masks then read.
+  for (const std::string_view filter : {"/JPXDecode", "[/ASCIIHexDecode/JPXDecode]"}) {
+    CValidation mask;
+    const std::string entries = "/Subtype/Image/Width 1/Height 1/ImageMask true/Filter" + std::string(filter);
+    EXPECT_EQ(TextOf(KeyOfImage(mask, Stream(entries, data))), "none") << filter;
+  }
+  CValidation mask;
+  EXPECT_NE(
+      TextOf(KeyOfImage(mask, Stream("/Subtype/Image/Width 1/Height 1/ImageMask true/Filter/ASCIIHexDecode", data))),
+      "none");
 }
 
 // A validation that shares what it found with the next one, as the analyses of a conversion do.
