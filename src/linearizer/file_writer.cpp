@@ -29,12 +29,14 @@ PDString CreateFileId(std::string_view fileName) {
 
 }  // namespace
 
+// The file takes the path's place when it is closed whole, so that a failure leaves what was there.
 bool PDFileWriter::Create(std::string_view path) {
   if (path.empty()) return Fail(eBadArgument);
-  const auto file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::CreateWrite);
+  const auto file = ZEB::CreateOutputFile(ZEB::AnsiToWide(path));
   if (!file->IsValid()) return Fail(ZEB::CTLSError::Get().GetCode());
   m_fileName = path;
   BeginWrite(file);
+  m_file = file;
   return true;
 }
 
@@ -53,6 +55,7 @@ void PDFileWriter::CreateMemory() {
 
 void PDFileWriter::BeginWrite(ZEB::CStreamPtr target) {
   m_target = std::move(target);
+  m_file = {};
   m_fileId.fill(CreateFileId(m_fileName));
   m_catalog = {TType::Dictionary};
   m_security = {};
@@ -74,6 +77,8 @@ bool PDFileWriter::Close() {
   }
   Flush();
   m_target = {};
+  if (m_lastError == 0 && m_file && !ZEB::DeliverOutputFile(*m_file, nullptr)) Fail(eWriteFailed);
+  m_file = {};
   return m_lastError == 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linearizer/file.h"
+#include "streams/file_stream.h"
 #include "streams/memory_stream.h"
 #include "streams/stream.h"
 
@@ -95,6 +96,8 @@ class PDFileWriter : public PDFile {
 
   ZEB::CStreamPtr m_target;
   ZEB::CObjectPtr<ZEB::CMemoryStream> m_memory;
+  // A file that Create(path) made, which Close puts in its place.
+  ZEB::CObjectPtr<ZEB::CFileStream> m_file;
   PDString m_pending;  // Written, and held until it is passed on.
   int64_t m_position = 0;
   std::optional<int64_t> m_measuringFrom;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "linearizer/output.h"
@@ -221,6 +225,32 @@ TEST(Linearizer, AFullDeviceIsAFailure) {
   const std::string input = dir.Write("in.pdf", Pages(1).Build());
   EXPECT_TRUE(PDF::CFile::SaveLinearized(input, {}, dir.Path("out.pdf")));
   EXPECT_FALSE(PDF::CFile::SaveLinearized(input, {}, "/dev/full"));
+}
+
+// The linearized file takes the place of the earlier one only once it is whole.
+TEST(Linearizer, AFileThatCannotBeWrittenWholeLeavesTheEarlierOne) {
+  const Support::CTempDir dir;
+  const std::string input = dir.Write("in.pdf", Pages(3).Build());
+  const std::string output = dir.Write("out.pdf", "the earlier file");
+  bool saved = true;
+  {
+    // Writes beyond the limit fail, as on a disk that fills up.
+    const auto earlierSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit earlier{};
+    getrlimit(RLIMIT_FSIZE, &earlier);
+    const rlimit limit{600, earlier.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    saved = PDF::CFile::SaveLinearized(input, {}, output);
+    setrlimit(RLIMIT_FSIZE, &earlier);
+    std::signal(SIGXFSZ, earlierSignal);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(dir.Read("out.pdf"), "the earlier file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+
+  ASSERT_TRUE(PDF::CFile::SaveLinearized(input, {}, output));
+  EXPECT_TRUE(Support::PassesQpdfCheck(dir.Read("out.pdf")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
 TEST(Linearizer, WritesAPlainFileWithABalancedPageTree) {
