@@ -25,6 +25,12 @@ write_basic_package_version_file(QuarnelConfigVersion.cmake COMPATIBILITY SameMa
 install(FILES "${PROJECT_BINARY_DIR}/QuarnelConfigVersion.cmake" DESTINATION "${package_dir}")
 
 file(RELATIVE_PATH prefix_from_pc "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+# libquarnel.so needs libquarnel_com.so, which the linker looks for only where -rpath-link says: a search path for the
+# link, not for the run.
+set(link_search "")
+if(QUARNEL_COM)
+  set(link_search " -Wl,-rpath-link,\${prefix}${CMAKE_INSTALL_LIBDIR}")
+endif()
 file(CONFIGURE OUTPUT quarnel.pc @ONLY CONTENT [[
 prefix=${pcfiledir}/@prefix_from_pc@
 
@@ -32,7 +38,7 @@ Name: Quarnel
 Description: @PROJECT_DESCRIPTION@
 Version: @PROJECT_VERSION@
 Cflags: -I${prefix}@CMAKE_INSTALL_INCLUDEDIR@
-Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel
+Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel@link_search@
 ]])
 install(FILES "${PROJECT_BINARY_DIR}/quarnel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 

@@ -4,8 +4,9 @@
 #
 # Installs the build, moves the install to WORK/prefix, runs the installed quarnel-convert, then converts the sample
 # with the caller of caller/, built once through the CMake package and once through pkg-config, and with
-# examples/Convert.java against the installed jar. Nothing installed has a run path: everything finds the library
-# through LD_LIBRARY_PATH, as the README says. The README shows both callers, and must show them as they are here.
+# examples/Convert.java against the installed jar. Nothing installed has a run path: the callers are built without
+# LD_LIBRARY_PATH and run with it, as the README says. The README shows both callers, and must show them as they are
+# here.
 
 # The install is moved after it is made, since nothing in it may depend on where it was made.
 set(staged "${WORK}/staged")
@@ -25,7 +26,8 @@ endfunction()
 # The output is a PDF file, and the callers succeed only when it conforms.
 function(convert what)
   set(output "${WORK}/output/${what}.pdf")
-  run("Converting with the ${what} caller" ${ARGN} "${sample}" "${output}")
+  run("Converting with the ${what} caller" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/lib" ${ARGN} "${sample}"
+    "${output}")
   file(READ "${output}" header LIMIT 5 HEX)
   if(NOT header STREQUAL "255044462d") # %PDF-
     message(FATAL_ERROR "The ${what} caller wrote no PDF file to ${output}.")
@@ -72,8 +74,8 @@ foreach(program IN LISTS programs)
   endif()
 endforeach()
 
-set(ENV{LD_LIBRARY_PATH} "${prefix}/lib")
-execute_process(COMMAND "${prefix}/bin/quarnel-convert" --version RESULT_VARIABLE result OUTPUT_VARIABLE version
+unset(ENV{LD_LIBRARY_PATH})
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/lib" "${prefix}/bin/quarnel-convert" --version RESULT_VARIABLE result OUTPUT_VARIABLE version
   ERROR_VARIABLE version)
 if(NOT result EQUAL 0 OR NOT version MATCHES "^quarnel-convert [0-9]+\\.[0-9]+\\.[0-9]+")
   message(FATAL_ERROR "The installed quarnel-convert --version gives ${result}:\n${version}")
