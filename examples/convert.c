@@ -4,6 +4,7 @@
 #define _DEFAULT_SOURCE /* explicit_bzero */
 
 #include <errno.h>
+#include <math.h>
 #include <quarnel/quarnel.h>
 #include <signal.h>
 #include <stdbool.h>
@@ -19,6 +20,8 @@ enum TExit { kSuccess, kFailure, kWrongUsage, kConversionErrors, kOutputNotConfo
 
 /* A secret read from a file holds at most this many bytes. */
 enum { kMaxSecret = 4096, kMaxAttachments = 64 };
+/* The colour of the signature's appearance that draws nothing. */
+static const uint32_t kNoColor = 0xFFFFFFFF;
 
 /* What the options gather before the conversion: what needs the final compliance, and the secrets. */
 struct CJob {
@@ -29,6 +32,7 @@ struct CJob {
   const char* log;
   bool isQuiet;
   bool hasOutput;
+  bool isSecretOnStandardInput; /* a secret file of - has been read, so the input cannot be - too */
   char password[kMaxSecret];
   bool hasPassword;
   char signingPassword[kMaxSecret];
@@ -173,8 +177,12 @@ static enum TExit ParseReal(const char* text, float* number) {
 
 static void Wipe(char* secret) { explicit_bzero(secret, kMaxSecret); }
 
-/* The first line of the file, without its line end. */
-static enum TExit ReadSecretFile(const char* path, char* secret) {
+/* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
+static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secret) {
+  if (Is(path, "-")) {
+    if (job->isSecretOnStandardInput) return WrongUsage("standard input gives only one secret", "");
+    job->isSecretOnStandardInput = true;
+  }
   FILE* file = Is(path, "-") ? stdin : fopen(path, "rb");
   if (!file) {
     fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", path, strerror(errno));
@@ -266,7 +274,7 @@ static enum TExit Password(struct CJob* job, const char* value) {
 
 static enum TExit PasswordFile(struct CJob* job, const char* value) {
   job->hasPassword = true;
-  return ReadSecretFile(value, job->password);
+  return ReadSecretFile(job, value, job->password);
 }
 
 static enum TExit PasswordEnv(struct CJob* job, const char* value) {
@@ -432,6 +440,8 @@ SIGNATURE_TEXT(TimeStampUrl, TimeStampURL)
 SIGNATURE_TEXT(SignText, Text1)
 SIGNATURE_TEXT(SignText2, Text2)
 SIGNATURE_TEXT(SignImage, ImageFileName)
+SIGNATURE_TEXT(SignFont, FontName1)
+SIGNATURE_TEXT(SignFont2, FontName2)
 SIGNATURE_TEXT(SubFilter, SubFilter)
 
 static enum TExit SignMachineStore(struct CJob* job, const char* value) {
@@ -456,6 +466,44 @@ static enum TExit SignPage(struct CJob* job, const char* value) {
   if (status == kSuccess) QuarnelSignatureSetPageNo(Signature(job), (int32_t)page);
   return status;
 }
+
+#define SIGNATURE_SIZE(Function, property)                                                                 \
+  static enum TExit Function(struct CJob* job, const char* value) {                                        \
+    float size;                                                                                            \
+    const enum TExit status = ParseReal(value, &size);                                                     \
+    if (status != kSuccess) return status;                                                                 \
+    if (!(size > 0) || !isfinite(size)) return WrongUsage("not a size in points greater than 0: ", value); \
+    QuarnelSignatureSet##property(Signature(job), size);                                                   \
+    return kSuccess;                                                                                       \
+  }
+
+SIGNATURE_SIZE(SignFontSize, FontSize1)
+SIGNATURE_SIZE(SignFontSize2, FontSize2)
+SIGNATURE_SIZE(SignLineWidth, LineWidth)
+
+/* RRGGBB as the web writes it, or none, into the interface's 0x00BBGGRR. */
+static enum TExit ParseColor(const char* text, uint32_t* color) {
+  if (strcasecmp(text, "none") == 0) {
+    *color = kNoColor;
+    return kSuccess;
+  }
+  if (strlen(text) != 6 || strspn(text, "0123456789abcdefABCDEF") != 6)
+    return WrongUsage("not a colour RRGGBB or none: ", text);
+  const unsigned long rgb = strtoul(text, NULL, 16);
+  *color = (uint32_t)((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF));
+  return kSuccess;
+}
+
+#define SIGNATURE_COLOR(Function, property)                                       \
+  static enum TExit Function(struct CJob* job, const char* value) {               \
+    uint32_t color;                                                               \
+    const enum TExit status = ParseColor(value, &color);                          \
+    if (status == kSuccess) QuarnelSignatureSet##property(Signature(job), color); \
+    return status;                                                                \
+  }
+
+SIGNATURE_COLOR(SignStrokeColor, StrokeColor)
+SIGNATURE_COLOR(SignFillColor, FillColor)
 
 static enum TExit SignRect(struct CJob* job, const char* value) {
   char rest;
@@ -483,7 +531,7 @@ static enum TExit Digest(struct CJob* job, const char* value) {
 
 static enum TExit PinFile(struct CJob* job, const char* value) {
   job->hasPin = true;
-  return ReadSecretFile(value, job->pin);
+  return ReadSecretFile(job, value, job->pin);
 }
 
 static enum TExit PinEnv(struct CJob* job, const char* value) {
@@ -493,7 +541,7 @@ static enum TExit PinEnv(struct CJob* job, const char* value) {
 
 static enum TExit SignPasswordFile(struct CJob* job, const char* value) {
   job->hasSigningPassword = true;
-  return ReadSecretFile(value, job->signingPassword);
+  return ReadSecretFile(job, value, job->signingPassword);
 }
 
 static enum TExit SignPasswordEnv(struct CJob* job, const char* value) {
@@ -608,6 +656,13 @@ static const struct COption kOptions[] = {
     {"sign-text", 0, "TEXT", "the first text of the appearance", SignText},
     {"sign-text2", 0, "TEXT", "the second text of the appearance", SignText2},
     {"sign-image", 0, "FILE", "an image for the appearance", SignImage},
+    {"sign-font", 0, "FONT", "the font of the first text: an installed font's name or a font file", SignFont},
+    {"sign-font-size", 0, "N", "the size of the first text, in points (default 16)", SignFontSize},
+    {"sign-font2", 0, "FONT", "the font of the second text", SignFont2},
+    {"sign-font-size2", 0, "N", "the size of the second text, in points (default 8)", SignFontSize2},
+    {"sign-line-width", 0, "N", "the width of the frame, in points (default 2)", SignLineWidth},
+    {"sign-stroke-color", 0, "RRGGBB", "the colour of the frame, or none (default 404080)", SignStrokeColor},
+    {"sign-fill-color", 0, "RRGGBB", "the colour of the background, or none (default C0C0FF)", SignFillColor},
 };
 
 static const char kUsage[] =
@@ -811,6 +866,9 @@ static enum TExit Run(struct CJob* job, char** arguments) {
     }
   }
   if (!job->input) return WrongUsage("no input", "");
+  if (job->isSecretOnStandardInput && Is(job->input, "-")) {
+    return WrongUsage("standard input cannot give both a secret and the INPUT", "");
+  }
   return Convert(job);
 }
 

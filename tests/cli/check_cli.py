@@ -8,11 +8,14 @@ what standard output and standard error must contain, and which files must or mu
 import os
 import pty
 import re
+import shutil
 import subprocess
 import sys
 
 program, sample, work = sys.argv[1:4]
-os.makedirs(work, exist_ok=True)
+# Files of an earlier run would answer for the ones that a case must not write.
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
 os.chdir(work)
 
 
@@ -47,6 +50,9 @@ with open(sample, "rb") as file:
 metadata = pdf_with_unknown_metadata()
 with open("secret", "w") as file:
     file.write("not the password\n")
+with open("password", "wb") as file:
+    file.write(b"user\r\n")
+subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", sample, "encrypted.pdf"], check=True)
 
 VERSION = r"^quarnel-convert \d+\.\d+\.\d+\.\d+\n$"
 PDF = b"%PDF-"
@@ -69,9 +75,21 @@ CASES = [
     (["--invoice-type", "Zugferd,Other", sample, "f.pdf"], None, 2, "", "unknown invoice type", [], ["f.pdf"]),
     (["--info", "=x", sample, "g.pdf"], None, 2, "", "not KEY=VALUE", [], ["g.pdf"]),
     (["--sign-rect", "1,2,3", sample, "h.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h.pdf"]),
+    (["--sign-fill-color", "0x1234", sample, "h.pdf"], None, 2, "", "not a colour RRGGBB or none", [], ["h.pdf"]),
+    (["--sign-font-size", "inf", sample, "h.pdf"], None, 2, "", "not a size in points greater than 0", [], ["h.pdf"]),
     (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],
      ["i.pdf"]),
     (["--password-file", "missing", sample, "j.pdf"], None, 1, "", "cannot read missing", [], ["j.pdf"]),
+    # A password from a file, its line end dropped, from standard input, or from the environment.
+    (["-q", "--password-file", "password", "encrypted.pdf", "v.pdf"], None, 0, "", "^$", ["v.pdf"], []),
+    (["-q", "--password-file", "-", "encrypted.pdf", "w.pdf"], b"user\n", 0, "", "^$", ["w.pdf"], []),
+    (["-q", "--password-env", "QUARNEL_TEST_PASSWORD", "encrypted.pdf", "x.pdf"], None, 0, "", "^$", ["x.pdf"], []),
+    (["-q", "--password-file", "secret", "encrypted.pdf", "y.pdf"], None, 1, "", "the password does not open", [],
+     ["y.pdf"]),
+    # Standard input gives one thing: a secret, or the input.
+    (["--password-file", "-", "-", "z.pdf"], b"user\n", 2, "", "both a secret and the INPUT", [], ["z.pdf"]),
+    (["--password-file", "-", "--pin-file", "-", sample, "z.pdf"], b"user\n", 2, "", "only one secret", [],
+     ["z.pdf"]),
     # Embedded files need PDF/A-3, and are refused before any work.
     (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
     (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",
@@ -105,7 +123,7 @@ def matches(expected, actual):
 
 for arguments, given, status, output, errors, made, not_made in CASES:
     run = subprocess.run([program] + arguments, input=given if given is not None else b"", capture_output=True,
-                         env={**os.environ, "LC_ALL": "C.UTF-8"})
+                         env={**os.environ, "LC_ALL": "C.UTF-8", "QUARNEL_TEST_PASSWORD": "user"})
     problems = []
     if run.returncode != status:
         problems.append("exit status %d, not %d" % (run.returncode, status))
@@ -136,6 +154,28 @@ for wanted in (b"/AFRelationship /Data", b"/Subtype /application#2fpdf", b"(the 
     if wanted not in expanded:
         failures.append("the attached file of u.pdf lacks %r" % wanted)
 
+# The appearance of a signature takes its colours, in RRGGBB, and its sizes from the command line.
+store = os.path.join(work, "signer", "Norvane", "Certificates", "MY")
+os.makedirs(store, exist_ok=True)
+subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=CLI Signer", "-days", "30",
+                "-keyout", os.path.join(store, "key.pem"), "-out", os.path.join(store, "cert.pem")],
+               check=True, capture_output=True)
+signed = subprocess.run([program, "-q", "--sign", "CLI Signer", "--no-revocation-info", "--sign-rect", "10,10,200,80",
+                         "--sign-fill-color", "FF0000", "--sign-stroke-color", "none", "--sign-font-size", "20",
+                         "--sign-line-width", "3", sample, "signed.pdf"],
+                        capture_output=True, env={**os.environ, "XDG_CACHE_HOME": os.path.join(work, "signer")})
+expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "signed.pdf", "-"], capture_output=True).stdout
+appearance = re.search(rb"\n3 w\n(.*?)\nET\n", expanded, re.S)
+if signed.returncode != 0 or not appearance:
+    failures.append("signing gave %d, and no appearance: %r" % (signed.returncode, signed.stderr[:300]))
+else:
+    drawn = appearance.group(1)
+    for wanted in (b"\n1 0 0 scn\n", b"\n/F1 20 Tf\n"):
+        if wanted not in drawn:
+            failures.append("the signature's appearance lacks %r: %r" % (wanted, drawn[:300]))
+    if re.search(rb"\n(s|S|b|B)\n", drawn):
+        failures.append("the signature's appearance strokes a frame of colour none: %r" % drawn[:300])
+
 # A PDF file is never written to a terminal.
 pid, terminal = pty.fork()
 if pid == 0:
@@ -156,4 +196,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"not written to a ter
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 4))
+print("%d cases passed" % (len(CASES) + 5))
