@@ -320,21 +320,59 @@ TEST(SystemFonts, TheRegistryListsTheFontsOfTheSystemFolder) {
               testing::Contains("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
 }
 
+// The faces of Liberation and of Carlito and Caladea, by their own family classes: Liberation Serif is an old-style
+// serif (class 1), which costs as much as the serif that Liberation Sans (class 8) lacks, so a serif font gets the one
+// whose metrics are nearer; Carlito and Caladea are unclassified (class 0) and come second to either. Calibri reaches
+// Carlito only through a renaming in fonts.ini.
 TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
-  const std::string descriptor = "/Encoding/WinAnsiEncoding/FontDescriptor<</AvgWidth 550/Flags ";
-  const std::pair<std::string, std::u16string_view> cases[] = {
-      {AddSimple("UnknownSans-BoldItalic", descriptor + "34>>"), u"LiberationSans-BoldItalic"},
-      {AddSimple("Unknown", descriptor + "33>>"), u"LiberationMono"},
+  const std::string widths =
+      "/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 122/Widths[444 500 444 500 444 333 500 500 278 278 500 278 778 "
+      "500 500 500 500 333 389 278 500 500 722 500 500 444]";
+  const std::string serifMetrics = "/Ascent 693/Descent -216/CapHeight 654/XHeight 458/AvgWidth 548";
+  const std::string sansMetrics = "/Ascent 728/Descent -211/CapHeight 687/XHeight 528/AvgWidth 579";
+  struct CCase {
+    std::string name, descriptor;
+    std::u16string_view face;
+    uint32_t flags = Substitution::kOtherFont;
   };
-  sources.folders = {"/usr/share/fonts/truetype/liberation2"};
-  CInstalledFontCollection fonts(sources);
-  for (const auto& [font, expected] : cases) {
-    GeneratedFonts generated;
-    const auto [face, flags] = fonts.GetNearestFont(*Font(font), &generated);
-    EXPECT_EQ(NameOf(face), expected);
-    EXPECT_EQ(flags, Substitution::kOtherFont);
+  const CCase cases[] = {
+      {"UnknownSans-BoldItalic", "/AvgWidth 550/Flags 34", u"LiberationSans-BoldItalic"},
+      {"Unknown", "/AvgWidth 550/Flags 33", u"LiberationMono"},
+      {"Georgia", "", u"LiberationSans"},
+      {"Georgia", "/Flags 32", u"LiberationSans"},
+      {"Georgia", "/Flags 34", u"LiberationSerif"},
+      {"Georgia", "/Flags 34" + serifMetrics, u"LiberationSerif"},
+      {"Georgia", "/Flags 34" + sansMetrics, u"LiberationSans"},
+      {"Georgia", "/Flags 34/Ascent 917/Descent -219/CapHeight 692/XHeight 481/AvgWidth 402", u"LiberationSans"},
+      {"Georgia-BoldItalic", "/Flags 98/ItalicAngle -12/FontWeight 700" + serifMetrics, u"LiberationSerif-BoldItalic"},
+      {"Cambria", "/Flags 34/Ascent 950/Descent -222/CapHeight 667/XHeight 467/AvgWidth 457", u"LiberationSerif"},
+      {"Calibri", "", u"LiberationSans"},
+      {"Calibri", "/Flags 32/Ascent 750/Descent -250/CapHeight 641/XHeight 477/AvgWidth 511", u"LiberationSans"},
+      {"TimesNewRomanPSMT", "/Flags 34" + sansMetrics, u"LiberationSerif", 0},
+  };
+  std::vector<std::string> fonts;
+  for (const CCase& font : cases) {
+    const std::string descriptor = font.descriptor.empty() ? "" : "/FontDescriptor<<" + font.descriptor + ">>";
+    fonts.push_back(AddSimple(font.name, widths + descriptor));
   }
-  EXPECT_EQ(CInstalledFontCollection({}).GetNearestFont(*Font(cases[0].first)).font, nullptr);
+  const std::string calibri = AddSimple("Calibri", widths);
+
+  sources.folders = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/crosextra"};
+  CInstalledFontCollection installed(sources);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    GeneratedFonts generated;
+    const auto [face, flags] = installed.GetNearestFont(*Font(fonts[i]), &generated);
+    EXPECT_EQ(NameOf(face), cases[i].face) << cases[i].name << cases[i].descriptor;
+    EXPECT_EQ(flags, cases[i].flags) << cases[i].name << cases[i].descriptor;
+  }
+  EXPECT_EQ(CInstalledFontCollection({}).GetNearestFont(*Font(fonts[0])).font, nullptr);
+
+  const auto mapping =
+      ZEB::CIniFile::Load(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view("[Fonts]\nCalibri = Carlito\n")));
+  sources.mapping = mapping.Get();
+  const CNearestFont renamed = CInstalledFontCollection(sources).GetNearestFont(*Font(calibri));
+  EXPECT_EQ(NameOf(renamed.font), u"Carlito");
+  EXPECT_EQ(renamed.flags, 0u);
 }
 
 TEST_F(InstalledFonts, AMultipleMasterFontIsInstantiatedWhenItHasTheGlyphs) {
