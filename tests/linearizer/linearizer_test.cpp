@@ -147,6 +147,24 @@ TEST(Linearizer, LosesNothingThatIsReachable) {
   EXPECT_THAT(output, HasSubstr("/Next null"));
 }
 
+TEST(Linearizer, RewritesPagesAndStreamsOnTheWayOut) {
+  CPdfBuilder pdf;
+  const std::string content = pdf.AddStream({}, std::string(200, 'q') + ' ' + std::string(200, 'Q'));
+  const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/Contents " + content + ">>");
+  pdf.Set("2 0 R", "<</Type/Pages/Count 1/Kids[" + page + "]/MediaBox[0 0 99 77]/Resources<<>>>>");
+  // Without a filter the parameters mean nothing now, but they would decode compressed data wrongly.
+  const std::string predicted = std::string(100, 'p');
+  pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", std::string(100, 'm')) + "/X " +
+                   pdf.AddStream("/DecodeParms<</Predictor 12/Columns 4>>", predicted));
+  const std::string output = Linearize(pdf.Build());
+  EXPECT_THAT(output, HasSubstr("/Rotate 0\r\n/CropBox [ 0 0 99 77 ]\r\n"));
+  EXPECT_THAT(output, HasSubstr("obj\r\n<<\r\n/Type /Pages\r\n/Count 1\r\n/Kids [ 6 0 R ]\r\n>>\r\nendobj"));
+  EXPECT_THAT(output, testing::Not(HasSubstr(std::string(200, 'q'))));
+  EXPECT_THAT(output, HasSubstr(std::string(100, 'm')));
+  EXPECT_THAT(output, HasSubstr("/Predictor 12 /Columns 4 >>\r\n/Length 100\r\n>>\r\nstream\r\n" + predicted));
+  EXPECT_THAT(Qpdf("--check-linearization", output, ""), HasSubstr("no linearization errors"));
+}
+
 TEST(Linearizer, RefusesDamage) {
   const std::pair<const char*, std::string> bodies[] = {
       {"2 0 R", "<</Type/Pages/Count 2000000000/Kids[6 0 R]>>"},

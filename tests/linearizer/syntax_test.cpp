@@ -48,6 +48,17 @@ TEST(LinearizerSyntax, PacksBits) {
   const PDBitStream run(std::vector<uint32_t>{5, 7, 6}, PDBitStream::TBase::Least);
   EXPECT_EQ(run.least, 5u);
   EXPECT_THAT(run.bytes, testing::ElementsAre(0b00'10'01'00));
+
+  const PDBitStream nibbles(std::vector<uint32_t>{1, 2, 3}, PDBitStream::TBase::Zero, 4);
+  EXPECT_EQ(nibbles.bits, 4u);
+  EXPECT_THAT(nibbles.bytes, testing::ElementsAre(0x12, 0x30));
+
+  const PDBitStream none(std::vector<uint32_t>{}, PDBitStream::TBase::Zero, 4);
+  const PDBitStream same(std::vector<uint32_t>{9, 9}, PDBitStream::TBase::Least);
+  for (const PDBitStream* empty : {&none, &same}) {
+    EXPECT_EQ(empty->bits, 0u);
+    EXPECT_THAT(empty->bytes, testing::IsEmpty());
+  }
 }
 
 TEST(LinearizerFonts, MeasuresTextThroughEncodings) {
