@@ -107,8 +107,11 @@ PDString Compress(std::string_view data) {
   constexpr size_t kHeadroom = 1000;
   PDString compressed(data.size() + kHeadroom, '\0');
   uLongf size = compressed.size();
-  if (compress(reinterpret_cast<Bytef*>(compressed.data()), &size, ZEB::AsBytes(data).data(), data.size()) != Z_OK)
-    return {};
+  const int status =
+      compress(reinterpret_cast<Bytef*>(compressed.data()), &size, ZEB::AsBytes(data).data(), data.size());
+  // Running out of room is no error: the data is then written as it is.
+  if (status != Z_OK && status != Z_BUF_ERROR) PDPrintf("deflate error\n");
+  if (status != Z_OK) return {};
   compressed.resize(size);
   return compressed + '\n';
 }

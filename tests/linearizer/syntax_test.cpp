@@ -42,6 +42,16 @@ TEST(LinearizerSyntax, DecodesChainsOfFilters) {
   EXPECT_EQ(PDStream::Decode("87cURDZ{ignored", Parse("/A85")), "Hello");
   EXPECT_EQ(PDStream::Decode("damaged", Parse("/FlateDecode")), "");
   EXPECT_EQ(PDStream::Decode("", Parse("/DCTDecode")), std::nullopt);
+  EXPECT_EQ(PDStream::Decode("4 8\n6", Parse("/ASCIIHexDecode")), "H`");
+}
+
+TEST(LinearizerSyntax, CompressesOnlyWithinRoom) {
+  EXPECT_THAT(PDStream::Compress(std::string(1000, 'a')), testing::EndsWith("\n"));
+  // Stored blocks of noise outgrow the thousand bytes of room.
+  std::string noise(4 << 20, '\0');
+  uint32_t state = 1;
+  for (char& c : noise) c = static_cast<char>((state = state * 1'103'515'245 + 12'345) >> 24);
+  EXPECT_EQ(PDStream::Compress(noise), "");
 }
 
 TEST(LinearizerSyntax, PacksBits) {
