@@ -128,6 +128,9 @@ TEST(Linearizer, EncryptsAtEachLevel) {
     EXPECT_THAT(Qpdf("--password=user --check", output, ""), HasSubstr(revision));
     EXPECT_EQ(Support::ExtractText(Qpdf("--password=own --decrypt", output)), Support::ExtractText(plain));
   }
+  // Permissions beyond those of revision 2 ask for a later revision, but a level chosen afterwards wins.
+  const std::string limited = Linearize(input, "older", {"user", "own", 0, 40});
+  EXPECT_THAT(Qpdf("--password=user --check", limited, ""), testing::AllOf(HasSubstr("R = 2"), HasSubstr("P = -3904")));
 }
 
 TEST(Linearizer, LosesNothingThatIsReachable) {
