@@ -5,6 +5,7 @@
 #include "pdf/content/traversal/transparency.h"
 #include "pdf/objects/error.h"
 #include "pdf/objects/open_file.h"
+#include "streams/memory_stream.h"
 
 namespace PDF {
 namespace {
@@ -163,6 +164,22 @@ TEST(Transparency, IsFoundWhereverItCanBeReached) {
     EXPECT_EQ(PageUsesTransparency(document.GetPage(1)), expected) << resources;
     EXPECT_TRUE(PageUsesTransparency(document.GetPage(2)));
   }
+}
+
+// One code point a byte; tab and line ends stay what they are, so that a script keeps its lines.
+TEST(ActionText, DecodesPdfDocEncoding) {
+  const auto reader = ZEB::MakeObject<CPdfDocDecodeReader>(
+      ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view("\x41\xA0\x93\x7F\t\n\r", 7)));
+  char32_t first[2]{};
+  ASSERT_EQ(reader->ReadSome(first), 2u);
+  EXPECT_EQ(std::u32string_view(first, 2), U"A\u20AC");
+  ASSERT_TRUE(reader->Reset());
+  char32_t all[16]{};
+  ASSERT_EQ(reader->ReadSome(all), 7u);
+  EXPECT_EQ(std::u32string_view(all, 7), std::u32string_view(U"A\u20AC\uFB01\0\t\n\r", 7));
+  EXPECT_EQ(reader->ReadSome(all), 0u);
+  char32_t none[4]{};
+  EXPECT_EQ(ZEB::MakeObject<CPdfDocDecodeReader>(ZEB::MakeObject<ZEB::CMemoryStream>())->ReadSome(none), 0u);
 }
 
 TEST(ActionText, FindsTheAddress) {
