@@ -103,7 +103,8 @@ void UndoTiffPredictor(std::span<uint8_t> row, const CPredictionParameters& para
 
 CPredictionDecodeFilter::CPredictionDecodeFilter(CStreamPtr source, const CPredictionParameters& parameters)
     : CRowDecodeFilter(std::move(source)), m_parameters(parameters) {
-  if (!IsSupported(parameters)) return;
+  m_isSupported = IsSupported(parameters);
+  if (!m_isSupported) return;
   SetRowSize(CheckedRowBytes(parameters.bitsPerComponent, parameters.colors, parameters.columns).value_or(0));
   m_hasValidGeometry = GetRowSize() != 0;
 }
@@ -111,6 +112,12 @@ CPredictionDecodeFilter::CPredictionDecodeFilter(CStreamPtr source, const CPredi
 bool CPredictionDecodeFilter::Reset() {
   m_priorRow.clear();
   return CRowDecodeFilter::Reset();
+}
+
+size_t CPredictionDecodeFilter::OnRead(std::span<uint8_t> buffer) {
+  // Each read of data that cannot be decoded says why it yields nothing.
+  if (!m_isSupported && !buffer.empty()) IsSupported(m_parameters);
+  return CRowDecodeFilter::OnRead(buffer);
 }
 
 bool CPredictionDecodeFilter::DecodeRow(std::span<uint8_t> row) {

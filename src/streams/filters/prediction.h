@@ -24,11 +24,13 @@ class CPredictionDecodeFilter final : public CRowDecodeFilter {
 
   bool IsValid() const override { return m_hasValidGeometry && CRowDecodeFilter::IsValid(); }
   bool Reset() override;
+  size_t OnRead(std::span<uint8_t> buffer) override;
 
  private:
   bool DecodeRow(std::span<uint8_t> row) override;
 
   CPredictionParameters m_parameters;
+  bool m_isSupported = false;
   bool m_hasValidGeometry = true;
   std::vector<uint8_t> m_priorRow;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bit_writer.h"
+#include "base/trace_capture.h"
 #include "streams/embedded_stream.h"
 #include "streams/file_stream.h"
 #include "streams/filters/ascii85.h"
@@ -87,6 +88,12 @@ std::string RestAfterEndMark(std::string_view data) {
 
 const std::string kData = MixedData(150001);
 
+int Occurrences(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 TEST(Flate, AgreesWithPython) {
   ExpectDecoding<CFlateDecodeFilter>({{Python("zlib.compress(d)", kData) + "trailing", kData}, {"", ""}});
   EXPECT_TRUE(Python("zlib.decompress(d)", Encode<CFlateEncodeFilter>(kData)) == kData);
@@ -151,6 +158,11 @@ TEST(Ascii85, DecodesAndEncodes) {
 }
 
 TEST(Base64, DecodesAndEncodes) {
+  {
+    const CTraceCapture trace;
+    EXPECT_EQ(Drain(MakeObject<CBase64DecodeFilter>(StreamOf("QU J*D\nQQ=*"))), "ABCA");
+    EXPECT_EQ(Occurrences(trace.Read(), "Error decoding Base64: Invalid character"), 1);
+  }
   ExpectDecoding<CBase64DecodeFilter>({
       {OutputOf("base64", kData), kData},
       {"QU J*D\nQQ=QUJD", "ABCA"},
@@ -259,8 +271,25 @@ TEST(Prediction, CopesWithOddRowsAndParameters) {
     return MakeObject<CPredictionDecodeFilter>(StreamOf(data), parameters);
   };
   EXPECT_EQ(Drain(make("\x05xy\x02\x01", {.predictor = 12, .columns = 2})), "xyyy");
-  EXPECT_EQ(Drain(make("data", {.predictor = 3})), "");
-  EXPECT_EQ(Drain(make("data", {.predictor = 2, .bitsPerComponent = 3})), "");
+  // What cannot be decoded is traced when the filter is made and again at every read.
+  const std::pair<CPredictionParameters, std::string_view> unsupported[] = {
+      {{.predictor = 3}, "Unimplemented predictor function 3."},
+      {{.predictor = 2, .bitsPerComponent = 3}, "PDF Predictor: Bits per component is 3."},
+  };
+  for (const auto& [parameters, message] : unsupported) {
+    const CTraceCapture trace;
+    const auto filter = make("data", parameters);
+    uint8_t byte[1];
+    EXPECT_EQ(filter->OnRead(byte), 0u);
+    EXPECT_EQ(filter->OnRead(byte), 0u);
+    EXPECT_EQ(filter->OnRead({}), 0u);
+    EXPECT_EQ(Occurrences(trace.Read(), message), 3) << message;
+  }
+  {
+    const CTraceCapture trace;
+    EXPECT_EQ(Drain(make("data", {})), "");
+    EXPECT_EQ(trace.Read(), "");
+  }
   for (const int columns : {0, -1, INT32_MAX}) {
     const auto filter = make("data", {.predictor = 12, .colors = INT32_MAX, .columns = columns});
     EXPECT_FALSE(filter->IsValid());
