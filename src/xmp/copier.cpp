@@ -14,6 +14,7 @@ CNodePtr CCopier::Visit(CNode& source) {
   return std::move(m_result);
 }
 
+// Arrays and structures carry their qualifiers into the copy as literals do, so that a copy loses nothing.
 void CCopier::Produce(CNode& source, CNodePtr copy) {
   CopyQualifiers(source, *copy);
   m_result = std::move(copy);

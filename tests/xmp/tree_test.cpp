@@ -104,10 +104,12 @@ TEST_F(XmpTree, ACopyStandsAloneInAnotherPool) {
   const XML::CUri* ns = pool->Get(m_t->GetText());
   const std::string source = Support::Packet(Support::Rdf(Support::About(
       "<t:a rdf:parseType='Resource'><rdf:value><rdf:Bag><rdf:_2 xml:lang='en'>x</rdf:_2></rdf:Bag></rdf:value>"
-      "<q:n t:f='y'/></t:a>")));
+      "<q:n t:f='y'/></t:a>"
+      "<t:b rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><t:g>z</t:g></rdf:value>"
+      "<q:m>w</q:m></t:b>")));
   const auto copy = XMP::CCopier().Copy(
       *XMP::CPacket::Read(Support::StreamOf(source), {}, nullptr, nullptr).packet->GetMeta(), nullptr, pool.Get());
-  EXPECT_EQ(Describe(copy.Get()), "{t:a=bag[x@en](q:n={t:f=y})}");
+  EXPECT_EQ(Describe(copy.Get()), "{t:a=bag[x@en](q:n={t:f=y}),t:b={t:g=z}(q:m=w)}");
   EXPECT_EQ(copy->GetFieldNamespace(), ns);
 }
 
