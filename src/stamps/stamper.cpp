@@ -182,14 +182,16 @@ CFont* CStamper::GetFont(const CStampTextStyle& style) {
 CFont* CStamper::GetRecordedFont(const ZEB::CStreamPtr& data, std::u16string_view name) {
   const std::unique_ptr<CFontProgram> program = CFontProgram::Create(*data, name);
   if (!program) return nullptr;
-  const std::string key = ZEB::WideToAnsi(program->GetFontName()) + '-' + std::string(kWinAnsiEncoding);
+  // The records are keyed by the PostScript name in UTF-8; a name that has none is not recorded.
+  const std::optional<std::string> fontName = ZEB::Utf16ToUtf8(program->GetFontName());
+  const std::string key = fontName ? *fontName + '-' + std::string(kWinAnsiEncoding) : std::string();
 
-  CObjectPtr recorded = m_run.output.fonts[key];
-  if (!recorded && !IsInPlace()) recorded = Copy(m_run.input.fonts[key]);
+  CObjectPtr recorded = key.empty() ? CObjectPtr() : m_run.output.fonts[key];
+  if (!recorded && !key.empty() && !IsInPlace()) recorded = Copy(m_run.input.fonts[key]);
   if (CFont* font = recorded ? CFont::Create(m_creator, recorded) : nullptr) return font;
 
   CFont* font = m_creator.CreateFont(data, name, kWinAnsiEncoding, {.embed = true});
-  if (font) m_run.output.fonts.AddEntry(key, font->GetObject());
+  if (font && !key.empty()) m_run.output.fonts.AddEntry(key, font->GetObject());
   return font;
 }
 
