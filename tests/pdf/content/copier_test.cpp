@@ -79,6 +79,38 @@ TEST(ContentCopier, CopiesTheResourcesInUse) {
       "DefaultGray Pattern Ink Wide Tile Axis F on ");
 }
 
+// Contents that share their resources: the first object copied under a name keeps it.
+TEST(ContentCopier, KeepsTheFirstResourceUnderAName) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/G gs BT/F 9 Tf(a)Tj ET", "/ExtGState<</G<</LW 1>>>>/Font<</F " + pdf.Add(EvenFont()) + ">>");
+  pdf.AddPage("/G gs BT/F 9 Tf(b)Tj ET", "/ExtGState<</G<</LW 2>>>>/Font<</F " +
+                                             pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>") + ">>");
+  COpenDocument source(pdf.Build());
+  CDocument target;
+  target.Create(StreamOf({}));
+  CObjectCopier objects(source.GetFile(), target.GetFile());
+  CGeneratorContext context{MakeDictionary()};
+  std::string second;
+  for (const int number : {1, 2}) {
+    const CPage page = source.GetPage(number);
+    CContentCopier copier(source, page.GetContents(), {}, 0, target, objects);
+    CParserContext sourceContext(&source, page.GetResources());
+    const auto output = StreamOf({});
+    ASSERT_TRUE(copier.Copy(&sourceContext, context, output));
+    second = TextOf(output);
+  }
+  const CObjectPtr fonts = context.resources.GetObject()["Font"];
+  EXPECT_EQ(context.resources.GetObject()["ExtGState"]["G"]["LW"].GetIntegerValue(), 1);
+  EXPECT_EQ(fonts["F"]["BaseFont"].GetName(), "Courier");
+  ASSERT_EQ(fonts.GetSize(), 2);
+  for (const auto& [name, font] : fonts.Entries()) {
+    if (name != "F") {
+      EXPECT_EQ(font["BaseFont"].GetName(), "Helvetica");
+      EXPECT_NE(second.find("/" + std::string(name) + " 9 Tf"), std::string::npos) << second;
+    }
+  }
+}
+
 TEST(ContentCopier, FailsIfTheOutputIsLost) {
   const auto full = ZEB::MakeObject<ZEB::CFileStream>(u"/dev/full", ZEB::OpenMode::CreateWrite);
   ASSERT_TRUE(full->IsValid());
