@@ -50,6 +50,14 @@ TEST_F(XmpPacket, IsWrittenInOneForm) {
   EXPECT_EQ(TakeCodes(), TCodes());
 }
 
+TEST_F(XmpPacket, WithoutATreeWritesNothing) {
+  XMP::CPacket packet(m_uris.Get(), &m_errors);
+  packet.SetMeta(nullptr);
+  const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_FALSE(packet.Write(stream));
+  EXPECT_TRUE(stream->GetBytes().empty());
+}
+
 TEST_F(XmpPacket, APrefixNeverHidesAnother) {
   XMP::CPacket packet(m_uris.Get(), &m_errors);
   XMP::CMeta& meta = *packet.GetMeta();
