@@ -79,6 +79,14 @@ TEST(FaxDecoding, SkipsToTheByteAfterTheData) {
   }
 }
 
+// A negative Rows would give a negative length and a count of rows never reached: it decodes until the data end.
+TEST(FaxDecoding, TakesANegativeRowCountAsNone) {
+  const CCCITTFaxParameters parameters{.columns = 8, .rows = -2, .endOfBlock = false};
+  const auto filter = MakeObject<CCCITTFaxDecodeFilter>(StreamOf(Bits("10011 10011 10011")), parameters);
+  EXPECT_EQ(filter->GetLength(), -1);
+  EXPECT_EQ(Drain(filter), "\xFF\xFF\xFF");
+}
+
 TEST(FaxCoding, NeedsAWidth) {
   for (const int columns : {0, -5}) {
     const CCCITTFaxParameters parameters{.columns = columns};
