@@ -136,6 +136,24 @@ TEST(Writing, AnUpdateLeavesTheOldBytesAndObjects) {
   }
 }
 
+// The trailer of an update continues the chain of sections, in a fixed order, and saving again adds nothing.
+TEST(Writing, AnUpdateTrailerPointsBackAndIsWrittenOnce) {
+  const std::string pdf = HelloPdf();
+  const size_t at = pdf.rfind("startxref\n") + 10;
+  const std::string previous = pdf.substr(at, pdf.find('\n', at) - at);
+  CInput input(pdf, ePDFUnk, FileAccess::Writable);
+  input.file.SetInfo(input.file.CreateIndirectObject(ParseValue("<</Title(New)>>")));
+  EXPECT_TRUE(input.file.Save());
+  EXPECT_TRUE(input.file.Save());
+  EXPECT_TRUE(input.file.Close());
+
+  const std::string added = input.Bytes().substr(pdf.size());
+  EXPECT_THAT(added, testing::ContainsRegex("^\n[0-9]+ 0 obj\n"));
+  EXPECT_THAT(added, testing::ContainsRegex("trailer\n<<\n/Size [0-9]+\n/Prev " + previous +
+                                            "\n/Root [0-9]+ 0 R\n/Info [0-9]+ 0 R\n/ID \\["));
+  EXPECT_EQ(added.find("trailer"), added.rfind("trailer"));
+}
+
 TEST(Writing, AnObjectFreedByAnUpdateStaysGone) {
   CPdfBuilder builder;
   builder.AddToCatalog("/Old " + builder.AddStream("", "gone"));
