@@ -131,6 +131,24 @@ TEST(Stamper, LaysOutAndScalesRelativeToA4) {
   EXPECT_FALSE(GetPlacementMatrix(turned, {0, 0, 200, 100}, 90).IsIdentity());
 }
 
+// Automatic size is 12 point text scaled so that the block fits the part of the stamp it overlaps; a stamp without
+// extent keeps 12 points.
+TEST(Stamper, FitsTextOfAutomaticSizeIntoTheStamp) {
+  const auto sizeOf = [](std::string_view size, std::string_view text) {
+    const std::string dump =
+        Support::DumpObjects(Stamp(BlankPage(), "<stamp page='1' type='foreground' size='" + std::string(size) +
+                                                    "'><text size='auto'>" + std::string(text) + "</text></stamp>"));
+    const size_t end = dump.find(" Tf\n");
+    const size_t start = dump.rfind(' ', end - 1) + 1;
+    return end == std::string::npos ? std::string() : dump.substr(start, end - start);
+  };
+  EXPECT_EQ(sizeOf("0 0", "Stamped on every page"), "12");
+  const double fitted = std::stod(sizeOf("50 0", "Stamped on every page"));
+  const double halved = std::stod(sizeOf("25 0", "Stamped on every page"));
+  EXPECT_LT(fitted, 12);
+  EXPECT_NEAR(halved, fitted / 2, 1e-4);
+}
+
 TEST(Stamper, ReplacesAStampByNameAndLeavesTheLinksOfOthers) {
   const std::string first = Stamp(BlankPage(),
                                   "<stamp name='A' page='1' type='foreground' size='100 20'><text "
