@@ -162,9 +162,9 @@ class CPacketReader {
     for (const SAttribute& attribute : SplitAttributes(data)) {
       check.CheckSpacing(attribute);
       if (attribute.name == u"begin") {
-        // Many producers encode the mark twice. It only hints at the encoding, and PDF/A has no rule for it.
+        // An empty value is the older form; any other value than the byte order mark is wrong.
         if (check.CheckPlace(attribute, 0) && attribute.value != kPacketBegin) {
-          check.ReportContent(XMP_I_PACKET_ATTRCONT, attribute);
+          check.ReportContent(attribute.value.empty() ? XMP_I_PACKET_ATTRCONT : XMP_W_PACKET_ATTRCONT, attribute);
         }
       } else if (attribute.name == u"id") {
         if (check.CheckPlace(attribute, 1) && attribute.value != kPacketId) {

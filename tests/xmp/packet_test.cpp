@@ -100,7 +100,7 @@ TEST_F(XmpPacket, ChecksItsFrameOnlyWhenStrict) {
   const std::pair<std::string, TCodes> cases[] = {
       {framed(begin + '\t' + id), {}},
       {framed("begin='' " + id), {XMP_I_PACKET_ATTRCONT}},
-      {framed("begin='x' id='y'"), {XMP_I_PACKET_ATTRCONT, XMP_W_PACKET_ATTRCONT}},
+      {framed("begin='x' id='y'"), {XMP_W_PACKET_ATTRCONT, XMP_W_PACKET_ATTRCONT}},
       {framed(id + ' ' + begin), {XMP_W_PACKET_ATTRORD, XMP_W_PACKET_ATTRORD}},
       {framed(begin + "  " + id), {XMP_W_PACKET_ATTRSPACE}},
       {framed(begin + ' ' + id + ' ' + id), {XMP_I_PACKET_ATTRDUP, XMP_W_PACKET_ATTRORD}},
