@@ -69,6 +69,9 @@ TEST(ObjectPtr, AnswersNeutrallyForNullAndOtherKinds) {
   EXPECT_EQ(value["Big"].GetIntegerValue(), 1);
   EXPECT_EQ(value["Big"].GetInteger64Value(), 4294967297);
   EXPECT_EQ(value["Real"].GetIntegerValue(), -2);
+  // A real beyond the 64-bit range has no truncation; it gives the smallest value, as the processor's conversion does.
+  EXPECT_EQ(MakeReal(1e300).Tell(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(MakeReal(-1e300).GetIntegerValue(), 0);
   EXPECT_TRUE(value["List"][0].EqualsName("A"));
   EXPECT_FALSE(value["List"][1].EqualsName(""));
   EXPECT_FALSE(value[0] || value["List"]["A"] || value["List"][-1]);
