@@ -370,7 +370,8 @@ TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
   const auto mapping =
       ZEB::CIniFile::Load(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view("[Fonts]\nCalibri = Carlito\n")));
   sources.mapping = mapping.Get();
-  const CNearestFont renamed = CInstalledFontCollection(sources).GetNearestFont(*Font(calibri));
+  CInstalledFontCollection renaming(sources);
+  const CNearestFont renamed = renaming.GetNearestFont(*Font(calibri));
   EXPECT_EQ(NameOf(renamed.font), u"Carlito");
   EXPECT_EQ(renamed.flags, 0u);
 }
