@@ -111,7 +111,9 @@ TEST(DocumentRules, Metadata) {
                                    "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
                                    "<pdfaid:corr>1:2011</pdfaid:corr></rdf:Description>")}},
       {"mark encoded twice",
-       {.metadata = Stream("", Replaced(Packet(ePDFA2b), "\xEF\xBB\xBF", "\xC3\xAF\xC2\xBB\xC2\xBF"))}},
+       {.metadata = Stream("", Replaced(Packet(ePDFA2b), "\xEF\xBB\xBF", "\xC3\xAF\xC2\xBB\xC2\xBF"))},
+       {{XMP_W_PACKET_ATTRCONT}},
+       Metadata},
       {"same producer", withInfo(ePDFA1b, "<</Producer(Y)>>")},
       {"other producer", withInfo(ePDFA1b, "<</Producer(X)>>"), {{PDF_E_INFOXMPNSYNC}}, Metadata},
       {"other producer in part 2", withInfo(ePDFA2b, "<</Producer(X)>>")},
