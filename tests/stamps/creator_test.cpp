@@ -87,6 +87,17 @@ TEST(Creator, MakesEachFontOnce) {
   CFont* subset = creator.CreateFont(Open(kTrueType), u"Sans", "WinAnsiEncoding", {.subset = true});
   ASSERT_NE(subset, font);
   EXPECT_EQ((*subset)["FontDescriptor"].GetObjNumber(), (*font)["FontDescriptor"].GetObjNumber());
+
+  // Embedded fonts of one program share a descriptor, but subsets do not, since each has a font file of its own.
+  const auto descriptorOf = [&creator](std::u16string_view name, std::string_view encoding, CFontWishes wishes) {
+    return (*creator.CreateFont(Open(kTrueType), name, encoding, wishes))["FontDescriptor"].GetObjNumber();
+  };
+  const auto embedded = descriptorOf(u"Sans", "WinAnsiEncoding", {.embed = true});
+  EXPECT_NE(embedded, (*font)["FontDescriptor"].GetObjNumber());
+  EXPECT_EQ(descriptorOf(u"Sans Serif", "WinAnsiEncoding", {.embed = true}), embedded);
+  const auto subsetDescriptor = descriptorOf(u"Sans", "WinAnsiEncoding", {.subset = true, .embed = true});
+  EXPECT_NE(subsetDescriptor, embedded);
+  EXPECT_NE(descriptorOf(u"Sans Serif", "WinAnsiEncoding", {.subset = true, .embed = true}), subsetDescriptor);
 }
 
 TEST(Creator, ReportsDataThatIsNoFont) {
