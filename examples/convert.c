@@ -8,6 +8,7 @@
 #include <quarnel/quarnel.h>
 #include <signal.h>
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -63,7 +64,13 @@ struct COption {
   const char* value; /* what the value is called in the help; NULL for a switch */
   const char* help;
   TApply apply;
+  /* Instead of apply: the value is kept in this member of the job, or given to this setter of the signature. */
+  size_t kept;
+  void (*signatureText)(TQuarnelSignature* signature, const char* text);
 };
+
+#define KEPT(member) NULL, offsetof(struct CJob, member), NULL
+#define SIGNATURE_TEXT(setter) NULL, 0, QuarnelSignatureSet##setter##A
 
 static bool Is(const char* text, const char* other) { return strcmp(text, other) == 0; }
 
@@ -250,11 +257,6 @@ static enum TExit Quiet(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
-static enum TExit Log(struct CJob* job, const char* value) {
-  job->log = value;
-  return kSuccess;
-}
-
 static enum TExit Compliance(struct CJob* job, const char* value) {
   for (size_t i = 0; i < COUNT(kLevels); ++i) {
     if (strcasecmp(value, kLevels[i].name) == 0) {
@@ -341,31 +343,6 @@ static enum TExit Attach(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
-static enum TExit Relationship(struct CJob* job, const char* value) {
-  job->relationship = value;
-  return kSuccess;
-}
-
-static enum TExit MimeType(struct CJob* job, const char* value) {
-  job->mimeType = value;
-  return kSuccess;
-}
-
-static enum TExit Description(struct CJob* job, const char* value) {
-  job->description = value;
-  return kSuccess;
-}
-
-static enum TExit InvoiceRelationship(struct CJob* job, const char* value) {
-  job->invoiceRelationship = value;
-  return kSuccess;
-}
-
-static enum TExit Invoice(struct CJob* job, const char* value) {
-  job->invoice = value;
-  return kSuccess;
-}
-
 static enum TExit InvoiceType(struct CJob* job, const char* value) {
   if (!ParseNames(kInvoiceTypes, COUNT(kInvoiceTypes), value, &job->invoiceTypes))
     return WrongUsage("unknown invoice type in ", value);
@@ -421,28 +398,6 @@ static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
 static enum TExit ExportText(struct CJob* job, const char* value) {
   return Check(job, QuarnelExportTextA(job->converter, value), value);
 }
-
-#define SIGNATURE_TEXT(Function, property)                          \
-  static enum TExit Function(struct CJob* job, const char* value) { \
-    QuarnelSignatureSet##property##A(Signature(job), value);        \
-    return kSuccess;                                                \
-  }
-
-SIGNATURE_TEXT(Sign, Name)
-SIGNATURE_TEXT(SignFingerprint, SignerFingerprintStr)
-SIGNATURE_TEXT(SignIssuer, Issuer)
-SIGNATURE_TEXT(SignSerial, SerialNumber)
-SIGNATURE_TEXT(SignStore, Store)
-SIGNATURE_TEXT(SignReason, Reason)
-SIGNATURE_TEXT(SignLocation, Location)
-SIGNATURE_TEXT(SignContact, ContactInfo)
-SIGNATURE_TEXT(TimeStampUrl, TimeStampURL)
-SIGNATURE_TEXT(SignText, Text1)
-SIGNATURE_TEXT(SignText2, Text2)
-SIGNATURE_TEXT(SignImage, ImageFileName)
-SIGNATURE_TEXT(SignFont, FontName1)
-SIGNATURE_TEXT(SignFont2, FontName2)
-SIGNATURE_TEXT(SubFilter, SubFilter)
 
 static enum TExit SignMachineStore(struct CJob* job, const char* value) {
   (void)value;
@@ -519,16 +474,6 @@ static enum TExit Pkcs11Module(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
-static enum TExit TokenLabel(struct CJob* job, const char* value) {
-  job->tokenLabel = value;
-  return kSuccess;
-}
-
-static enum TExit Digest(struct CJob* job, const char* value) {
-  job->digest = value;
-  return kSuccess;
-}
-
 static enum TExit PinFile(struct CJob* job, const char* value) {
   job->hasPin = true;
   return ReadSecretFile(job, value, job->pin);
@@ -555,7 +500,7 @@ static const struct COption kOptions[] = {
     {"help", 'h', NULL, "show this text", Help},
     {"version", 'V', NULL, "show the version of the library", Version},
     {"quiet", 'q', NULL, "write no log", Quiet},
-    {"log", 0, "FILE", "write the log there (default: standard error)", Log},
+    {"log", 0, "FILE", "write the log there (default: standard error)", KEPT(log)},
 
     {NULL, 0, NULL, "Conversion", NULL},
     {"compliance", 0, "LEVEL", "1a, 1b, 2a, 2b, 2u, 3a, 3b or 3u (default 2b)", Compliance},
@@ -601,12 +546,12 @@ static const struct COption kOptions[] = {
     {"attach", 0, "FILE", "embed a file, associated with the document (level 3 only)", Attach},
     {"relationship", 0, "NAME",
      "how the attached files relate to the document: Source, Data, Alternative, Supplement or Unspecified",
-     Relationship},
-    {"mime-type", 0, "TYPE", "the media type of the attached files, such as text/csv", MimeType},
-    {"description", 0, "TEXT", "a description of the attached files", Description},
-    {"invoice", 0, "FILE", "make the output an electronic invoice with the XML in FILE (level 3 only)", Invoice},
+     KEPT(relationship)},
+    {"mime-type", 0, "TYPE", "the media type of the attached files, such as text/csv", KEPT(mimeType)},
+    {"description", 0, "TEXT", "a description of the attached files", KEPT(description)},
+    {"invoice", 0, "FILE", "make the output an electronic invoice with the XML in FILE (level 3 only)", KEPT(invoice)},
     {"invoice-relationship", 0, "NAME", "how the invoice relates to the document (default: after its type)",
-     InvoiceRelationship},
+     KEPT(invoiceRelationship)},
     {"invoice-type", 0, "TYPES", "what the invoice may be, as TPDFInvoiceType names them (default Zugferd,FacturX)",
      InvoiceType},
 
@@ -628,24 +573,26 @@ static const struct COption kOptions[] = {
     {"export-text", 0, "FILE", "write the recognised text to FILE as a tab-separated table", ExportText},
 
     {NULL, 0, NULL, "Signing", NULL},
-    {"sign", 0, "NAME", "sign with the certificate of this common name", Sign},
-    {"sign-fingerprint", 0, "HEX", "sign with the certificate of this SHA-1 fingerprint", SignFingerprint},
-    {"sign-issuer", 0, "NAME", "with --sign-serial, sign with the certificate of this issuer", SignIssuer},
-    {"sign-serial", 0, "HEX", "and this serial number", SignSerial},
-    {"sign-store", 0, "NAME", "the store of certificates to look in (default MY)", SignStore},
+    {"sign", 0, "NAME", "sign with the certificate of this common name", SIGNATURE_TEXT(Name)},
+    {"sign-fingerprint", 0, "HEX", "sign with the certificate of this SHA-1 fingerprint",
+     SIGNATURE_TEXT(SignerFingerprintStr)},
+    {"sign-issuer", 0, "NAME", "with --sign-serial, sign with the certificate of this issuer", SIGNATURE_TEXT(Issuer)},
+    {"sign-serial", 0, "HEX", "and this serial number", SIGNATURE_TEXT(SerialNumber)},
+    {"sign-store", 0, "NAME", "the store of certificates to look in (default MY)", SIGNATURE_TEXT(Store)},
     {"sign-machine-store", 0, NULL, "look in the machine's stores, not the user's", SignMachineStore},
     {"sign-password-file", 0, "FILE", "the password of the key files in the store, from FILE", SignPasswordFile},
     {"sign-password-env", 0, "NAME", "the same from the environment variable NAME", SignPasswordEnv},
     {"pkcs11-module", 0, "FILE", "sign with a key on the token of this PKCS#11 module", Pkcs11Module},
-    {"token-label", 0, "LABEL", "the token to use when the module has several", TokenLabel},
+    {"token-label", 0, "LABEL", "the token to use when the module has several", KEPT(tokenLabel)},
     {"pin-file", 0, "FILE", "the PIN of the token, from FILE", PinFile},
     {"pin-env", 0, "NAME", "the PIN of the token, from the environment variable NAME", PinEnv},
-    {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", Digest},
-    {"sub-filter", 0, "NAME", "the format of the signature: adbe.pkcs7.detached or ETSI.CAdES.detached", SubFilter},
-    {"reason", 0, "TEXT", "why the document is signed", SignReason},
-    {"location", 0, "TEXT", "where it is signed", SignLocation},
-    {"contact", 0, "TEXT", "how to reach the signer", SignContact},
-    {"timestamp-url", 0, "URL", "add an RFC 3161 time stamp from this server", TimeStampUrl},
+    {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", KEPT(digest)},
+    {"sub-filter", 0, "NAME", "the format of the signature: adbe.pkcs7.detached or ETSI.CAdES.detached",
+     SIGNATURE_TEXT(SubFilter)},
+    {"reason", 0, "TEXT", "why the document is signed", SIGNATURE_TEXT(Reason)},
+    {"location", 0, "TEXT", "where it is signed", SIGNATURE_TEXT(Location)},
+    {"contact", 0, "TEXT", "how to reach the signer", SIGNATURE_TEXT(ContactInfo)},
+    {"timestamp-url", 0, "URL", "add an RFC 3161 time stamp from this server", SIGNATURE_TEXT(TimeStampURL)},
     {"timestamp-credentials-env", 0, "NAME", "USER:PASSWORD for that server, from the environment variable NAME",
      TimeStampCredentialsEnv},
     {"no-revocation-info", 0, NULL, "embed no OCSP responses or revocation lists", NoRevocationInfo},
@@ -653,12 +600,13 @@ static const struct COption kOptions[] = {
     {"no-cache", 0, NULL, "bypass the caches of time stamps and revocation data", NoCache},
     {"sign-page", 0, "N", "the page of the visible signature (default -1, the last)", SignPage},
     {"sign-rect", 0, "L,B,R,T", "where it is on that page, in points (default: invisible)", SignRect},
-    {"sign-text", 0, "TEXT", "the first text of the appearance", SignText},
-    {"sign-text2", 0, "TEXT", "the second text of the appearance", SignText2},
-    {"sign-image", 0, "FILE", "an image for the appearance", SignImage},
-    {"sign-font", 0, "FONT", "the font of the first text: an installed font's name or a font file", SignFont},
+    {"sign-text", 0, "TEXT", "the first text of the appearance", SIGNATURE_TEXT(Text1)},
+    {"sign-text2", 0, "TEXT", "the second text of the appearance", SIGNATURE_TEXT(Text2)},
+    {"sign-image", 0, "FILE", "an image for the appearance", SIGNATURE_TEXT(ImageFileName)},
+    {"sign-font", 0, "FONT", "the font of the first text: an installed font's name or a font file",
+     SIGNATURE_TEXT(FontName1)},
     {"sign-font-size", 0, "N", "the size of the first text, in points (default 16)", SignFontSize},
-    {"sign-font2", 0, "FONT", "the font of the second text", SignFont2},
+    {"sign-font2", 0, "FONT", "the font of the second text", SIGNATURE_TEXT(FontName2)},
     {"sign-font-size2", 0, "N", "the size of the second text, in points (default 8)", SignFontSize2},
     {"sign-line-width", 0, "N", "the width of the frame, in points (default 2)", SignLineWidth},
     {"sign-stroke-color", 0, "RRGGBB", "the colour of the frame, or none (default 404080)", SignStrokeColor},
@@ -711,6 +659,18 @@ static enum TExit Help(struct CJob* job, const char* value) {
   }
   fputs(kExitStatus, stdout);
   return kSuccess;
+}
+
+static enum TExit Apply(const struct COption* option, struct CJob* job, const char* value) {
+  if (option->signatureText) {
+    option->signatureText(Signature(job), value);
+    return kSuccess;
+  }
+  if (option->kept) {
+    *(const char**)((char*)job + option->kept) = value;
+    return kSuccess;
+  }
+  return option->apply(job, value);
 }
 
 static enum TExit Version(struct CJob* job, const char* value) {
@@ -822,7 +782,8 @@ static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
   } else if ((!job->output || Is(job->output, "-")) && isatty(STDOUT_FILENO)) {
-    return WrongUsage("a PDF file is not written to a terminal: name an OUTPUT, or redirect standard output", "");
+    return WrongUsage(
+        "standard output is a terminal, which cannot take a PDF file: name an OUTPUT, or redirect standard output", "");
   }
   enum TExit status = AddFiles(job);
   if (status == kSuccess) status = BeginSigning(job);
@@ -854,7 +815,7 @@ static enum TExit Run(struct CJob* job, char** arguments) {
       if (!option) return WrongUsage("unknown option ", argument);
       if (option->value && !value && !(value = *++arguments)) return WrongUsage("no value for ", argument);
       if (!option->value && value) return WrongUsage("takes no value: ", argument);
-      const enum TExit status = option->apply(job, value);
+      const enum TExit status = Apply(option, job, value);
       if (status != kSuccess || option->apply == Help || option->apply == Version) return status;
     } else if (!job->input) {
       job->input = argument;

@@ -131,7 +131,7 @@ for arguments, given, status, output, errors, made, not_made in CASES:
         problems.append("standard output %r lacks %r" % (run.stdout[:200], output))
     if not matches(errors, run.stderr):
         problems.append("standard error %r lacks %r" % (run.stderr[:400], errors))
-    problems += ["%s was not written" % name for name in made if not os.path.exists(name)]
+    problems += ["%s is missing" % name for name in made if not os.path.exists(name)]
     problems += ["%s was written" % name for name in not_made if os.path.exists(name)]
     for name in made:
         if name.endswith(".pdf") and os.path.exists(name) and not open(name, "rb").read(5) == PDF:
@@ -190,7 +190,7 @@ while True:
         break
     said += chunk
 _, code = os.waitpid(pid, 0)
-if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"not written to a terminal" not in said:
+if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF file" not in said:
     failures.append("writing to a terminal gave %d: %r" % (os.waitstatus_to_exitcode(code), said[:200]))
 
 if failures:

@@ -235,7 +235,7 @@ TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsO
     SCOPED_TRACE(text);
     const std::string cff = CFFWithEncoding(kType1, codes);
     ASSERT_FALSE(cff.empty());
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
              pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
                      "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
