@@ -274,16 +274,20 @@ static enum TExit Password(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
-static enum TExit PasswordFile(struct CJob* job, const char* value) {
-  job->hasPassword = true;
-  return ReadSecretFile(job, value, job->password);
-}
+/* A secret comes from a file or from the environment, never from an argument that every user can see. */
+#define SECRET_SOURCES(Name, secret, given)                           \
+  static enum TExit Name##File(struct CJob* job, const char* value) { \
+    job->given = true;                                                \
+    return ReadSecretFile(job, value, job->secret);                   \
+  }                                                                   \
+  static enum TExit Name##Env(struct CJob* job, const char* value) {  \
+    job->given = true;                                                \
+    return ReadSecretVariable(value, job->secret);                    \
+  }
 
-static enum TExit PasswordEnv(struct CJob* job, const char* value) {
-  job->hasPassword = true;
-  return ReadSecretVariable(value, job->password);
-}
-
+SECRET_SOURCES(Password, password, hasPassword)
+SECRET_SOURCES(Pin, pin, hasPin)
+SECRET_SOURCES(SignPassword, signingPassword, hasSigningPassword)
 static enum TExit ChangeLosses(struct CJob* job, const char* value, bool accept) {
   uint32_t bits;
   if (!ParseNames(kLosses, COUNT(kLosses), value, &bits)) return WrongUsage("unknown kind of loss in ", value);
@@ -299,12 +303,27 @@ static enum TExit FontDir(struct CJob* job, const char* value) {
   return Check(job, QuarnelAddFontDirectoryA(value), "cannot use the font folder");
 }
 
-static enum TExit ImageQuality(struct CJob* job, const char* value) {
-  long quality;
-  const enum TExit status = ParseNumber(value, 1, 100, &quality);
-  if (status == kSuccess) QuarnelSetImageQuality(job->converter, (uint32_t)quality);
-  return status;
-}
+/* A setting of the converter that takes a whole number within bounds. */
+#define COUNT_SETTING(Function, setting, low, high)                                \
+  static enum TExit Function(struct CJob* job, const char* value) {                \
+    long number;                                                                   \
+    const enum TExit status = ParseNumber(value, low, high, &number);              \
+    if (status == kSuccess) QuarnelSet##setting(job->converter, (uint32_t)number); \
+    return status;                                                                 \
+  }
+
+/* A setting of the converter that takes a resolution, which the converter may refuse. */
+#define RESOLUTION_SETTING(Function, setting)                                                         \
+  static enum TExit Function(struct CJob* job, const char* value) {                                   \
+    float dpi;                                                                                        \
+    const enum TExit status = ParseReal(value, &dpi);                                                 \
+    return status != kSuccess ? status : Check(job, QuarnelSet##setting(job->converter, dpi), value); \
+  }
+
+COUNT_SETTING(ImageQuality, ImageQuality, 1, 100)
+COUNT_SETTING(OcrMode, OCRMode, 1, 4)
+RESOLUTION_SETTING(OcrResolution, OCRResolutionDPI)
+RESOLUTION_SETTING(OcrThreshold, OCRThresholdDPI)
 
 static enum TExit ColorProfile(struct CJob* job, const char* value) {
   return Check(job, QuarnelSetColorSpaceProfileA(job->converter, value), value);
@@ -359,25 +378,6 @@ static enum TExit OcrLanguages(struct CJob* job, const char* value) {
 
 static enum TExit OcrParams(struct CJob* job, const char* value) {
   return Check(job, QuarnelSetOCRParamsA(job->converter, value), "the OCR engine refuses the parameters");
-}
-
-static enum TExit OcrMode(struct CJob* job, const char* value) {
-  long mode;
-  const enum TExit status = ParseNumber(value, 1, 4, &mode);
-  if (status == kSuccess) QuarnelSetOCRMode(job->converter, (uint32_t)mode);
-  return status;
-}
-
-static enum TExit OcrResolution(struct CJob* job, const char* value) {
-  float dpi;
-  const enum TExit status = ParseReal(value, &dpi);
-  return status != kSuccess ? status : Check(job, QuarnelSetOCRResolutionDPI(job->converter, dpi), value);
-}
-
-static enum TExit OcrThreshold(struct CJob* job, const char* value) {
-  float dpi;
-  const enum TExit status = ParseReal(value, &dpi);
-  return status != kSuccess ? status : Check(job, QuarnelSetOCRThresholdDPI(job->converter, dpi), value);
 }
 
 static enum TExit OcrBitonal(struct CJob* job, const char* value) {
@@ -472,26 +472,6 @@ static enum TExit Pkcs11Module(struct CJob* job, const char* value) {
   job->module = value;
   Signature(job);
   return kSuccess;
-}
-
-static enum TExit PinFile(struct CJob* job, const char* value) {
-  job->hasPin = true;
-  return ReadSecretFile(job, value, job->pin);
-}
-
-static enum TExit PinEnv(struct CJob* job, const char* value) {
-  job->hasPin = true;
-  return ReadSecretVariable(value, job->pin);
-}
-
-static enum TExit SignPasswordFile(struct CJob* job, const char* value) {
-  job->hasSigningPassword = true;
-  return ReadSecretFile(job, value, job->signingPassword);
-}
-
-static enum TExit SignPasswordEnv(struct CJob* job, const char* value) {
-  job->hasSigningPassword = true;
-  return ReadSecretVariable(value, job->signingPassword);
 }
 
 /* The order of the help. The manual page quarnel-convert.1 describes each option again, and a test holds it to this. */
