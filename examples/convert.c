@@ -771,7 +771,8 @@ static enum TExit Convert(struct CJob* job) {
 
   const char* input = Is(job->input, "-") ? "" : job->input;
   const char* output = !job->output || Is(job->output, "-") ? "" : job->output;
-  const char* log = job->isQuiet ? NULL : job->log ? job->log : "";
+  // Without a log name the library writes the log to standard error.
+  const char* log = job->isQuiet ? "/dev/null" : job->log;
   const int32_t converted =
       QuarnelConvertA(job->converter, input, job->hasPassword ? job->password : NULL, output, log);
   Wipe(job->password);

@@ -139,10 +139,10 @@ for arguments, given, status, output, errors, made, not_made in CASES:
     if problems:
         failures.append("quarnel-convert %s: %s" % (" ".join(arguments), "; ".join(problems)))
 
-# The log in a pipe is plain text, and in a file it keeps the byte-order mark and CR LF.
+# The log in a pipe has no byte-order mark, since a pipe has no start; in a file it has one. Both end lines in CR LF.
 piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
-if piped.startswith(b"\xef\xbb\xbf") or b"\r" in piped or not piped.startswith(b"- Opening"):
-    failures.append("the log in a pipe is not plain: %r" % piped[:60])
+if piped.startswith(b"\xef\xbb\xbf") or b"\r\n" not in piped or not piped.startswith(b"- Opening"):
+    failures.append("the log in a pipe has a byte-order mark or lacks CR LF: %r" % piped[:60])
 with open("p.log", "rb") as file:
     logged = file.read()
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:

@@ -51,13 +51,9 @@ struct COutcome {
   bool isSigned = false;
 };
 
-// A log on a terminal or in a pipe is read by people and other programs, which want neither a byte-order mark nor
-// carriage returns; one in a file or in memory keeps both.
-enum class TLogForm { Record, Plain };
-
 template <class Char>
 COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password, CStreamPtr output,
-                       const CStreamPtr& log, TLogForm form = TLogForm::Record) {
+                       const CStreamPtr& log, ZEB::ByteOrderMark mark = ZEB::ByteOrderMark::Write) {
   // Signing writes into the description, and other converters may be reading the caller's.
   std::optional<TQuarnelSignatureData> signature;
   if (self.signature) {
@@ -70,12 +66,9 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
     self.errors.SetLog(nullptr);
     self.converter.SetSignature(nullptr);
   });
-  const bool isPlain = form == TLogForm::Plain;
-  const auto text = ZEB::IsUsable(log) ? MakeObject<ZEB::CTextOutputStream>(
-                                             log, ZEB::TextEncoding::Utf8,
-                                             isPlain ? ZEB::ByteOrderMark::Omit : ZEB::ByteOrderMark::Write,
-                                             isPlain ? ZEB::LineEnd::Lf : ZEB::LineEnd::CrLf)
-                                       : nullptr;
+  const auto text = ZEB::IsUsable(log)
+                        ? MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, mark, ZEB::LineEnd::CrLf)
+                        : nullptr;
   self.errors.SetLog(text);
   self.converter.SetSignature(signature ? &*signature : nullptr);
   // The copy of the password is overwritten once the conversion no longer needs it.
@@ -132,17 +125,13 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // Opening the log truncates it, so an existing file that it shares with the input or the output stays untouched.
     if (IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 
-    // Without a name there is no log, and an empty name is standard error.
-    ZEB::CObjectPtr<ZEB::CFileStream> log;
-    if (logName) {
-      log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
-      if (!log->IsValid()) {
-        const std::unique_ptr<ZEB::CContextError> error = KeepOpenFailure(logPath, TFileRole::Output);
-        return error ? Report(self, *error) : Fail(self, PDF_E_FILECREATE);
-      }
-      if (IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+    // Without a name the log goes to standard error.
+    const auto log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
+    if (!log->IsValid()) {
+      const std::unique_ptr<ZEB::CContextError> error = KeepOpenFailure(logPath, TFileRole::Output);
+      return error ? Report(self, *error) : Fail(self, PDF_E_FILECREATE);
     }
-    const TLogForm form = log && !log->IsSeekable() ? TLogForm::Plain : TLogForm::Record;
+    if (IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 
     // A new file takes the output's place only when there is an output to deliver, so that a run that delivers none
     // leaves the path as it was.
@@ -151,14 +140,16 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
     const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
     const auto input = MakeObject<CWatchedInput>(opened);
-    const COutcome outcome = RunConversion(self, input, password, output, log, form);
+    // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
+    const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
+    const COutcome outcome = RunConversion(self, input, password, output, log, mark);
     // Why a file could not be opened tells more than that it could not.
     if (!output->IsValid()) return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
     if (outcome.result == TConversionResult::InputUnreadable && !ZEB::IsUsable(opened) && openError) {
       return Report(self, *openError);
     }
     // The log that could not be written is why there is no output.
-    const bool isLogLost = log && log->HasWriteFailed() && !output->HasWriteFailed();
+    const bool isLogLost = log->HasWriteFailed() && !output->HasWriteFailed();
     if (outcome.result == TConversionResult::OutputUnwritable && isLogLost) return FailWrite(self, *log);
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
@@ -207,7 +198,9 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
-    const COutcome outcome = RunConversion(self, input, password, output, log);
+    // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
+    const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
+    const COutcome outcome = RunConversion(self, input, password, output, log, mark);
 
     const bool outputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
@@ -218,6 +211,8 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
 template <class Char>
 bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* inputDescriptor, const Char* password,
                     const TQuarnelStreamDescriptor* outputDescriptor, const TQuarnelStreamDescriptor* logDescriptor) {
+  // Without a converter the caller's streams stay the caller's.
+  if (!IsHandle(handle)) return false;
   CCallerStream log(logDescriptor);
   CCallerStream input(inputDescriptor);
   CCallerStream output(outputDescriptor);

@@ -76,6 +76,8 @@ const Char* GetOutputIntentProfile(TQuarnelConverter* handle) {
 using namespace API;
 
 int32_t QuarnelSetMetadataStream(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* descriptor) {
+  // Without a converter the caller's stream stays the caller's.
+  if (!IsHandle(handle)) return false;
   CCallerStream stream(descriptor);
   return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.SetMetadataStream(stream.Open()); });
 }

@@ -79,6 +79,17 @@ TEST_F(Conversion, TakesFileNamesInBothEncodings) {
   EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("€.pdf")));
 }
 
+TEST_F(Conversion, WritesTheLogToStandardErrorWithoutALogName) {
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  for (const char* log : {static_cast<const char*>(nullptr), ""}) {
+    testing::internal::CaptureStderr();
+    const bool converted = QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("out.pdf").c_str(), log);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(converted) << written;
+    EXPECT_THAT(written, HasSubstr("in.pdf converted successfully.\r\n")) << (log ? "empty" : "null");
+  }
+}
+
 TEST_F(Conversion, NeverTruncatesTheInputOrTheOutputForTheLog) {
   const std::string input = m_folder.Write("in.pdf", Letter().Build());
   const std::string output = m_folder.Write("out.pdf", "an earlier output");
@@ -300,6 +311,15 @@ TEST_F(Conversion, ANullHandleDoesNoHarm) {
   QuarnelSetCompliance(nullptr, ePDFA1b);
   EXPECT_FALSE(QuarnelConvertA(nullptr, "in.pdf", nullptr, "out.pdf", nullptr));
   QuarnelDestroyObject(nullptr);
+
+  // Nor does it touch the caller's streams, which stay the caller's to release.
+  CCallersStream input{Letter().Build()}, output, log;
+  const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
+  for (auto* handle : {static_cast<TQuarnelConverter*>(nullptr), reinterpret_cast<TQuarnelConverter*>(4095)}) {
+    EXPECT_FALSE(QuarnelConvertStreamA(handle, &in, nullptr, &out, &messages));
+    EXPECT_FALSE(QuarnelSetMetadataStream(handle, &in));
+  }
+  EXPECT_THAT((std::vector{input.releases, output.releases, log.releases}), testing::Each(0));
 }
 
 }  // namespace
