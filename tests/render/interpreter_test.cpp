@@ -312,8 +312,10 @@ TEST(Interpreter, SetsColours) {
       {"/DeviceCMYK cs 0 0 1 1 re f", "path 4@0,0 fill 4 0 0 0 1 stroke - w 1 clip 0;end;", {}},
       {"/Pattern cs /C scn 0 0 1 1 re f", "path 4@0,0 fill 0 stroke - w 1 clip 0;end;", {}},
       {"/P cs 1 0 0 /U scn 0 0 1 1 re f", "path 4@0,0 fill 3 1 0 0 stroke - w 1 clip 0;end;", {}},
-      // SCN reads its operands as scn: a coloured pattern takes only its name.
+      // SCN always takes the components of the stroke space before the name, and lets an unknown pattern pass.
       {"/Pattern CS /C SCN 0 0 m 1 1 l S", "path 2@0,0 fill - stroke 0 w 1 clip 0;end;", {}},
+      {"/P CS 1 0 0 /C SCN 0 0 m 1 1 l S", "path 2@0,0 fill - stroke 3 1 0 0 w 1 clip 0;end;", {}},
+      {"/P CS 0 1 0 /Missing SCN 0 0 m 1 1 l S", "path 2@0,0 fill - stroke 3 0 1 0 w 1 clip 0;end;", {}},
       {"/P CS /U SCN", "", {PDF_E_OPERANDS}},
       {"/P cs /Missing scn", "", {PDF_E_UNKPAT}},
       {"/Nothing cs", "", {PDF_E_UNKCOLORSPACE}},

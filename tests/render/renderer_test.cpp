@@ -592,6 +592,8 @@ TEST(HostileContent, RendersWithoutHarm) {
       {"SCN with a pattern", "/Pattern CS /P SCN 0 0 m 100 100 l S /P2 CS 1 0 0 /U SCN 0 0 m 50 50 l S",
        "/Pattern<</P<</PatternType 1/PaintType 1>>/U<</PatternType 1/PaintType 2>>>>/ColorSpace<</P2[/Pattern"
        "/DeviceRGB]>>"},
+      {"SCN with a missing pattern", "/P2 CS 1 0 0 /Missing SCN 5 w 0 0 m 50 50 l S",
+       "/ColorSpace<</P2[/Pattern/DeviceRGB]>>"},
       {"ExtGState font", "/G gs BT (a) Tj ET",
        "/ExtGState<</G<</Font[<</Type/Font/Subtype/Type1/BaseFont/Helvetica>> "
        "12]>>>>"},

@@ -37,7 +37,6 @@ size_t CContentStreamParser::ExecuteColorOperator(PDF::Token op) {
       return SetColor(TPaintSide::Stroke);
     case Token::sc:
       return SetColor(TPaintSide::Fill);
-    // SCN takes its operands as scn does: a pattern's components come only for an uncoloured one.
     case Token::SCN:
       return SetPatternColor(TPaintSide::Stroke);
     default:
@@ -70,15 +69,18 @@ size_t CContentStreamParser::SetColor(TPaintSide side) {
   return count;
 }
 
+// scn takes the components of an uncoloured pattern only, and refuses an unknown one. SCN is lenient: the components
+// of the stroke space always stand before the name, and an unknown pattern leaves the pattern empty.
 size_t CContentStreamParser::SetPatternColor(TPaintSide side) {
   if (Operands().empty() || !Operand(0).IsName()) return SetColor(side);
+  const bool isStroke = side == TPaintSide::Stroke;
   const std::string_view name = Operand(0).text;
   const PDF::CObjectPtr pattern = m_resources.GetPattern(name);
-  if (!pattern) return Fail(PDF_E_UNKPAT, {{"name", name}});
+  if (!pattern && !isStroke) return Fail(PDF_E_UNKPAT, {{"name", name}});
   const PDF::CColorSpace* space = m_state.GetPaint(side).colorSpace;
   if (!space) return Fail(PDF_E_OPERANDS);
 
-  if (pattern["PaintType"].GetIntegerValue() != kUncoloredPaintType) {
+  if (!isStroke && pattern["PaintType"].GetIntegerValue() != kUncoloredPaintType) {
     m_state.SetColor(side, pattern);
     m_state.GetPaint(side).color.SetCount(0);
     return 1;
