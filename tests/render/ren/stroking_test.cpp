@@ -222,6 +222,9 @@ TEST(InflatePath, WidensWhatEnclosesNothing) {
             (std::vector<TVertex>{{0, 0, Move}, {4, 0, Line}, {4, 0.25, Line}, {0, 0.25, Line, true}}));
   EXPECT_EQ(Inflate({{0, 0, Move}, {0, 0, Line}, {0, 4, Line}, {0, 4, Line}, {0, 0, Line, true}}, 0.25),
             (std::vector<TVertex>{{0, 0, Move}, {0, 4, Line}, {-0.25, 4, Line}, {-0.25, 0, Line, true}}));
+  // Exchanging the ends of a segment that starts with a repeat moves their points, never the close flag.
+  EXPECT_EQ(Inflate({{0, 0, Move}, {0, 0, Line}, {0, 4, Line}, {0, 4, Line, true}}, 0.25),
+            (std::vector<TVertex>{{0, 0, Move}, {0, 4, Line}, {-0.25, 4, Line}, {-0.25, 0, Line, true}}));
   const std::vector<TVertex> triangle = {{0, 0, Move}, {4, 0, Line}, {0, 4, Line, true}};
   EXPECT_EQ(Inflate(triangle, 0.25), triangle);
 }
