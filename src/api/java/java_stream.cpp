@@ -76,9 +76,9 @@ std::shared_ptr<CJavaStream> CJavaStream::Adapt(JNIEnv* env, jobject stream) {
 
 TQuarnelStreamDescriptor CJavaStream::Describe(std::shared_ptr<CJavaStream> stream) {
   return {
-      .pfGetLength = [](void* handle) { return Of(handle).Ask(Of(handle).m_getLength); },
+      .pfGetLength = [](void* handle) { return Of(handle).Ask(Of(handle).m_getLength, 0); },
       .pfSeek = [](void* handle, uint64_t position) -> int32_t { return Of(handle).Seek(position); },
-      .pfTell = [](void* handle) { return Of(handle).Ask(Of(handle).m_tell); },
+      .pfTell = [](void* handle) { return Of(handle).Ask(Of(handle).m_tell, -1); },
       .pfRead = [](void* handle, void* data, size_t size) { return Of(handle).Read(data, size); },
       .pfWrite = [](void* handle, const void* data, size_t size) { return Of(handle).Write(data, size); },
       .pfRelease = [](void* handle) { delete static_cast<TOwner*>(handle); },
@@ -94,9 +94,9 @@ CJavaStream::~CJavaStream() {
   }
 }
 
-int64_t CJavaStream::Ask(jmethodID method) {
+int64_t CJavaStream::Ask(jmethodID method, int64_t unanswered) {
   const CEnvironment env(m_machine);
-  if (!env) return -1;
+  if (!env) return unanswered;
   const jlong answer = env->CallLongMethod(m_stream, method);
   return env.Catch() ? -1 : answer;
 }

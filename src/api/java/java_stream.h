@@ -26,7 +26,8 @@ class CJavaStream {
   bool HasFailed() const { return m_hasFailed; }
 
  private:
-  int64_t Ask(jmethodID method);
+  // `unanswered` stands where the thread has no environment.
+  int64_t Ask(jmethodID method, int64_t unanswered);
   bool Seek(uint64_t position);
   size_t Read(void* data, size_t size);
   size_t Write(const void* data, size_t size);

@@ -160,7 +160,7 @@ void COutputNameTree::Clear() {
 }
 
 bool COutputNameTree::Load(const CObjectPtr&) {
-  ZEB::TraceDebug("Output name tree", "An output name tree is only written; it loads nothing.");
+  ZEB::TraceDebug("Output name tree", "TODO: COutputNameTree::Load()");
   return false;
 }
 
