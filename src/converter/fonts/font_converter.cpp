@@ -60,8 +60,9 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
   return false;
 }
 
+// A Type 3 font has no program to take its widths from.
 bool LacksMetrics(CFont& font) {
-  return !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);
+  return IsType3(font) && !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);
 }
 
 bool HasPredefinedCMap(CFont& font) {

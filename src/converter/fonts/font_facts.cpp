@@ -23,6 +23,11 @@ bool HasSubsetTag(std::u16string_view name) { return WithoutSubsetTag(name).size
 
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
+bool LacksWidths(CFont& font) {
+  if (font.IsComposite() || IsType3(font)) return false;
+  return !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);
+}
+
 bool IsTreatedAsSymbolic(CFont& font) {
   const CFontRef* record = font.GetFontRef();
   return record ? record->symbolic : font.IsSymbolicCached();

@@ -278,12 +278,18 @@ void CGlyphRepair::CorrectWidths() {
   if (m_record.codeToGlyph.empty()) StopAtCorruptFont();
   // The codes of the font. The record has as many, but one more for a font without codes.
   const size_t codeCount = std::min(m_font.GetCodeCount(), m_record.codeCount);
+  const bool lacksWidths = LacksWidths(m_font);
   for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = m_record.GetRemap(code);
     if (target < 0 || !m_record.IsUsed(target)) continue;
     const int64_t declared = RoundWidth(m_font.GetWidth(static_cast<uint16_t>(code)));
     const int64_t actual = GetRoundedWidth(*m_program, m_record.GetGlyph(target));
     if (declared == actual) continue;
+    // Where standard metrics do not know the glyph of a font without Widths, readers advance by the glyph.
+    if (declared == 0 && lacksWidths) {
+      m_font.GetWidths()[code] = static_cast<double>(actual);
+      continue;
+    }
     m_record.widthCorrections.resize(m_record.codeCount);
     m_record.widthCorrections[code] = ZEB::SaturatingCast<int32_t>(actual - declared);
   }

@@ -283,6 +283,44 @@ TEST_F(FontConversion, EmbeddedStandardFontGetsTheWidthsOfItsProgram) {
   ExpectFaithful("Mono", [&] { EXPECT_THAT(Objects(), HasSubstr("/Widths")); });
 }
 
+// A font without Widths has the standard metrics of the standard font most like it, and where those do not know a
+// glyph, the width of the glyph; its text stays, embedded or substituted, where readers put it.
+TEST_F(FontConversion, FontWithoutWidthsKeepsItsText) {
+  const std::string oneByteToUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 1 beginbfrange <00> <7F> <0000> endbfrange endcmap CMapName currentdict /CMap defineresource "
+      "pop end end";
+  const struct {
+    std::function<std::string()> font;
+    bool embedded;
+  } cases[] = {
+      {[&] {
+         return "/Subtype/TrueType/BaseFont/Tahoma/FirstChar 32/ToUnicode " + pdf.AddStream("", oneByteToUnicode);
+       },
+       false},
+      {[&] { return "/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Descriptor(kNonsymbolic); }, false},
+      {[&] { return "/Subtype/Type1/BaseFont/Sample" + Descriptor(kNonsymbolic, "FontFile", kType1); }, true},
+  };
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    SCOPED_TRACE(index);
+    pdf = Support::CPdfBuilder();
+    Show(cases[index].font(), "(Hello world)");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      std::string text = Support::ExtractText(output);
+      std::erase(text, ' ');
+      EXPECT_THAT(text, HasSubstr("Helloworld"));
+      EXPECT_THAT(Objects(), HasSubstr("/Widths"));
+      // A substitute has the metrics of its standard font, and needs no corrections of its advances.
+      if (cases[index].embedded) {
+        ExpectSameLook();
+      } else {
+        EXPECT_THAT(Objects(), Not(HasSubstr("TJ")));
+      }
+    }
+  }
+}
+
 TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[2/nosuchglyph/nosuchglyph]>>" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile", kType1),
@@ -559,7 +597,11 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
 }
 
 TEST_F(FontConversion, DroppedTextIsReported) {
-  Show("/Subtype/Type1/BaseFont/Unheard", "(gone)");
+  Show(
+      "/Subtype/Type3/BaseFont/Unheard/FontBBox[0 0 1 1]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[103/g]>>"
+      "/CharProcs<</g " +
+          pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
+      "(gone)");
   EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors);
   EXPECT_THAT(log, HasSubstr("with font 'Unheard'"));
 }
