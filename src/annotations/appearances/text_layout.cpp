@@ -49,12 +49,14 @@ CBreak FindBreak(std::u16string_view text, std::span<const double> widths, size_
   double width = 0;
   for (size_t i = start; i < text.size(); ++i) {
     if (text[i] == u'\r' || text[i] == u'\n') return {i, i + (text.substr(i).starts_with(u"\r\n") ? 2 : 1)};
-    if (text[i] == u' ' && i > start) lastSpace = i;
     width += widths[i];
-    if (width <= maxWidth) continue;
-    if (lastSpace != text.npos) return {lastSpace, afterSpace(lastSpace + 1)};
-    const size_t end = std::max(i, start + 1);
-    return {end, afterSpace(end)};
+    if (width > maxWidth) {
+      // The character that does not fit is not yet part of the line, even when it is a space.
+      if (lastSpace != text.npos) return {lastSpace, afterSpace(lastSpace + 1)};
+      const size_t end = std::max(i, start + 1);
+      return {end, afterSpace(end)};
+    }
+    if (text[i] == u' ') lastSpace = i;
   }
   return {text.size(), text.size()};
 }

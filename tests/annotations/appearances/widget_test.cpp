@@ -42,6 +42,8 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 10 20]/V(much too long for the field)", " 4 Tf"},
       {"Tx/Rect[0 0 40 50]/V(aaa bbb cccccccc)/Ff 4096/Q 2/DA(/Cour 10 Tf)",
        "20.05 36.5 Td (aaa) Tj 0 -11.5 TD (bbb) Tj -18 -11.5 Td (cccccc) Tj 24 -11.5 Td (cc) Tj"},
+      // A space that does not fit ends the line before the last space that did.
+      {"Tx/Rect[0 0 50 50]/V(aaa bbb ccc)/Ff 4096/DA(/Cour 10 Tf)", "(aaa) Tj 0 -11.5 TD (bbb ccc) Tj"},
       {"Tx/Rect[0 0 100 20]/V(-3)/DA(/Cour 10 Tf)/AA<</F<</S/JavaScript/JS(AFNumber_Format(0,1,1,0,\"\",true))>>>>",
        "1 0 0 rg /F0 10 Tf BT 1.95 6.4 Td (3) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(b)/Opt[[(a)(Apple)][(b)(Banana)]]", "(Banana) Tj"},
