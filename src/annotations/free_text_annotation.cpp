@@ -28,6 +28,7 @@ void CFreeTextAnnotation::SetContents(const CTextString& contents) {
   m_object.DeleteEntry("DS");
   m_richText.Clear();
   m_defaultStyle.Clear();
+  m_parsedRichText.reset();
   ClearDirectAppearances();
   CMarkupAnnotation::SetContents(contents);
 }
@@ -71,6 +72,7 @@ void CFreeTextAnnotation::LoadEntries() {
   m_differences = ReadRectDifferences(m_object["RD"]);
   m_richText = ReadTextOrStream(m_object["RC"]);
   m_defaultStyle = m_object["DS"].GetStringValue();
+  m_parsedRichText.reset();
 }
 
 void CFreeTextAnnotation::SaveEntries() {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <optional>
+
+#include "annotations/appearances/rich_text_parser.h"
 #include "annotations/markup_annotation.h"
 
 namespace PDF {
@@ -48,6 +51,8 @@ class CFreeTextAnnotation final : public CMarkupAnnotation {
 
   CTextString m_richText;
   CTextString m_defaultStyle;
+  // Parsed once, and again only once the texts have changed, so that its warnings are reported once.
+  std::optional<CRichText> m_parsedRichText;
   CRectDifferences m_differences;
   std::optional<int32_t> m_quadding;
 };

@@ -51,6 +51,7 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/FreeText/DA(/F9 8 Tf)", "DA", "(/F9 8 Tf)"},
       {"/FreeText/DA(/F9 8 Tf)/RC(<p/>)", "DA", "(/F9 8 Tf)"},
       {"/FreeText/RD[1 2 3 4]/RC(<p/>)", "RD", "[1 2 3 4]"},
+      {"/FreeText/DS(font: 9pt)", "DS", "(font: 9pt)"},
   };
   for (const auto& [entries, key, saved] : cases) {
     EXPECT_EQ(Show(CAnnotatedPage("/Subtype" + entries).Resave()[key]), saved) << entries;
@@ -72,12 +73,13 @@ TEST(AnnotationSaving, Part1GetsNoColorsButThatInsideLineEndings) {
 }
 
 TEST(AnnotationSaving, LongRichTextBecomesAStreamWhereTheVersionAllows) {
-  for (const auto& [version, length, isStream] :
-       {std::tuple("1.5", 32767, false), std::tuple("1.5", 32768, true), std::tuple("1.4", 32768, false)}) {
+  for (const auto& [subtype, version, length, isStream] :
+       {std::tuple("FreeText", "1.5", 32767, false), std::tuple("FreeText", "1.5", 32768, true),
+        std::tuple("FreeText", "1.4", 32768, false), std::tuple("Text", "1.5", 32768, true)}) {
     CPdfBuilder pdf(version);
     const std::string text(length, 'x');
     const std::string stream = pdf.AddStream("", text);
-    CAnnotatedPage page(pdf, "<</Subtype/FreeText/RC " + stream + ">>");
+    CAnnotatedPage page(pdf, "<</Subtype/" + std::string(subtype) + "/RC " + stream + ">>");
     const CObjectPtr saved = page.Resave()["RC"];
     ASSERT_EQ(saved.IsStream(), isStream);
     EXPECT_EQ(isStream ? TextOf(saved.GetDecodedStream()) : std::string(saved.GetStringValue()), text);

@@ -35,12 +35,15 @@ bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const
 bool CFreeTextAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts fonts) {
   if (GetRect() == CRect()) return RemoveAppearance(*this, kind, state);
   if (!GetDocument()) return false;
-  std::optional<CRichText> richText;
+  const CRichText* richText = nullptr;
   if (m_richText.empty()) {
     SplitDefaultAppearance();
   } else {
-    richText = ParseRichText(m_richText.GetUnicode(), m_defaultStyle.GetUnicode(), GetDocument()->GetFile());
-    if (!richText) return false;
+    if (!m_parsedRichText) {
+      m_parsedRichText = ParseRichText(m_richText.GetUnicode(), m_defaultStyle.GetUnicode(), GetDocument()->GetFile());
+    }
+    if (!m_parsedRichText) return false;
+    richText = &*m_parsedRichText;
   }
 
   // The form is turned against the page, so that the text is upright where it is displayed.

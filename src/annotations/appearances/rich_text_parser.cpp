@@ -69,15 +69,17 @@ class CStyleParser {
 
   bool ReadColor() {
     const bool isHexadecimal = m_cursor.Consume(u"#");
-    if (!isHexadecimal && !m_cursor.Consume(u"rgb(")) return false;
+    if (!isHexadecimal && !m_cursor.Consume(u"rgb")) return false;
+    // The components of rgb stand between two characters of any kind, normally parentheses.
+    if (!isHexadecimal && m_cursor.Take(1).empty()) return false;
     m_style.color = 0;
     for (const int shift : {0, 8, 16}) {
-      if (!isHexadecimal) m_cursor.TakeWhile(u" ,");
+      if (!isHexadecimal && shift != 0) m_cursor.TakeWhile(u" ,");
       const auto component = isHexadecimal ? m_cursor.TakeInteger(16, 2, 2) : m_cursor.TakeInteger(10, 1, 4);
       if (!component || *component > UINT8_MAX) return false;
       m_style.color |= *component << shift;
     }
-    return isHexadecimal || (m_cursor.TakeWhile(u" "), m_cursor.Consume(u")"));
+    return isHexadecimal || !m_cursor.Take(1).empty();
   }
 
   bool ReadFamily() {
@@ -183,7 +185,8 @@ class CStyleParser {
 
   bool ReadVerticalAlignment() {
     double shift = 0;
-    m_cursor.ConsumeAny({u"-", u"+"});
+    m_cursor.Consume(u"-");
+    // Only a length makes a subscript or a superscript: a keyword such as baseline does not.
     if (!ReadPoints(shift)) return false;
     m_style.isScript = true;
     return true;

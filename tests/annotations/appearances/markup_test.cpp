@@ -82,6 +82,13 @@ TEST(MarkupAppearance, FreeTextShowsAllItsText) {
   EXPECT_THAT(huge.operators, HasSubstr(" 4 Tf"));
 }
 
+TEST(MarkupAppearance, FreeTextReadsItsRichTextOnce) {
+  CDrawn drawn("/Subtype/FreeText/Rect[0 0 100 50]/RC(<p style='margin:0'>a</p>)");
+  EXPECT_FALSE(drawn.result);
+  EXPECT_FALSE(drawn.At().CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+  EXPECT_THAT(drawn.Codes(), ElementsAre(PDF_W_RICHTEXT));
+}
+
 // The form is turned against the page, so that the text stands upright where it is displayed.
 TEST(MarkupAppearance, FreeTextTurnsAgainstItsPage) {
   const struct {

@@ -54,6 +54,33 @@ TEST(RichText, StylesNestAndEnd) {
   EXPECT_TRUE(c.color == 0 && c.size == 9 && !c.italic);
 }
 
+TEST(RichText, ReadsColorsAndScriptsAsWritten) {
+  const struct {
+    std::u16string style;
+    uint32_t color;
+    double size;
+    size_t warnings;
+  } cases[] = {
+      {u"color:#FF0000", 0xFF, 12, 0},
+      {u"color:rgb(255 0 0)", 0xFF, 12, 0},
+      // Any character stands before and after the components; separators stand only between them.
+      {u"color:rgb[0,255,0]", 0xFF00, 12, 0},
+      {u"color:rgb( 255,0,0)", 0, 12, 1},
+      {u"color:rgb(255,0,0 )", 0xFF, 12, 1},
+      {u"color:rgb(255,300,0)", 0xFF, 12, 1},
+      {u"vertical-align:-3pt", 0, 8, 0},
+      {u"vertical-align:+3pt", 0, 12, 1},
+  };
+  for (const auto& [style, color, size, warnings] : cases) {
+    Support::CErrorCollector errors;
+    const auto text = ParseRichText(u"<p>a</p>", style, &errors);
+    ASSERT_TRUE(text && text->elements.size() == 1);
+    EXPECT_EQ(text->elements[0].style.color, color) << ZEB::WideToAnsi(style);
+    EXPECT_EQ(text->elements[0].style.size, size) << ZEB::WideToAnsi(style);
+    EXPECT_EQ(errors.Errors().size(), warnings) << ZEB::WideToAnsi(style);
+  }
+}
+
 TEST(RichText, WarnsOfWhatItSkips) {
   Support::CErrorCollector errors;
   const auto text = ParseRichText(u"<p style='vertical-align:baseline; margin:0; color:rgb'><u>a</u></p>", {}, &errors);
