@@ -230,6 +230,13 @@ TEST(CodecTIFF, ReadsTheImagesOfMODCAFilesThatItCan) {
 
   // No image at all.
   EXPECT_FALSE(Load(ImagePictureData("") + "\x5A\0\x08\xD3\xA8\xAF\0\0\0"s));
+
+  // A broken field after the data of an image ends the file, but keeps the image.
+  testing::internal::CaptureStderr();
+  const auto cut = Load(ImagePictureData("\x70\0"s + IOCAImage("\x03\x01", "\xF0")) + "\x5A\0\x03\xD3\xEE\xFB\0\0\0"s);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " * Invalid structured field introducer\n");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->GetPageCount(), 1);
 }
 
 // Every byte of small files with many kinds of entries, in one of four bits at a time, and every length.
