@@ -120,6 +120,12 @@ TEST(Predictor, AddsTheSamplesBeforeInTheFileByteOrder) {
   const auto words =
       ZEB::MakeObject<CPredictorDecodeFilter>(big.Describe(2, 1, 1, 16), StreamOf({0x01, 0xFF, 0x00, 0x02}));
   EXPECT_THAT(ReadAll(*words), ElementsAre(0x01, 0xFF, 0x02, 0x01));
+
+  // In a plane, the sample before is that of the pixel before (TIFF 6.0, section 14).
+  CFileFixture planes(ZEB::TByteOrder::LittleEndian);
+  const CImagePtr planar = planes.Describe(3, 1, 3, 8, TPhotometric::eRGB);
+  planar->GetDescription().planarConfiguration = ePlanar;
+  EXPECT_THAT(ReadAll(*ZEB::MakeObject<CPredictorDecodeFilter>(planar, StreamOf({10, 5, 5}))), ElementsAre(10, 15, 20));
 }
 
 TEST(PlanarStream, InterleavesSamplesOfAnyWidth) {
