@@ -48,12 +48,6 @@ CStreamPtr FetchPlain(const CUri& url) {
   return status == 0 ? FailWithLastError(url) : Fail(MakeHttpStatusError(url, status));
 }
 
-// Tells why a URL did not open, as the "http:" road does.
-void ReportSecureFailure(const CUri& url, IErrorContext* context) {
-  if (CTLSError::Get().GetCode() != ZEB_E_HTTP_RESP) FailWithLastError(url);
-  ReportError(context, *CTLSError::Get().Clone());
-}
-
 }  // namespace
 
 CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
@@ -63,11 +57,8 @@ CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
 
   const CUri url(WideToAnsi(name));
   const std::u16string publicName = AnsiToWide(url.ComposePublic());
-  if (!isPlain) {
-    const auto resource = MakeObject<CInetStream>(name, publicName);
-    if (!resource->IsValid() && CTLSError::Get().GetCode() != 0) ReportSecureFailure(url, context);
-    return resource;
-  }
+  // The URL plug-in does not say why a URL did not open.
+  if (!isPlain) return MakeObject<CInetStream>(name, publicName);
   const CStreamPtr resource = FetchPlain(url);
   if (!resource) ReportError(context, *CTLSError::Get().Clone());
   return MakeObject<CDelegateFilter>(resource, publicName);

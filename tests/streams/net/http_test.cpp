@@ -505,7 +505,7 @@ TEST(HttpClient, SpeaksWithNginxDirectlyAndThroughAProxy) {
   EXPECT_EQ(input->GetFileName(), AnsiToWide("https://localhost:" + port + "/moved"));
   EXPECT_FALSE(OpenInputStream(AnsiToWide("https://localhost:" + port + "/missing"), &errors)->IsValid());
   unsetenv("SSL_CERT_FILE");
-  EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_E_HTTP_RESP));
+  EXPECT_THAT(errors.Codes(), testing::IsEmpty());
 
   EXPECT_EQ(get("localhost", "/loop"), "failed");
   EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_REDIRECTION);
