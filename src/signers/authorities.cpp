@@ -35,17 +35,22 @@ constexpr int kTimeoutSeconds = 30;
 constexpr long kClockSkewSeconds = 300;
 constexpr int64_t kMaxReplySize = 64 << 20;
 
-ZEB::CFileCache<false> g_timeStamps(u"Time Stamps");
-ZEB::CFileCache<false> g_ocspResponses(u"OCSP Responses");
-ZEB::CFileCache<false> g_crls(u"CRLs");
+// A time stamp serves to tell how large the next one will be, which a server may change from one day to the next.
+constexpr ZEB::TFileTime kTimeStampMaxAge = 24 * 60 * 60 * ZEB::kFileTimeSecond;
 
-// What the cache has, if `accept` still takes it; else what `fetch` gives, if that is taken.
+using TCache = ZEB::CFileCache<true>;
+TCache g_timeStamps(u"Time Stamps");
+TCache g_ocspResponses(u"OCSP Responses");
+TCache g_crls(u"CRLs");
+
+// What the cache has, if it is not older than `maxAge` and `accept` still takes it; else what `fetch` gives, if that
+// is taken.
 template <class Fetch, class Accept>
-std::optional<TBytes> Obtain(ZEB::CFileCache<false>* cache, std::span<const uint8_t> subject, Fetch fetch,
-                             Accept accept) {
+std::optional<TBytes> Obtain(TCache* cache, std::span<const uint8_t> subject, Fetch fetch, Accept accept,
+                             std::optional<ZEB::TFileTime> maxAge = std::nullopt) {
   const std::u16string key = ZEB::AnsiToWide(ZEB::ToHex(Digest(*EVP_sha256(), subject)));
-  if (auto cached = cache ? ZEB::ReadAll(cache->Find(key)) : std::nullopt; cached && accept(*cached, true))
-    return cached;
+  const auto find = [&] { return maxAge ? cache->Find(key, *maxAge) : cache->Find(key); };
+  if (auto cached = cache ? ZEB::ReadAll(find()) : std::nullopt; cached && accept(*cached, true)) return cached;
   TBytes fresh = fetch();
   if (fresh.empty() || !accept(fresh, false)) return std::nullopt;
   if (cache) cache->Add(key, fresh);
@@ -134,7 +139,7 @@ std::optional<TBytes> CAuthorities::GetTimeStamp(const EVP_MD& algorithm, std::s
 std::optional<size_t> CAuthorities::GetTimeStampSize() const {
   const auto token = Obtain(
       m_usesCache ? &g_timeStamps : nullptr, ZEB::AsBytes(m_url), [&] { return GetTimeStamp({}).value_or(TBytes()); },
-      [](const TBytes&, bool) { return true; });
+      [](const TBytes&, bool) { return true; }, kTimeStampMaxAge);
   return token ? std::optional(token->size()) : std::nullopt;
 }
 

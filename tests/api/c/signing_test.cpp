@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "api/c/interface_fixture.h"
@@ -236,6 +238,13 @@ TEST_F(Signing, AddsOnlyATimeStampThatAnswersItsRequest) {
   ExpectSigned(Sign(Letter().Build()));
   EXPECT_THAT(Run("pdfsig -dump signed.pdf && openssl cms -cmsout -print -inform DER -in signed.pdf.sig0"),
               HasSubstr("id-smime-aa-timeStampToken"));
+  // The token that told its size is kept with the time it came, so that it is asked for again the next day.
+  const std::filesystem::directory_iterator entries(m_folder.Path() + "/Norvane/Caches/Time Stamps");
+  ASSERT_NE(entries, std::filesystem::directory_iterator());
+  std::ifstream entry(entries->path(), std::ios::binary);
+  std::string stored(15, '\0');
+  entry.read(stored.data(), std::ssize(stored));
+  EXPECT_THAT(stored, testing::MatchesRegex("20[0-9]{12}Z"));
 
   const CScriptedServer replaying([&](const auto&) { return stamp(Run("openssl ts -query -cert -data ca.pem")); });
   QuarnelSignatureSetTimeStampURLA(m_signature, replaying.GetUrl().c_str());
