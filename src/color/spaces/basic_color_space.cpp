@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/error.h"
 #include "color/spaces/sample_range.h"
@@ -63,14 +64,28 @@ CColor CColorSpace::GetGamma() const { ThrowNotCalibrated(); }
 TCalRGBMatrix CColorSpace::GetMatrix() const { ThrowNotCalibrated(); }
 
 void CColorSpace::SetProfile(std::unique_ptr<CColorProfile> profile, TColorFormat pixelFormat) {
+  m_findProfile = nullptr;
   m_ownedProfile = std::move(profile);
   m_profile = m_ownedProfile.get();
   m_pixelFormat = pixelFormat;
 }
 
-void CColorSpace::SetDeviceProfile(TColorFormat pixelFormat) {
-  m_profile = m_cms.GetDefaultProfile(pixelFormat);
+void CColorSpace::SetProfileMaker(std::function<std::unique_ptr<CColorProfile>()> make, TColorFormat pixelFormat) {
+  m_findProfile = [this, make = std::move(make)] {
+    m_ownedProfile = make();
+    return m_ownedProfile.get();
+  };
   m_pixelFormat = pixelFormat;
+}
+
+void CColorSpace::SetDeviceProfile(TColorFormat pixelFormat) {
+  m_findProfile = [this, pixelFormat] { return m_cms.GetDefaultProfile(pixelFormat); };
+  m_pixelFormat = pixelFormat;
+}
+
+const CColorProfile* CColorSpace::GetOwnProfile() const {
+  if (m_findProfile) m_profile = std::exchange(m_findProfile, nullptr)();
+  return m_profile;
 }
 
 bool CColorSpace::IsConvertible() const {
@@ -125,7 +140,7 @@ bool CColorSpace::OnSamplesToBase(std::span<const uint8_t> input, std::span<uint
 }
 
 const CColorTransform* CColorSpace::FindTransform(TColorFormat format) const {
-  return m_cms.GetSharedTransform(m_profile, m_cms.GetDefaultProfile(format), m_pixelFormat, format);
+  return m_cms.GetSharedTransform(GetOwnProfile(), m_cms.GetDefaultProfile(format), m_pixelFormat, format);
 }
 
 bool CColorSpace::OnConvertSamples(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count,

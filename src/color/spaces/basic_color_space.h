@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,7 +60,7 @@ class CColorSpace : public ZEB::CObject, public IColorSpace {
   virtual std::span<const double> GetRange() const;
 
   CCMS& GetCMS() const { return m_cms; }
-  virtual const CColorProfile* GetProfile() const { return m_profile; }
+  virtual const CColorProfile* GetProfile() const { return GetOwnProfile(); }
 
   // These four throw PDF_E_FATAL for a family that has no such values.
   virtual CColor GetWhitePoint() const;
@@ -114,9 +115,11 @@ class CColorSpace : public ZEB::CObject, public IColorSpace {
   explicit CColorSpace(CCMS& cms) : m_cms(cms) {}
 
   void SetProfile(std::unique_ptr<CColorProfile> profile, TColorFormat pixelFormat);
+  // Most spaces of a document never convert a colour, so the next two make their profile when it is first asked for.
+  void SetProfileMaker(std::function<std::unique_ptr<CColorProfile>()> make, TColorFormat pixelFormat);
   // Takes the system's default profile for that format.
   void SetDeviceProfile(TColorFormat pixelFormat);
-  const CColorProfile* GetOwnProfile() const { return m_profile; }
+  const CColorProfile* GetOwnProfile() const;
   TColorFormat GetPixelFormat() const { return m_pixelFormat; }
 
   // The spans hold exactly `count` pixels, at least one, and the space has 1 to kMaxComponents components.
@@ -134,8 +137,9 @@ class CColorSpace : public ZEB::CObject, public IColorSpace {
                     size_t count) const;
 
   CCMS& m_cms;
-  std::unique_ptr<CColorProfile> m_ownedProfile;
-  const CColorProfile* m_profile = nullptr;
+  mutable std::unique_ptr<CColorProfile> m_ownedProfile;
+  mutable const CColorProfile* m_profile = nullptr;
+  mutable std::function<const CColorProfile*()> m_findProfile;
   TColorFormat m_pixelFormat = TColorFormat::eNone;
   mutable std::array<const CColorTransform*, static_cast<size_t>(TColorFormat::eProfile)> m_transforms{};
   mutable std::vector<uint8_t> m_labSamples;

@@ -23,7 +23,7 @@ CCalGrayColorSpace::CCalGrayColorSpace(CColorSpaceStore& store, const CObjectPtr
   ReadArray(parameters["WhitePoint"], m_whitePoint);
   ReadArray(parameters["BlackPoint"], m_blackPoint);
   if (const CObjectPtr gamma = parameters["Gamma"]; gamma.IsNumber()) m_gamma = gamma.GetRealValue();
-  SetProfile(GetCMS().CreateCalGray(m_whitePoint, m_gamma), DOC::TColorFormat::eGray);
+  SetProfileMaker([this] { return GetCMS().CreateCalGray(m_whitePoint, m_gamma); }, DOC::TColorFormat::eGray);
 }
 
 CCalRGBColorSpace::CCalRGBColorSpace(CColorSpaceStore& store, const CObjectPtr& array)
@@ -33,7 +33,7 @@ CCalRGBColorSpace::CCalRGBColorSpace(CColorSpaceStore& store, const CObjectPtr& 
   ReadArray(parameters["BlackPoint"], m_blackPoint);
   ReadArray(parameters["Gamma"], m_gamma);
   ReadArray(parameters["Matrix"], m_matrix);
-  SetProfile(GetCMS().CreateCalRGB(m_whitePoint, m_matrix, m_gamma), DOC::TColorFormat::eRGB);
+  SetProfileMaker([this] { return GetCMS().CreateCalRGB(m_whitePoint, m_matrix, m_gamma); }, DOC::TColorFormat::eRGB);
 }
 
 CLabColorSpace::CLabColorSpace(CColorSpaceStore& store, const CObjectPtr& array)
@@ -42,7 +42,7 @@ CLabColorSpace::CLabColorSpace(CColorSpaceStore& store, const CObjectPtr& array)
   ReadEntry(parameters["WhitePoint"], m_whitePoint);
   ReadEntry(parameters["BlackPoint"], m_blackPoint);
   ReadEntry(parameters["Range"], std::span(m_range).last<4>());
-  SetProfile(GetCMS().CreateLab(m_whitePoint), DOC::TColorFormat::eLab);
+  SetProfileMaker([this] { return GetCMS().CreateLab(m_whitePoint); }, DOC::TColorFormat::eLab);
 }
 
 }  // namespace PDF
