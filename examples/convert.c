@@ -4,7 +4,9 @@
 #define _DEFAULT_SOURCE /* explicit_bzero */
 
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
+#include <pthread.h>
 #include <quarnel/quarnel.h>
 #include <signal.h>
 #include <stdbool.h>
@@ -13,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define COUNT(array) (sizeof(array) / sizeof(array)[0])
@@ -758,6 +761,69 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
   }
 }
 
+/* The library ends the lines of its log in CR LF, the form a log file keeps. On a terminal or in a pipe, read by people
+   and by programs that take lines, the log is passed on with LF alone. */
+struct CLogRelay {
+  int ends[2]; /* the pipe that the library writes into, and that the relay reads */
+  pthread_t thread;
+  char name[32];
+};
+
+static void Pass(const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(STDERR_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    count -= (size_t)written;
+  }
+}
+
+static void* Relay(void* argument) {
+  const int from = *(const int*)argument;
+  char received[4096], passed[sizeof received + 1];
+  bool isReturnHeld = false; /* a CR at the end of a read, which the next byte tells to keep or drop */
+  for (;;) {
+    const ssize_t count = read(from, received, sizeof received);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    size_t kept = 0;
+    for (ssize_t i = 0; i < count; ++i) {
+      if (isReturnHeld && received[i] != '\n') passed[kept++] = '\r';
+      isReturnHeld = received[i] == '\r';
+      if (!isReturnHeld) passed[kept++] = received[i];
+    }
+    Pass(passed, kept);
+  }
+  if (isReturnHeld) Pass("\r", 1);
+  close(from);
+  return NULL;
+}
+
+/* Starts the relay when the log goes to a standard error that is no file, and gives the name to log into. */
+static const char* StartLogRelay(struct CLogRelay* relay) {
+  struct stat status;
+  relay->ends[0] = relay->ends[1] = -1;
+  if (fstat(STDERR_FILENO, &status) != 0 || S_ISREG(status.st_mode) || pipe(relay->ends) != 0) return NULL;
+  fcntl(relay->ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(relay->ends[1], F_SETFD, FD_CLOEXEC);
+  if (pthread_create(&relay->thread, NULL, Relay, &relay->ends[0]) != 0) {
+    close(relay->ends[0]);
+    close(relay->ends[1]);
+    relay->ends[1] = -1;
+    return NULL;
+  }
+  snprintf(relay->name, sizeof relay->name, "/dev/fd/%d", relay->ends[1]);
+  return relay->name;
+}
+
+/* Waits until the relay has passed on the whole log. */
+static void EndLogRelay(struct CLogRelay* relay) {
+  if (relay->ends[1] < 0) return;
+  close(relay->ends[1]);
+  pthread_join(relay->thread, NULL);
+}
+
 static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
@@ -772,9 +838,11 @@ static enum TExit Convert(struct CJob* job) {
   const char* input = Is(job->input, "-") ? "" : job->input;
   const char* output = !job->output || Is(job->output, "-") ? "" : job->output;
   // Without a log name the library writes the log to standard error.
-  const char* log = job->isQuiet ? "/dev/null" : job->log;
+  struct CLogRelay relay = {.ends = {-1, -1}};
+  const char* log = job->isQuiet ? "/dev/null" : job->log ? job->log : StartLogRelay(&relay);
   const int32_t converted =
       QuarnelConvertA(job->converter, input, job->hasPassword ? job->password : NULL, output, log);
+  EndLogRelay(&relay);
   Wipe(job->password);
   status = Conclude(job, converted);
   if (job->signature) QuarnelEndSession(job->converter);

@@ -139,10 +139,10 @@ for arguments, given, status, output, errors, made, not_made in CASES:
     if problems:
         failures.append("quarnel-convert %s: %s" % (" ".join(arguments), "; ".join(problems)))
 
-# The log in a pipe has no byte-order mark, since a pipe has no start; in a file it has one. Both end lines in CR LF.
+# The log in a pipe is plain text with LF line ends; in a file it has a byte-order mark and CR LF.
 piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
-if piped.startswith(b"\xef\xbb\xbf") or b"\r\n" not in piped or not piped.startswith(b"- Opening"):
-    failures.append("the log in a pipe has a byte-order mark or lacks CR LF: %r" % piped[:60])
+if b"\r" in piped or piped.count(b"\n") < 2 or not piped.startswith(b"- Opening"):
+    failures.append("the log in a pipe has a byte-order mark or carriage returns: %r" % piped[:60])
 with open("p.log", "rb") as file:
     logged = file.read()
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
