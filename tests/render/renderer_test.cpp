@@ -512,6 +512,24 @@ TEST(TextPainting, FillsAGlyphThatWasStrokedBefore) {
   EXPECT_EQ(differing, 0);
 }
 
+// A glyph's outline is stroked with the width of the line style, down to the quarter pixel of the stroke converter;
+// a path's stroke is never thinner than a pixel.
+TEST(TextPainting, StrokesGlyphOutlinesWithTheirOwnWidth) {
+  const std::string font = "/Font<</F <</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>>>";
+  const auto ink = [](const Support::PageImage& image) {
+    int64_t total = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) total += 255 - image.At(x, y).red;
+    }
+    return total;
+  };
+  const int64_t hairline = ink(Render("BT /F 100 Tf 10 50 Td 1 Tr 0 w (H) Tj ET", font));
+  const int64_t onePixel = ink(Render("BT /F 100 Tf 10 50 Td 1 Tr 1 w (H) Tj ET", font));
+  EXPECT_GT(hairline, 0);
+  EXPECT_LT(hairline, onePixel / 2);
+  EXPECT_EQ(ink(Render("10 50 m 110 50 l 0 w S")), ink(Render("10 50 m 110 50 l 1 w S")));
+}
+
 // Vertical Japanese text in a substitute: a CID of the forms that vertical writing turns shows the substitute's
 // horizontal glyph turned by a quarter, so that the prolonged sound mark (U+30FC, CID 7891 in vertical writing and 660
 // in horizontal) stands upright as a bar.

@@ -190,12 +190,14 @@ class CImageRenderer : public PDFDOC::IGraphicsOperators, public ZEB::CObject {
     REN::CSurface* surface = nullptr;
   };
   enum class TWiden : bool { No, Yes };
+  // A path's stroke is never thinner than a device pixel; the outline of a glyph is stroked with the width given.
+  enum class TLineWidth : bool { AtLeastOnePixel, AsGiven };
 
   void Fill(CResources& resources, const ZEB::CPath& path, const PDFDOC::CPaint& paint, TFillRule rule, double flatness,
             const PDFDOC::CCompositingState& general, TWiden widen, CSoftMaskOnce& softMask);
   void Stroke(CResources& resources, const ZEB::CPath& path, const PDFDOC::CPaint& paint,
               const PDFDOC::CLineStyle& lineStyle, double flatness, const PDFDOC::CCompositingState& general,
-              CSoftMaskOnce& softMask);
+              CSoftMaskOnce& softMask, TLineWidth widthRule = TLineWidth::AtLeastOnePixel);
   // Fits, clips and paints a device path with the paint selected for the side.
   void PaintDevicePath(CFitPath& path, REN::TFillRule rule, TFitting fitting, TPaintSide side, double alpha,
                        CResources& resources, const PDFDOC::CCompositingState& general, CSoftMaskOnce& softMask);

@@ -69,11 +69,12 @@ void CImageRenderer::Fill(CResources& resources, const ZEB::CPath& path, const P
 
 void CImageRenderer::Stroke(CResources& resources, const ZEB::CPath& path, const PDFDOC::CPaint& paint,
                             const PDFDOC::CLineStyle& lineStyle, double flatness,
-                            const PDFDOC::CCompositingState& general, CSoftMaskOnce& softMask) {
+                            const PDFDOC::CCompositingState& general, CSoftMaskOnce& softMask, TLineWidth widthRule) {
   if (!m_paintState.SelectStroke(m_resources.Get(), paint)) return;
   const CRenderStateEntry& state = GetState();
 
-  // Dashes and the outline are made in user space, where the line width is; a pixel is the least of everything.
+  // Dashes and the outline are made in user space, where the line width is; a pixel is the least of everything but
+  // the width of a glyph's outline, which the stroke converter holds to a quarter pixel.
   CPathVertexSourceAdapter user(path);
   REN::CCurveConverter flattened(&user, flatness * state.pixelSize);
   REN::CDashConverter dashed(&flattened, state.pixelSize);
@@ -81,7 +82,7 @@ void CImageRenderer::Stroke(CResources& resources, const ZEB::CPath& path, const
   REN::CStrokeConverter outline(&dashed, state.pixelSize);
   outline.SetLineCap(static_cast<REN::TLineCap>(lineStyle.cap));
   outline.SetLineJoin(static_cast<REN::TLineJoin>(lineStyle.join));
-  outline.SetLineWidth(std::max(lineStyle.width, state.pixelSize));
+  outline.SetLineWidth(widthRule == TLineWidth::AsGiven ? lineStyle.width : std::max(lineStyle.width, state.pixelSize));
   outline.SetMiterLimit(lineStyle.miterLimit);
   REN::CVertexTransformer device(&outline, state.ctm);
   CFitPath fitPath(device);

@@ -349,7 +349,8 @@ void CImageRenderer::PaintGlyphs(CTextRun& run, CSoftMaskOnce& softMask) {
         point.x = user.x;
         point.y = user.y;
       }
-      Stroke(run.resources, placed, run.stroke, run.lineStyle, run.flatness, run.general, softMask);
+      Stroke(run.resources, placed, run.stroke, run.lineStyle, run.flatness, run.general, softMask,
+             TLineWidth::AsGiven);
     }
   }
 }
