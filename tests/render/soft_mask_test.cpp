@@ -112,6 +112,24 @@ TEST(SoftMasks, AreBuiltOncePerMatrix) {
   EXPECT_EQ(rendering.MaskAt("L", 8, 5), 255);
 }
 
+// The mask is made for the area that the clip leaves: a wider clip later makes it again.
+TEST(SoftMasks, AreBuiltAgainForAWiderClip) {
+  CMaskRendering rendering([](CPdfBuilder& pdf) {
+    return "/R<</SMask<</S/Luminosity/G " +
+           pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/CS/DeviceGray>>",
+                         "1 g 5 0 5 10 re f") +
+           ">>>>";
+  });
+  CImageRenderer& renderer = *rendering.renderer;
+  renderer.SaveGraphicsState();
+  ZEB::CPath left;
+  left.AddRectangle(0, 0, 3, 10);
+  renderer.PaintPath(rendering.resources, left, {}, TFillRule::NonZero, {}, {}, true, TFillRule::NonZero, 1, {}, -1);
+  EXPECT_EQ(rendering.MaskAt("R", 8, 5), 0);
+  renderer.RestoreGraphicsState();
+  EXPECT_EQ(rendering.MaskAt("R", 8, 5), 255);
+}
+
 TEST(TransferTables, NeedAllFourFunctions) {
   CMaskRendering rendering([](CPdfBuilder&) {
     const std::string invert = "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>";
