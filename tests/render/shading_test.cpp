@@ -124,6 +124,24 @@ TEST(ShadingRendering, TakesMissingEntriesAsTheirDefaults) {
   EXPECT_TRUE(IsRedAt(image, 2, 150));
 }
 
+// With polygons snapped, sh over the clip of a glyph shown twice in one place keeps the glyph: the clip is
+// normalised by its own nonzero rule, under which the two outlines are one area and not a hole.
+TEST(ShadingRendering, SnapsAClipRegionByItsOwnFillRule) {
+  CPdfBuilder pdf;
+  pdf.AddPage("BT /F 100 Tf 7 Tr 50 50 Td [(I) 278 (I)] TJ ET /S sh",
+              "/Font<</F <</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>>>"
+              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function "
+              "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>>>>>");
+  COpenDocument document(pdf);
+  const Support::PageImage image =
+      RenderPage(document, 1, 72, CImageRendererParams::kNoHinting | CImageRendererParams::kSnapPolygons);
+  int red = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) red += IsRedAt(image, x, y);
+  }
+  EXPECT_GT(red, 300);
+}
+
 // After a patch of an unknown flag, the next patch shares the edge and colours of an empty patch: the corner (0, 0)
 // and no colour, which blends as black.
 TEST(ShadingRendering, SharesTheEmptyPatchOfAnUnknownFlag) {
