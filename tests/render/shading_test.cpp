@@ -223,6 +223,23 @@ TEST(TilingRendering, MatchesOtherRenderersForColouredAndUncolouredPatterns) {
 }
 
 // A pattern of a form's resources lies in the form's space, as its Matrix places it.
+// A pattern drawn per use blends with the raster beneath it pixel for pixel, also when the painted region starts past
+// the middle of a pixel: the backdrop is taken from where the region's raster lies.
+TEST(TilingRendering, BlendsAPatternDrawnPerUseWithTheBackdropBeneathIt) {
+  CPdfBuilder pdf;
+  const std::string pattern = pdf.AddStream(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20"
+      "/Resources<</ExtGState<</M<</BM/Multiply>>>>>>",
+      "/M gs 1 1 0 rg 0 0 20 20 re f");
+  pdf.AddPage("0 g 0 0 100 200 re f /Pattern cs /P scn 10.6 10 170 180 re f", "/Pattern<</P " + pattern + ">>");
+  COpenDocument document(pdf);
+  const Support::PageImage image = RenderPage(document, 1, 72);
+  for (const int y : {50, 100, 150}) {
+    EXPECT_EQ(image.At(99, y), (Support::Rgb{0, 0, 0})) << y;
+    EXPECT_EQ(image.At(100, y), (Support::Rgb{255, 255, 0})) << y;
+  }
+}
+
 TEST(TilingRendering, PlacesThePatternsOfAFormInItsSpace) {
   const std::string formEntries = "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Matrix[1.5 0.3 -0.2 1.2 30 10]";
   const std::string shading =
