@@ -37,8 +37,7 @@ uint32_t ReadLeadingNumber(std::string_view text) {
 
 CUriAuthority CUriAuthority::Parse(std::string_view text) {
   CUriAuthority authority;
-  // A password may hold an "@" of its own; a host cannot.
-  if (const size_t at = text.rfind('@'); at != std::string_view::npos) {
+  if (const size_t at = text.find('@'); at != std::string_view::npos) {
     authority.userInfo = text.substr(0, at);
     text.remove_prefix(at + 1);
   }
@@ -108,7 +107,8 @@ void CUri::Resolve(const CUri& base) {
   if (authority) return;
   authority = base.authority;
   if (!path.empty()) {
-    path = ResolveRelativePath(path, base.path.empty() && authority ? "/" : base.path);
+    const bool hasAuthorityText = authority && !authority->Compose().empty();
+    path = ResolveRelativePath(path, base.path.empty() && hasAuthorityText ? "/" : base.path);
     return;
   }
   path = base.path;

@@ -30,14 +30,22 @@ std::string Drain(const CStreamPtr& stream) {
 }
 
 TEST(Uri, ResolvesReferences) {
-  const CUri base("http://u:p@w@[::1]:81/a/b?q#f");
-  EXPECT_EQ(base.authority, (CUriAuthority{"[::1]", 81, "u:p@w"}));
+  const CUri base("http://u:p@[::1]:81/a/b?q#f");
+  EXPECT_EQ(base.authority, (CUriAuthority{"[::1]", 81, "u:p"}));
+  // The user information ends at the first "@".
+  EXPECT_EQ(CUri("http://u:p@w@h/").authority, (CUriAuthority{"w@h", 0, "u:p"}));
   const std::pair<const char*, const char*> cases[] = {
       {"../c?r", "http://[::1]:81/c?r"}, {"", "http://[::1]:81/a/b?q"}, {"//h/x", "http://h/x"}, {"ftp:y", "ftp:y"}};
   for (const auto& [text, expected] : cases) {
     CUri reference(text);
     reference.Resolve(base);
     EXPECT_EQ(reference.ComposePublic(), expected);
+  }
+  // An empty path counts as "/" only below an authority that names something.
+  for (const auto& [baseText, expected] : {std::pair{"s://", "s://c"}, {"s://h", "s://h/c"}}) {
+    CUri reference("c");
+    reference.Resolve(CUri(baseText));
+    EXPECT_EQ(reference.Compose(), expected);
   }
   EXPECT_EQ(CUriAuthority{"1.2.3.255"}.GetHostKind(), CUriAuthority::THostKind::IPv4Address);
   EXPECT_EQ(CUriAuthority{"1.2.3.256"}.GetHostKind(), CUriAuthority::THostKind::Name);
