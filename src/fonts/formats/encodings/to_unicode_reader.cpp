@@ -19,6 +19,8 @@ constexpr std::string_view kComponent = "ToUnicode CMap";
 
 // A range costs a lookup for each of its codes unless the encoding is an identity. No sound map comes near this many.
 constexpr size_t kMaxTranslatedCodes = size_t{64} << 16;
+// Of a literal name, as much as usecmap looks at.
+constexpr size_t kMaxRememberedName = 79;
 
 // The "Japan1" of "Adobe-Japan1-UCS2".
 std::optional<std::string_view> OrderingOf(std::string_view cmapName) {
@@ -45,7 +47,9 @@ class CToUnicodeReader {
   bool Read() {
     std::string lastLiteral;
     while (m_scanner.NextToken()) {
-      if (m_scanner.GetKind() == PS::Token::LiteralName) lastLiteral = m_scanner.GetName();
+      if (m_scanner.GetKind() == PS::Token::LiteralName) {
+        lastLiteral = m_scanner.GetName().substr(0, kMaxRememberedName);
+      }
       if (m_scanner.GetKind() != PS::Token::ExecutableName) continue;
 
       const std::string_view name = m_scanner.GetName();

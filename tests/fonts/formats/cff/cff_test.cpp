@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 
@@ -213,6 +214,34 @@ TEST(CFFReader, HandlesOddSets) {
   }));
   EXPECT_EQ(reread.GetFontCount(), 1u);
   EXPECT_EQ(CFreeTypeGlyphs(BytesOf(reread)).GetCount(), 1);
+}
+
+// A font of one empty glyph whose header takes `headerSize` bytes.
+std::string WithHeader(uint8_t major, uint8_t headerSize) {
+  const uint8_t charStrings = headerSize + 19;
+  std::string file = {static_cast<char>(major), 0, static_cast<char>(headerSize), 1};
+  file += std::string(std::max<int>(headerSize - 4, 0), '\0');
+  file += std::string("\0\1\1\1\2A", 6);                                    // Name INDEX
+  file += std::string("\0\1\1\1\5\x1c\0", 7) + char(charStrings) + '\x11';  // Top DICT INDEX
+  file += std::string("\0\0\0\0", 4);                                       // Strings, Global Subrs
+  file += std::string("\0\1\1\1\2\x0e", 6);                                 // CharStrings: endchar
+  return file;
+}
+
+// Technical Note 5176 gives the header's size in the header so that later versions can make it longer.
+TEST(CFFReader, TakesALongerHeaderOfTheFirstMajorVersion) {
+  const struct {
+    uint8_t major;
+    uint8_t headerSize;
+    bool isRead;
+  } cases[] = {{1, 4, true}, {2, 8, true}, {1, 12, true}, {2, 9, false}, {1, 3, false}};
+  for (const auto& [major, headerSize, isRead] : cases) {
+    CCFF set;
+    EXPECT_EQ(Reread(set, WithHeader(major, headerSize)), isRead) << int(major) << " " << int(headerSize);
+    if (isRead) {
+      EXPECT_EQ(set.GetFont().GetGlyphCount(), 1u);
+    }
+  }
 }
 
 TEST(CFFReader, SurvivesEveryTruncation) {

@@ -33,7 +33,7 @@ std::string Written(const CToUnicode& map, const CCMapWriteOptions& options = {}
 
 TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
   const struct {
-    const char* program;
+    std::string program;
     uint16_t code;
     std::u16string text;
   } cases[] = {
@@ -53,6 +53,8 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
       {"/Adobe-Japan1-UCS2 usecmap", 34, u"A"},
+      {"/" + std::string(72, 'x') + "-Japan1 usecmap", 34, u"A"},
+      {"/" + std::string(73, 'x') + "-Japan1 usecmap", 34, u"\""},
   };
   for (const auto& [program, code, text] : cases) {
     EXPECT_EQ(TextOf(*CToUnicode::Parse(Bytes(program), WinAnsi()), code), text) << program;

@@ -362,6 +362,12 @@ TEST(TrueTypeCompletion, MakesAWindowsCMapOfAnyOther) {
   EXPECT_THAT(CompletedCMap(mac, {.symbolic = true}, kWindowsSymbol),
               ElementsAre(Pair(0xF020, kSpace), Pair(0xF080, kA), Pair(0xF0CA, kB)));
 
+  // Mac OS Roman has characters that the MacRomanEncoding of PDF leaves out, such as the not-equal sign at 0xAD.
+  CCMapSubtable math(kMacRoman);
+  math.glyphIdArray.resize(256);
+  math.glyphIdArray[0xAD] = kC;
+  EXPECT_THAT(CompletedCMap(math, {}, kWindowsUnicode), ElementsAre(Pair(0x2260, kC)));
+
   CCMapSubtable symbol(kWindowsSymbol);
   symbol.SetGlyphArray({0xF041}, {kA});
   EXPECT_THAT(CompletedCMap(symbol, {.symbolic = true}, kWindowsSymbol), ElementsAre(Pair('A', kA), Pair(0xF041, kA)));
