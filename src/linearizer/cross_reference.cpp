@@ -200,13 +200,16 @@ bool CCrossReference::ReadStreamEntries(const PDValue& dictionary, std::string_v
   for (const PDValue& element : dictionary["/Index"].elements) ranges.push_back(element.GetLong());
   if (ranges.empty()) ranges = {0, dictionary["/Size"].GetLong()};
 
+  // The entries end with the data, or with a range of none.
+  const size_t entrySize = widths[0] + widths[1] + widths[2];
   ZEB::CByteReader reader(ZEB::AsBytes(data));
-  for (size_t range = 0; range + 1 < ranges.size(); range += 2) {
+  for (size_t range = 0; range + 1 < ranges.size() && ranges[range + 1] != 0; range += 2) {
     for (int64_t i = 0; i < ranges[range + 1]; ++i) {
+      if (reader.GetRemaining() < entrySize) return true;
       const uint64_t type = widths[0] == 0 ? 1 : reader.ReadUInt(widths[0]);
       const auto place = static_cast<int64_t>(reader.ReadUInt(widths[1]));
       const auto index = static_cast<uint32_t>(reader.ReadUInt(widths[2]));
-      if (reader.HasFailed() || place < 0) return false;
+      if (place < 0) return false;
       if (!Enter(ranges[range] + i, {type < std::size(kKinds) ? kKinds[type] : TKind::Free, index, place}))
         return false;
     }

@@ -85,6 +85,12 @@ TToken PDScan::ReadLiteralString() {
   for (int64_t depth = 1; depth > 0;) {
     const int c = m_input.GetChar();
     if (c < 0) return TToken::End;
+    // A line continuation goes with its backslash.
+    if (c == '\\' && !isEscaped && m_input.PeekChar() == '\r') {
+      m_input.GetChar();
+      if (m_input.PeekChar() == '\n') m_input.GetChar();
+      continue;
+    }
     m_text += static_cast<char>(c);
     if (!isEscaped) depth += (c == '(') - (c == ')');
     isEscaped = c == '\\' && !isEscaped;

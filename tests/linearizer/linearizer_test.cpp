@@ -194,6 +194,13 @@ TEST(Linearizer, ReadsCrossReferencesWithCare) {
   ASSERT_NE(widths, std::string::npos);
   unreadable.replace(widths, 12, "/W [ 0 0 0 ]");
   EXPECT_EQ(Linearize(unreadable), "");
+
+  // The entries of a stream end with its data, whatever its Size says.
+  std::string oversized = Qpdf("--object-streams=generate --compress-streams=n", Pages(2).Build());
+  const size_t size = oversized.rfind("/Size ");
+  ASSERT_NE(size, std::string::npos);
+  oversized.insert(size + 6, "9");
+  EXPECT_THAT(Qpdf("--check-linearization", Linearize(oversized), ""), HasSubstr("no linearization errors"));
 }
 
 // The offset after the last "startxref" moved by `shift`.
