@@ -99,6 +99,71 @@ TEST_F(Schema, LooksUpKeys) {
   }
 }
 
+// Where the entries that a recogniser reads leave it, the order of its tests and its answer for no value decide.
+TEST_F(Schema, RecognisesValuesByTheirOwnEntries) {
+  constexpr const char* kMissing = nullptr;
+  const std::string sampled = Support::CPdfBuilder::Stream("/FunctionType 0", "");
+  const std::string metadata = Support::CPdfBuilder::Stream("/Type/Metadata/Subtype/XML", "");
+  const struct {
+    TRecogniser recognise;
+    const char* value;
+    const IContext* expected;
+  } cases[] = {
+      {ResolveType, kMissing, nullptr},
+      {ResolveType, "<</Type/catalog>>", nullptr},
+      {ResolveType, "<</Type(Page)/Subtype/Form>>", &CForm},
+      {ResolveType, "<</Type/XRef/Subtype/XML>>", &CMetadata},
+      {ResolveType, "<</Type/Font/Subtype/TrueType>>", &CTrueTypeFont},
+      {ResolveType, "<</Subtype/TrueType>>", nullptr},
+      {ResolveType, "<</Subtype/Redact>>", &CUnknownAnnot},
+      {ResolveType, "<</Subtype/Midget>>", nullptr},
+      {ResolveType, "<</Subtype/3d>>", nullptr},
+      {ResolveAnnot, kMissing, &CNull},
+      {ResolveAnnot, "<</Subtype/Midget>>", &CWidgetAnnot},
+      {ResolveAnnot, "<</Subtype(Text)>>", &CUnknownAnnot},
+      {ResolveColorSpace, "/RGB", &CDeviceColorSpace},
+      {ResolveColorSpace, "/I", nullptr},
+      {ResolveColorSpace, "[/I 1 2 3]", &CIndexedColorSpace},
+      {ResolveColorSpace, "[/RGB 1]", nullptr},
+      {ResolveColorSpace, "[[/DeviceRGB]]", nullptr},
+      {ResolveFunction, kMissing, &CNull},
+      {ResolveFunction, "<</FunctionType 2.7>>", &CType2Function},
+      {ResolveFunction, "<</FunctionType 1>>", nullptr},
+      {ResolveFunction, "/Identity", &CType0Function},
+      {ResolveFunction, sampled.c_str(), &CType0Function},
+      {ResolveShading, "<</ShadingType 0>>", nullptr},
+      {ResolveShading, "<</ShadingType 7>>", &CType7Shading},
+      {ResolvePattern, "<<>>", nullptr},
+      {ResolveXObject, "<</Subtype/PS/BBox[0 0 1 1]>>", nullptr},
+      {ResolveXObject, "<</Subtype(Form)/BBox[0 0 1 1]>>", &CForm},
+      {ResolveXObject, "<</Width 100.5>>", nullptr},
+      {ResolveXObject, "<</Width 100/ImageMask true>>", &CMaskImage},
+      {ResolveForm, "<</Group<</S/transparency>>>>", &CGroup},
+      {ResolveForm, "<</Group<</S/Transparency>>>>", &CTransparencyGroup},
+      {ResolveImage, "<</ImageMask 1>>", &CImage},
+      {ResolveOC, "<</Type(OCG)>>", &COC},
+      {ResolveProperties, "<</Type/OCG/Subtype/XML>>", &COCGroup},
+      {ResolveProperties, metadata.c_str(), &CMetadata},
+      {ResolveSigReference, kMissing, &CNull},
+      {ResolveSigReference, "<</Reference[<</TransformMethod/UR3>>]>>", &CDocumentSig},
+      {ResolveSigReference, "<</Reference[<<>><</TransformMethod/UR>><</TransformMethod/DocMDP>>]>>", &CUR},
+      {ResolveStructKid, "0.0", nullptr},
+      {ResolveStructKid, "<</Type(MCR)>>", &CStructElem},
+      {ResolveStructKid, "<</Type/Annot>>", nullptr},
+      {ResolveStructElemP, "<</Type(StructElem)>>", nullptr},
+      {ResolveStructElemP, "<</Type/StructTreeRoot>>", &Weak<CStructTreeRoot>},
+      {ResolveFont, "<</Subtype/MMType1>>", &CType1Font},
+      {ResolveCIDFont, "<</Subtype/Type0>>", &CDict},
+      {ResolveFileSpec, "<</EF[]/AFRelationship/Data>>", &CFileSpecDict},
+      {ResolveFileSpec, "<</EF<<>>/AFRelationship(Data)>>", &CEmbeddedFileSpec},
+      {ResolveEmbeddedFileSpec, "<</AFRelationship/Data>>", &CAssociatedFileSpec},
+      {CDestination::Discriminate, "<</D[]>>", nullptr},
+  };
+  for (const auto& [recognise, value, expected] : cases) {
+    EXPECT_EQ(recognise(value ? Parse(value) : PDF::CObjectPtr()), expected) << (value ? value : "no value");
+  }
+}
+
 TEST_F(Schema, LooksUpIndexes) {
   const PDF::CObjectPtr text = PDF::MakeString("a");
   EXPECT_EQ(CFontBBox.GetChild(3, text), &CReal);

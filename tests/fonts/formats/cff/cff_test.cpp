@@ -85,8 +85,10 @@ TEST(CFFDicts, AreReadWithTheirLimits) {
       {Repeated("1 ", 49), ParseError::StackOverflow},
   };
   for (const auto& [text, error] : errors) {
-    EXPECT_FALSE(parser.Parse(DictCode(text)));
+    const CData code = DictCode(text);
+    EXPECT_FALSE(parser.Parse(code));
     EXPECT_EQ(parser.GetError(), error) << text;
+    EXPECT_EQ(code, DictCode(text)) << "the data stay as they were";
   }
 }
 
