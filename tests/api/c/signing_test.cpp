@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "api/c/interface_fixture.h"
 #include "signers/signature_verifier.h"
@@ -224,6 +226,27 @@ TEST_F(Signing, NoKeyIsNoSuccess) {
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_CERT);
   QuarnelSignatureSetStoreA(m_signature, "../Certificates/MY");
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_STORE);
+}
+
+// Each conversion signs with its own copy of the description, so that handles that share one can run side by side.
+TEST_F(Signing, OneDescriptionSignsOnTwoHandlesAtOnceAndStaysAsItWasSet) {
+  Enrol();
+  const float rect[] = {190, 70, 10, 10};
+  QuarnelSignatureSetRect(m_signature, rect);
+  TQuarnelConverter* other = QuarnelCreateObject();
+  QuarnelSetSessionPropertyStringA(other, "Password", "secret");
+  QuarnelAddSignature(other, m_signature);
+  const std::string letter = Letter().Build();
+  CResult second;
+  std::thread signer([&] { second = Support::ConvertToMemory(other, letter); });
+  const CResult first = Sign(letter);
+  signer.join();
+  QuarnelDestroyObject(other);
+  ExpectSigned(first);
+  ExpectSigned(second);
+  EXPECT_THAT(std::vector(QuarnelSignatureGetRect(m_signature), QuarnelSignatureGetRect(m_signature) + 4),
+              testing::ElementsAreArray(rect));
+  EXPECT_EQ(QuarnelSignatureGetPageNo(m_signature), -1);
 }
 
 TEST_F(Signing, AddsOnlyATimeStampThatAnswersItsRequest) {
