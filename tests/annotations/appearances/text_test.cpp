@@ -54,6 +54,20 @@ TEST(RichText, StylesNestAndEnd) {
   EXPECT_TRUE(c.color == 0 && c.size == 9 && !c.italic);
 }
 
+// Paragraphs break no line, and the text between them is text too.
+TEST(RichText, KeepsTheTextBetweenElements) {
+  for (const auto& [xhtml, texts] :
+       {std::pair<std::u16string, std::vector<std::u16string>>{u"<body><p>One</p><p>Two</p></body>", {u"One", u"Two"}},
+        {u"<body><p>One</p>\n<p>Two</p></body>", {u"One", u"\n", u"Two"}},
+        {u"<body>a<br/>b</body>", {u"a", u"\n", u"b"}}}) {
+    const auto text = ParseRichText(xhtml, {}, nullptr);
+    ASSERT_TRUE(text);
+    std::vector<std::u16string> found;
+    for (const CRichTextElement& element : text->elements) found.push_back(element.text);
+    EXPECT_EQ(found, texts) << ZEB::WideToAnsi(xhtml);
+  }
+}
+
 TEST(RichText, ReadsColorsAndScriptsAsWritten) {
   const struct {
     std::u16string style;
