@@ -28,6 +28,7 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/Link/H/P", "H", "/P"},
       {"/Link", "QuadPoints", ""},
       {"/Link/OC 3 0 R", "OC", "3 0 R"},
+      {"/Link/AP<</N 3 0 R/D<</On 4 0 R>>>>", "AP", "<</N 3 0 R /D <</On 4 0 R>>>>"},
       {"/Link/StructParent 0", "StructParent", "0"},
       {"/Link/M(last Tuesday)", "M", "(last Tuesday)"},
       {"/Link/M(D:20200102030405+01'00')", "M", "(D:20200102030405+01'00')"},
