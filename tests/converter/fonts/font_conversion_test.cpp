@@ -548,6 +548,55 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   }
 }
 
+// A substitute is a change of look that the log names, but not a loss. Where it cannot show what the font shows (the
+// vertical forms of Japanese punctuation, the glyphs that an identity encoding numbers, a slant it does not have), the
+// output looks different, and the conversion says so.
+TEST_F(FontConversion, SubstitutesThatCannotShowWhatTheFontShowsAreVisualDifferences) {
+  const auto identity = [this](const char* unicode) {
+    return [this, unicode] {
+      return "/Subtype/Type0/BaseFont/ArialMT/Encoding/Identity-H" +
+             ToUnicode("<0024> <0024> <" + std::string(unicode) + ">") + "/DescendantFonts[" +
+             pdf.Add(
+                 "<</Type/Font/Subtype/CIDFontType2/BaseFont/ArialMT/CIDToGIDMap/Identity"
+                 "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>" +
+                 Descriptor(kNonsymbolic) + ">>") +
+             "]";
+    };
+  };
+  const auto japanese = [this](const char* cmap) {
+    return [this, cmap] {
+      return Type0(cmap, "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic));
+    };
+  };
+  const auto slanted = [this] {
+    return "/Subtype/TrueType/BaseFont/DejaVuSans,Italic/FirstChar 65/LastChar 65/Widths[684]" + Descriptor(kSymbolic);
+  };
+  const struct {
+    std::function<std::string()> font;
+    const char* text;
+    const char* visualDifference;  // what the log says; null where the substitute shows the same
+  } cases[] = {
+      {japanese("90ms-RKSJ-V"), "<8141>", "* VisualDiff: Unable to rotate glyphs of font 'Ryumin-Light'."},
+      {japanese("90ms-RKSJ-H"), "<8141>", nullptr},
+      {identity("0058"), "<0024>", "* VisualDiff: Glyphs may differ because font 'ArialMT' has an identity encoding"},
+      {identity("0041"), "<0024>", nullptr},
+      {slanted, "(A)", "* VisualDiff: Unable to simulate the italic style of font 'DejaVuSans,Italic' with"},
+  };
+  for (const auto& [font, text, visualDifference] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show(font(), text);
+    const TConversionResult result = Convert(ePDFA2b);
+    if (visualDifference) {
+      EXPECT_EQ(result, TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr(visualDifference));
+    } else {
+      EXPECT_EQ(result, TConversionResult::Success) << log;
+      EXPECT_THAT(log, Not(HasSubstr("VisualDiff")));
+    }
+  }
+}
+
 // Some validators know these predefined CMaps by misspelt names, so that they are embedded as any CMap may be.
 TEST_F(FontConversion, ChineseUnicodeCMapsAreEmbedded) {
   for (const auto& [cmap, ordering] : {std::pair{"UniGB-UTF16-H", "GB1"}, {"UniCNS-UTF16-H", "CNS1"}}) {
