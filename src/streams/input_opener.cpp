@@ -57,8 +57,13 @@ CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
 
   const CUri url(WideToAnsi(name));
   const std::u16string publicName = AnsiToWide(url.ComposePublic());
-  // The URL plug-in does not say why a URL did not open.
-  if (!isPlain) return MakeObject<CInetStream>(name, publicName);
+  if (!isPlain) {
+    // The URL plug-in does not say why a URL did not open, and what it left behind is no reason of a file's.
+    const auto resource = MakeObject<CInetStream>(name, publicName);
+    const uint32_t code = CTLSError::Get().GetCode();
+    if (!resource->IsValid() && code != 0 && code != ZEB_E_HTTP_RESP) FailWithLastError(url);
+    return resource;
+  }
   const CStreamPtr resource = FetchPlain(url);
   if (!resource) ReportError(context, *CTLSError::Get().Clone());
   return MakeObject<CDelegateFilter>(resource, publicName);

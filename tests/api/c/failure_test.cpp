@@ -218,6 +218,8 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
       {encrypted, nullptr, "The authentication failed due to a missing password."},
       {encrypted, "", "The authentication failed due to a missing password."},
       {encrypted, "wrong", "The authentication failed due to a wrong password."},
+      // The URL plug-in tells no reason, and the one that the connection left is no file's.
+      {"https://127.0.0.1:1/letter.pdf", nullptr, "The file couldn't be opened."},
   };
   for (const auto& [input, password, message] : messages) {
     EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), password, output.c_str(), nullptr));
