@@ -47,6 +47,7 @@ struct CJob {
   const char* module;
   const char* tokenLabel;
   const char* digest;
+  char ocrEngine[256]; /* the name of the engine that is set, without its parameters, which may hold a key */
   const char* attachments[kMaxAttachments];
   size_t attachmentCount;
   const char* relationship;
@@ -372,7 +373,10 @@ static enum TExit InvoiceType(struct CJob* job, const char* value) {
 }
 
 static enum TExit OcrEngine(struct CJob* job, const char* value) {
-  return Check(job, QuarnelSetOCREngineA(job->converter, value), "cannot use the OCR engine");
+  job->ocrEngine[0] = 0;
+  if (!QuarnelSetOCREngineA(job->converter, value)) return Failed(job->converter, "cannot use the OCR engine");
+  snprintf(job->ocrEngine, sizeof job->ocrEngine, "%.*s", (int)strcspn(value, "@"), value);
+  return kSuccess;
 }
 
 static enum TExit OcrLanguages(struct CJob* job, const char* value) {
@@ -824,6 +828,30 @@ static void EndLogRelay(struct CLogRelay* relay) {
   pthread_join(relay->thread, NULL);
 }
 
+/* The log of the library has no line for text recognition or for linearizing, so the command line adds its own, where
+   the log goes, once the output is written. With OCR mode 4 the engine runs only on an input that shows no text, which
+   the command line cannot tell, so it says nothing then. */
+static void SayWhatRan(const struct CJob* job, int32_t converted) {
+  TQuarnelConverter* converter = job->converter;
+  const uint32_t code = converted ? 0 : QuarnelGetErrorCode(converter);
+  const bool isWritten = code == 0 || code == PDF_E_CONVERSION || code == PDF_E_POSTANALYSIS;
+  if (job->isQuiet || QuarnelGetAnalyzeOnly(converter) || !isWritten) return;
+  const uint32_t mode = QuarnelGetOCRMode(converter);
+  const bool isRecognized = job->ocrEngine[0] && mode >= 1 && mode <= 3;
+  const bool isLinearized = QuarnelGetLinearize(converter);
+  if (!isRecognized && !isLinearized) return;
+
+  /* A log file keeps the line ends that the library gave it. */
+  const bool isFile = job->log && *job->log;
+  FILE* log = isFile ? fopen(job->log, "ab") : stderr;
+  if (!log) return;
+  const char* end = isFile ? "\r\n" : "\n";
+  if (isRecognized)
+    fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s.%s", job->ocrEngine, end);
+  if (isLinearized) fprintf(log, "quarnel-convert: the output was linearized.%s", end);
+  if (isFile) fclose(log);
+}
+
 static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
@@ -844,6 +872,7 @@ static enum TExit Convert(struct CJob* job) {
       QuarnelConvertA(job->converter, input, job->hasPassword ? job->password : NULL, output, log);
   EndLogRelay(&relay);
   Wipe(job->password);
+  SayWhatRan(job, converted);
   status = Conclude(job, converted);
   if (job->signature) QuarnelEndSession(job->converter);
   return status;

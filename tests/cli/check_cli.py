@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
-"""python3 check_cli.py PROGRAM SAMPLE WORK
+"""python3 check_cli.py PROGRAM SAMPLE WORK LIBRARY_DIR OCR_PLUGIN
 
 Runs quarnel-convert through the cases of a table: each gives the arguments, what standard input holds, the exit status,
-what standard output and standard error must contain, and which files must or must not exist afterwards.
+what standard output and standard error must contain (or, after a !, must not), and which files must or must not exist
+afterwards. The program uses a copy of the library with the OCR plug-in beside it.
 """
 
 import os
@@ -12,25 +13,20 @@ import shutil
 import subprocess
 import sys
 
-program, sample, work = sys.argv[1:4]
+program, sample, work, library_dir, ocr_plugin = sys.argv[1:6]
 # Files of an earlier run would answer for the ones that a case must not write.
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 os.chdir(work)
+beside = os.path.join(work, "library")
+os.makedirs(beside)
+for name in os.listdir(library_dir):
+    if re.fullmatch(r"libquarnel(_com)?\.so\.\d+", name):
+        shutil.copy(os.path.join(library_dir, name), beside)
+shutil.copy(ocr_plugin, os.path.join(beside, "scripted.ocr"))
 
 
-def pdf_with_unknown_metadata():
-    """A page whose XMP has a property of a namespace without a schema, which PDF/A-2 does not allow."""
-    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
-           b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
-           b'xmlns:u="http://example.com/unknown/"><u:Thing>x</u:Thing></rdf:Description></rdf:RDF></x:xmpmeta>'
-           b'<?xpacket end="w"?>')
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-        b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n%s\nendstream" % (len(xmp), xmp),
-    ]
+def write_pdf(name, objects):
     data = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -40,14 +36,44 @@ def pdf_with_unknown_metadata():
     data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
     data += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
     data += b"trailer\n<< /Size %d /Root 1 0 R /ID [<00> <00>] >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open("metadata.pdf", "wb") as file:
+    with open(name, "wb") as file:
         file.write(data)
-    return "metadata.pdf"
+    return name
+
+
+def pdf_with_unknown_metadata():
+    """A page whose XMP has a property of a namespace without a schema, which PDF/A-2 does not allow."""
+    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+           b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+           b'xmlns:u="http://example.com/unknown/"><u:Thing>x</u:Thing></rdf:Description></rdf:RDF></x:xmpmeta>'
+           b'<?xpacket end="w"?>')
+    return write_pdf("metadata.pdf", [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n%s\nendstream" % (len(xmp), xmp),
+    ])
+
+
+def scanned_pdf():
+    """A page that is only an image, as a scanner makes it."""
+    pixels = bytes((x * 16) & 0xFF for x in range(32 * 32))
+    content = b"200 0 0 200 0 0 cm /I Do"
+    return write_pdf("scanned.pdf", [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /I 5 0 R >> >> "
+        b">>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        b"<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        b"/Length %d >>\nstream\n%s\nendstream" % (len(pixels), pixels),
+    ])
 
 
 with open(sample, "rb") as file:
     sample_bytes = file.read()
 metadata = pdf_with_unknown_metadata()
+scanned = scanned_pdf()
 with open("secret", "w") as file:
     file.write("not the password\n")
 with open("password", "wb") as file:
@@ -109,21 +135,38 @@ CASES = [
     (["-q", "--accept", "xmpremoved", metadata, "r.pdf"], None, 0, "", "^$", ["r.pdf"], []),
     (["-q", "--accept=all", "--refuse", "XMPRemoved", metadata, "s.pdf"], None, 3, "", "--accept XMPRemoved",
      ["s.pdf"], []),
+    # Text recognition and linearizing say that they ran once the output is written, and only then; in OCR mode 4 the
+    # command line cannot tell whether the input showed text, and says nothing.
+    (["--ocr-engine", "scripted@text=Archive", scanned, "ocr.pdf"], None, 0, "",
+     r"^[\s\S]*successfully\.\nquarnel-convert: text recognition ran with the OCR engine scripted\.\n\Z", ["ocr.pdf"], []),
+    (["--ocr-engine", "scripted@text=Archive", "--ocr-mode", "4", scanned, "ocr4.pdf"], None, 0, "",
+     "!text recognition", ["ocr4.pdf"], []),
+    (["--ocr-engine", "scripted@text=Archive;fail", scanned, "ocrfail.pdf"], None, 1, "", "!text recognition ran",
+     [], ["ocrfail.pdf"]),
+    (["--linearize", sample, "lin.pdf"], None, 0, "", r"^[\s\S]*successfully\.\nquarnel-convert: the output was linearized\.\n\Z", ["lin.pdf"], []),
+    (["--linearize", metadata, "lin3.pdf"], None, 3, "", "quarnel-convert: the output was linearized.", ["lin3.pdf"],
+     []),
+    (["--linearize", "--log", "lin.log", sample, "-"], None, 0, PDF, "^$", ["lin.log"], []),
+    (["--linearize", "--analyze-only", sample], None, 5, "", "!linearized", [], []),
+    (["-q", "--linearize", "--ocr-engine", "scripted", scanned, "-"], None, 0, PDF, "^$", [], []),
 ]
 
 failures = []
+environment = {**os.environ, "LC_ALL": "C.UTF-8", "QUARNEL_TEST_PASSWORD": "user", "LD_LIBRARY_PATH": beside}
 
 
 def matches(expected, actual):
     if isinstance(expected, bytes):
         return actual.startswith(expected)
     text = actual.decode("utf-8", "replace")
-    return re.search(expected, text, re.M) if expected.startswith("^") else expected in text
+    if expected.startswith("!"):
+        return expected[1:] not in text
+    return re.search(expected, text) if expected.startswith("^") else expected in text
 
 
 for arguments, given, status, output, errors, made, not_made in CASES:
     run = subprocess.run([program] + arguments, input=given if given is not None else b"", capture_output=True,
-                         env={**os.environ, "LC_ALL": "C.UTF-8", "QUARNEL_TEST_PASSWORD": "user"})
+                         env=environment)
     problems = []
     if run.returncode != status:
         problems.append("exit status %d, not %d" % (run.returncode, status))
@@ -147,6 +190,18 @@ with open("p.log", "rb") as file:
     logged = file.read()
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
     failures.append("the log file lacks the byte-order mark or CR LF: %r" % logged[:60])
+
+# What the command line says ran did run: the text is there, the output is linearized, and the log file keeps its form.
+recognized = subprocess.run(["pdftotext", "ocr.pdf", "-"], capture_output=True).stdout
+if b"Archive" not in recognized:
+    failures.append("the recognised text is not in ocr.pdf: %r" % recognized[:200])
+for name in ("lin.pdf", "lin3.pdf"):
+    checked = subprocess.run(["qpdf", "--check-linearization", name], capture_output=True)
+    if checked.returncode != 0:
+        failures.append("%s is not linearized: %r" % (name, checked.stdout[:200]))
+with open("lin.log", "rb") as file:
+    if not file.read().endswith(b"successfully.\r\nquarnel-convert: the output was linearized.\r\n"):
+        failures.append("the log file does not end by saying that the output was linearized")
 
 # The attributes of an attached file reach its file specification, as qpdf reads it.
 expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "u.pdf", "-"], capture_output=True).stdout
