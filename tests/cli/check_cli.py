@@ -32,10 +32,10 @@ def write_pdf(name, objects):
     for number, body in enumerate(objects, 1):
         offsets.append(len(data))
         data += b"%d 0 obj\n%s\nendobj\n" % (number, body)
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    xref, size = len(data), len(objects) + 1
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % size
     data += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
-    data += b"trailer\n<< /Size %d /Root 1 0 R /ID [<00> <00>] >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    data += b"trailer\n<< /Size %d /Root 1 0 R /ID [<00> <00>] >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
     with open(name, "wb") as file:
         file.write(data)
     return name
@@ -62,8 +62,8 @@ def scanned_pdf():
     return write_pdf("scanned.pdf", [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /I 5 0 R >> >> "
-        b">>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        b"/Resources << /XObject << /I 5 0 R >> >> >>",
         b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
         b"<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray /BitsPerComponent 8 "
         b"/Length %d >>\nstream\n%s\nendstream" % (len(pixels), pixels),
@@ -138,12 +138,14 @@ CASES = [
     # Text recognition and linearizing say that they ran once the output is written, and only then; in OCR mode 4 the
     # command line cannot tell whether the input showed text, and says nothing.
     (["--ocr-engine", "scripted@text=Archive", scanned, "ocr.pdf"], None, 0, "",
-     r"^[\s\S]*successfully\.\nquarnel-convert: text recognition ran with the OCR engine scripted\.\n\Z", ["ocr.pdf"], []),
+     r"^[\s\S]*successfully\.\nquarnel-convert: text recognition ran with the OCR engine scripted\.\n\Z", ["ocr.pdf"],
+     []),
     (["--ocr-engine", "scripted@text=Archive", "--ocr-mode", "4", scanned, "ocr4.pdf"], None, 0, "",
      "!text recognition", ["ocr4.pdf"], []),
     (["--ocr-engine", "scripted@text=Archive;fail", scanned, "ocrfail.pdf"], None, 1, "", "!text recognition ran",
      [], ["ocrfail.pdf"]),
-    (["--linearize", sample, "lin.pdf"], None, 0, "", r"^[\s\S]*successfully\.\nquarnel-convert: the output was linearized\.\n\Z", ["lin.pdf"], []),
+    (["--linearize", sample, "lin.pdf"], None, 0, "",
+     r"^[\s\S]*successfully\.\nquarnel-convert: the output was linearized\.\n\Z", ["lin.pdf"], []),
     (["--linearize", metadata, "lin3.pdf"], None, 3, "", "quarnel-convert: the output was linearized.", ["lin3.pdf"],
      []),
     (["--linearize", "--log", "lin.log", sample, "-"], None, 0, PDF, "^$", ["lin.log"], []),
