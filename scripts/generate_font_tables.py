@@ -14,6 +14,8 @@ import textwrap
 from pathlib import Path
 
 GLYPH_LIST_SIZE = 4484
+# A power of two near twice the list, so that a look-up mostly probes one slot.
+GLYPH_NAME_SLOTS = 8192
 PRIVATE_USE_AREA = range(0xE000, 0xF900)
 
 # In the order of TPredefinedEncoding, with the number of codes that each uses.
@@ -84,6 +86,14 @@ def table(element, name, items):
     return array(f"{element} {name}Data[]", items) + f"constexpr std::span<const {element}> {name} = {name}Data;\n"
 
 
+def glyph_name_hash(name):
+    """32-bit FNV-1a of the name's bytes, as CGlyphList::Find computes it."""
+    value = 0x811C9DC5
+    for byte in name.encode("latin-1"):
+        value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return value
+
+
 class GlyphList:
     def __init__(self, folder):
         self.unicodes = {"": 0, ".notdef": 0}
@@ -103,6 +113,16 @@ class GlyphList:
         check(name in self.indexes, f"{name} is not in the glyph list")
         return self.indexes[name]
 
+    def slots(self):
+        """The open-addressing table by which CGlyphList::Find looks a name up: index + 1, or 0 for a free slot."""
+        slots = [0] * GLYPH_NAME_SLOTS
+        for index, name in enumerate(self.names):
+            slot = glyph_name_hash(name) % GLYPH_NAME_SLOTS
+            while slots[slot]:
+                slot = (slot + 1) % GLYPH_NAME_SLOTS
+            slots[slot] = index + 1
+        return slots
+
     def source(self):
         offsets = [0]
         for name in self.names:
@@ -110,6 +130,7 @@ class GlyphList:
         check(offsets[-1] <= 0xFFFF, "the glyph names outgrow 16-bit offsets")
         return ("constexpr char kGlyphNames[] =\n" + "\n".join(f'"{name}\\0"' for name in self.names) + ";\n" +
                 array("uint16_t kGlyphNameOffsets[]", offsets) +
+                array("uint16_t kGlyphNameSlots[]", self.slots()) +
                 array("char16_t kGlyphUnicodes[]", (self.unicodes[name] for name in self.names)) +
                 table("CUnicodeToGlyphMap::Pair", "kGlyphsByUnicode",
                       (braces(value, self.index(name)) for value, name in sorted(self.shortest.items()))))

@@ -2,17 +2,31 @@
 #include "fonts/formats/encodings/glyph_list.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "base/ascii.h"
 #include "fonts/formats/encodings/generated_tables.h"
 
 namespace PDF {
 
+namespace {
+
+constexpr uint32_t kFnvOffsetBasis = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+
+}  // namespace
+
+uint32_t CGlyphList::HashName(std::string_view name) {
+  uint32_t hash = kFnvOffsetBasis;
+  for (const char byte : name) hash = (hash ^ static_cast<uint8_t>(byte)) * kFnvPrime;
+  return hash;
+}
+
 int CGlyphList::Find(std::string_view name) {
-  const auto indexes = std::views::iota(0, kCount);
-  const auto found = std::ranges::lower_bound(indexes, name, {}, GetName);
-  return found != indexes.end() && GetName(*found) == name ? *found : kNotFound;
+  for (size_t slot = HashName(name) % kSlotCount;; slot = (slot + 1) % kSlotCount) {
+    const int entry = Generated::kGlyphNameSlots[slot];
+    if (entry == 0) return kNotFound;
+    if (GetName(entry - 1) == name) return entry - 1;
+  }
 }
 
 std::string_view CGlyphList::GetName(int index) {

@@ -20,8 +20,13 @@ class CGlyphList {
   // The length of a name made of "uni" and four hexadecimal digits.
   static constexpr size_t kUniNameLength = 7;
 
+  // The size of the hash table of the names, a power of two.
+  static constexpr size_t kSlotCount = 8192;
+
   // Names are matched as they stand: "uni0041" and "a.sc" are not listed.
   static int Find(std::string_view name);
+  // 32-bit FNV-1a of the name's bytes; the table generator computes the same.
+  static uint32_t HashName(std::string_view name);
 
   static std::string_view GetName(int index);
   static char16_t GetUnicode(int index);
