@@ -62,17 +62,16 @@ CFont* CCreator::CreateFont(const ZEB::CStreamPtr& data, std::u16string_view nam
     return nullptr;
   }
 
-  // A descriptor is shared by the fonts of one program, name and embedding, and only one that a font took. A subset
-  // writes a font file of its own glyphs, so subsets share none.
-  const TDescriptorKey descriptorKey(digest, plan->name, !plan->embed ? 'x' : plan->cmap ? 'c' : 's');
-  const bool isShareable = !(plan->embed && plan->subset);
-  const auto shared = isShareable ? m_sharedDescriptors.find(descriptorKey) : m_sharedDescriptors.end();
+  // Only fonts that are not embedded share a descriptor, and only one that a font took: an embedded font writes its
+  // program into the font file of its own descriptor.
+  const TDescriptorKey descriptorKey(digest, plan->name);
+  const auto shared = plan->embed ? m_sharedDescriptors.end() : m_sharedDescriptors.find(descriptorKey);
   const CObjectPtr descriptor =
       shared != m_sharedDescriptors.end() ? shared->second : plan->CreateDescriptor(*GetFile());
   CFont* font =
       plan->cmap ? CreateCompositeFont(*this, *plan, descriptor) : PDF::CreateSimpleFont(*this, *plan, descriptor);
   if (!font) return nullptr;
-  if (isShareable) m_sharedDescriptors.try_emplace(descriptorKey, descriptor);
+  if (!plan->embed) m_sharedDescriptors.try_emplace(descriptorKey, descriptor);
 
   if (plan->embed) {
     CFontFile* fontFile = font->GetFontFileFromDescriptor();

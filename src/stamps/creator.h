@@ -67,7 +67,7 @@ class CCreator : public CDocument, private CCompoundFont::IMaker {
  private:
   // What identifies the program, its name, and what is asked of it.
   using TFontKey = std::tuple<std::string, std::u16string, std::string, bool, bool>;
-  using TDescriptorKey = std::tuple<std::string, std::u16string, char>;
+  using TDescriptorKey = std::pair<std::string, std::u16string>;
 
   CFont* CreateCompositeMember(const ZEB::CStreamPtr& fontSource, std::u16string_view name,
                                std::string_view cmapName) override;
@@ -78,7 +78,7 @@ class CCreator : public CDocument, private CCompoundFont::IMaker {
   std::array<CColorSpace*, 3> m_outputColorSpaces{};
   std::vector<CFont*> m_openFonts;
   std::map<TFontKey, CFont*> m_fonts;
-  // By program, name and whether the font is embedded, and as a composite or simple font.
+  // Those of fonts that are not embedded, by program and name.
   std::map<TDescriptorKey, CObjectPtr> m_sharedDescriptors;
 };
 

@@ -44,6 +44,8 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
       {kOpenType, "WinAnsiEncoding", kEmbeddedSubset, u"BA", "/CharSet \\(/A/B\\)"},
       {kType1, "Identity-H", kEmbeddedSubset, u"Grüße", "/Encoding /WinAnsiEncoding"},
       {kCollection, "Identity-H", kEmbeddedSubset, u"漢字かな", "/Subtype /CIDFontType0"},
+      // A simple font cannot reach the glyphs of a CID-keyed program.
+      {kCollection, "WinAnsiEncoding", kEmbeddedSubset, u"AB", "/Encoding /Identity-H"},
   };
   for (const auto& [path, encoding, wishes, text, expectedObjects] : cases) {
     SCOPED_TRACE(std::string(path) + ' ' + expectedObjects);
@@ -88,13 +90,14 @@ TEST(Creator, MakesEachFontOnce) {
   ASSERT_NE(subset, font);
   EXPECT_EQ((*subset)["FontDescriptor"].GetObjNumber(), (*font)["FontDescriptor"].GetObjNumber());
 
-  // Embedded fonts of one program share a descriptor, but subsets do not, since each has a font file of its own.
+  // An embedded font has a descriptor of its own, whose font file holds its program.
   const auto descriptorOf = [&creator](std::u16string_view name, std::string_view encoding, CFontWishes wishes) {
     return (*creator.CreateFont(Open(kTrueType), name, encoding, wishes))["FontDescriptor"].GetObjNumber();
   };
+  EXPECT_EQ(descriptorOf(u"Sans Serif", "WinAnsiEncoding", {}), (*font)["FontDescriptor"].GetObjNumber());
   const auto embedded = descriptorOf(u"Sans", "WinAnsiEncoding", {.embed = true});
   EXPECT_NE(embedded, (*font)["FontDescriptor"].GetObjNumber());
-  EXPECT_EQ(descriptorOf(u"Sans Serif", "WinAnsiEncoding", {.embed = true}), embedded);
+  EXPECT_NE(descriptorOf(u"Sans Serif", "WinAnsiEncoding", {.embed = true}), embedded);
   const auto subsetDescriptor = descriptorOf(u"Sans", "WinAnsiEncoding", {.subset = true, .embed = true});
   EXPECT_NE(subsetDescriptor, embedded);
   EXPECT_NE(descriptorOf(u"Sans Serif", "WinAnsiEncoding", {.subset = true, .embed = true}), subsetDescriptor);
