@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converter/file_converter.h"
+#include "fonts/formats/charstring_fixtures.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
 #include "streams/memory_stream.h"
@@ -79,9 +80,14 @@ std::string CFFWithEncoding(const char* path, const std::vector<std::pair<uint8_
 class FontConversion : public testing::Test {
  protected:
   std::string Descriptor(int flags, const std::string& key = {}, const char* path = nullptr) {
-    const std::string file =
-        path ? "/" + key + ' ' + pdf.AddStream(key == "FontFile3" ? "/Subtype/OpenType" : "", Support::ReadFile(path))
-             : "";
+    return path ? DescriptorWith(flags, key, key == "FontFile3" ? "/Subtype/OpenType" : "", Support::ReadFile(path))
+                : DescriptorWith(flags, {}, {}, {});
+  }
+
+  // With the program in a stream of that dictionary under the key, unless the key is empty.
+  std::string DescriptorWith(int flags, const std::string& key, const std::string& dictionary,
+                             const std::string& program) {
+    const std::string file = key.empty() ? "" : "/" + key + ' ' + pdf.AddStream(dictionary, program);
     return "/FontDescriptor " + pdf.Add(
                                     "<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0"
                                     "/Ascent 900/Descent -300/CapHeight 700/StemV 80/Flags " +
@@ -236,11 +242,9 @@ TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsO
     const std::string cff = CFFWithEncoding(kType1, codes);
     ASSERT_FALSE(cff.empty());
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
-             pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
-                     "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
-                     pdf.AddStream("/Subtype/Type1C", cff) + ">>"),
-         "(AB)");
+    Show(
+        "/Subtype/Type1/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/Type1C", cff),
+        "(AB)");
     for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsMap && target == ePDFA2u);
@@ -423,6 +427,22 @@ TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/Type1C"), Not(HasSubstr("/OpenType"))));
 }
 
+// The Type 1 format lets a program leave its charstrings unencrypted (lenIV -1); such a program is embedded as it is,
+// which is all that ISO 19005-2, 6.2.11.4.1, and ISO 19005-1, 6.3.4, ask. (veraPDF does not read its charstrings, and
+// reports its widths under 6.2.11.5-1 or 6.3.6-1, and its glyphs under 6.2.11.4.1-2 or 6.3.5-1.)
+TEST_F(FontConversion, Type1ProgramWithUnencryptedCharStringsIsKept) {
+  const std::string program =
+      Support::MakeType1Program({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}});
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]" +
+           DescriptorWith(kNonsymbolic, "FontFile", "", program),
+       "(AAA)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
+  }
+}
+
 TEST_F(FontConversion, CIDZeroMovesWithItsText) {
   const std::string map = pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6));
   Show(Type0("Identity-H", "Identity",
@@ -449,14 +469,41 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
   }
 }
 
+// ISO 32000-1, 9.7.6.2: a code is as long as the code-space range that its first byte falls in, so the bytes 00 01 20
+// 00 02 are the two-byte code 0001, the one-byte code 20 and the two-byte code 0002, and 20 shows CID 40. (veraPDF
+// looks 20 up as the two-byte code 0020, whose CID the program lacks, and reports 6.2.11.4.1-2 and 6.2.11.8-1.)
+TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  const std::string spaces = "2 begincodespacerange <20> <20> <0001> <00E4> endcodespacerange ";
+  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+    return pdf.AddStream(dictionary, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + spaces + body +
+                                         " endcmap CMapName currentdict /CMap defineresource pop end end");
+  };
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+           cmap("/Type/CMap/CMapName/Mixed" + identity,
+                "/CMapName /Mixed def 2 begincidrange <20> <20> 40 <0001> <00E4> 830 endcidrange") +
+           "/ToUnicode " +
+           cmap("", "3 beginbfrange <0001> <0001> <0058> <20> <20> <0059> <0002> <0002> <005A> endbfrange") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + identity +
+                   DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>") +
+           "]",
+       "<0001200002>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("XYZ"));
+    ExpectSameLook();
+    EXPECT_THAT(Objects(), HasSubstr("<20> <20> 40"));
+  }
+}
+
 // A CFF program gives a glyph its second code in a supplement, which some readers pass over.
 TEST_F(FontConversion, CodesThatShareTheGlyphOfACFFProgramAreNamed) {
   const std::string cff = CFFWithEncoding(kType1, {{65, "A"}, {66, "B"}, {200, "A"}});
   ASSERT_FALSE(cff.empty());
-  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
-           pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
-                   "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
-                   pdf.AddStream("/Subtype/Type1C", cff) + ">>"),
+  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/Type1C", cff),
        "(AB\\310)");
   ExpectFaithful("ABA", [&] {
     std::string objects = Objects();
