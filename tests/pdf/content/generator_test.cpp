@@ -269,6 +269,12 @@ TEST_F(TrackingGenerator, EncodesNewText) {
 
   const std::string onlyLetters = EvenFont("/Encoding<</Differences[32/A 63/B 183/C]>>");
   EXPECT_EQ(show(onlyLetters, u"x\u4E2Dy", false), "[(x)-499(y)] TJ");
+
+  // A CID that the CMap cannot encode is not shown, so it does not move the pen: the next glyph keeps its place.
+  const std::string shiftJis = CompositeFont("90ms-RKSJ-H");
+  EXPECT_EQ(show(shiftJis, u"\u00E7\u2328\u00E7", false, {10, 10, 10}, TTextKind::Codes), "[( )-999( )] TJ");
+  // An adjustment too large for an integer is written as the largest one.
+  EXPECT_EQ(show(EvenFont(), u"AB", true, {5, 1e12}), "[(AB)-2147483648] TJ");
 }
 
 // Makes the members of a family that take two bytes from the installed face.
@@ -329,6 +335,15 @@ TEST(EmbeddedProgram, DecidesWhichCodesCanBeShown) {
   }
   EXPECT_EQ(Lines(output), "/F 10 Tf|BT|<4195> Tj|ET|");
   EXPECT_EQ(std::ranges::count(font->GetFontProgramFromDescriptor()->GetGlyphUsage(), 1), 2);
+  // Codes are shown as they are, not as the Unicode value of the glyph of that number.
+  const ZEB::CStreamPtr codes = StreamOf({});
+  {
+    CContentGeneratorEx generator(&document, resources, codes);
+    generator.SetFont(font);
+    generator.SetFontSize(10);
+    EXPECT_TRUE(generator.ShowTextUnicode(u"AC", {}, TTextKind::Codes));
+  }
+  EXPECT_EQ(Lines(codes), "/F 10 Tf|BT|(AC) Tj|ET|");
 }
 
 TEST_F(TrackingGenerator, KeepsTheRoundingOfMovesFromAddingUp) {
