@@ -119,6 +119,27 @@ TEST(Linearizer, KeepsTheEncryptionOfAnInputWithoutUserPassword) {
   }
 }
 
+// A crypt filter's method fixes its key length, which the dictionary need not state (ISO 32000-1, 7.6.1); a stated
+// length outside the 40 to 128 bits that RC4 keys may have is taken at the nearest bound.
+TEST(Linearizer, TakesTheKeyLengthFromTheMethodOrWithinItsBounds) {
+  const std::string plain = Pages(2).Build();
+  const std::pair<const char*, const char*> cases[] = {
+      {"--use-aes=y", "/Filter /Standard             /O"},
+      {"--use-aes=n", "/Filter /Standard /Length 999 /O"},
+  };
+  for (const auto& [aes, entries] : cases) {
+    SCOPED_TRACE(aes);
+    std::string input = Qpdf(std::string("--allow-weak-crypto --encrypt '' owner 128 ") + aes + " --", plain);
+    const size_t found = input.find("/Filter /Standard /Length 128 /O");
+    ASSERT_NE(found, std::string::npos);
+    input.replace(found, std::string_view(entries).size(), entries);
+    const std::string output = Linearize(input);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(plain));
+    EXPECT_THAT(output, HasSubstr("/Length 128"));
+  }
+}
+
 TEST(Linearizer, EncryptsAtEachLevel) {
   const std::string plain = Pages(2).Build();
   const std::string input = Qpdf("--object-streams=generate --encrypt old older 256 --", plain);
