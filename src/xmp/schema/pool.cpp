@@ -79,9 +79,8 @@ void RemoveSealedProperties(CSchemaDescription& schema, const ISchemaDescription
 
 CSchemaDescriptionPool::CSchemaDescriptionPool(XML::CUriPool* uris) : m_uris(XML::PoolOrNew(uris)) {}
 
-CSchemaDescriptionPool::CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas,
-                                               XML::CUriPool& uris)
-    : m_uris(&uris), m_parent(&parent), m_parentSchemas(parentSchemas) {}
+CSchemaDescriptionPool::CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas)
+    : m_uris(parent.m_uris), m_parent(&parent), m_parentSchemas(parentSchemas) {}
 
 bool CSchemaDescriptionPool::AddSchema(const XML::CUri* ns, CSchemaDescription& schema) {
   ns = m_uris->Intern(ns);

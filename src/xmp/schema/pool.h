@@ -18,8 +18,7 @@ enum class TExtensionSchemas { eIgnore, eRead };
 class CSchemaDescriptionPool : public ZEB::CObject {
  public:
   explicit CSchemaDescriptionPool(XML::CUriPool* uris);
-  // The new pool's namespaces are those of `uris`; the parent keeps its own.
-  CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas, XML::CUriPool& uris);
+  CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas);
 
   bool IsValid() const override { return true; }
 

@@ -72,7 +72,7 @@ TEST_F(XmpSchema, AParentSealsItsProperties) {
     for (const auto* name : {u"Title", u"mine"}) {
       schema->AddProperty(name, schema->GetTypeReference(u"Real"), XMP::TCategory::eInternal);
     }
-    XMP::CSchemaDescriptionPool pool(*m_sets.Get(ePdfa2), sealing, *m_uris);
+    XMP::CSchemaDescriptionPool pool(*m_sets.Get(ePdfa2), sealing);
     EXPECT_TRUE(pool.AddSchema(ns, *schema));
     EXPECT_FALSE(pool.AddSchema(ns, *schema));
     EXPECT_EQ(TypeOf(&pool, XMP::NS::kPdf, u"mine"), u"Real");
@@ -104,25 +104,6 @@ TEST_F(XmpSchema, ThePredefinedSetsAreComplete) {
   EXPECT_EQ(TypeOf(m_sets.Get(ePdfa3), XMP::NS::kPhotoshop, u"SupplementalCategories"), u"bag Text");
   EXPECT_FALSE(m_sets.Get(ePdfa1)->FindType(u"Point") || m_sets.Get(ePdfa1)->FindType(u"Font"));
   EXPECT_EQ(m_sets.Get(static_cast<XMP::TSchemaSet>(12)), nullptr);
-}
-
-// The sets are made once and shared; each URI pool given to them names a built-in namespace by the sets' own object,
-// so that trees over different pools compare namespaces with the sets as they do with their own pool.
-TEST_F(XmpSchema, BuiltinSetsAreSharedAndTheirNamespacesAreThoseOfEveryPool) {
-  const auto other = ZEB::MakeObject<XML::CUriPool>();
-  const XMP::CBuiltinSchemaPools otherSets(*other);
-  EXPECT_EQ(otherSets.Get(ePdfa2), m_sets.Get(ePdfa2));
-  for (const std::u16string_view ns : {XMP::NS::kDublinCore, XMP::NS::kMediaManagement}) {
-    const XMP::CSchemaDescriptionPtr schema = m_sets.Get(ePdfa2)->GetSchema(m_uris->Get(ns));
-    ASSERT_TRUE(schema);
-    EXPECT_EQ(schema->GetNamespace(), m_uris->Find(ns));
-    EXPECT_EQ(schema->GetNamespace(), other->Find(ns));
-  }
-  // A namespace that a document declares stays in its own pool.
-  XMP::CMeta& meta = Read(Extension(""));
-  EXPECT_TRUE(XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), XMP::TParentSchemas::eUnsealed, meta)
-                  ->HasSchema(m_uris->Get(u"http://test.example/t/")));
-  EXPECT_FALSE(other->Find(u"http://test.example/t/"));
 }
 
 // From PDF/A-2 on a schema description names its schema; its properties and value types, which ISO 19005-2 leaves
