@@ -144,6 +144,15 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
   });
 }
 
+// PDF/A takes signs without a digit for an invalid token, readers for 0; the rest of the stream stays.
+TEST_F(ContentParser, ReadsABareSignAsZeroAndGoesOn) {
+  document.GetFile()->SetCompliance(ePDFA2b, StructureChecks::On);
+  Check({
+      {"BT/F 10 Tf[(a)-(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_TOKEN}},
+      {"- 2 m + -- l n", "m 0 2;l 0 0;n;", {PDF_E_TOKEN, PDF_E_TOKEN, PDF_E_TOKEN}},
+  });
+}
+
 TEST_F(ContentParser, RepairsGraphicsObjects) {
   Check({
       {"0 0 m 1 1 2 2 v h 3 3 4 4 v 5 5 6 6 y W* b*", "m 0 0;c 0 0 1 1 2 2;h;c 0 0 3 3 4 4;c 5 5 6 6 6 6;*W;h;*B;"},

@@ -27,8 +27,13 @@ void CContentParserBase::Start() {
 Token CContentParserBase::ParseOperators() {
   CScanner& scanner = GetScanner();
   Token type = scanner.GetType();
-  for (; type >= Token::Null && type <= Token::DictionaryEnd; type = scanner.GetType()) {
+  for (; IsOperand(type) || IsBareSign(type); type = scanner.GetType()) {
     if (m_operandCount == kMaxOperands) return SkipUnknown(PDF_E_OPNDSTACK);
+    // Readers take it for 0, and so keep what follows in the stream.
+    if (IsBareSign(type)) {
+      ReportIfWanted(PDF_E_TOKEN);
+      type = Token::Integer;
+    }
     PushOperand(type);
     scanner.NextToken();
   }
@@ -46,6 +51,10 @@ Token CContentParserBase::ParseOperators() {
   scanner.NextToken();
   return type;
 }
+
+bool CContentParserBase::IsOperand(Token type) { return type >= Token::Null && type <= Token::DictionaryEnd; }
+
+bool CContentParserBase::IsBareSign(Token type) { return type == Token::Invalid && GetScanner().IsBareSign(); }
 
 void CContentParserBase::PushOperand(Token type) {
   if (m_operandCount == m_operands.size()) m_operands.emplace_back();

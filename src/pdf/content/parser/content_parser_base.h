@@ -62,6 +62,8 @@ class CContentParserBase : public CParser {
   TCompatibility m_compatibility = TCompatibility::Off;
 
  private:
+  static bool IsOperand(Token type);
+  bool IsBareSign(Token type);
   void PushOperand(Token type);
   int64_t MeasureSpan(Token opening, Token closing) const;
   Token SkipUnknown(uint32_t code);

@@ -87,6 +87,7 @@ bool CScanner::NextToken() {
     first = SkipWhitespace();
   }
   m_tokenPosition = m_input->Tell();
+  m_isBareSign = false;
   m_type = first < 0 ? Token::EndOfInput : ReadToken(first);
   return first >= 0;
 }
@@ -262,6 +263,7 @@ Token CScanner::ReadNumber() {
     Consume();
   }
   const bool hasDigits = IsDigit(c) || c == '.';
+  m_isBareSign = !hasDigits;
 
   uint64_t mantissa = 0;
   int64_t exponent = 0;

@@ -48,6 +48,8 @@ class CScanner {
   // A number has both values.
   int64_t GetInteger() const { return m_integer; }
   double GetReal() const { return m_real; }
+  // Whether the number just read is signs without a digit: invalid under PDF/A, 0 outside it, and 0 to readers.
+  bool IsBareSign() const { return m_isBareSign; }
   // Of a string or name, decoded.
   std::string_view GetText() const { return m_text; }
   int64_t GetTokenPosition() const { return m_tokenPosition; }
@@ -109,6 +111,7 @@ class CScanner {
   CSeparator m_separator;
   bool m_streamEOL = false;
   bool m_isPdfA = false;
+  bool m_isBareSign = false;
   bool m_lookingAhead = false;
   uint32_t m_lastError = 0;
   size_t m_stringLimit = 0;
