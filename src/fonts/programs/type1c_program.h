@@ -27,8 +27,8 @@ class CFontProgramType1C final : public CFontProgramPostScript {
 
   CFF::CCFF& GetCFF() { return m_set; }
   const CFF::CCFF& GetCFF() const { return m_set; }
-  // A DICT was flawed, so that the program has to be written anew.
-  bool WasRepaired() const { return m_set.HasDictErrors(); }
+  // A DICT was flawed or a glyph was emptied, so that the program has to be written anew.
+  bool WasRepaired() const { return m_set.HasDictErrors() || m_set.HasBrokenGlyphs(); }
 
   // Afterwards the CID of each glyph is its index, unless the font was CID-keyed already.
   void ConvertToCIDKeyed();

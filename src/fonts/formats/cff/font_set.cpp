@@ -39,7 +39,7 @@ void CCFF::CopyFrom(const CCFF& other) {
   m_strings = other.m_strings;
   m_sidsByText = other.m_sidsByText;
   m_globalSubrs = other.m_globalSubrs;
-  m_hasDictErrors = false;
+  m_hasDictErrors = m_hasBrokenGlyphs = false;
   for (CDictionary& font : m_fonts) {
     font.m_owner = this;
     for (CDictionary& fontDict : font.m_fdArray) fontDict.m_owner = this;

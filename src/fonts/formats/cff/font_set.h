@@ -68,6 +68,8 @@ class CCFF {
   void DropUnusedSubrs();
   // Whether reading had to cut or drop a DICT entry.
   bool HasDictErrors() const { return m_hasDictErrors; }
+  // Whether the check had to empty glyphs whose charstrings fail.
+  bool HasBrokenGlyphs() const { return m_hasBrokenGlyphs; }
 
  private:
   class CReader;
@@ -83,6 +85,7 @@ class CCFF {
   std::unordered_map<std::string_view, SID> m_sidsByText;
   CIndex m_globalSubrs;
   bool m_hasDictErrors = false;
+  bool m_hasBrokenGlyphs = false;
 };
 
 }  // namespace CFF

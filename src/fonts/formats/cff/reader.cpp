@@ -9,6 +9,7 @@
 
 #include "base/byte_reader.h"
 #include "base/trace.h"
+#include "fonts/formats/cff/charstring_generator.h"
 #include "fonts/formats/cff/dict_parser.h"
 #include "fonts/formats/cff/file_format.h"
 #include "fonts/formats/cff/font_set.h"
@@ -77,11 +78,30 @@ void ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
   }
 }
 
-bool CheckCharStrings(const CDictionary& font) {
+// A glyph that keeps its width and has no outline.
+CData MakeEmptyGlyph(const CDictionary& fontDict, double width) {
+  CCharStringGenerator generator(CCharStringGenerator::Mode::Type2);
+  if (width != fontDict.m_defaultWidthX) generator.PutOpnd(width - fontDict.m_nominalWidthX);
+  generator.PutByte(static_cast<uint8_t>(Type2Operator::EndChar));
+  return CData(generator.GetBytes());
+}
+
+// Readers draw nothing for a glyph whose charstring fails, and the other glyphs as they are; so the glyph is emptied.
+// A font of which no glyph can be drawn is not read.
+bool CheckCharStrings(CDictionary& font, bool& repaired) {
   CType2Parser parser(font);
+  std::vector<size_t> broken;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
-    if (!parser.ParseGlyph(glyph)) return false;
+    if (!parser.ParseGlyph(glyph)) broken.push_back(glyph);
   }
+  if (broken.empty()) return true;
+  if (broken.size() == font.GetGlyphCount()) return false;
+  for (const size_t glyph : broken) {
+    ZEB::TraceInfo(kTraceComponent, "Glyph %d cannot be drawn and is emptied.", static_cast<int>(glyph));
+    parser.ParseGlyph(glyph);
+    font.m_charStrings[glyph] = MakeEmptyGlyph(font.GetFontDictOf(glyph), parser.GetWidth());
+  }
+  repaired = true;
   return true;
 }
 
@@ -241,7 +261,10 @@ bool CCFF::Read(Stream& input, CharStringCheck check) {
 
 bool CCFF::Read(const CData& file, CharStringCheck check) {
   Clear();
-  if (CReader(*this, file).Read() && (check == CharStringCheck::Skip || CheckCharStrings(GetFont()))) return true;
+  if (CReader(*this, file).Read() &&
+      (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs))) {
+    return true;
+  }
   Clear();
   return false;
 }

@@ -181,6 +181,32 @@ TEST(CFFWriter, NamesThePredefinedEncodings) {
   }
 }
 
+// Readers draw nothing for a glyph whose charstring fails, and the other glyphs as they are.
+TEST(CFFReader, EmptiesTheGlyphsThatCannotBeDrawn) {
+  CCFF set;
+  CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"B", "300 10 hmoveto 0 callsubr"}, {"C", "0 callsubr"}});
+  font.m_defaultWidthX = 500;
+  font.m_nominalWidthX = 100;
+  CCFF reread;
+  ASSERT_TRUE(Reread(reread, BytesOf(set)));
+  EXPECT_TRUE(reread.HasBrokenGlyphs());
+  const CDictionary& repaired = reread.GetFont();
+  EXPECT_EQ(repaired.m_charStrings[1], font.m_charStrings[1]);
+  for (const auto& [glyph, width] : {std::pair{2, 400}, std::pair{3, 500}}) {
+    EXPECT_EQ(CType2WidthParser(repaired).MeasureAdvance(glyph), width);
+    EXPECT_TRUE(CType2Parser(repaired).ParseGlyph(glyph));
+  }
+  CCFF again;
+  ASSERT_TRUE(Reread(again, BytesOf(reread)));
+  EXPECT_FALSE(again.HasBrokenGlyphs());
+  const CFreeTypeGlyphs judge(BytesOf(reread));
+  EXPECT_EQ(judge.GetShape(1), CFreeTypeGlyphs(BytesOf(set)).GetShape(1));
+  EXPECT_EQ(judge.GetShape(2), CFreeTypeGlyphs::Shape{400});
+
+  for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) font.m_charStrings[glyph] = Type2Code("0 callsubr");
+  EXPECT_FALSE(Reread(reread, BytesOf(set))) << "a font of which no glyph can be drawn";
+}
+
 TEST(CFFReader, HandlesOddSets) {
   const auto rereadWith = [](CCFF& reread, const auto& change) {
     CCFF set;
