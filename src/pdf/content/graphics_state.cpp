@@ -204,9 +204,12 @@ void CGraphicsState::SetBlendMode(const CObjectPtr& value) {
 }
 
 void CGraphicsState::SetFont(CFont& newFont) {
-  const CEncoding* encoding = newFont.GetEncoding();
+  // Only the CMap of a composite font writes vertically. A simple font's encoding, which can take reading its program,
+  // is left to whoever shows text with it.
+  const bool isComposite = newFont.IsComposite();
+  const CEncoding* encoding = isComposite ? newFont.GetEncoding() : nullptr;
   font = &newFont;
-  compositeFont = newFont.IsComposite();
+  compositeFont = isComposite;
   verticalWriting = encoding && encoding->IsVertical();
   glyphScale = newFont.GetUnitsScale();
 }
