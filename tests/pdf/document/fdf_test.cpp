@@ -40,6 +40,18 @@ TEST(Fdf, AddsAndReplacesAnnotations) {
   EXPECT_EQ(document.GetPage(1).GetRotate(), 450);
 }
 
+// The annotations that a page shares with another stay as they are there.
+TEST(Fdf, MergesIntoTheAnnotationsOfOnePageOnly) {
+  CPdfBuilder pdf;
+  pdf.Add("[<</Subtype/Text/Contents(shared)>>]");
+  pdf.AddPage({}, {}, "/Annots 3 0 R");
+  pdf.AddPage({}, {}, "/Annots 3 0 R");
+  COpenDocument document;
+  ASSERT_TRUE(document.LoadParts(StreamOf(pdf.Build()), StreamOf(Fdf("/Annots[<</Subtype/Text/Contents(new)>>]")), {}));
+  EXPECT_EQ(DescribeAnnotations(document.GetPage(1)), "shared new* ");
+  EXPECT_EQ(DescribeAnnotations(document.GetPage(2)), "shared ");
+}
+
 TEST(Fdf, OpensItsSourceOnlyInAndBelowItsFolder) {
   const Support::CTempDir root;
   Support::OutputOf("cd " + root.Path() + " && mkdir -p forms/sub forms2 && ln -s ../secret.pdf forms/link.pdf");
