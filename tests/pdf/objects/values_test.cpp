@@ -46,6 +46,14 @@ TEST(TextString, AppendsInItsEncoding) {
   CTextString littleEndian = CString("\xFF\xFE");
   littleEndian.Append("b");
   EXPECT_EQ(littleEndian.View(), "\xFF\xFE\x62\0"sv);
+  // A stray byte after the last unit would put every appended unit out of step.
+  CTextString odd = CString("\xFE\xFF\0A\0"sv);
+  odd.Append(u"B");
+  EXPECT_TRUE(odd.GetUnicode() == u"AB");
+  // Bytes that would read as a byte-order mark give way to Unicode.
+  CTextString thorn(u"þ");
+  thorn.Append(u"ÿ");
+  EXPECT_TRUE(thorn.GetUnicode() == u"þÿ");
 }
 
 TEST(TextString, NarrowTextIsUtf8OrWinAnsi) {
