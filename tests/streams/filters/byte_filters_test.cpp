@@ -153,6 +153,9 @@ TEST(Ascii85, DecodesAndEncodes) {
   EXPECT_TRUE(Python("base64.a85decode(d, adobe=True)", Encode<CASCII85EncodeFilter>(kData)) == kData);
   EXPECT_EQ(Encode<CASCII85EncodeFilter>("Hello, world!"), "87cURD_*#TDfTZ)+T~>");
   EXPECT_EQ(Encode<CASCII85EncodeFilter>(std::string(8, '\0')), "z!!!!!~>");
+  // A last group is written out in full, never as z.
+  EXPECT_EQ(Encode<CASCII85EncodeFilter>(std::string(4, '\0')), "!!!!!~>");
+  EXPECT_EQ(Encode<CASCII85EncodeFilter>("\0\x01"s), "!!*~>");
   EXPECT_EQ(Encode<CASCII85EncodeFilter>(""), "~>");
   EXPECT_EQ(RestAfterEndMark<CASCII85DecodeFilter>("87cURD_~>EI"), "EI");
 }
