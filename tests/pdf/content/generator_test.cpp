@@ -207,7 +207,15 @@ TEST_F(TrackingGenerator, EntersResources) {
             "2 0 0 2 0 0 cm|/GS0 gs|/CS1 CS|0 SCN|/Pattern cs|/P2 scn|/X3 Do|/GS4 gs|3 0 0 3 0 0 cm|q|3 0 0 4 1 2 cm|"
             "/X3 Do|Q|");
   EXPECT_EQ(resources["ExtGState"]["GS4"]["BM"].GetName(), "Multiply");
+
   EXPECT_EQ(resources["ExtGState"]["GS4"]["ca"].GetRealValue(), 0.5);
+  // A space chosen while the colour is unknown is written without an scn that would lack its operands.
+  EXPECT_EQ(Generate([&](CContentGeneratorEx& g) {
+              g.InvalidateState();
+              g.SetFillColorSpace(CColorSpace::Create(*document, Support::ParseValue("[/Indexed/DeviceGray 0(a)]")));
+              g.Rectangle(0, 0, 1, 1);
+            }),
+            "/CS0 cs|0 0 1 1 re|n|");
 }
 
 TEST_F(TrackingGenerator, StatesTheLengthOfInlineImagesForPdf2Only) {
@@ -237,6 +245,15 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
             }),
             "/F0 10 Tf|BT|100 700 Td|(a) Tj|0 -14 TD|(a) Tj|T*|(a) Tj|0 0 Td|(a) Tj|[(AB)-250] TJ|ET|2 0 0 2 0 0 cm|BT|"
             "1 0 0 1 117.5 672 Tm|(b) Tj|(c) Tj|0 2 -2 0 0 0 Tm|(d) Tj|3 -2 Td|(e) Tj|1 1 Td|(f) Tj|ET|");
+
+  // Without a font the pen's advance is unknown, so going back to the start of the line takes a Td.
+  EXPECT_EQ(Generate([](CContentGeneratorEx& g) {
+              for (const std::string_view text : {"a", "b"}) {
+                g.SetTextPosition(10, 10);
+                g.ShowText(text);
+              }
+            }),
+            "BT|10 10 Td|(a) Tj|0 0 Td|(b) Tj|ET|");
 
   const auto farAway = [](auto& g) {
     g.SetTextPosition(40000, 0);
