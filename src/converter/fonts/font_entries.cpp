@@ -203,17 +203,17 @@ CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size
 
 void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {
   CFontProgram& program = *record.GetProgram();
-  const auto hasWidth = [&record](int code) {
-    return record.GetGlyph(code) != kNoGlyph || (!record.usedCodes.empty() && record.IsUsed(code));
-  };
+  const auto hasGlyph = [&record](int code) { return record.GetGlyph(code) != kNoGlyph; };
   int first = 0;
-  while (first < UINT8_MAX && !hasWidth(first)) ++first;
+  while (first < UINT8_MAX && !hasGlyph(first)) ++first;
   int last = UINT8_MAX;
-  while (last > first && !hasWidth(last)) --last;
+  while (last > first && !hasGlyph(last)) --last;
 
+  // A used code without a glyph shows .notdef, and takes its width; outside the range MissingWidth gives it.
   SetWidths(target, first, last, [&](int code) {
     const uint16_t glyph = record.GetGlyph(code);
-    const bool isKnown = glyph < program.GetNumGlyphs() || (glyph == kNoGlyph && hasWidth(code));
+    const bool isUsed = !record.usedCodes.empty() && record.IsUsed(code);
+    const bool isKnown = glyph < program.GetNumGlyphs() || (glyph == kNoGlyph && isUsed);
     return isKnown ? GetRoundedWidth(program, glyph) : 0;
   });
 }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "converter/fonts/code_text.h"
+#include "converter/fonts/font_entries.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font_fixture.h"
+#include "fonts/programs/font_program.h"
+#include "fonts/pdf/font_builder.h"
+#include "support/files.h"
 
 namespace PDF {
 namespace {
@@ -50,6 +54,32 @@ TEST_F(FontRecord, CodesKeepTheirTextWhenTheyMoveOrTheEncodingChanges) {
 
   record.TakeCodesFromFont();
   EXPECT_TRUE(record.IsUsed('A'));
+}
+
+// FirstChar and LastChar span the codes that have a glyph. A used code without one shows .notdef: inside the span it
+// takes the width of glyph 0, beyond it the descriptor's MissingWidth, which is that width too.
+TEST_F(FontRecord, SimpleWidthsSpanTheCodesThatHaveAGlyph) {
+  CFont& font = *Font(pdf.Add("<</Subtype/TrueType/BaseFont/Sample>>"));
+  ZEB::CMemoryStream data(Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"));
+  CFontDescRef shared;
+  shared.SetNewProgram(CFontProgram::Create(data));
+  ASSERT_TRUE(shared.program);
+  CFontRef record(font);
+  record.descRef = &shared;
+  record.codeCount = 256;
+  record.usedCodes.assign(256, 0);
+  record.usedCodes[1] = record.usedCodes['a'] = record.usedCodes['b'] = record.usedCodes['c'] = 1;
+  record.codeToGlyph.assign(256, kNoGlyph);
+  record.codeToGlyph['a'] = 68;
+  record.codeToGlyph['c'] = 70;
+
+  const CObjectPtr target = MakeDictionary();
+  SetSimpleWidths(target, record);
+  EXPECT_EQ(target["FirstChar"].GetIntegerValue(), 'a');
+  EXPECT_EQ(target["LastChar"].GetIntegerValue(), 'c');
+  const int notdef = GetRoundedWidth(*shared.program, 0);
+  ASSERT_EQ(target["Widths"].GetSize(), 3);
+  EXPECT_EQ(target["Widths"][1].GetIntegerValue(), notdef);
 }
 
 }  // namespace
