@@ -161,5 +161,18 @@ TEST_F(ImageSampling, TilePatternCells) {
   EXPECT_NE(bilinear.Generate(0, {5, 1, 255})[0], 0);
 }
 
+// The scale is that of the way from device pixels into cell space and on into the tile raster. A cell drawn turned by a
+// quarter and squeezed to half its width on the device: a device pixel to the right crosses two tile rows.
+TEST(PatternAccessor, ScalesAlongTheWayFromDevicePixelsToTheTile) {
+  const CTransformMatrix quarterTurn(0, 1, -1, 0, 0, 0);
+  const CTransformMatrix halfAsWide(0.5, 0, 0, 1, 0, 0);
+  const CPatternAccessor accessor(quarterTurn, halfAsWide, PDF::CRect(0, 0, 1, 1), 1, 1);
+  double sx = 0;
+  double sy = 0;
+  accessor.GetScale(sx, sy);
+  EXPECT_DOUBLE_EQ(sx, 1);
+  EXPECT_DOUBLE_EQ(sy, 2);
+}
+
 }  // namespace
 }  // namespace REN
