@@ -293,8 +293,8 @@ size_t GetPeakMemory() {
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
-// Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, decoding stops at
-// a code that no version defines and keeps the pixels before it, and "JIF99a" images are deflated.
+// Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, a code beyond the next
+// free one stands for the string before it and that string's first pixel, and "JIF99a" images are deflated.
 TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
   const std::string screen1x1 = "GIF89a\1\0\1\0\0\0\0"s, screen2x1 = "GIF89a\2\0\1\0\0\0\0"s;
   const struct {
@@ -303,7 +303,7 @@ TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
     std::vector<uint8_t> indices;
   } cases[] = {
       {screen1x1 + ",\1\0\0\0\1\0\1\0\0\2\2\x54\x01\0;"s, 2, {0, 2}},
-      {screen2x1 + ",\0\0\0\0\2\0\1\0\0\2\2\xCC\x01\0;"s, 2, {1, 0}},
+      {screen2x1 + ",\0\0\0\0\2\0\1\0\0\2\2\xCC\x01\0;"s, 2, {1, 1}},
       {"JIF99a\3\0\2\0\0\0\0,\0\0\0\0\3\0\2\0\0\x08\x0E\x78\x9C\x63\x60\x64\x62\x66\x64\0\0\0\x1E\0\x08\0;"s,
        3,
        {0, 1, 2, 3, 1, 0}},

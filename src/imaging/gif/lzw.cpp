@@ -78,6 +78,7 @@ TStatus DecodeLZW(std::span<const uint8_t> data, unsigned minCodeSize, size_t li
   std::vector<CString> strings(kLastCode + 1);
   CString previous;
 
+  TStatus status = TStatus::eSuccess;
   std::optional<unsigned> code = input.Read(codes.width);
   if (code && code != codes.clearCode) return TStatus::eDecodingError;
   for (; code && code != codes.endCode; code = input.Read(codes.width)) {
@@ -88,17 +89,23 @@ TStatus DecodeLZW(std::span<const uint8_t> data, unsigned minCodeSize, size_t li
     }
     // The new string ends with the first pixel of this code, which may be the very code being defined.
     if (previous.size != 0 && codes.HasRoom()) strings[codes.nextCode++] = {previous.start, previous.size + 1};
-    if (*code >= codes.nextCode) return TStatus::eDecodingError;
-
     const bool isLiteral = *code < codes.clearCode;
-    previous = {pixels.size(), isLiteral ? 1 : strings[*code].size};
+    CString source = isLiteral ? CString{} : strings[*code];
+    if (*code >= codes.nextCode) {
+      // An error, but decoding goes on: the code stands for the string before it and that string's first pixel.
+      status = TStatus::eDecodingError;
+      if (previous.size == 0) continue;
+      source = {previous.start, previous.size + 1};
+    }
+
+    previous = {pixels.size(), isLiteral ? 1 : source.size};
     for (size_t i = 0; i < previous.size; ++i) {
       if (pixels.size() == limit) return TStatus::eDecodingError;
-      pixels.push_back(isLiteral ? static_cast<uint8_t>(*code) : pixels[strings[*code].start + i]);
+      pixels.push_back(isLiteral ? static_cast<uint8_t>(*code) : pixels[source.start + i]);
     }
     codes.Widen();
   }
-  return code ? TStatus::eSuccess : TStatus::eReadError;
+  return code ? status : TStatus::eReadError;
 }
 
 std::vector<uint8_t> EncodeLZW(std::span<const uint8_t> pixels, unsigned minCodeSize) {
