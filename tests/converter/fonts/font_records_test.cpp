@@ -6,9 +6,9 @@
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_entries.h"
 #include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/font_program.h"
-#include "fonts/pdf/font_builder.h"
 #include "support/files.h"
 
 namespace PDF {

@@ -78,12 +78,9 @@ TEST(CFFDicts, AreReadWithTheirLimits) {
   EXPECT_THAT(font.m_familyBlues, ElementsAre(1, 3));
 
   const std::pair<std::string, ParseError> errors[] = {
-      {"1 2 3 #05", ParseError::StackUnderflow},
-      {"#1C #00", ParseError::EndOfData},
-      {"#16", ParseError::UnsupportedOperand},
-      {"#1B", ParseError::UnsupportedOperand},
-      {"#1F", ParseError::UnsupportedOperand},
-      {Repeated("1 ", 49), ParseError::StackOverflow},
+      {"1 2 3 #05", ParseError::StackUnderflow}, {"#1C #00", ParseError::EndOfData},
+      {"#16", ParseError::UnsupportedOperand},   {"#1B", ParseError::UnsupportedOperand},
+      {"#1F", ParseError::UnsupportedOperand},   {Repeated("1 ", 49), ParseError::StackOverflow},
   };
   for (const auto& [text, error] : errors) {
     const CData code = DictCode(text);
