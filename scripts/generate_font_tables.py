@@ -87,7 +87,7 @@ def table(element, name, items):
 
 
 def glyph_name_hash(name):
-    """32-bit FNV-1a of the name's bytes, as CGlyphList::Find computes it."""
+    """32-bit FNV-1a of the name's bytes, as ZEB::HashText computes it."""
     value = 0x811C9DC5
     for byte in name.encode("latin-1"):
         value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF

@@ -16,7 +16,7 @@ namespace PDF::Generated {
 // Name i runs from offset i to the NUL before offset i + 1.
 extern const char kGlyphNames[];
 extern const uint16_t kGlyphNameOffsets[CGlyphList::kCount + 1];
-// The names by CGlyphList::HashName, with linear probing: index + 1, or 0 for a free slot.
+// The names by ZEB::HashText, with linear probing: index + 1, or 0 for a free slot.
 extern const uint16_t kGlyphNameSlots[CGlyphList::kSlotCount];
 extern const char16_t kGlyphUnicodes[CGlyphList::kCount];
 extern const std::span<const CUnicodeToGlyphMap::Pair> kGlyphsByUnicode;

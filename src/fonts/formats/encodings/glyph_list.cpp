@@ -4,25 +4,13 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "base/text_hash.h"
 #include "fonts/formats/encodings/generated_tables.h"
 
 namespace PDF {
 
-namespace {
-
-constexpr uint32_t kFnvOffsetBasis = 2166136261u;
-constexpr uint32_t kFnvPrime = 16777619u;
-
-}  // namespace
-
-uint32_t CGlyphList::HashName(std::string_view name) {
-  uint32_t hash = kFnvOffsetBasis;
-  for (const char byte : name) hash = (hash ^ static_cast<uint8_t>(byte)) * kFnvPrime;
-  return hash;
-}
-
 int CGlyphList::Find(std::string_view name) {
-  for (size_t slot = HashName(name) % kSlotCount;; slot = (slot + 1) % kSlotCount) {
+  for (size_t slot = ZEB::HashText(name) % kSlotCount;; slot = (slot + 1) % kSlotCount) {
     const int entry = Generated::kGlyphNameSlots[slot];
     if (entry == 0) return kNotFound;
     if (GetName(entry - 1) == name) return entry - 1;

@@ -25,8 +25,6 @@ class CGlyphList {
 
   // Names are matched as they stand: "uni0041" and "a.sc" are not listed.
   static int Find(std::string_view name);
-  // 32-bit FNV-1a of the name's bytes; the table generator computes the same.
-  static uint32_t HashName(std::string_view name);
 
   static std::string_view GetName(int index);
   static char16_t GetUnicode(int index);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text_hash.h"
+
 namespace PS {
 
 // The kind of a token. Every operator of the language is a kind of its own, counted from FirstOperator; name one with
@@ -73,10 +75,26 @@ inline constexpr std::array<std::string_view, 333> kOperatorNames = {
 };
 // clang-format on
 
+// The operators by ZEB::HashText, with linear probing: index + 1, or 0 for a free slot. A scanner looks up every name
+// it reads here.
+inline constexpr size_t kOperatorSlotCount = 1024;
+inline constexpr auto kOperatorSlots = [] {
+  std::array<uint16_t, kOperatorSlotCount> slots{};
+  for (size_t index = 0; index < kOperatorNames.size(); ++index) {
+    size_t slot = ZEB::HashText(kOperatorNames[index]) % kOperatorSlotCount;
+    while (slots[slot] != 0) slot = (slot + 1) % kOperatorSlotCount;
+    slots[slot] = static_cast<uint16_t>(index + 1);
+  }
+  return slots;
+}();
+
 constexpr std::optional<Token> FindOperator(std::string_view name) {
-  const auto found = std::ranges::lower_bound(kOperatorNames, name);
-  if (found == kOperatorNames.end() || *found != name) return std::nullopt;
-  return static_cast<Token>(static_cast<int32_t>(Token::FirstOperator) + (found - kOperatorNames.begin()));
+  for (size_t slot = ZEB::HashText(name) % kOperatorSlotCount;; slot = (slot + 1) % kOperatorSlotCount) {
+    const size_t entry = kOperatorSlots[slot];
+    if (entry == 0) return std::nullopt;
+    if (kOperatorNames[entry - 1] == name)
+      return static_cast<Token>(static_cast<int32_t>(Token::FirstOperator) + entry - 1);
+  }
 }
 
 // The kind of an operator's token. A name that is no operator does not compile.

@@ -50,6 +50,17 @@ TEST(PostScriptScanner, ReadsTokens) {
   }
 }
 
+// The hash table of the operators finds each at its place in the sorted list, and nothing else.
+TEST(PostScriptScanner, FindsEveryOperatorAndNoOtherName) {
+  for (size_t index = 0; index < kOperatorNames.size(); ++index) {
+    ASSERT_EQ(FindOperator(kOperatorNames[index]), static_cast<Token>(NumberOf(Token::FirstOperator) + index))
+        << kOperatorNames[index];
+  }
+  for (const std::string_view name : {"", "RD", "-|", "eexec", "de", "defx", "Def", "yshow "}) {
+    EXPECT_EQ(FindOperator(name), std::nullopt) << name;
+  }
+}
+
 TEST(PostScriptScanner, ReadsNumbers) {
   const struct {
     std::string input;
