@@ -2,6 +2,7 @@
 #include <set>
 
 #include "annotations/appearances/drawing_fixture.h"
+#include "annotations/icon_annotations.h"
 #include "annotations/stamp_annotation.h"
 
 namespace PDF {
@@ -179,6 +180,16 @@ TEST(MarkupAppearance, EqualIconsAndStampsShareTheirForm) {
     EXPECT_TRUE(forms.insert(form).second) << kinds[i];
   }
   EXPECT_EQ(page.At(0).GetRect(), CRect(100, 282, 120, 300));
+}
+
+// An icon is a form of a document; an annotation of none gets no appearance and says so.
+TEST(MarkupAppearance, IconsNeedADocument) {
+  const ZEB::CObjectPtr<CMarkupAnnotation> icons[] = {ZEB::MakeObject<CTextAnnotation>(),
+                                                      ZEB::MakeObject<CFileAttachmentAnnotation>()};
+  for (const auto& icon : icons) {
+    EXPECT_FALSE(icon->CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+    EXPECT_FALSE(icon->GetAppearance(TAppearanceKind::Normal));
+  }
 }
 
 TEST(StampAppearance, ShowsItsTextOrKeepsWhatItHas) {

@@ -68,6 +68,24 @@ TEST(RectangleClipper, EdgeCases) {
   EXPECT_DOUBLE_EQ(TotalArea({output.GetPoints().begin(), output.GetPoints().end()}), 0);
 }
 
+// A comb whose teeth reach into the rectangle: each tooth leaves a run outside it. Past 64 runs they are not paired,
+// which makes the output longer but keeps what it fills. The comb runs clockwise.
+TEST(RectangleClipper, KeepsTheAreaOfManyRuns) {
+  for (const int teeth : {10, 100}) {
+    std::vector<TVertex> comb = {{-5, -10, Move}};
+    for (int i = 0; i < teeth; ++i) {
+      const double left = 0.05 + i * 0.09;
+      for (const auto [x, y] : {std::pair(left, -5.0), {left, 5.0}, {left + 0.04, 5.0}, {left + 0.04, -5.0}}) {
+        comb.push_back({x, y, Line});
+      }
+    }
+    comb.push_back({15, -10, Line, true});
+    for (const TFillRule rule : {TFillRule::NonZero, TFillRule::EvenOdd}) {
+      EXPECT_NEAR(TotalArea(ClipByRectangle(comb, rule)), -teeth * 0.04 * 5, 1e-9) << teeth;
+    }
+  }
+}
+
 TEST(PathIntersector, CheapCasesAndRectangles) {
   struct Case {
     const char* name;
