@@ -184,6 +184,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool OnGroup(const CObjectPtr& group) override;
   bool OnRenderingIntent(std::string_view name) override;
   bool OnXObject(const CObjectPtr& xObject) override;
+  // An appearance stream is a form XObject by its place (ISO 32000-1, 12.5.5); one that does not say so is reported,
+  // and its content is checked all the same.
+  bool OnAppearanceStream(const CObjectPtr& stream);
   bool OnFormXObject(const CObjectPtr& form) override;
   bool OnImage(const CObjectPtr& image) override;
   bool OnPattern(const CObjectPtr& pattern) override;
@@ -211,6 +214,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   static bool IsICCBasedCMYK(CColorSpace* space, CDocument& document, CResources& resources);
 
  private:
+  enum class TXObjectPlace { Resource, Appearance };
+  bool CheckXObject(const CObjectPtr& xObject, TXObjectPlace place);
   friend class CContentValidator;
   friend class CValidatorErrorObserver;
 

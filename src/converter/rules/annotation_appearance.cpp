@@ -164,7 +164,13 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
                                                    converter.GetPageRotation(), ReadFlags(annotation))
                   .appearanceMatrix;
   const ZEB::CScopedValue<const CGraphicsState*> saved(converter.GetCopyState().graphicsState, &state);
-  return converter.TraverseUnderKey(appearance, RoleForm);
+  const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
+  // A form needs its box (ISO 32000-1, 8.10.2); readers take that of the annotation for an appearance without one.
+  if (copy.IsStream() && !copy["BBox"].IsArray()) {
+    const CRect rect = ReadRect(annotation["Rect"]);
+    copy.AddEntry("BBox", MakeRectArray(CRect(0, 0, rect.GetWidth(), rect.GetHeight())));
+  }
+  return copy;
 }
 
 }  // namespace PDF

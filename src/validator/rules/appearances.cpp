@@ -79,7 +79,7 @@ void CValidator::CheckAppearanceStream(const CObjectPtr& annotation, const CObje
 
   const ZEB::CScopedValue graphicsState(m_graphicsState, &state);
   const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation);
-  OnXObject(stream);
+  OnAppearanceStream(stream);
 }
 
 }  // namespace PDF

@@ -191,11 +191,11 @@ void CValidator::CheckShownAppearance(const CAnnotation& annotation) {
 
   const CObjectPtr appearance = FindShownAppearance(annotation.GetObject()["AP"]);
   if (appearance.IsStream()) {
-    OnXObject(appearance);
+    OnAppearanceStream(appearance);
     return;
   }
   for (const auto& [name, stream] : appearance.Entries()) {
-    if (stream.IsStream()) OnXObject(stream);
+    if (stream.IsStream()) OnAppearanceStream(stream);
   }
 }
 

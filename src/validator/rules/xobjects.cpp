@@ -44,16 +44,24 @@ TXObjectKind GetKind(const CObjectPtr& xObject) {
 
 }  // namespace
 
-bool CValidator::OnXObject(const CObjectPtr& xObject) {
+bool CValidator::OnXObject(const CObjectPtr& xObject) { return CheckXObject(xObject, TXObjectPlace::Resource); }
+
+bool CValidator::OnAppearanceStream(const CObjectPtr& stream) {
+  return CheckXObject(stream, TXObjectPlace::Appearance);
+}
+
+bool CValidator::CheckXObject(const CObjectPtr& xObject, TXObjectPlace place) {
   const CObjectNumberGuard number(m_objectNumber, xObject);
   const bool isFirstUse = !TestObjectFlags(xObject.GetObjNumber(), TObjectMark::Examined);
-  if (const TXObjectKind kind = GetKind(xObject); kind == TXObjectKind::Other) {
+  TXObjectKind kind = GetKind(xObject);
+  if (kind == TXObjectKind::Other) {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "Subtype"}, {"v1", xObject["Subtype"].GetName()}, {"v2", "Form or Image"}});
-  } else if (kind == TXObjectKind::Form ? OnFormXObject(xObject) : OnImage(xObject)) {
+    if (place == TXObjectPlace::Appearance && !xObject["Subtype"].EqualsName("PS")) kind = TXObjectKind::Form;
+  }
+  if (kind != TXObjectKind::Other) {
+    if (!(kind == TXObjectKind::Form ? OnFormXObject(xObject) : OnImage(xObject))) return false;
     MarkObject(xObject.GetObjNumber(), TObjectMark::Examined);
-  } else {
-    return false;
   }
 
   if (const CObjectPtr metadata = xObject["Metadata"]; !metadata.IsNull() && !OnMetadataStream(metadata)) return false;

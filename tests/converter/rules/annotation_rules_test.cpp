@@ -126,6 +126,22 @@ TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
   EXPECT_TRUE(CConvertedPage(pdf, ePDFA1b).Annotation()["AP"]["N"].IsStream());
 }
 
+// An appearance is a form by its place: one that does not say so still has its fonts embedded, and the box of its
+// annotation.
+TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
+  CPdfBuilder pdf;
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  const std::string form = pdf.AddStream("/Resources<</Font<</F " + font + ">>>>", "BT /F 12 Tf 2 2 Td (a) Tj ET");
+  pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const CObjectPtr appearance = page.Annotation()["AP"]["N"];
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(appearance["BBox"])), "[0010040]");
+    EXPECT_TRUE(appearance["Resources"]["Font"]["F"]["FontDescriptor"].Has("FontFile2"));
+  }
+}
+
 TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
   CPdfBuilder pdf;
   pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Popup/F 4/Open false>>]");
