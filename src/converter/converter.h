@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct CCopyProgress {
   std::vector<CObjectPtr> pendingWidgets;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
+  // The content streams of the pages copied so far, by the SHA-256 digest of their data: pages whose content comes
+  // out the same share one stream.
+  std::unordered_map<std::string, CObjectPtr> pageContents;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

@@ -7,6 +7,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "pdf/objects/conversions.h"
+#include "streams/hash.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -33,12 +34,14 @@ struct CContentConversion {
     if (entry.IsArray()) copier.SetStructParentEntries(entry);
   }
 
-  void WriteTo(const CObjectPtr& stream) {
+  void WriteTo(const CObjectPtr& stream) { WriteTo(stream.GetEncodeFilter("FlateDecode")); }
+
+  void WriteTo(const ZEB::CStreamPtr& output) {
     CCopyState& state = converter.GetCopyState();
     const ZEB::CScopedValue sourceResources(state.sourceResources, source.resources.GetObject());
     const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
     const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
-    copier.Copy(source, target, stream.GetEncodeFilter("FlateDecode"));
+    copier.Copy(source, target, output);
   }
 
   CConverter& converter;
@@ -61,6 +64,19 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
                                  state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
+// A new stream of the output file for the content, or the one of an earlier page with the same content. A page names
+// its resources in its own dictionary, so that pages with other resources can share the stream all the same.
+CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStream& content) {
+  const ZEB::CHashSHA256::Digest digest = ZEB::CHashSHA256::Of(content.GetBytes());
+  auto [entry, isNew] = converter.GetCopyProgress().pageContents.try_emplace(std::string(digest.begin(), digest.end()));
+  if (!isNew) return entry->second;
+
+  entry->second = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  const ZEB::CStreamPtr output = entry->second.GetEncodeFilter("FlateDecode");
+  output->Write(content.GetBytes());
+  return entry->second;
+}
+
 }  // namespace
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
@@ -70,9 +86,9 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
 
-  const CObjectPtr contents = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
-  conversion->WriteTo(contents);
-  target.AddEntry("Contents", contents);
+  const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
+  conversion->WriteTo(content);
+  target.AddEntry("Contents", FindOrWritePageContent(converter, *content));
 }
 
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {

@@ -115,6 +115,30 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
+TEST(Pages, ShareTheStreamOfContentThatComesOutTheSame) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/G gs 0 0 9 9 re f", "/ExtGState<</G<</ca 0.5>>>>");
+  pdf.AddPage("/G gs 0 0 9 9 re f", "/ExtGState<</G<</CA 0.5>>>>");
+  pdf.AddPage("/G gs 0 0 9 9 re S", "/ExtGState<</G<</ca 0.5>>>>");
+  pdf.AddPage();
+  pdf.AddPage();
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Succeeded());
+  EXPECT_TRUE(Support::PassesQpdfCheck(conversion.Bytes()));
+
+  const CObjectPtr first = conversion.Page(1)["Contents"];
+  EXPECT_EQ(conversion.Page(2)["Contents"], first);
+  EXPECT_NE(conversion.Page(3)["Contents"], first);
+  EXPECT_EQ(conversion.Page(5)["Contents"], conversion.Page(4)["Contents"]);
+  EXPECT_NE(conversion.Page(4)["Contents"], first);
+  EXPECT_EQ(first["Filter"].GetName(), "FlateDecode");
+  EXPECT_THAT(Support::Text(first.GetDecodedData().value()), testing::HasSubstr("re\nf"));
+  EXPECT_THAT(Support::Text(conversion.Page(3)["Contents"].GetDecodedData().value()), testing::HasSubstr("re\nS"));
+  // Each page still names its own resources.
+  EXPECT_EQ(Compact(conversion.Page(1)["Resources"]["ExtGState"]["G"]), "<</ca0.5>>");
+  EXPECT_EQ(Compact(conversion.Page(2)["Resources"]["ExtGState"]["G"]), "<</CA0.5>>");
+}
+
 TEST(Pages, HaveABlendingSpaceOnlyWhereItIsNeeded) {
   const std::tuple<TPDFCompliance, std::string, std::string, std::string> cases[] = {
       {ePDFA2b, "/G gs", "", "CalRGB"},
