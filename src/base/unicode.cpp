@@ -143,7 +143,10 @@ std::u16string AnsiToWide(std::string_view text) {
     const size_t start = position;
     if (IsAscii(text[position])) {
       const size_t end = std::find_if_not(text.begin() + position, text.end(), IsAscii) - text.begin();
-      target.append(text.begin() + position, text.begin() + end);
+      // Appending a range of another character type would first copy it into a string of its own.
+      const size_t start16 = target.size();
+      target.resize(start16 + (end - position));
+      std::copy(text.begin() + position, text.begin() + end, target.begin() + start16);
       position = end;
     } else if (const char32_t codePoint = DecodeWellFormedUtf8(text, position); codePoint != kInvalidCodePoint) {
       EncodeUtf16(target, codePoint);
