@@ -66,7 +66,9 @@ PDString DecodeAscii85(std::string_view data) {
 }
 
 PDString DecodeAsciiHex(std::string_view data) {
-  const size_t end = data.find_first_not_of("0123456789abcdefABCDEF \t\r\n\f");
+  // The white space of ISO 32000-1, Table 1, NUL among it.
+  constexpr std::string_view kDigitsAndSpace("0123456789abcdefABCDEF \t\r\n\f\0", 28);
+  const size_t end = data.find_first_not_of(kDigitsAndSpace);
   return ReadThrough<ZEB::CASCIIHexDecodeFilter>(PDString(data.substr(0, end)) + '>');
 }
 

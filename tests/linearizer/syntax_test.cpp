@@ -47,6 +47,7 @@ TEST(LinearizerSyntax, DecodesChainsOfFilters) {
   EXPECT_EQ(PDStream::Decode("damaged", Parse("/FlateDecode")), "");
   EXPECT_EQ(PDStream::Decode("", Parse("/DCTDecode")), std::nullopt);
   EXPECT_EQ(PDStream::Decode("4 8\n6", Parse("/ASCIIHexDecode")), "H`");
+  EXPECT_EQ(PDStream::Decode(std::string("48\0006\v7", 6), Parse("/ASCIIHexDecode")), "H`");
 }
 
 TEST(LinearizerSyntax, CompressesOnlyWithinRoom) {
