@@ -254,6 +254,15 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
               }
             }),
             "BT|10 10 Td|(a) Tj|0 0 Td|(b) Tj|ET|");
+  // A line matrix without an inverse cannot take a move in user space into its own: the position is set whole.
+  EXPECT_THAT(Generate([&](CContentGeneratorEx& g) {
+                SelectFont(g);
+                g.SetTextMatrix({1, 1, 1, 1, 0, 0});
+                g.ShowText("a");
+                g.SetTextMatrix({1, 1, 1, 1, 5, 0});
+                g.ShowText("b");
+              }),
+              testing::EndsWith("|1 1 1 1 5 0 Tm|(b) Tj|ET|"));
 
   const auto farAway = [](auto& g) {
     g.SetTextPosition(40000, 0);
