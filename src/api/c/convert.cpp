@@ -198,9 +198,7 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
-    // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
-    const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
-    const COutcome outcome = RunConversion(self, input, password, output, log, mark);
+    const COutcome outcome = RunConversion(self, input, password, output, log);
 
     const bool outputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
