@@ -145,6 +145,20 @@ TEST(Type2CharStrings, GiveWidthOrError) {
   }
 }
 
+// Whether a subroutine overflows the stack depends on what its caller left there: one glyph that overflows in it leaves
+// it as it was for the glyphs that call it soundly.
+TEST(Type2CharStrings, LeaveASubroutineThatOverflowedForOtherCallers) {
+  const std::string subroutine = "0 0 rmoveto return";
+  CCFF set;
+  CDictionary& font =
+      AddCFFFont(set, {{"A", Repeated("1 ", 47) + "-107 callsubr"}, {"B", "-107 callsubr endchar"}}, {subroutine});
+  CType2Parser parser(font);
+  EXPECT_FALSE(parser.ParseGlyph(1));
+  EXPECT_EQ(parser.GetError(), ParseError::StackOverflow);
+  EXPECT_EQ(font.m_localSubrs[0], Type2Code(subroutine));
+  EXPECT_TRUE(parser.ParseGlyph(2));
+}
+
 TEST(CFFWriter, KeepsEveryCode) {
   GlyphTexts glyphs;
   for (int i = 1; i <= 300; ++i) glyphs.emplace_back("g" + std::to_string(i), kTriangle);
