@@ -22,6 +22,14 @@ bool Refuse(std::string_view format, const Args&... args) {
   return false;
 }
 
+// A target that no request can be sent to is told by the trace alone: the error it leaves is none.
+template <class... Args>
+bool RefuseTarget(std::string_view format, const Args&... args) {
+  TraceError(kComponent, format, args...);
+  CTLSError::SetCode(0);
+  return false;
+}
+
 void Authorize(CHttpHeaders& headers, std::string_view field, const CUriAuthority& authority) {
   if (!authority.userInfo.empty()) headers.SetHeader(field, MakeBasicAuthorization(authority.userInfo));
 }
@@ -126,10 +134,10 @@ bool CHttpClient::OpenTunnel() {
 
 bool CHttpClient::SendRequest(CHttpRequest request, CHttpResponse& response) {
   CUri& target = request.target;
-  if (!target.scheme) return Refuse("URL does not include scheme, connection cannot be established.");
+  if (!target.scheme) return RefuseTarget("URL does not include scheme, connection cannot be established.");
   if (target.scheme != "http" && target.scheme != "https")
-    return Refuse("URL scheme %s is not supported.", *target.scheme);
-  if (!target.authority) return Refuse("URL does not include authority, connection cannot be established.");
+    return RefuseTarget("URL scheme %s is not supported.", *target.scheme);
+  if (!target.authority) return RefuseTarget("URL does not include authority, connection cannot be established.");
   if (!Open(*target.authority, target.scheme == "https")) return false;
 
   request.headers.SetHeader("Host", m_target.authority.WithoutUserInfo().Compose());

@@ -60,7 +60,11 @@ bool CHttpRangeRequestStream::Load(int64_t block) {
     m_client.Close(CHttpClient::TClosing::Abrupt);
     return false;
   }
-  if (!m_loaded.contains(block)) return FailHttpMessage("Requested range %s was not loaded.", std::to_string(block));
+  // The answer was sound, only not the one asked for: no error is left for it.
+  if (!m_loaded.contains(block)) {
+    TraceError(kComponent, "Requested range %d was not loaded.", block);
+    return false;
+  }
   TraceDebug(kComponent, "Ranges loaded: %d/%d", m_loaded.size(), CountBlocks());
   if (std::ssize(m_loaded) == CountBlocks()) m_client.Close(CHttpClient::TClosing::Graceful);
   return true;

@@ -369,6 +369,11 @@ TEST(HttpClient, AsksAPlainProxyForTheWholeUrl) {
   EXPECT_EQ(head,
             "GET http://target.example/x?q HTTP/1.1\r\nHost: Target.Example:80\r\nAuthorization: Basic dHU6dHA=\r\n"
             "Proxy-Authorization: Basic cHU6cHA=\r\nConnection: keep-alive\r\n\r\n");
+  // A client that holds a TLS context, as one does after an https: request, still tells the proxy who asks.
+  client.SetSslContext(MakeObject<CSslContext>(TSslRole::Client));
+  ASSERT_TRUE(client.SendRequest(CHttpRequest(THttpMethod::Get, CUri("http://target.example/y")), response));
+  EXPECT_EQ(Drain(response.body), "ok");
+  EXPECT_THAT(head, HasSubstr("Proxy-Authorization: Basic cHU6cHA=\r\n"));
 }
 
 TEST(HttpClient, FollowsTenRedirectionsButNotEleven) {
@@ -432,7 +437,10 @@ TEST(HttpClient, MarksOnlyTheBlocksThatAnAnswerCoversWhole) {
     const CStreamPtr resource = CHttpClient({}, 30).Get(CUri(server.GetUrl()), {}, MakeObject<CMemoryStream>(), 1000);
     ASSERT_TRUE(resource && resource->Seek(1000));
     uint8_t byte = 0;
+    CTLSError::SetCode(0);
     EXPECT_EQ(resource->ReadSome({&byte, 1}), isBlock1Loaded ? 1u : kReadFailed) << answered;
+    // A sound answer that leaves the block out fails the read with no error of its own.
+    EXPECT_EQ(CTLSError::Get().GetCode(), 0u) << answered;
     ASSERT_TRUE(resource->Seek(0));
     EXPECT_EQ(resource->ReadSome({&byte, 1}), kReadFailed) << answered;
   }
@@ -443,6 +451,16 @@ TEST(HttpClient, RefusesAPortOutOfRange) {
     CHttpResponse response;
     EXPECT_FALSE(CHttpClient({}, 30).SendRequest(CHttpRequest(THttpMethod::Get, CUri(url)), response)) << url;
     EXPECT_EQ(CTLSError::Get().GetCode(), Platform::kErrorInvalidParameter);
+  }
+}
+
+// A target without scheme or authority, or of another scheme, is refused with a trace and leaves no error.
+TEST(HttpClient, RefusesATargetWithoutSchemeOrAuthorityOrOfAnotherScheme) {
+  for (const char* url : {"/x", "ftp://127.0.0.1/x", "http:x"}) {
+    CTLSError::SetCode(ZEB_E_HTTP_MESSAGE);
+    CHttpResponse response;
+    EXPECT_FALSE(CHttpClient({}, 30).SendRequest(CHttpRequest(THttpMethod::Get, CUri(url)), response)) << url;
+    EXPECT_EQ(CTLSError::Get().GetCode(), 0u) << url;
   }
 }
 
