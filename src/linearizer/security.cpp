@@ -106,7 +106,7 @@ void CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view file
                   bytesOf("/Perms")};
 }
 
-PDString CSecurity::PreparePassword(std::string_view password) const {
+ZEB::CSecret<PDString> CSecurity::PreparePassword(std::string_view password) const {
   constexpr size_t kMaxLength = 127;
   const bool wantsUtf8 = m_encryption.revision >= kFirstUnicodeRevision;
   if (!wantsUtf8 && !password.starts_with(kByteOrderMark)) return PDString(password);
@@ -120,13 +120,14 @@ PDString CSecurity::PreparePassword(std::string_view password) const {
       prepared += static_cast<char>(*code);
     }
   }
-  return prepared.substr(0, kMaxLength);
+  prepared.resize(std::min(prepared.size(), kMaxLength));
+  return ZEB::CSecret<PDString>(std::move(prepared));
 }
 
 bool CSecurity::Authenticate(std::string_view password) {
-  const PDString prepared = PreparePassword(password);
-  m_key = PDF::CheckUserPassword(m_encryption, prepared);
-  if (!m_key) m_key = PDF::CheckOwnerPassword(m_encryption, prepared);
+  const ZEB::CSecret<PDString> prepared = PreparePassword(password);
+  m_key = PDF::CheckUserPassword(m_encryption, prepared.Get());
+  if (!m_key) m_key = PDF::CheckOwnerPassword(m_encryption, prepared.Get());
   return AreKeysReady();
 }
 
@@ -159,8 +160,9 @@ void CSecurity::SetOwnerPassword(std::string_view password, std::string_view fil
 void CSecurity::EstablishKey(std::string_view fileId) {
   if (m_version == 0) SetEncryptionLevel(0);
   m_encryption.fileId = fileId;
-  m_key = PDF::SetPasswords(m_encryption, PreparePassword(m_userPassword),
-                            PreparePassword(m_ownerPassword.empty() ? m_userPassword : m_ownerPassword));
+  const ZEB::CSecret<PDString>& owner = m_ownerPassword.IsEmpty() ? m_userPassword : m_ownerPassword;
+  m_key =
+      PDF::SetPasswords(m_encryption, PreparePassword(m_userPassword.Get()).Get(), PreparePassword(owner.Get()).Get());
 }
 
 PDValue CSecurity::CreateEncryptDict() const {

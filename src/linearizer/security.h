@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/secret.h"
 #include "linearizer/value.h"
 #include "pdf/objects/crypt/standard_keys.h"
 
@@ -34,7 +35,7 @@ class CSecurity {
  private:
   enum class TDirection { Decrypt, Encrypt };
 
-  PDString PreparePassword(std::string_view password) const;
+  ZEB::CSecret<PDString> PreparePassword(std::string_view password) const;
   void EstablishKey(std::string_view fileId);
   bool IsStreamEncrypted(const PDValue& dictionary) const;
   void Transform(PDObj& object, TDirection direction) const;
@@ -45,8 +46,8 @@ class CSecurity {
   PDF::CryptMethod m_method = PDF::CryptMethod::RC4;
   bool m_encryptsStrings = true;
   bool m_encryptsStreams = true;
-  PDString m_userPassword;
-  PDString m_ownerPassword;
+  ZEB::CSecret<PDString> m_userPassword;
+  ZEB::CSecret<PDString> m_ownerPassword;
   std::optional<PDF::CKey> m_key;
 };
 

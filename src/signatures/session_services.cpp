@@ -92,11 +92,11 @@ CSigner::~CSigner() {
 }
 
 void CSigner::SetSessionPropertyString(std::u16string_view name, std::u16string_view text) {
-  m_properties.insert_or_assign(std::u16string(name), std::u16string(text));
+  m_properties.Set(name, std::u16string(text));
 }
 
 void CSigner::SetSessionPropertyBytes(std::u16string_view name, std::span<const uint8_t> bytes) {
-  m_properties.insert_or_assign(std::u16string(name), SIG::TBytes(bytes.begin(), bytes.end()));
+  m_properties.Set(name, SIG::TBytes(bytes.begin(), bytes.end()));
 }
 
 void CSigner::ReportPluginCode(int32_t code) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/secret.h"
 #include "color/spaces/color.h"
 #include "pdf/document/signature_fields.h"
 
@@ -29,7 +30,7 @@ struct TQuarnelSignatureData : PDF::CSignatureFieldInfo {
 
   bool embedRevocationInfo = true;
   std::u16string timeStampURL;
-  std::string timeStampCredentials;
+  ZEB::CSecret<std::string> timeStampCredentials;
 
   // The appearance.
   DOC::CColor strokeColor;

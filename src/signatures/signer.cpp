@@ -61,7 +61,7 @@ TPfSignatureRequest MakeRequest(const TQuarnelSignatureData& description, const 
   request.store = NullIfEmpty(description.store);
   request.storeLocation = description.storeLocation;
   request.timeStampURL = NullIfEmpty(description.timeStampURL);
-  request.timeStampCredentials = NullIfEmpty(description.timeStampCredentials);
+  request.timeStampCredentials = NullIfEmpty(description.timeStampCredentials.Get());
   request.embedRevocationInfo = description.embedRevocationInfo;
   request.session = &session;
   std::ranges::copy(description.signerFingerprint, request.signerFingerprint);

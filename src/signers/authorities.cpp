@@ -131,7 +131,7 @@ std::optional<TBytes> CAuthorities::GetTimeStamp(std::span<const uint8_t> data) 
 std::optional<TBytes> CAuthorities::GetTimeStamp(const EVP_MD& algorithm, std::span<const uint8_t> digest) const {
   const TOpenSslPtr<TS_REQ> request = MakeTimeStampRequest(algorithm, digest);
   const auto response = ZEB::DecodeDer(d2i_TS_RESP, Exchange(m_url, ZEB::EncodeDer(i2d_TS_REQ, request.get()),
-                                                             "application/timestamp-query", m_credentials));
+                                                             "application/timestamp-query", m_credentials.Get()));
   if (!response || !Answers(*response, *request)) return std::nullopt;
   return ZEB::EncodeDer(i2d_PKCS7, TS_RESP_get_token(response.get()));
 }

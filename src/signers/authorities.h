@@ -36,7 +36,7 @@ class CAuthorities {
               CValidationData& data) const;
 
   std::string m_url;
-  std::string m_credentials;
+  ZEB::CSecret<std::string> m_credentials;
   std::optional<ZEB::CUri> m_proxy;
   bool m_usesCache;
 };

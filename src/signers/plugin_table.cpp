@@ -65,17 +65,17 @@ CSessionProperties ReadProperties(const TPfPropertySource* source) {
     const std::u16string name = ToText(source->name(context, position));
     switch (source->kind(context, name.c_str())) {
       case 0:
-        properties.insert_or_assign(name, ToText(source->text(context, name.c_str())));
+        properties.Set(name, ToText(source->text(context, name.c_str())));
         break;
       case 1: {
         TBytes value(std::max<int64_t>(source->bytes(context, name.c_str(), nullptr, 0), 0));
         const int64_t length = source->bytes(context, name.c_str(), value.data(), std::ssize(value));
         value.resize(std::clamp<int64_t>(length, 0, std::ssize(value)));
-        properties.insert_or_assign(name, std::move(value));
+        properties.Set(name, std::move(value));
         break;
       }
       default:
-        properties.insert_or_assign(name, std::u16string());
+        properties.Set(name, std::u16string());
     }
   }
   return properties;
@@ -151,7 +151,7 @@ CSigningParameters FillParameters(TPfSignatureRequest& request, const CSessionPr
   parameters.embedRevocationInfo = request.embedRevocationInfo != 0;
   parameters.noCache = request.noCache != 0;
   parameters.properties = properties;
-  if (request.proxy) parameters.properties.insert_or_assign(u"Proxy", ToText(request.proxy));
+  if (request.proxy) parameters.properties.Set(u"Proxy", ToText(request.proxy));
   parameters.isCAdES = request.subFilter && std::string_view(request.subFilter) == kCAdES;
   return parameters;
 }

@@ -279,7 +279,7 @@ std::unique_ptr<IPendingSignature> CSession::PrepareTimeStamp(const CSigningPara
 
 CAuthorities CSession::MakeAuthorities(const CSigningParameters& parameters) const {
   return CAuthorities(parameters, ZEB::WideToAnsi(FindText(u"Proxy", parameters.properties).value_or(u"")),
-                      parameters.proxyCredentials);
+                      parameters.proxyCredentials.Get());
 }
 
 std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name) {
@@ -288,11 +288,42 @@ std::optional<std::u16string> GetText(const CSessionProperties& properties, std:
   return text ? std::optional(*text) : std::nullopt;
 }
 
-void WipeProperties(CSessionProperties& properties) {
-  for (auto& [name, value] : properties) {
-    std::visit([](auto& data) { OPENSSL_cleanse(data.data(), data.size() * sizeof(data[0])); }, value);
+namespace {
+
+void WipeValue(CSessionValue& value) {
+  std::visit([](auto& data) { ZEB::Wipe(data); }, value);
+}
+
+}  // namespace
+
+CSessionProperties& CSessionProperties::operator=(const CSessionProperties& other) {
+  if (this == &other) return *this;
+  Wipe();
+  map::operator=(other);
+  return *this;
+}
+
+CSessionProperties& CSessionProperties::operator=(CSessionProperties&& other) noexcept {
+  if (this == &other) return *this;
+  Wipe();
+  map::operator=(std::move(other));
+  return *this;
+}
+
+void CSessionProperties::Set(std::u16string_view name, CSessionValue value) {
+  const auto found = find(name);
+  if (found == end()) {
+    emplace(std::u16string(name), std::move(value));
+  } else {
+    WipeValue(found->second);
+    found->second = std::move(value);
   }
-  properties.clear();
+  WipeValue(value);
+}
+
+void CSessionProperties::Wipe() {
+  for (auto& [name, value] : *this) WipeValue(value);
+  clear();
 }
 
 std::optional<std::u16string> CSession::FindText(std::u16string_view name, const CSessionProperties& preferred,

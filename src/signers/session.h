@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/secret.h"
 #include "signers/verification_service.h"
 
 namespace ZEB {
@@ -24,14 +25,28 @@ namespace SIG {
 using TBytes = std::vector<uint8_t>;
 using TFingerprint = std::array<uint8_t, 20>;
 
-// Texts and bytes by name. They may be secret, and never go into a message.
-using CSessionProperties = std::map<std::u16string, std::variant<std::u16string, TBytes>, std::less<>>;
+using CSessionValue = std::variant<std::u16string, TBytes>;
+
+// Texts and bytes by name. Any may be a PIN, a password or a key: they never go into a message, and every copy is
+// overwritten when it ends, as is a value that another replaces.
+class CSessionProperties : public std::map<std::u16string, CSessionValue, std::less<>> {
+ public:
+  CSessionProperties() = default;
+  CSessionProperties(const CSessionProperties&) = default;
+  CSessionProperties(CSessionProperties&&) noexcept = default;
+  CSessionProperties& operator=(const CSessionProperties& other);
+  CSessionProperties& operator=(CSessionProperties&& other) noexcept;
+  ~CSessionProperties() { Wipe(); }
+
+  void Set(std::u16string_view name, CSessionValue value);
+  // Overwrites every value and empties the properties.
+  void Wipe();
+};
 
 // The text of that name; null if there is none, or bytes.
 std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name);
 
-// Overwrites every value, since any may be a PIN, a password or a key, and empties the properties.
-void WipeProperties(CSessionProperties& properties);
+inline void WipeProperties(CSessionProperties& properties) { properties.Wipe(); }
 
 // A SIG_CREA_E_ code with its detail. What prevents a signature is thrown.
 struct CSigningError {
@@ -50,9 +65,9 @@ struct CSigningParameters {
 
   bool isCAdES = false;
   // "user:password" for the proxy that the property "Proxy" names.
-  std::string proxyCredentials;
+  ZEB::CSecret<std::string> proxyCredentials;
   std::string timeStampURL;
-  std::string timeStampCredentials;
+  ZEB::CSecret<std::string> timeStampCredentials;
   bool embedRevocationInfo = false;
   bool noCache = false;
   // They take precedence over those of the session.

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <openssl/crypto.h>
 #include <openssl/pem.h>
 
 #include <algorithm>
@@ -80,14 +79,10 @@ class CStoreSession final : public CSession {
       throw CSigningError{SIG_CREA_E_STORE};
 
     CStoreContents store;
-    std::u16string secret = FindText(u"Password", parameters.properties).value_or(u"");
-    std::string password = ZEB::WideToAnsi(secret);
     {
-      const ZEB::CScopeExit wipe([&] {
-        OPENSSL_cleanse(secret.data(), secret.size() * sizeof(char16_t));
-        OPENSSL_cleanse(password.data(), password.size());
-      });
-      ReadFolder(folder, password, store);
+      const ZEB::CSecret<std::u16string> secret(FindText(u"Password", parameters.properties).value_or(u""));
+      const ZEB::CSecret<std::string> password(ZEB::WideToAnsi(secret.Get()));
+      ReadFolder(folder, password.Get(), store);
     }
     if (store.hasLockedFile && store.keys.empty())
       throw CSigningError{SIG_CREA_E_PRIVKEY, u"The password is wrong or missing."};

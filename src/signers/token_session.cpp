@@ -104,15 +104,14 @@ class CTokenSession final : public CSession {
   ~CTokenSession() override { m_token.C_CloseSession(m_session); }
 
   void LogIn(const CSessionProperties& properties = {}) {
-    auto pin = FindText(u"PIN", properties);
-    if (!pin) return;
+    std::optional<std::u16string> found = FindText(u"PIN", properties);
+    if (!found) return;
     // PKCS #11 takes the PIN as UTF-8, which the narrow text is. Neither copy outlives the login.
-    std::string text = ZEB::WideToAnsi(*pin);
-    const ZEB::CScopeExit wipe([&] {
-      OPENSSL_cleanse(pin->data(), pin->size() * sizeof(char16_t));
-      OPENSSL_cleanse(text.data(), text.size());
-    });
-    const CK_RV result = m_token.C_Login(m_session, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(text.data()), text.size());
+    const ZEB::CSecret<std::u16string> pin(std::move(*found));
+    ZEB::CSecret<std::string> text(ZEB::WideToAnsi(pin.Get()));
+    // The module only reads the PIN.
+    auto* utf8 = reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(text.Get().data()));
+    const CK_RV result = m_token.C_Login(m_session, CKU_USER, utf8, text.Get().size());
     if (result != CKR_USER_ALREADY_LOGGED_IN) Check(result, SIG_CREA_E_SESSION, "C_Login");
   }
 

@@ -6,9 +6,10 @@
 
 namespace ZEB {
 
-CCAPIString::CCAPIString(const char* text) : m_isNull(!text), m_narrow(ViewOf(text)), m_wide(AnsiToWide(m_narrow)) {}
+CCAPIString::CCAPIString(const char* text)
+    : m_isNull(!text), m_narrow(std::string(ViewOf(text))), m_wide(AnsiToWide(m_narrow.Get())) {}
 
 CCAPIString::CCAPIString(const char16_t* text)
-    : m_isNull(!text), m_narrow(WideToAnsi(ViewOf(text))), m_wide(ViewOf(text)) {}
+    : m_isNull(!text), m_narrow(WideToAnsi(ViewOf(text))), m_wide(std::u16string(ViewOf(text))) {}
 
 }  // namespace ZEB

@@ -357,7 +357,7 @@ TEST_F(PluginTable, TellsOfEachProblemInTurn) {
   EXPECT_NE(m_request.signature, nullptr);
 }
 
-TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentials) {
+TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentialsAndThoseOfTheTimeStampAuthority) {
   std::string head;
   const Support::CScriptedServer proxy([&](const auto& request) {
     head = request.head;
@@ -368,6 +368,7 @@ TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentials) {
   m_request.proxy = wideProxy.c_str();
   m_request.proxyCredentials = "clerk:s3cret";
   m_request.timeStampURL = u"http://clock.invalid/stamp";
+  m_request.timeStampCredentials = "tsa:pw";
   m_request.noCache = 1;
   ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
   EXPECT_GT(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
@@ -375,6 +376,7 @@ TEST_F(PluginTable, AsksThroughTheProxyWithItsCredentials) {
   EXPECT_TRUE(head.starts_with("POST http://clock.invalid/stamp HTTP/1.1\r\n")) << head;
   // Base64 of "clerk:s3cret".
   EXPECT_NE(head.find("Proxy-Authorization: Basic Y2xlcms6czNjcmV0\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nAuthorization: Basic dHNhOnB3\r\n"), std::string::npos) << head;
 }
 
 // Each stored item is read once for all candidates, and what the store has is not added again.

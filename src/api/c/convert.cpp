@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The exports that run a conversion. They differ only in how they make the input, the output and the log.
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "api/c/watched_input.h"
 #include "base/bytes.h"
 #include "base/scoped_value.h"
+#include "base/secret.h"
 #include "base/text_error.h"
 #include "base/tls_error.h"
 #include "streams/file.h"
@@ -72,11 +71,10 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
   self.errors.SetLog(text);
   self.converter.SetSignature(signature ? &*signature : nullptr);
   // The copy of the password is overwritten once the conversion no longer needs it.
-  PDF::CTextString secret(ZEB::ViewOf(password));
-  const ZEB::CScopeExit wipe([&secret] { OPENSSL_cleanse(secret.data(), secret.size()); });
-  const TConversionResult result = PDF::ConvertDocumentSafely(self.converter, input, secret, output);
+  const ZEB::CSecret<PDF::CTextString> secret(PDF::CTextString(ZEB::ViewOf(password)));
+  const TConversionResult result = PDF::ConvertDocumentSafely(self.converter, input, secret.Get(), output);
   // Whoever gave no password is told that one is needed, not that it was wrong.
-  if (result == TConversionResult::InputUnreadable && self.errors.GetLastCode() == PDF_E_PASSWORD && secret.empty()) {
+  if (result == TConversionResult::InputUnreadable && self.errors.GetLastCode() == PDF_E_PASSWORD && secret.IsEmpty()) {
     ZEB::ReportError(&self.errors,
                      ZEB::CTextError(PDF_E_PASSWORD, u"The authentication failed due to a missing password."));
   }

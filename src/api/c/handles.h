@@ -65,6 +65,11 @@ const Char* HandOutUnlessEmpty(ZEB::CCAPIString& holder, const std::basic_string
   return text.empty() ? nullptr : HandOut<Char>(holder, text.c_str());
 }
 
+template <class Char, class Source>
+const Char* HandOutUnlessEmpty(ZEB::CCAPIString& holder, const ZEB::CSecret<std::basic_string<Source>>& text) {
+  return HandOutUnlessEmpty<Char>(holder, text.Get());
+}
+
 // Makes the exception that is being handled the last error of a converter.
 void ReportCurrentException(TQuarnelConverter& handle) noexcept;
 

@@ -2,6 +2,7 @@
 // The exports of signing sessions.
 
 #include "api/c/handles.h"
+#include "base/secret.h"
 
 namespace API {
 namespace {
@@ -9,7 +10,8 @@ namespace {
 template <class Char>
 bool SetText(TQuarnelConverter* handle, const Char* name, const Char* value) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    self.converter.SetSessionPropertyString(Wide(name), Wide(value));
+    const ZEB::CSecret<std::u16string> text(Wide(value));
+    self.converter.SetSessionPropertyString(Wide(name), text.Get());
     return true;
   });
 }

@@ -30,7 +30,7 @@ template <class Char, class Text>
 void SetText(TQuarnelSignature* handle, Text TData::*field, const Char* text) {
   if (!text) return;
   Guarded(handle, [&](TQuarnelSignature& self) {
-    if constexpr (std::is_same_v<Text, std::string>)
+    if constexpr (std::is_same_v<Text, std::string> || std::is_same_v<Text, ZEB::CSecret<std::string>>)
       self.data.*field = Narrow(text);
     else
       self.data.*field = Wide(text);

@@ -57,7 +57,9 @@ jbyteArray ToJava(JNIEnv* env, const void* data, size_t size) {
 CArgument<jstring>::CArgument(JNIEnv* env, jstring text) {
   if (!text) return;
   const jsize length = env->GetStringLength(text);
-  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(m_text.emplace(length, u'\0').data()));
+  std::u16string copy(length, u'\0');
+  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(copy.data()));
+  m_text.emplace(std::move(copy));
   CheckException(env);
 }
 

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "api/guarded.h"
+#include "base/secret.h"
 #include "quarnel/quarnel.h"
 
 // Defines the function that the virtual machine binds to a native method of a class of ours.
@@ -56,10 +57,11 @@ template <>
 class CArgument<jstring> {
  public:
   CArgument(JNIEnv* env, jstring text);
-  std::tuple<const char16_t*> Get() const { return m_text ? m_text->c_str() : nullptr; }
+  std::tuple<const char16_t*> Get() const { return m_text ? m_text->Get().c_str() : nullptr; }
 
  private:
-  std::optional<std::u16string> m_text;
+  // Any text may be a password, so the copy is overwritten when the call ends.
+  std::optional<ZEB::CSecret<std::u16string>> m_text;
 };
 
 template <>

@@ -122,7 +122,7 @@ bool CDocument::Create(const ZEB::CStreamPtr& output, const CEncryptionParameter
 
 bool CDocument::InstallSecurityHandler(CEncryptionParameters encryption) {
   if (encryption.permissions == kNoPermissionLimits || encryption.permissions == kPermissionsOfInput) {
-    if (encryption.userPassword.empty() && encryption.ownerPassword.empty()) return true;
+    if (encryption.userPassword.IsEmpty() && encryption.ownerPassword.IsEmpty()) return true;
     encryption.permissions = kAllPermissions;
   }
   if (m_identification.isPdfA) {

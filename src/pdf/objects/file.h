@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error_context.h"
+#include "base/secret.h"
 #include "pdf/objects/compliance.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -80,8 +81,8 @@ struct CFileHeader {
 
 // The defaults mean no encryption.
 struct CLinearizationSecurity {
-  CString userPassword;
-  CString ownerPassword;
+  ZEB::CSecret<CString> userPassword;
+  ZEB::CSecret<CString> ownerPassword;
   int32_t permissions = -1;
   int keyLengthInBits = 0;
 };

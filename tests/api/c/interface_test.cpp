@@ -184,6 +184,11 @@ TEST_F(Signature, KeepsWhatItIsGiven) {
   QuarnelSignatureSetStrokeColor(m_signature, 0x123456);
   EXPECT_EQ(QuarnelSignatureGetStrokeColor(m_signature), 0x123456u);
 
+  QuarnelSignatureSetTimeStampCredentialsW(m_signature, u"clerk:pässword");
+  EXPECT_THAT(QuarnelSignatureGetTimeStampCredentialsA(m_signature), StrEq("clerk:pässword"));
+  QuarnelSignatureSetTimeStampCredentialsA(m_signature, "");
+  EXPECT_THAT(QuarnelSignatureGetTimeStampCredentialsW(m_signature), IsNull());
+
   QuarnelSignatureSetNameW(m_signature, u"Zoë");
   QuarnelSignatureSetNameW(m_signature, nullptr);
   EXPECT_EQ(std::u16string(QuarnelSignatureGetNameW(m_signature)), u"Zoë");

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "base/secret.h"
+
 struct evp_cipher_ctx_st;
 
 // The two ciphers of PDF encryption, over plain bytes. Input and output may be the same memory.
@@ -22,6 +24,10 @@ void GetRandomBytes(std::span<uint8_t> buffer);
 class CRC4 {
  public:
   explicit CRC4(std::span<const uint8_t> key = {});
+  CRC4(const CRC4&) = default;
+  CRC4& operator=(const CRC4&) = default;
+  // The state gives away the key stream.
+  ~CRC4() { ZEB::WipeMemory(m_state.data(), m_state.size()); }
 
   void Process(std::span<const uint8_t> input, std::span<uint8_t> output);
 

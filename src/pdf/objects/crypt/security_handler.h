@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secret.h"
 #include "pdf/objects/compliance.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -60,13 +61,13 @@ class CSecurityHandler {
   // -1 grants everything.
   int32_t GetPermissions() const { return m_permissions; }
   // Known only for output.
-  const CString& GetUserPassword() const { return m_userPassword; }
-  const CString& GetOwnerPassword() const { return m_ownerPassword; }
+  const CString& GetUserPassword() const { return m_userPassword.Get(); }
+  const CString& GetOwnerPassword() const { return m_ownerPassword.Get(); }
 
  protected:
   CSecurityHandler();
 
-  std::vector<uint8_t> m_fileKey;
+  ZEB::CSecretBytes m_fileKey;
   std::unique_ptr<CCryptAlgorithm> m_stringMethod;
   std::unique_ptr<CCryptAlgorithm> m_streamMethod;
   int m_algorithmVersion = 0;  // V
@@ -74,8 +75,8 @@ class CSecurityHandler {
   bool m_ready = false;
   bool m_encryptMetadata = true;
   int32_t m_permissions = -1;
-  CString m_userPassword;
-  CString m_ownerPassword;
+  ZEB::CSecret<CString> m_userPassword;
+  ZEB::CSecret<CString> m_ownerPassword;
 
  private:
   ObjectId m_current;

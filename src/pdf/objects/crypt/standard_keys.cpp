@@ -2,6 +2,7 @@
 #include "pdf/objects/crypt/standard_keys.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <numeric>
 #include <tuple>
 
@@ -47,48 +48,66 @@ std::string RandomText(size_t size) {
   return std::string(AsText(bytes));
 }
 
+// What is made of a password is held in keys, which are overwritten when they end.
+CKey Join(std::initializer_list<std::string_view> parts) {
+  CKey bytes;
+  for (const std::string_view part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
+CKey ToKey(std::vector<uint8_t>&& bytes) {
+  CKey key(bytes.begin(), bytes.end());
+  ZEB::Wipe(bytes);
+  return key;
+}
+
 // Revisions 2 to 4. The algorithms are numbered as in ISO 32000-1.
 
-std::string Pad(std::string_view password) { return std::string(password).append(kPadding).substr(0, kPadding.size()); }
+CKey Pad(std::string_view password) {
+  CKey padded = Join({password.substr(0, kPadding.size()), kPadding});
+  padded.resize(kPadding.size());
+  return padded;
+}
 
-CKey DeriveKey(const CStandardEncryption& encryption, std::string_view seed) {
+CKey DeriveKey(const CStandardEncryption& encryption, Bytes seed) {
   const size_t size = std::clamp<size_t>(encryption.keyLength, 1, kMd5Size);
-  ZEB::CHashMD5::Digest digest = ZEB::CHashMD5::Of(AsBytes(seed));
+  ZEB::CHashMD5::Digest digest = ZEB::CHashMD5::Of(seed);
   for (int round = 0; encryption.revision >= 3 && round < kMd5Rounds; ++round) {
     digest = ZEB::CHashMD5::Of(Bytes(digest).first(size));
   }
-  return {digest.begin(), digest.begin() + size};
+  CKey key(digest.begin(), digest.begin() + size);
+  ZEB::WipeMemory(digest.data(), digest.size());
+  return key;
 }
 
 // The rounds are keystreams that are XORed in, so their order does not matter and this also decrypts.
-std::string ApplyRC4Rounds(const CStandardEncryption& encryption, const CKey& key, Bytes data) {
-  std::vector<uint8_t> result(data.begin(), data.end());
+CKey ApplyRC4Rounds(const CStandardEncryption& encryption, const CKey& key, Bytes data) {
+  CKey result(data.begin(), data.end());
   for (int round = 0; round < (encryption.revision >= 3 ? kRC4Rounds : 1); ++round) {
     CKey roundKey = key;
     for (uint8_t& byte : roundKey) byte ^= round;
-    result = ApplyRC4(roundKey, result);
+    CRC4(roundKey).Process(result, result);
   }
-  return std::string(AsText(result));
+  return result;
 }
 
 // Algorithm 2.
 CKey ComputeFileKey(const CStandardEncryption& encryption, std::string_view userPassword) {
-  std::string seed = Pad(userPassword) + encryption.o.substr(0, kPadding.size());
-  seed += LittleEndian(encryption.p, 4) + encryption.fileId;
-  if (encryption.revision >= 4 && !encryption.encryptMetadata) seed += kAllBitsSet;
+  const bool marksMetadata = encryption.revision >= 4 && !encryption.encryptMetadata;
+  const CKey seed = Join({AsText(Pad(userPassword)), std::string_view(encryption.o).substr(0, kPadding.size()),
+                          LittleEndian(encryption.p, 4), encryption.fileId, marksMetadata ? kAllBitsSet : ""});
   return DeriveKey(encryption, seed);
 }
 
 // Algorithms 4 and 5.
 std::string ComputeU(const CStandardEncryption& encryption, const CKey& fileKey) {
-  if (encryption.revision < 3) return ApplyRC4Rounds(encryption, fileKey, AsBytes(kPadding));
+  if (encryption.revision < 3) return std::string(AsText(ApplyRC4Rounds(encryption, fileKey, AsBytes(kPadding))));
   const auto digest = ZEB::CHashMD5::Of(AsBytes(std::string(kPadding) + encryption.fileId));
-  return Pad(ApplyRC4Rounds(encryption, fileKey, digest));
+  return std::string(AsText(Pad(AsText(ApplyRC4Rounds(encryption, fileKey, digest)))));
 }
 
 // Algorithm 3 makes O of the padded user password, and algorithm 7 gets that back from O.
-std::string ApplyOwnerKey(const CStandardEncryption& encryption, std::string_view ownerPassword,
-                          std::string_view data) {
+CKey ApplyOwnerKey(const CStandardEncryption& encryption, std::string_view ownerPassword, std::string_view data) {
   return ApplyRC4Rounds(encryption, DeriveKey(encryption, Pad(ownerPassword)),
                         AsBytes(data.substr(0, kPadding.size())));
 }
@@ -102,17 +121,20 @@ CKey HashPassword(int revision, std::string_view password, std::string_view salt
   constexpr int kRoundBias = 32;
   constexpr ZEB::DigestAlgorithm kDigests[] = {ZEB::DigestAlgorithm::SHA256, ZEB::DigestAlgorithm::SHA384,
                                                ZEB::DigestAlgorithm::SHA512};
-  const std::string prefix(password.substr(0, kMaxPasswordSize));
-  CKey key = ZEB::CHashSHA256().Hash(AsBytes(std::string(prefix).append(salt).append(userEntry)));
+  const std::string_view prefix = password.substr(0, kMaxPasswordSize);
+  CKey key = ToKey(ZEB::CHashSHA256().Hash(Join({prefix, salt, userEntry})));
   for (int round = 1; revision > kFirstAes256Revision; ++round) {
-    std::string repeated;
-    for (int i = 0; i < kRepetitions; ++i) repeated.append(prefix).append(AsText(key)).append(userEntry);
+    CKey repeated;
+    for (int i = 0; i < kRepetitions; ++i) {
+      const CKey part = Join({prefix, AsText(key), userEntry});
+      repeated.insert(repeated.end(), part.begin(), part.end());
+    }
     CAesBlock iv;
     std::copy_n(key.begin() + kAesBlockSize, kAesBlockSize, iv.begin());
-    const auto encrypted =
-        ApplyAesCbc(CAesCbc::Direction::Encrypt, Bytes(key).first(kAesBlockSize), iv, AsBytes(repeated));
+    const CKey encrypted =
+        ToKey(ApplyAesCbc(CAesCbc::Direction::Encrypt, Bytes(key).first(kAesBlockSize), iv, repeated));
     const size_t sum = std::accumulate(encrypted.begin(), encrypted.begin() + kAesBlockSize, size_t{0});
-    key = ZEB::COpenSslHash(kDigests[sum % std::size(kDigests)]).Hash(encrypted);
+    key = ToKey(ZEB::COpenSslHash(kDigests[sum % std::size(kDigests)]).Hash(encrypted));
     if (round >= kMinRounds && encrypted.back() <= round - kRoundBias) break;
   }
   key.resize(kHashSize);
@@ -130,8 +152,8 @@ std::optional<CKey> UnwrapFileKey(const CStandardEncryption& encryption, std::st
                         userEntry.substr(0, kEntrySize));
   };
   if (!entry.starts_with(AsText(hashWithSaltAt(kHashSize)))) return std::nullopt;
-  CKey fileKey = ApplyAesCbc(CAesCbc::Direction::Decrypt, hashWithSaltAt(kHashSize + kSaltSize), {},
-                             AsBytes(wrappedKey).first(kAes256KeySize));
+  CKey fileKey = ToKey(ApplyAesCbc(CAesCbc::Direction::Decrypt, hashWithSaltAt(kHashSize + kSaltSize), {},
+                                   AsBytes(wrappedKey).first(kAes256KeySize)));
   const auto perms = ApplyAesCbc(CAesCbc::Direction::Decrypt, fileKey, {}, AsBytes(encryption.perms));
   if (!AsText(perms).substr(kPermsMarkOffset).starts_with(kPermsMark)) return std::nullopt;
   return fileKey;
@@ -143,7 +165,7 @@ std::pair<std::string, std::string> WrapFileKey(int revision, const CKey& fileKe
   const std::string validationSalt = RandomText(kSaltSize);
   const std::string keySalt = RandomText(kSaltSize);
   const CKey hash = HashPassword(revision, password, validationSalt, userEntry);
-  const CKey wrapped =
+  const std::vector<uint8_t> wrapped =
       ApplyAesCbc(CAesCbc::Direction::Encrypt, HashPassword(revision, password, keySalt, userEntry), {}, fileKey);
   return {std::string(AsText(hash)) + validationSalt + keySalt, std::string(AsText(wrapped))};
 }
@@ -171,12 +193,12 @@ std::optional<CKey> CheckOwnerPassword(const CStandardEncryption& encryption, st
   if (encryption.revision >= kFirstAes256Revision) {
     return UnwrapFileKey(encryption, password, encryption.o, encryption.oe, encryption.u);
   }
-  return CheckUserPassword(encryption, ApplyOwnerKey(encryption, password, encryption.o));
+  return CheckUserPassword(encryption, AsText(ApplyOwnerKey(encryption, password, encryption.o)));
 }
 
 CKey SetPasswords(CStandardEncryption& encryption, std::string_view userPassword, std::string_view ownerPassword) {
   if (encryption.revision < kFirstAes256Revision) {
-    encryption.o = ApplyOwnerKey(encryption, ownerPassword, Pad(userPassword));
+    encryption.o = std::string(AsText(ApplyOwnerKey(encryption, ownerPassword, AsText(Pad(userPassword)))));
     CKey fileKey = ComputeFileKey(encryption, userPassword);
     encryption.u = ComputeU(encryption, fileKey);
     return fileKey;
@@ -196,11 +218,13 @@ CKey ComputeObjectKey(CryptMethod method, std::span<const uint8_t> fileKey, uint
     key.resize(kAes256KeySize);
     return key;
   }
-  std::string seed = std::string(AsText(fileKey)) + LittleEndian(number, 3) + LittleEndian(generation, 2);
-  const size_t size = method == CryptMethod::RC4 ? std::min(seed.size(), kMd5Size) : kMd5Size;
-  if (method == CryptMethod::AESV2) seed += "sAlT";
-  const auto digest = ZEB::CHashMD5::Of(AsBytes(seed));
-  return {digest.begin(), digest.begin() + size};
+  const CKey seed = Join({AsText(fileKey), LittleEndian(number, 3), LittleEndian(generation, 2),
+                          method == CryptMethod::AESV2 ? "sAlT" : ""});
+  const size_t size = method == CryptMethod::RC4 ? std::min(fileKey.size() + 5, kMd5Size) : kMd5Size;
+  auto digest = ZEB::CHashMD5::Of(seed);
+  CKey key(digest.begin(), digest.begin() + size);
+  ZEB::WipeMemory(digest.data(), digest.size());
+  return key;
 }
 
 }  // namespace PDF

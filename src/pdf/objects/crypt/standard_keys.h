@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secret.h"
+
 // The password and key algorithms of the standard security handler, over plain bytes (ISO 32000-1, 7.6.3; ISO 32000-2,
 // 7.6.4). Passwords are in PDFDocEncoding up to revision 4 and in UTF-8 from revision 5.
 namespace PDF {
 
-using CKey = std::vector<uint8_t>;
+using CKey = ZEB::CSecretBytes;
 
 // The entries of an encryption dictionary, and the first part of the file identifier.
 struct CStandardEncryption {

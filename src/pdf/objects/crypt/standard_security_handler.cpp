@@ -44,9 +44,9 @@ std::unique_ptr<CCryptAlgorithm> ReadMethod(const CObjectPtr& dictionary, std::s
   return method.IsName() ? CreateCryptAlgorithm(method.GetName()) : nullptr;
 }
 
-std::string EncodePassword(const CTextString& password, int revision) {
-  if (revision >= kFirstUnicodeRevision) return password.GetMultiByte();
-  return password.ToPDFDocEncoding();
+ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revision) {
+  return ZEB::CSecret<std::string>(revision >= kFirstUnicodeRevision ? password.GetMultiByte()
+                                                                     : password.ToPDFDocEncoding());
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file, const CEncryptio
   m_stringMethod = CreateCryptAlgorithm(parameters.stringMethod);
   m_streamMethod = CreateCryptAlgorithm(parameters.streamMethod);
   m_userPassword = parameters.userPassword;
-  m_ownerPassword = parameters.ownerPassword.empty() ? parameters.userPassword : parameters.ownerPassword;
+  m_ownerPassword = parameters.ownerPassword.IsEmpty() ? parameters.userPassword : parameters.ownerPassword;
   m_permissions = parameters.permissions;
   m_encryption = {
       .revision = algorithm.revision,
@@ -92,8 +92,8 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file, const CEncryptio
       .fileId = file.GetFileID()[0],
   };
   if (!CSecurityHandler::IsValid()) return;
-  m_fileKey = SetPasswords(m_encryption, EncodePassword(m_userPassword, algorithm.revision),
-                           EncodePassword(m_ownerPassword, algorithm.revision));
+  m_fileKey = SetPasswords(m_encryption, EncodePassword(m_userPassword.Get(), algorithm.revision).Get(),
+                           EncodePassword(m_ownerPassword.Get(), algorithm.revision).Get());
   m_ready = true;
 }
 
@@ -112,15 +112,16 @@ bool CStandardSecurityHandler::IsValid() const {
 
 bool CStandardSecurityHandler::Authenticate(const CTextString& password) {
   const int revision = m_encryption.revision;
-  m_ready = TryPassword(EncodePassword(password, revision)) ||
-            (revision == kFirstUnicodeRevision && TryPassword(password.ToPDFDocEncoding()));
+  m_ready =
+      TryPassword(EncodePassword(password, revision).Get()) ||
+      (revision == kFirstUnicodeRevision && TryPassword(ZEB::CSecret<std::string>(password.ToPDFDocEncoding()).Get()));
   return m_ready;
 }
 
 bool CStandardSecurityHandler::TryPassword(std::string_view password) {
   std::optional<CKey> key = CheckUserPassword(m_encryption, password);
   if (!key) key = CheckOwnerPassword(m_encryption, password);
-  if (key) m_fileKey = *key;
+  if (key) m_fileKey = std::move(*key);
   return key.has_value();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/secret.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/crypt/standard_keys.h"
 
@@ -11,8 +12,8 @@ namespace PDF {
 
 struct CEncryptionParameters {
   // The bytes of text strings. An empty owner password is replaced by the user password.
-  CString userPassword;
-  CString ownerPassword;
+  ZEB::CSecret<CString> userPassword;
+  ZEB::CSecret<CString> ownerPassword;
   int32_t permissions = -1;
   int keyLengthInBits = 128;
   // "V2", "RC4" or empty; "AESV2"; "AESV3".

@@ -21,14 +21,14 @@ bool Fail(ZEB::IErrorContext* context, uint32_t code) {
 }
 
 void SetEncryption(ILinearizingWriter& writer, const CLinearizationSecurity& security) {
-  if (security.userPassword.empty() && security.ownerPassword.empty() &&
+  if (security.userPassword.IsEmpty() && security.ownerPassword.IsEmpty() &&
       security.permissions == CLinearizationSecurity().permissions) {
     return;
   }
   writer.SetPermissions(security.permissions);
   writer.SetEncryptionLevel(security.keyLengthInBits);
-  if (!security.userPassword.empty()) writer.SetUserPassword(security.userPassword);
-  if (!security.ownerPassword.empty()) writer.SetOwnerPassword(security.ownerPassword);
+  if (!security.userPassword.IsEmpty()) writer.SetUserPassword(security.userPassword.Get());
+  if (!security.ownerPassword.IsEmpty()) writer.SetOwnerPassword(security.ownerPassword.Get());
 }
 
 // Returns the writer if it has done its work.
@@ -121,7 +121,7 @@ bool CFile::LinearizeFile(const CLinearizationSecurity& security) {
   auto* file = dynamic_cast<ZEB::CFileStream*>(m_workStream.Get());
   const auto linearized = ZEB::MakeObject<ZEB::CTempFileStream>();
   if (file && linearized->IsValid() &&
-      SaveLinearizedStream(m_workStream, security.userPassword, linearized, security) && m_workStream->Reset() &&
+      SaveLinearizedStream(m_workStream, security.userPassword.Get(), linearized, security) && m_workStream->Reset() &&
       ZEB::CopyAll(linearized, m_workStream) && file->SetLength(linearized->GetLength())) {
     return true;
   }
@@ -131,7 +131,7 @@ bool CFile::LinearizeFile(const CLinearizationSecurity& security) {
 
 bool CFile::LinearizeIntoCallerStream(const CLinearizationSecurity& security) {
   const std::optional<std::vector<uint8_t>> plain = ZEB::ReadAll(m_workStream);
-  if (plain && SaveLinearizedMemory(*plain, security.userPassword, m_callerStream, security)) return true;
+  if (plain && SaveLinearizedMemory(*plain, security.userPassword.Get(), m_callerStream, security)) return true;
   ZEB::TraceError(kFileComponent, "Linearization of output file failed.");
   ZEB::CopyAll(m_workStream, m_callerStream);
   return false;
