@@ -14,7 +14,12 @@ namespace {
 
 namespace SmallInteger = PFB::SmallInteger;
 
-constexpr uint8_t kLastDictOperator = 21;
+// Technical Note 5176, 4: in a DICT the bytes after the last operator up to 27, and 31, are reserved, neither operand
+// nor known operator. Readers pass over them as operators they do not know, and draw the font.
+constexpr uint8_t kLastReservedDictByte = 27;
+constexpr uint8_t kReservedDictByte = 31;
+
+bool IsDictOperator(uint8_t byte) { return byte <= kLastReservedDictByte || byte == kReservedDictByte; }
 
 // Puts a DICT real together, nibble by nibble.
 class CRealBuilder {
@@ -85,8 +90,8 @@ void CCharStringParser::Step() {
   }
 
   const uint8_t byte = m_input.ReadUInt8();
-  const bool isOperator = m_syntax == Syntax::Dict ? byte <= kLastDictOperator
-                                                   : byte < SmallInteger::kFirstOneByte && byte != kShortIntegerByte;
+  const bool isOperator =
+      m_syntax == Syntax::Dict ? IsDictOperator(byte) : byte < SmallInteger::kFirstOneByte && byte != kShortIntegerByte;
   if (isOperator) {
     const uint16_t code = byte == PFB::kEscapeByte ? Escaped(GetByte()) : byte;
     if (!m_stopped) DoOperator(code);

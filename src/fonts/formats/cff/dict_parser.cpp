@@ -111,6 +111,8 @@ void CDictParser::SkipUnsupported(uint16_t code) {
       kTraceComponent,
       code > UINT8_MAX ? "Dictionary operator not supported: 12 %8d" : "Dictionary operator not supported: %8d",
       static_cast<uint8_t>(code));
+  // A reserved operator stays out of the program when it is written anew.
+  if (code > kLastDictOperator && code <= UINT8_MAX) m_foundFlaws = true;
   PopAll();
 }
 

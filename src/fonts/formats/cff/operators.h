@@ -16,6 +16,9 @@ inline constexpr uint8_t kRealByte = 30;         // In DICTs only.
 
 inline constexpr double kFixedOne = 65536;
 
+// The one-byte DICT operators end here; the bytes up to the first operand are reserved.
+inline constexpr uint8_t kLastDictOperator = 21;
+
 // The digits of a DICT real that are not decimal ones.
 enum RealNibble : uint8_t { kPoint = 0xA, kExponent = 0xB, kNegativeExponent = 0xC, kMinus = 0xE, kEndOfNumber = 0xF };
 

@@ -70,17 +70,19 @@ TEST(CFFDicts, AreReadWithTheirLimits) {
   EXPECT_EQ(font.m_notice, 1);
   EXPECT_FALSE(parser.FoundFlaws());
 
-  for (const std::string& flawed : {Repeated("1 ", 16) + "#06", std::string("1 2 3 #08"), std::string("#0C #0C")}) {
+  for (const std::string& flawed :
+       {Repeated("1 ", 16) + "#06", std::string("1 2 3 #08"), std::string("#0C #0C"), std::string("5 #19 #1F 7 #00")}) {
     CDictParser lenient(font);
     EXPECT_TRUE(lenient.Parse(DictCode(flawed)) && lenient.FoundFlaws()) << flawed;
   }
   EXPECT_EQ(font.m_blueValues.size(), 14u);
   EXPECT_THAT(font.m_familyBlues, ElementsAre(1, 3));
+  EXPECT_EQ(font.m_version, 7) << "what follows a reserved operator is read";
 
   const std::pair<std::string, ParseError> errors[] = {
-      {"1 2 3 #05", ParseError::StackUnderflow}, {"#1C #00", ParseError::EndOfData},
-      {"#16", ParseError::UnsupportedOperand},   {"#1B", ParseError::UnsupportedOperand},
-      {"#1F", ParseError::UnsupportedOperand},   {Repeated("1 ", 49), ParseError::StackOverflow},
+      {"1 2 3 #05", ParseError::StackUnderflow},
+      {"#1C #00", ParseError::EndOfData},
+      {Repeated("1 ", 49), ParseError::StackOverflow},
   };
   for (const auto& [text, error] : errors) {
     const CData code = DictCode(text);
