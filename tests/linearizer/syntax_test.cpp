@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include "linearizer/cross_reference.h"
 #include "linearizer/font_data.h"
 #include "linearizer/hint_stream.h"
 #include "linearizer/stream_data.h"
@@ -38,6 +39,19 @@ TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   EXPECT_EQ(PDParser(*unended).ReadObject(TStreamData::Read).value().value.stream, data);
   EXPECT_EQ(Parse("<</A 1 ] /B 2>>")["/B"].number, 2);
   EXPECT_EQ(Parse("(a\\\r\nb\\\rc\\\nd)").text, "(abc\\\nd)");
+}
+
+// An object that a newer section frees is gone, though an older section lists it (ISO 32000-1, 7.5.6).
+TEST(LinearizerSyntax, TakesAnObjectThatANewerSectionFreesAsFree) {
+  const std::string older =
+      "xref\n0 3\n0000000000 65535 f \n0000000100 00000 n \n0000000200 00000 n \ntrailer<</Size 3>>\n";
+  const std::string header = "%PDF-1.4\n";
+  const std::string newer = "xref\n1 1\n0000000000 00001 f \ntrailer<</Size 3/Prev 9>>\n";
+  const auto input = PDInput::FromBytes(header + older + newer);
+  CCrossReference sections;
+  ASSERT_TRUE(sections.ReadXRef(*input, 0, static_cast<int64_t>(header.size() + older.size()), "1.4"));
+  EXPECT_EQ(sections.Find(1).kind, CLocation::TKind::Free);
+  EXPECT_EQ(sections.Find(2).place, 200);
 }
 
 TEST(LinearizerSyntax, DecodesChainsOfFilters) {
