@@ -123,6 +123,14 @@ TEST(HttpMessage, ReadsTheStartLineAndTheFieldsThatDecideTheConnection) {
       {"HTTP/1.1 OK 200\r\n", false},
       {"\r\n", false},
       {"HTTP/1.1 200 OK\r\nNo colon\r\n", false},
+      // Fields beyond 64 KiB in all are refused, so that a peer cannot make a client hold what it sends.
+      {"HTTP/1.1 200 OK\r\n" +
+           [] {
+             std::string fields;
+             for (int i = 0; i < 17; ++i) fields += "X: " + std::string(4000, 'a') + "\r\n";
+             return fields;
+           }(),
+       false},
   };
   for (const auto& [head, isRead, closesConnection, hasBody] : cases) {
     CHttpResponse response;
