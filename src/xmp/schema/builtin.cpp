@@ -1,12 +1,53 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/builtin.h"
 
+#include <array>
+#include <mutex>
+#include <vector>
+
 #include "xmp/schema/schema_table.h"
 
 namespace XMP {
 namespace {
 
 using Table::TEdition;
+
+constexpr size_t kSetCount = static_cast<size_t>(TSchemaSet::eProducerControl) + 1;
+
+// Calls `visit` with every namespace that a row of the tables names.
+template <class Visit>
+void ForEachNamespace(std::span<const Table::SSchemaRow> schemas, Visit visit) {
+  for (const Table::SSchemaRow& row : schemas) {
+    visit(row.ns);
+    for (const Table::SPropertyRow& property : row.properties) visit(property.useInstead.ns);
+    for (const Table::SStructRow& type : row.structTypes) visit(type.ns);
+  }
+}
+
+// Every namespace of the tables, made before any set is built, so that building a set only finds objects and the pool
+// never changes once threads share it.
+struct SSharedNamespaces {
+  ZEB::CObjectPtr<XML::CUriPool> pool = ZEB::MakeObject<XML::CUriPool>();
+  std::vector<const XML::CUri*> all;
+};
+
+const SSharedNamespaces& GetSharedNamespaces() {
+  static const SSharedNamespaces* const shared = [] {
+    auto* namespaces = new SSharedNamespaces();
+    const auto intern = [namespaces](std::u16string_view text) {
+      if (!text.empty() && !namespaces->pool->Find(text)) namespaces->all.push_back(namespaces->pool->Get(text));
+    };
+    ForEachNamespace(Table::GetPredefinedSchemas(), intern);
+    ForEachNamespace(Table::GetPdfaSchemas(), intern);
+    for (size_t set = static_cast<size_t>(TSchemaSet::eZugferdRc); set < kSetCount; ++set) {
+      ForEachNamespace(Table::GetExtensionSchema(static_cast<TSchemaSet>(set)), intern);
+    }
+    return namespaces;
+  }();
+  return *shared;
+}
+
+XML::CUriPool& GetSharedUris() { return *GetSharedNamespaces().pool; }
 
 // Adds the rows of one edition to a pool.
 class CSetBuilder {
@@ -61,25 +102,33 @@ class CSetBuilder {
   TEdition m_edition;
 };
 
-}  // namespace
-
-const CSchemaDescriptionPool* CBuiltinSchemaPools::Get(TSchemaSet set) {
-  const auto index = static_cast<size_t>(set);
-  if (index >= kSetCount) return nullptr;
-  ZEB::CObjectPtr<const CSchemaDescriptionPool>& pool = m_pools[index];
-  if (pool) return pool.Get();
-
+ZEB::CObjectPtr<const CSchemaDescriptionPool> BuildSet(TSchemaSet set, const CBuiltinSchemaPools& sets) {
   const bool is2004 = set == TSchemaSet::eXmp2004 || set == TSchemaSet::ePdfa1;
   const TEdition edition = is2004 ? TEdition::e2004 : TEdition::e2005;
   const TSchemaSet predefined = is2004 ? TSchemaSet::eXmp2004 : TSchemaSet::eXmp2005;
   if (set >= TSchemaSet::ePdfa1 && set <= TSchemaSet::ePdfa3) {
-    pool = CSetBuilder(ZEB::MakeObject<CSchemaDescriptionPool>(*Get(predefined), TParentSchemas::eUnsealed), edition)
-               .Build(Table::GetPdfaSchemas());
-  } else {
-    pool = CSetBuilder(ZEB::MakeObject<CSchemaDescriptionPool>(m_uris.Get()), edition)
-               .Build(set == predefined ? Table::GetPredefinedSchemas() : Table::GetExtensionSchema(set));
+    return CSetBuilder(ZEB::MakeObject<CSchemaDescriptionPool>(*sets.Get(predefined), TParentSchemas::eUnsealed,
+                                                               GetSharedUris()),
+                       edition)
+        .Build(Table::GetPdfaSchemas());
   }
-  return pool.Get();
+  return CSetBuilder(ZEB::MakeObject<CSchemaDescriptionPool>(&GetSharedUris()), edition)
+      .Build(set == predefined ? Table::GetPredefinedSchemas() : Table::GetExtensionSchema(set));
+}
+
+}  // namespace
+
+CBuiltinSchemaPools::CBuiltinSchemaPools(XML::CUriPool& uris) {
+  for (const XML::CUri* ns : GetSharedNamespaces().all) uris.Intern(ns);
+}
+
+const CSchemaDescriptionPool* CBuiltinSchemaPools::Get(TSchemaSet set) const {
+  const auto index = static_cast<size_t>(set);
+  if (index >= kSetCount) return nullptr;
+  static std::array<std::once_flag, kSetCount> built;
+  static std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount> pools;
+  std::call_once(built[index], [&] { pools[index] = BuildSet(set, *this); });
+  return pools[index].Get();
 }
 
 }  // namespace XMP

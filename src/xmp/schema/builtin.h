@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <array>
-
 #include "xmp/schema/pool.h"
 
 namespace XMP {
@@ -22,19 +20,16 @@ enum class TSchemaSet {
   eProducerControl,
 };
 
-// The built-in sets of schema descriptions over one URI pool. Each is built on first use and kept.
+// The built-in sets of schema descriptions, as a URI pool sees them. The sets are made once per process, each on first
+// use, and never change; all threads share them. Their namespaces are one set of URI objects, which the constructor
+// puts into the pool, so that a tree over the pool names a built-in namespace by the very object that the sets use. The
+// pool must not know any of those namespaces yet.
 class CBuiltinSchemaPools {
  public:
-  explicit CBuiltinSchemaPools(XML::CUriPool& uris) : m_uris(&uris) {}
+  explicit CBuiltinSchemaPools(XML::CUriPool& uris);
 
   // Null for a value that names no set.
-  const CSchemaDescriptionPool* Get(TSchemaSet set);
-
- private:
-  static constexpr size_t kSetCount = static_cast<size_t>(TSchemaSet::eProducerControl) + 1;
-
-  ZEB::CObjectPtr<XML::CUriPool> m_uris;
-  std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount> m_pools;
+  const CSchemaDescriptionPool* Get(TSchemaSet set) const;
 };
 
 }  // namespace XMP

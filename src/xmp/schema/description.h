@@ -40,8 +40,8 @@ class CPropertyDescription : public CFieldDescriptionT<IPropertyDescription> {
 
 using CPropertyDescriptionPtr = ZEB::CObjectPtr<const IPropertyDescription>;
 
-// What is known about the properties of one namespace.
-class ISchemaDescription : public ZEB::CObject {
+// What is known about the properties of one namespace. Counted for many threads, as CType is.
+class ISchemaDescription : public ZEB::CThreadSafeObject {
  public:
   bool IsValid() const override { return true; }
   virtual const XML::CUri* GetNamespace() const = 0;

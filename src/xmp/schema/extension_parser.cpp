@@ -46,7 +46,7 @@ void CSchemaParser::Parse(CMeta& meta, CSchemaDescriptionPool& pool) {
 
 ZEB::CObjectPtr<CSchemaDescriptionPool> CSchemaParser::ParseOnto(const CSchemaDescriptionPool& parent,
                                                                  TParentSchemas parentSchemas, CMeta& meta) {
-  const auto pool = ZEB::MakeObject<CSchemaDescriptionPool>(parent, parentSchemas);
+  const auto pool = ZEB::MakeObject<CSchemaDescriptionPool>(parent, parentSchemas, meta.GetUriPool());
   CSchemaParser().Parse(meta, *pool);
   return pool;
 }

@@ -79,11 +79,14 @@ void RemoveSealedProperties(CSchemaDescription& schema, const ISchemaDescription
 
 CSchemaDescriptionPool::CSchemaDescriptionPool(XML::CUriPool* uris) : m_uris(XML::PoolOrNew(uris)) {}
 
-CSchemaDescriptionPool::CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas)
-    : m_uris(parent.m_uris), m_parent(&parent), m_parentSchemas(parentSchemas) {}
+CSchemaDescriptionPool::CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas,
+                                               XML::CUriPool& uris)
+    : m_uris(&uris), m_parent(&parent), m_parentSchemas(parentSchemas) {}
 
 bool CSchemaDescriptionPool::AddSchema(const XML::CUri* ns, CSchemaDescription& schema) {
-  ns = m_uris->Intern(ns);
+  // A namespace that the pool knows is only looked up: the built-in sets are built while other threads read theirs.
+  const XML::CUri* known = m_uris->FindEqual(ns);
+  ns = known ? known : m_uris->Intern(ns);
   if (!ns || m_schemas.Contains(ns)) return false;
   if (IsSealed(ns)) RemoveSealedProperties(schema, *m_parent->GetSchema(ns));
   for (const auto& [name, type] : schema.GetTypes()) {

@@ -14,11 +14,13 @@ enum class TParentSchemas { eSealed, eUnsealed };
 // Whether a check or a repair also goes by the PDF/A extension schemas that the tree itself declares.
 enum class TExtensionSchemas { eIgnore, eRead };
 
-// Schemas by namespace and value types by name, on top of those of a parent pool.
-class CSchemaDescriptionPool : public ZEB::CObject {
+// Schemas by namespace and value types by name, on top of those of a parent pool. The built-in sets are shared by all
+// threads, so references are counted for many threads.
+class CSchemaDescriptionPool : public ZEB::CThreadSafeObject {
  public:
   explicit CSchemaDescriptionPool(XML::CUriPool* uris);
-  CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas);
+  // The new pool's namespaces are those of `uris`; the parent keeps its own.
+  CSchemaDescriptionPool(const CSchemaDescriptionPool& parent, TParentSchemas parentSchemas, XML::CUriPool& uris);
 
   bool IsValid() const override { return true; }
 

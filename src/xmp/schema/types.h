@@ -38,8 +38,9 @@ class ISchemaConstVisitor {
   virtual void VisitSchema(const CSchemaDescription& schema) = 0;
 };
 
-// A value type: either defined under a name (CTypeDescription) or composed where it is used (CAdHocType).
-class CType : public ZEB::CObject {
+// A value type: either defined under a name (CTypeDescription) or composed where it is used (CAdHocType). Those of the
+// built-in schema sets are shared by all threads, so references are counted for many threads.
+class CType : public ZEB::CThreadSafeObject {
  public:
   bool IsValid() const override { return true; }
   virtual std::u16string_view GetName() const = 0;
@@ -115,8 +116,8 @@ class CChoiceType : public CContainerType {
 
 enum class TRequired { eNo, eYes, eIfStrict };
 
-// What the descriptions of fields and of properties have in common.
-class IFieldDescription : public ZEB::CObject {
+// What the descriptions of fields and of properties have in common. Counted for many threads, as CType is.
+class IFieldDescription : public ZEB::CThreadSafeObject {
  public:
   bool IsValid() const override { return true; }
   virtual std::u16string_view GetName() const = 0;

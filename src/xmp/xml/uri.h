@@ -22,8 +22,9 @@ struct SUriParts {
 // Splits a URI reference; no character is validated or decoded. The parts are views into `text`.
 SUriParts SplitUri(std::u16string_view text);
 
-// An immutable URI reference. Two URIs of one pool are equal exactly when they are the same object.
-class CUri : public ZEB::CObject {
+// An immutable URI reference. Two URIs of one pool are equal exactly when they are the same object. The namespaces of
+// the built-in schema sets are shared by all threads, so references are counted for many threads.
+class CUri : public ZEB::CThreadSafeObject {
  public:
   explicit CUri(std::u16string_view text);
   // Not valid without a path.
@@ -49,8 +50,10 @@ class CUri : public ZEB::CObject {
 // The text of a URI that may be missing.
 inline std::u16string_view TextOf(const CUri* uri) { return uri ? uri->GetText() : std::u16string_view(); }
 
-// Holds one CUri for each distinct text. A pool only grows: what it returns lives as long as the pool.
-class CUriPool : public ZEB::CObject {
+// Holds one CUri for each distinct text. A pool only grows: what it returns lives as long as the pool. The pool of the
+// built-in schema sets' namespaces is shared by all threads once it is complete, so references are counted for many
+// threads.
+class CUriPool : public ZEB::CThreadSafeObject {
  public:
   bool IsValid() const override { return true; }
 

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <thread>
+#include <vector>
+
 #include "base/unicode.h"
 #include "xmp/fixture.h"
 #include "xmp/repair.h"
@@ -72,7 +75,7 @@ TEST_F(XmpSchema, AParentSealsItsProperties) {
     for (const auto* name : {u"Title", u"mine"}) {
       schema->AddProperty(name, schema->GetTypeReference(u"Real"), XMP::TCategory::eInternal);
     }
-    XMP::CSchemaDescriptionPool pool(*m_sets.Get(ePdfa2), sealing);
+    XMP::CSchemaDescriptionPool pool(*m_sets.Get(ePdfa2), sealing, *m_uris);
     EXPECT_TRUE(pool.AddSchema(ns, *schema));
     EXPECT_FALSE(pool.AddSchema(ns, *schema));
     EXPECT_EQ(TypeOf(&pool, XMP::NS::kPdf, u"mine"), u"Real");
@@ -104,6 +107,45 @@ TEST_F(XmpSchema, ThePredefinedSetsAreComplete) {
   EXPECT_EQ(TypeOf(m_sets.Get(ePdfa3), XMP::NS::kPhotoshop, u"SupplementalCategories"), u"bag Text");
   EXPECT_FALSE(m_sets.Get(ePdfa1)->FindType(u"Point") || m_sets.Get(ePdfa1)->FindType(u"Font"));
   EXPECT_EQ(m_sets.Get(static_cast<XMP::TSchemaSet>(12)), nullptr);
+}
+
+// The sets are made once and shared; each URI pool given to them names a built-in namespace by the sets' own object,
+// so that trees over different pools compare namespaces with the sets as they do with their own pool.
+TEST_F(XmpSchema, BuiltinSetsAreSharedAndTheirNamespacesAreThoseOfEveryPool) {
+  const auto other = ZEB::MakeObject<XML::CUriPool>();
+  const XMP::CBuiltinSchemaPools otherSets(*other);
+  EXPECT_EQ(otherSets.Get(ePdfa2), m_sets.Get(ePdfa2));
+  for (const std::u16string_view ns : {XMP::NS::kDublinCore, XMP::NS::kMediaManagement}) {
+    const XMP::CSchemaDescriptionPtr schema = m_sets.Get(ePdfa2)->GetSchema(m_uris->Get(ns));
+    ASSERT_TRUE(schema);
+    EXPECT_EQ(schema->GetNamespace(), m_uris->Find(ns));
+    EXPECT_EQ(schema->GetNamespace(), other->Find(ns));
+  }
+  // A namespace that a document declares stays in its own pool.
+  XMP::CMeta& meta = Read(Extension(""));
+  EXPECT_TRUE(XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), XMP::TParentSchemas::eUnsealed, meta)
+                  ->HasSchema(m_uris->Get(u"http://test.example/t/")));
+  EXPECT_FALSE(other->Find(u"http://test.example/t/"));
+}
+
+// Threads that take and drop references to the shared descriptions at once leave their counts as they were.
+TEST_F(XmpSchema, ThreadsShareTheBuiltinSetsWithoutLosingReferences) {
+  const XMP::CSchemaDescriptionPool& pool = *m_sets.Get(ePdfa2);
+  const XML::CUri* dublinCore = m_uris->Find(XMP::NS::kDublinCore);
+  const XMP::CSchemaDescriptionPtr schema = pool.GetSchema(dublinCore);
+  ASSERT_TRUE(schema);
+  const int32_t before = schema->GetRefCount();
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 8; ++thread) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 20000; ++round) {
+        const XMP::CSchemaDescriptionPtr found = pool.GetSchema(dublinCore);
+        ASSERT_TRUE(found && found->FindProperty(u"title"));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(schema->GetRefCount(), before);
 }
 
 // From PDF/A-2 on a schema description names its schema; its properties and value types, which ISO 19005-2 leaves
