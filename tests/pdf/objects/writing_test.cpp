@@ -176,6 +176,29 @@ TEST(Writing, AnObjectFreedByAnUpdateStaysGone) {
   }
 }
 
+// The second field holds positions and the numbers of the next free object and of object streams, so it is as wide
+// as the larger of the section's position and its size needs.
+TEST(Writing, CrossReferenceStreamFieldsHoldTheirLargestValue) {
+  const struct {
+    int64_t position;
+    int size;
+    std::string_view widths;
+  } kCases[] = {
+      {70000, 10, "/W [1 3 2]"},
+      {65535, 10, "/W [1 2 2]"},
+      {100, 70000, "/W [1 3 3]"},
+  };
+  for (const auto& [position, size, widths] : kCases) {
+    COutput output;
+    output.file.GetXRefTable().AddFree(size - 1, 0, 0);
+    CGenerator generator(&output.file);
+    generator.WriteXRefStream(position, output.file.GetXRefTable(), 0, MakeDictionary({}));
+    EXPECT_TRUE(generator.Flush());
+    const auto written = ZEB::DynamicCast<ZEB::CMemoryStream>(output.file.GetOutputStream());
+    EXPECT_THAT(Text(written->GetBytes()), HasSubstr(widths)) << position << " " << size;
+  }
+}
+
 TEST(Writing, SignaturePlaceholdersArePatchedInPlace) {
   CInput input(Qpdf("--object-streams=generate", HelloPdf()), ePDFUnk, FileAccess::Writable);
   const auto contents = ZEB::MakeObject<CContentsObject>(4);

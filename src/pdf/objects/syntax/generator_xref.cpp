@@ -30,11 +30,12 @@ std::vector<Row> CollectRows(const CXRefTable& table, int64_t updateStart) {
   int nextFree = 0;
   for (int number = table.GetSize() - 1; number > 0; --number) {
     const CXRefEntry& entry = table.FindEntry(number);
-    if (IsFree(entry)) {
+    // A compressed object lies where its object stream does; one whose stream was never written is free.
+    const int64_t position = entry.kind == Kind::Compressed ? table.FindEntry(entry.first).first : entry.first;
+    if (IsFree(entry) || position < 0) {
       rows.push_back({number, Kind::Free, std::exchange(nextFree, number), 0});
       continue;
     }
-    const int64_t position = entry.kind == Kind::InUse ? entry.first : table.FindEntry(entry.first).first;
     if (position >= updateStart) rows.push_back({number, entry.kind, entry.first, entry.second});
   }
   if (updateStart == 0 || nextFree != 0) rows.push_back({0, Kind::Free, nextFree, kHeadGeneration});
