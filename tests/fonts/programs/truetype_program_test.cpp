@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
+#include "base/trace_capture.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/programs/fingerprint.h"
@@ -293,6 +295,40 @@ TEST(TrueTypeProgram, MergesRenumberedSubsets) {
   EXPECT_EQ(first->Merge(*second, FontUse::kNonSymbolic), MergeResult::Merged);
   ExpectShows(first, u"AxyÄé");
   EXPECT_EQ(first->Merge(*CompactSubsetFor("xy"), FontUse::kNonSymbolic), MergeResult::NothingToAdd);
+}
+
+TEST(TrueTypeProgram, SaysWhyAMergeIsRefused) {
+  using Change = std::function<void(TTF::CTTF&)>;
+  const std::pair<Change, std::string_view> kCases[] = {
+      {[](TTF::CTTF& font) { font.cmap.subtables.push_back(font.cmap.subtables.front()); },
+       "Aborting TTF merge because of CMAP table number difference: 1 vs 2"},
+      {[](TTF::CTTF& font) { font.fpgm.SetLength(font.fpgm.GetLength() + 2); },
+       "Aborting TTF merge because of FPGM table length difference"},
+      {[](TTF::CTTF& font) { font.prep.GetData()[0] ^= 1; }, "Aborting TTF merge because of PREP table difference"},
+      {[](TTF::CTTF& font) { font.cmap.subtables.front().Relabel(kWindowsSymbol); },
+       "Aborting TTF merge because of CMAP platform/encoding/format difference"},
+  };
+  for (const auto& [change, message] : kCases) {
+    const Program first = SubsetFor(u"AB"), second = SubsetFor(u"AB");
+    change(second->GetTTF());
+    const CTraceCapture trace;
+    EXPECT_EQ(first->Merge(*second, 0), MergeResult::Impossible);
+    EXPECT_THAT(trace.Read(), testing::HasSubstr(message));
+  }
+
+  const CTraceCapture trace;
+  const Program own = SubsetFor(u"A"), compact = CompactSubsetFor("A");
+  compact->PrepareForEmbedding(FontUse::kNonSymbolic);
+  EXPECT_EQ(own->Merge(*compact, FontUse::kByGlyphIndex), MergeResult::Impossible);
+  const Program bytes = WithCMap(TTF::kMacRoman, CCMapSubtable::kFormatBytes, RangesOf({{'A', 'A', kA}}));
+  EXPECT_EQ(bytes->Merge(*WithCMap(TTF::kMacRoman, CCMapSubtable::kFormatBytes, RangesOf({{'A', 'B', kA}})), 0),
+            MergeResult::Impossible);
+  EXPECT_THAT(
+      trace.Read(),
+      testing::AllOf(testing::HasSubstr("Aborting TTF merge because of cmap(3,1) format 4 GID difference (CID 65) "
+                                        "36 vs 1"),
+                     testing::HasSubstr("Need TTF merge because of cmap(1,0) format 0 GID difference (CID 66)"),
+                     testing::HasSubstr("Aborting TTF merge because of cmap(1,0) format 0 byte overflow.")));
 }
 
 TEST(TrueTypeProgram, SurvivesCyclicAndExplodingComposites) {
