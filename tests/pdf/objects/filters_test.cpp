@@ -89,12 +89,16 @@ TEST(Filters, BuildsChainsAndReportsWhatTheTargetForbids) {
 }
 
 TEST(Filters, DataThatCannotBeEncodedIsStoredPlain) {
-  COutput output;
-  const CObjectPtr image = output.file.CreateIndirectObject(ParseValue("<</BitsPerComponent 16>>"));
-  image.Encode(Bytes("data"), "DCTDecode");
-  image.Flush();
-  EXPECT_EQ(Decoded(image), "data");
-  EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILTER});
+  for (const std::string_view entries :
+       {"<</BitsPerComponent 16/ColorSpace/DeviceRGB>>",
+        "<</BitsPerComponent 8/ColorSpace[/DeviceN[/A/B]/DeviceRGB 0 0 R]>>", "<</BitsPerComponent 8>>"}) {
+    COutput output;
+    const CObjectPtr image = output.file.CreateIndirectObject(ParseValue(entries));
+    image.Encode(Bytes("data"), "DCTDecode");
+    image.Flush();
+    EXPECT_EQ(Decoded(image), "data") << entries;
+    EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILTER}) << entries;
+  }
 }
 
 TEST(Filters, NewDataKeepsADictionaryThatWasNotLoaded) {
@@ -151,7 +155,7 @@ TEST(Filters, AnImageThatIsItsOwnProfileOrGlobalsEnds) {
   EXPECT_THAT(globals.errors.Codes(), testing::Contains(PDF_E_VALPROHIB));
 
   const std::string entries = "/Width 1/Height 1/BitsPerComponent 8/N 1/ColorSpace[/ICCBased 3 0 R]";
-  const std::string jpeg = Encoded("/Width 1/Height 1/BitsPerComponent 8", "\x80", "DCTDecode");
+  const std::string jpeg = Encoded("/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "\x80", "DCTDecode");
   EXPECT_EQ(Decoded(CStreamFile(entries + "/Filter/DCTDecode", jpeg).object), "\x80");
 }
 

@@ -143,7 +143,7 @@ void SetJPXColorSpace(ZEB::CJPXParameters& jpx, const CObjectPtr& colorSpace) {
     jpx.colorSpace = TJPXColorSpace::RGB;
   } else if (space.components == 4) {
     jpx.colorSpace = TJPXColorSpace::CMYK;
-  } else if (space.components > 1) {
+  } else if (space.components != 1) {
     ZEB::TraceError(kFilterComponent, "Unsupported color space for JXP filter: Type=%d, nComponents=%d.",
                     space.familyCode, space.components);
   }
@@ -195,7 +195,7 @@ ZEB::CStreamPtr CreateDCTEncoder(const CFilterRequest& request) {
   ZEB::CDCTParameters dct;
   dct.width = image.width;
   dct.height = image.height;
-  dct.components = std::max(image.space.components, 1);
+  dct.components = image.space.components;
   dct.quality = request.parameters["Quality"].GetIntegerValue(dct.quality);
   if (dct.components == 1) {
     dct.colorSpace = ZEB::JpegColorSpace::Gray;
