@@ -80,8 +80,7 @@ void AppendToNumberTree(int64_t key, const CObjectPtr& value, CObjectPtr node) {
 
 void AddToStructure(CDocument& document, const CObjectPtr& page, const CObjectPtr& field) {
   const CObjectPtr root = document.GetCatalog()["StructTreeRoot"];
-  if (!document.GetCatalog()["MarkInfo"]["Marked"].GetBooleanValue() || !root.Has("K") ||
-      !root["ParentTree"].IsDictionary())
+  if (!document.GetCatalog()["MarkInfo"]["Marked"].GetBooleanValue() || !root.Has("K") || !root.Has("ParentTree"))
     return;
 
   const CObjectLockGuard lock(root, CObjectLockGuard::Then::Flush);

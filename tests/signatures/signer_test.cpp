@@ -425,6 +425,8 @@ TEST_F(Signer, TaggedDocumentsGetTheNextParentTreeKey) {
       {"<</Nums[0 null 41 null]>>", 42},
       {"<</Limits[0 41]/Kids[<</Limits[0 9]/Nums[9 null]>> <</Limits[40 41]/Nums[40 null 41 null]>>]>>", 42},
       {"<</Nums[]>>", 0},
+      // A tree that is no dictionary takes no key, and the element is still made.
+      {"7", 0},
       // A tree that leads back to itself ends where it would start again.
       {"", 4},
   };
