@@ -49,11 +49,13 @@ TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
   CDocument& document = GetOutput();
   document.SetCompliance(GetCompliance().code);
   GetOutputFile().SetFileName(m_outputName);
-  const COpenOptions options{.fileId = GetInputFile().GetStoredFileID()[0], .direct = true, .useObjectStreams = true};
+  // The copied and the new objects go into object streams whenever the target's version has them (ISO 19005-2, 6.1.2
+  // allows them), not only those that an object stream of the input held.
+  const ObjectStreamGroup group = IsPDFA1() ? ObjectStreamGroup::None : ObjectStreamGroup::First;
+  const COpenOptions options{
+      .fileId = GetInputFile().GetStoredFileID()[0], .direct = true, .useObjectStreams = true, .newObjectGroup = group};
   if (!document.Create(output, options)) return FailToCreateOutput();
-  // The copied objects go into object streams whenever the target's version has them (ISO 19005-2, 6.1.2 allows
-  // them), not only those that an object stream of the input held.
-  SetObjectStreamGroup(IsPDFA1() ? ObjectStreamGroup::None : ObjectStreamGroup::First);
+  SetObjectStreamGroup(group);
   ResetObjectMap();
   PrepareObjectMap();
 

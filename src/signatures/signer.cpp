@@ -181,19 +181,22 @@ bool CSigner::CreateSignature(std::unique_ptr<CSigning> signing, const CObjectPt
   CFile& file = *document.GetFile();
   const auto contents = ZEB::MakeObject<CContentsObject>(signing->size);
   const auto byteRange = ZEB::MakeObject<CByteRangeObject>(contents);
-  const CObjectPtr signature = file.CreateIndirectObject(MakeDictionary({
-      {"Filter", MakeName(request.filter ? request.filter : "")},
-      {"SubFilter", MakeName(request.subFilter ? request.subFilter : "")},
-      {"Contents", contents},
-      {"ByteRange", byteRange},
-      {"Type", MakeName("Sig")},
-      {"Name", MakeTextUnlessEmpty(description.name)},
-      {"M", MakeDateString(description.date)},
-      {"Location", MakeTextUnlessEmpty(description.location)},
-      {"Reason", MakeTextUnlessEmpty(description.reason)},
-      {"ContactInfo", MakeTextUnlessEmpty(description.contactInfo)},
-      {"Prop_Build", MakeBuildProperties(request)},
-  }));
+  // Contents and ByteRange are filled in where they stand in the file, so the dictionary stays out of object streams.
+  const CObjectPtr signature =
+      file.CreateIndirectObject(MakeDictionary({
+                                    {"Filter", MakeName(request.filter ? request.filter : "")},
+                                    {"SubFilter", MakeName(request.subFilter ? request.subFilter : "")},
+                                    {"Contents", contents},
+                                    {"ByteRange", byteRange},
+                                    {"Type", MakeName("Sig")},
+                                    {"Name", MakeTextUnlessEmpty(description.name)},
+                                    {"M", MakeDateString(description.date)},
+                                    {"Location", MakeTextUnlessEmpty(description.location)},
+                                    {"Reason", MakeTextUnlessEmpty(description.reason)},
+                                    {"ContactInfo", MakeTextUnlessEmpty(description.contactInfo)},
+                                    {"Prop_Build", MakeBuildProperties(request)},
+                                }),
+                                ObjectStreamGroup::None);
   field.AddEntry("V", signature);
   field.AddEntry("F", MakeInteger(kSignedWidgetFlags));
   m_dss->Write(document);

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/unicode.h"
 #include "converter/conversion_fixture.h"
@@ -168,24 +170,38 @@ TEST(Driver, ReportsARecoveredTableAndOpensEncryptedInput) {
   EXPECT_THAT(Support::DumpObjects(opened.Bytes()), HasSubstr("0 0 50 50 re"));
 }
 
+// What of the output stands outside object streams: the text of each such object, as qpdf finds it.
+std::vector<std::string> UncompressedObjects(const std::string& pdf) {
+  const Support::CTempDir folder;
+  const std::string xref = Support::OutputOf("qpdf --show-xref " + folder.Write("out.pdf", pdf));
+  EXPECT_THAT(xref, HasSubstr(": compressed;"));
+  std::vector<std::string> objects;
+  constexpr std::string_view kOffset = ": uncompressed; offset = ";
+  for (size_t at = xref.find(kOffset); at != xref.npos; at = xref.find(kOffset, at + 1)) {
+    const size_t start = std::stoul(xref.substr(at + kOffset.size()));
+    objects.push_back(pdf.substr(start, pdf.find("endobj", start) - start));
+  }
+  return objects;
+}
+
 // qpdf is the judge of where each object of the output lies.
-TEST(Driver, PutsCopiedObjectsAndPagesIntoObjectStreamsFromPDFA2On) {
+TEST(Driver, PutsAllButStreamsIntoObjectStreamsFromPDFA2On) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("/G gs 0 0 50 50 re f", "/ExtGState<</G " + pdf.Add("<</Type/ExtGState/LW 2>>") + ">>");
-  const Support::CTempDir folder;
-  const auto compressedObjects = [&](TPDFCompliance target) {
+  pdf.AddToTrailer("/Info " + pdf.Add("<</Title(Kept)>>"));
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
     const CConversion conversion(pdf, target);
-    EXPECT_TRUE(conversion.Succeeded());
-    const std::string xref = Support::OutputOf("qpdf --show-xref " + folder.Write("out.pdf", conversion.Bytes()));
-    EXPECT_THAT(xref, HasSubstr(": uncompressed;"));
-    int count = 0;
-    for (size_t at = xref.find(": compressed;"); at != xref.npos; at = xref.find(": compressed;", at + 1)) ++count;
-    return count;
-  };
-  // The extended graphics state and the page.
-  EXPECT_GE(compressedObjects(ePDFA2b), 2);
-  EXPECT_GE(compressedObjects(ePDFA3b), 2);
-  EXPECT_EQ(compressedObjects(ePDFA1b), 0);
+    ASSERT_TRUE(conversion.Succeeded());
+    // The catalog, the page tree, the Info dictionary, the gray that stands for DeviceGray, the page and its
+    // graphics state are all compressed.
+    for (const std::string& object : UncompressedObjects(conversion.Bytes())) {
+      EXPECT_THAT(object, HasSubstr("\nstream\n"));
+    }
+  }
+
+  const CConversion part1(pdf, ePDFA1b);
+  ASSERT_TRUE(part1.Succeeded());
+  EXPECT_THAT(part1.Bytes(), Not(HasSubstr("/ObjStm")));
 }
 
 TEST(Driver, UpgradesWithTheCallersFiles) {

@@ -69,6 +69,7 @@ void CFile::BeginReading() {
   m_fileId = {};
   m_xrefFormat = XRefFormat::Undecided;
   m_useObjectStreams = false;
+  m_newObjectGroup = ObjectStreamGroup::None;
   m_lastXRefPosition = 0;
   m_parser = std::make_unique<CParser>(this);
   if (IsWritable()) m_writer = std::make_unique<CFileWriter>(*this, CFileWriter::Target::Update);
@@ -94,6 +95,7 @@ bool CFile::Open(ZEB::CStreamPtr target, const COpenOptions& options) {
   }
   m_fileId = {options.fileId.empty() ? MakeRandomId() : options.fileId, MakeRandomId()};
   m_useObjectStreams = options.useObjectStreams;
+  m_newObjectGroup = options.newObjectGroup;
   BeginWriting();
   return true;
 }
@@ -174,7 +176,7 @@ void CFile::WriteOwnHeader(std::string_view header) { m_writer->WriteOwnHeader(h
 
 CObjectPtr CFile::GetObject(int number, int generation) { return m_xref->GetObject(number, generation); }
 
-CObjectPtr CFile::CreateIndirectObject(int number, int generation, ObjectStreamGroup group) {
+CObjectPtr CFile::CreateIndirectObject(int number, int generation, std::optional<ObjectStreamGroup> group) {
   if (number == 0) {
     number = std::max(m_xref->GetSize(), 1);
   } else if (CObjectPtr existing = GetObject(number, generation)) {
@@ -183,11 +185,11 @@ CObjectPtr CFile::CreateIndirectObject(int number, int generation, ObjectStreamG
   if (number < std::numeric_limits<int>::max()) m_xref->AddEntry(number, generation, CIndirectObject::kNotInFile);
   const CObjectPtr object = m_xref->GetEntryObject(number);
   if (!object) ReportError(PDF_E_XREF);
-  object.SetObjectStreamGroup(group);
+  object.SetObjectStreamGroup(group.value_or(m_newObjectGroup));
   return object;
 }
 
-CObjectPtr CFile::CreateIndirectObject(CObjectPtr value, ObjectStreamGroup group) {
+CObjectPtr CFile::CreateIndirectObject(CObjectPtr value, std::optional<ObjectStreamGroup> group) {
   const CObjectPtr object = CreateIndirectObject(0, 0, group);
   object.SetValueObject(std::move(value));
   return object;

@@ -65,6 +65,8 @@ struct COpenOptions {
   // Write straight into a target that is no file, instead of collecting the output in memory until Close.
   bool direct = false;
   bool useObjectStreams = false;
+  // The object-stream group of the objects made in the file whose maker names none.
+  ObjectStreamGroup newObjectGroup = ObjectStreamGroup::None;
 };
 
 struct CMappedObject {
@@ -127,10 +129,10 @@ class CFile : public ZEB::CBasicErrorContext {
   CObjectPtr GetObject(int number, int generation = 0);
   // Number 0 takes the next free one; an existing object is returned as it is. A new object becomes a dictionary or an
   // array through its first change, and reaches the output only if it, or an object that refers to it, is flushed.
-  CObjectPtr CreateIndirectObject(int number = 0, int generation = 0,
-                                  ObjectStreamGroup group = ObjectStreamGroup::None);
+  // Without a group it takes the one that the file gives new objects.
+  CObjectPtr CreateIndirectObject(int number = 0, int generation = 0, std::optional<ObjectStreamGroup> group = {});
   // A new object with this value.
-  CObjectPtr CreateIndirectObject(CObjectPtr value, ObjectStreamGroup group = ObjectStreamGroup::None);
+  CObjectPtr CreateIndirectObject(CObjectPtr value, std::optional<ObjectStreamGroup> group = {});
   // What "number generation R" stands for in this file.
   CObjectPtr ResolveReference(int number, int generation, ZEB::IErrorContext* context);
   // The highest object number plus one.
@@ -275,6 +277,7 @@ class CFile : public ZEB::CBasicErrorContext {
   Linearization m_linearization = Linearization::Off;
   XRefFormat m_xrefFormat = XRefFormat::Undecided;
   bool m_useObjectStreams = false;
+  ObjectStreamGroup m_newObjectGroup = ObjectStreamGroup::None;
   bool m_parsed = false;
   bool m_recoveryDone = false;
   // The size of the table as its sections left it, before any object that they lack was asked for.

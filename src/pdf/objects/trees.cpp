@@ -79,13 +79,16 @@ class CNameTreeWriter {
       names.Add(MakeString(m_lastKey));
       names.Add(m_next->second);
     }
-    return {m_file.CreateIndirectObject(MakeDictionary({{"Names", names}})), names[0]};
+    return {m_file.CreateIndirectObject(MakeDictionary({{"Names", names}}), ObjectStreamGroup::None), names[0]};
   }
 
   Node& GetOpenNode(size_t level, const CObjectPtr& lowerLimit) {
     if (level == m_open.size()) m_open.emplace_back();
     Node& node = m_open[level];
-    if (!node.object) node = {m_file.CreateIndirectObject(MakeDictionary({{"Kids", MakeArray()}})), lowerLimit};
+    if (!node.object) {
+      node = {m_file.CreateIndirectObject(MakeDictionary({{"Kids", MakeArray()}}), ObjectStreamGroup::None),
+              lowerLimit};
+    }
     return node;
   }
 

@@ -112,7 +112,8 @@ void CGenerator::WriteStream(const CObjectPtr& object) {
 
   int64_t length = encoder ? ZEB::kUnknownLength : source->GetLength();
   if (encrypts) length = m_encryptor->GetEncryptedStreamLength(length);
-  const CObjectPtr lengthObject = length < 0 && object.GetFile() ? object.GetFile()->CreateIndirectObject() : nullptr;
+  const CObjectPtr lengthObject =
+      length < 0 && object.GetFile() ? object.GetFile()->CreateIndirectObject(0, 0, ObjectStreamGroup::None) : nullptr;
   object.AddEntry("Length", lengthObject ? lengthObject : MakeInteger(length));
 
   const int64_t position = BeginObject(object);
