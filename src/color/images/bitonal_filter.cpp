@@ -111,6 +111,7 @@ bool CConvertToBitonalFilter::DiffuseFloydSteinberg() {
 bool CConvertToBitonalFilter::DiffuseAtkinson() {
   if (m_y == 0 && !ReadLine(0)) return false;
   if (m_y > 0 || ReadLine(1)) ReadLine(m_y + 2);
+  // Rows ahead that the source did not deliver keep what they held, so only the height ends the image.
   m_endOfData = m_y + 1 >= m_info.height;
 
   // Rows that the source has never delivered are black.

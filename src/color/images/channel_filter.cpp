@@ -20,7 +20,7 @@ size_t CChannelFilter::GetBlockSize() const {
 }
 
 bool CChannelFilter::Reset() {
-  m_nextChannel = 0;
+  m_undelivered = {};
   return CBufferedDecodeFilter::Reset();
 }
 
@@ -32,24 +32,42 @@ bool CChannelFilter::Skip(int64_t count) {
 
 bool CChannelFilter::Seek(int64_t position) {
   if (!IsValid()) return false;
-  if (position < 0) return position == ZEB::kToEnd && m_input->Skip(ZEB::kToEnd);
+  if (position < 0) {
+    m_undelivered = {};
+    return position == ZEB::kToEnd && m_input->Skip(ZEB::kToEnd);
+  }
   int64_t pixelStart = 0;
   if (__builtin_mul_overflow(position / m_kept, std::ssize(m_mask), &pixelStart) || !m_input->Seek(pixelStart)) {
     return false;
   }
   m_position = position / m_kept * m_kept;
-  m_nextChannel = 0;
+  m_undelivered = {};
   m_endOfData = false;
   return CBufferedDecodeFilter::Skip(position - m_position);
 }
 
+bool CChannelFilter::ReadPixel() {
+  m_pixel.resize(m_mask.size());
+  if (m_input->ReadBlock(m_pixel) < m_pixel.size()) return false;
+  m_selected.clear();
+  for (size_t channel = 0; channel < m_mask.size(); ++channel) {
+    if (m_mask[channel]) m_selected.push_back(m_pixel[channel]);
+  }
+  m_undelivered = m_selected;
+  return true;
+}
+
 size_t CChannelFilter::OnRead(std::span<uint8_t> buffer) {
   size_t written = 0;
-  while (m_kept > 0 && written < buffer.size() && !m_endOfData) {
-    const int sample = m_input->GetChar();
-    m_endOfData = sample == ZEB::CBufferedInputStream::kEndOfData;
-    if (!m_endOfData && m_mask[m_nextChannel]) buffer[written++] = static_cast<uint8_t>(sample);
-    if (++m_nextChannel == m_mask.size()) m_nextChannel = 0;
+  while (m_kept > 0 && written < buffer.size()) {
+    if (m_undelivered.empty() && (m_endOfData || !ReadPixel())) {
+      m_endOfData = true;
+      break;
+    }
+    const size_t count = std::min(buffer.size() - written, m_undelivered.size());
+    std::ranges::copy(m_undelivered.first(count), buffer.begin() + static_cast<ptrdiff_t>(written));
+    m_undelivered = m_undelivered.subspan(count);
+    written += count;
   }
   return AdvancePosition(written);
 }

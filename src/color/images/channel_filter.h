@@ -10,7 +10,8 @@
 
 namespace PDF {
 
-// Passes on some of the interleaved 8-bit channels of its source. Several filters can share a seekable source.
+// Passes on some of the interleaved 8-bit channels of its source, pixel by pixel: a pixel that the source cuts short
+// gives none of its channels. Several filters can share a seekable source.
 class CChannelFilter final : public ZEB::CBufferedDecodeFilter {
  public:
   // `mask` has a byte for each channel, which is not 0 for those to keep.
@@ -25,9 +26,14 @@ class CChannelFilter final : public ZEB::CBufferedDecodeFilter {
   size_t OnRead(std::span<uint8_t> buffer) override;
 
  private:
+  // The kept channels of the next whole pixel of the source; false at the end of the source.
+  bool ReadPixel();
+
   std::vector<uint8_t> m_mask;
   int64_t m_kept;
-  size_t m_nextChannel = 0;
+  std::vector<uint8_t> m_pixel;
+  std::vector<uint8_t> m_selected;
+  std::span<const uint8_t> m_undelivered;  // The tail of m_selected.
 };
 
 }  // namespace PDF

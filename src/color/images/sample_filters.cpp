@@ -95,8 +95,12 @@ CUnmatteFilter::CUnmatteFilter(ZEB::CStreamPtr source, const CImageInfo& info, Z
       !m_softMask->IsValid() || !SetOutputFormat(BitsOf(m_components))) {
     return;
   }
+  // Beyond this distance from the range every result is 0 or 255 anyway, and the arithmetic stays in range.
+  constexpr double kFarthestLevel = 1 << 20;
   for (int i = 0; i < m_components; ++i) {
-    m_matte.push_back(DOC::CSampleRange::At(info.colorSpace->GetRange(), i).ToSample(matte[i]));
+    const auto [low, high] = DOC::CSampleRange::At(info.colorSpace->GetRange(), i);
+    const double level = high == low ? 0 : (matte[i] - low) / (high - low) * 255;
+    m_matte.push_back(ZEB::SaturatingCast<int>(std::clamp(level, -kFarthestLevel, kFarthestLevel)));
   }
 }
 

@@ -84,7 +84,7 @@ class CUnmatteFilter final : public CSampleRowFilter {
   bool DecodeRow(std::span<uint8_t> row) override;
 
   ZEB::CObjectPtr<ZEB::CBufferedInputStream> m_softMask;
-  std::vector<uint8_t> m_matte;
+  std::vector<int> m_matte;  // In 8-bit levels, which a Matte outside the range leaves.
   std::vector<uint8_t> m_alphaRow;
 };
 

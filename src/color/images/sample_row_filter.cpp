@@ -41,9 +41,13 @@ bool CSampleRowFilter::SetOutputFormat(int64_t bitsPerPixel, int width, int heig
 }
 
 std::span<const uint8_t> CSampleRowFilter::ReadPackedRow() {
+  const std::span<const uint8_t> row = ReadPackedRowOrRest();
+  return row.size() == m_packedRowSize ? row : std::span<const uint8_t>();
+}
+
+std::span<const uint8_t> CSampleRowFilter::ReadPackedRowOrRest() {
   m_packedRow.resize(m_packedRowSize);
-  if (m_input->ReadBlock(m_packedRow) < m_packedRowSize) return {};
-  return m_packedRow;
+  return std::span(m_packedRow).first(m_input->ReadBlock(m_packedRow));
 }
 
 std::span<const uint8_t> CSampleRowFilter::ReadUnpackedRow(TUnpacking unpacking) {

@@ -35,6 +35,9 @@ class CSampleRowFilter : public ZEB::CRowDecodeFilter {
   // The next row of the source as it is, and with a byte for each sample, of which 16-bit samples keep the high one.
   // Both are empty at the end, and valid until the next call.
   std::span<const uint8_t> ReadPackedRow();
+  // The same, except that at the end it holds what the source had left of the row.
+  std::span<const uint8_t> ReadPackedRowOrRest();
+  size_t GetPackedRowSize() const { return m_packedRowSize; }
   std::span<const uint8_t> ReadUnpackedRow(TUnpacking unpacking);
   // Indices keep their value; all other samples are scaled.
   TUnpacking GetNaturalUnpacking() const;

@@ -43,12 +43,17 @@ CResampleFilter::CResampleFilter(ZEB::CStreamPtr source, const CScaledImageInfo&
   for (int x = 0; IsValid() && x < m_output.width; ++x) m_columnSpans.push_back(GetSpan(x, info.width, m_output.width));
 }
 
+// A row that the source cuts short adds the samples that it holds whole.
 void CResampleFilter::Accumulate(std::span<const uint8_t> sourceRow) {
+  size_t samples = sourceRow.size() * 8 / m_info.bitsPerComponent;
   ZEB::CBitReader reader(sourceRow);
   uint64_t* sums = m_sums.data();
   for (const int span : m_columnSpans) {
     for (int x = 0; x < span; ++x) {
-      for (int i = 0; i < m_components; ++i) sums[i] += reader.ReadBits(m_info.bitsPerComponent);
+      for (int i = 0; i < m_components; ++i, --samples) {
+        if (samples == 0) return;
+        sums[i] += reader.ReadBits(m_info.bitsPerComponent);
+      }
     }
     sums += m_components;
   }
@@ -58,9 +63,12 @@ bool CResampleFilter::DecodeRow(std::span<uint8_t> row) {
   const int rowSpan = GetSpan(m_y, m_info.height, m_output.height);
   m_sums.assign(m_columnSpans.size() * m_components, 0);
   int rows = 0;
-  for (std::span<const uint8_t> sourceRow; rows < rowSpan && !(sourceRow = ReadPackedRow()).empty(); ++rows) {
+  for (; rows < rowSpan; ++rows) {
+    const std::span<const uint8_t> sourceRow = ReadPackedRowOrRest();
     Accumulate(sourceRow);
+    if (sourceRow.size() < GetPackedRowSize()) break;
   }
+  // The sums are divided by the full spans also where the source ended early.
   if (rows == 0) return false;
   m_endOfData = ++m_y == m_output.height || rows < rowSpan;
 

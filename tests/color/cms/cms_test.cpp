@@ -123,6 +123,8 @@ TEST(BuiltInCMS, CopiesBetweenEqualProfilesAndClampsXYZ) {
   EXPECT_THAT(convert({200, 90, 60}, calRGB(2.2), calRGB(2.2)), ElementsAre(200, 90, 60));
   EXPECT_THAT(convert({200, 90, 60}, calRGB(2.2), calRGB(2.4)), testing::Not(ElementsAre(200, 90, 60)));
   EXPECT_THAT(convert({100}, cms.CreateCalGray(kWhiteD65, 1.8), cms.CreateCalGray(kWhiteD65, 2.2)), ElementsAre(118));
+  // The sRGB curve gives a hair less than 1 for white, which must not become level 254.
+  EXPECT_THAT(Convert(cms, {255}, eGray, eGray, cms.CreateCalGray(kWhiteD65, 2.2).get()), ElementsAre(255));
 
   // L* 100 and a* 127 lie far outside the XYZ that 16 bits hold; the value stops at the top instead of wrapping.
   const auto lab = cms.CreateLab({0.9642, 1.0, 0.8251});

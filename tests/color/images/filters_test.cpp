@@ -64,6 +64,9 @@ TEST_F(ImageFilters, RemoveAMatte) {
               ElementsAre(127, 255, 255, 7));
   EXPECT_THAT(Run<CUnmatteFilter>({191, 0}, {Gray(), 8, 2, 1}, StreamOf({128, 9}), 8, DOC::CColor{1}),
               ElementsAre(128, 0));
+  // A Matte beyond the range is taken as it stands, not brought into it.
+  EXPECT_THAT(Run<CUnmatteFilter>({191, 250}, {Gray(), 8, 2, 1}, StreamOf({128, 255}), 8, DOC::CColor{2}),
+              ElementsAre(0, 250));
   const CImageInfo info = {RGB(), 8, 1, 1};
   EXPECT_FALSE(CUnmatteFilter(StreamOf({1}), info, StreamOf({1}), 8, {0}).IsValid());
   EXPECT_FALSE(CUnmatteFilter(StreamOf({1}), info, nullptr, 8, {0, 0, 0}).IsValid());
@@ -79,6 +82,10 @@ TEST_F(ImageFilters, SelectChannelsOfASharedSource) {
   TBytes rest;
   ASSERT_TRUE(color->Seek(4) && color->Skip(3) && color->ReadToEnd(rest));
   EXPECT_THAT(rest, ElementsAre(10, 11));
+
+  // The source ends inside the third pixel, which gives none of its channels.
+  EXPECT_THAT(Drain(ZEB::MakeObject<CChannelFilter>(StreamOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), TBytes{1, 1, 1, 0})),
+              ElementsAre(1, 2, 3, 5, 6, 7));
 }
 
 TEST_F(ImageFilters, Dither) {
@@ -98,6 +105,9 @@ TEST_F(ImageFilters, Dither) {
   EXPECT_THAT(Dither({0, 0, 255, 255}, 4, eHalftone), ElementsAre(0xA0));
   EXPECT_THAT(Dither(TBytes(16, 128), 4, eThreeLevel), ElementsAre(0xC0, 0xE0, 0xE0, 0x00));
   EXPECT_THAT(Dither({63, 63, 191, 191, 63, 63, 191, 191}, 4, eThreeLevelAlternative), ElementsAre(0x30, 0x30));
+
+  // Only the height ends the rows of the three-row diffusion; an image without one has a single row.
+  EXPECT_THAT(Run<CConvertToBitonalFilter>({200, 200, 200, 200}, {Gray(), 8, 2, 0}, eAtkinson), ElementsAre(0xC0));
 }
 
 TEST_F(ImageFilters, CutOrFillToTheDeclaredSize) {
@@ -123,9 +133,12 @@ TEST_F(ImageFilters, ReduceByAveraging) {
   const CScaledImageInfo output = CResampleFilter(StreamOf(ramp), info).GetOutputInfo();
   EXPECT_EQ(std::tuple(output.width, output.height, output.scaleX, output.scaleY), std::tuple(4, 2, 0.4, 1.0));
 
-  // The source ends halfway through the second output row.
+  // The source ends halfway through the second output row, and then inside its second source row, whose whole
+  // samples count. The sums are divided by the full spans.
   EXPECT_THAT(Scale<CResampleFilter>({0xF1, 0x24, 0xF3, 0x46, 0x88, 0xCC}, {{Gray(), 4, 4, 4}, 0.5, 0.5}),
               ElementsAre(0x84, 0x46));
+  EXPECT_THAT(Scale<CResampleFilter>({0xF1, 0x24, 0xF3, 0x46, 0x88, 0xCC, 0xFF}, {{Gray(), 4, 4, 4}, 0.5, 0.5}),
+              ElementsAre(0x84, 0xB6));
   EXPECT_THAT(Scale<CResampleFilter>(TBytes(2 * 600 * 600, 0xFF), {{Gray(), 16, 600, 600}, 0.003, 0.003}),
               testing::ElementsAreArray(TBytes(8, 0xFF)));
 }
