@@ -3,6 +3,8 @@
 
 #include <regex>
 
+#include "support/judges.h"
+
 namespace Support {
 
 std::string MaskVolatileParts(std::string_view pdf) {
@@ -22,5 +24,7 @@ std::string MaskVolatileParts(std::string_view pdf) {
   }
   return masked.append(rest, pdf.data() + pdf.size());
 }
+
+std::string MaskVolatileObjects(std::string_view pdf) { return MaskVolatileParts(DumpObjects(pdf)); }
 
 }  // namespace Support

@@ -94,7 +94,7 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
     CStreamSet clean = makeStreams();
     ASSERT_TRUE(convert(clean)) << clean.log.bytes;
     ASSERT_EQ(clean.output.bytes.find("/Linearized") != std::string::npos, linearize == 1);
-    const std::string expected = Support::MaskVolatileParts(clean.output.bytes);
+    const std::string expected = Support::MaskVolatileObjects(clean.output.bytes);
 
     const std::pair<CCallersStream CStreamSet::*, const char*> kinds[] = {
         {&CStreamSet::input, "input"}, {&CStreamSet::output, "output"}, {&CStreamSet::log, "log"}};
@@ -109,7 +109,7 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
         const std::string which =
             FormatWhich(name, (streams.*failing).failedKind, call) + (linearize ? " linearized" : "");
         if (converted) {
-          EXPECT_EQ(Support::MaskVolatileParts(streams.output.bytes), expected) << which;
+          EXPECT_EQ(Support::MaskVolatileObjects(streams.output.bytes), expected) << which;
           EXPECT_EQ(streams.log.bytes, clean.log.bytes) << which;
         } else {
           EXPECT_TRUE(FailedClearly(false)) << which;

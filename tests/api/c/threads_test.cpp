@@ -22,7 +22,7 @@ struct CJob {
 Support::CMemoryConversion Convert(TQuarnelConverter* converter, const CJob& job) {
   QuarnelSetCompliance(converter, job.compliance);
   Support::CMemoryConversion result = Support::ConvertToMemory(converter, job.input);
-  result.output = Support::MaskVolatileParts(result.output);
+  result.output = Support::MaskVolatileObjects(result.output);
   return result;
 }
 
