@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-# What `cmake --install` delivers: the library and its headers, the files by which CMake and pkg-config find it, the
-# command line with its manual page, and the Java classes.
+# What `cmake --install` delivers: the library with its font-name mapping and its headers, the files by which CMake
+# and pkg-config find it, the command line with its manual page, and the Java classes.
 #
 # Nothing installed carries a run path: a library in a prefix outside the system's library path is found through
 # LD_LIBRARY_PATH or ld.so.conf, as README.md says.
@@ -14,6 +14,8 @@ if(QUARNEL_COM)
   list(APPEND libraries quarnel_com)
 endif()
 install(TARGETS ${libraries} EXPORT Quarnel)
+# The library looks for its font-name mapping in the folder Fonts beside its own file.
+install(FILES src/fonts/installed/fonts.ini DESTINATION "${CMAKE_INSTALL_LIBDIR}/Fonts")
 set(left_out PATTERN "*.in" EXCLUDE)
 if(NOT QUARNEL_COM)
   list(APPEND left_out PATTERN com EXCLUDE)

@@ -51,7 +51,7 @@ endforeach()
 
 run("Installing" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${staged}")
 file(RENAME "${staged}" "${prefix}")
-set(wanted lib/libquarnel.so lib/libquarnel_com.so include/quarnel/quarnel.h include/quarnel/ocr_plugin.h
+set(wanted lib/libquarnel.so lib/Fonts/fonts.ini lib/libquarnel_com.so include/quarnel/quarnel.h include/quarnel/ocr_plugin.h
   lib/cmake/Quarnel/QuarnelConfig.cmake lib/pkgconfig/quarnel.pc bin/quarnel-convert share/man/man1/quarnel-convert.1
   share/doc/Quarnel/LICENSE share/doc/Quarnel/NOTICE)
 if(JAVA)

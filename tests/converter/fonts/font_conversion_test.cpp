@@ -595,6 +595,17 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   }
 }
 
+// The font mapping that comes with the library gives a Mincho font the serif face of Noto CJK, not the sans-serif one
+// that the search for a Japanese face would otherwise find first on a system without the Windows fonts.
+TEST_F(FontConversion, AMinchoFontThatIsNotEmbeddedGetsASerifFace) {
+  Show(Type0("UniJIS-UTF16-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/KozMinPr6N-Regular" + Descriptor(kSymbolic)),
+       "<65E5672C>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("日本"));
+  EXPECT_THAT(Objects(), HasSubstr("+NotoSerifCJKjp-Regular-UniJIS-UTF16-H"));
+  EXPECT_THAT(Objects(), Not(HasSubstr("NotoSans")));
+}
+
 // A substitute is a change of look that the log names, but not a loss. Where it cannot show what the font shows (the
 // vertical forms of Japanese punctuation, the glyphs that an identity encoding numbers, a slant it does not have), the
 // output looks different, and the conversion says so.

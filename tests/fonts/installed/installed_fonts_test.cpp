@@ -209,10 +209,36 @@ TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {
   EXPECT_EQ(NameOf(SystemFonts().GetNearestFont(*Font(arial)).font), u"LiberationSans-Bold");
 
   const auto [face, flags] = SystemFonts().GetNearestFont(*Font(japanese));
-  ASSERT_EQ(NameOf(face), u"NotoSansCJKjp-Regular");
+  ASSERT_EQ(NameOf(face), u"NotoSerifCJKjp-Regular");
   EXPECT_EQ(flags, Substitution::kOtherFont);
   EXPECT_NE(CFontProgram::Create(*face->OpenStream(), face->GetName()), nullptr);
   EXPECT_EQ(NameOf(SystemFonts().GetFallbackFontName({eCodePage874})), u"NotoSansThai-Regular");
+}
+
+// The fonts.ini beside the library names a serif Noto CJK face for the serif faces that the search for a script asks
+// for first, so a serif font of any of the four scripts keeps a serif look; a font called by one of those names finds
+// it by name, also where its CIDs are glyph numbers and no script is known.
+TEST_F(InstalledFonts, SerifCJKFontsGetTheSerifFaceOfTheirScript) {
+  const struct {
+    std::string font;
+    std::u16string_view face;
+    uint32_t flags;
+  } cases[] = {
+      {AddType0("Ryumin-Light", "90ms-RKSJ-H", "Japan1"), u"NotoSerifCJKjp-Regular", Substitution::kOtherFont},
+      {AddType0("HYSMyeongJo-Medium", "KSCms-UHC-H", "Korea1"), u"NotoSerifCJKkr-Regular", Substitution::kOtherFont},
+      {AddType0("STSong-Light", "GB-EUC-H", "GB1"), u"NotoSerifCJKsc-Regular", Substitution::kOtherFont},
+      {AddType0("MSung-Light", "B5pc-H", "CNS1"), u"NotoSerifCJKtc-Regular", Substitution::kOtherFont},
+      {AddType0("MS-Mincho", "Identity-H", "Identity"), u"NotoSerifCJKjp-Regular", 0},
+      {AddType0("PMingLiU", "Identity-H", "Identity"), u"NotoSerifCJKtc-Regular", 0},
+      {AddType0("SimSun,Bold", "Identity-H", "Identity"), u"NotoSerifCJKsc-Regular",
+       Substitution::kOtherFont | Substitution::kSimulateBold},
+      {AddSimple("Batang"), u"NotoSerifCJKkr-Regular", 0},
+  };
+  for (const auto& [font, face, flags] : cases) {
+    const CNearestFont nearest = SystemFonts().GetNearestFont(*Font(font));
+    EXPECT_EQ(NameOf(nearest.font), face) << font;
+    EXPECT_EQ(nearest.flags, flags) << font;
+  }
 }
 
 // What fontconfig lists under a configuration of the test's own, which names the folder.
