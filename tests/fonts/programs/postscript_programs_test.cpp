@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "base/trace_capture.h"
 #include "fonts/formats/charstring_fixtures.h"
 #include "fonts/formats/freetype_glyphs.h"
 #include "fonts/programs/fingerprint.h"
@@ -196,6 +198,30 @@ TEST(PostScriptPrograms, MergeOnlyWhatAgrees) {
   EXPECT_EQ(byIndex->Merge(*MakeCFFProgram({{"A", kTriangle}, {"B", other}, {"C", other}}), FontUse::kByGlyphIndex),
             MergeResult::Merged);
   EXPECT_THAT(byIndex->GetGlyphNames(), ElementsAre(".notdef", "A", "B", "C"));
+}
+
+// Glyphs that agree do not make a merge when what all glyphs share differs. New glyphs would take their widths from
+// the other font's default and nominal widths, so those differ too.
+TEST(PostScriptPrograms, SayWhyACFFMergeIsRefused) {
+  using Change = std::function<void(CFF::CDictionary&)>;
+  const std::pair<Change, std::string_view> kCases[] = {
+      {[](CFF::CDictionary& font) { font.m_stdVW = 80; }, "Aborting CFF merge because of different StdVW."},
+      {[](CFF::CDictionary& font) {
+         font.m_blueValues = {-10, 0};
+       },
+       "Aborting CFF merge because of different BlueValues."},
+      {[](CFF::CDictionary& font) { font.m_charstringType = 1; },
+       "Aborting CFF merge because of different CharstringType."},
+      {[](CFF::CDictionary& font) { font.m_nominalWidthX = 100; },
+       "Aborting CFF merge because of different default widths."},
+  };
+  for (const auto& [change, message] : kCases) {
+    const auto other = MakeCFFProgram({{"A", kTriangle}, {"B", kTriangle}});
+    change(dynamic_cast<CFontProgramType1C&>(*other).GetCFF().GetFont());
+    const CTraceCapture trace;
+    EXPECT_EQ(MakeCFFProgram({{"A", kTriangle}})->Merge(*other, 0), MergeResult::Impossible) << message;
+    EXPECT_THAT(trace.Read(), testing::HasSubstr(message));
+  }
 }
 
 // The table directory entry of that tag, with its length set to 0.
