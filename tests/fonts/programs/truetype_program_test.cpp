@@ -133,6 +133,7 @@ TEST(TrueTypeProgram, FindsUniNamesThroughTheUnicodeSubtable) {
 TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   Program program = WithCMap(TTF::kMacRoman, 0, RangesOf({{0x80, 0x80, kB}}));
   EXPECT_EQ(program->GetUnicodes()[kB], u'Ä');
+  EXPECT_EQ(program->GetUnicodes()[0], 0) << ".notdef, which every other code reaches, stands for no character";
   EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0xC4], kB);
   EXPECT_TRUE(program->GetFlags() & FontFlag::kNonsymbolic);
   program->SetFontName(u"Mac");
