@@ -22,19 +22,12 @@ constexpr bool IsPrivateUse(char16_t unicode) {
   return unicode >= kPrivateUseBaseOfCIDs && unicode <= kLastPrivateUseCharacter;
 }
 
-bool IsSingleFont(const CInstalledFont& face) {
-  const ZEB::CStreamPtr data = face.OpenStream();
-  return ZEB::IsUsable(data) && !CFontProgram::IsTrueTypeCollection(*data);
-}
-
-// The installed program that has the font's name and, if one is embedded, its format. The faces of a collection
-// never count as the same as an embedded program.
+// The installed program that has the font's name and, if one is embedded, its format.
 CFontProgram* FindInstalledTwin(CFont& font) {
   const CInstalledFont* face =
       CLibrary::GetInstance().GetInstalledFontCollection().FindExactFont(font.GetUntaggedNameW());
   if (!face) return nullptr;
   const CFontProgram* embedded = font.GetFontProgramFromDescriptor();
-  if (embedded && !IsSingleFont(*face)) return nullptr;
   CFontProgram* installed = font.GetStore().GetInstalledProgram(*face);
   return installed && (!embedded || embedded->GetFormat() == installed->GetFormat()) ? installed : nullptr;
 }

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "fonts/pdf/font_fixture.h"
+#include "fonts/programs/font_program.h"
+#include "streams/memory_stream.h"
 #include "support/files.h"
 
 namespace PDF {
@@ -68,6 +70,24 @@ TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
   EXPECT_EQ(TextOf(*Font(unknown)->GetUnicodeMap(), 6400), u"");
   EXPECT_FALSE(Font(unknown)->GetUnicodeMap()->HasMappings());
   EXPECT_EQ(Font(japanese)->GetUnicodeMap(), Font(japanese)->GetEncoding());
+}
+
+// A face of a collection is TrueType data as much as a font file of its own.
+TEST_F(UnicodeMap, GuessesAnEmbeddedTrueTypeFontFromAFaceOfACollection) {
+  const std::string collection = Support::ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+  ZEB::CMemoryStream data(collection);
+  const std::unique_ptr<CFontProgram> face = CFontProgram::Create(data, u"WenQuanYi Micro Hei");
+  ASSERT_TRUE(face);
+  constexpr uint16_t kCID = 36;
+  ASSERT_NE(face->GetUnicodes()[kCID], 0);
+
+  const std::string program = Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  const IToUnicode& map = *Font(pdf.Add("<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2"
+                                        "/BaseFont/ABCDEF+WenQuanYiMicroHei/FontDescriptor " +
+                                        AddDescriptor(4, "FontFile2", program) + ">>]>>"))
+                               ->GetUnicodeMap();
+  EXPECT_EQ(TextOf(map, kCID), std::u16string(1, face->GetUnicodes()[kCID]));
+  EXPECT_TRUE(map.HasMappings());
 }
 
 }  // namespace
