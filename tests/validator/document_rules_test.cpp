@@ -94,6 +94,10 @@ TEST(DocumentRules, Metadata) {
     for (const char c : Replaced(Packet(claim), "\xEF\xBB\xBF", "")) data += {c, '\0'};
     return Stream("/Type/Metadata/Subtype/XML", data);
   };
+  // PDF/A has no rule for the begin value of the packet header.
+  const auto markEncodedTwice = [](const CCompliance& claim) {
+    return Replaced(Packet(claim), "\xEF\xBB\xBF", "\xC3\xAF\xC2\xBB\xC2\xBF");
+  };
   ExpectCases({
       {"missing", {.metadata = "null"}, {{PDF_W_KEYREQ, "Metadata"}}, Metadata},
       {"UTF-16", {.metadata = inUtf16(ePDFA2b)}, {{PDF_W_XMPENCODING, "UTF-16 (LE), expected UTF-8"}}, Metadata},
@@ -110,9 +114,16 @@ TEST(DocumentRules, Metadata) {
        {.metadata = MetadataStream(ePDFA2b,
                                    "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
                                    "<pdfaid:corr>1:2011</pdfaid:corr></rdf:Description>")}},
-      {"mark encoded twice",
-       {.metadata = Stream("", Replaced(Packet(ePDFA2b), "\xEF\xBB\xBF", "\xC3\xAF\xC2\xBB\xC2\xBF"))},
-       {{XMP_W_PACKET_ATTRCONT}},
+      {"mark encoded twice", {.metadata = Stream("", markEncodedTwice(ePDFA2b))}},
+      {"mark encoded twice in part 1", {.compliance = ePDFA1b, .metadata = Stream("", markEncodedTwice(ePDFA1b))}},
+      {"mark encoded twice in object metadata of part 1",
+       {.compliance = ePDFA1b,
+        .resources = "/Properties<</M<</Metadata 6 0 R>>>>",
+        .content = "/T /M DP",
+        .objects = {Stream("", markEncodedTwice(ePDF14))}}},
+      {"other packet identifier",
+       {.metadata = Stream("", Replaced(Packet(ePDFA2b), "W5M0MpCehiHzreSzNTczkc9d", "x"))},
+       {{XMP_W_PACKET_ATTRCONT, "'id': 'x'"}},
        Metadata},
       {"same producer", withInfo(ePDFA1b, "<</Producer(Y)>>")},
       {"other producer", withInfo(ePDFA1b, "<</Producer(X)>>"), {{PDF_E_INFOXMPNSYNC}}, Metadata},

@@ -289,5 +289,18 @@ TEST(XMPErrorContext, ForbidsDeprecatedAttributesWhenStrict) {
   EXPECT_EQ(errors.Errors().back()->GetMessage(), u"XMP packet header attribute 'bytes' is forbidden.");
 }
 
+TEST(XMPErrorContext, TakesAnyBeginValueOfAHeaderForInformation) {
+  Support::CErrorCollector errors;
+  CXMPErrorContext context(&errors);
+  context.SetStrict(true);
+  context.ReportError(XMP_W_PACKET_ATTRCONT, {{"packet", "header"}, {"attr", "begin"}, {"content", "x"}});
+  EXPECT_TRUE(context.IsClean());
+  context.ReportError(XMP_W_PACKET_ATTRCONT, {{"packet", "header"}, {"attr", "id"}, {"content", "x"}});
+  context.ReportError(XMP_W_PACKET_ATTRCONT, {{"packet", "trailer"}, {"attr", "end"}, {"content", "x"}});
+  EXPECT_FALSE(context.IsClean());
+  ASSERT_THAT(errors.Codes(), ElementsAre(XMP_I_PACKET_ATTRCONT, XMP_W_PACKET_ATTRCONT, XMP_W_PACKET_ATTRCONT));
+  EXPECT_EQ(errors.Errors()[0]->GetMessage(), u"Deprecated content of XMP packet header attribute 'begin': 'x'.");
+}
+
 }  // namespace
 }  // namespace PDF

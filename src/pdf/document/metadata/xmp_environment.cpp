@@ -6,11 +6,34 @@
 
 namespace PDF {
 
+namespace {
+
+ZEB::CError Recoded(const ZEB::CContextError& error, uint32_t code) {
+  ZEB::CError recoded(code);
+  for (const ZEB::CErrorProperty& property : error.GetProperties()) recoded.AddProperty(property);
+  return recoded;
+}
+
+// ISO 19005-1, 6.7.5 and ISO 19005-2, 6.6.2 forbid the bytes and encoding attributes of a packet header and ask
+// nothing of its begin value, which only hints at the encoding of a packet found by scanning bytes. Many producers
+// encode its byte order mark twice.
+bool IsBeginContent(const ZEB::CContextError& error) {
+  if (error.GetCode() != XMP_W_PACKET_ATTRCONT) return false;
+  const ZEB::CErrorProperty* packet = error.FindProperty("packet");
+  const ZEB::CErrorProperty* attribute = error.FindProperty("attr");
+  return packet && packet->GetText() == u"header" && attribute && attribute->GetText() == u"begin";
+}
+
+}  // namespace
+
 void CXMPErrorContext::OnReportError(ZEB::CContextError& error) {
   if (m_strict && error.GetCode() == XMP_I_PACKET_ATTR) {
-    ZEB::CError warning(XMP_W_PACKET_ATTR);
-    for (const ZEB::CErrorProperty& property : error.GetProperties()) warning.AddProperty(property);
+    ZEB::CError warning = Recoded(error, XMP_W_PACKET_ATTR);
     return OnReportError(warning);
+  }
+  if (IsBeginContent(error)) {
+    ZEB::CError information = Recoded(error, XMP_I_PACKET_ATTRCONT);
+    return OnReportError(information);
   }
   if (error.GetSeverity() != ZEB::TSeverity::Information) m_clean = false;
   CBasicErrorContext::OnReportError(error);

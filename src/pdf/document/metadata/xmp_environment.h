@@ -8,7 +8,8 @@
 
 namespace PDF {
 
-// Where the XMP of a document reports. It notes whether anything worse than information came by.
+// Where the XMP of a document reports. It notes whether anything worse than information came by, and weighs the
+// packet reader's findings by what PDF/A asks of a packet.
 class CXMPErrorContext final : public ZEB::CBasicErrorContext {
  public:
   explicit CXMPErrorContext(ZEB::IErrorContext* parent) : CBasicErrorContext(parent) {}
