@@ -53,7 +53,7 @@ class StreamFailureTest {
   static int failEachCall(QuarnelAPI converter, String variant) {
     Streams clean = new Streams();
     if (!clean.convert(converter)) throw new AssertionError("the clean conversion fails" + variant);
-    String expected = masked(clean.output);
+    Output expected = new Output(clean.output);
     int runs = 0;
     for (Failure failure : Failure.values()) {
       for (int which = 0; which < 3; ++which) {
@@ -77,7 +77,7 @@ class StreamFailureTest {
             continue;
           }
           if (converted) {
-            if (!masked(streams.output).equals(expected)) problems.add(where + ": succeeded with another output");
+            if (!expected.isLike(streams.output)) problems.add(where + ": succeeded with another output");
             if (!Arrays.equals(streams.log.content(), clean.log.content()))
               problems.add(where + ": succeeded with another log");
           } else if (converter.getErrorCode() == 0 || isEmpty(converter.getErrorMessage())) {
@@ -90,7 +90,7 @@ class StreamFailureTest {
           if (!converted) {
             ++failedRuns;
             Streams next = new Streams();
-            if (!next.convert(converter) || !masked(next.output).equals(expected))
+            if (!next.convert(converter) || !expected.isLike(next.output))
               problems.add(where + ": the next conversion fails");
           }
         }
@@ -150,8 +150,46 @@ class StreamFailureTest {
       + "|/ID\\s*\\[(\\s*(<[0-9A-Fa-f]*>|\\((?:[^\\\\)]|\\\\[\\s\\S])*\\))){2}\\s*\\]"
       + "|startxref\\s+\\d+");
 
-  static String masked(MemoryStream pdf) {
-    return kVolatile.matcher(new String(pdf.content(), StandardCharsets.ISO_8859_1)).replaceAll("#");
+  static String masked(byte[] pdf) {
+    return kVolatile.matcher(new String(pdf, StandardCharsets.ISO_8859_1)).replaceAll("#");
+  }
+
+  // The objects of a PDF as qpdf writes them out, with its object streams opened.
+  static byte[] expanded(byte[] pdf) {
+    try {
+      Path file = Files.createTempFile("stream-failure", ".pdf");
+      try {
+        Files.write(file, pdf);
+        Process qpdf = new ProcessBuilder("qpdf", "--warning-exit-0", "--qdf", "--object-streams=disable",
+            file.toString(), "-").redirectError(ProcessBuilder.Redirect.DISCARD).start();
+        byte[] objects = qpdf.getInputStream().readAllBytes();
+        return qpdf.waitFor() == 0 ? objects : new byte[0];
+      } finally {
+        Files.delete(file);
+      }
+    } catch (IOException | InterruptedException e) {
+      throw new AssertionError("qpdf does not run", e);
+    }
+  }
+
+  // The output of the clean conversion. Another is like it when the two differ only where two conversions of one
+  // input differ; object streams, whose compressed data would hide that, are opened where the bytes differ.
+  static class Output {
+    final byte[] bytes;
+    final String masked;
+    String maskedObjects;
+
+    Output(MemoryStream clean) {
+      bytes = clean.content();
+      masked = masked(bytes);
+    }
+
+    boolean isLike(MemoryStream other) {
+      byte[] otherBytes = other.content();
+      if (masked(otherBytes).equals(masked)) return true;
+      if (maskedObjects == null) maskedObjects = masked(expanded(bytes));
+      return !maskedObjects.isEmpty() && masked(expanded(otherBytes)).equals(maskedObjects);
+    }
   }
 
   static class Streams {

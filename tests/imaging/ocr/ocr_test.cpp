@@ -182,8 +182,9 @@ TEST(OcrText, TakesItsCodePagesFromTheWholeRun) {
   const std::u16string word = std::u16string(300, u'a') + u"\u0416";
   const CConversion output(Scan(), ePDFA2b, Script(u"text=" + word));
   ASSERT_TRUE(output.Succeeded());
-  EXPECT_NE(output.Bytes().find("/Encoding /Identity-H"), std::string::npos);
-  EXPECT_EQ(output.Bytes().find("WinAnsiEncoding"), std::string::npos);
+  const std::string objects = Support::DumpObjects(output.Bytes());
+  EXPECT_NE(objects.find("/Encoding /Identity-H"), std::string::npos);
+  EXPECT_EQ(objects.find("WinAnsiEncoding"), std::string::npos);
 }
 
 TEST(OcrText, AnExportThatCannotBeWrittenEndsTheConversion) {
