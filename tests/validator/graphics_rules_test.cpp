@@ -388,6 +388,18 @@ TEST(GraphicsRules, InlineJpegDataEndAtTheirEndMarker) {
   ExpectCases({{"comment", WithIntent({.content = "BI/W 1/H 1/BPC 8/CS/G/F/DCT ID\r\n" + jpeg + "\nEI"})}});
 }
 
+// ISO 32000-1, 8.9.5: JPEG 2000 data bring their own colour space, so the dictionary needs none.
+TEST(GraphicsRules, JPEG2000ImagesNeedNoColorSpace) {
+  const Support::CTempDir folder;
+  Support::OutputOf("pamtopng > " + folder.Path("in.png"), "P6 2 1 255 abcdef");
+  Support::OutputOf("opj_compress -n 1 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+  const std::string data = folder.Read("out.jp2");
+  ExpectCases({
+      {"JPEG 2000", Painting({Image("/Filter/JPXDecode", data)})},
+      {"other data", Painting({Image("/BitsPerComponent 8", "abcdef")}), {{PDF_E_KEYREQ, "ColorSpace"}}, PdfReference},
+  });
+}
+
 TEST(GraphicsRules, XObjects) {
   ExpectCases({
       {"forbidden entries",
