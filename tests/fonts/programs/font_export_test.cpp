@@ -56,5 +56,22 @@ TEST_F(PostScriptExport, ConvertsToTheFormatOfTheTargetName) {
   }
 }
 
+// Converting the tables of an OpenType font takes the outlines as they are now, not as they were read.
+TEST_F(PostScriptExport, ConvertsTheOutlinesOfASubset) {
+  const std::string openType = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  const std::string font = pdf.Add("<</Subtype/Type1/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " +
+                                   AddDescriptor(32, "FontFile3", openType) + ">>");
+  const CFreeTypeGlyphs original(openType);
+  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(*StreamOf(openType));
+  program->GetGlyphUsage()[FT_Get_Char_Index(original.GetFace(), U'\u00E9')] = 1;
+  ASSERT_TRUE(program->CompleteGlyphUsage() && program->Subset(0));
+
+  ZEB::CMemoryStream output;
+  ASSERT_TRUE(program->WriteAsToSink(output, *Font(font), {"subset.otf", true}));
+  const CFreeTypeGlyphs written(Text(output.GetBytes()));
+  EXPECT_LT(written.GetCount(), original.GetCount());
+  EXPECT_TRUE(written.AreAllIn(original));
+}
+
 }  // namespace
 }  // namespace PDF
