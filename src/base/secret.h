@@ -72,6 +72,7 @@ class CSecret {
 
   const Value& Get() const { return m_value; }
   bool IsEmpty() const { return m_value.empty(); }
+  bool operator==(const CSecret& other) const { return m_value == other.m_value; }
 
  private:
   void Assign(Value&& value) {

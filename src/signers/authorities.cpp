@@ -100,7 +100,7 @@ CAuthorities::CAuthorities(const CSigningParameters& parameters, std::string_vie
     : m_url(parameters.timeStampURL), m_credentials(parameters.timeStampCredentials), m_usesCache(!parameters.noCache) {
   if (proxy.empty()) return;
   m_proxy = ZEB::CUri(std::string(proxy));
-  if (m_proxy->authority && m_proxy->authority->userInfo.empty()) m_proxy->authority->userInfo = proxyCredentials;
+  if (m_proxy->authority && m_proxy->authority->userInfo.IsEmpty()) m_proxy->authority->userInfo = proxyCredentials;
 }
 
 TBytes CAuthorities::Exchange(const std::string& url, std::span<const uint8_t> request, std::string_view contentType,

@@ -26,7 +26,7 @@ CStreamPtr FailWithLastError(const CUri& url) {
 
 // Through the proxy that the environment names, the client that speaks with proxies fetches the resource.
 CStreamPtr FetchThroughProxy(CUri url, const CUri& proxy) {
-  if (url.authority) url.authority->userInfo = PercentDecode(url.authority->userInfo);
+  if (url.authority) url.authority->userInfo = PercentDecode(url.authority->userInfo.Get());
   CStreamPtr body = CHttpClient(proxy, kTimeoutSeconds).Get(url, {}, MakeObject<CTempFileStream>());
   return body ? body : FailWithLastError(url);
 }
@@ -38,7 +38,9 @@ CStreamPtr FetchPlain(const CUri& url) {
   if (!http.Connect(server, std::nullopt, kTimeoutSeconds)) {
     return Fail(CError(ZEB_E_TCP_CONN, {{"host", server.host}, {"port", server.port == 0 ? 80 : server.port}}));
   }
-  if (!server.userInfo.empty()) http.SetBasicAuthorization(PercentDecode(server.userInfo));
+  if (!server.userInfo.IsEmpty()) {
+    http.SetBasicAuthorization(CSecret<std::string>(PercentDecode(server.userInfo.Get())).Get());
+  }
   const std::string resource = (url.path.empty() ? "/" : url.path) + (url.query ? '?' + *url.query : "");
   if (!http.SendRequest(resource, THttpMethod::Get)) {
     return Fail(CError(ZEB_E_HTTP_REQ, {{"verb", "GET"}, {"host", server.host}, {"resource", resource}}));

@@ -31,7 +31,7 @@ bool RefuseTarget(std::string_view format, const Args&... args) {
 }
 
 void Authorize(CHttpHeaders& headers, std::string_view field, const CUriAuthority& authority) {
-  if (!authority.userInfo.empty()) headers.SetHeader(field, MakeBasicAuthorization(authority.userInfo));
+  if (!authority.userInfo.IsEmpty()) headers.SetHeader(field, MakeBasicAuthorization(authority.userInfo.Get()));
 }
 
 // Why a resource is not to be fetched in ranges; null if it is.
@@ -175,7 +175,7 @@ CHttpClient::TOutcome CHttpClient::CheckResponse(const CHttpResponse& response, 
   TraceInfo(kComponent, "Redirected to: %s", next.ComposePublic());
   next.Resolve(target);
   const bool losesTls = target.scheme == "https" && next.scheme != "https";
-  if (next.authority && target.authority && next.authority->userInfo.empty() &&
+  if (next.authority && target.authority && next.authority->userInfo.IsEmpty() &&
       next.authority->host == target.authority->host && !losesTls) {
     next.authority->userInfo = target.authority->userInfo;
   }

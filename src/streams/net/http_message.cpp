@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "streams/net/http_message.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -8,9 +10,7 @@
 #include "base/bytes.h"
 #include "base/tls_error.h"
 #include "base/trace.h"
-#include "streams/filters/base64.h"
 #include "streams/filters/flate.h"
-#include "streams/memory_stream.h"
 #include "streams/net/http_body.h"
 
 namespace ZEB {
@@ -42,12 +42,19 @@ bool FailHttpMessage(std::string_view format, std::string_view text) {
   return false;
 }
 
+// The credentials are encoded in place, so that no other copy of them is left behind.
 std::string MakeBasicAuthorization(std::string_view userInfo) {
-  const auto encoded = MakeObject<CMemoryStream>();
-  MakeObject<CBase64EncodeFilter>(encoded)->WriteAll(AsBytes(userInfo));
-  std::string text(AsText(encoded->GetBytes()));
-  std::erase_if(text, IsSpace);
-  return "Basic " + text;
+  constexpr std::string_view kScheme = "Basic ";
+  constexpr size_t kGroup = 3;
+  constexpr size_t kCharactersPerGroup = 4;
+  std::string text(kScheme);
+  // Base64 without line breaks (RFC 4648, 4), and the NUL that OpenSSL writes after it.
+  text.resize(kScheme.size() + (userInfo.size() + kGroup - 1) / kGroup * kCharactersPerGroup + 1);
+  const int length =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + kScheme.size()),
+                      reinterpret_cast<const unsigned char*>(userInfo.data()), static_cast<int>(userInfo.size()));
+  text.resize(kScheme.size() + static_cast<size_t>(length));
+  return text;
 }
 
 std::string_view GetMethodName(THttpMethod method) { return kMethodNames[static_cast<size_t>(method)]; }
@@ -61,6 +68,7 @@ std::optional<std::string_view> CHttpHeaders::GetHeader(std::string_view name) c
 void CHttpHeaders::SetHeader(std::string_view name, std::string value) {
   RemoveHeader(name);
   m_fields.push_back({std::string(name), std::move(value)});
+  Wipe(value);
 }
 
 void CHttpHeaders::RemoveHeader(std::string_view name) {
@@ -81,14 +89,25 @@ bool CHttpHeaders::Mentions(std::string_view name, std::string_view word) const 
   return ToLower(GetHeader(name).value_or("")).find(word) != std::string::npos;
 }
 
-std::optional<std::string> CHttpHeaders::ComposeHead(std::string_view startLine) const {
+std::optional<CSecret<std::string>> CHttpHeaders::ComposeHead(std::string_view startLine) const {
+  // Room for all at once: a string that grows leaves the credentials behind in the storage that it gives up.
+  constexpr size_t kSeparators = 4;
+  size_t size = startLine.size() + kSeparators;
+  for (const CField& field : m_fields) size += field.name.size() + field.value.size() + kSeparators;
   std::string head;
-  const auto addLine = [&](std::string_view line) {
-    head.append(line).append("\r\n");
-    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  head.reserve(size);
+  const auto isOneLine = [](std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
   };
-  const auto addField = [&](const CField& field) { return addLine(field.name + ": " + field.value); };
-  if (addLine(startLine) && std::ranges::all_of(m_fields, addField)) return head + "\r\n";
+  const auto addField = [&](const CField& field) {
+    head.append(field.name).append(": ").append(field.value).append("\r\n");
+    return isOneLine(field.name) && isOneLine(field.value);
+  };
+  head.append(startLine).append("\r\n");
+  const bool isWhole = isOneLine(startLine) && std::ranges::all_of(m_fields, addField);
+  head.append("\r\n");
+  CSecret<std::string> composed(std::move(head));
+  if (isWhole) return composed;
   CTLSError::SetCode(ZEB_E_HTTP_MESSAGE);
   return std::nullopt;
 }
@@ -206,8 +225,8 @@ bool CHttpMessage::WriteMessage(const CStreamPtr& output, TWithBody withBody) {
   const TCoding coding = AnnounceBody(hasBody);
   headers.SetHeader("Connection", closeConnection ? "close" : "keep-alive");
   if (acceptsDeflate) headers.SetHeader("TE", "deflate");
-  const std::optional<std::string> head = headers.ComposeHead(*startLine);
-  if (!head || !output->WriteAll(AsBytes(*head))) return FailWriting("Error writing message header.");
+  const std::optional<CSecret<std::string>> head = headers.ComposeHead(*startLine);
+  if (!head || !output->WriteAll(AsBytes(head->Get()))) return FailWriting("Error writing message header.");
   TraceStartLine(output, "[%u] --> %s", *startLine);
   return withBody == TWithBody::No || !hasBody || !body || WriteBody(output, coding) ||
          FailWriting("Error writing message body");

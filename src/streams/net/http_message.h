@@ -7,15 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secret.h"
 #include "streams/net/tcp_stream.h"
 #include "streams/net/uri.h"
 
 namespace ZEB {
 
-// Header fields in the order in which they were last set. The case of a name does not matter.
+// Header fields in the order in which they were last set. The case of a name does not matter. A value may carry
+// credentials, so it is overwritten when it ends.
 class CHttpHeaders {
  public:
   struct CField {
+    ~CField() { Wipe(value); }
+
     std::string name;
     std::string value;
   };
@@ -30,7 +34,7 @@ class CHttpHeaders {
   bool Mentions(std::string_view name, std::string_view word) const;
 
   // The start line, the fields and the empty line. Nothing if a line end inside one of them would forge another.
-  std::optional<std::string> ComposeHead(std::string_view startLine) const;
+  std::optional<CSecret<std::string>> ComposeHead(std::string_view startLine) const;
 
  private:
   std::vector<CField> m_fields;

@@ -30,7 +30,7 @@ CInetEntryPoints::THandle OpenUrl(const char16_t* url) {
     CTLSError::SetCode(0);
     return nullptr;
   }
-  if (target.authority) target.authority->userInfo = PercentDecode(target.authority->userInfo);
+  if (target.authority) target.authority->userInfo = PercentDecode(target.authority->userInfo.Get());
   CStreamPtr stream = CHttpClient(FindEnvironmentProxy(target), kTimeoutSeconds)
                           .Get(target, {}, MakeObject<CTempFileStream>(), kRangeBlockSize);
   return stream ? new CInetResource{std::move(stream)} : nullptr;

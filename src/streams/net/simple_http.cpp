@@ -36,9 +36,13 @@ bool CHTTP::SendRequest(std::string_view path, THttpMethod verb, std::span<const
   }
   const std::string startLine =
       std::string(GetMethodName(verb)) + ' ' + std::string(path.empty() ? "/" : path) + " HTTP/1.1";
-  std::optional<std::string> head = m_headers.ComposeHead(startLine);
-  return head && head->size() <= kMaxHeadLength && m_connection &&
-         m_connection->WriteAll(AsBytes(head->append(AsText(body))));
+  const std::optional<CSecret<std::string>> head = m_headers.ComposeHead(startLine);
+  if (!head || head->Get().size() > kMaxHeadLength || !m_connection) return false;
+  std::string message;
+  message.reserve(head->Get().size() + body.size());
+  message.append(head->Get()).append(AsText(body));
+  const CSecret<std::string> sent(std::move(message));
+  return m_connection->WriteAll(AsBytes(sent.Get()));
 }
 
 CHTTP::CAnswer CHTTP::ReadResponse() {

@@ -48,7 +48,7 @@ CUriAuthority CUriAuthority::Parse(std::string_view text) {
 }
 
 std::string CUriAuthority::Compose() const {
-  return (userInfo.empty() ? "" : userInfo + '@') + host + (port == 0 ? "" : ':' + std::to_string(port));
+  return (userInfo.IsEmpty() ? "" : userInfo.Get() + '@') + host + (port == 0 ? "" : ':' + std::to_string(port));
 }
 
 std::optional<uint16_t> CUriAuthority::GetTcpPort(uint16_t defaultPort) const {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/secret.h"
+
 namespace ZEB {
 
 // A part that can be missing, or present and empty.
@@ -24,7 +26,8 @@ struct CUriAuthority {
 
   std::string host;   // An IPv6 address keeps its brackets.
   uint32_t port = 0;  // 0 when none is given.
-  std::string userInfo;
+  // It may hold a password.
+  CSecret<std::string> userInfo;
 };
 
 // A URI in its parts (RFC 3986), each as it was written: nothing is percent-decoded.

@@ -152,6 +152,29 @@ TEST(HttpMessage, ReadsTheStartLineAndTheFieldsThatDecideTheConnection) {
   EXPECT_EQ(response.headers.GetHeader("x"), "b c");
 }
 
+// RFC 4648, 10: each length of the last group.
+TEST(HttpMessage, EncodesBasicCredentialsAndComposesOnlyLinesThatForgeNoOther) {
+  for (const auto& [credentials, encoded] : {std::pair("", ""),
+                                             {"f", "Zg=="},
+                                             {"fo", "Zm8="},
+                                             {"foo", "Zm9v"},
+                                             {"foob", "Zm9vYg=="},
+                                             {"fooba", "Zm9vYmE="},
+                                             {"foobar", "Zm9vYmFy"}}) {
+    EXPECT_EQ(MakeBasicAuthorization(credentials), std::string("Basic ") + encoded) << credentials;
+  }
+
+  CHttpHeaders headers;
+  headers.SetHeader("Authorization", MakeBasicAuthorization("u:p"));
+  headers.SetHeader("Host", "h");
+  const auto head = headers.ComposeHead("GET / HTTP/1.1");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->Get(), "GET / HTTP/1.1\r\nAuthorization: Basic dTpw\r\nHost: h\r\n\r\n");
+  headers.SetHeader("Host", "h\r\nX-Forged: 1");
+  EXPECT_FALSE(headers.ComposeHead("GET / HTTP/1.1"));
+  EXPECT_FALSE(CHttpHeaders().ComposeHead("GET /\n HTTP/1.1"));
+}
+
 TEST(HttpMessage, ChunksOrDeflatesABodyByItsLength) {
   const auto write = [](const std::string& body, bool deflates, bool isLengthKnown = true) {
     CHttpRequest request(THttpMethod::Put, CUri("http://h/"));
@@ -330,7 +353,7 @@ TEST(HttpClient, KeepsAPasswordFromPlainConnections) {
     CUri target("https://u:p@h/a");
     response.headers.SetHeader("Location", location);
     ASSERT_EQ(CHttpClient::CheckResponse(response, target), CHttpClient::TOutcome::Redirected);
-    EXPECT_EQ(target.authority->userInfo, userInfo);
+    EXPECT_EQ(target.authority->userInfo.Get(), userInfo);
   }
 }
 
