@@ -50,6 +50,9 @@ TEST_F(ImageFilters, ChangeDepthAndColour) {
   EXPECT_THAT(Run<CConvertTo8BPCFilter>({0b00011011}, {Gray(), 2, 4, 1}), ElementsAre(0, 85, 170, 255));
   EXPECT_THAT(Run<CConvertTo8BPCFilter>({0xBF, 0x5F}, {RGB(), 1, 1, 2}), ElementsAre(255, 0, 255, 0, 255, 0));
   EXPECT_THAT(Run<CConvertToRGBFilter>({0x1F}, {Gray(), 4, 2, 1}), ElementsAre(17, 17, 17, 255, 255, 255));
+  // Blocks are whole rows, as many as fit 8192 bytes and the height; a height of 0 does not make them empty.
+  EXPECT_EQ(CConvertTo8BPCFilter(StreamOf({}), {Gray(), 8, 3, 2}).GetBlockSize(), 6u);
+  EXPECT_EQ(CConvertTo8BPCFilter(StreamOf({}), {Gray(), 8, 3, 0}).GetBlockSize(), 8190u);
 
   CColorSpace* indexed = Space("[/Indexed/DeviceRGB 2<010203 FFFFFF 808080>]");
   EXPECT_THAT(Run<CConvertToBaseCSFilter>({0x0F}, {indexed, 4, 2, 1}), ElementsAre(1, 2, 3, 128, 128, 128));

@@ -252,6 +252,14 @@ TEST(OpenTypeProgram, MergesOnlyOutlinesOfOneKindWithoutVerticalOrigins) {
   EXPECT_TRUE(latin->CompleteGlyphUsage());
 }
 
+// Each request is answered for its own codes, not with the map of an earlier one.
+TEST(OpenTypeProgram, MapsTheCodesOfEachRequest) {
+  const std::unique_ptr<CFontProgram> program = Load(ReadFile(kOpenTypePath));
+  const std::vector<uint16_t> first = program->GetCodeToGIDMap(2, u"AB");
+  ASSERT_NE(first[0], first[1]);
+  EXPECT_THAT(program->GetCodeToGIDMap(2, u"BA"), ElementsAre(first[1], first[0]));
+}
+
 TEST(CFFProgram, KeepsGlyphIndicesAsCIDs) {
   const auto program = MakeCFFProgram({{"A", kTriangle}, {"uni20AC", kTriangle}, {"C", "1 hmoveto 0 hlineto endchar"}});
   EXPECT_THAT(program->GetUnicodes(), ElementsAre(0, u'A', u'€', u'C'));

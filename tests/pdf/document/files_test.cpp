@@ -178,6 +178,46 @@ print(spec.F, spec.Desc, spec.AFRelationship, prefix.text, value('Version'), val
   }
 }
 
+TEST(Invoice, IsRecognisedByItsGuideline) {
+  const std::string kZugferd1 = "urn:ferd:CrossIndustryDocument:invoice:1p0";
+  const std::pair<std::string, uint32_t> cases[] = {
+      {CrossIndustryInvoice("urn:factur-x.eu:1p0:minimum"), 0x2100},
+      {CrossIndustryInvoice("urn:zugferd.de:2p0:minimum"), 0x8},
+      {CrossIndustryInvoice("urn:factur-x.eu:1p0:basicwl"), 0x4200},
+      {CrossIndustryInvoice("urn:zugferd.de:2p0:basicwl"), 0x10},
+      {CrossIndustryInvoice(kEN16931 + "#compliant#urn:factur-x.eu:1p0:basic"), 0x8400},
+      {CrossIndustryInvoice(kEN16931 + ":compliant:factur-x.eu:1p0:basic"), 0x8400},
+      {CrossIndustryInvoice(kEN16931 + ":compliant:urn:factur-x.eu:1p0:basic"), 0x8400},
+      {CrossIndustryInvoice(kEN16931 + "#compliant#urn:zugferd.de:2p0:basic"), 0x20},
+      {CrossIndustryInvoice(kEN16931), 0x10840},
+      {CrossIndustryInvoice(kEN16931 + "#conformant#urn:factur-x.eu:1p0:extended"), 0x21000},
+      {CrossIndustryInvoice(kEN16931 + ":conformant:factur-x.eu:1p0:extended"), 0x21000},
+      {CrossIndustryInvoice(kEN16931 + ":conformant:urn:factur-x.eu:1p0:extended"), 0x21000},
+      {CrossIndustryInvoice(kEN16931 + "#conformant#urn:zugferd.de:2p0:extended"), 0x80},
+      {CrossIndustryInvoice(kXRechnung), 0x40000},
+      {CrossIndustryInvoice(kEN16931 + "#compliant#urn:xoev-de:kosit:standard:xrechnung_2"), 0x7fff8},
+      {CrossIndustryInvoice(" " + kEN16931), 0x7fff8},
+      {Zugferd1Invoice(kZugferd1 + ":basic"), 0x1},
+      {Zugferd1Invoice(kZugferd1 + ":comfort:more"), 0x2},
+      {Zugferd1Invoice(kZugferd1 + ":extended"), 0x4},
+      {Zugferd1Invoice(kZugferd1 + ":other"), 0x7},
+      {Zugferd1Invoice(kZugferd1), 0},
+      {Zugferd1Invoice("urn:ferd:CrossIndustryDocument:invoice:2p0:basic"), 0},
+      {"<rsm:Invoice xmlns:rsm='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'/>", 0},
+      {"<rsm:CrossIndustryInvoice xmlns:rsm='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'>"
+       "<rsm:ExchangedDocumentContext><rsm:GuidelineSpecifiedDocumentContextParameter><rsm:ID>" +
+           kEN16931 +
+           "</rsm:ID></rsm:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+           "</rsm:CrossIndustryInvoice>",
+       0},
+      {"<Invoice xmlns='urn:other'/>", 0},
+  };
+  CDocument document;
+  for (const auto& [xml, kinds] : cases) {
+    EXPECT_EQ(DetectInvoiceKind(*FileOf(xml), document.GetXMPEnvironment(), nullptr).kinds, kinds) << xml;
+  }
+}
+
 TEST(Invoice, IsRefusedWithAReason) {
   const std::tuple<TPDFCompliance, std::string, uint32_t, std::string> cases[] = {
       {ePDFA2b, CrossIndustryInvoice(kEN16931), kAnyInvoice, "XML invoices are only supported with PDF/A-3"},
