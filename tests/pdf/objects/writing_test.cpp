@@ -199,6 +199,32 @@ TEST(Writing, CrossReferenceStreamFieldsHoldTheirLargestValue) {
   }
 }
 
+// A compressed object lies where its object stream does, so one whose object stream was never written is free, in a
+// full section and in an update alike.
+TEST(Writing, AnObjectOfAnObjectStreamNeverWrittenIsListedFree) {
+  for (const int64_t updateStart : {0, 40}) {
+    COutput output;
+    CXRefTable& table = output.file.GetXRefTable();
+    table.AddCompressed(1, 2, 0);
+    table.AddEntry(2, 0, CIndirectObject::kNotInFile);
+    table.AddEntry(3, 0, 50);
+    CGenerator generator(&output.file);
+    generator.WriteXRefStream(100, table, updateStart, MakeDictionary({}));
+    EXPECT_TRUE(generator.Flush());
+
+    const std::string written = Text(ZEB::DynamicCast<ZEB::CMemoryStream>(output.file.GetOutputStream())->GetBytes());
+    ASSERT_THAT(written, HasSubstr("/W [1 2 2]"));
+    const size_t start = written.find("stream\n") + 7;
+    CPdfBuilder pdf;
+    const std::string stream =
+        pdf.AddStream("/Filter/FlateDecode", written.substr(start, written.find("\nendstream") - start));
+    CInput input(pdf.Build());
+    const std::string rows = Decoded(input.file.GetObject(std::stoi(stream)));
+    // Objects 0 to 4, five bytes each: 0 heads the free list at 1, 1 leads on to 2, 3 lies at 50.
+    EXPECT_EQ(rows.substr(0, 20), std::string("\0\0\1\xFF\xFF\0\0\2\0\0\0\0\0\0\0\1\0\x32\0\0", 20)) << updateStart;
+  }
+}
+
 TEST(Writing, SignaturePlaceholdersArePatchedInPlace) {
   CInput input(Qpdf("--object-streams=generate", HelloPdf()), ePDFUnk, FileAccess::Writable);
   const auto contents = ZEB::MakeObject<CContentsObject>(4);
