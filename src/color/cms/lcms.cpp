@@ -24,8 +24,6 @@ namespace {
 using THandle = ClcmsProfile::THandle;
 using TCurve = std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve*)>;
 
-constexpr double kProfileVersion = 2.2;
-
 // Indexed by TColorFormat and by TRenderingIntent.
 constexpr cmsUInt32Number kPixelTypes[] = {TYPE_GRAY_8, TYPE_GRAY_8,  TYPE_RGB_8, TYPE_BGRA_8,
                                            TYPE_CMYK_8, TYPE_LabV2_8, TYPE_XYZ_16};
@@ -69,7 +67,7 @@ std::string Bracketed(std::span<const double> values) { return '[' + FormatParam
 std::unique_ptr<ClcmsProfile> Finish(THandle profile, const std::string& description,
                                      std::initializer_list<std::span<const double>> parameters = {}) {
   if (!profile) return nullptr;
-  cmsSetProfileVersion(profile.get(), kProfileVersion);
+  cmsSetProfileVersion(profile.get(), kWrittenProfileVersion);
   if (!description.empty()) {
     WriteText(profile.get(), cmsSigProfileDescriptionTag, description.c_str());
     WriteText(profile.get(), cmsSigCopyrightTag, "No copyright, use freely");
@@ -86,7 +84,7 @@ THandle StartProfile(cmsProfileClassSignature deviceClass, cmsColorSpaceSignatur
                      cmsColorSpaceSignature connectionSpace) {
   THandle profile(cmsCreateProfilePlaceholder(Clcms::GetContext()));
   if (!profile) return nullptr;
-  cmsSetProfileVersion(profile.get(), kProfileVersion);
+  cmsSetProfileVersion(profile.get(), kWrittenProfileVersion);
   cmsSetDeviceClass(profile.get(), deviceClass);
   cmsSetColorSpace(profile.get(), colorSpace);
   cmsSetPCS(profile.get(), connectionSpace);

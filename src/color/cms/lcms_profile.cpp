@@ -82,7 +82,10 @@ TColorFormat ClcmsProfile::GetFormat() const { return GetNativeFormat(Classify("
 
 std::vector<uint8_t> ClcmsProfile::Serialize() const {
   if (!IsValid()) return {};
-  if (!m_data.empty()) return m_data;
+  return m_data.empty() ? Save() : m_data;
+}
+
+std::vector<uint8_t> ClcmsProfile::Save() const {
   cmsUInt32Number size = 0;
   if (!cmsSaveProfileToMem(GetHandle(), nullptr, &size)) return {};
   std::vector<uint8_t> data(size);
@@ -91,7 +94,12 @@ std::vector<uint8_t> ClcmsProfile::Serialize() const {
 }
 
 bool ClcmsProfile::WriteTo(ZEB::IByteStream& stream) const {
-  const std::vector<uint8_t> data = Serialize();
+  if (!IsValid()) return false;
+  // Under a label of version 2, the tag types of version 4 would be taken for what they are not.
+  constexpr uint32_t kRelabelledMajorVersion = 2;
+  const bool relabel = m_data.empty() || GetVersion() >> 24 == kRelabelledMajorVersion;
+  if (relabel) cmsSetProfileVersion(GetHandle(), kWrittenProfileVersion);
+  const std::vector<uint8_t> data = relabel ? Save() : m_data;
   if (data.empty()) return false;
   stream.Reset();
   return stream.WriteAll(data);

@@ -18,7 +18,11 @@ inline constexpr uint32_t kDisplayDeviceClass = 0x6D6E7472;  // 'mntr'
 inline constexpr uint32_t kOutputDeviceClass = 0x70727472;   // 'prtr'
 inline constexpr uint32_t kColorSpaceClass = 0x73706163;     // 'spac'
 
-// An ICC profile. One that was read from data is written back byte for byte.
+// The version of the ICC format that ISO 19005-1 names (ICC.1:1998-09), which every part of PDF/A allows.
+inline constexpr double kWrittenProfileVersion = 2.2;
+
+// An ICC profile. It is written as one of version 2.2, except one of another major version that was read from data:
+// that is written back byte for byte, since its tag types are those of its own version.
 class ClcmsProfile final : public CColorProfile {
  public:
   struct CCloser {
@@ -48,13 +52,15 @@ class ClcmsProfile final : public CColorProfile {
   uint32_t GetDeviceClass() const;
   // In English; empty when there is none.
   const std::string& GetDescription() const;
-  // The ICC data; empty on failure.
+  // The ICC data as read, or as built; empty on failure.
   std::vector<uint8_t> Serialize() const;
 
   void* GetHandle() const { return m_handle.get(); }
 
  private:
   TProfileColorSpace Classify(const char* complaint) const;
+  // What Little CMS makes of the handle.
+  std::vector<uint8_t> Save() const;
 
   std::vector<uint8_t> m_data;
   THandle m_handle;

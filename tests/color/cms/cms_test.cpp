@@ -19,6 +19,7 @@ using enum TColorFormat;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+constexpr char kVersion2Profile[] = "/usr/share/color/icc/sRGB.icc";
 constexpr char kVersion4Profile[] = "/usr/share/color/icc/colord/sRGB.icc";
 
 // One pixel between the default profiles; empty if there is no such transform.
@@ -232,7 +233,19 @@ TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
   }
 }
 
-TEST(LittleCMS, WritesALoadedProfileUnchangedAndReportsFailure) {
+// A profile of version 2 is labelled 2.2 when written; one of version 4 keeps its bytes, as its tags are of version 4.
+TEST(LittleCMS, WritesLoadedProfilesOfVersion2As2Point2AndOthersUnchanged) {
+  const std::string version2 = ReadFile(kVersion2Profile);
+  ASSERT_EQ(version2.substr(8, 2), "\x02\x30");
+  const ClcmsProfile relabelled(TBytes(version2.begin(), version2.end()));
+  ZEB::CMemoryStream written2;
+  ASSERT_TRUE(relabelled.WriteTo(written2));
+  EXPECT_EQ(relabelled.GetVersion(), 0x02200000u);
+  const ClcmsProfile reread(TBytes(written2.GetBytes().begin(), written2.GetBytes().end()));
+  EXPECT_EQ(reread.GetVersion(), 0x02200000u);
+  EXPECT_EQ(reread.GetDescription(), relabelled.GetDescription());
+  EXPECT_EQ(reread.GetColorSpace(), TProfileColorSpace::eRGB);
+
   const std::string data = ReadFile(kVersion4Profile);
   const ClcmsProfile profile(ZEB::CStreamPtr(ZEB::MakeObject<ZEB::CMemoryStream>(data)));
   EXPECT_EQ(profile.GetVersion() >> 24, 4u);

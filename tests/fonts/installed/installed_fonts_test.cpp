@@ -7,6 +7,7 @@
 
 #include "base/unicode.h"
 #include "color/cms/cms.h"
+#include "color/cms/lcms_profile.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
@@ -462,7 +463,11 @@ TEST(Library, WritesProfileFilesOnlyOfVersion2) {
   };
   const std::string builtIn = rgbProfile(), version2 = ReadFile("/usr/share/color/icc/sRGB.icc");
   system.Write("sRGB Color Space Profile.icm", version2);
-  EXPECT_TRUE(rgbProfile() == version2);
+  // The file's profile, labelled 2.2.
+  const std::string written = rgbProfile();
+  EXPECT_EQ(DOC::ClcmsProfile(std::vector<uint8_t>(written.begin(), written.end())).GetDescription(),
+            DOC::ClcmsProfile(std::vector<uint8_t>(version2.begin(), version2.end())).GetDescription());
+  EXPECT_TRUE(written != builtIn && written.substr(8, 2) == "\x02\x20");
   fs::create_directory(module.Path("Icc"));
   module.Write("Icc/sRGB Color Space Profile.icm", ReadFile("/usr/share/color/icc/colord/sRGB.icc"));
   EXPECT_TRUE(rgbProfile() == builtIn);
