@@ -86,6 +86,8 @@ TEST_F(ImageFilters, SelectChannelsOfASharedSource) {
   ASSERT_TRUE(color->Seek(4) && color->Skip(3) && color->ReadToEnd(rest));
   EXPECT_THAT(rest, ElementsAre(10, 11));
 
+  // A mask that keeps nothing has no pixels to count positions by.
+  EXPECT_FALSE(CChannelFilter(StreamOf({1, 2}), TBytes{0, 0}).IsValid());
   // The source ends inside the third pixel, which gives none of its channels.
   EXPECT_THAT(Drain(ZEB::MakeObject<CChannelFilter>(StreamOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), TBytes{1, 1, 1, 0})),
               ElementsAre(1, 2, 3, 5, 6, 7));
