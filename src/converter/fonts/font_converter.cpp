@@ -61,9 +61,7 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
 }
 
 // A Type 3 font has no program to take its widths from.
-bool LacksMetrics(CFont& font) {
-  return IsType3(font) && !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);
-}
+bool LacksMetrics(CFont& font) { return IsType3(font) && LacksWidths(font); }
 
 bool HasPredefinedCMap(CFont& font) {
   const auto* cmap = dynamic_cast<const CStandardCMapEncoding*>(font.GetEncoding());

@@ -24,7 +24,7 @@ bool HasSubsetTag(std::u16string_view name) { return WithoutSubsetTag(name).size
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
 bool LacksWidths(CFont& font) {
-  if (font.IsComposite() || IsType3(font)) return false;
+  if (font.IsComposite()) return false;
   return !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);
 }
 

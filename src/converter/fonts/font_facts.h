@@ -22,8 +22,8 @@ inline constexpr std::string_view kNotdefCopy = "notdef";
 const CStandardFont* FindStandardFontOf(CFont& font);
 bool HasSubsetTag(std::u16string_view name);
 bool IsType3(CFont& font);
-// A simple font other than Type 3 without Widths that is none of the standard 14 (ISO 32000-1, 9.6.2.1 requires them).
-// It has the standard metrics of the standard font that looks most like it.
+// A simple font without Widths that is none of the standard 14 (ISO 32000-1, 9.6.2.1 requires them). Unless it is a
+// Type 3 font, it has the standard metrics of the standard font that looks most like it.
 bool LacksWidths(CFont& font);
 // As the font's record has it, if there is one.
 bool IsTreatedAsSymbolic(CFont& font);

@@ -278,7 +278,7 @@ void CGlyphRepair::CorrectWidths() {
   if (m_record.codeToGlyph.empty()) StopAtCorruptFont();
   // The codes of the font. The record has as many, but one more for a font without codes.
   const size_t codeCount = std::min(m_font.GetCodeCount(), m_record.codeCount);
-  const bool lacksWidths = LacksWidths(m_font);
+  const bool lacksWidths = !IsType3(m_font) && LacksWidths(m_font);
   for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = m_record.GetRemap(code);
     if (target < 0 || !m_record.IsUsed(target)) continue;
