@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <math.h>
 #include <pthread.h>
 #include <quarnel/quarnel.h>
@@ -47,7 +48,10 @@ struct CJob {
   const char* module;
   const char* tokenLabel;
   const char* digest;
-  char ocrEngine[256]; /* the name of the engine that is set, without its parameters, which may hold a key */
+  char ocrEngine[256];       /* the name of the engine that is set, without its parameters, which may hold a key */
+  const char* textExport;    /* the file of --export-text */
+  char textRecord[PATH_MAX]; /* the table of the recognised text that the command line reads, or empty */
+  char textRecordFolder[PATH_MAX]; /* the private folder of that table when the user asked for none, or empty */
   const char* attachments[kMaxAttachments];
   size_t attachmentCount;
   const char* relationship;
@@ -403,6 +407,7 @@ static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
 }
 
 static enum TExit ExportText(struct CJob* job, const char* value) {
+  job->textExport = value;
   return Check(job, QuarnelExportTextA(job->converter, value), value);
 }
 
@@ -828,26 +833,63 @@ static void EndLogRelay(struct CLogRelay* relay) {
   pthread_join(relay->thread, NULL);
 }
 
+/* The table of the recognised text has a row for each piece of text that the engine found, which is how the command
+   line tells that the engine ran: the log of the library says nothing of it. Without --export-text the table is a
+   private file, which goes once it is read. */
+static void BeginTextRecord(struct CJob* job) {
+  job->textRecord[0] = job->textRecordFolder[0] = 0;
+  if (!job->ocrEngine[0] || job->isQuiet || QuarnelGetAnalyzeOnly(job->converter)) return;
+  if (job->textExport) {
+    snprintf(job->textRecord, sizeof job->textRecord, "%s", job->textExport);
+    return;
+  }
+  const char* temporary = getenv("TMPDIR");
+  snprintf(job->textRecordFolder, sizeof job->textRecordFolder, "%s/quarnel-convert-XXXXXX",
+           temporary && *temporary ? temporary : "/tmp");
+  if (!mkdtemp(job->textRecordFolder)) {
+    job->textRecordFolder[0] = 0;
+    return;
+  }
+  snprintf(job->textRecord, sizeof job->textRecord, "%s/text.tsv", job->textRecordFolder);
+  if (!QuarnelExportTextA(job->converter, job->textRecord)) job->textRecord[0] = 0;
+}
+
+/* Removes the private table; async-signal-safe, since an interruption ends the run through it too. */
+static void RemoveTextRecord(const struct CJob* job) {
+  if (!job->textRecordFolder[0]) return;
+  unlink(job->textRecord);
+  rmdir(job->textRecordFolder);
+}
+
+/* Whether the table holds a row beneath its header. Only a file is read back: a pipe or a device gave its rows away. */
+static bool HasRecognizedText(const struct CJob* job) {
+  struct stat status;
+  if (!job->textRecord[0] || stat(job->textRecord, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  FILE* file = fopen(job->textRecord, "rb");
+  if (!file) return false;
+  int lines = 0;
+  for (int c; lines < 2 && (c = getc(file)) != EOF;) lines += c == '\n';
+  fclose(file);
+  return lines >= 2;
+}
+
 /* The log of the library has no line for text recognition or for linearizing, so the command line adds its own, where
-   the log goes, once the output is written. With OCR mode 4 the engine runs only on an input that shows no text, which
-   the command line cannot tell, so it says nothing then. */
-static void SayWhatRan(const struct CJob* job, int32_t converted) {
+   the log goes, once the output is written, in the log's line ends. */
+static void SayWhatRan(const struct CJob* job, int32_t converted, bool isRelayed) {
   TQuarnelConverter* converter = job->converter;
   const uint32_t code = converted ? 0 : QuarnelGetErrorCode(converter);
   const bool isWritten = code == 0 || code == PDF_E_CONVERSION || code == PDF_E_POSTANALYSIS;
   if (job->isQuiet || QuarnelGetAnalyzeOnly(converter) || !isWritten) return;
-  const uint32_t mode = QuarnelGetOCRMode(converter);
-  const bool isRecognized = job->ocrEngine[0] && mode >= 1 && mode <= 3;
+  const bool isRecognized = HasRecognizedText(job);
   const bool isLinearized = QuarnelGetLinearize(converter);
   if (!isRecognized && !isLinearized) return;
 
-  /* A log file keeps the line ends that the library gave it. */
   const bool isFile = job->log && *job->log;
   FILE* log = isFile ? fopen(job->log, "ab") : stderr;
   if (!log) return;
-  const char* end = isFile ? "\r\n" : "\n";
+  const char* end = isRelayed ? "\n" : "\r\n";
   if (isRecognized)
-    fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s.%s", job->ocrEngine, end);
+    fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s and found text.%s", job->ocrEngine, end);
   if (isLinearized) fprintf(log, "quarnel-convert: the output was linearized.%s", end);
   if (isFile) fclose(log);
 }
@@ -868,11 +910,14 @@ static enum TExit Convert(struct CJob* job) {
   // Without a log name the library writes the log to standard error.
   struct CLogRelay relay = {.ends = {-1, -1}};
   const char* log = job->isQuiet ? "/dev/null" : job->log ? job->log : StartLogRelay(&relay);
+  const bool isRelayed = relay.ends[1] >= 0;
+  BeginTextRecord(job);
   const int32_t converted =
       QuarnelConvertA(job->converter, input, job->hasPassword ? job->password : NULL, output, log);
   EndLogRelay(&relay);
   Wipe(job->password);
-  SayWhatRan(job, converted);
+  SayWhatRan(job, converted, isRelayed);
+  RemoveTextRecord(job);
   status = Conclude(job, converted);
   if (job->signature) QuarnelEndSession(job->converter);
   return status;
@@ -911,9 +956,15 @@ static enum TExit Run(struct CJob* job, char** arguments) {
   return Convert(job);
 }
 
+/* The job of this run, whose private files an interruption removes. */
+static const struct CJob* runningJob;
+
 /* The library's temporary files have no name and go with the process, and the output takes the place of an earlier
    file only once it is whole, so an interrupted run leaves the files as they were. */
-static void Interrupt(int number) { _exit(128 + number); }
+static void Interrupt(int number) {
+  if (runningJob) RemoveTextRecord(runningJob);
+  _exit(128 + number);
+}
 
 static void HandleInterrupts(void) {
   static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -924,9 +975,10 @@ static void HandleInterrupts(void) {
 
 int main(int argc, char** argv) {
   if (argc < 1) return kWrongUsage;
+  static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
+  runningJob = &job;
   HandleInterrupts();
   QuarnelInitialize();
-  static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
   job.converter = QuarnelCreateObject();
   enum TExit status = kFailure;
   if (job.converter) {

@@ -135,13 +135,17 @@ CASES = [
     (["-q", "--accept", "xmpremoved", metadata, "r.pdf"], None, 0, "", "^$", ["r.pdf"], []),
     (["-q", "--accept=all", "--refuse", "XMPRemoved", metadata, "s.pdf"], None, 3, "", "--accept XMPRemoved",
      ["s.pdf"], []),
-    # Text recognition and linearizing say that they ran once the output is written, and only then; in OCR mode 4 the
-    # command line cannot tell whether the input showed text, and says nothing.
+    # Text recognition and linearizing say that they ran once the output is written, and only then. Recognition is
+    # told by the text that the engine found: an input without images gives it nothing to run on, in any mode.
     (["--ocr-engine", "scripted@text=Archive", scanned, "ocr.pdf"], None, 0, "",
-     r"^[\s\S]*successfully\.\nquarnel-convert: text recognition ran with the OCR engine scripted\.\n\Z", ["ocr.pdf"],
-     []),
+     r"^[\s\S]*successfully\.\nquarnel-convert: text recognition ran with the OCR engine scripted and found text\.\n\Z",
+     ["ocr.pdf"], []),
     (["--ocr-engine", "scripted@text=Archive", "--ocr-mode", "4", scanned, "ocr4.pdf"], None, 0, "",
-     "!text recognition", ["ocr4.pdf"], []),
+     "quarnel-convert: text recognition ran", ["ocr4.pdf"], []),
+    (["--ocr-engine", "scripted@text=Archive", "--ocr-mode", "2", sample, "ocrnone.pdf"], None, 0, "",
+     "!text recognition", ["ocrnone.pdf"], []),
+    (["--ocr-engine", "scripted@text=Archive", "--export-text", "words.tsv", scanned, "ocrx.pdf"], None, 0, "",
+     "found text.", ["ocrx.pdf", "words.tsv"], []),
     (["--ocr-engine", "scripted@text=Archive;fail", scanned, "ocrfail.pdf"], None, 1, "", "!text recognition ran",
      [], ["ocrfail.pdf"]),
     (["--linearize", sample, "lin.pdf"], None, 0, "",
@@ -154,7 +158,11 @@ CASES = [
 ]
 
 failures = []
-environment = {**os.environ, "LC_ALL": "C.UTF-8", "QUARNEL_TEST_PASSWORD": "user", "LD_LIBRARY_PATH": beside}
+# The private files of the command line go to a folder of the test's, which must be empty afterwards.
+temporary = os.path.join(work, "temporary")
+os.makedirs(temporary)
+environment = {**os.environ, "LC_ALL": "C.UTF-8", "QUARNEL_TEST_PASSWORD": "user", "LD_LIBRARY_PATH": beside,
+               "TMPDIR": temporary}
 
 
 def matches(expected, actual):
@@ -204,6 +212,18 @@ for name in ("lin.pdf", "lin3.pdf"):
 with open("lin.log", "rb") as file:
     if not file.read().endswith(b"successfully.\r\nquarnel-convert: the output was linearized.\r\n"):
         failures.append("the log file does not end by saying that the output was linearized")
+# So does a standard error that is a file, and the user's table of the recognised text keeps its rows.
+with open("stderr.log", "wb") as file:
+    subprocess.run([program, "--linearize", "--ocr-engine", "scripted@text=Archive", scanned, "lin-ocr.pdf"],
+                   stderr=file, env=environment)
+with open("stderr.log", "rb") as file:
+    if not file.read().endswith(b"and found text.\r\nquarnel-convert: the output was linearized.\r\n"):
+        failures.append("a standard error that is a file does not end its lines in CR LF")
+with open("words.tsv", "rb") as file:
+    if b"\tArchive\r\n" not in file.read():
+        failures.append("words.tsv lacks the recognised text")
+if os.listdir(temporary):
+    failures.append("private files were left behind: %r" % os.listdir(temporary))
 
 # The attributes of an attached file reach its file specification, as qpdf reads it.
 expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "u.pdf", "-"], capture_output=True).stdout
