@@ -186,6 +186,7 @@ TEST(Writing, CrossReferenceStreamFieldsHoldTheirLargestValue) {
   } kCases[] = {
       {70000, 10, "/W [1 3 2]"},
       {65535, 10, "/W [1 2 2]"},
+      {16777216, 10, "/W [1 4 2]"},
       {100, 70000, "/W [1 3 3]"},
   };
   for (const auto& [position, size, widths] : kCases) {
