@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/format.h"
 #include "base/geometry/transform_matrix.h"
 #include "fonts/formats/encodings/glyph_list.h"
@@ -24,9 +25,18 @@ using CFF::CDictionary;
 constexpr int kCIDCodeBase = 0x8000;
 constexpr int kByteCodeBase = 0xF000;
 
-// 0 unless the name starts with "uni" and four hexadecimal digits; what follows them does not matter.
+// The value of the up to four hexadecimal digits after a leading "uni"; what follows them does not matter. 0 unless
+// there is at least one digit.
 char16_t ParseUniPrefix(std::string_view name) {
-  return CGlyphList::ParseUniName(name.substr(0, CGlyphList::kUniNameLength)).value_or(0);
+  constexpr std::string_view kPrefix = "uni";
+  constexpr size_t kMaxDigits = 4;
+  if (!name.starts_with(kPrefix)) return 0;
+  char16_t value = 0;
+  for (const char digit : name.substr(kPrefix.size(), kMaxDigits)) {
+    if (!ZEB::IsHexDigit(digit)) break;
+    value = static_cast<char16_t>(value * 16 + ZEB::HexDigitValue(digit));
+  }
+  return value;
 }
 
 CFF::CharStringCheck GetCheck(FontLoad mode) {

@@ -34,6 +34,15 @@ enum Priority { kNoSource = 6, kGuessed = 7, kFromEncoding = 8, kFromToUnicode =
 
 bool IsUsable(char16_t unicode) { return unicode != 0 && !IsUnicodeControlCharacter(unicode); }
 
+// Whether the map is one range from code 0 that starts at the first private-use value.
+bool NumbersThroughPrivateUse(const IToUnicode& map) {
+  std::vector<char16_t> unicodes(kUnicodeCount);
+  if (!map.GetUnicodes(unicodes) || unicodes.front() != kPrivateUseFirst) return false;
+  size_t end = 1;
+  while (end <= kPrivateUseCount && unicodes[end] == kPrivateUseFirst + end) ++end;
+  return std::all_of(unicodes.begin() + static_cast<ptrdiff_t>(end), unicodes.end(), [](char16_t u) { return u == 0; });
+}
+
 std::vector<char16_t> ListUnicodes(const IToUnicode& map, size_t count) {
   std::vector<char16_t> unicodes(count);
   map.GetUnicodes(unicodes);
@@ -84,11 +93,12 @@ class CUnicodeAssigner {
     m_taken[record.unicode] = true;
   }
 
-  // The next private-use value that is free and that `isAvailable` accepts; 0 when none is left.
+  // The next private-use value that `isAvailable` accepts; 0 when none is left. While the codes are collected, a
+  // value that another record holds may be given: settling the conflicts moves one of them.
   char16_t TakePrivateUse(auto isAvailable) {
     while (m_nextPrivateUse < kPrivateUseLast) {
       const auto unicode = static_cast<char16_t>(m_nextPrivateUse++);
-      if (IsFree(unicode) && isAvailable(unicode)) return unicode;
+      if (isAvailable(unicode)) return unicode;
     }
     return 0;
   }
@@ -134,7 +144,7 @@ class CUnicodeAssigner {
     const char16_t winAnsi = CWinAnsiEncoding::Shared().GetSingleUnicode(record.code);
     record.unicode = IsFree(otherCase) ? otherCase
                      : IsFree(winAnsi) ? winAnsi
-                                       : TakePrivateUse([](char16_t) { return true; });
+                                       : TakePrivateUse([this](char16_t unicode) { return IsFree(unicode); });
     if (record.unicode == 0) record.unicode = GetLastResort(record.code);
     m_taken[record.unicode] = true;
     m_changed = true;
@@ -171,8 +181,10 @@ class CSimpleAssigner final : public CUnicodeAssigner {
     });
   }
 
+  // The Unicode map differs from the font's own only where guesses were made, and then it decides, whether or not it
+  // has mappings of its own.
   bool FirstYields(const CUnicodeAssignment& first, const CUnicodeAssignment& second) const override {
-    if (&m_guesses != &m_toUnicode && m_guesses.HasMappings()) return m_guesses.GetCode(first.unicode) == first.code;
+    if (&m_guesses != &m_toUnicode) return m_guesses.GetCode(first.unicode) == first.code;
     return second.unicode == second.code;
   }
 
@@ -185,7 +197,7 @@ class CCompositeAssigner final : public CUnicodeAssigner {
       : CUnicodeAssigner(font, toUnicode),
         m_ownRanges(toUnicode.GetSingleRanges()),
         m_map(map),
-        m_mapIsStandIn(map.GetSingleUnicode(0) == kPrivateUseFirst),
+        m_mapIsStandIn(NumbersThroughPrivateUse(map)),
         m_glyphCount(m_program ? m_program->GetNumGlyphs() : CFontProgram::kMaxGlyphCount) {}
 
  private:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/quadratic_curves.h"
@@ -87,6 +88,15 @@ TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
   EXPECT_EQ(cmap.at(unicodes[1]), 3);
 }
 
+TEST_F(FontConversion, EveryCodeOfAGlyphThatYieldsMoves) {
+  CFont& font = SimpleTrueType(
+      32, "/Encoding<</Differences[1/space/space/B]>>/ToUnicode " + AddToUnicode("<01><0416> <02><0416> <03><0416>"));
+  const std::vector<char16_t> unicodes = font.AssignUnicodesSimple(256);
+  EXPECT_EQ(unicodes[3], 0x416);
+  EXPECT_NE(unicodes[1], 0x416);
+  EXPECT_NE(unicodes[2], 0x416);
+}
+
 TEST_F(FontConversion, EachCIDGetsItsOwnValue) {
   const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile2", LiberationSans());
   const std::string mapped = AddType0(descriptor, "/ToUnicode " + AddToUnicode("<0003><0051> <0025><0051>"));
@@ -100,6 +110,17 @@ TEST_F(FontConversion, EachCIDGetsItsOwnValue) {
 
   const std::vector<char16_t> many = Font(unmapped)->AssignUnicodesComposite(*Font(unmapped)->GetEncoding(), 7000);
   EXPECT_THAT((std::vector{many[5], many[65], many[127]}), ElementsAre(0xE004, u'A', 0xE01F));
+}
+
+TEST_F(FontConversion, AMapOfCIDsCountsUnlessItOnlyNumbersThemThroughPrivateUse) {
+  CFont& font = *Font(AddType0("/FontDescriptor " + AddDescriptor(4, "FontFile2", LiberationSans()),
+                               "/ToUnicode " + AddToUnicode("<0001><0051> <0002><0009>")));
+  std::vector<char16_t> values(8);
+  for (size_t cid = 0; cid < values.size(); ++cid) values[cid] = static_cast<char16_t>(0xE000 + cid);
+  values[3] = u'A';
+  CToUnicode map;
+  map.SetFromArray(values);
+  EXPECT_EQ(font.AssignUnicodesComposite(map, 8)[3], u'A');
 }
 
 TEST(QuadraticCurves, SplitAtInflections) {

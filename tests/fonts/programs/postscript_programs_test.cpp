@@ -260,6 +260,15 @@ TEST(OpenTypeProgram, MapsTheCodesOfEachRequest) {
   EXPECT_THAT(program->GetCodeToGIDMap(2, u"BA"), ElementsAre(first[1], first[0]));
 }
 
+TEST(CFFProgram, ReadsUnicodesFromUniNames) {
+  const auto program = MakeCFFProgram({{"uni0041", kTriangle},
+                                       {"uni42", kTriangle},
+                                       {"uni20ACx", kTriangle},
+                                       {"unix", kTriangle},
+                                       {"Uni0041", kTriangle}});
+  EXPECT_THAT(program->GetUnicodes(), ElementsAre(0, u'A', u'B', u'€', 0, 0));
+}
+
 TEST(CFFProgram, KeepsGlyphIndicesAsCIDs) {
   const auto program = MakeCFFProgram({{"A", kTriangle}, {"uni20AC", kTriangle}, {"C", "1 hmoveto 0 hlineto endchar"}});
   EXPECT_THAT(program->GetUnicodes(), ElementsAre(0, u'A', u'€', u'C'));
