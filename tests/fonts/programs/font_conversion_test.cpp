@@ -23,10 +23,11 @@ class FontConversion : public CFontFixture {
                                  entries + " endbfchar endcmap");
   }
 
-  CFont& SimpleTrueType(int flags, const std::string& entries) {
-    return *Font(pdf.Add("<</Subtype/TrueType/BaseFont/X/FontDescriptor " +
-                         AddDescriptor(flags, "FontFile2", LiberationSans()) + entries + ">>"));
+  std::string AddSimpleTrueType(int flags, const std::string& entries) {
+    return pdf.Add("<</Subtype/TrueType/BaseFont/X/FontDescriptor " +
+                   AddDescriptor(flags, "FontFile2", LiberationSans()) + entries + ">>");
   }
+  CFont& SimpleTrueType(int flags, const std::string& entries) { return *Font(AddSimpleTrueType(flags, entries)); }
 
   std::string AddType0(const std::string& descendantEntries, const std::string& entries) {
     return pdf.Add("<</Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2" +
@@ -75,6 +76,9 @@ TEST_F(FontConversion, SymbolicFontsAreKeyedByCode) {
 }
 
 TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
+  // Every code of the glyph that yields moves, not only the one next to the winner.
+  const std::string shared = AddSimpleTrueType(
+      32, "/Encoding<</Differences[1/space/space/B]>>/ToUnicode " + AddToUnicode("<01><0416> <02><0416> <03><0416>"));
   CFont& font = SimpleTrueType(
       32, "/Encoding<</Differences[1/space/B/C]>>/ToUnicode " + AddToUnicode("<01><0416> <02><0416> <03><0009>"));
   const std::vector<char16_t> unicodes = font.AssignUnicodesSimple(256);
@@ -86,15 +90,11 @@ TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
   const auto cmap = CSfntJudge(Convert(font, {"", true, true})).GetCMap(kWindowsUnicode);
   EXPECT_EQ(cmap.at(0x416), 37);
   EXPECT_EQ(cmap.at(unicodes[1]), 3);
-}
 
-TEST_F(FontConversion, EveryCodeOfAGlyphThatYieldsMoves) {
-  CFont& font = SimpleTrueType(
-      32, "/Encoding<</Differences[1/space/space/B]>>/ToUnicode " + AddToUnicode("<01><0416> <02><0416> <03><0416>"));
-  const std::vector<char16_t> unicodes = font.AssignUnicodesSimple(256);
-  EXPECT_EQ(unicodes[3], 0x416);
-  EXPECT_NE(unicodes[1], 0x416);
-  EXPECT_NE(unicodes[2], 0x416);
+  const std::vector<char16_t> moved = Font(shared)->AssignUnicodesSimple(256);
+  EXPECT_EQ(moved[3], 0x416);
+  EXPECT_NE(moved[1], 0x416);
+  EXPECT_NE(moved[2], 0x416);
 }
 
 TEST_F(FontConversion, EachCIDGetsItsOwnValue) {
