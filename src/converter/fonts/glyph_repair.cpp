@@ -285,7 +285,8 @@ void CGlyphRepair::CorrectWidths() {
     const int64_t declared = RoundWidth(m_font.GetWidth(static_cast<uint16_t>(code)));
     const int64_t actual = GetRoundedWidth(*m_program, m_record.GetGlyph(target));
     if (declared == actual) continue;
-    // Where standard metrics do not know the glyph of a font without Widths, readers advance by the glyph.
+    // Where standard metrics do not know the glyph of a font without Widths, the glyph advances by its own width, as
+    // readers that take the widths of the program have it, rather than not at all.
     if (declared == 0 && lacksWidths) {
       m_font.GetWidths()[code] = static_cast<double>(actual);
       continue;

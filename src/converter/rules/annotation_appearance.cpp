@@ -165,7 +165,8 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
                   .appearanceMatrix;
   const ZEB::CScopedValue<const CGraphicsState*> saved(converter.GetCopyState().graphicsState, &state);
   const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
-  // A form needs its box (ISO 32000-1, 8.10.2); readers take that of the annotation for an appearance without one.
+  // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all, or draw one of
+  // their own; the box of the annotation lets it show what it draws where the annotation is.
   if (copy.IsStream() && !copy["BBox"].IsArray()) {
     const CRect rect = ReadRect(annotation["Rect"]);
     copy.AddEntry("BBox", MakeRectArray(CRect(0, 0, rect.GetWidth(), rect.GetHeight())));
