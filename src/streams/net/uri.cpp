@@ -107,7 +107,9 @@ void CUri::Resolve(const CUri& base) {
   if (authority) return;
   authority = base.authority;
   if (!path.empty()) {
-    const bool hasAuthorityText = authority && !authority->Compose().empty();
+    // Asked part by part: the composed text would be a copy of the password.
+    const bool hasAuthorityText =
+        authority && (!authority->userInfo.IsEmpty() || !authority->host.empty() || authority->port != 0);
     path = ResolveRelativePath(path, base.path.empty() && hasAuthorityText ? "/" : base.path);
     return;
   }
@@ -116,7 +118,9 @@ void CUri::Resolve(const CUri& base) {
 }
 
 std::string PercentDecode(std::string_view text) {
+  // Decoding never lengthens the text, so the storage is never given up with a password in it.
   std::string decoded;
+  decoded.reserve(text.size());
   while (!text.empty()) {
     const bool isEscape = text.size() >= 3 && text[0] == '%' && IsHexDigit(text[1]) && IsHexDigit(text[2]);
     decoded += isEscape ? static_cast<char>(HexDigitValue(text[1]) * 16 + HexDigitValue(text[2])) : text[0];

@@ -42,7 +42,8 @@ TEST(Uri, ResolvesReferences) {
     EXPECT_EQ(reference.ComposePublic(), expected);
   }
   // An empty path counts as "/" only below an authority that names something.
-  for (const auto& [baseText, expected] : {std::pair{"s://", "s://c"}, {"s://h", "s://h/c"}}) {
+  for (const auto& [baseText, expected] :
+       {std::pair{"s://", "s://c"}, {"s://h", "s://h/c"}, {"s://u@", "s://u@/c"}, {"s://:8", "s://:8/c"}}) {
     CUri reference("c");
     reference.Resolve(CUri(baseText));
     EXPECT_EQ(reference.Compose(), expected);
