@@ -778,21 +778,25 @@ struct CLogRelay {
   char name[32];
 };
 
-static void Pass(const char* bytes, size_t count) {
+static bool Pass(const char* bytes, size_t count) {
   while (count > 0) {
     const ssize_t written = write(STDERR_FILENO, bytes, count);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     bytes += written;
     count -= (size_t)written;
   }
+  return true;
 }
 
+/* Once standard error takes no more, the relay stops reading, so that the library's next line fails as it would
+   there, and with it the conversion. */
 static void* Relay(void* argument) {
   const int from = *(const int*)argument;
   char received[4096], passed[sizeof received + 1];
   bool isReturnHeld = false; /* a CR at the end of a read, which the next byte tells to keep or drop */
-  for (;;) {
+  bool isPassing = true;
+  while (isPassing) {
     const ssize_t count = read(from, received, sizeof received);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
@@ -802,9 +806,9 @@ static void* Relay(void* argument) {
       isReturnHeld = received[i] == '\r';
       if (!isReturnHeld) passed[kept++] = received[i];
     }
-    Pass(passed, kept);
+    isPassing = Pass(passed, kept);
   }
-  if (isReturnHeld) Pass("\r", 1);
+  if (isPassing && isReturnHeld) Pass("\r", 1);
   close(from);
   return NULL;
 }
