@@ -6,10 +6,10 @@
 //
 //   bench_convert_threads [-t THREADS] [-c COMPLIANCE] [-p PASSWORDS] [-k FOLDER] FILE...
 //
-// COMPLIANCE is a code such as 0x1701 (the default); PASSWORDS is a file of lines "name<TAB>password". Dates and
-// identifiers are masked before outputs are compared, but not where they are compressed or inside a generated colour
-// profile: with -k, both outputs of a file that differs are kept in FOLDER, to be compared decoded
-// (qpdf --qdf --object-streams=disable --decode-level=all).
+// COMPLIANCE is a code such as 0x1701 (the default); PASSWORDS is a file of lines "name<TAB>password". Outputs are
+// compared as qpdf writes their objects out, object streams opened and data uncompressed, with dates and identifiers
+// masked; the creation date inside a generated colour profile stays. With -k, both outputs of a file that differs are
+// kept in FOLDER, to be compared decoded (qpdf --qdf --object-streams=disable --decode-level=all).
 
 #include <quarnel/quarnel.h>
 
@@ -36,8 +36,12 @@ struct CJob {
 
 using CResult = Support::CMemoryConversion;
 
+// A PDF/A-2 or -3 output keeps most objects, the Info dictionary among them, in object streams, whose compressed
+// data would hide a date. A failed conversion has no output to open.
 bool HaveSameOutput(const CResult& a, const CResult& b) {
-  return Support::MaskVolatileParts(a.output) == Support::MaskVolatileParts(b.output);
+  if (Support::MaskVolatileParts(a.output) == Support::MaskVolatileParts(b.output)) return true;
+  if (a.output.empty() || b.output.empty()) return false;
+  return Support::MaskVolatileObjects(a.output) == Support::MaskVolatileObjects(b.output);
 }
 
 bool AreSame(const CResult& a, const CResult& b) {
