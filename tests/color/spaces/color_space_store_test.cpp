@@ -91,6 +91,22 @@ TEST_F(ColorSpaces, TheProfileOverrulesNAndAlternate) {
   EXPECT_EQ(space->ColorToRGB({0.3}), DOC::CColor({0.3, 0.3, 0.3}));
 }
 
+// A calibrated space makes its profile when it is first asked for, once, also as the alternate of an ICCBased space
+// whose profile does not open.
+TEST_F(ColorSpaces, MakeACalibratedProfileWhenFirstAskedForIt) {
+  const std::string calRGB = "[/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[1.8 1.8 1.8]>>]";
+  const CColorSpace* alternate = Space(calRGB);
+  const CColorSpace* icc = Space("[/ICCBased " + m_pdf.AddStream("/N 3/Alternate" + calRGB, "junk") + "]");
+  ASSERT_TRUE(alternate && icc);
+  const DOC::CColorProfile* profile = icc->GetProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(icc->GetProfile(), profile);
+  EXPECT_EQ(profile->GetColorSpace(), alternate->GetProfile()->GetColorSpace());
+  EXPECT_NE(profile, m_store.GetCMS().GetDefaultRGBProfile());
+  EXPECT_EQ(icc->ColorToRGB({0.2, 0.5, 0.8}), alternate->ColorToRGB({0.2, 0.5, 0.8}));
+  EXPECT_NE(alternate->ColorToRGB({0.2, 0.5, 0.8}), Space("/DeviceRGB")->ColorToRGB({0.2, 0.5, 0.8}));
+}
+
 TEST_F(ColorSpaces, AreMadeOncePerObjectOrKey) {
   const std::string stream = m_pdf.AddStream("/N 3", "");
   const CObjectPtr reference = Parse(m_pdf.Add("[/Lab<<>>]")), direct = Parse("[/Lab<<>>]");
