@@ -89,7 +89,7 @@ bool CValidator::OnOutputIntents(const CObjectPtr& intents) {
 
 // ISO 32000-1, 14.11.5: an intent that names no standard condition has to describe its own.
 void CValidator::CheckOutputIntentEntries(const CObjectPtr& intent) {
-  CheckKeys(kOutputIntentKeys, intent);
+  CheckValueTypes(kOutputIntentKeys, intent);
   const CString condition = intent["OutputConditionIdentifier"].GetStringValue();
   if (!condition.empty() && condition != "Custom") return;
   // An Info of another type has its own finding.

@@ -127,7 +127,8 @@ void CValidator::CheckStructChild(const CObjectPtr& child, const CObjectPtr& ele
 }
 
 void CValidator::CheckStructureKeys(TKeyTable table, const CObjectPtr& dictionary) {
-  if (!CheckKeys(table, dictionary, TIssue::Structure)) m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
+  if (!CheckValueTypes(table, dictionary, TIssue::Structure))
+    m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
 }
 
 void CValidator::CheckStructPage(const CObjectPtr& page) {

@@ -73,7 +73,7 @@ bool CValidator::CheckXObject(const CObjectPtr& xObject, TXObjectPlace place) {
 
 bool CValidator::OnFormXObject(const CObjectPtr& form) {
   const CFormContextDescription description(m_contexts);
-  CheckKeys(kFormKeys, form);
+  CheckValueTypes(kFormKeys, form);
   OnGroup(form["Group"]);
   if (m_compliance.isPdfA) CheckFormRestrictions(form);
 
