@@ -165,20 +165,23 @@ void AccountForBox(CTTF& font, size_t glyph, const CBox& box) {
   font.head.box.Include(box);
 }
 
-// Gives a composite glyph the box of its simple components, the only kind that an accented character has.
+// Gives a composite glyph the box of its components. An accented character is made of glyphs that are not composite
+// themselves; a component that is, or that names no glyph, is dropped, so that a depth of 1 holds.
 void MeasureComposite(CGlyph& composite, std::span<const CGlyph> glyphs, TTF::Cmaxp& maxp) {
   std::erase_if(composite.components, [glyphs](const TTF::CComponent& component) {
-    return component.glyphIndex >= glyphs.size() || !glyphs[component.glyphIndex].IsSimple();
+    return component.glyphIndex >= glyphs.size() || glyphs[component.glyphIndex].IsComposite();
   });
   size_t contours = 0, points = 0;
   composite.box = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
   for (const TTF::CComponent& component : composite.components) {
     const CGlyph& part = glyphs[component.glyphIndex];
+    if (!part.IsSimple()) continue;
     composite.box.Include({TTF::ToShort(part.box.xMin + component.dx), TTF::ToShort(part.box.yMin + component.dy),
                            TTF::ToShort(part.box.xMax + component.dx), TTF::ToShort(part.box.yMax + component.dy)});
     contours += part.endPtsOfContours.size();
     points += part.points.size();
   }
+  if (composite.box.xMin > composite.box.xMax) composite.box = kEmptyBox;
   maxp.maxComponentDepth = 1;
   Raise(maxp.maxComponentElements, composite.components.size());
   Raise(maxp.maxCompositeContours, contours);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include "fonts/formats/charstring_fixtures.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/pdf/font_fixture.h"
@@ -60,6 +61,31 @@ TEST_F(FontConversion, Type1BecomesTrueTypeAndOpenType) {
     }
     EXPECT_EQ(ReadTTF(bytes)->name.GetFontNames()->main, u"NimbusRoman-Italic");
   }
+}
+
+TEST_F(FontConversion, OutlinesKeepTheirCornersAndComponents) {
+  const std::string program = MakeType1Program(
+      {{".notdef", "0 250 hsbw endchar"},
+       {"A", "0 500 hsbw 100 100 rmoveto 100 0 rlineto -1 1 -72 -85 26 35 rrcurveto closepath endchar"},
+       {"space", "0 250 hsbw endchar"},
+       {"Aspace", "0 500 hsbw 0 0 0 65 32 seac"}});
+  CFont& font = *Font(pdf.Add("<</Subtype/Type1/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " +
+                              AddDescriptor(32, "FontFile", program) + ">>"));
+  const std::string bytes = Convert(font, {"font.ttf"});
+  EXPECT_TRUE(PassesSanitizer(bytes));
+  const auto converted = ReadTTF(bytes);
+
+  // A control point that rounds onto the corner before it leaves the corner on the curve.
+  const TTF::CGlyph glyph = converted->ReadGlyph(1);
+  const auto corner = std::ranges::find_if(glyph.points, [](const TTF::CPoint& p) { return p.x == 200 && p.y == 100; });
+  ASSERT_NE(corner, glyph.points.end());
+  EXPECT_TRUE(corner->IsOnCurve());
+
+  // A component that draws nothing stays.
+  const TTF::CGlyph accented = converted->ReadGlyph(3);
+  ASSERT_TRUE(accented.IsComposite());
+  EXPECT_EQ(accented.components.size(), 2u);
+  EXPECT_EQ(accented.box.xMin, glyph.box.xMin);
 }
 
 TEST_F(FontConversion, SymbolicFontsAreKeyedByCode) {
