@@ -56,6 +56,24 @@ TEST_F(PostScriptExport, ConvertsToTheFormatOfTheTargetName) {
   }
 }
 
+// Glyphs named outside the glyph list take the uni name of the character that the encoding gives their code, none
+// here; codes that share a glyph keep sharing it, and .notdef keeps its name.
+TEST_F(PostScriptExport, NamesGlyphsAfterTheirCharacters) {
+  const std::string program = MakeType1Program(
+      {{".notdef", "0 250 hsbw endchar"}, {"xyz", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto endchar"}},
+      "/Encoding StandardEncoding def");
+  const std::string font =
+      pdf.Add("<</Subtype/Type1/BaseFont/X/Encoding<</Differences[64/.notdef/xyz/xyz]>>/ToUnicode " +
+              pdf.AddStream("", "begincmap 2 beginbfchar <41><20AC> <42><20AC> endbfchar endcmap") +
+              "/FontDescriptor " + AddDescriptor(32, "FontFile", program) + ">>");
+  ZEB::CMemoryStream output;
+  ASSERT_TRUE(CFontProgram::Create(*StreamOf(program))->WriteAsToSink(output, *Font(font), {"x.pfb", false, true}));
+  const CFreeTypeGlyphs written(Text(output.GetBytes()));
+  EXPECT_EQ(written.GetNameOfCode(65), "uni0000");
+  EXPECT_EQ(written.GetNameOfCode(66), "uni0000");
+  EXPECT_EQ(written.GetName(0), ".notdef");
+}
+
 // Converting the tables of an OpenType font takes the outlines as they are now, not as they were read.
 TEST_F(PostScriptExport, ConvertsTheOutlinesOfASubset) {
   const std::string openType = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
