@@ -260,6 +260,7 @@ class CFontEmbedder {
     return !font.IsComposite() && !font.GetFontDescriptor() && !GetEmbeddedProgram(font);
   }
   CFontDescRef* FindProgramRecord(CFont& font);
+  CFontDescRef* FindRecordOfDictionary(CFont& font, CFontDescriptor& descriptor);
   CFontDescRef* MakeProgramRecord(CFontRef& record);
   CNearestFont Search(const CFontRef& record);
   void InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared);
@@ -298,11 +299,28 @@ void CFontEmbedder::Embed(CFont& font) {
 }
 
 CFontDescRef* CFontEmbedder::FindProgramRecord(CFont& font) {
-  const CFontDescriptor* descriptor = font.GetFontDescriptor();
-  CFontDescRef* shared = descriptor ? descriptor->GetFontDescRef() : nullptr;
+  CFontDescriptor* descriptor = font.GetFontDescriptor();
+  if (!descriptor) return nullptr;
+  CFontDescRef* shared = descriptor->GetFontDescRef();
+  if (!shared) shared = FindRecordOfDictionary(font, *descriptor);
   if (!shared || !shared->tailored) return shared;
   const auto known = m_tailoredPrograms.find(MakeFontKey(font));
   return known == m_tailoredPrograms.end() ? nullptr : known->second;
+}
+
+// The store keeps a descriptor object per encoding, but the output has one descriptor dictionary and so one font file:
+// a font of another encoding over the same dictionary takes the record of the embedded program that is made for it
+// already, so that the program is repaired and written once.
+CFontDescRef* CFontEmbedder::FindRecordOfDictionary(CFont& font, CFontDescriptor& descriptor) {
+  for (CFont* other : m_fonts.GetFontsOfDictionary(descriptor.GetObject())) {
+    CFontDescRef* shared = other->GetFontDescriptor()->GetFontDescRef();
+    if (!shared || shared->newProgram || other->GetFontDescriptor() == &descriptor) continue;
+    if (other->IsComposite() != font.IsComposite() || !other->GetFontRef()) continue;
+    if (other->GetFontRef()->symbolic != font.GetFontRef()->symbolic) continue;
+    descriptor.SetFontDescRef(shared);
+    return shared;
+  }
+  return nullptr;
 }
 
 // Null if a program that is not required cannot be found.

@@ -443,6 +443,29 @@ TEST_F(FontConversion, Type1ProgramWithUnencryptedCharStringsIsKept) {
   }
 }
 
+// Fonts of other encodings over one descriptor share its program, which the output holds once however it is repaired.
+TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
+  const std::string program = Support::MakeType1Program(
+      {{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
+       {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
+  const std::string descriptor = DescriptorWith(kNonsymbolic, "FontFile", "", program);
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 1/LastChar 2/Widths[600 600]/Encoding<</Differences[1/A/B]>>" +
+           descriptor,
+       "(\\001\\002)");
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 1/LastChar 2/Widths[600 600]/Encoding<</Differences[1/B/A]>>" +
+           descriptor,
+       "(\\001\\002)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Count(output, "/Length2 "), 1);
+    EXPECT_EQ(Count(Objects(), "/FontFile "), 1);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 2, 200),
+                                   Support::RenderWithPoppler(output, 2, 200)));
+    ExpectSameLook();
+  }
+}
+
 TEST_F(FontConversion, CIDZeroMovesWithItsText) {
   const std::string map = pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6));
   Show(Type0("Identity-H", "Identity",
