@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <gmock/gmock.h>
+
 #include <map>
 #include <sstream>
 
@@ -10,6 +12,9 @@ namespace PDF {
 namespace {
 
 using enum TConversionResult;
+using testing::AnyOf;
+using testing::HasSubstr;
+using testing::Not;
 using TFiles = std::map<std::string, std::string>;
 
 std::string WithFiles(const TFiles& files, const std::string& streamEntries = {}) {
@@ -59,6 +64,12 @@ TEST(EmbeddedFiles, AreConvertedOrRemovedForPart2) {
   EXPECT_EQ(stream["Subtype"].GetName(), "application/pdf");
   EXPECT_EQ(stream["Params"]["Size"].GetIntegerValue(), static_cast<int>(files.at("Report.PDF").size()));
   EXPECT_FALSE(stream["Params"].Has("CheckSum"));
+  // Not even the specifications of the removed files are left in the file, where nothing would refer to them.
+  const Support::CTempDir dir;
+  const std::string objects =
+      Support::OutputOf("qpdf --json=2 --json-stream-data=none " + dir.Write("out.pdf", conversion.Bytes()));
+  EXPECT_THAT(objects, HasSubstr("Report.PDF"));
+  EXPECT_THAT(objects, Not(AnyOf(HasSubstr("broken.pdf"), HasSubstr("photo.jpg"))));
 }
 
 TEST(EmbeddedFiles, KeepTheirOwnLevel) {

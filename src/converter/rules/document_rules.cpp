@@ -22,8 +22,11 @@ bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys)
   return std::ranges::count(keys, key) > 0;
 }
 
-// The output keeps its embedded files in a tree of its own.
+// The output keeps its embedded files in a tree of its own. From PDF/A-2 on, a file specification whose files the
+// output does without is not copied, so that no object stands in the output that nothing refers to. For PDF/A-1 the
+// copy is what reports the files as removed.
 void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
+  const bool isPDFA1 = !converter.IsPDFA2OrLater();
   ZEB::CVisitedSet<int> visited;
   for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {
     const CObjectPtr node = std::move(pending.back());
@@ -36,12 +39,11 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
     }
     const CObjectPtr names = node["Names"];
     for (int i = 0; names.IsArray() && i < names.GetSize(); i += 2) {
+      if (!isPDFA1 && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(names[i + 1])) continue;
       const CObjectPtr name = converter.TraverseUnderKey(names[i], RoleNone);
       const CObjectPtr fileSpec = converter.TraverseUnderKey(names[i + 1], RoleFileSpec);
-      if (converter.IsPDFA2OrLater() && name.IsString() && fileSpec &&
-          !converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(names[i + 1])) {
+      if (!isPDFA1 && name.IsString() && fileSpec)
         converter.GetOutput().AddEmbeddedFile(name.GetStringValue(), fileSpec);
-      }
     }
   }
 }

@@ -445,9 +445,9 @@ TEST_F(FontConversion, Type1ProgramWithUnencryptedCharStringsIsKept) {
 
 // Fonts of other encodings over one descriptor share its program, which the output holds once however it is repaired.
 TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
-  const std::string program = Support::MakeType1Program(
-      {{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
-       {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
+  const std::string program =
+      Support::MakeType1Program({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
+                                 {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
   const std::string descriptor = DescriptorWith(kNonsymbolic, "FontFile", "", program);
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 1/LastChar 2/Widths[600 600]/Encoding<</Differences[1/A/B]>>" +
            descriptor,
