@@ -3,6 +3,8 @@
 
 #include "fonts/formats/charstring_fixtures.h"
 #include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/formats/freetype_glyphs.h"
+#include FT_OUTLINE_H
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/quadratic_curves.h"
@@ -68,7 +70,9 @@ TEST_F(FontConversion, OutlinesKeepTheirCornersAndComponents) {
       {{".notdef", "0 250 hsbw endchar"},
        {"A", "0 500 hsbw 100 100 rmoveto 100 0 rlineto -1 1 -72 -85 26 35 rrcurveto closepath endchar"},
        {"space", "0 250 hsbw endchar"},
-       {"Aspace", "0 500 hsbw 0 0 0 65 32 seac"}});
+       {"Aspace", "0 500 hsbw 0 0 0 65 32 seac"},
+       {"hyphen", "30 300 hsbw 0 0 rmoveto 100 0 rlineto 0 50 rlineto closepath endchar"},
+       {"Ahyphen", "10 600 hsbw 30 200 300 65 45 seac"}});
   CFont& font = *Font(pdf.Add("<</Subtype/Type1/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " +
                               AddDescriptor(32, "FontFile", program) + ">>"));
   const std::string bytes = Convert(font, {"font.ttf"});
@@ -86,6 +90,13 @@ TEST_F(FontConversion, OutlinesKeepTheirCornersAndComponents) {
   ASSERT_TRUE(accented.IsComposite());
   EXPECT_EQ(accented.components.size(), 2u);
   EXPECT_EQ(accented.box.xMin, glyph.box.xMin);
+
+  // The accent sits where its side bearing point is moved by the offset of the accent.
+  const CFreeTypeGlyphs original(program);
+  ASSERT_FALSE(FT_Load_Glyph(original.GetFace(), FT_Get_Name_Index(original.GetFace(), "Ahyphen"), FT_LOAD_NO_SCALE));
+  FT_BBox box;
+  FT_Outline_Get_CBox(&original.GetFace()->glyph->outline, &box);
+  EXPECT_EQ(converted->ReadGlyph(5).box.xMax, box.xMax);
 }
 
 TEST_F(FontConversion, SymbolicFontsAreKeyedByCode) {
