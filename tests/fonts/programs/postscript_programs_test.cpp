@@ -260,6 +260,23 @@ TEST(OpenTypeProgram, MapsTheCodesOfEachRequest) {
   EXPECT_THAT(program->GetCodeToGIDMap(2, u"BA"), ElementsAre(first[1], first[0]));
 }
 
+// A contour that a line opens starts at the current point, as a rasterizer draws it.
+TEST(PostScriptPrograms, StartAContourWhereALineBegins) {
+  const std::unique_ptr<CFontProgram> programs[] = {
+      MakeType1Program({{"A", "0 500 hsbw 10 20 rmoveto 100 0 rlineto closepath 0 100 rlineto endchar"}}),
+      MakeCFFProgram({{"A", "100 0 rlineto 0 100 rlineto endchar"}}),
+  };
+  using Kind = CFontProgram::CPath::PointKind;
+  const auto kinds = [](const CFontProgram::COutline& outline) {
+    std::vector<Kind> kinds;
+    for (const auto& point : outline.AsPath()->GetPoints()) kinds.push_back(point.kind);
+    return kinds;
+  };
+  EXPECT_THAT(kinds(*programs[0]->GetOutline(1)), ElementsAre(Kind::Move, Kind::Line, Kind::Move, Kind::Line));
+  EXPECT_THAT(kinds(*programs[1]->GetOutline(1)), ElementsAre(Kind::Move, Kind::Line, Kind::Line));
+  EXPECT_EQ(GlyphPoint(programs[0]->GetOutline(1)->AsPath()->GetPoints()[2]), (GlyphPoint{110, 20}));
+}
+
 TEST(CFFProgram, ReadsUnicodesFromUniNames) {
   const auto program = MakeCFFProgram({{"uni0041", kTriangle},
                                        {"uni42", kTriangle},
