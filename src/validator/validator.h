@@ -335,9 +335,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // Reports a finding about the structure, and notes that there is a problem.
   void ReportStructureProblem(uint32_t code, ZEB::TErrorProperties properties = {});
   // The ParentTree entry for the StructParents of a page or form: an array of elements by MCID. Empty on failure.
-  CObjectPtr GetParentTreeArray(int key);
+  CObjectPtr GetParentTreeEntry(int key);
   // That for the StructParent of an annotation or XObject: an element that refers to one of the two objects.
-  CObjectPtr GetParentTreeElement(int key, const CObjectPtr& object, const CObjectPtr& secondObject = {});
+  CObjectPtr GetParentTreeEntry(int key, const CObjectPtr& object, const CObjectPtr& secondObject = {});
   CObjectPtr FindParentTreeEntry(int key);
 
   // rules/trees.cpp, rules/page_tree.cpp, rules/interactive_form.cpp, rules/outlines.cpp

@@ -85,7 +85,7 @@ bool CValidator::OnAnnotation(const CObjectPtr& annotation) {
     }
   }
   if (const CObjectPtr key = annotation["StructParent"]; m_checkStructure && IsPresent(key)) {
-    GetParentTreeElement(key.GetIntegerValue(), {}, annotation);
+    GetParentTreeEntry(key.GetIntegerValue(), {}, annotation);
   }
 
   if (subtype.EqualsName("Widget")) {

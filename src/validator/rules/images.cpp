@@ -130,7 +130,7 @@ bool CValidator::CheckImage(const CObjectPtr& image, TImageRole role) {
   if (m_compliance.part != 1 && softMask.IsStream() && !CheckMaskImage(softMask, "SMask")) return false;
   if (role == TImageRole::SoftMask && image.IsIndirect()) MarkObject(image.GetObjNumber(), TObjectMark::SoftMaskImage);
   if (const CObjectPtr key = image["StructParent"]; m_checkStructure && key.IsInteger()) {
-    GetParentTreeElement(key.GetIntegerValue(), image);
+    GetParentTreeEntry(key.GetIntegerValue(), image);
   }
   return true;
 }

@@ -91,7 +91,7 @@ bool CValidator::OnPage(const CObjectPtr& page, const CObjectPtr& /*parent*/) {
   CheckPageEntries(page);
   if (const CObjectPtr metadata = page["Metadata"]; !metadata.IsNull() && !OnMetadataStream(metadata)) return false;
   const CObjectPtr key = page["StructParents"];
-  const CObjectPtr elements = m_checkStructure && key.IsInteger() ? GetParentTreeArray(key.GetIntegerValue()) : nullptr;
+  const CObjectPtr elements = m_checkStructure && key.IsInteger() ? GetParentTreeEntry(key.GetIntegerValue()) : nullptr;
   CheckAssociatedFiles(page["AF"]);
 
   const bool parsed = page["Contents"].IsNull() || CheckPageContent(page, context, elements);

@@ -196,7 +196,7 @@ CObjectPtr CValidator::FindParentTreeEntry(int key) {
   return {};
 }
 
-CObjectPtr CValidator::GetParentTreeArray(int key) {
+CObjectPtr CValidator::GetParentTreeEntry(int key) {
   const CObjectPtr entry = FindParentTreeEntry(key);
   if (!entry || entry.IsArray()) return entry;
   if (m_switches.converterMode) {
@@ -207,7 +207,7 @@ CObjectPtr CValidator::GetParentTreeArray(int key) {
   return {};
 }
 
-CObjectPtr CValidator::GetParentTreeElement(int key, const CObjectPtr& object, const CObjectPtr& secondObject) {
+CObjectPtr CValidator::GetParentTreeEntry(int key, const CObjectPtr& object, const CObjectPtr& secondObject) {
   const CObjectPtr element = FindParentTreeEntry(key);
   if (!element || !m_switches.converterMode) return element.IsDictionary() ? element : nullptr;
 

@@ -100,9 +100,9 @@ bool CValidator::CheckFormContent(const CObjectPtr& form) {
   CObjectPtr element;
   if (m_checkStructure) {
     if (const CObjectPtr key = form["StructParents"]; key.IsInteger()) {
-      elements = GetParentTreeArray(key.GetIntegerValue());
+      elements = GetParentTreeEntry(key.GetIntegerValue());
     } else if (key.IsNull() && form["StructParent"].IsInteger()) {
-      element = GetParentTreeElement(form["StructParent"].GetIntegerValue(), form);
+      element = GetParentTreeEntry(form["StructParent"].GetIntegerValue(), form);
     }
   }
   if (!form.IsStream()) return true;
