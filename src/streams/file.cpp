@@ -19,6 +19,7 @@ namespace {
 
 using Platform::kPathSeparator;
 
+constexpr unsigned char kFirstNonAscii = 0x80;
 constexpr std::string_view kFailureFormat = "%s failed with error %d (%S)";
 constexpr std::string_view kComponent = "File";
 constexpr int64_t kNanosecondsPerTick = 100;
@@ -108,9 +109,28 @@ void CFile::ChangeExtension(std::u16string_view extension) {
 void CFile::Join(std::u16string_view name) { Join(WideToAnsi(name)); }
 
 void CFile::Join(std::string_view name) {
-  std::string path = m_systemPath;
-  if (HasPath() && !path.ends_with(kPathSeparator)) path += kPathSeparator;
-  SetPath(path.append(name));
+  const bool needsSeparator = HasPath() && !m_systemPath.ends_with(kPathSeparator);
+  // The separator ends every sequence of the folder's path, so only the name needs reading; the walk over a font folder
+  // joins every name that it lists.
+  const bool isPlain = HasPath() && !name.empty() && !name.ends_with(kPathSeparator) && name.find('\0') == name.npos;
+  if (!isPlain) {
+    std::string path = m_systemPath;
+    if (needsSeparator) path += kPathSeparator;
+    return SetPath(path.append(name));
+  }
+  if (needsSeparator) {
+    m_systemPath += kPathSeparator;
+    m_path += kPathSeparator;
+  }
+  m_systemPath.append(name);
+  if (std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; })) {
+    // Appending a range of another character type would first copy it into a string of its own.
+    const size_t end = m_path.size();
+    m_path.resize(end + name.size());
+    std::ranges::copy(name, m_path.begin() + end);
+  } else {
+    m_path.append(AnsiToWide(name));
+  }
 }
 
 CFile CFile::GetDirectory() const {

@@ -45,6 +45,28 @@ TEST(File, TakesPathsApart) {
   EXPECT_FALSE(CFile(std::string_view("/a\0b", 4)).HasPath());
 }
 
+// Joining reads only the name, and must read it as the whole path would be read.
+TEST(File, AJoinedNameReadsAsTheWholePath) {
+  const struct {
+    std::string_view folder, name, whole;
+  } kCases[] = {
+      {"/", "a", "/a"},
+      {"/f", "\xC3\xA4", "/f/\xC3\xA4"},
+      {"/f\xC3", "n", "/f\xC3/n"},
+      {"/f", "\xE4x\xC3", "/f/\xE4x\xC3"},
+      {"/f", "b/", "/f/b"},
+      {"/f", "", "/f"},
+      {"/f", std::string_view("a\0b", 3), ""},
+  };
+  for (const auto& [folder, name, whole] : kCases) {
+    SCOPED_TRACE(std::string(folder) + " + " + std::string(name));
+    CFile file(folder);
+    file.Join(name);
+    EXPECT_EQ(file.GetPathText(), CFile(whole).GetPathText());
+    EXPECT_EQ(file.GetPath(), CFile(whole).GetPath());
+  }
+}
+
 TEST(File, CreatesFindsProtectsAndDeletes) {
   const CTempDir dir;
   CErrorCollector errors;
