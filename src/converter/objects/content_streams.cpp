@@ -69,12 +69,13 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
 CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStream& content) {
   const ZEB::CHashSHA256::Digest digest = ZEB::CHashSHA256::Of(content.GetBytes());
   auto [entry, isNew] = converter.GetCopyProgress().pageContents.try_emplace(std::string(digest.begin(), digest.end()));
-  if (!isNew) return entry->second;
+  if (!isNew) return converter.GetOutputFile().GetObject(entry->second);
 
-  entry->second = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
-  const ZEB::CStreamPtr output = entry->second.GetEncodeFilter("FlateDecode");
+  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  entry->second = stream.GetObjNumber();
+  const ZEB::CStreamPtr output = stream.GetEncodeFilter("FlateDecode");
   output->Write(content.GetBytes());
-  return entry->second;
+  return stream;
 }
 
 }  // namespace
