@@ -277,6 +277,15 @@ TEST(PostScriptPrograms, StartAContourWhereALineBegins) {
   EXPECT_EQ(GlyphPoint(programs[0]->GetOutline(1)->AsPath()->GetPoints()[2]), (GlyphPoint{110, 20}));
 }
 
+// A CFF font keeps a name: without a new one it keeps the old.
+TEST(CFFProgram, RenamesOnlyToAName) {
+  const auto program = MakeCFFProgram({{"A", kTriangle}});
+  EXPECT_FALSE(program->SetFontName(u""));
+  EXPECT_EQ(program->GetFontName(), u"Test");
+  EXPECT_TRUE(program->SetFontName(u"Neu\u00E9\u4E00"));
+  EXPECT_EQ(program->GetFontName(), u"Neu\u00E9?");
+}
+
 TEST(CFFProgram, ReadsUnicodesFromUniNames) {
   const auto program = MakeCFFProgram({{"uni0041", kTriangle},
                                        {"uni42", kTriangle},
