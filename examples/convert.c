@@ -492,7 +492,7 @@ static const struct COption kOptions[] = {
     {"help", 'h', NULL, "show this text", Help},
     {"version", 'V', NULL, "show the version of the library", Version},
     {"quiet", 'q', NULL, "write no log", Quiet},
-    {"log", 0, "FILE", "write the log there (default: standard error)", KEPT(log)},
+    {"log", 0, "FILE", "write the log there, - for standard output (default: standard error)", KEPT(log)},
 
     {NULL, 0, NULL, "Conversion", NULL},
     {"compliance", 0, "LEVEL", "1a, 1b, 2a, 2b, 2u, 3a, 3b or 3u (default 2b)", Compliance},
@@ -774,13 +774,14 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
    and by programs that take lines, the log is passed on with LF alone. */
 struct CLogRelay {
   int ends[2]; /* the pipe that the library writes into, and that the relay reads */
+  int to;      /* standard error, or standard output for a log of - */
   pthread_t thread;
   char name[32];
 };
 
-static bool Pass(const char* bytes, size_t count) {
+static bool Pass(int to, const char* bytes, size_t count) {
   while (count > 0) {
-    const ssize_t written = write(STDERR_FILENO, bytes, count);
+    const ssize_t written = write(to, bytes, count);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes += written;
@@ -789,10 +790,11 @@ static bool Pass(const char* bytes, size_t count) {
   return true;
 }
 
-/* Once standard error takes no more, the relay stops reading, so that the library's next line fails as it would
+/* Once the log's place takes no more, the relay stops reading, so that the library's next line fails as it would
    there, and with it the conversion. */
 static void* Relay(void* argument) {
-  const int from = *(const int*)argument;
+  const struct CLogRelay* relay = argument;
+  const int from = relay->ends[0];
   char received[4096], passed[sizeof received + 1];
   bool isReturnHeld = false; /* a CR at the end of a read, which the next byte tells to keep or drop */
   bool isPassing = true;
@@ -806,25 +808,28 @@ static void* Relay(void* argument) {
       isReturnHeld = received[i] == '\r';
       if (!isReturnHeld) passed[kept++] = received[i];
     }
-    isPassing = Pass(passed, kept);
+    isPassing = Pass(relay->to, passed, kept);
   }
-  if (isPassing && isReturnHeld) Pass("\r", 1);
+  if (isPassing && isReturnHeld) Pass(relay->to, "\r", 1);
   close(from);
   return NULL;
 }
 
-/* Starts the relay when the log goes to a standard error that is no file, and gives the name to log into. */
-static const char* StartLogRelay(struct CLogRelay* relay) {
+/* Starts the relay when the log goes to a standard stream that is no file, and gives the name to log into: none for
+   standard error in a file, where the library writes it itself, and /dev/stdout for standard output in a file. */
+static const char* StartLogRelay(struct CLogRelay* relay, int to) {
   struct stat status;
   relay->ends[0] = relay->ends[1] = -1;
-  if (fstat(STDERR_FILENO, &status) != 0 || S_ISREG(status.st_mode) || pipe(relay->ends) != 0) return NULL;
+  relay->to = to;
+  const char* unrelayed = to == STDOUT_FILENO ? "/dev/stdout" : NULL;
+  if (fstat(to, &status) != 0 || S_ISREG(status.st_mode) || pipe(relay->ends) != 0) return unrelayed;
   fcntl(relay->ends[0], F_SETFD, FD_CLOEXEC);
   fcntl(relay->ends[1], F_SETFD, FD_CLOEXEC);
-  if (pthread_create(&relay->thread, NULL, Relay, &relay->ends[0]) != 0) {
+  if (pthread_create(&relay->thread, NULL, Relay, relay) != 0) {
     close(relay->ends[0]);
     close(relay->ends[1]);
     relay->ends[1] = -1;
-    return NULL;
+    return unrelayed;
   }
   snprintf(relay->name, sizeof relay->name, "/dev/fd/%d", relay->ends[1]);
   return relay->name;
@@ -888,14 +893,16 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool isRelayed
   const bool isLinearized = QuarnelGetLinearize(converter);
   if (!isRecognized && !isLinearized) return;
 
-  const bool isFile = job->log && *job->log;
-  FILE* log = isFile ? fopen(job->log, "ab") : stderr;
+  const bool isStandardOutput = job->log && Is(job->log, "-");
+  const bool isFile = job->log && *job->log && !isStandardOutput;
+  FILE* log = isFile ? fopen(job->log, "ab") : isStandardOutput ? stdout : stderr;
   if (!log) return;
   const char* end = isRelayed ? "\n" : "\r\n";
   if (isRecognized)
     fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s and found text.%s", job->ocrEngine, end);
   if (isLinearized) fprintf(log, "quarnel-convert: the output was linearized.%s", end);
   if (isFile) fclose(log);
+  if (isStandardOutput) fflush(stdout);
 }
 
 static enum TExit Convert(struct CJob* job) {
@@ -905,15 +912,22 @@ static enum TExit Convert(struct CJob* job) {
     return WrongUsage(
         "standard output is a terminal, which cannot take a PDF file: name an OUTPUT, or redirect standard output", "");
   }
+  const bool isLogOnStandardOutput = job->log && Is(job->log, "-");
+  if (isLogOnStandardOutput && !QuarnelGetAnalyzeOnly(job->converter) && (!job->output || Is(job->output, "-"))) {
+    return WrongUsage("standard output cannot take both the PDF file and the log: name an OUTPUT, or a log file", "");
+  }
   enum TExit status = AddFiles(job);
   if (status == kSuccess) status = BeginSigning(job);
   if (status != kSuccess) return status;
 
   const char* input = Is(job->input, "-") ? "" : job->input;
   const char* output = !job->output || Is(job->output, "-") ? "" : job->output;
-  // Without a log name the library writes the log to standard error.
+  // Without a log name the library writes the log to standard error; a log of - goes to standard output.
   struct CLogRelay relay = {.ends = {-1, -1}};
-  const char* log = job->isQuiet ? "/dev/null" : job->log ? job->log : StartLogRelay(&relay);
+  const char* log = job->isQuiet            ? "/dev/null"
+                    : isLogOnStandardOutput ? StartLogRelay(&relay, STDOUT_FILENO)
+                    : job->log              ? job->log
+                                            : StartLogRelay(&relay, STDERR_FILENO);
   const bool isRelayed = relay.ends[1] >= 0;
   BeginTextRecord(job);
   const int32_t converted =

@@ -130,6 +130,8 @@ CASES = [
     (["-q", "--compliance=3b", "--attach", sample, "--relationship", "Data", "--mime-type", "application/pdf",
       "--description", "the source", sample, "u.pdf"], None, 0, "", "^$", ["u.pdf"], []),
     (["--log", "p.log", sample, "p.pdf"], None, 0, "", "^$", ["p.pdf", "p.log"], []),
+    (["--log", "-", sample, "o.pdf"], None, 0, "^- Opening file [^\r]*\n", "^$", ["o.pdf"], ["-"]),
+    (["--log", "-", sample], None, 2, "", "cannot take both the PDF file and the log", [], ["-"]),
     # A loss that is refused names itself and the option that accepts it.
     ([metadata, "q.pdf"], None, 3, "", "not accepted: XMPRemoved. --accept XMPRemoved", ["q.pdf"], []),
     (["-q", "--accept", "xmpremoved", metadata, "r.pdf"], None, 0, "", "^$", ["r.pdf"], []),
