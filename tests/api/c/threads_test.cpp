@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/c/interface_fixture.h"
+#include "support/files.h"
 #include "support/judges.h"
 #include "support/memory_conversion.h"
 #include "support/stable_bytes.h"
@@ -66,6 +67,12 @@ std::vector<CJob> MakeJobs() {
 
   Support::CPdfBuilder scripted = letter;
   scripted.AddToCatalog("/OpenAction<</S/JavaScript/JS(app.alert(1))>>");
+  // The analyses of input and output both read this profile, and threads share what profiles are found readable.
+  const std::string profile = scripted.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc"));
+  const std::string picture = scripted.AddStream(
+      "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace[/ICCBased " + profile + "]/BitsPerComponent 8",
+      std::string(12, '\x80'));
+  scripted.AddPage("q 100 0 0 100 50 50 cm /I Do Q", "/XObject<</I " + picture + ">>");
   add(scripted, ePDFA2b);
 
   Support::CPdfBuilder transparent;
