@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // ISO 19005-2, 6.9: each configuration has a name of its own, lists every group, and does not depend on the viewer.
 
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -116,20 +117,31 @@ void CompleteOrder(const CObjectPtr& configuration, const CObjectPtr& groups) {
   }
 }
 
+// A configuration's ON and OFF arrays, which turn groups on and off over its base state.
+struct CViewStates {
+  explicit CViewStates(const CObjectPtr& configuration)
+      : baseState(configuration["BaseState"].GetName("ON")), on(configuration, "ON"), off(configuration, "OFF") {}
+
+  std::string baseState;
+  CGroupList on;
+  CGroupList off;
+};
+
+// The configuration shows or hides the group. It leaves the other array, so that the two never disagree about it.
+void SetOCGViewState(CViewStates& states, const CObjectPtr& group, bool isVisible) {
+  (isVisible ? states.off : states.on).Remove(group);
+  if (states.baseState != (isVisible ? "ON" : "OFF")) (isVisible ? states.on : states.off).Add(group);
+}
+
 // What the removed AS entry did on screen is made the fixed state.
 void FreezeViewStates(const CDictionaryCopy& copy) {
-  const std::string_view baseState = copy.source["BaseState"].GetName("ON");
-  CGroupList on(copy.target, "ON");
-  CGroupList off(copy.target, "OFF");
+  CViewStates states(copy.target);
   for (const CObjectPtr& usage : copy.source["AS"].Elements()) {
     if (!usage["Event"].EqualsName("View")) continue;
     for (const CObjectPtr& group : usage["OCGs"].Elements()) {
       const CObjectPtr state = group["Usage"]["View"]["ViewState"];
       const CObjectPtr output = FindInOutput(copy.converter, group);
-      if (!output || !state.EqualsAnyName({"ON", "OFF"})) continue;
-      const bool isVisible = state.EqualsName("ON");
-      (isVisible ? off : on).Remove(output);
-      if (state.GetName() != baseState) (isVisible ? on : off).Add(output);
+      if (output && state.EqualsAnyName({"ON", "OFF"})) SetOCGViewState(states, output, state.EqualsName("ON"));
     }
   }
 }

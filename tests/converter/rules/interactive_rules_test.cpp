@@ -105,6 +105,63 @@ TEST(LayerRules, LayersStayInPart2AndAreReportedInPart1) {
   EXPECT_TRUE(upgraded.Catalog().Has("OCProperties"));
 }
 
+// The default configuration of a converted layer, whose AS entry said how the viewer showed the layer.
+struct CViewStateCase {
+  std::string configuration;  // "G" stands for the layer.
+  std::string_view event;
+  std::string_view usage;
+  std::string_view on, off;  // The arrays in the output, or "-" when there is none.
+};
+
+std::string DescribeGroups(const CObjectPtr& groups, const CObjectPtr& layer) {
+  if (!groups) return "-";
+  std::string text = "[";
+  for (const CObjectPtr& group : groups.Elements()) {
+    text += text.size() > 1 ? " " : "";
+    text += group.GetObjNumber() == layer.GetObjNumber() ? "G" : "?";
+  }
+  return text + "]";
+}
+
+TEST(LayerRules, TheViewStateOfARemovedASEntryBecomesTheConfigurationsOwn) {
+  const CViewStateCase cases[] = {
+      {"/BaseState/OFF", "View", "/View<</ViewState/ON>>", "[G]", "-"},
+      {"", "View", "/View<</ViewState/OFF>>", "-", "[G]"},
+      {"/OFF[G]", "View", "/View<</ViewState/ON>>", "-", "[]"},
+      {"/BaseState/Unchanged/ON[G]", "View", "/View<</ViewState/ON>>", "[G]", "-"},
+      {"/BaseState/Unchanged/ON[G]", "View", "/View<</ViewState/OFF>>", "[]", "[G]"},
+      // A group that stayed in the other array, once or more, would be both shown and hidden.
+      {"/BaseState/OFF/OFF[G G]", "View", "/View<</ViewState/ON>>", "[G]", "[]"},
+      {"/BaseState/ON/ON[G]/OFF[G]", "View", "/View<</ViewState/OFF>>", "[]", "[G]"},
+      // Only the View event says how the layer was seen.
+      {"/BaseState/OFF", "Print", "/View<</ViewState/ON>>/Print<</PrintState/ON>>", "-", "-"},
+      {"/BaseState/OFF", "View", "/Print<</PrintState/ON>>", "-", "-"},
+  };
+  for (const CViewStateCase& test : cases) {
+    CPdfBuilder pdf;
+    const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)/Usage<<" + std::string(test.usage) + ">>>>");
+    std::string configuration = test.configuration;
+    for (size_t at = 0; (at = configuration.find('G', at)) != std::string::npos; at += layer.size()) {
+      configuration.replace(at, 1, layer);
+    }
+    pdf.AddPage("/OC /L BDC 0 0 50 50 re f EMC", "/Properties<</L " + layer + ">>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + configuration + "/AS[<</Event/" +
+                     std::string(test.event) + "/Category[/View]/OCGs[" + layer + "]>>]>>>>");
+
+    const CConvertedPage converted(pdf, ePDFA2b);
+    SCOPED_TRACE(test.configuration + " " + std::string(test.usage));
+    const CObjectPtr properties = converted.Catalog()["OCProperties"];
+    const CObjectPtr output = properties["D"];
+    EXPECT_FALSE(output.Has("AS"));
+    EXPECT_EQ(DescribeGroups(output["ON"], properties["OCGs"][0]), test.on);
+    EXPECT_EQ(DescribeGroups(output["OFF"], properties["OCGs"][0]), test.off);
+    const std::string& log = converted.Log();
+    const std::string_view removal = "Remove usage application dictionaries.";
+    EXPECT_EQ(log.find(removal), log.rfind(removal)) << log;
+    EXPECT_NE(log.find(removal), std::string::npos) << log;
+  }
+}
+
 TEST(AttachmentRules, OnlyPart3KeepsAFileThatIsNoPDF) {
   CPdfBuilder pdf;
   pdf.AddPage();
