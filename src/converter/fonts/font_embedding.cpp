@@ -410,7 +410,10 @@ void CFontEmbedder::Substitute(CFontRef& record, const CNearestFont& nearest, CF
   if (!(nearest.flags & kSimulatedStyles)) CheckCoverage(m_converter, record, *nearest.font, program);
 
   if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(&program); trueType && !font.IsComposite()) {
-    const GlyphNames names = record.symbolic ? GlyphNames() : font.GetEncoding()->GetGlyphNames();
+    // Without a program of its own, the font takes the symbolic state of the substitute, and its codes reach the
+    // glyphs that the substitute's state implies: the widths belong to those glyphs.
+    const bool symbolic = GetEmbeddedProgram(font) ? record.symbolic : (program.GetFlags() & FontFlag::kSymbolic) != 0;
+    const GlyphNames names = symbolic ? GlyphNames() : font.GetEncoding()->GetGlyphNames();
     shared.tailored = trueType->ApplyWidths(name, names, font.GetWidths(), record.usedCodes);
   }
   ZEB::TraceDebug(kConverterComponent,

@@ -383,6 +383,39 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) 
   }
 }
 
+// The share of the columns from x0 to x1 (exclusive) in which some pixel is dark.
+double InkedColumns(const Support::PageImage& page, int x0, int x1) {
+  int inked = 0;
+  for (int x = x0; x < x1; ++x) {
+    for (int y = 0; y < page.height; ++y) {
+      if (page.At(x, y).green < 128) {
+        ++inked;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(inked) / (x1 - x0);
+}
+
+// A font without a program of its own takes the substitute's symbolic state, whatever its descriptor says, and its
+// codes reach the substitute's glyphs by their names: those are the glyphs to fit to the widths, or the glyphs keep
+// their own size and stand apart with wide gaps.
+TEST_F(FontConversion, SubstituteIsFittedToTheWidthsOfTheGlyphsThatItShows) {
+  for (const int flags : {kNonsymbolic, kSymbolic}) {
+    SCOPED_TRACE(flags);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/TrueType/BaseFont/Tahoma/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[128/rcaron/zcaron "
+        "/uring]>>" +
+            Widths(900) + Descriptor(flags),
+        "(\\200\\201\\202\\200\\201\\202)");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("Substitute font 'Tahoma'"));
+    // Six glyphs, each 21.6 wide, from x = 10.
+    EXPECT_GT(InkedColumns(Support::RenderWithMuPdf(output), 10, 139), 0.6);
+  }
+}
+
 // Its empty ToUnicode and its encoding say nothing; its program names its glyphs.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
   Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile2", kTrueType) +
