@@ -118,6 +118,22 @@ TEST(Document, FailsWhenTheOutputCannotBeWritten) {
   EXPECT_FALSE(copier.CopyDocument(ZEB::MakeObject<ZEB::CFileStream>(u"/dev/full", ZEB::OpenMode::CreateReadWrite)));
 }
 
+TEST(Document, SaveFailsWhenTheUpdateCannotBeWritten) {
+  class CFullDisk final : public ZEB::CMemoryStream {
+   public:
+    using CMemoryStream::CMemoryStream;
+    size_t Write(std::span<const uint8_t> data) override { return isFull ? 0 : CMemoryStream::Write(data); }
+    bool isFull = false;
+  };
+  const auto disk = ZEB::MakeObject<CFullDisk>(OnePage().Build());
+  CDocument document;
+  ASSERT_TRUE(document.LoadParts(disk, {}, FileAccess::Writable));
+  document.GetMetadata().SetInfoEntry(u"Title", u"Updated");
+  document.SetModified();
+  disk->isFull = true;
+  EXPECT_FALSE(document.Save());
+}
+
 TEST(Document, AppendsAnUpdateOnlyWhenItIsModified) {
   const std::string original = OnePage().Build();
   const ZEB::CStreamPtr stream = StreamOf(original);
