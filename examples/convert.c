@@ -773,8 +773,9 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
 /* The library ends the lines of its log in CR LF, the form a log file keeps. On a terminal or in a pipe, read by people
    and by programs that take lines, the log is passed on with LF alone. */
 struct CLogRelay {
-  int ends[2]; /* the pipe that the library writes into, and that the relay reads */
-  int to;      /* standard error, or standard output for a log of - */
+  int ends[2];       /* the pipe that the library writes into, and that the relay reads */
+  int to;            /* standard error, or standard output for a log of - */
+  bool keepsReturns; /* the place is a file, which takes the log as the library writes it */
   pthread_t thread;
   char name[32];
 };
@@ -802,6 +803,10 @@ static void* Relay(void* argument) {
     const ssize_t count = read(from, received, sizeof received);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
+    if (relay->keepsReturns) {
+      isPassing = Pass(relay->to, received, (size_t)count);
+      continue;
+    }
     size_t kept = 0;
     for (ssize_t i = 0; i < count; ++i) {
       if (isReturnHeld && received[i] != '\n') passed[kept++] = '\r';
@@ -815,14 +820,17 @@ static void* Relay(void* argument) {
   return NULL;
 }
 
-/* Starts the relay when the log goes to a standard stream that is no file, and gives the name to log into: none for
-   standard error in a file, where the library writes it itself, and /dev/stdout for standard output in a file. */
+/* Starts the relay and gives the name to log into; none for standard error in a file, where the library writes the log
+   itself. Standard output in a file is relayed as well, unchanged: the library would open that file anew, from its
+   start, and the lines that the command line adds through standard output would then overwrite the log. */
 static const char* StartLogRelay(struct CLogRelay* relay, int to) {
   struct stat status;
   relay->ends[0] = relay->ends[1] = -1;
   relay->to = to;
   const char* unrelayed = to == STDOUT_FILENO ? "/dev/stdout" : NULL;
-  if (fstat(to, &status) != 0 || S_ISREG(status.st_mode) || pipe(relay->ends) != 0) return unrelayed;
+  if (fstat(to, &status) != 0) return unrelayed;
+  relay->keepsReturns = S_ISREG(status.st_mode);
+  if ((relay->keepsReturns && to == STDERR_FILENO) || pipe(relay->ends) != 0) return unrelayed;
   fcntl(relay->ends[0], F_SETFD, FD_CLOEXEC);
   fcntl(relay->ends[1], F_SETFD, FD_CLOEXEC);
   if (pthread_create(&relay->thread, NULL, Relay, relay) != 0) {
@@ -884,7 +892,7 @@ static bool HasRecognizedText(const struct CJob* job) {
 
 /* The log of the library has no line for text recognition or for linearizing, so the command line adds its own, where
    the log goes, once the output is written, in the log's line ends. */
-static void SayWhatRan(const struct CJob* job, int32_t converted, bool isRelayed) {
+static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainLineEnds) {
   TQuarnelConverter* converter = job->converter;
   const uint32_t code = converted ? 0 : QuarnelGetErrorCode(converter);
   const bool isWritten = code == 0 || code == PDF_E_CONVERSION || code == PDF_E_POSTANALYSIS;
@@ -897,7 +905,7 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool isRelayed
   const bool isFile = job->log && *job->log && !isStandardOutput;
   FILE* log = isFile ? fopen(job->log, "ab") : isStandardOutput ? stdout : stderr;
   if (!log) return;
-  const char* end = isRelayed ? "\n" : "\r\n";
+  const char* end = hasPlainLineEnds ? "\n" : "\r\n";
   if (isRecognized)
     fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s and found text.%s", job->ocrEngine, end);
   if (isLinearized) fprintf(log, "quarnel-convert: the output was linearized.%s", end);
@@ -928,13 +936,13 @@ static enum TExit Convert(struct CJob* job) {
                     : isLogOnStandardOutput ? StartLogRelay(&relay, STDOUT_FILENO)
                     : job->log              ? job->log
                                             : StartLogRelay(&relay, STDERR_FILENO);
-  const bool isRelayed = relay.ends[1] >= 0;
+  const bool hasPlainLineEnds = relay.ends[1] >= 0 && !relay.keepsReturns;
   BeginTextRecord(job);
   const int32_t converted =
       QuarnelConvertA(job->converter, input, job->hasPassword ? job->password : NULL, output, log);
   EndLogRelay(&relay);
   Wipe(job->password);
-  SayWhatRan(job, converted, isRelayed);
+  SayWhatRan(job, converted, hasPlainLineEnds);
   RemoveTextRecord(job);
   status = Conclude(job, converted);
   if (job->signature) QuarnelEndSession(job->converter);

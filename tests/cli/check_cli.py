@@ -234,6 +234,17 @@ with open("words.tsv", "rb") as file:
         failures.append("words.tsv lacks the recognised text")
 if os.listdir(temporary):
     failures.append("private files were left behind: %r" % os.listdir(temporary))
+# A log of - into a file that standard output appends to follows what the file held, and keeps its CR LF also in the
+# lines that the command line adds.
+with open("stdout.log", "wb") as file:
+    file.write(b"before\n")
+with open("stdout.log", "ab") as file:
+    subprocess.run([program, "--linearize", "--log", "-", sample, "lin-out.pdf"], stdout=file, env=environment)
+with open("stdout.log", "rb") as file:
+    appended = file.read()
+if not appended.startswith(b"before\n- Opening") or not appended.endswith(
+        b"successfully.\r\nquarnel-convert: the output was linearized.\r\n"):
+    failures.append("a log of - in a file does not follow what the file held whole: %r" % appended[:60])
 
 # The attributes of an attached file reach its file specification, as qpdf reads it.
 expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "u.pdf", "-"], capture_output=True).stdout
