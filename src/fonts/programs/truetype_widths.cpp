@@ -33,17 +33,28 @@ std::optional<int16_t> ToOffset(double value) {
   return static_cast<int16_t>(rounded);
 }
 
-// The placement of a component whose own outline has been drawn `inner` times wider, such that the component is drawn
-// `outer` times wider than it was placed before. With the matrix (a b c d) and offset (e f) of ISO/IEC 14496-22,
-// 5.3.4, a point (x, y) of the component lands at (a x + c y + e, b x + d y + f).
-std::optional<TTF::CComponent> Rescale(TTF::CComponent component, double outer, double inner) {
-  const double one = TTF::CComponent::kOne;
-  const double a = component.xscale / one, b = component.scale01 / one, c = component.scale10 / one,
-               d = component.yscale / one;
-  double e = component.dx, f = component.dy;
-  if ((component.flags & TTF::CComponent::kScaledOffset) && !(component.flags & TTF::CComponent::kUnscaledOffset)) {
-    std::tie(e, f) = std::pair(a * e + c * f, b * e + d * f);
+// The matrix (a b c d) and offset (e f) of ISO/IEC 14496-22, 5.3.4, with which a point (x, y) of the component
+// lands at (a x + c y + e, b x + d y + f).
+struct CPlacement {
+  explicit CPlacement(const TTF::CComponent& component)
+      : a(component.xscale / kOne),
+        b(component.scale01 / kOne),
+        c(component.scale10 / kOne),
+        d(component.yscale / kOne),
+        e(component.dx),
+        f(component.dy) {
+    if ((component.flags & TTF::CComponent::kScaledOffset) && !(component.flags & TTF::CComponent::kUnscaledOffset)) {
+      std::tie(e, f) = std::pair(a * e + c * f, b * e + d * f);
+    }
   }
+  static constexpr double kOne = TTF::CComponent::kOne;
+  double a, b, c, d, e, f;
+};
+
+// The placement of a component whose own outline has been drawn `inner` times wider, such that the component is drawn
+// `outer` times wider than it was placed before.
+std::optional<TTF::CComponent> Rescale(TTF::CComponent component, double outer, double inner) {
+  const auto [a, b, c, d, e, f] = CPlacement(component);
   const std::optional<int16_t> xscale = ToF2Dot14(outer * a / inner), scale01 = ToF2Dot14(b / inner),
                                scale10 = ToF2Dot14(outer * c), dx = ToOffset(outer * e), dy = ToOffset(f);
   if (!xscale || !scale01 || !scale10 || !dx || !dy) return std::nullopt;
@@ -76,6 +87,41 @@ bool ScaleComponents(TTF::CGlyph& glyph, double scale, std::span<const double> o
   glyph.box.xMin = Scale(glyph.box.xMin, scale);
   glyph.box.xMax = Scale(glyph.box.xMax, scale);
   return true;
+}
+
+// The outline of a composite glyph as a simple glyph, its components placed as they were; none when a component is
+// placed by its points, is damaged or nests too deep, or when a point leaves the coordinate range.
+std::optional<TTF::CGlyph> Flatten(TTF::CTTF& font, const TTF::CGlyph& composite, int depth = 0) {
+  if (depth >= TTF::kMaxComponentDepth) return std::nullopt;
+  TTF::CGlyph flat;
+  for (const TTF::CComponent& component : composite.components) {
+    if (!(component.flags & TTF::CComponent::kArgsAreXYValues)) return std::nullopt;
+    std::optional<TTF::CGlyph> part = font.ReadGlyph(component.glyphIndex);
+    if (part->IsComposite()) part = Flatten(font, *part, depth + 1);
+    if (!part) return std::nullopt;
+    const auto [a, b, c, d, e, f] = CPlacement(component);
+    const size_t first = flat.points.size();
+    for (const TTF::CPoint& point : part->points) {
+      const std::optional<int16_t> x = ToOffset(a * point.x + c * point.y + e),
+                                   y = ToOffset(b * point.x + d * point.y + f);
+      if (!x || !y) return std::nullopt;
+      flat.points.push_back({*x, *y, point.flags});
+    }
+    for (const uint16_t end : part->endPtsOfContours) {
+      if (first + end > UINT16_MAX) return std::nullopt;
+      flat.endPtsOfContours.push_back(static_cast<uint16_t>(first + end));
+    }
+  }
+  if (flat.endPtsOfContours.empty() || flat.endPtsOfContours.size() > INT16_MAX) return std::nullopt;
+  flat.numberOfContours = static_cast<int16_t>(flat.endPtsOfContours.size());
+  flat.box = {flat.points[0].x, flat.points[0].y, flat.points[0].x, flat.points[0].y};
+  for (const TTF::CPoint& point : flat.points) {
+    flat.box.xMin = std::min(flat.box.xMin, point.x);
+    flat.box.yMin = std::min(flat.box.yMin, point.y);
+    flat.box.xMax = std::max(flat.box.xMax, point.x);
+    flat.box.yMax = std::max(flat.box.yMax, point.y);
+  }
+  return flat;
 }
 
 void ScaleOutline(TTF::CGlyph& glyph, double scale) {
@@ -116,8 +162,15 @@ bool ScaleGlyphs(TTF::CTTF& font, std::span<const double> scales) {
   for (size_t index = 0; index < scales.size(); ++index) {
     TTF::CGlyph glyph = scales[index] == 1 ? font.ReadComponents(index) : font.ReadGlyph(index);
     bool changed = StopBorrowingMetrics(glyph, hmtx.metrics[index].advance, hmtx);
-    const bool isScaled =
+    bool isScaled =
         glyph.IsSimple() ? outlineScales[index] != 1 : ScaleComponents(glyph, outlineScales[index], outlineScales);
+    // A placement holds a factor below 2 only: beyond it, the composite becomes an outline of its own.
+    if (!isScaled && glyph.IsComposite() && outlineScales[index] != 1) {
+      if (std::optional<TTF::CGlyph> flat = Flatten(font, glyph)) {
+        glyph = std::move(*flat);
+        isScaled = true;
+      }
+    }
     if (isScaled) {
       if (glyph.IsSimple()) ScaleOutline(glyph, outlineScales[index]);
       fontBox.Include({glyph.box.xMin, fontBox.yMin, glyph.box.xMax, fontBox.yMax});

@@ -400,13 +400,16 @@ TEST(TrueTypeProgram, ScalesGlyphsToWidths) {
 }
 
 // An accented letter is a composite of the letter and the accent, which have widths of their own: it is scaled as a
-// whole all the same, by the factor of its own width.
+// whole all the same, by the factor of its own width. A factor that a component's placement cannot hold (2 and more)
+// turns the composite into an outline of its own.
 TEST(TrueTypeProgram, ScalesACompositeGlyphAsAWhole) {
   const std::string original = LiberationSans();
   const CSfntJudge before(original);
-  const int composite = before.FindGlyph("eacute");
-  ASSERT_TRUE(Load(original)->GetTTF().ReadGlyph(composite).IsComposite());
-  const std::map<char32_t, double> factors = {{U'e', 1.3}, {U'\u00B4', 2.0}, {U'\u00E9', 1.5}, {U'\u00E8', 1.0}};
+  for (const char* name : {"eacute", "edieresis"}) {
+    ASSERT_TRUE(Load(original)->GetTTF().ReadGlyph(before.FindGlyph(name)).IsComposite()) << name;
+  }
+  const std::map<char32_t, double> factors = {
+      {U'e', 1.3}, {U'\u00B4', 2.0}, {U'\u00E9', 1.5}, {U'\u00E8', 1.0}, {U'\u00EB', 3.0}};
   std::vector<double> widths(256);
   for (const auto& [code, factor] : factors) {
     widths[code] = factor * before.GetShape(before.GetCMap(kWindowsUnicode).at(code)).advance * 1000 / 2048;
