@@ -38,7 +38,7 @@ std::optional<ZEB::CStreamPtr> CValidator::GetStreamContent(const CObjectPtr& st
     Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "Contents"}, {"type", "stream"}});
     return ZEB::CStreamPtr();
   }
-  CheckValueTypes(kStreamKeys, stream);
+  CheckKeys(kStreamKeys, stream);
   return stream.GetDecodedStream();
 }
 

@@ -64,7 +64,7 @@ CValidator::TNumberRange GetRange(const CKeyRule& rule, uint32_t tolerantFlag) {
 
 }  // namespace
 
-bool CValidator::CheckValueTypes(TKeyTable table, const CObjectPtr& dictionary, TIssues category) {
+bool CValidator::CheckKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category) {
   if (!dictionary.IsDictionary()) return false;
   // The converter can mend an entry, so a number out of range here is no reason to turn to PDF/A-2.
   const ZEB::CScopedValue noUpgrade(m_countNumericLimits, false);
@@ -76,7 +76,7 @@ bool CValidator::CheckValueTypes(TKeyTable table, const CObjectPtr& dictionary, 
 
 bool CValidator::CheckObjectKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category) {
   const CObjectNumberGuard guard(m_objectNumber, dictionary);
-  return CheckValueTypes(table, dictionary, category);
+  return CheckKeys(table, dictionary, category);
 }
 
 bool CValidator::CheckKey(const CKeyRule& rule, const CObjectPtr& dictionary, TIssues category) {
@@ -106,9 +106,9 @@ bool CValidator::CheckValueType(const CKeyRule& rule, const CObjectPtr& value, T
   if (value.IsArray()) return CheckArrayValue(rule, value, category);
   if (!value.IsNumber()) return true;
   if (rule.HasAny(Number | TolerantNumber)) {
-    CheckNumberLimits(value, GetRange(rule, TolerantNumber));
+    CheckNumberValue(value, GetRange(rule, TolerantNumber));
   } else {
-    CheckIntegerObject(value);
+    CheckIntegerValue(value);
   }
   return true;
 }
@@ -128,11 +128,11 @@ bool CValidator::CheckArrayValue(const CKeyRule& rule, const CObjectPtr& array, 
 
 bool CValidator::CheckElement(const CKeyRule& rule, const CObjectPtr& element) {
   if (element.IsInteger() && rule.HasAny(Integers)) {
-    CheckIntegerObject(element);
+    CheckIntegerValue(element);
     return true;
   }
   if (element.IsNumber() && rule.HasAny(Numbers | TolerantNumbers)) {
-    CheckNumberLimits(element, GetRange(rule, TolerantNumbers));
+    CheckNumberValue(element, GetRange(rule, TolerantNumbers));
     return true;
   }
   return (element.IsBoolean() && rule.HasAny(Booleans)) || (element.IsString() && rule.HasAny(Strings));
@@ -171,13 +171,13 @@ void CValidator::CheckArraySize(const CObjectPtr& array, std::string_view name, 
   Report(PDF_E_ARRAYSIZE, TIssue::PdfReference, {{"name", name}, {"n1", array.GetSize()}, {"n2", expectedCount}});
 }
 
-void CValidator::CheckIntegerObject(const CObjectPtr& value) { CheckIntegerRange(value.GetInteger64Value()); }
+void CValidator::CheckIntegerValue(const CObjectPtr& value) { CheckIntegerRange(value.GetInteger64Value()); }
 
 void CValidator::CheckIntegerRange(int64_t value) {
   if (!FitsInteger(value)) Report(PDF_W_INTEGERVAL, TIssue::PdfReference);
 }
 
-void CValidator::CheckNumberLimits(const CObjectPtr& number, TNumberRange range) {
+void CValidator::CheckNumberValue(const CObjectPtr& number, TNumberRange range) {
   const auto reportRange = [this](bool isTolerated, uint32_t code, uint32_t toleratedCode) {
     if (!isTolerated || m_switches.converterMode) Report(isTolerated ? toleratedCode : code, TIssue::PdfReference);
   };

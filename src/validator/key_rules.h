@@ -8,7 +8,7 @@
 
 #include "quarnel/compliance.h"
 
-// The tables that CValidator::CheckValueTypes reads, one for each kind of dictionary:
+// The tables that CValidator::CheckKeys reads, one for each kind of dictionary:
 //
 //   using namespace Keys;
 //   constexpr CKeyRule kFormKeys[] = {

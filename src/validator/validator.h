@@ -128,12 +128,12 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // Checks that all rules share.
 
   // False if the object is no dictionary or breaks a rule of the table. Numbers out of range do not count for that.
-  bool CheckValueTypes(TKeyTable table, const CObjectPtr& dictionary, TIssues category = TIssue::PdfReference);
+  bool CheckKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category = TIssue::PdfReference);
   void CheckArraySize(const CObjectPtr& array, std::string_view name, int expectedCount);
-  void CheckIntegerObject(const CObjectPtr& value);
+  void CheckIntegerValue(const CObjectPtr& value);
   void CheckIntegerRange(int64_t value);
   enum class TNumberRange : bool { Strict, Tolerant };
-  void CheckNumberLimits(const CObjectPtr& number, TNumberRange range = TNumberRange::Strict);
+  void CheckNumberValue(const CObjectPtr& number, TNumberRange range = TNumberRange::Strict);
   // Whether two objects have the same content. Streams are compared decoded, numbers with a tolerance.
   static bool EqualObjects(const CObjectPtr& a, const CObjectPtr& b);
 
@@ -252,7 +252,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckLink(const CObjectPtr& dictionary, std::string_view key, const CObjectPtr& expected,
                  TIssues category = TIssue::PdfReference);
   void ReportIfPresent(const CObjectPtr& dictionary, std::string_view key, TIssues category);
-  // As CheckValueTypes, with the findings naming the dictionary.
+  // As CheckKeys, with the findings naming the dictionary.
   bool CheckObjectKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category = TIssue::PdfReference);
 
   // run.cpp

@@ -123,7 +123,7 @@ TEST(KeyCheck, Rules) {
     const CObjectPtr dictionary = validation.document.GetFile()->GetObject(6);
     dictionary.Load();
     validation.validator.GetRecorder().Clear();
-    validation.validator.CheckValueTypes({&test.rule, 1}, dictionary);
+    validation.validator.CheckKeys({&test.rule, 1}, dictionary);
     ExpectFindings(validation, test.findings);
   }
 }

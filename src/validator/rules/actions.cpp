@@ -83,7 +83,7 @@ bool CValidator::OnAction(const CObjectPtr& action) {
 }
 
 void CValidator::CheckSingleAction(const CObjectPtr& action) {
-  CheckValueTypes(kActionKeys, action);
+  CheckKeys(kActionKeys, action);
   const std::string_view type = action["S"].GetName();
   if (type == "GoTo" || type == "GoToR" || (type == "GoToE" && m_compliance.code >= ePDF16)) {
     CheckGoToAction(action, type);
@@ -152,7 +152,7 @@ void CValidator::CheckDestination(const CObjectPtr& destination, TDestinationTar
   for (int i = kFirstOperand; i < destination.GetSize(); ++i) {
     const CObjectPtr operand = destination[i];
     if (operand.IsNumber()) {
-      CheckNumberLimits(operand);
+      CheckNumberValue(operand);
     } else if (IsPresent(operand)) {
       return Report(PDF_E_DESTOPNDS, TIssue::PdfReference);
     }

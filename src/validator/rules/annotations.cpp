@@ -71,7 +71,7 @@ std::string DescribeFlag(std::string_view name, bool isSet) { return ZEB::Format
 bool CValidator::OnAnnotation(const CObjectPtr& annotation) {
   const CObjectNumberGuard guard(m_objectNumber, annotation);
   const CAnnotContextDescription context(m_contexts, annotation);
-  CheckValueTypes(kAnnotationKeys, annotation);
+  CheckKeys(kAnnotationKeys, annotation);
   MarkObject(annotation.GetObjNumber(), TObjectMark::Examined);
   const CObjectPtr subtype = annotation["Subtype"];
   const bool hadUpgradeHint = m_results.upgradeHint;

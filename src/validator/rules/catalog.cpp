@@ -69,7 +69,7 @@ bool HasHiddenGroup(const CDocument& document) {
 bool CValidator::OnCatalog(const CObjectPtr& catalog) {
   const CObjectNumberGuard guard(m_objectNumber, catalog);
   const CStaticContextDescription context(m_contexts, "catalog");
-  CheckValueTypes(kCatalogKeys, catalog);
+  CheckKeys(kCatalogKeys, catalog);
   if (CBTree* pages = GetDocument().GetPageTree()) pages->BuildObjectIndex();
 
   CheckCatalogActions(catalog);
@@ -158,7 +158,7 @@ void CValidator::CheckInteractiveFeatures(const CObjectPtr& catalog) {
 void CValidator::CheckCollection(const CObjectPtr& collection) {
   const CObjectNumberGuard guard(m_objectNumber, collection);
   const CStaticContextDescription context(m_contexts, "collection");
-  CheckValueTypes(kCollectionKeys, collection);
+  CheckKeys(kCollectionKeys, collection);
   CheckObjectKeys(kCollectionSchemaKeys, collection["Schema"]);
   for (const auto& [key, field] : collection["Schema"].Entries()) {
     if (key != "Type") CheckObjectKeys(kCollectionFieldKeys, field);

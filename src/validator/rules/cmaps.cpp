@@ -147,7 +147,7 @@ void CValidator::CheckCMapName(std::string_view name, const CObjectPtr& font) {
 }
 
 void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font) {
-  CheckValueTypes(kCMapKeys, cmap);
+  CheckKeys(kCMapKeys, cmap);
   const std::vector<uint8_t> text = ReadCMapProgram(cmap).value_or(std::vector<uint8_t>());
   CCMapParser program(text);
   if (!program.Parse() || !program.GetDefinedResource()) {
@@ -204,7 +204,7 @@ void CValidator::CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& p
     return;
   }
   const CObjectNumberGuard number(m_objectNumber, info);
-  CheckValueTypes(kSystemInfoKeys, info);
+  CheckKeys(kSystemInfoKeys, info);
 
   const auto compareWith = [&](const CObjectPtr& other) {
     for (const std::string_view key : {"Registry", "Ordering"}) {

@@ -156,7 +156,7 @@ void CValidator::CheckIndexedSpace(const CColorSpace& space, TDeviceCheck device
   } else {
     CheckColorSpace(base, deviceCheck);
   }
-  CheckValueTypes(kStreamKeys, space.GetObject()[kLookup]);
+  CheckKeys(kStreamKeys, space.GetObject()[kLookup]);
 }
 
 void CValidator::CheckICCBasedSpace(const CColorSpace& space) {

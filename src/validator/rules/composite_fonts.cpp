@@ -40,7 +40,7 @@ constexpr int kVerticalMetricsPerRange = 3;
 
 bool CValidator::OnType0Font(const CObjectPtr& font) {
   const CObjectNumberGuard number(m_objectNumber, font);
-  CheckValueTypes(kType0FontKeys, font);
+  CheckKeys(kType0FontKeys, font);
   const CObjectPtr descendant = font["DescendantFonts"][0];
   if (!descendant.IsDictionary()) return true;
 
@@ -60,7 +60,7 @@ bool CValidator::OnType0Font(const CObjectPtr& font) {
 
 bool CValidator::OnCIDFontType0(const CObjectPtr& descendant, const CObjectPtr& font) {
   const CObjectNumberGuard number(m_objectNumber, descendant);
-  CheckValueTypes(kCIDFontKeys, descendant);
+  CheckKeys(kCIDFontKeys, descendant);
   if (descendant["CIDToGIDMap"].IsStream()) {
     ReportIfPresent(descendant, "CIDToGIDMap", TIssue::PdfReference);
     SetFontFlag(font, FontFlagType0CIDToGIDMap);
@@ -70,8 +70,8 @@ bool CValidator::OnCIDFontType0(const CObjectPtr& descendant, const CObjectPtr& 
 
 bool CValidator::OnCIDFontType2(const CObjectPtr& descendant, const CObjectPtr& font) {
   const CObjectNumberGuard number(m_objectNumber, descendant);
-  CheckValueTypes(kCIDFontKeys, descendant);
-  CheckValueTypes(kCIDFontType2Keys, descendant);
+  CheckKeys(kCIDFontKeys, descendant);
+  CheckKeys(kCIDFontType2Keys, descendant);
   return CheckDescriptorOf(descendant, font, TCIDKeyed::Yes, TFontKind::TrueType);
 }
 
@@ -87,9 +87,9 @@ void CValidator::CheckMetricsArray(const CObjectPtr& array, std::string_view key
     if (!second.IsInteger() && !second.IsArray()) return reportType(i + 1, "integer or array");
     i += 2;
     if (second.IsArray()) {
-      for (const CObjectPtr& value : second.Elements()) CheckNumberLimits(value);
+      for (const CObjectPtr& value : second.Elements()) CheckNumberValue(value);
     } else {
-      for (const int end = i + valuesPerRange; i < end; ++i) CheckIntegerObject(array[i]);
+      for (const int end = i + valuesPerRange; i < end; ++i) CheckIntegerValue(array[i]);
     }
   }
 }

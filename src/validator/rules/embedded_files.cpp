@@ -103,7 +103,7 @@ void CValidator::CheckFileSpecification(const CObjectPtr& specification, TListed
   }
   const CObjectNumberGuard guard(m_objectNumber, specification);
   const CStaticContextDescription context(m_contexts, "file specification");
-  CheckValueTypes(kFileSpecificationKeys, specification);
+  CheckKeys(kFileSpecificationKeys, specification);
   if (std::ranges::none_of(kByteFileNameKeys, [&](std::string_view key) { return specification[key].IsString(); })) {
     Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "F"}});
   }
@@ -166,7 +166,7 @@ void CValidator::CheckFileSpecificationStreams(const CObjectPtr& specification) 
 void CValidator::CheckEmbeddedFileStream(const CObjectPtr& stream, std::u16string_view name) {
   const CObjectNumberGuard guard(m_objectNumber, stream);
   const CStaticContextDescription context(m_contexts, "embedded file");
-  CheckValueTypes(kEmbeddedFileKeys, stream);
+  CheckKeys(kEmbeddedFileKeys, stream);
   MarkObject(stream.GetObjNumber(), TObjectMark::Examined);
 
   if (m_compliance.part == 3) {

@@ -64,9 +64,8 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   CFont* model = CFont::Create(GetDocument(), font);
 
   const int flags = descriptor["Flags"].GetIntegerValue();
-  CheckValueTypes(GetMetricsKeys(cidKeyed, kind, flags), descriptor);
-  CheckValueTypes(cidKeyed == TCIDKeyed::Yes ? TKeyTable(kCIDDescriptorKeys) : TKeyTable(kSimpleDescriptorKeys),
-                  descriptor);
+  CheckKeys(GetMetricsKeys(cidKeyed, kind, flags), descriptor);
+  CheckKeys(cidKeyed == TCIDKeyed::Yes ? TKeyTable(kCIDDescriptorKeys) : TKeyTable(kSimpleDescriptorKeys), descriptor);
 
   const bool isSymbolic = flags & FontFlag::kSymbolic;
   const bool isAmbiguous = isSymbolic == static_cast<bool>(flags & FontFlag::kNonsymbolic);
@@ -116,7 +115,7 @@ void CValidator::CheckSubsetDescriptor(const CObjectPtr& descriptor, const CObje
 
 // False if the metadata rules stop.
 bool CValidator::CheckFontFileDictionary(const CObjectPtr& file, TKeyTable table) {
-  CheckValueTypes(table, file);
+  CheckKeys(table, file);
   if (const CObjectPtr metadata = file["Metadata"]; metadata.IsStream()) return OnMetadataStream(metadata);
   if (m_compliance.isPdfA) Report(PDF_I_KEYRECOMM, TIssue::Metadata, {{"key", "Metadata"}});
   return true;

@@ -154,14 +154,14 @@ bool CValidator::OnTrueTypeFont(const CObjectPtr& font) {
 
 bool CValidator::OnType3Font(const CObjectPtr& font) {
   const CObjectNumberGuard number(m_objectNumber, font);
-  CheckValueTypes(kType3FontKeys, font);
+  CheckKeys(kType3FontKeys, font);
   return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::Type3);
 }
 
 void CValidator::CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table) {
   const bool isStandard = m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) &&
                           FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
-  CheckValueTypes(isStandard ? kStandardFontKeys : table, font);
+  CheckKeys(isStandard ? kStandardFontKeys : table, font);
 }
 
 bool CValidator::CheckDescriptorOf(const CObjectPtr& owner, const CObjectPtr& font, TCIDKeyed cidKeyed,

@@ -93,7 +93,7 @@ bool CValidator::OnExtGState(const CObjectPtr& state) {
 }
 
 void CValidator::CheckExtGStateEntries(const CObjectPtr& state) {
-  CheckValueTypes(kExtGStateKeys, state);
+  CheckKeys(kExtGStateKeys, state);
   if (!m_compliance.isPdfA) return;
   ReportIfPresent(state, "TR", TIssue::RenderingHints);
   if (!state["TR2"].EqualsName("Default")) ReportIfPresent(state, "TR2", TIssue::RenderingHints);
@@ -156,7 +156,7 @@ void CValidator::CheckHalftone(const CObjectPtr& halftone) {
 bool CValidator::CheckSoftMask(const CObjectPtr& mask) {
   const CObjectNumberGuard number(m_objectNumber, mask);
   const CSMaskContextDescription description(m_contexts);
-  CheckValueTypes(kSoftMaskKeys, mask);
+  CheckKeys(kSoftMaskKeys, mask);
 
   const CObjectPtr form = mask["G"];
   if (mask["S"].EqualsName("Luminosity") && form["Group"]["CS"].IsNull()) {
@@ -169,7 +169,7 @@ bool CValidator::CheckSoftMask(const CObjectPtr& mask) {
 bool CValidator::OnGroup(const CObjectPtr& group) {
   if (group.IsNull()) return true;
   const CObjectNumberGuard number(m_objectNumber, group);
-  CheckValueTypes(kGroupKeys, group);
+  CheckKeys(kGroupKeys, group);
   if (!group["S"].EqualsName("Transparency")) return true;
 
   m_transparencyUsed = true;

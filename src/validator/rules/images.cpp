@@ -104,7 +104,7 @@ bool CValidator::CheckImage(const CObjectPtr& image, TImageRole role) {
   const CImageContextDescription description(m_contexts, image, role);
   // The decoder of JPEG 2000 data completes the dictionary, which must not be unloaded in between.
   const CObjectLockGuard lock(image);
-  CheckValueTypes(role == TImageRole::Thumbnail ? TKeyTable(kThumbnailKeys) : TKeyTable(kImageKeys), image);
+  CheckKeys(role == TImageRole::Thumbnail ? TKeyTable(kThumbnailKeys) : TKeyTable(kImageKeys), image);
   if (m_compliance.isPdfA) {
     CheckImageRestrictions(image);
     if (image["Interpolate"].GetBooleanValue()) ReportInterpolation(*this);
@@ -199,7 +199,7 @@ bool CValidator::CheckMaskImage(const CObjectPtr& mask, std::string_view key) {
   if (!onPath) return true;
   const TImageRole role = key == "SMask" ? TImageRole::SoftMask : TImageRole::Image;
   const CObjectNumberGuard number(m_objectNumber, mask);
-  CheckValueTypes(kMaskImageKeys, mask);
+  CheckKeys(kMaskImageKeys, mask);
   if (role == TImageRole::Image && !mask["ImageMask"].GetBooleanValue()) {
     Report(PDF_W_INCONSISTENCY, TIssue::PdfReference, {{"key1", "ImageMask"}, {"key2", "Mask of referring image"}});
   }

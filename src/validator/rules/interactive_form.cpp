@@ -26,7 +26,7 @@ constexpr CKeyRule kFieldKeys[] = {{"Kids", Array}, {"Parent", Dictionary}, {"T"
 bool CValidator::OnAcroForm(const CObjectPtr& form) {
   const CObjectNumberGuard guard(m_objectNumber, form);
   const CStaticContextDescription context(m_contexts, "form fields");
-  CheckValueTypes(kFormKeys, form);
+  CheckKeys(kFormKeys, form);
 
   // ISO 19005-2, 6.4: the look of the fields is not left to the viewer.
   const CObjectPtr needAppearances = form["NeedAppearances"];
@@ -45,7 +45,7 @@ void CValidator::CheckFormField(const CObjectPtr& field, const CObjectPtr& expec
   if (!onPath) return;
   const CObjectNumberGuard guard(m_objectNumber, field);
   const CFormFieldContextDescription context(m_contexts);
-  CheckValueTypes(kFieldKeys, field);
+  CheckKeys(kFieldKeys, field);
 
   if (!expectedParent) {
     ReportIfPresent(field, "Parent", TIssue::PdfReference);

@@ -67,7 +67,7 @@ bool CValidator::OnInfo(const CObjectPtr& info) {
 bool CValidator::OnMetadata(const CObjectPtr& stream) {
   const CObjectNumberGuard guard(m_objectNumber, stream);
   const CDocumentMetadataContextDescription context(m_contexts);
-  CheckValueTypes(kMetadataKeys, stream);
+  CheckKeys(kMetadataKeys, stream);
   if (!m_compliance.isPdfA) return m_compliance.code < ePDF14 || OnMetadataStream(stream);
   // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet of the document. That of an object may be
   // filtered.
@@ -109,7 +109,7 @@ bool CValidator::OnMetadataStream(const CObjectPtr& stream) {
 }
 
 void CValidator::CheckObjectMetadata(const CObjectPtr& stream) {
-  CheckValueTypes(kMetadataKeys, stream);
+  CheckKeys(kMetadataKeys, stream);
   if (m_compliance.code < ePDF14) return;
 
   // PDF/A-1 binds only the metadata of the document to its schemas.

@@ -37,7 +37,7 @@ constexpr CKeyRule kConfigurationKeys[] = {
 void CValidator::CheckOCProperties(const CObjectPtr& properties) {
   const CObjectNumberGuard guard(m_objectNumber, properties);
   const CStaticContextDescription context(m_contexts, "optional content properties");
-  CheckValueTypes(kPropertiesKeys, properties);
+  CheckKeys(kPropertiesKeys, properties);
 
   const CObjectPtr groups = properties["OCGs"];
   for (const CObjectPtr& group : groups.Elements()) CheckObjectKeys(kGroupKeys, group);
@@ -49,7 +49,7 @@ void CValidator::CheckOCProperties(const CObjectPtr& properties) {
 // ISO 19005-2, 6.9.
 void CValidator::CheckOCConfiguration(const CObjectPtr& configuration, const CObjectPtr& groups) {
   const CObjectNumberGuard guard(m_objectNumber, configuration);
-  CheckValueTypes(kConfigurationKeys, configuration);
+  CheckKeys(kConfigurationKeys, configuration);
   if (m_compliance.part < 2) return;
 
   if (const CObjectPtr order = configuration["Order"]; IsPresent(order)) {

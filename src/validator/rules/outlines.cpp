@@ -27,7 +27,7 @@ constexpr CKeyRule kItemKeys[] = {
 bool CValidator::OnOutlines(const CObjectPtr& root) {
   const CObjectNumberGuard guard(m_objectNumber, root);
   const CStaticContextDescription context(m_contexts, "outlines");
-  CheckValueTypes(kRootKeys, root);
+  CheckKeys(kRootKeys, root);
   CheckOutlineChildren(root);
   return true;
 }
@@ -37,7 +37,7 @@ bool CValidator::OnOutlineItem(const CObjectPtr& item, const CObjectPtr& expecte
   if (!onPath) return true;
   const CObjectNumberGuard guard(m_objectNumber, item);
   const CStaticContextDescription context(m_contexts, "outline item");
-  CheckValueTypes(kItemKeys, item);
+  CheckKeys(kItemKeys, item);
   CheckLink(item, "Parent", expectedParent);
   if (!m_memory.outlineItems.Descend(item, item["First"])) return true;
 

@@ -124,7 +124,7 @@ bool CValidator::OnOutputIntents(const CObjectPtr& intents) {
 
 // ISO 32000-1, 14.11.5: an intent that names no standard condition has to describe its own.
 void CValidator::CheckOutputIntentEntries(const CObjectPtr& intent) {
-  CheckValueTypes(kOutputIntentKeys, intent);
+  CheckKeys(kOutputIntentKeys, intent);
   const CString condition = intent["OutputConditionIdentifier"].GetStringValue();
   if (!condition.empty() && condition != "Custom") return;
   // An Info of another type has its own finding.

@@ -37,7 +37,7 @@ bool CValidator::CheckPageTree(const CObjectPtr& root) {
   const CStaticContextDescription context(m_contexts, "pages");
   const ZEB::CScopedValue pageNumber(m_pageNumber, 0);
   const ZEB::CCycleGuard onPath(m_path, root);
-  CheckValueTypes(kRootKeys, root);
+  CheckKeys(kRootKeys, root);
 
   int pageCount = 0;
   if (root["Kids"].IsArray()) {
@@ -74,7 +74,7 @@ bool CValidator::OnPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent
     pageCount = known->second;
     return true;
   }
-  CheckValueTypes(kNodeKeys, node);
+  CheckKeys(kNodeKeys, node);
   if (!CheckPageTreeKids(node, pageCount)) return false;
   if (key != 0) m_memory.pageCounts[key] = pageCount;
   return true;

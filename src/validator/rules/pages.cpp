@@ -80,7 +80,7 @@ bool CValidator::OnPage(const CObjectPtr& page, const CObjectPtr& /*parent*/) {
   m_contentNesting.RenewBudget();
   m_transparencyUsed = m_pageHasUnicodeText = false;
 
-  CheckValueTypes(kPageKeys, page);
+  CheckKeys(kPageKeys, page);
   const ZEB::CScopedValue currentPage(m_currentPage, page);
   for (const std::string_view name : kPageBoxes) CheckPageBox(GetInheritedEntry(page, name), name);
 

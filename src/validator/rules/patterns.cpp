@@ -146,7 +146,7 @@ bool CValidator::OnPattern(const CObjectPtr& pattern) {
   const int type = pattern["PatternType"].GetIntegerValue();
   if (type == kShadingPattern) {
     const CStaticContextDescription description(m_contexts, "shading pattern");
-    CheckValueTypes(kShadingPatternKeys, pattern);
+    CheckKeys(kShadingPatternKeys, pattern);
     return OnShading(pattern["Shading"]) && OnExtGState(pattern["ExtGState"]);
   }
   if (type == kTilingPattern) {
@@ -161,7 +161,7 @@ void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
   const CPathGuard onPath(*this, pattern, "Pattern");
   if (!onPath) return;
   const CTilingPatternContextDescription description(m_contexts);
-  CheckValueTypes(kTilingPatternKeys, pattern);
+  CheckKeys(kTilingPatternKeys, pattern);
   OnGroup(pattern["Group"]);
 
   CContentValidatorContext context(&GetDocument(), pattern["Resources"]);
@@ -189,7 +189,7 @@ bool CValidator::OnShading(const CObjectPtr& shading) {
 }
 
 void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
-  CheckValueTypes(kShadingKeys, shading);
+  CheckKeys(kShadingKeys, shading);
   CColorSpace* space = CColorSpace::Create(GetDocument(), shading["ColorSpace"]);
   if (!space) {
     Report(PDF_E_INVCS, TIssue::PdfReference);
@@ -204,7 +204,7 @@ void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
            {{"key", "ShadingType"}, {"v1", type}, {"v2", "in the range of 1 to 7"}});
     return;
   }
-  CheckValueTypes(kind->keys, shading);
+  CheckKeys(kind->keys, shading);
   const CObjectPtr function = shading["Function"];
   if (kind->isMesh && function.IsNull()) return;
   const CObjectNumberGuard number(m_objectNumber, kind->isMesh ? function : shading);
@@ -245,28 +245,28 @@ void CValidator::CheckFunctionArray(const CObjectPtr& functions) {
 }
 
 void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
-  CheckValueTypes(kFunctionKeys, function);
+  CheckKeys(kFunctionKeys, function);
   switch (const int type = function["FunctionType"].GetIntegerValue(-1)) {
     case eSampled: {
       const int inputs = function["Domain"].GetSize() / 2;
-      CheckValueTypes(kSampledFunctionKeys, function);
+      CheckKeys(kSampledFunctionKeys, function);
       CheckArraySize(function["Size"], "Size", inputs);
       if (!function["Encode"].IsNull()) CheckArraySize(function["Encode"], "Encode", 2 * inputs);
       break;
     }
     case eExponential:
-      CheckValueTypes(kExponentialFunctionKeys, function);
+      CheckKeys(kExponentialFunctionKeys, function);
       break;
     case eStitching: {
       const int count = function["Functions"].GetSize();
-      CheckValueTypes(kStitchingFunctionKeys, function);
+      CheckKeys(kStitchingFunctionKeys, function);
       CheckArraySize(function["Bounds"], "Bounds", std::max(count - 1, 0));
       CheckArraySize(function["Encode"], "Encode", 2 * count);
       for (const CObjectPtr& part : function["Functions"].Elements()) CheckFunctionUse(part, 1, std::nullopt);
       break;
     }
     case eCalculator:
-      CheckValueTypes(kCalculatorFunctionKeys, function);
+      CheckKeys(kCalculatorFunctionKeys, function);
       break;
     default:
       Report(PDF_E_VALREQ, TIssue::PdfReference, {{"key", "FunctionType"}, {"v1", type}, {"v2", "0, 2, 3 or 4"}});

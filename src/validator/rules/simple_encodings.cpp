@@ -44,7 +44,7 @@ void CValidator::CheckEncoding(const CObjectPtr& encoding, const CObjectPtr& fon
     return;
   }
 
-  CheckValueTypes(kEncodingKeys, encoding);
+  CheckKeys(kEncodingKeys, encoding);
   if (const CObjectPtr base = encoding["BaseEncoding"]; base.IsName()) CheckEncodingName(base.GetName(), font);
   int index = 0;
   for (const CObjectPtr& element : encoding["Differences"].Elements()) {

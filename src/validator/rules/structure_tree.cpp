@@ -127,8 +127,7 @@ void CValidator::CheckStructChild(const CObjectPtr& child, const CObjectPtr& ele
 }
 
 void CValidator::CheckStructureKeys(TKeyTable table, const CObjectPtr& dictionary) {
-  if (!CheckValueTypes(table, dictionary, TIssue::Structure))
-    m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
+  if (!CheckKeys(table, dictionary, TIssue::Structure)) m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
 }
 
 void CValidator::CheckStructPage(const CObjectPtr& page) {

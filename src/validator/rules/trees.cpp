@@ -57,7 +57,7 @@ bool CValidator::CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, co
   if (!m_memory.treeNodes.Descend(node, kids)) return true;
 
   const CObjectNumberGuard guard(m_objectNumber, node);
-  CheckValueTypes(kind.keys, node);
+  CheckKeys(kind.keys, node);
   if (kids.IsArray()) {
     ReportIfPresent(node, kind.leafKey, TIssue::PdfReference);
     for (const CObjectPtr& kid : kids.Elements()) {

@@ -73,7 +73,7 @@ bool CValidator::CheckXObject(const CObjectPtr& xObject, TXObjectPlace place) {
 
 bool CValidator::OnFormXObject(const CObjectPtr& form) {
   const CFormContextDescription description(m_contexts);
-  CheckValueTypes(kFormKeys, form);
+  CheckKeys(kFormKeys, form);
   OnGroup(form["Group"]);
   if (m_compliance.isPdfA) CheckFormRestrictions(form);
 
