@@ -64,10 +64,14 @@ class CSimpleEncodingRebuild {
  private:
   enum class TNames { Any, Listed };
 
-  // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding.
+  // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding, and so
+  // the codes that Differences without a BaseEncoding leave to such a font.
   std::string_view GetName(size_t code) const {
-    const bool isUnknown =
-        !m_shared.hadEmbeddedProgram && !m_record.symbolic && dynamic_cast<const CIntrinsicEncoding*>(&m_encoding);
+    const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
+    const bool isLeftToTheFont = dynamic_cast<const CIntrinsicEncoding*>(&m_encoding) ||
+                                 (differences && !differences->NamesCode(static_cast<uint8_t>(code)) &&
+                                  dynamic_cast<const CIntrinsicEncoding*>(differences->GetBaseEncoding()));
+    const bool isUnknown = !m_shared.hadEmbeddedProgram && !m_record.symbolic && isLeftToTheFont;
     return (isUnknown ? CWinAnsiEncoding::Shared() : m_encoding).GetGlyphName(static_cast<uint8_t>(code));
   }
   // A TrueType program selects by Unicode value, so that a code which would be removed for its name ("uni0041") may

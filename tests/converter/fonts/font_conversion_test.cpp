@@ -416,6 +416,23 @@ TEST_F(FontConversion, SubstituteIsFittedToTheWidthsOfTheGlyphsThatItShows) {
   }
 }
 
+// Differences without a BaseEncoding leave the other codes to the font, which readers take as WinAnsiEncoding when
+// the font has no program: those letters stay, beside the accented ones.
+TEST_F(FontConversion, CodesThatDifferencesLeaveToAnUnembeddedTrueTypeFontKeepTheirText) {
+  for (const int flags : {kNonsymbolic, kSymbolic}) {
+    SCOPED_TRACE(flags);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding<</Differences[128/rcaron]>>" + Widths(600) + Descriptor(flags),
+         "(P\\200ilo)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      std::string text = Support::ExtractText(output);
+      std::erase(text, ' ');
+      EXPECT_THAT(text, HasSubstr("P\u0159ilo")) << target;
+    }
+  }
+}
+
 // Its empty ToUnicode and its encoding say nothing; its program names its glyphs.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
   Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile2", kTrueType) +
