@@ -44,14 +44,30 @@ bool CCompoundStream::Reset() {
 
 bool CCompoundStream::Skip(int64_t count) {
   if (count == 0 || count == kToEnd) return true;
-  if (count < 0 || m_entries.empty()) return false;
-  for (;;) {
-    const int64_t skipped = SkipInEntry(count);
-    m_position += skipped;
-    count -= skipped;
-    if (count == 0) return true;
+  if (m_entries.empty()) return false;
+  // Whole parts are passed over without being touched; the part where the skip ends does the skipping itself.
+  while (count > 0) {
+    IByteStream& entry = *m_entries[m_current];
+    const bool isLast = m_current + 1 >= m_entries.size();
+    const int64_t length = entry.GetLength();
+    if (length == kUnknownLength) {
+      const int64_t skipped = ReadThrough(entry, count);
+      m_position += skipped;
+      count -= skipped;
+      if (count == 0) return true;
+    } else {
+      const int64_t rest = std::max<int64_t>(length - (m_position - m_entryStart), 0);
+      // A skip to the very end of the data ends in the last part.
+      if (count < rest || (count == rest && isLast)) break;
+      if (isLast) return false;
+      m_position = m_entryStart + length;
+      count -= rest;
+    }
     if (!EnterNextEntry()) return false;
   }
+  if (m_position + count < m_entryStart || !m_entries[m_current]->Skip(count)) return false;
+  m_position += count;
+  return true;
 }
 
 bool CCompoundStream::Seek(int64_t position) {
@@ -87,16 +103,8 @@ bool CCompoundStream::EnterNextEntry() {
   return true;
 }
 
-// Returns how far it got. Only reading finds the end of an entry of unknown length.
-int64_t CCompoundStream::SkipInEntry(int64_t count) {
-  IByteStream& entry = *m_entries[m_current];
-  if (const int64_t length = entry.GetLength(); length != kUnknownLength) {
-    const int64_t rest = std::max<int64_t>(length - (m_position - m_entryStart), 0);
-    const int64_t step = std::min(count, rest);
-    if (!entry.Skip(step) && step < rest) m_partFailed = true;
-    return step;
-  }
-
+// Returns how far it got. Only reading finds the end of a part of unknown length.
+int64_t CCompoundStream::ReadThrough(IByteStream& entry, int64_t count) {
   std::vector<uint8_t> scratch(entry.GetBlockSize());
   int64_t skipped = 0;
   while (skipped < count) {

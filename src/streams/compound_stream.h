@@ -24,7 +24,7 @@ class CCompoundStream final : public IByteStream {
   int64_t GetLength() const override { return m_length; }
   bool IsSeekable() const override { return true; }
   bool Reset() override;
-  // kToEnd succeeds without moving.
+  // kToEnd succeeds without moving. A skip back stays within the current part.
   bool Skip(int64_t count) override;
   int64_t Tell() const override { return m_position; }
   bool Seek(int64_t position) override;
@@ -34,7 +34,7 @@ class CCompoundStream final : public IByteStream {
 
  private:
   bool EnterNextEntry();
-  int64_t SkipInEntry(int64_t count);
+  static int64_t ReadThrough(IByteStream& entry, int64_t count);
 
   CStreamPtr m_separator;
   std::vector<CStreamPtr> m_entries;  // The parts and the separators between them.

@@ -138,6 +138,26 @@ TEST(CompoundStream, SeparatesInsertsAndSeeks) {
   EXPECT_FALSE(stream->Seek(18));
 }
 
+TEST(CompoundStream, SkipsWithinAPartOnlyWhatThatPartCanSkip) {
+  const auto stream = MakeObject<CCompoundStream>(" ");
+  stream->Append(StreamOf("abc"));
+  stream->Append(StreamOf("def"));
+  ASSERT_TRUE(stream->Skip(6));
+  EXPECT_TRUE(stream->Skip(-2));
+  EXPECT_EQ(Take(stream, 2), "de");
+  EXPECT_FALSE(stream->Skip(-3));
+  EXPECT_EQ(stream->Tell(), 6);
+  EXPECT_TRUE(stream->Skip(1) && stream->Tell() == 7);
+  EXPECT_FALSE(stream->Skip(1));
+
+  // A part that claims more than it holds cannot skip into the missing bytes.
+  const auto short_ = MakeObject<CCompoundStream>();
+  short_->Append(MakeObject<CCachedInputStream>(MakeObject<CEmbeddedStream>(PipeOf("abc"), 0, 100)));
+  EXPECT_EQ(short_->GetLength(), 100);
+  EXPECT_FALSE(short_->Skip(10));
+  EXPECT_EQ(short_->Tell(), 0);
+}
+
 TEST(EmbeddedStream, IsCutAtTheEndOfItsSource) {
   const auto source = StreamOf("0123456789");
   const struct {
