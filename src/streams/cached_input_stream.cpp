@@ -41,7 +41,9 @@ size_t CCachedInputStream::ReadSome(std::span<uint8_t> buffer) {
     buffer = buffer.first(std::min(buffer.size(), static_cast<size_t>(std::max<int64_t>(m_length - m_position, 0))));
   }
   if (buffer.empty()) return 0;
-  CacheThrough(m_position + std::ssize(buffer) - 1);
+  // With blocks of two bytes or more, reading up to a block's end loads the next block too, so that a source
+  // which ends there is known to have ended.
+  CacheThrough(m_position + std::ssize(buffer) - (m_blockSize >= 2 ? 0 : 1));
   if (m_position >= GetCachedSize()) return m_state == SourceState::Failed ? kReadFailed : 0;
 
   const int64_t count = std::min(std::ssize(buffer), GetCachedSize() - m_position);
