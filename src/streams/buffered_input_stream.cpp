@@ -176,12 +176,20 @@ bool CMemoryInputStream::FillBuffer() {
   return !m_atEnd;
 }
 
+bool CMemoryInputStream::Reset() {
+  if (m_source) Map(0);
+  m_atEnd = false;
+  return true;
+}
+
+// Only the end of the data itself is reached by Seek(kToEnd): a seek to a position there finds no byte and fails.
 bool CMemoryInputStream::Seek(int64_t position) {
+  if (position == Tell()) return true;
   if (!m_source || position < kToEnd) return false;
   const int64_t length = m_source->GetLength();
-  m_atEnd = position == kToEnd || position > length;
+  m_atEnd = position == kToEnd || position >= length;
   Map(m_atEnd ? length : position);
-  return position <= length;
+  return position == kToEnd || position < length;
 }
 
 void CMemoryInputStream::Map(int64_t position) {

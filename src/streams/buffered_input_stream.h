@@ -92,7 +92,7 @@ class CMemoryInputStream final : public CBufferedInputStream {
   bool FillBuffer() override;
   bool IsValid() const override { return m_source != nullptr; }
   int64_t GetLength() const override { return kUnknownLength; }
-  bool Reset() override { return Seek(0); }
+  bool Reset() override;
   bool Seek(int64_t position) override;
 
  private:

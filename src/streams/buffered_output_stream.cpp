@@ -55,15 +55,22 @@ int64_t CBufferedOutputStream::GetLength() const {
 bool CBufferedOutputStream::Reset() { return Seek(0); }
 
 bool CBufferedOutputStream::Skip(int64_t count) {
-  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
-  return target && Seek(*target);
+  if (count != kToEnd) {
+    const std::optional<int64_t> target = OffsetPosition(Tell(), count);
+    return target && Seek(*target);
+  }
+  const int64_t length = GetLength();
+  if (length == Tell()) return true;
+  if (!FlushBuffer()) return false;
+  m_position = length;
+  return true;
 }
 
 bool CBufferedOutputStream::Seek(int64_t position) {
   if (position < 0) return false;
   m_extent = GetExtent();
   const int64_t offset = position - GetBufferStart();
-  if (offset >= 0 && offset <= static_cast<int64_t>(m_extent)) {
+  if (offset >= 0 && offset <= static_cast<int64_t>(m_extent) && offset < static_cast<int64_t>(m_capacity)) {
     m_cursor = static_cast<size_t>(offset);
     return true;
   }
@@ -74,11 +81,12 @@ bool CBufferedOutputStream::Seek(int64_t position) {
 
 size_t CBufferedOutputStream::Write(std::span<const uint8_t> data) {
   size_t total = 0;
-  while (total < data.size() && !m_writeFailed && (m_cursor < m_capacity || FlushBuffer())) {
+  while (total < data.size() && !m_writeFailed) {
     const size_t count = std::min(data.size() - total, m_capacity - m_cursor);
     std::copy_n(data.data() + total, count, m_buffer.get() + m_cursor);
     Advance(count);
     total += count;
+    if (m_cursor == m_capacity && !FlushBuffer()) break;
   }
   return total;
 }
@@ -97,7 +105,7 @@ bool CBufferedOutputStream::WriteInteger(uint64_t value, size_t size) {
     const size_t significance = m_byteOrder == TByteOrder::BigEndian ? size - 1 - i : i;
     if (!PutChar(static_cast<uint8_t>(value >> 8 * significance))) return false;
   }
-  return true;
+  return m_cursor < m_capacity || FlushBuffer();
 }
 
 }  // namespace ZEB

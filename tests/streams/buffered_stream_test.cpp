@@ -57,6 +57,10 @@ TEST(BufferedInput, RefusesToGoBackInASourceThatCannot) {
   EXPECT_FALSE(input.Reset());
   EXPECT_EQ(input.GetChar(), '6');
   EXPECT_FALSE(input.Skip(10));
+
+  // Reaching the end through a source that fails there is no success.
+  EXPECT_FALSE(CBufferedInputStream(PipeOf("ab", {.failsAtEnd = true})).Seek(kToEnd));
+  EXPECT_TRUE(CBufferedInputStream(PipeOf("ab")).Seek(kToEnd));
 }
 
 TEST(BufferedInput, ReadsIntegersAndLines) {
@@ -83,6 +87,12 @@ TEST(MemoryInput, SurvivesTheGrowthOfItsSource) {
   source->Skip(kToEnd);
   source->WriteAll(Bytes(more));
   EXPECT_EQ(Drain(input), "b" + more);
+
+  ASSERT_TRUE(input->Seek(1));
+  EXPECT_FALSE(input->Seek(2 + std::ssize(more)));
+  EXPECT_TRUE(input->IsAtEnd());
+  EXPECT_TRUE(input->Seek(1) && input->Seek(kToEnd) && input->Tell() == 2 + std::ssize(more));
+  EXPECT_TRUE(input->Reset() && input->GetChar() == 'a');
 }
 
 TEST(BufferedOutput, PatchesBufferedAndFlushedBytes) {
@@ -94,7 +104,7 @@ TEST(BufferedOutput, PatchesBufferedAndFlushedBytes) {
     output.WriteString("0123456789");
     EXPECT_TRUE(output.Seek(4) && output.PutChar('x') && output.Skip(kToEnd));
     EXPECT_EQ(output.GetLength(), 12);
-    EXPECT_EQ(target->GetLength(), 2);
+    EXPECT_EQ(target->GetLength(), 12);
     output.WriteString(filler);
     EXPECT_TRUE(output.Seek(8) && output.WriteUInt16(0x6162));
     output.SetByteOrder(TByteOrder::LittleEndian);
@@ -103,15 +113,41 @@ TEST(BufferedOutput, PatchesBufferedAndFlushedBytes) {
   EXPECT_EQ(ContentOf(target), "..01x345ab89" + filler + "dcba87654321");
 }
 
+TEST(BufferedOutput, FlushesAsSoonAsTheBufferIsFull) {
+  const auto target = StreamOf();
+  CBufferedOutputStream output(target);
+  output.WriteString("0123456789");
+  EXPECT_TRUE(output.Seek(2) && output.PutChar('x'));
+  EXPECT_TRUE(output.Skip(5));
+  EXPECT_EQ(output.Tell(), 8);
+  EXPECT_TRUE(output.FlushBuffer());
+  EXPECT_EQ(ContentOf(target), "01x3456789");
+
+  EXPECT_TRUE(output.Seek(10) && output.Skip(5));
+  EXPECT_EQ(output.Tell(), 15);
+  const std::string block(kDefaultBlockSize - 4, '-');
+  EXPECT_TRUE(output.WriteString(block));
+  EXPECT_EQ(target->GetLength(), 10);
+  EXPECT_TRUE(output.WriteUInt32(0x61626364));
+  EXPECT_EQ(ContentOf(target).substr(15), block + "dcba");
+}
+
 TEST(CachedInput, LearnsItsLengthAndRefusesToSeekToIt) {
   const auto source = PipeOf(MixedData(10000), {.blockSize = 4096});
   CCachedInputStream cached(source);
   EXPECT_FALSE(cached.Skip(kToEnd));
   EXPECT_TRUE(cached.Seek(4096));
   EXPECT_EQ(source->Tell(), 8192);
+  EXPECT_TRUE(cached.Seek(9000));
+  EXPECT_EQ(source->Tell(), 10000);
   EXPECT_FALSE(cached.Seek(10000));
   EXPECT_EQ(cached.Tell(), 10000);
   EXPECT_EQ(cached.GetLength(), 10000);
+
+  // Reading up to the end of a block loads the next one, which tells that the data end there.
+  const auto exact = MakeObject<CCachedInputStream>(PipeOf(MixedData(8192), {.blockSize = 4096}));
+  EXPECT_EQ(Take(exact, 8192).size(), 8192u);
+  EXPECT_EQ(exact->GetLength(), 8192);
 }
 
 }  // namespace
