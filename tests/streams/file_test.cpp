@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/tls_error.h"
@@ -47,18 +48,12 @@ TEST(File, TakesPathsApart) {
 
 // Joining reads only the name, and must read it as the whole path would be read.
 TEST(File, AJoinedNameReadsAsTheWholePath) {
-  const struct {
-    std::string_view folder, name, whole;
-  } kCases[] = {
-      {"/", "a", "/a"},
-      {"/f", "\xC3\xA4", "/f/\xC3\xA4"},
-      {"/f\xC3", "n", "/f\xC3/n"},
-      {"/f", "\xE4x\xC3", "/f/\xE4x\xC3"},
-      {"/f", "b/", "/f/b"},
-      {"/f", "", "/f"},
-      {"/f", std::string_view("a\0b", 3), ""},
-  };
-  for (const auto& [folder, name, whole] : kCases) {
+  // Folder, name, and the whole path that they make.
+  using TJoin = std::tuple<std::string_view, std::string_view, std::string_view>;
+  for (const auto& [folder, name, whole] :
+       {TJoin("/", "a", "/a"), TJoin("/f", "\xC3\xA4", "/f/\xC3\xA4"), TJoin("/f\xC3", "n", "/f\xC3/n"),
+        TJoin("/f", "\xE4x\xC3", "/f/\xE4x\xC3"), TJoin("/f", "b/", "/f/b"), TJoin("/f", "", "/f"),
+        TJoin("/f", std::string_view("a\0b", 3), "")}) {
     SCOPED_TRACE(std::string(folder) + " + " + std::string(name));
     CFile file(folder);
     file.Join(name);
