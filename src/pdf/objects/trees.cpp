@@ -163,6 +163,8 @@ void COutputNameTree::Clear() {
 }
 
 bool COutputNameTree::Load(const CObjectPtr&) {
+  // The trace text is the one this refusal has always written; it marks no
+  // unfinished work.
   ZEB::TraceDebug("Output name tree", "TODO: COutputNameTree::Load()");
   return false;
 }

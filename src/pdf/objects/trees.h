@@ -36,7 +36,8 @@ class COutputNameTree : public CSemanticObject {
   size_t GetCount() const { return m_entries.size(); }
   const Map& GetEntries() const { return m_entries; }
 
-  // Not supported.
+  // An output tree is only ever built and written; a tree that a file holds is
+  // looked up with FindInNameTree. Loading one is refused: it traces so and binds nothing.
   bool Load(const CObjectPtr& object) override;
   // Writes the tree into the file and returns its root; an empty tree has none.
   CObjectPtr Save(CFile& file);
