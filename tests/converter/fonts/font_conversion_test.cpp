@@ -139,6 +139,16 @@ class FontConversion : public testing::Test {
                                    Support::RenderWithPoppler(output, 1, 200)));
   }
 
+  // Converts to PDF/A-1b and -2b; each output must look like the input and pass the check.
+  void ExpectSameLookAt1bAnd2b(const std::function<void(TPDFCompliance)>& check = [](TPDFCompliance) {}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      check(target);
+    }
+  }
+
   // Converts to every target. The text is what poppler has to extract.
   void ExpectFaithful(
       const std::string& text, const std::function<void()>& check = [] {}) {
@@ -329,11 +339,7 @@ TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[2/nosuchglyph/nosuchglyph]>>" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile", kType1),
        "(ab\\000\\002\\003\\005cd)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
-    EXPECT_THAT(Objects(), HasSubstr("/notdef"));
-  }
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), HasSubstr("/notdef")); });
 }
 
 TEST_F(FontConversion, TrueTypeFontBeyondTheStandardEncodingsBecomesCompositeForPDFA1) {
@@ -455,10 +461,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
                    "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile2 " +
                    pdf.AddStream("/Length1 " + std::to_string(program.size()), program) + ">>"),
        "(Sym)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
-  }
+  ExpectSameLookAt1bAnd2b();
 }
 
 // Readers know the dingbats only by the font's name, which the installed program does not bear.
@@ -486,11 +489,7 @@ TEST_F(FontConversion, Type1ProgramWithUnencryptedCharStringsIsKept) {
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]" +
            DescriptorWith(kNonsymbolic, "FontFile", "", program),
        "(AAA)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
-    EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
-  }
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes")); });
 }
 
 // Fonts of other encodings over one descriptor share its program, which the output holds once however it is repaired.
@@ -536,10 +535,7 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
                          "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile3 " +
                          pdf.AddStream("/Subtype/CIDFontType0C", cff) + ">>")),
        "<00220FA0>");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
-  }
+  ExpectSameLookAt1bAnd2b();
 }
 
 // ISO 32000-1, 9.7.6.2: a code is as long as the code-space range that its first byte falls in, so the bytes 00 01 20
@@ -804,11 +800,9 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
       "0]/Encoding<</Differences[0/a/b]>>/CharProcs<</a " +
           square + ">>/FirstChar 0/LastChar 2000000000/Widths[900 900 900]",
       "<0001000200>");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/LastChar 255"), HasSubstr("0 0 d0"), HasSubstr("/notdef")));
-  }
+  });
 }
 
 // A Type 3 font has no base encoding of its own: what the standard encoding would name is written out.
@@ -819,13 +813,11 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
       "/CharProcs<</A " +
           square + "/B " + square + ">>/FirstChar 65/LastChar 66/Widths[600 600]",
       "(AB B)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     std::string objects = Objects();
     std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
     EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
-  }
+  });
 }
 
 TEST_F(FontConversion, DirectType3FontThatShowsItselfComesToAnEnd) {
@@ -870,16 +862,13 @@ TEST_F(FontConversion, CopiedFontDictionariesKeepOnlyWhatPDFAAllows) {
                    descriptor + ">>") +
            "]" + ToUnicode("<0024> <0026> <0041>"),
        "<002400250026>");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
     const std::string objects = Objects();
     EXPECT_THAT(objects, AllOf(HasSubstr("/Subtype /CIDFontType2\n  /Type /Font\n"), HasSubstr("/Identity"),
                                Not(HasSubstr("/Widths")), Not(HasSubstr("/FontFamily")), Not(HasSubstr("/Flags 36")),
                                Not(HasSubstr("/ItalicAngle 120"))));
     EXPECT_EQ(objects.find("/CIDSet") == std::string::npos, target != ePDFA1b);
-  }
+  });
 }
 
 // The descriptor's name is a text string with a null character within, as some writers make them.
