@@ -78,6 +78,24 @@ TEST(Charset, ReplacesAndReportsInvalidInput) {
   }
 }
 
+// A link reads blocks of the size that the link before it gives; half of a one-byte block, rounded down, would be
+// none, and the text would end before it began.
+TEST(Charset, ReadsASourceOfOneByteBlocks) {
+  for (const auto& [name, encoding] : kEncodings) {
+    const CCodePointStreamPtr decoded =
+        CreateDecodeReader(PipeOf(Recode(kText, name), {.blockSize = 1}), encoding);
+    EXPECT_GE(decoded->GetBlockSize(), 1u) << name;
+    std::vector<char32_t> codePoints;
+    EXPECT_TRUE(decoded->ReadToEnd(codePoints));
+    EXPECT_EQ(std::u32string(codePoints.begin(), codePoints.end()),
+              U"Mostly plain text, with \u00E4, \u20AC and \U0001F600 in the middle of it.")
+        << name;
+  }
+  std::vector<char32_t> codePoints;
+  EXPECT_TRUE(CreateDecodeReader(PipeOf("caf\xC3\xA9", {.blockSize = 1}), kSystemEncoding)->ReadToEnd(codePoints));
+  EXPECT_EQ(std::u32string(codePoints.begin(), codePoints.end()), U"caf\u00E9");
+}
+
 TEST(Charset, BuildsNoChainWithoutAnEncoding) {
   const CStreamPtr source = StreamOf("plain");
   EXPECT_FALSE(ConvertText(source, kUtf8Encoding));
@@ -106,6 +124,9 @@ TEST(TextInput, FindsTheEncoding) {
     EXPECT_EQ(input.GetEncoding(), encoding) << bytes;
     EXPECT_EQ(input.ReadText(), text);
   }
+  // Lead bytes F5 to F7 can build values beyond Unicode, which no surrogate pair can hold.
+  EXPECT_EQ(CTextInputStream(StreamOf("\xF7\xBF\xBF\xBFx"), TextEncoding::Utf8).ReadText(), u"\uFFFDx");
+  EXPECT_EQ(CTextInputStream(StreamOf("\xF4\x8F\xBF\xBFx"), TextEncoding::Utf8).ReadText(), u"\U0010FFFFx");
 }
 
 TEST(TextInput, SplitsLines) {

@@ -73,7 +73,9 @@ bool CFlateDecodeFilter::Reset() {
 }
 
 size_t CFlateDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
-  if (buffer.empty() || !m_zlib) return 0;
+  if (buffer.empty()) return 0;
+  // Without a usable source there is no zlib state to decode with.
+  if (!m_zlib) return kReadFailed;
   if (m_endOfData) return IsIncomplete() ? FailIncomplete() : 0;
   buffer = buffer.first(std::min(buffer.size(), kMaxTransfer));
   SetOutput(*m_zlib, buffer);
@@ -138,7 +140,13 @@ CFlateEncodeFilter::~CFlateEncodeFilter() {
 }
 
 size_t CFlateEncodeFilter::Write(std::span<const uint8_t> data) {
-  if (!CanWrite() || m_writeFailed) return 0;
+  if (data.empty() || m_writeFailed) return 0;
+  // A filter whose zlib state failed, or that never got one, cannot compress.
+  if (!IsValid()) {
+    Check(Z_STREAM_ERROR, m_errorContext);
+    return 0;
+  }
+  if (!CanWrite()) return 0;
   data = data.first(std::min(data.size(), kMaxTransfer));
   SetInput(*m_zlib, data);
   while (m_zlib->avail_in != 0 && Deflate(Z_NO_FLUSH)) {

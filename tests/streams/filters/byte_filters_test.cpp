@@ -127,6 +127,20 @@ TEST(Flate, ResumesAtAFlushPointOrReportsTheDamage) {
   });
 }
 
+TEST(Flate, FailsWithoutAStreamToWorkOn) {
+  CErrorCollector errors;
+  uint8_t byte[1];
+  const auto decoder = MakeObject<CFlateDecodeFilter>(nullptr, &errors);
+  EXPECT_FALSE(decoder->IsValid());
+  EXPECT_EQ(decoder->ReadSome(byte), kReadFailed);
+  EXPECT_EQ(decoder->ReadSome({}), 0u);
+  const auto encoder = MakeObject<CFlateEncodeFilter>(nullptr, &errors);
+  EXPECT_FALSE(encoder->IsValid());
+  EXPECT_EQ(encoder->Write(Bytes("data")), 0u);
+  EXPECT_EQ(encoder->Write({}), 0u);
+  EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{0x8A117FFE});
+}
+
 TEST(AsciiHex, DecodesAndEncodes) {
   ExpectDecoding<CASCIIHexDecodeFilter>({
       {Python("d.hex(chr(10), 30).encode()", kData), kData},
