@@ -63,6 +63,11 @@ TEST_F(FontConversion, Type1BecomesTrueTypeAndOpenType) {
     }
     EXPECT_EQ(ReadTTF(bytes)->name.GetFontNames()->main, u"NimbusRoman-Italic");
   }
+  // The descriptor's Italic and Serif flags; OpenType asks that macStyle and fsSelection agree.
+  const auto built = ReadTTF(Convert(font, {"font.ttf"}));
+  EXPECT_TRUE(built->head.macStyle & TTF::CHead::kStyleItalic);
+  EXPECT_TRUE(built->os2.fsSelection & TTF::COS_2::kSelectionItalic);
+  EXPECT_EQ(built->os2.sFamilyClass, 0x0105);
 }
 
 TEST_F(FontConversion, OutlinesKeepTheirCornersAndComponents) {
