@@ -82,8 +82,7 @@ TEST(Charset, ReplacesAndReportsInvalidInput) {
 // none, and the text would end before it began.
 TEST(Charset, ReadsASourceOfOneByteBlocks) {
   for (const auto& [name, encoding] : kEncodings) {
-    const CCodePointStreamPtr decoded =
-        CreateDecodeReader(PipeOf(Recode(kText, name), {.blockSize = 1}), encoding);
+    const CCodePointStreamPtr decoded = CreateDecodeReader(PipeOf(Recode(kText, name), {.blockSize = 1}), encoding);
     EXPECT_GE(decoded->GetBlockSize(), 1u) << name;
     std::vector<char32_t> codePoints;
     EXPECT_TRUE(decoded->ReadToEnd(codePoints));
