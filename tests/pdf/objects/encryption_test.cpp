@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "open_file.h"
+#include "pdf/objects/crypt/ciphers.h"
+#include "pdf/objects/crypt/standard_keys.h"
 #include "pdf/objects/crypt/standard_security_handler.h"
 #include "support/command.h"
 #include "support/judges.h"
@@ -28,6 +30,54 @@ std::string EncryptWithQpdf(const std::string& encryption, const std::string& op
   return OutputOf("qpdf --allow-weak-crypto " + options + " --encrypt üser owner " + encryption + " -- " +
                   folder.Write("in.pdf", PlainPdf()) + " -");
 }
+
+std::string Hex(std::span<const uint8_t> bytes) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string hex = "<";
+  for (const uint8_t byte : bytes) hex.append({kDigits[byte >> 4], kDigits[byte & 0xF]});
+  return hex + ">";
+}
+
+// What a writer of crypt filters makes of a page that shows "Hello" and of the catalog's Lang, encrypted by hand with
+// revision 4, an empty user password and a key of `keyLength` bytes. `stringFilter` and `streamFilter` are StdCF, whose
+// method is `method`, or Identity; `entries` go into the encryption dictionary.
+struct CHandMadeEncryption {
+  int keyLength = 16;
+  std::string method = "V2";
+  std::string stringFilter = "StdCF";
+  std::string streamFilter = "StdCF";
+  std::string entries;
+
+  std::string Build() const {
+    CStandardEncryption encryption{.revision = 4, .keyLength = keyLength, .p = -4, .fileId = "0123456789abcdef"};
+    const CKey key = SetPasswords(encryption, "", "owner");
+    CPdfBuilder pdf("1.6");
+    pdf.AddToCatalog("/Lang" + (stringFilter == "Identity" ? "(en-GB)" : Hex(Encrypt(key, "en-GB", 1))));
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    const std::string content = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
+    const uint32_t contentNumber = 4;
+    pdf.AddPage(streamFilter == "Identity" ? content : Text(Encrypt(key, content, contentNumber)),
+                "/Font<</F " + font + ">>");
+    pdf.AddToTrailer("/Encrypt " + pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) +
+                                           "/P -4/O" + Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) +
+                                           "/CF<</StdCF<</CFM/" + method + "/Length " + std::to_string(keyLength) +
+                                           ">>>>/StrF/" + stringFilter + "/StmF/" + streamFilter + entries + ">>"));
+    return pdf.Build();
+  }
+
+  std::vector<uint8_t> Encrypt(const CKey& fileKey, std::string_view plain, uint32_t number) const {
+    if (method == "V2") return ApplyRC4(ComputeObjectKey(CryptMethod::RC4, fileKey, number, 0), Bytes(plain));
+    std::string padded(plain);
+    padded.append(kAesBlockSize - plain.size() % kAesBlockSize,
+                  static_cast<char>(kAesBlockSize - plain.size() % kAesBlockSize));
+    const CAesBlock iv{7, 7, 7};
+    std::vector<uint8_t> encrypted(iv.begin(), iv.end());
+    const std::vector<uint8_t> body = ApplyAesCbc(
+        CAesCbc::Direction::Encrypt, ComputeObjectKey(CryptMethod::AESV2, fileKey, number, 0), iv, Bytes(padded));
+    encrypted.insert(encrypted.end(), body.begin(), body.end());
+    return encrypted;
+  }
+};
 
 TEST(Encryption, ReadsWhatQpdfEncrypts) {
   for (const char* encryption : {"40", "128 --use-aes=n", "128 --force-V4", "128 --use-aes=y", "256 --force-R5", "256",
@@ -140,6 +190,41 @@ TEST(Encryption, AesTakesAnyLengthInAnyPieces) {
   for (const size_t size : {0, 15, 16}) EXPECT_THAT(handler.DecryptString(std::string(size, 'x')), IsEmpty());
 }
 
+// ISO 32000-1, 7.6.5: RC4 crypt filters take keys of 40 to 128 bits, and Identity leaves strings or streams in the
+// clear. Readers open these files, poppler and MuPDF those with short keys, qpdf those with Identity.
+TEST(Encryption, ReadsWhatCryptFiltersAllow) {
+  const CHandMadeEncryption kCases[] = {
+      {.keyLength = 5},
+      {.keyLength = 6},
+      {.keyLength = 16, .stringFilter = "Identity"},
+      {.keyLength = 16, .method = "AESV2", .stringFilter = "Identity"},
+      {.keyLength = 16, .method = "AESV2", .streamFilter = "Identity"},
+      {.keyLength = 16, .stringFilter = "Identity", .streamFilter = "Identity"},
+      {.keyLength = 16, .stringFilter = "Identity", .entries = "/EFF/StdCF"},
+  };
+  const CTempDir folder;
+  for (const CHandMadeEncryption& encryption : kCases) {
+    SCOPED_TRACE(std::to_string(encryption.keyLength) + encryption.method + encryption.stringFilter +
+                 encryption.streamFilter);
+    const std::string pdf = encryption.Build();
+    const std::string judged =
+        encryption.keyLength < 16
+            ? OutputOf("mutool draw -q -F txt -o - " + folder.Write("in.pdf", pdf))
+            : OutputOf("qpdf --show-object=1 " + folder.Write("in.pdf", pdf)) +
+                  OutputOf("qpdf --show-object=4 --filtered-stream-data " + folder.Write("in.pdf", pdf));
+    EXPECT_THAT(judged, HasSubstr("Hello"));
+    if (encryption.keyLength == 16) {
+      EXPECT_THAT(judged, HasSubstr("(en-GB)"));
+    }
+
+    CInput input(pdf);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "BT /F 20 Tf 10 10 Td (Hello) Tj ET");
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+}
+
 TEST(Encryption, RefusesWhatItCannotHandle) {
   const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
@@ -152,6 +237,20 @@ TEST(Encryption, RefusesWhatItCannotHandle) {
     CInput input(Replaced(pdf, old, replacement));
     EXPECT_FALSE(input.file.InitSecurityHandler(CTextString("owner")));
     EXPECT_EQ(input.errors.Codes(), Codes{code}) << replacement;
+  }
+  const CHandMadeEncryption kHandMade[] = {
+      {.keyLength = 4},
+      {.keyLength = 5, .method = "AESV2"},
+      {.keyLength = 16, .stringFilter = "Other"},
+      // Embedded files would need a method of their own.
+      {.keyLength = 16, .streamFilter = "Identity", .entries = "/EFF/StdCF"},
+      {.keyLength = 16, .entries = "/EFF/Identity"},
+  };
+  for (const CHandMadeEncryption& encryption : kHandMade) {
+    CInput input(encryption.Build());
+    EXPECT_FALSE(input.file.InitSecurityHandler(CTextString("")));
+    EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_UNKSECHANDLER})
+        << encryption.keyLength << encryption.stringFilter << encryption.entries;
   }
   COutput output;
   EXPECT_FALSE(CStandardSecurityHandler(output.file, {.stringMethod = "V2", .streamMethod = "AESV2"}).IsValid());

@@ -21,6 +21,10 @@ struct Algorithm {
 };
 constexpr Algorithm kAlgorithms[] = {{1, 5, 5}, {2, 5, 16}, {4, 16, 16}, {5, 32, 32}};
 
+// ISO 32000-1, 7.6.5, table 25: a crypt filter of the RC4 method takes the key lengths of V 2, 40 to 128 bits.
+constexpr int kVersionOfRC4Keys = 2;
+constexpr int kFirstCryptFilterVersion = 4;
+
 CSecurityHandler::ObjectId IdOf(const CObjectPtr& object) {
   return {static_cast<uint32_t>(object.GetObjNumber()), static_cast<uint32_t>(object.GetGenNumber())};
 }
@@ -40,11 +44,17 @@ CSecurityHandler::CSecurityHandler() = default;
 CSecurityHandler::~CSecurityHandler() = default;
 
 bool CSecurityHandler::IsValid() const {
-  const bool isKnown = std::ranges::any_of(kAlgorithms, [this](const Algorithm& algorithm) {
-    return algorithm.version == m_algorithmVersion && m_keyLength >= algorithm.minKeyLength &&
+  const bool usesAes = GetStringMethodName().starts_with("AES") || GetStreamMethodName().starts_with("AES");
+  const int version =
+      m_algorithmVersion == kFirstCryptFilterVersion && !usesAes ? kVersionOfRC4Keys : m_algorithmVersion;
+  const bool isKnown = std::ranges::any_of(kAlgorithms, [this, version](const Algorithm& algorithm) {
+    return algorithm.version == version && m_keyLength >= algorithm.minKeyLength &&
            m_keyLength <= algorithm.maxKeyLength;
   });
-  return isKnown && m_stringMethod && GetStringMethodName() == GetStreamMethodName();
+  // Strings and streams may differ only where one of them stays in the clear.
+  const bool hasMethods = (m_stringMethod || m_stringsInClear) && (m_streamMethod || m_streamsInClear);
+  const bool methodsAgree = !m_stringMethod || !m_streamMethod || GetStringMethodName() == GetStreamMethodName();
+  return isKnown && hasMethods && methodsAgree && !m_embeddedFilesDiffer;
 }
 
 void CSecurityHandler::SetCurrentObject(const CObjectPtr& object) { m_current = IdOf(object); }

@@ -72,6 +72,11 @@ class CSecurityHandler {
   std::unique_ptr<CCryptAlgorithm> m_streamMethod;
   int m_algorithmVersion = 0;  // V
   int m_keyLength = 0;
+  // Set where the encryption dictionary names the Identity crypt filter, which leaves that kind of data in the clear.
+  bool m_stringsInClear = false;
+  bool m_streamsInClear = false;
+  // Set where embedded files take a crypt filter (EFF) that decrypts otherwise than the one of the other streams.
+  bool m_embeddedFilesDiffer = false;
   bool m_ready = false;
   bool m_encryptMetadata = true;
   int32_t m_permissions = -1;

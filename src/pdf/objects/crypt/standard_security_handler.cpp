@@ -44,6 +44,20 @@ std::unique_ptr<CCryptAlgorithm> ReadMethod(const CObjectPtr& dictionary, std::s
   return method.IsName() ? CreateCryptAlgorithm(method.GetName()) : nullptr;
 }
 
+// ISO 32000-1, 7.6.5: the crypt filter Identity, a name that CF cannot redefine, passes the data through.
+bool NamesIdentity(const CObjectPtr& dictionary, std::string_view key) {
+  return dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary[key].EqualsName("Identity");
+}
+
+// ISO 32000-1, 7.6.1, table 20: EFF names the crypt filter of embedded files. Streams have one method here, which
+// serves embedded files only where EFF decrypts as StmF does.
+bool EmbeddedFilesDiffer(const CObjectPtr& dictionary, std::string_view streamMethod) {
+  if (dictionary["V"].GetIntegerValue() < kFirstCryptFilterVersion || !dictionary["EFF"].IsName()) return false;
+  const std::unique_ptr<CCryptAlgorithm> method = ReadMethod(dictionary, "EFF");
+  return (method ? method->GetName() : std::string_view()) != streamMethod ||
+         NamesIdentity(dictionary, "EFF") != NamesIdentity(dictionary, "StmF");
+}
+
 ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revision) {
   return ZEB::CSecret<std::string>(revision >= kFirstUnicodeRevision ? password.GetMultiByte()
                                                                      : password.ToPDFDocEncoding());
@@ -58,6 +72,9 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   m_keyLength = keyBits / kBitsPerByte;
   m_stringMethod = ReadMethod(dictionary, "StrF");
   m_streamMethod = ReadMethod(dictionary, "StmF");
+  m_stringsInClear = NamesIdentity(dictionary, "StrF");
+  m_streamsInClear = NamesIdentity(dictionary, "StmF");
+  m_embeddedFilesDiffer = EmbeddedFilesDiffer(dictionary, GetStreamMethodName());
 
   const int revision = dictionary["R"].GetIntegerValue();
   m_encryptMetadata = revision < 4 || dictionary["EncryptMetadata"].GetBooleanValue(true);
