@@ -131,7 +131,8 @@ std::unordered_set<const XML::CUri*> CXmlGenerator::ChooseAttributes(XML::CEleme
     if (chosen.empty()) language = literal->GetLanguage();
     if (literal->GetLanguage() == language) chosen.insert(predicate);
   }
-  if (!chosen.empty() && language != element.GetLanguage()) element.SetLanguage(language);
+  // Without a language of their own the attributes must not take one from an ancestor either.
+  if (!chosen.empty() && (!language.empty() || !element.GetLanguage().empty())) element.SetLanguage(language);
   return chosen;
 }
 

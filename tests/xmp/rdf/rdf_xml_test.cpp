@@ -132,6 +132,15 @@ TEST_F(RdfXml, WritesAttributesOnlyForSingleLiteralsOfOneLanguage) {
   const auto graph = Parse(Rdf(About("<t:a xml:lang='en'>1</t:a><t:b>2</t:b><t:c xml:lang='en'>3</t:c><t:c>4</t:c>")));
   EXPECT_THAT(Generate(*graph, RDF::TWriteFlag::ePropertyAttributes),
               testing::HasSubstr("xml:lang=\"en\" t:a=\"1\">\n    <t:b xml:lang=\"\">2</t:b>\n    <t:c>3</t:c>"));
+
+  // A nested description states the language of its attributes even where an ancestor has the same one, and takes
+  // none from an ancestor when they have none.
+  const auto nested = Parse(Rdf(About("<t:a xml:lang='en'>1</t:a><t:s><rdf:Description><t:x xml:lang='en'>2</t:x>"
+                                      "</rdf:Description></t:s><t:n><rdf:Description><t:y>3</t:y></rdf:Description>"
+                                      "</t:n>")));
+  const std::string written = Generate(*nested, RDF::TWriteFlag::ePropertyAttributes);
+  EXPECT_THAT(written, testing::HasSubstr("<Description xml:lang=\"en\" t:x=\"2\"/>")) << written;
+  EXPECT_THAT(written, testing::HasSubstr("<Description xml:lang=\"\" t:y=\"3\"/>")) << written;
 }
 
 TEST_F(RdfXml, ReportsAndSkipsWhatItDoesNotSupport) {
