@@ -59,13 +59,14 @@ CAnnotBorderStyle::CAnnotBorderStyle(CAnnotation* owner, const CObjectPtr& dicti
 }
 
 bool CAnnotBorderStyle::Load(const CObjectPtr& dictionary) {
-  m_width = ReadNumber(dictionary["W"], kDefaultWidth);
+  const CObjectPtr width = dictionary["W"];
+  m_width = width.IsNull() ? kDefaultWidth : width.GetRealValue();
   const CObjectPtr style = dictionary["S"];
   m_style = style.IsName() ? kStyles.Find(style.GetName()).value_or(m_style) : TBorderStyle::Solid;
 
   const CObjectPtr dashes = dictionary["D"];
   ReadDashes(dashes);
-  if (!dashes.IsArray() && m_style == TBorderStyle::Dashed) {
+  if (dashes.IsNull() && m_style == TBorderStyle::Dashed) {
     m_dashes.assign(std::begin(kDefaultDashes), std::end(kDefaultDashes));
   }
   return true;
