@@ -19,7 +19,10 @@ bool CTextField::LoadField() {
 CObjectPtr CTextField::StoreField() {
   if (!CTerminalFormField::StoreField()) return {};
   m_object.AddEntry("FT", MakeName("Tx"));
-  if (m_valueChanged || m_object["V"]) m_object.AddEntry("V", MakeTextOrStream(CTextString(m_value), m_document));
+  // A value that comes from an ancestor stays there, and is not written into the kid.
+  if (m_valueChanged || m_object["V"] || !GetOwnOrAncestorValue("V")) {
+    m_object.AddEntry("V", MakeTextOrStream(CTextString(m_value), m_document));
+  }
   WriteEntry(m_object, "MaxLen", m_maxLength < 0 ? CObjectPtr() : MakeInteger(m_maxLength));
   StoreQuadding();
   return m_object;

@@ -200,6 +200,13 @@ TEST(StampAppearance, ShowsItsTextOrKeepsWhatItHas) {
   EXPECT_EQ(Show(CDrawn("/Subtype/Stamp/AP<</N 3 0 R>>").form), "3 0 R");
   const CDrawn translucent("/Subtype/Stamp/AP<</N 3 0 R>>/CA 0.4");
   EXPECT_EQ(Show(translucent.form["Resources"]["XObject"]["MWFOForm"]), "3 0 R");
+
+  // The wrapper's box is where the inner form draws; a box of the same size at the origin would shift it.
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[10 10 110 60]/Matrix[1 0 0 1 5 0]", "0 g 10 10 m f");
+  CAnnotatedPage page(pdf, pdf.Add("<</Subtype/Stamp/Rect[0 0 100 50]/CA 0.4/AP<</N " + form + ">>>>"));
+  ASSERT_TRUE(page.At().CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+  EXPECT_EQ(Show(page.At().GetAppearance(TAppearanceKind::Normal)["BBox"]), "[15 10 115 60]");
 }
 
 TEST(StampAppearance, ShowsAnImage) {

@@ -226,7 +226,7 @@ TEST(FormFields, StoreWhatTheyHoldAndNotWhatTheyInherit) {
       {"/FT/Tx/MaxLen 10", "", "MaxLen", "10"},
       {"/FT/Tx/Q 0", "/Q 1", "Q", "0"},
       {"/FT/Tx/Q 0", "", "Q", ""},
-      {"/FT/Tx", "", "V", ""},
+      {"/FT/Tx", "", "V", "()"},
       {"/FT/Tx/V 3 0 R", "", "V", "(A)"},
       {"/FT/Ch/Opt[[(a)(Apple)](Pear)]/V[(Pear)(a)]", "", "I", "[1 0]"},
       {"/FT/Ch/Opt[[(a)(Apple)](Pear)]/V[(Pear)(a)]", "", "Ff", "2097152"},
