@@ -7,7 +7,9 @@ typedef enum TPDFInvoiceType
 #ifdef __cplusplus
     : int
 #endif
-{ ePDFInvoiceZugferd1p0Basic = 0x1,
+{ ePDFInvoiceZugferd = 0x7e0ff, /* Every ZUGFeRD kind. */
+  ePDFInvoiceFacturX = 0x1f00,  /* Every Factur-X kind. */
+  ePDFInvoiceZugferd1p0Basic = 0x1,
   ePDFInvoiceZugferd1p0Comfort = 0x2,
   ePDFInvoiceZugferd1p0Extended = 0x4,
   ePDFInvoiceZugferd2p0Minimum = 0x8,
@@ -25,9 +27,7 @@ typedef enum TPDFInvoiceType
   ePDFInvoiceZugferd2p1Basic = 0x8000,
   ePDFInvoiceZugferd2p1EN16931 = 0x10000,
   ePDFInvoiceZugferd2p1Extended = 0x20000,
-  ePDFInvoiceZugferd2p1XRechnung = 0x40000,
-  ePDFInvoiceZugferd = 0x7e0ff, /* Every ZUGFeRD kind. */
-  ePDFInvoiceFacturX = 0x1f00   /* Every Factur-X kind. */
+  ePDFInvoiceZugferd2p1XRechnung = 0x40000
 } TPDFInvoiceType;
 
 #endif

@@ -230,6 +230,12 @@ TEST_F(Client, ReadsTheTypeLibrary) {
   EXPECT_STREQ(losses.enumerators[losses.count - 1].name, "ePDFConversionErrorReserved");
   EXPECT_EQ(losses.enumerators[losses.count - 1].value, 0x2D03u);
   EXPECT_EQ(info->GetLibrary()->types[3].count, 849u);
+  // The unions of all ZUGFeRD and all Factur-X kinds come first.
+  const TType& invoices = info->GetLibrary()->types[5];
+  ASSERT_EQ(invoices.count, 21u);
+  EXPECT_STREQ(invoices.enumerators[0].name, "ePDFInvoiceZugferd");
+  EXPECT_EQ(invoices.enumerators[1].value, 0x1F00u);
+  EXPECT_STREQ(invoices.enumerators[20].name, "ePDFInvoiceZugferd2p1XRechnung");
 
   const auto converter = Create<IDispatch>(u"QuarnelAPI.Quarnel");
   const char16_t* names[] = {u"GetOCREngine", u"getocrpluginname"};

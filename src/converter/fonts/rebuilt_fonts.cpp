@@ -103,8 +103,10 @@ CObjectPtr CFontBuilder::CreateFontDescriptor() {
 }
 
 std::u16string CFontBuilder::ChooseName() {
-  const std::u16string name = m_shared.newProgram ? m_program.GetFontName() : std::u16string();
-  return name.empty() ? m_font.GetNameW() : name;
+  const std::u16string own = m_font.GetNameW();
+  if (!m_shared.newProgram && !own.empty()) return own;
+  const std::u16string name = m_program.GetFontName();
+  return name.empty() ? own : name;
 }
 
 // Fonts with different descriptors may share a program, which is cut down once for all of them.
@@ -165,9 +167,8 @@ CObjectPtr CFontBuilder::CreateCIDFont(const CObjectPtr& cmap) {
   return file.CreateIndirectObject(cidFont);
 }
 
-bool CFontBuilder::NeedsMetrics(size_t cid) const {
-  return cid == 0 || m_record.IsUsed(cid) || (!IsSubset() && m_record.GetGlyph(cid) != kNoGlyph);
-}
+// A subset describes only the CIDs that the content shows, and CID 0.
+bool CFontBuilder::NeedsMetrics(size_t cid) const { return cid == 0 || m_record.IsUsed(cid) || !IsSubset(); }
 
 void CFontBuilder::AddWidths(const CObjectPtr& cidFont) {
   const int defaultWidth = GetRoundedWidth(m_program, 0);
