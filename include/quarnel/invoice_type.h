@@ -27,7 +27,6 @@ typedef enum TPDFInvoiceType
   ePDFInvoiceZugferd2p1Basic = 0x8000,
   ePDFInvoiceZugferd2p1EN16931 = 0x10000,
   ePDFInvoiceZugferd2p1Extended = 0x20000,
-  ePDFInvoiceZugferd2p1XRechnung = 0x40000
-} TPDFInvoiceType;
+  ePDFInvoiceZugferd2p1XRechnung = 0x40000 } TPDFInvoiceType;
 
 #endif

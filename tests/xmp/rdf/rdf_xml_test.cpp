@@ -135,9 +135,10 @@ TEST_F(RdfXml, WritesAttributesOnlyForSingleLiteralsOfOneLanguage) {
 
   // A nested description states the language of its attributes even where an ancestor has the same one, and takes
   // none from an ancestor when they have none.
-  const auto nested = Parse(Rdf(About("<t:a xml:lang='en'>1</t:a><t:s><rdf:Description><t:x xml:lang='en'>2</t:x>"
-                                      "</rdf:Description></t:s><t:n><rdf:Description><t:y>3</t:y></rdf:Description>"
-                                      "</t:n>")));
+  const auto nested =
+      Parse(Rdf(About("<t:a xml:lang='en'>1</t:a><t:s><rdf:Description><t:x xml:lang='en'>2</t:x>"
+                      "</rdf:Description></t:s><t:n><rdf:Description><t:y>3</t:y></rdf:Description>"
+                      "</t:n>")));
   const std::string written = Generate(*nested, RDF::TWriteFlag::ePropertyAttributes);
   EXPECT_THAT(written, testing::HasSubstr("<Description xml:lang=\"en\" t:x=\"2\"/>")) << written;
   EXPECT_THAT(written, testing::HasSubstr("<Description xml:lang=\"\" t:y=\"3\"/>")) << written;
