@@ -55,6 +55,8 @@ class CFileHandle {
   std::optional<size_t> Write(int64_t offset, std::span<const uint8_t> data) const;
 
  private:
+  friend class CFileMapping;
+
   uint32_t Prepare(FileAccess access, FileCreation creation);
   uint32_t CreateNamed(const std::string& folder, NewFile kind, std::string& path);
   uint32_t LinkStaged();

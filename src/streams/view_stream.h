@@ -9,7 +9,7 @@
 namespace ZEB {
 
 // Reads bytes that someone else owns, without copying them. They must outlive the stream and its duplicates.
-class CViewStream final : public IByteStream {
+class CViewStream : public IByteStream {
  public:
   explicit CViewStream(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
 

@@ -16,6 +16,7 @@
 #include "streams/file_cache.h"
 #include "streams/file_finder.h"
 #include "streams/file_stream.h"
+#include "streams/mapped_file_stream.h"
 #include "streams/slash_path.h"
 #include "streams/test_streams.h"
 #include "support/command.h"
@@ -166,6 +167,62 @@ TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
   for (const int end : ends) close(end);
   EXPECT_TRUE(stream.IsValid());
   EXPECT_FALSE(stream.WriteAll(Bytes("x")));
+}
+
+// A mapping reads what a file stream reads, and the bytes that it lends outlive it.
+TEST(MappedFileStream, ReadsAndLendsTheFileWithoutCopyingIt) {
+  const CTempDir dir;
+  const std::string path = dir.Write("font", "0123456789");
+  CStreamPtr stream = CMappedFileStream::Open(AnsiToWide(path));
+  const auto* mapped = dynamic_cast<const CMappedFileStream*>(stream.Get());
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_TRUE(stream->IsFile());
+  EXPECT_EQ(stream->GetFileName(), AnsiToWide(path));
+  EXPECT_EQ(stream->GetLength(), 10);
+  EXPECT_TRUE(stream->Seek(4));
+  EXPECT_EQ(Take(stream, 3), "456");
+  CStreamPtr duplicate = stream->Duplicate();
+  EXPECT_EQ(duplicate->GetFileName(), AnsiToWide(path));
+  EXPECT_EQ(Take(duplicate, 2), "01");
+  EXPECT_EQ(stream->Write(Bytes("x")), 0u);
+
+  std::shared_ptr<const uint8_t> lent = mapped->Lend(8);
+  EXPECT_EQ(mapped->Lend(10), nullptr);
+  stream.Release();
+  EXPECT_EQ(Drain(duplicate), "23456789");
+  duplicate.Release();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lent.get()), 2), "89");
+}
+
+// What cannot be mapped is read, and what cannot be opened fails as it does for a file stream.
+TEST(MappedFileStream, FallsBackOnAFileStream) {
+  const CTempDir dir;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "piped", 5), 5);
+  close(ends[1]);
+  const struct {
+    std::string path;
+    bool isValid;
+    std::string content;
+  } cases[] = {
+      {dir.Write("empty", ""), true, ""},
+      {"/dev/fd/" + std::to_string(ends[0]), true, "piped"},
+      {dir.Path("missing"), false, ""},
+      {dir.Path(), false, ""},
+  };
+  for (const auto& [path, isValid, content] : cases) {
+    SCOPED_TRACE(path);
+    CErrorCollector errors;
+    const CStreamPtr stream = CMappedFileStream::Open(AnsiToWide(path), &errors);
+    EXPECT_EQ(dynamic_cast<const CMappedFileStream*>(stream.Get()), nullptr);
+    EXPECT_EQ(stream->IsValid(), isValid);
+    EXPECT_EQ(errors.Codes().size(), isValid ? 0u : 1u);
+    if (isValid) {
+      EXPECT_EQ(Drain(stream), content);
+    }
+  }
+  close(ends[0]);
 }
 
 using Support::CScopedVariable;

@@ -50,9 +50,9 @@ bool CFontProgramOpenType::Load(Stream& stream, std::u16string_view faceName, Fo
   m_cff.GetCFF().Clear();
   if (!m_tables.LoadFromStream(stream, faceName, mode)) return false;
 
-  const TTF::CTable* table = m_tables.GetTTF().FindTable(kCFFTag);
+  TTF::CTable* table = m_tables.GetTTF().FindTable(kCFFTag);
   m_hasCFF = table && table->GetLength() != 0;
-  return !m_hasCFF || m_cff.LoadFromData(CFF::CData(table->GetData()), mode);
+  return !m_hasCFF || m_cff.LoadFromData(CFF::CData(table->ShareData(), table->GetLength()), mode);
 }
 
 bool CFontProgramOpenType::StoreOutlines() {

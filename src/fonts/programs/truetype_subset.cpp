@@ -102,7 +102,7 @@ bool AppendGlyphData(TTF::CTTF& font, const std::vector<uint8_t>& description) {
                                                                         : end < TTF::kShortLocaLimit && end % 2 == 0;
   if (fits && font.loca.GetEntry(font.head, count) == start) {
     font.glyf.SetLength(static_cast<uint32_t>(end));
-    std::ranges::copy(description, font.glyf.GetData().begin() + start);
+    std::ranges::copy(description, font.glyf.EditData().begin() + start);
     font.loca.SetEntry(font.head, count + 1, static_cast<uint32_t>(end));
     return true;
   }

@@ -305,7 +305,7 @@ TEST(TrueTypeProgram, SaysWhyAMergeIsRefused) {
        "Aborting TTF merge because of CMAP table number difference: 1 vs 2"},
       {[](TTF::CTTF& font) { font.fpgm.SetLength(font.fpgm.GetLength() + 2); },
        "Aborting TTF merge because of FPGM table length difference"},
-      {[](TTF::CTTF& font) { font.prep.GetData()[0] ^= 1; }, "Aborting TTF merge because of PREP table difference"},
+      {[](TTF::CTTF& font) { font.prep.EditData()[0] ^= 1; }, "Aborting TTF merge because of PREP table difference"},
       {[](TTF::CTTF& font) { font.cmap.subtables.front().Relabel(kWindowsSymbol); },
        "Aborting TTF merge because of CMAP platform/encoding/format difference"},
   };

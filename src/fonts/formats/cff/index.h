@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ZEB {
@@ -27,6 +28,8 @@ class CData {
   explicit CData(std::vector<uint8_t> bytes);
   explicit CData(std::span<const uint8_t> bytes) : CData(std::vector(bytes.begin(), bytes.end())) {}
   explicit CData(std::string_view text) : CData(std::vector<uint8_t>(text.begin(), text.end())) {}
+  // Bytes that someone else keeps alive, and that nobody changes while `bytes` lives.
+  CData(std::shared_ptr<const uint8_t> bytes, size_t size) : m_bytes(std::move(bytes)), m_size(m_bytes ? size : 0) {}
 
   std::span<const uint8_t> GetBytes() const { return {m_bytes.get(), m_size}; }
   // Up to the first zero byte.

@@ -6,7 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "fonts/formats/truetype/ttf.h"
-#include "streams/stream.h"
+#include "streams/mapped_file_stream.h"
 
 namespace TTF {
 namespace {
@@ -23,6 +23,17 @@ std::vector<uint8_t> ReadBytesAt(Stream& input, uint64_t offset, uint64_t length
   std::vector<uint8_t> bytes(std::min(length, size - offset));
   bytes.resize(input.ReadBlock(bytes));
   return bytes;
+}
+
+CSharedBytes ShareBytesAt(Stream& input, uint64_t offset, uint32_t length) {
+  if (const auto* mapped = dynamic_cast<const ZEB::CMappedFileStream*>(&input)) {
+    const uint64_t size = static_cast<uint64_t>(mapped->GetLength());
+    if (offset >= size) return {};
+    return {mapped->Lend(offset), static_cast<uint32_t>(std::min<uint64_t>(length, size - offset))};
+  }
+  const auto bytes = std::make_shared<const std::vector<uint8_t>>(ReadBytesAt(input, offset, length));
+  if (bytes->empty()) return {};
+  return {{bytes, bytes->data()}, static_cast<uint32_t>(bytes->size())};
 }
 
 std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input) {
@@ -65,7 +76,8 @@ const CTableRecord* CSfntDirectory::Find(TTag tag) const {
 bool CSfntDirectory::LoadTable(Stream& input, TTag tag, CTable& table, CTTF& font) const {
   const CTableRecord* record = Find(tag);
   if (!record) return false;
-  table.SetData(ReadBytesAt(input, record->offset, record->length));
+  const CSharedBytes bytes = ShareBytesAt(input, record->offset, record->length);
+  table.SetSharedData(bytes.data, bytes.length);
   table.Read(font);
   return table.GetLength() == record->length;
 }

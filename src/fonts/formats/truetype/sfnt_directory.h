@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,14 @@ struct CSfntDirectory {
 
 // Fewer bytes where the stream ends before.
 std::vector<uint8_t> ReadBytesAt(Stream& input, uint64_t offset, uint64_t length);
+
+// Bytes of a font file that live as long as `data`, which nobody changes.
+struct CSharedBytes {
+  std::shared_ptr<const uint8_t> data;
+  uint32_t length = 0;
+};
+// The same, lent by a mapped file without a copy.
+CSharedBytes ShareBytesAt(Stream& input, uint64_t offset, uint32_t length);
 
 // Where the faces of a collection begin; nothing for a file that is no collection.
 std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input);

@@ -10,20 +10,40 @@
 namespace TTF {
 
 void CTable::SetLength(uint32_t length) {
-  m_data.resize(length);
-  if (length == 0) m_data.shrink_to_fit();
+  std::vector<uint8_t>& data = OwnData();
+  data.resize(length);
+  if (length == 0) data.shrink_to_fit();
 }
 
 void CTable::SetData(std::vector<uint8_t> data) {
+  m_shared.reset();
+  m_sharedLength = 0;
   m_data = std::move(data);
   m_position = 0;
   m_marked = false;
 }
 
+void CTable::SetSharedData(std::shared_ptr<const uint8_t> bytes, uint32_t length) {
+  SetData({});
+  if (length == 0) return;
+  m_shared = std::move(bytes);
+  m_sharedLength = length;
+}
+
+std::shared_ptr<const uint8_t> CTable::ShareData() {
+  if (!m_shared && !m_data.empty()) {
+    const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(m_data));
+    m_data.clear();
+    m_shared = {storage, storage->data()};
+    m_sharedLength = static_cast<uint32_t>(storage->size());
+  }
+  return m_shared;
+}
+
 void CTable::FreeData() { SetData({}); }
 
 void CTable::Regenerate(CTTF& font) {
-  if (m_marked || m_data.empty()) Write(font);
+  if (m_marked || GetLength() == 0) Write(font);
   m_marked = false;
 }
 
@@ -35,15 +55,15 @@ std::vector<uint16_t> CTable::GetUShorts(size_t count) {
 
 std::span<const uint8_t> CTable::GetBytes(size_t count) {
   const size_t available = std::min<size_t>(count, GetRemaining());
-  const auto bytes = std::span(m_data).subspan(std::min(m_position, GetLength()), available);
+  const auto bytes = GetData().subspan(std::min(m_position, GetLength()), available);
   m_position += static_cast<uint32_t>(available);
   if (available < count) ReadBeyondEnd();
   return bytes;
 }
 
 void CTable::PutByte(uint8_t value) {
-  if (m_position < m_data.size()) {
-    m_data[m_position++] = value;
+  if (m_position < GetLength()) {
+    OwnData()[m_position++] = value;
   } else {
     ZEB::TraceError(kTraceComponent, "PutByte() beyond table length");
   }
@@ -63,16 +83,26 @@ void CTable::PutBytes(std::span<const uint8_t> bytes) {
 
 uint32_t CTable::CalcChecksum() const {
   uint32_t sum = 0;
-  for (size_t i = 0; i < m_data.size(); ++i) sum += uint32_t{m_data[i]} << 8 * (3 - i % 4);
+  const std::span<const uint8_t> bytes = GetData();
+  for (size_t i = 0; i < bytes.size(); ++i) sum += uint32_t{bytes[i]} << 8 * (3 - i % 4);
   return sum;
 }
 
 bool CTable::BeginRead() {
   m_position = 0;
-  return !m_data.empty();
+  return GetLength() != 0;
 }
 
 void CTable::BeginWrite(size_t length) { SetData(std::vector<uint8_t>(length)); }
+
+std::vector<uint8_t>& CTable::OwnData() {
+  if (m_shared) {
+    m_data.assign(m_shared.get(), m_shared.get() + m_sharedLength);
+    m_shared.reset();
+    m_sharedLength = 0;
+  }
+  return m_data;
+}
 
 uint8_t CTable::ReadBeyondEnd() {
   if (m_position != kBeyondEnd) ZEB::TraceError(kTraceComponent, "GetByte() beyond table length");

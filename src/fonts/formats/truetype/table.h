@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ constexpr char kTraceComponent[] = "TTF";
 //
 // A table is written byte for byte as it was read, unless it is empty or marked for rewriting: then it is regenerated
 // from its fields. Whoever changes a field has to mark the table.
+//
+// Bytes that are shared (with a mapped file, or with whoever took them by ShareData) are never changed in place: the
+// table copies them before its first change.
 class CTable {
  public:
   // The position after a read beyond the end; further reads give 0 silently.
@@ -51,14 +55,19 @@ class CTable {
   virtual bool Write(CTTF&) { return false; }
   virtual bool Read(CTTF&) { return false; }
 
-  uint32_t GetLength() const { return static_cast<uint32_t>(m_data.size()); }
-  std::span<const uint8_t> GetData() const { return m_data; }
-  std::span<uint8_t> GetData() { return m_data; }
-  bool IsPresent() const { return !m_data.empty() || m_marked; }
+  uint32_t GetLength() const { return static_cast<uint32_t>(GetData().size()); }
+  std::span<const uint8_t> GetData() const { return m_shared ? std::span(m_shared.get(), m_sharedLength) : m_data; }
+  // The bytes to change in place.
+  std::span<uint8_t> EditData() { return OwnData(); }
+  bool IsPresent() const { return GetLength() != 0 || m_marked; }
 
   // New bytes are zero; the position stays.
   void SetLength(uint32_t length);
   void SetData(std::vector<uint8_t> data);
+  // Bytes that someone else keeps alive, and that nobody changes while `bytes` lives.
+  void SetSharedData(std::shared_ptr<const uint8_t> bytes, uint32_t length);
+  // The bytes, kept alive for whoever holds the pointer, which the table never changes afterwards; null when empty.
+  std::shared_ptr<const uint8_t> ShareData();
   // Leaves the table absent, as far as its bytes go; the fields stay.
   void FreeData();
 
@@ -73,7 +82,10 @@ class CTable {
   void SetPosition(uint32_t position) { m_position = position; }
   uint32_t GetRemaining() const { return m_position < GetLength() ? GetLength() - m_position : 0; }
 
-  uint8_t GetByte() { return m_position < m_data.size() ? m_data[m_position++] : ReadBeyondEnd(); }
+  uint8_t GetByte() {
+    const std::span<const uint8_t> bytes = GetData();
+    return m_position < bytes.size() ? bytes[m_position++] : ReadBeyondEnd();
+  }
   uint16_t GetUShort() {
     const uint8_t high = GetByte();
     return static_cast<uint16_t>(high << 8 | GetByte());
@@ -123,7 +135,12 @@ class CTable {
   uint8_t ReadBeyondEnd();
   uint64_t GetInteger(size_t size);
   void PutInteger(uint64_t value, size_t size);
+  // Makes the bytes the table's own, to change them.
+  std::vector<uint8_t>& OwnData();
 
+  // Shared bytes, when there are any; else those of `m_data`.
+  std::shared_ptr<const uint8_t> m_shared;
+  uint32_t m_sharedLength = 0;
   std::vector<uint8_t> m_data;
   uint32_t m_position = 0;
   bool m_marked = false;

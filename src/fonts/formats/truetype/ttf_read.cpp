@@ -73,9 +73,9 @@ void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
   for (const CTableRecord& record : directory.records) {
     if (m_directory.size() == kMaxTablesRead) break;
     if (!IsKept(record, fileSize) || FindTable(record.tag)) continue;
-    std::vector<uint8_t> data = ReadBytesAt(input, record.offset, record.length);
-    if (data.size() == record.length) {
-      AddTable(record.tag).SetData(std::move(data));
+    CSharedBytes data = ShareBytesAt(input, record.offset, record.length);
+    if (data.length == record.length) {
+      AddTable(record.tag).SetSharedData(std::move(data.data), data.length);
       continue;
     }
     ZEB::TraceError(kTraceComponent, "TTF: Unable to read data of table 0x%08x", record.tag);

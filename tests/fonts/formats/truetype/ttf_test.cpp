@@ -6,10 +6,12 @@
 #include <functional>
 
 #include "base/byte_writer.h"
+#include "base/unicode.h"
 #include "fonts/formats/truetype/otf.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/formats/truetype/truetype_collection.h"
 #include "streams/file_stream.h"
+#include "streams/mapped_file_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -160,6 +162,50 @@ TEST(TrueTypeFile, WrapsCFFData) {
   EXPECT_EQ(copy.cff.GetLength(), 1001u);
 }
 
+// The tables of a mapped file stay in the file until they change, which the read-only mapping would not survive.
+TEST(TrueTypeFile, ReadsAMappedFileInPlaceAndCopiesWhatChanges) {
+  const std::u16string_view face = u"WenQuanYi Micro Hei Mono";
+  const ZEB::CStreamPtr mapped = ZEB::CMappedFileStream::Open(ZEB::AnsiToWide(kCollectionPath));
+  const auto* file = dynamic_cast<const ZEB::CMappedFileStream*>(mapped.Get());
+  ASSERT_NE(file, nullptr);
+  const uint8_t* start = file->Lend(0).get();
+  const auto inFile = [&](const CTable& table) {
+    return table.GetData().data() >= start && table.GetData().data() < start + mapped->GetLength();
+  };
+
+  CTTF font;
+  ASSERT_TRUE(font.Read(*mapped, face, GlyphCheck::Decode));
+  EXPECT_TRUE(inFile(font.glyf) && inFile(font.cmap));
+  EXPECT_FALSE(inFile(font.head));  // whose checksum adjustment is cleared on reading
+  font.glyf.SetLength(font.glyf.GetLength() + 4);
+  EXPECT_FALSE(inFile(font.glyf));
+  ASSERT_TRUE(font.Complete({}));
+
+  const auto copy = ReadTTF(ReadFile(kCollectionPath), GlyphCheck::Decode, face);
+  copy->glyf.SetLength(copy->glyf.GetLength() + 4);
+  ASSERT_TRUE(copy->Complete({}));
+  EXPECT_TRUE(WriteTTF(font) == WriteTTF(*copy));
+}
+
+TEST(TrueTypeTable, SharedBytesStayAsTheyWereShared) {
+  CTable table;
+  table.SetData({1, 2, 3, 4});
+  const std::shared_ptr<const uint8_t> shared = table.ShareData();
+  EXPECT_EQ(table.ShareData(), shared);
+  EXPECT_EQ(table.GetData().data(), shared.get());
+  table.PutUShort(0x0909);
+  EXPECT_THAT(std::vector(shared.get(), shared.get() + 4), ElementsAre(1, 2, 3, 4));
+  EXPECT_THAT(std::vector(table.GetData().begin(), table.GetData().end()), ElementsAre(9, 9, 3, 4));
+
+  table.SetSharedData(shared, 3);
+  table.SetLength(2);
+  EXPECT_THAT(std::vector(table.GetData().begin(), table.GetData().end()), ElementsAre(1, 2));
+  EXPECT_EQ(shared.get()[2], 3);
+  table.SetSharedData(shared, 0);
+  EXPECT_FALSE(table.IsPresent());
+  EXPECT_EQ(table.ShareData(), nullptr);
+}
+
 TEST(TrueTypeCollection, FindsFacesByAnyOfTheirNames) {
   ZEB::CMemoryStream input(ReadFile(kCollectionPath));
   const PDF::CTrueTypeCollection collection(input);
@@ -247,12 +293,12 @@ TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
 
 TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
   const std::function<void(CTTF&)> kDamage[] = {
-      [](CTTF& font) { font.maxp.GetData()[1] = 2; },
-      [](CTTF& font) { font.hhea.GetData()[34] = 0x7F; },
+      [](CTTF& font) { font.maxp.EditData()[1] = 2; },
+      [](CTTF& font) { font.hhea.EditData()[34] = 0x7F; },
       [](CTTF& font) { font.loca.SetLength(font.loca.GetLength() - 8); },
       [](CTTF& font) { font.loca.SetEntry(font.head, font.maxp.numGlyphs, font.glyf.GetLength() + 400); },
       [](CTTF& font) { font.os2.SetLength(40); },
-      [](CTTF& font) { font.cmap.GetData()[5] = 4; },
+      [](CTTF& font) { font.cmap.EditData()[5] = 4; },
   };
   const CSfntJudge original(LiberationSans());
   ASSERT_FALSE(ReadTTF(LiberationSans())->repaired);
