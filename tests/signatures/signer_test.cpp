@@ -116,15 +116,20 @@ TEST_F(Signer, TwoSigningsWithOneDescriptionDeriveWhatTheyWriteAnew) {
   const std::optional<std::string> first = Sign(OnePage());
   ASSERT_TRUE(first) << testing::PrintToString(m_errors.Codes());
   EXPECT_EQ(m_description.fieldName, u"Signature1");
+  EXPECT_GT(m_description.date.year, 2000);
   ASSERT_EQ(m_description.byteRange.size(), 4u);
   EXPECT_EQ(m_description.byteRange[0], 0);
   EXPECT_EQ(m_description.byteRange[2] + m_description.byteRange[3], std::ssize(*first));
   const int64_t firstEnd = m_description.byteRange[3];
 
+  // A signing time left from an earlier signing is not the time of this one.
+  m_description.date.SetFromFileTime(0, ZEB::kDateFieldsToSecond);
   const std::optional<std::string> second = Sign(*first);
   ASSERT_TRUE(second) << testing::PrintToString(m_errors.Codes());
   EXPECT_EQ(m_description.fieldName, u"Signature2");
   EXPECT_NE(m_description.byteRange[3], firstEnd);
+  EXPECT_THAT(*second, Not(HasSubstr("(D:1601")));
+  EXPECT_GT(m_description.date.year, 2000);
   EXPECT_THAT(Verify(*second), testing::AllOf(HasSubstr("Signature #2"), HasSubstr("Total document signed"),
                                               Not(HasSubstr("Signature is Invalid"))));
   EXPECT_THAT(Support::DumpObjects(*second), testing::AllOf(HasSubstr("/SubFilter /adbe.pkcs7.detached"),
@@ -204,6 +209,8 @@ TEST_F(Signer, NoDSSAddsNothingToTheStore) {
 TEST_F(Signer, AnEarlierSigningsCertificatesAreNotStoredAgain) {
   const std::optional<std::string> first = Sign(OnePage());
   ASSERT_TRUE(first);
+  // A signing time left from an earlier signing is not the time of this one.
+  m_description.date.SetFromFileTime(0, ZEB::kDateFieldsToSecond);
   const std::optional<std::string> second = Sign(*first);
   ASSERT_TRUE(second);
   const std::string update = second->substr(first->size());
