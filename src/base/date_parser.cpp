@@ -10,8 +10,25 @@ namespace {
 
 using enum TDateField;
 
+struct TFieldRange {
+  TDateField field;
+  uint16_t lowest;
+  uint16_t highest;
+};
+
+// A field outside its range is no date at all: written back, it would give a text that no reader takes (ISO 8601).
+constexpr TFieldRange kFieldRanges[] = {
+    {Month, 1, 12},  {Day, 1, 31},       {Hour, 0, 23},        {Minute, 0, 59},
+    {Second, 0, 59}, {ZoneHours, 0, 23}, {ZoneMinutes, 0, 59},
+};
+
+bool IsInRange(TDateField field, uint16_t value) {
+  const auto* range = std::ranges::find(kFieldRanges, field, &TFieldRange::field);
+  return range == std::end(kFieldRanges) || (value >= range->lowest && value <= range->highest);
+}
+
 // Reads all forms with one grammar. The form asked for settles what is ambiguous, and what counts as strict. Each
-// Read function answers false when a field that has begun is broken.
+// Read function answers false when a field that has begun is broken or out of its range.
 class CDateParser {
  public:
   CDateParser(std::string_view text, TDateForm form, CDate& date)
@@ -97,7 +114,7 @@ class CDateParser {
     if (m_rest.size() < digits || !std::ranges::all_of(m_rest.substr(0, digits), IsDigit)) return false;
     for (value = 0; digits-- > 0; m_rest.remove_prefix(1)) value = value * 10 + (Peek() - '0');
     m_date.fields.Set(field);
-    return true;
+    return IsInRange(field, value);
   }
 
   // The next three pass the separator before a field, and tell whether that field follows.

@@ -95,6 +95,18 @@ TEST_F(Date, RejectsBrokenFields) {
   EXPECT_FALSE(date.ParseW(u"Wed, 31 Jan 2024 12:03:04 GMT", Http));
 }
 
+// Written back, such a field would make a date that no reader takes, an Info date that is not the XMP one.
+TEST_F(Date, RejectsFieldsOutOfRange) {
+  CDate date;
+  for (const char* text : {"D:20241301", "D:20240100", "D:20240132", "D:2024013124", "D:202401312360",
+                           "D:20240131235960", "D:20240131235959+24'00'", "D:20240131235959+01'60'"}) {
+    EXPECT_FALSE(date.ParseA(text, Pdf)) << text;
+  }
+  EXPECT_FALSE(date.ParseA("2024-13-01", Xmp));
+  EXPECT_TRUE(date.ParseA("D:20241231235959-23'59'", Pdf));
+  EXPECT_TRUE(date.ParseA("D:00000101000000Z", Pdf));
+}
+
 TEST_F(Date, ConvertsToAndFromFileTimes) {
   EXPECT_EQ(FileTimeFromUnixTime(0), 116'444'736'000'000'000);
   const TFileTime leapDay = FileTimeFromUnixTime(1'709'168'400);  // 2024-02-29 01:00 UTC

@@ -45,6 +45,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
        "Title=new|"},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
       {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
+      // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).
+      {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|"},
       {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
       // Also at the levels u and a the title moves into XMP rather than being lost.
       {"/Title(t)", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance>", "1.7", "Title=t|"},
