@@ -157,6 +157,16 @@ TEST(Pages, HaveABlendingSpaceOnlyWhereItIsNeeded) {
   }
 }
 
+// Readers blend with the first mode of an array that they know, so the page needs its blending space (ISO 19005-2,
+// 6.2.10).
+TEST(Pages, BlendWithTheFirstModeOfAnArray) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/G gs 0 0 9 9 re f", "/ExtGState<</G<</BM[/Screen/Normal]>>>>");
+  const CConversion conversion(pdf, ePDFA2b);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(conversion.Page()["Group"]["CS"][0].GetName(), "CalRGB");
+}
+
 TEST(Pages, HaveTheirMetadataRepaired) {
   const auto withMetadata = [](const std::string& packet) {
     CPdfBuilder pdf;

@@ -137,9 +137,11 @@ TEST(ContentNesting, EndsAFanOutThatDoublesAtEveryLevel) {
 
 TEST(Transparency, IsFoundWhereverItCanBeReached) {
   const std::pair<std::string, bool> cases[] = {
-      {"/ExtGState<</A<</ca 1/BM/Normal/SMask/None>>/B<</BM[/Multiply/Normal]>>>>", false},
+      {"/ExtGState<</A<</ca 1/BM/Normal/SMask/None>>/B<</BM[/Foo/Normal/Multiply]>>>>", false},
       {"/ExtGState<</A<</ca 0.5>>>>", true},
       {"/ExtGState<</A<</BM[/Multiply]>>>>", true},
+      // Readers blend with the first mode that they know (ISO 19005-2, 6.2.10, veraPDF 6.2.10-2).
+      {"/ExtGState<</A<</BM[/Foo/Screen/Normal]>>>>", true},
       {"/ExtGState<</A<</SMask<<>>>>>>", true},
       {"/XObject<</A 3 0 R>>", true},
       {"/Pattern<</A 3 0 R>>", false},

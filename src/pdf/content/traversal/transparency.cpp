@@ -2,6 +2,7 @@
 #include "pdf/content/traversal/transparency.h"
 
 #include "base/trace.h"
+#include "pdf/content/graphics_state.h"
 #include "pdf/content/traversal/structure_walk.h"
 #include "pdf/document/page.h"
 
@@ -10,8 +11,13 @@ namespace {
 
 bool StateUsesTransparency(const CObjectPtr& state) {
   if (state["SMask"].IsDictionary() || state["ca"].GetRealValue(1) < 1 || state["CA"].GetRealValue(1) < 1) return true;
-  CObjectPtr mode = state["BM"];
-  if (mode.IsArray() && mode.GetSize() == 1) mode = mode[0];
+  const CObjectPtr mode = state["BM"];
+  if (mode.IsArray()) {
+    // A reader blends with the first mode of the array that it knows (ISO 32000-1, 11.3.5).
+    CGraphicsState probe;
+    probe.SetBlendMode(mode);
+    return probe.blendMode != TBlendMode::Normal;
+  }
   return mode.IsName() && !mode.EqualsAnyName({"Normal", "Compatible"});
 }
 
