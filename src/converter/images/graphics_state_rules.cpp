@@ -16,9 +16,12 @@ using enum TEntryVerdict;
 // Device-dependent, or written as an operator by the copy of the content.
 constexpr std::string_view kDroppedKeys[] = {"HT", "HTP", "BG", "BG2", "UCR", "UCR2", "Font"};
 
+// Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends.
 bool IsNormalBlendMode(const CObjectPtr& value) {
-  const auto isNormal = [](const CObjectPtr& mode) { return mode.EqualsAnyName({"Normal", "Compatible"}); };
-  return isNormal(value) || std::ranges::any_of(value.Elements(), isNormal);
+  if (!value.IsArray()) return value.EqualsAnyName({"Normal", "Compatible"});
+  CGraphicsState probe;
+  probe.SetBlendMode(value);
+  return probe.blendMode == TBlendMode::Normal;
 }
 
 bool IsOpaqueOrInvisible(const CObjectPtr& alpha) {

@@ -46,6 +46,9 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       {ePDFA1b, "/BM/Multiply", "", "Remove transparency blend mode"},
       {ePDFA1b, "/BM/Normal/CA 1/ca 0/SMask/None/OPM 1", "/OPM 1", ""},
       {ePDFA1b, "/CA 0.5", "", "Remove transparency constant alpha"},
+      // Readers take the first mode of an array that they know.
+      {ePDFA1b, "/BM[/Screen/Normal]", "", "Remove transparency blend mode"},
+      {ePDFA1b, "/BM[/Foo/Compatible/Screen]", "", ""},
       {ePDFA2b, "/BM[/Foo/Multiply]/OPM 1/HT/Default", "/BM/Multiply", ""},
       {ePDFA2b, "/BM[/Compatible/Screen]", "/BM[/Normal/Screen]", ""},
       {ePDFA2b, "/BM/Foo/CA 0.999/ca 0.001", "/BM/Normal/CA 1/ca 0", ""},
