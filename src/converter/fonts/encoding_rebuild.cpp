@@ -177,11 +177,16 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
   m_record.SetEncoding(std::move(differences));
 }
 
-// A CIDFont has no glyph names to tell the text of its codes.
+// A CIDFont has no glyph names to tell the text of its codes. A code that the font's encoding leaves without a name
+// has the text of the name that readers give it.
 void CSimpleEncodingRebuild::KeepTextOfNames() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     if (!m_record.IsUsed(code) || !GetCodeText(m_font.GetToUnicode(), code).empty()) continue;
-    if (const std::u16string text = GetSimpleCodeText(m_font, code); !text.empty()) m_record.SetUnicode(code, text);
+    std::u16string text = GetSimpleCodeText(m_font, code);
+    if (const char16_t named = CGlyphList::GetUnicodeOrUniValue(GetName(code)); text.empty() && named != 0) {
+      text.assign(1, named);
+    }
+    if (!text.empty()) m_record.SetUnicode(code, text);
   }
 }
 

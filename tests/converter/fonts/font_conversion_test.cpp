@@ -430,7 +430,7 @@ TEST_F(FontConversion, CodesThatDifferencesLeaveToAnUnembeddedTrueTypeFontKeepTh
     pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding<</Differences[128/rcaron]>>" + Widths(600) + Descriptor(flags),
          "(P\\200ilo)");
-    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u}) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       std::string text = Support::ExtractText(output);
       std::erase(text, ' ');
