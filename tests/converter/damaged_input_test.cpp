@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Inputs that break the rules of PDF itself, or those of a later version, and still have to come out conforming.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "converter/graphics_fixture.h"
+#include "support/judges.h"
 
 namespace PDF {
 namespace {
@@ -92,6 +97,76 @@ TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   ASSERT_TRUE(page.Gave(ConversionErrors));
   EXPECT_EQ(page.Resource("Pattern", "P")["XStep"].GetRealValue(), 32767);
   EXPECT_EQ(page.Resource("Pattern", "P")["YStep"].GetRealValue(), 20);
+}
+
+// No reader draws an image without a size, nor takes notice of a name that leads to nothing; kept, they would leave
+// the output malformed.
+TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
+  const std::string drawImage = "q 50 0 0 50 0 0 cm /I Do Q";
+  const struct {
+    std::string content, imageSize, absent, message;
+  } cases[] = {
+      {drawImage, "/Width/Height", "Do", "The value of the key Width must be of type integer."},
+      {drawImage, "/Width 2", "Do", "The key Height is required but missing."},
+      {drawImage, "/Width 2/Height 0", "Do", "The key Height has a value 0 which is prohibited."},
+      {"/G0 gs", "", "/G0", "The name G0 of a graphics state dictionary resource is unknown."},
+      {"/Sh0 sh", "", "/Sh0", ""},
+      {"/Pattern cs /P0 scn 10 10 30 30 re f", "", "/P0", "The name P0 of a pattern dictionary resource is unknown."},
+  };
+  for (const auto& [content, imageSize, absent, message] : cases) {
+    SCOPED_TRACE(content + imageSize);
+    Support::CPdfBuilder pdf;
+    const std::string image =
+        imageSize.empty()
+            ? ""
+            : "/XObject<</I " +
+                  pdf.AddStream("/Subtype/Image" + imageSize + "/ColorSpace/DeviceGray/BitsPerComponent 8", "ab") +
+                  ">>";
+    pdf.AddPage(content + " 0 0 1 rg 60 60 20 20 re f", image);
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Gave(message.empty() ? Success : ConversionErrors));
+    if (!message.empty()) {
+      EXPECT_TRUE(page.Logged("* Corrupt: " + message));
+    }
+    EXPECT_FALSE(page.Shows(absent));
+    EXPECT_TRUE(page.Shows("60 60 20 20 re f"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+  }
+}
+
+// A tiling pattern that lacks entries is painted as readers assume them. Some readers draw a form without a box
+// whole, others not at all; the box that it gets cuts off nothing.
+TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
+  using TRender = Support::PageImage (*)(std::string_view, int, int);
+  const struct {
+    std::string category, entries, content;
+    std::vector<std::pair<std::string, std::vector<double>>> completed;
+    TRender judge;
+  } cases[] = {
+      {"Pattern",
+       "/PatternType 1/BBox[0 0 9 6]/YStep 20",
+       "/Pattern cs /R scn 10 10 90 90 re f",
+       {{"PaintType", {1}}, {"TilingType", {1}}, {"XStep", {9}}, {"YStep", {20}}},
+       Support::RenderWithPoppler},
+      {"XObject",
+       "/Subtype/Form",
+       "1 0 0 1 50 50 cm /R Do",
+       {{"BBox", {-32767, -32767, 32767, 32767}}},
+       Support::RenderWithMuPdf},
+  };
+  for (const auto& [category, entries, content, completed, judge] : cases) {
+    SCOPED_TRACE(entries);
+    Support::CPdfBuilder pdf;
+    const std::string resource = pdf.AddStream(entries, "1 0 0 rg 0 0 9 6 re f");
+    pdf.AddPage(content, "/" + category + "<</R " + resource + ">>");
+    const CConvertedPage page(pdf);
+    ASSERT_TRUE(page.Succeeded());
+    EXPECT_TRUE(Support::LookAlike(judge(pdf.Build(), 1, 72), page.Render()));
+    for (const auto& [key, values] : completed) {
+      const CObjectPtr value = page.Resource(category, "R")[key];
+      EXPECT_EQ(value.IsArray() ? value.GetRealValues() : std::vector{value.GetRealValue()}, values) << key;
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ using enum TPaintSide;
 constexpr std::string_view kHatchingName = "TTP010";
 constexpr std::string_view kHatchingSpaceSuffix = "TTP";
 
+// A resource that the input names but does not define changes nothing for any reader; named in the output, it would
+// leave the output malformed.
+bool IsDefined(const CObjectPtr& resource) { return resource.IsDictionary() || resource.IsStream(); }
+
 }  // namespace
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
@@ -41,6 +45,7 @@ void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternNam
 
 void CConverterContentCopier::PaintShading(std::string_view name) {
   FlushHorizontalScaling();
+  if (!IsDefined(GetResources().GetShading(name))) return;
   CContentCopier::PaintShading(name);
 }
 
@@ -79,6 +84,11 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
   const CPaint& paint = GetState().GetPaint(side);
   if (paint.colorSpace == GetDocument().GetDeviceGray()) {
     side == Stroke ? SetStrokeColorSpace("DeviceGray") : SetFillColorSpace("DeviceGray");
+  }
+  if (pattern && !IsDefined(GetResources().GetPattern(*pattern))) {
+    // The parser reports it. The paint stays what a pattern space starts with, which paints nothing.
+    side == Stroke ? CContentParser::SetStrokeColor(color, pattern) : CContentParser::SetFillColor(color, pattern);
+    return;
   }
   CActualPaint& actual = GetActual(side);
   if (actual.standIn && paint.colorSpace) {

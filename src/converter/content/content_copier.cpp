@@ -159,6 +159,9 @@ void CConverterContentCopier::SetRenderingIntent(std::string_view name) {
 
 void CConverterContentCopier::SetExtGState(std::string_view name) {
   FlushHorizontalScaling();
+  // A name that the input does not define changes nothing for any reader, and would name a resource that the output
+  // lacks. The parser reports it.
+  if (!GetResources().GetExtGState(name).IsDictionary()) return CContentParser::SetExtGState(name);
   CContentCopier::SetExtGState(name);
 }
 

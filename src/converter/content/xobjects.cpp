@@ -8,16 +8,35 @@
 #include "color/images/image.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
+#include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
+#include "streams/stream_error_handler.h"
 
 namespace PDF {
 namespace {
 
 constexpr size_t kMaxFormNesting = 49;
+// Some readers draw a form without a box whole, others not at all. ISO 32000-1, 8.10.2, requires the box, and one as
+// wide as numbers go in every part cuts off nothing that the content can reach.
+constexpr CRect kBoxOfUnboundedForm(-kPdfA1NumberLimit, -kPdfA1NumberLimit, kPdfA1NumberLimit, kPdfA1NumberLimit);
 
 bool IsImage(const CObjectPtr& xobject) {
   const CObjectPtr subtype = xobject["Subtype"];
   return subtype ? subtype.EqualsName("Image") : xobject["Width"].IsInteger();
+}
+
+// ISO 32000-1, 8.9.5: without a width and a height of its own an image is drawn by no reader, and it would leave the
+// output malformed. What is wrong with the first of them that is unusable.
+std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image) {
+  for (const char* key : {"Width", "Height"}) {
+    const CObjectPtr value = image[key];
+    if (!value) return ZEB::CError(PDF_E_KEYREQ, {{"key", key}});
+    if (!value.IsInteger()) return ZEB::CError(PDF_E_VALTYPE, {{"key", key}, {"type", "integer"}});
+    if (value.GetIntegerValue() <= 0) {
+      return ZEB::CError(PDF_E_VALPROHIB, {{"key", key}, {"val", value.GetIntegerValue()}});
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,6 +61,9 @@ void CConverterContentCopier::DoXObject(std::string_view name) {
 }
 
 void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr& image) {
+  if (const std::optional<ZEB::CError> fault = FindUnusableSize(image)) {
+    return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
+  }
   const bool isMask = CImage(image).IsImageMask();
   if (isMask) PrepareToPaint(TPaintSide::Fill);
 
@@ -89,6 +111,7 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   if (!GetTargetResources().Lookup("XObject", outputName)) {
     const CObjectPtr copy = m_converter.CopyContentXObject(form);
     if (!copy) return;
+    if (!copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray(kBoxOfUnboundedForm));
     GetTargetResources().SetResource("XObject", outputName, copy);
   }
   CContentCopier::DoXObject(outputName);

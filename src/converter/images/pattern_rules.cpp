@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
@@ -42,6 +43,25 @@ TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, 
   return Skip;
 }
 
+// ISO 32000-1, table 75, requires them. Readers paint a pattern that lacks one of them as coloured, with constant
+// spacing, and with one tile next to the other.
+void TilingPatternPostStep(CDictionaryCopy& copy) {
+  constexpr int kColored = 1, kConstantSpacing = 1;
+  const CObjectPtr box = copy.target["BBox"];
+  if (!box.IsArray() || box.GetSize() < 4) return;
+  const CRect tile = ReadRect(box);
+  const std::pair<std::string_view, CObjectPtr> defaults[] = {
+      {"PaintType", MakeInteger(kColored)},
+      {"TilingType", MakeInteger(kConstantSpacing)},
+      // A step is never 0.
+      {"XStep", tile.GetWidth() != 0 ? MakeReal(tile.GetWidth()) : CObjectPtr()},
+      {"YStep", tile.GetHeight() != 0 ? MakeReal(tile.GetHeight()) : CObjectPtr()},
+  };
+  for (const auto& [key, value] : defaults) {
+    if (value && !copy.target.Has(key)) copy.target.AddEntry(key, value);
+  }
+}
+
 // ISO 32000-1, 7.10.4: there is a bound between each two functions.
 void FunctionPostStep(CDictionaryCopy& copy) {
   const CObjectPtr bounds = copy.target["Bounds"];
@@ -58,7 +78,7 @@ void FunctionPostStep(CDictionaryCopy& copy) {
 
 }  // namespace
 
-const CDictionaryRules kTilingPatternRules = {.keyRule = TilingPatternKeyRule};
+const CDictionaryRules kTilingPatternRules = {.keyRule = TilingPatternKeyRule, .postStep = TilingPatternPostStep};
 const CDictionaryRules kFunctionRules = {.postStep = FunctionPostStep};
 
 }  // namespace PDF
