@@ -140,11 +140,15 @@ CObjectPtr CFontBuilder::DescribeProgram(std::u16string_view name) {
 }
 
 CObjectPtr CFontBuilder::CreateSimpleFont(const CObjectPtr& encoding) {
+  // ISO 19005-2, 6.2.11.6: a TrueType font whose descriptor says symbolic has no Encoding. The descriptor may be
+  // shared with a font of another decision.
+  const auto flags = static_cast<uint32_t>(m_shared.outputDescriptor["Flags"].GetIntegerValue());
+  const bool isSymbolicTrueType = IsTrueType() && (flags & FontFlag::kSymbolic) != 0;
   const CObjectPtr font = MakeDictionary({{"Type", MakeName("Font")},
                                           {"Subtype", MakeName(IsTrueType() ? "TrueType" : "Type1")},
                                           {"BaseFont", MakeName(m_name)},
                                           {"FontDescriptor", m_shared.outputDescriptor},
-                                          {"Encoding", encoding}});
+                                          {"Encoding", isSymbolicTrueType ? CObjectPtr() : encoding}});
   SetSimpleWidths(font, m_record);
   return font;
 }
