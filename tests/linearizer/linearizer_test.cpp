@@ -119,6 +119,17 @@ TEST(Linearizer, KeepsTheEncryptionOfAnInputWithoutUserPassword) {
   }
 }
 
+// A string that begins like UTF-16 text is no text for certain: its bytes are written back as they were, not turned
+// into the single bytes of the characters they would spell.
+TEST(Linearizer, KeepsTheBytesOfAStringThatLooksLikeText) {
+  CPdfBuilder pdf = Pages(1);
+  pdf.AddToCatalog("/Binary <FEFF00010041>");
+  const std::string input = Qpdf("--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --", pdf.Build());
+  const std::string output = Linearize(input);
+  const std::string decrypted = Qpdf("--password=owner --decrypt --qdf --object-streams=disable", output);
+  EXPECT_THAT(decrypted, HasSubstr("/Binary <feff00010041>"));
+}
+
 // A crypt filter's method fixes its key length, which the dictionary need not state (ISO 32000-1, 7.6.1); a stated
 // length outside the 40 to 128 bits that RC4 keys may have is taken at the nearest bound.
 TEST(Linearizer, TakesTheKeyLengthFromTheMethodOrWithinItsBounds) {
