@@ -19,10 +19,15 @@ TAnnotationFlags ReadFlags(const CObjectPtr& annotation) {
 }
 
 // What viewers do not show: what these flags hide, and an annotation of a type they do not know that is marked
-// invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part.
-bool IsHidden(const CObjectPtr& annotation) {
+// invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part. So does one that
+// optional content hides where the output has no optional content, in PDF/A-1.
+bool IsHidden(const CConverter& converter, const CObjectPtr& annotation) {
   const TAnnotationFlags flags = ReadFlags(annotation);
   if (flags.HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) return true;
+  if (const CObjectPtr membership = annotation["OC"];
+      converter.IsPDFA1() && membership && !converter.GetInput().IsOCMDVisible(membership)) {
+    return true;
+  }
   const CObjectPtr subtype = annotation["Subtype"];
   return flags.Has(TAnnotationFlag::Invisible) &&
          (!subtype.IsName() ||
@@ -57,7 +62,7 @@ class CAppearanceWriter {
         m_isWidget(m_subtype.EqualsName("Widget")) {}
 
   void Write() {
-    const bool isHidden = IsHidden(m_source);
+    const bool isHidden = IsHidden(m_converter, m_source);
     if (!isHidden && !NeedsAppearance()) return;
     if (isHidden) {
       Hide();
@@ -75,7 +80,7 @@ class CAppearanceWriter {
     return !m_subtype.EqualsAnyName({"Popup", "Link"}) && (m_rect.GetWidth() != 0 || m_rect.GetHeight() != 0);
   }
 
-  // The flags that hid the annotation are forbidden, so its appearance has to show nothing instead.
+  // The flags or the optional content that hid the annotation are gone, so its appearance has to show nothing instead.
   void Hide() {
     if (m_isWidget) {
       m_rect = {m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1};

@@ -115,6 +115,29 @@ TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
   EXPECT_NE(Support::Text(known.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
 }
 
+// PDF/A-1 has no optional content: an annotation that a layer hides keeps showing nothing.
+TEST(AnnotationRules, WhatALayerHidesStaysHidden) {
+  for (const bool isOn : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + (isOn ? "" : "/OFF[" + layer + "]") + ">>>>");
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 60]/OC " + layer + "/AP<</N " +
+                            appearance + ">>>>") +
+                    "]");
+    const Support::PageImage input = Support::RenderWithPoppler(pdf.Build());
+    EXPECT_EQ(input.At(70, 160), (isOn ? Support::Rgb{0, 0, 0} : Support::Rgb{255, 255, 255}));
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::to_string(isOn) + " " + std::to_string(target));
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_EQ(page.Render(), input);
+    }
+  }
+}
+
 TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
   const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
   EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
