@@ -15,8 +15,11 @@ class CName : public std::string {
   CName(const std::string& text) : CName(std::string_view(text)) {}
 };
 
+// DEL (0x7F) is a regular character: ISO 32000-1, 7.3.5 recommends an escape for it, which object syntax leaves out.
+enum class TDelete { Escaped, Plain };
+
 // The name in file syntax: a slash and the bytes, with #xx escapes. With a capacity (which counts a terminator), the
 // result ends before the first byte for which there is not enough room.
-std::string WriteName(std::string_view name, size_t capacity = std::string::npos);
+std::string WriteName(std::string_view name, size_t capacity = std::string::npos, TDelete del = TDelete::Escaped);
 
 }  // namespace PDF

@@ -273,6 +273,17 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
   EXPECT_THAT(document->Codes(), ElementsAre(PDF_W_NUMBERVAL));
 }
 
+// A predefined CMap answers a one-byte code that it lacks with 0xFFFFFFFF, its own CMaps with 0xFFFF: either way the
+// code takes two bytes, so copied Identity-H text is measured one CID per two bytes.
+TEST_F(TrackingGenerator, MeasuresCopiedTextByItsCodes) {
+  Generate([&](CContentGeneratorEx& g) {
+    SelectFont(g, CompositeFont("Identity-H"));
+    g.SetTextPosition(0, 0);
+    g.ShowText(std::string_view("\0\1\0\2", 4));
+    EXPECT_EQ(g.GetState().textMatrix.e, 12.5);
+  });
+}
+
 TEST_F(TrackingGenerator, EncodesNewText) {
   const auto show = [&](const std::string& font, std::u16string_view text, bool complete,
                         std::vector<double> advances = {}, TTextKind kind = TTextKind::Unicode) {

@@ -108,8 +108,10 @@ TEST(Generator, WritesValues) {
       {MakeRealArray(std::array{1e20, 1e-39, -0.0, 1 / 3.0}), "[100000000000000000000 0 0 0.333333333333]"},
       {MakeDictionary({{"S", MakeStreamObject(Memory())}, {"A B", MakeArray()}}), "<<\n/S null\n/A#20B []\n>>"},
       {ZEB::MakeObject<CContentsObject>(4), "<00000000>"},
+      {MakeName("A B#(\xE9\x7F~"), "/A#20B#23#28#E9\x7F~"},
   };
   for (const auto& [value, text] : kCases) EXPECT_EQ(Syntax(value), text);
+  EXPECT_EQ(WriteName("\x7F"), "/#7F");
 
   const auto output = Memory();
   CGenerator(output).WriteObjectCompact(ParseValue("<</Type/Page/D<</N 3>>>>"));

@@ -164,7 +164,9 @@ void CGenerator::WriteArray(const CObjectPtr& array) {
   WriteChar(']');
 }
 
-void CGenerator::WriteName(std::string_view name) { WriteText(PDF::WriteName(name)); }
+void CGenerator::WriteName(std::string_view name) {
+  WriteText(PDF::WriteName(name, std::string::npos, TDelete::Plain));
+}
 
 void CGenerator::WriteString(std::string_view bytes) {
   FormatString(bytes, [this](char c) { WriteChar(c); });
