@@ -4,6 +4,15 @@
 find_package(Fontconfig REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
+# OpenSSL's shared libraries are linked to bind all of their several thousand symbols when they are loaded, which was
+# a quarter of the instructions of a process that converts one page. Its archives are linked instead: the library's
+# version script keeps their symbols to itself, so a host that uses OpenSSL keeps its own.
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+foreach(library OPENSSL_CRYPTO_LIBRARY OPENSSL_SSL_LIBRARY)
+  if("${${library}}" MATCHES "[.]so$")
+    unset(${library} CACHE)
+  endif()
+endforeach()
 find_package(OpenSSL 3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(Threads REQUIRED)
