@@ -15,11 +15,20 @@ T& Store(CDescriptionMap<Base>& map, const ZEB::CObjectPtr<T>& description) {
   return *description;
 }
 
-template <class T>
-const T& InternType(CDescriptionMap<T>& types, ZEB::CObjectPtr<T> type) {
-  ZEB::CObjectPtr<const T>& known = types[type->GetTypeText()];
-  if (!known) known = std::move(type);
+// The one type of a schema that this text spells; `make` runs only for a text not seen before.
+template <class T, class Make>
+const T& InternType(CDescriptionMap<T>& types, std::u16string_view text, Make make) {
+  ZEB::CObjectPtr<const T>& known = types[text];
+  if (!known) known = make();
   return *known;
+}
+
+// The text that a type would give with these arguments of its static AppendTypeText.
+template <class T, class... Arguments>
+std::u16string TypeText(const Arguments&... arguments) {
+  std::u16string text;
+  T::AppendTypeText(text, arguments...);
+  return text;
 }
 
 }  // namespace
@@ -47,15 +56,17 @@ CStructTypeDescription& CSchemaDescription::AddStructType(std::u16string_view na
 }
 
 const CTypeReference& CSchemaDescription::GetTypeReference(std::u16string_view name) {
-  return InternType(m_references, ZEB::MakeObject<CTypeReference>(name));
+  return InternType(m_references, name, [name] { return ZEB::MakeObject<CTypeReference>(name); });
 }
 
 const CArrayType& CSchemaDescription::GetArrayType(TArrayKind kind, TItemLanguage language, const CAdHocType& item) {
-  return InternType(m_arrayTypes, ZEB::MakeObject<CArrayType>(kind, language, item));
+  const auto make = [&] { return ZEB::MakeObject<CArrayType>(kind, language, item); };
+  return InternType(m_arrayTypes, TypeText<CArrayType>(kind, language, item), make);
 }
 
 const CChoiceType& CSchemaDescription::GetChoiceType(TChoice choice, const CAdHocType& item) {
-  return InternType(m_choiceTypes, ZEB::MakeObject<CChoiceType>(choice, item));
+  const auto make = [&] { return ZEB::MakeObject<CChoiceType>(choice, item); };
+  return InternType(m_choiceTypes, TypeText<CContainerType>(CChoiceType::NameOf(choice), item), make);
 }
 
 const CAdHocType& CSchemaDescription::ParseValueType(std::u16string_view text, int depth) {

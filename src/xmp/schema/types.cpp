@@ -20,16 +20,16 @@ std::u16string CAdHocType::GetTypeText() const {
   return text;
 }
 
-void CContainerType::AppendTypeText(std::u16string& text) const {
-  text.append(GetName()).append(u" ");
-  m_item->AppendTypeText(text);
+void CContainerType::AppendTypeText(std::u16string& text, std::u16string_view name, const CAdHocType& item) {
+  text.append(name).append(u" ");
+  item.AppendTypeText(text);
 }
 
-void CArrayType::AppendTypeText(std::u16string& text) const {
-  if (IsLangAlt()) {
-    text += GetName();
+void CArrayType::AppendTypeText(std::u16string& text, TArrayKind kind, TItemLanguage language, const CAdHocType& item) {
+  if (kind == TArrayKind::eAlt && language == TItemLanguage::eRequired) {
+    text += NameOf(kind, language);
   } else {
-    CContainerType::AppendTypeText(text);
+    CContainerType::AppendTypeText(text, NameOf(kind, language), item);
   }
 }
 

@@ -70,7 +70,9 @@ class CTypeReference : public CAdHocType {
 class CContainerType : public CAdHocType {
  public:
   const CAdHocType& GetItemType() const { return *m_item; }
-  void AppendTypeText(std::u16string& text) const override;
+  void AppendTypeText(std::u16string& text) const override { AppendTypeText(text, GetName(), *m_item); }
+  // The text of a container of this name over this item.
+  static void AppendTypeText(std::u16string& text, std::u16string_view name, const CAdHocType& item);
 
  protected:
   explicit CContainerType(const CAdHocType& item) : m_item(&item) {}
@@ -86,9 +88,15 @@ class CArrayType : public CContainerType {
   CArrayType(TArrayKind kind, TItemLanguage language, const CAdHocType& item)
       : CContainerType(item), m_kind(kind), m_language(language) {}
 
-  std::u16string_view GetName() const override { return IsLangAlt() ? u"lang alt" : NameOf(m_kind); }
+  static std::u16string_view NameOf(TArrayKind kind, TItemLanguage language) {
+    return kind == TArrayKind::eAlt && language == TItemLanguage::eRequired ? u"lang alt" : XMP::NameOf(kind);
+  }
+
+  std::u16string_view GetName() const override { return NameOf(m_kind, m_language); }
   void Accept(ISchemaConstVisitor& visitor) const override { visitor.VisitArrayType(*this); }
-  void AppendTypeText(std::u16string& text) const override;
+  void AppendTypeText(std::u16string& text) const override { AppendTypeText(text, m_kind, m_language, GetItemType()); }
+  // The text of such an array; a language alternative is spelt without its item.
+  static void AppendTypeText(std::u16string& text, TArrayKind kind, TItemLanguage language, const CAdHocType& item);
 
   TArrayKind GetArrayKind() const { return m_kind; }
   bool IsLangAlt() const { return m_kind == TArrayKind::eAlt && m_language == TItemLanguage::eRequired; }
@@ -105,7 +113,11 @@ class CChoiceType : public CContainerType {
  public:
   CChoiceType(TChoice choice, const CAdHocType& item) : CContainerType(item), m_choice(choice) {}
 
-  std::u16string_view GetName() const override { return IsOpen() ? u"open choice of" : u"closed choice of"; }
+  static std::u16string_view NameOf(TChoice choice) {
+    return choice == TChoice::eOpen ? u"open choice of" : u"closed choice of";
+  }
+
+  std::u16string_view GetName() const override { return NameOf(m_choice); }
   void Accept(ISchemaConstVisitor& visitor) const override { visitor.VisitChoiceType(*this); }
 
   bool IsOpen() const { return m_choice == TChoice::eOpen; }
