@@ -357,6 +357,44 @@ std::string Bitmap24(uint32_t width, uint32_t height, std::string_view pixels) {
   return Text(bitmap.TakeData());
 }
 
+// A run-length bitmap with a grey palette of 2^bits entries.
+std::string BitmapRLE(uint16_t bits, uint32_t width, uint32_t height, std::string_view data) {
+  const uint32_t entries = 1u << bits;
+  ZEB::CByteWriter bitmap(ZEB::TByteOrder::LittleEndian);
+  bitmap.WriteText("BM");
+  for (const uint32_t value : {0u, 0u, 54 + 4 * entries, 40u, width, height}) bitmap.WriteUInt32(value);
+  bitmap.WriteUInt16(1);
+  bitmap.WriteUInt16(bits);
+  bitmap.WriteUInt32(bits == 8 ? 1 : 2);
+  for (int i = 0; i < 5; ++i) bitmap.WriteUInt32(0);
+  for (uint32_t i = 0; i < entries; ++i) bitmap.WriteUInt32(i * 0x010101);
+  bitmap.WriteText(data);
+  return Text(bitmap.TakeData());
+}
+
+// Runs fill rows from the bottom up; a run past the right edge ends the decoding, and the rows it leaves stay as they
+// were; a literal run is padded to an even number of bytes.
+TEST_F(Codecs, DecodeRunLengthBitmaps) {
+  const struct {
+    std::string file;
+    std::vector<TBytes> rows;  // From the top.
+  } cases[] = {
+      {BitmapRLE(8, 4, 3, "\1\1\0\3\5\6\7\0\0\0\5\2\3\3"s), {{0, 0, 0, 0}, {2, 2, 2, 2}, {1, 5, 6, 7}}},
+      {BitmapRLE(4, 5, 1, "\0\3\x12\x30\2\x45\0\1"s), {{0x12, 0x34, 0x50}}},
+      {BitmapRLE(4, 5, 2, "\0\5\x12\x34\x50\0\0\0\2\x66\0\1"s), {{0x66, 0, 0}, {0x12, 0x34, 0x50}}},
+  };
+  for (const auto& [file, rows] : cases) {
+    const auto codec = Load(file);
+    ASSERT_TRUE(codec);
+    ASSERT_EQ(codec->GetDescription().height, std::ssize(rows));
+    for (size_t y = 0; y < rows.size(); ++y) {
+      TBytes row(codec->GetRowBytes());
+      ASSERT_TRUE(codec->GetRow(static_cast<int>(y), row));
+      EXPECT_EQ(row, rows[y]) << y;
+    }
+  }
+}
+
 // Headers that claim pages of 1.2 GB, or rows of 60 MB, with a few bytes of data: only what the file fills takes
 // memory, and the rest reads as absent: zeros, white in a bitmap, and the missing samples of a raw row that has begun
 // are white too. A bitmap's rows run from the bottom up.
