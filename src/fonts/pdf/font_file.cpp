@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/pdf/font_file.h"
 
+#include <optional>
 #include <utility>
 
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1_program.h"
+#include "streams/buffered_output_stream.h"
 #include "streams/cached_input_stream.h"
 #include "streams/memory_stream.h"
 
@@ -14,6 +16,26 @@ namespace {
 bool ReplaceData(const CObjectPtr& stream, std::span<const uint8_t> data, std::string_view filter) {
   const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(filter);
   return ZEB::IsUsable(encoder) && encoder->WriteAll(data) && !encoder->HasWriteFailed();
+}
+
+bool HasData(const CObjectPtr& stream) {
+  const ZEB::CStreamPtr data = stream.GetRawStream();
+  return ZEB::IsUsable(data) && data->GetLength() != 0;
+}
+
+// The number of bytes written, or nothing when the program could not be written whole.
+std::optional<int64_t> WriteProgram(const CObjectPtr& stream, CFontProgram& program, std::string_view filter) {
+  if (HasData(stream)) {
+    // The stream keeps its data until the new program is complete.
+    const auto data = ZEB::MakeObject<ZEB::CMemoryStream>();
+    if (!program.Write(*data) || data->HasWriteFailed() || !ReplaceData(stream, data->GetBytes(), filter)) return {};
+    return data->GetLength();
+  }
+  const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(filter);
+  if (!ZEB::IsUsable(encoder)) return {};
+  const auto output = ZEB::MakeObject<ZEB::CBufferedOutputStream>(encoder);
+  if (!program.Write(*output) || !output->FlushBuffer() || output->HasWriteFailed()) return {};
+  return output->Tell();
 }
 
 // ISO 32000-1, table 127.
@@ -35,10 +57,9 @@ void DescribeProgram(const CObjectPtr& stream, CFontProgram& program, int64_t le
 
 bool CFontFile::Create(const CObjectPtr& stream, CFontProgram& program, TFontFileUse use, std::string_view filter) {
   if (!stream) return false;
-  // The stream keeps its data until the new program is complete.
-  const auto data = ZEB::MakeObject<ZEB::CMemoryStream>();
-  if (!program.Write(*data) || data->HasWriteFailed() || !ReplaceData(stream, data->GetBytes(), filter)) return false;
-  DescribeProgram(stream, program, data->GetLength(), use);
+  const std::optional<int64_t> length = WriteProgram(stream, program, filter);
+  if (!length) return false;
+  DescribeProgram(stream, program, *length, use);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "base/bytes.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_file.h"
 #include "fonts/pdf/font_fixture.h"
@@ -245,6 +246,14 @@ TEST_F(Fonts, FontFilesDescribeTheProgramThatTheyWrite) {
   EXPECT_EQ(rewrite(2, TFontFileUse::SimpleFont)["Subtype"].GetName(), "Type1C");
   EXPECT_EQ(rewrite(2, TFontFileUse::CIDFont)["Subtype"].GetName(), "CIDFontType0C");
   EXPECT_EQ(rewrite(3, TFontFileUse::SimpleFont)["Subtype"].GetName(), "OpenType");
+
+  // Data that a stream holds gives way to the whole program.
+  const CObjectPtr held = output.CreateIndirectObject();
+  ASSERT_TRUE(held.Encode(ZEB::AsBytes("an earlier program")));
+  CFontProgram* program = Store().GetFontFile(nullptr, Object(references[1]))->GetProgram();
+  ASSERT_TRUE(CFontFile::Create(held, *program, TFontFileUse::SimpleFont, "FlateDecode"));
+  EXPECT_EQ(held.GetDecodedData(), trueType.GetDecodedData());
+  EXPECT_EQ(held["Length1"].GetIntegerValue(), sizeOf(trueType));
 }
 
 }  // namespace

@@ -96,6 +96,11 @@ bool CIndex::Read(const CData& file, int64_t& position) {
 }
 
 void CIndex::Write(ZEB::CByteWriter& output) const {
+  WriteHeader(output);
+  for (const CData& entry : m_entries) entry.Write(output);
+}
+
+void CIndex::WriteHeader(ZEB::CByteWriter& output) const {
   output.WriteUInt(GetCount(), kCountSize);
   if (IsEmpty()) return;
 
@@ -104,7 +109,6 @@ void CIndex::Write(ZEB::CByteWriter& output) const {
   size_t offset = kFirstOffset;
   output.WriteUInt(offset, offsetSize);
   for (const CData& entry : m_entries) output.WriteUInt(offset += entry.GetSize(), offsetSize);
-  for (const CData& entry : m_entries) entry.Write(output);
 }
 
 }  // namespace CFF

@@ -73,6 +73,8 @@ class CIndex {
   // Reads the INDEX at `position`, which is moved behind it.
   bool Read(const CData& file, int64_t& position);
   void Write(ZEB::CByteWriter& output) const;
+  // The count and the offsets, which the entries follow.
+  void WriteHeader(ZEB::CByteWriter& output) const;
 
  private:
   size_t GetDataSize() const;

@@ -21,6 +21,8 @@ namespace {
 constexpr int32_t kPlaceholder = 32768;
 
 constexpr size_t kMaxCodesPerList = 255;
+// What the writer gathers before it passes it on.
+constexpr size_t kWriteBlockSize = size_t{1} << 16;
 
 // A list with one code for each of the first glyphs, and supplements for all other codes.
 struct EncodingTable {
@@ -122,12 +124,13 @@ void SetPlaceholders(CDictionary& font) {
 }  // namespace
 
 // Offsets stand in DICTs whose size depends on them. The layout starts from the largest form and is repeated while it
-// shrinks; a section that turns out shorter than its room is followed by zeros.
+// shrinks; a section that turns out shorter than its room is followed by zeros. The bytes go out in blocks as they are
+// made, so that a large font is not held twice.
 class CCFF::CWriter {
  public:
-  explicit CWriter(CCFF& set) : m_set(set) {}
+  CWriter(CCFF& set, Stream& output) : m_set(set), m_output(output) {}
 
-  bool Write(Stream& output);
+  bool Write();
 
  private:
   // What does not depend on the layout. A predefined encoding has no table.
@@ -146,16 +149,23 @@ class CCFF::CWriter {
   void EmitFont(CDictionary& font, const Tables& tables);
   template <class Section>
   void EmitAt(int32_t offset, const Section& section);
+  void Emit(const CData& section) { section.Write(m_block); }
+  void Emit(const CIndex& section);
+  void FlushBlock();
 
   CCFF& m_set;
+  Stream& m_output;
   std::vector<Tables> m_tables;
   CIndex m_topDicts;
   size_t m_size = 0;
-  ZEB::CByteWriter m_file;
+  // What is not yet written, and how much was.
+  ZEB::CByteWriter m_block;
+  size_t m_written = 0;
   bool m_misplaced = false;
+  bool m_failed = false;
 };
 
-bool CCFF::CWriter::Write(Stream& output) {
+bool CCFF::CWriter::Write() {
   for (CDictionary& font : m_set.m_fonts) {
     if (!Prepare(font)) return false;
   }
@@ -167,11 +177,11 @@ bool CCFF::CWriter::Write(Stream& output) {
   if (!std::in_range<int32_t>(m_size)) return false;
 
   const Header& header = m_set.m_header;
-  m_file.WriteBytes(std::array{header.major, header.minor, kHeaderSize, header.offsetSize});
-  for (const CIndex* index : {&m_set.m_names, &m_topDicts, &m_set.m_strings, &m_set.m_globalSubrs})
-    index->Write(m_file);
+  m_block.WriteBytes(std::array{header.major, header.minor, kHeaderSize, header.offsetSize});
+  for (const CIndex* index : {&m_set.m_names, &m_topDicts, &m_set.m_strings, &m_set.m_globalSubrs}) Emit(*index);
   for (size_t index = 0; index < m_tables.size(); ++index) EmitFont(m_set.m_fonts[index], m_tables[index]);
-  return !m_misplaced && output.WriteAll(m_file.GetData());
+  FlushBlock();
+  return !m_misplaced && !m_failed;
 }
 
 bool CCFF::CWriter::Prepare(CDictionary& font) {
@@ -247,15 +257,30 @@ void CCFF::CWriter::EmitFont(CDictionary& font, const Tables& tables) {
 
 template <class Section>
 void CCFF::CWriter::EmitAt(int32_t offset, const Section& section) {
-  if (m_file.GetSize() > static_cast<size_t>(offset)) {
+  const size_t position = m_written + m_block.GetSize();
+  if (position > static_cast<size_t>(offset)) {
     ZEB::TraceError(kTraceComponent, "Positioning error.");
     m_misplaced = true;
     return;
   }
-  m_file.WriteZeros(offset - m_file.GetSize());
-  section.Write(m_file);
+  m_block.WriteZeros(offset - position);
+  Emit(section);
 }
 
-bool CCFF::Write(Stream& output) { return !m_fonts.empty() && output.Reset() && CWriter(*this).Write(output); }
+void CCFF::CWriter::Emit(const CIndex& section) {
+  section.WriteHeader(m_block);
+  for (const CData& entry : section) {
+    entry.Write(m_block);
+    if (m_block.GetSize() >= kWriteBlockSize) FlushBlock();
+  }
+}
+
+void CCFF::CWriter::FlushBlock() {
+  m_failed = m_failed || !m_output.WriteAll(m_block.GetData());
+  m_written += m_block.GetSize();
+  m_block = ZEB::CByteWriter();
+}
+
+bool CCFF::Write(Stream& output) { return !m_fonts.empty() && output.Reset() && CWriter(*this, output).Write(); }
 
 }  // namespace CFF

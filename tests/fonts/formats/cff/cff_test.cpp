@@ -10,6 +10,7 @@
 #include "fonts/formats/cff/type2_parser.h"
 #include "fonts/formats/charstring_fixtures.h"
 #include "fonts/formats/freetype_glyphs.h"
+#include "streams/file_stream.h"
 #include "support/command.h"
 
 namespace CFF {
@@ -181,6 +182,29 @@ TEST(CFFWriter, KeepsEveryCode) {
     const CFreeTypeGlyphs judge(file);
     for (const auto& [code, glyph] : glyphsByCode) EXPECT_EQ(judge.GetNameOfCode(code), "g" + std::to_string(glyph));
   }
+}
+
+// A font larger than the writer's blocks arrives whole and in order; a write that fails makes the whole write fail.
+TEST(CFFWriter, PassesALargeFontOnInBlocks) {
+  CCFF set;
+  AddCFFFont(set, {});
+  set.ConvertToCIDKeyed();
+  CDictionary& font = set.GetFont();
+  constexpr int kGlyphCount = 20000;
+  for (int glyph = 1; glyph < kGlyphCount; ++glyph) {
+    font.m_charStrings.Add(Type2Code(std::to_string(glyph % 500) + " hmoveto 100 hlineto 100 vlineto endchar"));
+    font.m_charset.push_back(static_cast<SID>(glyph));
+  }
+  font.m_fdSelect.resize(kGlyphCount);
+  const std::string file = BytesOf(set);
+  ASSERT_GT(file.size(), size_t{3} << 16);
+  CCFF reread;
+  ASSERT_TRUE(Reread(reread, file));
+  EXPECT_EQ(reread.GetFont().m_charStrings, font.m_charStrings);
+  EXPECT_EQ(CFreeTypeGlyphs(file).GetCount(), kGlyphCount);
+
+  ZEB::CFileStream full(std::string_view("/dev/full"), ZEB::OpenMode::Append);
+  EXPECT_FALSE(set.Write(full));
 }
 
 TEST(CFFWriter, NamesThePredefinedEncodings) {
