@@ -4,15 +4,24 @@
 find_package(Fontconfig REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
-# OpenSSL's shared libraries are linked to bind all of their several thousand symbols when they are loaded, which was
-# a quarter of the instructions of a process that converts one page. Its archives are linked instead: the library's
-# version script keeps their symbols to itself, so a host that uses OpenSSL keeps its own.
-set(OPENSSL_USE_STATIC_LIBS TRUE)
-foreach(library OPENSSL_CRYPTO_LIBRARY OPENSSL_SSL_LIBRARY)
-  if("${${library}}" MATCHES "[.]so$")
-    unset(${library} CACHE)
-  endif()
-endforeach()
+# By default the system's shared OpenSSL is linked, so that its security updates reach the library. Its shared
+# libraries bind all of their several thousand symbols when they are loaded, about a quarter of the instructions of a
+# process that converts one page; QUARNEL_STATIC_OPENSSL links its archives instead, for a build that ships its own
+# copy (the library's version script keeps their symbols to itself, so a host that uses OpenSSL keeps its own).
+if(QUARNEL_STATIC_OPENSSL)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  foreach(library OPENSSL_CRYPTO_LIBRARY OPENSSL_SSL_LIBRARY)
+    if("${${library}}" MATCHES "[.]so$")
+      unset(${library} CACHE)
+    endif()
+  endforeach()
+else()
+  foreach(library OPENSSL_CRYPTO_LIBRARY OPENSSL_SSL_LIBRARY)
+    if("${${library}}" MATCHES "[.]a$")
+      unset(${library} CACHE)
+    endif()
+  endforeach()
+endif()
 find_package(OpenSSL 3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(Threads REQUIRED)
