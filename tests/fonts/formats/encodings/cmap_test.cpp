@@ -104,6 +104,19 @@ TEST(EmbeddedCMap, ReadsItsEntries) {
   EXPECT_THAT(errors.Codes(), ElementsAre());
 }
 
+// An entry whose high code lies below its low code maps nothing. Held, it would cut the ranges that it overlaps and
+// count its CIDs backwards, beyond any CID that a font can have.
+TEST(EmbeddedCMap, PassesOverAnEntryThatRunsBackwards) {
+  Support::CErrorCollector errors;
+  const CEmbeddedCMapEncoding cmap(
+      Bytes("2 begincidrange <10> <3F> 100 <30> <20> 1 endcidrange 1 begincidchar <41> 5 endcidchar"), &errors);
+  EXPECT_THAT(cmap.GetRanges().oneByteCIDs, ElementsAre(CCodeRange{0x10, 0x3F, 100}, CCodeRange{0x41, 0x41, 5}));
+  EXPECT_EQ(cmap.GetCID1(0x25), 121u);
+  EXPECT_EQ(cmap.GetCID1(0x41), 5u);
+  EXPECT_EQ(cmap.GetCodeCount(), 148u);
+  EXPECT_THAT(errors.Codes(), ElementsAre());
+}
+
 TEST(EmbeddedCMap, ReportsWhatItCannotHold) {
   Support::CErrorCollector errors;
   const CEmbeddedCMapEncoding cmap(
