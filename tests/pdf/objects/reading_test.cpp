@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/format.h"
 #include "open_file.h"
+#include "pdf/objects/file/xref_table.h"
 #include "support/command.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
@@ -125,14 +126,24 @@ TEST(Reading, AHeaderWithADamagedVersionStillOpens) {
   }
 }
 
-// Entries of no known type, or data that ends inside an entry, leave objects unlisted that the file still holds.
-TEST(Recovery, FindsWhatADamagedCrossReferenceStreamLeavesOut) {
+// Data that ends inside an entry leaves objects unlisted that the file still holds.
+TEST(Recovery, FindsWhatACrossReferenceStreamCutShortLeavesOut) {
   const std::string body = "%PDF-1.5\n" + kCatalog + kStream;
-  for (const std::string_view rows : {"\0\0\0\1\11\0\125\1\2"sv, "\0\0\0\1\11\0\1"sv}) {
-    const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", rows));
-    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello") << rows.size();
-    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF)) << rows.size();
-  }
+  const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\1"sv));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF));
+}
+
+// ISO 32000-2, 7.5.8.3: an entry of another type than 0, 1 and 2 is a reference to the null object, which leaves the
+// section sound, and the entries after it keep their numbers.
+TEST(Reading, ACrossReferenceEntryOfAnotherTypeStandsForNull) {
+  const std::string body =
+      "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Data 3 0 R>>\nendobj\n" + Replaced(kStream, "2 0", "3 0");
+  const char stream = static_cast<char>(body.find("3 0 obj"));
+  const CInput input(WithXRefStream(body, "/Size 4/W[1 1 1]", "\0\0\0\1\11\0\3\1\2\1"s + stream + '\0'));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  EXPECT_TRUE(input.file.GetXRefTable().FindEntry(2).kind == CXRefEntry::Kind::Free);
 }
 
 // ISO 32000-1, 7.5.4: the table covers every object below Size. One that ends before an object that the file refers

@@ -50,8 +50,8 @@ std::optional<std::vector<Subsection>> ReadSubsections(const CObjectPtr& stream)
   return subsections;
 }
 
-// ISO 32000-1, table 18. False for an entry of no known type.
-bool StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
+// ISO 32000-1, table 18. An entry of another type is a reference to the null object (ISO 32000-2, 7.5.8.3).
+void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
   enum Type : uint64_t { kFree, kInUse, kCompressed };
   ZEB::CByteReader reader(bytes);
   const uint64_t type = widths[0] == 0 ? uint64_t{kInUse} : reader.ReadUInt(widths[0]);
@@ -65,9 +65,7 @@ bool StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, c
     if (first <= kMaxObjectNumber) table.AddCompressed(number, static_cast<int>(first), second);
   } else {
     ZEB::TraceError(kComponent, "Invalid object type %d", type);
-    return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -87,19 +85,18 @@ XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
   const auto input = ZEB::MakeObject<ZEB::CBufferedInputStream>(decoded);
   std::vector<uint8_t> entry((*widths)[0] + (*widths)[1] + (*widths)[2]);
   bool hasProgress = false;
-  bool isDamaged = false;
   for (const Subsection& subsection : *subsections) {
     for (int i = 0; i < subsection.count; ++i) {
       if (input->OnRead(entry) != entry.size()) {
         ZEB::TraceError(kComponent, "Stream is too short.");
         return hasProgress ? Damaged : Unread;
       }
-      if (!StoreEntry(*this, subsection.first + i, entry, *widths)) isDamaged = true;
+      StoreEntry(*this, subsection.first + i, entry, *widths);
       hasProgress = true;
     }
     hasProgress = true;
   }
-  return isDamaged ? Damaged : Complete;
+  return Complete;
 }
 
 }  // namespace PDF

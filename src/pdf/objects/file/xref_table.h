@@ -27,7 +27,7 @@ struct CXRefEntry {
   ZEB::CObjectPtr<CIndirectObject> proxy;
 };
 
-// Damaged: some entries were read, but others are of no known type or the data ends inside one.
+// Damaged: some entries were read, but the data ends inside one.
 enum class XRefSectionRead : uint8_t { Unread, Damaged, Complete };
 
 // Where each object of a file lies, and the one CIndirectObject that stands for it.
