@@ -58,6 +58,7 @@ void LoadByteRange(CFile& file, const CObjectPtr& byteRange, CSignatureFieldInfo
   if (!byteRange.IsArray() || byteRange.GetSize() != kByteRangeSize) return;
   for (const CObjectPtr& value : byteRange.Elements()) info.byteRange.push_back(value.GetInteger64Value(-1));
   const int64_t fileLength = GetFileLength(file);
+  info.signatureValue = ReadSignatureContents(info, file).value_or(std::vector<uint8_t>());
   const std::optional<CSignedRanges> ranges = CSignedRanges::From(info.byteRange, fileLength);
   if (!ranges) return;
   info.notWholeFile = ranges->start != 0 || ranges->end < fileLength;
@@ -67,7 +68,6 @@ void LoadByteRange(CFile& file, const CObjectPtr& byteRange, CSignatureFieldInfo
     file.SetRevisionEnd(revision, ranges->end);
     break;
   }
-  info.signatureValue = ReadSignatureContents(info, file).value_or(std::vector<uint8_t>());
 }
 
 void LoadKind(const CObjectPtr& signature, CSignatureFieldInfo& info) {
@@ -150,10 +150,16 @@ CSignatureFieldInfo LoadSignatureField(CDocument& document, const CObjectPtr& fi
 
 std::optional<std::vector<uint8_t>> ReadSignatureContents(const CSignatureFieldInfo& field, CFile& file) {
   if (!field.isSigned || !GetField(file, field.fieldObjectNumber)["V"]["Contents"]) return std::nullopt;
-  const std::optional<CSignedRanges> ranges = CSignedRanges::From(field.byteRange, GetFileLength(file));
-  if (!ranges) return std::nullopt;
-  const size_t size = (ranges->gapEnd - ranges->gapStart - kDelimiterCount) / 2;
-  const std::optional<std::vector<uint8_t>> digits = ReadAt(*file.GetWorkStream(), ranges->gapStart + 1, 2 * size);
+  // The value lies between the two signed stretches; where the second one ends does not matter here.
+  std::vector<int64_t> range = field.byteRange;
+  range.resize(kByteRangeSize);
+  const int64_t fileLength = GetFileLength(file);
+  const auto isInFile = [fileLength](int64_t position) { return position >= 0 && position <= fileLength; };
+  if (!isInFile(range[0]) || !isInFile(range[1]) || !isInFile(range[2])) return std::nullopt;
+  const int64_t gapStart = range[0] + range[1];
+  if (range[2] - gapStart < kDelimiterCount) return std::nullopt;
+  const auto size = static_cast<size_t>((range[2] - gapStart - kDelimiterCount) / 2);
+  const std::optional<std::vector<uint8_t>> digits = ReadAt(*file.GetWorkStream(), gapStart + 1, 2 * size);
   if (!digits || std::ranges::count(*digits, '>') != 0) return std::nullopt;
 
   const auto valueAt = [&digits](size_t index) { return std::max(ZEB::HexDigitValue((*digits)[index]), 0); };

@@ -39,6 +39,14 @@ TEST(SignatureFields, ReadsTheSignature) {
   EXPECT_THAT(info.signatureValue, ElementsAre(0x30, 0x82, 0xAB, 0));
   EXPECT_FALSE(info.notWholeFile);
   EXPECT_TRUE(Load(COpenDocument(pdf + "\n\n")).notWholeFile);
+
+  // The value is read between the stretches also where the second one claims more than the file holds.
+  const size_t last = pdf.find(']', pdf.find("/ByteRange"));
+  std::string overlong = pdf;
+  overlong.replace(last - 6, 6, "999999");
+  const CSignatureFieldInfo cut = Load(COpenDocument(overlong));
+  EXPECT_TRUE(cut.notWholeFile);
+  EXPECT_THAT(cut.signatureValue, ElementsAre(0x30, 0x82, 0xAB, 0));
 }
 
 TEST(SignatureFields, TellsTheKinds) {
@@ -64,7 +72,9 @@ TEST(SignatureFields, IgnoresAByteRangeThatDoesNotFitTheFile) {
     COpenDocument document(Signed("", range));
     const std::optional<int64_t> revisionEnd = document.GetFile()->GetRevisionEnd(0);
     const CSignatureFieldInfo info = LoadSignatureField(document, document.GetSignatureField(0));
-    EXPECT_TRUE(info.isSigned && info.notWholeFile && info.signatureValue.empty());
+    EXPECT_TRUE(info.isSigned && info.notWholeFile);
+    // Only the first three values place the signature value, so a second stretch beyond the file leaves it readable.
+    EXPECT_EQ(info.signatureValue.empty(), std::string_view(range) != "[0 10 20 99999]");
     EXPECT_EQ(document.GetFile()->GetRevisionEnd(0), revisionEnd);
   }
 }
