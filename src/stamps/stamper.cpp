@@ -20,7 +20,7 @@
 #include "stamps/layout.h"
 #include "stamps/page_stamper.h"
 #include "streams/buffer_stream.h"
-#include "streams/file_stream.h"
+#include "streams/mapped_file_stream.h"
 
 namespace PDF {
 namespace {
@@ -162,8 +162,7 @@ CFont* CStamper::GetFont(const CStampTextStyle& style) {
   if (font) return font;
 
   std::u16string name = style.fontName;
-  ZEB::CStreamPtr data =
-      name.empty() ? nullptr : ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read);
+  ZEB::CStreamPtr data = name.empty() ? nullptr : ZEB::CMappedFileStream::Open(name);
   if (!ZEB::IsUsable(data)) {
     std::erase(name, u' ');
     const CInstalledFont* face =
