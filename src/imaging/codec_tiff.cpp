@@ -182,7 +182,8 @@ bool CCodecTIFF::OpenSamples(const CDescription& image) {
 void CCodecTIFF::OfferEncodedData(const CDescription& image) {
   // Fax data decode to 0 for black.
   const bool isFax = image.compression == TCompression::eCCITTT6 && m_invert;
-  if (!isFax && !image.IsJPEG()) return;
+  // JPEG data cannot say that their grey is turned over.
+  if (!isFax && (!image.IsJPEG() || m_invert)) return;
   m_encodedData = m_page->GetCompressedStream();
   if (!m_encodedData) return;
   m_description.compression = isFax ? TImageCompression::eCCITTFax : TImageCompression::eDCT;

@@ -118,6 +118,7 @@ const CSample kSamples[] = {
     Tiff("c", "-c zip:2 -t -w 16 -l 16"),
     Tiff("c", "-c packbits -t -w 64 -l 64"),
     Tiff("c", "-c jpeg -r 16", "tiffcp -c none f u; tifftopnm u", 2),
+    {"pamtotiff -miniswhite g >s; tiffcp -c jpeg s t; cat t", "tiffcp -c none f u; tifftopnm u", 2},
     Tiff("w", "-c lzw:2 -B"),
     Tiff("w", "-c zip:2 -L -r 5"),
     Tiff("b", "-c g3:2d:fill -r 8"),

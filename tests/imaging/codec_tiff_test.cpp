@@ -330,6 +330,18 @@ TEST_F(CodecTIFFImport, KeepsFaxAndJPEGDataThatAPDFFilterDecodes) {
 
   // libtiff's JPEG data keep their tables apart, so they are decoded.
   EXPECT_NE(Import(Shell("pamtotiff g >s; tiffcp -c jpeg s t; cat t"))["Filter"].GetName(), "DCTDecode");
+
+  // Grey that is turned over is decoded and turned back, which JPEG data cannot say of themselves.
+  const std::string grey = Shell("cjpeg -grayscale g");
+  const std::vector<CField> whiteIsZero = {Long(TTag::eImageWidth, 37), Long(TTag::eImageLength, 21),
+                                           Short(TTag::eBitsPerSample, {8}), Short(TTag::eCompression, {7}),
+                                           Short(TTag::ePhotometric, {0})};
+  const CImage turned = Import(CTiffFile().AddPage(whiteIsZero, grey).GetBytes());
+  EXPECT_NE(turned["Filter"].GetName(), "DCTDecode");
+  const std::string greyRows = OutputOf("djpeg", grey);
+  TBytes negative(greyRows.end() - 37 * 21, greyRows.end());
+  for (uint8_t& sample : negative) sample = static_cast<uint8_t>(255 - sample);
+  EXPECT_TRUE(turned.GetDecodedData().value() == negative);
 }
 
 }  // namespace

@@ -237,7 +237,9 @@ bool CImage::RepairCompression() {
   if (image.compression == TCompression::eOldJPEG && image.samplesPerPixel == kColorSamples) {
     if (!LearnOldJPEGTransform()) return false;
   }
-  if (image.IsJPEG() && image.photometric == TPhotometric::eWhiteIsZero) {
+  // Grey JPEG data of the old kind are a JFIF stream, in which black is zero. Those of the new kind keep the polarity
+  // that the tag gives them (TIFF 6.0, section 3), as libtiff writes and reads them.
+  if (image.compression == TCompression::eOldJPEG && image.photometric == TPhotometric::eWhiteIsZero) {
     ZEB::TraceDebug(kComponent, "Wrong photometric tag. Should be black_is_zero.");
     image.photometric = TPhotometric::eBlackIsZero;
   }
@@ -262,7 +264,7 @@ void CImage::LearnJPEGColorModel() {
   const uint32_t components = ZEB::DynamicCast<ZEB::CDCTDecodeFilter>(decoder)->GetParameters().components;
   TPhotometric& photometric = m_description.photometric;
   if (components == 1) {
-    photometric = TPhotometric::eBlackIsZero;
+    if (photometric != TPhotometric::eWhiteIsZero) photometric = TPhotometric::eBlackIsZero;
   } else if (components == kColorSamples) {
     if (photometric != TPhotometric::eYCbCr) photometric = TPhotometric::eRGB;
   } else if (components == kInkCount) {

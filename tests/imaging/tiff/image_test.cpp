@@ -69,13 +69,15 @@ TEST(TiffImage, RepairsTheColourModelItsTagsGetWrong) {
       // Fewer samples than colours, whatever the extra samples say.
       {With(Pixel(eRGB, 1, 8), {Short(TTag::eExtraSamples, {eUnassociatedAlpha})}), eRGB, 1, {2}, false, ""},
       {Pixel(eRGB, 2, 8), eRGB, 2, {}, false, ""},
-      {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {kJPEG})}),
+      // Grey JPEG data of the old kind are JFIF data, where black is zero; those of the new kind keep their tag.
+      {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {kOld})}),
        eBlackIsZero,
        1,
        {},
        true,
        "Wrong photometric tag. Should be black_is_zero."},
-      {With(Pixel(eWhiteIsZero, 1, 1), {Short(TTag::eCompression, {kJPEG})}), eBlackIsZero, 1, {}, false, ""},
+      {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {kJPEG})}), eWhiteIsZero, 1, {}, true, ""},
+      {With(Pixel(eWhiteIsZero, 1, 1), {Short(TTag::eCompression, {kJPEG})}), eWhiteIsZero, 1, {}, false, ""},
       {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {4})}), eWhiteIsZero, 1, {}, false, ""},
       {Pixel(eBlackIsZero, 1, 8), eBlackIsZero, 1, {}, true, "Missing compression tag"},
       {Pixel(eTransparencyMask, 2, 8), eTransparencyMask, 1, {}, true, ""},
