@@ -42,7 +42,7 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!text.empty() || !encoding || code > UINT8_MAX) return text;
   const std::optional<char16_t> named =
-      CGlyphList::ParseUniName(ZEB::ToLower(encoding->GetGlyphName(static_cast<uint8_t>(code))));
+      CGlyphList::ParseCharacterName(ZEB::ToLower(encoding->GetGlyphName(static_cast<uint8_t>(code))));
   return named && *named != 0 ? std::u16string(1, *named) : text;
 }
 

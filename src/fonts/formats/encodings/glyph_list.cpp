@@ -29,20 +29,31 @@ char16_t CGlyphList::GetUnicode(std::string_view name) {
   return index == kNotFound ? 0 : GetUnicode(index);
 }
 
-char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
-  if (const char16_t listed = GetUnicode(name)) return listed;
-  return ParseUniName(name).value_or(0);
-}
+namespace {
 
-std::optional<char16_t> CGlyphList::ParseUniName(std::string_view name) {
-  constexpr std::string_view kPrefix = "uni";
-  if (name.size() != kUniNameLength || !name.starts_with(kPrefix)) return std::nullopt;
+std::optional<char16_t> ParseHexadecimalName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 4 || !name.starts_with(prefix)) return std::nullopt;
   char16_t value = 0;
-  for (const char digit : name.substr(kPrefix.size())) {
+  for (const char digit : name.substr(prefix.size())) {
     if (!ZEB::IsHexDigit(digit)) return std::nullopt;
     value = static_cast<char16_t>(value * 16 + ZEB::HexDigitValue(digit));
   }
   return value;
+}
+
+}  // namespace
+
+char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
+  if (const char16_t listed = GetUnicode(name)) return listed;
+  return ParseCharacterName(name).value_or(0);
+}
+
+std::optional<char16_t> CGlyphList::ParseUniName(std::string_view name) { return ParseHexadecimalName(name, "uni"); }
+
+// Adobe's glyph naming also gives a character as "u" and its four hexadecimal digits ("u20AC"), which readers take.
+std::optional<char16_t> CGlyphList::ParseCharacterName(std::string_view name) {
+  const std::optional<char16_t> value = ParseUniName(name);
+  return value ? value : ParseHexadecimalName(name, "u");
 }
 
 std::span<const CUnicodeToGlyphMap::Pair> CUnicodeToGlyphMap::GetPairs() { return Generated::kGlyphsByUnicode; }

@@ -30,11 +30,14 @@ class CGlyphList {
   static char16_t GetUnicode(int index);
   // 0 for a name that is not listed.
   static char16_t GetUnicode(std::string_view name);
-  // The listed value, else that of a name made of "uni" and four hexadecimal digits ("uni20AC"); 0 for any other.
+  // The listed value, else that of a name made of "uni" or "u" and four hexadecimal digits ("uni20AC", "u20AC"); 0 for
+  // any other.
   static char16_t GetUnicodeOrUniValue(std::string_view name);
   // The value of a name that is exactly "uni" and four hexadecimal digits of either case ("uni20ac"); nothing for any
   // other. Suffixes and the case of the prefix are the caller's to handle.
   static std::optional<char16_t> ParseUniName(std::string_view name);
+  // The value of a name that is exactly "uni" or "u" and four hexadecimal digits of either case ("uni20ac", "u20AC").
+  static std::optional<char16_t> ParseCharacterName(std::string_view name);
 };
 
 // The standard glyph list by Unicode value. Each value has the shortest of its names.

@@ -42,6 +42,8 @@ TEST(GlyphList, ParsesExactlyUniAndFourHexadecimalDigits) {
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("Euro"), 0x20AC);
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("uni0410"), 0x0410);
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("uni0410.alt"), 0);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u0159"), 0x0159);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u01590"), 0);
 }
 
 TEST(GlyphList, NamesACharacterByItsShortestName) {
