@@ -33,7 +33,7 @@ bool CFont::IsSymbolic() {
   if (IsSubtype("TrueType")) {
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) return declaredSymbolic && LacksUnicodeCMap();
-    if (declaredSymbolic) return true;
+    if (declaredSymbolic) return !encoding.IsDictionary() || !TakesNamesThroughUnicodeCMap();
   } else if (flags != 0) {
     return declaredSymbolic;
   }
@@ -57,6 +57,16 @@ bool CFont::LacksUnicodeCMap() {
   const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
   return program && program->FindCMap(TTF::kWindowsUnicode.platformID, TTF::kWindowsUnicode.encodingID) ==
                         CFontProgramTrueType::kNoCMap;
+}
+
+// A program with a Unicode cmap and no symbol cmap to look codes up in has its glyphs found by the names of an
+// encoding dictionary, as readers do whatever the flags say; taken as symbolic, its accented letters would be lost.
+bool CFont::TakesNamesThroughUnicodeCMap() {
+  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
+  const auto has = [&](TTF::CEncodingID id) {
+    return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
+  };
+  return program && has(TTF::kWindowsUnicode) && !has(TTF::kWindowsSymbol);
 }
 
 std::string CFont::GetName() {

@@ -164,6 +164,7 @@ class CFont : public CFontBase {
  private:
   uint32_t GetDeclaredFlags() const;
   bool LacksUnicodeCMap();
+  bool TakesNamesThroughUnicodeCMap();
 
   CFontDescriptor* m_descriptor = nullptr;
   std::optional<std::vector<uint16_t>> m_codeToGID;

@@ -389,6 +389,24 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) 
   }
 }
 
+// Readers find the glyphs of a program without a symbol cmap by the names of its Differences, through its Unicode
+// cmap, whatever its flags say; "u0159" names a character as "uni0159" does.
+TEST_F(FontConversion, EmbeddedTrueTypeFontFindsTheGlyphsOfItsDifferencesByName) {
+  for (const int flags : {kNonsymbolic, kSymbolic}) {
+    for (const std::string names : {"/rcaron/uring", "/u0159/u016F"}) {
+      SCOPED_TRACE(std::to_string(flags) + names);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[128" + names + "]>>" +
+               Widths(600) + Descriptor(flags, "FontFile2", kTrueType),
+           "(P\\200\\201)");
+      for (const TPDFCompliance target : kTargets) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("P\u0159\u016f")) << target;
+      }
+    }
+  }
+}
+
 // The share of the columns from x0 to x1 (exclusive) in which some pixel is dark.
 double InkedColumns(const Support::PageImage& page, int x0, int x1) {
   int inked = 0;

@@ -100,6 +100,10 @@ font.save(out))"));
       {pdf.Add("<</Subtype/TrueType/Encoding/MacRomanEncoding" + symbol + ">>"), false},
       {pdf.Add("<</Subtype/TrueType/Encoding/WinAnsiEncoding" + unicode + ">>"), false},
       {pdf.Add("<</Subtype/TrueType" + unicode + ">>"), true},
+      // Readers find the glyphs by the names of the Differences through the Unicode cmap.
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>" + unicode + ">>"), false},
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>" + symbol + ">>"), true},
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>/FontDescriptor<</Flags 4>>>>"), true},
       {pdf.Add("<</Subtype/TrueType/FontDescriptor<</Flags 36>>>>"), false},
       {pdf.Add("<</Subtype/Type1/BaseFont/Symbol/FontDescriptor<</Flags 2>>>>"), false},
       {pdf.Add("<</Subtype/Type1/BaseFont/ABCDEF+Symbol/Encoding/WinAnsiEncoding>>"), true},
