@@ -19,10 +19,10 @@ FilterKeys KeysFor(bool abbreviated) {
   return abbreviated ? FilterKeys{"F", "DP"} : FilterKeys{"Filter", "DecodeParms"};
 }
 
-bool IsEncrypted(CIndirectObject& stream) {
+CSecurityHandler::TStreamCipher CipherOf(CIndirectObject& stream) {
   const CFile* file = stream.GetFile();
   const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
-  return handler && handler->IsReady() && handler->EncryptsStream(&stream);
+  return handler && handler->IsReady() ? handler->GetStreamCipher(&stream) : CSecurityHandler::TStreamCipher::Clear;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ CEmbeddedStreamObject::CEmbeddedStreamObject(CIndirectObject& owner, int64_t off
       m_generation(owner.GetGenNumber()),
       m_offset(offset),
       m_length(length),
-      m_encrypted(IsEncrypted(owner)) {}
+      m_cipher(CipherOf(owner)) {}
 
 ZEB::CStreamPtr CEmbeddedStreamObject::GetStream() {
   CFile* file = m_link ? m_link->file : nullptr;
@@ -48,9 +48,9 @@ ZEB::CStreamPtr CEmbeddedStreamObject::GetStream() {
   if (m_length <= 0) return ZEB::MakeObject<ZEB::CMemoryStream>();
   ZEB::CStreamPtr window = ZEB::MakeObject<ZEB::CEmbeddedStream>(file->GetWorkStream(), m_offset, m_length);
   CSecurityHandler* handler = file->GetSecurityHandler();
-  if (!m_encrypted || !handler) return window;
+  if (m_cipher == CSecurityHandler::TStreamCipher::Clear || !handler) return window;
   return handler->DecryptStream(std::move(window),
-                                {static_cast<uint32_t>(m_number), static_cast<uint32_t>(m_generation)});
+                                {static_cast<uint32_t>(m_number), static_cast<uint32_t>(m_generation)}, m_cipher);
 }
 
 CEncodedStreamObject::CEncodedStreamObject(ZEB::CStreamPtr data, std::string_view filter, CObjectPtr dictionary,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/indirect_object.h"
 
 // The data part of streams. The dictionary belongs to the indirect object that holds one of these.
@@ -37,7 +38,7 @@ class CEmbeddedStreamObject final : public CObject {
   int m_generation;
   int64_t m_offset;
   int64_t m_length;
-  bool m_encrypted;
+  CSecurityHandler::TStreamCipher m_cipher;
 };
 
 // Unencoded data that passes through a filter when it is written.

@@ -38,30 +38,46 @@ std::string Hex(std::span<const uint8_t> bytes) {
   return hex + ">";
 }
 
-// What a writer of crypt filters makes of a page that shows "Hello" and of the catalog's Lang, encrypted by hand with
-// revision 4, an empty user password and a key of `keyLength` bytes. `stringFilter` and `streamFilter` are StdCF, whose
-// method is `method`, or Identity; `entries` go into the encryption dictionary.
+// What a writer of crypt filters makes of a page that shows "Hello", of the catalog's Lang and of an embedded file,
+// encrypted by hand with revision 4 and a key of `keyLength` bytes. The filters are StdCF, whose method is `method`,
+// or Identity; an empty `embeddedFileFilter` writes no EFF.
 struct CHandMadeEncryption {
   int keyLength = 16;
   std::string method = "V2";
   std::string stringFilter = "StdCF";
   std::string streamFilter = "StdCF";
-  std::string entries;
+  std::string embeddedFileFilter;
+  std::string authEvent = "DocOpen";
+  std::string userPassword;
+
+  static constexpr std::string_view kContent = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
+  static constexpr std::string_view kAttachment = "attached";
+  static constexpr uint32_t kContentNumber = 4;
+  static constexpr uint32_t kAttachmentNumber = 6;
 
   std::string Build() const {
     CStandardEncryption encryption{.revision = 4, .keyLength = keyLength, .p = -4, .fileId = "0123456789abcdef"};
-    const CKey key = SetPasswords(encryption, "", "owner");
+    const CKey key = SetPasswords(encryption, userPassword, "owner");
+    const auto encrypt = [&](std::string_view filter, std::string_view plain, uint32_t number) {
+      return filter == "Identity" ? std::string(plain) : Text(Encrypt(key, plain, number));
+    };
+    // The strings of the catalog, object 1.
+    const auto text = [&](std::string_view plain) {
+      return stringFilter == "Identity" ? "(" + std::string(plain) + ")" : Hex(Encrypt(key, plain, 1));
+    };
     CPdfBuilder pdf("1.6");
-    pdf.AddToCatalog("/Lang" + (stringFilter == "Identity" ? "(en-GB)" : Hex(Encrypt(key, "en-GB", 1))));
+    pdf.AddToCatalog("/Lang" + text("en-GB") + "/Names<</EmbeddedFiles<</Names[" + text("a") + "<</Type/Filespec/F" +
+                     text("a") + "/EF<</F " + std::to_string(kAttachmentNumber) + " 0 R>>>>]>>>>");
     const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
-    const std::string content = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
-    const uint32_t contentNumber = 4;
-    pdf.AddPage(streamFilter == "Identity" ? content : Text(Encrypt(key, content, contentNumber)),
-                "/Font<</F " + font + ">>");
-    pdf.AddToTrailer("/Encrypt " + pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) +
-                                           "/P -4/O" + Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) +
-                                           "/CF<</StdCF<</CFM/" + method + "/Length " + std::to_string(keyLength) +
-                                           ">>>>/StrF/" + stringFilter + "/StmF/" + streamFilter + entries + ">>"));
+    pdf.AddPage(encrypt(streamFilter, kContent, kContentNumber), "/Font<</F " + font + ">>");
+    pdf.AddStream("/Type/EmbeddedFile", encrypt(embeddedFileFilter.empty() ? streamFilter : embeddedFileFilter,
+                                                kAttachment, kAttachmentNumber));
+    pdf.AddToTrailer("/Encrypt " +
+                     pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) + "/P -4/O" +
+                             Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" +
+                             method + "/AuthEvent/" + authEvent + "/Length " + std::to_string(keyLength) +
+                             ">>>>/StrF/" + stringFilter + "/StmF/" + streamFilter +
+                             (embeddedFileFilter.empty() ? "" : "/EFF/" + embeddedFileFilter) + ">>"));
     return pdf.Build();
   }
 
@@ -76,6 +92,11 @@ struct CHandMadeEncryption {
         CAesCbc::Direction::Encrypt, ComputeObjectKey(CryptMethod::AESV2, fileKey, number, 0), iv, Bytes(padded));
     encrypted.insert(encrypted.end(), body.begin(), body.end());
     return encrypted;
+  }
+
+  std::string Describe() const {
+    return std::to_string(keyLength) + " " + method + " " + stringFilter + " " + streamFilter + " " +
+           embeddedFileFilter + " " + authEvent;
   }
 };
 
@@ -190,38 +211,71 @@ TEST(Encryption, AesTakesAnyLengthInAnyPieces) {
   for (const size_t size : {0, 15, 16}) EXPECT_THAT(handler.DecryptString(std::string(size, 'x')), IsEmpty());
 }
 
-// ISO 32000-1, 7.6.5: RC4 crypt filters take keys of 40 to 128 bits, and Identity leaves strings or streams in the
-// clear. Readers open these files, poppler and MuPDF those with short keys, qpdf those with Identity.
+// ISO 32000-1, 7.6.5: RC4 crypt filters take keys of 40 to 128 bits, Identity leaves strings, streams or embedded
+// files in the clear, and EFF names the filter "used when decrypting embedded file streams that do not have their own
+// crypt filter specifier" (table 20). Readers open these files, poppler and MuPDF those with short keys, qpdf the
+// others; qpdf and poppler take EFF for a hint to writers only, and read embedded files as StmF says.
 TEST(Encryption, ReadsWhatCryptFiltersAllow) {
   const CHandMadeEncryption kCases[] = {
       {.keyLength = 5},
       {.keyLength = 6},
-      {.keyLength = 16, .stringFilter = "Identity"},
-      {.keyLength = 16, .method = "AESV2", .stringFilter = "Identity"},
-      {.keyLength = 16, .method = "AESV2", .streamFilter = "Identity"},
-      {.keyLength = 16, .stringFilter = "Identity", .streamFilter = "Identity"},
-      {.keyLength = 16, .stringFilter = "Identity", .entries = "/EFF/StdCF"},
+      {.stringFilter = "Identity"},
+      {.method = "AESV2", .stringFilter = "Identity"},
+      {.method = "AESV2", .streamFilter = "Identity"},
+      {.stringFilter = "Identity", .streamFilter = "Identity"},
+      {.stringFilter = "Identity", .embeddedFileFilter = "StdCF"},
+      {.stringFilter = "Identity", .streamFilter = "Identity", .embeddedFileFilter = "StdCF"},
+      {.method = "AESV2", .embeddedFileFilter = "Identity"},
   };
   const CTempDir folder;
   for (const CHandMadeEncryption& encryption : kCases) {
-    SCOPED_TRACE(std::to_string(encryption.keyLength) + encryption.method + encryption.stringFilter +
-                 encryption.streamFilter);
-    const std::string pdf = encryption.Build();
-    const std::string judged =
-        encryption.keyLength < 16
-            ? OutputOf("mutool draw -q -F txt -o - " + folder.Write("in.pdf", pdf))
-            : OutputOf("qpdf --show-object=1 " + folder.Write("in.pdf", pdf)) +
-                  OutputOf("qpdf --show-object=4 --filtered-stream-data " + folder.Write("in.pdf", pdf));
-    EXPECT_THAT(judged, HasSubstr("Hello"));
-    if (encryption.keyLength == 16) {
-      EXPECT_THAT(judged, HasSubstr("(en-GB)"));
+    SCOPED_TRACE(encryption.Describe());
+    const std::string path = folder.Write("in.pdf", encryption.Build());
+    if (encryption.keyLength < 16) {
+      EXPECT_THAT(OutputOf("mutool draw -q -F txt -o - " + path), HasSubstr("Hello"));
+    } else {
+      EXPECT_THAT(OutputOf("qpdf --show-object=1 " + path), HasSubstr("(en-GB)"));
+      EXPECT_EQ(OutputOf("qpdf --show-object=4 --filtered-stream-data " + path), CHandMadeEncryption::kContent);
+      if (encryption.embeddedFileFilter.empty()) {
+        EXPECT_EQ(OutputOf("qpdf --show-object=6 --filtered-stream-data " + path), CHandMadeEncryption::kAttachment);
+      }
     }
 
-    CInput input(pdf);
+    CInput input(encryption.Build());
     ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
     EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
-    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "BT /F 20 Tf 10 10 Td (Hello) Tj ET");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+    EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)), CHandMadeEncryption::kAttachment);
     EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+}
+
+// A document that only its embedded files encrypt, and whose filter asks for the password when they are opened, opens
+// without it; its embedded files open only with it.
+TEST(Encryption, AsksForThePasswordOfEmbeddedFilesOnlyWhenTheyAreOpened) {
+  for (const std::string_view event : {"EFOpen", "DocOpen"}) {
+    SCOPED_TRACE(event);
+    const std::string pdf = CHandMadeEncryption{.stringFilter = "Identity",
+                                                .streamFilter = "Identity",
+                                                .embeddedFileFilter = "StdCF",
+                                                .authEvent = std::string(event),
+                                                .userPassword = "user"}
+                                .Build();
+    const CTempDir folder;
+    EXPECT_THAT(OutputOf("qpdf --password=user --check " + folder.Write("in.pdf", pdf)), HasSubstr("No syntax"));
+    for (const std::string_view password : {"", "user"}) {
+      CInput input(pdf);
+      const bool opens = password == "user" || event == "EFOpen";
+      ASSERT_EQ(input.file.InitSecurityHandler(CTextString(password)), opens) << password;
+      if (!opens) {
+        EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_PASSWORD});
+        continue;
+      }
+      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+      EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)),
+                password.empty() ? "<not readable>" : CHandMadeEncryption::kAttachment);
+    }
   }
 }
 
@@ -241,16 +295,13 @@ TEST(Encryption, RefusesWhatItCannotHandle) {
   const CHandMadeEncryption kHandMade[] = {
       {.keyLength = 4},
       {.keyLength = 5, .method = "AESV2"},
-      {.keyLength = 16, .stringFilter = "Other"},
-      // Embedded files would need a method of their own.
-      {.keyLength = 16, .streamFilter = "Identity", .entries = "/EFF/StdCF"},
-      {.keyLength = 16, .entries = "/EFF/Identity"},
+      {.stringFilter = "Other"},
+      {.embeddedFileFilter = "Other"},
   };
   for (const CHandMadeEncryption& encryption : kHandMade) {
     CInput input(encryption.Build());
     EXPECT_FALSE(input.file.InitSecurityHandler(CTextString("")));
-    EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_UNKSECHANDLER})
-        << encryption.keyLength << encryption.stringFilter << encryption.entries;
+    EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_UNKSECHANDLER}) << encryption.Describe();
   }
   COutput output;
   EXPECT_FALSE(CStandardSecurityHandler(output.file, {.stringMethod = "V2", .streamMethod = "AESV2"}).IsValid());

@@ -30,9 +30,13 @@ CSecurityHandler::ObjectId IdOf(const CObjectPtr& object) {
 }
 
 // ISO 32000-1, 7.4.10: a crypt filter comes first.
-bool HasIdentityCryptFilter(const CObjectPtr& stream) {
+bool HasCryptFilter(const CObjectPtr& stream) {
   const CObjectPtr filter = stream["Filter"];
-  if (!(filter.IsArray() ? filter[0] : filter).EqualsName("Crypt")) return false;
+  return (filter.IsArray() ? filter[0] : filter).EqualsName("Crypt");
+}
+
+bool HasIdentityCryptFilter(const CObjectPtr& stream) {
+  if (!HasCryptFilter(stream)) return false;
   const CObjectPtr parameters = stream["DecodeParms"];
   return (parameters.IsArray() ? parameters[0] : parameters)["Name"].GetName("Identity") == "Identity";
 }
@@ -44,17 +48,26 @@ CSecurityHandler::CSecurityHandler() = default;
 CSecurityHandler::~CSecurityHandler() = default;
 
 bool CSecurityHandler::IsValid() const {
-  const bool usesAes = GetStringMethodName().starts_with("AES") || GetStreamMethodName().starts_with("AES");
+  const std::string_view embeddedFileMethod = m_embeddedFileMethod ? m_embeddedFileMethod->GetName() : "";
+  const bool usesAes = GetStringMethodName().starts_with("AES") || GetStreamMethodName().starts_with("AES") ||
+                       embeddedFileMethod.starts_with("AES");
   const int version =
       m_algorithmVersion == kFirstCryptFilterVersion && !usesAes ? kVersionOfRC4Keys : m_algorithmVersion;
   const bool isKnown = std::ranges::any_of(kAlgorithms, [this, version](const Algorithm& algorithm) {
     return algorithm.version == version && m_keyLength >= algorithm.minKeyLength &&
            m_keyLength <= algorithm.maxKeyLength;
   });
-  // Strings and streams may differ only where one of them stays in the clear.
-  const bool hasMethods = (m_stringMethod || m_stringsInClear) && (m_streamMethod || m_streamsInClear);
-  const bool methodsAgree = !m_stringMethod || !m_streamMethod || GetStringMethodName() == GetStreamMethodName();
-  return isKnown && hasMethods && methodsAgree && !m_embeddedFilesDiffer;
+  // Strings, streams and embedded files may differ only where some of them stay in the clear.
+  const bool hasMethods = (m_stringMethod || m_stringsInClear) && (m_streamMethod || m_streamsInClear) &&
+                          (!m_embeddedFilesDiffer || m_embeddedFileMethod || m_embeddedFilesInClear);
+  std::string_view method;
+  const bool methodsAgree = std::ranges::all_of(
+      std::initializer_list<std::string_view>{GetStringMethodName(), GetStreamMethodName(), embeddedFileMethod},
+      [&method](std::string_view name) {
+        if (method.empty()) method = name;
+        return name.empty() || name == method;
+      });
+  return isKnown && hasMethods && methodsAgree;
 }
 
 void CSecurityHandler::SetCurrentObject(const CObjectPtr& object) { m_current = IdOf(object); }
@@ -87,10 +100,14 @@ CString CSecurityHandler::EncryptString(std::string_view plain) {
   return CString(encrypted);
 }
 
-ZEB::CStreamPtr CSecurityHandler::DecryptStream(ZEB::CStreamPtr source, ObjectId id) {
-  if (!m_streamMethod) return source;
+ZEB::CStreamPtr CSecurityHandler::DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher) {
+  if (cipher == TStreamCipher::Unavailable) return {};
+  const CCryptAlgorithm* method = cipher == TStreamCipher::EmbeddedFiles ? m_embeddedFileMethod.get()
+                                  : cipher == TStreamCipher::Streams     ? m_streamMethod.get()
+                                                                         : nullptr;
+  if (!method) return source;
   const ZEB::CScopedValue current(m_current, id);
-  return ZEB::MakeObject<CDecryptFilter>(std::move(source), *m_streamMethod, *this);
+  return ZEB::MakeObject<CDecryptFilter>(std::move(source), *method, *this);
 }
 
 ZEB::CStreamPtr CSecurityHandler::EncryptStream(ZEB::CStreamPtr target, const CObjectPtr& object) {
@@ -103,10 +120,18 @@ int64_t CSecurityHandler::GetEncryptedStreamLength(int64_t plainLength) const {
   return m_streamMethod && plainLength >= 0 ? m_streamMethod->GetEncryptedLength(plainLength) : plainLength;
 }
 
-bool CSecurityHandler::EncryptsStream(const CObjectPtr& stream) const {
+CSecurityHandler::TStreamCipher CSecurityHandler::GetStreamCipher(const CObjectPtr& stream) const {
   const CObjectPtr type = stream["Type"];
-  if (type.EqualsName("XRef") || (type.EqualsName("Metadata") && !m_encryptMetadata)) return false;
-  return !HasIdentityCryptFilter(stream);
+  if (type.EqualsName("XRef") || (type.EqualsName("Metadata") && !m_encryptMetadata) ||
+      HasIdentityCryptFilter(stream)) {
+    return TStreamCipher::Clear;
+  }
+  // ISO 32000-1, 7.6.5: EFF serves the embedded files that name no crypt filter of their own.
+  if (m_embeddedFilesDiffer && type.EqualsName("EmbeddedFile") && !HasCryptFilter(stream)) {
+    if (m_embeddedFilesInClear) return TStreamCipher::Clear;
+    return m_fileKey.empty() ? TStreamCipher::Unavailable : TStreamCipher::EmbeddedFiles;
+  }
+  return TStreamCipher::Streams;
 }
 
 CVersion CSecurityHandler::GetMinimumVersion() const {

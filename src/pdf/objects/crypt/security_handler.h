@@ -39,15 +39,26 @@ class CSecurityHandler {
   void SetCurrentObject(ObjectId id) { m_current = id; }
   void SetCurrentObject(const CObjectPtr& object);
 
+  // Which method a stream's data takes.
+  enum class TStreamCipher {
+    Clear,
+    Streams,
+    EmbeddedFiles,
+    // Encrypted with a key that the password did not give.
+    Unavailable,
+  };
+
   CString DecryptString(std::string_view encrypted);
   CString EncryptString(std::string_view plain);
-  ZEB::CStreamPtr DecryptStream(ZEB::CStreamPtr source, ObjectId id);
+  // Null where the data is not available.
+  ZEB::CStreamPtr DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher = TStreamCipher::Streams);
   // The data is complete once the result is released.
   ZEB::CStreamPtr EncryptStream(ZEB::CStreamPtr target, const CObjectPtr& object);
   int64_t GetEncryptedStreamLength(int64_t plainLength) const;
-  // False for the streams that stay in the clear: cross-reference streams, those with the Identity crypt filter, and
-  // metadata if the dictionary says so.
-  bool EncryptsStream(const CObjectPtr& stream) const;
+  // Clear for the streams that stay in the clear: cross-reference streams, those with the Identity crypt filter, and
+  // metadata if the dictionary says so. Embedded files may take a method of their own (EFF).
+  TStreamCipher GetStreamCipher(const CObjectPtr& stream) const;
+  bool EncryptsStream(const CObjectPtr& stream) const { return GetStreamCipher(stream) != TStreamCipher::Clear; }
 
   // 0.0 for an unknown algorithm.
   CVersion GetMinimumVersion() const;
@@ -75,8 +86,11 @@ class CSecurityHandler {
   // Set where the encryption dictionary names the Identity crypt filter, which leaves that kind of data in the clear.
   bool m_stringsInClear = false;
   bool m_streamsInClear = false;
-  // Set where embedded files take a crypt filter (EFF) that decrypts otherwise than the one of the other streams.
+  // Set where embedded files take a crypt filter (EFF) that decrypts otherwise than the one of the other streams; that
+  // filter's method, if it has one.
   bool m_embeddedFilesDiffer = false;
+  std::unique_ptr<CCryptAlgorithm> m_embeddedFileMethod;
+  bool m_embeddedFilesInClear = false;
   bool m_ready = false;
   bool m_encryptMetadata = true;
   int32_t m_permissions = -1;

@@ -49,13 +49,16 @@ bool NamesIdentity(const CObjectPtr& dictionary, std::string_view key) {
   return dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary[key].EqualsName("Identity");
 }
 
-// ISO 32000-1, 7.6.1, table 20: EFF names the crypt filter of embedded files. Streams have one method here, which
-// serves embedded files only where EFF decrypts as StmF does.
-bool EmbeddedFilesDiffer(const CObjectPtr& dictionary, std::string_view streamMethod) {
-  if (dictionary["V"].GetIntegerValue() < kFirstCryptFilterVersion || !dictionary["EFF"].IsName()) return false;
-  const std::unique_ptr<CCryptAlgorithm> method = ReadMethod(dictionary, "EFF");
-  return (method ? method->GetName() : std::string_view()) != streamMethod ||
-         NamesIdentity(dictionary, "EFF") != NamesIdentity(dictionary, "StmF");
+// ISO 32000-1, 7.6.1, table 20: EFF names the crypt filter of embedded files, StmF's when it is missing.
+bool NamesEmbeddedFileFilter(const CObjectPtr& dictionary) {
+  return dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary["EFF"].IsName();
+}
+
+// ISO 32000-1, 7.6.5, table 25: a crypt filter whose AuthEvent is EFOpen asks for the password only when an embedded
+// file is opened.
+bool AsksOnlyForEmbeddedFiles(const CObjectPtr& dictionary) {
+  const CObjectPtr filter = dictionary["CF"][dictionary["EFF"].GetName()];
+  return NamesEmbeddedFileFilter(dictionary) && filter["AuthEvent"].EqualsName("EFOpen");
 }
 
 ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revision) {
@@ -74,7 +77,13 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   m_streamMethod = ReadMethod(dictionary, "StmF");
   m_stringsInClear = NamesIdentity(dictionary, "StrF");
   m_streamsInClear = NamesIdentity(dictionary, "StmF");
-  m_embeddedFilesDiffer = EmbeddedFilesDiffer(dictionary, GetStreamMethodName());
+  if (NamesEmbeddedFileFilter(dictionary)) {
+    m_embeddedFileMethod = ReadMethod(dictionary, "EFF");
+    m_embeddedFilesInClear = NamesIdentity(dictionary, "EFF");
+    const std::string_view method = m_embeddedFileMethod ? m_embeddedFileMethod->GetName() : std::string_view();
+    m_embeddedFilesDiffer = method != GetStreamMethodName() || m_embeddedFilesInClear != m_streamsInClear;
+  }
+  m_documentOpensFreely = m_stringsInClear && m_streamsInClear && AsksOnlyForEmbeddedFiles(dictionary);
 
   const int revision = dictionary["R"].GetIntegerValue();
   m_encryptMetadata = revision < 4 || dictionary["EncryptMetadata"].GetBooleanValue(true);
@@ -132,6 +141,11 @@ bool CStandardSecurityHandler::Authenticate(const CTextString& password) {
   m_ready =
       TryPassword(EncodePassword(password, revision).Get()) ||
       (revision == kFirstUnicodeRevision && TryPassword(ZEB::CSecret<std::string>(password.ToPDFDocEncoding()).Get()));
+  // Without the password only the embedded files stay closed, as they have no key.
+  if (!m_ready && m_documentOpensFreely) {
+    m_fileKey.clear();
+    m_ready = true;
+  }
   return m_ready;
 }
 

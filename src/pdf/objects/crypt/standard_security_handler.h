@@ -41,6 +41,8 @@ class CStandardSecurityHandler final : public CSecurityHandler {
   void AddCryptFilters(const CObjectPtr& dictionary) const;
 
   CStandardEncryption m_encryption;
+  // Set where nothing but the embedded files is encrypted, and they ask for the password only when opened.
+  bool m_documentOpensFreely = false;
 };
 
 }  // namespace PDF
