@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_entries.h"
 #include "fonts/formats/encodings/to_unicode.h"
@@ -80,6 +83,27 @@ TEST_F(FontRecord, SimpleWidthsSpanTheCodesThatHaveAGlyph) {
   const int notdef = GetRoundedWidth(*shared.program, 0);
   ASSERT_EQ(target["Widths"].GetSize(), 3);
   EXPECT_EQ(target["Widths"][1].GetIntegerValue(), notdef);
+}
+
+// A run of widths that differ from the default stops at the first CID that has it again, and at the array size that
+// PDF/A-1 allows (ISO 19005-1, 6.1.12); a new run then goes on.
+TEST(CIDWidths, RunsStopAtTheDefaultAndAtTheLargestArray) {
+  const auto widths = [](size_t count, const std::function<std::optional<int>(size_t)>& width) {
+    return MakeCIDWidths(count, 500, width);
+  };
+  const int kRun[] = {500, 500, 600, 600, 500};
+  const CObjectPtr run = widths(5, [&](size_t cid) { return kRun[cid]; });
+  ASSERT_EQ(run.GetSize(), 2);
+  EXPECT_EQ(run[0].GetIntegerValue(), 2);
+  EXPECT_EQ(run[1].GetSize(), 2);
+  EXPECT_TRUE(widths(3, [](size_t) { return std::nullopt; }).GetSize() == 0);
+
+  const CObjectPtr wide = widths(10000, [](size_t) { return 600; });
+  ASSERT_EQ(wide.GetSize(), 4);
+  EXPECT_EQ(wide[0].GetIntegerValue(), 0);
+  EXPECT_EQ(wide[1].GetSize(), 8191);
+  EXPECT_EQ(wide[2].GetIntegerValue(), 8191);
+  EXPECT_EQ(wide[3].GetSize(), 10000 - 8191);
 }
 
 }  // namespace
