@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The rewriting of a document that has been analysed: the passes before the copy, the copy, and the saving.
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
@@ -25,6 +27,21 @@ void CheckConvertible(const CDocument& input, const CCompliance& target) {
 bool HoldsCollection(const CDocument& input) {
   const CFile* wrapper = input.GetWrapperFile();
   return input.GetCatalog().Has("Collection") || (wrapper && wrapper->GetRoot().Has("Collection"));
+}
+
+// PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost. Whether that shows a layer
+// that the document uses.
+bool ShowHiddenOptionalContent(const CConverter& converter, CDocument& input) {
+  input.ApplyUsage(TUsageEvent::View);
+  bool showsUsedLayer = false;
+  for (int i = 0; i < input.GetOCGCount(); ++i) {
+    COCG& group = *input.GetOCG(i);
+    if (group.IsMissing() || group.IsOn() || group.IsLocked()) continue;
+    if (std::ranges::any_of(group.GetRadioGroup(), &COCG::IsOn)) continue;
+    group.SetState(true);
+    showsUsedLayer = showsUsedLayer || converter.HasObjectMark(group.GetObject(), TObjectMark::OptionalContentUsed);
+  }
+  return showsUsedLayer;
 }
 
 }  // namespace
@@ -52,6 +69,7 @@ TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
   m_fonts->ConvertFonts();
   m_colors->ConvertColorants();
   m_attachments->PrepareAssociatedFiles(GetCompliance(), GetInput().GetPageCount());
+  if (IsPDFA1()) m_state.hiddenLayersShown = ShowHiddenOptionalContent(*this, GetInput());
 
   if (!CopyConvertedDocument()) {
     Log(PDF_M_PDFA_STOPMSG, GetLastErrorMessage());

@@ -47,7 +47,7 @@ void CopyOptionalContent(CConverter& converter, const CObjectPtr& catalog, const
   if (properties["OCGs"].GetSize() == 0 || properties["D"].IsNull()) return;
   if (!converter.IsPDFA1()) {
     CopyEntry(converter, catalog, "OCProperties", properties, RoleOCProperties);
-  } else if (OffersChoices(converter, properties["D"])) {
+  } else if (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown) {
     converter.ReportEvent(PDF_M_PDFA_EVNT_OCREMOVED);
   }
 }

@@ -31,6 +31,8 @@ struct CCopyState {
   bool quietTransparency = false;
   // Within a transparency group that is painted with transparency, for PDF/A-1.
   bool groupTransparency = false;
+  // For PDF/A-1, the copy shows layers that the document uses and that the input hides.
+  bool hiddenLayersShown = false;
   // The font conversion is copying a font through the dictionary hook, which must not hand it back.
   bool cidConversionActive = false;
 };

@@ -19,8 +19,8 @@ TAnnotationFlags ReadFlags(const CObjectPtr& annotation) {
 }
 
 // What viewers do not show: what these flags hide, and an annotation of a type they do not know that is marked
-// invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part. So does one that
-// optional content hides where the output has no optional content, in PDF/A-1.
+// invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part. So does one in a
+// layer that stays hidden for PDF/A-1, which has no layers, as the content of that layer is left out.
 bool IsHidden(const CConverter& converter, const CObjectPtr& annotation) {
   const TAnnotationFlags flags = ReadFlags(annotation);
   if (flags.HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) return true;

@@ -230,7 +230,7 @@ TEST(Pages, LinksShareTheDestinationThatAnIndirectActionBecomes) {
   EXPECT_FALSE(annots[0].Has("A"));
 }
 
-// PDF/A-1 has no layers: what a layer hides stays hidden, and the loss of the layers is reported.
+// PDF/A-1 has no layers: what a reader could switch on is shown, and the loss of the layers is reported.
 TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
   CPdfBuilder pdf;
   const std::string used = pdf.Add("<</Type/OCG/Name(used)>>"), unused = pdf.Add("<</Type/OCG/Name(unused)>>");
@@ -248,7 +248,7 @@ TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
   const CConversion flattened(pdf, ePDFA1b);
   EXPECT_EQ(flattened.Categories(), ePDFConversionErrorOCGRemoved);
   EXPECT_FALSE(flattened.Catalog().Has("OCProperties"));
-  EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), (Support::Rgb{255, 255, 255}));
+  EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), (Support::Rgb{0, 0, 0}));
   EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(50, 50), (Support::Rgb{255, 255, 255}));
 }
 

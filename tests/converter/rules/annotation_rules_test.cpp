@@ -115,25 +115,38 @@ TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
   EXPECT_NE(Support::Text(known.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
 }
 
-// PDF/A-1 has no optional content: an annotation that a layer hides keeps showing nothing.
-TEST(AnnotationRules, WhatALayerHidesStaysHidden) {
-  for (const bool isOn : {false, true}) {
+// PDF/A-1 has no layers. A layer that a reader can switch on is shown, and that is reported; an annotation in one that
+// stays hidden, being locked, keeps showing nothing, as the content of that layer is left out.
+TEST(AnnotationRules, ShowAtPart1OnlyTheLayersThatAReaderCanSwitchOn) {
+  const struct {
+    std::string configuration;
+    bool isShown, isShownAtPart1;
+  } cases[] = {
+      {"", true, true},
+      {"/OFF[@]", false, true},
+      {"/OFF[@]/Locked[@]", false, false},
+  };
+  for (const auto& [configuration, isShown, isShownAtPart1] : cases) {
     CPdfBuilder pdf;
     const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
-    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + (isOn ? "" : "/OFF[" + layer + "]") + ">>>>");
+    std::string entries = configuration;
+    for (size_t at; (at = entries.find('@')) != std::string::npos;) entries.replace(at, 1, layer);
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + entries + ">>>>");
     const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
     pdf.AddPage("", "",
                 "/Annots[" +
                     pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 60]/OC " + layer + "/AP<</N " +
                             appearance + ">>>>") +
                     "]");
+    const Support::Rgb kShown{0, 0, 0}, kHidden{255, 255, 255};
     const Support::PageImage input = Support::RenderWithPoppler(pdf.Build());
-    EXPECT_EQ(input.At(70, 160), (isOn ? Support::Rgb{0, 0, 0} : Support::Rgb{255, 255, 255}));
+    EXPECT_EQ(input.At(70, 160), isShown ? kShown : kHidden) << configuration;
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(std::to_string(isOn) + " " + std::to_string(target));
+      SCOPED_TRACE(configuration + " " + std::to_string(target));
       const CConvertedPage page(pdf, target);
-      EXPECT_TRUE(page.Succeeded()) << page.Log();
-      EXPECT_EQ(page.Render(), input);
+      const bool isShownInOutput = target == ePDFA1b ? isShownAtPart1 : isShown;
+      EXPECT_EQ(page.Render().At(70, 160), isShownInOutput ? kShown : kHidden);
+      EXPECT_EQ(page.Categories(), isShownInOutput == isShown ? 0 : ePDFConversionErrorOCGRemoved) << page.Log();
     }
   }
 }
