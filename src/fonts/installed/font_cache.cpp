@@ -48,7 +48,12 @@ static_assert(sizeof(CCodePages) + std::size(kStoredNumbers) * sizeof(double) + 
               kCharacteristicsSize);
 
 void WriteUnits(std::vector<uint8_t>& out, std::u16string_view text) {
-  for (const char16_t unit : text) out.insert(out.end(), {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+  const size_t start = out.size();
+  out.resize(start + text.size() * sizeof(char16_t));
+  for (size_t i = 0; i < text.size(); ++i) {
+    out[start + 2 * i] = static_cast<uint8_t>(text[i]);
+    out[start + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
 }
 
 void WriteUnits(CByteWriter& out, std::u16string_view text) {
@@ -74,7 +79,10 @@ std::u16string ReadCacheString(CByteReader& in) {
 }
 
 ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
+  size_t size = 0;
+  for (const ZEB::CFile& file : files) size += sizeof(uint32_t) + file.GetPath().size() * sizeof(char16_t);
   std::vector<uint8_t> list;
+  list.reserve(size);
   for (const ZEB::CFile& file : files) {
     const auto length = static_cast<uint32_t>(file.GetPath().size());
     for (int shift = 0; shift < 32; shift += 8) list.push_back(static_cast<uint8_t>(length >> shift));
@@ -246,6 +254,7 @@ bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, cons
   if (!count) return false;
 
   std::vector<CInstalledFont> faces;
+  faces.reserve(std::min<size_t>(*count, in.GetRemaining() / kCharacteristicsSize));
   for (CInstalledFont face; face.ReadCacheRecord(in);) faces.push_back(std::exchange(face, {}));
   if (faces.size() != *count) {
     ZEB::TraceError(kFontCollectionTrace, "Invalid number of fonts in cache.");

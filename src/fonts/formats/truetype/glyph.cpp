@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/byte_reader.h"
 #include "base/trace.h"
 #include "fonts/formats/truetype/ttf.h"
 
@@ -221,12 +222,13 @@ bool CGlyf::Write(CTTF&) {
 void CGlyf::MoveFrom(CGlyf& other) { glyph = std::exchange(other.glyph, {}); }
 
 uint32_t CTTF_loca::GetEntry(const CHead& head, size_t index) const {
-  const size_t size = GetEntrySize(head);
-  const size_t count = GetLength() / size;
+  const std::span<const uint8_t> data = GetData();
+  const bool isLong = head.indexToLocFormat == CHead::kLongLoca;
+  const size_t size = isLong ? 4 : 2;
+  const size_t count = data.size() / size;
   if (count == 0) return 0;
-  uint32_t value = 0;
-  for (const uint8_t byte : GetData().subspan(std::min(index, count - 1) * size, size)) value = value << 8 | byte;
-  return head.indexToLocFormat == CHead::kLongLoca ? value : 2 * value;
+  ZEB::CByteReader entry(data.subspan(std::min(index, count - 1) * size, size));
+  return isLong ? entry.ReadUInt32() : 2 * uint32_t{entry.ReadUInt16()};
 }
 
 void CTTF_loca::SetEntry(const CHead& head, size_t index, uint32_t offset) {
@@ -234,6 +236,15 @@ void CTTF_loca::SetEntry(const CHead& head, size_t index, uint32_t offset) {
   SetPosition(static_cast<uint32_t>(index * size));
   SetLength(std::max(GetLength(), GetPosition() + size));
   head.indexToLocFormat == CHead::kLongLoca ? PutULong(offset) : PutUShort(static_cast<uint16_t>(offset / 2));
+}
+
+void CTTF_loca::SetEntries(const CHead& head, std::span<const uint32_t> offsets) {
+  const bool isLong = head.indexToLocFormat == CHead::kLongLoca;
+  ZEB::CByteWriter data;
+  for (const uint32_t offset : offsets) {
+    isLong ? data.WriteUInt32(offset) : data.WriteUInt16(static_cast<uint16_t>(offset / 2));
+  }
+  SetData(data.TakeData());
 }
 
 void CGlyfBuilder::Append(std::span<const uint8_t> description) {
@@ -250,8 +261,7 @@ bool CGlyfBuilder::MoveInto(CTTF& font, int16_t indexToLocFormat) {
   font.head.indexToLocFormat = indexToLocFormat;
   font.head.MarkForRewrite();
 
-  font.loca.FreeData();
-  for (size_t i = 0; i < m_offsets.size(); ++i) font.loca.SetEntry(font.head, i, m_offsets[i]);
+  font.loca.SetEntries(font.head, m_offsets);
   // Readers take a table of length 0 for a missing one.
   if (m_data.GetSize() == 0) m_data.WriteZeros(kGlyphAlignment);
   font.glyf.SetData(m_data.TakeData());

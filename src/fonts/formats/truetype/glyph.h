@@ -94,6 +94,8 @@ class CTTF_loca : public CTable {
   uint32_t GetEntry(const CHead& head, size_t index) const;
   // The table grows as needed.
   void SetEntry(const CHead& head, size_t index, uint32_t offset);
+  // Replaces the table by these offsets.
+  void SetEntries(const CHead& head, std::span<const uint32_t> offsets);
 };
 
 // Short loca entries reach the offsets below this.
