@@ -4,12 +4,18 @@
 namespace ZEB {
 namespace {
 
-template <class Char>
-std::basic_string<Char> Mapped(std::basic_string_view<Char> text, Char (*map)(Char)) {
+// The map is a function object, not a pointer, so that it is inlined for every character.
+template <class Char, class Map>
+std::basic_string<Char> Mapped(std::basic_string_view<Char> text, Map map) {
   std::basic_string<Char> result(text);
   std::ranges::transform(result, result.begin(), map);
   return result;
 }
+
+template <class Char>
+constexpr auto kToLower = [](Char c) { return ToLowerChar(c); };
+template <class Char>
+constexpr auto kToUpper = [](Char c) { return ToUpperChar(c); };
 
 template <class Char>
 bool AreEqualIgnoringCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
@@ -25,10 +31,10 @@ std::basic_string_view<Char> Trimmed(std::basic_string_view<Char> text) {
 
 }  // namespace
 
-std::string ToLower(std::string_view text) { return Mapped(text, ToLowerChar<char>); }
-std::u16string ToLower(std::u16string_view text) { return Mapped(text, ToLowerChar<char16_t>); }
-std::string ToUpper(std::string_view text) { return Mapped(text, ToUpperChar<char>); }
-std::u16string ToUpper(std::u16string_view text) { return Mapped(text, ToUpperChar<char16_t>); }
+std::string ToLower(std::string_view text) { return Mapped(text, kToLower<char>); }
+std::u16string ToLower(std::u16string_view text) { return Mapped(text, kToLower<char16_t>); }
+std::string ToUpper(std::string_view text) { return Mapped(text, kToUpper<char>); }
+std::u16string ToUpper(std::u16string_view text) { return Mapped(text, kToUpper<char16_t>); }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return AreEqualIgnoringCase(a, b); }
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) { return AreEqualIgnoringCase(a, b); }

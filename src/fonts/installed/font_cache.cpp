@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -74,7 +75,11 @@ std::u16string ReadCacheString(CByteReader& in) {
   if (length == 0) return {};
   const std::span<const uint8_t> units = in.ReadBytes((length + 1) * sizeof(char16_t));
   std::u16string text(in.HasFailed() ? 0 : length, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(text.data(), units.data(), text.size() * sizeof(char16_t));
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
+  }
   return text;
 }
 
