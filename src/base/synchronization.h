@@ -2,8 +2,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace ZEB {
 
@@ -93,6 +97,31 @@ class [[nodiscard]] CExclusiveUse {
 
  private:
   CUsageCounter& m_counter;
+};
+
+// Results that depend on their key alone, kept for all threads of the process, so that what was worked out once is
+// not worked out again. It forgets everything when it is full: keys that never come again cannot fill it for good.
+template <class Value>
+class CSharedMemo {
+ public:
+  explicit CSharedMemo(size_t capacity) : m_capacity(capacity) {}
+
+  std::optional<Value> Find(const std::string& key) const {
+    const std::scoped_lock lock(m_mutex);
+    const auto found = m_values.find(key);
+    return found == m_values.end() ? std::nullopt : std::optional<Value>(found->second);
+  }
+
+  void Add(const std::string& key, Value value) {
+    const std::scoped_lock lock(m_mutex);
+    if (m_values.size() >= m_capacity) m_values.clear();
+    m_values.insert_or_assign(key, std::move(value));
+  }
+
+ private:
+  const size_t m_capacity;
+  mutable std::mutex m_mutex;
+  std::unordered_map<std::string, Value> m_values;
 };
 
 }  // namespace ZEB

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,37 @@ TEST(UsageCounter, AnExclusiveUserIsAlone) {
   };
   std::vector<std::jthread> threads;
   for (int i = 0; i < 4; ++i) threads.emplace_back(work);
+}
+
+TEST(SharedMemo, KeepsWhatWasAddedUntilItIsFull) {
+  CSharedMemo<int> memo(2);
+  EXPECT_FALSE(memo.Find("a"));
+  memo.Add("a", 1);
+  memo.Add("a", 2);
+  memo.Add("b", 3);
+  EXPECT_EQ(memo.Find("a"), 2);
+  EXPECT_EQ(memo.Find("b"), 3);
+  // A third key makes it forget the others.
+  memo.Add("c", 4);
+  EXPECT_FALSE(memo.Find("a"));
+  EXPECT_FALSE(memo.Find("b"));
+  EXPECT_EQ(memo.Find("c"), 4);
+}
+
+TEST(SharedMemo, ServesManyThreads) {
+  CSharedMemo<size_t> memo(1000);
+  std::vector<std::jthread> threads;
+  for (size_t thread = 0; thread < 8; ++thread) {
+    threads.emplace_back([&memo, thread] {
+      for (size_t i = 0; i < 100; ++i) {
+        const std::string key = std::to_string(thread * 100 + i);
+        memo.Add(key, thread * 100 + i);
+        EXPECT_EQ(memo.Find(key), thread * 100 + i);
+      }
+    });
+  }
+  threads.clear();
+  EXPECT_EQ(memo.Find("799"), 799u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "color/spaces/icc_based_color_space.h"
 
 #include <algorithm>
+#include <string>
 
+#include "base/synchronization.h"
 #include "base/trace.h"
 #include "color/spaces/color_space_store.h"
 #include "streams/memory_stream.h"
@@ -15,6 +17,15 @@ using DOC::TColorFormat;
 constexpr char kComponent[] = "CICCBasedColorSpace";
 
 int ReadComponentCount(const CObjectPtr& stream) { return std::max(stream["N"].GetIntegerValue(), 0); }
+
+// Whether a profile converts into the default RGB profile in a pixel format depends on the bytes of the two and the
+// format alone, and making the transform that tells reverses the curves of the RGB profile, which costs more than the
+// rest of a small file. So the profiles found usable are kept for the process: each phase of a conversion and later
+// conversions meet the same ones again, and make the transform only when they convert colours through it.
+ZEB::CSharedMemo<bool>& GetUsableProfiles() {
+  static ZEB::CSharedMemo<bool> profiles(256);
+  return profiles;
+}
 
 TColorFormat GetFormatOf(DOC::TColorSpaceFamily family) {
   switch (family) {
@@ -64,7 +75,13 @@ bool CICCBasedColorSpace::AdoptProfile(std::unique_ptr<DOC::CColorProfile> profi
   }
   const TColorFormat format = ChoosePixelFormat(*profile);
   DOC::CCMS& cms = GetCMS();
-  if (!cms.GetSharedTransform(profile.get(), cms.GetDefaultRGBProfile(), format, TColorFormat::eBGRA)) return false;
+  const DOC::CColorProfile* rgb = cms.GetDefaultRGBProfile();
+  const std::string key =
+      rgb ? profile->GetFingerprint() + rgb->GetFingerprint() + static_cast<char>(format) : std::string();
+  if (!rgb || !GetUsableProfiles().Find(key)) {
+    if (!cms.GetSharedTransform(profile.get(), rgb, format, TColorFormat::eBGRA)) return false;
+    GetUsableProfiles().Add(key, true);
+  }
   SetProfile(std::move(profile), format);
   return true;
 }

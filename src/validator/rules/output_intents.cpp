@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Output intents and ICC profiles (ISO 19005-1, 6.2.2 and 6.2.3.2; ISO 19005-2, 6.2.3 and 6.2.4.2).
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "base/format.h"
+#include "base/synchronization.h"
 #include "color/cms/lcms_profile.h"
 #include "color/spaces/color_space_store.h"
 #include "pdf/document/document.h"
@@ -30,32 +29,10 @@ constexpr uint32_t kLastProfileVersionOfPart2 = 0x04FFFFFF;
 // Whether a transform can be made from a profile into the default RGB profile depends on the bytes of the two alone,
 // and making one reverses the curves of the RGB profile, which costs more than the rest of a small file's analysis.
 // So the profiles found readable are kept for the process: the analysis of the output and later conversions meet the
-// same ones again.
-class CReadableProfiles {
- public:
-  // The key is the fingerprints of the profile and of the default RGB profile.
-  std::optional<CProfileFacts> Find(const std::string& key) const {
-    const std::scoped_lock lock(m_mutex);
-    const auto found = m_facts.find(key);
-    return found == m_facts.end() ? std::nullopt : std::optional(found->second);
-  }
-
-  void Add(const std::string& key, const CProfileFacts& facts) {
-    const std::scoped_lock lock(m_mutex);
-    // Profiles that are made anew for each output, with the time in their header, would fill the map for good.
-    if (m_facts.size() >= kMaxProfiles) m_facts.clear();
-    m_facts.emplace(key, facts);
-  }
-
- private:
-  static constexpr size_t kMaxProfiles = 256;
-
-  mutable std::mutex m_mutex;
-  std::unordered_map<std::string, CProfileFacts> m_facts;
-};
-
-CReadableProfiles& GetReadableProfiles() {
-  static CReadableProfiles profiles;
+// same ones again. The key is the fingerprints of the profile and of the default RGB profile. Profiles that are made
+// anew for each output, with the time in their header, would fill the memo for good if it did not forget.
+ZEB::CSharedMemo<CProfileFacts>& GetReadableProfiles() {
+  static ZEB::CSharedMemo<CProfileFacts> profiles(256);
   return profiles;
 }
 

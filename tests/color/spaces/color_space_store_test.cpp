@@ -91,6 +91,32 @@ TEST_F(ColorSpaces, TheProfileOverrulesNAndAlternate) {
   EXPECT_EQ(space->ColorToRGB({0.3}), DOC::CColor({0.3, 0.3, 0.3}));
 }
 
+// Whether a profile converts is remembered for the process; a later store that meets it converts with it alike, and one
+// that converts nothing still falls back to its alternate.
+TEST_F(ColorSpaces, ConvertAlikeInAStoreThatMeetsAProfileAgain) {
+  std::string profile = Text(DOC::Clcms::CreateBuiltInCMYKProfile()->Serialize());
+  const CObjectPtr usable = Parse("[/ICCBased " + m_pdf.AddStream("/N 4", profile) + "]");
+  profile[131] = 0;
+  const CObjectPtr unusable = Parse("[/ICCBased " + m_pdf.AddStream("/N 1", profile) + "]");
+  const CColorSpace* first = m_store.Create(usable);
+  ASSERT_TRUE(first);
+  CColorSpaceStore later(nullptr, DOC::CCMS::Create());
+  later.SetFile(m_files.back().get());
+  for (int round = 0; round < 2; ++round) {
+    const CColorSpace* again = later.Create(usable);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetComponentCount(), 4);
+    EXPECT_NE(again->GetProfile(), later.GetCMS().GetDefaultCMYKProfile());
+    for (const DOC::CColor& color : {DOC::CColor({0.1, 0.5, 0.2, 0.3}), DOC::CColor({1, 0, 0, 0})}) {
+      EXPECT_EQ(again->ColorToRGB(color), first->ColorToRGB(color));
+    }
+    const CColorSpace* fallback = later.Create(unusable);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->GetProfile(), later.GetCMS().GetDefaultGrayProfile());
+    later.Clear();
+  }
+}
+
 // A calibrated space makes its profile when it is first asked for, once, also as the alternate of an ICCBased space
 // whose profile does not open.
 TEST_F(ColorSpaces, MakeACalibratedProfileWhenFirstAskedForIt) {
