@@ -84,6 +84,9 @@ TEST_F(ColorTransforms, ConvertThroughProfiles) {
   // A Lab white and a CalGray mid-tone.
   EXPECT_THAT(Convert("[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "/DeviceRGB", {255, 128, 128}),
               Pointwise(Support::IsWithin(3), TBytes{77, 77, 255, 255, 255}));
+  // Lab samples span the space's own ranges: a* +20 of [-20 20] is a pale red (sRGB 152 107 120), not a* +127.
+  EXPECT_THAT(Convert("[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-20 20 -20 20]>>]", "/DeviceRGB", {128, 255, 128}),
+              Pointwise(Support::IsWithin(8), TBytes{77, 77, 152, 107, 120}));
   const TBytes gray = Convert("[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 1>>]", "/DeviceGray", {128});
   EXPECT_NEAR(gray[2], 188, 12);
 }
