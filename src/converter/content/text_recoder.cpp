@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/bytes.h"
 #include "converter/content/text_rendering_mode.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_records.h"
@@ -25,6 +26,7 @@ void CTextRecoder::Recode(TOperands elements, const CGraphicsState& state, const
   m_record = &record;
   m_outputFont = outputFont ? outputFont : state.font;
   m_cmap = state.compositeFont ? state.font->GetEncoding() : nullptr;
+  m_outputCMap = m_cmap ? record.encoding.get() : nullptr;
   m_operandCount = 0;
   m_pendingAdjustment = m_advance = 0;
   m_outlined.clear();
@@ -61,6 +63,9 @@ CEncoding::Character CTextRecoder::ReadCharacter(size_t position) {
   const auto first = static_cast<uint8_t>(m_bytes[position]);
   const uint32_t cid = m_cmap ? m_cmap->GetCID1(first) : first;
   if (IsMappedCID(cid)) return {{first, 1}, cid};
+  if (const auto longer = m_cmap->ReadLongCharacter(ZEB::AsBytes(std::string_view(m_bytes).substr(position)))) {
+    return *longer;
+  }
 
   if (position + 1 == m_bytes.size()) {
     m_hasInvalidCodes = true;
@@ -97,6 +102,18 @@ CEncoding::Character CTextRecoder::EncodeNew(int32_t code) const {
   return IsMappedCID(cid) ? CEncoding::Character{{value, 2}, cid} : CEncoding::Character();
 }
 
+// The code itself, unless the output font's encoding reads it as another CID: then the code that it has for the CID.
+CCharCode CTextRecoder::GetOutputCode(const CEncoding::Character& character) const {
+  if (!m_outputCMap) return character.code;
+  std::string bytes;
+  for (int shift = 8 * (character.code.length - 1); shift >= 0; shift -= 8)
+    bytes += static_cast<char>(character.code.value >> shift);
+  const CEncoding::Character read = m_outputCMap->ReadCharacter(ZEB::AsBytes(bytes));
+  if (read.code == character.code && read.cid == character.cid) return character.code;
+  const CCharCode code = m_outputCMap->EncodeCode(static_cast<uint16_t>(character.cid));
+  return code.length != 0 ? code : character.code;
+}
+
 void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
   const bool isMapped = IsMappedCID(character.cid);
   const uint32_t cid = isMapped ? character.cid : kNotdef;
@@ -104,7 +121,9 @@ void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
   const int32_t target = Decide(cid);
 
   if (isMapped && target == static_cast<int32_t>(cid)) {
-    Append(character.code);
+    const CCharCode written = GetOutputCode(character);
+    Append(written);
+    m_pendingAdjustment += GetSpacing(written) - GetSpacing(character.code);
     if (cid < m_record->widthCorrections.size()) m_pendingAdjustment += m_record->widthCorrections[cid];
   } else if (const CEncoding::Character replacement = target >= 0 ? EncodeNew(target) : CEncoding::Character();
              replacement.code.length > 0) {
@@ -137,8 +156,7 @@ void CTextRecoder::Append(CCharCode code) {
     string.text.clear();
   }
   std::string& bytes = m_operands[m_operandCount - 1].text;
-  if (code.length == 2) bytes += static_cast<char>(code.value >> 8);
-  bytes += static_cast<char>(code.value);
+  for (int shift = 8 * (code.length - 1); shift >= 0; shift -= 8) bytes += static_cast<char>(code.value >> shift);
   m_hasGlyphs = true;
 }
 

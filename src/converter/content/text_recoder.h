@@ -42,6 +42,7 @@ class CTextRecoder {
   CEncoding::Character ReadCharacter(size_t position);
   int32_t Decide(uint32_t cid) const;
   CEncoding::Character EncodeNew(int32_t code) const;
+  CCharCode GetOutputCode(const CEncoding::Character& character) const;
   void RecodeCharacter(const CEncoding::Character& character);
   double GetWidth(CFont& font, uint32_t cid) const;
   double GetSpacing(CCharCode code) const;
@@ -54,6 +55,8 @@ class CTextRecoder {
   CFont* m_outputFont = nullptr;
   // Null for a simple font.
   const CEncoding* m_cmap = nullptr;
+  // The encoding that the record gives a composite font in place of its own, or null.
+  const CEncoding* m_outputCMap = nullptr;
 
   // All strings of the input as one, and the sum of the numbers before each byte and after the last.
   std::string m_bytes;

@@ -246,6 +246,11 @@ void EmbedPredefinedCMap(CFontRef& record) {
 
 }  // namespace
 
+bool HasLongCodes(CFont& font) {
+  const CEncoding* encoding = font.IsComposite() ? font.GetEncoding() : nullptr;
+  return encoding && encoding->HasLongCodes();
+}
+
 std::string_view GetBaseEncodingName(const CEncoding& encoding) {
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&encoding);
   const CEncoding* base = differences ? differences->GetBaseEncoding() : &encoding;
@@ -253,7 +258,10 @@ std::string_view GetBaseEncodingName(const CEncoding& encoding) {
 }
 
 void RebuildEncoding(CConverter& converter, CFontRef& record) {
-  if (record.font.IsComposite()) {
+  if (HasLongCodes(record.font)) {
+    // An embedded CMap is written with codes of one and two bytes only: the text goes by CID.
+    record.SetEncoding(std::make_unique<CStandardCMapEncoding>());
+  } else if (record.font.IsComposite()) {
     EmbedPredefinedCMap(record);
   } else {
     CSimpleEncodingRebuild(converter, record).Run();

@@ -7,11 +7,15 @@ namespace PDF {
 
 class CConverter;
 class CEncoding;
+class CFont;
 class CFontRef;
 
 // What new Differences are written over: MacRomanEncoding if the encoding is that or builds on it, else
 // WinAnsiEncoding.
 std::string_view GetBaseEncodingName(const CEncoding& encoding);
+
+// Whether the font is a composite one whose CMap has codes of three or four bytes, which the output cannot keep.
+bool HasLongCodes(CFont& font);
 
 // Gives the record an encoding that the target accepts for the font and its chosen program, and remaps the codes to
 // it. A simple font that no such encoding can express is marked to become a CIDFont.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/bytes.h"
 #include "base/trace.h"
 #include "color/spaces/color_space.h"
 #include "fonts/pdf/font.h"
@@ -92,7 +93,11 @@ double GetCompositeAdvance(const CGraphicsState& state, std::string_view bytes) 
     const auto first = static_cast<uint8_t>(bytes[i++]);
     uint32_t found = encoding->GetCID1(first);
     const bool isWordSpace = first == ' ' && IsMappedCID(found);
-    if (!IsMappedCID(found)) {
+    if (const auto longer =
+            IsMappedCID(found) ? std::nullopt : encoding->ReadLongCharacter(ZEB::AsBytes(bytes.substr(i - 1)))) {
+      found = longer->cid;
+      i += longer->code.length - 1;
+    } else if (!IsMappedCID(found)) {
       const uint8_t second = i < bytes.size() ? static_cast<uint8_t>(bytes[i++]) : 0;
       found = encoding->GetCID2(static_cast<uint16_t>(first << 8 | second));
     }

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/scoped_value.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/parser/char_proc_parser.h"
@@ -141,7 +142,13 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
   for (size_t position = 0; position < bytes.size();) {
     uint16_t code = static_cast<uint8_t>(bytes[position++]);
     uint32_t mapped = shown.encoding.GetCID1(static_cast<uint8_t>(code));
-    if (!IsMappedCID(mapped)) {
+    const auto longer =
+        IsMappedCID(mapped) ? std::nullopt : shown.encoding.ReadLongCharacter(ZEB::AsBytes(bytes.substr(position - 1)));
+    if (longer) {
+      code = static_cast<uint16_t>(longer->code.value);
+      mapped = longer->cid;
+      position += longer->code.length - 1;
+    } else if (!IsMappedCID(mapped)) {
       code = static_cast<uint16_t>(code << 8);
       if (position < bytes.size()) {
         code |= static_cast<uint8_t>(bytes[position++]);

@@ -111,6 +111,12 @@ class FontConversion : public testing::Test {
                              "defineresource pop end end");
   }
 
+  // A CMap stream, whose code-space ranges are those that the body begins with.
+  std::string CMap(const std::string& dictionary, const std::string& body) {
+    return pdf.AddStream(dictionary, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + body +
+                                         " endcmap CMapName currentdict /CMap defineresource pop end end");
+  }
+
   void Show(const std::string& font, const std::string& text) {
     pdf.AddPage("BT /F 24 Tf 10 100 Td " + text + " Tj ET",
                 "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
@@ -585,10 +591,8 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
 TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
-  const std::string spaces = "2 begincodespacerange <20> <20> <0001> <00E4> endcodespacerange ";
   const auto cmap = [&](const std::string& dictionary, const std::string& body) {
-    return pdf.AddStream(dictionary, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + spaces + body +
-                                         " endcmap CMapName currentdict /CMap defineresource pop end end");
+    return CMap(dictionary, "2 begincodespacerange <20> <20> <0001> <00E4> endcodespacerange " + body);
   };
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
@@ -606,6 +610,35 @@ TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("XYZ"));
     ExpectSameLook();
     EXPECT_THAT(Objects(), HasSubstr("<20> <20> 40"));
+  }
+}
+
+// Codes of three and four bytes, as a CMap of UTF-8 has them, keep their glyphs and text beside the one-byte codes; the
+// written CMap cannot hold them, so the text goes by CID, with word spacing kept where the one-byte space had it.
+TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) {
+  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+    return CMap(dictionary,
+                "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange " + body);
+  };
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+           cmap("/Type/CMap/CMapName/Utf8" + collection,
+                "/CMapName /Utf8 def 2 begincidchar <20> 3 <41> 36 endcidchar "
+                "2 begincidrange <E38081> <E38082> 37 <F0A8A780> <F0A8A780> 39 endcidrange") +
+           "/ToUnicode " +
+           cmap("",
+                "5 beginbfchar <20> <0020> <41> <0041> <E38081> <0042> <E38082> <0043> <F0A8A780> <0044> "
+                "endbfchar") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+           "]",
+       "<41E3808120E38082F0A8A780> Tj 20 Tw 0 -30 Td <41E3808120E38082F0A8A780>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB CD"));
+    ExpectSameLook();
   }
 }
 

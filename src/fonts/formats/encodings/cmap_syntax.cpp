@@ -12,9 +12,9 @@ namespace PDF {
 std::optional<CCodeToken> ReadCodeToken(const PS::CScanner& scanner) {
   if (scanner.GetKind() != PS::Token::String) return std::nullopt;
   const std::string_view bytes = scanner.GetString();
-  uint16_t value = 0;
-  for (const uint8_t byte : bytes) value = static_cast<uint16_t>(value << 8 | byte);
-  return CCodeToken{value, bytes.size()};
+  uint32_t whole = 0;
+  for (const uint8_t byte : bytes) whole = whole << 8 | byte;
+  return CCodeToken{static_cast<uint16_t>(whole), bytes.size(), whole};
 }
 
 std::optional<CCodeToken> ReadNextCode(PS::CScanner& scanner) {

@@ -24,8 +24,11 @@ inline constexpr size_t kMaxCMapNameLength = 255;
 struct CCodeToken {
   uint16_t value;  // Of a longer code, the last two bytes.
   size_t length;
+  uint32_t whole = 0;  // Of a longer code, the last four bytes.
 
   bool IsSupported() const { return length == 1 || length == 2; }
+  // A code of three or four bytes, which a CMap may have but a range map cannot hold.
+  bool IsLong() const { return length == 3 || length == 4; }
 };
 
 // The scanner's current token; nothing unless it is a string.

@@ -2,6 +2,7 @@
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,22 @@ void SeparateNotdefRanges(CCodeRangeMap& notdefs) {
   notdefs = std::move(separate);
 }
 
+// Sorts the ranges; where they overlap, the earlier one keeps the codes.
+template <class Range>
+void SeparateLongRanges(std::vector<Range>& ranges) {
+  std::ranges::stable_sort(ranges, {}, [](const Range& range) { return std::pair(range.length, range.first); });
+  std::vector<Range> separate;
+  for (Range range : ranges) {
+    if (!separate.empty() && separate.back().length == range.length && range.first <= separate.back().last) {
+      if (range.last <= separate.back().last) continue;
+      range.cid += separate.back().last + 1 - range.first;
+      range.first = separate.back().last + 1;
+    }
+    separate.push_back(range);
+  }
+  ranges = std::move(separate);
+}
+
 }  // namespace
 
 // Picks what it knows out of a CMap program, token by token, and passes over everything else.
@@ -53,10 +70,12 @@ class CEmbeddedCMapEncoding::CReader {
     }
     SeparateNotdefRanges(m_cmap.m_oneByte.notdefs);
     SeparateNotdefRanges(m_cmap.m_twoByte.notdefs);
+    SeparateLongRanges(m_cmap.m_longCodes);
   }
 
  private:
   enum class TEntry { Character, Range };
+  enum class TLongCodes { Keep, Skip };
   using AddEntry = void (CReader::*)(Maps& maps, uint16_t low, uint16_t high, uint32_t cid);
 
   bool NextIs(PS::Token kind) { return m_scanner.NextToken() && m_scanner.GetKind() == kind; }
@@ -78,11 +97,11 @@ class CEmbeddedCMapEncoding::CReader {
     } else if (name == "Supplement") {
       if (NextIs(PS::Token::Integer)) info.supplement = m_scanner.GetInteger();
     } else if (name == "begincidrange") {
-      ReadBlock(TEntry::Range, &CReader::AddCIDs);
+      ReadBlock(TEntry::Range, &CReader::AddCIDs, TLongCodes::Keep);
     } else if (name == "begincidchar") {
-      ReadBlock(TEntry::Character, &CReader::AddCIDs);
+      ReadBlock(TEntry::Character, &CReader::AddCIDs, TLongCodes::Keep);
     } else if (name == "beginnotdefrange") {
-      ReadBlock(TEntry::Range, &CReader::AddNotdefs);
+      ReadBlock(TEntry::Range, &CReader::AddNotdefs, TLongCodes::Skip);
     }
   }
 
@@ -101,14 +120,27 @@ class CEmbeddedCMapEncoding::CReader {
   }
 
   // The block ends at the first token that does not fit, which is normally its closing keyword.
-  void ReadBlock(TEntry form, AddEntry add) {
+  void ReadBlock(TEntry form, AddEntry add, TLongCodes longCodes) {
     while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {
       const std::optional<CCodeToken> high = form == TEntry::Range ? ReadNextCode(m_scanner) : low;
       const std::optional<uint32_t> cid = high ? ReadNextCID(m_scanner) : std::nullopt;
       if (!cid) return;
+      if (low->IsLong() && high->length == low->length && low->whole <= high->whole) {
+        if (longCodes == TLongCodes::Keep) AddLongCIDs(low->length, low->whole, high->whole, *cid);
+        continue;
+      }
       if (!low->IsSupported() || !high->IsSupported() || low->value > high->value) continue;
       (this->*add)(low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte, low->value, high->value, *cid);
     }
+  }
+
+  void AddLongCIDs(size_t length, uint32_t low, uint32_t high, uint32_t cid) {
+    if (cid > kMaxCID) return ZEB::ReportError(m_errors, CError(PDF_E_CIDMAX));
+    if (high - low > kMaxCID - cid) {
+      ZEB::ReportError(m_errors, CError(PDF_E_CIDMAX));
+      high = low + (kMaxCID - cid);
+    }
+    m_cmap.m_longCodes.push_back({length, low, high, cid});
   }
 
   void AddCIDs(Maps& maps, uint16_t low, uint16_t high, uint32_t cid) {
@@ -175,12 +207,22 @@ uint32_t CEmbeddedCMapEncoding::GetCID2(uint16_t code) const {
   return m_parent ? m_parent->GetCID2(code) & kMaxCID : FindNotdef(m_twoByte.notdefs, code);
 }
 
+uint32_t CEmbeddedCMapEncoding::GetLongCID(uint32_t code, size_t length) const {
+  const auto after = std::ranges::upper_bound(m_longCodes, std::pair(length, code), {}, [](const LongRange& range) {
+    return std::pair(range.length, range.first);
+  });
+  if (after == m_longCodes.begin()) return kNoCode;
+  const LongRange& range = *std::prev(after);
+  return range.length == length && code <= range.last ? range.cid + (code - range.first) : kNoCode;
+}
+
 CCharCode CEmbeddedCMapEncoding::EncodeCode(uint16_t cid) const {
   const CCharCode code = m_codes.Find(GetRanges(), cid);
   return code.length == 0 && m_parent ? m_parent->EncodeCode(cid) : code;
 }
 
 int CEmbeddedCMapEncoding::GetMaxCodeLength() const {
+  if (!m_longCodes.empty()) return 0;
   const int length = CommonCodeLength(!m_oneByte.cids.empty(), !m_twoByte.cids.empty());
   return !m_parent || m_parent->GetMaxCodeLength() == length ? length : 0;
 }
@@ -194,6 +236,8 @@ size_t CEmbeddedCMapEncoding::CountCIDs() const {
   for (const Maps* maps : {&m_oneByte, &m_twoByte}) {
     for (const CCodeRange& range : maps->cids) count = std::max(count, range.LastValue() + size_t{1});
   }
+  for (const LongRange& range : m_longCodes)
+    count = std::max<size_t>(count, range.cid + (range.last - range.first) + 1);
   return count;
 }
 

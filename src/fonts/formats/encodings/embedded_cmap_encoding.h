@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fonts/formats/encodings/cmap_encoding.h"
 
@@ -28,7 +29,8 @@ struct CCMapInfo {
   TWritingMode writingMode = TWritingMode::Horizontal;
 };
 
-// A CMap that is read from a stream, or put together to be written to one. Codes of more than two bytes are left out.
+// A CMap that is read from a stream, or put together to be written to one. Codes of three and four bytes select CIDs
+// too, but have no place among the ranges.
 class CEmbeddedCMapEncoding final : public CCMapEncoding {
  public:
   // Faults of the program are reported to the stream's file. The character collection stays unset.
@@ -46,6 +48,8 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   CCharCode EncodeCode(uint16_t cid) const override;
   int GetMaxCodeLength() const override;
   size_t GetCodeCount() const override;
+  bool HasLongCodes() const override { return !m_longCodes.empty(); }
+  uint32_t GetLongCID(uint32_t code, size_t length) const override;
 
   const CCMapInfo& GetInfo() const { return m_info; }
   // Its own ranges, without those of the CMap it uses.
@@ -59,10 +63,20 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
     CCodeRangeMap notdefs;
   };
 
+  // Codes of one length from `first` to `last` select consecutive CIDs from `cid` on.
+  struct LongRange {
+    size_t length;
+    uint32_t first;
+    uint32_t last;
+    uint32_t cid;
+  };
+
   size_t CountCIDs() const;
 
   Maps m_oneByte;
   Maps m_twoByte;
+  // Sorted by length and first code, without overlaps.
+  std::vector<LongRange> m_longCodes;
   CCMapInfo m_info;
   std::unique_ptr<CStandardCMapEncoding> m_parent;
   CCodeFinder m_codes;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/encodings/encoding.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fonts/formats/encodings/cmap_encoding.h"
@@ -35,8 +36,24 @@ uint32_t CEncoding::FindCode(const IToUnicode& map, char16_t unicode) {
 CEncoding::Character CEncoding::ReadCharacter(std::span<const uint8_t> text) const {
   const uint32_t cid = GetCID1(text[0]);
   if (IsMappedCID(cid) || text.size() == 1) return {{text[0], 1}, cid};
+  if (const std::optional<Character> longer = ReadLongCharacter(text)) return *longer;
   const auto code = static_cast<uint16_t>(text[0] << 8 | text[1]);
   return {{code, 2}, GetCID2(code)};
+}
+
+std::optional<CEncoding::Character> CEncoding::ReadLongCharacter(std::span<const uint8_t> text) const {
+  constexpr size_t kLongestCode = 4;
+  if (!HasLongCodes() || text.size() < 3 || IsMappedCID(GetCID2(static_cast<uint16_t>(text[0] << 8 | text[1])))) {
+    return std::nullopt;
+  }
+  uint32_t code = static_cast<uint32_t>(text[0]) << 8 | text[1];
+  for (size_t length = 3; length <= std::min(text.size(), kLongestCode); ++length) {
+    code = code << 8 | text[length - 1];
+    if (const uint32_t cid = GetLongCID(code, length); IsMappedCID(cid)) {
+      return Character{{code, static_cast<uint8_t>(length)}, cid};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace PDF

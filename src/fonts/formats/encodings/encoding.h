@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -42,9 +43,9 @@ class IToUnicode {
 // An unmapped CID is kNoCode, or its low half when it comes through a `usecmap`.
 inline constexpr bool IsMappedCID(uint32_t cid) { return (cid & 0xFFFF) != 0xFFFF; }
 
-// A character code of one or two bytes. Length 0 stands for none.
+// A character code of one to four bytes. Length 0 stands for none.
 struct CCharCode {
-  uint16_t value = 0;
+  uint32_t value = 0;
   uint8_t length = 0;
 
   bool operator==(const CCharCode&) const = default;
@@ -108,8 +109,15 @@ class CEncoding : public IToUnicode {
     uint32_t cid;  // Test it with IsMappedCID.
   };
 
-  // The first character of a string that is not empty: one byte if that is mapped or the last, and otherwise two.
+  // The first character of a string that is not empty: one byte if that is mapped or the last, then a mapped code of
+  // two, three or four bytes, and otherwise two.
   Character ReadCharacter(std::span<const uint8_t> text) const;
+  // A mapped code of three or four bytes at the start of a text whose first byte, and first two bytes, are no mapped
+  // code. Only an embedded CMap has such codes.
+  std::optional<Character> ReadLongCharacter(std::span<const uint8_t> text) const;
+  virtual bool HasLongCodes() const { return false; }
+  // kNoCode unless a code of three or four bytes maps the value.
+  virtual uint32_t GetLongCID(uint32_t /*code*/, size_t /*length*/) const { return kNoCode; }
 };
 
 }  // namespace PDF

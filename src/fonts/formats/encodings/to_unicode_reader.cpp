@@ -101,7 +101,7 @@ class CToUnicodeReader {
   // False unless the array is closed.
   bool ReadTextArray(CCodeToken low, uint16_t high) {
     for (size_t code = low.value; m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String; ++code) {
-      if (code <= high && ReadText()) AddCharacter({static_cast<uint16_t>(code), low.length});
+      if (code <= high && ReadText()) AddCharacter(Advance(low, code - low.value));
     }
     return m_scanner.GetKind() == PS::Token::ArrayEnd;
   }
@@ -137,16 +137,23 @@ class CToUnicodeReader {
   bool AddTranslatedRange(CCodeToken low, uint16_t high) {
     for (size_t code = low.value; code <= high; ++code) {
       if (++m_translatedCodes > kMaxTranslatedCodes) return false;
-      AddCharacter({static_cast<uint16_t>(code), low.length});
+      AddCharacter(Advance(low, code - low.value));
       if (!AdvanceText(m_text, 1) && code < high) ZEB::TraceError(kComponent, "Unicode overflow");
     }
     return true;
+  }
+
+  static CCodeToken Advance(CCodeToken code, size_t by) {
+    return {static_cast<uint16_t>(code.value + by), code.length, static_cast<uint32_t>(code.whole + by)};
   }
 
   std::optional<uint16_t> FindKey(CCodeToken code) const {
     uint32_t key = code.value;
     if (m_identity) {
       if (m_strict && code.length != m_codeLength) return std::nullopt;
+    } else if (code.IsLong() && m_encoding.HasLongCodes()) {
+      key = m_encoding.GetLongCID(code.whole, code.length);
+      if (!IsMappedCID(key)) return std::nullopt;
     } else {
       const bool isOneByte = code.length == 1;
       key = isOneByte ? FindAsOneByte(code.value) : m_encoding.GetCID2(code.value);

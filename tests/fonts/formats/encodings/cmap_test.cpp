@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/bytes.h"
 #include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
@@ -115,6 +116,30 @@ TEST(EmbeddedCMap, PassesOverAnEntryThatRunsBackwards) {
   EXPECT_EQ(cmap.GetCID1(0x41), 5u);
   EXPECT_EQ(cmap.GetCodeCount(), 148u);
   EXPECT_THAT(errors.Codes(), ElementsAre());
+}
+
+TEST(EmbeddedCMap, ReadsCodesOfThreeAndFourBytes) {
+  const CEmbeddedCMapEncoding cmap(Bytes("1 begincidrange <00> <7F> 0 endcidrange 2 begincidchar <E38081> 200 "
+                                         "<F0A8A780> 300 endcidchar 1 begincidrange <F0A8A781> <F0A8A78F> 301 "
+                                         "endcidrange"),
+                                   nullptr);
+  using Character = CEncoding::Character;
+  const auto read = [&](std::string_view text) {
+    const Character character = cmap.ReadCharacter(ZEB::AsBytes(text));
+    return std::tuple(character.code.value, character.code.length, character.cid);
+  };
+  EXPECT_TRUE(cmap.HasLongCodes());
+  EXPECT_EQ(read("a\xE3"), std::tuple(0x61u, 1, 0x61u));
+  EXPECT_EQ(read("\xE3\x80\x81"
+                 "a"),
+            std::tuple(0xE38081u, 3, 200u));
+  EXPECT_EQ(read("\xF0\xA8\xA7\x80"), std::tuple(0xF0A8A780u, 4, 300u));
+  EXPECT_EQ(read("\xF0\xA8\xA7\x85"), std::tuple(0xF0A8A785u, 4, 305u));
+  // A code that no entry holds, or one cut short, is read as two bytes without a CID.
+  EXPECT_EQ(read("\xE3\x80\x82"), std::tuple(0xE380u, 2, kNoCode));
+  EXPECT_EQ(read("\xF0\xA8\xA7"), std::tuple(0xF0A8u, 2, kNoCode));
+  EXPECT_EQ(cmap.GetCodeCount(), 316u);
+  EXPECT_EQ(cmap.GetMaxCodeLength(), 0);
 }
 
 TEST(EmbeddedCMap, ReportsWhatItCannotHold) {
