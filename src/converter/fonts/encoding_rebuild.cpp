@@ -260,7 +260,8 @@ std::string_view GetBaseEncodingName(const CEncoding& encoding) {
 void RebuildEncoding(CConverter& converter, CFontRef& record) {
   if (HasLongCodes(record.font)) {
     // An embedded CMap is written with codes of one and two bytes only: the text goes by CID.
-    record.SetEncoding(std::make_unique<CStandardCMapEncoding>());
+    const bool isVertical = record.font.GetEncoding()->IsVertical();
+    record.SetEncoding(std::make_unique<CStandardCMapEncoding>(isVertical ? "Identity-V" : "Identity-H"));
   } else if (record.font.IsComposite()) {
     EmbedPredefinedCMap(record);
   } else {

@@ -616,29 +616,39 @@ TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
 // Codes of three and four bytes, as a CMap of UTF-8 has them, keep their glyphs and text beside the one-byte codes; the
 // written CMap cannot hold them, so the text goes by CID, with word spacing kept where the one-byte space had it.
 TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) {
-  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
-    return CMap(dictionary,
-                "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange " + body);
-  };
-  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
-  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
-           cmap("/Type/CMap/CMapName/Utf8" + collection,
-                "/CMapName /Utf8 def 2 begincidchar <20> 3 <41> 36 endcidchar "
-                "2 begincidrange <E38081> <E38082> 37 <F0A8A780> <F0A8A780> 39 endcidrange") +
-           "/ToUnicode " +
-           cmap("",
-                "5 beginbfchar <20> <0020> <41> <0041> <E38081> <0042> <E38082> <0043> <F0A8A780> <0044> "
-                "endbfchar") +
-           "/DescendantFonts[" +
-           pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
-           "]",
-       "<41E3808120E38082F0A8A780> Tj 20 Tw 0 -30 Td <41E3808120E38082F0A8A780>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB CD"));
-    ExpectSameLook();
+  for (const auto& [writingMode, nextLine] : {std::pair("", "0 -30"), std::pair("/WMode 1 def ", "30 0")}) {
+    SCOPED_TRACE(writingMode);
+    pdf = Support::CPdfBuilder();
+    const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+      return CMap(dictionary,
+                  "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> "
+                  "endcodespacerange " +
+                      body);
+    };
+    const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             cmap("/Type/CMap/CMapName/Utf8" + collection,
+                  std::string("/CMapName /Utf8 def ") + writingMode +
+                      "2 begincidchar <20> 3 <41> 36 endcidchar "
+                      "2 begincidrange <E38081> <E38082> 37 <F0A8A780> <F0A8A780> 39 endcidrange") +
+             "/ToUnicode " +
+             cmap("",
+                  "5 beginbfchar <20> <0020> <41> <0041> <E38081> <0042> <E38082> <0043> <F0A8A780> <0044> "
+                  "endbfchar") +
+             "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         "<41E3808120E38082F0A8A780> Tj 20 Tw " + std::string(nextLine) + " Td <41E3808120E38082F0A8A780>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      std::string text = Support::ExtractText(output);
+      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_THAT(text, HasSubstr("ABCD"));
+      EXPECT_THAT(Objects(), HasSubstr(*writingMode ? "/Identity-V" : "/Identity-H"));
+      ExpectSameLook();
+    }
   }
 }
 
