@@ -78,6 +78,8 @@ TEST(Calculator, FailsOnHostilePrograms) {
       "{ { dup true exch if } dup true exch if }",
       "{ { dup true exch if dup true exch if } dup true exch if }",
       Repeat("{", 100000),
+      // More instructions than any function needs.
+      "{" + Repeat("1 pop ", 600000) + "}",
   };
   for (const std::string& program : kPrograms) EXPECT_FALSE(Succeeds(program)) << program.substr(0, 80);
 }
