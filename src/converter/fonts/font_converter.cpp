@@ -17,6 +17,7 @@
 #include "converter/fonts/program_finishing.h"
 #include "converter/fonts/type3_fonts.h"
 #include "converter/fonts/unicode_completion.h"
+#include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
@@ -62,6 +63,13 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
 
 // A Type 3 font has no program to take its widths from.
 bool LacksMetrics(CFont& font) { return IsType3(font) && LacksWidths(font); }
+
+// The codes of a CMap that the tables lack cannot be read: taken for those of Identity-H, they would show other
+// characters, or none.
+bool HasUnknownCMap(CFont& font) {
+  const CObjectPtr encoding = font["Encoding"];
+  return font.IsComposite() && encoding.IsName() && !CCJKTables::FindPredefinedCMap(encoding.GetName());
+}
 
 bool HasPredefinedCMap(CFont& font) {
   const auto* cmap = dynamic_cast<const CStandardCMapEncoding*>(font.GetEncoding());
@@ -247,8 +255,9 @@ void CFontConverter::IndexFonts() {
 
 void CFontConverter::DropUnreadableText() {
   for (CFont* font : m_fonts) {
-    if (font->IsComposite()) continue;
-    bool drop = LacksMetrics(*font);
+    bool drop = HasUnknownCMap(*font);
+    if (font->IsComposite() && !drop) continue;
+    drop = drop || LacksMetrics(*font);
     if (!drop && font->HasFontFlag(FontFlagProgramDefect)) {
       CFontProgram* program = GetEmbeddedProgram(*font);
       if (!program) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);

@@ -732,6 +732,17 @@ TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   ExpectFaithful("wxyz");
 }
 
+// The tables have no CMap of codes longer than two bytes: read as Identity-H, "日本" would show other characters. The
+// text goes, and the conversion says so.
+TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
+  Show(Type0("UniJIS-UTF8-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
+       "<E697A5E69CAC>");
+  for (const TPDFCompliance target : kTargets) {
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << target;
+    EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font 'Ryumin-Light'"));
+  }
+}
+
 TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
        "<93FA967B41>");
