@@ -4,18 +4,11 @@
 #include <utility>
 
 #include "base/tls_error.h"
-#include "base/trace.h"
 #include "platform/file.h"
 #include "platform/file_mapping.h"
-#include "streams/file_error.h"
 #include "streams/file_stream.h"
 
 namespace ZEB {
-namespace {
-
-constexpr std::string_view kComponent = "File Stream";
-
-}  // namespace
 
 struct CMappedFileStream::SMapping {
   std::u16string path;
@@ -28,15 +21,13 @@ CStreamPtr CMappedFileStream::Open(std::u16string_view path, IErrorContext* erro
   if (file.HasPath() &&
       handle.Open(file.GetPathText(), Platform::FileAccess::Read, Platform::FileCreation::OpenExisting) == 0) {
     auto mapping = std::make_shared<SMapping>();
-    if (const uint32_t code = mapping->mapping.Map(handle); code == 0) {
+    if (mapping->mapping.Map(handle) == 0) {
       mapping->path = file.GetPath();
       CTLSError::SetCode(0);
       return MakeObject<CMappedFileStream>(std::move(mapping));
-    } else {
-      TraceInfo(kComponent, "Error %d while mapping file '%S', which is read instead: %S", code, path,
-                CFileError(code, file).CWin32Error::GetMessage());
     }
   }
+  // What cannot be mapped is read from the file, with the same results and errors.
   return MakeObject<CFileStream>(path, OpenMode::Read, errorContext);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/tls_error.h"
+#include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "platform/system_error.h"
 #include "streams/file_cache.h"
@@ -214,12 +215,15 @@ TEST(MappedFileStream, FallsBackOnAFileStream) {
   for (const auto& [path, isValid, content] : cases) {
     SCOPED_TRACE(path);
     CErrorCollector errors;
+    const Support::CTraceCapture trace;
     const CStreamPtr stream = CMappedFileStream::Open(AnsiToWide(path), &errors);
     EXPECT_EQ(dynamic_cast<const CMappedFileStream*>(stream.Get()), nullptr);
     EXPECT_EQ(stream->IsValid(), isValid);
     EXPECT_EQ(errors.Codes().size(), isValid ? 0u : 1u);
     if (isValid) {
       EXPECT_EQ(Drain(stream), content);
+      // As a file stream reads them, without a word.
+      EXPECT_EQ(trace.Read(), "");
     }
   }
   close(ends[0]);
