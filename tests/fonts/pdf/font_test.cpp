@@ -12,6 +12,7 @@
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/pdf/type0_font.h"
 #include "fonts/pdf/type3_font.h"
+#include "fonts/programs/type1c_program.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -258,6 +259,18 @@ TEST_F(Fonts, FontFilesDescribeTheProgramThatTheyWrite) {
   ASSERT_TRUE(CFontFile::Create(held, *program, TFontFileUse::SimpleFont, "FlateDecode"));
   EXPECT_EQ(held.GetDecodedData(), trueType.GetDecodedData());
   EXPECT_EQ(held["Length1"].GetIntegerValue(), sizeOf(trueType));
+
+  // A program that cannot be written leaves what the stream held, and sets no entries.
+  auto* cff = dynamic_cast<CFontProgramType1C*>(Store().GetFontFile(nullptr, Object(references[2]))->GetProgram());
+  ASSERT_NE(cff, nullptr);
+  cff->GetCFF().Clear();
+  const CObjectPtr empty = output.CreateIndirectObject();
+  EXPECT_FALSE(CFontFile::Create(empty, *cff, TFontFileUse::CIDFont, "FlateDecode"));
+  EXPECT_FALSE(empty["Subtype"]);
+  const auto earlier = held.GetDecodedData();
+  EXPECT_FALSE(CFontFile::Create(held, *cff, TFontFileUse::CIDFont, "FlateDecode"));
+  EXPECT_EQ(held.GetDecodedData(), earlier);
+  EXPECT_FALSE(held["Subtype"]);
 }
 
 }  // namespace
