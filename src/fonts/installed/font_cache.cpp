@@ -74,7 +74,8 @@ std::u16string ReadCacheString(CByteReader& in) {
   const uint64_t length = in.ReadUInt32();
   if (length == 0) return {};
   const std::span<const uint8_t> units = in.ReadBytes((length + 1) * sizeof(char16_t));
-  std::u16string text(in.HasFailed() ? 0 : length, u'\0');
+  if (in.HasFailed()) return {};
+  std::u16string text(length, u'\0');
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(text.data(), units.data(), text.size() * sizeof(char16_t));
   } else {
