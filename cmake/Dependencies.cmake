@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-# Everything that is linked. scripts/packages.txt names the Debian packages that provide it.
+# Everything that is linked, and fontconfig, which is loaded when it is first needed. scripts/packages.txt names the
+# Debian packages that provide them.
 
 find_package(Fontconfig REQUIRED)
 find_package(JPEG REQUIRED)

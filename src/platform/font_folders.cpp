@@ -6,29 +6,72 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <utility>
+
+#include "platform/shared_library.h"
 
 namespace Platform {
 namespace {
 
-struct CConfigDeleter {
-  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
-};
-struct CPatternDeleter {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-struct CObjectSetDeleter {
-  void operator()(FcObjectSet* objects) const { FcObjectSetDestroy(objects); }
-};
-struct CFontSetDeleter {
-  void operator()(FcFontSet* fonts) const { FcFontSetDestroy(fonts); }
+// Fontconfig is asked only when the list of registered fonts that the font cache keeps is out of date, so it is loaded
+// then, not with the library: with the libraries that it needs, loading it would cost every process.
+class CFontconfig {
+ public:
+  static const CFontconfig* Get() {
+    static const CFontconfig fontconfig;
+    return fontconfig.m_loaded ? &fontconfig : nullptr;
+  }
+
+  decltype(&FcInitLoadConfigAndFonts) initLoadConfigAndFonts = nullptr;
+  decltype(&FcConfigDestroy) configDestroy = nullptr;
+  decltype(&FcConfigGetConfigFiles) configGetConfigFiles = nullptr;
+  decltype(&FcConfigGetFontDirs) configGetFontDirs = nullptr;
+  decltype(&FcPatternCreate) patternCreate = nullptr;
+  decltype(&FcPatternDestroy) patternDestroy = nullptr;
+  decltype(&FcPatternGetString) patternGetString = nullptr;
+  decltype(&FcObjectSetBuild) objectSetBuild = nullptr;
+  decltype(&FcObjectSetDestroy) objectSetDestroy = nullptr;
+  decltype(&FcFontList) fontList = nullptr;
+  decltype(&FcFontSetDestroy) fontSetDestroy = nullptr;
+  decltype(&FcStrListNext) strListNext = nullptr;
+  decltype(&FcStrListDone) strListDone = nullptr;
+
+ private:
+  CFontconfig() {
+    // Loaded for good: fontconfig keeps state of its own until the process ends.
+    void* const module = LoadSharedLibrary("libfontconfig.so.1").module;
+    if (!module) return;
+    const auto find = [module](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(FindExport(module, name));
+      return function != nullptr;
+    };
+    m_loaded = find(initLoadConfigAndFonts, "FcInitLoadConfigAndFonts") && find(configDestroy, "FcConfigDestroy") &&
+               find(configGetConfigFiles, "FcConfigGetConfigFiles") && find(configGetFontDirs, "FcConfigGetFontDirs") &&
+               find(patternCreate, "FcPatternCreate") && find(patternDestroy, "FcPatternDestroy") &&
+               find(patternGetString, "FcPatternGetString") && find(objectSetBuild, "FcObjectSetBuild") &&
+               find(objectSetDestroy, "FcObjectSetDestroy") && find(fontList, "FcFontList") &&
+               find(fontSetDestroy, "FcFontSetDestroy") && find(strListNext, "FcStrListNext") &&
+               find(strListDone, "FcStrListDone");
+  }
+
+  bool m_loaded = false;
 };
 
+template <class Object, auto CFontconfig::*destroy>
+struct CDeleter {
+  void operator()(Object* object) const { (CFontconfig::Get()->*destroy)(object); }
+};
+using TConfig = std::unique_ptr<FcConfig, CDeleter<FcConfig, &CFontconfig::configDestroy>>;
+using TPattern = std::unique_ptr<FcPattern, CDeleter<FcPattern, &CFontconfig::patternDestroy>>;
+using TObjectSet = std::unique_ptr<FcObjectSet, CDeleter<FcObjectSet, &CFontconfig::objectSetDestroy>>;
+using TFontSet = std::unique_ptr<FcFontSet, CDeleter<FcFontSet, &CFontconfig::fontSetDestroy>>;
+
 // The paths of a list of fontconfig's, which owns it.
-void AppendPaths(FcStrList* list, std::vector<std::string>& paths) {
+void AppendPaths(const CFontconfig& fontconfig, FcStrList* list, std::vector<std::string>& paths) {
   if (!list) return;
-  while (const FcChar8* path = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
-  FcStrListDone(list);
+  while (const FcChar8* path = fontconfig.strListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
+  fontconfig.strListDone(list);
 }
 
 // A folder that the environment names, or else one below the home folder; empty without either.
@@ -59,23 +102,25 @@ void AppendUserPaths(std::vector<std::string>& paths) {
 std::vector<std::string> GetFontFolders() { return {"/usr/share/fonts"}; }
 
 CFontRegistryListing ListRegisteredFontFiles() {
+  const CFontconfig* const fontconfig = CFontconfig::Get();
+  if (!fontconfig) return {};
   // A configuration of our own, so that the host's current one stays as it is.
-  const std::unique_ptr<FcConfig, CConfigDeleter> config(FcInitLoadConfigAndFonts());
-  const std::unique_ptr<FcPattern, CPatternDeleter> pattern(FcPatternCreate());
-  const std::unique_ptr<FcObjectSet, CObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, nullptr));
+  const TConfig config(fontconfig->initLoadConfigAndFonts());
+  const TPattern pattern(fontconfig->patternCreate());
+  const TObjectSet objects(fontconfig->objectSetBuild(FC_FILE, nullptr));
   if (!config || !pattern || !objects) return {};
-  const std::unique_ptr<FcFontSet, CFontSetDeleter> fonts(FcFontList(config.get(), pattern.get(), objects.get()));
+  const TFontSet fonts(fontconfig->fontList(config.get(), pattern.get(), objects.get()));
   CFontRegistryListing listing;
   for (int i = 0; fonts && i < fonts->nfont; ++i) {
     FcChar8* file = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    if (fontconfig->patternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
     // A collection is listed once for each of its faces.
     if (listing.files.empty() || listing.files.back() != reinterpret_cast<const char*>(file))
       listing.files.emplace_back(reinterpret_cast<const char*>(file));
   }
   // What FcConfigUptoDate compares: the files and folders of the configuration, and the folders of fonts. The folder
   // of each file of the configuration also changes when an optional file beside it appears.
-  AppendPaths(FcConfigGetConfigFiles(config.get()), listing.sources);
+  AppendPaths(*fontconfig, fontconfig->configGetConfigFiles(config.get()), listing.sources);
   std::vector<std::string> parents;
   for (const std::string& path : listing.sources) {
     const size_t slash = path.rfind('/');
@@ -85,7 +130,7 @@ CFontRegistryListing ListRegisteredFontFiles() {
     }
   }
   listing.sources.insert(listing.sources.end(), parents.begin(), parents.end());
-  AppendPaths(FcConfigGetFontDirs(config.get()), listing.sources);
+  AppendPaths(*fontconfig, fontconfig->configGetFontDirs(config.get()), listing.sources);
   AppendUserPaths(listing.sources);
   return listing;
 }
