@@ -71,6 +71,7 @@ class CCopiedFont {
   void RewriteGlyphList();
   void RepairToUnicode();
   void DescribeAsNotEmbedded();
+  void NameNamelessFont();
 
   CConverter& m_converter;
   CFont& m_font;
@@ -101,6 +102,7 @@ void CCopiedFont::Repair() {
   }
   RepairToUnicode();
   if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
+  NameNamelessFont();
 }
 
 void CCopiedFont::SetInDescendant(std::string_view key, const CObjectPtr& value) const {
@@ -266,6 +268,24 @@ void CCopiedFont::DescribeAsNotEmbedded() {
   if (isIdentity) SetInDescendant("CIDSystemInfo", MakeCIDSystemInfo(kAdobeRegistry, encoding.GetOrdering(), 0));
   SetInDescendant("Subtype", MakeName(isTrueType ? "CIDFontType2" : "CIDFontType0"));
   SetInDescendant("CIDToGIDMap", {});
+}
+
+// ISO 32000-1, tables 111, 117 and 121 require a BaseFont, which some writers leave out; readers draw such a font all
+// the same. Table 122 has it be the FontName of the descriptor; without that, it is the font's own name, "Unknown"
+// when the font has none.
+void CCopiedFont::NameNamelessFont() {
+  if (IsType3(m_font)) return;
+  const CObjectPtr described = m_descriptor["FontName"];
+  const CObjectPtr ownName = m_converter.MakeValidName(MakeName(GetNameWithoutCMap(m_font)));
+  if (!m_descendant) {
+    if (!m_target["BaseFont"].IsName()) m_target.AddEntry("BaseFont", described.IsName() ? described : ownName);
+    return;
+  }
+  if (!m_descendant["BaseFont"].IsName()) SetInDescendant("BaseFont", described.IsName() ? described : ownName);
+  if (!m_target["BaseFont"].IsName()) {
+    const std::string name = MakeType0FontName(m_descendant["BaseFont"].GetName(), m_target["Encoding"]);
+    m_target.AddEntry("BaseFont", MakeName(m_converter.MakeValidName(name)));
+  }
 }
 
 CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font) {

@@ -101,6 +101,13 @@ CObjectPtr CreateIdentityCMap(CConverter& converter, std::string_view name, size
   return stream;
 }
 
+std::string MakeType0FontName(std::string_view cidFontName, const CObjectPtr& encoding) {
+  std::string name(cidFontName);
+  name += '-';
+  name += encoding.IsName() ? encoding.GetName() : encoding["CMapName"].GetName("CMAP");
+  return name;
+}
+
 CObjectPtr MakeCIDSystemInfo(std::string_view registry, std::string_view ordering, int supplement) {
   return MakeDictionary({{"Registry", MakeString(registry)},
                          {"Ordering", MakeString(ordering)},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "pdf/objects/object_ptr.h"
@@ -20,6 +21,8 @@ class CFontRef;
 CObjectPtr CreateEncoding(CConverter& converter, const CEncoding& encoding, CFont& font);
 // For a simple font that becomes a composite one. The name is in PDFDocEncoding.
 CObjectPtr CreateIdentityCMap(CConverter& converter, std::string_view name, size_t codeCount);
+// That of its CIDFont and that of its CMap (ISO 32000-1, 9.7.6.1). The encoding is a name or a CMap stream.
+std::string MakeType0FontName(std::string_view cidFontName, const CObjectPtr& encoding);
 // A direct dictionary. Both texts are the bytes of their strings.
 CObjectPtr MakeCIDSystemInfo(std::string_view registry, std::string_view ordering, int supplement);
 

@@ -23,6 +23,13 @@ bool HasSubsetTag(std::u16string_view name) { return WithoutSubsetTag(name).size
 
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
+std::string GetNameWithoutCMap(CFont& font) {
+  std::string name = font.GetName();
+  const size_t cmap = font.IsComposite() ? name.find(font.GetEncoding()->GetName()) : name.npos;
+  if (cmap != name.npos && cmap > 1) name.resize(cmap - 1);
+  return name;
+}
+
 bool LacksWidths(CFont& font) {
   if (font.IsComposite()) return false;
   return !(font["FirstChar"].IsNumber() && font["Widths"].IsArray()) && !FindStandardFontOf(font);

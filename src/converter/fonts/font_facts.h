@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Small questions about fonts that several steps of their conversion ask.
@@ -22,6 +23,8 @@ inline constexpr std::string_view kNotdefCopy = "notdef";
 const CStandardFont* FindStandardFontOf(CFont& font);
 bool HasSubsetTag(std::u16string_view name);
 bool IsType3(CFont& font);
+// The name of a Type 0 font may go on with that of its CMap, which this leaves out.
+std::string GetNameWithoutCMap(CFont& font);
 // A simple font without Widths that is none of the standard 14 (ISO 32000-1, 9.6.2.1 requires them). Unless it is a
 // Type 3 font, it has the standard metrics of the standard font that looks most like it.
 bool LacksWidths(CFont& font);

@@ -127,13 +127,7 @@ class CDescriptorCompletion {
     return m_font ? GetEmbeddedProgram(*m_font) : nullptr;
   }
 
-  // The name of a Type 0 font may go on with that of its CMap.
-  CObjectPtr MakeFontName() const {
-    std::string name = m_namesake->GetName();
-    const size_t cmap = m_namesake->IsComposite() ? name.find(m_namesake->GetEncoding()->GetName()) : name.npos;
-    if (cmap != name.npos && cmap > 1) name.resize(cmap - 1);
-    return MakeName(m_converter.MakeValidName(name));
-  }
+  CObjectPtr MakeFontName() const { return MakeName(m_converter.MakeValidName(GetNameWithoutCMap(*m_namesake))); }
 
   // All zeros stand for a box that is not known.
   CObjectPtr MakeBox() const {

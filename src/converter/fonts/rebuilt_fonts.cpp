@@ -77,9 +77,8 @@ CObjectPtr CFontBuilder::CreateFont(const CObjectPtr& encoding) {
   m_name = m_shared.outputDescriptor["FontName"].GetName();
   if (!m_record.IsWrittenAsComposite()) return CreateSimpleFont(encoding);
 
-  std::string name = m_name + '-';
-  name += encoding.IsName() ? encoding.GetName() : encoding["CMapName"].GetName("CMAP");
-  return MakeType0Font(MakeName(m_converter.MakeValidName(name)), CreateCIDFont(encoding), encoding);
+  return MakeType0Font(MakeName(m_converter.MakeValidName(MakeType0FontName(m_name, encoding))),
+                       CreateCIDFont(encoding), encoding);
 }
 
 CObjectPtr CFontBuilder::CreateFontDescriptor() {

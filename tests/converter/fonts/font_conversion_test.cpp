@@ -998,5 +998,81 @@ TEST_F(FontConversion, AMovedCodeTakesItsWidthAlong) {
   EXPECT_EQ(moved[66], 600);
 }
 
+// ISO 32000-1, tables 111, 117 and 121 require BaseFont, which some writers leave out; readers draw the font all the
+// same. Its copy takes the FontName of its descriptor, or "Unknown" where that has none either.
+TEST_F(FontConversion, FontsWithoutBaseFontAreNamed) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const auto descriptor = [&](int flags, const std::string& name, const std::string& file) {
+    return "/FontDescriptor " + pdf.Add("<</Type/FontDescriptor" + name +
+                                        "/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700"
+                                        "/StemV 80/Flags " +
+                                        std::to_string(flags) + file + ">>");
+  };
+  const auto type0 = [&](const std::string& descendant) {
+    return "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[" +
+           pdf.Add("<</Type/Font" + identity + "/DW 600" + descendant + ">>") + "]" + ToUnicode("<0024> <0026> <0041>");
+  };
+  const struct {
+    const char* kind;
+    std::function<std::string(const std::string& fontName)> font;
+    std::string text;
+  } cases[] = {
+      {"TrueType",
+       [&](const std::string& name) {
+         return "/Subtype/TrueType/Encoding/WinAnsiEncoding" + Widths(600) +
+                descriptor(kNonsymbolic, name, "/FontFile2 " + pdf.AddStream("", Support::ReadFile(kTrueType)));
+       },
+       "(ABC)"},
+      {"Type1",
+       [&](const std::string& name) {
+         return "/Subtype/Type1/Encoding/WinAnsiEncoding" + Widths(600) +
+                descriptor(kNonsymbolic, name, "/FontFile " + pdf.AddStream("", Support::ReadFile(kType1)));
+       },
+       "(ABC)"},
+      {"Type1C",
+       [&](const std::string& name) {
+         return "/Subtype/Type1/Encoding/WinAnsiEncoding" + Widths(600) +
+                descriptor(kNonsymbolic, name,
+                           "/FontFile3 " + pdf.AddStream("/Subtype/Type1C",
+                                                         CFFWithEncoding(kType1, {{65, "A"}, {66, "B"}, {67, "C"}})));
+       },
+       "(ABC)"},
+      {"CIDFontType0",
+       [&](const std::string& name) {
+         return type0(
+             "/Subtype/CIDFontType0" +
+             descriptor(kSymbolic, name, "/FontFile3 " + pdf.AddStream("/Subtype/CIDFontType0C", CIDKeyedCFF(kType1))));
+       },
+       "<002200230024>"},
+      {"CIDFontType2",
+       [&](const std::string& name) {
+         return type0("/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                      descriptor(kSymbolic, name, "/FontFile2 " + pdf.AddStream("", Support::ReadFile(kTrueType))));
+       },
+       "<002400250026>"},
+  };
+  const struct {
+    std::string fontName;
+    const char* baseFont;
+  } names[] = {{"", "Unknown"}, {"/FontName/Sample", "Sample"}, {"/FontName/ABCDEF+Sample", "ABCDEF+Sample"}};
+  for (const auto& [kind, font, text] : cases) {
+    for (const auto& [fontName, baseFont] : names) {
+      SCOPED_TRACE(std::string(kind) + ' ' + fontName);
+      pdf = Support::CPdfBuilder();
+      Show(font(fontName), text);
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        ExpectSameLook();
+        const std::string objects = Objects();
+        const int fonts = Count(objects, "/Type /Font\n");
+        EXPECT_GT(fonts, 0);
+        EXPECT_EQ(Count(objects, "/BaseFont /"), fonts) << objects;
+        EXPECT_THAT(objects, HasSubstr("/BaseFont /" + std::string(baseFont))) << objects;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace PDF
