@@ -56,6 +56,11 @@ TEST_F(XmpSchema, ParsesValueTypes) {
       {u"Closed Choice of Seq Integer", u"closed choice of seq Integer"},
       {u"alt open choice Text ", u"alt open choice of Text "},
       {u"Bag", u"Bag"},
+      // Types that differ only in their kind of array or of choice stay apart.
+      {u"seq Text", u"seq Text"},
+      {u"bag Text", u"bag Text"},
+      {u"open choice of Text", u"open choice of Text"},
+      {u"closed choice of Text", u"closed choice of Text"},
   };
   for (const auto& [text, canonical] : cases) {
     EXPECT_EQ(schema.ParseValueType(text).GetTypeText(), canonical);
