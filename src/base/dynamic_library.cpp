@@ -10,6 +10,8 @@ namespace ZEB {
 namespace {
 
 constexpr std::string_view kComponent = "Module";
+// The system's message for a failure is read into a buffer of this many characters.
+constexpr size_t kMaxSystemMessageLength = 256;
 
 }  // namespace
 
@@ -18,7 +20,8 @@ CDynamicLibrary::CDynamicLibrary(std::string_view path) {
   const Platform::TLoadResult result = Platform::LoadSharedLibrary(std::string(path));
   m_module = result.module;
   if (m_module) return;
-  m_errorText = FormatW(u"Error loading \"%S\": %S", path, result.error);
+  const std::u16string message = FormatW(u"%S", result.error).substr(0, kMaxSystemMessageLength);
+  m_errorText = FormatW(u"Error loading \"%S\": %s", path, message);
   TraceError(kComponent, "%S", m_errorText);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unicode.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -88,6 +89,13 @@ TEST(DynamicLibrary, FindsExportsOrSaysWhyNot) {
 
   EXPECT_TRUE(CDynamicLibrary("/no/such.so").GetErrorText().starts_with(u"Error loading \"/no/such.so\": "));
   EXPECT_FALSE(CDynamicLibrary("").IsValid());
+
+  // The system's message is cut at 256 characters, however long the path that it quotes.
+  const std::string longPath = "/" + std::string(300, 'x') + ".so";
+  const std::u16string prefix = u"Error loading \"" + AnsiToWide(longPath) + u"\": ";
+  const std::u16string text = CDynamicLibrary(longPath).GetErrorText();
+  ASSERT_TRUE(text.starts_with(prefix));
+  EXPECT_EQ(text.size() - prefix.size(), 256u);
   EXPECT_FALSE(CLibrary::LoadModuleLibrary("libm.so.6"));
 }
 

@@ -13,7 +13,6 @@ namespace ZEB {
 namespace {
 
 constexpr size_t kChunkSize = 8192;
-constexpr int kMaxTrailerLines = 1000;
 
 size_t ReadPromised(IByteStream& source, std::span<uint8_t> buffer, uint64_t promised) {
   if (promised == 0 || buffer.empty()) return 0;
@@ -38,13 +37,13 @@ bool CChunkedDecodeFilter::BeginChunk() {
   }
   if (m_remaining > 0) return true;
 
-  for (int i = 0; i < kMaxTrailerLines && !m_endOfData; ++i) {
+  // The trailer fields are passed over.
+  while (!m_endOfData) {
     const std::optional<std::string> trailer = m_input->ReadLine();
     if (!trailer) return false;
     m_endOfData = trailer->empty();
   }
-  if (!m_endOfData) CTLSError::SetCode(ZEB_E_HTTPCHUNKED);
-  return m_endOfData;
+  return true;
 }
 
 size_t CChunkedDecodeFilter::ReadSome(std::span<uint8_t> buffer) {

@@ -29,6 +29,8 @@ void TraceStartLine(const CStreamPtr& stream, std::string_view format, std::stri
     TraceDebug(kComponent, format, connection->GetSocket(), line);
 }
 
+bool IsOneLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
 bool FailWriting(std::string_view complaint) {
   TraceError(kComponent, complaint);
   return false;
@@ -96,15 +98,12 @@ std::optional<CSecret<std::string>> CHttpHeaders::ComposeHead(std::string_view s
   for (const CField& field : m_fields) size += field.name.size() + field.value.size() + kSeparators;
   std::string head;
   head.reserve(size);
-  const auto isOneLine = [](std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-  };
   const auto addField = [&](const CField& field) {
     head.append(field.name).append(": ").append(field.value).append("\r\n");
-    return isOneLine(field.name) && isOneLine(field.value);
+    return IsOneLine(field.name) && IsOneLine(field.value);
   };
   head.append(startLine).append("\r\n");
-  const bool isWhole = isOneLine(startLine) && std::ranges::all_of(m_fields, addField);
+  const bool isWhole = IsOneLine(startLine) && std::ranges::all_of(m_fields, addField);
   head.append("\r\n");
   CSecret<std::string> composed(std::move(head));
   if (isWhole) return composed;
@@ -113,9 +112,16 @@ std::optional<CSecret<std::string>> CHttpHeaders::ComposeHead(std::string_view s
 }
 
 bool CHttpMessage::ParseVersion(std::string_view text) {
-  if (text.size() != 8 || !text.starts_with("HTTP/") || !IsDigit(text[5]) || text[6] != '.' || !IsDigit(text[7]))
-    return false;
-  version = (text[5] - '0') * 1000 + (text[7] - '0') * 100;
+  constexpr std::string_view kPrefix = "HTTP/";
+  if (!text.starts_with(kPrefix)) return false;
+  const char* const end = text.data() + text.size();
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  const auto [dot, majorError] = std::from_chars(text.data() + kPrefix.size(), end, major);
+  if (majorError != std::errc() || dot == end || *dot != '.') return false;
+  const auto [rest, minorError] = std::from_chars(dot + 1, end, minor);
+  if (minorError != std::errc() || rest != end) return false;
+  version = (major * 10 + minor) * 100;
   return true;
 }
 
@@ -158,13 +164,14 @@ bool CHttpMessage::ReadHeaders(CTCPInputStream& input) {
     if (total > kMaxHeaderBytes) return FailHttpMessage("HTTP header is too long.");
     if (IsBlank(line->front()) && !fields.empty()) {
       fields.back().append(" ").append(SkipBlanks(*line));
+    } else if (line->find(':') == std::string::npos) {
+      return FailHttpMessage("HTTP header line missing ':'.");
     } else {
       fields.push_back(*line);
     }
   }
   for (const std::string_view field : fields) {
     const size_t colon = field.find(':');
-    if (colon == std::string_view::npos) return FailHttpMessage("HTTP header line missing ':'.");
     headers.AppendHeader(Trim(field.substr(0, colon)), Trim(field.substr(colon + 1)));
   }
   return true;
@@ -186,7 +193,9 @@ bool CHttpMessage::UndoTransferCodings(std::string_view codings, const CObjectPt
   constexpr size_t kNone = std::string_view::npos;
   for (bool isLast = true; !codings.empty(); isLast = false) {
     const size_t comma = codings.rfind(',');
-    const std::string coding = ToLower(Trim(codings.substr(comma + 1)));
+    // Transfer-coding names are case-insensitive (RFC 7230, 4).
+    const std::string_view token = Trim(codings.substr(comma + 1));
+    const std::string coding = ToLower(token);
     codings = codings.substr(0, comma == kNone ? 0 : comma);
     if (coding.find("chunked") != kNone) {
       if (!isLast) return FailHttpMessage("Transfer-Encoding 'chunked' must be the last one in the filter chain.");
@@ -195,7 +204,7 @@ bool CHttpMessage::UndoTransferCodings(std::string_view codings, const CObjectPt
       body = MakeObject<CFlateDecodeFilter>(body, nullptr, FlateFormat::Zlib, FlateIntegrity::Whole);
       deflateCoded = true;
     } else if (coding.find("identity") == kNone) {
-      return FailHttpMessage("Unsupported Transfer-Encoding '%s'.", coding);
+      return FailHttpMessage("Unsupported Transfer-Encoding '%s'.", token);
     }
   }
   return true;
@@ -218,7 +227,9 @@ CHttpMessage::TCoding CHttpMessage::AnnounceBody(bool hasBody) {
 
 bool CHttpMessage::WriteMessage(const CStreamPtr& output, TWithBody withBody) {
   const std::optional<std::string> startLine = WriteStartLine();
-  if (!startLine) return FailWriting("Error writing start line.");
+  if (!startLine || !IsOneLine(*startLine) || !output->WriteAll(AsBytes(*startLine + "\r\n")))
+    return FailWriting("Error writing start line.");
+  TraceStartLine(output, "[%u] --> %s", *startLine);
   if (body && !body->IsValid()) return false;
 
   const bool hasBody = GetBodyMode() == TBodyMode::Always || (GetBodyMode() == TBodyMode::IfAnnounced && body);
@@ -226,8 +237,9 @@ bool CHttpMessage::WriteMessage(const CStreamPtr& output, TWithBody withBody) {
   headers.SetHeader("Connection", closeConnection ? "close" : "keep-alive");
   if (acceptsDeflate) headers.SetHeader("TE", "deflate");
   const std::optional<CSecret<std::string>> head = headers.ComposeHead(*startLine);
-  if (!head || !output->WriteAll(AsBytes(head->Get()))) return FailWriting("Error writing message header.");
-  TraceStartLine(output, "[%u] --> %s", *startLine);
+  // The start line is on its way already.
+  if (!head || !output->WriteAll(AsBytes(head->Get()).subspan(startLine->size() + 2)))
+    return FailWriting("Error writing message header.");
   return withBody == TWithBody::No || !hasBody || !body || WriteBody(output, coding) ||
          FailWriting("Error writing message body");
 }

@@ -7,6 +7,7 @@
 #include "base/tls_error.h"
 #include "base/unicode.h"
 #include "platform/system_error.h"
+#include "streams/compound_stream.h"
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
 #include "streams/net/http_client.h"
@@ -62,6 +63,15 @@ TEST(HttpMessage, ReadsOrRefusesEachKindOfBody) {
       {"Transfer-Encoding: chunked, deflate\r\n\r\n", "failed"},
       {"\r\nto the end", "to the end"},
       {"A: " + std::string(100'000, ':') + "\r\n\r\n", "failed"},
+      // Coding names are case-insensitive; a long chunk extension is not read as data; trailers have no limit.
+      {"Transfer-Encoding: Chunked\r\n\r\n1\r\na\r\n0\r\n\r\n", "a"},
+      {"Transfer-Encoding: chunked\r\n\r\n2;" + std::string(200, 'x') + "\r\nab\r\n0\r\n\r\n", "ab"},
+      {"Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n" + [] {
+         std::string trailer;
+         for (int i = 0; i < 1500; ++i) trailer += "T: x\r\n";
+         return trailer;
+       }() + "\r\n",
+       "a"},
   };
   for (const auto& [text, expected] : cases) {
     CHttpResponse response;
@@ -124,6 +134,9 @@ TEST(HttpMessage, ReadsTheStartLineAndTheFieldsThatDecideTheConnection) {
       {"HTTP/1.1 OK 200\r\n", false},
       {"\r\n", false},
       {"HTTP/1.1 200 OK\r\nNo colon\r\n", false},
+      {"HTTP/1.1 200 OK\r\nNo colon\r\n continued: here\r\n", false},
+      {"HTTP/1.10 200 OK\r\n", true, false, true},
+      {"HTTP/1.1x 200 OK\r\n", false},
       // Fields beyond 64 KiB in all are refused, so that a peer cannot make a client hold what it sends.
       {"HTTP/1.1 200 OK\r\n" +
            [] {
@@ -198,6 +211,14 @@ TEST(HttpMessage, ChunksOrDeflatesABodyByItsLength) {
   const auto empty = MakeObject<CMemoryStream>();
   ASSERT_TRUE(bodiless.WriteMessage(empty, TWithBody::Yes));
   EXPECT_EQ(Support::Text(empty->GetBytes()), "GET http://h/ HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+}
+
+// The start line goes out before the body is looked at.
+TEST(HttpMessage, WritesOnlyTheStartLineForABodyThatIsNotValid) {
+  CHttpRequest request(THttpMethod::Put, CUri("http://h/"), MakeObject<CCompoundStream>());
+  const auto wire = MakeObject<CMemoryStream>();
+  EXPECT_FALSE(request.WriteMessage(wire, TWithBody::Yes));
+  EXPECT_EQ(Support::Text(wire->GetBytes()), "PUT http://h/ HTTP/1.1\r\n");
 }
 
 TEST(HttpMessage, DeflatesALongBody) {
