@@ -22,6 +22,4 @@ inline constexpr uint8_t kWordRangeFormat = 2;
 inline constexpr uint8_t kFDRangeFormat = 3;
 inline constexpr uint8_t kHasSupplements = 0x80;
 
-inline constexpr size_t kMaxFontDicts = 256;
-
 }  // namespace CFF

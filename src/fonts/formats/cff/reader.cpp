@@ -125,7 +125,7 @@ class CCFF::CReader {
   bool ReadCharset(CDictionary& font) const;
   bool ReadEncoding(CDictionary& font) const;
   bool ReadFDArray(CDictionary& font);
-  void ReadFDSelect(CDictionary& font) const;
+  void CheckFDSelect(CDictionary& font) const;
   bool ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdIndex);
 
   CCFF& m_set;
@@ -187,8 +187,9 @@ bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
   if (!ReadCharset(font)) return false;
   if (!font.IsCIDKeyed()) return ReadEncoding(font) && ReadPrivate(font, std::nullopt);
 
+  ReadFDSelectTable(At(font.m_offsets.fdSelect), font.m_fdSelect);
   if (!ReadFDArray(font)) return false;
-  ReadFDSelect(font);
+  CheckFDSelect(font);
   return true;
 }
 
@@ -215,7 +216,8 @@ bool CCFF::CReader::ReadEncoding(CDictionary& font) const {
 
 bool CCFF::CReader::ReadFDArray(CDictionary& font) {
   CIndex fontDicts;
-  if (!ReadIndexAt(font.m_offsets.fdArray, fontDicts) || fontDicts.IsEmpty() || fontDicts.GetCount() > kMaxFontDicts) {
+  // Without a font dictionary the glyphs would have no Private DICT. FDSelect reaches only the first 256.
+  if (!ReadIndexAt(font.m_offsets.fdArray, fontDicts) || fontDicts.IsEmpty()) {
     ZEB::TraceInfo(kTraceComponent, "Invalid Font DICT INDEX.");
     return false;
   }
@@ -226,8 +228,7 @@ bool CCFF::CReader::ReadFDArray(CDictionary& font) {
   return true;
 }
 
-void CCFF::CReader::ReadFDSelect(CDictionary& font) const {
-  ReadFDSelectTable(At(font.m_offsets.fdSelect), font.m_fdSelect);
+void CCFF::CReader::CheckFDSelect(CDictionary& font) const {
   for (uint8_t& index : font.m_fdSelect) {
     if (index < font.m_fdArray.size()) continue;
     ZEB::TraceError(kTraceComponent, "Invalid FDSelect entry %d (max %d).", index, font.m_fdArray.size() - 1);

@@ -206,12 +206,13 @@ CDetectedInvoice DetectCrossIndustryInvoice(const XML::CElement& root, const XML
 
 CDetectedInvoice DetectInvoiceKind(const CEmbeddedFile& file, CXMPEnvironment& environment,
                                    ZEB::IErrorContext* context) {
-  if (!ZEB::IsUsable(file.GetData()) || !file.GetData()->Reset()) return {};
-  XML::CDocument document(file.GetData(), {}, &environment.GetUriPool(), context);
-  const XML::CElement* root = document.GetDocumentElement();
+  std::optional<XML::CDocument> document;
+  if (ZEB::IsUsable(file.GetData()) && file.GetData()->Reset())
+    document.emplace(file.GetData(), XML::SParseOptions{}, &environment.GetUriPool(), context);
+  const XML::CElement* root = document ? document->GetDocumentElement() : nullptr;
   const std::u16string_view ns = XML::TextOf(root ? root->GetNamespace() : nullptr);
   if (ns == kZugferd1Namespace) return DetectZugferd1(*root);
-  if (ns == kInvoiceNamespace) return DetectCrossIndustryInvoice(*root, document.GetNamespaceObject(kEntityNamespace));
+  if (ns == kInvoiceNamespace) return DetectCrossIndustryInvoice(*root, document->GetNamespaceObject(kEntityNamespace));
   ZEB::TraceError(kInvoiceComponent, "Unknown namespace \"%S\".", ns);
   return {};
 }

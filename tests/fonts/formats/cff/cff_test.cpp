@@ -269,7 +269,8 @@ TEST(CFFReader, HandlesOddSets) {
   EXPECT_TRUE(rereadWith(reread, addFonts(15)));
   EXPECT_FALSE(rereadWith(reread, addFonts(16)));
   EXPECT_FALSE(rereadWith(reread, setFontDicts(0)));
-  EXPECT_FALSE(rereadWith(reread, setFontDicts(257)));
+  ASSERT_TRUE(rereadWith(reread, setFontDicts(257)));
+  EXPECT_EQ(reread.GetFont().m_fdArray.size(), 257u);
   ASSERT_TRUE(rereadWith(reread, setFontDicts(2)));
   EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
   EXPECT_FALSE(rereadWith(reread, [](CCFF& set) { set.GetFont().m_charStrings[1].SetSize(65537); }));
