@@ -87,9 +87,9 @@ void DrawSquiggle(CCanvas& canvas, const CTextBand& band, const CAnnotation& ann
       {"Type", MakeName("Pattern")},
       {"XStep", MakeInteger(kTileWidth)},
       {"YStep", MakeInteger(kTileStep)},
-      {"Matrix", MakeMatrixArray(matrix)},
   }));
   pattern.Encode(ZEB::AsBytes("q 1 i 1 J 1 j 1 w [] 0 d 0 1 m 5 11 l 10 1 l S Q\n"), "FlateDecode");
+  pattern.AddEntry("Matrix", MakeMatrixArray(matrix));
 
   canvas.SetFillColorSpace(
       CColorSpace::Create(document, MakeArray({MakeName("Pattern"), annotation.GetColorSpace()->GetObject()})));

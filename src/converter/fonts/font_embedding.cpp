@@ -119,7 +119,8 @@ CFontDescRef* CInstalledFontReplacement::GetProgramRecord(const CInstalledFont& 
   if (!program) return nullptr;
 
   CFontDescRef& shared = m_fonts.AddProgramRecord();
-  shared.SetNewProgram(AdaptProgram(std::move(program), font, true));
+  shared.sameFont = !GetEmbeddedProgram(font);
+  shared.SetNewProgram(AdaptProgram(std::move(program), font, shared.sameFont));
   shared.programChanged = true;
   DescribeFont(shared, font);
   shared.standard14 = shared.standard14 && font.HasFontFlag(FontFlagNoGlyphMap);

@@ -95,9 +95,9 @@ CIntegerSampleStream::CIntegerSampleStream(ZEB::CStreamPtr source, CImagePtr ima
 }
 
 size_t CIntegerSampleStream::ProduceRow(std::span<uint8_t> row, uint64_t) {
-  // Missing bits of a sample are set; one that misses whole bytes is white.
+  // Missing bits of a sample are set; a word, a long or a double that misses bytes is white.
   const std::span<const uint64_t> samples = ReadSamples(TPartialSample::eKeep);
-  const bool isLastWhite = IsLastSamplePartial() && m_depth % 8 == 0;
+  const bool isLastWhite = IsLastSamplePartial() && std::has_single_bit(m_depth) && m_depth >= 16;
   size_t size = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
     const uint16_t word = isLastWhite && i + 1 == samples.size() ? kMaxWord : ToWord(samples[i], m_depth);

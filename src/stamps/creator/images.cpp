@@ -47,11 +47,11 @@ CImage CCreator::CreateImage(const ZEB::CStreamPtr& imageFile) {
   if (!image.CreateFromImageFile(imageFile)) return {};
 
   const CCompliance compliance = GetPDFAIdentification();
+  if (compliance.isPdfA && image.Has("ColorSpace")) image.SetColorSpace(ConvertColorSpace(image["ColorSpace"]));
   if (compliance.part == 1) {
     if (image.GetBitsPerComponent() > 8 && !ReduceTo8Bits(image)) return {};
     if (image.Has("SMask") && !ReplaceSoftMaskByStencil(image)) return {};
   }
-  if (compliance.isPdfA && image.Has("ColorSpace")) image.SetColorSpace(ConvertColorSpace(image["ColorSpace"]));
   return image;
 }
 

@@ -138,6 +138,17 @@ TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
   }
 }
 
+// The matrix follows the tile's content.
+TEST(MarkupAppearance, WritesTheSquigglePatternInItsOrder) {
+  const CDrawn drawn("/Subtype/Squiggly" + kQuad);
+  std::string keys;
+  for (const auto& [name, pattern] : drawn.form["Resources"]["Pattern"].Entries()) {
+    for (const auto& [key, value] : pattern.Entries()) keys += std::string(key) + ' ';
+  }
+  EXPECT_THAT(keys, testing::StartsWith("BBox PaintType PatternType TilingType Resources Type XStep YStep "));
+  EXPECT_THAT(keys, testing::EndsWith(" Matrix "));
+}
+
 TEST(MarkupAppearance, SkipsAFlatQuadrilateral) {
   const CDrawn drawn("/Subtype/Squiggly/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 0 110 0]");
   EXPECT_TRUE(drawn.form);

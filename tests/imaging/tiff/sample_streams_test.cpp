@@ -205,6 +205,9 @@ TEST(SampleConversions, WidenAndExpandWholeSamplesOnly) {
       // A 16-bit sample that misses a byte is white, a 12-bit one has its missing bits set.
       {2, 16, eBlackIsZero, {0x34, 0x12, 0x00}, {0x12, 0x34, 0xFF, 0xFF}},
       {2, 12, eBlackIsZero, {0x00, 0x00}, {0x00, 0x00, 0x0F, 0xF0}},
+      // A 24-bit sample counts each missing byte as 255.
+      {2, 24, eBlackIsZero, {0, 0, 0, 0x56, 0x34}, {0, 0, 0xFF, 0x34}},
+      {2, 32, eBlackIsZero, {0, 0, 0, 0, 0x56, 0x34, 0x12}, {0, 0, 0xFF, 0xFF}},
   };
   for (const auto& [width, depth, photometric, samples, expected] : cases) {
     CFileFixture file(ZEB::TByteOrder::LittleEndian);
