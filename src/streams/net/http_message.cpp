@@ -29,7 +29,9 @@ void TraceStartLine(const CStreamPtr& stream, std::string_view format, std::stri
     TraceDebug(kComponent, format, connection->GetSocket(), line);
 }
 
-bool IsOneLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool IsOneLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 bool FailWriting(std::string_view complaint) {
   TraceError(kComponent, complaint);

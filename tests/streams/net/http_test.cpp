@@ -66,11 +66,13 @@ TEST(HttpMessage, ReadsOrRefusesEachKindOfBody) {
       // Coding names are case-insensitive; a long chunk extension is not read as data; trailers have no limit.
       {"Transfer-Encoding: Chunked\r\n\r\n1\r\na\r\n0\r\n\r\n", "a"},
       {"Transfer-Encoding: chunked\r\n\r\n2;" + std::string(200, 'x') + "\r\nab\r\n0\r\n\r\n", "ab"},
-      {"Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n" + [] {
-         std::string trailer;
-         for (int i = 0; i < 1500; ++i) trailer += "T: x\r\n";
-         return trailer;
-       }() + "\r\n",
+      {"Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n" +
+           [] {
+             std::string trailer;
+             for (int i = 0; i < 1500; ++i) trailer += "T: x\r\n";
+             return trailer;
+           }() +
+           "\r\n",
        "a"},
   };
   for (const auto& [text, expected] : cases) {
