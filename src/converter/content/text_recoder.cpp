@@ -63,8 +63,10 @@ CEncoding::Character CTextRecoder::ReadCharacter(size_t position) {
   const auto first = static_cast<uint8_t>(m_bytes[position]);
   const uint32_t cid = m_cmap ? m_cmap->GetCID1(first) : first;
   if (IsMappedCID(cid)) return {{first, 1}, cid};
-  if (const auto longer = m_cmap->ReadLongCharacter(ZEB::AsBytes(std::string_view(m_bytes).substr(position)))) {
-    return *longer;
+  if (m_cmap->HasLongCodes()) {
+    if (const auto longer = m_cmap->ReadLongCharacter(ZEB::AsBytes(std::string_view(m_bytes).substr(position)))) {
+      return *longer;
+    }
   }
 
   if (position + 1 == m_bytes.size()) {

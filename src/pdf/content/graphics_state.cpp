@@ -93,8 +93,9 @@ double GetCompositeAdvance(const CGraphicsState& state, std::string_view bytes) 
     const auto first = static_cast<uint8_t>(bytes[i++]);
     uint32_t found = encoding->GetCID1(first);
     const bool isWordSpace = first == ' ' && IsMappedCID(found);
-    if (const auto longer =
-            IsMappedCID(found) ? std::nullopt : encoding->ReadLongCharacter(ZEB::AsBytes(bytes.substr(i - 1)))) {
+    if (const auto longer = IsMappedCID(found) || !encoding->HasLongCodes()
+                                ? std::nullopt
+                                : encoding->ReadLongCharacter(ZEB::AsBytes(bytes.substr(i - 1)))) {
       found = longer->cid;
       i += longer->code.length - 1;
     } else if (!IsMappedCID(found)) {

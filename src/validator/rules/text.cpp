@@ -142,8 +142,9 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
   for (size_t position = 0; position < bytes.size();) {
     uint16_t code = static_cast<uint8_t>(bytes[position++]);
     uint32_t mapped = shown.encoding.GetCID1(static_cast<uint8_t>(code));
-    const auto longer =
-        IsMappedCID(mapped) ? std::nullopt : shown.encoding.ReadLongCharacter(ZEB::AsBytes(bytes.substr(position - 1)));
+    const auto longer = IsMappedCID(mapped) || !shown.encoding.HasLongCodes()
+                            ? std::nullopt
+                            : shown.encoding.ReadLongCharacter(ZEB::AsBytes(bytes.substr(position - 1)));
     if (longer) {
       code = static_cast<uint16_t>(longer->code.value);
       mapped = longer->cid;

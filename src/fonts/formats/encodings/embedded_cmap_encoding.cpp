@@ -171,6 +171,7 @@ CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream)
 
 CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(std::span<const uint8_t> program, ZEB::IErrorContext* errors) {
   CReader(*this, program, errors).Parse();
+  m_hasLongCodes = !m_longCodes.empty();
   m_cidCount = CountCIDs();
 }
 

@@ -48,7 +48,6 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   CCharCode EncodeCode(uint16_t cid) const override;
   int GetMaxCodeLength() const override;
   size_t GetCodeCount() const override;
-  bool HasLongCodes() const override { return !m_longCodes.empty(); }
   uint32_t GetLongCID(uint32_t code, size_t length) const override;
 
   const CCMapInfo& GetInfo() const { return m_info; }

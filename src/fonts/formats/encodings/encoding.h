@@ -115,9 +115,13 @@ class CEncoding : public IToUnicode {
   // A mapped code of three or four bytes at the start of a text whose first byte, and first two bytes, are no mapped
   // code. Only an embedded CMap has such codes.
   std::optional<Character> ReadLongCharacter(std::span<const uint8_t> text) const;
-  virtual bool HasLongCodes() const { return false; }
+  bool HasLongCodes() const { return m_hasLongCodes; }
   // kNoCode unless a code of three or four bytes maps the value.
   virtual uint32_t GetLongCID(uint32_t /*code*/, size_t /*length*/) const { return kNoCode; }
+
+ protected:
+  // Known once, as the text of every string is read through it.
+  bool m_hasLongCodes = false;
 };
 
 }  // namespace PDF
