@@ -159,6 +159,17 @@ TEST(Recovery, FindsTheObjectsBeyondATableThatEndsTooSoon) {
   EXPECT_THAT(CInput(sound).errors.Codes(), IsEmpty());
 }
 
+// Readers find the page tree where the file defines it, also when the table says that its object is free.
+TEST(Recovery, FindsAPageTreeThatTheTableLost) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
+  const std::string sound = Assemble({catalog, "2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\nendobj\n"});
+  const std::string row = ZEB::FormatA("%010d 00000 n \n", sound.find("2 0 obj"));
+  CInput input(Replaced(sound, row, "0000000000 65535 f \n"));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_TRUE(input.file.GetRoot()["Pages"].IsDictionary());
+  EXPECT_THAT(CInput(sound).errors.Codes(), IsEmpty());
+}
+
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   struct CListener : CFileEventListener {
     void OnRepaired(CFile&) override { ++repairs; }

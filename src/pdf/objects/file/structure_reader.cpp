@@ -165,9 +165,12 @@ bool CStructureReader::RecoverIfNeeded() {
   }
   FreeMissingObjects();
   const bool hasRoot = DoesRootResolve();
-  if (hasEntries && hasRoot && !m_isBroken && !m_hasLostRevision) return true;
+  const bool hasPageTree = !hasRoot || DoesPageTreeResolve();
+  if (hasEntries && hasRoot && hasPageTree && !m_isBroken && !m_hasLostRevision) return true;
   FreeMissingObjects();  // The catalog has been read, and may refer to what only the recovery will find.
   if (m_hasLostRevision) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Take);
+  // The table has lost the page tree, which the scan may find where the file defines it.
+  if (!hasPageTree && !m_isBroken) return m_file.RecoverXRef(RecoveryMode::Rebuild, RecoveredTrailer::Ignore);
   return m_file.RecoverXRef(m_hasAppliedSection && hasEntries ? RecoveryMode::CollectRepairs : RecoveryMode::Rebuild,
                             hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take);
 }
@@ -200,6 +203,12 @@ bool CStructureReader::DoesRootResolve() const {
   // An object stream cannot be decrypted yet.
   if (m_file.m_encrypt && m_file.m_xref->GetObjectStreamNumber(root.GetObjNumber()) >= 0) return true;
   return !root.IsNull();
+}
+
+// Without it the document has no pages. Objects of an encrypted file cannot be read yet.
+bool CStructureReader::DoesPageTreeResolve() const {
+  const CObjectPtr& root = m_file.m_root;
+  return m_file.m_encrypt || !root.Has("Pages") || root["Pages"].IsDictionary();
 }
 
 void CStructureReader::OrderRevisionEnds() {

@@ -41,6 +41,7 @@ class CStructureReader {
   bool RecoverIfNeeded();
   void FreeMissingObjects();
   bool DoesRootResolve() const;
+  bool DoesPageTreeResolve() const;
   void FindObjectsLostFromTable();
   void OrderRevisionEnds();
 
