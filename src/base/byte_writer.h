@@ -21,10 +21,12 @@ class CByteWriter {
   std::span<const uint8_t> GetData() const { return m_data; }
   std::vector<uint8_t> TakeData() { return std::exchange(m_data, {}); }
 
-  // The low bytes of the value, at most 8.
+  // The low bytes of the value, at most 8. Appended one by one: growing the buffer for each is dearer than a byte.
   void WriteUInt(uint64_t value, size_t byteCount) {
-    WriteZeros(byteCount);
-    PatchUInt(m_data.size() - byteCount, value, byteCount);
+    for (size_t i = 0; i < byteCount; ++i) {
+      const size_t shift = 8 * (m_order == TByteOrder::BigEndian ? byteCount - 1 - i : i);
+      m_data.push_back(static_cast<uint8_t>(value >> shift));
+    }
   }
   void WriteUInt8(uint8_t value) { m_data.push_back(value); }
   void WriteUInt16(uint16_t value) { WriteUInt(value, 2); }
