@@ -122,7 +122,7 @@ CObjectPtr CreateToUnicode(CConverter& converter, CFont& font) {
   options.skipPrivateUse = converter.GetCompliance().level != ConformanceLevel::U;
   if (const CFontRef* record = font.GetFontRef()) {
     options.keyCount = record->codeCount;
-    if (!font.IsFullyEmbedded()) options.usedKeys = record->usedCodes;
+    options.usedKeys = record->usedCodes;
   }
   const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
   const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(kFilter);

@@ -83,7 +83,7 @@ CObjectPtr CFontBuilder::CreateFont(const CObjectPtr& encoding) {
 
 CObjectPtr CFontBuilder::CreateFontDescriptor() {
   std::u16string name = ChooseName();
-  if (Subset() && !m_font.IsFullyEmbedded()) {
+  if (Subset()) {
     name = m_program.GetSubsetTag() + u'+' + std::u16string(WithoutSubsetTag<char16_t>(name));
   }
 

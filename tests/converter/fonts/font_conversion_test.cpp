@@ -279,15 +279,41 @@ TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
 }
 
-TEST_F(FontConversion, WithoutSubsettingTheInstalledFontHasNoTag) {
+// The installed font keeps the glyphs of all its codes, but not those that no code reaches: it is a subset, and is
+// named as one (ISO 32000-1, 9.6.4).
+TEST_F(FontConversion, WithoutSubsettingTheIdenticalInstalledFontIsEmbedded) {
   Show("/Subtype/TrueType/BaseFont/LiberationMono/Encoding/WinAnsiEncoding" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile2", kTrueType),
        "(Whole)");
   settings.subsetFonts = false;
   ExpectFaithful("Whole", [&] {
     EXPECT_THAT(log, HasSubstr("Embed font"));
-    EXPECT_THAT(Fonts(), Not(HasSubstr("+")));
+    EXPECT_THAT(Fonts(), ContainsRegex("[A-Z]{6}\\+LiberationMono"));
   });
+}
+
+// A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
+// program keeps the glyphs of all its codes.
+TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
+  const std::string misread =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U> def 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 1 beginbfrange <41> <5A> <0041> endbfrange endcmap CMapName currentdict /CMap defineresource "
+      "pop end end";
+  for (const bool inForm : {false, true}) {
+    SCOPED_TRACE(inForm);
+    pdf = Support::CPdfBuilder();
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+                Descriptor(kNonsymbolic, "FontFile2", kTrueType) + "/ToUnicode " + pdf.AddStream("", misread) + ">>");
+    pdf.AddPage("BT /F 24 Tf 10 100 Td (AB) Tj ET", "/Font<</F " + font + ">>");
+    if (inForm) pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</F " + font + ">>>>>>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    EXPECT_NE(objects.find("<41> <42> <0041>"), objects.npos);
+    EXPECT_EQ(objects.find("U>"), objects.npos);
+    EXPECT_EQ(objects.find("<5A>"), objects.npos);
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  }
 }
 
 TEST_F(FontConversion, WrongWidthsAreCorrectedWithoutMovingText) {
@@ -722,6 +748,32 @@ TEST_F(FontConversion, CIDToGIDMapOfACFFFontMovesIntoItsProgram) {
 }
 
 // The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
+// ISO 32000-1, table 121 requires the Encoding of a Type 0 font. Some readers show nothing without one, others take it
+// to be Identity-H, as the font written anew from its program says.
+TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
+  const auto make = [&](const std::string& encoding) {
+    pdf = Support::CPdfBuilder();
+    const std::string map = pdf.AddStream("", std::string("\0\0\0\x24\0\x23\0\x22", 8));
+    Show("/Subtype/Type0/BaseFont/Sample" + encoding + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                     "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " +
+                     map + Descriptor(kSymbolic, "FontFile3", kOpenType) + ">>") +
+             "]" + ToUnicode("<0001> <0003> <0078>"),
+         "<000100020003>");
+    return pdf.Build();
+  };
+  const std::string named = make("/Encoding/Identity-H");
+  make("");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), HasSubstr("/Encoding /Identity-H")));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("xyz"));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithPoppler(named, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
+  }
+}
+
 TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24\0\x23\0\x22", 8));
   Show(Type0("Identity-H", "Identity",
