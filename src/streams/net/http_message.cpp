@@ -131,8 +131,10 @@ std::string CHttpMessage::ComposeVersion() const { return FormatA("HTTP/%d.%d", 
 
 std::optional<int64_t> CHttpMessage::GetContentLength() const {
   const std::string_view text = headers.GetHeader("Content-Length").value_or("");
+  // Read as a decimal number with an optional sign.
+  const std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
   int64_t length = -1;
-  std::from_chars(text.data(), text.data() + text.size(), length);
+  std::from_chars(digits.data(), digits.data() + digits.size(), length);
   if (length >= 0) return length;
   FailHttpMessage("Invalid content length value '%s'.", text);
   return std::nullopt;

@@ -537,6 +537,27 @@ TEST_F(FontConversion, FontThatOnlyThePageTreeHoldsShowsItsText) {
   }
 }
 
+// An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
+// character of a CID, the substitute shows that character, not its own glyph of that number.
+TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
+  Show("/Subtype/TrueType/BaseFont/ArialMT/Encoding/WinAnsiEncoding/FirstChar 88/LastChar 88/Widths[667]" +
+           Descriptor(kNonsymbolic),
+       "(X)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  const std::string expected = output;
+
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/Type0/BaseFont/ArialMT/Encoding/Identity-H" + ToUnicode("<0024> <0024> <0058>") + "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/ArialMT/CIDToGIDMap/Identity/W[36[667]]"
+                   "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>" +
+                   Descriptor(kNonsymbolic) + ">>") +
+           "]",
+       "<0024>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+  EXPECT_TRUE(
+      Support::LookAlike(Support::RenderWithPoppler(expected, 1, 100), Support::RenderWithPoppler(output, 1, 100)));
+}
+
 // Readers know the dingbats only by the font's name, which the installed program does not bear.
 TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
   Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(345)");

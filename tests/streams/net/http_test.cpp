@@ -58,6 +58,7 @@ TEST(HttpMessage, ReadsOrRefusesEachKindOfBody) {
       {"Content-Length: 2\r\n\r\nabc", "ab"},
       {"Content-Length: 4\r\n\r\nabc", "failed"},
       {"Content-Length: -1\r\n\r\n", "failed"},
+      {"Content-Length: +2\r\n\r\nabc", "ab"},
       {"Transfer-Encoding:\r\n chunked\r\n\r\n2;x\r\nab\r\n1\r\nc\r\n0\r\nA: b\r\n\r\n", "abc"},
       {"Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", "failed"},
       {"Transfer-Encoding: chunked, deflate\r\n\r\n", "failed"},
