@@ -316,6 +316,24 @@ TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
   }
 }
 
+// The new map says what the document says: a code whose glyph name tells nothing gets no guessed value. (That font
+// becomes a composite one, whose CIDs are its codes.)
+TEST_F(FontConversion, AToUnicodeMapWrittenAnewGuessesNothing) {
+  const std::string misread =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U> def 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 1 beginbfchar <41> <0041> endbfchar endcmap CMapName currentdict /CMap defineresource pop end "
+      "end";
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/g66]>>" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile2", kTrueType) + "/ToUnicode " + pdf.AddStream("", misread),
+       "(AB)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  const size_t map = objects.find("/CMapType 2");
+  ASSERT_NE(map, objects.npos);
+  const std::string text = objects.substr(map, objects.find("endcmap", map) - map);
+  EXPECT_THAT(text, AllOf(HasSubstr("<41>"), Not(HasSubstr("<42>")))) << text;
+}
+
 TEST_F(FontConversion, WrongWidthsAreCorrectedWithoutMovingText) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(650) +
            Descriptor(kNonsymbolic, "FontFile", kType1),
