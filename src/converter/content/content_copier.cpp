@@ -8,6 +8,7 @@
 #include "base/scoped_value.h"
 #include "color/spaces/color_space.h"
 #include "converter/converter.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -38,6 +39,7 @@ bool CConverterContentCopier::Copy(CParserContext& source, CGeneratorContext& ta
 
 void CConverterContentCopier::BeginCopy(CParserContext* source) {
   SetNumberChecks(false);
+  if (m_converter.IsPDFA1()) GetGenerator().SetTextArrayLimit(Limits::kMaxArrayLength);
   if (!source || source->initialState.uncolored) return;
 
   // An inherited space has been converted already, but it is these resources that have to remap it.

@@ -84,6 +84,24 @@ TEST(ContentGenerator, WritesOperands) {
             "/OC /oc1 DP|ET|BI|/W 1|ID|x|EI|");
 }
 
+// PDF/A-1 allows arrays of 8191 elements (ISO 19005-1, 6.1.12); the TJ operators that follow one another continue the
+// text where the one before ends.
+TEST(ContentGenerator, SplitsTextArraysAtTheLimit) {
+  const auto show = [](size_t limit, std::initializer_list<TOperand> elements) {
+    return Generate([&](CContentGenerator& g) {
+      g.SetTextArrayLimit(limit);
+      g.BeginText();
+      g.ShowTextArray(std::vector(elements));
+    });
+  };
+  const TOperand a = TOperand::FromString("a"), b = TOperand::FromString("b"), n = TOperand::FromReal(5);
+  EXPECT_EQ(show(4, {a, n, b, n}), "BT|[(a)5(b)5] TJ|ET|");
+  EXPECT_EQ(show(3, {a, n, b, n}), "BT|[(a)5(b)] TJ|[<>5] TJ|ET|");
+  EXPECT_EQ(show(3, {a, b, b}), "BT|[(a)0(b)] TJ|[(b)] TJ|ET|");
+  EXPECT_EQ(show(2, {n, n, a}), "BT|[<>5] TJ|[<>5] TJ|[(a)] TJ|ET|");
+  EXPECT_EQ(show(0, {a, n, b}), "BT|[(a)5] TJ|[(b)] TJ|ET|");
+}
+
 TEST(ContentGenerator, WritesEveryNumberAsTheFormatterDoes) {
   std::mt19937_64 random(1);
   for (const int precision : {-1, 1, 5, 6}) {

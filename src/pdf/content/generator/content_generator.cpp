@@ -329,7 +329,16 @@ void CContentGenerator::ShowTextArray(TOperands elements) {
   if (!m_textOpen) return;
   WriteChar('[');
   bool followsString = false;
+  size_t written = 0;
   for (const CContentOperand& element : elements) {
+    // A string after a string, and a number that does not follow one, bring a second element.
+    const auto countOf = [&element](bool afterString) { return element.IsString() == afterString ? 2 : 1; };
+    if (written + countOf(followsString) > m_textArrayLimit) {
+      WriteText("] TJ\n[");
+      followsString = false;
+      written = 0;
+    }
+    written += countOf(followsString);
     if (element.IsString()) {
       if (followsString) WriteChar('0');
       WriteString(element.text);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -106,7 +108,10 @@ class CContentGenerator {
   void MoveTextPosition(double dx, double dy) { WriteOperator({dx, dy}, "Td\n"); }
   void SetTextMatrix(const CTransformMatrix& m) { WriteOperator({m.a, m.b, m.c, m.d, m.e, m.f}, "Tm\n"); }
   void ShowText(std::string_view bytes);
+  // An array longer than the limit is shown by several TJ operators in a row, which set the text alike.
   void ShowTextArray(TOperands elements);
+  // The elements of one TJ array, at least 2; none by default.
+  void SetTextArrayLimit(size_t elements) { m_textArrayLimit = std::max<size_t>(elements, 2); }
 
   // Type 3 glyphs.
 
@@ -150,6 +155,7 @@ class CContentGenerator {
   std::unique_ptr<CGenerator> m_writer;  // Null once finished.
   bool m_failed = false;
   int m_precision = kDefaultPrecision;
+  size_t m_textArrayLimit = SIZE_MAX;
 
   CPoint m_currentPoint;
   CPoint m_subpathStart;
