@@ -7,6 +7,7 @@
 
 #include "converter/converter.h"
 #include "converter/fonts/cid_keying.h"
+#include "converter/fonts/cid_metrics_limits.h"
 #include "converter/fonts/cmap_text.h"
 #include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_entries.h"
@@ -72,6 +73,7 @@ class CCopiedFont {
   void RepairToUnicode();
   void DescribeAsNotEmbedded();
   void NameNamelessFont();
+  void FitMetricsToLimits();
 
   CConverter& m_converter;
   CFont& m_font;
@@ -103,6 +105,7 @@ void CCopiedFont::Repair() {
   RepairToUnicode();
   if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
   NameNamelessFont();
+  if (m_descendant && m_converter.IsPDFA1()) FitMetricsToLimits();
 }
 
 void CCopiedFont::SetInDescendant(std::string_view key, const CObjectPtr& value) const {
@@ -286,6 +289,11 @@ void CCopiedFont::NameNamelessFont() {
     const std::string name = MakeType0FontName(m_descendant["BaseFont"].GetName(), m_target["Encoding"]);
     m_target.AddEntry("BaseFont", MakeName(m_converter.MakeValidName(name)));
   }
+}
+
+// The widths are those of the input, in as many arrays as PDF/A-1 needs.
+void CCopiedFont::FitMetricsToLimits() {
+  if (FitCIDMetricsToLimits(m_descendant)) MarkDescendantChanged();
 }
 
 CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font) {

@@ -6,6 +6,7 @@
 
 #include "base/checked_size.h"
 #include "converter/converter.h"
+#include "converter/fonts/cid_metrics_limits.h"
 #include "converter/fonts/cmap_text.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_converter.h"
@@ -166,6 +167,7 @@ CObjectPtr CFontBuilder::CreateCIDFont(const CObjectPtr& cmap) {
                                              {"FontDescriptor", m_shared.outputDescriptor}});
   AddWidths(cidFont);
   if (GetOutputEncoding(m_font)->IsVertical()) AddVerticalMetrics(cidFont);
+  if (m_converter.IsPDFA1()) FitCIDMetricsToLimits(cidFont);
   if (IsTrueType()) cidFont.AddEntry("CIDToGIDMap", CreateCIDToGIDMap(m_converter, m_record, CountMappedCIDs()));
   return file.CreateIndirectObject(cidFont);
 }

@@ -8,28 +8,6 @@
 namespace PDF {
 namespace {
 
-constexpr int64_t kLastCID = UINT16_MAX;
-
-// Calls add(first, last, values, position) for each entry of a W or W2 array (ISO 32000-1, 9.7.4.3). The entry's
-// `valueCount` numbers are in the array `values`, from `position` on.
-template <class Add>
-void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
-  const int size = array.IsArray() ? array.GetSize() : 0;
-  for (int i = 0; i < size;) {
-    int64_t cid = array[i].GetIntegerValue();
-    const CObjectPtr second = array[i + 1];
-    if (second.IsArray()) {
-      for (int position = 0; position < second.GetSize() && cid <= kLastCID; position += valueCount, ++cid) {
-        add(cid, cid, second, position);
-      }
-      i += 2;
-    } else {
-      add(cid, int64_t{second.GetIntegerValue()}, array, i + 2);
-      i += 2 + valueCount;
-    }
-  }
-}
-
 template <class Value>
 void AssignToCIDs(CIntervalMap<Value>& map, int64_t first, int64_t last, const Value& value) {
   first = std::max<int64_t>(first, 0);

@@ -44,6 +44,12 @@ int Count(std::string_view text, std::string_view part) {
   return count;
 }
 
+std::string Repeat(const std::string& text, int count) {
+  std::string result;
+  while (count-- > 0) result += text;
+  return result;
+}
+
 std::string Widths(int width) {
   std::string text = "/FirstChar 0/LastChar 255/Widths[";
   for (int code = 0; code < 256; ++code) text += std::to_string(width) + ' ';
@@ -625,6 +631,23 @@ TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
                                    Support::RenderWithPoppler(output, 2, 200)));
     ExpectSameLook();
   }
+}
+
+// ISO 19005-1, 6.1.12: an array holds at most 8191 elements. A longer list of widths becomes consecutive ones, and a
+// longer TJ array several TJ operators, each going on where the one before ended; PDF/A-2 has no such limit.
+TEST_F(FontConversion, ArraysLongerThanPart1AllowsAreWrittenInParts) {
+  std::string widths;
+  for (int cid = 0; cid < 9000; ++cid) widths += "600 ";
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000/CIDToGIDMap/Identity/W " + pdf.Add("[0[" + widths + "]]") +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0024> <0026> <0041>"),
+       "<0024> Tj [" + Repeat("<0025> 600 ", 4200) + "] TJ <0026>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+    const std::string objects = Objects();
+    EXPECT_EQ(Count(objects, "] TJ"), target == ePDFA1b ? 2 : 1);
+    EXPECT_EQ(Count(objects, "<0025>"), 4200);
+  });
 }
 
 TEST_F(FontConversion, CIDZeroMovesWithItsText) {
