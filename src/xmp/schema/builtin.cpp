@@ -3,6 +3,8 @@
 
 #include <array>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xmp/schema/schema_table.h"
@@ -69,6 +71,7 @@ class CSetBuilder {
   }
 
   void AddSchema(const Table::SSchemaRow& row) {
+    m_types.clear();
     const XML::CUri* ns = GetNamespace(row.ns);
     const auto schema = ZEB::MakeObject<CSchemaDescription>(row.description, ns, row.prefix, row.prefixUse);
     for (const Table::SPropertyRow& property : row.properties) {
@@ -82,9 +85,16 @@ class CSetBuilder {
     m_pool->AddSchema(ns, *schema);
   }
 
+  // A schema keeps one type for each text, so a text that its rows spell again need not be parsed again.
+  const CAdHocType& ParseValueType(CSchemaDescription& schema, std::u16string_view text) {
+    const CAdHocType*& type = m_types[text];
+    if (!type) type = &schema.ParseValueType(text);
+    return *type;
+  }
+
   void AddProperty(CSchemaDescription& schema, const Table::SPropertyRow& row) {
     schema.AddProperty(
-        row.name, schema.ParseValueType(row.type), row.category, row.description, TRequired::eNo,
+        row.name, ParseValueType(schema, row.type), row.category, row.description, TRequired::eNo,
         {GetNamespace(row.useInstead.ns), std::u16string(row.useInstead.name), row.useInstead.isRequired});
   }
 
@@ -93,13 +103,15 @@ class CSetBuilder {
         schema.AddStructType(row.name, row.description, GetNamespace(row.ns), row.prefix, prefixUse);
     for (const Table::SFieldRow& field : row.fields) {
       if (Applies(field.edition)) {
-        type.AddField(field.name, schema.ParseValueType(field.type), field.description, field.required);
+        type.AddField(field.name, ParseValueType(schema, field.type), field.description, field.required);
       }
     }
   }
 
   ZEB::CObjectPtr<CSchemaDescriptionPool> m_pool;
   TEdition m_edition;
+  // The types of the schema being added, by the texts of the tables, which live as long as the process.
+  std::unordered_map<std::u16string_view, const CAdHocType*> m_types;
 };
 
 ZEB::CObjectPtr<const CSchemaDescriptionPool> BuildSet(TSchemaSet set, const CBuiltinSchemaPools& sets) {
