@@ -72,6 +72,15 @@ TEST(DamagedInput, StrayWordsDoNotEndADictionary) {
   EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de");
 }
 
+// Readers go on past a value that has lost its key, or a bracket too many; the entries after it are sound.
+TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
+  for (const std::string stray : {"12", "]", "]]", "(x)", "[1 2]", "3 0 R"}) {
+    Support::CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog("/PageMode/UseNone " + stray + "/Lang(de)");
+    EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de") << stray;
+  }
+}
+
 TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("BI /W 1/H 1/BPC 8/CS/G/Intent/Custom ID x EI");

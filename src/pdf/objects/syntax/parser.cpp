@@ -20,6 +20,11 @@ ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& strea
 // Outside content streams an operator means nothing either.
 bool IsStrayWord(Token type) { return type == Token::UnknownWord || type > Token::Invalid; }
 
+// What stands where a dictionary's key belongs but is none: a word, a value without its key, a bracket too many.
+bool IsStrayInDictionary(Token type) {
+  return IsStrayWord(type) || type == Token::ArrayEnd || (StartsValue(type) && type != Token::Name);
+}
+
 }  // namespace
 
 CParser::CParser(CFile* file) : CParser(file, ZEB::MakeObject<ZEB::CBufferedInputStream>(file->GetWorkStream())) {
@@ -118,6 +123,7 @@ CObjectPtr CParser::ParseDictionary() {
   m_scanner.NextToken();
   const size_t firstString = m_encryptedStrings.size();
   int64_t count = 0;
+  SkipStrayEntries();
   while (m_scanner.GetType() == Token::Name) {
     CNamePtr key = ParseName();
     m_scanner.NextToken();
@@ -125,16 +131,26 @@ CObjectPtr CParser::ParseDictionary() {
       dictionary->AddEntry(std::move(key), std::move(value));
       ++count;
     }
-    // Such as the rest of a name with a space in it. The entries that follow are sound.
-    if (m_readsFileObjects && IsStrayWord(m_scanner.GetType())) {
-      ReportError(PDF_E_TOKEN);
-      while (IsStrayWord(m_scanner.GetType())) m_scanner.NextToken();
-    }
+    SkipStrayEntries();
   }
   if (count > Limits::kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
   if (m_decryptor) KeepSignatureInClear(dictionary, firstString);
   if (m_scanner.GetType() == Token::DictionaryEnd) m_scanner.NextToken();
   return dictionary;
+}
+
+// Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as
+// readers take them.
+void CParser::SkipStrayEntries() {
+  if (!m_readsFileObjects || !IsStrayInDictionary(m_scanner.GetType())) return;
+  ReportError(PDF_E_TOKEN);
+  while (IsStrayInDictionary(m_scanner.GetType())) {
+    if (StartsValue(m_scanner.GetType())) {
+      ParseObject();
+    } else {
+      m_scanner.NextToken();
+    }
+  }
 }
 
 CObjectPtr CParser::ParseReference() {

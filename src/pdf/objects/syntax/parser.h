@@ -84,6 +84,7 @@ class CParser : public ZEB::CBasicErrorContext {
   CObjectPtr ParseScalar();
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();
+  void SkipStrayEntries();
   bool HasContainerLimits() const;
 
   int64_t GetHeaderOffset() const;
