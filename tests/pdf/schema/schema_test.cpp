@@ -177,6 +177,48 @@ TEST_F(Schema, LooksUpIndexes) {
   EXPECT_EQ(CCIDWidths.GetChild(0, PDF::MakeInteger(1)), nullptr);
 }
 
+// Every node of a tree answers as the tree; keys and values take turns in Names and Nums.
+TEST_F(Schema, DescribesEveryNodeOfNameAndNumberTrees) {
+  const PDF::CObjectPtr array = PDF::MakeArray(), dictionary = PDF::MakeDictionary();
+  const PDF::CObjectPtr text = PDF::MakeString("a"), number = PDF::MakeInteger(1), name = PDF::MakeName("a");
+  EXPECT_EQ(CNamedPageTree.GetChild("Kids", array)->GetChild(9, number), &CNamedPageTree);
+  EXPECT_EQ(CNamedPageTree.GetChild("Kids", array)->GetChild(0, {}), &CNull);
+  EXPECT_EQ(CNamedPageTree.GetChild("Kids", {}), &CNull);
+  EXPECT_EQ(CNamedPageTree.GetChild("Nums", array), nullptr);
+  EXPECT_EQ(CNamedPageTree.GetChild("Type", name), nullptr);
+  EXPECT_EQ(CPageLabelTree.GetChild("Names", array), nullptr);
+
+  const IContext* pages = CNamedPageTree.GetChild("Names", array);
+  EXPECT_EQ(pages->GetChild(0, number), &CString);
+  EXPECT_EQ(pages->GetChild(1, dictionary), &CPage);
+  EXPECT_EQ(pages->GetChild(2, text), &CString);
+  EXPECT_EQ(pages->GetChild(3, {}), &CNull);
+
+  const IContext* destinations = CDestinationTree.GetChild("Names", array);
+  EXPECT_EQ(destinations->GetChild(1, array), &CDestinationArray);
+  EXPECT_EQ(destinations->GetChild(1, dictionary), &CDestinationDict);
+  EXPECT_EQ(destinations->GetChild(1, name), nullptr);
+  EXPECT_EQ(CEmbeddedFileTree.GetChild("Names", array)->GetChild(5, {}), &CEmbeddedFileSpec);
+
+  const IContext* parents = CStructParentTree.GetChild("Nums", array);
+  EXPECT_EQ(parents->GetChild(0, text), &CInteger);
+  EXPECT_EQ(parents->GetChild(1, dictionary), &CStructElem);
+  EXPECT_EQ(parents->GetChild(1, array), &CStructElemParents);
+  EXPECT_EQ(parents->GetChild(1, number), nullptr);
+
+  const IContext* limits = CNamedPageTree.GetChild("Limits", array);
+  EXPECT_EQ(limits->GetChild(1, number), &CString);
+  EXPECT_EQ(limits->GetChild(0, {}), &CNull);
+  EXPECT_EQ(limits->GetChild(2, text), nullptr);
+  EXPECT_EQ(CPageLabelTree.GetChild("Limits", array)->GetChild(0, text), &CInteger);
+
+  const IContext* kid = CPageLabels.GetChild("Kids", array)->GetChild(0, dictionary);
+  EXPECT_EQ(kid, &CPageLabelTree);
+  EXPECT_EQ(kid->GetChild("Kids", array)->GetChild(0, dictionary), &CPageLabelTree);
+  EXPECT_EQ(CPageLabels.GetChild("Nums", array)->GetChild(1, dictionary),
+            kid->GetChild("Nums", array)->GetChild(1, dictionary));
+}
+
 TEST_F(Schema, FlagsBelongToTheAnswer) {
   const IContext* id = CIDs.GetChild(0, PDF::MakeString("a"));
   EXPECT_TRUE(id->IsVolatile(eCreation | eModification));
