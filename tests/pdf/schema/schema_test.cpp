@@ -177,6 +177,39 @@ TEST_F(Schema, LooksUpIndexes) {
   EXPECT_EQ(CCIDWidths.GetChild(0, PDF::MakeInteger(1)), nullptr);
 }
 
+// Only a name or a dictionary is a transfer function; a stream function keeps its stream entries apart.
+TEST_F(Schema, DescribesFunctionsAndWhatUsesThem) {
+  const PDF::CObjectPtr array = PDF::MakeArray(), function = Parse("<</FunctionType 2>>");
+  const PDF::CObjectPtr name = PDF::MakeName("Identity"), text = PDF::MakeString("a");
+  EXPECT_EQ(CTransferFunction::Discriminate(name), &CName);
+  EXPECT_EQ(CTransferFunction::Discriminate(PDF::MakeInteger(1)), nullptr);
+  EXPECT_EQ(CTransferFunction::Discriminate({}), nullptr);
+  const IContext* four = CTransferFunction::Discriminate(array);
+  ASSERT_EQ(four, &CTransferFunctions);
+  EXPECT_EQ(four->GetChild(0, name), &CName);
+  EXPECT_EQ(four->GetChild(3, function), &CType2Function);
+  EXPECT_EQ(four->GetChild(4, name), nullptr);
+  EXPECT_EQ(four->GetChild(1, text), nullptr);
+  EXPECT_EQ(four->GetChild(2, {}), nullptr);
+
+  EXPECT_EQ(CType0Function.GetChild("Filter", name), CStream.GetChild("Filter", name));
+  EXPECT_EQ(CType0Function.GetChild("Decode", array)->GetChild(1, {}), &CNull);
+  EXPECT_EQ(CType0Function.GetChild("Size", array), nullptr);
+  EXPECT_EQ(CType4Function.GetChild("Encode", array), nullptr);
+  EXPECT_EQ(CType4Function.GetChild("Range", {}), &CNull);
+  EXPECT_EQ(CType2Function.GetChild("Domain", array), nullptr);
+  EXPECT_EQ(CType3Shading.GetChild("Function", array), &CType0Function);
+  EXPECT_EQ(CType3Shading.GetChild("Function", Parse("<</FunctionType 1>>")), nullptr);
+  EXPECT_EQ(CType3Shading.GetChild("Coords", array), nullptr);
+  EXPECT_EQ(CShadingPattern.GetChild("Shading", Parse("<</ShadingType 2>>")), &CType2Shading);
+  EXPECT_EQ(CShadingPattern.GetChild("Shading", {}), nullptr);
+  EXPECT_EQ(CShadingPattern.GetChild("ExtGState", {}), &CNull);
+  EXPECT_EQ(CTilingPattern.GetChild("Matrix", {}), &CNull);
+  EXPECT_EQ(CTilingPattern.GetChild("PaintType", PDF::MakeInteger(1)), nullptr);
+  EXPECT_EQ(ResolvePattern(Parse("<</PatternType 3>>")), nullptr);
+  EXPECT_EQ(ResolveShading({}), nullptr);
+}
+
 // Every node of a tree answers as the tree; keys and values take turns in Names and Nums.
 TEST_F(Schema, DescribesEveryNodeOfNameAndNumberTrees) {
   const PDF::CObjectPtr array = PDF::MakeArray(), dictionary = PDF::MakeDictionary();
