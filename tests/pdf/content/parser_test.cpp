@@ -200,6 +200,9 @@ TEST_F(ContentParser, ClampsNumbersWhenAskedTo) {
   EXPECT_EQ(Parse("-40000 32767 m n", true).calls, "m -32767 32767;n;");
   EXPECT_THAT(document.Codes(), ElementsAre(PDF_W_NUMBERVAL));
   EXPECT_EQ(Parse("-40000 0 m n").calls, "m -40000 0;n;");
+  // A negative width is read as 0, and its operand is held to the limits as well.
+  EXPECT_EQ(Parse("-40000 w 40000 w", true).calls, "w 0;w 32767;");
+  EXPECT_THAT(document.Codes(), ElementsAre(PDF_E_OPNDVALUE, PDF_W_NUMBERVAL, PDF_W_NUMBERVAL));
 }
 
 TEST_F(ContentParser, KeepsTheGraphicsState) {

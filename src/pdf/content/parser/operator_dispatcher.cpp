@@ -97,7 +97,7 @@ class COperatorDispatcher {
   }
   std::span<CContentOperand> ElementsBefore(size_t closingBracket);
   double Limit(CContentOperand& operand);
-  double NonNegative(double value);
+  double NonNegativeNumber();
 
   bool Expect(const CContentOperand& operand, Token type, uint32_t code) {
     if (operand.type != type) Report(code);
@@ -337,9 +337,9 @@ void COperatorDispatcher::ExecuteGraphicsState() {
     case Token::cm:
       return m_parser.ConcatMatrix(Matrix());
     case Token::w:
-      return m_parser.SetLineWidth(m_parser.LimitNumber(NonNegative(Operand(0).real)));
+      return m_parser.SetLineWidth(NonNegativeNumber());
     case Token::M:
-      return m_parser.SetMiterLimit(m_parser.LimitNumber(NonNegative(Operand(0).real)));
+      return m_parser.SetMiterLimit(NonNegativeNumber());
     case Token::J:
       if (ExpectIntegerUpTo(kLastLineStyle)) m_parser.SetLineCap(static_cast<int>(Operand(0).integer));
       return;
@@ -594,9 +594,10 @@ double COperatorDispatcher::Limit(CContentOperand& operand) {
   return operand.real;
 }
 
-double COperatorDispatcher::NonNegative(double value) {
-  if (value < 0) Report(PDF_E_OPNDVALUE, {{"value", value}});
-  return std::max(value, 0.0);
+// A negative value is reported and read as 0; the operand is held to the number limits like any other.
+double COperatorDispatcher::NonNegativeNumber() {
+  if (Operand(0).real < 0) Report(PDF_E_OPNDVALUE, {{"value", Operand(0).real}});
+  return std::max(Number(), 0.0);
 }
 
 bool COperatorDispatcher::ExpectIntegerUpTo(int last) {
