@@ -18,6 +18,7 @@ namespace {
 
 using namespace Support;
 using testing::ElementsAre;
+using namespace std::string_literals;
 using Mode = CCharStringGenerator::Mode;
 
 constexpr char kTriangle[] = "5 hmoveto 100 hlineto 100 vlineto endchar";
@@ -316,6 +317,73 @@ TEST(CFFReader, SurvivesEveryTruncation) {
   AddCFFFont(set, {{"A", kTriangle}}, {"return"});
   const std::string file = BytesOf(set);
   for (size_t size = 0; size < file.size(); ++size) EXPECT_FALSE(Reread(set, file.substr(0, size))) << size;
+}
+
+// Standard strings have fixed SIDs; others are added once, in order of first use.
+TEST(CFFFontSet, GivesOutStringIdentifiers) {
+  CCFF set;
+  EXPECT_EQ(set.GetString(0), "");
+  EXPECT_EQ(set.GetString(390), "Semibold");
+  EXPECT_EQ(set.GetString(391), "");
+  EXPECT_EQ(set.GetSID("space"), 1);
+  EXPECT_EQ(set.GetSID(""), 0);
+  EXPECT_EQ(set.GetString(391), "");
+  const SID added = set.GetSID("Glyph.alt");
+  EXPECT_EQ(added, 391);
+  EXPECT_EQ(set.GetSID("Glyph.alt"), added);
+  EXPECT_EQ(set.GetSID("Other.alt"), 392);
+  EXPECT_EQ(set.GetString(added), "Glyph.alt");
+}
+
+TEST(CFFIndex, IsReadWithItsLimits) {
+  const auto read = [](const std::string& bytes, int64_t& position) {
+    CIndex index;
+    return index.Read(CData(std::vector<uint8_t>(bytes.begin(), bytes.end())), position) ? index.GetCount() : -1;
+  };
+  int64_t position = 0;
+  EXPECT_EQ(read("\0\0\7"s, position), 0);
+  EXPECT_EQ(position, 2);
+  position = 0;
+  EXPECT_EQ(read("\0\2\1\1\2\3ab"s, position), 2);
+  EXPECT_EQ(position, 8);
+  position = 0;
+  EXPECT_EQ(read("\0\2\1\1\3\2ab"s, position), -1);
+  position = 0;
+  EXPECT_EQ(read("\0\1\5\1"s, position), -1);
+  const std::string large = "\0\1\3\0\0\1\1\0\2"s + std::string(65537, 'x');
+  position = 0;
+  EXPECT_EQ(read(large, position), -1);
+  const std::string largest = "\0\1\3\0\0\1\1\0\1"s + std::string(65536, 'x');
+  position = 0;
+  EXPECT_EQ(read(largest, position), 1);
+
+  CIndex index;
+  EXPECT_EQ(index.GetSize(), 2u);
+  index.Add(CData(std::string(255, 'x')));
+  EXPECT_EQ(index.GetSize(), 3u + 2 * 2 + 255);
+}
+
+TEST(CFFFontSet, MakesANameKeyedFontCIDKeyedWithOneFontDict) {
+  CCFF set;
+  CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"B", kTriangle}, {"C", kTriangle}});
+  font.m_baseFontName = set.GetSID("Base");
+  font.m_hasFontMatrix = true;
+  font.m_stdVW = 80;
+  set.ConvertToCIDKeyed();
+  EXPECT_TRUE(font.IsCIDKeyed());
+  EXPECT_EQ(set.GetString(font.m_registry), "Adobe");
+  EXPECT_EQ(set.GetString(font.m_ordering), "Identity");
+  EXPECT_EQ(set.GetString(font.m_fontName), "Base");
+  EXPECT_EQ(font.m_cid.count, 4);
+  EXPECT_EQ(font.m_cid.supplement, 1);
+  EXPECT_EQ(font.m_cid.fontVersion, 1);
+  EXPECT_THAT(font.m_charset, ElementsAre(0, 1, 2, 3));
+  EXPECT_THAT(font.m_fdSelect, ElementsAre(0, 0, 0, 0));
+  ASSERT_EQ(font.m_fdArray.size(), 1u);
+  EXPECT_FALSE(font.m_hasFontMatrix);
+  EXPECT_TRUE(font.m_fdArray[0].m_hasFontMatrix);
+  EXPECT_EQ(font.m_fdArray[0].m_stdVW, 80);
+  EXPECT_EQ(font.m_fdArray[0].m_fontName, 0);
 }
 
 TEST(CFFFontSet, KeepsAccentedGlyphsWhenMadeCIDKeyed) {
