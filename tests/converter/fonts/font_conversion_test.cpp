@@ -846,14 +846,23 @@ TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   ExpectFaithful("wxyz");
 }
 
-// The tables have no CMap of codes longer than two bytes: read as Identity-H, "日本" would show other characters. The
-// text goes, and the conversion says so.
+// The tables have no CMap of codes longer than two bytes: read as Identity-H, "日本" would show other characters, and
+// a font with a program of its own would show them without a word. The text goes, and the conversion says so.
 TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
-  Show(Type0("UniJIS-UTF8-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
-       "<E697A5E69CAC>");
-  for (const TPDFCompliance target : kTargets) {
-    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << target;
-    EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font 'Ryumin-Light'"));
+  for (const bool hasProgram : {true, false}) {
+    SCOPED_TRACE(hasProgram);
+    pdf = Support::CPdfBuilder();
+    const std::string descendant = hasProgram ? "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                                                    Descriptor(kSymbolic, "FontFile2", kTrueType)
+                                              : "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic);
+    Show(Type0("UniJIS-UTF8-H", "Japan1", descendant), "<E697A5E69CAC>");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << target;
+      EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
+      std::string text = Support::ExtractText(output);
+      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_EQ(text, "");
+    }
   }
 }
 
