@@ -93,14 +93,15 @@ int32_t CTextRecoder::Decide(uint32_t cid) const {
   return CFontRef::IsMarked(target) && TextMode::Clips(mode) ? CFontRef::GetMarkedCode(target) : target;
 }
 
-// The code has length 0 if the font cannot express it.
+// The code has length 0 if the font cannot express it. It is one of the encoding that the output font has.
 CEncoding::Character CTextRecoder::EncodeNew(int32_t code) const {
   const auto value = static_cast<uint16_t>(code);
   if (!m_cmap) return {{value, 1}, value};
+  const CEncoding* cmap = m_outputCMap ? m_outputCMap : m_cmap;
   if (value <= UINT8_MAX) {
-    if (const uint32_t cid = m_cmap->GetCID1(static_cast<uint8_t>(value)); IsMappedCID(cid)) return {{value, 1}, cid};
+    if (const uint32_t cid = cmap->GetCID1(static_cast<uint8_t>(value)); IsMappedCID(cid)) return {{value, 1}, cid};
   }
-  const uint32_t cid = m_cmap->GetCID2(value);
+  const uint32_t cid = cmap->GetCID2(value);
   return IsMappedCID(cid) ? CEncoding::Character{{value, 2}, cid} : CEncoding::Character();
 }
 

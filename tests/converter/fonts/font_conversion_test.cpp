@@ -846,6 +846,25 @@ TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   ExpectFaithful("wxyz");
 }
 
+// A code of three bytes may select CID 0, whose glyph then moves to a CID of its own, as that of a code of two bytes
+// does; the font writes its codes by CID.
+TEST_F(FontConversion, CIDZeroOfACodeOfThreeBytesKeepsItsGlyph) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+    return CMap(dictionary, "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange " + body);
+  };
+  const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24", 4));
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+           cmap("/Type/CMap/CMapName/Utf8" + collection,
+                "/CMapName /Utf8 def 2 begincidchar <41> 1 <E38081> 0 endcidchar") +
+           "/ToUnicode " + cmap("", "2 beginbfchar <41> <0078> <E38081> <0077> endbfchar") + "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + map + collection +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+           "]",
+       "<E3808141E38081>");
+  ExpectFaithful("wxw");
+}
+
 // The tables have no CMap of codes longer than two bytes: read as Identity-H, "日本" would show other characters, and
 // a font with a program of its own would show them without a word. The text goes, and the conversion says so.
 TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
