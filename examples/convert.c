@@ -522,7 +522,10 @@ static const struct COption kOptions[] = {
 
     {NULL, 0, NULL, "Fonts, colour and images", NULL},
     {"font-dir", 0, "DIR", "also look there for fonts that are not embedded", FontDir},
-    {"no-subset-fonts", 0, NULL, "embed whole fonts, not only the glyphs that are used", NoSubsetFonts},
+    {"no-subset-fonts", 0, NULL,
+     "replace a font by the installed font of its name where their glyphs agree, and embed the glyphs of all "
+     "its codes, not only those used",
+     NoSubsetFonts},
     {"embed-all-fonts", 0, NULL, "embed also the fonts that conformance does not require", EmbedAllFonts},
     {"embed-type1-as-cff", 0, NULL, "embed Type 1 fonts in the Compact Font Format", EmbedType1AsCff},
     {"embed-cmaps", 0, NULL, "embed also the predefined CMaps", EmbedCMaps},

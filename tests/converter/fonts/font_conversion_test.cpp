@@ -285,16 +285,22 @@ TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
 }
 
-// The installed font keeps the glyphs of all its codes, but not those that no code reaches: it is a subset, and is
-// named as one (ISO 32000-1, 9.6.4).
+// The installed font keeps the glyphs of all its codes, also of those that the text does not show, but not those that
+// no code reaches: it is a subset, and is named as one (ISO 32000-1, 9.6.4).
 TEST_F(FontConversion, WithoutSubsettingTheIdenticalInstalledFontIsEmbedded) {
   Show("/Subtype/TrueType/BaseFont/LiberationMono/Encoding/WinAnsiEncoding" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile2", kTrueType),
        "(Whole)");
+  const std::string other = Rewritten("(Whole)", "(Zebra)");
   settings.subsetFonts = false;
   ExpectFaithful("Whole", [&] {
     EXPECT_THAT(log, HasSubstr("Embed font"));
     EXPECT_THAT(Fonts(), ContainsRegex("[A-Z]{6}\\+LiberationMono"));
+    std::string shown = Objects();
+    ASSERT_NE(shown.find("(Whole)"), shown.npos);
+    shown.replace(shown.find("(Whole)"), 7, "(Zebra)");
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithPoppler(other, 1, 200), Support::RenderWithPoppler(shown, 1, 200)));
   });
 }
 
@@ -809,7 +815,6 @@ TEST_F(FontConversion, CIDToGIDMapOfACFFFontMovesIntoItsProgram) {
                  [&] { EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), Not(HasSubstr("/CIDToGIDMap")))); });
 }
 
-// The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
 // ISO 32000-1, table 121 requires the Encoding of a Type 0 font. Some readers show nothing without one, others take it
 // to be Identity-H, as the font written anew from its program says.
 TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
@@ -836,6 +841,7 @@ TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
   }
 }
 
+// The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
 TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24\0\x23\0\x22", 8));
   Show(Type0("Identity-H", "Identity",
