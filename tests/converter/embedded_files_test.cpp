@@ -144,6 +144,19 @@ TEST(Attachments, OfTheInputAreAllAssociated) {
   EXPECT_EQ(conversion.Catalog()["AF"].GetSize(), 2);
 }
 
+// An indirect file specification of a file outside is associated with its page, and so is a direct one (ISO 19005-3,
+// 6.8; veraPDF 6.8-4).
+TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("", "",
+              "/Annots[<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/F 4/FS<</Type/Filespec/F(a.txt)>>>>]");
+  const CConversion conversion(pdf, ePDFA3b);
+  EXPECT_TRUE(conversion.Succeeded());
+  const CObjectPtr fileSpec = conversion.Page()["Annots"][0]["FS"];
+  EXPECT_TRUE(fileSpec.IsIndirect());
+  EXPECT_EQ(conversion.Page()["AF"][0], fileSpec);
+}
+
 TEST(Attachments, ANewInvoiceReplacesTheOld) {
   const std::string invoice =
       "<CrossIndustryInvoice xmlns='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"

@@ -96,8 +96,9 @@ void CompleteFileSpec(CDictionaryCopy& copy) {
   if (converter.IsPDFA3() && !fileSpec["AFRelationship"].IsName())
     fileSpec.AddEntry("AFRelationship", MakeName("Unspecified"));
 
-  // Only an indirect object can stand both in its own place and in an AF array.
-  if (!embedsFile || copy.object) return;
+  // Only an indirect object can stand both in its own place and in an AF array. ISO 19005-3, 6.8 asks this of every
+  // file specification, as of an indirect one that names a file outside.
+  if (copy.object || !(embedsFile || converter.IsPDFA3())) return;
   copy.target = converter.GetOutputFile().CreateIndirectObject(fileSpec);
   if (converter.IsPDFA3()) converter.AddToAssociatedFiles(copy.target);
 }
