@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -30,20 +32,36 @@ void SeparateNotdefRanges(CCodeRangeMap& notdefs) {
   notdefs = std::move(separate);
 }
 
-// Sorts the ranges; where they overlap, the earlier one keeps the codes.
+// Sorts the ranges; where they overlap, the later one takes the codes, as it does among codes of one and two bytes.
+// From the last range back, each keeps the gaps that the ranges after it leave.
 template <class Range>
 void SeparateLongRanges(std::vector<Range>& ranges) {
-  std::ranges::stable_sort(ranges, {}, [](const Range& range) { return std::pair(range.length, range.first); });
-  std::vector<Range> separate;
-  for (Range range : ranges) {
-    if (!separate.empty() && separate.back().length == range.length && range.first <= separate.back().last) {
-      if (range.last <= separate.back().last) continue;
-      range.cid += separate.back().last + 1 - range.first;
-      range.first = separate.back().last + 1;
+  const auto key = [](const Range& range) { return std::pair(range.length, range.first); };
+  std::map<std::pair<size_t, uint32_t>, Range> taken;
+  std::vector<Range> gaps;
+  for (const Range& range : std::views::reverse(ranges)) {
+    const auto piece = [&](uint64_t first, uint64_t last) {
+      if (first <= last) {
+        gaps.push_back({range.length, static_cast<uint32_t>(first), static_cast<uint32_t>(last),
+                        static_cast<uint32_t>(range.cid + (first - range.first))});
+      }
+    };
+    auto next = taken.upper_bound(key(range));
+    uint64_t first = range.first;
+    if (next != taken.begin()) {
+      const Range& before = std::prev(next)->second;
+      if (before.length == range.length) first = std::max(first, uint64_t{before.last} + 1);
     }
-    separate.push_back(range);
+    for (; next != taken.end() && next->second.length == range.length && next->second.first <= range.last; ++next) {
+      piece(first, uint64_t{next->second.first} - 1);
+      first = uint64_t{next->second.last} + 1;
+    }
+    piece(first, range.last);
+    for (const Range& gap : gaps) taken.emplace(key(gap), gap);
+    gaps.clear();
   }
-  ranges = std::move(separate);
+  ranges.clear();
+  for (const auto& [first, range] : taken) ranges.push_back(range);
 }
 
 }  // namespace

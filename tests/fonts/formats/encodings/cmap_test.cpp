@@ -142,6 +142,33 @@ TEST(EmbeddedCMap, ReadsCodesOfThreeAndFourBytes) {
   EXPECT_EQ(cmap.GetMaxCodeLength(), 0);
 }
 
+// Where entries overlap, the later one takes the codes that they share, whatever the length of the codes.
+TEST(EmbeddedCMap, ALaterEntryTakesTheCodesThatItShares) {
+  for (const auto& [prefix, bytes] :
+       {std::pair("80", "\x80"), std::pair("E380", "\xE3\x80"), std::pair("F0A880", "\xF0\xA8\x80")}) {
+    SCOPED_TRACE(prefix);
+    const auto code = [&](const char* last) { return std::string("<") + prefix + last + '>'; };
+    const CEmbeddedCMapEncoding cmap(
+        Bytes("1 begincidrange " + code("80") + code("8F") + " 10 endcidrange 1 begincidchar " + code("81") +
+              " 50 endcidchar 1 begincidrange " + code("8E") + code("92") + " 100 endcidrange 1 begincidchar " +
+              code("A0") + " 7 endcidchar 1 begincidrange " + code("9F") + code("A1") + " 200 endcidrange"),
+        nullptr);
+    const auto read = [&](uint8_t last) {
+      const std::string text = bytes + std::string(1, static_cast<char>(last));
+      return cmap.ReadCharacter(ZEB::AsBytes(text)).cid;
+    };
+    EXPECT_EQ(read(0x80), 10u);
+    EXPECT_EQ(read(0x81), 50u);
+    EXPECT_EQ(read(0x82), 12u);
+    EXPECT_EQ(read(0x8D), 23u);
+    EXPECT_EQ(read(0x8E), 100u);
+    EXPECT_EQ(read(0x92), 104u);
+    EXPECT_EQ(read(0x9F), 200u);
+    EXPECT_EQ(read(0xA0), 201u);
+    EXPECT_EQ(read(0xA1), 202u);
+  }
+}
+
 TEST(EmbeddedCMap, ReportsWhatItCannotHold) {
   Support::CErrorCollector errors;
   const CEmbeddedCMapEncoding cmap(
