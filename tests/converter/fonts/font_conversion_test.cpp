@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/unicode.h"
 #include "converter/file_converter.h"
 #include "fonts/formats/charstring_fixtures.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
 #include "streams/memory_stream.h"
@@ -282,6 +285,25 @@ TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
        "<002400250026>");
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
   EXPECT_THAT(Objects(), HasSubstr("CIDFontType0C"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+}
+
+// A CIDFont takes no Type 1 program, and reaches the glyphs of a CFF program by CID only through a CID-keyed charset
+// (ISO 32000-1, 9.7.4): an installed Type 1 program is converted for it.
+TEST_F(FontConversion, InstalledType1ProgramOfACIDFontBecomesCIDKeyedCFF) {
+  // The folder stays for the process, whose installed fonts now take the Type 1 program for this name.
+  static const Support::CTempDir folder;
+  folder.Write("type1.pfb", Support::ReadFile(kType1));
+  CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
+  Show("/Subtype/Type0/BaseFont/NimbusMonoPS-Regular/Encoding/Identity-H" + ToUnicode("<0001> <0003> <0041>") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/NimbusMonoPS-Regular/DW 600"
+                   "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>>>") +
+           "]",
+       "<000100020003>");
+  ASSERT_NE(Convert(ePDFA2b), TConversionResult::Aborted) << log;
+  EXPECT_THAT(Objects(), HasSubstr("CIDFontType0C"));
+  EXPECT_THAT(log, Not(HasSubstr("must match")));
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
 }
 
