@@ -351,6 +351,11 @@ TEST(HostileShadings, RenderAsExpected) {
       {"tiny steps drawn per use", tiling("/BBox[0 0 20 20]/XStep 0.001/YStep 0.001", "/M gs 0 0 1 1 re f"),
        TExpect::GrayAtCentre},
       {"zero step", tiling("/BBox[0 0 20 20]/XStep 0/YStep 20"), TExpect::GrayAtCentre},
+      // Steps beyond the largest number are read as the largest number.
+      {"steps beyond any number", tiling("/BBox[0 0 20 20]/XStep 1" + std::string(400, '0') + "/YStep 20"),
+       TExpect::Anything},
+      {"steps beyond any number drawn per use",
+       tiling("/BBox[0 0 20 20]/XStep 20/YStep -1" + std::string(400, '0'), "/M gs 0 0 1 1 re f"), TExpect::Anything},
       {"uncoloured pattern of zero step",
        [](CPdfBuilder& pdf) {
          const std::string pattern = pdf.AddStream(
