@@ -113,17 +113,27 @@ std::optional<CSecret<std::string>> CHttpHeaders::ComposeHead(std::string_view s
   return std::nullopt;
 }
 
-bool CHttpMessage::ParseVersion(std::string_view text) {
+bool CHttpMessage::ParseVersion(std::string_view text, TVersionEnd end) {
   constexpr std::string_view kPrefix = "HTTP/";
   if (!text.starts_with(kPrefix)) return false;
-  const char* const end = text.data() + text.size();
-  uint32_t major = 0;
-  uint32_t minor = 0;
-  const auto [dot, majorError] = std::from_chars(text.data() + kPrefix.size(), end, major);
-  if (majorError != std::errc() || dot == end || *dot != '.') return false;
-  const auto [rest, minorError] = std::from_chars(dot + 1, end, minor);
-  if (minorError != std::errc() || rest != end) return false;
-  version = (major * 10 + minor) * 100;
+  text.remove_prefix(kPrefix.size());
+  // Each number as a C scan reads it: after blanks, with an optional sign.
+  const auto readNumber = [&text]() -> std::optional<uint32_t> {
+    text = SkipBlanks(text);
+    const bool isNegative = text.starts_with('-');
+    if (isNegative || text.starts_with('+')) text.remove_prefix(1);
+    uint32_t number = 0;
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc()) return std::nullopt;
+    text.remove_prefix(rest - text.data());
+    return isNegative ? 0 - number : number;
+  };
+  const std::optional<uint32_t> major = readNumber();
+  if (!major || !text.starts_with('.')) return false;
+  text.remove_prefix(1);
+  const std::optional<uint32_t> minor = readNumber();
+  if (!minor || (end == TVersionEnd::Whole && !text.empty())) return false;
+  version = (*major * 10 + *minor) * 100;
   return true;
 }
 
@@ -265,7 +275,7 @@ CHttpRequest::CHttpRequest(THttpMethod method, CUri target, CStreamPtr body, std
 bool CHttpRequest::ParseStartLine(std::string_view line) {
   const size_t first = line.find(' ');
   const size_t last = line.rfind(' ');
-  if (std::ranges::count(line, ' ') != 2 || !ParseVersion(line.substr(last + 1)))
+  if (std::ranges::count(line, ' ') != 2 || !ParseVersion(line.substr(last + 1), TVersionEnd::AnyText))
     return FailHttpMessage("Invalid start line in request.");
 
   const auto* name = std::ranges::find(kMethodNames, line.substr(0, first));
@@ -288,7 +298,7 @@ std::optional<std::string> CHttpRequest::WriteStartLine() {
 bool CHttpResponse::ParseStartLine(std::string_view line) {
   const size_t first = line.find(' ');
   const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-  if (second == std::string_view::npos || !ParseVersion(line.substr(0, first)) ||
+  if (second == std::string_view::npos || !ParseVersion(line.substr(0, first), TVersionEnd::Whole) ||
       std::from_chars(line.data() + first + 1, line.data() + second, status).ec != std::errc()) {
     return FailHttpMessage("Invalid start line in response.");
   }

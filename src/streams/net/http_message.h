@@ -69,7 +69,9 @@ class CHttpMessage {
   virtual std::optional<std::string> WriteStartLine() = 0;
   virtual TBodyMode GetBodyMode() const = 0;
 
-  bool ParseVersion(std::string_view text);
+  // A request's version may be followed by other text, a response's is followed by its status.
+  enum class TVersionEnd { Whole, AnyText };
+  bool ParseVersion(std::string_view text, TVersionEnd end);
   std::string ComposeVersion() const;
 
  private:

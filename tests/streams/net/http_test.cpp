@@ -120,6 +120,20 @@ TEST(HttpMessage, RefusesADeflatedBodyThatIsCutShortOrDamaged) {
   }
 }
 
+// A request's version is read as a C scan reads two numbers, which may be followed by anything.
+TEST(HttpMessage, ReadsTheVersionOfARequest) {
+  const std::pair<const char*, uint32_t> cases[] = {{"GET /a HTTP/1.1", 1100},  {"GET /a HTTP/1.0x", 1000},
+                                                    {"GET /a HTTP/+1.1", 1100}, {"GET /a HTTP/1.x", 0},
+                                                    {"GET /a HTTP/1", 0},       {"GET /a http/1.1", 0}};
+  for (const auto& [line, version] : cases) {
+    CHttpRequest request;
+    request.version = 0;
+    const auto input = MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>(std::string(line) + "\r\n\r\n"));
+    EXPECT_EQ(request.ReadMessage(input, TWithBody::Yes), version != 0) << line;
+    if (version != 0) EXPECT_EQ(request.version, version) << line;
+  }
+}
+
 TEST(HttpMessage, ReadsTheStartLineAndTheFieldsThatDecideTheConnection) {
   const struct {
     std::string head;
