@@ -100,13 +100,9 @@ void CIndirectObject::Seek(int64_t position) {
 
 void CIndirectObject::SetDirty(bool dirty) {
   if (dirty) {
-    // A changed object is never read again, so this is the last chance.
-    const bool loaded = static_cast<bool>(Value());
-    if (m_position > 0) {
-      if (!loaded) ZEB::TraceError(kObjectComponent, "SetDirty called for object that has not been loaded");
-      ZEB::TraceDebug(kObjectComponent, "SetDirty");
-    }
-    m_position = kNotInFile;
+    // A changed object is never read again, so this is the last chance: its value would be lost otherwise.
+    Value();
+    MarkChanged();
   } else if (m_position == kNotInFile) {
     const CFile* file = GetFile();
     m_position = file && m_number > 0 ? file->GetXRefTable().FindEntry(m_number).first : 0;
@@ -127,10 +123,18 @@ bool CIndirectObject::SetStreamObject(CObjectPtr object) {
 CObjectPtr CIndirectObject::GetValueObject() { return Value(); }
 
 bool CIndirectObject::SetValueObject(CObjectPtr object) {
-  SetDirty(true);
   m_value = std::move(object);
   DropEndlessReference();
+  MarkChanged();
   return true;
+}
+
+void CIndirectObject::MarkChanged() {
+  if (m_position > 0) {
+    if (!m_value) ZEB::TraceError(kObjectComponent, "SetDirty called for object that has not been loaded");
+    ZEB::TraceDebug(kObjectComponent, "SetDirty");
+  }
+  m_position = kNotInFile;
 }
 
 void CIndirectObject::DropEndlessReference() {
@@ -156,7 +160,7 @@ bool CIndirectObject::Load() {
 }
 
 bool CIndirectObject::Unlock() {
-  if (m_lockCount > 0) --m_lockCount;
+  --m_lockCount;
   return true;
 }
 

@@ -117,6 +117,8 @@ class CIndirectObject final : public CObject {
     return m_value;
   }
   bool ReadValue();
+  // Leaves the value as it is: the object is written, never read again.
+  void MarkChanged();
   // Makes a value null that is a reference leading in a circle, or too far.
   void DropEndlessReference();
   // The value to change, made by `make` if the object is new. Marks the object.

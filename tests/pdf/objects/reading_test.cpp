@@ -325,6 +325,47 @@ TEST(IndirectObject, UnusedValuesAreDroppedButNamesAndChangesStay) {
   EXPECT_TRUE(input.file.GetObject(4).Has("Changed"));
 }
 
+// A changed object is never read again: marking one that was not read yet reads it first, so its value is not lost.
+// A value that replaces it is not read at all.
+TEST(IndirectObject, AChangedObjectKeepsItsValueAndAReplacedOneIsNotRead) {
+  CPdfBuilder pdf;
+  pdf.Add("<</A 1>>");
+  pdf.Add("<</B 2>>");
+  pdf.Add("[1 2]");
+  CInput input(pdf.Build());
+  struct CListener : CFileEventListener {
+    void OnObjectLoaded(CFile&, int number, int) override { loads.push_back(number); }
+    std::vector<int> loads;
+  } listener;
+  input.file.AddListener(&listener);
+
+  const CObjectPtr marked = input.file.GetObject(3);
+  marked.SetDirty();
+  EXPECT_TRUE(marked.IsDirty());
+  EXPECT_TRUE(marked.Has("A"));
+  const CObjectPtr replaced = input.file.GetObject(4);
+  replaced.SetValueObject(ParseValue("<</C 3>>"));
+  EXPECT_TRUE(replaced.IsDirty() && replaced.Has("C"));
+  EXPECT_EQ(listener.loads, std::vector{3});
+  replaced.SetDirty(false);
+  EXPECT_EQ(replaced.Tell(), input.file.GetXRefTable().FindEntry(4).first);
+  EXPECT_GT(replaced.Tell(), 0);
+
+  const CObjectPtr created = input.file.CreateIndirectObject();
+  EXPECT_EQ(created.GetSize(), 0);
+  created.Add(MakeInteger(1));
+  EXPECT_TRUE(created.IsDirty());
+  EXPECT_EQ(Syntax(created.GetValueObject()), "[1]");
+
+  // An Unlock without its Load is counted like any other.
+  const CObjectPtr array = input.file.GetObject(5);
+  array.Unlock();
+  array.Load();
+  EXPECT_FALSE(array.IsLocked());
+  array.Load();
+  EXPECT_TRUE(array.IsLocked());
+}
+
 TEST(IndirectObject, OutlivesItsFileAsNull) {
   CObjectPtr object, data;
   ZEB::CStreamPtr reader;
