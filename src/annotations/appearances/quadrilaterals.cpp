@@ -107,7 +107,8 @@ void DrawLines(CCanvas& canvas, const CAnnotation& annotation) {
   const int pageRotation = GetPageRotation(annotation);
   for (const TQuad& quad : ToQuads(annotation.GetCoordinates())) {
     const CTextBand band = CTextBand::Of(quad, pageRotation);
-    if (band.height == 0) continue;
+    // The zigzag of a band without height would be scaled to nothing, and its strip would have no end.
+    if (band.height == 0 && subtype == TAnnotationSubtype::Squiggly) continue;
     canvas.SetLineWidth(band.GetLineWidth());
     if (subtype == TAnnotationSubtype::Underline)
       DrawUnderline(canvas, band);

@@ -149,10 +149,17 @@ TEST(MarkupAppearance, WritesTheSquigglePatternInItsOrder) {
   EXPECT_THAT(keys, testing::EndsWith(" Matrix "));
 }
 
-TEST(MarkupAppearance, SkipsAFlatQuadrilateral) {
-  const CDrawn drawn("/Subtype/Squiggly/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 0 110 0]");
-  EXPECT_TRUE(drawn.form);
-  EXPECT_EQ(drawn.operators, "");
+// A flat quadrilateral is underlined and struck out with the thinnest line, but has no room for a zigzag.
+TEST(MarkupAppearance, DrawsAFlatQuadrilateralWithTheThinnestLine) {
+  const std::string flat = "/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 0 110 0]";
+  const CDrawn squiggle("/Subtype/Squiggly" + flat);
+  EXPECT_TRUE(squiggle.form);
+  EXPECT_EQ(squiggle.operators, "");
+  for (const char* subtype : {"Underline", "StrikeOut"}) {
+    EXPECT_THAT(CDrawn("/Subtype/" + std::string(subtype) + flat).operators,
+                testing::HasSubstr("0 w 0 G 10 0 m 110 0 l S"))
+        << subtype;
+  }
 }
 
 TEST(MarkupAppearance, IsWrappedForItsOpacity) {
