@@ -268,6 +268,48 @@ TEST(MetadataChecks, NameTheMissingPropertyWithoutATree) {
             u"The required XMP property 'dc:title' for the document information entry 'Title' is missing.");
 }
 
+// The claim comes from the compliance alone; a plain document gets a packet only from PDF 2.0 on.
+TEST(Metadata, WritesTheIdentificationOfItsCompliance) {
+  using XMP::TWellKnownNamespace;
+  const std::string claim =
+      "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+      "<pdfaid:amd>2005</pdfaid:amd><pdfaid:corr>1</pdfaid:corr>";
+  const struct {
+    TPDFCompliance code;
+    bool hasXmp;
+    std::string expected;  // part, conformance, amd, corr, PDFVersion, format; "-" for none.
+  } cases[] = {
+      {ePDFA2u, true, "2 U - - 1.7 application/pdf"},
+      {ePDFA1a, true, "1 A - - 1.4 application/pdf"},
+      {ePDFA3b, false, "3 B - - 1.7 application/pdf"},
+      {ePDF15, true, "- - - - 1.5 application/pdf"},
+      {ePDFUnk, true, "- - - - - application/pdf"},
+      {ePDF20, false, "- - - - 2.0 application/pdf"},
+      {ePDF15, false, "no packet"},
+  };
+  for (const auto& test : cases) {
+    COpenDocument document(WithMetadata("", test.hasXmp ? std::optional(claim) : std::nullopt));
+    document.SetCompliance(test.code);
+    CMetadata& metadata = document.GetMetadata();
+    metadata.WritePDFAIdentification();
+    const XMP::CPacket* packet = metadata.GetXMP();
+    std::string found = packet ? "" : "no packet";
+    const auto add = [&](TWellKnownNamespace ns, std::u16string_view name) {
+      const XMP::CMeta& meta = *packet->GetMeta();
+      const std::optional<std::u16string_view> value = meta.FindText(meta.GetWellKnownNamespace(ns), name);
+      found += (found.empty() ? "" : " ") + (value ? ZEB::WideToAnsi(*value) : "-");
+    };
+    if (packet) {
+      for (const std::u16string_view name : {u"part", u"conformance", u"amd", u"corr"}) {
+        add(TWellKnownNamespace::ePdfaId, name);
+      }
+      add(TWellKnownNamespace::ePdf, u"PDFVersion");
+      add(TWellKnownNamespace::eDublinCore, u"format");
+    }
+    EXPECT_EQ(found, test.expected) << test.code;
+  }
+}
+
 TEST(MetadataChecks, ReportAWrongIdentification) {
   Support::CErrorCollector errors;
   constexpr std::u16string_view kLevels[] = {u"A", u"U", u"B"};
