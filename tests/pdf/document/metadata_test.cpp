@@ -109,6 +109,24 @@ TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
   }
 }
 
+// A PDF date has no fraction of a second, and at PDF/A-1 both sides must hold the same instant (ISO 19005-1, 6.7.3).
+TEST(Metadata, DropsTheFractionOfAnXmpDateForPdfA1Only) {
+  const std::string input =
+      WithMetadata("/CreationDate(D:20190505100000Z)", "<xmp:CreateDate>2019-05-05T10:00:00.25Z</xmp:CreateDate>")
+          .Build();
+  for (const auto& [compliance, created] :
+       {std::pair{ePDFA1b, "2019:05:05 10:00:00Z\n"}, {ePDFA2b, "2019:05:05 10:00:00.25Z\n"}}) {
+    const std::string copy = CopyAs(input, compliance);
+    EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance;
+    COpenDocument reopened(copy);
+    CMetadata& metadata = reopened.GetMetadata();
+    EXPECT_EQ(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                             metadata.GetXMP()->GetMeta(), {true, true}),
+              compliance == ePDFA1b)
+        << compliance;
+  }
+}
+
 TEST(Metadata, MakesNoPacketForAPlainDocument) {
   COpenDocument copy(Copy(OnePage()));
   EXPECT_FALSE(copy.GetCatalog().Has("Metadata"));

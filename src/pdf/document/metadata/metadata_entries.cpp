@@ -137,7 +137,14 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   if (mapping.kind != TInfoKind::Date) {
     const std::u16string_view text = IsInfoDeprecated() ? u"" : GetInfoText(*property, mapping.kind).value_or(u"");
     if (!text.empty()) m_info.AddEntry(mapping.key, MakeTextString(text));
-  } else if (const std::optional<ZEB::CDate> date = property->GetDate()) {
+  } else if (std::optional<ZEB::CDate> date = property->GetDate()) {
+    // ISO 19005-1, 6.7.3: both sides hold the same instant, and a PDF date has no fraction of a second.
+    if (date->fields.Has(ZEB::TDateField::Millisecond) && GetCompliance().isPdfA && GetCompliance().part == 1) {
+      date->millisecond = 0;
+      date->fields = date->fields.Without(ZEB::TDateField::Millisecond);
+      meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property,
+                       meta.CreateLiteral(date->FormatW(ZEB::TDateForm::Xmp)));
+    }
     m_info.AddEntry(mapping.key, MakeDateString(*date));
   } else {
     property->ReportError(XMP_W_SREP_RM, {{"cause", "because it is invalid"}});
