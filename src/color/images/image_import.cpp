@@ -74,25 +74,27 @@ bool StoreEncodedData(const CImage& image, const ZEB::CStreamPtr& data, const CI
   return true;
 }
 
-CImage MakeMaskImage(CFile& file, const CImageDescription& page, int bitsPerComponent) {
+enum class TMaskKind { Stencil, Soft };
+
+CImage MakeMaskImage(CFile& file, const CImageDescription& page, TMaskKind kind) {
   CImage mask(file.CreateIndirectObject());
   mask.InitXObject();
+  if (kind == TMaskKind::Stencil) mask.SetImageMask(true);
   mask.SetWidth(page.width);
   mask.SetHeight(page.height);
-  mask.SetBitsPerComponent(bitsPerComponent);
+  mask.SetBitsPerComponent(kind == TMaskKind::Stencil ? 1 : page.bitsPerComponent);
   return mask;
 }
 
 bool StoreMasks(CImage& image, CFile& file, CCodec& codec) {
   const CImageDescription& page = codec.GetDescription();
   if (const ZEB::CStreamPtr bits = codec.GetColorKeyMask()) {
-    CImage stencil = MakeMaskImage(file, page, 1);
-    stencil.SetImageMask(true);
+    CImage stencil = MakeMaskImage(file, page, TMaskKind::Stencil);
     if (!stencil.SetSamples(bits)) return false;
     image.SetMask(stencil);
   }
   if (const ZEB::CStreamPtr alpha = codec.GetAlphaMask()) {
-    CImage softMask = MakeMaskImage(file, page, page.bitsPerComponent);
+    CImage softMask = MakeMaskImage(file, page, TMaskKind::Soft);
     softMask.SetColorSpace(MakeName("DeviceGray"));
     if (!softMask.SetSamples(alpha)) return false;
     if (page.premultipliedAlpha) {

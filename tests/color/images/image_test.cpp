@@ -281,6 +281,9 @@ TEST_F(Image, ImportsDecodedSamplesWithTheirMasks) {
   EXPECT_FALSE(image["Filter"]);
   EXPECT_THAT(ToRGB(image), ElementsAre(4, 5, 6, 1, 2, 3));
   EXPECT_TRUE(CImage(image.GetMask()).IsImageMask());
+  std::string keys;
+  for (const auto& [key, value] : image.GetMask().Entries()) keys += std::string(key) + ' ';
+  EXPECT_THAT(keys, testing::StartsWith("Type Subtype ImageMask Width Height BitsPerComponent "));
 
   CPreparedCodec lab({2, 1, 8, 3, TColorType::eLab}, {});
   EXPECT_FALSE(CImage(m_output.CreateIndirectObject(), &m_store).CreateFromCodec(lab));
