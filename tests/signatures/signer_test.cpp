@@ -340,6 +340,25 @@ TEST_F(Signer, TheStoreReadsTheInputsItemsAndAddsToThem) {
   EXPECT_EQ(document.GetCatalog()["DSS"]["Certs"].GetSize(), 4) << "what was written is written once";
 }
 
+// What the output holds under /DSS or /DSS /Certs, when it is not a dictionary or an array, could take no item.
+TEST_F(Signer, AStoreOfTheWrongKindIsReplacedSoThatNothingAddedIsLost) {
+  for (const char* entries : {"/DSS 5", "/DSS<</Certs(none)/CRLs[]>>"}) {
+    SCOPED_TRACE(entries);
+    Support::CPdfBuilder pdf;
+    pdf.AddPage();
+    pdf.AddToCatalog(entries);
+    CDocument& document = m_signer.Open(pdf.Build());
+    CDSS store(m_signer.GetInput(), CDSS::TAccess::Writable);
+    const TPdfDocumentSecurityStore& record = store.GetRecord();
+    const std::string added = "certificate";
+    EXPECT_EQ(record.certificateAdd(record.context, ZEB::AsBytes(added).data(), added.size()), 1);
+    store.Write(document);
+    const CObjectPtr certificates = document.GetCatalog()["DSS"]["Certs"];
+    ASSERT_EQ(certificates.GetSize(), 1);
+    EXPECT_EQ(certificates[0].GetDecodedData(), std::optional(std::vector<uint8_t>(added.begin(), added.end())));
+  }
+}
+
 TEST_F(Signer, AReadOnlyStoreTakesNothing) {
   m_signer.Open(OnePage());
   const CDSS store(m_signer.GetInput(), CDSS::TAccess::ReadOnly);
