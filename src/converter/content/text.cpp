@@ -59,9 +59,8 @@ void CConverterContentCopier::SetFont(std::string_view name, double size) {
   CContentParser::SetFont(name, ClipNumber(size));
   const CFont* font = GetState().font;
   if (!font) return;
-  // The default font that shows the text in its place is a change that readers of the input do not make. A font that
-  // the page's ancestors lend is the one that they show, and it goes into the page's own resources.
-  if (!FindFontResource(name)) {
+  // The default font that shows the text in its place is a change that readers of the input do not make.
+  if (!GetResources().Lookup("Font", name)) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKFONT, {{"name", std::string(name)}});
   }
   if (const CFontRef* record = font->GetFontRef(); record && (record->dropText || record->allCodesMarked)) return;

@@ -86,7 +86,6 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
                                                                source.GetResources());
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
-  conversion->source.page = source;
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);

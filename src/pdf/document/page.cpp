@@ -55,14 +55,6 @@ CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key) {
   return {};
 }
 
-CObjectPtr FindAncestorResource(const CObjectPtr& page, std::string_view category, std::string_view name) {
-  CObjectPtr node = page.IsDictionary() ? page["Parent"] : CObjectPtr();
-  for (int level = 0; level <= ZEB::kMaxWalkDepth && node.IsDictionary(); ++level, node = node["Parent"]) {
-    if (CObjectPtr value = node["Resources"][category][name]; !value.IsNull()) return value;
-  }
-  return {};
-}
-
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents) {
   if (contents.IsArray()) return CContentJoiner().Join(contents);
   return contents.IsStream() ? contents.GetDecodedStream() : nullptr;

@@ -17,9 +17,6 @@ constexpr CRect GetDefaultMediaBox() { return {0, 0, 612, 792}; }
 
 // The entry of the page or else of its nearest ancestor (ISO 32000-1, 7.7.3.4).
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key);
-// The resource of that name in the resources of the page's nearest ancestor that has one. Readers take a resource that
-// the page's own resources lack from there, although those replace the inherited ones as a whole.
-CObjectPtr FindAncestorResource(const CObjectPtr& page, std::string_view category, std::string_view name);
 // The decoded data of a Contents value, a stream or an array of streams, as one stream. Empty for anything else.
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents);
 

@@ -86,7 +86,6 @@ bool CValidator::OnPage(const CObjectPtr& page, const CObjectPtr& /*parent*/) {
 
   CContentValidatorContext context(&GetDocument(), GetInheritedEntry(page, "Resources"));
   context.hasOwnResources = !page["Resources"].IsNull();
-  context.page = page;
   const ZEB::CScopedValue currentContext(m_parserContext, &context);
 
   CheckPageEntries(page);

@@ -566,29 +566,6 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLookAt1bAnd2b();
 }
 
-// A page's own resources replace those of its ancestors as a whole, but readers take a font that they lack from there:
-// the output shows the text in that font, not in a default one, and holds it in the page's resources.
-TEST_F(FontConversion, FontThatOnlyThePageTreeHoldsShowsItsText) {
-  const std::string dictionary = "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>";
-  constexpr char kContent[] = "BT /F 30 Tf 10 100 Td (Inherited) Tj ET";
-  pdf.AddPage(kContent, "/Font<</F " + pdf.Add(dictionary) + ">>");
-  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-  const std::string expected = output;
-
-  pdf = Support::CPdfBuilder();
-  const std::string font = pdf.Add(dictionary);
-  const std::string page = pdf.AddPage(kContent, "/XObject<<>>");
-  pdf.Set("2 0 R", "<</Type/Pages/Count 1/Kids[" + page + "]/Resources<</Font<</F " + font + ">>>>>>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Fonts(), HasSubstr("LiberationSerif"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Inherited"));
-    EXPECT_TRUE(
-        Support::LookAlike(Support::RenderWithPoppler(expected, 1, 100), Support::RenderWithPoppler(output, 1, 100)));
-  }
-}
-
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
 // character of a CID, the substitute shows that character, not its own glyph of that number.
 TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {

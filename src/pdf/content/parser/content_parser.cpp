@@ -8,7 +8,6 @@
 #include "fonts/pdf/font.h"
 #include "pdf/content/parser/content_reader.h"
 #include "pdf/document/document.h"
-#include "pdf/document/page.h"
 #include "pdf/objects/error.h"
 
 namespace PDF {
@@ -149,7 +148,6 @@ void CContentParser::MoveTextPosition(double tx, double ty) {
 
 void CContentParser::SetFont(std::string_view name, double size) {
   CFont* font = GetResources().GetFont(&GetDocument(), name);
-  if (const CObjectPtr lent = font ? CObjectPtr() : FindAncestorFont(name)) font = CFont::Create(GetDocument(), lent);
   if (!font || !font->GetEncoding() || font->IsCIDFont()) font = GetDocument().GetDefaultFont();
   if (!font || (font == m_state.font && size == m_state.fontSize)) return;
 
@@ -158,15 +156,6 @@ void CContentParser::SetFont(std::string_view name, double size) {
   m_state.averageGlyphWidth = font->GetAverageWidthCached() * m_state.glyphScale * size;
   m_state.spaceWidth =
       (m_state.compositeFont ? font->GetAverageWidthCached() : font->GetDefaultWidth()) * m_state.glyphScale * size;
-}
-
-CObjectPtr CContentParser::FindFontResource(std::string_view name) {
-  CObjectPtr font = GetResources().Lookup("Font", name);
-  return font ? font : FindAncestorFont(name);
-}
-
-CObjectPtr CContentParser::FindAncestorFont(std::string_view name) const {
-  return m_context && m_context->page ? PDF::FindAncestorResource(m_context->page, "Font", name) : CObjectPtr();
 }
 
 void CContentParser::ShowTextArray(TOperands elements) {

@@ -51,8 +51,6 @@ class CContentParser : public CContentParserBase {
   CResources& GetResources() { return m_context ? m_context->resources : m_noResources; }
   const CRect& GetBox() const { return m_box; }
   int GetRotation() const { return m_rotation; }
-  // The font dictionary that a name selects: from the resources, or from those of the page's ancestors.
-  CObjectPtr FindFontResource(std::string_view name);
   // Stays at kMaxMarkedContentDepth while deeper levels are open.
   int GetMarkedContentDepth() const { return std::min(m_markedContentDepth, kMaxMarkedContentDepth); }
   // False inside optional content that is off.
@@ -185,7 +183,6 @@ class CContentParser : public CContentParserBase {
 
   void SelectColorSpace(CPaint& paint, std::string_view name);
   void SelectColor(CPaint& paint, const DOC::CColor& color, TPatternName pattern);
-  CObjectPtr FindAncestorFont(std::string_view name) const;
   void ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value);
   double LimitNumber(double value) { return m_checkNumbers ? ClampToLimits(value, m_numberLimits, this) : value; }
   void ParseForm(CContentParser& parser, const CObjectPtr& form);

@@ -17,8 +17,6 @@ class CParserContext {
 
   // The form whose content it is; empty for a page.
   CObjectPtr owner;
-  // The page whose content it is, if it is known; where its own resources lack a font, its ancestors may lend it.
-  CObjectPtr page;
   CResources resources;
   CGraphicsState initialState;
 };

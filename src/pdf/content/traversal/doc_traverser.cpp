@@ -177,7 +177,6 @@ bool CDocTraverser::OnPageTreeNode(const CObjectPtr& node, const CObjectPtr& par
 
 bool CDocTraverser::OnPage(const CObjectPtr& page, const CObjectPtr& /*parent*/) {
   CParserContext context(&m_document, GetInheritedEntry(page, "Resources"));
-  context.page = page;
   const ZEB::CScopedValue current(m_parserContext, &context);
   m_contentNesting.RenewBudget();
 
