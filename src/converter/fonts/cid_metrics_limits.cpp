@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fonts/pdf/cid_font.h"
+#include "fonts/pdf/font_store.h"
 #include "pdf/objects/limits.h"
 
 namespace PDF {
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kMaxLength = Limits::kMaxArrayLength;
 constexpr size_t kCIDCount = kLastCID + 1;
-
-// ISO 32000-1, 9.7.4.3.
-constexpr double kDefaultWidth = 1000;
-constexpr double kDefaultVerticalOrigin = 880;
-constexpr double kDefaultVerticalAdvance = -1000;
 
 using TMetrics = std::array<double, 3>;
 
@@ -64,46 +60,35 @@ CObjectPtr SplitMetricsLists(const CObjectPtr& array, int valueCount) {
   return result;
 }
 
-// What a reader takes each CID to have: the defaults, and over them the entries, a later one over an earlier.
+// What a reader takes each CID to have, and whether the defaults give it that already.
 class CMetricsTable {
  public:
   CMetricsTable(const CObjectPtr& cidFont, TCIDMetrics kind)
-      : m_valueCount(ValueCountOf(kind)), m_values(kCIDCount), m_defaults(kCIDCount) {
-    ReadDefaults(cidFont, kind);
-    ForEachMetricsEntry(cidFont[KeyOf(kind)], m_valueCount,
-                        [this](int64_t first, int64_t last, const CObjectPtr& values, int position) {
-                          TMetrics metrics{};
-                          for (int k = 0; k < m_valueCount; ++k) metrics[k] = values[position + k].GetRealValue();
-                          for (int64_t cid = std::max<int64_t>(first, 0); cid <= std::min(last, kLastCID); ++cid) {
-                            m_values[cid] = metrics;
-                          }
-                        });
+      : m_valueCount(ValueCountOf(kind)), m_values(kCIDCount), m_isDefault(kCIDCount) {
+    CFontStore store;
+    CCIDType0Font font(store, cidFont);
+    for (size_t cid = 0; cid < kCIDCount; ++cid) {
+      const auto code = static_cast<uint16_t>(cid);
+      if (kind == TCIDMetrics::Widths) {
+        m_values[cid] = {font.GetWidth(code)};
+        m_isDefault[cid] = m_values[cid][0] == font.GetDefaultWidth();
+      } else {
+        const CVerticalMetrics metrics = *font.GetVerticalMetrics(code);
+        m_values[cid] = {metrics.w1y, metrics.vx, metrics.vy};
+        m_isDefault[cid] = metrics == font.GetDefaultVerticalMetrics(code);
+      }
+    }
   }
 
-  bool IsDefault(size_t cid) const { return m_values[cid] == m_defaults[cid]; }
+  bool IsDefault(size_t cid) const { return m_isDefault[cid]; }
   void AddValues(const CObjectPtr& list, size_t cid) const {
     for (int k = 0; k < m_valueCount; ++k) list.Add(MakeNumber(m_values[cid][k]));
   }
 
  private:
-  void ReadDefaults(const CObjectPtr& cidFont, TCIDMetrics kind) {
-    const double defaultWidth = cidFont["DW"].GetRealValue(kDefaultWidth);
-    if (kind == TCIDMetrics::Widths) {
-      m_defaults.assign(kCIDCount, {defaultWidth});
-    } else {
-      // The default vertical metrics centre each glyph on its width.
-      const CObjectPtr given = cidFont["DW2"];
-      const double origin = given.IsArray() ? given[0].GetRealValue(kDefaultVerticalOrigin) : kDefaultVerticalOrigin;
-      const double advance = given.IsArray() ? given[1].GetRealValue(kDefaultVerticalAdvance) : kDefaultVerticalAdvance;
-      const CMetricsTable widths(cidFont, TCIDMetrics::Widths);
-      for (size_t cid = 0; cid < kCIDCount; ++cid) m_defaults[cid] = {advance, widths.m_values[cid][0] / 2, origin};
-    }
-    m_values = m_defaults;
-  }
-
   int m_valueCount;
   std::vector<TMetrics> m_values;
-  std::vector<TMetrics> m_defaults;
+  std::vector<bool> m_isDefault;
 };
 
 struct CRun {

@@ -87,8 +87,12 @@ double CCIDFont::GetVerticalAdvance(uint16_t cid) {
 
 std::optional<CVerticalMetrics> CCIDFont::GetVerticalMetrics(uint16_t cid) {
   if (const CVerticalMetrics* metrics = FindVerticalMetrics(cid)) return *metrics;
-  return CVerticalMetrics{
-      .w1y = m_defaultVerticalMetrics.w1y, .vx = GetWidth(cid) / 2, .vy = m_defaultVerticalMetrics.vy};
+  return GetDefaultVerticalMetrics(cid);
+}
+
+CVerticalMetrics CCIDFont::GetDefaultVerticalMetrics(uint16_t cid) {
+  if (!m_verticalMetricsRead) ReadVerticalMetrics();
+  return {.w1y = m_defaultVerticalMetrics.w1y, .vx = GetWidth(cid) / 2, .vy = m_defaultVerticalMetrics.vy};
 }
 
 const CVerticalMetrics* CCIDFont::FindVerticalMetrics(uint16_t cid) {

@@ -49,6 +49,8 @@ class CCIDFont : public CFont {
   double GetAverageWidth() final;
   double GetVerticalAdvance(uint16_t cid) final;
   std::optional<CVerticalMetrics> GetVerticalMetrics(uint16_t cid) final;
+  // What the CID has where W2 does not list it: DW2, and the middle of its width.
+  CVerticalMetrics GetDefaultVerticalMetrics(uint16_t cid);
 
   IToUnicode* GetToUnicode() final { return nullptr; }
   CToUnicode* GetOrCreateToUnicode() final { return nullptr; }
