@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -653,6 +654,25 @@ TEST_F(FontConversion, ArraysLongerThanPart1AllowsAreWrittenInParts) {
     EXPECT_EQ(Count(objects, "] TJ"), target == ePDFA1b ? 2 : 1);
     EXPECT_EQ(Count(objects, "<0025>"), 4200);
   });
+}
+
+// A font written anew from the identical installed font describes the vertical metrics of each CID shown on its own,
+// which for that many CIDs are more entries than PDF/A-1 allows in one array.
+TEST_F(FontConversion, MetricsOfAFontWrittenAnewKeepWithinTheArrayLimit) {
+  std::string cids;
+  for (int cid = 1; cid <= 4200; ++cid) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%04X", cid);
+    cids += hex;
+  }
+  Show("/Subtype/Type0/BaseFont/DejaVuSans/Encoding/Identity-V/DescendantFonts[" +
+           pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                   "/Subtype/CIDFontType2/BaseFont/DejaVuSans/CIDToGIDMap/Identity/W2[1 4200 -1000 300 800]" +
+                   Descriptor(kSymbolic, "FontFile2", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") + ">>") +
+           "]",
+       "<" + cids + ">");
+  settings.subsetFonts = false;
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, HasSubstr("Embed font")); });
 }
 
 TEST_F(FontConversion, CIDZeroMovesWithItsText) {
