@@ -11,6 +11,7 @@
 #include "pdf/objects/file.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
+#include "support/error_collector.h"
 #include "support/files.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
@@ -163,6 +164,35 @@ TEST(Linearizer, EncryptsAtEachLevel) {
   // Permissions beyond those of revision 2 ask for a later revision, but a level chosen afterwards wins.
   const std::string limited = Linearize(input, "older", {"user", "own", 0, 40});
   EXPECT_THAT(Qpdf("--password=user --check", limited, ""), testing::AllOf(HasSubstr("R = 2"), HasSubstr("P = -3904")));
+}
+
+// The pages are counted as the input opened, before its password is checked: a password that does not open it
+// leaves no pages to count, and that ends the work without a report.
+TEST(Linearizer, ReportsWhatStopsIt) {
+  const std::string plain = Pages(1).Build();
+  const std::string encrypted = Qpdf("--object-streams=generate --encrypt old older 256 --", plain);
+  const auto memory = ZEB::MakeObject<ZEB::CMemoryStream>();
+  const struct {
+    std::string input;
+    const char* password;
+    ZEB::CStreamPtr target;
+    bool done;
+    std::vector<uint32_t> codes;
+  } cases[] = {
+      {"no file", "", memory, false, {PDF_E_FILEOPEN}},
+      {encrypted, "wrong", memory, false, {}},
+      {encrypted, "old", {}, false, {PDF_E_FILECREATE}},
+      {encrypted, "old", memory, true, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.password);
+    Support::CErrorCollector errors;
+    EXPECT_EQ(PDF::CFile::SaveLinearizedMemory(Support::Bytes(test.input), test.password, test.target, {}, &errors),
+              test.done);
+    EXPECT_EQ(errors.Codes(), test.codes);
+  }
+  EXPECT_EQ(Support::ExtractText(Qpdf("--password=old --decrypt", Support::Text(memory->GetBytes()))),
+            Support::ExtractText(plain));
 }
 
 TEST(Linearizer, LosesNothingThatIsReachable) {

@@ -38,9 +38,9 @@ std::unique_ptr<ILinearizingWriter> Linearize(Open open, Create create, std::str
   std::unique_ptr<ILinearizingWriter> writer = CreateLinearizingWriter();
   const auto run = [&] {
     if (!open(*writer)) return Fail(context, PDF_E_FILEOPEN);
+    if (writer->GetPageCount() < 1) return false;
     const bool isEncrypted = writer->IsEncrypted();
     if (isEncrypted && !writer->Authenticate(password)) return Fail(context, PDF_E_PASSWORD);
-    if (writer->GetPageCount() < 1) return false;
     if (!create(*writer)) return Fail(context, PDF_E_FILECREATE);
     SetEncryption(*writer, security);
     return writer->WriteLinearized(isEncrypted && password.empty()) || Fail(context, PDF_E_LINEARIZATION);
