@@ -910,6 +910,29 @@ TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
   }
 }
 
+// A code that the predefined CMap gives no CID (Hangul in a Japanese CMap) is removed, and the conversion says so; what
+// stays has a CID in the output's encoding, so that the output is sound, with the CMap embedded or not.
+TEST_F(FontConversion, ACodeWithoutCIDInAPredefinedCMapIsRemovedWithAnEvent) {
+  for (const char* cmap : {"UniJIS-UTF16-V", "UniJIS-UTF16-H"}) {
+    for (const bool hasProgram : {true, false}) {
+      SCOPED_TRACE(testing::Message() << cmap << ' ' << hasProgram);
+      pdf = Support::CPdfBuilder();
+      const std::string descendant = hasProgram ? "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                                                      Descriptor(kSymbolic, "FontFile2", kTrueType)
+                                                : "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic);
+      Show(Type0(cmap, "Japan1", descendant), "<0041AC000042>");
+      for (const TPDFCompliance target : kTargets) {
+        ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << target;
+        EXPECT_THAT(log, HasSubstr("* Corrupt: Remove invalid string in text-showing operator with font '"));
+        EXPECT_THAT(log, HasSubstr("- Post analysis for output file has been successful."));
+        std::string text = Support::ExtractText(output);
+        std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        EXPECT_EQ(text, "AB");
+      }
+    }
+  }
+}
+
 TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
        "<93FA967B41>");
