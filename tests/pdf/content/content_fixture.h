@@ -20,9 +20,9 @@ inline std::string EvenFont(std::string_view entries = "/Encoding/WinAnsiEncodin
          std::string(entries) + ">>";
 }
 
-// Code 0001 is 250 wide, the others 1000.
+// Code 0001 is 250 wide, the others 1000. The encoding is the name of a CMap or a reference to a CMap stream.
 inline std::string CompositeFont(std::string_view encoding) {
-  return "<</Type/Font/Subtype/Type0/BaseFont/A/Encoding/" + std::string(encoding) +
+  return "<</Type/Font/Subtype/Type0/BaseFont/A/Encoding " + std::string(encoding) +
          "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/A/W[1[250]]"
          "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>>>]>>";
 }

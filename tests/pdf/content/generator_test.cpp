@@ -295,7 +295,7 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
 // code takes two bytes, so copied Identity-H text is measured one CID per two bytes.
 TEST_F(TrackingGenerator, MeasuresCopiedTextByItsCodes) {
   Generate([&](CContentGeneratorEx& g) {
-    SelectFont(g, CompositeFont("Identity-H"));
+    SelectFont(g, CompositeFont("/Identity-H"));
     g.SetTextPosition(0, 0);
     g.ShowText(std::string_view("\0\1\0\2", 4));
     EXPECT_EQ(g.GetState().textMatrix.e, 12.5);
@@ -319,14 +319,14 @@ TEST_F(TrackingGenerator, EncodesNewText) {
   EXPECT_EQ(show(EvenFont(), u"AB\u0080", true, {}, TTextKind::Codes), "<414280> Tj");
   EXPECT_EQ(show(EvenFont(), u"AB", true, {5, 5}), "[(AB)] TJ");
   EXPECT_EQ(show(EvenFont(), u"AB", true, {4, 5}), "[(A)100(B)] TJ");
-  EXPECT_EQ(show(CompositeFont("90ms-RKSJ-H"), u"\u4E9C", true), "<889F> Tj");
-  EXPECT_EQ(show(CompositeFont("Identity-H"), u"\u0102", true, {}, TTextKind::Codes), "<0102> Tj");
+  EXPECT_EQ(show(CompositeFont("/90ms-RKSJ-H"), u"\u4E9C", true), "<889F> Tj");
+  EXPECT_EQ(show(CompositeFont("/Identity-H"), u"\u0102", true, {}, TTextKind::Codes), "<0102> Tj");
 
   const std::string onlyLetters = EvenFont("/Encoding<</Differences[32/A 63/B 183/C]>>");
   EXPECT_EQ(show(onlyLetters, u"x\u4E2Dy", false), "[(x)-499(y)] TJ");
 
   // A CID that the CMap cannot encode is not shown, so it does not move the pen: the next glyph keeps its place.
-  const std::string shiftJis = CompositeFont("90ms-RKSJ-H");
+  const std::string shiftJis = CompositeFont("/90ms-RKSJ-H");
   EXPECT_EQ(show(shiftJis, u"\u00E7\u2328\u00E7", false, {10, 10, 10}, TTextKind::Codes), "[( )-999( )] TJ");
   // An adjustment too large for an integer is written as the largest one.
   EXPECT_EQ(show(EvenFont(), u"AB", true, {5, 1e12}), "[(AB)-2147483648] TJ");

@@ -70,8 +70,12 @@ std::string MakeDocument() {
   const std::string font = pdf.Add(EvenFont());
   std::string deep = AddForm(pdf, "0 0 1 1 re f");
   for (int i = 0; i < 100; ++i) deep = AddForm(pdf, "/X Do", "/Resources<</XObject<</X " + deep + ">>>>");
-  pdf.AddPage({}, AddOptionalContent(pdf) + "/Font<</F " + font + "/H" + CompositeFont("Identity-H") + "/V" +
-                      CompositeFont("Identity-V") + "/J" + CompositeFont("90ms-RKSJ-H") +
+  // A CMap of codes of one and three bytes: <20> selects CID 3, <E38081> CID 1.
+  const std::string utf8 = pdf.AddStream("/Type/CMap",
+                                         "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange "
+                                         "2 begincidchar <20> 3 <E38081> 1 endcidchar");
+  pdf.AddPage({}, AddOptionalContent(pdf) + "/Font<</F " + font + "/H" + CompositeFont("/Identity-H") + "/V" +
+                      CompositeFont("/Identity-V") + "/J" + CompositeFont("/90ms-RKSJ-H") + "/U" + CompositeFont(utf8) +
                       ">>/ColorSpace<</RGB2/DeviceRGB/PCS[/Pattern/DeviceRGB]/Lab[/Lab<</WhitePoint[1 1 1]"
                       "/Range[10 20 -5 5]>>]>>/Pattern<</C<</PaintType 1>>/U<</PaintType 2>>>>"
                       "/ExtGState<</G<</LW 3/D[[1 2]4]/BM[/Foo/Multiply]/ca 0.5/TR/Identity/SMask<</S/Alpha>>/Font[" +
@@ -179,6 +183,7 @@ TEST_F(ContentParser, MovesThePen) {
       {"BT/H 10 Tf 9 Tw<00010020>Tj(x)Tj(y)Tj ET", "\0\1\0 @0,0;x@12.5,0;y@22.5,0;"s},
       {"BT/V 10 Tf[(ab)500(cd)]TJ ET", "ab@0,0;cd@0,-15;"},
       {"BT/J 10 Tf 9 Tw( \\210\\237)Tj(x)Tj ET", " \x88\x9f@0,0;x@29,0;"},
+      {"BT/U 10 Tf 9 Tw<20E38081>Tj(x)Tj ET", " \xE3\x80\x81@0,0;x@21.5,0;"},
       {"BT/Unknown 10 Tf(i)Tj(x)Tj ET", "i@0,0;x@2.22,0;"},
   });
   for (const char* content : {"BT(a)Tj ET", "BT/F 0 Tf(a)Tj ET", "BT/F 1 Tf()Tj[]TJ ET"}) {
