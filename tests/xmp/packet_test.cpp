@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/library.h"
 #include "base/unicode.h"
+#include "streams/file_stream.h"
 #include "xmp/fixture.h"
 
 namespace {
@@ -56,6 +57,14 @@ TEST_F(XmpPacket, WithoutATreeWritesNothing) {
   const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
   EXPECT_FALSE(packet.Write(stream));
   EXPECT_TRUE(stream->GetBytes().empty());
+}
+
+// A packet that its stream could not take is not reported as written.
+TEST_F(XmpPacket, FailsWithItsStream) {
+  const auto packet = ReadPacket(Packet(Rdf(About("<dc:format>application/pdf</dc:format>"))));
+  ASSERT_TRUE(packet.packet);
+  EXPECT_FALSE(packet.packet->Write(ZEB::MakeObject<ZEB::CFileStream>("/dev/full", ZEB::OpenMode::Append)));
+  EXPECT_TRUE(packet.packet->Write(ZEB::MakeObject<ZEB::CMemoryStream>()));
 }
 
 TEST_F(XmpPacket, APrefixNeverHidesAnother) {
