@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/tls_error.h"
+#include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "document_fixture.h"
 #include "pdf/document/files/embedded_file.h"
@@ -215,6 +216,22 @@ TEST(Invoice, IsRecognisedByItsGuideline) {
   CDocument document;
   for (const auto& [xml, kinds] : cases) {
     EXPECT_EQ(DetectInvoiceKind(*FileOf(xml), document.GetXMPEnvironment(), nullptr).kinds, kinds) << xml;
+  }
+}
+
+TEST(Invoice, TracesTheNamespaceOfARootItCannotRead) {
+  CDocument document;
+  const auto withoutData = FileOf("<Invoice xmlns='urn:other'/>");
+  withoutData->SetData({});
+  const std::pair<ZEB::CObjectPtr<CEmbeddedFile>, std::string> cases[] = {
+      {FileOf("<Invoice xmlns='urn:other'/>"), "Unknown namespace \"\"urn:other\"\"."},
+      {FileOf("no XML"), "Unknown namespace \"\"\"\"."},
+      {withoutData, "Unknown namespace \"\"\"\"."},
+  };
+  for (const auto& [file, message] : cases) {
+    const Support::CTraceCapture trace;
+    EXPECT_EQ(DetectInvoiceKind(*file, document.GetXMPEnvironment(), nullptr).kinds, 0u);
+    EXPECT_THAT(trace.Read(), HasSubstr(message)) << message;
   }
 }
 
