@@ -61,6 +61,38 @@ void DescribeFont(CFontDescRef& shared, CFont& font) {
   shared.hadEmbeddedProgram = GetEmbeddedProgram(font) != nullptr;
 }
 
+// Empty for a program that cannot tell.
+CCodeRangeMap GetGlyphsByUnicode(CFontProgram& program) {
+  CCodeRangeMap glyphsByUnicode;
+  CCodeRangeMap unicodesByGlyph;
+  program.GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph);
+  glyphsByUnicode.SortByFirst();
+  glyphsByUnicode.Normalize();
+  return glyphsByUnicode;
+}
+
+// Whether the glyph indexes that stand for the CIDs of the font lead to the right characters in this program. Without
+// used flags every CID counts.
+bool KeepsGlyphIndexes(CFont& font, size_t codeCount, std::span<const uint8_t> used, CFontProgram& program) {
+  const IToUnicode& meanings = *font.GetToUnicode();
+  const CCodeRangeMap glyphsByUnicode = GetGlyphsByUnicode(program);
+  if (!meanings.HasMappings() || glyphsByUnicode.empty()) return false;
+  const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
+  for (size_t cid = 0; cid < codeCount; ++cid) {
+    const int glyph = cid < glyphs.size() ? glyphs[cid] : static_cast<int>(cid);
+    if ((!used.empty() && (cid >= used.size() || !used[cid])) || glyph == 0) continue;
+    const uint32_t wanted = glyphsByUnicode.Lookup(meanings.GetSingleUnicode(static_cast<uint16_t>(cid)));
+    if (glyph >= program.GetNumGlyphs() || std::cmp_not_equal(glyph, wanted)) return false;
+  }
+  return true;
+}
+
+// An identity font whose CIDs the program would show with glyphs other than the font's own.
+bool ChangesIdentityGlyphs(CFont& font, size_t codeCount, std::span<const uint8_t> used, CFontProgram& program) {
+  return font.IsComposite() && !font.IsDirty() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
+         !KeepsGlyphIndexes(font, codeCount, used, program);
+}
+
 class CInstalledFontReplacement {
  public:
   explicit CInstalledFontReplacement(CFontConverter& fonts) : m_fonts(fonts) {}
@@ -104,8 +136,13 @@ std::optional<CInstalledFontReplacement::CMatch> CInstalledFontReplacement::Find
   const CStandardFont* standard = FindStandardFontOf(font);
   CMatch match{
       font, *nearest.font, *shared, font.IsSymbolicCached() || (standard && standard->HasSymbolicEncoding()), {}};
+  // Without a program the CIDs of an identity font are glyph indexes of one that is not at hand: only the text can tell
+  // whether the installed program has the same glyphs there.
   CFontProgram* embedded = GetEmbeddedProgram(font);
-  return !embedded || CompareGlyphs(match, *embedded) ? std::optional(std::move(match)) : std::nullopt;
+  const bool isSame = embedded
+                          ? CompareGlyphs(match, *embedded)
+                          : !ChangesIdentityGlyphs(font, font.GetCodeCount(), font.GetUsedFlags(), *shared->program);
+  return isSame ? std::optional(std::move(match)) : std::nullopt;
 }
 
 CFontDescRef* CInstalledFontReplacement::GetProgramRecord(const CInstalledFont& face, CFont& font) {
@@ -179,16 +216,6 @@ std::string MakeFontKey(CFont& font) {
   return std::to_string(descriptor ? descriptor->GetObjNumber() : 0) + '-' + hasher.Finish();
 }
 
-// Empty for a program that cannot tell.
-CCodeRangeMap GetGlyphsByUnicode(CFontProgram& program) {
-  CCodeRangeMap glyphsByUnicode;
-  CCodeRangeMap unicodesByGlyph;
-  program.GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph);
-  glyphsByUnicode.SortByFirst();
-  glyphsByUnicode.Normalize();
-  return glyphsByUnicode;
-}
-
 // A code of a simple font without glyph name shows no glyph of the font in any reader, and is repaired later with the
 // other nameless codes: it needs no character of the substitute.
 bool IsNamelessCode(const CConverter& converter, CFont& font, size_t code) {
@@ -215,21 +242,6 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
       ThrowMissingFont(font, "Installed font %S is missing U+%04X.", face.GetName(), static_cast<int>(unicode));
     }
   }
-}
-
-// Whether the glyph indexes that stand for the CIDs of the font lead to the right characters in this program.
-bool KeepsGlyphIndexes(const CFontRef& record, CFontProgram& program) {
-  const IToUnicode& meanings = *record.font.GetToUnicode();
-  const CCodeRangeMap glyphsByUnicode = GetGlyphsByUnicode(program);
-  if (!meanings.HasMappings() || glyphsByUnicode.empty()) return false;
-  const std::span<const uint16_t> glyphs = record.font.GetCodeToGIDMap();
-  for (size_t cid = 0; cid < record.codeCount; ++cid) {
-    const int glyph = cid < glyphs.size() ? glyphs[cid] : static_cast<int>(cid);
-    if (!record.IsUsed(cid) || glyph == 0) continue;
-    const uint32_t wanted = glyphsByUnicode.Lookup(meanings.GetSingleUnicode(static_cast<uint16_t>(cid)));
-    if (glyph >= program.GetNumGlyphs() || std::cmp_not_equal(glyph, wanted)) return false;
-  }
-  return true;
 }
 
 bool UsesRotatedGlyphs(const CFontRef& record) {
@@ -393,8 +405,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   if (type1 && m_converter.GetSettings().embedT1asCFF) {
     if (auto cff = CFontProgramType1C::CreateFromType1(type1->GetType1())) program = std::move(cff);
   }
-  if (font.IsComposite() && !font.IsDirty() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
-      !KeepsGlyphIndexes(record, *program)) {
+  if (ChangesIdentityGlyphs(font, record.codeCount, record.usedCodes, *program)) {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NONEMBIDENTITY, font);
     // A face that only goes by the font's name numbers its glyphs otherwise: the text tells better which are meant.
     if (font["ToUnicode"].IsStream()) shared.sameFont = false;

@@ -327,6 +327,29 @@ TEST_F(FontConversion, WithoutSubsettingTheIdenticalInstalledFontIsEmbedded) {
   });
 }
 
+// The CIDs of an identity font without program are glyph indexes of a program that is not at hand. The installed font
+// of that name takes its place only where the text shows that it has the same glyphs there; otherwise the glyphs may
+// differ, and the conversion says so.
+TEST_F(FontConversion, WithoutSubsettingAnIdentityFontWithoutProgramTakesTheInstalledFontIfItsTextAgrees) {
+  for (const auto& [text, isSame] : {std::pair("<0024> <0026> <0041>", true), {"<0024> <0026> <0058>", false}}) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/LiberationMono/Encoding/Identity-H/DescendantFonts[" +
+             pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                     "/Subtype/CIDFontType2/BaseFont/LiberationMono/DW 600" +
+                     Descriptor(kSymbolic) + ">>") +
+             "]" + ToUnicode(text),
+         "<002400250026>");
+    settings.subsetFonts = false;
+    if (isSame) {
+      ExpectFaithful("ABC");
+    } else {
+      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("has an identity encoding and was not embedded"));
+    }
+  }
+}
+
 // A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
 // program keeps the glyphs of all its codes.
 TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
