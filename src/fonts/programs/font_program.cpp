@@ -24,11 +24,11 @@ namespace {
 
 using Signature = std::array<uint8_t, 4>;
 
-// Zeros where there are fewer than four bytes.
+// Zeros in place of the bytes that a shorter stream lacks, so that "%!" alone is still taken for Type 1.
 Signature ReadSignature(CFontProgram::Stream& stream, int64_t offset) {
   Signature signature = {};
   const bool positioned = offset == 0 ? stream.Reset() : stream.Seek(offset);
-  return positioned && stream.ReadBlock(signature) == signature.size() ? signature : Signature();
+  return positioned && stream.ReadFull(signature) != ZEB::kReadFailed ? signature : Signature();
 }
 
 uint32_t ReadTag(CFontProgram::Stream& stream, int64_t offset) {

@@ -88,8 +88,16 @@ TEST(FontProgramFactory, RecognisesFormats) {
   EXPECT_EQ(Load(ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))->GetFormat(), FontFormat::TrueType);
   EXPECT_EQ(CFontProgram::Create(*StreamOf(ReadFile(kCJKPath)), u"Noto Sans CJK KR")->GetFontName(),
             u"NotoSansCJKkr-Regular");
-  for (const char* junk : {"", "%!", "%!PS showpage", "\1\1\3\1....", "\1\1\4\5....", "\1\1\4\1...."}) {
+  // A start of "%!" makes a Type 1 program, however short, whose reading then fails.
+  const std::string unknown = "Font program is of unknown type.";
+  const std::string invalid = "Font program is invalid and could not be read.";
+  const std::pair<const char*, const std::string&> junks[] = {
+      {"", unknown},          {"%!", invalid},        {"%!PS showpage", invalid}, {"\1\1\3\1....", unknown},
+      {"\1\1\4\5....", unknown}, {"\1\1\4", unknown}, {"\1\1\4\1....", invalid}};
+  for (const auto& [junk, message] : junks) {
+    const CTraceCapture trace;
     EXPECT_EQ(Load(junk), nullptr) << junk;
+    EXPECT_THAT(trace.Read(), testing::HasSubstr(message)) << junk;
   }
 }
 
