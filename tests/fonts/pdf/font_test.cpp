@@ -157,6 +157,8 @@ TEST_F(Fonts, GuessTheWidthOfASpace) {
       {pdf.Add("<</Subtype/Type3/Widths[]/FontMatrix[0 1 1 0 0 0]>>"), 278, 278},
       {AddType0(""), 1000, 1000},
       {AddType0("/W[5[100 300]10 11 400]"), 300, 300},
+      // A range whose last CID is below its first covers no CID, so it has no weight in the mean.
+      {AddType0("/W[20 10 500 1 2 300]"), 300, 300},
       {AddType0("/W[1[333]2 9 900]", "UniJIS-UCS2-H"), 333, 333},
   };
   for (const auto& [font, space, average] : cases) {

@@ -91,9 +91,13 @@ TEST(FontProgramFactory, RecognisesFormats) {
   // A start of "%!" makes a Type 1 program, however short, whose reading then fails.
   const std::string unknown = "Font program is of unknown type.";
   const std::string invalid = "Font program is invalid and could not be read.";
-  const std::pair<const char*, const std::string&> junks[] = {
-      {"", unknown},          {"%!", invalid},        {"%!PS showpage", invalid}, {"\1\1\3\1....", unknown},
-      {"\1\1\4\5....", unknown}, {"\1\1\4", unknown}, {"\1\1\4\1....", invalid}};
+  const std::pair<const char*, const std::string&> junks[] = {{"", unknown},
+                                                              {"%!", invalid},
+                                                              {"%!PS showpage", invalid},
+                                                              {"\1\1\3\1....", unknown},
+                                                              {"\1\1\4\5....", unknown},
+                                                              {"\1\1\4", unknown},
+                                                              {"\1\1\4\1....", invalid}};
   for (const auto& [junk, message] : junks) {
     const CTraceCapture trace;
     EXPECT_EQ(Load(junk), nullptr) << junk;
