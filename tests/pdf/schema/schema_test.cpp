@@ -210,6 +210,47 @@ TEST_F(Schema, DescribesFunctionsAndWhatUsesThem) {
   EXPECT_EQ(ResolveShading({}), nullptr);
 }
 
+// The type number picks the context: a real by its whole part, any other kind as 0; a stream by its dictionary.
+TEST_F(Schema, RecognisesFunctionsShadingsAndPatternsByTheirTypeNumbers) {
+  const std::pair<const char*, const IContext*> functions[] = {
+      {"<</FunctionType 0>>", &CType0Function},
+      {"<</FunctionType 1>>", nullptr},
+      {"<</FunctionType 2>>", &CType2Function},
+      {"<</FunctionType 2.7>>", &CType2Function},
+      {"<</FunctionType 3>>", &CType3Function},
+      {"<</FunctionType 4>>", &CType4Function},
+      {"<</FunctionType 5>>", nullptr},
+      {"<</FunctionType -1>>", nullptr},
+      {"<<>>", &CType0Function},
+      {"<</FunctionType/Two>>", &CType0Function},
+      {"/Name", &CType0Function},
+      {"[<</FunctionType 2>>]", &CType0Function},
+  };
+  for (const auto& [text, expected] : functions) EXPECT_EQ(ResolveFunction(Parse(text)), expected) << text;
+  EXPECT_EQ(ResolveFunction({}), &CNull);
+  const PDF::CObjectPtr sampled = Parse(Support::CPdfBuilder::Stream("/FunctionType 4", "{}"));
+  EXPECT_EQ(CExtGState.GetChild("TR", sampled), &CType4Function);
+  EXPECT_EQ(CExtGState.GetChild("TR", Parse(Support::CPdfBuilder::Stream("/FunctionType 0", {}))), &CType0Function);
+
+  const IContext* const shadings[] = {nullptr,        &CType1Shading, &CType2Shading, &CType3Shading, &CType4Shading,
+                                      &CType5Shading, &CType6Shading, &CType7Shading, nullptr};
+  for (int type = 0; type < 9; ++type) {
+    EXPECT_EQ(ResolveShading(Parse("<</ShadingType " + std::to_string(type) + ">>")), shadings[type]) << type;
+  }
+  EXPECT_EQ(ResolveShading(Parse("<</ShadingType -1>>")), nullptr);
+  EXPECT_EQ(ResolveShading(Parse("<<>>")), nullptr);
+  EXPECT_EQ(CType5Shading.GetChild("ColorSpace", PDF::MakeName("DeviceCMYK")), &CDeviceColorSpace);
+  EXPECT_EQ(CType5Shading.GetChild("ColorSpace", {}), nullptr);
+  EXPECT_EQ(CType5Shading.GetChild("Function", {}), &CNull);
+
+  EXPECT_EQ(ResolvePattern(Parse("<</PatternType 1>>")), &CTilingPattern);
+  EXPECT_EQ(ResolvePattern(Parse("<</PatternType 2.5>>")), &CShadingPattern);
+  EXPECT_EQ(ResolvePattern(Parse("<</PatternType 0>>")), nullptr);
+  EXPECT_EQ(ResolvePattern(Parse("<<>>")), nullptr);
+  EXPECT_EQ(ResolvePattern({}), nullptr);
+  EXPECT_EQ(CTilingPattern.GetChild("Resources", PDF::MakeDictionary()), &CResources);
+}
+
 // Every node of a tree answers as the tree; keys and values take turns in Names and Nums.
 TEST_F(Schema, DescribesEveryNodeOfNameAndNumberTrees) {
   const PDF::CObjectPtr array = PDF::MakeArray(), dictionary = PDF::MakeDictionary();
