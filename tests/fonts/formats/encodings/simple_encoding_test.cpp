@@ -38,6 +38,29 @@ TEST(SimpleEncoding, FindCodeFallsBack) {
   EXPECT_EQ(standard.FindCode(kSoftHyphen), 0x2Du);
 }
 
+// A symbolic map: its codes stand at U+F000 and the byte, apart from the space.
+class CSymbolicMap final : public IToUnicode {
+ public:
+  bool HasMappings() const override { return true; }
+  size_t GetUnicode(uint16_t, std::span<char16_t>) const override { return 0; }
+  bool GetUnicodes(std::span<char16_t>) const override { return false; }
+  UnicodeRangeBits GetUnicodeRanges() const override { return {}; }
+  uint32_t GetCode(char16_t unicode) const override {
+    if (unicode == u' ') return 3;
+    return unicode >= 0xF000 && unicode <= 0xF0FF ? unicode - 0xF000 : kNoCode;
+  }
+};
+
+TEST(SimpleEncoding, FindCodeFallsBackToTheSymbolicCodeOfAByte) {
+  const CSymbolicMap symbolic;
+  EXPECT_EQ(CEncoding::FindCode(symbolic, u'A'), 0x41u);
+  EXPECT_EQ(CEncoding::FindCode(symbolic, 0xF041), 0x41u);
+  EXPECT_EQ(CEncoding::FindCode(symbolic, kNoBreakSpace), 3u);
+  EXPECT_EQ(CEncoding::FindCode(symbolic, kSoftHyphen), 0xADu);
+  EXPECT_EQ(CEncoding::FindCode(symbolic, 0x1F), kNoCode);
+  EXPECT_EQ(CEncoding::FindCode(symbolic, 0x100), kNoCode);
+}
+
 TEST(DifferenceEncoding, IsPutTogetherFromNames) {
   CDifferenceEncoding encoding("WinAnsiEncoding");
   encoding.SetGlyphName(0xF0, std::string("A"));
