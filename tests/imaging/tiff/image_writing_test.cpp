@@ -207,5 +207,24 @@ TEST(TiffWriting, CopiesDataThatAreCompressedAlready) {
   EXPECT_TRUE(RowsOf(*copied.page) == bilevel);
 }
 
+// Finished data keep the bit order they were given in, and the page says which; rows are written first bit first.
+TEST(TiffWriting, SaysInWhichBitOrderFinishedDataStand) {
+  CDescription bilevel{8, 2, 1, 1, TPhotometric::eWhiteIsZero, TCompression::eNone};
+  bilevel.fillOrder = eLsbFirst;
+  const std::string finished = WritePage(bilevel, "\x01\x80", CImage::TData::eCompressed);
+  const CReadBack copied = ReadBack(finished);
+  ASSERT_TRUE(copied.page);
+  EXPECT_EQ(copied.page->GetValue(TTag::eFillOrder), static_cast<uint32_t>(eLsbFirst));
+  EXPECT_EQ(RowsOf(*copied.page), "\x80\x01");
+  EXPECT_EQ(Judge(finished), "\x80\x01");
+
+  const std::string file = WritePage(bilevel, "\x01\x80");
+  const CReadBack encoded = ReadBack(file);
+  ASSERT_TRUE(encoded.page);
+  EXPECT_FALSE(encoded.page->GetDictionary().FindEntry(TTag::eFillOrder));
+  EXPECT_EQ(RowsOf(*encoded.page), "\x01\x80");
+  EXPECT_EQ(Judge(file), "\x01\x80");
+}
+
 }  // namespace
 }  // namespace TIFF
