@@ -207,6 +207,24 @@ TEST(TiffWriting, CopiesDataThatAreCompressedAlready) {
   EXPECT_TRUE(RowsOf(*copied.page) == bilevel);
 }
 
+// A finished JPEG stream is copied as it stands, whatever the colour model it was described with.
+TEST(TiffWriting, CopiesAFinishedJPEGStreamUnchanged) {
+  CDescription gray{37, 21, 1, 8, TPhotometric::eBlackIsZero, TCompression::eJPEG};
+  const CReadBack encoded = ReadBack(WritePage(gray, Noise(37 * 21)));
+  ASSERT_TRUE(encoded.page);
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(encoded.page->OpenExtent(encoded.page->GetDescription().strips.at(0))->ReadToEnd(jpeg));
+
+  gray.photometric = TPhotometric::eWhiteIsZero;
+  const std::string file = WritePage(gray, std::string(ZEB::AsText(jpeg)), CImage::TData::eCompressed);
+  const CReadBack copied = ReadBack(file);
+  ASSERT_TRUE(copied.page);
+  const CExtent copy = copied.page->GetDescription().strips.at(0);
+  EXPECT_EQ(file.substr(copy.offset, copy.size), std::string(ZEB::AsText(jpeg)));
+  EXPECT_EQ(copied.page->GetDescription().photometric, TPhotometric::eBlackIsZero);
+  EXPECT_TRUE(RowsOf(*copied.page) == RowsOf(*encoded.page));
+}
+
 // Finished data keep the bit order they were given in, and the page says which; rows are written first bit first.
 TEST(TiffWriting, SaysInWhichBitOrderFinishedDataStand) {
   CDescription bilevel{8, 2, 1, 1, TPhotometric::eWhiteIsZero, TCompression::eNone};
