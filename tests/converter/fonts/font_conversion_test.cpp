@@ -1062,6 +1062,18 @@ TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
                              HasSubstr("/StemV 0"), Not(HasSubstr("/Thin"))));
 }
 
+// The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
+TEST_F(FontConversion, AType3FontKeepsItsDifferencesInStepWithItsCharProcs) {
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
+      "/Encoding<</Differences[97/caf#E9]>>/CharProcs<</caf#E9 " +
+          pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
+      "(a)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  EXPECT_THAT(objects, AllOf(HasSubstr("97\n      /caf#c3#a9\n"), HasSubstr("/caf#c3#a9 "), Not(HasSubstr("/caf#e9"))));
+}
+
 TEST_F(FontConversion, TextThatNoInstalledFontCanShowAborts) {
   Show("/Subtype/Type1/BaseFont/Unheard/Encoding<</Differences[65/mystery]>>" + Widths(500) + Descriptor(kNonsymbolic),
        "(A)");
