@@ -10,7 +10,7 @@ void CCAPIInitializer::Initialize() {
 
 void CCAPIInitializer::UnInitialize() {
   const CMonitor monitor(m_lock);
-  if (m_startCount != 0 && --m_startCount == 0) OnStop();
+  if (--m_startCount == 0) OnStop();
 }
 
 }  // namespace ZEB

@@ -13,7 +13,8 @@ class CCAPIInitializer {
   virtual ~CCAPIInitializer() = default;
 
   void Initialize();
-  // Does nothing when there is no client.
+  // Calls must be paired: one more than the clients leaves the count below zero, and the next client to arrive only
+  // brings it back to zero.
   void UnInitialize();
 
  protected:
@@ -22,7 +23,7 @@ class CCAPIInitializer {
 
  private:
   CCriticalSection m_lock;
-  uint32_t m_startCount = 0;
+  int32_t m_startCount = 0;
 };
 
 }  // namespace ZEB
