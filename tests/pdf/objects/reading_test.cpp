@@ -170,6 +170,19 @@ TEST(Recovery, FindsAPageTreeThatTheTableLost) {
   EXPECT_THAT(CInput(sound).errors.Codes(), IsEmpty());
 }
 
+// The scan sees no object inside an object stream, so the objects that the table places there are kept.
+TEST(Recovery, KeepsTheCompressedObjectsOfATableThatLostThePageTree) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R/Data 4 0 R>>\nendobj\n";
+  const std::string tree = "2 0 obj\n<</Type/Pages/Kids[]/Count 0>>\nendobj\n";
+  const std::string body =
+      start + tree + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (kept)") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\0\0\0\1"s + static_cast<char>(start.size() + tree.size()) + "\0\2\3\0"s;
+  const CInput input(WithXRefStream(body, "/Size 5/W[1 1 1]", rows));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_TRUE(input.file.GetRoot()["Pages"].IsDictionary());
+  EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept");
+}
+
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   struct CListener : CFileEventListener {
     void OnRepaired(CFile&) override { ++repairs; }

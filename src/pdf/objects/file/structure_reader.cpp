@@ -169,8 +169,9 @@ bool CStructureReader::RecoverIfNeeded() {
   if (hasEntries && hasRoot && hasPageTree && !m_isBroken && !m_hasLostRevision) return true;
   FreeMissingObjects();  // The catalog has been read, and may refer to what only the recovery will find.
   if (m_hasLostRevision) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Take);
-  // The table has lost the page tree, which the scan may find where the file defines it.
-  if (!hasPageTree && !m_isBroken) return m_file.RecoverXRef(RecoveryMode::Rebuild, RecoveredTrailer::Ignore);
+  // The table has lost the page tree, which the scan may find where the file defines it. The table is kept for the
+  // objects of object streams, which the scan does not see.
+  if (!hasPageTree && !m_isBroken) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Ignore);
   return m_file.RecoverXRef(m_hasAppliedSection && hasEntries ? RecoveryMode::CollectRepairs : RecoveryMode::Rebuild,
                             hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take);
 }
