@@ -6,6 +6,7 @@
 
 #include "base/format.h"
 #include "base/unicode.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/installed/compound_font.h"
 #include "fonts/installed/standard_fonts.h"
@@ -33,7 +34,7 @@ bool CFont::IsSymbolic() {
   if (IsSubtype("TrueType")) {
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) return declaredSymbolic && LacksUnicodeCMap();
-    if (declaredSymbolic) return !encoding.IsDictionary() || !TakesNamesThroughUnicodeCMap();
+    if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesThroughUnicodeCMap();
   } else if (flags != 0) {
     return declaredSymbolic;
   }
@@ -57,6 +58,20 @@ bool CFont::LacksUnicodeCMap() {
   const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
   return program && program->FindCMap(TTF::kWindowsUnicode.platformID, TTF::kWindowsUnicode.encodingID) ==
                         CFontProgramTrueType::kNoCMap;
+}
+
+// An encoding dictionary whose Differences all name characters, so that a Unicode cmap can find their glyphs. A name
+// that tells no character ("g3") is a code of the font's own, which only the symbolic lookup by code finds.
+bool CFont::NamesCharacters(const CObjectPtr& encoding) {
+  if (!encoding.IsDictionary()) return false;
+  const CObjectPtr differences = encoding["Differences"];
+  for (int64_t i = 0; i < differences.GetSize(); ++i) {
+    const CObjectPtr element = differences[i];
+    if (element.IsName() && element.GetName() != CGlyphList::kNotdef &&
+        CGlyphList::GetUnicodeOrUniValue(element.GetName()) == 0)
+      return false;
+  }
+  return true;
 }
 
 // A program with a Unicode cmap and no symbol cmap to look codes up in has its glyphs found by the names of an

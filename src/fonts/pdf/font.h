@@ -164,6 +164,7 @@ class CFont : public CFontBase {
  private:
   uint32_t GetDeclaredFlags() const;
   bool LacksUnicodeCMap();
+  static bool NamesCharacters(const CObjectPtr& encoding);
   bool TakesNamesThroughUnicodeCMap();
 
   CFontDescriptor* m_descriptor = nullptr;
