@@ -27,6 +27,12 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
        "1 3 m 1 16 l S 101 16 m 101 3 l S 1 13 m 101 13 l S"},
       {"Line/C[]/IC[0.5]/L[0 0 100 0]/LE[/Diamond/OpenArrow]", "[0 0 120 20]",
        "0.5 g 11 7 m 14 10 l 11 13 l 8 10 l h f"},
+      // Drawn backwards, the open arrow at the start still points away from the line.
+      {"Line/C[0]/L[100 0 0 0]/BS<</W 2>>/LE[/OpenArrow/None]", "[0 0 140 40]",
+       "2 w 0 G 118 20 m 20 20 l S 100.412 11 m 116 20 l 100.412 29 l S"},
+      // Without colour (a missing one is black) and without interior colour, the form is stored with nothing in it.
+      {"Line/C[]/L[0 0 100 0]", "[0 0 102 2]", ""},
+      {"PolyLine/C[]/Vertices[0 0 100 0]/LE[/Circle/None]", "[0 0 120 20]", ""},
       {"Ink/C[0]/Rect[0 0 50 50]/InkList[[0 0 1 0 9 0][0 0 10 10 20 0]]", "[0 0 50 50]",
        "0 0 m 9 0 l S 0 0 m 5 10 10 10 v 15 10 20 0 v S"},
       // All knots coincide.
@@ -60,6 +66,7 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
     const CDrawn drawn("/Subtype/" + entries);
     EXPECT_TRUE(drawn.result);
     EXPECT_EQ(Show(drawn.form["BBox"]), box);
+    if (operators.empty()) EXPECT_THAT(drawn.operators, IsEmpty());
     EXPECT_THAT(drawn.operators, HasSubstr(operators));
   }
 }
