@@ -27,8 +27,12 @@ void CObject::OnUnreferenced(int32_t count) const {
   if (count == 0) {
     delete this;
   } else {
-    TraceError(m_sharing == TSharing::ManyThreads ? kThreadSafeComponent : kComponent, kBadCount, count);
+    OnReleaseUnderflow(count);
   }
+}
+
+void CObject::OnReleaseUnderflow(int32_t count) const {
+  TraceError(m_sharing == TSharing::ManyThreads ? kThreadSafeComponent : kComponent, kBadCount, count);
 }
 
 }  // namespace ZEB

@@ -47,6 +47,11 @@ class CObject : public virtual IObject {
   enum class TSharing : uint8_t { OneThread, ManyThreads };
   explicit CObject(TSharing sharing) : m_sharing(sharing) {}
 
+  // A Release without its AddRef, which has left the count at `count`. Traced; the object stays.
+  virtual void OnReleaseUnderflow(int32_t count) const;
+  // Takes back the step of such a Release.
+  void RestoreRefCount() const { ChangeRefCount(1); }
+
  private:
   int32_t ChangeRefCount(int32_t change) const {
     if (m_sharing == TSharing::ManyThreads) [[unlikely]] {

@@ -56,6 +56,12 @@ bool CIndirectObject::ReadValue() {
 
 ObjectType CIndirectObject::GetTargetType() { return Value().GetValueType(); }
 
+// The count is left as it was.
+void CIndirectObject::OnReleaseUnderflow(int32_t) const {
+  RestoreRefCount();
+  ZEB::TraceError(kObjectComponent, "Reference count <= 0");
+}
+
 bool CIndirectObject::IsStream() { return static_cast<bool>(GetStreamObject()); }
 
 bool CIndirectObject::GetBooleanValue() { return Value().GetBooleanValue(); }

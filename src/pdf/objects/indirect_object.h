@@ -112,6 +112,7 @@ class CIndirectObject final : public CObject {
   enum class LoadState : uint8_t { Idle, Loading, Failed };
 
   ObjectType GetTargetType() override;
+  void OnReleaseUnderflow(int32_t count) const override;
   const CObjectPtr& Value() {
     if (!m_value) ReadValue();
     return m_value;

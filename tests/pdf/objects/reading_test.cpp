@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/format.h"
+#include "base/trace_capture.h"
 #include "open_file.h"
 #include "pdf/objects/file/xref_table.h"
 #include "support/command.h"
@@ -12,6 +13,7 @@ namespace {
 using namespace std::literals;
 using namespace Support;
 using testing::Contains;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 // Conforms to the syntax rules of PDF/A, with offsets that follow the bodies whatever they are.
@@ -377,6 +379,14 @@ TEST(IndirectObject, AChangedObjectKeepsItsValueAndAReplacedOneIsNotRead) {
   EXPECT_FALSE(array.IsLocked());
   array.Load();
   EXPECT_TRUE(array.IsLocked());
+}
+
+TEST(IndirectObject, AReleaseWithoutItsReferenceIsTracedAndChangesNothing) {
+  const Support::CTraceCapture trace;
+  const CIndirectObject object(CIndirectObject::kUnknownGeneration, nullptr, 0);
+  object.Release();
+  EXPECT_EQ(object.GetRefCount(), 0);
+  EXPECT_THAT(trace.Read(), HasSubstr("PDF Object,\"Reference count <= 0\""));
 }
 
 TEST(IndirectObject, OutlivesItsFileAsNull) {
