@@ -64,11 +64,14 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
 // A Type 3 font has no program to take its widths from.
 bool LacksMetrics(CFont& font) { return IsType3(font) && LacksWidths(font); }
 
-// The codes of a CMap that the tables lack cannot be read: taken for those of Identity-H, they would show other
-// characters, or none.
+// A predefined CMap is named for its writing mode, its name ending in -H or -V. The codes of such a CMap that the
+// tables lack cannot be read: taken for those of Identity-H, they would show other characters, or none. Another name
+// is read as Identity-H.
 bool HasUnknownCMap(CFont& font) {
   const CObjectPtr encoding = font["Encoding"];
-  return font.IsComposite() && encoding.IsName() && !CCJKTables::FindPredefinedCMap(encoding.GetName());
+  if (!font.IsComposite() || !encoding.IsName()) return false;
+  const std::string_view name = encoding.GetName();
+  return (name.ends_with("-H") || name.ends_with("-V")) && !CCJKTables::FindPredefinedCMap(name);
 }
 
 bool HasPredefinedCMap(CFont& font) {

@@ -933,6 +933,15 @@ TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
   }
 }
 
+// An encoding whose name no predefined CMap bears is read as Identity-H, as readers read it, and its text stays.
+TEST_F(FontConversion, AnEncodingNamedLikeNoCMapIsReadAsIdentityH) {
+  Show(Type0("Adobe-Japan1-2", "Japan1",
+             "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)),
+       "<002400250026>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, Not(HasSubstr("Remove invalid string"))); });
+}
+
 // A code that the predefined CMap gives no CID (Hangul in a Japanese CMap) is removed, and the conversion says so; what
 // stays has a CID in the output's encoding, so that the output is sound, with the CMap embedded or not.
 TEST_F(FontConversion, ACodeWithoutCIDInAPredefinedCMapIsRemovedWithAnEvent) {
