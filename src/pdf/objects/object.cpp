@@ -29,6 +29,14 @@ bool CObject::operator==(const CObject& other) const {
   return other.GetObjNumber() == GetObjNumber() && other.GetFile() == GetFile();
 }
 
+bool CObject::operator!=(const CObject& other) const {
+  if (!IsIndirect()) {
+    ZEB::TraceDebug(kObjectComponent, "operator!= not implemented.");
+    return false;
+  }
+  return !(*this == other);
+}
+
 ZEB::CStreamPtr CObject::GetRawStream() { return GetStream(); }
 ZEB::CStreamPtr CObject::GetWriteFilter(const ZEB::CStreamPtr&) { return nullptr; }
 

@@ -58,8 +58,9 @@ class CObject : public ZEB::CObject, public ZEB::IErrorContext {
   virtual bool IsStream() { return m_type == ObjectType::Stream; }
   virtual bool IsSignaturePlaceholder() const { return false; }
 
-  // Whether both stand for the same indirect object.
+  // Whether both stand for the same indirect object, or not. Direct values have no comparison: both answer false.
   bool operator==(const CObject& other) const;
+  bool operator!=(const CObject& other) const;
   bool EqualsName(std::string_view text) { return IsName() && GetName() == text; }
 
   // Scalars.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "open_file.h"
 #include "pdf/objects/conversions.h"
@@ -9,12 +10,15 @@
 #include "pdf/objects/pdf_doc_encoding.h"
 #include "pdf/objects/trees.h"
 #include "support/command.h"
+#include "support/pdf_builder.h"
 
 namespace PDF {
 namespace {
 
 using namespace std::literals;
 using namespace Support;
+using testing::AllOf;
+using testing::HasSubstr;
 
 TEST(TextString, ChoosesItsEncoding) {
   EXPECT_EQ(CTextString(u"A•").View(), "A\x80");
@@ -84,6 +88,25 @@ TEST(ObjectPtr, AnswersNeutrallyForNullAndOtherKinds) {
   EXPECT_FALSE(value["List"][1].EqualsName(""));
   EXPECT_FALSE(value[0] || value["List"]["A"] || value["List"][-1]);
   for ([[maybe_unused]] const CObjectPtr& element : value.Elements()) ADD_FAILURE();
+}
+
+TEST(Object, ComparesOnlyIndirectObjects) {
+  CPdfBuilder builder;
+  builder.AddPage();
+  CInput input(builder.Build());
+  const CObjectPtr first = input.file.GetObject(1);
+  const CObjectPtr again = input.file.GetObject(1);
+  const CObjectPtr second = input.file.GetObject(2);
+  ASSERT_TRUE(first.IsIndirect() && second.IsIndirect());
+  EXPECT_TRUE(*first.Get() == *again.Get() && !(*first.Get() != *again.Get()));
+  EXPECT_TRUE(*first.Get() != *second.Get() && !(*first.Get() == *second.Get()));
+
+  // Two direct values are neither equal nor unequal, and the trace says so.
+  const CTraceCapture trace;
+  const CObjectPtr one = MakeInteger(1);
+  EXPECT_FALSE(*one.Get() == *one.Get());
+  EXPECT_FALSE(*one.Get() != *MakeInteger(2).Get());
+  EXPECT_THAT(trace.Read(), AllOf(HasSubstr("operator== not implemented."), HasSubstr("operator!= not implemented.")));
 }
 
 TEST(Dictionary, KeepsPositionsWhileItChanges) {
