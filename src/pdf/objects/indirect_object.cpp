@@ -165,8 +165,10 @@ bool CIndirectObject::Load() {
   return true;
 }
 
+// An Unlock without its Load is not counted: the page tree writer gives up a lock on every node it reaches, and a
+// count below 0 would leave the next Load without its lock, which ends cycles and keeps a value from being flushed.
 bool CIndirectObject::Unlock() {
-  --m_lockCount;
+  if (m_lockCount > 0) --m_lockCount;
   return true;
 }
 

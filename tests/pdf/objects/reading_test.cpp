@@ -372,13 +372,14 @@ TEST(IndirectObject, AChangedObjectKeepsItsValueAndAReplacedOneIsNotRead) {
   EXPECT_TRUE(created.IsDirty());
   EXPECT_EQ(Syntax(created.GetValueObject()), "[1]");
 
-  // An Unlock without its Load is counted like any other.
+  // An Unlock without its Load is not counted, so the next Load locks.
   const CObjectPtr array = input.file.GetObject(5);
   array.Unlock();
-  array.Load();
   EXPECT_FALSE(array.IsLocked());
   array.Load();
   EXPECT_TRUE(array.IsLocked());
+  array.Unlock();
+  EXPECT_FALSE(array.IsLocked());
 }
 
 TEST(IndirectObject, AReleaseWithoutItsReferenceIsTracedAndChangesNothing) {
