@@ -124,6 +124,26 @@ TEST(Page, HasOneObjectUntilItIsReleasedOrTheDocumentCloses) {
   EXPECT_FALSE(page.HasUserData());
 }
 
+// One dictionary that a file uses as an annotation and as a page: the page takes its place in the cache, and the
+// annotation, which would not hear of the closing, loses its document at once.
+TEST(Page, TakesThePlaceOfAnAnnotationOfTheSameDictionary) {
+  CPdfBuilder pdf;
+  pdf.AddPage({}, {}, "/Annots[6 0 R]");
+  ASSERT_EQ(pdf.AddPage({}, {}, "/Subtype/Text/Rect[0 0 10 10]"), "6 0 R");
+  COpenDocument document(pdf);
+  const CPage first = document.GetPage(1);
+  ASSERT_EQ(CDocument::GetPageAnnotationCount(first), 1);
+  const ZEB::CObjectPtr<CAnnotation> annotation = CDocument::GetPageAnnotation(first, 0);
+  EXPECT_EQ(annotation->GetDocument(), &document);
+  EXPECT_EQ(document.FindCachedObject(6), annotation.Get());
+
+  const CPage second = document.GetPage(2);
+  EXPECT_EQ(document.FindCachedObject(6), document.GetPageOf(second));
+  EXPECT_EQ(annotation->GetDocument(), nullptr);
+  document.Close();
+  EXPECT_EQ(document.FindCachedObject(6), nullptr);
+}
+
 TEST(Page, KeepsOnlyTheAnnotationsOfItsAnnotsArray) {
   CPdfBuilder pdf;
   const std::string text = pdf.Add("<</Subtype/Text/Rect[0 0 10 10]>>");
