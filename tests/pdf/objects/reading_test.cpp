@@ -347,6 +347,7 @@ TEST(IndirectObject, AChangedObjectKeepsItsValueAndAReplacedOneIsNotRead) {
   pdf.Add("<</A 1>>");
   pdf.Add("<</B 2>>");
   pdf.Add("[1 2]");
+  pdf.AddStream("/Subtype/XML", "old");
   CInput input(pdf.Build());
   struct CListener : CFileEventListener {
     void OnObjectLoaded(CFile&, int number, int) override { loads.push_back(number); }
@@ -371,6 +372,12 @@ TEST(IndirectObject, AChangedObjectKeepsItsValueAndAReplacedOneIsNotRead) {
   created.Add(MakeInteger(1));
   EXPECT_TRUE(created.IsDirty());
   EXPECT_EQ(Syntax(created.GetValueObject()), "[1]");
+
+  // New data for a stream that was not read keeps the stream's dictionary.
+  const CObjectPtr stream = input.file.GetObject(6);
+  stream.SetStreamObject(MakeStreamObject(Memory("new")));
+  EXPECT_TRUE(stream.IsDirty() && stream.GetValueObject()["Subtype"].EqualsName("XML"));
+  EXPECT_EQ(Text(*ZEB::ReadAll(stream.GetStream())), "new");
 
   // An Unlock without its Load is not counted, so the next Load locks.
   const CObjectPtr array = input.file.GetObject(5);
