@@ -100,11 +100,15 @@ std::optional<std::u16string> DescribeResult(SIG::TVerification result, const IS
 
 std::optional<std::u16string> VerifySignedBytes(ISignatureVerifier& verifier, const CSignatureFieldInfo& field,
                                                 TKind kind, ZEB::IByteStream& file) {
+  // No room between the two ranges for the signature is told before the ranges are held against the file.
+  const auto number = [&field](size_t index) { return index < field.byteRange.size() ? field.byteRange[index] : 0; };
+  if (int64_t end = 0; !__builtin_add_overflow(number(0), number(1), &end) && end == number(2)) {
+    return u"Invalid signature byte range (empty content length).";
+  }
   const std::optional<std::vector<CByteRange>> ranges = GetSignedRanges(field.byteRange, file.GetLength());
   if (!ranges) return std::u16string(kBadByteRange);
   const int64_t gapOffset = (*ranges)[0].GetEnd();
   const CByteRange gap{gapOffset, (*ranges)[1].offset - gapOffset};
-  if (gap.length == 0) return u"Invalid signature byte range (empty content length).";
   const std::optional<std::vector<uint8_t>> signature = ReadSignature(file, gap);
   if (!signature) return std::u16string(kBadByteRange);
 

@@ -86,7 +86,9 @@ TEST_F(SignatureCheck, ExplainsTheResult) {
 TEST_F(SignatureCheck, RefusesWhatItCannotVerify) {
   EXPECT_EQ(Check(BuildSigned({}, "adbe.pkcs7.sha1")),
             u"Invalid signature type (Filter=\"Adobe.PPKLite\", SubFilter=\"adbe.pkcs7.sha1\").");
-  EXPECT_EQ(Check(BuildSigned("0 10 10 5")), u"Invalid signature byte range (empty content length).");
+  for (const char* range : {"0 10 10 5", "0 10 10 90000", "5 -5"}) {
+    EXPECT_EQ(Check(BuildSigned(range)), u"Invalid signature byte range (empty content length).") << range;
+  }
   for (const char* range : {"0 100 50 5", "-5 10 20 5", "0 10 20 -5", "0 10 9000000000000 5", "0 10 20 90000"}) {
     EXPECT_EQ(Check(BuildSigned(range)), u"Invalid signature byte range (pos 2).") << range;
   }
