@@ -75,6 +75,12 @@ TEST_F(XmlDocument, MovesFragmentsAndMergesTexts) {
   EXPECT_EQ(b->AppendChild(y), b->GetFirstChild());
   EXPECT_FALSE(y->IsValid());
   EXPECT_EQ(b->AppendChild(root), nullptr);
+  const auto other = Parse("<z k='v'/>");
+  XML::CElement* z = other->GetDocumentElement();
+  EXPECT_EQ(root->AppendChild(z), nullptr);
+  EXPECT_EQ(z->AppendChild(z->GetFirstAttribute()), nullptr);
+  EXPECT_EQ(other->GetDocumentElement(), z);
+  EXPECT_EQ(z->GetFirstAttribute()->GetNodeValue(), u"v");
 
   XML::CDocumentFragment* fragment = document->CreateDocumentFragment();
   fragment->AppendChildElement(u"d");
