@@ -19,7 +19,7 @@ bool CTextField::LoadField() {
 CObjectPtr CTextField::StoreField() {
   if (!CTerminalFormField::StoreField()) return {};
   m_object.AddEntry("FT", MakeName("Tx"));
-  // A value that comes from an ancestor stays there, and is not written into the kid.
+  // A value inherited from an ancestor belongs to the ancestor; the kid keeps only a value of its own.
   if (m_valueChanged || m_object["V"] || !GetOwnOrAncestorValue("V")) {
     m_object.AddEntry("V", MakeTextOrStream(CTextString(m_value), m_document));
   }

@@ -158,7 +158,7 @@ class CCFF::CWriter {
   std::vector<Tables> m_tables;
   CIndex m_topDicts;
   size_t m_size = 0;
-  // What is not yet written, and how much was.
+  // The block being filled before it goes to the output, and the count of bytes already sent.
   ZEB::CByteWriter m_block;
   size_t m_written = 0;
   bool m_misplaced = false;
