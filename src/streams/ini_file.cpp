@@ -58,8 +58,10 @@ void CIniFile::ReadLine(std::u16string_view line, CObjectPtr<CSection>& section)
   if (key.size() <= kMaxNameLength && !value.empty()) section->SetValue(key, value);
 }
 
+// A loaded file is read by many conversions at once: the lookup takes no reference, whose count is not shared safely.
 CIniFile::CSection* CIniFile::GetSection(std::u16string_view name) const {
-  return m_sections.Lookup(ToLower(name)).Get();
+  const CObjectPtr<CSection>* section = m_sections.Find(ToLower(name));
+  return section ? section->Get() : nullptr;
 }
 
 void CIniFile::AddSection(std::u16string_view name, CObjectPtr<CSection> section) {
