@@ -8,7 +8,7 @@
 namespace PDF {
 namespace {
 
-constexpr int kMaxDecimals = 20;
+constexpr size_t kMaxDecimals = 20;
 
 enum class TSeparators { CommaAndPoint, Point, PointAndComma, Comma };
 enum class TNegatives { Minus, Red, Parentheses, RedParentheses };
@@ -50,7 +50,10 @@ std::optional<std::u16string> ReadString(CTextCursor& script) {
 
 std::optional<CNumberFormat> ParseScript(CTextCursor script) {
   if (!script.Consume(u"AFNumber_Format") || !ConsumeToken(script, u"(")) return std::nullopt;
-  const int decimals = *script.TakeInteger(10, 0, 4);
+  // Any run of digits; beyond the cap, which keeps a file from asking for an endless text, the script is refused.
+  size_t decimals = 0;
+  for (const char16_t digit : script.TakeWhile(u"0123456789"))
+    decimals = std::min(decimals * 10 + (digit - u'0'), kMaxDecimals + 1);
   const auto separators = ReadStyle(script);
   const auto negatives = ReadStyle(script);
   if (decimals > kMaxDecimals || !separators || !negatives || !ReadStyle(script) || !ConsumeToken(script, u","))
@@ -59,8 +62,7 @@ std::optional<CNumberFormat> ParseScript(CTextCursor script) {
   if (!currency || !ConsumeToken(script, u",")) return std::nullopt;
   const bool prepends = script.Consume(u"t");
   if (!prepends && !script.Consume(u"f")) return std::nullopt;
-  return CNumberFormat{static_cast<size_t>(decimals), TSeparators{*separators}, TNegatives{*negatives}, *currency,
-                       prepends};
+  return CNumberFormat{decimals, TSeparators{*separators}, TNegatives{*negatives}, *currency, prepends};
 }
 
 std::u16string DigitsOf(std::u16string_view text) {

@@ -183,13 +183,13 @@ class CStyleParser {
     return true;
   }
 
+  // A shift makes a subscript or a superscript, also in a unit other than points; a keyword such as baseline does not.
   bool ReadVerticalAlignment() {
-    double shift = 0;
     m_cursor.Consume(u"-");
-    // Only a length makes a subscript or a superscript: a keyword such as baseline does not.
-    if (!ReadPoints(shift)) return false;
+    if (m_cursor.TakeWhile(u"0123456789.").empty()) return false;
     m_style.isScript = true;
-    return true;
+    m_cursor.TakeWhile(kBlanks);
+    return m_cursor.Consume(u"pt");
   }
 
   CTextCursor m_cursor;

@@ -27,6 +27,8 @@ TEST(NumberFormat, FormatsAsTheScriptWould) {
       {u"-2.501", u"0,0,0,0,\"\",true", "-3"},
       {u"none", u"2,0,0,0,\"\",true", "0.00"},
       {u"1", u"21,0,0,0,\"\",true", "refused"},
+      {u"1.5", u" 00002 , 0 , 0 , 0 , \"\" , t", "1.50"},
+      {u"1.5", u",0,0,0,\"\",f", "2"},
       {u"1", u"2,4,0,0,\"\",true", "refused"},
       {u"1", u"2,0,0,0,\"\\x\",true", "refused"},
       {u"1", u"2,0,0,0,\"open", "refused"},
@@ -84,6 +86,8 @@ TEST(RichText, ReadsColorsAndScriptsAsWritten) {
       {u"color:rgb(255,300,0)", 0xFF, 12, 1},
       {u"vertical-align:-3pt", 0, 8, 0},
       {u"vertical-align:+3pt", 0, 12, 1},
+      {u"vertical-align: 3 pt", 0, 8, 0},
+      {u"vertical-align:3px", 0, 8, 1},
   };
   for (const auto& [style, color, size, warnings] : cases) {
     Support::CErrorCollector errors;
