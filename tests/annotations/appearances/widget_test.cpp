@@ -54,6 +54,8 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Ch/Rect[0 0 100 2000000000]/Opt[(a)]/TI -2000000000/DA(/Helv 0.001 Tf)", "(a) Tj ET"},
       {"Btn/Rect[0 0 12 12]/AS/On", "10.8 Tf BT 1.518 2.49 Td (4) Tj"},
       {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA(8)>>/DA(/ZaDb 0 Tf 1 0 0 rg)", "1 0 0 rg /F0 10.8 Tf BT 1.518 2.49 Td (8)"},
+      // A caption stored as Unicode gives its character, not the first byte of its byte-order mark.
+      {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA<FEFF0038>>>", "Td (8)"},
       {"Btn/Rect[0 0 20 20]/AS/On/Ff 32768", "1 0 0 1 10 10 cm 0 g 4 0 m"},
       // The dot of a turned button stands at the centre of the turned box.
       {"Btn/Rect[0 0 30 10]/AS/On/Ff 32768/MK<</R 90>>", "1 0 0 1 5 15 cm 0 g 1.5 0 m"},
