@@ -182,6 +182,11 @@ TEST(DocumentRules, PageTree) {
        {{PDF_E_PAGEPARENT}},
        PdfReference},
       {"no pages", {.pageTree = "<</Type/Pages/Count 0/Kids[]>>"}, {{PDF_E_NOPAGES}}, PdfReference},
+      // The root is on the path of the walk too: its page is not checked again as a second page.
+      {"root among its kids",
+       {.pageTree = "<</Type/Pages/Count 1/Kids[5 0 R 2 0 R]>>"},
+       {{PDF_E_PAGEKIDS}},
+       PdfReference},
   });
 }
 

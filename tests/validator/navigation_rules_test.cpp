@@ -124,6 +124,16 @@ TEST(NavigationRules, Outlines) {
   });
 }
 
+// The outline and the form are walked after the pages, and their findings lie on no page.
+TEST(NavigationRules, FindingsAfterThePagesLieOnNoPage) {
+  CSample sample = Outline("/Count 1", "/Count -3");
+  sample.catalog += "/AcroForm<</Fields[<</Parent 5 0 R>>]>>";
+  CValidation validation;
+  EXPECT_FALSE(validation.Run(sample));
+  ExpectFindings(validation, {{PDF_W_KEYPROHIB, "Parent"}, {PDF_E_VALREQ, "is -3 but must be -2"}});
+  for (const CErrorRecord* finding : validation.Findings()) EXPECT_EQ(finding->pageNumber, 0);
+}
+
 // Object 7 is an empty appearance.
 CSample Annotation(const std::string& entries, TPDFCompliance compliance = ePDFA2b) {
   return {.compliance = compliance,
