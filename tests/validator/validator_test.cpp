@@ -60,6 +60,26 @@ TEST(Validator, StopsAtTheFirstFindingIfAsked) {
   ExpectFindings(validation, {{PDF_E_VALNTYPE}, {PDF_E_STOPPED}});
 }
 
+TEST(Validator, SwitchesAndListeningAtOpening) {
+  CValidation early;
+  early.validator.SetStopOnFirstFinding(true);
+  EXPECT_FALSE(early.Run(kFaulty));
+  ExpectFindings(early, {{PDF_E_VALNTYPE}, {PDF_W_VALPROHIB}});
+
+  CValidation quiet;
+  quiet.validator.SetReportDetails(false);
+  EXPECT_FALSE(quiet.Run(kFaulty));
+  EXPECT_TRUE(quiet.Findings().empty());
+  EXPECT_TRUE(quiet.handler.log.empty());
+
+  // Only a PDF/A analysis listens to the file, which tells it of the objects loaded.
+  for (const TPDFCompliance compliance : {ePDFA2b, ePDF16}) {
+    CValidation validation;
+    EXPECT_TRUE(validation.Run(Build({.compliance = compliance}), compliance));
+    EXPECT_EQ(validation.validator.TakeObjectFlags().Has(1, TObjectMark::Loaded), compliance == ePDFA2b);
+  }
+}
+
 TEST(Validator, ASecondRunFindsTheSame) {
   // A flaw of the syntax, and a tree that is descended into only once in a run.
   for (const CSample& sample : {CSample{.catalog = "/OpenAction 6 0 R", .objects = {"<</S/URI/URI<414>>>"}},
