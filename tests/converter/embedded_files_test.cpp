@@ -157,6 +157,21 @@ TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {
   EXPECT_EQ(conversion.Page()["AF"][0], fileSpec);
 }
 
+// The page's own AF joins the files that its annotations associated with it, which would otherwise be associated with
+// nothing (ISO 19005-3, 6.8).
+TEST(Attachments, APagesOwnAssociatedFilesJoinThoseOfItsAnnotations) {
+  Support::CPdfBuilder pdf;
+  const std::string own = pdf.Add("<</Type/Filespec/F(own.txt)/AFRelationship/Data>>");
+  pdf.AddPage("", "",
+              "/Annots[<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/F 4/FS<</Type/Filespec/F(a.txt)>>>>]/AF[" +
+                  own + "]");
+  const CConversion conversion(pdf, ePDFA3b);
+  EXPECT_TRUE(conversion.Succeeded());
+  std::u16string names;
+  for (const CObjectPtr& file : conversion.Page()["AF"].Elements()) names += file["F"].GetText() + u' ';
+  EXPECT_EQ(names, u"a.txt own.txt ");
+}
+
 TEST(Attachments, ANewInvoiceReplacesTheOld) {
   const std::string invoice =
       "<CrossIndustryInvoice xmlns='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"

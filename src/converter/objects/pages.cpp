@@ -63,11 +63,12 @@ void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_
 }
 
 void CopyBeads(CConverter& converter, const CObjectPtr& target, const CObjectPtr& beads) {
+  if (!beads.IsArray() || beads.GetSize() == 0) return;
   const CObjectPtr copies = MakeArray();
   for (const CObjectPtr& bead : beads.Elements()) {
     if (const CObjectPtr copy = CopyBeadChain(converter, bead)) copies.Add(copy);
   }
-  if (copies.GetSize() != 0) target.AddEntry("B", copies);
+  target.AddEntry("B", copies);
 }
 
 // ISO 19005-2, 6.2.10: without an output intent, a page that uses transparency names its blending colour space.

@@ -69,7 +69,8 @@ CObjectPtr ConvertDefaultConfiguration(CConverter& converter, const CObjectPtr& 
   const auto noFlush = converter.SuspendFlushing();
   CObjectPtr configuration =
       source.IsDictionary() ? converter.TraverseUnderKey(source, RoleOCConfig) : MakeDictionary();
-  if (configuration["Name"].GetText().empty()) configuration.AddEntry("Name", MakeString("Default"));
+  // ISO 19005-2, 6.9 wants the Name, and ISO 32000-1, table 101 a text string in it.
+  if (!configuration["Name"].IsString()) configuration.AddEntry("Name", MakeString("Default"));
   return configuration;
 }
 

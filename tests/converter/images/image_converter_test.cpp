@@ -134,7 +134,9 @@ TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
 }
 
 TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
-  for (const auto& [decode, alpha] : {std::pair(""s, "\xFF\0\0\xFF"s), std::pair("/Decode[1 0]"s, "\0\xFF\xFF\0"s)}) {
+  // A Decode that ascends, by however little, lets the image through where the samples are high.
+  for (const auto& [decode, alpha] : {std::pair(""s, "\xFF\0\0\xFF"s), std::pair("/Decode[1 0]"s, "\0\xFF\xFF\0"s),
+                                      std::pair("/Decode[0 0.5]"s, "\xFF\0\0\xFF"s)}) {
     CPdfBuilder pdf;
     const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 2" + decode, alpha);
     const CConvertedPage out(Draw(pdf, kGray + "/Width 2/Height 2/SMask " + softMask, "\0\0\0\0"s), ePDFA1b);
@@ -345,6 +347,8 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
       {oneBit + "/ColorSpace/DeviceRGB", "\x94", perComponent, "\0\xFF\xFF\0\xFF\0"s, "", false},
       {oneBit + "/ColorSpace/DeviceGray/Decode[1 0]", "\x40", perComponent, "\x40", "\xFF\0"s, true},
       {oneBit + "/ColorSpace[/Indexed/DeviceGray 1<1020>]", "\x40", perComponent, "\x40", "\xEF\xDF", false},
+      // The Decode of indices picks the colours, which the function changed in the palette.
+      {oneBit + "/ColorSpace[/Indexed/DeviceGray 1<1020>]/Decode[1 0]", "\x40", perComponent, "\x40", "\xEF\xDF", true},
       // A colour key would no longer match samples that the function changed.
       {kGray + "/Width 2/Height 1/Mask[0 0]", "\0\xFE"s, "/TR" + kInvert, "\0\xFE"s, "", false},
   };

@@ -46,6 +46,13 @@ TEST(ThreadRules, KeepTheRingOfBeads) {
     EXPECT_EQ(third["N"].GetObjNumber(), closed ? first.GetObjNumber() : 0);
     EXPECT_EQ(first["V"].GetObjNumber(), closed ? third.GetObjNumber() : 0);
   }
+
+  // A page that had beads keeps its B, also when none of them could be copied.
+  CPdfBuilder pdf;
+  pdf.AddPage("", "", "/B[5]");
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Page()["B"].IsArray());
+  EXPECT_EQ(converted.Page()["B"].GetSize(), 0);
 }
 
 TEST(FileSpecRules, NameTheFileUnderFAndUF) {
@@ -168,6 +175,17 @@ TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   EXPECT_EQ(properties["D"]["Name"].GetText(), u"Default");
   EXPECT_EQ(properties["D"]["Order"].GetSize(), 2);
   EXPECT_EQ(properties["Configs"].GetSize(), 0);
+
+  // Only a Name that is no text string is replaced; an empty one is a name all the same.
+  for (const auto& [name, expected] : {std::pair("/Name()", u""), std::pair("/Name 5", u"Default")}) {
+    CPdfBuilder named;
+    const std::string group = named.Add("<</Type/OCG/Name(One)>>");
+    named.AddPage("/OC /A BDC 0 0 9 9 re f EMC", "/Properties<</A " + group + ">>");
+    named.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D<<" + name + "/Order[" + group + "]>>>>");
+    const CObjectPtr configuration = CConvertedPage(named).Catalog()["OCProperties"]["D"];
+    EXPECT_TRUE(configuration["Name"].IsString()) << name;
+    EXPECT_EQ(configuration["Name"].GetText(), expected) << name;
+  }
 }
 
 }  // namespace
