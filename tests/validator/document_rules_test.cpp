@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "support/command.h"
+#include "support/files.h"
 #include "validator_fixture.h"
 
 namespace PDF::Test {
@@ -33,6 +35,10 @@ TEST(DocumentRules, File) {
       {ePDFA2b, "%PDF", "junk\n%PDF", {{PDF_W_HEADEROFFS}}},
       {ePDFA2b, "/ID[", "/XX[", {{PDF_W_ID}}},
       {ePDF17, "/ID[", "/XX[", {}},
+      {ePDFA2b,
+       "/ID[(0123456789abcdef)(0123456789abcdef)]",
+       "/ID[(0123456789abcdef)]                   ",
+       {{PDF_W_ID}}},
   };
   for (const Case& edit : cases) {
     SCOPED_TRACE(edit.to);
@@ -42,6 +48,41 @@ TEST(DocumentRules, File) {
     EXPECT_EQ(conforms, edit.findings.empty());
     ExpectFindings(validation, edit.findings);
   }
+}
+
+// ISO 19005-2, 6.1.2: the comment follows the header after a single end of line.
+TEST(DocumentRules, TheHeaderLineEndsAtOnce) {
+  const struct {
+    std::string version;
+    bool conforms;
+  } cases[] = {{"1.4", true}, {"1.4\r", true}, {"1.4 ", false}, {"1.4\n", false}};
+  for (const auto& [version, conforms] : cases) {
+    SCOPED_TRACE(version);
+    Support::CPdfBuilder pdf(version);
+    pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(ePDFA2b)));
+    pdf.AddPage("", "", "");
+    CValidation validation;
+    EXPECT_EQ(validation.Run(pdf.Build(), ePDFA2b), conforms);
+    ExpectFindings(validation,
+                   conforms ? std::vector<CExpectedFinding>{} : std::vector<CExpectedFinding>{{PDF_W_HEADER}});
+  }
+}
+
+TEST(DocumentRules, EncryptionIsReportedOnceAndOnlyForPdfA) {
+  const Support::CTempDir folder;
+  const std::string encrypted = Support::OutputOf("qpdf --encrypt '' owner 256 -- " +
+                                                  folder.Write("in.pdf", Build({.compliance = ePDFA2u})) + " -");
+  CValidation pdfA;
+  EXPECT_FALSE(pdfA.Run(encrypted, ePDFA2u));
+  const auto findings = pdfA.Findings();
+  const auto encryption = std::ranges::find(findings, PDF_W_ENCRYPT, &CErrorRecord::code);
+  ASSERT_NE(encryption, findings.end());
+  EXPECT_EQ((*encryption)->count, 1);
+  EXPECT_TRUE(pdfA.validator.GetIssueCategories().Has(Encrypted));
+
+  CValidation plain;
+  EXPECT_TRUE(plain.Run(encrypted, ePDF17));
+  ExpectFindings(plain, {});
 }
 
 TEST(DocumentRules, Catalog) {
@@ -248,6 +289,30 @@ TEST(DocumentRules, FindingsOfAnEmbeddedFileCarryItsName) {
   ExpectFindings(validation, {{PDF_W_KEYPROHIB, "NeedsRendering"}, {PDF_W_EFPDFA, "'inner.pdf'"}});
   EXPECT_EQ(validation.Findings()[0]->fileName, u"inner.pdf");
   EXPECT_EQ(validation.validator.GetIssueCategories(), ExternalContent);
+}
+
+TEST(DocumentRules, AnEmbeddedFileWithoutANameIsNamedByItsStream) {
+  CValidation validation;
+  EXPECT_FALSE(validation.Run(
+      {.catalog = "/Names<</EmbeddedFiles<</Names[(f)6 0 R]>>>>",
+       .objects = {"<</Type/Filespec/EF<</UF 7 0 R>>>>", Stream("/Type/EmbeddedFile/Subtype/application#2Fpdf",
+                                                                Build({.catalog = "/NeedsRendering true"}))}}));
+  ExpectFindings(validation, {{PDF_E_KEYREQ, "key F "},
+                              {PDF_W_KEYREQ, "key F "},
+                              {PDF_W_KEYREQ, "key UF "},
+                              {PDF_W_KEYPROHIB, "NeedsRendering"},
+                              {PDF_W_EFPDFA, "file ''"}});
+  EXPECT_EQ(validation.Findings().at(3)->fileName, u"embedded file 7");
+}
+
+TEST(DocumentRules, AnEmbeddedFileThatTwoSpecificationsNameIsValidatedOnce) {
+  CSample sample = WithFile(ePDFA2b, "/UF(f.pdf)", Build({.catalog = "/NeedsRendering true"}));
+  sample.catalog = "/Names<</EmbeddedFiles<</Names[(f)6 0 R(g)8 0 R]>>>>";
+  sample.objects.push_back("<</Type/Filespec/F(g.pdf)/UF(g.pdf)/EF<</F 7 0 R>>>>");
+  CValidation validation;
+  EXPECT_FALSE(validation.Run(sample));
+  ExpectFindings(validation, {{PDF_W_KEYPROHIB, "NeedsRendering"}, {PDF_W_EFPDFA, "'f.pdf'"}});
+  for (const CErrorRecord* finding : validation.Findings()) EXPECT_EQ(finding->count, 1);
 }
 
 TEST(DocumentRules, EmbeddedFilesAreFollowedSixteenDeep) {
