@@ -252,6 +252,23 @@ TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
   EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(50, 50), (Support::Rgb{255, 255, 255}));
 }
 
+// What a viewer's usage rules would switch does not count: a locked layer stays as the default configuration has it.
+TEST(Catalog, LeavesLockedLayersAsTheDefaultConfigurationHasThemForPart1) {
+  CPdfBuilder pdf;
+  const std::string on = pdf.Add("<</Type/OCG/Name(on)/Usage<</View<</ViewState/OFF>>>>>>");
+  const std::string off = pdf.Add("<</Type/OCG/Name(off)/Usage<</View<</ViewState/ON>>>>>>");
+  pdf.AddPage("/OC/On BDC 0 0 100 200 re f EMC /OC/Off BDC 100 0 100 200 re f EMC",
+              "/Properties<</On " + on + "/Off " + off + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + on + ' ' + off + "]/D<</OFF[" + off + "]/Locked[" + on + ' ' + off +
+                   "]/AS[<</Event/View/Category[/View]/OCGs[" + on + ' ' + off + "]>>]>>>>");
+
+  const CConversion flattened(pdf, ePDFA1b);
+  const Support::PageImage page = Support::RenderWithPoppler(flattened.Bytes());
+  EXPECT_EQ(page.At(50, 100), (Support::Rgb{0, 0, 0})) << flattened.Log();
+  EXPECT_EQ(page.At(150, 100), (Support::Rgb{255, 255, 255}));
+  EXPECT_EQ(flattened.Categories(), ePDFConversionErrorOCGRemoved);
+}
+
 std::string OutputIntent(CPdfBuilder& pdf, std::string_view standard, const std::string& profile,
                          std::string_view entries = {}) {
   return "<</Type/OutputIntent/S/" + std::string(standard) + std::string(entries) + "/DestOutputProfile " +
