@@ -101,5 +101,28 @@ TEST(HostileStructures, MarksStayWithinTheFile) {
   EXPECT_FALSE(validation.validator.TestObjectFlags(2'000'000'000, TObjectMark::Examined));
 }
 
+// A thumbnail's colour spaces go without the rule on device colour, and so without the mark that a space has been
+// checked. Each space below refers to the next one twice.
+TEST(HostileStructures, ColorSpacesOfAThumbnailAreCheckedOnce) {
+  constexpr int kDepth = 30;
+  // 6 the thumbnail, 7 and 8 tint transforms, the colour spaces from 9 on.
+  CSample sample = {.page = "/Thumb 6 0 R",
+                    .objects = {Stream("/Width 1/Height 1/BitsPerComponent 8/ColorSpace 9 0 R", std::string(2, '\0')),
+                                Stream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1]", "{}"),
+                                Stream("/FunctionType 4/Domain[0 1]/Range[0 1 0 1]", "{}")}};
+  for (int i = 0; i < kDepth; ++i) {
+    const std::string next = std::to_string(10 + i) + " 0 R";
+    sample.objects.push_back("[/DeviceN[/a/b]" + next + " 7 0 R<</Colorants<</a[/Separation/a " + next +
+                             " 8 0 R]>>>>]");
+  }
+  sample.objects.push_back("[/DeviceN[/a/b]/DeviceGray 7 0 R]");
+  CValidation validation;
+  EXPECT_FALSE(validation.Run(sample));
+  const std::vector<const CErrorRecord*> findings = validation.Findings();
+  ASSERT_FALSE(findings.empty());
+  EXPECT_EQ(findings[0]->code, PDF_E_KEYREQ);
+  EXPECT_EQ(findings[0]->count, kDepth + 1);
+}
+
 }  // namespace
 }  // namespace PDF::Test
