@@ -6,6 +6,7 @@
 #include "annotations/forms/sub_form.h"
 #include "annotations/forms/text_fields.h"
 #include "base/trace.h"
+#include "pdf/objects/inherited_value.h"
 #include "pdf/schema/contexts.h"
 
 namespace PDF {
@@ -70,9 +71,10 @@ TFieldKind CFormField::Classify(const CObjectPtr& dictionary) {
   if (context == &CTX::CSignatureFormField || context == &CTX::CSigFieldWidgetAnnot) return TFieldKind::Other;
   if (context != &CTX::CTerminalFormField && context != &CTX::CFormFieldWidgetAnnot) return TFieldKind::SubForm;
 
-  const CObjectPtr type = GetInheritedValue(dictionary, "FT");
-  const auto flags =
-      TFieldFlags::FromBits(static_cast<uint32_t>(GetInheritedValue(dictionary, "Ff").GetInteger64Value()));
+  // The discriminator above has already traced a Parent chain that loops.
+  const CObjectPtr type = GetInheritedFieldValue(dictionary, "FT", {}, TLoopTrace::Silent);
+  const auto flags = TFieldFlags::FromBits(
+      static_cast<uint32_t>(GetInheritedFieldValue(dictionary, "Ff", {}, TLoopTrace::Silent).GetInteger64Value()));
   if (type.EqualsName("Tx")) return flags.Has(TFieldFlag::Comb) ? TFieldKind::CombText : TFieldKind::GeneralText;
   if (type.EqualsName("Btn")) return ClassifyButton(dictionary, flags);
   if (type.EqualsName("Ch")) return flags.Has(TFieldFlag::Combo) ? TFieldKind::ComboBox : TFieldKind::ListBox;

@@ -6,7 +6,8 @@
 
 namespace PDF {
 
-CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key, const CObjectPtr& acroForm) {
+CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key, const CObjectPtr& acroForm,
+                                  TLoopTrace loopTrace) {
   // Real hierarchies end before this. A loop does not, and is noticed on a later round.
   constexpr int kUnguardedDepth = 16;
 
@@ -15,7 +16,7 @@ CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key,
   for (CObjectPtr node = field; node; node = node["Parent"]) {
     if (CObjectPtr value = node[key]) return value;
     if (++depth > kUnguardedDepth && !visited.Visit(node)) {
-      ZEB::TraceError("PDF Annotation", "Loop in form field hierarchy detected.");
+      if (loopTrace == TLoopTrace::Written) ZEB::TraceError("PDF Annotation", "Loop in form field hierarchy detected.");
       break;
     }
   }

@@ -4,6 +4,7 @@
 #include "annotations/forms/choice_fields.h"
 #include "annotations/forms/sub_form.h"
 #include "annotations/forms/text_fields.h"
+#include "base/trace_capture.h"
 
 namespace PDF {
 namespace {
@@ -85,6 +86,19 @@ TEST(FormFields, AreClassifiedByTypeAndFlags) {
     pdf.AddToCatalog("/Field<</T(f)" + entries + ">>");
     EXPECT_EQ(CFormField::Classify(COpenDocument(pdf).GetCatalog()["Field"]), kind) << entries;
   }
+}
+
+// The lookups of the classification end a Parent chain that loops without a trace of their own.
+TEST(FormFields, AreClassifiedQuietlyThroughALoopingParentChain) {
+  CPdfBuilder pdf = OnePage();
+  const std::string first = pdf.Reserve();
+  const std::string second = pdf.Add("<</T(b)/Parent " + first + ">>");
+  pdf.Set(first, "<</T(a)/FT/Tx/Parent " + second + ">>");
+  pdf.AddToCatalog("/Field " + first);
+  const COpenDocument document(pdf);
+  const Support::CTraceCapture trace;
+  EXPECT_EQ(CFormField::Classify(document.GetCatalog()["Field"]), TFieldKind::GeneralText);
+  EXPECT_THAT(trace.Read(), Not(HasSubstr("Loop in form field hierarchy")));
 }
 
 TEST(FormFields, AFormIsMadeOnlyOnRequest) {
