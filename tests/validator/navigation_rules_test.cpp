@@ -104,6 +104,11 @@ CSample Outline(const std::string& root, const std::string& item,
                       "<</Title(b)/Parent 7 0 R/Next 9 0 R>>", "<</Title(c)" + second + ">>"}};
 }
 
+CSample WithCompliance(CSample sample, TPDFCompliance compliance) {
+  sample.compliance = compliance;
+  return sample;
+}
+
 TEST(NavigationRules, Outlines) {
   ExpectCases({
       {"open", Outline("/Count 3", "/Count 2")},
@@ -121,6 +126,8 @@ TEST(NavigationRules, Outlines) {
        Outline("/Count 3", "/Count 2/Dest[0/Fit]/A<</S/Hide>>"),
        {{PDF_W_INCONSISTENCY}, {PDF_E_DESTPAGE}, {PDF_W_VALPROHIB, "Hide"}},
        {PdfReference, Actions}},
+      // Warnings count for PDF/A only.
+      {"two targets in plain PDF", WithCompliance(Outline("/Count 3", "/Count 2/Dest[5 0 R/Fit]/A<</S/URI>>"), ePDF17)},
   });
 }
 
