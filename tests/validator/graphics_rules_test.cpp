@@ -147,6 +147,11 @@ TEST(GraphicsRules, OutputIntentsAndProfiles) {
         .objects = {profile, profile}},
        {{PDF_W_OIMISSMATCH}, {PDF_E_MULTIPLEOI}},
        DeviceColor},
+      {"profile of another kind of intent",
+       {.catalog = "/OutputIntents[" + Intent("GTS_PDFA1", 6) + Intent("GTS_PDFX", 7) + "]",
+        .objects = {profile, profile}},
+       {{PDF_W_OIMISSMATCH}},
+       DeviceColor},
   });
 
   CValidation validation;
