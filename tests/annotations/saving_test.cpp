@@ -114,11 +114,27 @@ TEST(AnnotationSetters, APopupMovesToAnotherParent) {
   pdf.Add("<</Subtype/Popup/Parent 3 0 R>>");
   CAnnotatedPage page(pdf, "3 0 R 4 0 R 5 0 R");
   EXPECT_FALSE(page.At(0).IsModified());
+  // Given the parent it has, a pop-up changes nothing: its parent would otherwise count as edited, and be dated.
+  page.At<CPopupAnnotation>(2).SetParent(&page.At<CMarkupAnnotation>(0));
+  EXPECT_FALSE(page.At(0).IsModified());
 
   page.At<CPopupAnnotation>(2).SetParent(&page.At<CMarkupAnnotation>(1));
   EXPECT_FALSE(page.At(0).Save().Has("Popup"));
   EXPECT_EQ(Show(page.At(1).Save()["Popup"]), "5 0 R");
   EXPECT_EQ(Show(page.At(2).GetObject()["Parent"]), "4 0 R");
+}
+
+// Of two pop-ups that name one parent, the parent shows the last; moving the other away leaves it that one.
+TEST(AnnotationSetters, APopupThatMovesAwayLeavesThePopupOfItsParent) {
+  CPdfBuilder pdf;
+  pdf.Add("<</Subtype/Text/Popup 6 0 R>>");
+  pdf.Add("<</Subtype/Text>>");
+  pdf.Add("<</Subtype/Popup/Parent 3 0 R>>");
+  pdf.Add("<</Subtype/Popup/Parent 3 0 R>>");
+  CAnnotatedPage page(pdf, "3 0 R 4 0 R 5 0 R 6 0 R");
+  page.At<CPopupAnnotation>(2).SetParent(&page.At<CMarkupAnnotation>(1));
+  EXPECT_EQ(Show(page.Resave(0)["Popup"]), "6 0 R");
+  EXPECT_EQ(Show(page.At(1).Save()["Popup"]), "5 0 R");
 }
 
 TEST(AnnotationSetters, APopupThatGoesFirstSavesItself) {
