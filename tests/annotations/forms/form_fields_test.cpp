@@ -101,6 +101,16 @@ TEST(FormFields, AreClassifiedQuietlyThroughALoopingParentChain) {
   EXPECT_THAT(trace.Read(), Not(HasSubstr("Loop in form field hierarchy")));
 }
 
+// ISO 32000-1, table 220: Parent is an indirect reference. A direct parent cannot be named, and would hold itself.
+TEST(FormFields, AKidOfADirectFieldGetsNoParent) {
+  CFormBuilder pdf;
+  CForm form(pdf.Finish("<</T(group)/Kids[" + pdf.Widget("/T(name)/FT/Tx") + "]>>"));
+  CFormField& kid = *form.At<CSubForm>().GetKids().at(0);
+  EXPECT_FALSE(kid.GetObject().Has("Parent"));
+  kid.SetModified();
+  EXPECT_FALSE(kid.StoreField().Has("Parent"));
+}
+
 TEST(FormFields, AFormIsMadeOnlyOnRequest) {
   COpenDocument document(OnePage());
   EXPECT_EQ(document.LoadFormFields(), nullptr);
