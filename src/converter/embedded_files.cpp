@@ -62,9 +62,9 @@ bool CEmbeddedFileConverter::Record(const CObjectPtr& stream, std::u16string_vie
 
 void CEmbeddedFileConverter::ConvertEmbeddedFiles(const CTextString& password) {
   for (auto& [number, record] : m_records) {
-    m_converter.Log(PDF_M_PDFA_EF, record.fileName);
     const CStaticContextDescription where(m_converter.GetContextStack(), "embedded file");
     const ZEB::ScopedCounter indentation(ZEB::GetErrorHandler(m_converter.GetErrorContext()));
+    m_converter.Log(PDF_M_PDFA_EF, record.fileName);
     ConvertEmbeddedFile(record, password);
   }
 }

@@ -52,7 +52,7 @@ TEST(EmbeddedFiles, AreConvertedOrRemovedForPart2) {
   const CConversion conversion(WithFiles(kMixed));
   EXPECT_TRUE(conversion.Gave(ConversionErrors));
   EXPECT_EQ(conversion.Categories(), ePDFConversionErrorEFRemoved);
-  EXPECT_TRUE(conversion.Logged("  - Processing embedded file Report.PDF.\n    - Opening file Report.PDF.\n"));
+  EXPECT_TRUE(conversion.Logged("\n    - Processing embedded file Report.PDF.\n    - Opening file Report.PDF.\n"));
   EXPECT_TRUE(conversion.Logged("- Convert embedded file 'Report.PDF' to PDF/A-2b. (embedded file)\n"));
   EXPECT_TRUE(conversion.Logged("'broken.pdf' because it cannot be read: Invalid stream."));
   EXPECT_TRUE(conversion.Logged("'photo.jpg' because it cannot be converted to PDF/A: It is not a PDF file."));
