@@ -226,6 +226,32 @@ TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
   ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
 }
 
+// ISO 32000-1, table 126: a TrueType program makes the CIDFont a CIDFontType2.
+TEST_F(FontConversion, ACIDFontTakesTheSubtypeOfItsProgram) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0024> <0026> <0041>"),
+       "<002400250026>");
+  ExpectFaithful("ABC",
+                 [&] { EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType2"), Not(HasSubstr("/CIDFontType0")))); });
+}
+
+// ISO 32000-1, table 127: a font file without its lengths is written anew with them.
+TEST_F(FontConversion, AFontFileGetsItsLengths) {
+  for (const auto& [key, path, lengths] :
+       {std::tuple("FontFile", kType1, std::vector<std::string>{"/Length1 ", "/Length2 ", "/Length3 "}),
+        std::tuple("FontFile2", kTrueType, std::vector<std::string>{"/Length1 "})}) {
+    SCOPED_TRACE(key);
+    pdf = {};
+    Show("/Subtype/" + std::string(key == std::string("FontFile") ? "Type1" : "TrueType") +
+             "/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + Descriptor(kNonsymbolic, key, path),
+         "(Sized)");
+    ExpectFaithful("Sized", [&] {
+      for (const std::string& length : lengths) EXPECT_THAT(Objects(), HasSubstr(length));
+    });
+  }
+}
+
 // Readers give up on such a map, or believe its counts, and then lose text; the converter writes it anew.
 TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   const std::string header = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap ";
@@ -1120,6 +1146,35 @@ TEST_F(FontConversion, DamagedProgramOfInvisibleTextIsDropped) {
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Hidden"), HasSubstr("/CapHeight"), Not(HasSubstr("/FontFile"))));
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("scan"));
+}
+
+// Code 0 of a font that loses its program moves to the code of its text, and takes its width along, so that the
+// text after it stays in place.
+TEST_F(FontConversion, CodeZeroOfADroppedProgramTakesItsWidthAlong) {
+  const std::string descriptor =
+      pdf.Add("<</Type/FontDescriptor/Flags 32/FontFile2 " + pdf.AddStream("", "junk") + ">>");
+  const std::string toUnicode = pdf.AddStream(
+      "",
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
+      "<FF> endcodespacerange 1 beginbfchar <00> <0042> endbfchar endcmap CMapName currentdict /CMap "
+      "defineresource pop end end");
+  std::string widths = "/FirstChar 0/LastChar 255/Widths[300";
+  for (int code = 1; code < 256; ++code) widths += " 500";
+  Show("/Subtype/TrueType/BaseFont/ABCDEF+Hidden/Encoding/WinAnsiEncoding/FontDescriptor " + descriptor + widths +
+           "]/ToUnicode " + toUnicode,
+       "3 Tr <0041>");
+  settings.conversionErrorMask = 0;
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  int first = 0;
+  std::istringstream(objects.substr(objects.find("/FirstChar ") + 11)) >> first;
+  std::istringstream written(objects.substr(objects.find("/Widths [") + 9));
+  std::vector<double> moved(256 - first);
+  for (double& width : moved) written >> width;
+  ASSERT_LE(first, 66);
+  EXPECT_EQ(moved[66 - first], 300);
+  EXPECT_EQ(moved[65 - first], 500);
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("BA"));
 }
 
 TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
