@@ -118,6 +118,28 @@ TEST(StructureRules, MapEveryTypeToAStandardOne) {
   EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
 }
 
+// What a copy of the tree leaves out is what the output does not hold; a single kid stays single.
+TEST(StructureRules, CopyWhatTheOutputHolds) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve(), section = pdf.Reserve(), paragraph = pdf.Reserve();
+  const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+  const std::string unused = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/P <</MCID 0>> BDC EMC");
+  pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + section + "/Pg " + page + "/K 0>>");
+  pdf.Set(section,
+          "<</S/Sect/P " + root + "/K[" + paragraph + "<</Type/MCR/Pg " + page + "/MCID 0/Stm " + unused + ">>]>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + section + "/ParentTree<</Nums[0[" + paragraph + "]]>>>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
+
+  const CConvertedPage converted(pdf);
+  const CObjectPtr top = converted.Catalog()["StructTreeRoot"]["K"];
+  ASSERT_TRUE(top.IsDictionary()) << converted.Log();
+  EXPECT_TRUE(top["Type"].EqualsName("StructElem"));
+  ASSERT_TRUE(top["K"].IsArray());
+  ASSERT_EQ(top["K"].GetSize(), 1);
+  EXPECT_TRUE(top["K"][0]["S"].EqualsName("P"));
+  EXPECT_EQ(top["K"][0]["P"], top);
+}
+
 TEST(OutlineRules, CountWhatIsShownAndStopAtLoops) {
   CPdfBuilder pdf;
   const std::string page = pdf.AddPage();
