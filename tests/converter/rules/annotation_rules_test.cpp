@@ -162,6 +162,34 @@ TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
   EXPECT_TRUE(CConvertedPage(pdf, ePDFA1b).Annotation()["AP"]["N"].IsStream());
 }
 
+// A button's normal appearance is a dictionary of states, one of which AS names.
+TEST(AnnotationRules, GiveAButtonItsStates) {
+  const auto namesOf = [](const CObjectPtr& states) {
+    std::string names;
+    for (const auto& [name, appearance] : states.Entries())
+      names += std::string(name) + (appearance.IsStream() ? " " : "? ");
+    return names;
+  };
+  const std::string button = "/Subtype/Widget/FT/Btn/T(a)/F 4";
+  const struct {
+    std::string entries;
+    bool drawn;
+    std::string state, states;
+  } cases[] = {
+      {button + "/V/On", true, "On", "On "},
+      {button + "/AS/Off", true, "Off", "Off "},
+      {button, false, "Yes", "Yes "},
+      // An AS that is no name names no state; the state that the blank appearance gets takes its place.
+      {button + "/V/On/AS(Off)", false, "On", "On "},
+  };
+  for (const auto& [entries, drawn, state, states] : cases) {
+    const CConvertedPage converted(PageWithAnnotation(entries, drawn));
+    const CObjectPtr widget = converted.Annotation();
+    EXPECT_TRUE(widget["AS"].EqualsName(state)) << entries;
+    EXPECT_EQ(namesOf(widget["AP"]["N"]), states) << entries;
+  }
+}
+
 // An appearance is a form by its place: one that does not say so still has its fonts embedded, and the box of its
 // annotation.
 TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
