@@ -278,8 +278,9 @@ std::string OutputIntent(CPdfBuilder& pdf, std::string_view standard, const std:
 TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
   CPdfBuilder pdf = OnePage();
   constexpr std::string_view kNamed = "/OutputConditionIdentifier(id)";
+  // An element that is no dictionary is no output intent, and would leave one without S (ISO 32000-1, table 365).
   pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFX", "LStar-RGB.icc", kNamed) +
-                   OutputIntent(pdf, "GTS_PDFA1", "sRGB.icc", kNamed) + "]");
+                   OutputIntent(pdf, "GTS_PDFA1", "sRGB.icc", kNamed) + " 5]");
   const CConversion conversion(pdf);
   const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
   EXPECT_TRUE(conversion.Succeeded());

@@ -199,11 +199,13 @@ TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   EXPECT_EQ(properties["Configs"].GetSize(), 0);
 
   // Only a Name that is no text string is replaced; an empty one is a name all the same.
-  for (const auto& [name, expected] : {std::pair("/Name()", u""), std::pair("/Name 5", u"Default")}) {
+  // A default configuration that is no dictionary is made one: ISO 32000-1, table 100 requires it.
+  for (const auto& [name, expected] :
+       {std::pair("<</Name()>>", u""), std::pair("<</Name 5>>", u"Default"), std::pair("5", u"Default")}) {
     CPdfBuilder named;
     const std::string group = named.Add("<</Type/OCG/Name(One)>>");
     named.AddPage("/OC /A BDC 0 0 9 9 re f EMC", "/Properties<</A " + group + ">>");
-    named.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D<<" + name + "/Order[" + group + "]>>>>");
+    named.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D " + name + ">>");
     const CObjectPtr configuration = CConvertedPage(named).Catalog()["OCProperties"]["D"];
     EXPECT_TRUE(configuration["Name"].IsString()) << name;
     EXPECT_EQ(configuration["Name"].GetText(), expected) << name;
