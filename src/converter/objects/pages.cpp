@@ -18,6 +18,7 @@ constexpr std::string_view kInheritedGeometry[] = {"CropBox", "MediaBox", "Rotat
 // Written by a step of their own, or forbidden.
 constexpr std::string_view kSkippedKeys[] = {"Contents", "CropBox", "MediaBox",  "Parent", "Resources",
                                              "Rotate",   "Type",    "PresSteps", "B"};
+constexpr std::string_view kTabOrders[] = {"R", "C", "S"};
 
 bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectPtr& key) {
   if (converter.GetAnalysis().structureRemoved || !key.IsInteger()) return false;
@@ -46,6 +47,16 @@ void CopyAnnotations(CConverter& converter, const CObjectPtr& target, const CObj
   if (copy.GetSize() != 0) target.AddEntry("Annots", copy);
 }
 
+// ISO 32000-1, table 30: the tab order is a name, R, C or S. Some writers give that letter as a string, which is taken
+// as the name it spells; any other value that is no name is left out.
+void CopyTabOrder(CConverter& converter, const CObjectPtr& target, const CObjectPtr& order) {
+  const CObjectPtr value = order.Resolve();
+  if (value.IsName()) return CopyEntry(converter, target, "Tabs", value, GetChildRole(RolePage, "Tabs"));
+  if (!value.IsString()) return;
+  const CString letter = value.GetStringValue();
+  if (std::ranges::count(kTabOrders, std::string_view(letter))) target.AddEntry("Tabs", MakeName(letter));
+}
+
 void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value) {
   if (key == "AA") {
     converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
@@ -57,6 +68,8 @@ void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_
     CopyAssociatedFiles(converter, target, value);
   } else if (key == "Annots") {
     CopyAnnotations(converter, target, value);
+  } else if (key == "Tabs") {
+    CopyTabOrder(converter, target, value);
   } else {
     CopyEntry(converter, target, key, value, GetChildRole(RolePage, key));
   }

@@ -115,6 +115,18 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
+// LibreOffice writes the tab order as the string (S); the key table of a page asks for a name.
+TEST(Pages, TakeATabOrderGivenAsAStringForTheNameItSpells) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/Tabs(S)", "S"}, {"/Tabs/R", "R"}, {"/Tabs(X)", ""}, {"/Tabs 1", ""}};
+  for (const auto& [entry, name] : cases) {
+    const CConversion conversion(OnePage(entry));
+    EXPECT_TRUE(conversion.Succeeded()) << entry;
+    EXPECT_EQ(conversion.Page().Has("Tabs"), !name.empty()) << entry;
+    EXPECT_EQ(conversion.Page()["Tabs"].GetName(), name) << entry;
+  }
+}
+
 TEST(Pages, ShareTheStreamOfContentThatComesOutTheSame) {
   CPdfBuilder pdf;
   pdf.AddPage("/G gs 0 0 9 9 re f", "/ExtGState<</G<</ca 0.5>>>>");
