@@ -134,9 +134,17 @@ class CAppearanceWriter {
         const CObjectPtr appearance = stream.IsStream() ? Carry(stream) : CObjectPtr();
         if (appearance) states.AddEntry(m_converter.MakeValidName(name), appearance);
       }
+      if (states.GetSize() != 0 && !m_source["AS"].IsName()) NameShownState(states, value);
     }
     if (states.GetSize() == 0) states.AddEntry(SelectState(m_source["AS"], value), CreateBlank());
     return states;
+  }
+
+  // ISO 32000-1, table 168: a dictionary of states needs the name of the one shown. That is the field's value where it
+  // names one of them, and Off otherwise (12.7.4.2.3 and 12.7.4.2.4).
+  void NameShownState(const CObjectPtr& states, const CObjectPtr& value) const {
+    const std::string named = value.IsName() ? m_converter.MakeValidName(value.GetName()) : std::string();
+    m_target.AddEntry("AS", MakeName(!named.empty() && states.Has(named) ? named : "Off"));
   }
 
   // Makes the first of the two that is a name the button's state, and returns it.

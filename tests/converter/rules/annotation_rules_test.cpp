@@ -151,6 +151,26 @@ TEST(AnnotationRules, ShowAtPart1OnlyTheLayersThatAReaderCanSwitchOn) {
   }
 }
 
+// A dictionary of states needs the name of the one shown (ISO 32000-1, table 168); hyperref writes radio buttons
+// without it.
+TEST(AnnotationRules, NameTheStateThatAButtonShows) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"/V/b", "b"}, {"/V/c", "Off"}, {"", "Off"}, {"/V/b/AS/a", "a"}};
+  for (const auto& [entries, shown] : cases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 10 10 re f");
+    const std::string off = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 10 10 re S");
+    const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Btn/Ff 49152/T(r)/F 4/Rect[20 20 30 30]" +
+                                       entries + "/AP<</N<</b " + on + "/a " + off + ">>>>>>");
+    pdf.AddPage("", "", "/Annots[" + widget + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]>>");
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Succeeded());
+    EXPECT_EQ(page.Annotation()["AS"].GetName(), shown);
+  }
+}
+
 TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
   const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
   EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
