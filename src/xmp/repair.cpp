@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/scoped_value.h"
+#include "xmp/namespaces.h"
 #include "xmp/schema/extension_parser.h"
 #include "xmp/schema/value_syntax.h"
 
@@ -17,6 +18,11 @@ constexpr std::string_view kSuperseded = "because another property with the same
 constexpr std::string_view kIrreparable = "because it cannot be repaired";
 constexpr std::string_view kDefaultWithoutLanguage = "because the language (xml:lang) is missing";
 constexpr std::string_view kNoLanguage = "because the language is missing";
+
+// ISO 19005-1, 6.7.8, table 4, and ISO 19005-2, 6.6.2.3.3: a property of an extension schema is internal or external.
+bool IsPropertyCategory(const CStructTypeDescription* type, std::u16string_view field) {
+  return type && type->GetNamespace() && type->GetNamespace()->GetText() == NS::kPdfaProperty && field == u"category";
+}
 
 // An array of one item stands for that item.
 const CLiteral* GetSingleLiteral(const CNode* node) {
@@ -197,7 +203,8 @@ void CRepair::RepairField(CStructure& source, const SProperty& field, const CStr
   if (type && !description && m_rules.Has(TRepairRule::eRemoveUnknownFields)) {
     return ReportRemoval(*field.node, kIrreparable);
   }
-  CNodePtr repaired = VisitOrRemove(*field.node, description ? &description->GetType() : nullptr);
+  CNodePtr repaired = IsPropertyCategory(type, field.name) ? RepairCategory(*field.node) : CNodePtr();
+  if (!repaired) repaired = VisitOrRemove(*field.node, description ? &description->GetType() : nullptr);
   if (!repaired) return;
 
   const XML::CUri* ns = field.ns;
@@ -211,6 +218,17 @@ void CRepair::RepairField(CStructure& source, const SProperty& field, const CStr
   }
   ChoosePrefix(source, ns, type);
   if (!target.SetProperty(ns, field.name, std::move(repaired))) ReportRemoval(*field.node, kIrreparable);
+}
+
+// The schema reader takes any category but internal for external, and so the repair writes it.
+CNodePtr CRepair::RepairCategory(CNode& category) {
+  auto* literal = dynamic_cast<CLiteral*>(&category);
+  if (!literal || literal->GetValue() == u"internal" || literal->GetValue() == u"external") return {};
+  constexpr std::u16string_view kExternal = u"external";
+  if (ZEB::IsReported(literal, XMP_I_SREP_CHVAL)) {
+    literal->ReportError(XMP_I_SREP_CHVAL, {{"oldvalue", literal->GetValue()}, {"newvalue", kExternal}});
+  }
+  return GetTarget().CreateLiteral(kExternal, literal->GetLanguage());
 }
 
 void CRepair::AddRequiredArrays(const CStructTypeDescription& type, CStructure& target) {

@@ -57,6 +57,7 @@ class CRepair : private CCopier {
   bool StoreProperty(CMeta& source, const SProperty& property, const ISchemaDescription* schema,
                      const IPropertyDescription* description);
   void RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type, CStructure& target);
+  CNodePtr RepairCategory(CNode& category);
   void AddRequiredArrays(const CStructTypeDescription& type, CStructure& target);
   static bool LacksRequiredField(const CStructTypeDescription& type, const CStructure& structure);
   template <class Description>

@@ -147,6 +147,25 @@ TEST_F(XmpRepair, KeepsValuesOfUndefinedTypes) {
   EXPECT_FALSE(m_repair.WasDataRemoved());
 }
 
+// ISO 19005-2, 6.6.2.3.3: a category is internal or external; the schema reader takes any other for external.
+TEST_F(XmpRepair, WritesACategoryAsTheSchemaReaderTakesIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"sometimes", "external"}, {"Internal", "external"}, {"internal", "internal"}, {"external", "external"}};
+  for (const auto& [written, repaired] : cases) {
+    XMP::CMeta& meta = Read(
+        "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='T' pdfaSchema:prefix='t'"
+        " pdfaSchema:namespaceURI='http://test.example/t/'><pdfaSchema:property>" +
+        Array("Seq", {"pdfaProperty:name='a' pdfaProperty:valueType='Text' pdfaProperty:category='" + written +
+                      "' pdfaProperty:description=''>"}) +
+        "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><t:a>x</t:a>");
+    const auto result = Repair(meta);
+    EXPECT_THAT(Describe(result.Get()), testing::HasSubstr("pdfaProperty:category=" + repaired + ","));
+    EXPECT_THAT(Describe(result.Get()), testing::EndsWith(",t:a=x}"));
+    EXPECT_FALSE(m_repair.WasDataRemoved());
+    ExpectSettled(*result);
+  }
+}
+
 TEST_F(XmpRepair, OutsidePdfaUnknownPropertiesStay) {
   XMP::CMeta& meta = Read("<t:a t:f='1'/><d:other xmlns:d='http://purl.org/dc/elements/1.1/'/>");
   EXPECT_EQ(Describe(Repair(meta, XMP::kRepairDescribed).Get()), "{t:a={t:f=1},dc:other=}");
