@@ -41,9 +41,10 @@ class COrderArranger {
 
  private:
   void Visit(const CObjectPtr& array) {
-    const int level = m_depth;
-    const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
-    if (!depth || !m_visited.Visit(array)) return;
+    // An array met again by another path is walked again; only one that holds itself stops the walk.
+    const int level = static_cast<int>(m_path.GetCount());
+    const ZEB::CCycleGuard onPath(m_path, array);
+    if (!onPath) return;
     for (const CObjectPtr& element : array.Elements()) {
       if (element.IsArray()) {
         Visit(element);
@@ -81,8 +82,7 @@ class COrderArranger {
   size_t m_next = 0;
   std::unordered_map<const CObject*, std::set<size_t>> m_waiting;
   TEntries m_arranged;
-  ZEB::CVisitedSet<CObjectPtr> m_visited;
-  int m_depth = 0;
+  ZEB::CVisitedSet<CObjectPtr> m_path;
 };
 
 void ApplyStateName(COCG& entry, std::string_view state) {
