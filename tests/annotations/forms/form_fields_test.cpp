@@ -121,6 +121,16 @@ TEST(FormFields, AFormIsMadeOnlyOnRequest) {
   EXPECT_FALSE(document.LoadFormFields()->SaveField());
 }
 
+// A form entry that is no dictionary could hold no field: a form that is asked for replaces it.
+TEST(FormFields, AFormEntryThatIsNoDictionaryIsReplacedWhenAFormIsAskedFor) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/AcroForm 5");
+  COpenDocument document(pdf);
+  EXPECT_EQ(document.LoadFormFields(), nullptr);
+  ASSERT_NE(document.LoadFormFields(TIfMissing::Create), nullptr);
+  EXPECT_EQ(Show(document.GetAcroForm()["Fields"]), "[]");
+}
+
 TEST(FormFields, SavingKeepsWhatTheTreeDoesNotHold) {
   CFormBuilder pdf;
   const std::string group = pdf.Reserve();
