@@ -134,6 +134,23 @@ TEST(Metadata, MakesNoPacketForAPlainDocument) {
   EXPECT_TRUE(copy.GetMetadata().GetModDate() && copy.GetMetadata().GetProducer());
 }
 
+// A packet is made for PDF/A and from PDF 2.0 on, and never when the metadata is not to be updated.
+TEST(Metadata, MakesAPacketWhereTheVersionNeedsOne) {
+  const struct {
+    TPDFCompliance compliance;
+    bool updateMetadata;
+    bool hasPacket;
+  } cases[] = {
+      {ePDF17, true, false}, {ePDF20, true, true}, {ePDFA2b, true, true}, {ePDF20, false, false},
+  };
+  for (const auto& test : cases) {
+    const std::string copy = CopyAs(OnePage().Build(), test.compliance,
+                                    [&](CDocument& output) { output.SetUpdateMetadata(test.updateMetadata); });
+    EXPECT_EQ(COpenDocument(copy).GetCatalog().Has("Metadata"), test.hasPacket)
+        << test.compliance << ' ' << test.updateMetadata;
+  }
+}
+
 TEST(Metadata, WritesEachHistoryEventOnce) {
   const std::string copy = CopyAs(OnePage().Build(), ePDFA2b, [](CDocument& output) {
     output.GetMetadata().AddPendingHistoryEvent(u"signed");
