@@ -2,6 +2,7 @@
 #include "base/format.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
 #include "pdf/document/document_fixture.h"
 #include "support/files.h"
 
@@ -64,6 +65,24 @@ TEST(InstalledFontCreation, MapsEveryGlyphToText) {
       testing::AllOf(HasSubstr("/Registry (DejaVuSans) /Ordering (UCS)"),
                      HasSubstr(ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n", glyphs - 1))));
   EXPECT_THAT(GetToUnicodeHeader(u"A(b)\\c"), HasSubstr("/Registry (A\\(b\\)\\\\c) /Ordering"));
+}
+
+// A block holds at most 100 ranges, all of one high byte of their first code.
+TEST(InstalledFontCreation, WritesTheRangesInBlocks) {
+  CNewDocument document(ePDF17);
+  std::vector<CCodeRange> ranges;
+  for (uint16_t code = 0; code < 500; code += 2) ranges.push_back({code, code, 'A'});
+  const auto blockSizes = [&](CodeRanges written) {
+    const std::string text = TextOf(CreateToUnicodeCMap(*document.GetFile(), written, u"F", 1000).GetDecodedStream());
+    EXPECT_THAT(text, HasSubstr("<0000> <03E7>\nendcodespacerange"));
+    std::vector<int> sizes;
+    for (size_t at = text.find("beginbfrange"); at != std::string::npos; at = text.find("beginbfrange", at + 1)) {
+      sizes.push_back(std::stoi(text.substr(text.rfind('\n', at) + 1)));
+    }
+    return sizes;
+  };
+  EXPECT_THAT(blockSizes(CodeRanges(ranges).first(128)), testing::ElementsAre(100, 28));
+  EXPECT_THAT(blockSizes(ranges), testing::ElementsAre(100, 28, 100, 22));
 }
 
 }  // namespace
