@@ -107,6 +107,7 @@ bool CDocument::UpdateToUnicode(const ZEB::CStreamPtr& file) {
     for (const auto& [lowerKey, entry] : section->GetEntries())
       complete &= ApplyEntry(font, *map, entry.key, entry.value);
     ZEB::TraceDebug(kDocumentComponent, "Updated ToUnicode cmap of font %s.", font.GetUntaggedNameW());
+    map->Normalize();
     font.SetFontFlag(FontFlagToUnicodeDefect);
   }
   return complete;
