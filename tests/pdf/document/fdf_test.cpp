@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "document_fixture.h"
 #include "pdf/document/fdf/fdf_file.h"
@@ -77,6 +78,9 @@ TEST(Fdf, OpensItsSourceOnlyInAndBelowItsFolder) {
     EXPECT_EQ(open(name), "refused") << name;
   }
   EXPECT_EQ(open(root.Path("secret.pdf")), "refused");
+  const Support::CTraceCapture trace;
+  EXPECT_EQ(open("/D/gone.pdf"), "refused");
+  EXPECT_THAT(trace.Read(), HasSubstr(R"(Unable to open source file ""D:\gone.pdf"" referenced from FDF file.)"));
   EXPECT_THROW(CDocument().LoadParts(StreamOf(Fdf("/F(" + root.Path("secret.pdf") + ")"))), ZEB::IError);
 }
 

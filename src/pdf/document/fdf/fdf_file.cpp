@@ -83,11 +83,13 @@ bool CFile::Close() {
 }
 
 ZEB::CStreamPtr CFile::MergeWithSource(const PDF::CTextString& password) {
-  const std::u16string name = PDF::CFileSpec(GetFDF()["F"]).GetFileName().value_or(u"");
+  const PDF::CFileSpec fileSpec(GetFDF()["F"]);
+  const std::u16string name = fileSpec.GetFileName().value_or(u"");
   const ZEB::CStreamPtr source = IsOpen() ? OpenBeside(*GetWorkStream(), name, this) : nullptr;
   const ZEB::CStreamPtr merged = Merge(source, password);
   if (!merged) {
-    ZEB::TraceError(kComponent, "Unable to open source file \"%S\" referenced from FDF file.", name);
+    const std::u16string resolved = name.empty() ? name : fileSpec.ResolveFileName().value_or(u"");
+    ZEB::TraceError(kComponent, "Unable to open source file \"%S\" referenced from FDF file.", resolved);
     throw ZEB::CError(PDF_E_FILEOPEN);
   }
   SetFileName(source->GetFileName());
