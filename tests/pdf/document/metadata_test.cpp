@@ -141,7 +141,10 @@ TEST(Metadata, MakesAPacketWhereTheVersionNeedsOne) {
     bool updateMetadata;
     bool hasPacket;
   } cases[] = {
-      {ePDF17, true, false}, {ePDF20, true, true}, {ePDFA2b, true, true}, {ePDF20, false, false},
+      {ePDF17, true, false},
+      {ePDF20, true, true},
+      {ePDFA2b, true, true},
+      {ePDF20, false, false},
   };
   for (const auto& test : cases) {
     const std::string copy = CopyAs(OnePage().Build(), test.compliance,
