@@ -9,6 +9,19 @@
 #include <functional>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#define QUARNEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARNEL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef QUARNEL_THREAD_SANITIZER
+extern "C" void __tsan_read4(void* address);
+extern "C" void __tsan_write4(void* address);
+#endif
+
 namespace ZEB {
 
 // An object that lives as long as someone refers to it. Interfaces inherit it virtually, so that a class which combines
@@ -57,6 +70,12 @@ class CObject : public virtual IObject {
     if (m_sharing == TSharing::ManyThreads) [[unlikely]] {
       return m_refCount.fetch_add(change, std::memory_order_acq_rel) + change;
     }
+#ifdef QUARNEL_THREAD_SANITIZER
+    // The count of an object for one thread is a plain integer: ThreadSanitizer is told so, and reports the object
+    // that two threads refer to at once.
+    __tsan_read4(&m_refCount);
+    __tsan_write4(&m_refCount);
+#endif
     const int32_t count = GetRefCount() + change;
     m_refCount.store(count, std::memory_order_relaxed);
     return count;
