@@ -170,7 +170,11 @@ TEST(TreeCopier, RebuildsLinksAndCountsAndCutsLoops) {
   pdf.Add("<</S/Named/N/NextPage/Next<</S/Named/N/LastPage>>>>");
   pdf.AddPage();
   pdf.AddToCatalog("/Outlines 3 0 R");
-  EXPECT_EQ(RunPikepdf(R"(
+  // Copied before the outline as a plain object, an item is copied again as an item.
+  CPdfBuilder alsoElsewhere = pdf;
+  alsoElsewhere.AddToCatalog("/Other 4 0 R");
+  for (const CPdfBuilder* input : {&pdf, &alsoElsewhere}) {
+    EXPECT_EQ(RunPikepdf(R"(
 def show(item):
     print(item.get('/Title', ''), item.get('/Count', ''), sep=':', end=' ')
     child, previous = item.get('/First'), None
@@ -183,8 +187,9 @@ def show(item):
 show(pdf.Root.Outlines)
 print(pdf.Root.Outlines.Last.A.Next.N)
 )",
-                       Copy(pdf)),
-            ":5 open:2 a: b: closed:-1 c: leaf: /LastPage\n");
+                         Copy(*input)),
+              ":5 open:2 a: b: closed:-1 c: leaf: /LastPage\n");
+  }
 }
 
 TEST(StructTreeCopier, CopiesChildrenFirstAndSharesThePages) {
