@@ -16,9 +16,8 @@ struct CFunctionInterval {
   // NaN gives the upper end.
   double Clamp(double value) const { return std::max(minimum, std::min(maximum, value)); }
 
-  // Linearly, onto `target`. An interval without width gives the lower end.
+  // Linearly, onto `target`. An interval without width gives NaN, which the next Clamp turns into an upper end.
   double MapTo(const CFunctionInterval& target, double value) const {
-    if (maximum == minimum) return target.minimum;
     return target.minimum + (value - minimum) * (target.maximum - target.minimum) / (maximum - minimum);
   }
 

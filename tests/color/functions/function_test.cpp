@@ -39,7 +39,8 @@ TEST_F(Function, InterpolatesSamples) {
   ExpectValues(Sampled("/Domain[0 1]/Range[0 4095]/Size[2]/BitsPerSample 12", "\x12\x34\x56"), {7}, {0x456});
   ExpectValues(Sampled(unit + "/Size[1]/BitsPerSample 32", {"\x80\0\0\0", 4}), {0}, {0.5});
   ExpectValues(Sampled(unit + "/Size[9]", "\x01"), {1}, {1});
-  ExpectValues(Sampled("/Domain[1 1]/Range[0 255]/Size[2]", "\x07\x09"), {1}, {7});
+  // A domain without width maps onto no point of the grid: clamping that takes the last one.
+  ExpectValues(Sampled("/Domain[1 1]/Range[0 255]/Size[2]", "\x07\x09"), {1}, {9});
   // The first input varies fastest, and the outputs of a point lie together.
   const std::string grid = Sampled("/Domain[0 1 0 1]/Range[0 255 0 255]/Size[2 2]", "\x0A\x01\x14\x02\x1E\x03\x50\x04");
   ExpectValues(grid, {1, 0}, {20, 2});
@@ -54,7 +55,11 @@ TEST_F(Function, ExponentialStitchingCalculatorAndArray) {
   ExpectValues("<<" + parts + "/Bounds[0.5]>>", {0.25}, {5});
   ExpectValues("<<" + parts + "/Bounds[0.5 0.7]>>", {0.5}, {200});
   ExpectValues("<<" + parts + "/Bounds[0.5]>>", {1}, {100});
-  ExpectValues("<<" + parts + "/Bounds[1]>>", {1}, {200});
+  // An interval without width hands its function an input that its own domain clamps to the upper end.
+  const std::string bounded =
+      "/Domain[0 1]/Functions[<</N 1/Domain[0 1]/C1[10]>> <</N 1/Domain[0 1]/C0[100]/C1[200]>>]";
+  ExpectValues("<<" + bounded + "/Bounds[1]/Encode[0 1 0 1]>>", {1}, {200});
+  ExpectValues("<<" + bounded + "/Bounds[1]/Encode[0 1 1 0]>>", {1}, {200});
 
   const std::string calculator = m_pdf.AddStream("/Domain[0 1 0 1]/Range[0 1 -1 0]", "{ 2 copy add 3 1 roll sub }");
   ExpectValues(calculator, {0.75, 9}, {1, -0.25});
