@@ -134,8 +134,9 @@ std::optional<CImage::CSplitSamples> CImage::SplitSMaskInData() {
 CImage::CResolution CImage::GetResolution(const CTransformMatrix& placement, TMasks masks) const {
   int width = GetWidth(), height = GetHeight();
   if (masks == TMasks::eConsider) {
+    // A colour key has no grid of its own, and hides the soft mask all the same.
     const CObjectPtr mask = GetEntry("Mask", "SMask");
-    if (mask.IsDictionary()) {
+    if (mask.IsStream() || mask.IsDictionary()) {
       width = std::max(width, mask["Width"].GetIntegerValue());
       height = std::max(height, mask["Height"].GetIntegerValue());
     }

@@ -74,6 +74,14 @@ TEST_F(Image, ReadsEntriesAndTheirAbbreviations) {
 
   CImage empty;
   EXPECT_FALSE(empty.GetColorSpace() || empty.GetSampleStream() || empty.ConvertTo8BitGray() || empty.GetSMask());
+
+  // An image that becomes a stencil mask forgets the colour space it had.
+  CImage stencil = Make("/Width 10/BitsPerComponent 1/ColorSpace/DeviceRGB");
+  EXPECT_EQ(stencil.GetBytesPerRow(), 4);
+  stencil.SetImageMask(true);
+  EXPECT_FALSE(stencil["ColorSpace"]);
+  EXPECT_EQ(stencil.GetColorSpace(), Space("/DeviceGray"));
+  EXPECT_EQ(stencil.GetBytesPerRow(), 2);
 }
 
 TEST_F(Image, HasTheResolutionOfItsPlacement) {
@@ -82,6 +90,24 @@ TEST_F(Image, HasTheResolutionOfItsPlacement) {
   EXPECT_DOUBLE_EQ(image.GetResolution(turned).x, 150);
   EXPECT_DOUBLE_EQ(image.GetResolution(turned, CImage::TMasks::eConsider).x, 300);
   EXPECT_DOUBLE_EQ(image.GetResolution(turned, CImage::TMasks::eConsider).y, 150);
+
+  // Masks are streams; a stencil mask comes before the soft mask, and a colour key hides it.
+  const CTransformMatrix upright = {144, 0, 0, 72, 0, 0};
+  const CObjectPtr softMask = Make("/Width 600/Height 300").GetObject();
+  const CObjectPtr stencil = Make("/Width 450/Height 100").GetObject();
+  const struct {
+    CObjectPtr mask;
+    double x, y;
+  } kCases[] = {{{}, 300, 300}, {stencil, 225, 150}, {MakeArray({MakeInteger(0), MakeInteger(0)}), 150, 150}};
+  for (const auto& [mask, x, y] : kCases) {
+    CImage masked = Make("/Width 300/Height 150");
+    masked.SetSMask(softMask);
+    if (mask) masked.SetMask(mask);
+    const CImage::CResolution dpi = masked.GetResolution(upright, CImage::TMasks::eConsider);
+    EXPECT_DOUBLE_EQ(dpi.x, x);
+    EXPECT_DOUBLE_EQ(dpi.y, y);
+    EXPECT_DOUBLE_EQ(masked.GetResolution(upright).x, 150);
+  }
 }
 
 TEST_F(Image, SamplesAgreeWithPoppler) {
