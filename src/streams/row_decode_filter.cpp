@@ -28,21 +28,28 @@ size_t CRowDecodeFilter::OnRead(std::span<uint8_t> buffer) {
       m_undelivered = m_undelivered.subspan(count);
       total += count;
     } else if (room.size() >= m_rowSize) {
-      if (!NextRow(room.first(m_rowSize))) break;
-      total += m_rowSize;
+      const size_t size = NextRow(room.first(m_rowSize));
+      if (size == 0) break;
+      total += size;
     } else {
       m_splitRow.resize(m_rowSize);
-      if (!NextRow(m_splitRow)) break;
-      m_undelivered = m_splitRow;
+      const size_t size = NextRow(m_splitRow);
+      if (size == 0) break;
+      m_undelivered = std::span(m_splitRow).first(size);
     }
   }
   return AdvancePosition(total);
 }
 
-bool CRowDecodeFilter::NextRow(std::span<uint8_t> row) {
-  if (!m_endOfData && DecodeRow(row)) return true;
+size_t CRowDecodeFilter::NextRow(std::span<uint8_t> row) {
+  m_shortRowSize.reset();
+  if (!m_endOfData && DecodeRow(row)) {
+    if (!m_shortRowSize) return row.size();
+    m_endOfData = true;
+    return std::min(*m_shortRowSize, row.size());
+  }
   m_endOfData = true;
-  return false;
+  return 0;
 }
 
 }  // namespace ZEB

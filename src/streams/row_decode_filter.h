@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,11 +29,15 @@ class CRowDecodeFilter : public CBufferedDecodeFilter {
   void SetRowSize(size_t rowSize) { m_rowSize = rowSize; }
   // Fills the whole row; false when there is none. It is not called once m_endOfData is set.
   virtual bool DecodeRow(std::span<uint8_t> row) = 0;
+  // For DecodeRow: the row that it has filled is the last one, and only its first `size` bytes are data.
+  void EndWithShortRow(size_t size) { m_shortRowSize = size; }
 
  private:
-  bool NextRow(std::span<uint8_t> row);
+  // The size of the row that NextRow has filled.
+  size_t NextRow(std::span<uint8_t> row);
 
   size_t m_rowSize = 0;
+  std::optional<size_t> m_shortRowSize;
   std::vector<uint8_t> m_splitRow;
   std::span<const uint8_t> m_undelivered;  // The tail of m_splitRow.
 };

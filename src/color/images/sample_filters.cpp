@@ -72,8 +72,12 @@ CConvertToBaseCSFilter::CConvertToBaseCSFilter(ZEB::CStreamPtr source, const CIm
 }
 
 bool CConvertToBaseCSFilter::DecodeRow(std::span<uint8_t> row) {
-  const std::span<const uint8_t> indices = ReadUnpackedRow(TUnpacking::eKeepValue);
+  // Whole bytes are whole indices: a row that the source cuts short still gives the pixels that it has.
+  const bool isBytewise = m_info.bitsPerComponent == 8;
+  const std::span<const uint8_t> indices = isBytewise ? ReadPackedRowOrRest() : ReadUnpackedRow(TUnpacking::eKeepValue);
   m_entries.Map(indices, row);
+  if (isBytewise && indices.size() < GetPackedRowSize())
+    EndWithShortRow(indices.size() * (GetRowSize() / m_info.width));
   return !indices.empty();
 }
 

@@ -58,6 +58,13 @@ TEST_F(ImageFilters, ChangeDepthAndColour) {
   EXPECT_THAT(Run<CConvertToBaseCSFilter>({0x0F}, {indexed, 4, 2, 1}), ElementsAre(1, 2, 3, 128, 128, 128));
   EXPECT_THAT(Run<CConvertToBaseCSFilter>({0x40}, {indexed, 1, 2, 1}, CConvertToBaseCSFilter::TPalette::eGray),
               ElementsAre(1, 255));
+  // At 8 bits a row that the source cuts short still gives its pixels; below 8 bits only whole rows count.
+  EXPECT_THAT(Run<CConvertToBaseCSFilter>({2, 1, 0, 2}, {indexed, 8, 3, 2}),
+              ElementsAre(128, 128, 128, 255, 255, 255, 1, 2, 3, 128, 128, 128));
+  EXPECT_THAT(Run<CConvertToBaseCSFilter>({1, 0, 2, 1}, {indexed, 8, 3, 2}, CConvertToBaseCSFilter::TPalette::eGray),
+              ElementsAre(255, 1, 128, 255));
+  EXPECT_THAT(Run<CConvertToBaseCSFilter>({0x20, 0x10, 0x01}, {indexed, 4, 3, 2}),
+              ElementsAre(128, 128, 128, 1, 2, 3, 255, 255, 255));
   EXPECT_THAT(Run<CConvertToGrayFilter>({0x12}, {indexed, 4, 2, 1}), SamplesNear({255, 128}, 1));
   EXPECT_THAT(Run<CConvertToGrayFilter>({1, 2}, {Space("[/Separation/S]"), 8, 2, 1}), IsEmpty());
 }
@@ -85,6 +92,8 @@ TEST_F(ImageFilters, SelectChannelsOfASharedSource) {
   TBytes rest;
   ASSERT_TRUE(color->Seek(4) && color->Skip(3) && color->ReadToEnd(rest));
   EXPECT_THAT(rest, ElementsAre(10, 11));
+  // Positions count whole pixels: a step back of some bytes has none to land on.
+  EXPECT_FALSE(color->Seek(-2));
 
   // A mask that keeps nothing has no pixels to count positions by.
   EXPECT_FALSE(CChannelFilter(StreamOf({1, 2}), TBytes{0, 0}).IsValid());
