@@ -75,6 +75,15 @@ TEST(EmbeddedFile, JoinsTheFilesThatAreThereUnderUniqueNames) {
   EXPECT_EQ(RunPikepdf("print(*pdf.attachments, len(pdf.Root.AF), sep='|')", second), "<3>new|new|new (0)|old|4\n");
 }
 
+// A Names entry that is no dictionary could hold no tree: the file would be lost.
+TEST(EmbeddedFile, TakesThePlaceOfNamesThatAreNoDictionary) {
+  const std::string copy = CopyAs(OnePage().Build(), ePDFA3b, [](CDocument& output) {
+    output.GetCatalog().AddEntry("Names", MakeInteger(5));
+    EXPECT_TRUE(output.AddAssociatedFile(FileOf("0", {.fileName = u"kept"}).Get()));
+  });
+  EXPECT_EQ(RunPikepdf("print(*pdf.attachments)", copy), "kept\n");
+}
+
 TEST(EmbeddedFile, ComesFromAFileAndIsReadBack) {
   const Support::CTempDir folder;
   const std::string path = folder.Write("notes.txt", "some notes");
