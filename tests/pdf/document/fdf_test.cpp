@@ -29,7 +29,7 @@ TEST(Fdf, AddsAndReplacesAnnotations) {
               "/Rotate 450/Annots[3 0 R<</NM(a)/Popup 3 0 R>>4 0 R<</NM(b)/Popup 4 0 R>><</NM(c)/Contents(kept)>>]");
   pdf.AddPage();
   const std::string fdf =
-      Fdf("/Annots[<</NM(a)/Contents(new-a)>>2 0 R 3 0 R<</NM(n)/Contents(x)/Page 1>><</NM(n)/Contents(y)/Page "
+      Fdf("/Annots[<</NM(a)/Contents(new-a)>>2 0 R 5 3 0 R<</NM(n)/Contents(x)/Page 1>><</NM(n)/Contents(y)/Page "
           "1>><</Page 7>>]",
           "2 0 obj\n<</NM(b)/Contents(new-b)/Page 0/Popup 3 0 R>>\nendobj\n"
           "3 0 obj\n<</Subtype/Popup/Contents(new-popup)/Page 0/Parent 2 0 R>>\nendobj\n");
