@@ -43,7 +43,8 @@ void CopyGroup(CConverter& converter, const CObjectPtr& target, const CObjectPtr
 
 void CopyAnnotations(CConverter& converter, const CObjectPtr& target, const CObjectPtr& annotations) {
   if (!annotations.IsArray()) return;
-  const CObjectPtr copy = converter.TraverseUnderKey(annotations.Resolve(), RoleAnnot);
+  // An indirect array stays indirect.
+  const CObjectPtr copy = converter.TraverseUnderKey(annotations, RoleAnnot);
   if (copy.GetSize() != 0) target.AddEntry("Annots", copy);
 }
 

@@ -115,6 +115,29 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
+TEST(Pages, KeepAnIndirectArrayOfAnnotationsIndirect) {
+  CPdfBuilder pdf;
+  const std::string link = "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]>>";
+  const std::string shared = pdf.Add("[" + link + "]");
+  pdf.AddPage({}, {}, "/Annots " + shared);
+  pdf.AddPage({}, {}, "/Annots " + pdf.Add("[" + link + "]"));
+  pdf.AddPage({}, {}, "/Annots " + pdf.Add(link));
+  pdf.AddPage({}, {}, "/Annots " + pdf.Add("[5]"));
+  pdf.AddPage({}, {}, "/Annots[" + link + "]");
+
+  const CConversion conversion(pdf);
+  for (int page : {1, 2}) {
+    const CObjectPtr annots = conversion.Page(page)["Annots"];
+    EXPECT_TRUE(annots.IsIndirect()) << page;
+    EXPECT_TRUE(annots.IsArray()) << page;
+    EXPECT_EQ(annots.GetSize(), 1) << page;
+  }
+  EXPECT_FALSE(conversion.Page(3).Has("Annots"));
+  EXPECT_FALSE(conversion.Page(4).Has("Annots"));
+  EXPECT_FALSE(conversion.Page(5)["Annots"].IsIndirect());
+  EXPECT_EQ(conversion.Page(5)["Annots"].GetSize(), 1);
+}
+
 // LibreOffice writes the tab order as the string (S); the key table of a page asks for a name.
 TEST(Pages, TakeATabOrderGivenAsAStringForTheNameItSpells) {
   const std::pair<std::string, std::string> cases[] = {
