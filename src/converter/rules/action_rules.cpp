@@ -124,7 +124,8 @@ const CDictionaryRules kActionRules = {
     .earlyHandler = ConvertByType, .valueRule = ActionValueRule, .postStep = RemoveActionWithoutTarget};
 
 CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) {
-  if (!action.IsDictionary()) return {"Dest", converter.TraverseUnderKey(action, RoleDestination)};
+  // An array in the place of an action is a destination; anything else that is no dictionary is nothing.
+  if (!action.IsDictionary()) return {"Dest", converter.TraverseUnderKey(action, RoleAction)};
   return {IsGoTo(action) ? "Dest" : "A", converter.TraverseUnderKey(action, RoleAction)};
 }
 

@@ -20,8 +20,10 @@ void CopyItemEntries(CConverter& converter, const CObjectPtr& source, const CObj
   for (const auto& [key, value] : source.Entries()) {
     if (std::ranges::count(kLinkKeys, key)) continue;
     CConvertedAction entry{key};
-    if (key == "A" || key == "Dest") {
+    if (key == "A" || (key == "Dest" && value.IsDictionary())) {
       entry = ConvertAction(converter, value);
+    } else if (key == "Dest") {
+      entry.value = converter.TraverseUnderKey(value, RoleDestination);
     } else if (key == "SE") {
       if (converter.HasObjectMark(value, TObjectMark::StructElement)) entry.value = FindInOutput(converter, value);
     } else {

@@ -253,6 +253,25 @@ TEST(AnnotationRules, TurnGoToIntoADestinationAndDropActionsOfWidgets) {
   EXPECT_FALSE(converted.Annotation(1).Has("A"));
 }
 
+// Only a dictionary is an action; an array in its place is a destination, and anything else is dropped.
+TEST(AnnotationRules, TakeAnArrayUnderAForADestinationAndDropAnyOtherValueThatIsNoAction) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  pdf.Set(page,
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]"
+          "/A[" +
+              page +
+              "/Fit]>><</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/A(named)>>"
+              "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest(named)>>]>>");
+  pdf.AddToCatalog("/Names<</Dests<</Names[(named)[" + page + "/Fit]]>>>>");
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  EXPECT_FALSE(converted.Annotation(0).Has("A"));
+  EXPECT_EQ(converted.Annotation(0)["Dest"][0], converted.Page());
+  EXPECT_FALSE(converted.Annotation(1).Has("A") || converted.Annotation(1).Has("Dest"));
+  EXPECT_EQ(converted.Annotation(2)["Dest"].GetStringValue(), "named");
+}
+
 TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   const std::pair<std::string_view, TConversionResult> cases[] = {
       {"/CA 0.5", ConversionErrors},      {"/CA 1.0", Success}, {"/CA 0.999", Success}, {"/BM/Normal", Success},

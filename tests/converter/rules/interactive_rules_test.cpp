@@ -63,6 +63,25 @@ TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
   }
 }
 
+TEST(OutlineRules, AnItemTakesADestinationFromAnArrayUnderAButNothingElseThatIsNoAction) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve(), first = pdf.Reserve(), second = pdf.Reserve(), third = pdf.Reserve();
+  pdf.Set(first, "<</Title(1)/Parent " + root + "/Next " + second + "/A[" + page + "/Fit]>>");
+  pdf.Set(second, "<</Title(2)/Parent " + root + "/Prev " + first + "/Next " + third + "/A(named)>>");
+  pdf.Set(third, "<</Title(3)/Parent " + root + "/Prev " + second + "/Dest(named)>>");
+  pdf.Set(root, "<</Type/Outlines/First " + first + "/Last " + third + ">>");
+  pdf.AddToCatalog("/Outlines " + root + "/Names<</Dests<</Names[(named)[" + page + "/Fit]]>>>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_EQ(converted.Result(), Success);
+  const CObjectPtr item = converted.Catalog()["Outlines"]["First"];
+  EXPECT_FALSE(item.Has("A"));
+  EXPECT_EQ(item["Dest"][0], converted.Page());
+  EXPECT_FALSE(item["Next"].Has("A") || item["Next"].Has("Dest"));
+  EXPECT_EQ(item["Next"]["Next"]["Dest"].GetStringValue(), "named");
+}
+
 TEST(OutlineRules, ALongOutlineSurvivesWhole) {
   constexpr int kCount = 5000;
   CPdfBuilder pdf;
