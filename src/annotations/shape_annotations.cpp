@@ -30,6 +30,11 @@ void CPolybaseAnnotation::LoadEntries() {
   m_interiorColor = ReadColor(m_object["IC"]);
 }
 
+void CPolybaseAnnotation::AddVertex(double x, double y) {
+  m_vertices.insert(m_vertices.end(), {x, y});
+  MarkChanged();
+}
+
 void CPolybaseAnnotation::SaveEntries() {
   CMarkupAnnotation::SaveEntries();
   m_object.AddEntry("Vertices", MakeRealArray(m_vertices));

@@ -46,6 +46,8 @@ class CPolybaseAnnotation : public CMarkupAnnotation {
   // Pairs of x and y.
   std::span<const double> GetVertices() const { return m_vertices; }
   const DOC::CColor& GetInteriorColor() const { return m_interiorColor; }
+  // Appends a vertex after the last.
+  void AddVertex(double x, double y);
 
  protected:
   CPolybaseAnnotation(std::string_view subtypeName, TAnnotationSubtype subtype);

@@ -4,6 +4,7 @@
 #include "annotations/icon_annotations.h"
 #include "annotations/link_annotation.h"
 #include "annotations/popup_annotation.h"
+#include "annotations/shape_annotations.h"
 #include "annotations/stamp_annotation.h"
 #include "fonts/installed/standard_fonts.h"
 
@@ -105,6 +106,15 @@ TEST(AnnotationSaving, NewAnnotationsReachTheFile) {
                        " ascii(str(note.Contents)), len(str(note.NM)), '/NM' in popup, stamp.Name)",
                        pdf),
             "True True 28 '\\u03a9' 36 False /SBDraft\n");
+}
+
+TEST(AnnotationSetters, AVertexFollowsThoseOfThePolygon) {
+  CAnnotatedPage page("/Subtype/Polygon/Vertices[1 2 3 4]");
+  auto& polygon = page.At<CPolygonAnnotation>();
+  EXPECT_FALSE(polygon.IsModified());
+  polygon.AddVertex(5, 6.5);
+  EXPECT_TRUE(polygon.IsModified());
+  EXPECT_EQ(Show(polygon.Save(&page)["Vertices"]), "[1 2 3 4 5 6.5]");
 }
 
 TEST(AnnotationSetters, APopupMovesToAnotherParent) {
