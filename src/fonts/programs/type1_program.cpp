@@ -55,12 +55,25 @@ MergeResult CompareGlyphs(const CPFB& font, const CPFB& other) {
   return !matched ? MergeResult::Impossible : adds ? MergeResult::Merged : MergeResult::NothingToAdd;
 }
 
+// Whether this font has the other's glyph as it is, not only a placeholder of its name.
+bool HasEqualGlyph(const CPFB& font, const CPFB::Glyph& theirs) {
+  const std::optional<size_t> index = font.FindGlyph(theirs.name);
+  if (!index) return false;
+  const PFB::CharString& ours = font.GetGlyphs()[*index].charString;
+  return !IsPlaceholder(ours) && ours == theirs.charString;
+}
+
+// Every code keeps the glyph that either font gives it. A code that the other font leaves on a glyph this font lacks
+// refuses the merge as well when this font shows another glyph there: the merged font would show that one.
 MergeResult CompareEncodings(const CPFB& font, const CPFB& other) {
   MergeResult result = MergeResult::NothingToAdd;
   for (size_t code = 0; code < PFB::kEncodingSize; ++code) {
     const std::string_view theirs = other.m_encoding[code];
-    if (!NamesGlyph(theirs) || !other.FindGlyph(theirs) || theirs == font.m_encoding[code]) continue;
-    if (NamesGlyph(font.m_encoding[code])) return MergeResult::Impossible;
+    const std::string_view ours = font.m_encoding[code];
+    const std::optional<size_t> glyph = other.FindGlyph(theirs);
+    if (!glyph || theirs == ours) continue;
+    if (theirs == kNotdef && !HasEqualGlyph(font, other.GetGlyphs()[*glyph])) continue;
+    if (NamesGlyph(ours)) return MergeResult::Impossible;
     result = MergeResult::Merged;
   }
   return result;
@@ -164,7 +177,7 @@ std::vector<uint16_t> CFontProgramType1::GetCodeToGIDMapByNames(size_t count, Co
 
 bool CFontProgramType1::SetFontName(std::u16string_view name) {
   const std::string encoded = EncodeName(name);
-  m_font.SetNames(encoded, encoded);
+  m_font.SetNames({}, encoded);
   return true;
 }
 
@@ -194,8 +207,11 @@ bool CFontProgramType1::CompleteGlyphUsage() {
   const std::span<uint8_t> usage = GetGlyphUsage();
   CType1SeacChecker checker(m_font, usage);
   for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
-    if (m_font.GetGlyphs()[glyph].name == kNotdef) usage[glyph] = 1;
-    if (usage[glyph]) checker.Parse(GetCharString(glyph));
+    if (usage[glyph]) {
+      checker.Parse(GetCharString(glyph));
+    } else if (m_font.GetGlyphs()[glyph].name == kNotdef) {
+      usage[glyph] = 1;
+    }
   }
   return true;
 }

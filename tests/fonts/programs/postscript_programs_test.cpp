@@ -212,6 +212,59 @@ TEST(PostScriptPrograms, MergeOnlyWhatAgrees) {
   EXPECT_THAT(byIndex->GetGlyphNames(), ElementsAre(".notdef", "A", "B", "C"));
 }
 
+// With the built-in encoding in use, every code keeps the glyph that either font shows for it: a code on .notdef in
+// the other font must not come to show a glyph of this one, and a code on a glyph that this font lacks must not keep
+// another glyph of this one.
+TEST(Type1Program, MergesBuiltInEncodingsOnlyWhereEveryCodeKeepsItsGlyph) {
+  const std::string other = "6 hmoveto 9 hlineto 9 vlineto endchar";
+  const auto make = [&](std::initializer_list<std::pair<int, std::string_view>> codes) {
+    auto program = std::make_unique<CFontProgramType1>();
+    program->GetType1() = MakeType1({{"A", kTriangle}, {"B", other}});
+    PFB::CPFB& font = program->GetType1();
+    std::ranges::fill(font.m_encoding, std::string_view());
+    for (const auto& [code, name] : codes) font.m_encoding[code] = font.InternGlyphName(name);
+    return program;
+  };
+  const auto merge = [&](const auto& ours, const auto& theirs) {
+    return ours->Merge(*theirs, FontUse::kBuiltInEncoding);
+  };
+  EXPECT_EQ(merge(make({{65, "A"}}), make({{65, "A"}})), MergeResult::NothingToAdd);
+  EXPECT_EQ(merge(make({{65, "A"}}), make({{65, ".notdef"}, {66, "B"}})), MergeResult::Impossible);
+  EXPECT_EQ(merge(make({{65, "A"}, {66, "A"}}), make({{66, "B"}})), MergeResult::Impossible);
+  EXPECT_EQ(merge(make({{65, "A"}}), make({{65, "A"}, {66, ".notdef"}})), MergeResult::Merged);
+
+  const auto ours = make({{65, "A"}});
+  ASSERT_EQ(merge(ours, make({{66, "B"}})), MergeResult::Merged);
+  EXPECT_EQ(ours->GetEncoding()[65], "A");
+  EXPECT_EQ(ours->GetEncoding()[66], "B");
+
+  // A glyph that this font lacks takes its code only where this font shows nothing.
+  auto lacking = std::make_unique<CFontProgramType1>();
+  lacking->GetType1() = MakeType1({{"A", kTriangle}});
+  lacking->GetType1().m_encoding[66] = lacking->GetType1().InternGlyphName("A");
+  EXPECT_EQ(merge(lacking, make({{66, "B"}})), MergeResult::Impossible);
+}
+
+// A new name is the font's name and full name; the family keeps its own.
+TEST(Type1Program, RenamesTheFontButNotItsFamily) {
+  const auto program = MakeType1Program({{"A", kTriangle}});
+  PFB::CPFB& font = dynamic_cast<CFontProgramType1&>(*program).GetType1();
+  font.SetNames("Family", "Test");
+  EXPECT_TRUE(program->SetFontName(u"ABCDEF+Test"));
+  EXPECT_EQ(font.m_fontName, "ABCDEF+Test");
+  EXPECT_EQ(font.m_fullName, "ABCDEF+Test");
+  EXPECT_EQ(font.m_familyName, "Family");
+  EXPECT_EQ(program->GetFontName(), u"ABCDEF+Test");
+}
+
+// Each request is answered from its own names, not from the map that an earlier one made.
+TEST(Type1Program, MapsTheNamesOfEachRequest) {
+  const auto program = MakeType1Program({{"B", kTriangle}, {"A", kTriangle}});
+  EXPECT_THAT(program->GetCodeToGIDMapByNames(4, CodeLookup::ByName, Names{"A", ".notdef", "C"}),
+              ElementsAre(2, 0, kNoGlyph, kNoGlyph));
+  EXPECT_THAT(program->GetCodeToGIDMapByNames(2, CodeLookup::ByName, Names{"B", "A"}), ElementsAre(1, 2));
+}
+
 // Glyphs that agree do not make a merge when what all glyphs share differs. New glyphs would take their widths from
 // the other font's default and nominal widths, so those differ too.
 TEST(PostScriptPrograms, SayWhyACFFMergeIsRefused) {
