@@ -283,9 +283,13 @@ bool CFontProgramType1C::CompleteGlyphUsage() {
   if (!HasGlyphUsage()) return false;
   const std::span<uint8_t> usage = GetGlyphUsage();
   CType2SeacChecker checker(GetFont(), usage);
+  if (IsCIDKeyed() && !usage.empty()) usage[0] = 1;
   for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
-    if (glyph == 0 || GetFont().m_charset[glyph] == 0) usage[glyph] = 1;
-    if (usage[glyph]) checker.ParseGlyph(glyph);
+    if (usage[glyph]) {
+      checker.ParseGlyph(glyph);
+    } else if (GetFont().m_charset[glyph] == 0) {
+      usage[glyph] = 1;
+    }
   }
   return true;
 }
@@ -349,8 +353,11 @@ void CFontProgramType1C::WriteFingerprint(CFingerprint& fingerprint) {
 
 void CFontProgramType1C::WriteGlyphFingerprint(CFingerprint& fingerprint, int glyph, GlyphMetrics) {
   if (!IsGlyph(glyph)) return;
-  if (IsCIDKeyed()) AddDictionary(fingerprint, GetFont().GetFontDictOf(glyph));
-  AddCharString(fingerprint, GetFont().m_charStrings[glyph].GetBytes());
+  const CDictionary& font = GetFont();
+  if (IsCIDKeyed() && glyph < std::ssize(font.m_fdSelect) && font.m_fdSelect[glyph] < font.m_fdArray.size()) {
+    AddDictionary(fingerprint, font.m_fdArray[font.m_fdSelect[glyph]]);
+  }
+  AddCharString(fingerprint, font.m_charStrings[glyph].GetBytes());
 }
 
 }  // namespace PDF
