@@ -141,7 +141,8 @@ class CUnicodeAssigner {
   void Reassign(CUnicodeAssignment& record) {
     const char16_t otherCase =
         ZEB::IsUpper(record.unicode) ? ZEB::ToLowerChar(record.unicode) : ZEB::ToUpperChar(record.unicode);
-    const char16_t winAnsi = CWinAnsiEncoding::Shared().GetSingleUnicode(record.code);
+    const char16_t winAnsi =
+        record.code < CFontProgram::kEncodingSize ? CWinAnsiEncoding::Shared().GetSingleUnicode(record.code) : 0;
     record.unicode = IsFree(otherCase) ? otherCase
                      : IsFree(winAnsi) ? winAnsi
                                        : TakePrivateUse([this](char16_t unicode) { return IsFree(unicode); });

@@ -154,6 +154,16 @@ TEST_F(FontConversion, EachCIDGetsItsOwnValue) {
   EXPECT_THAT((std::vector{many[5], many[65], many[127]}), ElementsAre(0xE004, u'A', 0xE01F));
 }
 
+// Only a CID that is also a byte has a WinAnsiEncoding value to fall back on.
+TEST_F(FontConversion, ACIDBeyondTheBytesYieldsToPrivateUse) {
+  CFont& font = *Font(AddType0("", "/ToUnicode " + AddToUnicode("<00AA><0033> <01AA><0033> <01AB><0033>")));
+  const std::vector<char16_t> unicodes = font.AssignUnicodesComposite(*font.GetEncoding(), 0x1B0);
+  EXPECT_EQ(unicodes[0xAA], u'3');
+  // The other CIDs hold the private-use values of their own numbers; these two take the ones left free.
+  EXPECT_EQ(unicodes[0x1AA], 0xE0AA);
+  EXPECT_EQ(unicodes[0x1AB], 0xE1AA);
+}
+
 TEST_F(FontConversion, AMapOfCIDsCountsUnlessItOnlyNumbersThemThroughPrivateUse) {
   CFont& font = *Font(AddType0("/FontDescriptor " + AddDescriptor(4, "FontFile2", LiberationSans()),
                                "/ToUnicode " + AddToUnicode("<0001><0051> <0002><0009>")));
