@@ -136,7 +136,7 @@ CImage::CResolution CImage::GetResolution(const CTransformMatrix& placement, TMa
   if (masks == TMasks::eConsider) {
     // A colour key has no grid of its own, and hides the soft mask all the same.
     const CObjectPtr mask = GetEntry("Mask", "SMask");
-    if (mask.IsStream() || mask.IsDictionary()) {
+    if (mask.IsDictionary()) {
       width = std::max(width, mask["Width"].GetIntegerValue());
       height = std::max(height, mask["Height"].GetIntegerValue());
     }

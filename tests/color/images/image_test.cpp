@@ -91,7 +91,7 @@ TEST_F(Image, HasTheResolutionOfItsPlacement) {
   EXPECT_DOUBLE_EQ(image.GetResolution(turned, CImage::TMasks::eConsider).x, 300);
   EXPECT_DOUBLE_EQ(image.GetResolution(turned, CImage::TMasks::eConsider).y, 150);
 
-  // Masks are streams; a stencil mask comes before the soft mask, and a colour key hides it.
+  // A stencil mask comes before the soft mask, and a colour key hides it.
   const CTransformMatrix upright = {144, 0, 0, 72, 0, 0};
   const CObjectPtr softMask = Make("/Width 600/Height 300").GetObject();
   const CObjectPtr stencil = Make("/Width 450/Height 100").GetObject();
