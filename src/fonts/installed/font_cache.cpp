@@ -134,10 +134,15 @@ std::optional<uint32_t> ReadHeader(CByteReader& in, std::span<const ZEB::CFile> 
 // Other processes see the old cache or the new one, never half of one.
 void ReplaceCacheFile(const ZEB::CFile& cacheFile, std::span<const uint8_t> content) {
   cacheFile.CreateParentDirectories();
-  if (ZEB::ReplaceFile(cacheFile, {content}, ZEB::CStagedFileStream::Readers::Owner)) {
-    return ZEB::TraceDebug(kFontCollectionTrace, "Successfully created font cache %S", cacheFile.GetPath());
+  ZEB::CStagedFileStream stream(cacheFile.GetPath(), cacheFile.GetErrorContext(),
+                                ZEB::CStagedFileStream::Readers::Owner);
+  if (!stream.IsValid()) {
+    return ZEB::TraceError(kFontCollectionTrace, "Error creating font cache %S.", cacheFile.GetPath());
   }
-  ZEB::TraceError(kFontCollectionTrace, "Error writing to font cache %S.", cacheFile.GetPath());
+  if (!stream.WriteAll(content) || !stream.Publish()) {
+    return ZEB::TraceError(kFontCollectionTrace, "Error writing to font cache.");
+  }
+  ZEB::TraceDebug(kFontCollectionTrace, "Successfully created font cache %S", cacheFile.GetPath());
 }
 
 using TFileTime = std::filesystem::file_time_type;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "color/cms/cms.h"
 #include "color/cms/lcms_profile.h"
@@ -132,7 +133,9 @@ TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
   }
   for (const char* unusable : {"/dev/null/cache", ""}) {
     sources.cacheFolder = unusable;
+    const CTraceCapture trace;
     ExpectAllFaces();
+    EXPECT_EQ(trace.Read().find("Error creating font cache /dev/null/cache/") != std::string::npos, *unusable != 0);
   }
 }
 
