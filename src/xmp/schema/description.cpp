@@ -69,6 +69,8 @@ const CChoiceType& CSchemaDescription::GetChoiceType(TChoice choice, const CAdHo
   return InternType(m_choiceTypes, TypeText<CContainerType>(CChoiceType::NameOf(choice), item), make);
 }
 
+// Keywords are matched in any case: the XMP Specification and extension schemas in use write "Lang Alt" and
+// "Closed Choice of Text" as well as "lang alt".
 const CAdHocType& CSchemaDescription::ParseValueType(std::u16string_view text, int depth) {
   CScanner scanner(text);
   scanner.TakeWhile(ZEB::IsSpace);

@@ -48,6 +48,7 @@ std::string Property(const std::string& name, const std::string& type) {
   return "<rdf:li" + PropertyFields(name, type) + "/>";
 }
 
+// Keywords in any case: the XMP Specification spells types "Lang Alt" and "Closed Choice of Text" too.
 TEST_F(XmpSchema, ParsesValueTypes) {
   XMP::CSchemaDescription schema({}, nullptr, {}, XMP::TPrefixUse::ePreferred);
   const std::pair<std::u16string_view, std::u16string_view> cases[] = {
@@ -266,6 +267,9 @@ TEST_F(XmpSchema, ValidatesTrees) {
        TCodes(3, SVALXMP_W_SVAL_TYPE), kStrict},
       {"<pdfaid:part>2a</pdfaid:part><crs:Exposure>1e3</crs:Exposure><crs:HasCrop>true</crs:HasCrop>", false,
        TCodes(3, XMP_W_SVAL_TYPE)},
+      // Exif's signed rationals, as the repair keeps them.
+      {"<exif:ExposureBiasValue>-1/3</exif:ExposureBiasValue><exif:FNumber>+7/2</exif:FNumber>", true, {}, kStrict},
+      {"<exif:ExposureBiasValue>1/-3</exif:ExposureBiasValue>", false, {SVALXMP_W_SVAL_TYPE}, kStrict},
       {"<dc:language>" + Array("Bag", {"en-US", "englishlanguage"}) + "</dc:language>", true, {}},
       {"<dc:language>" + Array("Bag", {"en-US", "http://x.example/"}) + "</dc:language>",
        false,
