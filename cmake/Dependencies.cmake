@@ -5,10 +5,11 @@
 find_package(Fontconfig REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
-# By default the system's shared OpenSSL is linked, so that its security updates reach the library. Its shared
-# libraries bind all of their several thousand symbols when they are loaded, about a quarter of the instructions of a
-# process that converts one page; QUARNEL_STATIC_OPENSSL links its archives instead, for a build that ships its own
-# copy (the library's version script keeps their symbols to itself, so a host that uses OpenSSL keeps its own).
+# By default the system's shared OpenSSL is used, so that its security updates reach the library. Its shared libraries
+# bind all of their several thousand symbols when they are loaded, about a quarter of the instructions of a process
+# that converts one page, so they are loaded when first called (cmake/LazyLibraries.cmake) where that can be done;
+# QUARNEL_STATIC_OPENSSL links its archives instead, for a build that ships its own copy (the library's version script
+# keeps their symbols to itself, so a host that uses OpenSSL keeps its own).
 # A library of the other kind that an earlier configuration cached is looked up again.
 if(QUARNEL_STATIC_OPENSSL)
   set(OPENSSL_USE_STATIC_LIBS TRUE)

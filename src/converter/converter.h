@@ -60,10 +60,9 @@ struct CCopyProgress {
   std::vector<CObjectPtr> pendingWidgets;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
-  // The object numbers of the content streams of the pages copied so far, by the SHA-256 digest of their data: pages
-  // whose content comes out the same share one stream. A number rather than the object lets a written stream leave
-  // memory.
-  std::unordered_map<std::string, int> pageContents;
+  // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content
+  // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
+  std::unordered_multimap<size_t, int> pageContents;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/objects/content_streams.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "base/bytes.h"
 #include "converter/content/alpha_limits.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "pdf/objects/conversions.h"
-#include "streams/hash.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -64,17 +70,28 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
                                  state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
+// Whether a stream of the output file holds these bytes.
+bool HoldsContent(const CObjectPtr& stream, std::span<const uint8_t> bytes) {
+  const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(stream.GetDecodedStream());
+  return data && std::ranges::equal(*data, bytes);
+}
+
 // A new stream of the output file for the content, or the one of an earlier page with the same content. A page names
-// its resources in its own dictionary, so that pages with other resources can share the stream all the same.
+// its resources in its own dictionary, so that pages with other resources can share the stream all the same. Streams
+// whose content hashes alike are compared byte for byte.
 CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStream& content) {
-  const ZEB::CHashSHA256::Digest digest = ZEB::CHashSHA256::Of(content.GetBytes());
-  auto [entry, isNew] = converter.GetCopyProgress().pageContents.try_emplace(std::string(digest.begin(), digest.end()));
-  if (!isNew) return converter.GetOutputFile().GetObject(entry->second);
+  const std::span<const uint8_t> bytes = content.GetBytes();
+  const size_t key = std::hash<std::string_view>()(ZEB::AsText(bytes));
+  auto& pageContents = converter.GetCopyProgress().pageContents;
+  for (auto [earlier, end] = pageContents.equal_range(key); earlier != end; ++earlier) {
+    const CObjectPtr stream = converter.GetOutputFile().GetObject(earlier->second);
+    if (HoldsContent(stream, bytes)) return stream;
+  }
 
   const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
-  entry->second = stream.GetObjNumber();
+  pageContents.emplace(key, stream.GetObjNumber());
   const ZEB::CStreamPtr output = stream.GetEncodeFilter("FlateDecode");
-  output->Write(content.GetBytes());
+  output->Write(bytes);
   return stream;
 }
 
