@@ -63,13 +63,31 @@ std::optional<CCompleteImages::CKey> CCompleteImages::KeyOf(const CObjectPtr& im
     if (!IsPlain(value)) return std::nullopt;
     key.data.append(name) += '=' + CGenerator::ObjectToText(value) + ' ';
   }
-  const std::optional<std::vector<uint8_t>> digest = ZEB::CHashSHA256().HashStream(image.GetStream());
-  if (!digest) return std::nullopt;
-  key.data.append(ZEB::AsText(*digest));
+  if (!AppendEncodedData(image.GetStream(), key)) return std::nullopt;
   return key;
 }
 
+bool CCompleteImages::AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key) {
+  if (!stream || !stream->Reset()) return false;
+  // Small data stand for themselves; larger data for their digest.
+  std::vector<uint8_t> start(kLargestHeldData + 1);
+  const size_t count = stream->ReadFull(start);
+  if (count == ZEB::kReadFailed) return false;
+  if (count <= kLargestHeldData) {
+    key.data.append("=").append(ZEB::AsText(std::span(start).first(count)));
+    key.heldBytes = count;
+    return true;
+  }
+  ZEB::CHashSHA256 digest;
+  digest.Update(std::span<const uint8_t>(start));
+  if (!digest.Update(stream)) return false;
+  key.data.append("#").append(ZEB::AsText(digest.Final()));
+  return true;
+}
+
 void CCompleteImages::Remember(const CKey& before, const CObjectPtr& image, int64_t sampleBytes) {
+  if (before.heldBytes > kMostHeldData - m_heldBytes) return;
+  m_heldBytes += before.heldBytes;
   // A decoder of JPEG 2000 data enters the image's own colour space in a dictionary that lacks one. Given that space,
   // it decodes the same samples and checks no more, unless the space is a palette: then it delivers the indices.
   const std::string after = FactsOf(image);

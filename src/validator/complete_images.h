@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "pdf/objects/object_ptr.h"
+#include "streams/stream.h"
 
 namespace PDF {
 
@@ -21,8 +22,11 @@ class CCompleteImages {
     bool checksStructure = false;
     // What the decoders read of the dictionary.
     std::string facts;
-    // The encoded data, the filters and their parameters.
+    // The filters, their parameters and the encoded data, or for data of more than kLargestHeldData bytes their
+    // SHA-256 digest.
     std::string data;
+    // The bytes of encoded data that `data` holds.
+    size_t heldBytes = 0;
   };
 
   // Empty when the decoding depends on more than the image's own entries, such as a stream of JBIG2 globals.
@@ -34,10 +38,17 @@ class CCompleteImages {
   std::optional<int64_t> Recall(const CKey& key) const;
 
  private:
+  // Encoded data of up to this many bytes are compared rather than digested, while the images remembered hold no more
+  // than kMostHeldData bytes of them: a digest is computed by a library that most conversions need not load.
+  static constexpr size_t kLargestHeldData = 16 * 1024;
+  static constexpr size_t kMostHeldData = 4 * 1024 * 1024;
+
   static std::string FactsOf(const CObjectPtr& image);
+  static bool AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key);
   void Remember(bool checksStructure, const std::string& facts, const std::string& data, int64_t sampleBytes);
 
   std::unordered_map<std::string, int64_t> m_sampleBytes;
+  size_t m_heldBytes = 0;
 };
 
 }  // namespace PDF

@@ -293,6 +293,13 @@ TEST(GraphicsRules, ImageKeysFollowWhatTheDecodersRead) {
     CValidation validation;
     EXPECT_NE(TextOf(KeyOfImage(validation, image)), key) << name;
   }
+  // Large data are known by their digest, which still tells the last byte.
+  const std::string large(20000, '6');
+  CValidation largeFirst, largeSecond;
+  const std::string largeKey = TextOf(KeyOfImage(largeFirst, Image(flate, large + "0>")));
+  EXPECT_LT(largeKey.size(), large.size());
+  EXPECT_NE(TextOf(KeyOfImage(largeSecond, Image(flate, large + "1>"))), largeKey);
+
   CValidation globals;
   EXPECT_EQ(TextOf(KeyOfImage(globals, Image(kGray + "/Filter/JBIG2Decode/DecodeParms<</JBIG2Globals 7 0 R>>"))),
             "none");
