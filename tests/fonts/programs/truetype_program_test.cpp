@@ -130,6 +130,13 @@ TEST(TrueTypeProgram, FindsUniNamesThroughTheUnicodeSubtable) {
               ElementsAre(kB, kA, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph));
 }
 
+// WinAnsiEncoding shows a bullet for its unused codes as well; the glyph of the name is that of its own code.
+TEST(TrueTypeProgram, FindsTheBulletAtItsOwnCode) {
+  const Program program = WithCMap(kWindowsUnicode, 0, RangesOf({{0x7F, 0x7F, kA}, {0x95, 0x95, kB}}));
+  const std::string_view names[] = {"bullet"};
+  EXPECT_THAT(program->GetCodeToGIDMapByNames(1, CodeLookup::ByName, names), ElementsAre(kB));
+}
+
 TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   Program program = WithCMap(TTF::kMacRoman, 0, RangesOf({{0x80, 0x80, kB}}));
   EXPECT_EQ(program->GetUnicodes()[kB], u'Ä');
