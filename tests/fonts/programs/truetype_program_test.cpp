@@ -383,6 +383,16 @@ TEST(TrueTypeProgram, AddsCopiesOfNotdefBeyondTheShortLoca) {
   EXPECT_EQ(program->AddNotdefGlyph('B', "B"), 0);
 }
 
+// A symbolic subtable is looked up by code in its own block, whatever the glyph's name.
+TEST(TrueTypeProgram, AddsANamedCopyOfNotdefAtItsCodeInASymbolicSubtable) {
+  const Program program = WithCMap(kWindowsSymbol, 4, RangesOf({{0xF020, 0xF021, kA}}));
+  const int added = program->AddNotdefGlyph('A', "A");
+  const CCMapSubtable& subtable = program->GetTTF().cmap.subtables.front();
+  EXPECT_EQ(subtable.Lookup(0xF041), added);
+  EXPECT_EQ(subtable.Lookup(0x41), std::nullopt);
+  EXPECT_EQ(subtable.Lookup(0xF020), kA);
+}
+
 TEST(TrueTypeProgram, ScalesGlyphsToWidths) {
   for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                            "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
