@@ -279,6 +279,14 @@ TEST(Encryption, AsksForThePasswordOfEmbeddedFilesOnlyWhenTheyAreOpened) {
   }
 }
 
+// Objects read while the key was unknown hold what the file stores; the password makes them be read again.
+TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
+  CInput input(CHandMadeEncryption{}.Build());
+  ASSERT_TRUE(input.file.GetObject(CHandMadeEncryption::kContentNumber).GetValueObject());
+  ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+  EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kContentNumber)), CHandMadeEncryption::kContent);
+}
+
 TEST(Encryption, RefusesWhatItCannotHandle) {
   const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {

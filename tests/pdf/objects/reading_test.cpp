@@ -83,6 +83,15 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
   }
 }
 
+// A stream that says neither where it ends nor how long it is keeps all that follows it, rather than nothing.
+TEST(Reading, AStreamWithoutLengthOrEndRunsToTheEndOfTheFile) {
+  const CInput input(
+      Assemble({kCatalog, Replaced(kStream, "/Length 5>>\nstream\nHello\nendstream", ">>\nstream\nHello")}));
+  EXPECT_THAT(Decoded(input.file.GetRoot()["Data"]), testing::StartsWith("Hello\nendobj\n"));
+  EXPECT_THAT(Decoded(input.file.GetRoot()["Data"]), testing::EndsWith("%%EOF\n"));
+  EXPECT_EQ(input.errors.Codes(), (Codes{PDF_E_LENGTH, PDF_E_ENDSTREAM}));
+}
+
 TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
   const std::string sound = Assemble({kCatalog, kStream});
   const std::string table = std::to_string(sound.find("xref"));
