@@ -258,11 +258,13 @@ TEST(Type1Program, RenamesTheFontButNotItsFamily) {
 }
 
 // Each request is answered from its own names, not from the map that an earlier one made.
-TEST(Type1Program, MapsTheNamesOfEachRequest) {
-  const auto program = MakeType1Program({{"B", kTriangle}, {"A", kTriangle}});
-  EXPECT_THAT(program->GetCodeToGIDMapByNames(4, CodeLookup::ByName, Names{"A", ".notdef", "C"}),
-              ElementsAre(2, 0, kNoGlyph, kNoGlyph));
-  EXPECT_THAT(program->GetCodeToGIDMapByNames(2, CodeLookup::ByName, Names{"B", "A"}), ElementsAre(1, 2));
+TEST(PostScriptPrograms, MapTheNamesOfEachRequest) {
+  for (const auto make : {MakeCFFProgram, MakeType1Program}) {
+    const auto program = make({{"B", kTriangle}, {"A", kTriangle}});
+    EXPECT_THAT(program->GetCodeToGIDMapByNames(4, CodeLookup::ByName, Names{"A", ".notdef", "C"}),
+                ElementsAre(2, 0, kNoGlyph, kNoGlyph));
+    EXPECT_THAT(program->GetCodeToGIDMapByNames(2, CodeLookup::ByName, Names{"B", "A"}), ElementsAre(1, 2));
+  }
 }
 
 // Glyphs that agree do not make a merge when what all glyphs share differs. New glyphs would take their widths from
