@@ -426,6 +426,22 @@ TEST(GlyphOutlines, TiePointsToTheZonesThatAreOn) {
   EXPECT_EQ(program->GetOutline(0), nullptr);
 }
 
+// Type 1 stems are given from the left side bearing point, as the glyph's points are. Every point is compared with
+// every zone, so a glyph keeps at most 256 of them.
+TEST(GlyphOutlines, PlaceType1StemsFromTheSideBearingAndKeepAtMost256) {
+  std::string stems;
+  for (int stem = 0; stem < 300; ++stem) stems += std::to_string(2 * stem) + " 1 hstem ";
+  const auto program = MakeType1Program({{"A", "10 500 hsbw 5 20 vstem 0 30 hstem 5 0 rmoveto 30 30 rlineto endchar"},
+                                         {"B", "0 500 hsbw " + stems + "0 0 rmoveto 10 0 rlineto endchar"}});
+  const CPath& path = *program->GetOutline(1, GlyphHints::With)->AsPath();
+  ASSERT_EQ(path.GetZones().size(), 2u);
+  EXPECT_EQ(path.GetZones()[0].position, 15);
+  EXPECT_EQ(path.GetZones()[1].position, 0);
+  EXPECT_EQ(path.GetPoints()[0].verticalZone, 0u);
+  EXPECT_EQ(path.GetPoints()[1].horizontalZone, 1u);
+  EXPECT_EQ(program->GetOutline(2, GlyphHints::With)->AsPath()->GetZones().size(), 256u);
+}
+
 TEST(FontProgram, DerivesTheSubsetTagFromTheUsage) {
   const auto tagOf = [](size_t count, size_t firstUsed, size_t endUsed) {
     const auto program = MakeCFFProgram(GlyphTexts(count - 1, {"A", "endchar"}));
