@@ -8,6 +8,7 @@
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/quadratic_curves.h"
+#include "fonts/programs/type1_program.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -68,6 +69,18 @@ TEST_F(FontConversion, Type1BecomesTrueTypeAndOpenType) {
   EXPECT_TRUE(built->head.macStyle & TTF::CHead::kStyleItalic);
   EXPECT_TRUE(built->os2.fsSelection & TTF::COS_2::kSelectionItalic);
   EXPECT_EQ(built->os2.sFamilyClass, 0x0105);
+}
+
+// A CFF font is named by a PostScript name: a Type 1 font without one is not named after its full name, whose blanks
+// such a name cannot hold.
+TEST_F(FontConversion, AType1FontWithoutNameGivesANamelessOpenTypeFont) {
+  CFont& font = *Font(pdf.Add("<</Subtype/Type1/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " +
+                              AddDescriptor(32, "FontFile", MakeType1Program({{"A", "0 500 hsbw endchar"}})) + ">>"));
+  PFB::CPFB& type1 = dynamic_cast<CFontProgramType1&>(*font.GetFontProgramFromDescriptor()).GetType1();
+  type1.m_fontName = {};
+  type1.m_fullName = type1.InternString("Test Font");
+  const std::string bytes = Convert(font, {"font.otf"});
+  EXPECT_NE(bytes.find("NONAME"), std::string::npos);
 }
 
 TEST_F(FontConversion, OutlinesKeepTheirCornersAndComponents) {

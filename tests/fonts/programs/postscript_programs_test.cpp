@@ -255,6 +255,9 @@ TEST(Type1Program, RenamesTheFontButNotItsFamily) {
   EXPECT_EQ(font.m_fullName, "ABCDEF+Test");
   EXPECT_EQ(font.m_familyName, "Family");
   EXPECT_EQ(program->GetFontName(), u"ABCDEF+Test");
+  // Without a new name the font keeps its own rather than becoming nameless.
+  EXPECT_TRUE(program->SetFontName(u""));
+  EXPECT_EQ(font.m_fontName, "ABCDEF+Test");
 }
 
 // Each request is answered from its own names, not from the map that an earlier one made.
