@@ -86,7 +86,7 @@ class CToUnicodeReader {
 
       m_scanner.NextToken();
       if (m_scanner.GetKind() == PS::Token::ArrayBegin) {
-        if (!ReadTextArray(*low, high->value)) break;
+        ReadTextArray(*low, high->value);
       } else if (!ReadText()) {
         break;
       } else if (m_identity) {
@@ -98,12 +98,11 @@ class CToUnicodeReader {
     return true;
   }
 
-  // False unless the array is closed.
-  bool ReadTextArray(CCodeToken low, uint16_t high) {
+  // The first token that is no string closes the array, whatever it is, and the block goes on after it.
+  void ReadTextArray(CCodeToken low, uint16_t high) {
     for (size_t code = low.value; m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String; ++code) {
       if (code <= high && ReadText()) AddCharacter(Advance(low, code - low.value));
     }
-    return m_scanner.GetKind() == PS::Token::ArrayEnd;
   }
 
   // Takes the current token as m_text: an integer, or a string in UTF-16BE whose odd last byte is a unit of its own.

@@ -100,6 +100,7 @@ std::vector<uint8_t> AssembleProgram(const Sections& sections) {
   ZEB::MakeObject<CPFBDecryptFilter>(source, CCipher::kEexecKey, CCipher::kEexecLeadingBytes)->ReadToEnd(decrypted);
 
   std::vector<uint8_t> program(sections.clearText.begin(), sections.clearText.end());
+  // A segment may end right after "eexec"; the line break keeps it apart from the decrypted text.
   program.push_back('\n');
   program.insert(program.end(), decrypted.begin(), decrypted.end());
   return program;

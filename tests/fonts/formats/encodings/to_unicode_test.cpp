@@ -51,6 +51,7 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfrange <01> <01> [<0041> <0042>] <05> <06> <0061> endbfrange", 6, u"b"},
       {"beginbfchar <02> <0062> endbfchar beginbfrange <01> <01> [<0041> <0042>] endbfrange", 2, u"b"},
       {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
+      {"beginbfrange <01> <01> [<0041> 5 <05> <06> <0061> endbfrange", 6, u"b"},
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
       {"/Adobe-Japan1-UCS2 usecmap", 34, u"A"},
       {"/" + std::string(72, 'x') + "-Japan1 usecmap", 34, u"A"},

@@ -41,6 +41,22 @@ TEST(Type1Reader, ReadsAllThreeForms) {
   }
 }
 
+// The first segment may end right after "eexec": the decrypted text is still a token of its own.
+TEST(Type1Reader, ReadsASegmentThatEndsAtEexec) {
+  CPFB written = MakeType1(kGlyphs);
+  std::string pfb = BytesOf(written, Segments::With);
+  const size_t length1 = written.m_length1;
+  ASSERT_EQ(pfb.substr(6 + length1 - 6, 6), "eexec\n");
+  pfb.erase(6 + length1 - 1, 1);
+  pfb[2] = static_cast<char>(length1 - 1);
+  pfb[3] = static_cast<char>((length1 - 1) >> 8);
+
+  CPFB font;
+  ASSERT_TRUE(font.Read(*StreamOf(pfb), CharStringCheck::Run));
+  EXPECT_EQ(font.m_length1, std::ssize(pfb.substr(6, length1 - 1)));
+  EXPECT_TRUE(font.FindGlyph("A"));
+}
+
 TEST(Type1Reader, AppliesDefaultsAndLimits) {
   const std::string program =
       MakeType1Program(kGlyphs, "/FontInfo 1 dict def /UniqueID 1 def /Encoding /None def",
