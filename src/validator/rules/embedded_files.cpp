@@ -5,6 +5,7 @@
 #include "pdf/document/document.h"
 #include "pdf/document/files/file_spec.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/crypt/security_handler.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
 #include "validator/object_reading.h"
@@ -164,6 +165,7 @@ void CValidator::CheckFileSpecificationStreams(const CObjectPtr& specification) 
 }
 
 void CValidator::CheckEmbeddedFileStream(const CObjectPtr& stream, std::u16string_view name) {
+  TakeAsEmbeddedFile(stream);
   const CObjectNumberGuard guard(m_objectNumber, stream);
   const CStaticContextDescription context(m_contexts, "embedded file");
   CheckKeys(kEmbeddedFileKeys, stream);

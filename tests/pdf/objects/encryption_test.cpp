@@ -49,6 +49,8 @@ struct CHandMadeEncryption {
   std::string embeddedFileFilter;
   std::string authEvent = "DocOpen";
   std::string userPassword;
+  // ISO 32000-1, table 44: an embedded file stream need not say what it is.
+  bool typedAttachment = true;
 
   static constexpr std::string_view kContent = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
   static constexpr std::string_view kAttachment = "attached";
@@ -70,8 +72,9 @@ struct CHandMadeEncryption {
                      text("a") + "/EF<</F " + std::to_string(kAttachmentNumber) + " 0 R>>>>]>>>>");
     const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
     pdf.AddPage(encrypt(streamFilter, kContent, kContentNumber), "/Font<</F " + font + ">>");
-    pdf.AddStream("/Type/EmbeddedFile", encrypt(embeddedFileFilter.empty() ? streamFilter : embeddedFileFilter,
-                                                kAttachment, kAttachmentNumber));
+    pdf.AddStream(
+        typedAttachment ? "/Type/EmbeddedFile" : "",
+        encrypt(embeddedFileFilter.empty() ? streamFilter : embeddedFileFilter, kAttachment, kAttachmentNumber));
     pdf.AddToTrailer("/Encrypt " +
                      pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) + "/P -4/O" +
                              Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" +
@@ -247,6 +250,25 @@ TEST(Encryption, ReadsWhatCryptFiltersAllow) {
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
     EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)), CHandMadeEncryption::kAttachment);
     EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+}
+
+// A stream is an embedded file by the file specification that refers to it (ISO 32000-1, 7.11.4), with or without
+// Type, and EFF decrypts it from then on.
+TEST(Encryption, DecryptsAnEmbeddedFileWithoutTypeAsEFFSays) {
+  const CHandMadeEncryption kCases[] = {
+      {.stringFilter = "Identity", .streamFilter = "Identity", .embeddedFileFilter = "StdCF", .typedAttachment = false},
+      {.method = "AESV2", .embeddedFileFilter = "Identity", .typedAttachment = false},
+  };
+  for (const CHandMadeEncryption& encryption : kCases) {
+    SCOPED_TRACE(encryption.Describe());
+    CInput input(encryption.Build());
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+    const CObjectPtr attachment = input.file.GetObject(CHandMadeEncryption::kAttachmentNumber);
+    EXPECT_NE(Decoded(attachment), CHandMadeEncryption::kAttachment);  // As StmF says, while nothing names it a file.
+    TakeAsEmbeddedFile(input.file.GetRoot()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"]);
+    EXPECT_EQ(Decoded(attachment), CHandMadeEncryption::kAttachment);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
   }
 }
 

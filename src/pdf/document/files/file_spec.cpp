@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/trace.h"
+#include "pdf/objects/crypt/security_handler.h"
 #include "streams/input_opener.h"
 #include "streams/slash_path.h"
 
@@ -113,7 +114,9 @@ void CFileSpec::ResolveAllAgainstBase(const CFileSpec& base) const {
 
 CObjectPtr CFileSpec::GetEmbeddedStream(std::string_view key) const {
   const CObjectPtr streams = (*this)["EF"];
-  return key.empty() ? GetFirstNameEntry(streams) : streams[key];
+  CObjectPtr stream = key.empty() ? GetFirstNameEntry(streams) : streams[key];
+  TakeAsEmbeddedFile(stream);
+  return stream;
 }
 
 }  // namespace PDF

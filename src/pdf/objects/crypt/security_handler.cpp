@@ -101,6 +101,9 @@ CString CSecurityHandler::EncryptString(std::string_view plain) {
 }
 
 ZEB::CStreamPtr CSecurityHandler::DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher) {
+  if (cipher == TStreamCipher::StreamsUnlessEmbeddedFile) {
+    cipher = m_embeddedFileNumbers.contains(id.number) ? GetEmbeddedFileCipher() : TStreamCipher::Streams;
+  }
   if (cipher == TStreamCipher::Unavailable) return {};
   const CCryptAlgorithm* method = cipher == TStreamCipher::EmbeddedFiles ? m_embeddedFileMethod.get()
                                   : cipher == TStreamCipher::Streams     ? m_streamMethod.get()
@@ -127,11 +130,25 @@ CSecurityHandler::TStreamCipher CSecurityHandler::GetStreamCipher(const CObjectP
     return TStreamCipher::Clear;
   }
   // ISO 32000-1, 7.6.5: EFF serves the embedded files that name no crypt filter of their own.
-  if (m_embeddedFilesDiffer && type.EqualsName("EmbeddedFile") && !HasCryptFilter(stream)) {
-    if (m_embeddedFilesInClear) return TStreamCipher::Clear;
-    return m_fileKey.empty() ? TStreamCipher::Unavailable : TStreamCipher::EmbeddedFiles;
+  if (!m_embeddedFilesDiffer || HasCryptFilter(stream)) return TStreamCipher::Streams;
+  if (type.EqualsName("EmbeddedFile")) return GetEmbeddedFileCipher();
+  return type ? TStreamCipher::Streams : TStreamCipher::StreamsUnlessEmbeddedFile;
+}
+
+CSecurityHandler::TStreamCipher CSecurityHandler::GetEmbeddedFileCipher() const {
+  if (m_embeddedFilesInClear) return TStreamCipher::Clear;
+  return m_fileKey.empty() ? TStreamCipher::Unavailable : TStreamCipher::EmbeddedFiles;
+}
+
+void CSecurityHandler::TakeAsEmbeddedFile(const CObjectPtr& stream) {
+  if (m_embeddedFilesDiffer && stream.IsStream() && stream.IsIndirect()) {
+    m_embeddedFileNumbers.insert(static_cast<uint32_t>(stream.GetObjNumber()));
   }
-  return TStreamCipher::Streams;
+}
+
+void TakeAsEmbeddedFile(const CObjectPtr& stream) {
+  const CFile* file = stream.GetFile();
+  if (CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr) handler->TakeAsEmbeddedFile(stream);
 }
 
 CVersion CSecurityHandler::GetMinimumVersion() const {

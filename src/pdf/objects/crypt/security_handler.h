@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/secret.h"
@@ -44,6 +45,8 @@ class CSecurityHandler {
     Clear,
     Streams,
     EmbeddedFiles,
+    // A stream without Type, which is an embedded file where a file specification refers to it as one.
+    StreamsUnlessEmbeddedFile,
     // Encrypted with a key that the password did not give.
     Unavailable,
   };
@@ -59,6 +62,9 @@ class CSecurityHandler {
   // metadata if the dictionary says so. Embedded files may take a method of their own (EFF).
   TStreamCipher GetStreamCipher(const CObjectPtr& stream) const;
   bool EncryptsStream(const CObjectPtr& stream) const { return GetStreamCipher(stream) != TStreamCipher::Clear; }
+  // ISO 32000-1, 7.11.4: a stream is an embedded file by the place that refers to it, since its Type is optional (table
+  // 44). Its data is read as one from then on.
+  void TakeAsEmbeddedFile(const CObjectPtr& stream);
 
   // 0.0 for an unknown algorithm.
   CVersion GetMinimumVersion() const;
@@ -98,8 +104,14 @@ class CSecurityHandler {
   ZEB::CSecret<CString> m_ownerPassword;
 
  private:
+  TStreamCipher GetEmbeddedFileCipher() const;
+
   ObjectId m_current;
+  std::unordered_set<uint32_t> m_embeddedFileNumbers;
 };
+
+// For the stream that a file specification refers to, whatever its file.
+void TakeAsEmbeddedFile(const CObjectPtr& stream);
 
 // The handler for the file's encryption dictionary. Null if it has none, or one that is not supported, which is
 // reported.
