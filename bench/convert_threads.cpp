@@ -8,7 +8,7 @@
 //
 // COMPLIANCE is a code such as 0x1701 (the default); PASSWORDS is a file of lines "name<TAB>password". Outputs are
 // compared as qpdf writes their objects out, object streams opened and data uncompressed, with dates and identifiers
-// masked; the creation date inside a generated colour profile stays. With -k, both outputs of a file that differs are
+// masked; those inside a converted embedded PDF stay. With -k, both outputs of a file that differs are
 // kept in FOLDER, to be compared decoded (qpdf --qdf --object-streams=disable --decode-level=all).
 
 #include <quarnel/quarnel.h>

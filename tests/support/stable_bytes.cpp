@@ -14,7 +14,8 @@ std::string MaskVolatileParts(std::string_view pdf) {
       R"(|uuid:[0-9a-fA-F-]{36})"                                    // XMP IDs
       R"(|/ID\s*\[\s*(<[0-9A-Fa-f]*>|\(([^\\)]|\\[\s\S])*\))\s*(<[0-9A-Fa-f]*>|\(([^\\)]|\\[\s\S])*\))\s*\])"  // file
                                                                                                                // ID
-      R"(|startxref\s+\d+)");
+      R"(|startxref\s+\d+)"
+      R"(|[\s\S]{12}(?=acsp))");  // the creation date of an ICC profile, before its signature
   std::string masked;
   const char* rest = pdf.data();
   for (auto it = std::cregex_iterator(pdf.data(), pdf.data() + pdf.size(), kVolatile); it != std::cregex_iterator();
