@@ -17,6 +17,8 @@ constexpr int kThreads = 8;
 struct CJob {
   std::string input;
   uint32_t compliance;
+  // Not where the output holds a converted PDF, with dates of its own inside compressed data.
+  bool comparesOutput = true;
 };
 
 // What a conversion gave, its output with the volatile parts masked.
@@ -83,32 +85,108 @@ std::vector<CJob> MakeJobs() {
   return jobs;
 }
 
+// Fonts that are not embedded, which the installed fonts, the font-name mapping, the predefined CMaps and the standard
+// fonts of the process replace; a form field whose appearance takes an installed font; and an embedded PDF that a
+// conversion of its own converts.
+std::vector<CJob> MakeSharingJobs() {
+  std::vector<CJob> jobs;
+  const auto addFont = [&](const std::string& font, const std::string& text, uint32_t compliance) {
+    Support::CPdfBuilder pdf;
+    pdf.AddPage("BT /F 12 Tf 20 150 Td " + text + " Tj ET", "/Font<</F" + font + ">>");
+    jobs.push_back({pdf.Build(), compliance});
+  };
+  const std::string descriptor =
+      "/FontDescriptor<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+      "/Descent -300/CapHeight 700/StemV 80/Flags ";
+  const auto japanese = [&](const std::string& cmap, const std::string& name) {
+    return "<</Type/Font/Subtype/Type0/BaseFont/" + name + "/Encoding/" + cmap +
+           "/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/" + name +
+           "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>" + descriptor + "4>>>>]>>";
+  };
+  addFont(japanese("90ms-RKSJ-H", "Ryumin-Light"), "<93FA967B41>", ePDFA2b);
+  addFont(japanese("UniJIS-UTF16-H", "KozMinPr6N-Regular"), "<65E5672C>", ePDFA1b);
+  addFont("<</Type/Font/Subtype/TrueType/BaseFont/Verdana,Bold/Encoding/WinAnsiEncoding" + descriptor + "262176>>>>",
+          "(Dear reader)", ePDFA2u);
+  addFont("<</Type/Font/Subtype/Type1/BaseFont/Symbol>>", "(abg)", ePDFA3b);
+
+  Support::CPdfBuilder form;
+  const std::string field = form.Add(
+      "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Jane Doe)/F 4/Rect[20 20 180 40]"
+      "/DA(/Helv 10 Tf 0 g)>>");
+  form.AddPage({}, {}, "/Annots[" + field + "]");
+  form.AddToCatalog("/AcroForm<</Fields[" + field +
+                    "]/DR<</Font<</Helv<</Type/Font/Subtype/Type1"
+                    "/BaseFont/Helvetica>>>>>>/DA(/Helv 0 Tf 0 g)>>");
+  jobs.push_back({form.Build(), ePDFA2b});
+
+  Support::CPdfBuilder carrier;
+  Support::CPdfBuilder letter;
+  letter.AddPage("BT /F 12 Tf 20 150 Td (Enclosed) Tj ET",
+                 "/Font<</F<</Type/Font/Subtype/TrueType/BaseFont/Arial/Encoding/WinAnsiEncoding>>>>");
+  const std::string enclosed = carrier.AddStream("/Type/EmbeddedFile/Subtype/application#2Fpdf", letter.Build());
+  carrier.AddPage("BT /F 12 Tf 20 150 Td (See the enclosure) Tj ET",
+                  "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Times-Roman>>>>");
+  carrier.AddToCatalog(
+      "/Names<</EmbeddedFiles<</Names[(letter.pdf)<</Type/Filespec/F(letter.pdf)/UF(letter.pdf)"
+      "/AFRelationship/Source/EF<</F " +
+      enclosed + ">>>>]>>>>");
+  jobs.push_back({carrier.Build(), ePDFA3b, false});
+  return jobs;
+}
+
+// Converts the jobs one after another on one handle, then each on `copies` handles at once, and expects the same
+// results.
+void ExpectTheResultsOfOneAfterAnother(const std::vector<CJob>& jobs, size_t copies,
+                                       void (*configure)(TQuarnelConverter*) = nullptr) {
+  const auto create = [configure] {
+    TQuarnelConverter* converter = QuarnelCreateObject();
+    if (configure) configure(converter);
+    return converter;
+  };
+  std::vector<Support::CMemoryConversion> serial;
+  TQuarnelConverter* converter = create();
+  for (const CJob& job : jobs) serial.push_back(Convert(converter, job));
+  QuarnelDestroyObject(converter);
+
+  std::vector<Support::CMemoryConversion> parallel(jobs.size() * copies);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < parallel.size(); ++i) {
+      threads.emplace_back([&, i] {
+        TQuarnelConverter* own = create();
+        parallel[i] = Convert(own, jobs[i / copies]);
+        QuarnelDestroyObject(own);
+      });
+    }
+  }
+  for (size_t i = 0; i < parallel.size(); ++i) {
+    Support::CMemoryConversion& alone = serial[i / copies];
+    EXPECT_FALSE(alone.output.empty()) << i / copies << alone.log;
+    if (!jobs[i / copies].comparesOutput) {
+      EXPECT_FALSE(parallel[i].output.empty()) << i / copies << parallel[i].log;
+      parallel[i].output = alone.output;
+    }
+    EXPECT_TRUE(parallel[i] == alone) << i / copies << parallel[i].log;
+  }
+}
+
 // Each thread converts a different file on a handle of its own, and gets what one handle gets for all of them in turn.
 TEST(Threads, EightHandlesAtOnceGiveTheResultsOfOneAfterAnother) {
   QuarnelInitialize();
   const std::vector<CJob> jobs = MakeJobs();
   ASSERT_EQ(jobs.size(), size_t{kThreads});
+  ExpectTheResultsOfOneAfterAnother(jobs, 1);
+  QuarnelUnInitialize();
+}
 
-  std::vector<Support::CMemoryConversion> serial;
-  TQuarnelConverter* converter = QuarnelCreateObject();
-  for (const CJob& job : jobs) serial.push_back(Convert(converter, job));
-  QuarnelDestroyObject(converter);
-
-  std::vector<Support::CMemoryConversion> parallel(jobs.size());
-  {
-    std::vector<std::jthread> threads;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-      threads.emplace_back([&, i] {
-        TQuarnelConverter* own = QuarnelCreateObject();
-        parallel[i] = Convert(own, jobs[i]);
-        QuarnelDestroyObject(own);
-      });
-    }
-  }
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    EXPECT_FALSE(serial[i].output.empty()) << i << serial[i].log;
-    EXPECT_TRUE(parallel[i] == serial[i]) << i << parallel[i].log;
-  }
+// Two handles at a time reach each object that the process keeps for all conversions.
+TEST(Threads, HandlesThatReachWhatTheProcessSharesAtOnceGiveTheResultsOfOneAfterAnother) {
+  QuarnelInitialize();
+  ExpectTheResultsOfOneAfterAnother(MakeSharingJobs(), 2, [](TQuarnelConverter* converter) {
+    QuarnelSetTryConvertEmbPDF(converter, 1);
+    QuarnelSetForceEmbeddingOfCMaps(converter, 1);
+    QuarnelSetPostAnalyze(converter, 1);
+  });
   QuarnelUnInitialize();
 }
 
