@@ -90,6 +90,38 @@ TEST_F(Conversion, WritesTheLogToStandardErrorWithoutALogName) {
   }
 }
 
+// The log starts with the byte-order mark where its stream starts, and is only handed back where the caller asks.
+TEST_F(Conversion, GivesTheLogWhereItIsAskedFor) {
+  const std::string pdf = Letter().Build();
+  const std::string input = m_folder.Write("in.pdf", pdf);
+  ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("out.pdf").c_str(),
+                              m_folder.Path("log").c_str()));
+  EXPECT_TRUE(m_folder.Read("log").starts_with("\xEF\xBB\xBF")) << m_folder.Read("log");
+
+  void* output = nullptr;
+  size_t outputSize = 0;
+  void* log = &output;
+  ASSERT_TRUE(QuarnelConvertMemA(m_converter, pdf.data(), pdf.size(), nullptr, &output, &outputSize, nullptr, nullptr));
+  EXPECT_GT(outputSize, 0u);
+  QuarnelFreeMem(output);
+  ASSERT_TRUE(QuarnelConvertMemA(m_converter, pdf.data(), pdf.size(), nullptr, &output, &outputSize, &log, nullptr));
+  EXPECT_EQ(log, &output);
+  QuarnelFreeMem(output);
+
+  // A log that can only be written is a log; one that starts further on has no mark.
+  CCallersStream in{pdf}, out, messages;
+  messages.bytes = "earlier\n";
+  messages.position = messages.bytes.size();
+  const auto inDescriptor = in.Describe(), outDescriptor = out.Describe();
+  auto logDescriptor = messages.Describe();
+  logDescriptor.pfRead = nullptr;
+  logDescriptor.pfSeek = nullptr;
+  ASSERT_TRUE(QuarnelConvertStreamA(m_converter, &inDescriptor, nullptr, &outDescriptor, &logDescriptor));
+  EXPECT_THAT(messages.bytes, testing::StartsWith("earlier\n"));
+  EXPECT_GT(messages.bytes.size(), 8u);
+  EXPECT_EQ(messages.bytes.find("\xEF\xBB\xBF"), std::string::npos) << messages.bytes;
+}
+
 TEST_F(Conversion, NeverTruncatesTheInputOrTheOutputForTheLog) {
   const std::string input = m_folder.Write("in.pdf", Letter().Build());
   const std::string output = m_folder.Write("out.pdf", "an earlier output");
