@@ -6,6 +6,7 @@
 #include "pdf/document/metadata/identification.h"
 #include "pdf/document/metadata/info_entries.h"
 #include "pdf/document/metadata/xmp_environment.h"
+#include "streams/capi_stream_adapter.h"
 
 namespace PDF {
 namespace {
@@ -256,6 +257,12 @@ TEST(Metadata, TakesTheCallersPacketAndEntriesForEveryCopy) {
   EXPECT_FALSE(copier.SetMetadataStream(StreamOf("no XML")));
   ASSERT_TRUE(copier.SetMetadataStream(StreamOf(XmpPacket("<xmp:Label>mine</xmp:Label>"))));
   EXPECT_FALSE(copier.SetMetadataStream(StreamOf("")));
+  // A stream of unknown length that turns out empty holds no packet, and clears the caller's.
+  CDocumentCopierT cleared;
+  ASSERT_TRUE(cleared.SetMetadataStream(StreamOf(XmpPacket("<xmp:Label>mine</xmp:Label>"))));
+  const TQuarnelStreamDescriptor empty{.pfRead = [](void*, void*, size_t) -> size_t { return 0; }};
+  EXPECT_FALSE(cleared.SetMetadataStream(ZEB::MakeObject<ZEB::CCAPIStreamAdapter>(&empty)));
+  EXPECT_FALSE(cleared.HasReplacementMetadata());
   copier.SetInfoEntry(u"Subject", u"first");
   copier.SetInfoEntry(u"Subject", u"second");
   for (const std::string title : {"one", "two"}) {

@@ -200,10 +200,12 @@ const std::u16string* CDocumentCopierT::GetInfoEntry(std::u16string_view key) co
 
 // The bytes are kept, not the packet: each copy changes its packet, and closing the input ends its environment.
 bool CDocumentCopierT::SetMetadataStream(const ZEB::CStreamPtr& stream) {
+  // A stream that says it is empty replaces nothing; one that holds no packet leaves no metadata of the caller's.
+  if (!ZEB::IsUsable(stream) || stream->GetLength() == 0) return false;
   std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(stream);
-  if (!bytes || bytes->empty()) return false;
-  m_replacementMetadata = ZEB::MakeObject<ZEB::CBufferStream>(std::move(*bytes));
-  if (!ZEB::IsUsable(m_input->GetXMPEnvironment().ReadPacket(m_replacementMetadata))) m_replacementMetadata = nullptr;
+  m_replacementMetadata = bytes && !bytes->empty() ? ZEB::MakeObject<ZEB::CBufferStream>(std::move(*bytes)) : nullptr;
+  if (m_replacementMetadata && !ZEB::IsUsable(m_input->GetXMPEnvironment().ReadPacket(m_replacementMetadata)))
+    m_replacementMetadata = nullptr;
   return HasReplacementMetadata();
 }
 
