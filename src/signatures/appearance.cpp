@@ -165,8 +165,15 @@ std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPa
   CCanvas canvas(creator, description.rect);
   const CRect box = canvas.GetBox();
   canvas.SaveGraphicsState();
+  // The line style is written whole, also where it equals the initial one.
+  canvas.InvalidateState();
   canvas.SetLineWidth(description.lineWidth);
+  canvas.SetLineJoin(0);
+  canvas.FlushState();
+  canvas.SetLineCap(0);
   canvas.SetMiterLimit(4);
+  canvas.SetDash({}, 0);
+  canvas.FlushState();
   if (!description.imageFileName.empty()) {
     if (!DrawImage(canvas, creator, page, description)) return std::nullopt;
   } else if (description.fillColor.IsSet() || description.strokeColor.IsSet()) {
@@ -175,7 +182,7 @@ std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPa
     canvas.AppendRect(box);
     canvas.Paint(fill, stroke);
   }
-  DrawTexts(canvas, *texts);
+  if (!texts->empty()) DrawTexts(canvas, *texts);
   canvas.RestoreGraphicsState();
 
   const CObjectPtr frame = CreateHolder(creator, box, {{"n0", CreateBlankLayer(creator)}, {"n2", canvas.FinishForm()}});

@@ -264,11 +264,15 @@ TEST_F(Signer, PaintsTheBackgroundAsItsColoursSay) {
     std::string painting;
   } cases[] = {{true, false, "re\nf\n"}, {false, true, "re\nS\n"}, {false, false, ""}};
   for (const auto& [fill, stroke, painting] : cases) {
+    SCOPED_TRACE(painting);
     m_description.fillColor = fill ? DOC::CColor({1.0, 0.5, 0.0}) : DOC::CColor();
     m_description.strokeColor = stroke ? DOC::CColor({0.0, 0.0, 1.0}) : DOC::CColor();
     const std::optional<std::string> signed_ = Sign(OnePage());
     ASSERT_TRUE(signed_);
     const std::string objects = Support::DumpObjects(*signed_);
+    // The line style is set whole, whatever is painted.
+    EXPECT_THAT(objects, HasSubstr("q\n2 w\n0 j\n0 J\n4 M\n[] 0 d\n"));
+    EXPECT_THAT(objects, Not(HasSubstr("BT"))) << "no text is drawn";
     if (painting.empty()) {
       EXPECT_THAT(objects, Not(HasSubstr(" re\n")));
     } else {
