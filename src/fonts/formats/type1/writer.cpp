@@ -186,7 +186,9 @@ void AddCharStrings(std::string& text, const CPFB& font, int32_t lenIV) {
   if (!font.m_subrs.empty()) {
     AddLine(text, "/Subrs %d array", font.m_subrs.size());
     for (size_t index = 0; index < font.m_subrs.size(); ++index) {
-      if (font.m_subrs[index].empty()) continue;
+      // Without encryption an empty subroutine is one that the font defines; with it, one too short to hold the
+      // leading bytes, which the font does not define.
+      if (font.m_subrs[index].empty() && lenIV >= 0) continue;
       text += ZEB::FormatA("dup %d ", index);
       AddCharString(text, font.m_subrs[index], lenIV);
       text += " NP\n";

@@ -20,11 +20,16 @@ TEST(GlyphList, FindsNamesAsTheyStand) {
   }
   EXPECT_EQ(CGlyphList::Find(""), 0);
   EXPECT_EQ(CGlyphList::Find(".notdef"), 1);
+  EXPECT_EQ(CGlyphList::Find("A"), 2);
   EXPECT_EQ(CGlyphList::Find("zukatakana"), 4483);
   EXPECT_EQ(CGlyphList::Find("uni0041"), CGlyphList::kNotFound);
   EXPECT_EQ(CGlyphList::GetUnicode("Euro"), 0x20AC);
   EXPECT_EQ(CGlyphList::GetUnicode("a1"), 0x2701);
   EXPECT_EQ(CGlyphList::GetUnicode("lamedholamdagesh"), 0x05BC);
+  EXPECT_EQ(CGlyphList::GetUnicode("dalethatafpatah"), 0x05B2);
+  EXPECT_EQ(CGlyphList::GetUnicode("Tcommaaccent"), 0x0162);
+  EXPECT_EQ(CGlyphList::GetUnicode("commaaccent"), 0xF6C3);
+  EXPECT_EQ(CGlyphList::GetUnicode("zerowidthjoiner"), 0xFEFF);
   EXPECT_EQ(CGlyphList::GetUnicode("a.sc"), 0);
 }
 

@@ -71,6 +71,11 @@ TEST(Type1Reader, AppliesDefaultsAndLimits) {
   EXPECT_EQ(font.m_encoding['A'], "");
   EXPECT_EQ(font.m_otherBlues.size(), 10u);
   EXPECT_EQ(font.m_stdVW, 80);
+
+  CPFB withoutInfo;
+  ASSERT_TRUE(withoutInfo.Read(*StreamOf(MakeType1Program(kGlyphs)), CharStringCheck::Run));
+  EXPECT_EQ(withoutInfo.m_underlinePosition, -100);
+  EXPECT_EQ(withoutInfo.m_uniqueID, 0);
 }
 
 TEST(Type1Reader, RefusesWhatIsNoFont) {
@@ -138,6 +143,11 @@ TEST(Type1Writer, WritesSectionsAndLeavesOutDefaults) {
   EXPECT_THAT(text, HasSubstr("for\ndup 0 /.notdef put\nreadonly def\n"));
   EXPECT_THAT(text, HasSubstr("/BlueValues [] def\n/OtherBlues [-210 -200 ] def\n/ForceBold false def\n/MinFeature"));
   EXPECT_THAT(text, Not(HasSubstr("OtherSubrs")));
+
+  font.m_subrs = {{}, Type1Code("return")};
+  EXPECT_THAT(OutputOf("t1disasm", BytesOf(font, Segments::With)), HasSubstr("/Subrs 2 array\ndup 1 "));
+  font.m_lenIV = -1;
+  EXPECT_THAT(OutputOf("t1disasm", BytesOf(font, Segments::With)), HasSubstr("/Subrs 2 array\ndup 0 "));
 }
 
 TEST(Type1Writer, EscapesNamesAndStrings) {
