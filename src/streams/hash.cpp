@@ -5,7 +5,6 @@
 // digests but first searches its providers for an implementation: a search whose first run costs a process
 // milliseconds, more than the conversion of a small file.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -13,19 +12,20 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "streams/md5_sha1.h"
 
 namespace ZEB {
 
 union COpenSslHash::CState {
-  MD5_CTX md5;
-  SHA_CTX sha1;
+  CMd5 md5;
+  CSha1 sha1;
   SHA256_CTX sha256;
   SHA512_CTX sha512;  // SHA-384 too
 };
 
 namespace {
 
-constexpr size_t kDigestSizes[] = {MD5_DIGEST_LENGTH, SHA_DIGEST_LENGTH, SHA256_DIGEST_LENGTH, SHA384_DIGEST_LENGTH,
+constexpr size_t kDigestSizes[] = {CMd5::kDigestSize, CSha1::kDigestSize, SHA256_DIGEST_LENGTH, SHA384_DIGEST_LENGTH,
                                    SHA512_DIGEST_LENGTH};
 constexpr size_t kLargestDigest = SHA512_DIGEST_LENGTH;
 
@@ -79,9 +79,9 @@ size_t COpenSslHash::GetDigestSize() const { return kDigestSizes[static_cast<siz
 void COpenSslHash::Init() {
   switch (m_algorithm) {
     case DigestAlgorithm::MD5:
-      return Require(MD5_Init(&m_state->md5));
+      return m_state->md5.Init();
     case DigestAlgorithm::SHA1:
-      return Require(SHA1_Init(&m_state->sha1));
+      return m_state->sha1.Init();
     case DigestAlgorithm::SHA256:
       return Require(SHA256_Init(&m_state->sha256));
     case DigestAlgorithm::SHA384:
@@ -94,9 +94,9 @@ void COpenSslHash::Init() {
 void COpenSslHash::Update(std::span<const uint8_t> data) {
   switch (m_algorithm) {
     case DigestAlgorithm::MD5:
-      return Require(MD5_Update(&m_state->md5, data.data(), data.size()));
+      return m_state->md5.Update(data);
     case DigestAlgorithm::SHA1:
-      return Require(SHA1_Update(&m_state->sha1, data.data(), data.size()));
+      return m_state->sha1.Update(data);
     case DigestAlgorithm::SHA256:
       return Require(SHA256_Update(&m_state->sha256, data.data(), data.size()));
     case DigestAlgorithm::SHA384:
@@ -110,10 +110,10 @@ void COpenSslHash::Final(std::span<uint8_t> digest) {
   std::array<uint8_t, kLargestDigest> full;
   switch (m_algorithm) {
     case DigestAlgorithm::MD5:
-      Require(MD5_Final(full.data(), &m_state->md5));
+      m_state->md5.Final(std::span(full).first<CMd5::kDigestSize>());
       break;
     case DigestAlgorithm::SHA1:
-      Require(SHA1_Final(full.data(), &m_state->sha1));
+      m_state->sha1.Final(std::span(full).first<CSha1::kDigestSize>());
       break;
     case DigestAlgorithm::SHA256:
       Require(SHA256_Final(full.data(), &m_state->sha256));

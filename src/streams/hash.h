@@ -36,7 +36,7 @@ class CHashFunction {
 
 enum class DigestAlgorithm { MD5, SHA1, SHA256, SHA384, SHA512 };
 
-// A digest computed by OpenSSL's function for that algorithm.
+// A digest computed by OpenSSL's function for that algorithm, or for MD5 and SHA-1 by the library's own code.
 class COpenSslHash : public CHashFunction {
  public:
   explicit COpenSslHash(DigestAlgorithm algorithm);

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "streams/md5_sha1.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace ZEB {
+namespace {
+
+constexpr size_t kBlockSize = 64;
+constexpr size_t kLengthOffset = 56;
+constexpr uint8_t kEndMark = 0x80;
+
+// RFC 1321, 3.4: the integer part of 2^32 times abs(sin(i)) for i = 1 to 64, and the amounts of each step's rotation.
+constexpr uint32_t kMd5Sines[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+};
+constexpr int kMd5Shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+// FIPS 180-4, 4.2.1.
+constexpr uint32_t kSha1Constants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
+
+uint32_t LittleEndianAt(const TDigestBlock& block, size_t at) {
+  return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | static_cast<uint32_t>(block[at + 3]) << 24;
+}
+
+uint32_t BigEndianAt(const TDigestBlock& block, size_t at) {
+  return static_cast<uint32_t>(block[at]) << 24 | block[at + 1] << 16 | block[at + 2] << 8 | block[at + 3];
+}
+
+}  // namespace
+
+template <class Algorithm>
+void CBlockDigest<Algorithm>::Init() {
+  m_words = Algorithm::kStart;
+  m_filled = 0;
+  m_length = 0;
+}
+
+template <class Algorithm>
+void CBlockDigest<Algorithm>::Update(std::span<const uint8_t> data) {
+  m_length += data.size();
+  while (!data.empty()) {
+    const size_t count = std::min(kBlockSize - m_filled, data.size());
+    std::copy_n(data.begin(), count, m_block.begin() + m_filled);
+    m_filled += count;
+    data = data.subspan(count);
+    if (m_filled == kBlockSize) {
+      Algorithm::Transform(m_words, m_block);
+      m_filled = 0;
+    }
+  }
+}
+
+template <class Algorithm>
+void CBlockDigest<Algorithm>::Final(std::span<uint8_t, kDigestSize> digest) {
+  const uint64_t bits = m_length * 8;
+  m_block[m_filled++] = kEndMark;
+  if (m_filled > kLengthOffset) {
+    std::fill(m_block.begin() + m_filled, m_block.end(), 0);
+    Algorithm::Transform(m_words, m_block);
+    m_filled = 0;
+  }
+  std::fill(m_block.begin() + m_filled, m_block.begin() + kLengthOffset, 0);
+  for (size_t byte = 0; byte < 8; ++byte) {
+    m_block[kLengthOffset + (Algorithm::kLittleEndian ? byte : 7 - byte)] = static_cast<uint8_t>(bits >> (8 * byte));
+  }
+  Algorithm::Transform(m_words, m_block);
+  m_filled = 0;
+  for (size_t i = 0; i < m_words.size(); ++i) {
+    for (size_t byte = 0; byte < 4; ++byte) {
+      const size_t shift = Algorithm::kLittleEndian ? 8 * byte : 24 - 8 * byte;
+      digest[4 * i + byte] = static_cast<uint8_t>(m_words[i] >> shift);
+    }
+  }
+}
+
+template class CBlockDigest<TMd5Algorithm>;
+template class CBlockDigest<TSha1Algorithm>;
+
+// RFC 1321, 3.4: four rounds of sixteen steps over the sixteen little-endian words of the block.
+void TMd5Algorithm::Transform(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
+  uint32_t words[16];
+  for (size_t i = 0; i < 16; ++i) words[i] = LittleEndianAt(block, 4 * i);
+  auto [a, b, c, d] = state;
+  for (size_t step = 0; step < 64; ++step) {
+    const size_t round = step / 16;
+    uint32_t mixed;
+    size_t word;
+    switch (round) {
+      case 0:
+        mixed = (b & c) | (~b & d);
+        word = step;
+        break;
+      case 1:
+        mixed = (d & b) | (~d & c);
+        word = (5 * step + 1) % 16;
+        break;
+      case 2:
+        mixed = b ^ c ^ d;
+        word = (3 * step + 5) % 16;
+        break;
+      default:
+        mixed = c ^ (b | ~d);
+        word = (7 * step) % 16;
+        break;
+    }
+    mixed += a + kMd5Sines[step] + words[word];
+    a = d;
+    d = c;
+    c = b;
+    b += std::rotl(mixed, kMd5Shifts[round][step % 4]);
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+}
+
+// FIPS 180-4, 6.1.2: eighty steps over the schedule of the block's sixteen big-endian words.
+void TSha1Algorithm::Transform(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
+  uint32_t schedule[80];
+  for (size_t i = 0; i < 16; ++i) schedule[i] = BigEndianAt(block, 4 * i);
+  for (size_t i = 16; i < 80; ++i) {
+    schedule[i] = std::rotl(schedule[i - 3] ^ schedule[i - 8] ^ schedule[i - 14] ^ schedule[i - 16], 1);
+  }
+  auto [a, b, c, d, e] = state;
+  for (size_t step = 0; step < 80; ++step) {
+    const size_t round = step / 20;
+    const uint32_t mixed = round == 0 ? (b & c) | (~b & d) : round == 2 ? (b & c) | (b & d) | (c & d) : b ^ c ^ d;
+    const uint32_t next = std::rotl(a, 5) + mixed + e + kSha1Constants[round] + schedule[step];
+    e = d;
+    d = c;
+    c = std::rotl(b, 30);
+    b = a;
+    a = next;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+}
+
+}  // namespace ZEB
