@@ -82,7 +82,9 @@ void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font)
           {{"font", name}, {"err", ZEB::FormatA("more than one (%d,%d)", id->platformID, id->encodingID)}});
     }
   }
-  if (program.WasRepaired()) ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
+  if (program.WasRepaired() || program.GetTTF().fromCollection) {
+    ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
+  }
   if (!font.IsComposite() && ((flags ^ program.GetFlags()) & FontFlag::kSymbolic)) {
     Report(PDF_I_TRUETYPECMAP, TIssue::Fonts, {{"font", name}});
   }

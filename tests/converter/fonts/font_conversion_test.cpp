@@ -860,6 +860,41 @@ TEST_F(FontConversion, FontFile3ProgramsThatAreNotWhatTheySayAreRepairedReplaced
   }
 }
 
+// The font as the one face of a collection: each table's offset moves past the collection's header.
+std::string AsCollection(std::string font) {
+  constexpr uint32_t kHeaderLength = 16;
+  const auto bigEndian = [](uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                       static_cast<char>(value)};
+  };
+  const auto byteAt = [&](size_t at) { return static_cast<uint8_t>(font[at]); };
+  const int tables = byteAt(4) << 8 | byteAt(5);
+  for (int table = 0; table < tables; ++table) {
+    const size_t at = 12 + 16 * table + 8;
+    const uint32_t offset = byteAt(at) << 24 | byteAt(at + 1) << 16 | byteAt(at + 2) << 8 | byteAt(at + 3);
+    font.replace(at, 4, bigEndian(offset + kHeaderLength));
+  }
+  return "ttcf" + bigEndian(0x00010000) + bigEndian(1) + bigEndian(kHeaderLength) + font;
+}
+
+// ISO 32000-1, table 126: a font file holds one TrueType font. Readers draw the first face of a collection, which
+// veraPDF takes for no font (ISO 19005-2, 6.2.11.4.1), so that face is written on its own.
+TEST_F(FontConversion, TrueTypeCollectionIsWrittenAsItsFace) {
+  // A subset, which is otherwise kept as it is.
+  const std::string program = AsCollection(Support::ReadFile(kTrueType));
+  Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Type/FontDescriptor/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                   "/Descent -300/CapHeight 700/StemV 80/Flags 32/FontFile2 " +
+                   pdf.AddStream("/Length1 " + std::to_string(program.size()), program) + ">>"),
+       "(ABC)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_THAT(Objects(), Not(HasSubstr("ttcf")));
+  }
+}
+
 // The name "mine" keeps the font from a Differences encoding, so that it is written as a composite font.
 TEST_F(FontConversion, CodeZeroOfASimpleFontWrittenAsCompositeMovesWithItsText) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[0/A/mine]>>" +

@@ -56,6 +56,7 @@ bool CTTF::Read(Stream& input, std::u16string_view faceName, GlyphCheck glyphChe
 bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
   const auto offset = FindFace(input, faceName);
   if (!offset) return false;
+  fromCollection = *offset != 0;
   const CSfntDirectory directory = CSfntDirectory::Read(input, *offset);
   sfntVersion = directory.version;
   if (sfntVersion != kSfntTrueType && sfntVersion != kSfntApple && sfntVersion != kSfntOpenType &&
