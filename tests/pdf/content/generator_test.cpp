@@ -60,6 +60,25 @@ TEST(ContentGenerator, KeepsPathsAndTextWellFormed) {
             }),
             "BT|ET|1 1 m|2 2 2 2 v|3 3 4 4 y|h|4 4 5 5 6 6 c|W|s|0 0 1 2 re|h|W*|f*|0 0 m|n|"
             "1 0 0 1 0 0.000000001 cm|BT|ET|");
+  // A rectangle leaves the current point at its corner (ISO 32000-1, 8.5.2.1), so a curve from there is written with v.
+  EXPECT_EQ(Generate([](auto& g) {
+              g.MoveTo(5, 5);
+              g.Rectangle(1, 1, 2, 2);
+              g.CurveTo(1, 1, 2, 2, 3, 3);
+            }),
+            "5 5 m|1 1 2 2 re|2 2 3 3 v|n|");
+  // A null name writes nothing and ends nothing; an empty one is a name.
+  EXPECT_EQ(Generate([](auto& g) {
+              g.MoveTo(0, 0);
+              g.SetRenderingIntent({});
+              g.SetExtGState({});
+              g.SetFillColorSpace({});
+              EXPECT_FALSE(g.PaintShading({}));
+              g.DoXObject({});
+              g.LineTo(1, 1);
+              g.SetExtGState("");
+            }),
+            "0 0 m|1 1 l|/ gs|n|");
   EXPECT_THAT(Generate([](auto& g) { g.AppendCircle(0, 0, 10); }),
               testing::StartsWith("10 0 m|10 5.52284749831 5.52284749831 10 0 10 c|"));
 }

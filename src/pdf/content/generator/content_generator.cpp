@@ -268,6 +268,7 @@ void CContentGenerator::SetDeviceColor(TColorSpaceFamily family, const DOC::CCol
 }
 
 void CContentGenerator::SetColorSpace(std::string_view name, TPaintSide side) {
+  if (!name.data()) return;
   WriteNamed(name, side == TPaintSide::Stroke ? "CS\n" : "cs\n");
   m_owedColors[static_cast<size_t>(side)].reset();
 }
@@ -279,12 +280,14 @@ void CContentGenerator::SetColorN(const DOC::CColor& color, TPatternName pattern
 }
 
 bool CContentGenerator::PaintShading(std::string_view name) {
+  if (!name.data()) return false;
   EndGraphicsObject();
   WriteNamed(name, "sh\n");
   return true;
 }
 
 void CContentGenerator::DoXObject(std::string_view name) {
+  if (!name.data()) return;
   EndGraphicsObject();
   WriteNamed(name, "Do\n");
 }

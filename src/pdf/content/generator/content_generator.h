@@ -67,9 +67,14 @@ class CContentGenerator {
   void SetLineJoin(int join);
   void SetMiterLimit(double limit) { WriteOperator({limit}, "M\n"); }
   void SetDash(std::span<const double> lengths, double phase);
-  void SetRenderingIntent(std::string_view name) { WriteNamed(name, "ri\n"); }
+  // The operators that name something write nothing for a null name (one without data); an empty name is written.
+  void SetRenderingIntent(std::string_view name) {
+    if (name.data()) WriteNamed(name, "ri\n");
+  }
   void SetFlatness(double flatness) { WriteOperator({flatness}, "i\n"); }
-  void SetExtGState(std::string_view name) { WriteNamed(name, "gs\n"); }
+  void SetExtGState(std::string_view name) {
+    if (name.data()) WriteNamed(name, "gs\n");
+  }
 
   // Colour.
 
@@ -86,7 +91,7 @@ class CContentGenerator {
     SetColorN(color, pattern, TPaintSide::Fill);
   }
 
-  // Shadings, XObjects and inline images.
+  // Shadings, XObjects and inline images. A null name writes nothing, and ends no path or text object.
 
   bool PaintShading(std::string_view name);
   void DoXObject(std::string_view name);
