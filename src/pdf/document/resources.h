@@ -48,6 +48,8 @@ class CResources : public CObjectPtr {
   std::string AddExtGState(CDocument* document, const CObjectPtr& state);
   std::string AddPattern(CDocument* document, const CObjectPtr& pattern);
   std::string AddXObject(CDocument* document, const CObjectPtr& xObject);
+  // The category's dictionary; an empty direct one is entered where there is none.
+  CObjectPtr GetOrCreateCategory(std::string_view category);
   // An entry that has this name already stays as it is.
   void SetResource(std::string_view category, std::string_view name, const CObjectPtr& object);
 
@@ -71,7 +73,6 @@ class CResources : public CObjectPtr {
     std::unordered_map<const CObject*, std::string> m_names;
   };
 
-  CObjectPtr GetOrCreateCategory(std::string_view category);
   void Store(const CObjectPtr& entries, std::string_view name, const CObjectPtr& object);
 
   TNameMap<CColorSpace*> m_colorSpaces;

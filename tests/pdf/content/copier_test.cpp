@@ -77,6 +77,11 @@ TEST(ContentCopier, CopiesTheResourcesInUse) {
   EXPECT_EQ(
       CCopy("/Wide gs/Pattern CS/Tile SCN/Axis sh/F 1 Tf/OC/on BDC BI/W 1/H 1/CS/Ink ID x EI EMC").ResourceNames(),
       "DefaultGray Pattern Ink Wide Tile Axis F on ");
+  // A resource the source lacks is still named; its category is made, and stays empty.
+  const CCopy missing("/None sh");
+  EXPECT_EQ(missing.lines, "/None sh|");
+  EXPECT_EQ(missing.context.resources.GetObject()["Shading"].GetSize(), 0);
+  EXPECT_TRUE(missing.context.resources.GetObject()["Shading"].IsDictionary());
 }
 
 // Contents that share their resources: the first object copied under a name keeps it.

@@ -47,6 +47,7 @@ void CContentCopier::CopyDefaultColorSpaces(const CResources& source) {
 }
 
 void CContentCopier::CopyResource(std::string_view category, std::string_view name, TCopyHook copy) {
+  GetTargetResources().GetOrCreateCategory(category);
   if (GetTargetResources().Lookup(category, name)) return;
   if (const CObjectPtr object = (this->*copy)(GetResources().Lookup(category, name))) {
     GetTargetResources().SetResource(category, name, object);
