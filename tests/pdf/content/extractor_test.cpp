@@ -99,6 +99,12 @@ TEST(TextRun, OutlinesARangeOfCharacters) {
                                                           "/FontBBox[0 800 1000 -200]/CharProcs<<>>>>")));
   type3.fontSize = 20;
   EXPECT_EQ(type3.GetBBox(), CRect(0, -4, 0, 16));
+
+  // Without a font the text stays as it was, but a null text empties the run.
+  run.SetText(u"ab");
+  EXPECT_EQ(run.GetText().size(), 3);
+  run.SetText({});
+  EXPECT_TRUE(run.GetText().empty() && run.GetPositions().empty());
 }
 
 }  // namespace

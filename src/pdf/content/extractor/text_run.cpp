@@ -15,6 +15,7 @@ void CText::SetLength(size_t length) {
 }
 
 void CText::SetText(std::u16string_view text) {
+  if (!text.data()) return Clear();
   const CEncoding* encoding = m_font ? m_font->GetEncoding() : nullptr;
   if (!encoding) return;
   m_vertical = encoding->IsVertical();

@@ -35,7 +35,7 @@ class CText {
   std::span<CGlyphPosition> GetPositions() { return m_positions; }
 
   void SetLength(size_t length);
-  // Changes nothing unless the font has an encoding.
+  // A null text empties the run; otherwise nothing changes unless the font has an encoding.
   void SetText(std::u16string_view text);
   void Clear() { SetLength(0); }
   // Takes the text matrix and the text parameters.
