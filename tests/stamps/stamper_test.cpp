@@ -264,6 +264,9 @@ TEST(StampDescription, ReadsTheAttributesOfStamps) {
   EXPECT_EQ(first.type, CXOStamp::TType::Annotation);
   EXPECT_EQ(first.annotationFlags, 36);
   EXPECT_EQ(first.rotation, -45);
+  // A flag named twice is set once: adding it again would set another flag.
+  EXPECT_EQ(ParseStampDescription(StreamOf(Description("<stamp page='1' flags='Print,Print'/>")))[0].annotationFlags,
+            4);
 
   const CXOStamp& second = stamps[1];
   EXPECT_FALSE(second.pages.Contains(1, 1));
