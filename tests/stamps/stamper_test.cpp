@@ -293,6 +293,9 @@ TEST(StampDescription, SplitsTextIntoLinesAndSpans) {
   EXPECT_EQ(outline, u"[A]/[]/[B]/[][C]/");
   EXPECT_EQ(lines.back().spans.back().style.fontSize, 9);
   EXPECT_EQ(FormatStampText(u"{{PageCount}} {PageCount:%d%%}", 12), u"{PageCount} 12%");
+  // Flags, precision and length are the formatter's to read; a second conversion is refused.
+  EXPECT_EQ(FormatStampText(u"{PageCount:%ld}/{PageCount:%.1d}/{PageCount:%+X}", 12), u"12/12/C");
+  EXPECT_THROW(FormatStampText(u"{PageCount:%d %d}", 12), CStampError);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/format.h"
+#include "base/format_spec.h"
 #include "base/unicode.h"
 #include "stamps/description/stamp.h"
 
@@ -25,16 +26,15 @@ std::u16string FormatDate(TText format, std::tm* (*breakDown)(const std::time_t*
   return ZEB::AnsiToWide(text.data());
 }
 
+// The formatter takes the page count for one integer conversion, whatever its flags, width or length say.
 bool HasOneIntegerConversion(TText format) {
-  constexpr size_t kMaxModifiers = 4;
   int conversions = 0;
-  for (size_t start = format.find(u'%'); start != TText::npos; start = format.find(u'%', start + 1)) {
-    const size_t letter = format.find_first_not_of(u"0123456789", ++start);
-    if (letter == TText::npos || letter - start > kMaxModifiers) return false;
-    if (TText(u"diuxX").find(format[letter]) != TText::npos)
-      ++conversions;
-    else if (format[start] != u'%')
-      return false;
+  for (size_t position = 0; position < format.size();) {
+    if (format[position++] != u'%') continue;
+    const char16_t letter = ZEB::ReadFormatSpec(format, position).letter;
+    if (letter == u'%') continue;
+    if (letter == 0 || TText(u"diuxX").find(letter) == TText::npos) return false;
+    ++conversions;
   }
   return conversions == 1;
 }
