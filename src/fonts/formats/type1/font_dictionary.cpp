@@ -39,6 +39,17 @@ class CCharStringDecoder {
 
 std::string_view NameOf(const CObjectPtr& value) { return value.IsName() ? value.GetName() : std::string_view(); }
 
+// A value of another kind counts as missing, and so gives the default.
+int32_t IntegerOr(const CObjectPtr& value, int32_t byDefault) {
+  return value.IsNumber() ? value.GetIntegerValue() : byDefault;
+}
+
+double RealOr(const CObjectPtr& value, double byDefault) { return value.IsNumber() ? value.GetRealValue() : byDefault; }
+
+bool BooleanOr(const CObjectPtr& value, bool byDefault) {
+  return value.IsBoolean() ? value.GetBooleanValue() : byDefault;
+}
+
 int SizeOf(const CObjectPtr& array, size_t limit) {
   return array.IsArray() ? std::min(array.GetSize(), static_cast<int>(limit)) : 0;
 }
@@ -56,7 +67,7 @@ void ReadFontValues(CPFB& font, const CObjectPtr& dictionary) {
     font.m_encoding[code] = font.InternGlyphName(NameOf(encoding[code]));
   }
   font.m_paintType = dictionary["PaintType"].GetIntegerValue();
-  font.m_fontType = dictionary["FontType"].GetIntegerValue(font.m_fontType);
+  font.m_fontType = IntegerOr(dictionary["FontType"], font.m_fontType);
   ReadReals(dictionary["FontMatrix"], font.m_fontMatrix);
   ReadReals(dictionary["FontBBox"], font.m_fontBBox);
   font.m_uniqueID = dictionary["UniqueID"].GetIntegerValue();
@@ -81,21 +92,21 @@ void ReadFontInfo(CPFB& font, const CObjectPtr& info) {
 
 void ReadPrivate(CFontValues& font, const CObjectPtr& dictionary) {
   if (!dictionary.IsDictionary()) return;
-  font.m_lenIV = dictionary["lenIV"].GetIntegerValue(font.m_lenIV);
-  font.m_uniqueID = dictionary["UniqueID"].GetIntegerValue(font.m_uniqueID);
+  font.m_lenIV = IntegerOr(dictionary["lenIV"], font.m_lenIV);
+  font.m_uniqueID = IntegerOr(dictionary["UniqueID"], font.m_uniqueID);
   for (const HintArray& hints : kHintArrays) {
     const CObjectPtr array = dictionary[hints.key];
     (font.*hints.values).resize(SizeOf(array, hints.capacity));
     ReadReals(array, font.*hints.values);
   }
-  font.m_blueScale = dictionary["BlueScale"].GetRealValue(font.m_blueScale);
-  font.m_blueShift = dictionary["BlueShift"].GetIntegerValue(font.m_blueShift);
-  font.m_blueFuzz = dictionary["BlueFuzz"].GetIntegerValue(font.m_blueFuzz);
+  font.m_blueScale = RealOr(dictionary["BlueScale"], font.m_blueScale);
+  font.m_blueShift = IntegerOr(dictionary["BlueShift"], font.m_blueShift);
+  font.m_blueFuzz = IntegerOr(dictionary["BlueFuzz"], font.m_blueFuzz);
   font.m_stdHW = dictionary["StdHW"][0].GetRealValue();
   font.m_stdVW = dictionary["StdVW"][0].GetRealValue();
   font.m_forceBold = dictionary["ForceBold"].GetBooleanValue();
   font.m_languageGroup = dictionary["LanguageGroup"].GetIntegerValue();
-  font.m_expansionFactor = dictionary["ExpansionFactor"].GetRealValue(font.m_expansionFactor);
+  font.m_expansionFactor = RealOr(dictionary["ExpansionFactor"], font.m_expansionFactor);
 }
 
 void ReadGlyphs(CPFB& font, const CObjectPtr& charStrings, CCharStringDecoder& decoder) {
@@ -136,12 +147,12 @@ void ReadMasterHints(CFontValues& master, int index, const CFontValues& font, co
     if (!array.IsArray()) values = font.*hints.values;
     for (int i = 0; i < SizeOf(array, hints.capacity); ++i) values.push_back(array[i][index].GetRealValue());
   }
-  master.m_blueScale = dictionary["BlueScale"][index].GetRealValue(font.m_blueScale);
-  master.m_blueShift = dictionary["BlueShift"][index].GetIntegerValue(font.m_blueShift);
-  master.m_blueFuzz = dictionary["BlueFuzz"][index].GetIntegerValue(font.m_blueFuzz);
-  master.m_forceBold = dictionary["ForceBold"][index].GetBooleanValue(font.m_forceBold);
-  master.m_stdHW = dictionary["StdHW"][0][index].GetRealValue(font.m_stdHW);
-  master.m_stdVW = dictionary["StdVW"][0][index].GetRealValue(font.m_stdVW);
+  master.m_blueScale = RealOr(dictionary["BlueScale"][index], font.m_blueScale);
+  master.m_blueShift = IntegerOr(dictionary["BlueShift"][index], font.m_blueShift);
+  master.m_blueFuzz = IntegerOr(dictionary["BlueFuzz"][index], font.m_blueFuzz);
+  master.m_forceBold = BooleanOr(dictionary["ForceBold"][index], font.m_forceBold);
+  master.m_stdHW = RealOr(dictionary["StdHW"][0][index], font.m_stdHW);
+  master.m_stdVW = RealOr(dictionary["StdVW"][0][index], font.m_stdVW);
 }
 
 void ReadMultipleMaster(CPFB& font, const CObjectPtr& dictionary) {

@@ -72,6 +72,17 @@ TEST(Type1Reader, AppliesDefaultsAndLimits) {
   EXPECT_EQ(font.m_otherBlues.size(), 10u);
   EXPECT_EQ(font.m_stdVW, 80);
 
+  // A value of the wrong kind counts as missing.
+  const std::string wrongKinds = MakeType1Program(
+      kGlyphs, "/FontType /One def", "/lenIV /Four def /BlueScale (small) def /BlueShift [] def /BlueFuzz true def");
+  CPFB defaults;
+  ASSERT_TRUE(defaults.Read(*StreamOf(wrongKinds), CharStringCheck::Skip));
+  EXPECT_EQ(defaults.m_fontType, 1);
+  EXPECT_EQ(defaults.m_lenIV, 4);
+  EXPECT_EQ(defaults.m_blueScale, CFontValues::kDefaultBlueScale);
+  EXPECT_EQ(defaults.m_blueShift, CFontValues::kDefaultBlueShift);
+  EXPECT_EQ(defaults.m_blueFuzz, CFontValues::kDefaultBlueFuzz);
+
   CPFB withoutInfo;
   ASSERT_TRUE(withoutInfo.Read(*StreamOf(MakeType1Program(kGlyphs)), CharStringCheck::Run));
   EXPECT_EQ(withoutInfo.m_underlinePosition, -100);
