@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "base/bytes.h"
 #include "base/trace.h"
 #include "color/cms/lcms.h"
 #include "streams/file_stream.h"
@@ -22,9 +23,24 @@ std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
   return data;
 }
 
-std::string Digest(std::span<const uint8_t> data) {
-  const ZEB::CHashSHA256::Digest digest = ZEB::CHashSHA256::Of(data);
-  return {digest.begin(), digest.end()};
+// Data up to this size are their own fingerprint, so that comparing the small profiles of most files needs no digest,
+// which a library computes that such a conversion need not load.
+constexpr size_t kLargestHeldData = 8192;
+constexpr char kHeldData = 'B';
+constexpr char kDigestOfData = 'D';
+
+// The data themselves after their length, or their digest: each form tells where it ends, so that a key made of several
+// fingerprints is one of a single set of fingerprints.
+std::string Fingerprint(std::span<const uint8_t> data) {
+  if (data.size() > kLargestHeldData) {
+    const ZEB::CHashSHA256::Digest digest = ZEB::CHashSHA256::Of(data);
+    return kDigestOfData + std::string(ZEB::AsText(digest));
+  }
+  std::string fingerprint(1, kHeldData);
+  for (size_t byte = 0; byte < sizeof(uint64_t); ++byte) {
+    fingerprint += static_cast<char>(static_cast<uint64_t>(data.size()) >> (8 * byte));
+  }
+  return fingerprint.append(ZEB::AsText(data));
 }
 
 }  // namespace
@@ -41,7 +57,7 @@ ClcmsProfile::ClcmsProfile(std::vector<uint8_t> iccData) : m_data(std::move(iccD
 }
 
 ClcmsProfile::ClcmsProfile(THandle handle, std::span<const uint8_t> recipe)
-    : m_handle(std::move(handle)), m_fingerprint(Digest(recipe)) {}
+    : m_handle(std::move(handle)), m_fingerprint(Fingerprint(recipe)) {}
 
 bool ClcmsProfile::IsEqual(const CColorProfile* other) const {
   const auto* that = dynamic_cast<const ClcmsProfile*>(other);
@@ -112,7 +128,7 @@ bool ClcmsProfile::SaveToFile(std::u16string_view path) const {
 }
 
 std::string ClcmsProfile::GetFingerprint() const {
-  if (m_fingerprint.empty()) m_fingerprint = Digest(m_data);
+  if (m_fingerprint.empty()) m_fingerprint = Fingerprint(m_data);
   return m_fingerprint;
 }
 

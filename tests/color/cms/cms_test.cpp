@@ -260,5 +260,23 @@ TEST(LittleCMS, WritesLoadedProfilesOfVersion2As2Point2AndOthersUnchanged) {
   EXPECT_FALSE(ClcmsProfile(TBytes(200, 'x')).IsValid());
 }
 
+// Keys join the fingerprints of two profiles, which must not meet for other pairs of data.
+TEST(LittleCMS, FingerprintsTellDataApart) {
+  const auto fingerprint = [](const std::string& data) {
+    return ClcmsProfile(TBytes(data.begin(), data.end())).GetFingerprint();
+  };
+  const std::string large = ReadFile(kVersion4Profile);
+  const std::string small = large.substr(0, 3000);
+  ASSERT_GT(large.size(), 8192u);
+  for (const std::string& data : {small, large}) {
+    EXPECT_EQ(fingerprint(data), fingerprint(data));
+    std::string other = data;
+    other.back() ^= 1;
+    EXPECT_NE(fingerprint(other), fingerprint(data));
+  }
+  EXPECT_LT(fingerprint(large).size(), 64u);
+  EXPECT_NE(fingerprint("aBb") + fingerprint("c"), fingerprint("a") + fingerprint("bBc"));
+}
+
 }  // namespace
 }  // namespace DOC
