@@ -41,10 +41,9 @@ class COrderArranger {
 
  private:
   void Visit(const CObjectPtr& array) {
-    // An array met again by another path is walked again; only one that holds itself stops the walk.
-    const int level = static_cast<int>(m_path.GetCount());
-    const ZEB::CCycleGuard onPath(m_path, array);
-    if (!onPath) return;
+    const int level = m_depth;
+    const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
+    if (!depth || !m_visited.Visit(array)) return;
     for (const CObjectPtr& element : array.Elements()) {
       if (element.IsArray()) {
         Visit(element);
@@ -82,7 +81,8 @@ class COrderArranger {
   size_t m_next = 0;
   std::unordered_map<const CObject*, std::set<size_t>> m_waiting;
   TEntries m_arranged;
-  ZEB::CVisitedSet<CObjectPtr> m_path;
+  ZEB::CVisitedSet<CObjectPtr> m_visited;
+  int m_depth = 0;
 };
 
 void ApplyStateName(COCG& entry, std::string_view state) {

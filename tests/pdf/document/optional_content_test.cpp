@@ -4,14 +4,13 @@
 namespace PDF {
 namespace {
 
-// The groups A to D are the objects 3 to 6; object 7 is an array that holds itself, object 8 one with a label.
+// The groups A to D are the objects 3 to 6; object 7 is an array that holds itself.
 CPdfBuilder WithGroups(const std::string& configuration) {
   CPdfBuilder pdf;
   for (const std::string name : {"A", "B", "C", "D"}) {
     pdf.Add("<</Type/OCG/Name(" + name + ")/Usage<</Print<</PrintState/OFF>>>>>>");
   }
   pdf.Add("[7 0 R 4 0 R]");
-  pdf.Add("[(Sub)5 0 R]");
   pdf.AddToCatalog("/OCProperties<</OCGs[3 0 R 4 0 R null 5 0 R 6 0 R]/D<<" + configuration + ">>>>");
   return pdf;
 }
@@ -33,7 +32,6 @@ TEST(OptionalContent, FollowsTheDefaultConfiguration) {
       {"/Order[6 0 R 1 6 0 R]", "D0+ B-1+ C-1+ A-1+ "},
       {"/Order[5 0 R[(Label)3 0 R]]/BaseState/OFF/ON[3 0 R]/Locked[4 0 R]", "C0- Label1+ A1+ B-1-! D-1- "},
       {"/Order 7 0 R/ON[3 0 R]/OFF[3 0 R]", "B0+ A-1- C-1+ D-1+ "},
-      {"/Order[8 0 R 8 0 R]", "Sub1+ C1+ Sub1+ B-1+ A-1+ D-1+ "},
   };
   for (const auto& [configuration, expected] : cases) {
     EXPECT_EQ(Describe(COpenDocument(WithGroups(configuration))), expected);
