@@ -43,9 +43,11 @@ void CopyGroup(CConverter& converter, const CObjectPtr& target, const CObjectPtr
 
 void CopyAnnotations(CConverter& converter, const CObjectPtr& target, const CObjectPtr& annotations) {
   if (!annotations.IsArray()) return;
-  // An indirect array stays indirect.
-  const CObjectPtr copy = converter.TraverseUnderKey(annotations, RoleAnnot);
-  if (copy.GetSize() != 0) target.AddEntry("Annots", copy);
+  const CObjectPtr copy = converter.TraverseUnderKey(annotations.Resolve(), RoleAnnot);
+  if (copy.GetSize() == 0) return;
+  // An indirect array stays indirect, as a copy of its own: Fields may name the same array, whose copy leaves out the
+  // signed widgets that this one flattens.
+  target.AddEntry("Annots", annotations.IsIndirect() ? converter.GetOutputFile().CreateIndirectObject(copy) : copy);
 }
 
 // ISO 32000-1, table 30: the tab order is a name, R, C or S. Some writers give that letter as a string, which is taken

@@ -272,6 +272,39 @@ TEST(AnnotationRules, TakeAnArrayUnderAForADestinationAndDropAnyOtherValueThatIs
   EXPECT_EQ(converted.Annotation(2)["Dest"].GetStringValue(), "named");
 }
 
+// A signed signature that is flattened leaves its picture as a stamp, unless it was hidden from print. The field goes,
+// also where Fields is the very array that Annots is.
+TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
+  for (const bool isShared : {false, true}) {
+    SCOPED_TRACE(isShared);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 60 20]", "0 0 60 20 re f");
+    const std::string signature = pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane Doe)/Contents<00>>>");
+    std::string widgets;
+    for (const char* flags : {"6", "2"}) {
+      widgets += pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(s" + std::string(flags) + ")/F " + flags +
+                         "/Rect[10 10 70 30]/V " + signature + "/AP<</N " + appearance + ">>>>") +
+                 ' ';
+    }
+    const std::string array = isShared ? pdf.Add("[" + widgets + "]") : "[" + widgets + "]";
+    pdf.AddPage("", "", "/Annots " + array);
+    pdf.AddToCatalog("/AcroForm<</Fields " + array + "/SigFlags 3>>");
+
+    const CConvertedPage page(pdf, ePDFA2b,
+                              [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+    ASSERT_EQ(page.Page()["Annots"].GetSize(), 1) << page.Log();
+    EXPECT_EQ(page.Page()["Annots"].IsIndirect(), isShared);
+    const CObjectPtr stamp = page.Annotation();
+    EXPECT_TRUE(stamp["Subtype"].EqualsName("Stamp"));
+    EXPECT_EQ(stamp["F"].GetIntegerValue(), 132);
+    EXPECT_EQ(stamp["Subj"].GetText(), u"Jane Doe");
+    EXPECT_TRUE(stamp["NM"].IsString());
+    EXPECT_TRUE(stamp["AP"]["N"].IsStream());
+    EXPECT_FALSE(stamp.Has("FT") || stamp.Has("V"));
+    EXPECT_EQ(page.Catalog()["AcroForm"]["Fields"].GetSize(), 0);
+  }
+}
+
 TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   const std::pair<std::string_view, TConversionResult> cases[] = {
       {"/CA 0.5", ConversionErrors},      {"/CA 1.0", Success}, {"/CA 0.999", Success}, {"/BM/Normal", Success},
