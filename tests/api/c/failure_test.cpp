@@ -231,6 +231,13 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
       << m_folder.Read("log");
   EXPECT_EQ(m_folder.Read("encrypted.pdf"), encryptedBytes);
   EXPECT_TRUE(ListFolder(m_temp).empty());
+
+  // A narrow password that starts with the UTF-8 byte-order mark is read as UTF-8, the mark being no part of it.
+  const char* marked = "\xEF\xBB\xBFuser";
+  EXPECT_TRUE(QuarnelConvertA(m_converter, encrypted.c_str(), marked, output.c_str(), nullptr));
+  CCallersStream in{encryptedBytes}, out;
+  const auto inDescriptor = in.Describe(), outDescriptor = out.Describe();
+  EXPECT_TRUE(QuarnelConvertStreamA(m_converter, &inDescriptor, marked, &outDescriptor, nullptr));
 }
 
 // A file to add that cannot be opened is named, with the system's reason.
