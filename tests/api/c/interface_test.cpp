@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <quarnel/signature.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -98,6 +100,25 @@ TEST_F(Interface, StoresSettingsAsTheyAreGiven) {
   QuarnelSetCompliance(m_converter, 0x1700);
   EXPECT_EQ(QuarnelGetCompliance(m_converter), 0x1700u);
   EXPECT_EQ(Convert(Letter().Build()).code, PDF_E_INVCOMPLIANCE);
+}
+
+// A metadata file without a name is no file: standard input, which may hold anything or never end, is not read.
+TEST_F(Interface, ReadsMetadataOnlyFromAFileItIsNamed) {
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta><?xpacket end='w'?>";
+  const std::string path = m_folder.Write("packet.xmp", packet);
+  EXPECT_EQ(QuarnelSetMetadataA(m_converter, path.c_str()), 1);
+
+  const int savedInput = dup(STDIN_FILENO);
+  const int file = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  dup2(file, STDIN_FILENO);
+  close(file);
+  const int32_t fromNothing = QuarnelSetMetadataA(m_converter, "");
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  EXPECT_EQ(fromNothing, 0);
 }
 
 TEST_F(Interface, KeepsTheCallersInfoEntries) {
