@@ -262,14 +262,18 @@ TEST(AnnotationRules, TakeAnArrayUnderAForADestinationAndDropAnyOtherValueThatIs
           "/A[" +
               page +
               "/Fit]>><</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/A(named)>>"
-              "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest(named)>>]>>");
-  pdf.AddToCatalog("/Names<</Dests<</Names[(named)[" + page + "/Fit]]>>>>");
+              "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest(named)>>"
+              "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/A<</S/GoTo/D/old>>>>]>>");
+  pdf.AddToCatalog("/Names<</Dests<</Names[(named)[" + page + "/Fit]]>>>>/Dests<</old[" + page + "/Fit]>>");
   const CConvertedPage converted(pdf);
   EXPECT_TRUE(converted.Succeeded());
   EXPECT_FALSE(converted.Annotation(0).Has("A"));
   EXPECT_EQ(converted.Annotation(0)["Dest"][0], converted.Page());
   EXPECT_FALSE(converted.Annotation(1).Has("A") || converted.Annotation(1).Has("Dest"));
   EXPECT_EQ(converted.Annotation(2)["Dest"].GetStringValue(), "named");
+  // A destination named by a name, as PDF 1.1 names them, is no action either.
+  EXPECT_FALSE(converted.Annotation(3).Has("A"));
+  EXPECT_TRUE(converted.Annotation(3)["Dest"].EqualsName("old"));
 }
 
 // A signed signature that is flattened leaves its picture as a stamp, unless it was hidden from print. The field goes,
