@@ -61,6 +61,11 @@ TEST(DocTraverser, ReachesWhatIsUsedInReadingOrder) {
   const CWalk walk(pdf);
   EXPECT_EQ(walk.traverser.seen, "intent page group page image mask tile function font page action form last ");
   EXPECT_FALSE(walk.finished);
+
+  COpenDocument document(OnePage());
+  CRecordingTraverser traverser{document};
+  EXPECT_FALSE(traverser.OnRenderingIntent({}));
+  EXPECT_TRUE(traverser.OnRenderingIntent(""));
 }
 
 TEST(DocTraverser, ReportsFaultsWithThePageNumber) {

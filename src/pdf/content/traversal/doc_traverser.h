@@ -119,7 +119,8 @@ class CDocTraverser : public CObjectTraverser, public ZEB::CBasicErrorContext {
   virtual bool OnResources(const CObjectPtr& /*resources*/) { return true; }
   virtual bool OnInfo(const CObjectPtr& /*info*/) { return true; }
   virtual bool OnEncrypt(const CObjectPtr& /*encrypt*/) { return true; }
-  virtual bool OnRenderingIntent(std::string_view name) { return !name.empty(); }
+  // False for a null name only; an empty name is a name.
+  virtual bool OnRenderingIntent(std::string_view name) { return name.data() != nullptr; }
   // That of the document, and any.
   virtual bool OnMetadata(const CObjectPtr& stream) { return OnMetadataStream(stream); }
   virtual bool OnMetadataStream(const CObjectPtr& /*stream*/) { return true; }
