@@ -159,6 +159,24 @@ TEST_F(MultipleMaster, BlendsValuesAndNamesTheInstance) {
   EXPECT_FALSE(CPFB_MM().CreateInstance(instance, {400, 600, 0}));
 }
 
+// The italic angle slants the instance and is no coordinate of an axis; an axis whose map has no extent weighs every
+// master by its end points instead of dividing by zero.
+TEST_F(MultipleMaster, TakesOnlyWeightAndWidthFromTheDesign) {
+  PFB::MultipleMasterData& blend = font.m_blend;
+  blend.axes.push_back({.type = "OpticalSize", .designFrom = 0, .normalizedFrom = 0, .designTo = 10, .normalizedTo = 1});
+  blend.designVector[2] = 5;
+  ASSERT_TRUE(font.CreateInstance(instance, {550.7, 600, -12}));
+  EXPECT_NEAR(instance.GetFont().m_stdVW, 110.14 / 2, 1e-9);
+
+  blend.axes.pop_back();
+  blend.axes[1].designTo = blend.axes[1].designFrom;
+  font.ComputeWeightVector(std::array{400.0, 600.0});
+  EXPECT_THAT(blend.weightVector, testing::ElementsAre(0.5, 0.5, 0, 0));
+  blend.axes[1].normalizedTo = blend.axes[1].normalizedFrom;
+  font.ComputeWeightVector(std::array{400.0, 600.0});
+  EXPECT_THAT(blend.weightVector, testing::ElementsAre(0.5, 0.5, 0.5, 0.5));
+}
+
 TEST_F(MultipleMaster, FitsGlyphsToRequestedWidths) {
   ASSERT_TRUE(font.CreateInstance(instance, {200, 400, 0}, std::array{0.0, 640.0, 320.0, 1000.0}));
   const CFreeTypeGlyphs glyphs(BytesOf(instance));
