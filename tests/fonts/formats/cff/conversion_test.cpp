@@ -163,7 +163,8 @@ TEST_F(MultipleMaster, BlendsValuesAndNamesTheInstance) {
 // master by its end points instead of dividing by zero.
 TEST_F(MultipleMaster, TakesOnlyWeightAndWidthFromTheDesign) {
   PFB::MultipleMasterData& blend = font.m_blend;
-  blend.axes.push_back({.type = "OpticalSize", .designFrom = 0, .normalizedFrom = 0, .designTo = 10, .normalizedTo = 1});
+  blend.axes.push_back(
+      {.type = "OpticalSize", .designFrom = 0, .normalizedFrom = 0, .designTo = 10, .normalizedTo = 1});
   blend.designVector[2] = 5;
   ASSERT_TRUE(font.CreateInstance(instance, {550.7, 600, -12}));
   EXPECT_NEAR(instance.GetFont().m_stdVW, 110.14 / 2, 1e-9);
