@@ -77,6 +77,8 @@ TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
       {Xmp, "2024-01-31 12:03", kLoose, "20240131"},
       {Iso, "2024-01-31T12", kStrict, "2024013112"},
       {Lenient, "2024:01.31 12:03:04", kStrict, "20240131120304"},
+      // Trailing white space ends the text, as everywhere, and is no time that fails to follow.
+      {Lenient, "20240131 \t", kStrict, "20240131"},
   };
   for (const auto& test : cases) {
     CDate date;
