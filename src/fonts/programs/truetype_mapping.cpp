@@ -146,7 +146,20 @@ std::span<const char16_t> CFontProgramTrueType::GetUnicodes() {
     m_unicodes[glyph] = GetUnicodeOfCode(*subtable, code).value_or(m_unicodes[glyph]);
   });
   TakeUnicodesFromPost(subtable->Is(TTF::kWindowsSymbol));
+  if (subtable->Is(TTF::kWindowsSymbol)) TakeUnicodesFromMacRoman();
   return m_unicodes;
+}
+
+// A symbol subtable gives private-use values; the Macintosh subtable, where there is one, says which letters they are.
+void CFontProgramTrueType::TakeUnicodesFromMacRoman() {
+  const CCMapSubtable* mac = GetSubtable(FindCMap(TTF::kMacRoman));
+  if (!mac) return;
+  mac->ForEachCode([&](uint16_t code, uint16_t glyph) {
+    if (!IsRealGlyph(glyph) || glyph >= m_unicodes.size()) return;
+    char16_t& unicode = m_unicodes[glyph];
+    if (unicode != 0 && !(unicode >= kPrivateUseFirst && unicode <= kPrivateUseLast)) return;
+    unicode = GetUnicodeOfCode(*mac, code).value_or(unicode);
+  });
 }
 
 void CFontProgramTrueType::TakeUnicodesFromPost(bool symbolic) {

@@ -160,6 +160,7 @@ class CFontProgramTrueType final : public CFontProgram {
   const TTF::CCMapSubtable* GetUnicodeSubtable();
   void TakeGlyphNamesFromPost();
   void TakeUnicodesFromPost(bool symbolic);
+  void TakeUnicodesFromMacRoman();
   void MapByCode(const TTF::CCMapSubtable& subtable, std::span<uint16_t> glyphs) const;
   void MapByName(const TTF::CCMapSubtable& subtable, GlyphNames names, std::span<uint16_t> glyphs) const;
   void MapByPostName(GlyphNames names, std::span<uint16_t> glyphs) const;

@@ -599,6 +599,33 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
   ExpectFaithful("Plain");
 }
 
+// What Ghostscript makes of a subset: a symbol subtable on U+F000 and up, the Macintosh subtable on the same codes, no
+// glyph names and no Encoding. The Macintosh subtable says which letters the glyphs are, which keeps the text at level
+// u, where codes without Unicode values are drawn as outlines.
+TEST_F(FontConversion, SymbolicTrueTypeFontTakesItsLettersFromItsMacintoshSubtable) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+def subtable(platform, encoding, mapping, format):
+    table = CmapSubtable.newSubtable(format)
+    table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
+    return table
+codes = {code: unicode[code] for code in range(32, 127) if code in unicode}
+font['cmap'].tables = [subtable(1, 0, codes, 6), subtable(3, 0, {0xF000 + code: glyph for code, glyph in codes.items()}, 4)]
+font['post'].formatType = 3.0
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Type/FontDescriptor/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                   "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile2 " +
+                   pdf.AddStream("/Length1 " + std::to_string(program.size()), program) + ">>"),
+       "(Plain)");
+  ExpectFaithful("Plain");
+}
+
 // A symbolic font finds its glyphs through a (3,0) or a (1,0) subtable only.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyAUnicodeSubtableKeepsItsGlyphs) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
