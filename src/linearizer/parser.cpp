@@ -21,8 +21,12 @@ constexpr size_t kSuspiciousShortfall = 100;
 
 // The length of stream data, given the bytes up to an "endstream" at `end`.
 size_t SettleLength(std::string_view data, size_t end, size_t declared) {
+  // The end of line before the keyword is not data (ISO 32000-1, 7.3.8.1). With a declared length, further line ends
+  // are passed over too, down to two bytes below it.
+  const size_t lineEnd = end - std::min<size_t>(end, 2);
+  const size_t floor = declared > 0 ? std::min(lineEnd, declared - std::min<size_t>(declared, 2)) : lineEnd;
   size_t found = end;
-  while (found > 0 && end - found < 2 && (data[found - 1] == '\r' || data[found - 1] == '\n')) --found;
+  while (found > floor && (data[found - 1] == '\r' || data[found - 1] == '\n')) --found;
   if (found <= declared) return declared - found <= kToleratedExcess ? std::min(declared, end) : found;
 
   // A length that is far too large runs into a later object, whose end was then found.

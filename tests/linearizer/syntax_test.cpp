@@ -35,6 +35,9 @@ TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   // A length a little too long keeps the line end, but never takes in the keyword after it.
   const auto tooLong = PDInput::FromBytes("1 0 obj<</Length 25>>stream\r\n" + data + "\r\nendstream endobj");
   EXPECT_EQ(PDParser(*tooLong).ReadObject(TStreamData::Read).value().value.stream, data + "\r\n");
+  // Blank lines before the keyword leave a right length as it is.
+  const auto blankLines = PDInput::FromBytes("1 0 obj<</Length 20>>stream\r\n" + data + "\n\n\nendstream endobj");
+  EXPECT_EQ(PDParser(*blankLines).ReadObject(TStreamData::Read).value().value.stream, data);
   const auto unended = PDInput::FromBytes("1 0 obj<</Length 20>>stream\n" + data + "...");
   EXPECT_EQ(PDParser(*unended).ReadObject(TStreamData::Read).value().value.stream, data);
   EXPECT_EQ(Parse("<</A 1 ] /B 2>>")["/B"].number, 2);
