@@ -298,6 +298,7 @@ TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
       {"count on the next line", atHeader("0 0\n" + count + '\n', firstEntry - header), 0},
       {"entry of no kind", unknownKind, eBadCrossReference},
       {"byte 255 for a header", atHeader("\xFF\n"), eBadCrossReference},
+      {"entries one number too high", atHeader("1", 1), 0},
   };
   for (const auto& [name, input, error] : cases) {
     SCOPED_TRACE(name);
