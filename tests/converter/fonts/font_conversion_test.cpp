@@ -618,10 +618,8 @@ font['cmap'].tables = [subtable(1, 0, codes, 6), subtable(3, 0, {0xF000 + code: 
 font['post'].formatType = 3.0
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample" + Widths(600) + "/FontDescriptor " +
-           pdf.Add("<</Type/FontDescriptor/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
-                   "/Descent -300/CapHeight 700/StemV 80/Flags 4/FontFile2 " +
-                   pdf.AddStream("/Length1 " + std::to_string(program.size()), program) + ">>"),
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
        "(Plain)");
   ExpectFaithful("Plain");
 }
