@@ -17,10 +17,12 @@ class CallerStream : public testing::Test {
  protected:
   static CallerStream& Of(void* handle) { return *static_cast<CallerStream*>(handle); }
   static CMemoryStream& DataOf(void* handle) { return *Of(handle).m_data; }
+  static int& WriteCountOf(void* handle) { return Of(handle).m_writeCount; }
   CStreamPtr Adapt() { return MakeObject<CCAPIStreamAdapter>(&m_descriptor); }
 
   CObjectPtr<CMemoryStream> m_data = StreamOf("0123456789");
   int m_releaseCount = 0;
+  int m_writeCount = 0;
   TQuarnelStreamDescriptor m_descriptor{
       [](void* handle) { return Of(handle).m_data->GetLength(); },
       [](void* handle, uint64_t position) -> int32_t { return Of(handle).m_data->Seek(position); },
@@ -79,11 +81,24 @@ TEST_F(CallerStream, FailuresAndImpossibleCountsAreFailures) {
   EXPECT_FALSE(unmoved->Seek(11) || unmoved->HasReadFailed());
   EXPECT_FALSE(unmoved->Seek(5));
   EXPECT_TRUE(unmoved->HasReadFailed());
+  // So too before each transfer of a cursor that keeps its own position: the bytes would come from anywhere.
+  EXPECT_EQ(unmoved->Duplicate()->ReadSome(buffer), kReadFailed);
 
   m_descriptor.pfWrite = [](void*, const void*, size_t size) { return size + 1; };
   const CStreamPtr stream = Adapt();
   EXPECT_FALSE(stream->Duplicate()->WriteAll(Bytes("x")));
   EXPECT_TRUE(stream->HasWriteFailed());
+
+  // A write that failed leaves a gap, so nothing more is written behind it.
+  m_descriptor.pfWrite = [](void* handle, const void* data, size_t size) -> size_t {
+    if (WriteCountOf(handle)++ == 0) return 0;
+    return DataOf(handle).Write({static_cast<const uint8_t*>(data), size});
+  };
+  const CStreamPtr gap = Adapt();
+  EXPECT_EQ(gap->Write(Bytes("a")), 0u);
+  EXPECT_EQ(gap->Write(Bytes("b")), 0u);
+  EXPECT_EQ(m_writeCount, 1);
+  EXPECT_EQ(ContentOf(m_data), "0123456789");
 }
 
 TEST_F(CallerStream, AnEndShortOfTheLengthIsAFailure) {
