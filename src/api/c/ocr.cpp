@@ -11,12 +11,13 @@ bool ReportUnless(bool succeeded, TQuarnelConverter& self) {
   return succeeded;
 }
 
+// A null text is the empty name, which no plug-in has.
 template <class Char>
 bool SetEngine(TQuarnelConverter* handle, const Char* text) {
-  return text && Guarded(handle, [&](TQuarnelConverter& self) {
-           self.errors.ClearCodes();
-           return ReportUnless(self.converter.SetEngine(Wide(text)), self);
-         });
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    self.errors.ClearCodes();
+    return ReportUnless(self.converter.SetEngine(text ? Wide(text) : std::u16string()), self);
+  });
 }
 
 template <class Char>

@@ -527,6 +527,9 @@ TEST(OcrExports, FindPluginsBesideTheLibrary) {
   EXPECT_TRUE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
   EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesA, handle, "Elvish"));
   EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'as scripted'.");
+  EXPECT_FALSE(CALL(QuarnelSetOCREngineW, handle, nullptr));
+  EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'Plugin '' not found'.");
+  EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
   CALL(QuarnelDestroyObject, handle);
 }
 
