@@ -140,8 +140,13 @@ std::vector<uint32_t> CDictionary::GetValues(TTag tag, ZEB::CBufferedInputStream
   const CEntry* entry = FindEntry(tag);
   std::vector<uint32_t> values;
   if (!entry) return values;
-  if (entry->count == 1 || !entry->IsIndirect()) {
-    for (size_t i = 0; i < std::min<size_t>(entry->count, limit); ++i) values.push_back(Unpack(*entry, i));
+  if (entry->count == 1) {
+    if (limit != 0) values.push_back(entry->value);
+  } else if (!entry->IsIndirect()) {
+    // Packed values of a type that is no integer are not taken apart: their slots stay 0.
+    for (size_t i = 0; i < std::min<size_t>(entry->count, limit); ++i) {
+      values.push_back(IsInteger(entry->type) ? Unpack(*entry, i) : 0);
+    }
   } else if (IsInteger(entry->type)) {
     const std::vector<uint8_t> bytes = LoadValues(*entry, input, limit);
     for (ZEB::CByteReader reader(bytes, input.GetByteOrder()); !reader.IsAtEnd();) {

@@ -101,12 +101,16 @@ TEST(TiffDocument, SortsWhatItReadsAndReportsEntriesOfNoUsableType) {
                                 Long(TTag::eImageLength, 1),
                                 {TTag{33000}, TFieldType::eFloat, {0x3F800000}}};
   fields.push_back(Short(TTag::eBitsPerSample, {8}));
+  fields.push_back({TTag{33001}, TFieldType{13}, {7, 9}});
   Support::CErrorCollector errors;
   const auto document = Read(CTiffFile().AddPage(fields, "xy", CTiffFile::TOrder::eAsGiven).GetBytes(), &errors);
   const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->GetDescription().width, 2u);
   EXPECT_TRUE(page->GetDictionary().FindEntry(TTag::eImageWidth));
+  // Two values of a type beyond the standard's, packed into their entry, are not taken apart.
+  EXPECT_THAT(page->GetValues(TTag{33001}, 2), ElementsAre(0, 0));
+  EXPECT_THAT(page->GetValues(TTag{33000}, 2), ElementsAre(0x3F800000));
   ASSERT_EQ(errors.Codes(), std::vector<uint32_t>{TIFF_E_ENTRYTYPE});
   EXPECT_EQ(errors.Errors()[0]->GetMessage(), u"Invalid entry type in TIFF dictionary.");
 }

@@ -192,6 +192,12 @@ TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
   EXPECT_EQ(compressed(CTiffFile().AddPage(fax, data).GetBytes()), data);
   EXPECT_EQ(compressed(CTiffFile().AddPage(fax, data.substr(0, data.size() / 2)).GetBytes()), "");
 
+  // Data that no decoder can even start on are not handed over as they stand.
+  const std::vector<CField> broken = {Long(TTag::eImageWidth, 37), Long(TTag::eImageLength, 21),
+                                      Short(TTag::eBitsPerSample, {8}), Short(TTag::eSamplesPerPixel, {1}),
+                                      Short(TTag::eCompression, {7}), Short(TTag::ePhotometric, {1})};
+  EXPECT_EQ(compressed(CTiffFile().AddPage(broken, "no JPEG stream at all").GetBytes()), "");
+
   // A tile that reaches beyond the image.
   const std::string tile = "pamtotiff -g4 >s; tiffcp -c g4 -t -w 16 -l 16 s w; cat w";
   EXPECT_NE(compressed(shell("pamcut -height 16 -width 16 b | " + tile)), "");
