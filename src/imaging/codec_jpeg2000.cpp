@@ -194,8 +194,11 @@ bool CCodecJPEG2000::ReadRow(int row, std::span<uint8_t> buffer) {
 
 ZEB::CStreamPtr CCodecJPEG2000::GetEncodedData() {
   const ZEB::CStreamPtr data = GetUnbufferedInput();
-  const uint64_t size = uint64_t{m_rowBytes} * static_cast<uint64_t>(m_description.height);
-  const bool isClean = data->Reset() && CTrialDecode().RunJPX(data, size) && data->Reset();
+  // At the depth of the file's samples, not of the bytes that the rows here deliver.
+  const uint32_t depth = m_decompressor ? GetProperty(*m_decompressor, TProperty::Depth) : 0;
+  const std::optional<size_t> rowSize = ZEB::CheckedRowBytes(m_description.width, m_description.components, depth);
+  const uint64_t size = uint64_t{rowSize.value_or(0)} * static_cast<uint64_t>(m_description.height);
+  const bool isClean = size != 0 && data->Reset() && CTrialDecode().RunJPX(data, size) && data->Reset();
   m_description.compression = isClean ? TImageCompression::eJPX : TImageCompression::eNone;
   return isClean ? data : nullptr;
 }

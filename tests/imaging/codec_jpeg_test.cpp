@@ -106,5 +106,24 @@ TEST(CodecJPEG, DeliversCMYKDataTheOtherWayRound) {
   EXPECT_THAT(BytesOf(codec->GetSamples()), testing::Each(testing::AllOf(testing::Ge(0xDE), testing::Le(0xE0))));
 }
 
+// The decoded data must fill the image at the depth of the file's samples, packed as the JPXDecode filter packs them.
+TEST(CodecJPEG2000, HandsOverDataThatDecodeToTheWholeImageAtItsOwnDepth) {
+  const CTempDir folder;
+  std::string bits;
+  for (int i = 0; i < 16 * 8; ++i) bits += static_cast<char>(i * 7 % 3 == 0);
+  folder.Write("a.raw", bits);
+  for (const std::string& depth : {"1", "16"}) {
+    SCOPED_TRACE(depth);
+    const std::string format = depth == "1" ? "16,8,1,1,u" : "8,8,1,16,u";
+    if (depth == "16") folder.Write("a.raw", bits + bits);
+    const std::string file = OutputOf("sh", "set -e; cd " + folder.Path() + "; opj_compress -n 2 -i a.raw -o a.jp2 -F " +
+                                                format + " >log; cat a.jp2");
+    const auto codec = Open(file, true);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(Text(codec->GetSamples()), file);
+    EXPECT_EQ(codec->GetDescription().compression, TImageCompression::eJPX);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
