@@ -116,8 +116,9 @@ TEST(CodecJPEG2000, HandsOverDataThatDecodeToTheWholeImageAtItsOwnDepth) {
     SCOPED_TRACE(depth);
     const std::string format = depth == "1" ? "16,8,1,1,u" : "8,8,1,16,u";
     if (depth == "16") folder.Write("a.raw", bits + bits);
-    const std::string file = OutputOf("sh", "set -e; cd " + folder.Path() + "; opj_compress -n 2 -i a.raw -o a.jp2 -F " +
-                                                format + " >log; cat a.jp2");
+    const std::string file =
+        OutputOf("sh", "set -e; cd " + folder.Path() + "; opj_compress -n 2 -i a.raw -o a.jp2 -F " + format +
+                           " >log; cat a.jp2");
     const auto codec = Open(file, true);
     ASSERT_TRUE(codec);
     EXPECT_EQ(Text(codec->GetSamples()), file);

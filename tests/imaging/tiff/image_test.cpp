@@ -193,9 +193,9 @@ TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
   EXPECT_EQ(compressed(CTiffFile().AddPage(fax, data.substr(0, data.size() / 2)).GetBytes()), "");
 
   // Data that no decoder can even start on are not handed over as they stand.
-  const std::vector<CField> broken = {Long(TTag::eImageWidth, 37), Long(TTag::eImageLength, 21),
+  const std::vector<CField> broken = {Long(TTag::eImageWidth, 37),      Long(TTag::eImageLength, 21),
                                       Short(TTag::eBitsPerSample, {8}), Short(TTag::eSamplesPerPixel, {1}),
-                                      Short(TTag::eCompression, {7}), Short(TTag::ePhotometric, {1})};
+                                      Short(TTag::eCompression, {7}),   Short(TTag::ePhotometric, {1})};
   EXPECT_EQ(compressed(CTiffFile().AddPage(broken, "no JPEG stream at all").GetBytes()), "");
 
   // A tile that reaches beyond the image.
@@ -217,6 +217,44 @@ TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
                                    Short(TTag::ePhotometric, {1})};
   ASSERT_EQ(whole.substr(2, 2), "\xFF\xE0");
   EXPECT_EQ(compressed(CTiffFile().AddPage(old, whole).GetBytes()), whole.substr(0, 2) + whole.substr(20));
+}
+
+// Two-dimensional fax data of a palette page, and a single tile wider than its image, decode to the image's rows.
+TEST(TiffImage, DecodesBitmapsWhateverTheirColourModelOrTiling) {
+  const Support::CTempDir folder;
+  std::string noise = "P5 37 21 255\n";
+  for (int i = 0; i < 37 * 21; ++i) noise += static_cast<char>(i * 7919 % 251);
+  folder.Write("g", noise);
+  const auto shell = [&](const std::string& line) {
+    return Support::OutputOf("sh", "set -e; cd " + folder.Path() + "; " + line);
+  };
+  const auto samples = [](const std::string& file) {
+    const auto document =
+        ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
+    const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
+    return page ? BytesOf(page->GetSampleStream()) : "no page";
+  };
+
+  const std::string twoDimensional = shell("pgmtopbm -threshold g >b; pamtotiff -g3 -2d b");
+  const auto document =
+      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(twoDimensional), nullptr, CDocument::TMode::eRead);
+  const CExtent strip = document->GetPage(1)->GetDescription().strips.at(0);
+  std::vector<uint32_t> ramp;
+  for (uint32_t i = 0; i < 6; ++i) ramp.push_back(i % 2 * 65535);
+  const std::vector<CField> palette = {Long(TTag::eImageWidth, 37),    Long(TTag::eImageLength, 21),
+                                       Short(TTag::eCompression, {3}), Short(TTag::ePhotometric, {3}),
+                                       Long(TTag::eT4Options, 1),      Short(TTag::eColorMap, ramp)};
+  const std::string bitmap = shell("cat b");
+  EXPECT_EQ(samples(CTiffFile().AddPage(palette, twoDimensional.substr(strip.offset, strip.size)).GetBytes()),
+            bitmap.substr(bitmap.size() - 21 * 5));
+
+  // Bits of a row beyond the image's width do not count.
+  const std::string cut = shell("pamcut -width 10 -height 10 b");
+  std::string tiled =
+      samples(shell("pamcut -width 10 -height 10 b | pamtotiff -g4 >s; tiffcp -c g4 -t -w 16 -l 16 s w; cat w"));
+  ASSERT_EQ(tiled.size(), 10u * 2);
+  for (size_t i = 1; i < tiled.size(); i += 2) tiled[i] = static_cast<char>(tiled[i] & 0xC0);
+  EXPECT_EQ(tiled, cut.substr(cut.size() - 10 * 2));
 }
 
 }  // namespace
