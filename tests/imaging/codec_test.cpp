@@ -326,6 +326,10 @@ TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
     EXPECT_THAT(reader.GetScreen(), ElementsAreArray(indices));
   }
 
+  // A file cut inside the descriptor of its first image has no image to give; damaged image data still load.
+  EXPECT_FALSE(Load(screen1x1 + ",\0\0\0"s));
+  EXPECT_TRUE(Load(screen1x1 + ",\0\0\0\0\1\0\1\0\0\2\2"s));
+
   // A screen of 2 GB with one pixel on it takes the memory of that pixel.
   const size_t peakBefore = GetPeakMemory();
   const auto large = Load("GIF89a\xFF\xFF\xFF\x7F\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x54\x01\0;"s);
