@@ -161,30 +161,50 @@ std::string ReverseBits(std::string bytes) {
   return bytes;
 }
 
+// A folder that holds a grey map "g" of 37 by 21 pixels, in which the tools of the shell make the files.
+class CScans {
+ public:
+  CScans() {
+    std::string noise = "P5 37 21 255\n";
+    for (int i = 0; i < 37 * 21; ++i) noise += static_cast<char>(i * 7919 % 251);
+    m_folder.Write("g", noise);
+  }
+
+  std::string Shell(const std::string& line) const {
+    return Support::OutputOf("sh", "set -e; cd " + m_folder.Path() + "; " + line);
+  }
+
+ private:
+  Support::CTempDir m_folder;
+};
+
+// The first page of a file, through one of its streams.
+std::string ReadThrough(const std::string& file, ZEB::CStreamPtr (CPage::*stream)()) {
+  const auto document =
+      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
+  const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
+  return page ? BytesOf(((*page).*stream)()) : "no page";
+}
+
+// The bytes of the first strip of the first page.
+std::string FirstStripOf(const std::string& file) {
+  const auto document =
+      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
+  const CExtent strip = document->GetPage(1)->GetDescription().strips.at(0);
+  return file.substr(strip.offset, strip.size);
+}
+
 TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
-  const Support::CTempDir folder;
-  std::string noise = "P5 37 21 255\n";
-  for (int i = 0; i < 37 * 21; ++i) noise += static_cast<char>(i * 7919 % 251);
-  folder.Write("g", noise);
-  const auto shell = [&](const std::string& line) {
-    return Support::OutputOf("sh", "set -e; cd " + folder.Path() + "; " + line);
-  };
-  const auto compressed = [](const std::string& file) {
-    const auto document =
-        ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
-    const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
-    return page ? BytesOf(page->GetCompressedStream()) : "no page";
-  };
+  const CScans scans;
+  const auto shell = [&](const std::string& line) { return scans.Shell(line); };
+  const auto compressed = [](const std::string& file) { return ReadThrough(file, &CPage::GetCompressedStream); };
 
   const std::string g4 = shell("pgmtopbm -threshold g >b; pamtotiff -g4 b >t; tiffcp -c g4 -r 21 t u; cat u");
-  const auto document =
-      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(g4), nullptr, CDocument::TMode::eRead);
-  const CExtent strip = document->GetPage(1)->GetDescription().strips.at(0);
-  const std::string data = g4.substr(strip.offset, strip.size);
+  const std::string data = FirstStripOf(g4);
   EXPECT_EQ(compressed(g4), data);
   // Stored least significant bit first, handed over the other way round.
   const std::string reversed = shell("tiffcp -f lsb2msb -c g4 -r 21 t v; cat v");
-  ASSERT_EQ(reversed.substr(strip.offset, strip.size), ReverseBits(data));
+  ASSERT_EQ(FirstStripOf(reversed), ReverseBits(data));
   EXPECT_EQ(compressed(reversed), data);
 
   const std::vector<CField> fax = {Long(TTag::eImageWidth, 37), Long(TTag::eImageLength, 21),
@@ -221,31 +241,18 @@ TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
 
 // Two-dimensional fax data of a palette page, and a single tile wider than its image, decode to the image's rows.
 TEST(TiffImage, DecodesBitmapsWhateverTheirColourModelOrTiling) {
-  const Support::CTempDir folder;
-  std::string noise = "P5 37 21 255\n";
-  for (int i = 0; i < 37 * 21; ++i) noise += static_cast<char>(i * 7919 % 251);
-  folder.Write("g", noise);
-  const auto shell = [&](const std::string& line) {
-    return Support::OutputOf("sh", "set -e; cd " + folder.Path() + "; " + line);
-  };
-  const auto samples = [](const std::string& file) {
-    const auto document =
-        ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
-    const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
-    return page ? BytesOf(page->GetSampleStream()) : "no page";
-  };
+  const CScans scans;
+  const auto shell = [&](const std::string& line) { return scans.Shell(line); };
+  const auto samples = [](const std::string& file) { return ReadThrough(file, &CPage::GetSampleStream); };
 
   const std::string twoDimensional = shell("pgmtopbm -threshold g >b; pamtotiff -g3 -2d b");
-  const auto document =
-      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(twoDimensional), nullptr, CDocument::TMode::eRead);
-  const CExtent strip = document->GetPage(1)->GetDescription().strips.at(0);
   std::vector<uint32_t> ramp;
   for (uint32_t i = 0; i < 6; ++i) ramp.push_back(i % 2 * 65535);
   const std::vector<CField> palette = {Long(TTag::eImageWidth, 37),    Long(TTag::eImageLength, 21),
                                        Short(TTag::eCompression, {3}), Short(TTag::ePhotometric, {3}),
                                        Long(TTag::eT4Options, 1),      Short(TTag::eColorMap, ramp)};
   const std::string bitmap = shell("cat b");
-  EXPECT_EQ(samples(CTiffFile().AddPage(palette, twoDimensional.substr(strip.offset, strip.size)).GetBytes()),
+  EXPECT_EQ(samples(CTiffFile().AddPage(palette, FirstStripOf(twoDimensional)).GetBytes()),
             bitmap.substr(bitmap.size() - 21 * 5));
 
   // Bits of a row beyond the image's width do not count.
