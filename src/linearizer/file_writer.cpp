@@ -127,7 +127,8 @@ void PDFileWriter::WriteToken(std::string_view text) {
   const std::string_view separator = m_lineLength > 0 ? " " : "";
   WriteBytes(separator);
   WriteBytes(text);
-  m_lineLength += separator.size() + text.size();
+  // The separating spaces do not count towards the line.
+  m_lineLength += text.size();
 }
 
 void PDFileWriter::WriteHeader(std::string_view version) {

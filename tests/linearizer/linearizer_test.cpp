@@ -344,6 +344,19 @@ TEST(Linearizer, AFileThatCannotBeWrittenWholeLeavesTheEarlierOne) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
+// A token goes on a new line when the tokens of the line, without their separating spaces, would pass 75 bytes.
+TEST(Linearizer, BreaksLinesByTheLengthOfTheirTokens) {
+  PDFileWriter writer;
+  writer.CreateMemory();
+  std::string numbers = "[";
+  for (int i = 1000; i < 1020; ++i) numbers += ' ' + std::to_string(i);
+  ASSERT_TRUE(writer.Write({writer.NewObjNum(), 0, *PDParser(*PDInput::FromBytes(numbers + "]")).ReadValue()}));
+  ASSERT_TRUE(writer.Close());
+  EXPECT_THAT(Support::Text(writer.GetMemory()),
+              HasSubstr("1 0 obj\r\n[ 1000 1001 1002 1003 1004 1005 1006 1007 1008 1009 "
+                        "1010 1011 1012 1013 1014 1015 1016 1017\r\n1018 1019 ]\r\n"));
+}
+
 TEST(Linearizer, WritesAPlainFileWithABalancedPageTree) {
   PDFileWriter writer;
   writer.CreateMemory();
