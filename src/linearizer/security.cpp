@@ -109,7 +109,9 @@ void CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view file
 ZEB::CSecret<PDString> CSecurity::PreparePassword(std::string_view password) const {
   constexpr size_t kMaxLength = 127;
   const bool wantsUtf8 = m_encryption.revision >= kFirstUnicodeRevision;
-  if (!wantsUtf8 && !password.starts_with(kByteOrderMark)) return PDString(password);
+  // Before revision 5 a byte-order mark needs a character after it to make the password UTF-16.
+  const bool isUtf16 = password.starts_with(kByteOrderMark) && password.size() > kByteOrderMark.size();
+  if (!wantsUtf8 && !isUtf16) return PDString(password);
 
   PDString prepared;
   for (const char16_t character : ToCharacters(password)) {

@@ -161,6 +161,10 @@ TEST(Linearizer, EncryptsAtEachLevel) {
     EXPECT_THAT(Qpdf("--password=user --check", output, ""), HasSubstr(revision));
     EXPECT_EQ(Support::ExtractText(Qpdf("--password=own --decrypt", output)), Support::ExtractText(plain));
   }
+  // A byte-order mark alone is no UTF-16 text, and no empty password either.
+  const std::string mark = Linearize(input, "older", {"\xFE\xFF", "own", -1, 5});
+  EXPECT_THAT(Qpdf("--password=own --check", mark, ""), HasSubstr("R = 3"));
+  EXPECT_ANY_THROW(Qpdf("--check", mark, ""));
   // Permissions beyond those of revision 2 ask for a later revision, but a level chosen afterwards wins.
   const std::string limited = Linearize(input, "older", {"user", "own", 0, 40});
   EXPECT_THAT(Qpdf("--password=user --check", limited, ""), testing::AllOf(HasSubstr("R = 2"), HasSubstr("P = -3904")));
