@@ -157,15 +157,17 @@ TEST_F(Jpx, IndicesAndPaletteSurvive) {
 
 TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
   // The channels are made four bits deep, in the same bytes. A channel whose bytes hold more is taken at eight bits,
-  // as viewers show it.
+  // as viewers show it. A signed channel is raised by half its own range, so that its lowest value is 0.
   const struct {
     std::vector<uint8_t> stored;
+    std::string depths;
     std::vector<uint8_t> found;
   } kCases[] = {
-      {{15, 1, 0, 7, 8, 3}, {255, 17, 0, 119, 136, 51}},
-      {{0xBF, 1, 0, 7, 8, 3}, {0xBF, 17, 0, 7, 136, 51}},
+      {{15, 1, 0, 7, 8, 3}, "\x03\x03\x03", {255, 17, 0, 119, 136, 51}},
+      {{0xBF, 1, 0, 7, 8, 3}, "\x03\x03\x03", {0xBF, 17, 0, 7, 136, 51}},
+      {{15, 1, 0, 7, 8, 3}, "\x83\x03\x03", {119, 17, 0, 255, 136, 51}},
   };
-  for (const auto& [stored, found] : kCases) {
+  for (const auto& [stored, depths, found] : kCases) {
     std::string data = Encode({.palette = stored,
                                .paletteChannels = 3,
                                .width = 1,
@@ -174,7 +176,7 @@ TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
                                .components = 1,
                                .colorSpace = TJPXColorSpace::RGB},
                               "\x80");
-    data.replace(data.find("pclr") + 7, 3, "\x03\x03\x03");
+    data.replace(data.find("pclr") + 7, 3, depths);
     Decode(data);
     EXPECT_EQ(m_found.palette, found);
   }
