@@ -257,6 +257,12 @@ void CFile::SetCompliance(const CCompliance& compliance, StructureChecks checks)
 }
 
 bool CFile::InitSecurityHandler(const CTextString& password) {
+  // ISO 32000-1, 7.3.10 and 7.3.7: an Encrypt entry that refers to an object the file lacks is null, as if it were not
+  // there.
+  if (m_encrypt && m_encrypt.Resolve().IsNull()) {
+    m_encrypt = nullptr;
+    ApplyCatalogVersion();
+  }
   if (!m_encrypt) return true;
   try {
     if (!m_securityHandler) m_securityHandler = CreateSecurityHandler(*this);

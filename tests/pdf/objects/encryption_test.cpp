@@ -309,6 +309,24 @@ TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
   EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kContentNumber)), CHandMadeEncryption::kContent);
 }
 
+// ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
+// it were not there (7.3.7). mutool clean writes such an entry.
+TEST(Encryption, AnEncryptEntryThatRefersToNothingLeavesTheFileInTheClear) {
+  for (const std::string_view entry : {"/Encrypt 99 0 R", "/Encrypt null"}) {
+    SCOPED_TRACE(entry);
+    CPdfBuilder pdf;
+    pdf.AddPage("0 0 9 9 re f");
+    pdf.AddToCatalog("/Lang(en-GB)");
+    pdf.AddToTrailer(std::string(entry));
+    CInput input(pdf.Build());
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+    EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+}
+
 TEST(Encryption, RefusesWhatItCannotHandle) {
   const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
