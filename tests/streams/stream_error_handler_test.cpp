@@ -47,6 +47,16 @@ TEST(APIErrorHandler, GivesTheMessageOfTheLastCode) {
   EXPECT_EQ(ViewOf(handler.GetErrorMessage()), std::u16string(510, u'x'));
 }
 
+// A later report of the same code that is not kept must not show the properties of the earlier one.
+TEST(APIErrorHandler, ForgetsTheErrorOfAnEarlierReport) {
+  CAPIErrorHandler handler;
+  handler.ReportError(PDF_E_FILTER, {{"name", "Zip"}});
+  handler.SetThreshold(TReportThreshold::Nothing);
+  handler.ReportError(PDF_E_FILTER, {{"name", "LZW"}});
+  EXPECT_EQ(handler.GetKeptError(), nullptr);
+  EXPECT_EQ(handler.GetErrorMessage(), nullptr);
+}
+
 TEST(APIErrorHandler, CanKeepErrorsOutOfTheLog) {
   const auto log = MakeObject<CMemoryStream>();
   CAPIErrorHandler handler;
