@@ -302,6 +302,19 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
   }
 }
 
+// A returned image that states no resolution cannot size the text layer: the image that the engine read does.
+TEST(OcrImages, WithoutAResolutionLeaveTheTextWhereTheEngineReadIt) {
+  COCRSettings settings;
+  settings.reembedImages = true;
+  const auto input = Scan();
+  const CConversion output(input, ePDFA2b, Script(u"text=Hello;nodpi", settings));
+  ASSERT_TRUE(output.Succeeded());
+  EXPECT_TRUE(LooksLike(output, input));
+  const CRect box = FindWord(output.Bytes(), "Hello");
+  EXPECT_NEAR(box.x1, 60, 0.5);
+  EXPECT_NEAR(box.x2, 140, 0.5);
+}
+
 // The engine turned the image as the page shows it, after any mirroring of the page's matrix: that is undone last.
 TEST(OcrImages, AreTurnedBackFromWhereTheEngineReadThem) {
   COCRSettings settings;

@@ -4,6 +4,7 @@
 //   text=...  turned=...  barcode=...   a result in the middle half of the image; turned text runs upwards
 //   rotate=90  skew=0.1                 what the image result reports
 //   turn                                the returned pixels of an 8-bit image are turned by that rotation, as it is read
+//   nodpi                               the returned pixels state no resolution
 //   fail  invalid                       the job fails; the engine is not valid
 //   dump=path                           writes "width height bits xdpi ydpi\n" and the pixels that it was given
 //
@@ -72,8 +73,8 @@ class CEngine final : public TIFF::IOCREngine {
     m_image->height = given.height;
     m_image->bitsPerPixel = given.bitsPerPixel;
     m_image->bytesPerRow = given.bytesPerRow + 3;
-    m_image->xResolution = given.xResolution;
-    m_image->yResolution = given.yResolution;
+    m_image->xResolution = m_script.contains("nodpi") ? 0 : given.xResolution;
+    m_image->yResolution = m_script.contains("nodpi") ? 0 : given.yResolution;
     m_image->pixels = static_cast<uint8_t*>(std::calloc(m_image->bytesPerRow, given.height));
     for (size_t y = 0; y < given.height; ++y) {
       std::copy_n(given.pixels + y * given.bytesPerRow, given.bytesPerRow, m_image->pixels + y * m_image->bytesPerRow);
