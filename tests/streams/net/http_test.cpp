@@ -263,6 +263,8 @@ TEST(InputOpener, FetchesWithCredentialsThatItNeverShows) {
     return OpenInputStream(AnsiToWide("http://a:s%65cret@" + server.GetAuthority() + path), &errors);
   };
   EXPECT_THAT(Drain(open("/echo?q")), HasSubstr("Authorization: Basic YTpzZWNyZXQ=\r\n"));
+  // The input is named by its whole URL, its port too, but without the credentials.
+  EXPECT_EQ(WideToAnsi(open("/echo?q")->GetFileName()), server.GetUrl("/echo?q"));
   for (const char* path : {"/missing", "/short", "/echo?q\r\nForged: 1"}) EXPECT_FALSE(open(path)->IsValid());
   EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_E_HTTP_RESP, ZEB_E_TCP_RESP, ZEB_E_HTTP_REQ));
   EXPECT_EQ(WideToAnsi(errors.Errors()[0]->GetMessage()),
