@@ -298,6 +298,26 @@ TEST(RendererDocument, RefusesDynamicFormsAndCollections) {
   EXPECT_EQ(plain.rendererDocument.GetDocument(), &plain.document);
 }
 
+// Attaching reads the document's optional-content configuration again unless the parameters keep the states as they
+// are.
+TEST(RendererDocument, ReloadsTheOptionalContentConfigurationUnlessKept) {
+  CPdfBuilder pdf;
+  PDF::AddOptionalContent(pdf);
+  pdf.AddPage();
+  for (const bool keep : {false, true}) {
+    COpenDocument document(pdf);
+    ASSERT_EQ(document.GetOCGCount(), 2);
+    COCG& off = *document.GetOCG(1);
+    ASSERT_FALSE(off.IsOn());
+    off.SetState(true);
+    CImageRendererParams params;
+    if (keep) params.flags = CImageRendererParams::kKeepOptionalContent;
+    CImageRendererDocument rendererDocument(params);
+    ASSERT_TRUE(rendererDocument.Attach(document));
+    EXPECT_EQ(document.GetOCG(1)->IsOn(), keep);
+  }
+}
+
 TEST(RendererDocument, StopsContentThatDrawsItself) {
   CRendering rendering;
   int content = 0;

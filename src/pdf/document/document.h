@@ -159,6 +159,8 @@ class CDocument {
   COCG* FindOCG(const CObjectPtr& group) const { return m_optionalContent.Find(group); }
   void ApplyUsage(TUsageEvent event) { m_optionalContent.ApplyUsage(event); }
   bool IsOCMDVisible(const CObjectPtr& object) const { return m_optionalContent.IsVisible(object); }
+  // Reads the groups and the default configuration again, dropping every state that was changed since.
+  void LoadOptionalContent();
 
   // Forms and signatures.
 

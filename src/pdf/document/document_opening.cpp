@@ -45,7 +45,7 @@ bool CDocument::LoadParts(const ZEB::CStreamPtr& stream, const ZEB::CStreamPtr& 
     Close();
     return false;
   }
-  if (const CObjectPtr properties = m_catalog["OCProperties"]) m_optionalContent.Load(properties);
+  LoadOptionalContent();
   m_pageTree = std::make_unique<CBTree>(*m_file, access == FileAccess::Writable ? &GetPDFAIdentification() : nullptr);
   m_colorants = MakeDictionary();
   return true;
@@ -151,6 +151,14 @@ void CDocument::CreateCatalog() {
   m_file->SetRoot(m_catalog);
   m_modified = true;
   m_resourceCounter = 0;
+}
+
+void CDocument::LoadOptionalContent() {
+  if (const CObjectPtr properties = m_catalog["OCProperties"]) {
+    m_optionalContent.Load(properties);
+  } else {
+    m_optionalContent.Clear();
+  }
 }
 
 }  // namespace PDF

@@ -33,6 +33,7 @@ bool CImageRendererDocument::Attach(CDocument& document) {
     ZEB::ReportError(document.GetErrorContext(), refusal);
     return false;
   }
+  if ((m_params.flags & CImageRendererParams::kKeepOptionalContent) == 0) document.LoadOptionalContent();
   m_document = &document;
   return true;
 }
