@@ -148,9 +148,13 @@ bool CImageSpanGenerator<TAccessor>::SampleBilinear(double u, double v, uint8_t*
 
 template <class TAccessor>
 bool CImageSpanGenerator<TAccessor>::SampleFiltered(double u, double v, uint8_t* out) const {
-  const std::optional<std::pair<int32_t, int32_t>> centre = Centre(u, v);
-  if (!centre) return false;
-  const auto [px, py] = *centre;
+  // Every row and column of the average is held to the source, so a centre beyond it averages the nearest edge.
+  int32_t px = FloorOf(u);
+  int32_t py = FloorOf(v);
+  if (m_clamp) {
+    px = std::clamp(px, 0, m_width - 1);
+    py = std::clamp(py, 0, m_height - 1);
+  }
   const uint32_t bytes = std::min(m_sourcePixelSize, kMaxFilteredPixelSize);
   int64_t total[kMaxFilteredPixelSize] = {};
   for (int32_t dy = -m_ry; dy <= m_ry; ++dy) {

@@ -111,6 +111,20 @@ TEST_F(ImageSampling, AverageReducedSources) {
   EXPECT_LT(weighted, 255);
 }
 
+// Averaged sampling holds every row and column of the average to the source: without clamping, a device pixel beyond
+// the image still averages its nearest edge, where nearest sampling leaves it empty.
+TEST_F(ImageSampling, AverageTheNearestEdgeWithoutClamping) {
+  std::vector<TBytes> rows(4, TBytes{200, 200, 200, 200});
+  const auto source = Source(4, rows);
+  // Drawn at (2, 0) to (3, 1): device pixel 0 maps to column -6.
+  const CImageAccessor accessor(4, 4, CTransformMatrix(1, 0, 0, 1, 2, 0));
+  TImageGenerator averaged(nullptr, source, accessor, {TImageFlag::eFilter, TImageFlag::eNoClamp});
+  ASSERT_EQ(averaged.GetSampling(), TSampling::eGaussian);
+  EXPECT_THAT(averaged.Generate(0, {0, 4, 255}), ElementsAre(200, 200, 200, 200));
+  TImageGenerator nearest(nullptr, source, accessor, TImageFlag::eNoClamp);
+  EXPECT_THAT(nearest.Generate(0, {0, 4, 255}), ElementsAre(0, 0, 200, 0));
+}
+
 // Whole pixels are converted into the target whenever there is one, also between equal spaces.
 TEST_F(ImageSampling, ConvertWholePixelsIntoTheTarget) {
   const auto gray = Source(2, {{10, 20}}, "/DeviceGray");
