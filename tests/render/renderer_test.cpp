@@ -286,6 +286,27 @@ TEST(PaintState, RebuildsAGeneratorOnlyWhenThePaintChanges) {
   EXPECT_FALSE(state.SelectStroke(nullptr, pattern));
 }
 
+// PaintType belongs to tiling patterns: a shading pattern that carries PaintType 2 still paints its shading's colours,
+// not the colour of the operands masked by them.
+TEST(PaintState, PaintsAShadingPatternInItsOwnColoursWhateverItsPaintType) {
+  const auto render = [](std::string_view paintType) {
+    CPdfBuilder pdf;
+    const std::string shading =
+        "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
+        "/C1[0 0 1]/N 1>>/Extend[true true]>>";
+    pdf.AddPage("/P2 cs 0 1 0 /S scn 0 0 100 100 re f", "/Pattern<</S<</PatternType 2" + std::string(paintType) +
+                                                            "/Shading " + shading +
+                                                            ">>>>/ColorSpace<</P2[/Pattern/DeviceRGB]>>");
+    COpenDocument document(pdf);
+    return RenderPage(document, 1, 72);
+  };
+  const Support::PageImage plain = render("");
+  ASSERT_GT(plain.width, 80);
+  EXPECT_GT(plain.At(10, 50).red, 200);
+  EXPECT_GT(plain.At(90, 50).blue, 200);
+  EXPECT_EQ(render("/PaintType 2"), plain);
+}
+
 TEST(RendererDocument, RefusesDynamicFormsAndCollections) {
   CPdfBuilder xfa;
   xfa.AddPage();
