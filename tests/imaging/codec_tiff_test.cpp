@@ -344,5 +344,25 @@ TEST_F(CodecTIFFImport, KeepsFaxAndJPEGDataThatAPDFFilterDecodes) {
   EXPECT_TRUE(turned.GetDecodedData().value() == negative);
 }
 
+// JPEG 2000 data deliver their samples at the next depth that a row can hold: 12 bits come as 16, scaled.
+TEST(CodecTIFF, ReadsJPEG2000DataAtTheDepthItsDecoderDelivers) {
+  const Support::CTempDir folder;
+  std::string samples;
+  for (uint32_t x = 0; x < 8; ++x) samples += {static_cast<char>(x * 500 >> 8), static_cast<char>(x * 500 & 0xFF)};
+  folder.Write("g.raw", samples + samples);
+  const std::string jp2 = OutputOf(
+      "sh", "set -e; cd " + folder.Path() + "; opj_compress -n 1 -i g.raw -o g.jp2 -F 8,2,1,12,u >log; cat g.jp2");
+  const std::vector<CField> fields = {Long(TTag::eImageWidth, 8), Long(TTag::eImageLength, 2),
+                                      Short(TTag::eBitsPerSample, {12}), Short(TTag::eCompression, {34712}),
+                                      Short(TTag::ePhotometric, {1})};
+  const auto codec = Load(CTiffFile().AddPage(fields, jp2).GetBytes());
+  ASSERT_TRUE(codec);
+  EXPECT_EQ(codec->GetDescription().bitsPerComponent, 16u);
+  std::vector<uint8_t> row(codec->GetRowBytes());
+  ASSERT_EQ(row.size(), 16u);
+  ASSERT_TRUE(codec->GetRow(1, row));
+  for (uint32_t x = 0; x < 8; ++x) EXPECT_NEAR(row[2 * x] << 8 | row[2 * x + 1], x * 500 * 65535 / 4095, 1) << x;
+}
+
 }  // namespace
 }  // namespace PDF
