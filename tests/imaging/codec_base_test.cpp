@@ -56,6 +56,12 @@ TEST(Codec, SelectsOnlyPagesThatTheFileHas) {
   EXPECT_FALSE(codec.SelectPage(3));
   EXPECT_EQ(codec.m_loads, 0);
   EXPECT_TRUE(codec.SelectPage(2));
+  // A row outside the page, or a buffer shorter than a row, never reaches the codec.
+  std::vector<uint8_t> row(1);
+  EXPECT_TRUE(codec.GetRow(0, row));
+  EXPECT_FALSE(codec.GetRow(-1, row));
+  EXPECT_FALSE(codec.GetRow(1, row));
+  EXPECT_FALSE(codec.GetRow(0, std::span(row).first(0)));
   EXPECT_THAT(BytesOf(codec.GetSamples()), ElementsAre(7));
   EXPECT_TRUE(codec.Close());
   EXPECT_FALSE(codec.Close());
