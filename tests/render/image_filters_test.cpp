@@ -42,6 +42,13 @@ class ImageFilters : public testing::Test {
   }
 };
 
+// Samples that the data lacks read as 0, not as what the row before left in the buffer.
+TEST_F(ImageFilters, ReadMissingSamplesAsZero) {
+  TBytes expected(8, 255);
+  expected.resize(16, 0);
+  EXPECT_THAT(Unpack("/Width 8/Height 2/BitsPerComponent 1/ColorSpace/DeviceGray", {0xFF}), ElementsAreArray(expected));
+}
+
 TEST_F(ImageFilters, UnpackEveryDepth) {
   // A 1-bit stencil complemented: sample 1 is 0, sample 0 is 255.
   EXPECT_THAT(Unpack("/Width 4/Height 1/BitsPerComponent 1/ColorSpace/DeviceGray", {0xA0}, TInvert::Yes),
