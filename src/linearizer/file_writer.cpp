@@ -203,8 +203,24 @@ void PDFileWriter::WriteEncryptDict() {
   if (m_encrypt != 0 || !m_security.AreKeysReady()) return;
   m_encrypt = NewObjNum();
   BeginObj(m_encrypt);
-  WriteValue(m_security.CreateEncryptDict());
+  WriteDictOnLines(m_security.CreateEncryptDict().table);
   EndObj();
+}
+
+// Each entry on a line of its own, and a nested dictionary too, bracket by bracket.
+void PDFileWriter::WriteDictOnLines(const PDAttrTable& table) {
+  WriteLine("<<");
+  for (const auto& [key, value] : table) {
+    WriteToken(key);
+    if (value.Is(TType::Dictionary)) {
+      NewLine();
+      WriteDictOnLines(value.table);
+    } else {
+      WriteValue(value);
+      NewLine();
+    }
+  }
+  WriteLine(">>");
 }
 
 void PDFileWriter::WritePage(PDObj page) {

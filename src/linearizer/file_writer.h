@@ -90,6 +90,7 @@ class PDFileWriter : public PDFile {
   void Flush();
   void WriteFileId();
   void WriteDict(const PDAttrTable& table);
+  void WriteDictOnLines(const PDAttrTable& table);
   int64_t GetOffset(int32_t number) const { return number < std::ssize(m_index) ? m_index[number] : 0; }
   int32_t WritePageTree();
   int32_t WritePagesNode(int32_t number, std::span<const CTreeNode> kids, int32_t parent);

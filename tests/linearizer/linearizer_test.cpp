@@ -160,6 +160,11 @@ TEST(Linearizer, EncryptsAtEachLevel) {
     const std::string output = Linearize(input, "older", {"user", std::string("\xFE\xFF\0o\0w\0n", 8), -1, level});
     EXPECT_THAT(Qpdf("--password=user --check", output, ""), HasSubstr(revision));
     EXPECT_EQ(Support::ExtractText(Qpdf("--password=own --decrypt", output)), Support::ExtractText(plain));
+    if (level == 128) {
+      EXPECT_THAT(output, HasSubstr("/P -1\r\n/CF\r\n<<\r\n/StdCF\r\n<<\r\n/Type /CryptFilter\r\n/CFM /AESV2\r\n"
+                                    "/AuthEvent /DocOpen\r\n/Length 16\r\n>>\r\n>>\r\n/StrF /StdCF\r\n/StmF /StdCF\r\n"
+                                    ">>\r\nendobj\r\n"));
+    }
   }
   // A byte-order mark alone is no UTF-16 text, and no empty password either.
   const std::string mark = Linearize(input, "older", {"\xFE\xFF", "own", -1, 5});
