@@ -121,10 +121,16 @@ TToken PDScan::LookForReference() {
     return word;
   };
   if (const PDString generation = readWord(); IsWhole(generation)) {
-    const PDString keyword = readWord();
-    if (keyword == "R" || keyword == "obj") {
+    SkipWhiteSpace();
+    const int64_t keywordStart = m_input.Tell();
+    PDString keyword;
+    ReadRegularCharacters(keyword);
+    // An R that no letter follows ends the reference, as in "3 0 R4 0 R".
+    const bool isReference = keyword.starts_with('R') && (keyword.size() == 1 || !ZEB::IsAlpha(keyword[1]));
+    if (isReference || keyword == "obj") {
+      if (isReference) m_input.Seek(keywordStart + 1);
       m_generation = static_cast<uint16_t>(PDAtol(generation));
-      return keyword == "R" ? TToken::Reference : TToken::ObjectHeader;
+      return isReference ? TToken::Reference : TToken::ObjectHeader;
     }
   }
   m_input.Seek(mark);

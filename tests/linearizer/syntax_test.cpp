@@ -25,6 +25,20 @@ TEST(LinearizerSyntax, DecodesStrings) {
   EXPECT_EQ(PDFormatReal(-0.5) + ' ' + PDFormatReal(19.9999), "-0.5 20");
 }
 
+TEST(LinearizerSyntax, TakesAReferenceWhereAnRWithoutALetterAfterItFollowsTwoIntegers) {
+  const PDValue array = Parse("[12 0 RG 12 15 3 0 R4 0 R/A 5 0 R]");
+  std::vector<std::pair<PDValue::TType, std::string>> elements;
+  for (const PDValue& element : array.elements) {
+    elements.emplace_back(element.type,
+                          element.Is(PDValue::TType::Token) ? element.text : std::to_string(element.number));
+  }
+  using enum PDValue::TType;
+  EXPECT_THAT(elements,
+              testing::ElementsAre(std::pair(Integer, "12"), std::pair(Integer, "0"), std::pair(Token, "RG"),
+                                   std::pair(Integer, "12"), std::pair(Integer, "15"), std::pair(Reference, "3"),
+                                   std::pair(Reference, "4"), std::pair(Token, "/A"), std::pair(Reference, "5")));
+}
+
 TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   const std::string data(20, 'x');
   for (const char* length : {"", "/Length 10", "/Length 20", "/Length 40", "/Length 9 0 R"}) {
