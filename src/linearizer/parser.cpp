@@ -112,8 +112,9 @@ void PDParser::OnDictionary(PDValue& dictionary) {
   for (GetToken(); !m_failed && GetCode() != TToken::DictionaryEnd;) {
     if (GetCode() == TToken::Name) {
       OnName(dictionary);
-    } else if (GetCode() == TToken::ArrayEnd || GetCode() == TToken::Backslash) {
-      GetToken();  // A stray delimiter stands for nothing.
+    } else if (GetCode() == TToken::ArrayEnd || GetCode() == TToken::Backslash ||
+               GetCode() == TToken::DictionaryStart) {
+      GetToken();  // A stray delimiter stands for nothing, and a dictionary where a key belongs adds its entries.
     } else {
       Fail("error parsing dictionary, key expected (%s)\n", GetText());
     }

@@ -55,6 +55,7 @@ TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   const auto unended = PDInput::FromBytes("1 0 obj<</Length 20>>stream\n" + data + "...");
   EXPECT_EQ(PDParser(*unended).ReadObject(TStreamData::Read).value().value.stream, data);
   EXPECT_EQ(Parse("<</A 1 ] /B 2>>")["/B"].number, 2);
+  EXPECT_EQ(Parse("<</A 1 <</B 2>> >>")["/B"].number, 2);
   EXPECT_EQ(Parse("(a\\\r\nb\\\rc\\\nd)").text, "(abc\\\nd)");
 }
 
