@@ -118,13 +118,16 @@ CObjectPtr CreateCompositeFont(CFile& file, const CFontProgram& program, const C
       {"DW", MakeInteger(parts.defaultWidth)},
       {"W", parts.widths},
   }));
-  return file.CreateIndirectObject(MakeDictionary({
+  const CObjectPtr toUnicode = parts.makeToUnicode ? parts.makeToUnicode() : CObjectPtr();
+  const CObjectPtr font = MakeDictionary({
       {"Type", MakeName("Font")},
       {"Subtype", MakeName("Type0")},
       {"BaseFont", MakeName(std::u16string(parts.fontName) + u'-' + ZEB::AnsiToWide(parts.cmapName))},
       {"Encoding", MakeName(parts.cmapName)},
       {"DescendantFonts", MakeArray({descendant})},
-  }));
+  });
+  if (toUnicode) font.AddEntry("ToUnicode", toUnicode);
+  return file.CreateIndirectObject(font);
 }
 
 CCodeRangeMap CollectUnicodeRanges(std::span<const char16_t> unicodes) {

@@ -53,6 +53,8 @@ struct CCompositeFontParts {
   CObjectPtr descriptor;
   int defaultWidth;
   CObjectPtr widths;
+  // Makes the ToUnicode stream after the descendant and before the Type 0 font, which names it last.
+  std::function<CObjectPtr()> makeToUnicode = {};
 };
 
 // A Type 0 font and its descendant, as new objects of the file.

@@ -31,11 +31,12 @@ CObjectPtr CreateIdentityFont(CFile& file, CFontProgram& program, const CObjectP
   const int defaultWidth = GetDefaultWidth(program);
   const CObjectPtr widths = MakeCIDWidths(program.GetNumGlyphs(), defaultWidth,
                                           [&](size_t glyph) { return GetRoundedWidth(program, glyph); });
-  const CObjectPtr font =
-      CreateCompositeFont(file, program, {name, kIdentityH, kIdentityOrdering, descriptor, defaultWidth, widths});
-  font.AddEntry("ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(program.GetUnicodes()).GetRanges(), name,
-                                                 program.GetNumGlyphs()));
-  return font;
+  const auto makeToUnicode = [&] {
+    return CreateToUnicodeCMap(file, CollectUnicodeRanges(program.GetUnicodes()).GetRanges(), name,
+                               program.GetNumGlyphs());
+  };
+  return CreateCompositeFont(file, program,
+                             {name, kIdentityH, kIdentityOrdering, descriptor, defaultWidth, widths, makeToUnicode});
 }
 
 CObjectPtr CreateSingleByteFont(CFile& file, CFontProgram& program, const CObjectPtr& descriptor,

@@ -58,6 +58,12 @@ TEST(InstalledFontCreation, MapsEveryGlyphToText) {
   const CFont* font = document.CreateInstalledFont(u"DejaVuSans", "Identity-H");
   ASSERT_NE(font, nullptr);
   EXPECT_EQ((*font)["DescendantFonts"][0]["Subtype"].GetName(), "CIDFontType2");
+  // The objects are made in the order descriptor, system info, descendant, ToUnicode, Type 0 font.
+  const CObjectPtr descendant = (*font)["DescendantFonts"][0];
+  const int first = descendant["FontDescriptor"].GetObjNumber();
+  EXPECT_THAT((std::array{descendant["CIDSystemInfo"].GetObjNumber(), descendant.GetObjNumber(),
+                          (*font)["ToUnicode"].GetObjNumber(), font->GetObjNumber()}),
+              testing::ElementsAre(first + 1, first + 2, first + 3, first + 4));
   const unsigned glyphs = CountGlyphs(Support::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   ASSERT_GT(glyphs, 256u);
   EXPECT_THAT(
