@@ -192,6 +192,28 @@ print(pdf.Root.Outlines.Last.A.Next.N)
   }
 }
 
+// An item's entries keep their order, the rebuilt First, Last and Count standing where First stood.
+TEST(TreeCopier, WritesTheEntriesInTheOrderOfTheWalk) {
+  CPdfBuilder pdf;
+  pdf.Add("<</Type/Outlines/First 4 0 R/Count 7/Extra 1>>");
+  pdf.Add("<</Next 5 0 R/Title(a)/First 6 0 R/Parent 3 0 R/C[1 0 0]/Count 1>>");
+  pdf.Add("<</Title(b)/Prev 4 0 R/Parent 3 0 R>>");
+  pdf.Add("<</Last 6 0 R/Title(c)/Parent 4 0 R>>");
+  pdf.AddPage();
+  pdf.AddToCatalog("/Outlines 3 0 R");
+  COpenDocument copy(CopyWhole(pdf.Build()));
+  const auto keysOf = [](const CObjectPtr& item) {
+    std::string keys;
+    for (const auto& [key, value] : item.Entries()) keys += std::string(key) + ' ';
+    return keys;
+  };
+  const CObjectPtr root = copy.GetCatalog()["Outlines"];
+  EXPECT_EQ(keysOf(root), "Type First Last Count Extra ");
+  EXPECT_EQ(keysOf(root["First"]), "Title First Last Count C Parent Next ");
+  EXPECT_EQ(keysOf(root["Last"]), "Title Prev Parent ");
+  EXPECT_EQ(keysOf(root["First"]["First"]), "Title Parent ");
+}
+
 TEST(StructTreeCopier, CopiesChildrenFirstAndSharesThePages) {
   CPdfBuilder pdf;
   pdf.Add("<</ParentTree 4 0 R/K[5 0 R]>>");

@@ -87,7 +87,28 @@ void CTreeCopier::CloseItem(CLevel& item) {
     item.target.AddEntry("Count", MakeInteger(isClosed ? -item.count : item.count));
     Release(item.lastChild);
   }
+  SortEntries(item);
   item.source.Unload();
+}
+
+// The entries come in the order of the source's, with First, Last and Count where First stood, then Prev and Parent;
+// Next follows once the next sibling is linked.
+void CTreeCopier::SortEntries(const CLevel& item) {
+  const auto moveToEnd = [&](std::string_view key) {
+    if (const CObjectPtr value = item.target[key]) {
+      item.target.DeleteEntry(key);
+      item.target.AddEntry(key, value);
+    }
+  };
+  for (const auto& [key, value] : item.source.Entries()) {
+    if (key == "First") {
+      for (const std::string_view link : {"First", "Last", "Count"}) moveToEnd(link);
+    } else if (std::ranges::count(kLinkKeys, key) == 0) {
+      moveToEnd(key);
+    }
+  }
+  moveToEnd("Prev");
+  moveToEnd("Parent");
 }
 
 void CTreeCopier::Release(const CObjectPtr& target) {

@@ -23,6 +23,7 @@ class CTreeCopier final : public CObjectCopier {
   CLevel OpenItem(const CObjectPtr& source, const CObjectPtr& target);
   void AppendChild(CLevel& parent, const CObjectPtr& child);
   void CloseItem(CLevel& item);
+  static void SortEntries(const CLevel& item);
   void Release(const CObjectPtr& target);
 
   std::unordered_set<CObjectPtr> m_visited;
