@@ -189,6 +189,29 @@ TEST(PostScriptPrograms, KeepComponentsAndForgetStaleTables) {
   }
 }
 
+// An unused .notdef is marked, but its own components are not: no used glyph names them.
+TEST(PostScriptPrograms, MarkAnUnusedNotdefWithoutItsAccents) {
+  auto type1 = std::make_unique<CFontProgramType1>();
+  PFB::CPFB& font = type1->GetType1();
+  font.AddGlyph(".notdef", Type1Code("10 3 hsbw 4 30 200 65 194 seac"));
+  font.AddGlyph("A", Type1Code(std::string("0 2 hsbw ") + kTriangle));
+  font.AddGlyph("acute", Type1Code("4 4 hsbw endchar"));
+  auto cff = std::make_unique<CFontProgramType1C>();
+  CFF::CDictionary& dictionary = cff->GetCFF().AddFont("Test");
+  for (const auto& [name, text] :
+       {std::pair{".notdef", "3 36 200 65 194 endchar"}, {"A", "2 5 hmoveto 100 hlineto endchar"}, {"acute", "4 endchar"}}) {
+    dictionary.m_charStrings.Add(Type2Code(text));
+    dictionary.m_charset.push_back(cff->GetCFF().GetSID(name));
+  }
+  for (CFontProgram* program : {static_cast<CFontProgram*>(type1.get()), static_cast<CFontProgram*>(cff.get())}) {
+    std::ranges::fill(program->GetGlyphUsage(), 0);
+    ASSERT_TRUE(program->CompleteGlyphUsage());
+    const std::span<uint8_t> usage = program->GetGlyphUsage();
+    EXPECT_THAT(std::vector<int>(usage.begin(), usage.end()), ElementsAre(1, 0, 0))
+        << static_cast<int>(program->GetFormat());
+  }
+}
+
 TEST(PostScriptPrograms, MergeOnlyWhatAgrees) {
   const std::string other = "6 hmoveto 9 hlineto 9 vlineto endchar";
   for (const auto make : {MakeCFFProgram, MakeType1Program}) {
