@@ -55,6 +55,8 @@ TEST_F(ImageFilters, ChangeDepthAndColour) {
   EXPECT_EQ(CConvertTo8BPCFilter(StreamOf({}), {Gray(), 8, 3, 0}).GetBlockSize(), 8190u);
 
   CColorSpace* indexed = Space("[/Indexed/DeviceRGB 2<010203 FFFFFF 808080>]");
+  // Only a space of one component has indices; the samples of any other have no place in a palette.
+  EXPECT_FALSE(CConvertToBaseCSFilter(StreamOf({1, 2, 3}), {RGB(), 8, 1, 1}).IsValid());
   EXPECT_THAT(Run<CConvertToBaseCSFilter>({0x0F}, {indexed, 4, 2, 1}), ElementsAre(1, 2, 3, 128, 128, 128));
   EXPECT_THAT(Run<CConvertToBaseCSFilter>({0x40}, {indexed, 1, 2, 1}, CConvertToBaseCSFilter::TPalette::eGray),
               ElementsAre(1, 255));
