@@ -81,6 +81,13 @@ TEST_F(Function, EvaluatesRowsOfSamples) {
   const auto swap = Create(m_pdf.AddStream("/Domain[0 1 0 1]/Range[0 1 0 1]", "{ exch }"));
   ASSERT_TRUE(swap->EvaluateSamples(TBytes{10, 20, 10, 20, 10, 30}, unit, output, unit, 3));
   EXPECT_THAT(output, ElementsAre(20, 10, 20, 10, 30, 10));
+
+  // A pixel holds a byte for each input, also for an array: its elements take the same two inputs.
+  const std::string first = m_pdf.AddStream("/Domain[0 1 0 1]/Range[0 1]", "{ pop }");
+  const std::string second = m_pdf.AddStream("/Domain[0 1 0 1]/Range[0 1]", "{ exch pop }");
+  const auto pair = Create("[" + first + " " + second + "]");
+  ASSERT_TRUE(pair && pair->EvaluateSamples(TBytes{10, 20, 30, 40, 50, 60}, unit, output, unit, 3));
+  EXPECT_THAT(output, ElementsAre(10, 20, 30, 40, 50, 60));
 }
 
 TEST_F(Function, RefusesWhatCannotBeEvaluated) {
