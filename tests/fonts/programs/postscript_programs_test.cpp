@@ -198,8 +198,9 @@ TEST(PostScriptPrograms, MarkAnUnusedNotdefWithoutItsAccents) {
   font.AddGlyph("acute", Type1Code("4 4 hsbw endchar"));
   auto cff = std::make_unique<CFontProgramType1C>();
   CFF::CDictionary& dictionary = cff->GetCFF().AddFont("Test");
-  for (const auto& [name, text] :
-       {std::pair{".notdef", "3 36 200 65 194 endchar"}, {"A", "2 5 hmoveto 100 hlineto endchar"}, {"acute", "4 endchar"}}) {
+  for (const auto& [name, text] : {std::pair{".notdef", "3 36 200 65 194 endchar"},
+                                   {"A", "2 5 hmoveto 100 hlineto endchar"},
+                                   {"acute", "4 endchar"}}) {
     dictionary.m_charStrings.Add(Type2Code(text));
     dictionary.m_charset.push_back(cff->GetCFF().GetSID(name));
   }
@@ -266,6 +267,20 @@ TEST(Type1Program, MergesBuiltInEncodingsOnlyWhereEveryCodeKeepsItsGlyph) {
   lacking->GetType1() = MakeType1({{"A", kTriangle}});
   lacking->GetType1().m_encoding[66] = lacking->GetType1().InternGlyphName("A");
   EXPECT_EQ(merge(lacking, make({{66, "B"}})), MergeResult::Impossible);
+}
+
+// Glyph indices have 16 bits: neither a merge nor a new .notdef takes a font beyond 65,535 glyphs.
+TEST(Type1Program, KeepsAtMostTheGlyphsThatIndicesReach) {
+  const auto full = MakeType1Program({{"A", kTriangle}});
+  PFB::CPFB& font = dynamic_cast<CFontProgramType1&>(*full).GetType1();
+  const PFB::CharString drawing = font.GetGlyphs()[1].charString;
+  while (full->GetNumGlyphs() < CFontProgram::kMaxGlyphCount) {
+    font.AddGlyph("g" + std::to_string(full->GetNumGlyphs()), drawing);
+  }
+  EXPECT_EQ(full->AddNotdefGlyph('x', "x"), 0);
+  EXPECT_EQ(full->Merge(*MakeType1Program({{"A", kTriangle}, {"B", kTriangle}}), 0), MergeResult::Impossible);
+  EXPECT_EQ(full->Merge(*MakeType1Program({{"A", kTriangle}}), 0), MergeResult::NothingToAdd);
+  EXPECT_EQ(full->GetNumGlyphs(), CFontProgram::kMaxGlyphCount);
 }
 
 // A new name is the font's name and full name; the family keeps its own.
