@@ -29,9 +29,10 @@ bool HoldsCollection(const CDocument& input) {
   return input.GetCatalog().Has("Collection") || (wrapper && wrapper->GetRoot().Has("Collection"));
 }
 
-// PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost. The default configuration
-// decides what is off, as the document was loaded. Whether that shows a layer that the document uses.
+// PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost. The default configuration,
+// read afresh, decides what is off. Whether that shows a layer that the document uses.
 bool ShowHiddenOptionalContent(const CConverter& converter, CDocument& input) {
+  input.LoadOptionalContent();
   bool showsUsedLayer = false;
   for (int i = 0; i < input.GetOCGCount(); ++i) {
     COCG& group = *input.GetOCG(i);
