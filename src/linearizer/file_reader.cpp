@@ -135,7 +135,8 @@ bool PDFileReader::Authenticate(std::string_view password) {
 
 bool PDFileReader::ReadCatalog() {
   std::optional<PDObj> catalog = ReadObject(m_root);
-  if (!catalog && m_crossReference.ShiftDown(m_root)) catalog = ReadObject(m_root);
+  // A table shifted by one entry gives the catalog's offset to the object before it.
+  if (!catalog && GetNumberAt(m_root) == m_root - 1 && m_crossReference.ShiftDown(m_root)) catalog = ReadObject(m_root);
   if (!catalog || !catalog->value.Is(TType::Dictionary)) {
     PDPrintf("cannot read catalog (%s)\n", m_fileName);
     return Fail(eBadObject);
@@ -176,6 +177,13 @@ std::optional<PDObj> PDFileReader::ReadFromFile(int64_t number, TStreamData stre
   if (!object || object->number == number) return object;
   PDPrintf("found %d\n", object->number);
   return std::nullopt;
+}
+
+int64_t PDFileReader::GetNumberAt(int64_t number) {
+  const CLocation location = m_crossReference.Find(number);
+  if (location.kind != CLocation::TKind::InFile || !m_input->Seek(m_headerPosition + location.place)) return -1;
+  PDScan scan(*m_input, PDScan::TLookAhead::On);
+  return scan.GetToken() == TToken::ObjectHeader ? PDAtol(scan.GetText()) : -1;
 }
 
 std::optional<PDObj> PDFileReader::ReadCompressed(int64_t number, CLocation location) {

@@ -68,6 +68,8 @@ class PDFileReader : public PDFile {
   PDString ReadAt(int64_t position, size_t count);
 
   std::optional<PDObj> ReadFromFile(int64_t number, TStreamData streamData);
+  // The number in the object header at the offset that the table gives for `number`; -1 without one.
+  int64_t GetNumberAt(int64_t number);
   std::optional<PDObj> ReadCompressed(int64_t number, CLocation location);
   const PDOSObj* GetObjStream(int64_t number);
 

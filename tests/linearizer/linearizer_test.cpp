@@ -289,6 +289,10 @@ TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
   const auto atHeader = [&](std::string_view lines, size_t replaced = 0) {
     return std::string(plain).replace(header, replaced, lines);
   };
+  // The catalog is the last object, so that a table shifted by one gives its offset to the object before it.
+  CPdfBuilder lastCatalog = Pages(2);
+  lastCatalog.AddToTrailer("/Root " + lastCatalog.Add("<</Type/Catalog/Pages 2 0 R>>"));
+  const auto shifted = [](std::string pdf) { return pdf.replace(pdf.find("\nxref\n0 ") + 6, 1, "1"); };
   std::string comment = plain;
   comment.insert(comment.find("trailer\n"), "%comment\n");
   std::string unknownKind = plain;
@@ -307,7 +311,8 @@ TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
       {"count on the next line", atHeader("0 0\n" + count + '\n', firstEntry - header), 0},
       {"entry of no kind", unknownKind, eBadCrossReference},
       {"byte 255 for a header", atHeader("\xFF\n"), eBadCrossReference},
-      {"entries one number too high", atHeader("1", 1), 0},
+      {"entries one number too high", shifted(lastCatalog.Build()), 0},
+      {"the catalog's entry one too high and free", shifted(plain), eBadObject},
   };
   for (const auto& [name, input, error] : cases) {
     SCOPED_TRACE(name);
@@ -315,7 +320,7 @@ TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
     EXPECT_EQ(reader.OpenMemory(Support::Bytes(input), {}), error == 0);
     EXPECT_EQ(reader.GetLastError(), error);
     if (error == 0) {
-      EXPECT_EQ(Support::ExtractText(Linearize(input)), Support::ExtractText(plain));
+      EXPECT_EQ(Support::ExtractText(Linearize(input)), Support::ExtractText(plain)) << name;
     }
   }
 }
