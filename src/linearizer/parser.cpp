@@ -14,6 +14,9 @@ namespace {
 using TType = PDValue::TType;
 
 constexpr int kMaxNesting = 512;
+// Beyond these an integer is kept as the text it was.
+constexpr int64_t kLeastInteger = -2'147'483'647;
+constexpr int64_t kGreatestInteger = 2'147'483'646;
 constexpr std::string_view kEndStream = "endstream";
 // A declared length stands if it is this close to where the data ends.
 constexpr size_t kToleratedExcess = 8;
@@ -73,7 +76,7 @@ PDValue PDParser::ParseValue() {
   switch (depth ? GetCode() : TToken::End) {
     case TToken::Integer:
       value = PDValue::FromInt(TType::Integer, PDAtol(GetText()));
-      if (value.number != value.GetInt()) value = PDValue::FromText(GetText());
+      if (value.number < kLeastInteger || value.number > kGreatestInteger) value = PDValue::FromText(GetText());
       break;
     case TToken::Reference:
       value = PDValue::FromInt(TType::Reference, PDAtol(GetText()));

@@ -39,6 +39,15 @@ TEST(LinearizerSyntax, TakesAReferenceWhereAnRWithoutALetterAfterItFollowsTwoInt
                                    std::pair(Reference, "4"), std::pair(Token, "/A"), std::pair(Reference, "5")));
 }
 
+TEST(LinearizerSyntax, KeepsIntegersBeyondTheirRangeAsText) {
+  const PDValue array = Parse("[-2147483647 2147483646 -2147483648 2147483647 4294967296]");
+  std::vector<PDValue::TType> types;
+  for (const PDValue& element : array.elements) types.push_back(element.type);
+  using enum PDValue::TType;
+  EXPECT_THAT(types, testing::ElementsAre(Integer, Integer, Token, Token, Token));
+  EXPECT_EQ(array.elements[3].text, "2147483647");
+}
+
 TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   const std::string data(20, 'x');
   for (const char* length : {"", "/Length 10", "/Length 20", "/Length 40", "/Length 9 0 R"}) {
