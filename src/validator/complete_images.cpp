@@ -2,6 +2,7 @@
 #include "validator/complete_images.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/bytes.h"
@@ -70,16 +71,21 @@ std::optional<CCompleteImages::CKey> CCompleteImages::KeyOf(const CObjectPtr& im
 bool CCompleteImages::AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key) {
   if (!stream || !stream->Reset()) return false;
   // Small data stand for themselves; larger data for their digest.
-  std::vector<uint8_t> start(kLargestHeldData + 1);
-  const size_t count = stream->ReadFull(start);
-  if (count == ZEB::kReadFailed) return false;
-  if (count <= kLargestHeldData) {
-    key.data.append("=").append(ZEB::AsText(std::span(start).first(count)));
-    key.heldBytes = count;
-    return true;
+  std::string held;
+  std::array<uint8_t, kPieceSize> piece;
+  while (held.size() <= kLargestHeldData) {
+    const size_t count = stream->ReadFull(piece);
+    if (count == ZEB::kReadFailed) return false;
+    held.append(ZEB::AsText(std::span(piece).first(count)));
+    if (count < piece.size() && held.size() <= kLargestHeldData) {
+      key.data.append("=").append(held);
+      key.heldBytes = held.size();
+      return true;
+    }
+    if (count < piece.size()) break;
   }
   ZEB::CHashSHA256 digest;
-  digest.Update(std::span<const uint8_t>(start));
+  digest.Update(held);
   if (!digest.Update(stream)) return false;
   key.data.append("#").append(ZEB::AsText(digest.Final()));
   return true;

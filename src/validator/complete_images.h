@@ -40,8 +40,9 @@ class CCompleteImages {
  private:
   // Encoded data of up to this many bytes are compared rather than digested, while the images remembered hold no more
   // than kMostHeldData bytes of them: a digest is computed by a library that most conversions need not load.
-  static constexpr size_t kLargestHeldData = 16 * 1024;
+  static constexpr size_t kLargestHeldData = 64 * 1024;
   static constexpr size_t kMostHeldData = 4 * 1024 * 1024;
+  static constexpr size_t kPieceSize = 4096;
 
   static std::string FactsOf(const CObjectPtr& image);
   static bool AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key);

@@ -294,11 +294,17 @@ TEST(GraphicsRules, ImageKeysFollowWhatTheDecodersRead) {
     EXPECT_NE(TextOf(KeyOfImage(validation, image)), key) << name;
   }
   // Large data are known by their digest, which still tells the last byte.
-  const std::string large(20000, '6');
+  const std::string large(140000, '6');
   CValidation largeFirst, largeSecond;
   const std::string largeKey = TextOf(KeyOfImage(largeFirst, Image(flate, large + "0>")));
   EXPECT_LT(largeKey.size(), large.size());
   EXPECT_NE(TextOf(KeyOfImage(largeSecond, Image(flate, large + "1>"))), largeKey);
+  // Data of up to 64 KB are held whole.
+  for (const size_t size : {65536, 65537}) {
+    CValidation validation;
+    const size_t keySize = TextOf(KeyOfImage(validation, Image(flate, std::string(size - 1, '6') + ">"))).size();
+    EXPECT_EQ(keySize > size, size == 65536) << size;
+  }
 
   CValidation globals;
   EXPECT_EQ(TextOf(KeyOfImage(globals, Image(kGray + "/Filter/JBIG2Decode/DecodeParms<</JBIG2Globals 7 0 R>>"))),
