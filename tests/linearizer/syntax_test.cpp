@@ -48,6 +48,13 @@ TEST(LinearizerSyntax, KeepsIntegersBeyondTheirRangeAsText) {
   EXPECT_EQ(array.elements[3].text, "2147483647");
 }
 
+// A dictionary or an array that the input or the next object cuts short is no value: nothing of it is guessed.
+TEST(LinearizerSyntax, RefusesValuesCutShort) {
+  for (const char* text : {"<</A 1", "<</A 1 5 0 obj<</B 2>>", "[1 2", "[1 } 2]"}) {
+    EXPECT_EQ(PDParser(*PDInput::FromBytes(text)).ReadValue(), std::nullopt) << text;
+  }
+}
+
 TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   const std::string data(20, 'x');
   for (const char* length : {"", "/Length 10", "/Length 20", "/Length 40", "/Length 9 0 R"}) {
