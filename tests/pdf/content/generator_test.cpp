@@ -73,12 +73,20 @@ TEST(ContentGenerator, KeepsPathsAndTextWellFormed) {
               g.SetRenderingIntent({});
               g.SetExtGState({});
               g.SetFillColorSpace({});
-              EXPECT_FALSE(g.PaintShading({}));
               g.DoXObject({});
               g.LineTo(1, 1);
               g.SetExtGState("");
             }),
             "0 0 m|1 1 l|/ gs|n|");
+  // A shading ends the path and the text object before it looks at its name.
+  EXPECT_EQ(Generate([](auto& g) {
+              g.MoveTo(0, 0);
+              EXPECT_FALSE(g.PaintShading({}));
+              g.LineTo(1, 1);
+              g.BeginText();
+              EXPECT_FALSE(g.PaintShading({}));
+            }),
+            "0 0 m|n|BT|ET|");
   EXPECT_THAT(Generate([](auto& g) { g.AppendCircle(0, 0, 10); }),
               testing::StartsWith("10 0 m|10 5.52284749831 5.52284749831 10 0 10 c|"));
 }

@@ -280,8 +280,8 @@ void CContentGenerator::SetColorN(const DOC::CColor& color, TPatternName pattern
 }
 
 bool CContentGenerator::PaintShading(std::string_view name) {
-  if (!name.data()) return false;
   EndGraphicsObject();
+  if (!name.data()) return false;
   WriteNamed(name, "sh\n");
   return true;
 }

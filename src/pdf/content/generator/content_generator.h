@@ -91,7 +91,8 @@ class CContentGenerator {
     SetColorN(color, pattern, TPaintSide::Fill);
   }
 
-  // Shadings, XObjects and inline images. A null name writes nothing, and ends no path or text object.
+  // Shadings, XObjects and inline images. A shading ends the path and the text object also for a null name, which it
+  // then does not write; a null XObject name writes nothing and ends nothing.
 
   bool PaintShading(std::string_view name);
   void DoXObject(std::string_view name);
