@@ -48,15 +48,15 @@ void AppendComponents(CByteWriter& out, const CGlyph& glyph) {
   if (!glyph.instructions.empty()) AppendInstructions(out, glyph);
 }
 
-// Appends one coordinate in its shortest form, and gives the flags that announce this form.
+// Appends one coordinate, as a byte where it fits one, and gives the flags that announce this form. A coordinate that
+// does not move is a short positive one: its flags hold both bits and it takes a zero byte.
 uint8_t AppendDelta(CByteWriter& out, int delta, uint8_t shortFlag, uint8_t sameOrPositiveFlag) {
-  if (delta == 0) return sameOrPositiveFlag;
   if (std::abs(delta) > UINT8_MAX) {
     AppendWords(out, delta);
     return 0;
   }
   out.WriteUInt8(static_cast<uint8_t>(std::abs(delta)));
-  return delta > 0 ? shortFlag | sameOrPositiveFlag : shortFlag;
+  return delta >= 0 ? shortFlag | sameOrPositiveFlag : shortFlag;
 }
 
 void AppendFlagRuns(CByteWriter& out, std::span<const uint8_t> flags) {

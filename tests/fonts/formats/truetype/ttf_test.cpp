@@ -117,6 +117,14 @@ TEST(TrueTypeFile, EncodesLongRunsAndPointMatching) {
   for (int16_t i = 1; i <= 300; ++i) line.points.push_back({i, 0, CPoint::kOnCurve});
   constexpr size_t kFirstRepeatCount = 15;
   EXPECT_EQ(line.Encode().at(kFirstRepeatCount), 255);
+  // A coordinate that does not move is written as a short positive one with a zero byte.
+  CGlyph still;
+  still.numberOfContours = 1;
+  still.endPtsOfContours = {1};
+  still.points = {{5, 0, CPoint::kOnCurve}, {5, 0, CPoint::kOnCurve}};
+  const auto stillBytes = still.Encode();
+  EXPECT_THAT(std::vector<uint8_t>(stillBytes.end() - 6, stillBytes.end()),
+              testing::ElementsAre(0x37, 0x37, 5, 0, 0, 0));
 
   CGlyph matched = CompositeOf(kA);
   matched.components.push_back({.flags = CComponent::kScaledOffset, .glyphIndex = kB, .dx = 3, .dy = 200});
