@@ -115,7 +115,7 @@ bool CompleteCompositeFont(CFont& font, const CCompliance& compliance) {
   if (program) {
     name = NameSubset(font, *program);
     descendant.AddEntry("BaseFont", MakeName(name));
-    font.AddEntry("BaseFont", MakeName(name + u'-' + ZEB::AnsiToWide(font["Encoding"].GetName())));
+    font.AddEntry("BaseFont", MakeName(name + u"-Identity-H"));
   }
 
   const std::span<const uint8_t> used = program ? program->GetGlyphUsage() : font.GetUsedFlags();
