@@ -105,7 +105,7 @@ TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
     COpenDocument reopened(copy);
     CMetadata& metadata = reopened.GetMetadata();
     for (const CInfoMapping& mapping : GetInfoMappings()) {
-      EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), {true, true}));
+      EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), {true, true}));
     }
   }
 }
@@ -121,8 +121,8 @@ TEST(Metadata, DropsTheFractionOfAnXmpDateForPdfA1Only) {
     EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance;
     COpenDocument reopened(copy);
     CMetadata& metadata = reopened.GetMetadata();
-    EXPECT_EQ(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
-                             metadata.GetXMP()->GetMeta(), {true, true}),
+    EXPECT_EQ(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                               metadata.GetXMP()->GetMeta(), {true, true}),
               compliance == ePDFA1b)
         << compliance;
   }
@@ -298,7 +298,7 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
     COpenDocument document(WithMetadata(test.info, test.xmp));
     CMetadata& metadata = document.GetMetadata();
     for (const CInfoMapping& mapping : GetInfoMappings()) {
-      CheckInfoEntry(&document, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), test.options);
+      CheckInfoXMPSync(&document, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), test.options);
     }
     EXPECT_EQ(document.Codes(), test.codes) << test.info << test.xmp;
   }
@@ -307,7 +307,8 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
 // Without a tree there is no prefix to ask for, and the message names the property by its usual one.
 TEST(MetadataChecks, NameTheMissingPropertyWithoutATree) {
   COpenDocument document(WithMetadata("/Title(a)", std::nullopt));
-  EXPECT_FALSE(CheckInfoEntry(&document, document.GetMetadata().GetInfo(), *FindInfoMapping("Title"), nullptr, {true}));
+  EXPECT_FALSE(
+      CheckInfoXMPSync(&document, document.GetMetadata().GetInfo(), *FindInfoMapping("Title"), nullptr, {true}));
   ASSERT_EQ(document.Errors().size(), 1);
   EXPECT_EQ(document.Errors()[0]->GetMessage(),
             u"The required XMP property 'dc:title' for the document information entry 'Title' is missing.");
@@ -358,10 +359,10 @@ TEST(Metadata, WritesTheIdentificationOfItsCompliance) {
 TEST(MetadataChecks, ReportAWrongIdentification) {
   Support::CErrorCollector errors;
   constexpr std::u16string_view kLevels[] = {u"A", u"U", u"B"};
-  EXPECT_TRUE(CheckPDFAIdPart(&errors, u"2", u"2") && CheckPDFAIdConformance(&errors, u"U", kLevels) &&
-              CheckPDFAIdAmd(&errors, {}) && CheckPDFAIdCorr(&errors, {}));
-  EXPECT_FALSE(CheckPDFAIdConformance(&errors, u"a", kLevels) || CheckPDFAIdPart(&errors, {}, u"2") ||
-               CheckPDFAIdAmd(&errors, u"") || CheckPDFAIdCorr(&errors, u"1"));
+  EXPECT_TRUE(CheckPdfaidPart(&errors, u"2", u"2") && CheckPdfaidConformance(&errors, u"U", kLevels) &&
+              CheckPdfaidAmd(&errors, {}) && CheckPdfaidCorr(&errors, {}));
+  EXPECT_FALSE(CheckPdfaidConformance(&errors, u"a", kLevels) || CheckPdfaidPart(&errors, {}, u"2") ||
+               CheckPdfaidAmd(&errors, u"") || CheckPdfaidCorr(&errors, u"1"));
   ASSERT_THAT(errors.Codes(), ElementsAre(PDF_E_XMPVALREQ, PDF_E_XMPPROPREQ, SVAL_E_XMPVALREQ, PDF_E_XMPVALREQ));
   EXPECT_EQ(errors.Errors()[0]->GetMessage(),
             u"The XMP property 'pdfaid:conformance' has the invalid value 'a'. Required is 'A or U or B'.");
