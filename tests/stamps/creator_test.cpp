@@ -70,6 +70,15 @@ TEST(Creator, TextInAPredefinedCMapIsCodedByThatCMap) {
   EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("AB"));
 }
 
+// An embedded subset is named for Identity-H whatever CMap codes it.
+TEST(Creator, NamesACompositeSubsetForIdentityH) {
+  CCreatedDocument document(ePDFA2b);
+  document.AddText(document.creator.CreateFont(Open(kTrueType), {}, "Identity-V", kEmbeddedSubset), u"AB");
+  const std::string objects = Support::DumpObjects(document.Close());
+  EXPECT_THAT(objects, HasSubstr("/Encoding /Identity-V"));
+  EXPECT_THAT(objects, ContainsRegex("/BaseFont /[A-Z]{6}\\+DejaVuSans-Identity-H"));
+}
+
 TEST(Creator, NoGlyphStandsForAByteOrderMarkAtLevelsUAndA) {
   for (const auto& [compliance, isReplaced] : {std::pair{ePDFA2b, false}, {ePDFA2u, true}, {ePDFA2a, true}}) {
     CCreatedDocument document(compliance);
