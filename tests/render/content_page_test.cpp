@@ -440,6 +440,23 @@ TEST(PageRendering, MatchesPopplerOnSubstitutedFonts) {
   ExpectCloseToPoppler(pdf.Build(), 1, "substituted");
 }
 
+// A substituted Symbol font whose encoding names a glyph that the symbol encoding lacks (apple, which the installed
+// program encodes at 128) at a code where the program has none finds that glyph by its name.
+TEST(PageRendering, FindsAGlyphOfASubstitutedSymbolFontByItsName) {
+  const auto render = [](std::string_view code, std::string_view encoding) {
+    CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Symbol" + std::string(encoding) + ">>");
+    pdf.AddPage("BT /S 60 Tf 40 60 Td <" + std::string(code) + "> Tj ET", "/Font<</S " + font + ">>");
+    COpenDocument document(pdf.Build());
+    return RenderPage(document, 1, 72);
+  };
+  const Support::PageImage byCode = render("80", "");
+  EXPECT_NE(byCode, render("", ""));
+  EXPECT_EQ(render("F0", "/Encoding<</Differences[240/apple]>>"), byCode);
+  // A name that the program lacks keeps the program's own entry, here none: glyph 1.
+  EXPECT_NE(render("F0", "/Encoding<</Differences[240/nosuchglyph]>>"), byCode);
+}
+
 // The text state: horizontal scaling, word spacing and rise move the glyphs; clipping modes collect the outlines of
 // the whole text object, also of invisible text, and the clip holds after ET.
 TEST(PageRendering, MatchesPopplerOnTheTextState) {
