@@ -137,6 +137,23 @@ TEST(TiffDocument, TakesNoMoreValuesThanTheFileHoldsWhateverTheCount) {
   EXPECT_EQ(page->GetDescription().strips.size(), 2u);
 }
 
+// A tile has an offset and a byte count: arrays of different lengths give as many tiles as the shorter holds.
+TEST(TiffDocument, CountsTheTilesThatHaveBothAnOffsetAndASize) {
+  for (const auto& [offsets, sizes] :
+       {std::pair<std::vector<uint32_t>, std::vector<uint32_t>>{{8, 9}, {1}}, {{8}, {1, 1}}, {{8, 9, 10}, {1, 1, 1}}}) {
+    std::vector<CField> fields = GrayRow(2);
+    fields.push_back({TTag::eTileWidth, TFieldType::eLong, {16}});
+    fields.push_back({TTag::eTileLength, TFieldType::eLong, {16}});
+    fields.push_back({TTag::eTileOffsets, TFieldType::eLong, offsets});
+    fields.push_back({TTag::eTileByteCounts, TFieldType::eLong, sizes});
+    const auto document = Read(CTiffFile().AddPage(fields, "abcd").GetBytes());
+    const ZEB::CObjectPtr<CPage> page = document->GetPage(1);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetDescription().tiles.size(), std::min(offsets.size(), sizes.size()));
+    EXPECT_EQ(page->GetDescription().tiles[0].offset, 8u);
+  }
+}
+
 std::string Written(int pages) {
   const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
   {
@@ -206,6 +223,9 @@ TEST(TiffDictionary, KeepsFractionsAndTagsSound) {
   const auto document = Read(CTiffFile().AddPage(fields, "x").GetBytes());
   ASSERT_EQ(document->GetPageCount(), 1);
   EXPECT_EQ(document->GetPage(1)->GetDescription().xResolution, 0);
+  // A fraction of count 0 has no value to read, rather than the bytes at the offset 0 that its entry holds.
+  fields.back() = {TTag::eYResolution, TFieldType::eRational, {}};
+  EXPECT_EQ(Read(CTiffFile().AddPage(fields, "x").GetBytes())->GetPage(1)->GetDescription().yResolution, 0);
 
   const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
   {
