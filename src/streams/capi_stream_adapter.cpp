@@ -18,7 +18,8 @@ class CCAPIStreamAdapterDup final : public CCAPIStreamAdapter {
       : CCAPIStreamAdapter(nullptr), m_original(std::move(original)) {
     m_callbacks = m_original->m_callbacks;
     m_duplicateCount = 1;
-    m_original->m_position = std::max<int64_t>(m_original->Tell(), 0);
+    // Unknown when the caller's stream cannot tell it; then no cursor of the first adapter transfers anything.
+    m_original->m_position = m_original->Tell();
     ++m_original->m_duplicateCount;
   }
 
@@ -124,8 +125,10 @@ bool CCAPIStreamAdapter::EndsEarly() const {
   return length != kUnknownLength && position != kUnknownLength && position < length;
 }
 
+// A cursor whose position is unknown would read or write at a guessed place.
 bool CCAPIStreamAdapter::PrepareTransfer() {
-  return !KeepsOwnPosition() ||
+  if (!KeepsOwnPosition()) return true;
+  return m_position >= 0 &&
          m_callbacks.pfSeek(m_callbacks.pHandle, static_cast<uint64_t>(m_position)) == kSeekSucceeded;
 }
 

@@ -101,6 +101,23 @@ TEST_F(CallerStream, FailuresAndImpossibleCountsAreFailures) {
   EXPECT_EQ(ContentOf(m_data), "0123456789");
 }
 
+// A stream that cannot tell its position gives the stream that it is duplicated from no known place to read from.
+TEST_F(CallerStream, ACursorAtAnUnknownPlaceTransfersNothing) {
+  m_descriptor.pfTell = nullptr;
+  const CStreamPtr stream = Adapt();
+  EXPECT_EQ(Take(stream, 3), "012");
+  const CStreamPtr duplicate = stream->Duplicate();
+  EXPECT_EQ(stream->Tell(), kUnknownLength);
+  uint8_t buffer[2];
+  EXPECT_EQ(stream->ReadSome(buffer), kReadFailed);
+  EXPECT_EQ(stream->Write(Bytes("x")), 0u);
+  EXPECT_EQ(Take(duplicate, 2), "01");
+  // Once placed, it reads again.
+  EXPECT_TRUE(stream->Seek(3));
+  EXPECT_EQ(Take(stream, 2), "34");
+  EXPECT_EQ(ContentOf(m_data), "0123456789");
+}
+
 TEST_F(CallerStream, AnEndShortOfTheLengthIsAFailure) {
   uint8_t buffer[4];
   const auto atTheEnd = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
