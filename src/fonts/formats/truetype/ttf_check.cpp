@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/trace.h"
@@ -78,22 +79,31 @@ bool IsInvalid(const CCMapSubtable& subtable) {
   return false;
 }
 
-bool IsKnown(const CCMapSubtable& subtable) {
+// An invalid subtable is judged too, and its format counts as it stands, until it is removed.
+bool IsKnown(const CCMapSubtable& subtable, bool isInvalid) {
   if (subtable.platformID != kPlatformUnicode && subtable.platformID != kPlatformWindows && !subtable.Is(kMacRoman)) {
     ZEB::TraceInfo(kTraceComponent, "Unknown cmap platform %d / encoding %d.", subtable.platformID,
                    subtable.encodingID);
     return false;
   }
-  if (!subtable.IsUsable()) ZEB::TraceInfo(kTraceComponent, "Unimplemented cmap format %d", subtable.format);
+  if (!subtable.IsUsable() && !isInvalid)
+    ZEB::TraceInfo(kTraceComponent, "Unimplemented cmap format %d", subtable.format);
   return subtable.IsUsable();
 }
 
 void CheckCMap(CTTF& font) {
   std::vector<CCMapSubtable>& subtables = font.cmap.subtables;
   const bool wasSorted = std::ranges::is_sorted(subtables, &CCMapSubtable::Precedes);
-  const bool hadInvalid = std::erase_if(subtables, IsInvalid) > 0;
-  if (std::ranges::count_if(subtables, IsKnown) == 0)
-    ZEB::TraceInfo(kTraceComponent, "cmap doesn't contain a known format.");
+  std::vector<CCMapSubtable> valid;
+  size_t knownCount = 0;
+  for (CCMapSubtable& subtable : subtables) {
+    const bool isInvalid = IsInvalid(subtable);
+    knownCount += IsKnown(subtable, isInvalid);
+    if (!isInvalid) valid.push_back(std::move(subtable));
+  }
+  if (knownCount == 0) ZEB::TraceInfo(kTraceComponent, "cmap doesn't contain a known format.");
+  const bool hadInvalid = valid.size() < subtables.size();
+  subtables = std::move(valid);
   if (wasSorted && !hadInvalid) return;
 
   std::ranges::stable_sort(subtables, &CCMapSubtable::Precedes);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/byte_writer.h"
+#include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "fonts/formats/truetype/otf.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
@@ -371,6 +372,28 @@ TEST(TrueTypeCMap, GainsItsFinalSegmentWithoutShiftingGlyphs) {
     EXPECT_EQ(font.cmap.subtables[0].Lookup('A'), 7);
     EXPECT_EQ(font.cmap.subtables[0].Lookup('B'), 9);
     font.cmap.Write(font);
+  }
+}
+
+// An invalid subtable is judged as the others are before it is removed: by its platform, and its format counts.
+TEST(TrueTypeCMap, JudgesAnInvalidSubtableBeforeRemovingIt) {
+  const struct {
+    CEncodingID id;
+    bool hasKnownFormat;
+  } cases[] = {{{3, 1}, true}, {{7, 0}, false}};
+  for (const auto& [id, hasKnownFormat] : cases) {
+    SCOPED_TRACE(id.platformID);
+    CCMapSubtable reversed(id);
+    reversed.format = CCMapSubtable::kFormatSegments;
+    reversed.segments = {{0x50, 0x40, 0, 0}, kFinalSegment};
+    const std::string bytes = Edited([&](CTTF& font) { font.cmap.ReplaceAllBy(reversed); });
+    const CTraceCapture trace;
+    const auto font = ReadTTF(bytes);
+    EXPECT_TRUE(font->cmap.subtables.empty());
+    const std::string lines = trace.Read();
+    EXPECT_THAT(lines, testing::HasSubstr("invalid startCount and endCount in format 4 cmap."));
+    EXPECT_EQ(lines.find("Unknown cmap platform 7 / encoding 0.") == std::string::npos, hasKnownFormat);
+    EXPECT_EQ(lines.find("cmap doesn't contain a known format.") == std::string::npos, hasKnownFormat);
   }
 }
 
