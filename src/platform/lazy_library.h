@@ -17,8 +17,8 @@ class CLazyLibrary {
       : m_soname(soname), m_names(names), m_slots(slots) {}
 
   // The address of the function with this index, now also in its slot. Any thread may ask. Where the library or the
-  // function cannot be found, a function that returns zero stands in: the callers take that as the failure that the
-  // function would report.
+  // function cannot be found, a line naming it and the loader's reason goes to standard error and the process is
+  // aborted, as the loader does with a library that a program needs at start-up.
   void* Resolve(size_t index);
 
  private:

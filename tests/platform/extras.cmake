@@ -1,3 +1,15 @@
 # SPDX-License-Identifier: Apache-2.0
 # The lazy-library test loads zlib, and compares what it finds with the linked functions.
 target_link_libraries(platform_test PRIVATE ZLIB::ZLIB)
+# Where the library's own dependencies are loaded on first call, the test also calls an entry point made for a library
+# that cannot be found.
+if(QUARNEL_LAZY_BINDING)
+  set(missing_entries "${QUARNEL_GENERATED_DIR}/lazy/missing_library_test.cpp")
+  add_custom_command(OUTPUT "${missing_entries}"
+    COMMAND "${PYTHON_PROGRAM}" "${PROJECT_SOURCE_DIR}/scripts/generate_lazy_bindings.py" missing_library_test
+      libquarnel-no-such-library.so.1 "${CMAKE_CURRENT_LIST_DIR}/missing_library.txt" "${missing_entries}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/scripts/generate_lazy_bindings.py" "${CMAKE_CURRENT_LIST_DIR}/missing_library.txt"
+    VERBATIM)
+  target_sources(platform_test PRIVATE "${missing_entries}")
+  target_compile_definitions(platform_test PRIVATE QUARNEL_TEST_MISSING_LIBRARY)
+endif()

@@ -10,8 +10,6 @@
 namespace Platform {
 namespace {
 
-using TZeroFunction = long (*)();
-
 TEST(LazyLibrary, PutsTheAddressOfTheFunctionInItsSlot) {
   constexpr const char* kNames[] = {"zlibVersion", "adler32"};
   void* slots[] = {nullptr, nullptr};
@@ -32,17 +30,39 @@ TEST(LazyLibrary, AllThreadsThatAskFirstGetTheSameFunction) {
   for (void* each : found) EXPECT_EQ(each, reinterpret_cast<void*>(&zlibVersion));
 }
 
-TEST(LazyLibrary, AMissingLibraryOrFunctionAnswersZero) {
-  constexpr const char* kNames[] = {"quarnel_no_such_function"};
-  for (const char* soname : {"libz.so.1", "libquarnel-no-such-library.so.1"}) {
-    void* slots[] = {nullptr};
-    CLazyLibrary library(soname, kNames, slots);
-    void* const function = library.Resolve(0);
-    ASSERT_NE(function, nullptr) << soname;
-    EXPECT_EQ(slots[0], function) << soname;
-    EXPECT_EQ(reinterpret_cast<TZeroFunction>(function)(), 0) << soname;
-  }
+// No call is answered without the function: the process ends with a line that names what is missing and why.
+TEST(LazyLibraryDeathTest, AMissingLibraryOrFunctionEndsTheProcess) {
+  constexpr const char* kNames[] = {"zlibVersion", "quarnel_no_such_function"};
+  void* slots[] = {nullptr, nullptr};
+  CLazyLibrary missingFunction("libz.so.1", kNames, slots);
+  EXPECT_DEATH(missingFunction.Resolve(1),
+               "^libquarnel: cannot find quarnel_no_such_function in libz.so.1: .*undefined symbol: "
+               "quarnel_no_such_function\n$");
+  EXPECT_EQ(slots[1], nullptr);
+  CLazyLibrary missingLibrary("libquarnel-no-such-library.so.1", kNames, slots);
+  EXPECT_DEATH(missingLibrary.Resolve(0),
+               "^libquarnel: cannot load libquarnel-no-such-library.so.1: libquarnel-no-such-library.so.1: "
+               "cannot open shared object file: No such file or directory\n$");
+  EXPECT_EQ(slots[0], nullptr);
+  // The library that was found still serves its other functions.
+  EXPECT_EQ(missingFunction.Resolve(0), reinterpret_cast<void*>(&zlibVersion));
 }
+
+#ifdef QUARNEL_TEST_MISSING_LIBRARY
+extern "C" int quarnel_missing_library_function(int);
+
+// A generated entry point whose library is missing ends the process at its first call, from whichever thread.
+TEST(LazyLibraryDeathTest, AnEntryPointOfAMissingLibraryEndsTheProcess) {
+  EXPECT_DEATH(quarnel_missing_library_function(1), "^libquarnel: cannot load libquarnel-no-such-library.so.1: ");
+  EXPECT_DEATH(
+      {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i) threads.emplace_back([i] { quarnel_missing_library_function(i); });
+        for (std::thread& thread : threads) thread.join();
+      },
+      "^libquarnel: cannot load libquarnel-no-such-library.so.1: [^\n]*\n$");
+}
+#endif
 
 }  // namespace
 }  // namespace Platform
