@@ -151,6 +151,15 @@ TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByCode, {})[0x21], kB);
   EXPECT_EQ(program->GetUnicodes()[kB], u'B');
   EXPECT_TRUE(program->GetFlags() & FontFlag::kSymbolic);
+
+  // Asked by names, a trimmed symbol subtable is read by code, as a segmented one is: its codes in the symbol range
+  // stand for their low bytes.
+  CCMapSubtable trimmed(kWindowsSymbol);
+  trimmed.format = CCMapSubtable::kFormatTrimmed;
+  trimmed.firstCode = 0xF020;
+  trimmed.glyphIdArray = {kA, kB};
+  program->GetTTF().cmap.ReplaceAllBy(trimmed);
+  EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0x21], kB);
 }
 
 TEST(TrueTypeProgram, ConvertsAFormat2Subtable) {
