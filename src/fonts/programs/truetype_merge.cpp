@@ -319,19 +319,25 @@ bool CTrueTypeMerger::MergeSubtable(CCMapSubtable& own, const CCMapSubtable& oth
   return true;
 }
 
+// The loca format is chosen by a bound on the data: each glyph rounded to an even length, and the most that a
+// component written again can take.
 bool CTrueTypeMerger::BuildGlyphData() {
+  constexpr size_t kMaxComponentSize = 16;
   TTF::CGlyfBuilder builder;
+  size_t bound = 0;
   for (const auto [fromOther, glyph] : m_slots) {
+    const std::span<const uint8_t> source = (fromOther ? m_other : m_own).font.GetGlyphData(glyph);
+    bound += source.size() + source.size() % 2;
     TTF::CGlyph decoded = fromOther ? m_other.font.ReadComponents(glyph) : TTF::CGlyph();
     bool renumbered = false;
     for (CComponent& component : decoded.components) {
       const uint16_t merged = GetMergedIndex(component.glyphIndex);
       renumbered |= std::exchange(component.glyphIndex, merged) != merged;
     }
-    renumbered ? builder.Append(decoded.Encode())
-               : builder.Append((fromOther ? m_other : m_own).font.GetGlyphData(glyph));
+    if (renumbered) bound += kMaxComponentSize * decoded.components.size();
+    renumbered ? builder.Append(decoded.Encode()) : builder.Append(source);
   }
-  return builder.MoveInto(m_own.font, TTF::CHead::kShortLoca);
+  return builder.MoveInto(m_own.font, bound < TTF::kShortLocaLimit ? TTF::CHead::kShortLoca : TTF::CHead::kLongLoca);
 }
 
 void CTrueTypeMerger::MergeMetrics(TTF::Chhea& header, TTF::Chmtx& table, const TTF::Chhea& otherHeader,

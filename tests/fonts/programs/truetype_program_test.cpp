@@ -314,6 +314,32 @@ TEST(TrueTypeProgram, MergesRenumberedSubsets) {
   EXPECT_EQ(first->Merge(*CompactSubsetFor("xy"), FontUse::kNonSymbolic), MergeResult::NothingToAdd);
 }
 
+// A merged font takes the long loca once its glyph data may pass what the short one reaches: each glyph rounded to
+// an even length, and 16 bytes more for each component of a glyph whose components are renumbered.
+TEST(TrueTypeProgram, ChoosesTheLocaOfAMergeByTheBoundOfItsGlyphs) {
+  const auto merge = [](size_t padding) {
+    Program first = CompactSubsetFor("Axy");
+    TTF::CTTF& font = first->GetTTF();
+    const uint16_t x = first->GetCodeToGIDMap(1, u"x")[0];
+    TTF::CGlyfBuilder builder;
+    for (size_t glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) {
+      const std::span<const uint8_t> data = font.GetGlyphData(glyph);
+      std::vector<uint8_t> padded(data.begin(), data.end());
+      if (glyph == x) padded.resize(padded.size() + padding);
+      builder.Append(padded);
+    }
+    EXPECT_TRUE(builder.MoveInto(font, TTF::CHead::kShortLoca));
+    EXPECT_EQ(first->Merge(*CompactSubsetFor("Äéy"), FontUse::kNonSymbolic), MergeResult::Merged);
+    return first;
+  };
+  const size_t size = merge(0)->GetTTF().glyf.GetLength();
+  const Program nearTheLimit = merge(TTF::kShortLocaLimit - 2 - size);
+  EXPECT_LT(nearTheLimit->GetTTF().glyf.GetLength(), TTF::kShortLocaLimit);
+  EXPECT_EQ(nearTheLimit->GetTTF().head.indexToLocFormat, TTF::CHead::kLongLoca);
+  ExpectShows(nearTheLimit, u"AxyÄé");
+  EXPECT_EQ(merge(TTF::kShortLocaLimit - 1024 - size)->GetTTF().head.indexToLocFormat, TTF::CHead::kShortLoca);
+}
+
 TEST(TrueTypeProgram, SaysWhyAMergeIsRefused) {
   using Change = std::function<void(TTF::CTTF&)>;
   const std::pair<Change, std::string_view> kCases[] = {
