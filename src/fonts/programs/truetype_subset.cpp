@@ -85,8 +85,9 @@ void SubsetMetrics(TTF::Chhea& header, TTF::Chmtx& table, const CGlyphSelection&
   table.MarkForRewriteIfPresent();
 }
 
+// The data of each glyph moves down as it is: the short loca holds only even offsets, which its glyphs keep.
 bool SubsetGlyphData(TTF::CTTF& font, const CGlyphSelection& selection) {
-  TTF::CGlyfBuilder builder;
+  TTF::CGlyfBuilder builder(font.head.indexToLocFormat == TTF::CHead::kLongLoca ? 1 : 2);
   for (size_t glyph = 0; glyph < selection.GetCount(); ++glyph) {
     builder.Append(selection.Contains(glyph) ? font.GetGlyphData(glyph) : std::span<const uint8_t>());
   }

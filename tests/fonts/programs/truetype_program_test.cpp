@@ -264,6 +264,32 @@ TEST(TrueTypeProgram, SubsetsKeepComponentsAndIndices) {
 }
 
 // Renumbering splits one segment into a segment per kept code, more than a format 4 subtable holds.
+// With the long loca a glyph may end at an odd offset; a subset moves its data down as it is, without padding.
+TEST(TrueTypeProgram, ASubsetMovesGlyphDataAsItIs) {
+  Program program = Load();
+  TTF::CTTF& font = program->GetTTF();
+  TTF::CGlyfBuilder builder(1);
+  for (size_t glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) {
+    const std::span<const uint8_t> data = font.GetGlyphData(glyph);
+    std::vector<uint8_t> odd(data.begin(), data.end());
+    if (!odd.empty() && odd.size() % 2 == 0) odd.push_back(0);
+    builder.Append(odd);
+  }
+  ASSERT_TRUE(builder.MoveInto(font, TTF::CHead::kLongLoca));
+  const auto lengthOf = [&](size_t glyph) {
+    return font.loca.GetEntry(font.head, glyph + 1) - font.loca.GetEntry(font.head, glyph);
+  };
+  const uint32_t notdef = lengthOf(0), a = lengthOf(kA);
+  ASSERT_EQ(a % 2, 1u);
+  for (const size_t glyph : {size_t{0}, size_t{kA}, size_t{kB}}) program->GetGlyphUsage()[glyph] = 1;
+  ASSERT_TRUE(program->Subset(0));
+  EXPECT_EQ(font.head.indexToLocFormat, TTF::CHead::kLongLoca);
+  EXPECT_EQ(lengthOf(0), notdef);
+  EXPECT_EQ(lengthOf(kA), a);
+  EXPECT_EQ(font.loca.GetEntry(font.head, kA), notdef);
+  EXPECT_EQ(font.glyf.GetLength(), notdef + a + lengthOf(kB));
+}
+
 TEST(TrueTypeProgram, ARenumberedSubsetNeverKeepsOldGlyphIndices) {
   constexpr uint16_t kGlyphCount = 40000, kFirstCode = 0x1000;
   const Program program = WithCMap(kWindowsUnicode, 4, RangesOf({{kFirstCode, kFirstCode + kGlyphCount - 2, 1}}));
