@@ -15,6 +15,7 @@ using PDF::CryptMethod;
 using TType = PDValue::TType;
 
 constexpr int kFirstCryptFilterVersion = 4;
+constexpr int kFirstCryptFilterRevision = 4;
 constexpr int kFirstUnicodeRevision = 5;
 
 struct CLevel {
@@ -128,8 +129,10 @@ ZEB::CSecret<PDString> CSecurity::PreparePassword(std::string_view password) con
 
 bool CSecurity::Authenticate(std::string_view password) {
   const ZEB::CSecret<PDString> prepared = PreparePassword(password);
-  m_key = PDF::CheckUserPassword(m_encryption, prepared.Get());
-  if (!m_key) m_key = PDF::CheckOwnerPassword(m_encryption, prepared.Get());
+  // At revision 2 the whole of U is compared, as ISO 32000-1 has it.
+  constexpr auto kCheck = PDF::TRevision2Check::All32Bytes;
+  m_key = PDF::CheckUserPassword(m_encryption, prepared.Get(), kCheck);
+  if (!m_key) m_key = PDF::CheckOwnerPassword(m_encryption, prepared.Get(), kCheck);
   return AreKeysReady();
 }
 
@@ -182,8 +185,11 @@ PDValue CSecurity::CreateEncryptDict() const {
                                        {"/U", hex(m_encryption.u)},
                                        {"/P", integer(m_encryption.p)}});
   PDAttrTable& table = dictionary.table;
-  if (m_version >= kFirstCryptFilterVersion) {
-    if (!m_encryption.encryptMetadata) table.Set("/EncryptMetadata", token("false"));
+  if (m_encryption.revision >= kFirstCryptFilterRevision && !m_encryption.encryptMetadata) {
+    table.Set("/EncryptMetadata", token("false"));
+  }
+  // A copied V 4 below revision 4 gets its crypt filters too: without them strings and streams would read as plain.
+  if (m_encryption.revision >= kFirstCryptFilterRevision || m_version >= kFirstCryptFilterVersion) {
     const PDValue filter = MakeDictionary({{"/Type", token("/CryptFilter")},
                                            {"/CFM", token(kMethodNames[static_cast<size_t>(m_method)])},
                                            {"/AuthEvent", token("/DocOpen")},

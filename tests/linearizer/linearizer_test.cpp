@@ -120,6 +120,36 @@ TEST(Linearizer, KeepsTheEncryptionOfAnInputWithoutUserPassword) {
   }
 }
 
+// The crypt filters are written for a revision or a V of 4 or more: a V 4 below revision 4 still names how its
+// strings and streams are encrypted, which would otherwise read as plain. Poppler opens neither pair; qpdf judges.
+TEST(Linearizer, KeepsTheEncryptionOfAnInputWhoseVersionAndRevisionDisagree) {
+  const std::string plain = Pages(2).Build();
+  const std::pair<const char*, const char*> cases[] = {{"/V 4 >>", "/V 2 >>"}, {"/R 4 ", "/R 3 "}};
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(to);
+    std::string input = Qpdf("--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --force-V4 --", plain);
+    const size_t found = input.find(from);
+    ASSERT_NE(found, std::string::npos);
+    input.replace(found, std::string_view(from).size(), to);
+    const std::string output = Linearize(input);
+    EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("is user password"));
+    EXPECT_EQ(Support::ExtractText(Qpdf("--decrypt", output)), Support::ExtractText(plain));
+    EXPECT_THAT(output, HasSubstr("/StrF /StdCF\r\n/StmF /StdCF\r\n"));
+  }
+}
+
+// At revision 2 a password opens the input only when the whole of U agrees (ISO 32000-1, Algorithm 6).
+TEST(Linearizer, ComparesAllOfUAtRevision2) {
+  const std::string plain = Pages(1).Build();
+  const std::string input = Qpdf("--allow-weak-crypto --encrypt user owner 40 --", plain);
+  ASSERT_FALSE(Linearize(input, "user").empty());
+  const size_t u = input.find("/U <");
+  ASSERT_NE(u, std::string::npos);
+  std::string damaged = input;
+  damaged[u + 4 + 63] = damaged[u + 4 + 63] == '0' ? '1' : '0';
+  for (const char* password : {"user", "owner"}) EXPECT_EQ(Linearize(damaged, password), "") << password;
+}
+
 // A string that begins like UTF-16 text is no text for certain: its bytes are written back as they were, not turned
 // into the single bytes of the characters they would spell.
 TEST(Linearizer, KeepsTheBytesOfAStringThatLooksLikeText) {
@@ -332,11 +362,13 @@ TEST(Linearizer, AFullDeviceIsAFailure) {
   EXPECT_FALSE(PDF::CFile::SaveLinearized(input, {}, "/dev/full"));
 }
 
-// The linearized file takes the place of the earlier one only once it is whole.
+// The linearized file takes the place of the earlier one only once it is whole. Its bytes reach the disk only as the
+// writer closes, after the file has been laid out: a close that fails is reported as a failure to linearize.
 TEST(Linearizer, AFileThatCannotBeWrittenWholeLeavesTheEarlierOne) {
   const Support::CTempDir dir;
   const std::string input = dir.Write("in.pdf", Pages(3).Build());
   const std::string output = dir.Write("out.pdf", "the earlier file");
+  Support::CErrorCollector errors;
   bool saved = true;
   {
     // Writes beyond the limit fail, as on a disk that fills up.
@@ -345,11 +377,12 @@ TEST(Linearizer, AFileThatCannotBeWrittenWholeLeavesTheEarlierOne) {
     getrlimit(RLIMIT_FSIZE, &earlier);
     const rlimit limit{600, earlier.rlim_max};
     setrlimit(RLIMIT_FSIZE, &limit);
-    saved = PDF::CFile::SaveLinearized(input, {}, output);
+    saved = PDF::CFile::SaveLinearized(input, {}, output, {}, &errors);
     setrlimit(RLIMIT_FSIZE, &earlier);
     std::signal(SIGXFSZ, earlierSignal);
   }
   EXPECT_FALSE(saved);
+  EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{PDF_E_LINEARIZATION});
   EXPECT_EQ(dir.Read("out.pdf"), "the earlier file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 

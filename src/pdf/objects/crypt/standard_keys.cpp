@@ -180,20 +180,24 @@ std::string ComputePerms(const CStandardEncryption& encryption, const CKey& file
 
 }  // namespace
 
-std::optional<CKey> CheckUserPassword(const CStandardEncryption& encryption, std::string_view password) {
+std::optional<CKey> CheckUserPassword(const CStandardEncryption& encryption, std::string_view password,
+                                      TRevision2Check check) {
   if (encryption.revision >= kFirstAes256Revision) {
     return UnwrapFileKey(encryption, password, encryption.u, encryption.ue, {});
   }
   CKey fileKey = ComputeFileKey(encryption, password);
-  if (!encryption.u.starts_with(ComputeU(encryption, fileKey).substr(0, kMd5Size))) return std::nullopt;
+  const std::string u = ComputeU(encryption, fileKey);
+  const bool comparesAll = encryption.revision < 3 && check == TRevision2Check::All32Bytes;
+  if (!encryption.u.starts_with(std::string_view(u).substr(0, comparesAll ? u.size() : kMd5Size))) return std::nullopt;
   return fileKey;
 }
 
-std::optional<CKey> CheckOwnerPassword(const CStandardEncryption& encryption, std::string_view password) {
+std::optional<CKey> CheckOwnerPassword(const CStandardEncryption& encryption, std::string_view password,
+                                       TRevision2Check check) {
   if (encryption.revision >= kFirstAes256Revision) {
     return UnwrapFileKey(encryption, password, encryption.o, encryption.oe, encryption.u);
   }
-  return CheckUserPassword(encryption, AsText(ApplyOwnerKey(encryption, password, encryption.o)));
+  return CheckUserPassword(encryption, AsText(ApplyOwnerKey(encryption, password, encryption.o)), check);
 }
 
 CKey SetPasswords(CStandardEncryption& encryption, std::string_view userPassword, std::string_view ownerPassword) {

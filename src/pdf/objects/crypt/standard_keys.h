@@ -30,9 +30,15 @@ struct CStandardEncryption {
   std::string perms;
 };
 
+// How much of U a user password check compares at revision 2: the first 16 bytes, as at revisions 3 and 4, or all 32
+// (ISO 32000-1, Algorithm 6).
+enum class TRevision2Check { First16Bytes, All32Bytes };
+
 // The file key, if the password is the right one.
-std::optional<CKey> CheckUserPassword(const CStandardEncryption& encryption, std::string_view password);
-std::optional<CKey> CheckOwnerPassword(const CStandardEncryption& encryption, std::string_view password);
+std::optional<CKey> CheckUserPassword(const CStandardEncryption& encryption, std::string_view password,
+                                      TRevision2Check check = TRevision2Check::First16Bytes);
+std::optional<CKey> CheckOwnerPassword(const CStandardEncryption& encryption, std::string_view password,
+                                       TRevision2Check check = TRevision2Check::First16Bytes);
 
 // Computes O and U, and from revision 5 OE, UE and Perms, from the other fields. Returns the file key.
 CKey SetPasswords(CStandardEncryption& encryption, std::string_view userPassword, std::string_view ownerPassword);
