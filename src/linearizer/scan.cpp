@@ -58,6 +58,9 @@ TToken PDScan::ReadToken() {
   }
   const bool isNumber = ZEB::IsDigit(first) || first == '-' || first == '+' || first == '.';
   if (!isNumber && !ZEB::IsAlpha(first) && first != '/') return TToken::End;
+  // A minus or a point that neither a digit nor a point follows is a token by itself: "-abc" is "-" and "abc".
+  const int next = m_input.PeekChar();
+  if ((first == '-' || first == '.') && !ZEB::IsDigit(next) && next != '.') return TToken::Keyword;
   ReadRegularCharacters(m_text);
   return isNumber ? ReadNumber() : first == '/' ? TToken::Name : TToken::Keyword;
 }

@@ -25,18 +25,35 @@ TEST(LinearizerSyntax, DecodesStrings) {
   EXPECT_EQ(PDFormatReal(-0.5) + ' ' + PDFormatReal(19.9999), "-0.5 20");
 }
 
-TEST(LinearizerSyntax, TakesAReferenceWhereAnRWithoutALetterAfterItFollowsTwoIntegers) {
-  const PDValue array = Parse("[12 0 RG 12 15 3 0 R4 0 R/A 5 0 R]");
+// The type of each element of an array, with its text or number.
+std::vector<std::pair<PDValue::TType, std::string>> ElementsOf(std::string_view text) {
   std::vector<std::pair<PDValue::TType, std::string>> elements;
-  for (const PDValue& element : array.elements) {
+  for (const PDValue& element : Parse(text).elements) {
     elements.emplace_back(element.type,
                           element.Is(PDValue::TType::Token) ? element.text : std::to_string(element.number));
   }
+  return elements;
+}
+
+TEST(LinearizerSyntax, TakesAReferenceWhereAnRWithoutALetterAfterItFollowsTwoIntegers) {
   using enum PDValue::TType;
-  EXPECT_THAT(elements,
+  EXPECT_THAT(ElementsOf("[12 0 RG 12 15 3 0 R4 0 R/A 5 0 R]"),
               testing::ElementsAre(std::pair(Integer, "12"), std::pair(Integer, "0"), std::pair(Token, "RG"),
                                    std::pair(Integer, "12"), std::pair(Integer, "15"), std::pair(Reference, "3"),
                                    std::pair(Reference, "4"), std::pair(Token, "/A"), std::pair(Reference, "5")));
+  // Tabs and comments are white space between the parts of a reference too (ISO 32000-1, 7.2.2 and 7.2.3).
+  EXPECT_THAT(ElementsOf("[12\t0\tR 13 % a comment\n0 R 14%\n0 R]"),
+              testing::ElementsAre(std::pair(Reference, "12"), std::pair(Reference, "13"), std::pair(Reference, "14")));
+}
+
+// A minus or a point starts a number only with a digit or a point after it. A plus sign starts one too, as
+// ISO 32000-1 (7.3.3) allows, and is kept as it was written.
+TEST(LinearizerSyntax, ReadsSignsAndPointsOfNumbers) {
+  using enum PDValue::TType;
+  EXPECT_THAT(ElementsOf("[-5 -5.5 3.25 -.5 -abc .x +5]"),
+              testing::ElementsAre(std::pair(Integer, "-5"), std::pair(Token, "-5.5"), std::pair(Token, "3.25"),
+                                   std::pair(Token, "-.5"), std::pair(Token, "-"), std::pair(Token, "abc"),
+                                   std::pair(Token, "."), std::pair(Token, "x"), std::pair(Token, "+5")));
 }
 
 TEST(LinearizerSyntax, KeepsIntegersBeyondTheirRangeAsText) {
