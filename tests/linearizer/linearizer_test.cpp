@@ -269,6 +269,18 @@ TEST(Linearizer, RewritesPagesAndStreamsOnTheWayOut) {
   EXPECT_THAT(Qpdf("--check-linearization", output, ""), HasSubstr("no linearization errors"));
 }
 
+// An object stream's member that holds another number than the one asked for is not the object asked for.
+TEST(Linearizer, RefusesAnObjectStreamMemberOfAnotherNumber) {
+  const std::string input = Qpdf("--qdf --object-streams=generate", Pages(2).Build());
+  ASSERT_FALSE(Linearize(input).empty());
+  const size_t header = input.find("stream\n", input.find("/Type /ObjStm")) + 7;
+  const size_t end = input.find(' ', header);
+  ASSERT_NE(end, std::string::npos);
+  std::string damaged = input;
+  damaged.replace(header, end - header, std::string(end - header, '9'));
+  EXPECT_EQ(Linearize(damaged), "");
+}
+
 TEST(Linearizer, RefusesDamage) {
   const std::pair<const char*, std::string> bodies[] = {
       {"2 0 R", "<</Type/Pages/Count 2000000000/Kids[6 0 R]>>"},
@@ -402,6 +414,19 @@ TEST(Linearizer, BreaksLinesByTheLengthOfTheirTokens) {
   EXPECT_THAT(Support::Text(writer.GetMemory()),
               HasSubstr("1 0 obj\r\n[ 1000 1001 1002 1003 1004 1005 1006 1007 1008 1009 "
                         "1010 1011 1012 1013 1014 1015 1016 1017\r\n1018 1019 ]\r\n"));
+}
+
+// The page tree's reader gives up at a kid that cannot be read, rather than count the pages without it.
+TEST(Linearizer, ReadsThePageTreeWholeOrNotAtAll) {
+  for (const bool isDamaged : {false, true}) {
+    CPdfBuilder pdf = Pages(1);
+    const std::string kid = pdf.Add(isDamaged ? "<</Type/Page/Parent 2 0 R" : "<</Type/Page/Parent 2 0 R>>");
+    pdf.Set("2 0 R", "<</Type/Pages/Count 2/Kids[6 0 R " + kid + "]>>");
+    PDFileReader reader;
+    ASSERT_TRUE(reader.OpenMemory(Support::Bytes(pdf.Build()), {}));
+    EXPECT_EQ(reader.ReadPageTree(), !isDamaged);
+    EXPECT_EQ(reader.GetPageObj(1) != 0, !isDamaged);
+  }
 }
 
 TEST(Linearizer, WritesAPlainFileWithABalancedPageTree) {

@@ -115,6 +115,16 @@ TEST(LinearizerSyntax, DecodesChainsOfFilters) {
   EXPECT_EQ(PDStream::Decode(std::string("48\0006\v7", 6), Parse("/ASCIIHexDecode")), "H`");
 }
 
+// Each predictor is undone by its own rule: the TIFF one adds the byte before in the row, PNG Paeth the nearest of
+// the bytes left, above and above left.
+TEST(LinearizerSyntax, UndoesPredictorsOfEachKind) {
+  EXPECT_EQ(PDStream::UndoPredictor(std::string("\1\1\1\2\2\2", 6), Parse("<</Predictor 2/Columns 3>>")),
+            std::string("\1\2\3\2\4\6", 6));
+  // Rows of none and Paeth: the second row's bytes come from above, above and left.
+  EXPECT_EQ(PDStream::UndoPredictor(std::string("\0\x0a\x14\x14\4\1\5\3", 8), Parse("<</Predictor 15/Columns 3>>")),
+            "\x0a\x14\x14\x0b\x19\x1c");
+}
+
 TEST(LinearizerSyntax, CompressesOnlyWithinRoom) {
   EXPECT_THAT(PDStream::Compress(std::string(1000, 'a')), testing::EndsWith("\n"));
   // Stored blocks of noise outgrow the thousand bytes of room.
