@@ -22,6 +22,7 @@ namespace {
 
 using namespace Support;
 using testing::ElementsAre;
+using testing::IsEmpty;
 using testing::Pair;
 
 constexpr char kCollectionPath[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
@@ -239,6 +240,19 @@ TEST(TrueTypeNames, FallBackOnFamilyAndStyle) {
   EXPECT_EQ(names.main, u"Exämple,Bold");
   EXPECT_EQ(names.family, u"Exämple");
   EXPECT_THAT(names.others, ElementsAre(u"Exämple Bold"));
+}
+
+TEST(TrueTypeNames, AnEmptyNameIsNoName) {
+  CName name;
+  name.records.push_back({kPlatformWindows, 1, kLanguageWindowsEnglish, eNamePostScript, u""});
+  name.AddRecord(kPlatformWindows, eNameFull, u"Full Name");
+  CFontNames names = *name.GetFontNames();
+  EXPECT_EQ(names.main, u"Full Name");
+  EXPECT_THAT(names.others, IsEmpty());
+  name.AddRecord(kPlatformWindows, eNamePostScript, u"PostScriptName");
+  names = *name.GetFontNames();
+  EXPECT_EQ(names.main, u"PostScriptName");
+  EXPECT_THAT(names.others, ElementsAre(u"Full Name"));
 }
 
 TEST(TrueTypeNames, StandardGlyphOrderIsThatOfFontTools) {
