@@ -263,6 +263,22 @@ TEST_F(TrackingGenerator, EntersResources) {
             "/CS0 cs|0 0 1 1 re|n|");
 }
 
+TEST_F(TrackingGenerator, TakesTheDashOfAnExtGStateEntry) {
+  const std::string sixteen = "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 ]";
+  EXPECT_EQ(Generate([](auto& g) {
+              g.SetGraphicsStateParameter(
+                  "D", Support::ParseValue("[[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 1]"));
+              g.PaintShading("S");
+              g.SetGraphicsStateParameter("D", Support::ParseValue("[/None 2]"));
+              g.PaintShading("S");
+              g.SetGraphicsStateParameter("D", Support::ParseValue("7"));
+              g.PaintShading("S");
+              g.SetGraphicsStateParameter("D", Support::ParseValue("[[] 0]"));
+              g.PaintShading("S");
+            }),
+            sixteen + " 1 d|/S sh|" + sixteen + " 2 d|/S sh|/S sh|[] 0 d|/S sh|");
+}
+
 TEST_F(TrackingGenerator, StatesTheLengthOfInlineImagesForPdf2Only) {
   const auto write = [](auto& g) { g.WriteInlineImage(MakeDictionary({{"L", MakeInteger(9)}}), StreamOf("abc")); };
   EXPECT_EQ(Generate(write), "BI|ID|abc|EI|");

@@ -292,6 +292,11 @@ void CContentGeneratorEx::SetGraphicsStateParameter(std::string_view key, const 
     m_wanted.fontSize = value[1].GetRealValue();
   }
   if (key == "SMask" && value.IsDictionary()) ZEB::TraceError(kStateComponent, "SMask not supported.");
+  // Without a dash array the entry gives the phase only; the lengths stay as they are.
+  if (key == "D" && value.IsArray() && !value[0].IsArray()) {
+    m_wanted.dash.phase = value[1].GetRealValue();
+    return;
+  }
   m_wanted.SetParameter(key, value, kStateComponent);
 }
 
