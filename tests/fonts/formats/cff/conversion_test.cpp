@@ -112,18 +112,16 @@ TEST(CFFToType1, KeepsFlexAccentsWidthsAndName) {
   EXPECT_EQ(metrics.m_faceName, "Test");
   EXPECT_EQ(metrics.m_driverInfo, "Test");
   EXPECT_TRUE(CFreeTypeGlyphs(BytesOf(set)).AreAllIn(CFreeTypeGlyphs(BytesOf(converted, Segments::With))));
-}
 
-TEST(CFFToType1, NamesAFontOfASetByItsOwnEntry) {
-  CCFF set;
-  set.AddFont("Other");
-  CDictionary& font = AddCFFFont(set, {{"A", "9 9 rmoveto 20 hlineto endchar"}});
-  CPFB converted;
-  PFM::CPFM metrics;
-  ASSERT_TRUE(font.ConvertToType1(converted, metrics));
-  EXPECT_EQ(converted.m_fontName, "Test");
-  EXPECT_EQ(metrics.m_faceName, "Test");
-  EXPECT_EQ(metrics.m_driverInfo, "Test");
+  // A font that is not the first of its set is named by its own entry.
+  CCFF pair;
+  pair.AddFont("Other");
+  CPFB second;
+  PFM::CPFM secondMetrics;
+  ASSERT_TRUE(AddCFFFont(pair, {{"A", "9 9 rmoveto 20 hlineto endchar"}}).ConvertToType1(second, secondMetrics));
+  EXPECT_EQ(second.m_fontName, "Test");
+  EXPECT_EQ(secondMetrics.m_faceName, "Test");
+  EXPECT_EQ(secondMetrics.m_driverInfo, "Test");
 }
 
 // Four masters on the axes weight 200 to 600 and width 400 to 800. "A" is 500 to 900 wide, with a stem of 40 to 120.
