@@ -2,7 +2,9 @@
 #include "imaging/codec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <new>
 #include <utility>
 #include <vector>
@@ -46,7 +48,105 @@ bool IsWritable(const CImageDescription& page) {
   return std::has_single_bit(depth) && depth <= maxDepth && page.components == GetComponentCount(page.colorType);
 }
 
+// The histogram of a radiograph, in 65536 pixels, and how far each of its bins may stray, from level 10 to level 254.
+// The first three values of each table are fixed; the others are the library's own reference values, the mean of
+// those three.
+constexpr int kFirstReferenceLevel = 10;
+constexpr int kLastReferenceLevel = 254;
+constexpr size_t kReferenceBins = kLastReferenceLevel - kFirstReferenceLevel + 1;
+
+constexpr std::array<double, kReferenceBins> ContinueWithMean(std::array<double, 3> given) {
+  std::array<double, kReferenceBins> table{};
+  const double mean = (given[0] + given[1] + given[2]) / 3;
+  table.fill(mean);
+  std::ranges::copy(given, table.begin());
+  return table;
+}
+
+constexpr std::array<double, kReferenceBins> kReferenceCounts = ContinueWithMean({139.3684, 148.8421, 143.3158});
+constexpr std::array<double, kReferenceBins> kTolerances = ContinueWithMean({0.692, 0.693, 0.804});
+
+constexpr int kLevels = 256;
+constexpr uint64_t kNormalTotal = 65536;
+constexpr int kLeastStretchedRange = 3;
+constexpr double kRadiographScoreLimit = 25000;
+constexpr uint8_t kMaxGrayDeviation = 3;
+
+using THistogram = std::array<uint64_t, kLevels>;
+
+// The counts scaled to kNormalTotal, each cumulative count rounded half up, so that the bins add up to it exactly.
+THistogram Normalize(const THistogram& counts) {
+  uint64_t total = 0;
+  for (const uint64_t count : counts) total += count;
+  THistogram bins{};
+  if (total == 0) return bins;
+  unsigned __int128 cumulative = 0;
+  uint64_t previous = 0;
+  for (int i = 0; i < kLevels; ++i) {
+    cumulative += counts[i];
+    const auto scaled = static_cast<uint64_t>((2 * cumulative * kNormalTotal + total) / (2 * total));
+    bins[i] = scaled - previous;
+    previous = scaled;
+  }
+  return bins;
+}
+
+// Moves the levels from the lowest to the highest occupied one linearly onto 0 to 255, each to the nearest level (half
+// up), as if the pixels had been stretched and counted again.
+THistogram Stretch(const THistogram& bins) {
+  const auto occupied = [](uint64_t count) { return count != 0; };
+  const auto low = static_cast<int>(std::ranges::find_if(bins, occupied) - bins.begin());
+  if (low == kLevels) return bins;
+  const int high = kLevels - 1 - static_cast<int>(std::find_if(bins.rbegin(), bins.rend(), occupied) - bins.rbegin());
+  const int range = high - low;
+  if (range < kLeastStretchedRange) return bins;
+  THistogram stretched{};
+  for (int i = low; i <= high; ++i) stretched[(2 * (i - low) * (kLevels - 1) + range) / (2 * range)] += bins[i];
+  return stretched;
+}
+
+// Low for a histogram near the reference and for black or white pixels; levels 2 to 9 raise it, level 1 is not counted.
+double ScoreHistogram(const THistogram& bins) {
+  double score = 0;
+  for (int i = 2; i < kFirstReferenceLevel; ++i) score += 5.0 * static_cast<double>(bins[i]);
+  score -= 25.0 * static_cast<double>(bins[0]) + 20.0 * static_cast<double>(bins[kLevels - 1]);
+  for (size_t i = 0; i < kReferenceBins; ++i) {
+    const double count = static_cast<double>(bins[kFirstReferenceLevel + i]);
+    score += std::abs(kReferenceCounts[i] - count) / kTolerances[i];
+  }
+  return score;
+}
+
 }  // namespace
+
+bool CCodec::MatchesRadiographHistogram() {
+  if (m_currentPage < 1) return false;
+  if (m_radiographHistogram) return *m_radiographHistogram;
+  const CImageDescription& page = m_description;
+  const bool isGray = page.colorType == TColorType::eGray && page.components == 1;
+  const bool isRGB = page.colorType == TColorType::eRGB && page.components == 3;
+  if (page.bitsPerComponent != 8 || (!isGray && !isRGB)) return false;
+  const auto pixelSize = static_cast<size_t>(page.components);
+  THistogram counts{};
+  std::vector<uint8_t> row(m_rowBytes);
+  bool matches = WithinMemory([&] {
+    for (int y = 0; y < page.height; ++y) {
+      if (!ReadRow(y, row)) return false;
+      for (size_t x = 0; x < static_cast<size_t>(page.width); ++x) {
+        const uint8_t* pixel = &row[x * pixelSize];
+        if (isRGB) {
+          const auto [least, most] = std::minmax({pixel[0], pixel[1], pixel[2]});
+          if (most - least > kMaxGrayDeviation) return false;
+        }
+        ++counts[pixel[0]];
+      }
+    }
+    return true;
+  });
+  matches = matches && ScoreHistogram(Stretch(Normalize(counts))) < kRadiographScoreLimit;
+  m_radiographHistogram = matches;
+  return matches;
+}
 
 bool CCodec::Open(const ZEB::CStreamPtr& stream) {
   Close();
@@ -170,6 +270,7 @@ bool CCodec::SetRowLayout() {
 
 void CCodec::ReleaseBuffers() {
   m_samples = m_colorKeyMask = m_alphaMask = nullptr;
+  m_radiographHistogram.reset();
   m_description = {};
   m_rowBytes = 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -60,8 +61,8 @@ class CCodec {
   ZEB::CStreamPtr GetColorKeyMask() { return GetSamples() ? m_colorKeyMask : nullptr; }
   // As deep as the samples; null if the page is opaque.
   ZEB::CStreamPtr GetAlphaMask() { return GetSamples() ? m_alphaMask : nullptr; }
-  // Only what a file says about itself counts: there is no reference histogram to compare the samples with.
-  virtual bool IsRadiograph() const { return false; }
+  // Whether the page is a grey image that looks like a radiograph. It may read the page's rows.
+  virtual bool IsRadiograph() { return false; }
 
   // For each page: StartPage, PutRow for every row from the top, FinishPage. Close completes the file.
   bool OpenForWriting(const ZEB::CStreamPtr& stream);
@@ -100,6 +101,9 @@ class CCodec {
   // The stream beneath m_input if that only buffers it.
   ZEB::CStreamPtr GetUnbufferedInput() const;
   static double PlausibleResolution(double dotsPerInch);
+  // Whether the selected page, 8-bit gray or 8-bit RGB whose components lie within 3 of each other, has the histogram
+  // of a radiograph. Any other page does not. The rows are read once for each selected page.
+  bool MatchesRadiographHistogram();
   // Whether the next bytes of the stream are these.
   static bool ContinuesWith(const ZEB::CStreamPtr& stream, std::string_view signature);
 
@@ -122,6 +126,7 @@ class CCodec {
   int m_currentPage = kNoPage;
   bool m_isWritingPage = false;
   bool m_readError = false;
+  std::optional<bool> m_radiographHistogram;
   ZEB::CStreamPtr m_samples;
   ZEB::CStreamPtr m_colorKeyMask;
   ZEB::CStreamPtr m_alphaMask;

@@ -23,6 +23,7 @@ class CCodecBMP final : public CPageBufferCodec {
 
   std::string_view GetFormatName() const override { return m_mode == TMode::eBMP ? "BMP" : "DIB"; }
   bool Probe(const ZEB::CStreamPtr& stream) override;
+  bool IsRadiograph() override { return MatchesRadiographHistogram(); }
 
  private:
   bool OpenReader() override;

@@ -15,6 +15,7 @@ class CCodecPNG final : public CPageBufferCodec {
 
   std::string_view GetFormatName() const override { return "PNG"; }
   bool Probe(const ZEB::CStreamPtr& stream) override;
+  bool IsRadiograph() override { return MatchesRadiographHistogram(); }
 
  private:
   class CSession;

@@ -233,9 +233,14 @@ bool CCodecTIFF::HasTagText(TIFF::TTag tag, std::string_view text) const {
   return std::string(characters.begin(), characters.end()).find(text) != std::string::npos;
 }
 
-bool CCodecTIFF::IsRadiograph() const {
-  return HasTagText(TIFF::TTag::eImageDescription, "DENTAL,DUERR") || HasTagText(TIFF::TTag::eArtist, "Ajat Image") ||
-         (m_description.bitsPerComponent == 16 && m_description.components == 1);
+bool CCodecTIFF::IsRadiograph() {
+  if (HasTagText(TIFF::TTag::eImageDescription, "DENTAL,DUERR") || HasTagText(TIFF::TTag::eArtist, "Ajat Image") ||
+      (m_description.bitsPerComponent == 16 && m_description.components == 1)) {
+    return true;
+  }
+  using enum TIFF::TCompression;
+  const TIFF::TCompression compression = m_page ? m_page->GetDescription().compression : eMissing;
+  return compression != eOldJPEG && compression != eJPEG && compression != eJPEG2000 && MatchesRadiographHistogram();
 }
 
 bool CCodecTIFF::OpenWriter() {

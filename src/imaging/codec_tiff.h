@@ -16,7 +16,7 @@ class CCodecTIFF final : public CCodec {
 
   std::string_view GetFormatName() const override { return "TIFF"; }
   bool Probe(const ZEB::CStreamPtr& stream) override;
-  bool IsRadiograph() const override;
+  bool IsRadiograph() override;
 
   // Whether the text occurs in an ASCII tag of the selected page.
   bool HasTagText(TIFF::TTag tag, std::string_view text) const;

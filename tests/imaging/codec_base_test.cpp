@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "color/color_fixture.h"
 #include "imaging/codec.h"
 
@@ -19,7 +21,9 @@ class CGivenCodec final : public CCodec {
 
   std::string_view GetFormatName() const override { return "given"; }
   bool Probe(const ZEB::CStreamPtr&) override { return true; }
+  bool IsRadiograph() override { return MatchesRadiographHistogram(); }
   int m_loads = 0;
+  int m_rowsRead = 0;
 
  private:
   bool OpenReader() override {
@@ -32,6 +36,7 @@ class CGivenCodec final : public CCodec {
     return SetRowLayout();
   }
   bool ReadRow(int row, std::span<uint8_t> buffer) override {
+    ++m_rowsRead;
     if (m_rows.at(row).empty()) return false;
     std::ranges::copy(m_rows.at(row), buffer.begin());
     return true;
@@ -110,6 +115,97 @@ TEST(Codec, RefusesPagesWithoutPixelsOrBeyondMemory) {
     ASSERT_TRUE(codec.Open(kFile));
     EXPECT_FALSE(codec.SelectPage(1));
   }
+}
+
+// A gray row whose histogram is near the reference one: one pixel at each level from 10 to 254, one at black, one at
+// white, and the rest, nearly half of the row, at the given level.
+TBytes RadiographRow(uint8_t rest) {
+  TBytes row = {0, 255};
+  for (int level = 10; level <= 254; ++level) row.push_back(static_cast<uint8_t>(level));
+  row.insert(row.end(), 210, rest);
+  return row;
+}
+
+TBytes ToRGB(const TBytes& gray, int green = 0, int blue = 0) {
+  TBytes rgb;
+  for (const uint8_t level : gray) {
+    rgb.insert(rgb.end(), {level, static_cast<uint8_t>(std::clamp(level + green, 0, 255)),
+                           static_cast<uint8_t>(std::clamp(level + blue, 0, 255))});
+  }
+  return rgb;
+}
+
+bool IsRadiograph(CImageDescription page, std::vector<TBytes> rows) {
+  page.width = static_cast<int>(rows.at(0).size()) / std::max(page.components, 1) * 8 / page.bitsPerComponent;
+  page.height = static_cast<int>(rows.size());
+  CGivenCodec codec(page, std::move(rows));
+  return codec.Open(kFile) && codec.SelectPage(1) && codec.IsRadiograph();
+}
+
+const CImageDescription kGray = {.bitsPerComponent = 8, .components = 1, .colorType = TColorType::eGray};
+const CImageDescription kRGB = {.bitsPerComponent = 8, .components = 3, .colorType = TColorType::eRGB};
+
+TEST(Codec, FindsRadiographsByTheHistogramOfTheirGrayLevels) {
+  // Level 1 does not count, levels 2 to 9 count against, mid grey strays from the reference.
+  EXPECT_TRUE(IsRadiograph(kGray, {RadiographRow(1), RadiographRow(1), RadiographRow(1)}));
+  EXPECT_FALSE(IsRadiograph(kGray, {RadiographRow(1), RadiographRow(5), RadiographRow(1)}));
+  EXPECT_FALSE(IsRadiograph(kGray, {RadiographRow(128)}));
+  // Flat over the reference range, but at twice its counts.
+  TBytes flat;
+  for (int level = 10; level <= 254; ++level) flat.insert(flat.end(), 2, static_cast<uint8_t>(level));
+  flat.insert(flat.end(), {0, 255});
+  EXPECT_FALSE(IsRadiograph(kGray, {flat}));
+  // Black counts for a radiograph, white a little less.
+  EXPECT_TRUE(IsRadiograph(kGray, {TBytes(7, 0)}));
+  EXPECT_TRUE(IsRadiograph(kGray, {{0, 0, 0, 255, 255, 255}}));
+  EXPECT_FALSE(IsRadiograph(kGray, {TBytes(7, 128)}));
+
+  // Three levels apart, the levels are stretched to black and white; two apart, they stay.
+  EXPECT_TRUE(IsRadiograph(kGray, {{50, 53}, {53, 50}}));
+  EXPECT_FALSE(IsRadiograph(kGray, {{50, 52}, {52, 50}}));
+  // Stretched, a page of mid grey with one darker and one lighter pixel stays mostly mid grey.
+  TBytes midGray(100, 150);
+  midGray.front() = 100;
+  midGray.back() = 200;
+  EXPECT_FALSE(IsRadiograph(kGray, {midGray}));
+}
+
+TEST(Codec, FindsRadiographsOnlyAmongGrayPagesOfEightBits) {
+  // RGB counts its first component, and only while the others lie within 3 of it.
+  EXPECT_TRUE(IsRadiograph(kRGB, {ToRGB(RadiographRow(1), 2, -1)}));
+  EXPECT_FALSE(IsRadiograph(kRGB, {ToRGB(RadiographRow(1), 3, -1)}));
+  EXPECT_TRUE(IsRadiograph(kRGB, {ToRGB(RadiographRow(1), 3, 3)}));
+  EXPECT_FALSE(IsRadiograph(kRGB, {ToRGB(RadiographRow(1), 4, 0)}));
+  EXPECT_FALSE(IsRadiograph(kRGB, {ToRGB(RadiographRow(1)), ToRGB(RadiographRow(1), 0, -4)}));
+  EXPECT_FALSE(IsRadiograph(kRGB, {ToRGB(RadiographRow(5), -3, -3)}));
+
+  const TBytes black(8, 0);
+  EXPECT_TRUE(IsRadiograph(kGray, {black}));
+  for (const CImageDescription& page : {
+           CImageDescription{.bitsPerComponent = 1, .components = 1, .colorType = TColorType::eGray},
+           CImageDescription{.bitsPerComponent = 16, .components = 1, .colorType = TColorType::eGray},
+           CImageDescription{.bitsPerComponent = 8, .components = 2, .colorType = TColorType::eGrayAlpha},
+           CImageDescription{
+               .bitsPerComponent = 8, .components = 1, .colorType = TColorType::eIndexed, .palette = TBytes(768, 0)},
+           CImageDescription{.bitsPerComponent = 8, .components = 4, .colorType = TColorType::eCMYK},
+       }) {
+    EXPECT_FALSE(IsRadiograph(page, {black})) << static_cast<int>(page.colorType) << " " << page.bitsPerComponent;
+  }
+  // Nor is a page whose rows cannot all be read, nor one not selected.
+  EXPECT_FALSE(IsRadiograph(kGray, {black, {}}));
+  CGivenCodec closed(kGray, {black});
+  EXPECT_FALSE(closed.IsRadiograph());
+}
+
+TEST(Codec, ReadsAPageOnceToFindARadiograph) {
+  CGivenCodec codec({.width = 8, .height = 2, .bitsPerComponent = 8, .components = 1}, {TBytes(8, 0), TBytes(8, 0)});
+  ASSERT_TRUE(codec.Open(kFile) && codec.SelectPage(1));
+  EXPECT_TRUE(codec.IsRadiograph());
+  EXPECT_TRUE(codec.IsRadiograph());
+  EXPECT_EQ(codec.m_rowsRead, 2);
+  ASSERT_TRUE(codec.SelectPage(2));
+  EXPECT_TRUE(codec.IsRadiograph());
+  EXPECT_EQ(codec.m_rowsRead, 4);
 }
 
 }  // namespace

@@ -193,6 +193,39 @@ TEST_F(Codecs, WriteWhatOtherToolsRead) {
   check(CCodecJPEG2000(nullptr), "cat c", "cp f f.jp2; opj_decompress -i f.jp2 -o t.ppm >log; cat t.ppm");
 }
 
+// By its histogram a black page is a radiograph and a mid-grey one is not, nor is an RGB page that is not grey.
+TEST_F(Codecs, FindRadiographsAmongTheGrayPagesOfSomeFormats) {
+  const auto isRadiograph = [](CCodec&& writer, TColorType type, TBytes pixel) {
+    const CImageDescription page = {.width = 4,
+                                    .height = 3,
+                                    .bitsPerComponent = 8,
+                                    .components = GetComponentCount(type),
+                                    .colorType = type,
+                                    .quality = 100};
+    const auto file = ZEB::MakeObject<ZEB::CMemoryStream>();
+    TBytes row;
+    for (int x = 0; x < page.width; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+    EXPECT_TRUE(writer.OpenForWriting(file) && writer.StartPage(page));
+    for (int y = 0; y < page.height; ++y) EXPECT_TRUE(writer.PutRow(y, row));
+    EXPECT_TRUE(writer.FinishPage() && writer.Close());
+    const auto reader = Load(Text(file->GetBytes()));
+    EXPECT_TRUE(reader);
+    return reader && reader->IsRadiograph();
+  };
+  using enum TColorType;
+  EXPECT_TRUE(isRadiograph(CCodecPNG(nullptr), eGray, {0}));
+  EXPECT_FALSE(isRadiograph(CCodecPNG(nullptr), eGray, {128}));
+  EXPECT_TRUE(isRadiograph(CCodecPNG(nullptr), eRGB, {0, 3, 1}));
+  EXPECT_FALSE(isRadiograph(CCodecPNG(nullptr), eRGB, {0, 4, 0}));
+  EXPECT_TRUE(isRadiograph(CCodecBMP(nullptr), eRGB, {0, 0, 0}));
+  EXPECT_FALSE(isRadiograph(CCodecBMP(nullptr), eRGB, {128, 128, 128}));
+  EXPECT_FALSE(isRadiograph(CCodecBMP(nullptr), eRGB, {0, 0, 40}));
+  EXPECT_TRUE(isRadiograph(CCodecTIFF(nullptr), eGray, {0}));
+  EXPECT_FALSE(isRadiograph(CCodecTIFF(nullptr), eGray, {128}));
+  // JPEG does not look.
+  EXPECT_FALSE(isRadiograph(CCodecJPEG(nullptr), eGray, {0}));
+}
+
 // What the codecs make of files that other tools write: transparency becomes alpha, and a resolution below 12 dots
 // per inch, or none, is 96.
 TEST_F(Codecs, DescribeTheirPages) {

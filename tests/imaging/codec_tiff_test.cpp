@@ -166,6 +166,29 @@ TBytes ToRGB(const TBytes& cmyk) {
   return rgb;
 }
 
+TEST(CodecTIFF, TakesWhatAPageSaysOfItselfForARadiograph) {
+  using enum TPhotometric;
+  const std::string color = "\x0A\x80\xF0\x00\x00\x00";
+  EXPECT_FALSE(Load(CTiffFile().AddPage(TwoPixels(eRGB, 3, 8), color).GetBytes())->IsRadiograph());
+  for (const CField& field : {TIFF::Testing::Ascii(TTag::eImageDescription, "X-RAY DENTAL,DUERR 3"),
+                              TIFF::Testing::Ascii(TTag::eArtist, "Ajat Image")}) {
+    std::vector<CField> fields = TwoPixels(eRGB, 3, 8);
+    fields.push_back(field);
+    EXPECT_TRUE(Load(CTiffFile().AddPage(fields, color).GetBytes())->IsRadiograph());
+  }
+  std::vector<CField> otherMaker = TwoPixels(eRGB, 3, 8);
+  otherMaker.push_back(TIFF::Testing::Ascii(TTag::eImageDescription, "DENTAL"));
+  EXPECT_FALSE(Load(CTiffFile().AddPage(otherMaker, color).GetBytes())->IsRadiograph());
+  // Any 16-bit gray page is one; an 8-bit one is one by its histogram: black is, mid grey is not.
+  EXPECT_TRUE(
+      Load(CTiffFile().AddPage(TwoPixels(eBlackIsZero, 1, 16), "\x80\x80\x80\x80"s).GetBytes())->IsRadiograph());
+  EXPECT_TRUE(Load(CTiffFile().AddPage(TwoPixels(eBlackIsZero, 1, 8), "\x00\x00"s).GetBytes())->IsRadiograph());
+  EXPECT_FALSE(Load(CTiffFile().AddPage(TwoPixels(eBlackIsZero, 1, 8), "\x80\x80"s).GetBytes())->IsRadiograph());
+  // White is zero: the levels are turned over first.
+  EXPECT_FALSE(Load(CTiffFile().AddPage(TwoPixels(eWhiteIsZero, 1, 8), "\x80\x80"s).GetBytes())->IsRadiograph());
+  EXPECT_TRUE(Load(CTiffFile().AddPage(TwoPixels(eWhiteIsZero, 1, 8), "\xFF\xFF"s).GetBytes())->IsRadiograph());
+}
+
 TEST(CodecTIFF, ReadsCMYKAsLibtiffDoes) {
   const CTempDir folder;
   std::string noise = "P6 37 21 255\n";
