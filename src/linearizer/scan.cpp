@@ -84,10 +84,16 @@ bool PDScan::Accept(char expected) {
 }
 
 TToken PDScan::ReadLiteralString() {
+  constexpr std::string_view kEndObj = "endobj";
   bool isEscaped = false;
+  // Where the last nested parenthesis opened; after one, "endobj" ends a string that its object left open.
+  size_t lastOpening = std::string::npos;
   for (int64_t depth = 1; depth > 0;) {
     const int c = m_input.GetChar();
     if (c < 0) return TToken::End;
+    if (lastOpening != std::string::npos && m_text.ends_with(kEndObj) && m_text.size() - kEndObj.size() > lastOpening) {
+      return TToken::End;
+    }
     // A line continuation goes with its backslash.
     if (c == '\\' && !isEscaped && m_input.PeekChar() == '\r') {
       m_input.GetChar();
@@ -95,6 +101,7 @@ TToken PDScan::ReadLiteralString() {
       continue;
     }
     m_text += static_cast<char>(c);
+    if (!isEscaped && c == '(') lastOpening = m_text.size() - 1;
     if (!isEscaped) depth += (c == '(') - (c == ')');
     isEscaped = c == '\\' && !isEscaped;
   }

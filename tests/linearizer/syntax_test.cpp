@@ -67,7 +67,8 @@ TEST(LinearizerSyntax, KeepsIntegersBeyondTheirRangeAsText) {
 
 // A dictionary or an array that the input or the next object cuts short is no value: nothing of it is guessed.
 TEST(LinearizerSyntax, RefusesValuesCutShort) {
-  for (const char* text : {"<</A 1", "<</A 1 5 0 obj<</B 2>>", "[1 2", "[1 } 2]"}) {
+  // A string with a parenthesis nested in it ends at the "endobj" of its object, which cuts the value short too.
+  for (const char* text : {"<</A 1", "<</A 1 5 0 obj<</B 2>>", "[1 2", "[1 } 2]", "[(a(b endobj 2 0 obj (c))]"}) {
     EXPECT_EQ(PDParser(*PDInput::FromBytes(text)).ReadValue(), std::nullopt) << text;
   }
 }
@@ -90,6 +91,7 @@ TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
   EXPECT_EQ(Parse("<</A 1 ] /B 2>>")["/B"].number, 2);
   EXPECT_EQ(Parse("<</A 1 <</B 2>> >>")["/B"].number, 2);
   EXPECT_EQ(Parse("(a\\\r\nb\\\rc\\\nd)").text, "(abc\\\nd)");
+  EXPECT_EQ(Parse("(endobj(b))").text, "(endobj(b))");
 }
 
 // An object that a newer section frees is gone, though an older section lists it (ISO 32000-1, 7.5.6).
