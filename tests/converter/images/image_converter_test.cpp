@@ -191,6 +191,26 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// JPEG 2000 data tell their own depth and colours, whatever the dictionary says; recoded samples need them written.
+TEST(ImageRecoding, Jpeg2000DataRecodedTellTheirColourSpaceAndDepth) {
+  ZEB::CJPXParameters layout{
+      .width = 16, .height = 16, .bitsPerComponent = 8, .components = 3, .colorSpace = ZEB::TJPXColorSpace::RGB};
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += "\xC8\x1E\x3C";
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/BitsPerComponent 4/Filter/JPXDecode",
+       Encode<ZEB::CJPXEncodeFilter>(samples, layout));
+  const CConvertedPage page(pdf, ePDFA1b);
+  const CObjectPtr image = page.Resource("XObject", "I");
+  EXPECT_TRUE(image["Filter"].EqualsName("DCTDecode"));
+  EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 8);
+  EXPECT_TRUE(image["ColorSpace"][0].EqualsName("CalRGB")) << page.Log();
+  const Support::Rgb color = page.Render().At(50, 150);
+  EXPECT_NEAR(color.red, 0xC8, 8);
+  EXPECT_NEAR(color.green, 0x1E, 8);
+  EXPECT_NEAR(color.blue, 0x3C, 8);
+}
+
 // Recoded samples lose the opacity channel of their JPEG 2000 data, so it becomes a soft mask, for premultiplied
 // colours one with a black Matte.
 TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
