@@ -139,6 +139,23 @@ TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
   }
 }
 
+// A folder in the place of the cache file lets the new file be written but never put there.
+TEST_F(InstalledFonts, ACacheThatCannotBeReplacedIsReportedAndLeavesNothingBehind) {
+  ExpectAllFaces();
+  const std::string file = fs::directory_iterator(sources.cacheFolder)->path();
+  fs::remove(file);
+  fs::create_directory(file);
+  WriteFile(file + "/kept", "");
+  const CTraceCapture trace;
+  ExpectAllFaces();
+  const std::string log = trace.Read();
+  const size_t at = log.find("Error writing to font cache.");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(sources.cacheFolder, at), std::string::npos) << log;
+  EXPECT_EQ(std::distance(fs::directory_iterator(sources.cacheFolder), {}), 1);
+  EXPECT_TRUE(fs::exists(file + "/kept"));
+}
+
 TEST_F(InstalledFonts, TheCacheFollowsTheListOfFilesOnly) {
   ExpectAllFaces();
   folder.Write("a.TTF", Renamed(u"Changed"));
