@@ -129,9 +129,10 @@ void PDParser::OnName(PDValue& dictionary) {
   GetToken();
   if (key == "/Length") {
     if (dictionary["/Length"]) PDPrintf("OnName: /Length encountered more than once\n");
-    // The data is then measured by where it ends.
-    if (GetCode() != TToken::Integer && GetCode() != TToken::Reference)
+    if (GetCode() != TToken::Integer && GetCode() != TToken::Reference) {
       PDPrintf("/Length: number or reference expected\n");
+      m_failed = true;
+    }
   }
   std::vector<PDValue> values;
   values.push_back(ParseValue());

@@ -71,6 +71,9 @@ TEST(LinearizerSyntax, RefusesValuesCutShort) {
   for (const char* text : {"<</A 1", "<</A 1 5 0 obj<</B 2>>", "[1 2", "[1 } 2]", "[(a(b endobj 2 0 obj (c))]"}) {
     EXPECT_EQ(PDParser(*PDInput::FromBytes(text)).ReadValue(), std::nullopt) << text;
   }
+  // A /Length that is neither a number nor a reference makes the dictionary no value either.
+  EXPECT_EQ(PDParser(*PDInput::FromBytes("<</Length 1.5>>")).ReadValue(), std::nullopt);
+  EXPECT_EQ(PDParser(*PDInput::FromBytes("<</Length 9 0 R>>")).ReadValue().value()["/Length"].number, 9);
 }
 
 TEST(LinearizerSyntax, SettlesTheLengthOfAStream) {
