@@ -127,6 +127,28 @@ TEST(PostScriptPrograms, DescribeTheFontAsFreeTypeDoes) {
   }
 }
 
+// A glyph of a CID-keyed font is drawn with the hints of its font dictionary, where FDSelect names one that exists.
+TEST(PostScriptPrograms, AGlyphFingerprintHoldsTheFontDictionaryThatFDSelectNames) {
+  auto program = std::make_unique<CFontProgramType1C>();
+  AddCFFFont(program->GetCFF(), {{"a", kTriangle}});
+  const auto fingerprintOf = [&](int glyph) {
+    CFingerprint fingerprint;
+    program->WriteGlyphFingerprint(fingerprint, glyph, GlyphMetrics::With);
+    return fingerprint;
+  };
+  const CFingerprint bare = fingerprintOf(1);
+  program->ConvertToCIDKeyed();
+  CFF::CDictionary& font = program->GetCFF().GetFont();
+  font.m_fdArray.push_back(font.m_fdArray[0]);
+  font.m_fdArray[1].m_stdHW = font.m_fdArray[0].m_stdHW + 40;
+  const CFingerprint first = fingerprintOf(1);
+  EXPECT_NE(first, bare);
+  font.m_fdSelect[1] = 1;
+  EXPECT_NE(fingerprintOf(1), first);
+  font.m_fdSelect[1] = 2;
+  EXPECT_EQ(fingerprintOf(1), bare);
+}
+
 TEST(PostScriptPrograms, SubsetAndMerge) {
   for (const std::string& file : AllFormats()) {
     const CFreeTypeGlyphs original(file);
