@@ -189,6 +189,28 @@ TEST(CodecTIFF, TakesWhatAPageSaysOfItselfForARadiograph) {
   EXPECT_TRUE(Load(CTiffFile().AddPage(TwoPixels(eWhiteIsZero, 1, 8), "\xFF\xFF"s).GetBytes())->IsRadiograph());
 }
 
+// A page of JPEG or JPEG 2000 data is no radiograph by its histogram, however dark its samples.
+TEST(CodecTIFF, TakesNoJPEGPageForARadiographByItsHistogram) {
+  const Support::CTempDir folder;
+  folder.Write("g", "P5 8 8 255\n" + std::string(64, '\0'));
+  folder.Write("g.raw", std::string(64, '\0'));
+  const std::string jpeg = OutputOf("sh", "set -e; cd " + folder.Path() + "; cjpeg -grayscale g");
+  const std::string jp2 = OutputOf(
+      "sh", "set -e; cd " + folder.Path() + "; opj_compress -n 1 -i g.raw -o g.jp2 -F 8,8,1,8,u >log; cat g.jp2");
+  const std::pair<uint32_t, const std::string&> kPages[] = {{6, jpeg}, {7, jpeg}, {34712, jp2}};
+  for (const auto& [compression, data] : kPages) {
+    const std::vector<CField> fields = {Long(TTag::eImageWidth, 8), Long(TTag::eImageLength, 8),
+                                        Short(TTag::eBitsPerSample, {8}), Short(TTag::eCompression, {compression}),
+                                        Short(TTag::ePhotometric, {1})};
+    const auto codec = Load(CTiffFile().AddPage(fields, data).GetBytes());
+    ASSERT_TRUE(codec) << compression;
+    std::vector<uint8_t> row(codec->GetRowBytes());
+    ASSERT_TRUE(codec->GetRow(0, row)) << compression;
+    EXPECT_THAT(row, testing::Each(testing::Le(2))) << compression;
+    EXPECT_FALSE(codec->IsRadiograph()) << compression;
+  }
+}
+
 TEST(CodecTIFF, ReadsCMYKAsLibtiffDoes) {
   const CTempDir folder;
   std::string noise = "P6 37 21 255\n";
