@@ -272,7 +272,9 @@ TEST_F(Signer, PaintsTheBackgroundAsItsColoursSay) {
     const std::string objects = Support::DumpObjects(*signed_);
     // The line style is set whole, whatever is painted.
     EXPECT_THAT(objects, HasSubstr("q\n2 w\n0 j\n0 J\n4 M\n[] 0 d\n"));
-    EXPECT_THAT(objects, Not(HasSubstr("BT"))) << "no text is drawn";
+    // As an operator on a line of its own: the certificates that the document security store holds are bytes of any
+    // value, and may hold the two letters.
+    EXPECT_THAT(objects, Not(HasSubstr("\nBT\n"))) << "no text is drawn";
     if (painting.empty()) {
       EXPECT_THAT(objects, Not(HasSubstr(" re\n")));
     } else {
