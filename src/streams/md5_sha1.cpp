@@ -124,29 +124,46 @@ void TMd5Algorithm::Transform(std::array<uint32_t, kWordCount>& state, const TDi
   state[3] += d;
 }
 
-// FIPS 180-4, 6.1.2: eighty steps over the schedule of the block's sixteen big-endian words.
+// One step of FIPS 180-4, 6.1.2, which renames the words rather than moving them: after five steps they are back in
+// their places.
+template <class Mix>
+inline void RunSha1Step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t added, Mix mix) {
+  e += std::rotl(a, 5) + mix(b, c, d) + added;
+  b = std::rotl(b, 30);
+}
+
+template <size_t kFirst, class Mix>
+inline void RunSha1Round(uint32_t (&words)[5], const uint32_t (&schedule)[80], Mix mix) {
+  uint32_t a = words[0], b = words[1], c = words[2], d = words[3], e = words[4];
+  constexpr uint32_t kConstant = kSha1Constants[kFirst / 20];
+  for (size_t step = kFirst; step < kFirst + 20; step += 5) {
+    RunSha1Step(a, b, c, d, e, kConstant + schedule[step], mix);
+    RunSha1Step(e, a, b, c, d, kConstant + schedule[step + 1], mix);
+    RunSha1Step(d, e, a, b, c, kConstant + schedule[step + 2], mix);
+    RunSha1Step(c, d, e, a, b, kConstant + schedule[step + 3], mix);
+    RunSha1Step(b, c, d, e, a, kConstant + schedule[step + 4], mix);
+  }
+  words[0] = a;
+  words[1] = b;
+  words[2] = c;
+  words[3] = d;
+  words[4] = e;
+}
+
+// FIPS 180-4, 6.1.2: eighty steps over the schedule of the block's sixteen big-endian words, in four rounds of twenty
+// that each mix the words by a function of their own.
 void TSha1Algorithm::Transform(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
   uint32_t schedule[80];
   for (size_t i = 0; i < 16; ++i) schedule[i] = BigEndianAt(block, 4 * i);
   for (size_t i = 16; i < 80; ++i) {
     schedule[i] = std::rotl(schedule[i - 3] ^ schedule[i - 8] ^ schedule[i - 14] ^ schedule[i - 16], 1);
   }
-  auto [a, b, c, d, e] = state;
-  for (size_t step = 0; step < 80; ++step) {
-    const size_t round = step / 20;
-    const uint32_t mixed = round == 0 ? (b & c) | (~b & d) : round == 2 ? (b & c) | (b & d) | (c & d) : b ^ c ^ d;
-    const uint32_t next = std::rotl(a, 5) + mixed + e + kSha1Constants[round] + schedule[step];
-    e = d;
-    d = c;
-    c = std::rotl(b, 30);
-    b = a;
-    a = next;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
+  uint32_t words[5] = {state[0], state[1], state[2], state[3], state[4]};
+  RunSha1Round<0>(words, schedule, [](uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); });
+  RunSha1Round<20>(words, schedule, [](uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; });
+  RunSha1Round<40>(words, schedule, [](uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (d & (b | c)); });
+  RunSha1Round<60>(words, schedule, [](uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; });
+  for (size_t i = 0; i < kWordCount; ++i) state[i] += words[i];
 }
 
 }  // namespace ZEB
