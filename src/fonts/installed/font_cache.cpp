@@ -51,9 +51,13 @@ static_assert(sizeof(CCodePages) + std::size(kStoredNumbers) * sizeof(double) + 
 void WriteUnits(std::vector<uint8_t>& out, std::u16string_view text) {
   const size_t start = out.size();
   out.resize(start + text.size() * sizeof(char16_t));
-  for (size_t i = 0; i < text.size(); ++i) {
-    out[start + 2 * i] = static_cast<uint8_t>(text[i]);
-    out[start + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data() + start, text.data(), text.size() * sizeof(char16_t));
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) {
+      out[start + 2 * i] = static_cast<uint8_t>(text[i]);
+      out[start + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+    }
   }
 }
 
@@ -265,12 +269,16 @@ bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, cons
   if (!count) return false;
 
   std::vector<CInstalledFont> faces;
-  faces.reserve(std::min<size_t>(*count, in.GetRemaining() / kCharacteristicsSize));
-  for (CInstalledFont face; face.ReadCacheRecord(in);) faces.push_back(std::exchange(face, {}));
+  // One more for the record that fails to be read at the end.
+  faces.reserve(std::min<size_t>(*count, in.GetRemaining() / kCharacteristicsSize) + 1);
+  while (faces.emplace_back().ReadCacheRecord(in)) {
+  }
+  faces.pop_back();
   if (faces.size() != *count) {
     ZEB::TraceError(kFontCollectionTrace, "Invalid number of fonts in cache.");
     return false;
   }
+  m_fontsByName.reserve(m_fontsByName.size() + 2 * faces.size());
   for (CInstalledFont& face : faces) AddFont(std::move(face));
   ZEB::TraceDebug(kFontCollectionTrace, "Loaded %d fonts from cache: %f sec\n", *count, GetSecondsSince(start));
   return true;

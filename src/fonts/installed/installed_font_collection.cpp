@@ -205,7 +205,7 @@ void CInstalledFontCollection::AddFont(CInstalledFont face) {
 }
 
 void CInstalledFontCollection::AddFontName(std::u16string_view name, const CInstalledFont& font) {
-  m_fontsByName[ZEB::ToLower(name)] = &font;
+  m_fontsByName.insert_or_assign(ZEB::ToLower(name), &font);
 }
 
 void CInstalledFontCollection::ApplyReplacements() {
