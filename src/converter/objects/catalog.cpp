@@ -138,7 +138,8 @@ bool CConverter::CopyDocumentParts() {
     CopyEntry(*this, catalog, "StructTreeRoot", source["StructTreeRoot"], RoleStructTreeRoot);
   }
   CopyOutlines(*this, catalog, source["Outlines"]);
-  // Those two may have led to further widgets, which must not stay locked.
+  // Those two may have led to further widgets (an MCR names one as the owner of its stream). One left locked would
+  // never be written, and every reference to it would be lost with it.
   RepairFieldHierarchy(*this);
   return true;
 }

@@ -383,5 +383,29 @@ TEST(Catalog, EntersEveryWidgetIntoTheForm) {
   EXPECT_EQ(annotations[4]["V"].GetText(), u"value");
 }
 
+// A widget that only an MCR of the structure tree names as the owner of its stream is copied after the first repair:
+// it is entered into the form too, rather than left out of the output with the reference to it.
+TEST(Catalog, EntersAWidgetThatOnlyTheStructureTreeReaches) {
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/StructParents 0", "/P <</MCID 0>> BDC EMC");
+  const std::string widget =
+      pdf.Add("<</Type/Annot/Subtype/Widget/FT/Tx/T(owner)/F 4/Rect[0 0 9 9]/AP<</N " + form + ">>>>");
+  const std::string page = pdf.AddPage("/Fm Do", "/XObject<</Fm " + form + ">>");
+  const std::string root = pdf.Reserve();
+  const std::string item = "/Type/MCR/MCID 0/Pg " + page + "/Stm " + form;
+  const std::string element =
+      pdf.Add("<</Type/StructElem/S/P/P " + root + "/K[<<" + item + ">><<" + item + "/StmOwn " + widget + ">>]>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]/ParentTree<</Nums[0[" + element + "]]>>>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
+
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Succeeded());
+  EXPECT_TRUE(Support::PassesQpdfCheck(conversion.Bytes()));
+  const CObjectPtr owner = conversion.Catalog()["StructTreeRoot"]["K"][0]["K"][1]["StmOwn"];
+  ASSERT_TRUE(owner.IsDictionary());
+  EXPECT_EQ(owner["T"].GetText(), u"owner");
+  EXPECT_EQ(conversion.Catalog()["AcroForm"]["Fields"][0], owner);
+}
+
 }  // namespace
 }  // namespace PDF
