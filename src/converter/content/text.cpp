@@ -171,6 +171,8 @@ bool CConverterContentCopier::DrawOutlines(std::span<const CTextRecoder::COutlin
   const CGraphicsState& state = GetState();
   CContentGeneratorEx& generator = GetGenerator();
   const int written = generator.GetState().textRenderingMode;
+  // Where no mode is written yet (the start of a form's content), the one in force is inherited and the parser holds
+  // it. Taken as 0, it would fill glyphs that the input strokes or hides, in a colour that was never chosen.
   const int mode = written != CGraphicsState::kUndefined ? written : state.textRenderingMode;
   if (mode == TextMode::kInvisible) return false;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/graphics_fixture.h"
+#include "fonts/formats/charstring_fixtures.h"
 #include "support/judges.h"
 
 namespace PDF {
@@ -230,6 +231,38 @@ TEST(Text, AFontMissingFromTheResourcesIsReported) {
   EXPECT_TRUE(out.Logged("Corrupt: The name F1 of a font resource is unknown. (content of page 1)")) << out.Log();
   EXPECT_FALSE(out.Logged("The name F of")) << out.Log();
   EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+}
+
+// A form's content starts with nothing written for the rendering mode, which it takes from where it is drawn. The
+// outline of a glyph that has no Unicode value is painted as that mode says: stroked under 1 Tr, and not drawn at all
+// under 3 Tr, where filling it would show text that the input hides.
+TEST(Text, GlyphOutlinesInAFormArePaintedAsTheInheritedModeSays) {
+  const struct {
+    std::string mode, painting;
+  } cases[] = {{"0", "21 100 m 31 100 l 26 114 l h f BT"}, {"1", "21 100 m 31 100 l 26 114 l s BT"}, {"3", "[<>-600(B)] TJ"}};
+  for (const auto& [mode, painting] : cases) {
+    CPdfBuilder pdf;
+    // Code 129 shows a glyph that no name, code or map gives a Unicode value; level u draws it as an outline.
+    const std::string program = Support::MakeType1Program(
+        {{"foo", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
+         {"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type1/BaseFont/Sample/FirstChar 66/LastChar 129/Widths[600 " + Repeat("0 ", 62) +
+        "600]/Encoding<</Differences[66/A 129/foo]>>/FontDescriptor " +
+        pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 0 600 700]/ItalicAngle 0/Ascent 700/Descent 0"
+                "/CapHeight 700/StemV 80/Flags 4/FontFile " +
+                pdf.AddStream("", program) + ">>") +
+        ">>");
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F " + font + ">>>>",
+                                           "BT /F 20 Tf 20 100 Td (\\201B) Tj ET");
+    pdf.AddPage("BT " + mode + " Tr ET /Fm Do", "/XObject<</Fm " + form + ">>");
+
+    const CConvertedPage out(pdf, ePDFA2u);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const std::string drawn = ContentOf(out.Resource("XObject", "Fm"));
+    EXPECT_NE(drawn.find(painting), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find(" l ") == std::string::npos, mode == "3") << drawn;
+  }
 }
 
 TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
