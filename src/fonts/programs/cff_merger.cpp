@@ -37,7 +37,9 @@ bool DrawsWithFontDict(const CDictionary& font, size_t index) {
   return false;
 }
 
-// What names a glyph in every subset: its CID, or its name.
+// What names a glyph in every subset: its CID, or its name. Names are compared as text, standard ones too: a font whose
+// own strings repeat a standard name gives it another SID, and by SID the merge would add a second glyph of that name,
+// which no lookup by name reaches, in place of the one it has to match.
 std::string GetKey(const CDictionary& font, size_t glyph) {
   const uint16_t id = font.m_charset[glyph];
   return font.IsCIDKeyed() ? std::to_string(id) : std::string(font.GetOwner().GetString(id));

@@ -330,6 +330,32 @@ TEST(PostScriptPrograms, MapTheNamesOfEachRequest) {
   }
 }
 
+// A font whose String INDEX holds a standard name once more: its glyph "period" has SID 391, where the standard string
+// is SID 15. Glyphs are matched by their names, so that the other font's "period" is this one's: the merge neither adds
+// a second glyph of that name, which no name lookup would reach, nor shows this glyph where the other font's differs.
+TEST(CFFProgram, MatchesAGlyphOfAStandardNameThatTheFontSpellsAgain) {
+  const std::string other = "6 hmoveto 9 hlineto 9 vlineto endchar";
+  const auto repeating = [](const std::string& text) {
+    std::string bytes = BytesOf(*MakeCFFProgram({{"A", kTriangle}, {"qqqqqq", text}}));
+    const size_t at = bytes.find("qqqqqq");
+    EXPECT_EQ(bytes.find("qqqqqq", at + 1), std::string::npos);
+    bytes.replace(at, 6, "period");
+    std::unique_ptr<CFontProgram> program = Load(bytes);
+    EXPECT_EQ(dynamic_cast<CFontProgramType1C&>(*program).GetCFF().GetFont().m_charset.at(2), CFF::kStandardStringCount);
+    return program;
+  };
+  const auto standard = MakeCFFProgram({{"A", kTriangle}, {"period", kTriangle}});
+  ASSERT_EQ(dynamic_cast<CFontProgramType1C&>(*standard).GetCFF().GetFont().m_charset.at(2), 15);
+
+  const auto same = repeating(kTriangle);
+  EXPECT_EQ(same->Merge(*standard, 0), MergeResult::NothingToAdd);
+  EXPECT_EQ(same->GetNumGlyphs(), 3);
+
+  const CTraceCapture trace;
+  EXPECT_EQ(repeating(other)->Merge(*standard, 0), MergeResult::Impossible);
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("Aborting CFF merge because of different char string (SID 15)."));
+}
+
 // Glyphs that agree do not make a merge when what all glyphs share differs. New glyphs would take their widths from
 // the other font's default and nominal widths, so those differ too.
 TEST(PostScriptPrograms, SayWhyACFFMergeIsRefused) {
