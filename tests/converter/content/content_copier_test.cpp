@@ -239,13 +239,14 @@ TEST(Text, AFontMissingFromTheResourcesIsReported) {
 TEST(Text, GlyphOutlinesInAFormArePaintedAsTheInheritedModeSays) {
   const struct {
     std::string mode, painting;
-  } cases[] = {{"0", "21 100 m 31 100 l 26 114 l h f BT"}, {"1", "21 100 m 31 100 l 26 114 l s BT"}, {"3", "[<>-600(B)] TJ"}};
+  } cases[] = {
+      {"0", "21 100 m 31 100 l 26 114 l h f BT"}, {"1", "21 100 m 31 100 l 26 114 l s BT"}, {"3", "[<>-600(B)] TJ"}};
   for (const auto& [mode, painting] : cases) {
     CPdfBuilder pdf;
     // Code 129 shows a glyph that no name, code or map gives a Unicode value; level u draws it as an outline.
-    const std::string program = Support::MakeType1Program(
-        {{"foo", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
-         {"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
+    const std::string program =
+        Support::MakeType1Program({{"foo", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
+                                   {"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
     const std::string font = pdf.Add(
         "<</Type/Font/Subtype/Type1/BaseFont/Sample/FirstChar 66/LastChar 129/Widths[600 " + Repeat("0 ", 62) +
         "600]/Encoding<</Differences[66/A 129/foo]>>/FontDescriptor " +

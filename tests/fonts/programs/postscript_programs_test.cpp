@@ -341,7 +341,8 @@ TEST(CFFProgram, MatchesAGlyphOfAStandardNameThatTheFontSpellsAgain) {
     EXPECT_EQ(bytes.find("qqqqqq", at + 1), std::string::npos);
     bytes.replace(at, 6, "period");
     std::unique_ptr<CFontProgram> program = Load(bytes);
-    EXPECT_EQ(dynamic_cast<CFontProgramType1C&>(*program).GetCFF().GetFont().m_charset.at(2), CFF::kStandardStringCount);
+    EXPECT_EQ(dynamic_cast<CFontProgramType1C&>(*program).GetCFF().GetFont().m_charset.at(2),
+              CFF::kStandardStringCount);
     return program;
   };
   const auto standard = MakeCFFProgram({{"A", kTriangle}, {"period", kTriangle}});
