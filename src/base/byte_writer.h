@@ -20,6 +20,8 @@ class CByteWriter {
   size_t GetSize() const { return m_data.size(); }
   std::span<const uint8_t> GetData() const { return m_data; }
   std::vector<uint8_t> TakeData() { return std::exchange(m_data, {}); }
+  // Makes room for this many bytes in all, so that writing up to them moves nothing.
+  void Reserve(size_t size) { m_data.reserve(size); }
 
   // The low bytes of the value, at most 8. Appended one by one: growing the buffer for each is dearer than a byte.
   void WriteUInt(uint64_t value, size_t byteCount) {

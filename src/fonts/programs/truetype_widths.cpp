@@ -159,6 +159,8 @@ bool ScaleGlyphs(TTF::CTTF& font, std::span<const double> scales) {
   std::vector<double> outlineScales(scales.size());
   std::ranges::transform(scales, outlineScales.begin(), OutlineScale);
   TTF::CGlyfBuilder builder;
+  // Scaled descriptions keep their size, less some padding, unless a composite becomes an outline.
+  builder.Reserve(scales.size(), font.glyf.GetLength() + font.glyf.GetLength() / 8);
   for (size_t index = 0; index < scales.size(); ++index) {
     TTF::CGlyph glyph = scales[index] == 1 ? font.ReadComponents(index) : font.ReadGlyph(index);
     bool changed = StopBorrowingMetrics(glyph, hmtx.metrics[index].advance, hmtx);

@@ -227,8 +227,9 @@ uint32_t CTTF_loca::GetEntry(const CHead& head, size_t index) const {
   const size_t size = isLong ? 4 : 2;
   const size_t count = data.size() / size;
   if (count == 0) return 0;
-  ZEB::CByteReader entry(data.subspan(std::min(index, count - 1) * size, size));
-  return isLong ? entry.ReadUInt32() : 2 * uint32_t{entry.ReadUInt16()};
+  const uint8_t* entry = data.data() + std::min(index, count - 1) * size;
+  if (!isLong) return 2 * (uint32_t{entry[0]} << 8 | entry[1]);
+  return uint32_t{entry[0]} << 24 | uint32_t{entry[1]} << 16 | uint32_t{entry[2]} << 8 | entry[3];
 }
 
 void CTTF_loca::SetEntry(const CHead& head, size_t index, uint32_t offset) {
@@ -253,6 +254,11 @@ void CGlyfBuilder::Append(std::span<const uint8_t> description) {
   m_data.WriteBytes(description);
   m_data.AlignTo(m_alignment);
   m_offsets.push_back(static_cast<uint32_t>(m_data.GetSize()));
+}
+
+void CGlyfBuilder::Reserve(size_t glyphCount, size_t dataSize) {
+  m_offsets.reserve(glyphCount + 1);
+  m_data.Reserve(std::min(dataSize, kMaxGlyphDataSize));
 }
 
 bool CGlyfBuilder::MoveInto(CTTF& font, int16_t indexToLocFormat) {

@@ -108,6 +108,8 @@ class CGlyfBuilder {
   explicit CGlyfBuilder(size_t alignment = 2) : m_alignment(alignment) {}
 
   void Append(std::span<const uint8_t> description);
+  // Makes room for descriptions of about this many glyphs and bytes.
+  void Reserve(size_t glyphCount, size_t dataSize);
 
   // The loca table gets the format asked for, or the long one if the offsets need it. False, with the font unchanged,
   // when the descriptions have outgrown what a font may hold.
