@@ -14,9 +14,16 @@ struct CCatalogEntry {
 };
 
 constexpr CCatalogEntry kCatalogEntries[] = {
-    {"/Outlines", TGroup::Outlines}, {"/Threads", TGroup::Threads},       {"/Names", TGroup::Names},
-    {"/AcroForm", TGroup::Form},     {"/PageLabels", TGroup::PageLabels}, {"/StructTreeRoot", TGroup::StructureTree},
+    {"/Outlines", TGroup::Outlines},     {"/Threads", TGroup::Threads},
+    {"/Names", TGroup::Names},           {"/AcroForm", TGroup::Form},
+    {"/PageLabels", TGroup::PageLabels}, {"/StructTreeRoot", TGroup::StructureTree},
+    {"/OpenAction", TGroup::Opening},    {"/ViewerPreferences", TGroup::Opening},
 };
+
+TGroup GetCatalogGroup(std::string_view key) {
+  const auto* known = std::ranges::find(kCatalogEntries, key, &CCatalogEntry::key);
+  return known == std::end(kCatalogEntries) ? TGroup::Other : known->group;
+}
 
 bool IsTreeLink(const PDAttr& entry) { return entry.key == "/Parent" || entry.key == "/Kids" || entry.key == "/Count"; }
 
@@ -75,7 +82,9 @@ void PDLInput::ListSteps(const PDValue& value, CStep::TKind kind, TSteps& steps)
   for (const auto& [key, entry] : value.table) {
     if (key == "/Resources" || key == "/Contents") continue;
     const bool leadsBack = key == "/Parent" || key == "/Prev" || (key == "/P" && value["/Type"].IsToken("/Annot"));
+    const bool isThumbnail = key == "/Thumb" && PDClassifyType(value) == TObjectClass::Page;
     const CStep::TKind own = leadsBack           ? FollowLast
+                             : isThumbnail       ? Thumbnail
                              : key == "/XObject" ? HoldXObject
                              : key == "/First"   ? FirstChild
                              : key == "/Next"    ? NextSibling
@@ -105,22 +114,33 @@ bool PDLInput::Classify() {
   m_records[m_root].isInGroup = true;
   m_outlinesWithFirstPage = Resolve(m_catalog["/PageMode"]).IsToken("/UseOutlines");
 
+  // What the outlines or the opening of the document use is theirs before it is a page's (ISO 32000-1, F.3.5 and
+  // F.3.7), and what a page shares with any other group is no longer the page's own (F.3.8).
+  WalkCatalogEntries([](TGroup group) { return group == TGroup::Outlines; });
+  WalkCatalogEntries(IsOpeningGroup);
   Walk(m_catalog["/Pages"], TGroup::PageTree);
-  for (const auto& [key, value] : m_catalog.table) {
-    const auto* known = std::ranges::find(kCatalogEntries, key, &CCatalogEntry::key);
-    const TGroup group = known == std::end(kCatalogEntries) ? TGroup::Other : known->group;
-    Walk(value, group, group == TGroup::Outlines ? TWalk::Outline : TWalk::Plain);
-  }
+  WalkCatalogEntries([](TGroup group) { return group != TGroup::Outlines && !IsOpeningGroup(group); });
   Walk(PDValue::FromInt(TType::Reference, m_info), TGroup::Info);
+  Walk(std::exchange(m_thumbnails, {}), TGroup::Other, TWalk::Plain);
   while (!m_leftovers.empty()) Walk(std::exchange(m_leftovers, {}), TGroup::Other, TWalk::Leftovers);
   m_steps = {};
 
   if (m_lastError != 0) return false;
   if (pageCount < 1 || std::ssize(m_pageLists) != pageCount) return Fail(eBadPageTree);
+  for (TObjectList& page : m_pageLists) {
+    std::erase_if(page, [&](int32_t number) { return m_records[number].ownerPage == 0; });
+  }
   uint32_t id = 0;
   for (int32_t number : GetFirstPageSection()) m_records[number].sharedId = id++;
   for (int32_t number : m_sharedList) m_records[number].sharedId = id++;
   return true;
+}
+
+void PDLInput::WalkCatalogEntries(bool (*isWanted)(TGroup)) {
+  for (const auto& [key, value] : m_catalog.table) {
+    const TGroup group = GetCatalogGroup(key);
+    if (isWanted(group)) Walk(value, group, group == TGroup::Outlines ? TWalk::Outline : TWalk::Plain);
+  }
 }
 
 TObjectList PDLInput::GetFirstPageSection() const {
@@ -169,6 +189,8 @@ void PDLInput::TakeStep(std::vector<CVisit>& stack, TGroup group, TWalk walk) {
   visit.steps = visit.steps.subspan(1);
   if (kind == CStep::TKind::FollowLast) {
     m_leftovers.push_back({CStep::TKind::Follow, number});
+  } else if (kind == CStep::TKind::Thumbnail) {
+    m_thumbnails.push_back({CStep::TKind::Follow, number});
   } else if (kind == CStep::TKind::HoldXObject) {
     m_heldXObjects.push_back(number);
   } else if (kind == CStep::TKind::ReleaseXObjects) {
@@ -206,12 +228,12 @@ void PDLInput::Enter(int32_t number, std::vector<CVisit>& stack, TGroup group, T
 bool PDLInput::AssignToGroup(int32_t number, TGroup group) {
   CRecord& record = m_records[number];
   if (std::exchange(record.isInGroup, true)) return false;
-  if (record.ownerPage == 0) {
-    m_groups[static_cast<size_t>(group)].push_back(number);
-    return true;
-  }
-  if (!record.isFirstPage && !std::exchange(record.isShared, true)) m_sharedList.push_back(number);
-  return false;
+  // What the first page uses stays with it, and what several pages share stays shared. What one later page shares
+  // with the group is the group's, and so is all below it that no other page uses.
+  if (record.isFirstPage || record.isShared) return false;
+  record.ownerPage = 0;
+  m_groups[static_cast<size_t>(group)].push_back(number);
+  return true;
 }
 
 bool PDLInput::AssignToPage(int32_t number) {

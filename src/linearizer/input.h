@@ -14,8 +14,12 @@ namespace PDL {
 
 using TObjectList = std::vector<int32_t>;
 
-// What follows the pages in a linearized file, in this order (ISO 32000-1, F.3.10).
-enum class TGroup { PageTree, Outlines, Threads, Names, Info, Form, PageLabels, Other, StructureTree, Count };
+// The document-level groups of objects. Threads, Form and Opening are what a viewer needs when it opens the document,
+// which comes with the catalog (ISO 32000-1, F.3.5); the others follow the pages, in this order (F.3.10).
+enum class TGroup { PageTree, Outlines, Threads, Names, Info, Form, PageLabels, Other, StructureTree, Opening, Count };
+constexpr bool IsOpeningGroup(TGroup group) {
+  return group == TGroup::Threads || group == TGroup::Form || group == TGroup::Opening;
+}
 
 // The file to be linearized, and the place of each of its objects: with one page, among those that pages share, or in
 // one of the groups.
@@ -34,7 +38,7 @@ class PDLInput : public PDFileReader {
   bool Classify();
 
   const CRecord& GetRecord(int32_t number) const { return m_records[number]; }
-  // For each page all that it uses, the page object first.
+  // For each page what it uses and no document-level object does, the page object first.
   std::span<const TObjectList> GetPageLists() const { return m_pageLists; }
   // What is written with the first page: its objects, and the outlines if the document opens showing them.
   TObjectList GetFirstPageSection() const;
@@ -52,6 +56,7 @@ class PDLInput : public PDFileReader {
     enum class TKind : uint8_t {
       Follow,
       FollowLast,  // A link back or up. It is followed when all else has been placed.
+      Thumbnail,   // A page's, which is no part of the page (ISO 32000-1, F.3.10). Followed after the groups.
       FirstChild,  // In an outline, as are siblings, which wait until the item is done.
       NextSibling,
       HoldXObject,  // XObjects wait until the content streams have been placed.
@@ -73,6 +78,7 @@ class PDLInput : public PDFileReader {
   void Enter(int32_t number, std::vector<CVisit>& stack, TGroup group, TWalk walk, bool isOutline);
   bool AssignToGroup(int32_t number, TGroup group);
   bool AssignToPage(int32_t number);
+  void WalkCatalogEntries(bool (*isWanted)(TGroup));
   void PullDownInherited(PDValue& page);
 
   std::vector<CRecord> m_records;
@@ -82,6 +88,7 @@ class PDLInput : public PDFileReader {
   bool m_outlinesWithFirstPage = false;
 
   std::vector<std::optional<TSteps>> m_steps;
+  TSteps m_thumbnails;
   TSteps m_leftovers;
   TObjectList m_heldXObjects;
   bool m_isInsidePage = false;

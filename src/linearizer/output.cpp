@@ -35,6 +35,7 @@ bool PDLOutput::WriteLinearized(PDLInput& input, TInputEncryption encryption) {
 void PDLOutput::AssignNumbers() {
   m_firstSection = m_input->GetFirstPageSection();
   m_mainSection.clear();
+  m_openingSection.clear();
   const auto toMain = std::back_inserter(m_mainSection);
   for (const TObjectList& page : m_input->GetPageLists().subspan(1)) {
     std::ranges::copy_if(page, toMain, [&](int32_t number) { return !m_input->GetRecord(number).isShared; });
@@ -42,13 +43,17 @@ void PDLOutput::AssignNumbers() {
   std::ranges::copy(m_input->GetSharedList(), toMain);
   for (size_t i = 0; i < static_cast<size_t>(TGroup::Count); ++i) {
     const auto group = static_cast<TGroup>(i);
-    if (group != TGroup::Outlines || !m_input->AreOutlinesWithFirstPage())
+    if (IsOpeningGroup(group)) {
+      std::ranges::copy(m_input->GetGroup(group), std::back_inserter(m_openingSection));
+    } else if (group != TGroup::Outlines || !m_input->AreOutlinesWithFirstPage()) {
       std::ranges::copy(m_input->GetGroup(group), toMain);
+    }
   }
 
   for (int32_t number : m_mainSection) RefNum(number);
   m_dictionaryNumber = NewObjNum();
   m_root = RefNum(m_input->GetRoot());
+  for (int32_t number : m_openingSection) RefNum(number);
   for (int32_t number : m_firstSection) RefNum(number);
   m_hintNumber = NewObjNum();
   m_finalSize = GetNextNumber() + (m_security.AreKeysReady() ? 1 : 0);
@@ -59,6 +64,7 @@ bool PDLOutput::WriteFile() {
   WritePlaceholders();
   WriteEncryptDict();
   if (!WriteInputObject(m_input->GetRoot())) return false;
+  if (!std::ranges::all_of(m_openingSection, [this](int32_t number) { return WriteInputObject(number); })) return false;
 
   SetMeasure(true);
   const bool isMeasured = WriteSections();

@@ -49,6 +49,7 @@ class PDLOutput : public PDFileWriter {
   void WriteLinearizationDictionary();
 
   PDLInput* m_input = nullptr;
+  TObjectList m_openingSection;  // With the catalog, before the hint stream.
   TObjectList m_firstSection;
   TObjectList m_mainSection;
   std::vector<CPlacement> m_placements;  // By input number.

@@ -72,6 +72,63 @@ std::string WithOutlines(const std::string& pageMode) {
   return pdf.Build();
 }
 
+// Fields on the first and the last page; what the form shares with a page belongs to the form.
+std::string WithFormFields() {
+  CPdfBuilder pdf;
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  std::string fields;
+  for (int page = 0; page < 3; ++page) {
+    const std::string widget = pdf.Reserve();
+    const std::string annots = page == 1 ? "" : "/Annots[" + widget + "]";
+    const std::string pageRef = pdf.AddPage("BT /F 9 Tf 9 9 Td (a) Tj ET", "/Font<</F " + font + ">>", annots);
+    if (page == 1) continue;
+    const std::string look = pdf.AddStream("/Subtype/Form/BBox[0 0 50 20]/Resources<</Font<</F " + font + ">>>>",
+                                           "BT /F 9 Tf 2 5 Td (f) Tj ET");
+    pdf.Set(widget, "<</Type/Annot/Subtype/Widget/FT/Tx/T(f" + std::to_string(page) + ")/Rect[9 9 59 29]/P " + pageRef +
+                        "/F 4/AP<</N " + look + ">>>>");
+    fields += widget + ' ';
+  }
+  pdf.AddToCatalog("/AcroForm<</Fields[" + fields + "]/DR<</Font<</F " + font + ">>>>/DA(/F 9 Tf 0 g)>>");
+  return pdf.Build();
+}
+
+// A thumbnail is no part of its page.
+std::string WithThumbnails() {
+  CPdfBuilder pdf;
+  const std::string gray = pdf.Add("/DeviceGray");
+  for (int page = 0; page < 2; ++page) {
+    const std::string thumb = pdf.AddStream("/Width 1/Height 1/BitsPerComponent 8/ColorSpace " + gray, "x");
+    pdf.AddPage("0 0 9 9 re f", {}, "/Thumb " + thumb);
+  }
+  return pdf.Build();
+}
+
+// The structure tree reaches the link of each page; an outline item may reach the structure.
+std::string WithStructure(bool hasOutlines) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve();
+  std::string elements, element;
+  for (int page = 0; page < 3; ++page) {
+    const std::string link = pdf.Reserve();
+    element = pdf.Reserve();
+    const std::string pageRef =
+        pdf.AddPage("0 0 9 9 re f", {}, "/StructParents " + std::to_string(page) + "/Annots[" + link + "]");
+    pdf.Set(link, "<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/StructParent " + std::to_string(page + 3) + "/A " +
+                      pdf.Add("<</S/URI/URI(https://example.org/" + std::to_string(page) + ")>>") + ">>");
+    pdf.Set(element, "<</Type/StructElem/S/Link/P " + root + "/Pg " + pageRef + "/K<</Type/OBJR/Obj " + link + ">>>>");
+    elements += element + ' ';
+  }
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + elements + "]>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
+  if (hasOutlines) {
+    const std::string outlines = pdf.Reserve(), item = pdf.Reserve();
+    pdf.Set(outlines, "<</Type/Outlines/Count 1/First " + item + "/Last " + item + ">>");
+    pdf.Set(item, "<</Title(c)/Parent " + outlines + "/SE " + element + ">>");
+    pdf.AddToCatalog("/Outlines " + outlines);
+  }
+  return pdf.Build();
+}
+
 void ExpectSameDocument(const std::string& input, const std::string& output) {
   const std::string info = "pdfinfo - | grep -v '^File size\\|^Optimized'";
   EXPECT_EQ(Support::OutputOf(info, output), Support::OutputOf(info, input));
@@ -90,6 +147,10 @@ TEST(Linearizer, QpdfAcceptsTheHints) {
       {"linearized", Qpdf("--linearize --object-streams=generate", Pages(4).Build())},
       {"junk before the header", std::string(500, 'x') + Pages(2).Build()},
       {"manual", Support::LibtasnManual()},
+      {"form fields", WithFormFields()},
+      {"thumbnails", WithThumbnails()},
+      {"structure", WithStructure(false)},
+      {"outlines of the structure", WithStructure(true)},
   };
   for (const auto& [name, input] : inputs) {
     SCOPED_TRACE(name);
