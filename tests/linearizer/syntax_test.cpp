@@ -56,6 +56,23 @@ TEST(LinearizerSyntax, ReadsSignsAndPointsOfNumbers) {
                                    std::pair(Token, "."), std::pair(Token, "x"), std::pair(Token, "+5")));
 }
 
+// Names, numbers and keywords end at every delimiter and white-space character of ISO 32000-1 (7.2.2), a comment's
+// "%" and a closing parenthesis among them, and a minus sign followed by digits is an integer only when nothing else
+// follows them, as "5x" is no integer either.
+TEST(LinearizerSyntax, EndsTokensAtEveryDelimiter) {
+  using namespace std::literals;
+  const auto input = PDInput::FromBytes("/A%c\n/B)12\t/C\f/D\0 7\f-5x 5x -5] true%\n"sv);
+  PDScan scan(*input, PDScan::TLookAhead::On);
+  std::vector<std::pair<TToken, std::string>> tokens;
+  while (scan.GetToken() != TToken::End || scan.GetText() == ")") tokens.emplace_back(scan.GetCode(), scan.GetText());
+  using enum TToken;
+  EXPECT_THAT(tokens,
+              testing::ElementsAre(std::pair(Name, "/A"), std::pair(Name, "/B"), std::pair(End, ")"),
+                                   std::pair(Integer, "12"), std::pair(Name, "/C"), std::pair(Name, "/D"),
+                                   std::pair(Integer, "7"), std::pair(Keyword, "-5x"), std::pair(Keyword, "5x"),
+                                   std::pair(Integer, "-5"), std::pair(ArrayEnd, "]"), std::pair(Keyword, "true")));
+}
+
 TEST(LinearizerSyntax, KeepsIntegersBeyondTheirRangeAsText) {
   const PDValue array = Parse("[-2147483647 2147483646 -2147483648 2147483647 4294967296]");
   std::vector<PDValue::TType> types;
