@@ -207,6 +207,40 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
+// A definition is two integers and "obj", of a number that a table can hold.
+TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
+  CInput input("%PDF-1.4\n" + kCatalog + "2 0 obj 1 endobj x 4 obj 1 endobj 9999999 0 obj 1 endobj " +
+               "10000000 0 obj 1 endobj trailer<</Root 1 0 R>>");
+  ASSERT_TRUE(input.isParsed);
+  const CXRefTable& table = input.file.GetXRefTable();
+  for (const auto& [number, isFound] : {std::pair{2, true}, {4, false}, {9'999'999, true}, {10'000'000, false}}) {
+    EXPECT_EQ(table.FindEntry(number).kind == CXRefEntry::Kind::InUse, isFound) << number;
+  }
+}
+
+// Only the keyword "trailer" gives trailer entries; a cross-reference stream gives none.
+TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
+  const std::string body = "%PDF-1.5\n" + kStream;
+  const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\0\0\0\1\11\0"sv));
+  EXPECT_FALSE(input.isParsed);
+  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+}
+
+// Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes
+// nothing from before the header.
+TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {
+  const std::string third = "3 0 obj\n(three)\nendobj\n2 0 obj\n(late)\nendobj\n5 0 obj\n(late)\nendobj\n";
+  CInput input("4 0 obj (early) endobj\n" + Assemble({kCatalog, kStream, third}));
+  ASSERT_TRUE(input.isParsed);
+  ASSERT_THAT(input.errors.Codes(), IsEmpty());
+  ASSERT_TRUE(input.file.RecoverXRef(RecoveryMode::CollectRepairs, RecoveredTrailer::Ignore));
+  EXPECT_FALSE(input.file.RepairObject(2));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_TRUE(input.file.RepairObject(5));
+  EXPECT_EQ(input.file.GetObject(5).GetStringValue(), "late");
+  EXPECT_FALSE(input.file.RepairObject(4));
+}
+
 TEST(Recovery, AnUpdateWhoseStartXRefIsLostStillCounts) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string body =
