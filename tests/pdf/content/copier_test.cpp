@@ -84,6 +84,31 @@ TEST(ContentCopier, CopiesTheResourcesInUse) {
   EXPECT_TRUE(missing.context.resources.GetObject()["Shading"].IsDictionary());
 }
 
+// A hook that gives nothing still leaves its category in the target, as every resource-naming operator does.
+TEST(ContentCopier, MakesTheCategoryOfAResourceThatAHookLeavesOut) {
+  struct CDroppingCopier : CContentCopier {
+    using CContentCopier::CContentCopier;
+    CObjectPtr CopyColorSpace(const CObjectPtr&) override { return {}; }
+    CObjectPtr CopyFont(const CObjectPtr&) override { return {}; }
+  };
+  COpenDocument source(MakePage("/Ink cs BT/F 9 Tf ET"));
+  CDocument target;
+  target.Create(StreamOf({}));
+  const CPage page = source.GetPage(1);
+  CObjectCopier objects(source.GetFile(), target.GetFile());
+  CDroppingCopier copier(source, page.GetContents(), {}, 0, target, objects);
+  CParserContext sourceContext(&source, page.GetResources());
+  CGeneratorContext context{MakeDictionary()};
+  const auto output = StreamOf({});
+  ASSERT_TRUE(copier.Copy(&sourceContext, context, output));
+  EXPECT_EQ(TextOf(output), "/Ink cs\nBT\nET\n");
+  for (const std::string_view category : {"ColorSpace", "Font"}) {
+    const CObjectPtr entries = context.resources.GetObject()[category];
+    EXPECT_TRUE(entries.IsDictionary()) << category;
+    EXPECT_EQ(entries.GetSize(), 0) << category;
+  }
+}
+
 // Contents that share their resources: the first object copied under a name keeps it.
 TEST(ContentCopier, KeepsTheFirstResourceUnderAName) {
   CPdfBuilder pdf;

@@ -146,6 +146,7 @@ void CContentCopier::WriteColorSpace(std::string_view name, TPaintSide side) {
   if (!space) return;
   if (DOC::IsDeviceFamily(space->GetFamily())) return m_generator->SelectDeviceColorSpace(space->GetFamily(), side);
 
+  GetTargetResources().GetOrCreateCategory("ColorSpace");
   if (!GetTargetResources().Lookup("ColorSpace", name)) {
     if (const CObjectPtr copy = CopyColorSpace(space->GetObject())) {
       GetTargetResources().SetResource("ColorSpace", name, copy);
@@ -305,6 +306,7 @@ void CContentCopier::SetFont(std::string_view name, double size) {
 void CContentCopier::WriteFont(std::string_view name) {
   const CFont* source = GetState().font;
   if (!source) return;
+  GetTargetResources().GetOrCreateCategory("Font");
   auto found = m_copiedFonts.find(source);
   if (found == m_copiedFonts.end()) {
     const CObjectPtr copy = CopyFont(source->GetObject());
