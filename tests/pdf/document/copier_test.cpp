@@ -13,6 +13,12 @@ std::string CopyWhole(std::string_view pdf, const CEncryptionParameters& encrypt
   return TextOf(target);
 }
 
+std::string KeysOf(const CObjectPtr& dictionary) {
+  std::string keys;
+  for (const auto& [key, value] : dictionary.Entries()) keys += std::string(key) + ' ';
+  return keys;
+}
+
 TEST(DocumentCopier, KeepsRealDocumentsInEveryForm) {
   const std::string original = Support::MimeInfoManual();
   const std::string text = Support::ExtractText(original);
@@ -202,16 +208,11 @@ TEST(TreeCopier, WritesTheEntriesInTheOrderOfTheWalk) {
   pdf.AddPage();
   pdf.AddToCatalog("/Outlines 3 0 R");
   COpenDocument copy(CopyWhole(pdf.Build()));
-  const auto keysOf = [](const CObjectPtr& item) {
-    std::string keys;
-    for (const auto& [key, value] : item.Entries()) keys += std::string(key) + ' ';
-    return keys;
-  };
   const CObjectPtr root = copy.GetCatalog()["Outlines"];
-  EXPECT_EQ(keysOf(root), "Type First Last Count Extra ");
-  EXPECT_EQ(keysOf(root["First"]), "Title First Last Count C Parent Next ");
-  EXPECT_EQ(keysOf(root["Last"]), "Title Prev Parent ");
-  EXPECT_EQ(keysOf(root["First"]["First"]), "Title Parent ");
+  EXPECT_EQ(KeysOf(root), "Type First Last Count Extra ");
+  EXPECT_EQ(KeysOf(root["First"]), "Title First Last Count C Parent Next ");
+  EXPECT_EQ(KeysOf(root["Last"]), "Title Prev Parent ");
+  EXPECT_EQ(KeysOf(root["First"]["First"]), "Title Parent ");
 }
 
 TEST(StructTreeCopier, CopiesChildrenFirstAndSharesThePages) {
@@ -228,6 +229,20 @@ TEST(StructTreeCopier, CopiesChildrenFirstAndSharesThePages) {
   EXPECT_EQ(root["ParentTree"]["Nums"][1][0], paragraph);
   EXPECT_EQ(paragraph["P"], root);
   EXPECT_EQ(copy.GetPageTree()->GetPageNumber(paragraph["Pg"]), 1);
+}
+
+// Children come first in every dictionary reached through K, a single one included; other dictionaries keep their
+// order, K and all.
+TEST(StructTreeCopier, PutsChildrenFirstOnlyInsideTheTree) {
+  CPdfBuilder pdf;
+  pdf.Add("<</Type/StructTreeRoot/K<</S/P/A<</O/Layout/K 1/B 2>>/K<</S/Span/A<</X 1>>/K 0>>>>>>");
+  pdf.AddPage();
+  pdf.AddToCatalog("/StructTreeRoot 3 0 R");
+  COpenDocument copy(CopyWhole(pdf.Build()));
+  const CObjectPtr root = copy.GetCatalog()["StructTreeRoot"];
+  const std::pair<CObjectPtr, std::string_view> kOrders[] = {
+      {root, "K Type "}, {root["K"], "K S A "}, {root["K"]["A"], "O K B "}, {root["K"]["K"], "K S A "}};
+  for (const auto& [dictionary, keys] : kOrders) EXPECT_EQ(KeysOf(dictionary), keys);
 }
 
 }  // namespace
