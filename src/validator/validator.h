@@ -479,6 +479,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckMetricsArray(const CObjectPtr& array, std::string_view key, int valuesPerRange);
   void CheckCMap(const CObjectPtr& cmap, const CObjectPtr& font);
   void CheckCMapName(std::string_view name, const CObjectPtr& font);
+  void CheckPredefinedCMapCollection(std::string_view name, const CObjectPtr& font);
   void CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font);
   void CheckCMapParent(const CObjectPtr& cmap, std::string_view nameInProgram, const CObjectPtr& font);
   void CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& program, const CObjectPtr& font);

@@ -236,11 +236,21 @@ TEST(FontRules, CMaps) {
   };
   const std::string all = "1 begincodespacerange<0000><FFFF>endcodespacerange ";
   const std::string mapping = "1 begincidrange<0000><00FF>0 endcidrange ";
-  const auto named = [](TPDFCompliance compliance, const std::string& name) {
-    return Type0({.compliance = compliance, .font = "/Encoding/" + name, .text = ""});
+  const std::string japanese = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>";
+  const auto named = [&](TPDFCompliance compliance, const std::string& name, const std::string& collection = {}) {
+    return Type0({.compliance = compliance, .font = "/Encoding/" + name, .text = ""},
+                 collection.empty() ? japanese : collection);
   };
   ExpectCases({
       {"predefined", named(ePDFA2b, "UniJIS-UCS2-H")},
+      {"predefined of another collection",
+       named(ePDFA2b, "UniGB-UCS2-H", "/CIDSystemInfo<</Registry(Adobe)/Ordering(CNS1)/Supplement 1>>"),
+       {{PDF_E_VALREQ, "Ordering is GB1 but must be CNS1"}},
+       Fonts},
+      {"predefined of another registry",
+       named(ePDFA2b, "UniKS-UCS2-H", "/CIDSystemInfo<</Registry(Other)/Ordering(Korea1)/Supplement 0>>"),
+       {{PDF_E_VALREQ, "Registry is Adobe but must be Other"}},
+       Fonts},
       {"predefined in part 1", named(ePDFA1b, "UniJIS-UCS2-H"), {{PDF_E_CMAPEMB}}, Fonts},
       {"not predefined", named(ePDFA2b, "UniJIS-UTF32-H"), {{PDF_E_CMAPEMB, "UTF32"}}, Fonts},
       {"sound", embedded(all + mapping)},

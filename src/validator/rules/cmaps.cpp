@@ -6,6 +6,7 @@
 #include <ranges>
 
 #include "base/format.h"
+#include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/pdf/font_flags.h"
@@ -141,9 +142,26 @@ void CValidator::CheckCMapName(std::string_view name, const CObjectPtr& font) {
   if (m_compliance.part == 1) {
     m_results.upgradeHint = true;
   } else if (IsPredefinedName(name)) {
+    CheckPredefinedCMapCollection(name, font);
     return;
   }
   ReportEncodingDefect(font, PDF_E_CMAPEMB, TIssue::Fonts, {{"name", name}});
+}
+
+// ISO 19005-2, 6.2.11.3.1: a CIDFont under a predefined CMap other than Identity names the character collection of
+// that CMap. The CMap is then embedded with the collection of the CIDFont, as any CMap that is not predefined.
+void CValidator::CheckPredefinedCMapCollection(std::string_view name, const CObjectPtr& font) {
+  const CPredefinedCMap* cmap = CCJKTables::FindPredefinedCMap(name);
+  const CObjectPtr fontInfo = font["DescendantFonts"][0]["CIDSystemInfo"];
+  if (!cmap || fontInfo["Registry"].GetStringValue().empty() || fontInfo["Ordering"].GetStringValue().empty()) return;
+  const std::pair<std::string_view, std::string_view> expected[] = {{"Registry", "Adobe"},
+                                                                    {"Ordering", cmap->ordering}};
+  for (const auto& [key, value] : expected) {
+    const CString own = fontInfo[key].GetStringValue();
+    if (std::string_view(own) == value) continue;
+    ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts,
+                         {{"key", key}, {"v1", value}, {"v2", fontInfo[key].GetText()}});
+  }
 }
 
 void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font) {

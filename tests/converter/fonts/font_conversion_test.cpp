@@ -1143,6 +1143,19 @@ TEST_F(FontConversion, ChineseUnicodeCMapsAreEmbedded) {
   }
 }
 
+// A predefined CMap names its character collection, which the CIDFont under it must name too (veraPDF 6.2.11.3.1-1):
+// where they differ, the CMap is embedded with the collection of the CIDFont.
+TEST_F(FontConversion, APredefinedCMapOfAnotherCollectionIsEmbeddedWithTheCollectionOfTheCIDFont) {
+  Show(Type0("UniGB-UCS2-H", "CNS1", "/Subtype/CIDFontType0/BaseFont/MSung-Light" + Descriptor(kSymbolic)),
+       "<4E2D6587>");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), HasSubstr("begincidrange"));
+    EXPECT_THAT(Objects(), Not(HasSubstr("/Encoding /UniGB-UCS2-H")));
+    EXPECT_THAT(Objects(), Not(HasSubstr("(GB1)")));
+  }
+}
+
 // The required entries stand with what is known of them: nothing of a box, and 0 for an angle that is no number.
 TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
   Show(
