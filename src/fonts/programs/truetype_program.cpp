@@ -36,7 +36,7 @@ int CFontProgramTrueType::ToThousandths(int fontUnits) const {
 }
 
 int16_t CFontProgramTrueType::ToFontUnits(double thousandths) const {
-  return std::max<int16_t>(TTF::ToShort(m_font.head.unitsPerEm * thousandths / kThousand), -INT16_MAX);
+  return TTF::ToShort(m_font.head.unitsPerEm * thousandths / kThousand);
 }
 
 std::u16string CFontProgramTrueType::GetFontName() {
@@ -152,8 +152,10 @@ bool CFontProgramTrueType::SetItalicAngle(double degrees) {
 
 bool CFontProgramTrueType::UnionFontBBox(const FontBBox& box) {
   const auto [left, bottom, right, top] = box;
-  m_font.head.box.Include({ToFontUnits(left), ToFontUnits(bottom), ToFontUnits(right), ToFontUnits(top)});
-  m_font.head.MarkForRewriteIfPresent();
+  const auto lowEdge = [this](double value) { return std::max<int16_t>(ToFontUnits(value), -INT16_MAX); };
+  const TTF::CBox before = m_font.head.box;
+  m_font.head.box.Include({lowEdge(left), lowEdge(bottom), ToFontUnits(right), ToFontUnits(top)});
+  if (m_font.head.box != before) m_font.head.MarkForRewriteIfPresent();
   return ExtendDescent(bottom) && ExtendAscent(top);
 }
 

@@ -162,6 +162,56 @@ TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0x21], kB);
 }
 
+// The answers that a damaged or unusual cmap would otherwise spoil: an unusable subtable names nothing on any call, a
+// symbol code without glyph leaves the glyph of its plain code, the ranges of a Macintosh subtable can be searched
+// although its codes do not follow the order of their characters, and an empty post name names no glyph.
+TEST(TrueTypeProgram, AnswersSoundlyWhereTheCMapIsOdd) {
+  CCMapSubtable groups(kWindowsUnicode);
+  groups.format = CCMapSubtable::kFormatGroups;
+  Program program = Load();
+  program->GetTTF().cmap.ReplaceAllBy(groups);
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_TRUE(program->GetGlyphNames().empty()) << call;
+    EXPECT_TRUE(program->GetEncoding().empty()) << call;
+  }
+
+  program = WithCMap(kWindowsSymbol, 4, RangesOf({{0x41, 0x41, kA}, {0xF041, 0xF041, 0}}));
+  EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByCode, {})[0x41], kA);
+
+  program = WithCMap(TTF::kMacRoman, 0, RangesOf({{0xA5, 0xA5, kA}, {0xA7, 0xA7, kB}}));
+  CCodeRangeMap unicodeToGlyph, glyphToUnicode;
+  ASSERT_TRUE(program->GetUnicodeRanges(unicodeToGlyph, glyphToUnicode));
+  EXPECT_EQ(unicodeToGlyph.Lookup(0x2022), kA);
+  EXPECT_EQ(unicodeToGlyph.Lookup(0xDF), kB);
+  EXPECT_EQ(glyphToUnicode.Lookup(kA), 0x2022u);
+
+  program = Load();
+  TTF::CPost& post = program->GetTTF().post;
+  ASSERT_TRUE(post.HasNameIndex());
+  post.glyphNameIndex[kA] = static_cast<uint16_t>(TTF::kStandardGlyphCount + post.names.size());
+  post.names.emplace_back();
+  EXPECT_EQ(program->GetGlyphNames()[kA], "A");
+}
+
+// Metrics grow to whatever 16 bits hold; only the head box stops at -32767. A box inside the head box leaves the head
+// table as it was stored, and still extends the line metrics.
+TEST(TrueTypeProgram, ExtendsItsMetrics) {
+  const Program program = Load();
+  TTF::CTTF& font = program->GetTTF();
+  ASSERT_EQ(font.head.unitsPerEm, 2048);
+  ASSERT_FALSE(font.head.IsMarkedForRewrite());
+  font.hhea.ascender = 0;
+  ASSERT_TRUE(program->UnionFontBBox({0, 0, 100, 100}));
+  EXPECT_FALSE(font.head.IsMarkedForRewrite());
+  EXPECT_EQ(font.hhea.ascender, 204);
+
+  ASSERT_TRUE(program->UnionFontBBox({-16000, -16000, 0, 0}));
+  EXPECT_TRUE(font.head.IsMarkedForRewrite());
+  EXPECT_EQ(font.head.box.xMin, -32767);
+  EXPECT_EQ(font.head.box.yMin, -32767);
+  EXPECT_EQ(font.hhea.descender, -32768);
+}
+
 TEST(TrueTypeProgram, ConvertsAFormat2Subtable) {
   const Program program =
       Load(OutputOf("/usr/bin/python3 -c \"import sys, io\n"
