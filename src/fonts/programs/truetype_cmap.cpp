@@ -38,10 +38,13 @@ void ReadHighByteRanges(CCodeRangeMap& ranges, const CCMapSubtable& subtable) {
   }
 }
 
-// Makes the codes of a (3,0) subtable lie in the symbol range.
-void MoveToSymbolRange(CCMapSubtable& subtable) {
-  if (subtable.format == CCMapSubtable::kFormatTrimmed) subtable.firstCode = TTF::ToSymbolCode(subtable.firstCode);
-  if (subtable.format != CCMapSubtable::kFormatSegments || subtable.GetSegments().empty()) return;
+// Makes the codes of a (3,0) subtable lie in the symbol range; whether they moved.
+bool MoveToSymbolRange(CCMapSubtable& subtable) {
+  if (subtable.format == CCMapSubtable::kFormatTrimmed) {
+    const uint16_t firstCode = TTF::ToSymbolCode(subtable.firstCode);
+    return std::exchange(subtable.firstCode, firstCode) != firstCode;
+  }
+  if (subtable.format != CCMapSubtable::kFormatSegments || subtable.GetSegments().empty()) return false;
 
   const auto segments = std::span(subtable.segments).first(subtable.GetSegments().size());
   const auto allIn = [segments](uint16_t TTF::CCMapSegment::*edge, int block) {
@@ -49,14 +52,14 @@ void MoveToSymbolRange(CCMapSubtable& subtable) {
   };
   const int block = segments.front().startCode & kBlockMask;
   const bool startInOneBlock = allIn(&TTF::CCMapSegment::startCode, block);
-  if (startInOneBlock && block == TTF::kSymbolBase) return;
+  if (startInOneBlock && block == TTF::kSymbolBase) return false;
   if (startInOneBlock && allIn(&TTF::CCMapSegment::endCode, block)) {
     for (TTF::CCMapSegment& segment : segments) {
       if (segment.idRangeOffset == 0) segment.idDelta += static_cast<uint16_t>(block - TTF::kSymbolBase);
       segment.startCode = TTF::ToSymbolCode(segment.startCode);
       segment.endCode = TTF::ToSymbolCode(segment.endCode);
     }
-    return;
+    return true;
   }
   CCodeRangeMap ranges;
   subtable.ForEachCode([&ranges](uint16_t code, uint16_t glyph) {
@@ -64,6 +67,7 @@ void MoveToSymbolRange(CCMapSubtable& subtable) {
     if (TTF::IsByteOrSymbolCode(code) && glyph != 0) ranges.Replace(key, key, glyph);
   });
   CFontProgramTrueType::BuildCMapFormat4(ranges, subtable);
+  return true;
 }
 
 // The first code of the block of 256 in which a subtable keeps the codes of a symbolic font.
@@ -196,23 +200,25 @@ bool CFontProgramTrueType::SetSymbolic(bool symbolic) {
 void CFontProgramTrueType::KeepPrimaryCMaps(uint32_t uses) {
   const int nonSymbolic = uses & FontUse::kNonSymbolic ? ConvertCMap(false) : kNoCMap;
   const int symbolic = uses & FontUse::kSymbolic ? ConvertCMap(true) : kNoCMap;
+  bool changed = false;
   if (CCMapSubtable* subtable = GetSubtable(symbolic); subtable && subtable->Is(TTF::kWindowsSymbol)) {
-    MoveToSymbolRange(*subtable);
+    changed = MoveToSymbolRange(*subtable);
   }
 
   const CCMapSubtable* leading = GetSubtable(uses & FontUse::kSymbolic ? symbolic : nonSymbolic);
-  const size_t namesRemoved = std::erase_if(m_font.name.records, [leading](const TTF::CNameRecord& record) {
+  std::erase_if(m_font.name.records, [leading](const TTF::CNameRecord& record) {
     return (leading && record.platformID != leading->platformID) || record.nameID < TTF::eNameFamily ||
            record.nameID > TTF::eNamePostScript || (record.platformID == TTF::kPlatformWindows && !record.IsEnglish());
   });
-  if (namesRemoved > 0) m_font.name.MarkForRewrite();
+  m_font.name.MarkForRewriteIfPresent();
 
   std::vector<CCMapSubtable> kept;
   for (int index = 0; index < std::ssize(m_font.cmap.subtables); ++index) {
     if (index == nonSymbolic || index == symbolic) kept.push_back(std::move(*GetSubtable(index)));
   }
+  changed |= kept.size() != m_font.cmap.subtables.size();
   m_font.cmap.subtables = std::move(kept);
-  m_font.cmap.MarkForRewriteIfPresent();
+  if (changed) m_font.cmap.MarkForRewriteIfPresent();
 }
 
 void CFontProgramTrueType::MapCodeToGlyph(CCMapSubtable& subtable, int code, std::string_view name, uint16_t glyph) {

@@ -32,6 +32,8 @@ bool CFontProgramTrueType::WriteAs(Stream& stream, CFont& font, const FontWriteO
     FitLineMetricsToBox(m_font);
   }
   DropCaches();
+  // Complete writes head and OS/2 anew; hhea is written from its fields as well.
+  m_font.hhea.MarkForRewriteIfPresent();
   return m_font.Complete(target) && m_font.Write(stream);
 }
 
@@ -69,6 +71,7 @@ bool CFontProgramTrueType::WriteWithRebuiltCMap(Stream& stream, CFont& font) {
   const bool keyedByCode = !font.IsComposite() && font.IsSymbolicCached();
   copy.cmap.ReplaceAllBy(keyedByCode ? source.MakeSymbolSubtable() : source.MakeKeyedSubtable(source.AssignKeys()));
   const bool symbolic = copy.cmap.subtables.front().Is(TTF::kWindowsSymbol);
+  copy.hhea.MarkForRewriteIfPresent();
   return copy.Complete({.composite = font.IsComposite(), .symbolic = symbolic}) && copy.Write(stream);
 }
 

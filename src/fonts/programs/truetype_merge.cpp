@@ -118,7 +118,11 @@ class CTrueTypeMerger {
   bool PlaceComponents();
   bool AppendSlot(uint16_t otherGlyph);
   bool AreEqual(uint16_t own, uint16_t other, GlyphMetrics metrics);
-  bool AreEqualComposites(const TTF::CGlyph& own, const TTF::CGlyph& other);
+  struct CComposite {
+    uint16_t index;
+    const TTF::CGlyph& glyph;
+  };
+  bool AreEqualComposites(const CComposite& own, const CComposite& other);
 
   template <class... Args>
   void NeedMerge(std::string_view format, const Args&... args) {
@@ -214,7 +218,7 @@ bool CTrueTypeMerger::MatchByIndex() {
         ((glyph == 0 && ownLength != otherLength) || (mustAgree && !AreEqual(glyph, glyph, GlyphMetrics::With)))) {
       return Abort("Aborting TTF merge because of GLYF difference (GID %d)", glyph);
     }
-    m_mergedIndices[glyph] = glyph;
+    if (isExtra || otherLength != 0) m_mergedIndices[glyph] = glyph;
     if (isExtra || (ownLength == 0 && otherLength != 0)) {
       NeedMerge("Need TTF merge because of GLYF difference (GID %d)", glyph);
       m_slots[glyph] = {true, glyph};
@@ -258,21 +262,25 @@ bool CTrueTypeMerger::AreEqual(uint16_t own, uint16_t other, GlyphMetrics metric
 
   // Any glyph but a composite agrees when its bytes do.
   const TTF::CGlyph ownGlyph = m_own.font.ReadComponents(own);
-  const bool equal = ownGlyph.IsComposite() ? AreEqualComposites(ownGlyph, m_other.font.ReadGlyph(other))
-                                            : AreEqualButForPadding(ownData, otherData);
+  const bool equal = ownGlyph.IsComposite()
+                         ? AreEqualComposites({own, ownGlyph}, {other, m_other.font.ReadGlyph(other)})
+                         : AreEqualButForPadding(ownData, otherData);
   m_sharesGlyph |= equal;
   return equal;
 }
 
-bool CTrueTypeMerger::AreEqualComposites(const TTF::CGlyph& own, const TTF::CGlyph& other) {
-  return own.instructions == other.instructions &&
-         std::ranges::equal(own.components, other.components, [this](const CComponent& a, const CComponent& b) {
-           if (a.flags != b.flags || GetPlacement(a) != GetPlacement(b) || b.glyphIndex >= m_other.GetCount())
-             return false;
-           uint16_t& merged = m_mergedIndices[b.glyphIndex];
-           if (merged == kNoGlyph && AreEqual(a.glyphIndex, b.glyphIndex, GetMetricsUse(b))) merged = a.glyphIndex;
-           return merged == a.glyphIndex;
-         });
+bool CTrueTypeMerger::AreEqualComposites(const CComposite& own, const CComposite& other) {
+  const auto agree = [&](const CComponent& a, const CComponent& b) {
+    if (a.flags != b.flags || GetPlacement(a) != GetPlacement(b)) return false;
+    if (a.glyphIndex == own.index || b.glyphIndex == other.index) return false;
+    // A component that the font lacks stands for .notdef.
+    const uint16_t ownComponent = a.glyphIndex < m_own.GetCount() ? a.glyphIndex : 0;
+    uint16_t& merged = m_mergedIndices[b.glyphIndex < m_other.GetCount() ? b.glyphIndex : 0];
+    if (merged == kNoGlyph && AreEqual(ownComponent, b.glyphIndex, GetMetricsUse(b))) merged = ownComponent;
+    return merged == ownComponent;
+  };
+  return own.glyph.instructions == other.glyph.instructions &&
+         std::ranges::equal(own.glyph.components, other.glyph.components, agree);
 }
 
 bool CTrueTypeMerger::Build() {
@@ -371,6 +379,7 @@ void CTrueTypeMerger::MergeNamesAndUsage() {
     const std::string_view name = m_slots[index].fromOther ? m_other.font.post.GetGlyphName(m_slots[index].glyph) : "";
     if (!name.empty()) post.SetGlyphName(m_own.font, static_cast<uint16_t>(index), name);
   }
+  post.MarkForRewriteIfPresent();
   if (m_own.usage.empty()) return;
   m_own.usage.resize(std::max(m_own.usage.size(), m_slots.size()));
   for (size_t glyph = 0; glyph < m_mergedIndices.size(); ++glyph) {

@@ -27,8 +27,8 @@ using TTF::kWindowsSymbol;
 using TTF::kWindowsUnicode;
 using Program = std::unique_ptr<CFontProgramTrueType>;
 
-// Glyphs of Liberation Sans.
-constexpr uint16_t kSpace = 3, kA = 36, kB = 37;
+// Glyphs of Liberation Sans; no composite uses "five".
+constexpr uint16_t kSpace = 3, kFive = 24, kA = 36, kB = 37;
 
 Program Load(const std::string& bytes = LiberationSans()) {
   auto program = std::make_unique<CFontProgramTrueType>();
@@ -80,6 +80,26 @@ Program WithCMap(TTF::CEncodingID id, uint16_t format, CCodeRangeMap ranges) {
   EXPECT_TRUE(CFontProgramTrueType::ConvertCMapFormat(ranges, subtable, format));
   program->GetTTF().cmap.ReplaceAllBy(subtable);
   return program;
+}
+
+// Replaces the descriptions of some glyphs: a composite of the given components, or nothing.
+void SetGlyphs(const Program& program, const std::map<uint16_t, std::vector<uint16_t>>& composites) {
+  TTF::CTTF& font = program->GetTTF();
+  TTF::CGlyfBuilder builder;
+  for (uint16_t glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) {
+    const auto found = composites.find(glyph);
+    if (found == composites.end()) {
+      builder.Append(font.GetGlyphData(glyph));
+    } else if (!found->second.empty()) {
+      TTF::CGlyph composite;
+      composite.numberOfContours = TTF::CGlyph::kComposite;
+      for (const uint16_t component : found->second) composite.components.push_back({.glyphIndex = component});
+      builder.Append(composite.Encode());
+    } else {
+      builder.Append({});
+    }
+  }
+  ASSERT_TRUE(builder.MoveInto(font, font.head.indexToLocFormat));
 }
 
 TEST(TrueTypeProgram, DescribesTheFont) {
@@ -250,7 +270,24 @@ TEST(TrueTypeProgram, RepairsSymbolicCMaps) {
     program->PrepareForEmbedding(FontUse::kSymbolic);
     EXPECT_THAT(symbolCMap(program), ElementsAre(Pair(0xF041, kA), Pair(0xF042, kB)));
   }
-  Program program = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kA}, {0x141, 0x141, kB}}));
+  // A segment that ends in another block than it starts is rebuilt from its codes in the blocks that count.
+  Program program = WithCMap(kWindowsSymbol, 4, RangesOf({{0x41, 0x141, kA}}));
+  program->PrepareForEmbedding(FontUse::kSymbolic);
+  const auto moved = symbolCMap(program);
+  EXPECT_EQ(moved.at(0xF041), kA);
+  EXPECT_EQ(moved.at(0xF0FF), kA + 0xBE);
+  EXPECT_FALSE(moved.contains(0xF040));
+
+  // A subtable that stays as it was is not written anew; the names that are left always are.
+  program = Load(BytesOf(WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x42, kA}}))));
+  ASSERT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
+  program->PrepareForEmbedding(FontUse::kNonSymbolic);
+  EXPECT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
+  EXPECT_TRUE(program->GetTTF().name.IsMarkedForRewrite());
+  program->PrepareForEmbedding(FontUse::kNonSymbolic | FontUse::kSymbolic);
+  EXPECT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
+
+  program = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kA}, {0x141, 0x141, kB}}));
   program->SetSymbolic(true);
   EXPECT_THAT(symbolCMap(program), ElementsAre(Pair(0xF041, kA)));
 
@@ -448,6 +485,43 @@ TEST(TrueTypeProgram, SaysWhyAMergeIsRefused) {
                                         "36 vs 1"),
                      testing::HasSubstr("Need TTF merge because of cmap(1,0) format 0 GID difference (CID 66)"),
                      testing::HasSubstr("Aborting TTF merge because of cmap(1,0) format 0 byte overflow.")));
+}
+
+// Composites agree when their components stand for the same glyphs: a component that the font lacks stands for
+// .notdef, and one that names its own glyph makes the glyphs differ.
+TEST(TrueTypeProgram, ComparesCompositesByWhatTheirComponentsStandFor) {
+  constexpr uint16_t kMissing = 60000;
+  for (const uint16_t component : {kMissing, kB}) {
+    const Program own = WithCMap(kWindowsUnicode, 4, RangesOf({{0x42, 0x42, kB}}));
+    const Program other = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kB}, {0x42, 0x42, kB}}));
+    SetGlyphs(own, {{kB, {component}}});
+    SetGlyphs(other, {{kB, {component}}});
+    const CTraceCapture trace;
+    const MergeResult result = own->Merge(*other, FontUse::kByGlyphIndex);
+    if (component == kMissing) {
+      EXPECT_EQ(result, MergeResult::Merged);
+    } else {
+      EXPECT_EQ(result, MergeResult::Impossible);
+      EXPECT_THAT(trace.Read(), testing::HasSubstr("format 4 GLYF difference (CID 66, GIDs 37 and 37)"));
+    }
+  }
+}
+
+// Keeping indices, a glyph that the other font leaves empty is not taken for this font's glyph of that index: a
+// composite of the other font that uses it gets an empty glyph of its own, as it had.
+TEST(TrueTypeProgram, AStrictMergeKeepsTheEmptyComponentsOfTheOtherFont) {
+  const Program own = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kA}}));
+  const Program other = WithCMap(kWindowsUnicode, 4, RangesOf({{0x42, 0x42, kB}}));
+  SetGlyphs(own, {{kB, {}}});
+  SetGlyphs(other, {{kFive, {}}, {kB, {kFive}}});
+  const int count = own->GetNumGlyphs();
+  const CTraceCapture trace;
+  ASSERT_EQ(own->Merge(*other, FontUse::kByGlyphIndex), MergeResult::Merged) << trace.Read();
+  ASSERT_EQ(own->GetNumGlyphs(), count + 1);
+  EXPECT_TRUE(own->GetTTF().GetGlyphData(count).empty());
+  EXPECT_THAT(own->GetTTF().ReadGlyph(kB).components, ElementsAre(testing::Field(&TTF::CComponent::glyphIndex, count)));
+  EXPECT_FALSE(own->GetTTF().GetGlyphData(kFive).empty());
+  EXPECT_TRUE(own->GetTTF().post.IsMarkedForRewrite());
 }
 
 TEST(TrueTypeProgram, SurvivesCyclicAndExplodingComposites) {
