@@ -155,11 +155,11 @@ void CImage::RepairGray() {
   }
 }
 
-// With too few or too many samples, the image stays inconsistent. One that states fewer samples than it has colours
-// has strips that cannot hold them, so its extra samples do not make up for them.
+// A count of samples that leaves out the colours is taken to count the extra samples alone. Otherwise the extra
+// samples are what the colours leave; an image with fewer samples than colours, or more extra samples than the
+// description holds, stays inconsistent.
 void CImage::RepairRGB() {
   uint32_t& samples = m_description.samplesPerPixel;
-  if (samples < kColorSamples) return;
   if (samples == m_description.extraSamples.size()) {
     samples += kColorSamples;
   } else if (samples >= kColorSamples && samples - kColorSamples <= kMaxExtraSamples) {
@@ -249,10 +249,12 @@ bool CImage::RepairCompression() {
   return true;
 }
 
+// The copy is made only for the colour transform that its markers give; data it cannot copy are its decoder's concern.
 bool CImage::LearnOldJPEGTransform() {
   const ZEB::CStreamPtr jpeg = CJPEGExtractor(*this).GetJPEGStream();
+  if (!jpeg) return false;
   CJPEGCopier copier;
-  if (!copier.CopyToMemory(jpeg)) return false;
+  copier.CopyToMemory(jpeg);
   if (copier.colorTransform != 0) m_description.photometric = TPhotometric::eYCbCr;
   return true;
 }

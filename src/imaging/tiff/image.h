@@ -117,7 +117,7 @@ class CImage : public ZEB::CObject {
   ZEB::CStreamPtr GetICCProfile() const { return GetTagStream(TTag::eICCProfile); }
   ZEB::CStreamPtr CreateStripDecoder(ZEB::CStreamPtr source);
   ZEB::CStreamPtr CreateIntegerSampleStream(ZEB::CStreamPtr source);
-  // A window on the file. One of size 0 reaches to its end.
+  // A window on the file; an extent of size 0 holds nothing.
   ZEB::CStreamPtr OpenExtent(CExtent extent) const;
 
   // These write their data at once.

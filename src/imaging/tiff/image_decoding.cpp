@@ -10,6 +10,7 @@
 #include "imaging/tiff/jpeg_extractor.h"
 #include "imaging/tiff/pack_bits.h"
 #include "imaging/trial_decode.h"
+#include "streams/buffer_stream.h"
 #include "streams/embedded_stream.h"
 #include "streams/filters/dct.h"
 #include "streams/filters/flate.h"
@@ -30,6 +31,7 @@ ZEB::TByteOrder CImage::GetSampleByteOrder() const {
 }
 
 CStreamPtr CImage::OpenExtent(CExtent extent) const {
+  if (extent.size == 0) return MakeObject<ZEB::CBufferStream>();
   return MakeObject<ZEB::CEmbeddedStream>(m_document.GetInput(), extent.offset, extent.size);
 }
 

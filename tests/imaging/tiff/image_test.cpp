@@ -66,9 +66,10 @@ TEST(TiffImage, RepairsTheColourModelItsTagsGetWrong) {
       {Pixel(eBlackIsZero, 3, 8), eRGB, 3, {}, true, "Wrong photometric tag. Should be RGB."},
       {Pixel(eRGB, 4, 8), eRGB, 4, {eUnspecifiedSample}, true, ""},
       {Pixel(eRGB, 5, 8), eRGB, 5, {eUnspecifiedSample, eUnspecifiedSample}, true, ""},
-      // Fewer samples than colours, whatever the extra samples say.
-      {With(Pixel(eRGB, 1, 8), {Short(TTag::eExtraSamples, {eUnassociatedAlpha})}), eRGB, 1, {2}, false, ""},
+      // A count of samples that leaves out the colours; fewer samples than colours otherwise.
+      {With(Pixel(eRGB, 1, 8), {Short(TTag::eExtraSamples, {eUnassociatedAlpha})}), eRGB, 4, {2}, true, ""},
       {Pixel(eRGB, 2, 8), eRGB, 2, {}, false, ""},
+      {With(Pixel(eRGB, 2, 8), {Short(TTag::eExtraSamples, {eUnassociatedAlpha})}), eRGB, 2, {2}, false, ""},
       // Grey JPEG data of the old kind are JFIF data, where black is zero; those of the new kind keep their tag.
       {With(Pixel(eWhiteIsZero, 1, 8), {Short(TTag::eCompression, {kOld})}),
        eBlackIsZero,
@@ -145,6 +146,25 @@ TEST(TiffImage, TakesItsLayoutFromTheTags) {
   std::vector<uint8_t> rows;
   ASSERT_TRUE(reading.page->GetSampleStream()->ReadToEnd(rows));
   EXPECT_EQ(ZEB::AsText(rows), "ab");
+
+  // Without RowsPerStrip, the strips of each plane share the image's rows between them.
+  std::vector<CField> planes = Pixel(TPhotometric::eRGB, 3, 8);
+  planes[1] = Long(TTag::eImageLength, 4);
+  planes.push_back(Short(TTag::ePlanarConfiguration, {ePlanar}));
+  planes.push_back({TTag::eStripOffsets, TFieldType::eLong, {8, 10, 12, 14, 16, 18}});
+  planes.push_back({TTag::eStripByteCounts, TFieldType::eLong, {2, 2, 2, 2, 2, 2}});
+  const CReading planar = ReadPage(planes, "abcdefghijkl");
+  EXPECT_EQ(planar.page->GetDescription().rowsPerStrip, 2u);
+  ASSERT_TRUE(planar.page->GetSampleStream()->ReadToEnd(rows));
+  EXPECT_EQ(ZEB::AsText(rows), "aeibfjcgkdhl");
+
+  // A strip of no bytes holds no rows, not the rest of the file.
+  std::vector<CField> empty = Pixel(TPhotometric::eBlackIsZero, 1, 8);
+  empty.push_back(Long(TTag::eStripOffsets, 8));
+  empty.push_back(Long(TTag::eStripByteCounts, 0));
+  const CReading nothing = ReadPage(empty, "abcdefgh");
+  ASSERT_TRUE(nothing.page->GetSampleStream()->ReadToEnd(rows));
+  EXPECT_TRUE(rows.empty());
 }
 
 std::string BytesOf(const ZEB::CStreamPtr& stream) {

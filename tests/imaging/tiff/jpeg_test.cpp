@@ -171,13 +171,17 @@ TEST(JpegExtractor, TakesAStripThatIsAWholeStreamAsItIs) {
   };
   EXPECT_EQ(Extracted(Testing::CTiffFile().AddPage(fields, jpeg).GetBytes()), jpeg);
 
-  // A page of three samples whose tables are out of the copier's reach is not read.
+  // A page of three samples whose tables are out of the copier's reach is read all the same, its colour transform
+  // taken from the markers before them; the data are its decoder's concern.
   std::string damaged = OutputOf("cjpeg", kColor);
   damaged[damaged.find("\xFF\xC0") + 12] = '\x44';
   fields[2].values = {8, 8, 8};
-  fields[4].values = {6};
+  fields[4].values = {2};
   fields.push_back({TTag::eSamplesPerPixel, TFieldType::eShort, {3}});
-  EXPECT_EQ(Extracted(Testing::CTiffFile().AddPage(fields, damaged).GetBytes()), "");
+  const std::string tiff = Testing::CTiffFile().AddPage(fields, damaged).GetBytes();
+  EXPECT_EQ(Extracted(tiff), damaged);
+  const auto document = ZEB::MakeObject<CDocument>(StreamOf(tiff), nullptr, CDocument::TMode::eRead);
+  EXPECT_EQ(document->GetPage(1)->GetDescription().photometric, TPhotometric::eYCbCr);
 }
 
 }  // namespace
