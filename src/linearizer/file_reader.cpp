@@ -157,7 +157,6 @@ std::optional<PDObj> PDFileReader::ReadObject(int64_t number, TStreamData stream
   const bool isInFile = location.kind == CLocation::TKind::InFile;
   std::optional<PDObj> object = isInFile ? ReadFromFile(number, streamData) : ReadCompressed(number, location);
   if (!object) {
-    PDPrintf("Read failed for id %d\n", number);
     Fail(eBadObject);
   } else if (isInFile) {
     m_security.Decrypt(*object);
@@ -174,8 +173,9 @@ std::optional<PDObj> PDFileReader::ReadFromFile(int64_t number, TStreamData stre
   if (location.kind != CLocation::TKind::InFile || location.place >= m_input->GetLength()) return std::nullopt;
   m_input->Seek(m_headerPosition + location.place);
   std::optional<PDObj> object = PDParser(*m_input, loadInteger).ReadObject(streamData);
-  if (!object || object->number == number) return object;
-  PDPrintf("found %d\n", object->number);
+  if (object && object->number == number) return object;
+  PDPrintf("Read failed for id %d\n", number);
+  if (object) PDPrintf("found %d\n", object->number);
   return std::nullopt;
 }
 
@@ -240,39 +240,69 @@ int32_t PDFileReader::GetPageCount() { return Resolve(Resolve(m_catalog["/Pages"
 
 bool PDFileReader::ReadPageTree() {
   m_pages.clear();
-  if (!Resolve(Resolve(m_catalog["/Pages"])["/Count"]).Is(TType::Integer)) {
+  ZEB::CVisitedSet<int64_t> path;
+  if (ReadPageTreeNode(GetObjectNumber(m_catalog["/Pages"]), path)) return true;
+  m_pages.clear();
+  return false;
+}
+
+// A kid that cannot be read fails the whole walk, where counting the pages without it would lose one unsaid.
+bool PDFileReader::ReadPageTreeNode(int32_t number, ZEB::CVisitedSet<int64_t>& path) {
+  const ZEB::CCycleGuard onPath(path, number);
+  if (!onPath) return Fail(eBadPageTree);
+  const std::optional<PDObj> object = ReadObject(number, TStreamData::Skip);
+  if (!object) {
+    PDPrintf("cannot read pages object %d\n", number);
+    return Fail(eBadObject);
+  }
+  const PDValue& node = object->value;
+  // The array that a /Kids reference names holds the kids themselves.
+  if (node.Is(TType::Array)) {
+    return std::ranges::all_of(node.elements, [&](const PDValue& kid) {
+      return IsKidReadable(number, kid, path) && (path.Contains(kid.number) || ReadPageTreeNode(kid.GetInt(), path));
+    });
+  }
+  if (number == GetObjectNumber(m_catalog["/Pages"]) && !Resolve(node["/Count"]).Is(TType::Integer)) {
     PDPrintf("number expected for page count\n");
     return Fail(eBadPageTree);
   }
-  ZEB::CVisitedSet<int64_t> visited;
-  std::vector<PDValue> pending = {m_catalog["/Pages"]};
-  while (!pending.empty()) {
-    const PDValue kid = std::move(pending.back());
-    pending.pop_back();
-    if (kid.Is(TType::Reference) && !visited.Visit(kid.number)) {
-      PDPrintf("object id recursion in /Pages object %d\n", kid.number);
-      continue;
-    }
-    const PDValue node = Resolve(kid);
-    if (!node) {
-      PDPrintf("cannot read pages object %d\n", kid.number);
-      return Fail(eBadObject);
-    }
-    if (node.Is(TType::Array)) {
-      pending.insert(pending.end(), node.elements.rbegin(), node.elements.rend());
-    } else if (PDClassifyType(node) == TObjectClass::Pages) {
-      if (node["/Kids"]) {
-        pending.push_back(node["/Kids"]);
-      } else {
-        PDPrintf("pages object without kids\n");
-      }
-    } else if (kid.Is(TType::Reference) && (PDClassifyType(node) == TObjectClass::Page || node["/Parent"])) {
-      m_pages.push_back(kid.GetInt());
-    } else {
-      PDPrintf("page or pages expected\n");
-      return Fail(eBadPageTree);
-    }
+  if (PDClassifyType(node) == TObjectClass::Pages) return ReadKids(number, node, path);
+  if (PDClassifyType(node) != TObjectClass::Page && !node["/Parent"]) {
+    PDPrintf("page or pages expected\n");
+    return Fail(eBadPageTree);
   }
+  // A tree that names its nodes again and again would otherwise count pages without end.
+  const int64_t announced = Resolve(Resolve(m_catalog["/Pages"])["/Count"]).GetLong();
+  if (std::ssize(m_pages) >= std::max<int64_t>(announced, GetSize())) return Fail(eBadPageTree);
+  m_pages.push_back(number);
+  return true;
+}
+
+bool PDFileReader::ReadKids(int32_t number, const PDValue& node, ZEB::CVisitedSet<int64_t>& path) {
+  const PDValue& kids = node["/Kids"];
+  if (!kids) {
+    PDPrintf("pages object without kids\n");
+    return true;
+  }
+  if (kids.Is(TType::Reference)) return ReadKid(number, kids, path);
+  return std::ranges::all_of(kids.elements, [&](const PDValue& kid) { return ReadKid(number, kid, path); });
+}
+
+// A page that the tree lists twice is counted twice; a node that is its own ancestor is passed over.
+bool PDFileReader::ReadKid(int32_t parent, const PDValue& kid, ZEB::CVisitedSet<int64_t>& path) {
+  if (!IsKidReadable(parent, kid, path)) return false;
+  if (path.Contains(kid.number) || ReadPageTreeNode(kid.GetInt(), path)) return true;
+  PDPrintf("cannot read kid of %d\n", parent);
+  return false;
+}
+
+// Also reports a kid that is its own ancestor, which is then passed over.
+bool PDFileReader::IsKidReadable(int32_t parent, const PDValue& kid, const ZEB::CVisitedSet<int64_t>& path) {
+  if (!kid.Is(TType::Reference)) {
+    PDPrintf("Reference expected for Kid entry\n");
+    return false;
+  }
+  if (path.Contains(kid.number)) PDPrintf("object id recursion in /Pages object %d\n", parent);
   return true;
 }
 

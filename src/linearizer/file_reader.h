@@ -67,6 +67,11 @@ class PDFileReader : public PDFile {
   bool ReadCatalog();
   PDString ReadAt(int64_t position, size_t count);
 
+  bool ReadPageTreeNode(int32_t number, ZEB::CVisitedSet<int64_t>& path);
+  bool ReadKids(int32_t number, const PDValue& node, ZEB::CVisitedSet<int64_t>& path);
+  bool ReadKid(int32_t parent, const PDValue& kid, ZEB::CVisitedSet<int64_t>& path);
+  static bool IsKidReadable(int32_t parent, const PDValue& kid, const ZEB::CVisitedSet<int64_t>& path);
+
   std::optional<PDObj> ReadFromFile(int64_t number, TStreamData streamData);
   // The number in the object header at the offset that the table gives for `number`; -1 without one.
   int64_t GetNumberAt(int64_t number);

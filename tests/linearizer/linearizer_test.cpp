@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/trace_capture.h"
 #include "linearizer/output.h"
 #include "pdf/objects/file.h"
 #include "streams/memory_stream.h"
@@ -426,6 +427,14 @@ TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
       EXPECT_EQ(Support::ExtractText(Linearize(input)), Support::ExtractText(plain)) << name;
     }
   }
+  // What stands where the table points is named after the number asked for.
+  const Support::CTraceCapture trace;
+  PDFileReader reader;
+  ASSERT_TRUE(reader.OpenMemory(Support::Bytes(shifted(lastCatalog.Build())), {}));
+  const std::string lines = trace.Read();
+  const size_t failed = lines.find("\"Read failed for id " + std::to_string(reader.GetRoot()) + '"');
+  ASSERT_NE(failed, std::string::npos) << lines;
+  EXPECT_NE(lines.find("\"found " + std::to_string(reader.GetRoot() - 1) + '"', failed), std::string::npos) << lines;
 }
 
 TEST(Linearizer, AFullDeviceIsAFailure) {
@@ -488,6 +497,76 @@ TEST(Linearizer, ReadsThePageTreeWholeOrNotAtAll) {
     EXPECT_EQ(reader.ReadPageTree(), !isDamaged);
     EXPECT_EQ(reader.GetPageObj(1) != 0, !isDamaged);
   }
+}
+
+// Each case gives the root of the page tree (object 2) over the pages 4 0 R and 6 0 R; 7 0 R is the object added.
+TEST(Linearizer, ReadsThePageTreeAsItsKidsSay) {
+  struct CCase {
+    const char* name;
+    std::string root;
+    std::string added;
+    std::vector<int32_t> pages;  // None when the walk fails.
+    const char* trace = "";
+  };
+  const CCase cases[] = {
+      {"kids in an array object", "<</Type/Pages/Count 2/Kids 7 0 R>>", "[4 0 R 6 0 R]", {4, 6}},
+      {"a node of its own kids",
+       "<</Type/Pages/Count 1/Kids[2 0 R 4 0 R]>>",
+       "",
+       {4},
+       "object id recursion in /Pages object 2"},
+      {"a kid that names its parent",
+       "<</Type/Pages/Count 1/Kids[7 0 R]>>",
+       "<</Type/Pages/Count 1/Parent 2 0 R/Kids[2 0 R 6 0 R]>>",
+       {6},
+       "object id recursion in /Pages object 7"},
+      {"a page listed twice", "<</Type/Pages/Count 3/Kids[4 0 R 6 0 R 4 0 R]>>", "", {4, 6, 4}},
+      {"a leaf without a type", "<</Type/Pages/Count 2/Kids[4 0 R 7 0 R]>>", "<</Parent 2 0 R>>", {4, 7}},
+      {"a leaf without a type or a parent",
+       "<</Type/Pages/Count 2/Kids[4 0 R 7 0 R]>>",
+       "<</MediaBox[0 0 9 9]>>",
+       {},
+       "cannot read kid of 2"},
+      {"a kid written in place",
+       "<</Type/Pages/Count 2/Kids[4 0 R<</Type/Page/Parent 2 0 R>>]>>",
+       "",
+       {},
+       "Reference expected for Kid entry"},
+      {"a page count that is no number",
+       "<</Type/Pages/Count(2)/Kids[4 0 R 6 0 R]>>",
+       "",
+       {},
+       "number expected for page count"},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    CPdfBuilder pdf;
+    pdf.AddPage();
+    pdf.AddPage();
+    if (!test.added.empty()) pdf.Add(test.added);
+    pdf.Set("2 0 R", test.root);
+    const Support::CTraceCapture trace;
+    PDFileReader reader;
+    ASSERT_TRUE(reader.OpenMemory(Support::Bytes(pdf.Build()), {}));
+    for (int walk = 0; walk < 2; ++walk) {
+      ASSERT_EQ(reader.ReadPageTree(), !test.pages.empty());
+      for (size_t i = 0; i < test.pages.size(); ++i) EXPECT_EQ(reader.GetPageObj(i), test.pages[i]);
+      EXPECT_EQ(reader.GetPageObj(test.pages.size()), 0);
+    }
+    EXPECT_THAT(trace.Read(), HasSubstr(test.trace));
+  }
+}
+
+// A node that names the next one twice doubles the pages at each level, which are never all counted.
+TEST(Linearizer, StopsAPageTreeThatCountsWithoutEnd) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  std::string node = "3 0 R";
+  for (int level = 0; level < 64; ++level) node = pdf.Add("<</Type/Pages/Kids[" + node + ' ' + node + "]>>");
+  pdf.Set("2 0 R", "<</Type/Pages/Count 1/Kids[" + node + "]>>");
+  PDFileReader reader;
+  ASSERT_TRUE(reader.OpenMemory(Support::Bytes(pdf.Build()), {}));
+  EXPECT_FALSE(reader.ReadPageTree());
 }
 
 TEST(Linearizer, WritesAPlainFileWithABalancedPageTree) {
