@@ -3,7 +3,10 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <memory>
 
 #include "base/bytes.h"
 #include "base/trace.h"
@@ -41,6 +44,39 @@ std::string Fingerprint(std::span<const uint8_t> data) {
     fingerprint += static_cast<char>(static_cast<uint64_t>(data.size()) >> (8 * byte));
   }
   return fingerprint.append(ZEB::AsText(data));
+}
+
+std::vector<uint8_t> SaveHandle(void* handle) {
+  cmsUInt32Number size = 0;
+  if (!cmsSaveProfileToMem(handle, nullptr, &size)) return {};
+  std::vector<uint8_t> data(size);
+  if (!cmsSaveProfileToMem(handle, data.data(), &size)) return {};
+  return data;
+}
+
+// Version 2 states a tone curve as one gamma or as a table. Little CMS tabulates any other formula at 4096 points, 8 KB
+// a curve; 256 points, between which readers interpolate, stay within 1.5 units of 16 bits of the formula.
+constexpr uint32_t kFirstMajorVersionWithFormulas = 4;
+constexpr cmsUInt32Number kWrittenCurvePoints = 256;
+constexpr int kGammaFormula = 1;
+constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag, cmsSigGrayTRCTag};
+
+using TCurve = std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve*)>;
+
+bool IsFormulaOfVersion4(const cmsToneCurve* curve) {
+  const int formula = cmsGetToneCurveParametricType(curve);
+  return formula != 0 && formula != kGammaFormula;
+}
+
+TCurve SampleCurve(const cmsToneCurve* curve) {
+  constexpr double kLargestSample = 65535;
+  std::vector<cmsUInt16Number> samples(kWrittenCurvePoints);
+  for (cmsUInt32Number i = 0; i < kWrittenCurvePoints; ++i) {
+    const double value = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(i) / (kWrittenCurvePoints - 1));
+    samples[i] = static_cast<cmsUInt16Number>(std::lround(std::clamp(value, 0.0, 1.0) * kLargestSample));
+  }
+  return TCurve(cmsBuildTabulatedToneCurve16(Clcms::GetContext(), kWrittenCurvePoints, samples.data()),
+                cmsFreeToneCurve);
 }
 
 }  // namespace
@@ -102,11 +138,23 @@ std::vector<uint8_t> ClcmsProfile::Serialize() const {
 }
 
 std::vector<uint8_t> ClcmsProfile::Save() const {
-  cmsUInt32Number size = 0;
-  if (!cmsSaveProfileToMem(GetHandle(), nullptr, &size)) return {};
-  std::vector<uint8_t> data(size);
-  if (!cmsSaveProfileToMem(GetHandle(), data.data(), &size)) return {};
-  return data;
+  std::vector<uint8_t> data = SaveHandle(GetHandle());
+  if (data.empty() || GetVersion() >> 24 >= kFirstMajorVersionWithFormulas) return data;
+  // Reopened from its own bytes, the profile takes the short tables without touching the curves that transforms use.
+  const THandle copy(cmsOpenProfileFromMemTHR(Clcms::GetContext(), data.data(), data.size()));
+  if (!copy) return data;
+  bool shortened = false;
+  for (const cmsTagSignature tag : kCurveTags) {
+    if (!cmsIsTag(GetHandle(), tag) || cmsTagLinkedTo(copy.get(), tag) != 0) continue;
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(GetHandle(), tag));
+    if (!curve || !IsFormulaOfVersion4(curve)) continue;
+    const TCurve table = SampleCurve(curve);
+    if (!table || !cmsWriteTag(copy.get(), tag, table.get())) return data;
+    shortened = true;
+  }
+  if (!shortened) return data;
+  std::vector<uint8_t> shorter = SaveHandle(copy.get());
+  return shorter.empty() ? data : shorter;
 }
 
 bool ClcmsProfile::WriteTo(ZEB::IByteStream& stream) const {

@@ -3,7 +3,10 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "base/unicode.h"
 #include "color/cms/default_cms.h"
@@ -185,8 +188,52 @@ TEST(LittleCMS, BuiltInRGBProfileIsLittleCMSsOwn) {
     return data;
   };
   const TBytes builtIn = withoutDate(Clcms::CreateBuiltInRGBProfile()->Serialize());
-  EXPECT_GT(builtIn.size(), 2000u);
+  EXPECT_GT(builtIn.size(), 1000u);
   EXPECT_EQ(builtIn, withoutDate(reference.Serialize()));
+}
+
+// Written, the sRGB curve is a table of 256 points, where Little CMS would write 4096: the same curve within 1.5 units
+// of 16 bits, and the same colours, in a profile that is an eighth as large.
+TEST(LittleCMS, WritesTheSRGBCurveAsAShortTable) {
+  using TCreate = std::unique_ptr<ClcmsProfile> (*)();
+  for (const auto& [create, tag, format] :
+       {std::tuple<TCreate, cmsTagSignature, TColorFormat>{Clcms::CreateBuiltInGrayProfile, cmsSigGrayTRCTag, eGray},
+        std::tuple<TCreate, cmsTagSignature, TColorFormat>{Clcms::CreateBuiltInRGBProfile, cmsSigRedTRCTag, eRGB}}) {
+    const std::unique_ptr<ClcmsProfile> built = create();
+    const TBytes data = built->Serialize();
+    SCOPED_TRACE(data.size());
+    EXPECT_LT(data.size(), 1200u);
+    const ClcmsProfile written(data);
+    ASSERT_TRUE(written.IsValid());
+    const auto* table = static_cast<const cmsToneCurve*>(cmsReadTag(written.GetHandle(), tag));
+    const auto* formula = static_cast<const cmsToneCurve*>(cmsReadTag(built->GetHandle(), tag));
+    ASSERT_TRUE(table && formula);
+    EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(table), 256u);
+    EXPECT_EQ(cmsGetToneCurveParametricType(formula), 4);
+    double largest = 0;
+    for (int level = 0; level <= 0xFFFF; ++level) {
+      const float x = level / 65535.0F;
+      largest =
+          std::max(largest, double{std::abs(cmsEvalToneCurveFloat(table, x) - cmsEvalToneCurveFloat(formula, x))});
+    }
+    EXPECT_LT(largest, 1.5 / 65535);
+
+    const Clcms cms;
+    const auto transform = cms.CreateTransform(&written, built.get(), format, format, {});
+    ASSERT_TRUE(transform);
+    const size_t size = GetPixelSize(format);
+    TBytes levels(256 * size), converted(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<uint8_t>(i / size);
+    ASSERT_TRUE(transform->Transform(levels, converted, 256));
+    EXPECT_EQ(converted, levels);
+  }
+  // A plain gamma is one number already.
+  ZEB::CMemoryStream calGray;
+  ASSERT_TRUE(Clcms().CreateCalGray(kWhiteD65, 2.2)->WriteTo(calGray));
+  const ClcmsProfile gamma(TBytes(calGray.GetBytes().begin(), calGray.GetBytes().end()));
+  EXPECT_EQ(
+      cmsGetToneCurveParametricType(static_cast<const cmsToneCurve*>(cmsReadTag(gamma.GetHandle(), cmsSigGrayTRCTag))),
+      1);
 }
 
 TEST(LittleCMS, PaperIsWhiteAndBlackIsBlackInkInEveryIntent) {
