@@ -130,6 +130,20 @@ TEST_F(FontConversion, SymbolicFontsAreKeyedByCode) {
             original.GetShape(original.FindGlyph("alpha")).advance);
 }
 
+// A program without cmap gets one that its post table's names lead to; without it no code would reach a glyph.
+TEST_F(FontConversion, AProgramWithoutCMapFindsItsGlyphsByTheirNames) {
+  const auto font = ReadTTF(LiberationSans());
+  font->RemoveTable(TTF::MakeTag("cmap"));
+  const std::string descriptor = AddDescriptor(32, "FontFile2", WriteTTF(*font));
+  CFont& simple =
+      *Font(pdf.Add("<</Subtype/TrueType/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " + descriptor + ">>"));
+  const CSfntJudge converted(Convert(simple, {.targetName = "", .adjustCMap = true}));
+  const CSfntJudge original(LiberationSans());
+  for (const char16_t c : u"AZaz\u00C4") {
+    if (c != 0) EXPECT_EQ(converted.GetCMap(kWindowsUnicode).at(c), original.GetCMap(kWindowsUnicode).at(c)) << int{c};
+  }
+}
+
 TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
   // Every code of the glyph that yields moves, not only the one next to the winner.
   const std::string shared = AddSimpleTrueType(

@@ -232,6 +232,25 @@ TEST(TrueTypeProgram, ExtendsItsMetrics) {
   EXPECT_EQ(font.hhea.descender, -32768);
 }
 
+// Edits of the program reach the font that it writes; a post table of an unknown version is said to be one and names
+// nothing.
+TEST(TrueTypeProgram, WritesWhatItIsTold) {
+  Program program = Load();
+  program->SetItalicAngle(-12.5);
+  program->SetFlags(FontFlag::kFixedPitch | FontFlag::kSerif);
+  program->SetWeight(700);
+  const Program copy = Load(BytesOf(program));
+  EXPECT_EQ(copy->GetItalicAngle(), -12.5);
+  EXPECT_TRUE(copy->GetFlags() & FontFlag::kFixedPitch);
+  EXPECT_TRUE(copy->GetTTF().head.macStyle & TTF::CHead::kStyleBold);
+
+  program = Load();
+  program->GetTTF().post.version = 0x00040000;
+  const CTraceCapture trace;
+  EXPECT_EQ(program->GetGlyphNames()[kA], "A");
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("Unimplemented post table version"));
+}
+
 TEST(TrueTypeProgram, ConvertsAFormat2Subtable) {
   const Program program =
       Load(OutputOf("/usr/bin/python3 -c \"import sys, io\n"
@@ -287,6 +306,11 @@ TEST(TrueTypeProgram, RepairsSymbolicCMaps) {
   program->PrepareForEmbedding(FontUse::kNonSymbolic | FontUse::kSymbolic);
   EXPECT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
 
+  // A symbol code without glyph does not undo the glyph of its plain code.
+  program = WithCMap(kWindowsSymbol, 4, RangesOf({{0x41, 0x41, kA}, {0xF041, 0xF041, 0}}));
+  program->PrepareForEmbedding(FontUse::kSymbolic);
+  EXPECT_THAT(symbolCMap(program), ElementsAre(Pair(0xF041, kA)));
+
   program = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kA}, {0x141, 0x141, kB}}));
   program->SetSymbolic(true);
   EXPECT_THAT(symbolCMap(program), ElementsAre(Pair(0xF041, kA)));
@@ -314,6 +338,13 @@ TEST(TrueTypeProgram, BuildsOutlines) {
   ASSERT_EQ(components.size(), 2u);
   EXPECT_EQ(components[0].glyph, kA);
   EXPECT_THAT(components[0].matrix, ElementsAre(1, 0, 0, 1, 0, 0));
+
+  // Components nest no deeper than maxp allows.
+  const Program flat = Load();
+  flat->GetTTF().maxp.maxComponentDepth = 0;
+  const CTraceCapture trace;
+  EXPECT_NE(flat->GetOutline(judge.FindGlyph("Adieresis")), nullptr);
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("TTF: Recursion depth > maxComponentDepth"));
 }
 
 TEST(TrueTypeProgram, KeepsTheTransformsOfComponents) {
@@ -348,6 +379,7 @@ TEST(TrueTypeProgram, SubsetsKeepComponentsAndIndices) {
 
   program->PrepareForEmbedding(FontUse::kByGlyphIndex);
   EXPECT_EQ(ReadTTF(BytesOf(program))->FindTable(TTF::MakeTag("cmap")), nullptr);
+  EXPECT_EQ(ReadTTF(BytesOf(program))->FindTable(TTF::MakeTag("name")), nullptr);
 }
 
 // Renumbering splits one segment into a segment per kept code, more than a format 4 subtable holds.
@@ -566,6 +598,18 @@ TEST(TrueTypeProgram, AddsCopiesOfNotdefBeyondTheShortLoca) {
 
   program->GetTTF().maxp.numGlyphs = CFontProgram::kMaxGlyphCount;
   EXPECT_EQ(program->AddNotdefGlyph('B', "B"), 0);
+}
+
+// A byte subtable cannot hold a glyph beyond 255, so it becomes a segmented one; post names the new glyph too.
+TEST(TrueTypeProgram, AddsACopyOfNotdefThatAByteSubtableCannotHold) {
+  const Program program = WithCMap(TTF::kMacRoman, 0, RangesOf({{'A', 'A', kA}}));
+  const int added = program->AddNotdefGlyph(0x80, "Adieresis");
+  ASSERT_GT(added, UINT8_MAX);
+  const CCMapSubtable& subtable = program->GetTTF().cmap.subtables.front();
+  EXPECT_EQ(subtable.format, CCMapSubtable::kFormatSegments);
+  EXPECT_EQ(subtable.Lookup(0x80), added);
+  EXPECT_EQ(subtable.Lookup('A'), kA);
+  EXPECT_EQ(program->GetTTF().post.glyphNameIndex.size(), program->GetNumGlyphs());
 }
 
 // A symbolic subtable is looked up by code in its own block, whatever the glyph's name.
