@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
+#include "base/trace_capture.h"
 #include "linearizer/cross_reference.h"
 #include "linearizer/font_data.h"
 #include "linearizer/hint_stream.h"
@@ -71,6 +74,20 @@ TEST(LinearizerSyntax, EndsTokensAtEveryDelimiter) {
                                    std::pair(Integer, "12"), std::pair(Name, "/C"), std::pair(Name, "/D"),
                                    std::pair(Integer, "7"), std::pair(Keyword, "-5x"), std::pair(Keyword, "5x"),
                                    std::pair(Integer, "-5"), std::pair(ArrayEnd, "]"), std::pair(Keyword, "true")));
+}
+
+// PDF_TEST, of any value, traces each token with its code.
+TEST(LinearizerSyntax, TracesTokensWhenAskedTo) {
+  for (const bool isAsked : {true, false}) {
+    if (isAsked) setenv("PDF_TEST", "", 1);
+    const Support::CTraceCapture trace;
+    Parse("[12 /A]");
+    unsetenv("PDF_TEST");
+    const std::string lines = trace.Read();
+    for (const char* token : {"GetToken: 5 [", "GetToken: 0 12", "GetToken: 4 /A", "GetToken: 6 ]"}) {
+      EXPECT_EQ(lines.find(token) != std::string::npos, isAsked) << token;
+    }
+  }
 }
 
 TEST(LinearizerSyntax, KeepsIntegersBeyondTheirRangeAsText) {
