@@ -139,20 +139,24 @@ std::vector<uint8_t> ClcmsProfile::Serialize() const {
 
 std::vector<uint8_t> ClcmsProfile::Save() const {
   std::vector<uint8_t> data = SaveHandle(GetHandle());
-  if (data.empty() || GetVersion() >> 24 >= kFirstMajorVersionWithFormulas) return data;
+  const auto formula = [this](cmsTagSignature tag) -> const cmsToneCurve* {
+    if (!cmsIsTag(GetHandle(), tag)) return nullptr;
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(GetHandle(), tag));
+    return curve && IsFormulaOfVersion4(curve) ? curve : nullptr;
+  };
+  if (data.empty() || GetVersion() >> 24 >= kFirstMajorVersionWithFormulas ||
+      std::ranges::none_of(kCurveTags, formula)) {
+    return data;
+  }
   // Reopened from its own bytes, the profile takes the short tables without touching the curves that transforms use.
   const THandle copy(cmsOpenProfileFromMemTHR(Clcms::GetContext(), data.data(), data.size()));
   if (!copy) return data;
-  bool shortened = false;
   for (const cmsTagSignature tag : kCurveTags) {
-    if (!cmsIsTag(GetHandle(), tag) || cmsTagLinkedTo(copy.get(), tag) != 0) continue;
-    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(GetHandle(), tag));
-    if (!curve || !IsFormulaOfVersion4(curve)) continue;
+    const cmsToneCurve* const curve = formula(tag);
+    if (!curve || cmsTagLinkedTo(copy.get(), tag) != 0) continue;
     const TCurve table = SampleCurve(curve);
     if (!table || !cmsWriteTag(copy.get(), tag, table.get())) return data;
-    shortened = true;
   }
-  if (!shortened) return data;
   std::vector<uint8_t> shorter = SaveHandle(copy.get());
   return shorter.empty() ? data : shorter;
 }
