@@ -259,6 +259,23 @@ TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
   EXPECT_EQ(compressed(CTiffFile().AddPage(old, whole).GetBytes()), whole.substr(0, 2) + whole.substr(20));
 }
 
+// A JPEGTables entry of no bytes holds no tables: the strips, which carry their own, decode.
+TEST(TiffImage, TakesATagOfNoValuesForNoData) {
+  const CScans scans;
+  const std::string jpeg = scans.Shell("cjpeg -grayscale g");
+  const std::vector<CField> fields = {Long(TTag::eImageWidth, 37),
+                                      Long(TTag::eImageLength, 21),
+                                      Short(TTag::eBitsPerSample, {8}),
+                                      Short(TTag::eSamplesPerPixel, {1}),
+                                      Short(TTag::eCompression, {7}),
+                                      Short(TTag::ePhotometric, {1}),
+                                      {TTag::eJPEGTables, TFieldType::eUndefined, {}}};
+  const CReading reading = ReadPage(fields, jpeg);
+  ASSERT_TRUE(reading.page);
+  EXPECT_EQ(BytesOf(reading.page->GetSampleStream()).size(), 37u * 21);
+  EXPECT_FALSE(reading.page->GetTagStream(TTag::eJPEGTables));
+}
+
 // Two-dimensional fax data of a palette page, and a single tile wider than its image, decode to the image's rows.
 TEST(TiffImage, DecodesBitmapsWhateverTheirColourModelOrTiling) {
   const CScans scans;
