@@ -9,6 +9,7 @@
 
 #include "base/trace_capture.h"
 #include "linearizer/output.h"
+#include "linearizer/stream_data.h"
 #include "pdf/objects/file.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
@@ -341,6 +342,43 @@ TEST(Linearizer, RefusesAnObjectStreamMemberOfAnotherNumber) {
   std::string damaged = input;
   damaged.replace(header, end - header, std::string(end - header, '9'));
   EXPECT_EQ(Linearize(damaged), "");
+}
+
+// The parameters of an object stream's filter apply to it as to any stream (ISO 32000-1, 7.4.4.4).
+TEST(Linearizer, UndoesThePredictorOfAnObjectStream) {
+  const std::string pages = "<</Type/Pages/Count 1/Kids[5 0 R]>>", page = "<</Type/Page/Parent 2 0 R>>";
+  const std::string members = "2 0 5 " + std::to_string(pages.size() + 1) + ' ';
+  const std::string plain = members + pages + ' ' + page;
+  std::string predicted = plain;  // TIFF prediction of one row: each byte less the one before it.
+  for (size_t i = plain.size() - 1; i > 0; --i) predicted[i] = static_cast<char>(plain[i] - plain[i - 1]);
+  const std::string data = PDStream::Compress(predicted);
+
+  std::string file = "%PDF-1.5\n";
+  std::vector<size_t> offsets(5);
+  offsets[1] = file.size();
+  file += "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n";
+  offsets[3] = file.size();
+  file += "3 0 obj<</Type/ObjStm/N 2/First " + std::to_string(members.size()) + "/Filter/FlateDecode" +
+          "/DecodeParms<</Predictor 2/Columns " + std::to_string(plain.size()) + ">>" +
+          CPdfBuilder::Stream({}, data).substr(2) + "endobj\n";
+  offsets[4] = file.size();
+  // Type, field 2 and field 3 for the objects 0 to 5, with widths of 1, 4 and 2 bytes.
+  const std::pair<int, size_t> entries[] = {{0, 0}, {1, offsets[1]}, {2, 3}, {1, offsets[3]}, {1, offsets[4]}, {2, 3}};
+  std::string table;
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    const auto [type, field] = entries[i];
+    table += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) table += static_cast<char>(field >> shift);
+    table += std::string{'\0', static_cast<char>(i == 5 ? 1 : 0)};
+  }
+  file += "4 0 obj<</Type/XRef/Size 6/W[1 4 2]/Root 1 0 R" + CPdfBuilder::Stream({}, table).substr(2) +
+          "endobj\nstartxref\n" + std::to_string(offsets[4]) + "\n%%EOF\n";
+
+  PDFileReader reader;
+  ASSERT_TRUE(reader.OpenMemory(Support::Bytes(file), {}));
+  EXPECT_EQ(reader.GetPageCount(), 1);
+  ASSERT_TRUE(reader.ReadObject(5));
+  EXPECT_TRUE(reader.ReadObject(5)->value["/Parent"].Is(PDValue::TType::Reference));
 }
 
 TEST(Linearizer, RefusesDamage) {
