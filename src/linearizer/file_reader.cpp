@@ -141,8 +141,9 @@ bool PDFileReader::ReadCatalog() {
     PDPrintf("cannot read catalog (%s)\n", m_fileName);
     return Fail(eBadObject);
   }
-  const PDValue& declared = catalog->value["Version"];
-  if ((declared ? PDDecodeName(declared.text) : m_headerVersion) >= "2") return Fail(eVersionTooNew);
+  // The catalog's version overrides the header's (ISO 32000-1, 7.7.2).
+  if (const PDValue& declared = catalog->value["Version"]) m_headerVersion = PDDecodeName(declared.text);
+  if (m_headerVersion >= "2") return Fail(eVersionTooNew);
   m_catalog = std::move(catalog->value);
   if (!m_catalog["/Pages"].Is(TType::Reference)) PDPrintf("pages root not found\n");
   m_lastError = 0;

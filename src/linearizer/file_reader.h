@@ -32,6 +32,7 @@ class PDFileReader : public PDFile {
   // Whether objects can be read: the file is not encrypted, or a password was right.
   bool IsUnlocked() const { return static_cast<bool>(m_catalog); }
 
+  // The header's, or the catalog's when it has a /Version.
   const PDString& GetHeaderVersion() const { return m_headerVersion; }
   const PDValue& GetCatalog() const { return m_catalog; }
   int32_t GetSize() const { return m_crossReference.GetSize(); }

@@ -164,6 +164,18 @@ TEST(Linearizer, QpdfAcceptsTheHints) {
   }
 }
 
+// The header of the output gives the version that the catalog declares, and a version from 2.0 on is refused.
+TEST(Linearizer, WritesTheVersionOfTheCatalog) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "%PDF-1.4\r\n"}, {"/Version/1.7", "%PDF-1.7\r\n"}, {"/Version/2.0", ""}};
+  for (const auto& [entry, header] : cases) {
+    CPdfBuilder pdf("1.4");
+    pdf.AddPage();
+    pdf.AddToCatalog(entry);
+    EXPECT_EQ(Linearize(pdf.Build()).substr(0, 10), header) << entry;
+  }
+}
+
 TEST(Linearizer, KeepsTheEncryptionOfAnInputWithoutUserPassword) {
   CPdfBuilder pdf = Pages(3);
   pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", "<x:xmpmeta/>"));
