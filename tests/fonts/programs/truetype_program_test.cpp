@@ -82,8 +82,9 @@ Program WithCMap(TTF::CEncodingID id, uint16_t format, CCodeRangeMap ranges) {
   return program;
 }
 
-// Replaces the descriptions of some glyphs: a composite of the given components, or nothing.
-void SetGlyphs(const Program& program, const std::map<uint16_t, std::vector<uint16_t>>& composites) {
+// Replaces the descriptions of some glyphs: a composite of the given components, with these flags, or nothing.
+void SetGlyphs(const Program& program, const std::map<uint16_t, std::vector<uint16_t>>& composites,
+               uint16_t flags = TTF::CComponent::kArgsAreXYValues) {
   TTF::CTTF& font = program->GetTTF();
   TTF::CGlyfBuilder builder;
   for (uint16_t glyph = 0; glyph < font.maxp.numGlyphs; ++glyph) {
@@ -93,7 +94,9 @@ void SetGlyphs(const Program& program, const std::map<uint16_t, std::vector<uint
     } else if (!found->second.empty()) {
       TTF::CGlyph composite;
       composite.numberOfContours = TTF::CGlyph::kComposite;
-      for (const uint16_t component : found->second) composite.components.push_back({.glyphIndex = component});
+      for (const uint16_t component : found->second) {
+        composite.components.push_back({.flags = flags, .glyphIndex = component});
+      }
       builder.Append(composite.Encode());
     } else {
       builder.Append({});
@@ -537,6 +540,26 @@ TEST(TrueTypeProgram, ComparesCompositesByWhatTheirComponentsStandFor) {
       EXPECT_THAT(trace.Read(), testing::HasSubstr("format 4 GLYF difference (CID 66, GIDs 37 and 37)"));
     }
   }
+}
+
+// A glyph of the other font that two codes reach is added once; a component whose metrics the composite uses is one
+// of this font only where the metrics agree as well.
+TEST(TrueTypeProgram, AddsEachGlyphOfTheOtherFontOnce) {
+  Program own = WithCMap(kWindowsUnicode, 4, RangesOf({{'A', 'A', kA}}));
+  Program other = WithCMap(kWindowsUnicode, 4, RangesOf({{'A', 'A', kA}, {'B', 'B', kB}, {'C', 'C', kB}}));
+  const int count = own->GetNumGlyphs();
+  ASSERT_EQ(own->Merge(*other, 0), MergeResult::Merged);
+  EXPECT_EQ(own->GetNumGlyphs(), count + 1);
+  EXPECT_EQ(own->GetTTF().cmap.subtables.front().Lookup('C'), count);
+
+  own = WithCMap(kWindowsUnicode, 4, RangesOf({{'A', 'A', kA}}));
+  other = WithCMap(kWindowsUnicode, 4, RangesOf({{'A', 'A', kA}, {'B', 'B', kB}}));
+  SetGlyphs(other, {{kB, {kFive}}}, TTF::CComponent::kArgsAreXYValues | TTF::CComponent::kUseMyMetrics);
+  ++other->GetTTF().hmtx.metrics[kFive].advance;
+  ASSERT_EQ(own->Merge(*other, 0), MergeResult::Merged);
+  EXPECT_EQ(own->GetNumGlyphs(), count + 2);
+  EXPECT_THAT(own->GetTTF().ReadGlyph(count).components,
+              ElementsAre(testing::Field(&TTF::CComponent::glyphIndex, count + 1)));
 }
 
 // Keeping indices, a glyph that the other font leaves empty is not taken for this font's glyph of that index: a
