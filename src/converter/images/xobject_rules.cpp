@@ -9,6 +9,7 @@
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/image_converter.h"
+#include "converter/images/image_samples.h"
 #include "pdf/content/graphics_state.h"
 
 namespace PDF {
@@ -19,8 +20,12 @@ using enum TEntryVerdict;
 // ISO 19005-2, 6.2.8 and 6.2.9. The resources of a form are collected anew as its content is copied.
 constexpr std::string_view kDroppedKeys[] = {"OPI", "PS", "Subtype2", "Ref", "Alternates", "Interpolate", "Resources"};
 
+constexpr int64_t kDepths[] = {1, 2, 4, 8, 16};
+
 constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "Height",      "ColorSpace",
                                                "Decode", "Length",  "Filter", "DecodeParms", "BitsPerComponent"};
+
+bool IsAllowedDepth(const CObjectPtr& depth) { return std::ranges::count(kDepths, depth.GetIntegerValue()) > 0; }
 
 void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CImageConverter& images = copy.converter.GetImages();
@@ -42,6 +47,9 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }
+  // ISO 32000-1, table 89: JPEG 2000 data tell their own depth, and a BitsPerComponent beside them is ignored. One that
+  // the table does not allow would make the file invalid (ISO 19005-2, 6.2.8), and is left out.
+  if (key == "BitsPerComponent" && !IsAllowedDepth(value) && HasFilter(copy.source["Filter"], "JPXDecode")) return Skip;
   if (!copy.converter.IsPDFA1()) return Copy;
 
   if (key == "SMask" || key == "SMaskInData") {

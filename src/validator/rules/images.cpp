@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Image XObjects, thumbnails, masks and inline images (ISO 19005-1, 6.2.4; ISO 19005-2, 6.2.8).
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "base/error_handler.h"
@@ -72,6 +73,7 @@ constexpr std::string_view kAbbreviatedKeys[] = {"BPC", "CS", "D", "H", "IM", "I
 
 constexpr int64_t kSampleBlockSize = 64 * 1024;
 constexpr int kPdf14Depths[] = {1, 2, 4, 8};
+constexpr int kDepths[] = {1, 2, 4, 8, 16};
 
 bool IsStencilMask(const CObjectPtr& image) {
   return image["ImageMask"].GetBooleanValue() || image["IM"].GetBooleanValue();
@@ -138,12 +140,16 @@ bool CValidator::CheckImage(const CObjectPtr& image, TImageRole role) {
 void CValidator::CheckImageRestrictions(const CObjectPtr& image) {
   ReportIfPresent(image, "Alternates", TIssue::Alternates);
   ReportIfPresent(image, "OPI", TIssue::ExternalContent);
-  // ISO 19005-1, 6.2.4: PDF 1.4 knows no samples of 16 bits.
+  // ISO 32000-1, table 89, and ISO 19005-2, 6.2.8: samples of 1, 2, 4, 8 or 16 bits; ISO 19005-1, 6.2.4: PDF 1.4
+  // knows no samples of 16 bits.
   const CObjectPtr depth = image["BitsPerComponent"] ? image["BitsPerComponent"] : image["BPC"];
-  if (m_compliance.part == 1 && depth.IsInteger() &&
-      std::ranges::find(kPdf14Depths, depth.GetIntegerValue()) == std::end(kPdf14Depths)) {
+  const std::span<const int> depths =
+      m_compliance.part == 1 ? std::span<const int>(kPdf14Depths) : std::span<const int>(kDepths);
+  if (depth.IsInteger() && std::ranges::find(depths, depth.GetIntegerValue()) == depths.end()) {
     Report(PDF_W_VALREQ, TIssue::PdfReference,
-           {{"key", "BitsPerComponent"}, {"v1", depth.GetIntegerValue()}, {"v2", "1, 2, 4 or 8"}});
+           {{"key", "BitsPerComponent"},
+            {"v1", depth.GetIntegerValue()},
+            {"v2", m_compliance.part == 1 ? "1, 2, 4 or 8" : "1, 2, 4, 8 or 16"}});
   }
 }
 

@@ -211,6 +211,30 @@ TEST(ImageRecoding, Jpeg2000DataRecodedTellTheirColourSpaceAndDepth) {
   EXPECT_NEAR(color.blue, 0x3C, 8);
 }
 
+// Beside JPEG 2000 data a BitsPerComponent is ignored; one of a depth that no image may have is left out (veraPDF
+// 6.2.8-4), one that images may have is kept.
+TEST(ImageRecoding, Jpeg2000DataLoseABitsPerComponentThatNoImageMayHave) {
+  for (const auto& [depth, kept] : {std::pair{12, false}, {8, true}}) {
+    SCOPED_TRACE(depth);
+    ZEB::CJPXParameters layout{.width = 16, .height = 16, .bitsPerComponent = depth, .components = 1};
+    // Samples of 0x404 in 12 bits, of 0x40 in 8.
+    std::string samples;
+    for (int i = 0; i < 128; ++i) samples += depth == 12 ? "\x40\x44\x04" : "\x40\x40";
+    CPdfBuilder pdf;
+    Draw(pdf,
+         ZEB::FormatA("/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceGray/BitsPerComponent %d/Filter/JPXDecode",
+                      depth),
+         Encode<ZEB::CJPXEncodeFilter>(samples, layout));
+    for (const TPDFCompliance level : {ePDFA2b, ePDFA3b}) {
+      const CConvertedPage page(pdf, level);
+      const CObjectPtr image = page.Resource("XObject", "I");
+      EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
+      EXPECT_EQ(image.Has("BitsPerComponent"), kept) << page.Log();
+      EXPECT_NEAR(page.Render().At(50, 150).red, 0x40, 6);
+    }
+  }
+}
+
 // Recoded samples lose the opacity channel of their JPEG 2000 data, so it becomes a soft mask, for premultiplied
 // colours one with a black Matte.
 TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
