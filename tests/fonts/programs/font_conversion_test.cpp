@@ -139,8 +139,8 @@ TEST_F(FontConversion, AProgramWithoutCMapFindsItsGlyphsByTheirNames) {
       *Font(pdf.Add("<</Subtype/TrueType/BaseFont/X/Encoding/WinAnsiEncoding/FontDescriptor " + descriptor + ">>"));
   const CSfntJudge converted(Convert(simple, {.targetName = "", .adjustCMap = true}));
   const CSfntJudge original(LiberationSans());
-  for (const char16_t c : u"AZaz\u00C4") {
-    if (c != 0) EXPECT_EQ(converted.GetCMap(kWindowsUnicode).at(c), original.GetCMap(kWindowsUnicode).at(c)) << int{c};
+  for (const char16_t c : std::u16string_view(u"AZaz\u00C4")) {
+    EXPECT_EQ(converted.GetCMap(kWindowsUnicode).at(c), original.GetCMap(kWindowsUnicode).at(c)) << int{c};
   }
 }
 
