@@ -118,6 +118,32 @@ TEST(StructureRules, MapEveryTypeToAStandardOne) {
   EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
 }
 
+// A link from an annotation into the tree stays only where the tree holds what the key promises.
+TEST(StructureRules, KeepAStructParentThatTheParentTreeAnswers) {
+  const struct {
+    std::string_view entry;
+    bool isKept;
+  } cases[] = {
+      {"/StructParent 7", true},  {"/StructParent 8", false}, {"/StructParents 8", true},
+      {"/StructParents 7", true}, {"/StructParent 9", false}, {"/StructParent 7.0", false},
+  };
+  for (const auto& test : cases) {
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), paragraph = pdf.Reserve(), link = pdf.Reserve();
+    const std::string page =
+        pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 0/Annots[" + link + "]");
+    pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 90 40]/Border[0 0 0]" + std::string(test.entry) + ">>");
+    pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K[0<</Type/OBJR/Obj " + link + ">>]>>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + paragraph + "/ParentTree<</Nums[0[" + paragraph + "]7 " + paragraph +
+                      " 8[" + paragraph + "]]>>>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
+
+    const CConvertedPage converted(pdf);
+    const std::string_view key = test.entry.substr(1, test.entry.find(' ') - 1);
+    EXPECT_EQ(converted.Annotation().Has(key), test.isKept) << test.entry << converted.Log();
+  }
+}
+
 // What a copy of the tree leaves out is what the output does not hold; a single kid stays single.
 TEST(StructureRules, CopyWhatTheOutputHolds) {
   CPdfBuilder pdf;
@@ -210,6 +236,39 @@ TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
     EXPECT_TRUE(configuration["Name"].IsString()) << name;
     EXPECT_EQ(configuration["Name"].GetText(), expected) << name;
   }
+}
+
+TEST(OptionalContentRules, KeepConfigurationsOfTheirOwnNameListingEveryGroup) {
+  CPdfBuilder pdf;
+  const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
+  const std::string three = pdf.Add("<</Type/OCG/Name(Three)>>");
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC /OC /B BDC 0 0 9 9 re f EMC /OC /C BDC 0 0 9 9 re f EMC",
+              "/Properties<</A " + one + "/B " + two + "/C " + three + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + one + " " + two + " " + three + "]/D<</Name(Screen)/AS[]/Order[[(Set) " +
+                   one + "]]>>/Configs[<</Name(Print)/Order[" + two + "]/Locked[" + three +
+                   "]>><</Name(Screen)>><</Name(Print)/BaseState/OFF>><</Name(Other)/Order[]>>]>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  EXPECT_FALSE(converted.Logged("usage application")) << converted.Log();
+  const CObjectPtr properties = converted.Catalog()["OCProperties"];
+  // The group in a sub-array of Order is there; the two others follow at the top level, and are locked.
+  const CObjectPtr order = properties["D"]["Order"];
+  ASSERT_EQ(order.GetSize(), 3);
+  EXPECT_TRUE(order[0].IsArray());
+  EXPECT_EQ(order[1].GetObjNumber(), properties["OCGs"][1].GetObjNumber());
+  EXPECT_EQ(properties["D"]["Locked"].GetSize(), 2);
+  // Of the configurations named as the default or as one before them, none is kept.
+  const CObjectPtr configurations = properties["Configs"];
+  ASSERT_EQ(configurations.GetSize(), 2);
+  EXPECT_EQ(configurations[0]["Name"].GetText(), u"Print");
+  EXPECT_FALSE(configurations[0].Has("BaseState"));
+  EXPECT_EQ(configurations[0]["Order"].GetSize(), 3);
+  EXPECT_EQ(configurations[0]["Locked"].GetSize(), 2);
+  // An Order whose copy is empty is left out, and no Order is made for the groups.
+  EXPECT_EQ(configurations[1]["Name"].GetText(), u"Other");
+  EXPECT_FALSE(configurations[1].Has("Order"));
+  EXPECT_FALSE(configurations[1].Has("Locked"));
 }
 
 }  // namespace

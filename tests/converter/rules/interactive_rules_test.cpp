@@ -47,6 +47,60 @@ TEST(ActionRules, ALaunchActionThatBecomesALinkToAFileIsReported) {
   EXPECT_EQ(page.Categories() & ePDFConversionErrorActionRemoved, ePDFConversionErrorActionRemoved);
 }
 
+// What each kind of action becomes under the annotation's A: its type and URI, or nothing ("-"), and the event.
+TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
+  struct Case {
+    std::string_view action;
+    std::string_view type;
+    std::string_view uri;
+    std::string_view event;
+  } const cases[] = {
+      {"/S/Launch/F(report.pdf)", "URI", "report.pdf", "Remove Launch action."},
+      {"/S/Launch/F(/docs/a.pdf)", "URI", "file:///docs/a.pdf", "Remove Launch action."},
+      {"/S/Launch/F(SETUP.EXE)", "-", "", "Remove Launch action."},
+      {"/S/Launch/F(a.bat)", "-", "", "Remove Launch action."},
+      {"/S/Launch/F(.exe)", "URI", ".exe", "Remove Launch action."},
+      {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x', true\\);)", "URI", "http://a.example/x", ""},
+      {"/S/JavaScript/JS(app.alert\\(1\\);)", "-", "", "Remove JavaScript action."},
+      {"/S/URI/URI(http://a.example/a b%20c)", "URI", "http://a.example/a b%20c", ""},
+      {"/S/URI/URI(http://a.example/%zz)", "URI", "http://a.example/%25zz", ""},
+      {"/S/URI/URI<FEFF006100E9>", "URI", "a%c3%a9", ""},
+      {"/S/URI/URI()", "-", "", "Remove URI action."},
+      {"/S/Named/N/NextPage", "Named", "", ""},
+      {"/S/Named/N/Print", "-", "", "Remove named action Print."},
+      {"/S/SetOCGState/State[]", "-", "", "Remove SetOCGState action."},
+      {"/S/GoToR/D[0/Fit]/F(other.pdf)", "GoToR", "", ""},
+      {"/S/GoToR/D[0/Fit]", "-", "", ""},
+      {"/D[0/Fit]", "-", "", ""},
+  };
+  for (const Case& test : cases) {
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<<" + std::string(test.action) + ">>"));
+    const CObjectPtr action = page.Annotation()["A"];
+    if (test.type == "-") {
+      EXPECT_FALSE(page.Annotation().Has("A")) << test.action;
+    } else {
+      EXPECT_TRUE(action["S"].EqualsName(test.type)) << test.action;
+      EXPECT_EQ(action["URI"].GetStringValue(), test.uri) << test.action;
+    }
+    if (test.event.empty()) {
+      EXPECT_FALSE(page.Logged("action")) << test.action << page.Log();
+    } else {
+      EXPECT_TRUE(page.Logged(test.event)) << test.action << page.Log();
+    }
+  }
+}
+
+// A GoTo action gives its destination to the annotation; without one it leaves nothing.
+TEST(ActionRules, AGoToActionBecomesItsDestination) {
+  const CConvertedPage withDestination(PageWithAnnotation("/Subtype/Link/A<</S/GoTo/D[0/Fit]>>"));
+  EXPECT_FALSE(withDestination.Annotation().Has("A"));
+  EXPECT_TRUE(withDestination.Annotation()["Dest"].IsArray());
+  const CConvertedPage without(PageWithAnnotation("/Subtype/Link/A<</S/GoTo>>"));
+  EXPECT_FALSE(without.Annotation().Has("A"));
+  EXPECT_FALSE(without.Annotation().Has("Dest"));
+  EXPECT_FALSE(without.Logged("action"));
+}
+
 // ISO 19005-1, 6.6.1, and ISO 19005-2, 6.5.1, allow the types of ISO 32000 that they do not name, and no others;
 // PDF 1.4, on which PDF/A-1 stands, has no GoToE.
 TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
