@@ -226,6 +226,57 @@ TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
   ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
 }
 
+// Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
+// otherwise goes, or the CIDs that W leaves out for being one em wide, B here, would take that width.
+TEST_F(FontConversion, RebuiltCIDWidthsRunAgainstTheDefaultWhenGlyphZeroIsOneEmWide) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+for glyph in (font.getGlyphOrder()[0], font.getBestCmap()[0x42]):
+    font['hmtx'][glyph] = (font['head'].unitsPerEm, font['hmtx'][glyph][1])
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  for (const std::string_view defaultWidth : {"0", "450.5"}) {
+    SCOPED_TRACE(defaultWidth);
+    pdf = {};
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW " + std::string(defaultWidth) +
+                   "/CIDToGIDMap/Identity/W[36[500]]" +
+                   DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Count(Objects(), "/DW"), 0) << target;
+    }
+  }
+}
+
+// ISO 19005-1, 6.3.5: every descriptor of a subset has its CIDSet, also each copy of one that stood directly in a
+// font that two pages inherit.
+TEST_F(FontConversion, EachCopyOfADirectDescriptorHasItsCIDSet) {
+  const std::string file = pdf.AddStream("", Support::ReadFile(kTrueType));
+  const std::string font =
+      "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+Sample/Encoding/Identity-H" + ToUnicode("<0024> <0026> <0041>") +
+      "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+Sample/CIDToGIDMap/Identity/DW 600"
+      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor<</Type/FontDescriptor"
+      "/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80"
+      "/Flags 4/FontFile2 " +
+      file + ">>>>]>>";
+  std::string kids;
+  for (const char* text : {"<0024>", "<0025>"}) {
+    kids += pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents " +
+                    pdf.AddStream("", "BT /F 24 Tf 10 100 Td " + std::string(text) + " Tj ET") + ">>") +
+            ' ';
+  }
+  pdf.Set("2 0 R", "<</Type/Pages/Count 2/Kids[" + kids + "]/Resources<</Font<</F " + font + ">>>>>>");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  EXPECT_EQ(Count(objects, "/CIDSet "), Count(objects, "/Type /FontDescriptor"));
+  EXPECT_EQ(Count(objects, "/Type /FontDescriptor"), 2);
+}
+
 // ISO 32000-1, table 126: a TrueType program makes the CIDFont a CIDFontType2.
 TEST_F(FontConversion, ACIDFontTakesTheSubtypeOfItsProgram) {
   Show(Type0("Identity-H", "Identity",
