@@ -293,7 +293,7 @@ TEST_F(FontConversion, AFontFileGetsItsLengths) {
        {std::tuple("FontFile", kType1, std::vector<std::string>{"/Length1 ", "/Length2 ", "/Length3 "}),
         std::tuple("FontFile2", kTrueType, std::vector<std::string>{"/Length1 "})}) {
     SCOPED_TRACE(key);
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     Show("/Subtype/" + std::string(key == std::string("FontFile") ? "Type1" : "TrueType") +
              "/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + Descriptor(kNonsymbolic, key, path),
          "(Sized)");

@@ -216,7 +216,8 @@ TEST(ImageRecoding, Jpeg2000DataRecodedTellTheirColourSpaceAndDepth) {
 TEST(ImageRecoding, Jpeg2000DataLoseABitsPerComponentThatNoImageMayHave) {
   for (const auto& [depth, kept] : {std::pair{12, false}, {8, true}}) {
     SCOPED_TRACE(depth);
-    ZEB::CJPXParameters layout{.width = 16, .height = 16, .bitsPerComponent = depth, .components = 1};
+    ZEB::CJPXParameters layout{
+        .width = 16, .height = 16, .bitsPerComponent = static_cast<uint32_t>(depth), .components = 1};
     // Samples of 0x404 in 12 bits, of 0x40 in 8.
     std::string samples;
     for (int i = 0; i < 128; ++i) samples += depth == 12 ? "\x40\x44\x04" : "\x40\x40";
