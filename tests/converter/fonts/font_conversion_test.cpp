@@ -239,7 +239,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   for (const std::string_view defaultWidth : {"0", "450.5"}) {
     SCOPED_TRACE(defaultWidth);
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     Show(Type0("Identity-H", "Identity",
                "/Subtype/CIDFontType2/BaseFont/Sample/DW " + std::string(defaultWidth) +
                    "/CIDToGIDMap/Identity/W[36[500]]" +
