@@ -207,6 +207,30 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
+// A stream that lost its "endstream" or a string that lost its ")" leaves the scan the objects and trailer after it;
+// data that a stream's Length does not end at "endobj" is still skipped.
+TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
+  const std::string kData = "2 0 obj\n(data)\nendobj\n";
+  struct Case {
+    std::string body;
+    bool isFound;
+  };
+  const Case kCases[] = {
+      {"3 0 obj<</Length 5>>stream\nHello\nendobj\n" + kData, true},
+      {"3 0 obj<</Length 4 0 R>>stream\nHello\nendobj\n4 0 obj 5 endobj\n" + kData, true},
+      {"3 0 obj<</Length 5>>stream\nHello\nendobj\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n",
+       true},
+      {"3 0 obj\n(lost\nendobj\n" + kData, true},
+      {"3 0 obj<</Length 2>>stream\nHello\nendobj\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n",
+       false},
+  };
+  for (const Case& test : kCases) {
+    const CInput input("%PDF-1.4\n" + kCatalog + test.body + "trailer<</Root 1 0 R>>\n%%EOF\n");
+    ASSERT_TRUE(input.isParsed) << test.body;
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue() == "data", test.isFound) << test.body;
+  }
+}
+
 // A definition is two integers and "obj", of a number that a table can hold.
 TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
   CInput input("%PDF-1.4\n" + kCatalog + "2 0 obj 1 endobj x 4 obj 1 endobj 9999999 0 obj 1 endobj " +

@@ -71,25 +71,78 @@ class CXRefRecovery {
   void Scan() {
     std::optional<Integer> number;
     std::optional<Integer> generation;
+    std::optional<Integer> length;  // a direct Length of the object being read
+    bool isAfterLengthKey = false;
     m_scanner.Rewind();
     while (m_scanner.NextToken()) {
       const Token type = m_scanner.GetType();
       if (type == Token::Integer) {
         number = std::exchange(generation, Integer{m_scanner.GetInteger(), m_scanner.GetTokenPosition()});
+        if (std::exchange(isAfterLengthKey, false)) {
+          length = generation;
+        } else if (length && number && number->position == length->position) {
+          length.reset();  // a reference
+        }
         continue;
       }
+      isAfterLengthKey = type == Token::Name && m_scanner.GetText() == "Length";
       // Positions count from the header, and what stands before it is no part of the file.
       if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
           number->position >= m_file.GetHeader().offset) {
         m_definitions.push_back({static_cast<int>(number->value), static_cast<int>(generation->value),
                                  number->position - m_file.GetHeader().offset});
       } else if (type == Token::Stream) {
-        m_scanner.FindEndstream();
+        SkipStreamData(std::exchange(length, std::nullopt));
+      } else if (type == Token::String) {
+        ResumeAfterOpenString();
       } else if (type == Token::Trailer) {
         m_trailerPositions.push_back(m_scanner.GetTokenPosition());
       }
+      if (type == Token::Obj) length.reset();
       number = generation = std::nullopt;
     }
+  }
+
+  // A stream that no "endstream" follows has lost its end, or was cut short: the scan goes on at the "endobj" after
+  // its data, rather than skipping all that follows it.
+  // Where the data that a direct Length gives is followed by "endobj", the stream lost its "endstream" alone, and
+  // the objects up to the next "endstream" are still scanned.
+  void SkipStreamData(const std::optional<Integer>& length) {
+    const int64_t data = m_scanner.SkipStreamEOL();
+    const int64_t end = m_scanner.FindEndstream();
+    if (end == CScanner::kNotFound) {
+      ResumeAtEndObj(data);
+    } else if (length && length->value >= 0 && length->value < end - data && IsEndObjAt(data + length->value)) {
+      m_scanner.GetInput()->Seek(data + length->value);
+    } else {
+      m_scanner.GetInput()->Seek(end);
+    }
+  }
+
+  bool IsEndObjAt(int64_t position) {
+    const CSavedToken saved = m_scanner.GetToken();
+    const bool isEndObj =
+        m_scanner.GetInput()->Seek(position) && m_scanner.NextToken() && m_scanner.GetType() == Token::EndObj;
+    m_scanner.SetToken(saved);
+    return isEndObj;
+  }
+
+  // So does a literal string that runs to the end of the file, having lost its closing parenthesis.
+  void ResumeAfterOpenString() {
+    const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
+    const int64_t start = m_scanner.GetTokenPosition();
+    const int64_t end = input->Tell();
+    if (input->PeekChar() >= 0 || !input->Seek(start)) return;
+    if (input->PeekChar() == '(') {
+      ResumeAtEndObj(start);
+    } else {
+      input->Seek(end);
+    }
+  }
+
+  // Leaves the input at the end when there is none.
+  void ResumeAtEndObj(int64_t from) {
+    if (m_scanner.GetInput()->Seek(from)) m_scanner.FindForward(GetKeyword(Token::EndObj));
   }
 
   bool IsBetterThanEntry(const Definition& definition) {
