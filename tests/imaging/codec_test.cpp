@@ -433,6 +433,69 @@ TEST_F(Codecs, DecodeRunLengthBitmaps) {
   }
 }
 
+// A bitmap with a 40-byte header, the given colour table and pixel rows as the file stores them.
+std::string Bitmap(uint16_t bits, int32_t width, int32_t height, uint32_t colorsUsed, int32_t pixelsPerMetre,
+                   uint32_t entries, std::string_view pixels) {
+  ZEB::CByteWriter bitmap(ZEB::TByteOrder::LittleEndian);
+  bitmap.WriteText("BM");
+  for (const uint32_t value : {0u, 0u, 54 + 4 * entries, 40u}) bitmap.WriteUInt32(value);
+  bitmap.WriteUInt32(static_cast<uint32_t>(width));
+  bitmap.WriteUInt32(static_cast<uint32_t>(height));
+  bitmap.WriteUInt16(1);
+  bitmap.WriteUInt16(bits);
+  bitmap.WriteUInt32(0);  // No compression.
+  bitmap.WriteUInt32(0);
+  bitmap.WriteUInt32(static_cast<uint32_t>(pixelsPerMetre));
+  bitmap.WriteUInt32(static_cast<uint32_t>(pixelsPerMetre));
+  bitmap.WriteUInt32(colorsUsed);
+  bitmap.WriteUInt32(0);
+  for (uint32_t i = 0; i < entries; ++i) bitmap.WriteUInt32(0x102030 + i);
+  bitmap.WriteText(pixels);
+  return Text(bitmap.TakeData());
+}
+
+// Five bits a colour scale to a byte; rows stored from the top read as those stored from the bottom; the colour table
+// has as many entries as the header says are used, or all that the depth allows; the resolution is in pixels per
+// metre, and one below 12 dots per inch is taken for none.
+TEST_F(Codecs, ReadBitmapHeadersAndPixels) {
+  const auto rows = [](CCodec& codec) {
+    std::vector<TBytes> all;
+    for (int y = 0; y < codec.GetDescription().height; ++y) {
+      TBytes row(codec.GetRowBytes());
+      EXPECT_TRUE(codec.GetRow(y, row));
+      all.push_back(row);
+    }
+    return all;
+  };
+  const auto fiveBits = Load(Bitmap(16, 2, 1, 0, 0, 0, "\x00\x7C\x1F\x00"s));
+  ASSERT_TRUE(fiveBits);
+  EXPECT_EQ(fiveBits->GetDescription().colorType, TColorType::eRGB);
+  EXPECT_THAT(rows(*fiveBits), ElementsAre(TBytes{255, 0, 0, 0, 0, 255}));
+
+  const std::string pixels = "\1\2\3\0\4\5\6\0"s;
+  const auto bottomUp = Load(Bitmap(24, 1, 2, 0, 0, 0, pixels));
+  const auto topDown = Load(Bitmap(24, 1, -2, 0, 0, 0, pixels.substr(4) + pixels.substr(0, 4)));
+  ASSERT_TRUE(bottomUp && topDown);
+  EXPECT_EQ(topDown->GetDescription().height, 2);
+  EXPECT_THAT(rows(*bottomUp), ElementsAre(TBytes{6, 5, 4}, TBytes{3, 2, 1}));
+  EXPECT_EQ(rows(*topDown), rows(*bottomUp));
+
+  for (const auto& [colorsUsed, entries] : {std::pair(0u, 16u), std::pair(5u, 5u)}) {
+    const auto indexed = Load(Bitmap(4, 2, 1, colorsUsed, 0, entries, "\x01\0\0\0"s));
+    ASSERT_TRUE(indexed) << colorsUsed;
+    EXPECT_EQ(indexed->GetDescription().GetPaletteSize(), entries);
+    EXPECT_THAT(std::span(indexed->GetDescription().palette).first(6), ElementsAre(0x10, 0x20, 0x30, 0x10, 0x20, 0x31));
+  }
+
+  for (const auto& [pixelsPerMetre, resolution] :
+       {std::pair(3780, 96.012), std::pair(100, CCodec::kDefaultResolution)}) {
+    const auto measured = Load(Bitmap(24, 1, 1, 0, pixelsPerMetre, 0, "\1\2\3\0"s));
+    ASSERT_TRUE(measured);
+    EXPECT_NEAR(measured->GetDescription().resolutionX, resolution, 1e-9) << pixelsPerMetre;
+    EXPECT_NEAR(measured->GetDescription().resolutionY, resolution, 1e-9) << pixelsPerMetre;
+  }
+}
+
 // Headers that claim pages of 1.2 GB, or rows of 60 MB, with a few bytes of data: only what the file fills takes
 // memory, and the rest reads as absent: zeros, white in a bitmap, and the missing samples of a raw row that has begun
 // are white too. A bitmap's rows run from the bottom up.
