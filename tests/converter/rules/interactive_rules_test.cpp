@@ -67,6 +67,8 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/URI/URI<FEFF006100E9>", "URI", "a%c3%a9", ""},
       {"/S/URI/URI()", "-", "", "Remove URI action."},
       {"/S/Named/N/NextPage", "Named", "", ""},
+      // ISO 19005-1, 6.6.1, forbids a script in a chain as anywhere else.
+      {"/S/Named/N/NextPage/Next<</S/JavaScript/JS(app.alert\\(1\\);)>>", "Named", "", "Remove JavaScript action."},
       {"/S/Named/N/Print", "-", "", "Remove named action Print."},
       {"/S/SetOCGState/State[]", "-", "", "Remove SetOCGState action."},
       {"/S/GoToR/D[0/Fit]/F(other.pdf)", "GoToR", "", ""},
