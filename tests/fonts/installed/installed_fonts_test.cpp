@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/bytes.h"
 #include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "color/cms/cms.h"
@@ -14,6 +15,7 @@
 #include "fonts/installed/library.h"
 #include "fonts/pdf/font_fixture.h"
 #include "platform/font_folders.h"
+#include "streams/hash.h"
 #include "streams/ini_file.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -137,6 +139,36 @@ TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
     ExpectAllFaces();
     EXPECT_EQ(trace.Read().find("Error creating font cache /dev/null/cache/") != std::string::npos, *unusable != 0);
   }
+}
+
+// The name digests the format and the folder's path, the file the list of font files: both count UTF-16 units, of
+// which a character beyond the first plane takes two.
+TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
+  const auto unitsOf = [](std::u16string_view text) {
+    std::vector<uint8_t> bytes;
+    for (const char16_t unit : text) bytes.insert(bytes.end(), {uint8_t(unit & 0xFF), uint8_t(unit >> 8)});
+    return bytes;
+  };
+  const std::string fonts = folder.Path("\xF0\x9D\x84\x9E");
+  fs::create_directory(fonts);
+  folder.Write("\xF0\x9D\x84\x9E/\xC3\xA4\xF0\x9D\x84\x9E.ttf", LiberationSans());
+  sources.folders = {fonts};
+  const std::u16string fontsPath = ZEB::AnsiToWide(folder.Path()) + u"/\U0001D11E";
+  const std::u16string filePath = fontsPath + u"/ä\U0001D11E.ttf";
+  ASSERT_EQ(fontsPath.size(), ZEB::AnsiToWide(folder.Path()).size() + 3);
+  ASSERT_LT(filePath.size(), 256u);
+
+  ASSERT_EQ(NameOf(CInstalledFontCollection(sources).FindFont(u"liberationsans")), u"LiberationSans");
+  // The second collection reads the path back from the cache.
+  EXPECT_EQ(CInstalledFontCollection(sources).FindFont(u"liberationsans")->GetFilePath(), filePath);
+  std::vector<uint8_t> key = {7, 0, 0, 0, 72, 0, 0, 0, 0, 0, 0, 0};
+  std::ranges::copy(unitsOf(fontsPath), std::back_inserter(key));
+  const std::string file = sources.cacheFolder + '/' + ZEB::ToHex(ZEB::CHashSHA1::Of(key)) + ".dat";
+  ASSERT_TRUE(fs::exists(file)) << file;
+  std::vector<uint8_t> list = {static_cast<uint8_t>(filePath.size()), 0, 0, 0};
+  std::ranges::copy(unitsOf(filePath), std::back_inserter(list));
+  const ZEB::CHashSHA1::Digest digest = ZEB::CHashSHA1::Of(list);
+  EXPECT_EQ(ReadFile(file).substr(9, 20), std::string(digest.begin(), digest.end()));
 }
 
 // A folder in the place of the cache file lets the new file be written but never put there.

@@ -295,6 +295,28 @@ TEST(TrueTypeNames, PostCutShortInItsNameIndexNamesNoGlyph) {
   EXPECT_EQ(ReadTTF(written)->post.version, CPost::kVersion3);
 }
 
+// Entries are big-endian and unsigned in both formats; past the end of the table, bytes short of an entry
+// included, the last whole entry stands.
+TEST(TrueTypeLoca, ReadsEntriesOfBothFormatsAndTheLastOneBeyondTheTable) {
+  CHead head;
+  CTTF_loca loca;
+  EXPECT_EQ(loca.GetEntry(head, 0), 0u);
+  loca.SetData({0x00, 0x00, 0x12, 0x34, 0xAB, 0xCD, 0xFF});
+  head.indexToLocFormat = CHead::kShortLoca;
+  for (const auto& [index, offset] :
+       {std::pair<size_t, uint32_t>{0, 0}, {1, 0x2468}, {2, 0x1579A}, {3, 0x1579A}, {100000, 0x1579A}}) {
+    EXPECT_EQ(loca.GetEntry(head, index), offset) << index;
+  }
+  loca.SetData({0x00, 0x00, 0x00, 0x10, 0xFE, 0xDC, 0xBA, 0x98, 0x01, 0x02});
+  head.indexToLocFormat = CHead::kLongLoca;
+  for (const auto& [index, offset] :
+       {std::pair<size_t, uint32_t>{0, 0x10}, {1, 0xFEDCBA98}, {2, 0xFEDCBA98}, {size_t{1} << 40, 0xFEDCBA98}}) {
+    EXPECT_EQ(loca.GetEntry(head, index), offset) << index;
+  }
+  loca.SetData({0x12, 0x34, 0x56});
+  EXPECT_EQ(loca.GetEntry(head, 0), 0u);
+}
+
 TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
   const std::function<void(CTTF&)> kDamage[] = {
       [](CTTF& font) { font.RemoveTable(MakeTag("hhea")); },
