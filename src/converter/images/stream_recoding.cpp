@@ -179,13 +179,9 @@ void CStreamRecoder::RecodeImage(TRole role) {
 
   if (!m_converter.IsPDFA1()) MoveOpacityToSoftMask();
   const auto& [data, format] = GetSamples();
-  if (!m_source.IsImageMask()) {
-    // JPEG 2000 data may have stood in for these two.
-    m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
-    if (!m_target["ColorSpace"] && format.colorSpace) {
-      m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(format.colorSpace->GetObject(), RoleColorSpace));
-    }
-  }
+  // JPEG 2000 data tell their own depth, whatever the dictionary says; the samples are written at that depth. (Their
+  // colour space was entered into the dictionary when the analysis read it, so the copy has it.)
+  if (!m_source.IsImageMask()) m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
   // The image codecs need all their rows. So does a colour key need the very same samples.
   const bool needsPlainFilter = !m_hasExactSize || (m_target["Mask"].IsArray() && !IsBitonal(format));
   const CFilterChoice filter = ChooseFilter(needsPlainFilter ? CImageInfo() : format);
