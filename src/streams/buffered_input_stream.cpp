@@ -75,6 +75,8 @@ bool CBufferedInputStream::Reset() {
     m_atEnd = false;
     return true;
   }
+  // A source that can neither seek nor start over leaves the stream where it is, rather than have its next bytes
+  // taken for the first ones.
   if (!m_stream->IsSeekable() && !m_stream->Reset()) return false;
   DiscardBuffer(0);
   return true;
@@ -98,6 +100,8 @@ bool CBufferedInputStream::Seek(int64_t position) {
     return true;
   }
   if (m_stream->IsSeekable()) return SeekInSource(position);
+  // A source that cannot seek is read through up to the position, from its start when that lies behind: its next
+  // bytes are not those of the position.
   return (position >= m_position || Reset()) && FillUpTo(position);
 }
 
@@ -139,6 +143,7 @@ bool CBufferedInputStream::SeekToEnd() {
   if (m_length != kUnknownLength && !Seek(m_length)) return false;
   while (FillBuffer()) {
   }
+  // Where the source failed, the end of the data was not reached.
   return !HasReadFailed();
 }
 
@@ -151,6 +156,7 @@ bool CBufferedInputStream::SeekInSource(int64_t position) {
     return FillBuffer();
   }
   DiscardBuffer(std::min(position, std::max<int64_t>(m_length - capacity, 0)));
+  // A source may give less than a buffer at a time; reading goes on up to the position.
   if (!FillBuffer() || !FillUpTo(std::min(position, m_length))) return false;
   if (position > m_length) StopAtEnd(false);
   return true;

@@ -52,6 +52,7 @@ int64_t CBufferedOutputStream::GetLength() const {
   return std::max(m_stream ? m_stream->GetLength() : 0, GetBufferStart() + static_cast<int64_t>(GetExtent()));
 }
 
+// What is buffered is written where it belongs before the stream goes back to the start.
 bool CBufferedOutputStream::Reset() { return Seek(0); }
 
 bool CBufferedOutputStream::Skip(int64_t count) {

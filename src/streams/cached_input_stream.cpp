@@ -8,6 +8,7 @@ namespace ZEB {
 
 CCachedInputStream::CCachedInputStream(CStreamPtr source) : m_source(std::move(source)) {
   if (!IsUsable(m_source)) return;
+  // Blocks hold at least one byte.
   m_blockSize = std::max<size_t>(m_source->GetBlockSize(), 1);
   m_length = m_source->GetLength();
   m_state = SourceState::Open;
@@ -59,6 +60,7 @@ void CCachedInputStream::CacheThrough(int64_t position) {
 void CCachedInputStream::FillBlock() {
   const size_t cached = m_cache.size();
   bool isPositioned = true;
+  // A source left elsewhere by a failed seek would give the bytes of another place.
   if (m_source->IsSeekable()) {
     isPositioned = m_source->Seek(GetCachedSize()) || m_source->Tell() == GetCachedSize();
   } else if (cached == 0) {
@@ -68,6 +70,7 @@ void CCachedInputStream::FillBlock() {
   m_cache.resize(cached + m_blockSize);
   const size_t count = isPositioned ? m_source->ReadFull(std::span(m_cache).subspan(cached)) : kReadFailed;
   m_cache.resize(cached + ZeroIfFailed(count));
+  // A failed read is no end of the data, and tells no length.
   if (count == kReadFailed) {
     m_state = SourceState::Failed;
   } else if (count < m_blockSize) {

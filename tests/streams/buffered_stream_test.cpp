@@ -11,6 +11,24 @@ namespace {
 
 using namespace Support;
 
+// A memory stream that fails or falls short where a test asks it to.
+class CUnreliableStream final : public CMemoryStream {
+ public:
+  using CMemoryStream::CMemoryStream;
+
+  size_t maxRead = SIZE_MAX;
+  bool seekFails = false;
+  bool writeFails = false;
+  bool readFails = false;
+
+  bool Seek(int64_t position) override { return !seekFails && CMemoryStream::Seek(position); }
+  size_t OnRead(std::span<uint8_t> buffer) override {
+    return CMemoryStream::OnRead(buffer.first(std::min(buffer.size(), maxRead)));
+  }
+  size_t ReadSome(std::span<uint8_t> buffer) override { return readFails ? kReadFailed : OnRead(buffer); }
+  size_t Write(std::span<const uint8_t> data) override { return writeFails ? 0 : CMemoryStream::Write(data); }
+};
+
 TEST(BufferedInput, AgreesWithTheDataAfterAnySeek) {
   const std::string data = MixedData(20000);
   const CStreamPtr streams[] = {
@@ -50,6 +68,20 @@ TEST(BufferedInput, HoldsTheLastBlockAfterASeekNearTheEnd) {
   }
 }
 
+// A seekable source may give fewer bytes than asked: a seek reads on until it reaches its place.
+TEST(BufferedInput, ReadsOnToItsPlaceWhereTheSourceGivesLittleAtATime) {
+  const std::string data = MixedData(20000);
+  const auto source = MakeObject<CUnreliableStream>(data);
+  source->maxRead = 100;
+  CBufferedInputStream input(source);
+  for (const int64_t position : {19990, 12000, 5000, 19999}) {
+    ASSERT_TRUE(input.Seek(position));
+    EXPECT_EQ(input.Tell(), position);
+    EXPECT_FALSE(input.IsAtEnd());
+    EXPECT_EQ(input.GetChar(), static_cast<uint8_t>(data[position])) << position;
+  }
+}
+
 TEST(BufferedInput, RefusesToGoBackInASourceThatCannot) {
   CBufferedInputStream input(PipeOf("0123456789", {.blockSize = 4}));
   ASSERT_TRUE(input.Seek(6));
@@ -57,6 +89,11 @@ TEST(BufferedInput, RefusesToGoBackInASourceThatCannot) {
   EXPECT_FALSE(input.Reset());
   EXPECT_EQ(input.GetChar(), '6');
   EXPECT_FALSE(input.Skip(10));
+  // Skipping to the very end of the data skips all there is.
+  CBufferedInputStream whole(PipeOf("0123456789", {.blockSize = 4}));
+  EXPECT_TRUE(whole.Skip(10));
+  EXPECT_EQ(whole.Tell(), 10);
+  EXPECT_EQ(whole.GetChar(), -1);
 
   // Reaching the end through a source that fails there is no success.
   EXPECT_FALSE(CBufferedInputStream(PipeOf("ab", {.failsAtEnd = true})).Seek(kToEnd));
@@ -132,6 +169,34 @@ TEST(BufferedOutput, FlushesAsSoonAsTheBufferIsFull) {
   EXPECT_EQ(ContentOf(target).substr(15), block + "dcba");
 }
 
+// A flush that has failed leaves its bytes unwritten, and no later one writes what follows them.
+TEST(BufferedOutput, StaysFailedOnceAFlushHasFailed) {
+  const auto target = MakeObject<CUnreliableStream>();
+  CBufferedOutputStream output(target);
+  output.WriteString("lost");
+  target->writeFails = true;
+  EXPECT_FALSE(output.FlushBuffer());
+  target->writeFails = false;
+  EXPECT_FALSE(output.WriteString(std::string(kDefaultBlockSize, '-')));
+  EXPECT_FALSE(output.FlushBuffer());
+  EXPECT_TRUE(output.HasWriteFailed());
+  EXPECT_EQ(ContentOf(target), "");
+}
+
+// Going back to the start writes what is buffered where it belongs first.
+TEST(BufferedOutput, ResetsToTheStartOfTheTarget) {
+  const auto target = StreamOf("..");
+  target->Skip(kToEnd);
+  {
+    CBufferedOutputStream output(target);
+    output.WriteString("ab");
+    EXPECT_TRUE(output.Reset());
+    EXPECT_EQ(output.Tell(), 0);
+    output.WriteString("X");
+  }
+  EXPECT_EQ(ContentOf(target), "X.ab");
+}
+
 TEST(CachedInput, LearnsItsLengthAndRefusesToSeekToIt) {
   const auto source = PipeOf(MixedData(10000), {.blockSize = 4096});
   CCachedInputStream cached(source);
@@ -148,6 +213,30 @@ TEST(CachedInput, LearnsItsLengthAndRefusesToSeekToIt) {
   const auto exact = MakeObject<CCachedInputStream>(PipeOf(MixedData(8192), {.blockSize = 4096}));
   EXPECT_EQ(Take(exact, 8192).size(), 8192u);
   EXPECT_EQ(exact->GetLength(), 8192);
+
+  // A source without a block size of its own is read byte by byte.
+  const auto bytewise = MakeObject<CCachedInputStream>(PipeOf("abc", {.blockSize = 0}));
+  EXPECT_EQ(bytewise->GetBlockSize(), 1u);
+  EXPECT_EQ(Take(bytewise, 5), "abc");
+}
+
+// What a source fails to give is neither the end of the data nor bytes of another place.
+TEST(CachedInput, TakesNoFailureForData) {
+  const std::string data = MixedData(10000);
+  const auto source = MakeObject<CUnreliableStream>(data);
+  CCachedInputStream cached(source);
+  ASSERT_EQ(Take(MakeObject<CCachedInputStream>(source), 10), data.substr(0, 10));
+
+  source->Seek(5000);
+  source->seekFails = true;
+  EXPECT_EQ(Take(MakeObject<CCachedInputStream>(source), 10), "");
+
+  source->seekFails = false;
+  source->readFails = true;
+  EXPECT_FALSE(cached.Seek(100));
+  std::vector<uint8_t> buffer(10);
+  EXPECT_EQ(cached.ReadSome(buffer), kReadFailed);
+  EXPECT_EQ(cached.GetLength(), 10000);
 }
 
 }  // namespace
