@@ -6,7 +6,7 @@
 # entry points that scripts/generate_lazy_bindings.py makes from src/platform/lazy/NAME.txt. The entry points are
 # written for x86-64; elsewhere, and for a library linked from its archive, lazy_NAME links the library itself.
 
-option(QUARNEL_LAZY_LIBRARIES "Load OpenSSL, Little CMS, libpng, libjpeg and OpenJPEG when first called" OFF)
+option(QUARNEL_LAZY_LIBRARIES "Load OpenSSL, Little CMS, libpng, libjpeg and OpenJPEG when first called" ON)
 set(QUARNEL_LAZY_BINDING OFF)
 if(QUARNEL_LAZY_LIBRARIES AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
   set(QUARNEL_LAZY_BINDING ON)
@@ -33,7 +33,7 @@ function(quarnel_lazy_library name imported library)
     COMMAND "${PYTHON_PROGRAM}" "${generator}" ${name} ${soname} "${symbols}" "${output}"
     DEPENDS "${generator}" "${symbols}" VERBATIM)
   add_library(lazy_${name}_entries STATIC "${output}")
-  target_link_libraries(lazy_${name}_entries PRIVATE platform)
+  target_link_libraries(lazy_${name}_entries PRIVATE base)
   target_link_libraries(lazy_${name} INTERFACE lazy_${name}_entries)
   target_include_directories(lazy_${name} SYSTEM INTERFACE
     $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)

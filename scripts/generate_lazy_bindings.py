@@ -5,9 +5,10 @@
 usage: generate_lazy_bindings.py NAME SONAME SYMBOLS_TXT OUTPUT_CPP
 
 For every function named in SYMBOLS_TXT (one a line; # starts a comment) the output defines a hidden function of that
-name which jumps through a slot of a table. A slot starts out at a thunk that has the loader find the function and put
-its address in the slot, so that later calls jump straight to it. The code is for x86-64 and the System V calling
-convention: the thunk keeps every register that can carry an argument.
+name which jumps through a slot of a table. A slot starts out at a thunk that has the library loaded and every slot set
+to its function, so that later calls jump straight to it. The code is for x86-64 and the System V calling convention:
+the thunk keeps every register that can carry an argument, and describes its frame, so that the error thrown for a
+library that cannot be loaded passes through it to the caller.
 """
 
 import re
@@ -137,7 +138,7 @@ def generate(name, soname, symbols, source):
     slots = "\n".join(f"    reinterpret_cast<void*>(&{prefix}_thunk_{index})," for index in range(len(symbols)))
     names = "\n".join(f'    "{symbol}",' for symbol in symbols)
     return f"""{BANNER.format(source=source)}
-#include "platform/lazy_library.h"
+#include "base/lazy_library.h"
 
 extern "C" {{
 
@@ -155,7 +156,7 @@ constexpr const char* kNames[] = {{
 {names}
 }};
 
-constinit Platform::CLazyLibrary library("{soname}", kNames, {prefix}_slots);
+constinit ZEB::CLazyLibrary library("{soname}", kNames, {prefix}_slots);
 
 }}  // namespace
 

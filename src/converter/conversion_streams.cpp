@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error_handler.h"
+#include "base/lazy_library.h"
 #include "pdf/document/document.h"
 #include "streams/file_error.h"
 #include "streams/file_stream.h"
@@ -38,6 +39,8 @@ CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextStri
   document.SetOpenInitialDocument(view == TCollectionView::InitialDocument);
   try {
     return document.LoadParts(stream, password) ? document.GetPDFAIdentification() : CCompliance();
+  } catch (const ZEB::CMissingLibraryError&) {
+    throw;
   } catch (const ZEB::IError&) {
     return {};
   }

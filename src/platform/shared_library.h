@@ -10,9 +10,18 @@ struct TLoadResult {
   std::string error;  // The loader's words, when there is no module.
 };
 
-// A name without a slash is searched for as the system's loader does.
-TLoadResult LoadSharedLibrary(const std::string& path);
+struct TExportResult {
+  void* address = nullptr;
+  std::string error;  // The loader's words, when there is no such export.
+};
+
+// Whether a library may leave the process when the last one who loaded it unloads it.
+enum class TUnloading { Allowed, Never };
+
+// A name without a slash is searched for as the system's loader does. Its symbols stay out of the global scope.
+TLoadResult LoadSharedLibrary(const std::string& path, TUnloading unloading = TUnloading::Allowed);
 void* FindExport(void* module, const std::string& name);
+TExportResult FindExportOrReason(void* module, const char* name);
 void UnloadSharedLibrary(void* module);
 
 }  // namespace Platform

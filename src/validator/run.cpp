@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 
+#include "base/lazy_library.h"
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
 #include "validator/object_reading.h"
@@ -113,6 +114,8 @@ bool CValidator::RunChecks() {
     if (!Walk()) return false;
     CheckAfterWalk();
     return true;
+  } catch (const ZEB::CMissingLibraryError&) {
+    throw;
   } catch (const ZEB::IError& error) {
     ReportError(error);
   } catch (const std::exception&) {

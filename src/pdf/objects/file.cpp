@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/lazy_library.h"
 #include "base/trace.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/security_handler.h"
@@ -271,6 +272,8 @@ bool CFile::InitSecurityHandler(const CTextString& password) {
       ReportError(PDF_E_PASSWORD);
       return false;
     }
+  } catch (const ZEB::CMissingLibraryError&) {
+    throw;
   } catch (const ZEB::IError&) {
     ReportError(PDF_E_SECALGONIMP);
     return false;

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
 # The lazy-library test loads zlib, and compares what it finds with the linked functions.
-target_link_libraries(platform_test PRIVATE ZLIB::ZLIB)
+target_link_libraries(base_test PRIVATE ZLIB::ZLIB)
 # Where the library's own dependencies are loaded on first call, the test also calls an entry point made for a library
 # that cannot be found.
 if(QUARNEL_LAZY_BINDING)
@@ -10,6 +10,6 @@ if(QUARNEL_LAZY_BINDING)
       libquarnel-no-such-library.so.1 "${CMAKE_CURRENT_LIST_DIR}/missing_library.txt" "${missing_entries}"
     DEPENDS "${PROJECT_SOURCE_DIR}/scripts/generate_lazy_bindings.py" "${CMAKE_CURRENT_LIST_DIR}/missing_library.txt"
     VERBATIM)
-  target_sources(platform_test PRIVATE "${missing_entries}")
-  target_compile_definitions(platform_test PRIVATE QUARNEL_TEST_MISSING_LIBRARY)
+  target_sources(base_test PRIVATE "${missing_entries}")
+  target_compile_definitions(base_test PRIVATE QUARNEL_TEST_MISSING_LIBRARY)
 endif()

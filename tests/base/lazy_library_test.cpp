@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "base/lazy_library.h"
+
+#include <gmock/gmock.h>
+#include <zlib.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/unicode.h"
+
+namespace ZEB {
+namespace {
+
+using ::testing::MatchesRegex;
+
+// The text of the error that a call throws; empty when it throws none.
+template <class Call>
+std::string MissingLibraryText(Call call) {
+  try {
+    call();
+  } catch (const CMissingLibraryError& error) {
+    EXPECT_EQ(error.GetCode(), ZEB_ERROR_FATAL);
+    return WideToAnsi(error.GetMessage());
+  }
+  return {};
+}
+
+TEST(LazyLibrary, PutsTheAddressesOfAllFunctionsInTheirSlots) {
+  constexpr const char* kNames[] = {"zlibVersion", "adler32"};
+  void* slots[] = {nullptr, nullptr};
+  CLazyLibrary library("libz.so.1", kNames, slots);
+  EXPECT_EQ(library.Resolve(1), reinterpret_cast<void*>(&adler32));
+  EXPECT_EQ(slots[0], reinterpret_cast<void*>(&zlibVersion));
+  EXPECT_EQ(slots[1], reinterpret_cast<void*>(&adler32));
+}
+
+TEST(LazyLibrary, AllThreadsThatAskFirstGetTheSameFunction) {
+  constexpr const char* kNames[] = {"zlibVersion"};
+  void* slots[] = {nullptr};
+  CLazyLibrary library("libz.so.1", kNames, slots);
+  std::vector<void*> found(8);
+  std::vector<std::thread> threads;
+  for (void*& each : found) threads.emplace_back([&library, &each] { each = library.Resolve(0); });
+  for (std::thread& thread : threads) thread.join();
+  for (void* each : found) EXPECT_EQ(each, reinterpret_cast<void*>(&zlibVersion));
+}
+
+// No call is answered without the function, and no slot is set unless all can be: each call fails the same way.
+TEST(LazyLibrary, AMissingLibraryOrFunctionFailsEveryCallWithTheLoadersReason) {
+  constexpr const char* kNames[] = {"zlibVersion", "quarnel_no_such_function"};
+  void* slots[] = {nullptr, nullptr};
+  CLazyLibrary missingFunction("libz.so.1", kNames, slots);
+  for (size_t index : {0, 1, 0}) {
+    EXPECT_THAT(MissingLibraryText([&] { missingFunction.Resolve(index); }),
+                MatchesRegex("Cannot find quarnel_no_such_function in libz\\.so\\.1: .*undefined symbol: "
+                             "quarnel_no_such_function"));
+  }
+  EXPECT_EQ(slots[0], nullptr);
+  EXPECT_EQ(slots[1], nullptr);
+
+  CLazyLibrary missingLibrary("libquarnel-no-such-library.so.1", kNames, slots);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(MissingLibraryText([&] { missingLibrary.Resolve(0); }),
+              "Cannot load libquarnel-no-such-library.so.1: libquarnel-no-such-library.so.1: cannot open shared "
+              "object file: No such file or directory");
+  }
+  EXPECT_EQ(slots[0], nullptr);
+}
+
+#ifdef QUARNEL_TEST_MISSING_LIBRARY
+extern "C" int quarnel_missing_library_function(int);
+
+// The error passes through a generated entry point to its caller, from every thread that calls first at once, and
+// again at a later call.
+TEST(LazyLibrary, AnEntryPointOfAMissingLibraryThrowsToItsCaller) {
+  constexpr const char* kText =
+      "Cannot load libquarnel-no-such-library.so.1: libquarnel-no-such-library.so.1: cannot open shared object file: "
+      "No such file or directory";
+  std::vector<std::string> texts(4);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < std::ssize(texts); ++i) {
+    threads.emplace_back([i, &texts] { texts[i] = MissingLibraryText([i] { quarnel_missing_library_function(i); }); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& text : texts) EXPECT_EQ(text, kText);
+  EXPECT_EQ(MissingLibraryText([] { quarnel_missing_library_function(1); }), kText);
+}
+#endif
+
+}  // namespace
+}  // namespace ZEB
