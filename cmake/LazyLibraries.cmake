@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: Apache-2.0
 # With QUARNEL_LAZY_LIBRARIES, libraries that most conversions never call are loaded when one of their functions is
 # first called: OpenSSL, which binds several thousand symbols when it is loaded, and the codecs and colour management
-# that a page of text does without. A process that then cannot load one of them ends with a line naming it, so the
-# default links them as usual, and a host that lacks one is told when it loads this library. Each lazy_NAME target stands for the library's imported target: its headers, and in place of the library the
-# entry points that scripts/generate_lazy_bindings.py makes from src/platform/lazy/NAME.txt. The entry points are
-# written for x86-64; elsewhere, and for a library linked from its archive, lazy_NAME links the library itself.
+# that a page of text does without. libquarnel.so then does not list them as needed. One that cannot be loaded fails
+# the call that needed it, and with it the conversion, with an error that names it. Each lazy_NAME target stands for
+# the library's imported target: its headers, and in place of the library the entry points that
+# scripts/generate_lazy_bindings.py makes from src/platform/lazy/NAME.txt. The entry points are written for x86-64
+# Linux; elsewhere, and for a library linked from its archive, lazy_NAME links the library itself.
 
 option(QUARNEL_LAZY_LIBRARIES "Load OpenSSL, Little CMS, libpng, libjpeg and OpenJPEG when first called" ON)
 set(QUARNEL_LAZY_BINDING OFF)

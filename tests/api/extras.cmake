@@ -25,3 +25,8 @@ endif()
 # The command line, run as its users run it.
 add_dependencies(api_test quarnel-convert)
 target_compile_definitions(api_test PRIVATE QUARNEL_CONVERT="$<TARGET_FILE:quarnel-convert>")
+
+# Where the library loads its dependencies at their first call, a test starts conversions without each of them.
+if(QUARNEL_LAZY_BINDING)
+  target_compile_definitions(api_test PRIVATE QUARNEL_TEST_LAZY_LIBRARIES)
+endif()
