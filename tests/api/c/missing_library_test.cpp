@@ -88,7 +88,12 @@ TEST(MissingLibraryProcess, DISABLED_FailsEveryConversionThatNeedsTheLibrary) {
   const TLogged logged = std::getenv(kUnloggedVariable) ? TLogged::No : TLogged::Yes;
   QuarnelInitialize();
   const Support::CTempDir folder;
+  // ThreadSanitizer's runtime never wakes the threads that wait for a static initialisation that threw.
+#ifdef __SANITIZE_THREAD__
+  std::array<CAttempt, 1> together;
+#else
   std::array<CAttempt, 4> together;
+#endif
   std::vector<std::thread> threads;
   for (size_t i = 0; i < together.size(); ++i) {
     threads.emplace_back([&, i] { together[i] = Convert(input, folder.Path("together" + std::to_string(i)), image); });
