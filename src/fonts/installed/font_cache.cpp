@@ -51,6 +51,7 @@ static_assert(sizeof(CCodePages) + std::size(kStoredNumbers) * sizeof(double) + 
 void WriteUnits(std::vector<uint8_t>& out, std::u16string_view text) {
   const size_t start = out.size();
   out.resize(start + text.size() * sizeof(char16_t));
+  if (text.empty()) return;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out.data() + start, text.data(), text.size() * sizeof(char16_t));
   } else {
