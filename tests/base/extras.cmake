@@ -13,3 +13,11 @@ if(QUARNEL_LAZY_BINDING)
   target_sources(base_test PRIVATE "${missing_entries}")
   target_compile_definitions(base_test PRIVATE QUARNEL_TEST_MISSING_LIBRARY)
 endif()
+# Where those libraries are linked as usual, a test holds that every function of theirs that the library or a program of
+# the build calls is in its list, so that the build that loads them at their first call links too.
+if(NOT QUARNEL_LAZY_BINDING)
+  find_program(NM_PROGRAM nm REQUIRED)
+  get_property(lazy_tables GLOBAL PROPERTY QUARNEL_LAZY_TABLES)
+  add_test(NAME lazy_lists COMMAND "${PYTHON_PROGRAM}" "${CMAKE_CURRENT_LIST_DIR}/check_lazy_lists.py" "${NM_PROGRAM}"
+    "${PROJECT_SOURCE_DIR}/src/platform/lazy" ${lazy_tables} -- $<TARGET_FILE:quarnel> $<TARGET_FILE_DIR:base_test>)
+endif()
