@@ -274,6 +274,25 @@ TEST(Metadata, TakesTheCallersPacketAndEntriesForEveryCopy) {
   }
 }
 
+// An XMP date with an hour gives a zone, so a date set without one is said in Info as XMP holds it, and both sides
+// agree at PDF/A-1 (ISO 19005-1, 6.7.3).
+TEST(Metadata, SetsADateOnBothSidesAsXmpHoldsIt) {
+  for (const auto& [given, info] : {std::pair{u"D:2020031512", u"D:20200315120000Z"},
+                                    {u"D:20200315123045", u"D:20200315123045Z"},
+                                    {u"D:20200315+01'00'", u"D:20200315"},
+                                    {u"D:20200315123045-08'30'", u"D:20200315123045-08'30'"}}) {
+    const std::string copy = CopyAs(WithMetadata("", "").Build(), ePDFA1b, [&](CDocument& output) {
+      EXPECT_TRUE(output.GetMetadata().SetInfoEntry(u"CreationDate", given));
+      EXPECT_EQ(output.GetMetadata().GetInfo()["CreationDate"].GetText(), info);
+    });
+    COpenDocument reopened(copy);
+    CMetadata& metadata = reopened.GetMetadata();
+    EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                                 metadata.GetXMP()->GetMeta(), {true, true}))
+        << ZEB::WideToAnsi(given);
+  }
+}
+
 TEST(MetadataChecks, CompareInfoWithXmp) {
   const std::string noon = "/CreationDate(D:20200101120000+01'00')";
   const auto created = [](const std::string& date) { return "<xmp:CreateDate>" + date + "</xmp:CreateDate>"; };

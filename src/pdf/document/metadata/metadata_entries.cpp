@@ -176,10 +176,15 @@ void CMetadata::SetText(std::string_view key, TText value, TSetterMode mode) {
 }
 
 void CMetadata::SetDate(std::string_view key, const std::optional<ZEB::CDate>& value, TSetterMode mode) {
+  // An XMP date with an hour gives a time zone, UTC where the date has none, and a PDF date with a zone gives its
+  // seconds. Both sides then say the same instant, zone and fields (ISO 19005-1, 6.7.3).
+  std::optional<ZEB::CDate> date = value;
+  if (value) date = ParseDate(value->FormatW(ZEB::TDateForm::Xmp), ZEB::TDateForm::Xmp).value_or(*value);
+  if (date && date->fields.Has(ZEB::TDateField::Hour)) date->fields.Set(ZEB::TDateField::Second);
   if (XMP::CMeta* meta = GetMetaForSetter(mode)) {
-    ReplaceProperty(*meta, *FindInfoMapping(key), value ? meta->CreateLiteral(*value) : nullptr);
+    ReplaceProperty(*meta, *FindInfoMapping(key), date ? meta->CreateLiteral(*date) : nullptr);
   }
-  StoreEntry(GetInfoForSetter(value.has_value(), mode), key, value ? MakeDateString(*value) : nullptr);
+  StoreEntry(GetInfoForSetter(date.has_value(), mode), key, date ? MakeDateString(*date) : nullptr);
 }
 
 void CMetadata::SetTitle(TText value, TSetterMode mode) { SetText("Title", value, mode); }
