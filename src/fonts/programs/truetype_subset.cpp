@@ -60,10 +60,13 @@ void SubsetPost(TTF::CPost& post, const CGlyphSelection& selection) {
   std::vector<std::string> names;
   std::unordered_map<uint16_t, uint16_t> renumbered;
   for (size_t glyph = 0; glyph < post.glyphNameIndex.size(); ++glyph) {
-    const std::string_view name = post.GetGlyphName(glyph);
-    if (!selection.Contains(glyph) || name.empty()) continue;
     uint16_t index = post.glyphNameIndex[glyph];
+    // An index beyond the table's own names names nothing; the glyph stays .notdef.
+    const bool namesNothing =
+        index >= TTF::kStandardGlyphCount && index - TTF::kStandardGlyphCount >= std::ssize(post.names);
+    if (!selection.Contains(glyph) || namesNothing) continue;
     if (index >= TTF::kStandardGlyphCount) {
+      const std::string_view name = post.GetGlyphName(glyph);
       const auto [entry, isNew] = renumbered.emplace(index, TTF::kStandardGlyphCount + names.size());
       if (isNew) names.emplace_back(name);
       index = entry->second;

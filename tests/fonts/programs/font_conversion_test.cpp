@@ -8,6 +8,7 @@
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/quadratic_curves.h"
+#include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -142,6 +143,27 @@ TEST_F(FontConversion, AProgramWithoutCMapFindsItsGlyphsByTheirNames) {
   for (const char16_t c : std::u16string_view(u"AZaz\u00C4")) {
     EXPECT_EQ(converted.GetCMap(kWindowsUnicode).at(c), original.GetCMap(kWindowsUnicode).at(c)) << int{c};
   }
+}
+
+// A program written for a PDF font takes its hhea from its fields, as it takes head and OS/2, whether its own cmap is
+// kept or a copy gets a rebuilt one.
+TEST_F(FontConversion, ATrueTypeProgramIsWrittenWithTheHheaOfItsFields) {
+  const auto hheaOf = [](CFont& font) -> TTF::Chhea& {
+    return dynamic_cast<CFontProgramTrueType&>(*font.GetFontProgramFromDescriptor()).GetTTF().hhea;
+  };
+  const std::string first = AddSimpleTrueType(32, "/Encoding/WinAnsiEncoding");
+  const std::string second = AddSimpleTrueType(32, "/Encoding/WinAnsiEncoding");
+  CFont& kept = *Font(first);
+  ASSERT_FALSE(hheaOf(kept).IsMarkedForRewrite());
+  hheaOf(kept).lineGap = 1234;
+  EXPECT_EQ(ReadTTF(Convert(kept, {""}))->hhea.lineGap, 1234);
+
+  CFont& rebuilt = *Font(second);
+  TTF::Chhea& stored = hheaOf(rebuilt);
+  const uint32_t length = stored.GetLength();
+  stored.SetLength(length + 4);
+  ASSERT_FALSE(stored.IsMarkedForRewrite());
+  EXPECT_EQ(ReadTTF(Convert(rebuilt, {"", true, true}))->hhea.GetLength(), length);
 }
 
 TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {

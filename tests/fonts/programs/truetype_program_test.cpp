@@ -434,6 +434,33 @@ TEST(TrueTypeProgram, ARenumberedSubsetNeverKeepsOldGlyphIndices) {
   EXPECT_GT(mapped, 1000u);
 }
 
+// The names of the kept glyphs that the post table holds itself are renumbered in the order of their first use; an
+// empty one stays a name of its own, also as the last one written, and an index beyond the names, which names nothing,
+// becomes .notdef.
+TEST(TrueTypeProgram, ASubsetRenumbersTheNamesItKeeps) {
+  const Program program = Load();
+  TTF::CPost& post = program->GetTTF().post;
+  ASSERT_TRUE(post.HasNameIndex());
+  const auto ownName = [&post](uint16_t glyph, std::string name) {
+    post.glyphNameIndex[glyph] = static_cast<uint16_t>(TTF::kStandardGlyphCount + post.names.size());
+    post.names.push_back(std::move(name));
+  };
+  ownName(kA, "");
+  ownName(kSpace, "dropped");
+  ownName(kFive, "fiver");
+  post.glyphNameIndex[kB] = static_cast<uint16_t>(TTF::kStandardGlyphCount + post.names.size());
+  for (const uint16_t glyph : {uint16_t{0}, kFive, kA, kB}) program->GetGlyphUsage()[glyph] = 1;
+  ASSERT_TRUE(program->PrepareForEmbedding(FontUse::kNonSymbolic) && program->Subset(0));
+
+  EXPECT_THAT(post.names, ElementsAre("fiver", ""));
+  EXPECT_EQ(post.glyphNameIndex[kFive], TTF::kStandardGlyphCount);
+  EXPECT_EQ(post.glyphNameIndex[kA], TTF::kStandardGlyphCount + 1);
+  EXPECT_EQ(post.glyphNameIndex[kB], 0);
+  EXPECT_EQ(post.glyphNameIndex[kSpace], 0);
+  EXPECT_EQ(post.glyphNameIndex.size(), kB + 1u);
+  EXPECT_TRUE(PassesSanitizer(BytesOf(program)));
+}
+
 TEST(TrueTypeProgram, MergesSubsetsWithTheirIndices) {
   const Program first = SubsetFor(u"AB");
   EXPECT_EQ(first->Merge(*SubsetFor(u"A"), FontUse::kByGlyphIndex), MergeResult::NothingToAdd);
@@ -520,6 +547,27 @@ TEST(TrueTypeProgram, SaysWhyAMergeIsRefused) {
                                         "36 vs 1"),
                      testing::HasSubstr("Need TTF merge because of cmap(1,0) format 0 GID difference (CID 66)"),
                      testing::HasSubstr("Aborting TTF merge because of cmap(1,0) format 0 byte overflow.")));
+}
+
+// A merged segmented subtable that its 16-bit length cannot state refuses the merge, and leaves both programs as they
+// were: each font alone maps half the characters, each to a glyph of its own.
+TEST(TrueTypeProgram, RefusesAMergeWhoseSegmentedSubtableOutgrowsItsLength) {
+  const auto alternating = [](uint16_t first, uint16_t last) {
+    CCodeRangeMap ranges;
+    for (uint32_t code = first; code <= last; ++code) {
+      ranges.Append(static_cast<uint16_t>(code), static_cast<uint16_t>(code), code % 2 ? kA : kB);
+    }
+    return ranges;
+  };
+  const Program own = WithCMap(kWindowsUnicode, 4, alternating(0x20, 0x6FFF));
+  CCodeRangeMap otherRanges = alternating(0x7000, 0xDFFF);
+  otherRanges.Append(0x41, 0x41, kA);
+  const Program other = WithCMap(kWindowsUnicode, 4, std::move(otherRanges));
+  const int count = own->GetNumGlyphs();
+  const std::string before = BytesOf(own);
+  EXPECT_EQ(own->Merge(*other, 0), MergeResult::Impossible);
+  EXPECT_EQ(own->GetNumGlyphs(), count);
+  EXPECT_TRUE(BytesOf(own) == before);
 }
 
 // Composites agree when their components stand for the same glyphs: a component that the font lacks stands for

@@ -73,8 +73,13 @@ bool CPost::FitsOffsets() const {
 
 bool CPost::Write(CTTF&) {
   if (version == kVersion2_5 && !FitsOffsets()) version = kVersion2;
-  // An empty name before others has to keep its place, or they would answer to the wrong index.
-  while (!names.empty() && names.back().empty()) names.pop_back();
+  // Empty names at the end that no glyph refers to are left out. One that a glyph names, or one before others, keeps
+  // its place, or the indices would point past the names or answer to the wrong one.
+  size_t namesUsed = 0;
+  for (const uint16_t index : glyphNameIndex) {
+    if (index >= kStandardGlyphCount) namesUsed = std::max<size_t>(namesUsed, index - kStandardGlyphCount + 1);
+  }
+  while (names.size() > namesUsed && names.back().empty()) names.pop_back();
 
   size_t length = kHeaderLength;
   if (HasNameIndex()) length += sizeof(uint16_t) + glyphNameIndex.size() * (version == kVersion2 ? 2 : 1);
