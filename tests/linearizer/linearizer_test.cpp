@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "base/trace_capture.h"
@@ -131,6 +132,23 @@ std::string WithStructure(bool hasOutlines) {
   return pdf.Build();
 }
 
+// An article that runs over the first and the last page, and an opening action that shows the second.
+std::string WithThreads() {
+  CPdfBuilder pdf;
+  const std::string thread = pdf.Reserve(), first = pdf.Reserve(), last = pdf.Reserve();
+  std::string pages[3];
+  for (int page = 0; page < 3; ++page) {
+    const std::string bead = page == 0 ? first : page == 2 ? last : "";
+    pages[page] = pdf.AddPage("0 0 9 9 re f", {}, bead.empty() ? "" : "/B[" + bead + "]");
+  }
+  pdf.Set(thread, "<</Type/Thread/I<</Title(t)>>/F " + first + ">>");
+  pdf.Set(first, "<</Type/Bead/T " + thread + "/N " + last + "/V " + last + "/P " + pages[0] + "/R[0 0 9 9]>>");
+  pdf.Set(last, "<</Type/Bead/N " + first + "/V " + first + "/P " + pages[2] + "/R[0 0 9 9]>>");
+  pdf.AddToCatalog("/Threads[" + thread + "]/OpenAction " + pdf.Add("[" + pages[1] + "/FitH 9]") +
+                   "/ViewerPreferences<</HideToolbar true>>");
+  return pdf.Build();
+}
+
 void ExpectSameDocument(const std::string& input, const std::string& output) {
   const std::string info = "pdfinfo - | grep -v '^File size\\|^Optimized'";
   EXPECT_EQ(Support::OutputOf(info, output), Support::OutputOf(info, input));
@@ -153,6 +171,7 @@ TEST(Linearizer, QpdfAcceptsTheHints) {
       {"thumbnails", WithThumbnails()},
       {"structure", WithStructure(false)},
       {"outlines of the structure", WithStructure(true)},
+      {"threads", WithThreads()},
   };
   for (const auto& [name, input] : inputs) {
     SCOPED_TRACE(name);
@@ -162,6 +181,59 @@ TEST(Linearizer, QpdfAcceptsTheHints) {
     EXPECT_THAT(output, HasSubstr("/L " + std::to_string(output.size()) + "\r\n"));
     ExpectSameDocument(input, output);
   }
+}
+
+// What a viewer needs to open the document comes with the catalog, before the first page (ISO 32000-1, F.3.5).
+TEST(Linearizer, WritesWhatOpensTheDocumentWithTheCatalog) {
+  const std::string output = Linearize(WithThreads());
+  const size_t catalog = output.find("/Type /Catalog"), firstPage = output.find("/Type /Page\r\n");
+  ASSERT_NE(firstPage, std::string::npos);
+  for (const char* opening : {"/Type /Thread\r\n", "/FitH 9", "/Type /Bead\r\n"}) {
+    const size_t found = output.find(opening);
+    EXPECT_TRUE(catalog < found && found < firstPage) << opening;
+  }
+}
+
+// AES gives other bytes on each pass over a string, and a literal string of them would take other room each time: the
+// strings are written in hexadecimal, whose room does not change, so that the hint tables measured first still hold.
+TEST(Linearizer, WritesTheStringsOfAnAesOutputInHexadecimal) {
+  CPdfBuilder pdf;
+  for (int page = 0; page < 3; ++page) {
+    std::string strings;
+    for (int i = 0; i < 100; ++i) strings += pdf.Add("(string " + std::to_string(page * 100 + i) + ")") + ' ';
+    pdf.AddPage("0 0 9 9 re f", {}, "/PieceInfo<</Strings[" + strings + "]>>");
+  }
+  for (const int level : {128, 256}) {
+    const std::string output = Linearize(pdf.Build(), {}, {"", "owner", -1, level});
+    EXPECT_THAT(Qpdf("--check-linearization", output, ""), HasSubstr("no linearization errors")) << level;
+    EXPECT_THAT(Qpdf("--decrypt --qdf --object-streams=disable", output), HasSubstr("(string 299)")) << level;
+    // An owner password alone leaves the user password empty.
+    EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr(level == 128 ? "R = 4" : "R = 6"));
+  }
+}
+
+// Each output of revision 6 has keys and salts of its own, even from the same passwords.
+TEST(Linearizer, SaltsEachOutputOfRevision6Anew) {
+  const std::string plain = Pages(1).Build();
+  const std::string first = Linearize(plain, {}, {"user", "owner", -1, 256});
+  const std::string second = Linearize(plain, {}, {"user", "owner", -1, 256});
+  for (const char* key : {"O", "U", "OE", "UE", "Perms"}) {
+    const std::regex entry(std::string("/") + key + "\\s+<([0-9A-Fa-f\\s]+)>");
+    std::smatch one, other;
+    ASSERT_TRUE(std::regex_search(first, one, entry) && std::regex_search(second, other, entry)) << key;
+    EXPECT_NE(one[1].str(), other[1].str()) << key;
+  }
+}
+
+// At revision 6 the Perms block must decrypt to one that says "adb", even where the password's hash agrees.
+TEST(Linearizer, RefusesARevision6InputWhosePermsDoNotAgree) {
+  std::string input = Qpdf("--object-streams=disable --encrypt user owner 256 --", Pages(1).Build());
+  ASSERT_FALSE(Linearize(input, "user").empty());
+  const size_t perms = input.find("/Perms <");
+  ASSERT_NE(perms, std::string::npos);
+  char& digit = input[perms + 8 + 20];
+  digit = digit == '0' ? '1' : '0';
+  for (const char* password : {"user", "owner"}) EXPECT_EQ(Linearize(input, password), "") << password;
 }
 
 // The header of the output gives the version that the catalog declares, and a version from 2.0 on is refused.
@@ -211,6 +283,41 @@ TEST(Linearizer, KeepsTheEncryptionOfAnInputWhoseVersionAndRevisionDisagree) {
     EXPECT_EQ(Support::ExtractText(Qpdf("--decrypt", output)), Support::ExtractText(plain));
     EXPECT_THAT(output, HasSubstr("/StrF /StdCF\r\n/StmF /StdCF\r\n"));
   }
+}
+
+// Strings and streams are decrypted by the crypt filters that StrF and StmF name (ISO 32000-1, 7.6.5): under the
+// Identity filter a string is plain, and decrypting it anyway would garble it.
+TEST(Linearizer, LeavesPlainTheStringsOfTheIdentityFilter) {
+  CPdfBuilder pdf = Pages(1);
+  const std::string title(48, 'T');  // As long as the AES form of the title, so that no offset moves.
+  std::string input = Qpdf("--object-streams=disable --encrypt '' owner 128 --use-aes=y --", pdf.Build());
+  const std::pair<std::regex, std::string> edits[] = {
+      {std::regex("/StmF /StdCF /StrF /StdCF"), "/StmF/StdCF/StrF/Identity"},
+      {std::regex("<[0-9a-f]{96}>\n"), "(" + title + ")" + std::string(48, ' ') + '\n'},
+  };
+  for (const auto& [from, to] : edits) {
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(input, found, from)) << to;
+    input.replace(found.position(), found.length(), to);
+  }
+  const std::string output = Linearize(input);
+  ASSERT_FALSE(output.empty());
+  EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("is user password"));
+  // Poppler reads no Identity filter beside another; qpdf does.
+  const std::string decrypted = Qpdf("--decrypt --qdf --object-streams=disable", output);
+  EXPECT_THAT(decrypted, HasSubstr("(" + title + ")"));
+  EXPECT_EQ(Support::ExtractText(decrypted), Support::ExtractText(pdf.Build()));
+}
+
+// Before revision 5 a password in UTF-16 with its byte-order mark is the same text in PDFDocEncoding; a character
+// that PDFDocEncoding lacks is dropped from it.
+TEST(Linearizer, OpensWithAPasswordInUtf16) {
+  const std::string input = Qpdf("--allow-weak-crypto --encrypt user owner 128 --use-aes=n --", Pages(1).Build());
+  const std::string utf16("\xFE\xFF\0u\0s\0e\0r", 10);
+  for (const std::string& password : {utf16, utf16 + "\x4E\x2D", std::string("\xFE\xFF\0o\0w\0n\0e\0r", 12)}) {
+    EXPECT_FALSE(Linearize(input, password).empty()) << password.size();
+  }
+  EXPECT_EQ(Linearize(input, std::string("\xFE\xFF\0u\0s\0e", 8)), "");
 }
 
 // At revision 2 a password opens the input only when the whole of U agrees (ISO 32000-1, Algorithm 6).

@@ -190,6 +190,19 @@ TEST(LinearizerSyntax, PacksBits) {
   }
 }
 
+// The glyph tables begin at their first code; WinAnsi takes "minus" for the hyphen that stands in for it.
+TEST(LinearizerFonts, LooksUpTheGlyphTables) {
+  EXPECT_EQ(PDPDFEncodingGlyphs.GetCode("bullet"), 128u);
+  EXPECT_EQ(PDPDFEncodingGlyphs.GetCode("/breve"), 24u);
+  EXPECT_EQ(PDPDFEncodingGlyphs.GetName(24), "breve");
+  EXPECT_EQ(PDPDFEncodingGlyphs.GetName(23), "");
+  EXPECT_EQ(PDPDFEncodingGlyphs.GetName(256), "");
+  EXPECT_EQ(PDWinAnsiGlyphs.GetCode("minus"), 45u);
+  EXPECT_EQ(PDWinAnsiGlyphs.GetCode("nosuchglyph"), std::nullopt);
+  EXPECT_EQ(PDUnicodeGlyphs::GetCode("zeta"), 0x03B6u);
+  EXPECT_EQ(PDUnicodeGlyphs::GetName(0x41), "A");
+}
+
 TEST(LinearizerFonts, MeasuresTextThroughEncodings) {
   Support::CPdfBuilder pdf;
   pdf.AddStream({}, "1 beginbfchar <01> <00660069> endbfchar 1 beginbfrange <02> <03> <0058> endbfrange");
