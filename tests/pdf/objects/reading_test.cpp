@@ -250,6 +250,17 @@ TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
   EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
 }
 
+// So does a file cut short after the first part of an update, whose sections give no root, as in a linearized file that
+// lost its main table.
+TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
+  const std::string body = "%PDF-1.5\n" + kStream;
+  const std::string rows = "\0\0\0\0\0\0\1"s + static_cast<char>(9) + '\0';
+  const std::string table = "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 3/W[1 1 1]/Prev 9999", rows);
+  const CInput input(body + table + "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n" + kCatalog);
+  EXPECT_FALSE(input.isParsed);
+  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+}
+
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes
 // nothing from before the header.
 TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {

@@ -42,8 +42,9 @@ class CXRefRecovery {
     if (takesTrailer) TakeTrailers();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
-    // A completed table keeps the trailer of the sections that were read, if no later one is found.
-    const bool needsTrailer = trailer == RecoveredTrailer::Take && mode != RecoveryMode::Complete;
+    // A completed table keeps the trailer of the sections that were read, if no later one is found, and if they gave
+    // a root.
+    const bool needsTrailer = trailer == RecoveredTrailer::Take && (mode != RecoveryMode::Complete || !m_file.m_root);
     if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot())) {
       m_file.ReportError(takesTrailer ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
