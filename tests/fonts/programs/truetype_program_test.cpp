@@ -308,6 +308,9 @@ TEST(TrueTypeProgram, RepairsSymbolicCMaps) {
   EXPECT_TRUE(program->GetTTF().name.IsMarkedForRewrite());
   program->PrepareForEmbedding(FontUse::kNonSymbolic | FontUse::kSymbolic);
   EXPECT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
+  program = Load(BytesOf(program));
+  program->PrepareForEmbedding(FontUse::kNonSymbolic);
+  EXPECT_TRUE(program->GetTTF().name.IsMarkedForRewrite());
 
   // A symbol code without glyph does not undo the glyph of its plain code.
   program = WithCMap(kWindowsSymbol, 4, RangesOf({{0x41, 0x41, kA}, {0xF041, 0xF041, 0}}));
