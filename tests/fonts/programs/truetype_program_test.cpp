@@ -216,8 +216,8 @@ TEST(TrueTypeProgram, AnswersSoundlyWhereTheCMapIsOdd) {
   EXPECT_EQ(program->GetGlyphNames()[kA], "A");
 }
 
-// Metrics grow to whatever 16 bits hold; only the head box stops at -32767. A box inside the head box leaves the head
-// table as it was stored, and still extends the line metrics.
+// Metrics grow to whatever 16 bits hold, and no further; only the head box stops at -32767. A box inside the head box
+// leaves the head table as it was stored, and still extends the line metrics.
 TEST(TrueTypeProgram, ExtendsItsMetrics) {
   const Program program = Load();
   TTF::CTTF& font = program->GetTTF();
@@ -233,6 +233,9 @@ TEST(TrueTypeProgram, ExtendsItsMetrics) {
   EXPECT_EQ(font.head.box.xMin, -32767);
   EXPECT_EQ(font.head.box.yMin, -32767);
   EXPECT_EQ(font.hhea.descender, -32768);
+  // Beyond 16 bits a metric stops at the largest value rather than wrapping round.
+  ASSERT_TRUE(program->ExtendAscent(20000));
+  EXPECT_EQ(font.hhea.ascender, 32767);
 }
 
 // Edits of the program reach the font that it writes; a post table of an unknown version is said to be one and names
