@@ -105,6 +105,8 @@ int CFontProgramTrueType::ConvertCMap(bool symbolic) {
       subtable->platformID == TTF::kPlatformWindows ? CCMapSubtable::kFormatSegments : CCMapSubtable::kFormatBytes;
   CCodeRangeMap ranges;
   if (ReadCMapRanges(ranges, *subtable) && ConvertCMapFormat(ranges, *subtable, format)) {
+    // The table is written as it now is, not as it was stored.
+    m_font.cmap.MarkForRewrite();
     ZEB::TraceInfo(TTF::kTraceComponent, "Converted cmap platform %d / encoding %d format %d to format %d.",
                    subtable->platformID, subtable->encodingID, CCMapSubtable::kFormatHighByte, format);
   }

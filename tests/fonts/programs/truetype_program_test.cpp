@@ -270,6 +270,9 @@ TEST(TrueTypeProgram, ConvertsAFormat2Subtable) {
                     LiberationSans()));
   const std::u16string_view codes = u"\u0041\u8140\u8141\u8142\u8240";
   EXPECT_THAT(program->GetCodeToGIDMap(codes.size(), codes), ElementsAre(kA, kB, kNoGlyph, kSpace, kA));
+  // The font is written with the subtable it converted, also where nothing else changes the cmap.
+  ASSERT_TRUE(program->PrepareForEmbedding(FontUse::kNonSymbolic));
+  EXPECT_EQ(ReadTTF(BytesOf(program))->cmap.subtables.at(0).format, CCMapSubtable::kFormatSegments);
 }
 
 TEST(TrueTypeProgram, BuildsCompactSegments) {
