@@ -558,6 +558,23 @@ TEST(TrueTypeProgram, SaysWhyAMergeIsRefused) {
                      testing::HasSubstr("Aborting TTF merge because of cmap(1,0) format 0 byte overflow.")));
 }
 
+// A merge writes its post table anew, also when the glyphs that it adds bring no names.
+TEST(TrueTypeProgram, AMergeWritesItsPostTable) {
+  const auto nameless = [](CCodeRangeMap ranges) {
+    const Program program = WithCMap(kWindowsUnicode, 4, std::move(ranges));
+    TTF::CPost& post = program->GetTTF().post;
+    post.version = TTF::CPost::kVersion3;
+    post.glyphNameIndex.clear();
+    post.names.clear();
+    post.MarkForRewrite();
+    return Load(BytesOf(program));
+  };
+  const Program own = nameless(RangesOf({{0x41, 0x41, kA}})), other = nameless(RangesOf({{0x41, 0x42, kA}}));
+  ASSERT_FALSE(own->GetTTF().post.IsMarkedForRewrite());
+  ASSERT_EQ(own->Merge(*other, 0), MergeResult::Merged);
+  EXPECT_TRUE(own->GetTTF().post.IsMarkedForRewrite());
+}
+
 // A merged segmented subtable that its 16-bit length cannot state refuses the merge, and leaves both programs as they
 // were: each font alone maps half the characters, each to a glyph of its own.
 TEST(TrueTypeProgram, RefusesAMergeWhoseSegmentedSubtableOutgrowsItsLength) {
