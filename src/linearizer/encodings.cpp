@@ -27,19 +27,22 @@ class PDSymbolicEncoding : public PDEncoding {
   std::string_view GetGlyphName(uint32_t code) const override { return m_glyphs.GetName(code); }
   std::optional<uint32_t> GetCode(std::string_view name) const override { return m_glyphs.GetCode(name); }
 
- private:
+ protected:
   const PDGlyphList& m_glyphs;
 };
 
-// An encoding of Latin text, into which other text can be recoded.
+// An encoding of Latin text, into which other text can be recoded. Of its names only WinAnsi's give codes back.
 class PDStandardEncoding : public PDSymbolicEncoding {
  public:
   using PDSymbolicEncoding::PDSymbolicEncoding;
 
+  std::optional<uint32_t> GetCode(std::string_view) const override { return std::nullopt; }
   uint32_t FromUnicode(uint32_t unicode) const override {
-    return GetCode(PDUnicodeGlyphs::GetName(unicode)).value_or(unicode);
+    return m_glyphs.GetCode(PDUnicodeGlyphs::GetName(unicode)).value_or(unicode);
   }
-  uint32_t FromWinAnsi(uint32_t code) const override { return GetCode(PDWinAnsiGlyphs.GetName(code)).value_or(code); }
+  uint32_t FromWinAnsi(uint32_t code) const override {
+    return m_glyphs.GetCode(PDWinAnsiGlyphs.GetName(code)).value_or(code);
+  }
 };
 
 class PDWinAnsiEncoding final : public PDStandardEncoding {
@@ -49,6 +52,7 @@ class PDWinAnsiEncoding final : public PDStandardEncoding {
   std::u16string ToUnicode(uint32_t code) const override {
     return ToText(PDUnicodeGlyphs::GetCode(GetGlyphName(code)).value_or(code));
   }
+  std::optional<uint32_t> GetCode(std::string_view name) const override { return m_glyphs.GetCode(name); }
   uint32_t FromWinAnsi(uint32_t code) const override { return code; }
 };
 

@@ -165,6 +165,8 @@ std::span<const std::shared_ptr<const PDFontData>> PDStandardFont::InitTables() 
   return fonts;
 }
 
+// Through the glyph's name, in the encoding that the base font's widths are indexed by. WinAnsi codes would give a
+// symbol font the widths of other glyphs.
 uint32_t PDStandardFont::GetWidth(uint32_t code) const {
   return m_base->GetWidth(m_base->GetEncoding()->GetCode(GetEncoding()->GetGlyphName(code)).value_or(code));
 }

@@ -726,6 +726,19 @@ TEST(Linearizer, StopsAPageTreeThatCountsWithoutEnd) {
   EXPECT_FALSE(reader.ReadPageTree());
 }
 
+// A page tree of any real depth is read; one deeper than a walk may go is refused, not followed down the stack.
+TEST(Linearizer, ReadsAPageTreeOfBoundedDepth) {
+  for (const auto& [depth, isRead] : {std::pair(200, true), {200'000, false}}) {
+    CPdfBuilder pdf;
+    std::string node = pdf.AddPage();
+    for (int level = 0; level < depth; ++level) node = pdf.Add("<</Type/Pages/Count 1/Kids[" + node + "]>>");
+    pdf.Set("2 0 R", "<</Type/Pages/Count 1/Kids[" + node + "]>>");
+    PDFileReader reader;
+    ASSERT_TRUE(reader.OpenMemory(Support::Bytes(pdf.Build()), {}));
+    EXPECT_EQ(reader.ReadPageTree(), isRead) << depth;
+  }
+}
+
 TEST(Linearizer, WritesAPlainFileWithABalancedPageTree) {
   PDFileWriter writer;
   writer.CreateMemory();

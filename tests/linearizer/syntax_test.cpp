@@ -220,6 +220,43 @@ TEST(LinearizerFonts, MeasuresTextThroughEncodings) {
   PDString text = "\xE4";
   PDFontData("Mac", PDEncoding::MacRoman()).Reencode(text);
   EXPECT_EQ(text, "\x8A");
+  // MacRoman names its codes but, unlike WinAnsi, gives no code for a name.
+  EXPECT_EQ(PDEncoding::MacRoman()->GetCode("Adieresis"), std::nullopt);
+  EXPECT_EQ(PDEncoding::WinAnsi()->GetCode("Adieresis"), 0xC4u);
+}
+
+// A standard font measures each glyph by its own name: the bullet of Symbol is its own width, not that of the glyph
+// that its WinAnsi code would name. A code that the ToUnicode map lacks is measured through the font's encoding.
+TEST(LinearizerFonts, MeasuresStandardFontsByGlyphName) {
+  const auto fonts = PDStandardFont::InitTables();
+  EXPECT_EQ(fonts[13]->GetName(), "Symbol");
+  EXPECT_EQ(fonts[13]->GetWidth(0xB7), 460u);
+  EXPECT_EQ(fonts[12]->GetWidth(' '), 278u);
+
+  Support::CPdfBuilder pdf;
+  pdf.AddStream({}, "1 beginbfchar <01> <0066> endbfchar");
+  PDFileReader file;
+  ASSERT_TRUE(file.OpenMemory(Support::Bytes(pdf.Build()), {}));
+  PDAsciiFont::TWidths widths{};
+  widths['A'] = 667;
+  PDStandardFont font(std::make_shared<PDAsciiFont>("Base", PDEncoding::WinAnsi(), widths));
+  font.Read(file, Parse("<</ToUnicode 3 0 R>>"));
+  const CMeasuredText measured = font.MeasureText("\1A");
+  EXPECT_EQ(measured.text, u"fA");
+  EXPECT_THAT(measured.widths, testing::ElementsAre(0, testing::DoubleEq(0.667)));
+}
+
+// A BaseEncoding beneath Differences is the base of the codes that the array leaves alone.
+TEST(LinearizerFonts, ReadsTheBaseEncodingBeneathDifferences) {
+  Support::CPdfBuilder pdf;
+  PDFileReader file;
+  ASSERT_TRUE(file.OpenMemory(Support::Bytes(pdf.Build()), {}));
+  for (const auto& [base, unicode] : {std::pair("/WinAnsiEncoding", u'a'), {"/MacRomanEncoding", u'a'}}) {
+    PDFontData font("Symbolic", PDEncoding::Symbol());
+    font.Read(file, Parse(std::string("<</Encoding<</BaseEncoding") + base + "/Differences[66/A]>>>>"));
+    EXPECT_EQ(font.GetEncoding()->ToUnicode('a'), std::u16string(1, unicode)) << base;
+    EXPECT_EQ(font.GetEncoding()->ToUnicode('B'), u"A") << base;
+  }
 }
 
 }  // namespace
