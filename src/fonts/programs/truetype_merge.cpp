@@ -377,6 +377,8 @@ void CTrueTypeMerger::MergeNamesAndUsage() {
   TTF::CPost& post = m_own.font.post;
   for (size_t index = 0; index < m_slots.size() && post.HasHeader(); ++index) {
     const std::string_view name = m_slots[index].fromOther ? m_other.font.post.GetGlyphName(m_slots[index].glyph) : "";
+    // An empty name of the other font is not copied: it would only take away the name the glyph has, and with it the
+    // character that the name stands for.
     if (!name.empty()) post.SetGlyphName(m_own.font, static_cast<uint16_t>(index), name);
   }
   post.MarkForRewriteIfPresent();
