@@ -57,6 +57,24 @@ TEST(ContentCopier, DropsUnknownIntentsAndIdleScaling) {
   EXPECT_EQ(Count(out.Content(), " ri") + Count(out.Content(), "Tz"), 1);
 }
 
+// A graphics state that the resources lack changes nothing for any reader, and a Q that restores nothing leaves the
+// scaling to come as it was.
+TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
+  const struct {
+    std::string content, absent, present;
+  } cases[] = {
+      {"/Nowhere gs", " gs", "0 0 m"},
+      {"150 Tz Q BT /F 20 Tf (a) Tj ET", " Q", "150 Tz"},
+  };
+  for (const auto& [content, absent, present] : cases) {
+    const CConvertedPage out(
+        PageWith("0 G " + content + " 0 0 m 1 1 l S", "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"),
+        ePDFA2b);
+    EXPECT_EQ(Count(out.Content(), absent), 0) << out.Content();
+    EXPECT_TRUE(out.Shows(present)) << out.Content();
+  }
+}
+
 TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   const CPdfBuilder pdf = PageWith("q 0 0 1 rg 0 0 90 200 re W n " + Repeat("q ", 40) + "1 0 0 rg 0 0 200 50 re f " +
                                    Repeat("Q ", 39) + "0 60 200 50 re f Q Q 0 150 200 50 re f");
