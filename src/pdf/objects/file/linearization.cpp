@@ -27,8 +27,8 @@ void SetEncryption(ILinearizingWriter& writer, const CLinearizationSecurity& sec
   }
   writer.SetPermissions(security.permissions);
   writer.SetEncryptionLevel(security.keyLengthInBits);
-  if (!security.userPassword.IsEmpty()) writer.SetUserPassword(security.userPassword.Get());
   if (!security.ownerPassword.IsEmpty()) writer.SetOwnerPassword(security.ownerPassword.Get());
+  if (!security.userPassword.IsEmpty()) writer.SetUserPassword(security.userPassword.Get());
 }
 
 // Returns the writer if it has done its work.
