@@ -172,6 +172,19 @@ TEST(Attachments, APagesOwnAssociatedFilesJoinThoseOfItsAnnotations) {
   EXPECT_EQ(names, u"a.txt own.txt ");
 }
 
+// AF is an array (ISO 32000-2, 14.13): a file specification given alone is written as one, so that the file stays
+// associated with the page.
+TEST(Attachments, AFileGivenAloneAsAFIsWrittenInAnArray) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("", "", "/AF<</Type/Filespec/F(own.txt)/AFRelationship/Data>>");
+  const CConversion conversion(pdf, ePDFA3b);
+  EXPECT_TRUE(conversion.Succeeded());
+  const CObjectPtr files = conversion.Page()["AF"];
+  ASSERT_TRUE(files.IsArray());
+  ASSERT_EQ(files.GetSize(), 1);
+  EXPECT_EQ(files[0]["F"].GetText(), u"own.txt");
+}
+
 TEST(Attachments, ANewInvoiceReplacesTheOld) {
   const std::string invoice =
       "<CrossIndustryInvoice xmlns='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"
