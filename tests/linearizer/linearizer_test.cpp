@@ -11,6 +11,7 @@
 #include "base/trace_capture.h"
 #include "linearizer/output.h"
 #include "linearizer/stream_data.h"
+#include "pdf/objects/crypt/standard_keys.h"
 #include "pdf/objects/file.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
@@ -307,6 +308,23 @@ TEST(Linearizer, LeavesPlainTheStringsOfTheIdentityFilter) {
   const std::string decrypted = Qpdf("--decrypt --qdf --object-streams=disable", output);
   EXPECT_THAT(decrypted, HasSubstr("(" + title + ")"));
   EXPECT_EQ(Support::ExtractText(decrypted), Support::ExtractText(pdf.Build()));
+}
+
+// A stream that names the Identity crypt filter is plain in an encrypted file (ISO 32000-1, 7.6.5), and stays so.
+TEST(Linearizer, LeavesPlainAStreamOfTheIdentityCryptFilter) {
+  PDF::CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
+  PDF::SetPasswords(encryption, "", "owner");
+  const auto hex = [](std::string_view bytes) { return PDEncodeString(bytes, TStringForm::Hexadecimal); };
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  pdf.AddToCatalog("/Plain " + pdf.AddStream("/Filter/Crypt/DecodeParms<</Name/Identity>>", "a plain stream"));
+  pdf.AddToTrailer("/Encrypt " + pdf.Add("<</Filter/Standard/V 4/R 4/Length 128/CF<</StdCF<</CFM/V2/Length 16>>>>"
+                                         "/StmF/StdCF/StrF/StdCF/P -4/O " +
+                                         hex(encryption.o) + "/U " + hex(encryption.u) + ">>"));
+  const std::string output = Linearize(pdf.Build());
+  ASSERT_FALSE(output.empty());
+  EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("is user password"));
+  EXPECT_THAT(output, HasSubstr("stream\r\na plain stream"));
 }
 
 // Before revision 5 a password in UTF-16 with its byte-order mark is the same text in PDFDocEncoding; a character
