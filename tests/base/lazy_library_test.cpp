@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/unicode.h"
+#include "lazy_probe.h"
 
 namespace ZEB {
 namespace {
@@ -86,6 +88,23 @@ TEST(LazyLibrary, AnEntryPointOfAMissingLibraryThrowsToItsCaller) {
   for (std::thread& thread : threads) thread.join();
   for (const std::string& text : texts) EXPECT_EQ(text, kText);
   EXPECT_EQ(MissingLibraryText([] { quarnel_missing_library_function(1); }), kText);
+}
+
+// The first call goes through the thunk that has the library loaded, which must hand on every argument as it came:
+// those in integer and vector registers, those on the stack, and the count of vector registers of a variadic call.
+TEST(LazyLibrary, TheFirstCallHandsOnEveryArgument) {
+  TProbeArguments fixed{};
+  EXPECT_EQ(quarnel_lazy_probe_fixed(&fixed, 1, -2, 3, -4, 5, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 1L << 40, 8.25),
+            16.25);
+  EXPECT_THAT(fixed.integers, ::testing::ElementsAre(1, -2, 3, -4, 5));
+  EXPECT_THAT(fixed.reals, ::testing::ElementsAre(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5));
+  EXPECT_EQ(fixed.onStack, 1L << 40);
+  EXPECT_EQ(fixed.realOnStack, 8.25);
+
+  TProbeArguments variadic{};
+  EXPECT_EQ(quarnel_lazy_probe_variadic(&variadic, 3, 0.25, -1.75, 1e300, -7L), 3);
+  EXPECT_THAT(std::span(variadic.reals).first(3), ::testing::ElementsAre(0.25, -1.75, 1e300));
+  EXPECT_EQ(variadic.onStack, -7L);
 }
 #endif
 
