@@ -145,6 +145,7 @@ class CConverter : public CSigner, private CFileEventListener {
   CObjectPtr TraverseUnderKey(const CObjectPtr& value, TRole role);
 
   CObjectPtr Traverse(const CObjectPtr& value) override;
+  CObjectPtr OnInteger(const CObjectPtr& integer) override;
   CObjectPtr OnReal(const CObjectPtr& real) override;
   CObjectPtr OnString(const CObjectPtr& string) override;
   CObjectPtr OnName(const CObjectPtr& name) override;

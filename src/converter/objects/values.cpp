@@ -67,6 +67,9 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   return CSigner::Traverse(value);
 }
 
+// Wherever an integer stands, in private data too, it fits 32 bits (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
+CObjectPtr CConverter::OnInteger(const CObjectPtr& integer) { return ClipNumber(integer, kIntegerRange); }
+
 CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
   const double value = real.GetRealValue();
   if (IsPDFA1()) {
