@@ -19,8 +19,6 @@ namespace {
 // More than the depth at which chains are deferred, and little enough for patterns in patterns on a stack of 1 MiB.
 constexpr int kMaxCopyDepth = 256;
 
-constexpr double kClippedReal = 3.4e38;
-
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct CIntegerRange {
@@ -75,7 +73,10 @@ CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
   if (IsPDFA1()) {
     return std::abs(value) > Limits::kMaxRealOfPart1 ? MakeInteger(ZEB::SaturatingCast<int32_t>(value)) : real;
   }
-  return std::abs(value) > Limits::kMaxReal ? MakeReal(std::copysign(kClippedReal, value)) : real;
+  // A real is written without a point when it has no fraction to show, so beyond the integers it would be read as one
+  // that does not fit 32 bits (ISO 19005-2, 6.1.13).
+  return std::abs(value) > std::numeric_limits<int32_t>::max() ? MakeInteger(ZEB::SaturatingCast<int32_t>(value))
+                                                               : real;
 }
 
 CObjectPtr CConverter::OnString(const CObjectPtr& string) {

@@ -37,8 +37,11 @@ TEST(Values, NumbersStayWithinTheLimits) {
       {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [32767] 1 2147483647 5]"},
   });
   CFileConverter converter(nullptr);
-  EXPECT_EQ(converter.Copy(MakeReal(-1e39)).GetRealValue(), -3.4e38);
-  EXPECT_EQ(converter.Copy(MakeReal(3.402e38)).GetRealValue(), 3.402e38);
+  // Written without a point, such reals would be integers beyond 32 bits.
+  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(-1e39))), "-2147483648");
+  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3.402e38))), "2147483647");
+  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3e9))), "2147483647");
+  EXPECT_EQ(converter.Copy(MakeReal(2e9)).GetRealValue(), 2e9);
 }
 
 TEST(Values, StringsAndNamesAreRepaired) {
