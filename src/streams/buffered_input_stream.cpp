@@ -58,12 +58,9 @@ bool CBufferedInputStream::FillBuffer() {
   const int64_t next = GetBufferEnd();
   if (m_stream->IsSeekable() && !m_stream->Seek(next)) return StopAtEnd(next < m_stream->GetLength());
 
+  // What the buffer holds stays there when nothing more comes, so that a seek back into it reads nothing again.
   const size_t count = m_stream->ReadSome({m_buffer.get(), m_capacity});
-  if (count == kReadFailed) {
-    DiscardBuffer(next);
-    return StopAtEnd(true);
-  }
-  if (count == 0) return StopAtEnd(false);
+  if (count == 0 || count == kReadFailed) return StopAtEnd(count == kReadFailed);
   DiscardBuffer(next);
   m_end = m_begin + count;
   return true;

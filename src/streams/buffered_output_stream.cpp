@@ -30,7 +30,10 @@ CBufferedOutputStream::~CBufferedOutputStream() {
   }
 }
 
-bool CBufferedOutputStream::WriteString(std::string_view text) { return Write(AsBytes(text)) == text.size(); }
+// A flush that fails on the last byte leaves every byte taken, but the text did not arrive.
+bool CBufferedOutputStream::WriteString(std::string_view text) {
+  return text.empty() || (Write(AsBytes(text)) == text.size() && !m_writeFailed);
+}
 
 bool CBufferedOutputStream::FlushBuffer() {
   if (m_capacity == 0) m_writeFailed = true;

@@ -17,11 +17,13 @@ class CUnreliableStream final : public CMemoryStream {
   using CMemoryStream::CMemoryStream;
 
   size_t maxRead = SIZE_MAX;
+  size_t blockSize = kDefaultBlockSize;
   bool seekFails = false;
   bool writeFails = false;
   bool readFails = false;
 
   bool Seek(int64_t position) override { return !seekFails && CMemoryStream::Seek(position); }
+  size_t GetBlockSize() const override { return blockSize; }
   size_t OnRead(std::span<uint8_t> buffer) override {
     return CMemoryStream::OnRead(buffer.first(std::min(buffer.size(), maxRead)));
   }
@@ -98,6 +100,34 @@ TEST(BufferedInput, RefusesToGoBackInASourceThatCannot) {
   // Reaching the end through a source that fails there is no success.
   EXPECT_FALSE(CBufferedInputStream(PipeOf("ab", {.failsAtEnd = true})).Seek(kToEnd));
   EXPECT_TRUE(CBufferedInputStream(PipeOf("ab")).Seek(kToEnd));
+}
+
+// A failed refill keeps the bytes that the buffer holds: going back into them reads nothing, and so cannot fail.
+TEST(BufferedInput, KeepsItsBufferWhenARefillFails) {
+  const std::string data = MixedData(20000);
+  const auto source = MakeObject<CUnreliableStream>(data);
+  CBufferedInputStream input(source);
+  std::vector<uint8_t> first(kDefaultBlockSize);
+  ASSERT_EQ(input.ReadSome(first), kDefaultBlockSize);
+  source->readFails = true;
+  EXPECT_EQ(input.GetChar(), -1);
+  EXPECT_TRUE(input.HasReadFailed());
+  EXPECT_EQ(input.Tell(), kDefaultBlockSize);
+  ASSERT_TRUE(input.Seek(100));
+  EXPECT_EQ(input.GetChar(), static_cast<uint8_t>(data[100]));
+}
+
+// A block size of 0 would give a buffer that holds nothing: the source would seem empty, a target would never take a
+// byte. The stream is invalid instead.
+TEST(BufferedStreams, AreInvalidOverAStreamOfNoBlockSize) {
+  EXPECT_FALSE(CBufferedInputStream(PipeOf("abc", {.blockSize = 0})).IsValid());
+  const auto target = MakeObject<CUnreliableStream>();
+  target->blockSize = 0;
+  CBufferedOutputStream output(target);
+  EXPECT_FALSE(output.IsValid());
+  EXPECT_FALSE(output.WriteString("abc"));
+  EXPECT_FALSE(output.FlushBuffer());
+  EXPECT_EQ(ContentOf(target), "");
 }
 
 TEST(BufferedInput, ReadsIntegersAndLines) {
@@ -177,10 +207,21 @@ TEST(BufferedOutput, StaysFailedOnceAFlushHasFailed) {
   target->writeFails = true;
   EXPECT_FALSE(output.FlushBuffer());
   target->writeFails = false;
+  EXPECT_TRUE(output.WriteString(""));
   EXPECT_FALSE(output.WriteString(std::string(kDefaultBlockSize, '-')));
   EXPECT_FALSE(output.FlushBuffer());
   EXPECT_TRUE(output.HasWriteFailed());
   EXPECT_EQ(ContentOf(target), "");
+}
+
+// A text whose last byte fills the buffer is written only if the flush that follows succeeds.
+TEST(BufferedOutput, TellsOfAFlushThatFailsOnTheLastByteOfAText) {
+  const auto target = MakeObject<CUnreliableStream>();
+  CBufferedOutputStream output(target);
+  EXPECT_TRUE(output.WriteString(std::string(kDefaultBlockSize - 1, '-')));
+  target->writeFails = true;
+  EXPECT_FALSE(output.WriteString("!"));
+  EXPECT_TRUE(output.HasWriteFailed());
 }
 
 // Going back to the start writes what is buffered where it belongs first.

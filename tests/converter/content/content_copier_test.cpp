@@ -260,6 +260,7 @@ TEST(Text, GlyphOutlinesInAFormArePaintedAsTheInheritedModeSays) {
   } cases[] = {
       {"0", "21 100 m 31 100 l 26 114 l h f BT"}, {"1", "21 100 m 31 100 l 26 114 l s BT"}, {"3", "[<>-600(B)] TJ"}};
   for (const auto& [mode, painting] : cases) {
+    SCOPED_TRACE(mode);
     CPdfBuilder pdf;
     // Code 129 shows a glyph that no name, code or map gives a Unicode value; level u draws it as an outline.
     const std::string program =
