@@ -63,6 +63,10 @@ TEST(BufferedInput, HoldsTheLastBlockAfterASeekNearTheEnd) {
 
   EXPECT_TRUE(input.Skip(kToEnd));
   EXPECT_EQ(input.Tell(), 11808);
+  // A skip before the start goes nowhere, rather than to the end that a position of -1 stands for.
+  EXPECT_FALSE(input.Skip(-11809));
+  EXPECT_FALSE(input.Seek(-2));
+  EXPECT_EQ(input.Tell(), 11808);
   for (const int64_t position : {int64_t{30000}, kToEnd}) {
     EXPECT_TRUE(input.Reset() && input.Seek(position) && input.IsAtEnd());
     EXPECT_EQ(input.Tell(), 20000);
@@ -249,6 +253,11 @@ TEST(CachedInput, LearnsItsLengthAndRefusesToSeekToIt) {
   EXPECT_FALSE(cached.Seek(10000));
   EXPECT_EQ(cached.Tell(), 10000);
   EXPECT_EQ(cached.GetLength(), 10000);
+  // Skipping before the start does not count back from the end, as a negative position of Seek does.
+  EXPECT_FALSE(cached.Skip(-10001));
+  EXPECT_EQ(cached.Tell(), 10000);
+  EXPECT_TRUE(cached.Seek(-1000));
+  EXPECT_EQ(cached.Tell(), 9000);
 
   // Reading up to the end of a block loads the next one, which tells that the data end there.
   const auto exact = MakeObject<CCachedInputStream>(PipeOf(MixedData(8192), {.blockSize = 4096}));
