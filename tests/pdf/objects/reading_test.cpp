@@ -223,11 +223,57 @@ TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
       {"3 0 obj\n(lost\nendobj\n" + kData, true},
       {"3 0 obj<</Length 2>>stream\nHello\nendobj\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n",
        false},
+      // What the data holds is not scanned where the Length gives its end, or where the file ends before it.
+      {kData + "3 0 obj<</Length 30>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n\nendobj\n", true},
+      {kData + "trailer<</Root 1 0 R>>\n3 0 obj<</Length 900>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n", true},
   };
   for (const Case& test : kCases) {
     const CInput input("%PDF-1.4\n" + kCatalog + test.body + "trailer<</Root 1 0 R>>\n%%EOF\n");
     ASSERT_TRUE(input.isParsed) << test.body;
     EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue() == "data", test.isFound) << test.body;
+  }
+}
+
+// A stream of the file that counts the bytes read from it.
+class CCountedStream final : public ZEB::CMemoryStream {
+ public:
+  using CMemoryStream::CMemoryStream;
+  size_t OnRead(std::span<uint8_t> buffer) override {
+    const size_t count = CMemoryStream::OnRead(buffer);
+    read += count;
+    return count;
+  }
+  size_t read = 0;
+};
+
+// Streams that lost their "endstream" and strings that lost their ")", however many, are read a bounded number of
+// times, rather than once each to the next "endstream" or the end of the file.
+TEST(Recovery, ReadsAFileOfManyLostEndsInTimeThatGrowsWithItsSize) {
+  const auto repeated = [](std::string_view object) {
+    std::string body;
+    for (int number = 3; number < 3000; ++number) body += ZEB::FormatA(object.data(), number);
+    return body;
+  };
+  struct Case {
+    std::string body;
+    bool isRead;  // A second string that runs to the end ends the scan, with the trailer.
+  };
+  const Case kCases[] = {
+      {repeated("%d 0 obj<</Length 4 0 R>>stream\nHello\nendobj\n"), true},
+      {repeated("%d 0 obj<</Length 5>>stream\nHello\nendobj\n") + "endstream\n", true},
+      {repeated("%d 0 obj<</Length 5>>stream\nHello(\nendstream\nendobj\n"), true},
+      {repeated("%d 0 obj\n(lost\nendobj\n"), false},
+  };
+  for (const Case& test : kCases) {
+    const std::string bytes =
+        "%PDF-1.4\n" + kCatalog + "2 0 obj\n(data)\nendobj\n" + test.body + "trailer<</Root 1 0 R>>";
+    const auto stream = ZEB::MakeObject<CCountedStream>(bytes);
+    CFile file;
+    EXPECT_EQ(file.Parse(stream), test.isRead) << test.body.substr(0, 40);
+    if (test.isRead) {
+      EXPECT_EQ(file.GetRoot()["Data"].GetStringValue(), "data") << test.body.substr(0, 40);
+    }
+    EXPECT_LT(stream->read, 8 * bytes.size()) << test.body.substr(0, 40);
   }
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/trace.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/object_loader.h"
 #include "pdf/objects/file/xref_table.h"
+#include "pdf/objects/syntax/characters.h"
 #include "pdf/objects/syntax/parser.h"
 #include "pdf/objects/trace_components.h"
 
@@ -65,6 +67,11 @@ class CXRefRecovery {
     int64_t position;
   };
 
+  struct Search {
+    int64_t from;
+    int64_t found;
+  };
+
   static void Store(CXRefTable& table, const Definition& definition) {
     table.AddEntry(definition.number, definition.generation, definition.position);
   }
@@ -107,34 +114,55 @@ class CXRefRecovery {
   // A stream that no "endstream" follows has lost its end, or was cut short: the scan goes on at the "endobj" after
   // its data, rather than skipping all that follows it.
   // Where the data that a direct Length gives is followed by "endobj", the stream lost its "endstream" alone, and
-  // the objects up to the next "endstream" are still scanned.
+  // the objects up to the next "endstream" are still scanned. Without any, the data that the Length gives is not
+  // scanned, and data that the end of the file cuts short holds nothing of the file.
   void SkipStreamData(const std::optional<Integer>& length) {
+    const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t data = m_scanner.SkipStreamEOL();
-    const int64_t end = m_scanner.FindEndstream();
-    if (end == CScanner::kNotFound) {
-      ResumeAtEndObj(data);
-    } else if (length && length->value >= 0 && length->value < end - data && IsEndObjAt(data + length->value)) {
-      m_scanner.GetInput()->Seek(data + length->value);
+    const int64_t end = FindEndstream(data);
+    const int64_t size = end == CScanner::kNotFound ? input->GetLength() - data : end - data;
+    const bool hasLength = length && length->value >= 0 && length->value < size;
+    if (hasLength && IsEndObjAt(data + length->value)) {
+      input->Seek(data + length->value);
+    } else if (end != CScanner::kNotFound) {
+      input->Seek(end);
+    } else if (length && length->value >= size) {
+      m_scanner.SeekEnd();
     } else {
-      m_scanner.GetInput()->Seek(end);
+      ResumeAtEndObj(hasLength ? data + length->value : data);
     }
   }
 
-  bool IsEndObjAt(int64_t position) {
-    const CSavedToken saved = m_scanner.GetToken();
-    const bool isEndObj =
-        m_scanner.GetInput()->Seek(position) && m_scanner.NextToken() && m_scanner.GetType() == Token::EndObj;
-    m_scanner.SetToken(saved);
-    return isEndObj;
+  // The first "endstream" from the position on. A search that found none, or found one beyond the position, holds
+  // for every later search up to it, so that many streams that lost their end do not each read the file to its end.
+  int64_t FindEndstream(int64_t from) {
+    const bool isKnown = m_endstreamSearch && m_endstreamSearch->from <= from &&
+                         (m_endstreamSearch->found == CScanner::kNotFound || from <= m_endstreamSearch->found);
+    if (!isKnown) m_endstreamSearch = Search{from, m_scanner.FindEndstream()};
+    return m_endstreamSearch->found;
   }
 
-  // So does a literal string that runs to the end of the file, having lost its closing parenthesis.
+  // Looks at the bytes alone, since a token there might be a string that runs far.
+  bool IsEndObjAt(int64_t position) {
+    const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
+    const std::string_view keyword = GetKeyword(Token::EndObj);
+    if (!input->Seek(position)) return false;
+    while (IsWhitespace(input->PeekChar())) input->GetChar();
+    for (const char c : keyword) {
+      if (input->GetChar() != static_cast<unsigned char>(c)) return false;
+    }
+    return !IsRegular(input->PeekChar());
+  }
+
+  // So does a literal string that runs to the end of the file, having lost its closing parenthesis, as long as
+  // such strings have read no more than the file's size in all: each reads to the end.
   void ResumeAfterOpenString() {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t start = m_scanner.GetTokenPosition();
     const int64_t end = input->Tell();
     if (input->PeekChar() >= 0 || !input->Seek(start)) return;
-    if (input->PeekChar() == '(') {
+    m_openStringBytes += end - start;
+    if (input->PeekChar() == '(' && m_openStringBytes <= end) {
       ResumeAtEndObj(start);
     } else {
       input->Seek(end);
@@ -143,7 +171,9 @@ class CXRefRecovery {
 
   // Leaves the input at the end when there is none.
   void ResumeAtEndObj(int64_t from) {
-    if (m_scanner.GetInput()->Seek(from)) m_scanner.FindForward(GetKeyword(Token::EndObj));
+    if (!m_scanner.GetInput()->Seek(from) || m_scanner.FindForward(GetKeyword(Token::EndObj)) == CScanner::kNotFound) {
+      m_scanner.SeekEnd();
+    }
   }
 
   bool IsBetterThanEntry(const Definition& definition) {
@@ -192,6 +222,8 @@ class CXRefRecovery {
   CScanner& m_scanner;
   std::vector<Definition> m_definitions;
   std::vector<int64_t> m_trailerPositions;
+  std::optional<Search> m_endstreamSearch;
+  int64_t m_openStringBytes = 0;
 };
 
 bool CFile::RecoverXRef(RecoveryMode mode, RecoveredTrailer trailer) {
