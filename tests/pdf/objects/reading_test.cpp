@@ -296,15 +296,22 @@ TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
   EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
 }
 
-// So does a file cut short after the first part of an update, whose sections give no root, as in a linearized file that
-// lost its main table.
+// So does a file cut short after the first part of an update, whose sections give no root, or one that the file does
+// not define, as in a linearized file that lost its main table. A root that the lost part defines is found.
 TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
   const std::string body = "%PDF-1.5\n" + kStream;
   const std::string rows = "\0\0\0\0\0\0\1"s + static_cast<char>(9) + '\0';
-  const std::string table = "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 3/W[1 1 1]/Prev 9999", rows);
-  const CInput input(body + table + "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n" + kCatalog);
-  EXPECT_FALSE(input.isParsed);
-  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+  for (const auto& [root, isParsed] : {std::pair{""sv, false}, {"/Root 7 0 R"sv, false}, {"/Root 1 0 R"sv, true}}) {
+    const std::string table =
+        "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 3/W[1 1 1]/Prev 9999"s.append(root), rows);
+    const CInput input(body + table + "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n" + kCatalog);
+    EXPECT_EQ(input.isParsed, isParsed) << root;
+    if (isParsed) {
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    } else {
+      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER)) << root;
+    }
+  }
 }
 
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes

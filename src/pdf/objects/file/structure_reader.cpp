@@ -164,7 +164,7 @@ bool CStructureReader::RecoverIfNeeded() {
     m_file.ReportError(PDF_E_ROOT);
   }
   FreeMissingObjects();
-  const bool hasRoot = DoesRootResolve();
+  const bool hasRoot = DoesRootResolve(m_file);
   const bool hasPageTree = !hasRoot || DoesPageTreeResolve();
   if (hasEntries && hasRoot && hasPageTree && !m_isBroken && !m_hasLostRevision) return true;
   FreeMissingObjects();  // The catalog has been read, and may refer to what only the recovery will find.
@@ -199,10 +199,9 @@ void CStructureReader::FindObjectsLostFromTable() {
   }
 }
 
-bool CStructureReader::DoesRootResolve() const {
-  const CObjectPtr& root = m_file.m_root;
-  // An object stream cannot be decrypted yet.
-  if (m_file.m_encrypt && m_file.m_xref->GetObjectStreamNumber(root.GetObjNumber()) >= 0) return true;
+bool CStructureReader::DoesRootResolve(const CFile& file) {
+  const CObjectPtr& root = file.m_root;
+  if (file.m_encrypt && file.m_xref->GetObjectStreamNumber(root.GetObjNumber()) >= 0) return true;
   return !root.IsNull();
 }
 

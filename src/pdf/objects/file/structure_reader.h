@@ -18,6 +18,9 @@ class CStructureReader {
   // False if there is no header or no catalog to be had.
   bool Read();
 
+  // Whether the file's root is an object, or one of an object stream that cannot be decrypted yet.
+  static bool DoesRootResolve(const CFile& file);
+
  private:
   struct Section {
     int64_t position;
@@ -40,7 +43,6 @@ class CStructureReader {
 
   bool RecoverIfNeeded();
   void FreeMissingObjects();
-  bool DoesRootResolve() const;
   bool DoesPageTreeResolve() const;
   void FindObjectsLostFromTable();
   void OrderRevisionEnds();

@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/object_loader.h"
+#include "pdf/objects/file/structure_reader.h"
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/syntax/characters.h"
 #include "pdf/objects/syntax/parser.h"
@@ -44,9 +45,10 @@ class CXRefRecovery {
     if (takesTrailer) TakeTrailers();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
-    // A completed table keeps the trailer of the sections that were read, if no later one is found, and if they gave
-    // a root.
-    const bool needsTrailer = trailer == RecoveredTrailer::Take && (mode != RecoveryMode::Complete || !m_file.m_root);
+    // A completed table keeps the trailer of the sections that were read, if no later one is found, and if its root
+    // is now found.
+    const bool needsTrailer = trailer == RecoveredTrailer::Take &&
+                              (mode != RecoveryMode::Complete || !CStructureReader::DoesRootResolve(m_file));
     if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot())) {
       m_file.ReportError(takesTrailer ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
