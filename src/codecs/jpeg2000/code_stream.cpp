@@ -403,3 +403,5 @@ std::optional<std::vector<uint8_t>> EncodeCodeStream(const CImageLayout& layout,
 }
 
 }  // namespace JPX
+
+void JPX_Load() { opj_version(); }

@@ -131,6 +131,9 @@ JPX::TStatus JPX_Decompress_Region(JPX::CDecompressor& decompressor, const JPX::
 JPX::TStatus JPX_Decompress(JPX::CDecompressor& decompressor, const JPX::TRowCallback& row);
 void JPX_Decompress_End(JPX::TDecompressorHandle& decompressor);
 
+// Has OpenJPEG loaded, where it is loaded at its first call: a caller that could not fail when the first call comes,
+// as an encoder that compresses only once it is finished, calls this first, and takes the error of a missing library.
+void JPX_Load();
 JPX::TStatus JPX_Compress_Start(JPX::TCompressorHandle& compressor, uint32_t components);
 JPX::TStatus JPX_Compress_Set_Property(JPX::CCompressor& compressor, JPX::TProperty property, uint32_t value);
 void JPX_Compress_Set_Color_Params(JPX::CCompressor& compressor, const JPX::TLabParameters& parameters);

@@ -284,7 +284,10 @@ CJPXEncodeFilter::CJPXEncodeFilter(CStreamPtr target, CJPXParameters parameters,
       m_parameters(std::move(parameters)),
       m_rowSize(
           CheckedRowBytes(m_parameters.width, m_parameters.components, m_parameters.bitsPerComponent).value_or(0)),
-      m_imageSize(CheckedAllocationSize(m_rowSize, m_parameters.height).value_or(0)) {}
+      m_imageSize(CheckedAllocationSize(m_rowSize, m_parameters.height).value_or(0)) {
+  // The samples are compressed when the filter is finished, where nothing may throw.
+  JPX_Load();
+}
 
 size_t CJPXEncodeFilter::Write(std::span<const uint8_t> data) {
   if (!CanWrite()) return 0;

@@ -149,6 +149,11 @@ const CCase kCases[] = {
                          "red.jp2");
        return folder.Write("in.pdf", ImagePage("JPXDecode", folder.Read("red.jp2")));
      }},
+    // Data that fail before OpenJPEG reads them are encoded anew, so that its first call is the encoder's.
+    {"Jpeg2000Encoding", "libopenjp2.so.7",
+     [](const Support::CTempDir& folder, const Support::CScriptedServer&) {
+       return folder.Write("in.pdf", ImagePage("JPXDecode", std::string("\0\0\0\x0cjP  \r\n\x87\ngarbage!", 20)));
+     }},
     {"Crypto", "libcrypto.so.3",
      [](const Support::CTempDir& folder, const Support::CScriptedServer&) {
        folder.Write("plain.pdf", RedSquare());
