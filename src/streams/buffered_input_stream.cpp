@@ -58,9 +58,14 @@ bool CBufferedInputStream::FillBuffer() {
   const int64_t next = GetBufferEnd();
   if (m_stream->IsSeekable() && !m_stream->Seek(next)) return StopAtEnd(next < m_stream->GetLength());
 
-  // What the buffer holds stays there when nothing more comes, so that a seek back into it reads nothing again.
+  // What the buffer holds stays there when nothing more comes, so that a seek back into it reads nothing again; a read
+  // that failed may have written part of its bytes over it, so then it is given up.
   const size_t count = m_stream->ReadSome({m_buffer.get(), m_capacity});
-  if (count == 0 || count == kReadFailed) return StopAtEnd(count == kReadFailed);
+  if (count == kReadFailed) {
+    DiscardBuffer(next);
+    return StopAtEnd(true);
+  }
+  if (count == 0) return StopAtEnd(false);
   DiscardBuffer(next);
   m_end = m_begin + count;
   return true;

@@ -21,13 +21,19 @@ class CUnreliableStream final : public CMemoryStream {
   bool seekFails = false;
   bool writeFails = false;
   bool readFails = false;
+  bool junkOnFailure = false;
 
   bool Seek(int64_t position) override { return !seekFails && CMemoryStream::Seek(position); }
   size_t GetBlockSize() const override { return blockSize; }
   size_t OnRead(std::span<uint8_t> buffer) override {
     return CMemoryStream::OnRead(buffer.first(std::min(buffer.size(), maxRead)));
   }
-  size_t ReadSome(std::span<uint8_t> buffer) override { return readFails ? kReadFailed : OnRead(buffer); }
+  size_t ReadSome(std::span<uint8_t> buffer) override {
+    if (!readFails) return OnRead(buffer);
+    // A decoder that fails part way has already written some of what it decoded.
+    if (junkOnFailure) std::fill(buffer.begin(), buffer.end(), uint8_t{'X'});
+    return kReadFailed;
+  }
   size_t Write(std::span<const uint8_t> data) override { return writeFails ? 0 : CMemoryStream::Write(data); }
 };
 
@@ -106,22 +112,36 @@ TEST(BufferedInput, RefusesToGoBackInASourceThatCannot) {
   EXPECT_TRUE(CBufferedInputStream(PipeOf("ab")).Seek(kToEnd));
 }
 
-// A failed refill keeps the bytes that the buffer holds: going back into them reads nothing, and so cannot fail.
-TEST(BufferedInput, KeepsItsBufferWhenARefillFails) {
+// A refill that reaches the end keeps the bytes that the buffer holds: going back into them reads nothing again. One
+// that fails may have written over them, so going back reads them anew from the source.
+TEST(BufferedInput, ReadsNothingThatAFailedRefillLeftInItsBuffer) {
   const std::string data = MixedData(20000);
-  const auto source = MakeObject<CUnreliableStream>(data);
+  for (const bool junk : {false, true}) {
+    SCOPED_TRACE(junk);
+    const auto source = MakeObject<CUnreliableStream>(data);
+    source->junkOnFailure = junk;
+    CBufferedInputStream input(source);
+    std::vector<uint8_t> first(kDefaultBlockSize);
+    ASSERT_EQ(input.ReadSome(first), kDefaultBlockSize);
+    source->readFails = true;
+    EXPECT_EQ(input.GetChar(), -1);
+    EXPECT_TRUE(input.HasReadFailed());
+    EXPECT_EQ(input.Tell(), kDefaultBlockSize);
+    source->readFails = false;
+    ASSERT_TRUE(input.Seek(100));
+    EXPECT_EQ(input.GetChar(), static_cast<uint8_t>(data[100]));
+  }
+  const auto source = MakeObject<CUnreliableStream>(std::string(100, 'a'));
   CBufferedInputStream input(source);
-  std::vector<uint8_t> first(kDefaultBlockSize);
-  ASSERT_EQ(input.ReadSome(first), kDefaultBlockSize);
-  source->readFails = true;
+  std::vector<uint8_t> all(100);
+  ASSERT_EQ(input.ReadSome(all), 100u);
   EXPECT_EQ(input.GetChar(), -1);
-  EXPECT_TRUE(input.HasReadFailed());
-  EXPECT_EQ(input.Tell(), kDefaultBlockSize);
-  ASSERT_TRUE(input.Seek(100));
-  EXPECT_EQ(input.GetChar(), static_cast<uint8_t>(data[100]));
+  EXPECT_FALSE(input.HasReadFailed());
+  source->readFails = true;
+  ASSERT_TRUE(input.Seek(50));
+  EXPECT_EQ(input.GetChar(), 'a');
 }
 
-// A block size of 0 would give a buffer that holds nothing: the source would seem empty, a target would never take a
 // byte. The stream is invalid instead.
 TEST(BufferedStreams, AreInvalidOverAStreamOfNoBlockSize) {
   EXPECT_FALSE(CBufferedInputStream(PipeOf("abc", {.blockSize = 0})).IsValid());
