@@ -89,7 +89,7 @@ bool KeepsGlyphIndexes(CFont& font, size_t codeCount, std::span<const uint8_t> u
 
 // An identity font whose CIDs the program would show with glyphs other than the font's own.
 bool ChangesIdentityGlyphs(CFont& font, size_t codeCount, std::span<const uint8_t> used, CFontProgram& program) {
-  return font.IsComposite() && !font.IsDirty() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
+  return font.IsComposite() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
          !KeepsGlyphIndexes(font, codeCount, used, program);
 }
 
@@ -406,8 +406,9 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
     if (auto cff = CFontProgramType1C::CreateFromType1(type1->GetType1())) program = std::move(cff);
   }
   if (ChangesIdentityGlyphs(font, record.codeCount, record.usedCodes, *program)) {
-    ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NONEMBIDENTITY, font);
+    if (!font.IsDirty()) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NONEMBIDENTITY, font);
     // A face that only goes by the font's name numbers its glyphs otherwise: the text tells better which are meant.
+    // That holds also for a dictionary that the conversion has changed already, if only to give it a name in UTF-8.
     if (font["ToUnicode"].IsStream()) shared.sameFont = false;
   }
   shared.SetNewProgram(AdaptProgram(std::move(program), font, shared.sameFont));

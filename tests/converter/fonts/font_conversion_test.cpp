@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -425,6 +426,41 @@ TEST_F(FontConversion, WithoutSubsettingAnIdentityFontWithoutProgramTakesTheInst
       EXPECT_THAT(log, HasSubstr("has an identity encoding and was not embedded"));
     }
   }
+}
+
+// A font named in Shift-JIS is renamed in UTF-8 for PDF/A-2 before its face is chosen. Its CIDs are still glyph
+// indexes of a program that is not at hand, so the face shows the glyphs that the text asks for, as it does for the
+// same font under a name that needs no change.
+TEST_F(FontConversion, AnIdentityFontRenamedInUTF8ShowsTheGlyphsOfItsText) {
+  static const Support::CTempDir folder;
+  for (const auto& [file, postScriptName, fullName] : {std::tuple("native.ttf", "NativeNamed", "ＭＳ ゴシック"),
+                                                       std::tuple("plain.ttf", "PlainNamed", "PlainNamed")}) {
+    folder.Write(file, Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+font['name'].names = []
+font['name'].setName(')" + postScriptName + R"(', 6, 3, 1, 0x409)
+font['name'].setName(')" + fullName + R"(', 4, 3, 1, 0x409)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)"));
+  }
+  CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
+  const auto convert = [this](const std::string& name) {
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/" + name + "/Encoding/Identity-H/DescendantFonts[" +
+             pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                     "/Subtype/CIDFontType2/BaseFont/" +
+                     name + "/DW 600" + Descriptor(kSymbolic) + ">>") +
+             "]" + ToUnicode("<0024> <0026> <0058>"),
+         "<002400250026>");
+    EXPECT_NE(Convert(ePDFA2b), TConversionResult::Aborted) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("XYZ"));
+    return Support::RenderWithPoppler(output, 1, 100);
+  };
+  const Support::PageImage plain = convert("PlainNamed");
+  EXPECT_TRUE(Support::LookAlike(convert("#82l#82r#20#83S#83V#83b#83N"), plain));
+  EXPECT_THAT(log, HasSubstr("ＭＳ ゴシック"));
 }
 
 // A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
