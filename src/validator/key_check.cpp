@@ -121,8 +121,8 @@ bool CValidator::CheckArrayValue(const CKeyRule& rule, const CObjectPtr& array, 
     Report(PDF_E_VALTYPE, category, {{"key", ZEB::FormatA("%s[%d]", rule.key, i)}, {"type", GetElementTypeName(rule)}});
     passes = false;
   }
-  if (rule.count == 0 || size == rule.count) return passes;
-  Report(PDF_E_ARRAYSIZE, category, {{"name", rule.key}, {"n1", size}, {"n2", rule.count}});
+  if (size >= rule.minCount) return passes;
+  Report(PDF_E_ARRAYSIZE, category, {{"name", rule.key}, {"n1", size}, {"n2", rule.minCount}});
   return false;
 }
 

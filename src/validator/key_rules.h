@@ -13,7 +13,7 @@
 //   using namespace Keys;
 //   constexpr CKeyRule kFormKeys[] = {
 //       {"Subtype", Name | Required, Is("Form")},
-//       {"BBox", Numbers | Required, Count(4)},
+//       {"BBox", Numbers | Required, AtLeast(4)},
 //       {"Group", Dictionary, Since(ePDF14)},
 //   };
 namespace PDF {
@@ -49,9 +49,9 @@ struct Since {
   TPDFCompliance version;
 };
 
-// The number of elements that an array must have.
-struct Count {
-  constexpr explicit Count(int count) : count(count) {}
+// The least number of elements.
+struct AtLeast {
+  constexpr explicit AtLeast(int count) : count(count) {}
   int count;
 };
 
@@ -76,13 +76,13 @@ struct CKeyRule {
   std::string_view key;
   uint32_t flags;
   TPDFCompliance since = ePDFUnk;
-  int count = 0;  // Of the elements of an array; 0 for any number.
+  int minCount = 0;
   std::string_view expectedName;
   std::optional<int> expectedInteger;
 
  private:
   constexpr void Add(Keys::Since condition) { since = condition.version; }
-  constexpr void Add(Keys::Count condition) { count = condition.count; }
+  constexpr void Add(Keys::AtLeast condition) { minCount = condition.count; }
   constexpr void Add(Keys::Is condition) { expectedName = condition.name, expectedInteger = condition.integer; }
 };
 

@@ -202,6 +202,11 @@ TEST(FontRules, Dictionaries) {
       {"cap height", Type1({.descriptor = "/CapHeight 99 0 R"}), {{PDF_E_KEYREQ, "CapHeight"}}, PdfReference},
       {"cap height of symbols", Type1({.descriptor = "/CapHeight 99 0 R/Flags 4"})},
       {"W", Type0({}, "/W[1[500]5 10 700(x)]"), {{PDF_E_VALTYPE, "W[6]"}}, PdfReference},
+      // A row's count is the least number of elements: more are accepted.
+      {"Type 3 arrays",
+       Type3("500 0 d0", "/FontBBox[0 0 9]/FontMatrix[.001 0 0 .001 0 0 0]"),
+       {{PDF_E_ARRAYSIZE, "FontBBox array has 3 but must have 4 elements"}},
+       PdfReference},
       {"CIDToGIDMap", Type0({}, "/CIDToGIDMap 99 0 R"), {{PDF_E_KEYREQ, "CIDToGIDMap"}}, Fonts},
   });
 }

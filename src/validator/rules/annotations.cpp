@@ -15,7 +15,7 @@ constexpr CKeyRule kAnnotationKeys[] = {
     {"Subtype", Name | Required},
     {"Contents", String},
     {"P", Dictionary | Indirect},
-    {"Rect", Numbers | Required, Count(4)},
+    {"Rect", Numbers | Required, AtLeast(4)},
     {"NM", String},
     {"M", String},
     {"F", Integer},

@@ -13,7 +13,7 @@ constexpr CKeyRule kType0FontKeys[] = {
     {"Type", Name | Required, Is("Font")},
     {"Subtype", Name | Required, Is("Type0")},
     {"Encoding", Name | Dictionary | Stream | Required},
-    {"DescendantFonts", Array | Required, Since(ePDF12), Count(1)},
+    {"DescendantFonts", Array | Required, Since(ePDF12), AtLeast(1)},
     {"ToUnicode", Stream, Since(ePDF12)},
 };
 
@@ -25,7 +25,7 @@ constexpr CKeyRule kCIDFontKeys[] = {
     {"FontDescriptor", Dictionary | Required},
     {"DW", Integer},
     {"W", Array},
-    {"DW2", Numbers, Count(2)},
+    {"DW2", Numbers, AtLeast(2)},
     {"W2", Array},
 };
 

@@ -18,7 +18,7 @@ constexpr CKeyRule kDescriptorKeys[] = {
     {"FontStretch", Name, Since(ePDF15)},
     {"FontWeight", Number, Since(ePDF15)},
     {"Flags", Integer | Required},
-    {"FontBBox", TolerantNumbers | metrics, Count(4)},
+    {"FontBBox", TolerantNumbers | metrics, AtLeast(4)},
     {"ItalicAngle", TolerantNumber | Required},
     {"Ascent", TolerantNumber | metrics},
     {"Descent", TolerantNumber | metrics},

@@ -22,16 +22,16 @@ constexpr CKeyRule kTilingPatternKeys[] = {
     {"PatternType", Integer | Required},
     {"PaintType", Integer | Required},
     {"TilingType", Integer | Required},
-    {"BBox", Numbers | Required, Count(4)},
+    {"BBox", Numbers | Required, AtLeast(4)},
     {"XStep", Number | Required},
     {"YStep", Number | Required},
-    {"Matrix", Numbers, Count(6)},
+    {"Matrix", Numbers, AtLeast(6)},
     {"Resources", Dictionary | Required, Since(ePDF12)},
 };
 
 constexpr CKeyRule kShadingPatternKeys[] = {
-    {"Type", Name, Is("Pattern")}, {"PatternType", Integer | Required}, {"Shading", Dictionary | Stream | Required},
-    {"Matrix", Numbers, Count(6)}, {"ExtGState", Dictionary},
+    {"Type", Name, Is("Pattern")},   {"PatternType", Integer | Required}, {"Shading", Dictionary | Stream | Required},
+    {"Matrix", Numbers, AtLeast(6)}, {"ExtGState", Dictionary},
 };
 
 constexpr uint32_t kFunctions = Dictionary | Array | Stream;
@@ -40,27 +40,27 @@ constexpr CKeyRule kShadingKeys[] = {
     {"ShadingType", Integer | Required},
     {"ColorSpace", Name | Array | Required},
     {"Background", Numbers},
-    {"BBox", Numbers, Count(4)},
+    {"BBox", Numbers, AtLeast(4)},
 };
 
 constexpr CKeyRule kFunctionShadingKeys[] = {
-    {"Domain", Numbers, Count(4)},
-    {"Matrix", Numbers, Count(6)},
+    {"Domain", Numbers, AtLeast(4)},
+    {"Matrix", Numbers, AtLeast(6)},
     {"Function", kFunctions | Required},
 };
 
 constexpr CKeyRule kAxialShadingKeys[] = {
-    {"Coords", Numbers | Required, Count(4)},
-    {"Domain", Numbers, Count(2)},
+    {"Coords", Numbers | Required, AtLeast(4)},
+    {"Domain", Numbers, AtLeast(2)},
     {"Function", kFunctions | Required},
-    {"Extend", Booleans, Count(2)},
+    {"Extend", Booleans, AtLeast(2)},
 };
 
 constexpr CKeyRule kRadialShadingKeys[] = {
-    {"Coords", Numbers | Required, Count(6)},
-    {"Domain", Numbers, Count(2)},
+    {"Coords", Numbers | Required, AtLeast(6)},
+    {"Domain", Numbers, AtLeast(2)},
     {"Function", kFunctions | Required},
-    {"Extend", Booleans, Count(2)},
+    {"Extend", Booleans, AtLeast(2)},
 };
 
 constexpr CKeyRule kMeshShadingKeys[] = {

@@ -7,8 +7,8 @@ namespace {
 
 using namespace Keys;
 
-constexpr CKeyRule kNameTreeKeys[] = {{"Kids", Array}, {"Names", Array}, {"Limits", Array, Count(2)}};
-constexpr CKeyRule kNumberTreeKeys[] = {{"Kids", Array}, {"Nums", Array}, {"Limits", Integers, Count(2)}};
+constexpr CKeyRule kNameTreeKeys[] = {{"Kids", Array}, {"Names", Array}, {"Limits", Array, AtLeast(2)}};
+constexpr CKeyRule kNumberTreeKeys[] = {{"Kids", Array}, {"Nums", Array}, {"Limits", Integers, AtLeast(2)}};
 
 // The index into Limits.
 enum TLimit { kLower = 0, kUpper = 1 };
