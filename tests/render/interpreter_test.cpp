@@ -417,6 +417,8 @@ TEST(GlyphProcedure, TellsColourWidthAndBox) {
       {"200 0 d0 0 0 5 5 re f", kColoredOnlyIfColorUsed, true, false, 200, given},
       {"200 0 d0 1 g 0 0 5 5 re f", kColoredOnlyIfColorUsed, true, true, 200, given},
       {"200 0 d0 BI /W 1 /H 1 /IM true ID\na\nEI", kColoredOnlyIfColorUsed, true, false, 200, given},
+      // The samples of an image mask are passed over whole, though they read as operators.
+      {"200 0 d0 BI /W 64 /H 1 /IM true ID 9 0 d0 g\nEI", kColoredOnlyIfColorUsed, true, false, 200, given},
       {"300 0 10 10 0 0 d1", 0, true, false, 300, {0, 0, 10, 10}},
       {"200 0 d0 300 0 10 10 0 0 d1", 0, true, false, 300, {0, 0, 10, 10}},
       {"300 0 10 10 0 0 d1 200 0 d0", kColoredOnlyIfColorUsed, true, false, 200, given},
