@@ -83,6 +83,31 @@ TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// Text shown in a clipping mode clips as a path does, so the level that it clips keeps its q. The invisible text
+// leaves the text matrix where the clipping text leaves it, so that the q inside saves nothing new.
+TEST(ContentCopier, FlattensDeepNestingButKeepsTextClips) {
+  const CPdfBuilder pdf =
+      PageWith("BT /F 150 Tf 3 Tr 0 20 Td (W) Tj 0 Tr ET q BT 7 Tr 0 20 Td (W) Tj 0 Tr ET " + Repeat("q ", 40) +
+                   "1 0 0 rg 0 0 200 100 re f " + Repeat("Q ", 40) + "0 0 1 rg 0 100 200 100 re f Q",
+               "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  const Support::PageImage image = out.Render();
+  int red = 0, blue = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Support::Rgb pixel = image.At(x, y);
+      red += pixel.red > 200 && pixel.blue < 50;
+      blue += pixel.blue > 200 && pixel.red < 50;
+    }
+  }
+  // Each fill shows only within the letter.
+  EXPECT_GT(red, 500) << out.Content();
+  EXPECT_GT(blue, 500);
+  EXPECT_LT(red, 200 * 100 / 2);
+  EXPECT_LT(blue, 200 * 100 / 2);
+  EXPECT_EQ(image.At(100, 5), (Support::Rgb{255, 255, 255}));
+}
+
 TEST(Transparency, AFillBecomesAHatchingAndLeavesNoTrace) {
   const CPdfBuilder pdf =
       PageWith("4 w 1 0 0 RG 0 0 1 rg /Half gs 0 0 100 100 re f /Full gs 120 120 60 60 re B /None gs 0 120 60 60 re f",
