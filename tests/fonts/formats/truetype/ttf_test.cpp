@@ -229,6 +229,34 @@ TEST(TrueTypeCollection, FindsFacesByAnyOfTheirNames) {
   EXPECT_FALSE(IsReadable(std::string("ttcf\0\1\0\0\xFF\xFF\xFF\xFF\0\0\0\0", 16)));
 }
 
+// The faces of a family share their family name: it does not hide the face whose PostScript name it is.
+TEST(TrueTypeCollection, AMainNameGoesBeforeTheOtherNamesOfAnEarlierFace) {
+  const std::string bytes = OutputOf("/usr/bin/python3", R"(
+import io, sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTCollection
+def face(psName):
+    b = FontBuilder(1000, isTTF=True)
+    b.setupGlyphOrder(['.notdef']); b.setupCharacterMap({}); b.setupGlyf({'.notdef': TTGlyphPen(None).glyph()})
+    b.setupHorizontalMetrics({'.notdef': (500, 0)}); b.setupHorizontalHeader(ascent=800, descent=-200)
+    b.setupNameTable({'familyName': 'Foo', 'styleName': 'Regular', 'psName': psName}); b.setupOS2(); b.setupPost()
+    return b.font
+collection = TTCollection(); collection.fonts = [face('Foo-Light'), face('Foo')]
+out = io.BytesIO(); collection.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  ZEB::CMemoryStream input(bytes);
+  const PDF::CTrueTypeCollection collection(input);
+  ASSERT_EQ(collection.GetFaces().size(), 2u);
+  EXPECT_THAT(collection.GetFaces()[0].names.others, testing::Contains(u"Foo"));
+  const auto indexOf = [&collection](std::u16string_view name) {
+    const PDF::CTrueTypeCollection::CFace* face = collection.GetFace(name);
+    return face ? int(face->index) : -1;
+  };
+  EXPECT_EQ(indexOf(u"Foo"), 1);
+  EXPECT_EQ(indexOf(u"Foo-Light"), 0);
+}
+
 TEST(TrueTypeNames, FallBackOnFamilyAndStyle) {
   CName name;
   EXPECT_FALSE(name.GetFontNames());
