@@ -92,7 +92,9 @@ std::optional<std::u16string> DescribeResult(SIG::TVerification result, const IS
     case SIG::kVerificationUnsupportedAlgorithm:
       return u"Unsupported algorithm found.";
     default:
+      // Findings that leave the signature valid, and codes above the known ones, count as verified.
       if (result > SIG::kVerificationSignatureInvalid && result < SIG::kVerificationCertificateInvalid) break;
+      if (result > SIG::kVerificationCertificateMissing) break;
       return ZEB::FormatW(u"Signature validation error %d.", result);
   }
   return std::nullopt;

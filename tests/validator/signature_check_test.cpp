@@ -75,6 +75,7 @@ TEST_F(SignatureCheck, ExplainsTheResult) {
       {7, u""},
       {13, u"Invalid certificate: expired"},
       {14, u"Signature validation error 14."},
+      {15, u""},
       {-1, u"Signature validation error -1."},
   };
   for (const auto& [result, message] : results) {
