@@ -100,10 +100,14 @@ class CStyleParser {
     return true;
   }
 
-  // The number counts even if its unit is not understood.
+  // Digits with a fraction after one ".", or a fraction alone. The number counts even if its unit is not understood.
   bool ReadPoints(double& length) {
     CTextCursor cursor = m_cursor;
-    if (ZEB::ScanW(cursor.TakeWhile(u"0123456789."), u"%lf", &length) != 1) return false;
+    const TText whole = cursor.TakeWhile(u"0123456789");
+    const TText fraction = cursor.Consume(u".") ? cursor.TakeWhile(u"0123456789") : TText();
+    const std::u16string number = std::u16string(whole) + u'.' + std::u16string(fraction);
+    if (whole.empty() && fraction.empty()) return false;
+    if (ZEB::ScanW(number, u"%lf", &length) != 1) return false;
     cursor.TakeWhile(kBlanks);
     if (!cursor.Consume(u"pt")) return false;
     m_cursor = cursor;

@@ -88,6 +88,12 @@ TEST(RichText, ReadsColorsAndScriptsAsWritten) {
       {u"vertical-align:+3pt", 0, 12, 1},
       {u"vertical-align: 3 pt", 0, 8, 0},
       {u"vertical-align:3px", 0, 8, 1},
+      {u"font-size:10.5pt", 0, 10.5, 0},
+      {u"font-size:10 pt", 0, 10, 0},
+      {u"font-size:.5pt", 0, 0.5, 0},
+      {u"font-size:9px", 0, 9, 1},
+      // The number ends before a second point.
+      {u"font-size:1.5.5pt", 0, 1.5, 1},
   };
   for (const auto& [style, color, size, warnings] : cases) {
     Support::CErrorCollector errors;
