@@ -55,18 +55,32 @@ def pdf_with_unknown_metadata():
     ])
 
 
+def page_pdf(name, resources, content, objects):
+    """One page of 200 by 200 points that shows the content with the resources; the objects are numbered from 5."""
+    return write_pdf(name, [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources %s >>" % resources,
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+    ] + objects)
+
+
 def scanned_pdf():
     """A page that is only an image, as a scanner makes it."""
     pixels = bytes((x * 16) & 0xFF for x in range(32 * 32))
-    content = b"200 0 0 200 0 0 cm /I Do"
-    return write_pdf("scanned.pdf", [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-        b"/Resources << /XObject << /I 5 0 R >> >> >>",
-        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+    return page_pdf("scanned.pdf", b"<< /XObject << /I 5 0 R >> >>", b"200 0 0 200 0 0 cm /I Do", [
         b"<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray /BitsPerComponent 8 "
         b"/Length %d >>\nstream\n%s\nendstream" % (len(pixels), pixels),
+    ])
+
+
+def ligatures_pdf():
+    """Ligatures of a font that is not embedded, whose installed face under the same name lacks them."""
+    return page_pdf("ligatures.pdf", b"<< /Font << /F 5 0 R >> >>", b"BT /F 24 Tf 10 100 Td (\\001\\002\\003) Tj ET", [
+        b"<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRoman /FirstChar 1 /LastChar 3 /Widths [600 800 800] "
+        b"/Encoding << /Differences [1 /ff /ffi /ffl] >> /FontDescriptor 6 0 R >>",
+        b"<< /Type /FontDescriptor /FontName /TimesNewRoman /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+        b"/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>",
     ])
 
 
@@ -74,6 +88,7 @@ with open(sample, "rb") as file:
     sample_bytes = file.read()
 metadata = pdf_with_unknown_metadata()
 scanned = scanned_pdf()
+ligatures = ligatures_pdf()
 with open("secret", "w") as file:
     file.write("not the password\n")
 with open("password", "wb") as file:
@@ -137,6 +152,8 @@ CASES = [
     (["-q", "--accept", "xmpremoved", metadata, "r.pdf"], None, 0, "", "^$", ["r.pdf"], []),
     (["-q", "--accept=all", "--refuse", "XMPRemoved", metadata, "s.pdf"], None, 3, "", "--accept XMPRemoved",
      ["s.pdf"], []),
+    # Text that the installed font cannot show is not lost in silence.
+    ([ligatures, "lig.pdf"], None, 1, "", "Font 'TimesNewRoman' required but missing", [], ["lig.pdf"]),
     # Text recognition and linearizing say that they ran once the output is written, and only then. Recognition is
     # told by the text that the engine found: an input without images gives it nothing to run on, in any mode.
     (["--ocr-engine", "scripted@text=Archive", scanned, "ocr.pdf"], None, 0, "",

@@ -244,6 +244,27 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
   }
 }
 
+// A face taken as the font itself is held to the coverage of a substitute: a code whose glyph it has neither by name
+// nor by character would be drawn blank. The codes of a symbolic font reach the glyphs by number and are not asked.
+void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, const std::u16string& faceName,
+                      CFontProgram& program) {
+  CFont& font = record.font;
+  if (font.IsComposite() || !font.GetEncoding()) return;
+  const bool symbolic = GetEmbeddedProgram(font) ? record.symbolic : (program.GetFlags() & FontFlag::kSymbolic) != 0;
+  if (symbolic) return;
+  const std::vector<uint16_t> byName =
+      program.GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, font.GetEncoding()->GetGlyphNames());
+  const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
+  for (size_t code = 1; code < record.codeCount; ++code) {
+    if (!record.IsUsed(code) || IsNamelessCode(converter, font, code)) continue;
+    const uint16_t glyph = code < byName.size() ? byName[code] : kNoGlyph;
+    if (glyph != 0 && glyph < program.GetNumGlyphs()) continue;
+    const std::u16string text = GetSimpleCodeText(font, code);
+    if (text.size() != 1 || !IsUsableUnicode(text, code) || glyphs.Lookup(text.front()) != kNoCode) continue;
+    ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(text.front()));
+  }
+}
+
 bool UsesRotatedGlyphs(const CFontRef& record) {
   if (record.font.GetEncoding()->GetOrdering() != "Japan1") return false;
   for (const auto& [first, last] : kRotatedJapan1CIDs) {
@@ -344,6 +365,9 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
   const bool searches = isRequired || WantsOptionalProgram(font);
   if (searches && IsBareFont(font)) {
     if (const auto known = m_programsOfBareFonts.find(MakeFontKey(font)); known != m_programsOfBareFonts.end()) {
+      // Alike fonts of other pages may show other codes.
+      CFontProgram& program = *known->second->program;
+      CheckOwnCoverage(m_converter, record, program.GetFontName(), program);
       return known->second;
     }
   }
@@ -398,6 +422,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   } else if (nearest.flags & Substitution::kOtherFont) {
     Substitute(record, nearest, *program, shared);
   } else {
+    CheckOwnCoverage(m_converter, record, face.GetName(), *program);
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", face.GetName()}});
   }
 

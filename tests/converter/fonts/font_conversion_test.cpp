@@ -1276,6 +1276,49 @@ TEST_F(FontConversion, TextThatNoInstalledFontCanShowAborts) {
   EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing"));
 }
 
+// A face found under the font's own name is held to what a substitute must show: a ligature that it lacks would be
+// drawn blank. Alike fonts of other pages that share its program are asked for their own codes.
+TEST_F(FontConversion, AnInstalledFontTakenAsTheFontItselfMustShowEveryUsedCode) {
+  const std::string timesNewRoman = "/Subtype/TrueType/BaseFont/TimesNewRoman" + Widths(500);
+  const std::string helvetica = "/Subtype/TrueType/BaseFont/Helvetica" + Widths(500);
+  const auto lettersOfFfi = [this] {
+    return "/ToUnicode " + pdf.AddStream("",
+                                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U "
+                                         "def 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <02> "
+                                         "<006600660069> endbfchar endcmap CMapName currentdict /CMap defineresource "
+                                         "pop end end");
+  };
+  const struct {
+    std::string font;
+    bool spelledOut;  // the text of the ligature is its letters
+    std::vector<std::string> pages;
+    bool shown;
+  } cases[] = {
+      {timesNewRoman + "/Encoding<</Differences[1/ff/ffi/ffl]>>", false, {"(\\001\\002\\003)"}, false},
+      {timesNewRoman + "/Encoding<</Differences[1/fi/ffi]>>", true, {"(\\001\\002)"}, false},
+      {timesNewRoman + "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/fl]>>",
+       false,
+       {"(\\001\\002 ok)"},
+       true},
+      {helvetica + "/Encoding<</Differences[1/fi/ff]>>", false, {"(\\001)"}, true},
+      {helvetica + "/Encoding<</Differences[1/fi/ff]>>", false, {"(\\001)", "(\\002)"}, false},
+  };
+  for (const auto& [font, spelledOut, pages, shown] : cases) {
+    SCOPED_TRACE(font + ' ' + std::to_string(pages.size()));
+    pdf = Support::CPdfBuilder();
+    const std::string dictionary =
+        font + (font.starts_with(timesNewRoman) ? Descriptor(kNonsymbolic) : "") + (spelledOut ? lettersOfFfi() : "");
+    for (const std::string& text : pages) Show(dictionary, text);
+    if (shown) {
+      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
+    } else {
+      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << log;
+      EXPECT_THAT(log, ContainsRegex("Font '(TimesNewRoman|Helvetica)' required but missing in font directories."));
+    }
+  }
+}
+
 // A code without glyph name, such as a line feed in the string, shows no glyph in any font.
 TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
   Show("/Subtype/TrueType/BaseFont/Unheard/Encoding/WinAnsiEncoding" + Widths(500) + Descriptor(kNonsymbolic),
