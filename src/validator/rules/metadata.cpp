@@ -171,11 +171,11 @@ void CValidator::CheckDocumentSchemas(XMP::CMeta& meta) {
 
 void CValidator::CheckIdentification(XMP::CMeta& meta) {
   const XML::CUri* schema = meta.GetWellKnownNamespace(TWellKnownNamespace::ePdfaId);
-  CheckPdfaidPart(this, meta.FindText(schema, u"part"), ZEB::FormatW(u"%d", m_compliance.part));
-  CheckPdfaidConformance(this, meta.FindText(schema, u"conformance"), GetAllowedLevels(m_compliance));
-  if (m_switches.converterMode) CheckPdfaidAmd(this, meta.FindText(schema, u"amd"));
+  CheckPDFAIdPart(this, meta.FindText(schema, u"part"), ZEB::FormatW(u"%d", m_compliance.part));
+  CheckPDFAIdConformance(this, meta.FindText(schema, u"conformance"), GetAllowedLevels(m_compliance));
+  if (m_switches.converterMode) CheckPDFAIdAmd(this, meta.FindText(schema, u"amd"));
   // Only part 2 introduced the corrigendum identifier (ISO 19005-2, 6.6.4).
-  if (m_compliance.part == 1) CheckPdfaidCorr(this, meta.FindText(schema, u"corr"));
+  if (m_compliance.part == 1) CheckPDFAIdCorr(this, meta.FindText(schema, u"corr"));
 }
 
 void CValidator::CheckInfoAgainstMetadata(const XMP::CMeta& meta) {

@@ -378,10 +378,10 @@ TEST(Metadata, WritesTheIdentificationOfItsCompliance) {
 TEST(MetadataChecks, ReportAWrongIdentification) {
   Support::CErrorCollector errors;
   constexpr std::u16string_view kLevels[] = {u"A", u"U", u"B"};
-  EXPECT_TRUE(CheckPdfaidPart(&errors, u"2", u"2") && CheckPdfaidConformance(&errors, u"U", kLevels) &&
-              CheckPdfaidAmd(&errors, {}) && CheckPdfaidCorr(&errors, {}));
-  EXPECT_FALSE(CheckPdfaidConformance(&errors, u"a", kLevels) || CheckPdfaidPart(&errors, {}, u"2") ||
-               CheckPdfaidAmd(&errors, u"") || CheckPdfaidCorr(&errors, u"1"));
+  EXPECT_TRUE(CheckPDFAIdPart(&errors, u"2", u"2") && CheckPDFAIdConformance(&errors, u"U", kLevels) &&
+              CheckPDFAIdAmd(&errors, {}) && CheckPDFAIdCorr(&errors, {}));
+  EXPECT_FALSE(CheckPDFAIdConformance(&errors, u"a", kLevels) || CheckPDFAIdPart(&errors, {}, u"2") ||
+               CheckPDFAIdAmd(&errors, u"") || CheckPDFAIdCorr(&errors, u"1"));
   ASSERT_THAT(errors.Codes(), ElementsAre(PDF_E_XMPVALREQ, PDF_E_XMPPROPREQ, SVAL_E_XMPVALREQ, PDF_E_XMPVALREQ));
   EXPECT_EQ(errors.Errors()[0]->GetMessage(),
             u"The XMP property 'pdfaid:conformance' has the invalid value 'a'. Required is 'A or U or B'.");

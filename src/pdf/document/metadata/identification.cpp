@@ -70,19 +70,19 @@ void WriteClaimedCompliance(XMP::CMeta& meta, const CCompliance& compliance) {
   meta.SetPrefix(ns, kPrefix);
 }
 
-bool CheckPdfaidPart(ZEB::IErrorContext* context, TValue value, std::u16string_view required) {
+bool CheckPDFAIdPart(ZEB::IErrorContext* context, TValue value, std::u16string_view required) {
   return CheckRequired(context, "part", value, {&required, 1});
 }
 
-bool CheckPdfaidConformance(ZEB::IErrorContext* context, TValue value, std::span<const std::u16string_view> allowed) {
+bool CheckPDFAIdConformance(ZEB::IErrorContext* context, TValue value, std::span<const std::u16string_view> allowed) {
   return CheckRequired(context, "conformance", value, allowed);
 }
 
-bool CheckPdfaidAmd(ZEB::IErrorContext* context, TValue value) {
+bool CheckPDFAIdAmd(ZEB::IErrorContext* context, TValue value) {
   return !value || ReportInvalid(context, SVAL_E_XMPVALREQ, "amd", *value, {});
 }
 
-bool CheckPdfaidCorr(ZEB::IErrorContext* context, TValue value) {
+bool CheckPDFAIdCorr(ZEB::IErrorContext* context, TValue value) {
   return !value || ReportInvalid(context, PDF_E_XMPVALREQ, "corr", *value, {});
 }
 

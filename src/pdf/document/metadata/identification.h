@@ -21,11 +21,11 @@ CCompliance ReadClaimedCompliance(const XMP::CMeta& meta);
 void WriteClaimedCompliance(XMP::CMeta& meta, const CCompliance& compliance);
 
 // A missing property has no value. Each check is true if it had nothing to report.
-bool CheckPdfaidPart(ZEB::IErrorContext* context, std::optional<std::u16string_view> value,
+bool CheckPDFAIdPart(ZEB::IErrorContext* context, std::optional<std::u16string_view> value,
                      std::u16string_view required);
-bool CheckPdfaidConformance(ZEB::IErrorContext* context, std::optional<std::u16string_view> value,
+bool CheckPDFAIdConformance(ZEB::IErrorContext* context, std::optional<std::u16string_view> value,
                             std::span<const std::u16string_view> allowed);
-bool CheckPdfaidAmd(ZEB::IErrorContext* context, std::optional<std::u16string_view> value);
-bool CheckPdfaidCorr(ZEB::IErrorContext* context, std::optional<std::u16string_view> value);
+bool CheckPDFAIdAmd(ZEB::IErrorContext* context, std::optional<std::u16string_view> value);
+bool CheckPDFAIdCorr(ZEB::IErrorContext* context, std::optional<std::u16string_view> value);
 
 }  // namespace PDF
