@@ -141,7 +141,10 @@ void CDictParser::TakeZones(const PFB::HintArray& array) {
   TakeStems(array);
   std::vector<double>& values = m_font.*array.values;
   if (values.size() % 2 == 0) return;
-  ZEB::TraceInfo(kTraceComponent, "Odd number of %s.", array.key);
+  // Only the font's own zones are traced when they lose their last value.
+  if (&array == &PFB::kBlueValues || &array == &PFB::kOtherBlues) {
+    ZEB::TraceInfo(kTraceComponent, "Odd number of %s.", array.key);
+  }
   values.pop_back();
   m_foundFlaws = true;
 }

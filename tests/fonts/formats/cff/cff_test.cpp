@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/trace_capture.h"
 #include "fonts/formats/cff/dict_parser.h"
 #include "fonts/formats/cff/type2_parser.h"
 #include "fonts/formats/charstring_fixtures.h"
@@ -91,6 +92,33 @@ TEST(CFFDicts, AreReadWithTheirLimits) {
     EXPECT_FALSE(parser.Parse(code));
     EXPECT_EQ(parser.GetError(), error) << text;
     EXPECT_EQ(code, DictCode(text)) << "the data stay as they were";
+  }
+}
+
+TEST(CFFDicts, DropTheLastOfAnOddNumberOfZones) {
+  const struct {
+    std::string code;
+    std::vector<double> CDictionary::*values;
+    std::string trace;
+  } cases[] = {
+      {"1 2 3 #06", &CDictionary::m_blueValues, "Odd number of BlueValues."},
+      {"1 2 3 #07", &CDictionary::m_otherBlues, "Odd number of OtherBlues."},
+      {"1 2 3 #08", &CDictionary::m_familyBlues, ""},
+      {"1 2 3 #09", &CDictionary::m_familyOtherBlues, ""},
+  };
+  for (const auto& [code, values, trace] : cases) {
+    CCFF set;
+    CDictionary& font = set.AddFont("Test");
+    CDictParser parser(font);
+    const Support::CTraceCapture capture;
+    EXPECT_TRUE(parser.Parse(DictCode(code)) && parser.FoundFlaws()) << code;
+    EXPECT_THAT(font.*values, ElementsAre(1, 3)) << code;
+    const std::string traced = capture.Read();
+    if (trace.empty()) {
+      EXPECT_EQ(traced.find("Odd number"), std::string::npos) << code;
+    } else {
+      EXPECT_NE(traced.find(trace), std::string::npos) << code;
+    }
   }
 }
 
