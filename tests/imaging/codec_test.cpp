@@ -314,9 +314,10 @@ TEST_F(Codecs, RefuseWhatTheyCannotReadWhole) {
                  " conv=notrunc 2>/dev/null; cat s");
   };
   const std::string refused[] = {
-      patched("ppmtobmp -bpp 4 p", 30, "\\3"),    // Bit fields of four-bit pixels.
-      patched("ppmtobmp -bpp 24 c", 14, "\\24"),  // A header of 20 bytes.
-      patched("ppmtobmp -bpp 24 c", 28, "\\7"),   // Seven bits a pixel.
+      patched("ppmtobmp -bpp 4 p", 30, "\\3"),                  // Bit fields of four-bit pixels.
+      patched("ppmtobmp -bpp 24 c", 14, "\\24"),                // A header of 20 bytes.
+      patched("ppmtobmp -bpp 24 c", 28, "\\7"),                 // Seven bits a pixel.
+      Shell("pnmtopng c >s; head -c $(($(wc -c <s) - 16)) s"),  // Cut before the checksum of its image data.
   };
   for (const std::string& file : refused) EXPECT_FALSE(Load(file));
 }
