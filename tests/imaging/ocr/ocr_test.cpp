@@ -151,7 +151,33 @@ TEST(OcrText, PlacesEachRunOnTheFragmentsLine) {
   EXPECT_NEAR(word.x2, 124, 0.5);
 }
 
-// The export takes the place of an earlier file once the conversion has ended.
+// The font that the page has set when it draws the image is not offered to the text layer, though it has a code
+// for the character: it shows only what the page shows, and need be neither embedded nor hold more glyphs.
+TEST(OcrText, TakesNoFontFromThePage) {
+  Support::CPdfBuilder input;
+  const std::string image =
+      input.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(kGray), std::string(32 * 16, '\x80'));
+  const std::string toUnicode = input.AddStream(
+      {},
+      "/CIDInit/ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000><FFFF> "
+      "endcodespacerange 1 beginbfchar <0001><4E2D> endbfchar endcmap CMapName currentdict /CMap defineresource "
+      "pop end end");
+  const std::string font = input.Add(
+      "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/ToUnicode " + toUnicode +
+      "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>/DW 1000/FontDescriptor<</Type/FontDescriptor/FontName/X/Flags 32/FontBBox[0 0 1000 1000]"
+      "/ItalicAngle 0/Ascent 800/Descent -200/CapHeight 700/StemV 80>>>>]>>");
+  input.AddPage("BT /F 12 Tf ET " + std::string(kDraw), "/XObject<</I " + image + ">>/Font<</F " + font + ">>");
+  const CConversion output(input, ePDFA2b, Script(u"text=\u4E2D"));
+  ASSERT_TRUE(output.Succeeded()) << output.Log();
+  const std::string content = ContentOf(output.Page()["Contents"]);
+  EXPECT_THAT(content, testing::ContainsRegex("/I Do 3 Tr BT /[A-Za-z0-9]+ 12 Tf ")) << content;
+  EXPECT_THAT(content, testing::Not(HasSubstr("<0001> Tj"))) << content;
+  EXPECT_NE(FindWord(output.Bytes(), "\xE4\xB8\xAD").x2, 0);
+}
+
+// The export takes the place of an earlier file once the conversion has ended. An empty path names no file: opened,
+// it would be the standard output, which may be carrying the converted document.
 TEST(OcrText, IsExportedOncePerImage) {
   const Support::CTempDir folder;
   folder.Write("text", "earlier");
@@ -159,6 +185,7 @@ TEST(OcrText, IsExportedOncePerImage) {
     Script(u"text=Hi")(converter);
     ASSERT_TRUE(converter.ExportText(ZEB::AnsiToWide(folder.Path("text"))));
     EXPECT_FALSE(converter.ExportText(ZEB::AnsiToWide(folder.Path("no/such"))));
+    EXPECT_FALSE(converter.ExportText(u""));
     EXPECT_EQ(folder.Read("text"), "earlier");
   });
   EXPECT_EQ(folder.Read("text"),

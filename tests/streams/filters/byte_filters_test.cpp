@@ -139,6 +139,9 @@ TEST(Flate, FailsWithoutAStreamToWorkOn) {
   EXPECT_EQ(encoder->Write(Bytes("data")), 0u);
   EXPECT_EQ(encoder->Write({}), 0u);
   EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{0x8A117FFE});
+  const CStreamPtr unusable = MakeObject<CASCIIHexDecodeFilter>(nullptr);
+  EXPECT_FALSE(MakeObject<CFlateDecodeFilter>(unusable)->IsValid());
+  EXPECT_FALSE(MakeObject<CFlateEncodeFilter>(unusable)->IsValid());
 }
 
 TEST(AsciiHex, DecodesAndEncodes) {
