@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -146,11 +147,22 @@ const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont) {
   return collectionDecides ? *font.GetEncoding() : *font.GetToUnicode();
 }
 
-std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& font, size_t count, bool sameFont) {
-  std::unique_ptr<CFontProgramType1C> cff = CopyAsCFF(program);
-  if (!cff || cff->GetNumGlyphs() == 0) return nullptr;
-  if (!font.IsComposite()) return cff->IsCIDKeyed() ? nullptr : std::move(cff);
+namespace {
 
+// Whether every used code whose character the font tells finds a glyph.
+bool CoversUsedCodes(const CFontRef& record, std::span<const char16_t> unicodes, const CCodeRangeMap& glyphsByUnicode,
+                     size_t glyphCount) {
+  for (size_t code = 1; code < unicodes.size(); ++code) {
+    if (!record.IsUsed(code) || unicodes[code] == 0 || unicodes[code] == u' ') continue;
+    if (glyphsByUnicode.Lookup(unicodes[code]) >= glyphCount) return false;
+  }
+  return true;
+}
+
+// Keys the outlines by the font's codes: each code becomes the CID of the glyph that its character has. Without
+// characters the glyph indexes are the CIDs. With `covered`, nothing unless each of its used codes gets a glyph.
+std::unique_ptr<CFontProgram> KeyByCodes(CFontProgram& program, std::unique_ptr<CFontProgramType1C> cff, CFont& font,
+                                         size_t count, bool sameFont, const CFontRef* covered) {
   // The cmap of an OpenType font is not copied, and a converted Type 1 font may have its glyphs in another order.
   CFontProgram& mapper = dynamic_cast<CFontProgramOpenType*>(&program) ? program : *cff;
   const IToUnicode& meanings = GetGlyphMeanings(font, sameFont);
@@ -159,10 +171,15 @@ std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& fo
   CCodeRangeMap unicodesByGlyph;
   const bool hasMeanings = meanings.HasMappings() && meanings.GetUnicodes(unicodes) &&
                            mapper.GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph);
-  cff->ConvertToCIDKeyed();
   if (hasMeanings) {
     glyphsByUnicode.SortByFirst();
     glyphsByUnicode.Normalize();
+  }
+  if (covered && !(hasMeanings && CoversUsedCodes(*covered, unicodes, glyphsByUnicode, cff->GetNumGlyphs()))) {
+    return nullptr;
+  }
+  cff->ConvertToCIDKeyed();
+  if (hasMeanings) {
     ArrangeGlyphsByCID(*cff, unicodes, glyphsByUnicode);
   } else {
     TCharset identity(cff->GetNumGlyphs());
@@ -170,6 +187,26 @@ std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& fo
     SetCharset(*cff, std::move(identity));
   }
   return cff;
+}
+
+}  // namespace
+
+std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& font, size_t count, bool sameFont) {
+  std::unique_ptr<CFontProgramType1C> cff = CopyAsCFF(program);
+  if (!cff || cff->GetNumGlyphs() == 0) return nullptr;
+  if (!font.IsComposite()) return cff->IsCIDKeyed() ? nullptr : std::move(cff);
+  return KeyByCodes(program, std::move(cff), font, count, sameFont, nullptr);
+}
+
+std::unique_ptr<CFontProgram> KeyOutlinesByCodes(CFontProgram& program, const CFontRef& record, bool sameFont) {
+  CFontProgramType1C* outlines = GetCFFOutlines(program);
+  if (!outlines || !outlines->IsCIDKeyed() || outlines->GetNumGlyphs() == 0) return nullptr;
+  std::unique_ptr<CFontProgramType1C> cff = CopyAsCFF(program);
+  if (!cff) return nullptr;
+  std::unique_ptr<CFontProgram> keyed =
+      KeyByCodes(program, std::move(cff), record.font, record.codeCount, sameFont, &record);
+  // Only .notdef: no code reaches a glyph of the program.
+  return keyed && keyed->GetNumGlyphs() > 1 ? std::move(keyed) : nullptr;
 }
 
 bool NormalizeCIDToGIDMap(CFontRef& record) {

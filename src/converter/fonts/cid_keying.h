@@ -23,6 +23,11 @@ const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont);
 // simple font, and for a composite one keyed by its first `count` CIDs. Null if there can be none.
 std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& font, size_t count, bool sameFont);
 
+// For a simple font that cannot hold the CID-keyed outlines of `program`: a bare CFF program whose CIDs are the codes
+// of the record, each leading to the glyph of its character, for the font written as a composite one. Null if the
+// program has no such outlines, or lacks the character of a used code.
+std::unique_ptr<CFontProgram> KeyOutlinesByCodes(CFontProgram& program, const CFontRef& record, bool sameFont);
+
 // Moves what the CIDToGIDMap of a composite font says into its program, for all fonts that share that. False if a
 // glyph would need two CIDs, or if the program cannot hold any.
 bool NormalizeCIDToGIDMap(CFontRef& record);

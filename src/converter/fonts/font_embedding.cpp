@@ -436,7 +436,17 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
     // That holds also for a dictionary that the conversion has changed already, if only to give it a name in UTF-8.
     if (font["ToUnicode"].IsStream()) shared.sameFont = false;
   }
-  shared.SetNewProgram(AdaptProgram(std::move(program), font, shared.sameFont));
+  std::unique_ptr<CFontProgram> adapted = AdaptProgram(std::move(program), font, shared.sameFont);
+  if (!font.IsComposite()) {
+    // A simple font cannot hold CID-keyed outlines (ISO 32000-1, 9.9): written as a composite font, its codes are
+    // the CIDs. The program then suits this font alone.
+    if (std::unique_ptr<CFontProgram> keyed = KeyOutlinesByCodes(*adapted, record, shared.sameFont)) {
+      adapted = std::move(keyed);
+      record.toCIDFont = true;
+      shared.tailored = true;
+    }
+  }
+  shared.SetNewProgram(std::move(adapted));
   shared.programChanged = true;
 }
 

@@ -116,6 +116,12 @@ void MapRemainingCodesByText(CFontRef& record) {
   }
 }
 
+// A simple font written as a composite one over CID-keyed outlines: its codes are their CIDs, and it has no names.
+bool IsKeyedByCodes(const CFontRef& record) {
+  CFontProgramType1C* outlines = GetCFFOutlines(*record.GetProgram());
+  return record.toCIDFont && outlines && outlines->IsCIDKeyed();
+}
+
 void MatchSymbolicState(const CFontRef& record) {
   const CFontDescRef& shared = *record.descRef;
   auto* program = dynamic_cast<CFontProgramTrueType*>(shared.program);
@@ -153,6 +159,8 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
   ReplaceType1OfCIDFont(converter, record);
   if (record.font.IsComposite()) {
     MapCIDsToGlyphs(record);
+  } else if (IsKeyedByCodes(record)) {
+    record.SetCodeToGlyph(record.GetProgram()->GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, {}));
   } else {
     record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
     if (record.toCIDFont && !record.symbolic) MapRemainingCodesByText(record);

@@ -1165,6 +1165,48 @@ TEST_F(FontConversion, AMinchoFontThatIsNotEmbeddedGetsASerifFace) {
   EXPECT_THAT(Objects(), Not(HasSubstr("NotoSans")));
 }
 
+// Latin text of a CJK office document in a simple font whose face is Noto CJK, whose outlines are CID-keyed: the font
+// becomes a composite one whose CIDs are its codes, and each shows the glyph that a Japanese font of that face shows
+// for the character. One glyph a line, so that the widths do not move them.
+TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAndKeepsItsGlyphs) {
+  const auto lines = [](const std::vector<std::string>& glyphs) {
+    std::string content = "BT /F 24 Tf 10 150 Td 30 TL";
+    for (const std::string& glyph : glyphs) content += " <" + glyph + "> Tj T*";
+    return content + " ET";
+  };
+  pdf.AddPage(lines({"0041", "00E9", "20AC", "0067", "00DF"}),
+              "/Font<</F " +
+                  pdf.Add("<</Type/Font" +
+                          Type0("UniJIS-UTF16-H", "Japan1",
+                                "/Subtype/CIDFontType0/BaseFont/KozMinPr6N-Regular" + Descriptor(kSymbolic)) +
+                          ">>") +
+                  ">>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  ASSERT_THAT(Objects(), HasSubstr("NotoSerifCJKjp-Regular"));
+  const Support::PageImage expected = Support::RenderWithPoppler(output, 1, 100);
+
+  pdf = Support::CPdfBuilder();
+  pdf.AddPage(lines({"41", "E9", "80", "67", "DF"}),
+              "/Font<</F " +
+                  pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(556) +
+                          Descriptor(kNonsymbolic) + ">>") +
+                  ">>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Fonts(), ContainsRegex("NotoSerifCJKjp-Regular.* CID Type 0C +Custom +yes +yes +yes"));
+    EXPECT_THAT(Objects(), Not(HasSubstr("/Subtype /TrueType")));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("A\né\n€\ng\nß"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
+  }
+
+  // The face has no š: its code would show nothing, which no conversion may call a success.
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(556) + Descriptor(kNonsymbolic),
+       "<419A>");
+  EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+}
+
 // A substitute is a change of look that the log names, but not a loss. Where it cannot show what the font shows (the
 // vertical forms of Japanese punctuation, the glyphs that an identity encoding numbers, a slant it does not have), the
 // output looks different, and the conversion says so.
