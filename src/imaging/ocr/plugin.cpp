@@ -87,7 +87,12 @@ bool COCREngine::Recognize(COCRImage& image) {
   return NoteOutcome(m_job != 0);
 }
 
-bool COCREngine::GetResult() { return NoteOutcome(m_engine.GetStatus(m_job, kJobFlag) == eOcrDone); }
+// Only a failed job sets the error; the caller treats any status but done as a failure.
+bool COCREngine::GetResult() {
+  const int32_t status = m_engine.GetStatus(m_job, kJobFlag);
+  NoteOutcome(status != eOcrFailed);
+  return status == eOcrDone;
+}
 
 bool COCREngine::NoteOutcome(bool succeeded) const {
   if (succeeded) {

@@ -9,8 +9,10 @@
 #include "base/dynamic_library.h"
 #include "base/format.h"
 #include "base/library.h"
+#include "base/tls_error.h"
 #include "base/unicode.h"
 #include "imaging/ocr/image_preparation.h"
+#include "imaging/ocr/plugin.h"
 #include "imaging/ocr/result_tree.h"
 #include "quarnel/ocr_plugin.h"
 #include "quarnel/quarnel.h"
@@ -88,6 +90,42 @@ TEST(OcrPlugins, AreCheckedAndSelectedByName) {
     EXPECT_FALSE(layer.SetEngine(text));
     EXPECT_FALSE(layer.HasEngine());
     EXPECT_THAT(ZEB::WideToAnsi(layer.GetOCRErrorText()), StartsWith(message));
+  }
+}
+
+// Only a failed job sets the thread's error; a job not done yet leaves it empty, but is no result either.
+TEST(OcrJobs, SetTheErrorOnlyWhenTheJobFailed) {
+  struct CEngine final : TIFF::IOCREngine {
+    bool IsValid() override { return true; }
+    const char16_t* GetErrorMessage() override { return u"out of ink"; }
+    bool SetLanguages(const char*) override { return true; }
+    bool SetParams(const char*) override { return true; }
+    uint32_t Recognize(TIFF::COCRImage*, uint8_t) override { return 7; }
+    int32_t GetStatus(uint32_t, uint8_t) override { return status; }
+    TIFF::IOcrElement* GetText(uint32_t) override { return nullptr; }
+    TIFF::COCRImage* GetImage(uint32_t) override { return nullptr; }
+    void ReleaseResult(uint32_t job) override { released = job; }
+    int32_t status = 0;
+    uint32_t released = 0;
+  } engine;
+  const struct {
+    int32_t status;
+    bool done;
+    uint32_t error;
+  } cases[] = {{TIFF::eOcrDone, true, 0}, {1, false, 0}, {TIFF::eOcrFailed, false, PDF_E_OCR}};
+  for (const auto& [status, done, error] : cases) {
+    engine.status = status;
+    {
+      TIFF::COCRImage image;
+      TIFF::COCREngine job(engine);
+      ZEB::CTLSError::Set(ZEB::CError(PDF_E_OCR, {{"msg", u"earlier"}}));
+      ASSERT_TRUE(job.Recognize(image));
+      EXPECT_EQ(ZEB::CTLSError::Get().GetCode(), 0u);
+      EXPECT_EQ(job.GetResult(), done) << status;
+      EXPECT_EQ(ZEB::CTLSError::Get().GetCode(), error) << status;
+    }
+    EXPECT_EQ(engine.released, 7u);
+    engine.released = 0;
   }
 }
 
