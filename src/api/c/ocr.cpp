@@ -11,12 +11,13 @@ bool ReportUnless(bool succeeded, TQuarnelConverter& self) {
   return succeeded;
 }
 
-// A null text is the empty name, which no plug-in has.
+// A null text selects nothing and reports nothing.
 template <class Char>
 bool SetEngine(TQuarnelConverter* handle, const Char* text) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
+    if (!text) return false;
     self.errors.ClearCodes();
-    return ReportUnless(self.converter.SetEngine(text ? Wide(text) : std::u16string()), self);
+    return ReportUnless(self.converter.SetEngine(Wide(text)), self);
   });
 }
 

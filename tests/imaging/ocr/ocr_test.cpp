@@ -605,8 +605,12 @@ TEST(OcrExports, FindPluginsBesideTheLibrary) {
   EXPECT_TRUE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
   EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesA, handle, "Elvish"));
   EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'as scripted'.");
+  // A null text leaves the engine and the last error as they were.
   EXPECT_FALSE(CALL(QuarnelSetOCREngineW, handle, nullptr));
-  EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'Plugin '' not found'.");
+  EXPECT_FALSE(CALL(QuarnelSetOCREngineA, handle, nullptr));
+  EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'as scripted'.");
+  EXPECT_TRUE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
+  EXPECT_FALSE(CALL(QuarnelSetOCREngineA, handle, "none"));
   EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
   CALL(QuarnelDestroyObject, handle);
 }
