@@ -207,7 +207,7 @@ CObjectPtr COCRContentProcessor::DrawDeskewed(std::string_view name, const CReco
 void COCRContentProcessor::DrawText(TIFF::IOcrElement& text, const CRecognizedImage& image) {
   CContentGeneratorEx& generator = GetGenerator();
   const DOC::CColor& color = m_processor.GetOCRSettings().textColor;
-  if (color.IsSet()) generator.SetDeviceColor(DOC::TColorSpaceFamily::eDeviceRGB, color, TPaintSide::Fill);
+  if (color.IsSet()) SetTextColor(color);
   generator.SetTextRenderingMode(color.IsSet() ? 0 : kInvisibleTextMode);
   generator.SetCharSpacing(0);
   generator.SetWordSpacing(0);
@@ -218,6 +218,18 @@ void COCRContentProcessor::DrawText(TIFF::IOcrElement& text, const CRecognizedIm
   COcrTextGenerator(m_processor.GetCreator(), generator, image, textExport).GenerateText(text);
   // A row that never reaches the export file would make the table incomplete without a word: the image fails.
   if (textExport && !textExport->Flush()) m_processor.FailImage(u"Unable to write the text export file.");
+}
+
+// The colour is RGB, and DeviceRGB is what the document's own content would say; ISO 19005-1 6.2.3.3 and -2 6.2.4.3
+// allow it only under an RGB output intent, so it takes the space that DeviceRGB becomes in the output, as the
+// re-embedded image does.
+void COCRContentProcessor::SetTextColor(const DOC::CColor& color) {
+  CContentGeneratorEx& generator = GetGenerator();
+  const CObjectPtr space = m_processor.CopyContentObject(MakeName("DeviceRGB"));
+  if (!space || space.IsName())
+    return generator.SetDeviceColor(DOC::TColorSpaceFamily::eDeviceRGB, color, TPaintSide::Fill);
+  generator.SetFillColorSpace(GetTargetResources().AddColorSpace(&GetTargetDocument(), space));
+  generator.SetFillColorN(color);
 }
 
 }  // namespace PDF

@@ -60,6 +60,7 @@ class COCRContentProcessor : public CContentCopier {
   CObjectPtr Reembed(const CRecognition& recognition);
   CObjectPtr DrawDeskewed(std::string_view name, const CRecognition& recognition);
   void DrawText(TIFF::IOcrElement& text, const CRecognizedImage& image);
+  void SetTextColor(const DOC::CColor& color);
 
   COCRProcessor& m_processor;
   ZEB::CStreamPtr m_content;

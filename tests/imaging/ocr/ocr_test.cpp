@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <regex>
 
 #include "../../converter/graphics_fixture.h"
 #include "base/dynamic_library.h"
@@ -405,6 +406,50 @@ TEST(OcrText, LeavesNoStateToWhatFollows) {
     ASSERT_TRUE(output.Succeeded());
     EXPECT_THAT(ExtractText(output.Bytes()), HasSubstr("Hi"));
     EXPECT_TRUE(LooksLike(output, input)) << reembeds;
+  }
+}
+
+// DeviceRGB is allowed only under an RGB output intent: without one, coloured text takes the space that stands in
+// for DeviceRGB in the output, and the output passes its own analysis.
+TEST(OcrText, IsDrawnInItsColourInASpaceThatTheOutputAllows) {
+  const std::u16string srgb = u"/usr/share/color/icc/colord/sRGB.icc";
+  const struct {
+    TPDFCompliance target;
+    std::u16string outputIntent;
+    std::string_view space;  // Empty for DeviceRGB.
+  } tests[] = {
+      {ePDFA1b, {}, "CalRGB"},
+      {ePDFA2b, {}, "CalRGB"},
+      {ePDFA2u, {}, "CalRGB"},
+      {ePDFA2b, srgb, {}},
+  };
+  for (const auto& test : tests) {
+    const CConversion output(Scan(), test.target, [&](CConverter& converter) {
+      Script(u"text=Hello", COCRSettings{.textColor = {1, 0, 0}})(converter);
+      if (!test.outputIntent.empty()) {
+        ASSERT_TRUE(converter.SetOutputIntentProfile(test.outputIntent));
+      }
+    });
+    ASSERT_TRUE(output.Succeeded()) << test.target;
+    EXPECT_TRUE(output.Logged("Performing post analysis for output file."));
+    const std::string content = ContentOf(output.Page()["Contents"]);
+    if (test.space.empty()) {
+      EXPECT_THAT(content, HasSubstr(" 1 0 0 rg BT ")) << content;
+    } else {
+      std::smatch selected;
+      ASSERT_TRUE(std::regex_search(content, selected, std::regex(R"(/(\w+) cs 1 0 0 scn BT )"))) << content;
+      EXPECT_TRUE(output.Page()["Resources"]["ColorSpace"][selected.str(1)][0].EqualsName(test.space));
+    }
+    EXPECT_THAT(ExtractText(output.Bytes()), HasSubstr("Hello"));
+    const Support::PageImage page = Support::RenderWithPoppler(output.Bytes());
+    int red = 0;
+    for (int y = 0; y < page.height; ++y) {
+      for (int x = 0; x < page.width; ++x) {
+        const Support::Rgb pixel = page.At(x, y);
+        red += pixel.red > 200 && pixel.green < 80 && pixel.blue < 80;
+      }
+    }
+    EXPECT_GT(red, 20) << test.target;
   }
 }
 
