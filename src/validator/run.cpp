@@ -9,6 +9,21 @@
 #include "xmp/schema/pool.h"
 
 namespace PDF {
+namespace {
+
+// While the file is read for the analysis.
+class CNumberLimitsReported {
+ public:
+  explicit CNumberLimitsReported(CFile& file) : m_file(file) { m_file.SetReportsNumberLimits(true); }
+  CNumberLimitsReported(const CNumberLimitsReported&) = delete;
+  CNumberLimitsReported& operator=(const CNumberLimitsReported&) = delete;
+  ~CNumberLimitsReported() { m_file.SetReportsNumberLimits(false); }
+
+ private:
+  CFile& m_file;
+};
+
+}  // namespace
 
 std::optional<CCompliance> CValidator::ReadClaim(const ZEB::CStreamPtr& stream, const CTextString& password) {
   CDocument document;
@@ -31,6 +46,7 @@ bool CValidator::Analyze(const ZEB::CStreamPtr& stream, const CTextString& passw
   // Before PDF 1.7 there are no portable collections, and the document that one shows first stands for it.
   document.SetOpenInitialDocument(m_compliance.code < ePDF17);
   if (m_compliance.isPdfA) file.AddListener(this);
+  const CNumberLimitsReported numbers(file);
 
   if (ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(this)) handler->ClearCodes();
   m_observer.Attach();
@@ -52,6 +68,7 @@ bool CValidator::Complete() {
   BeginRun();
   {
     const ZEB::CScopeExit detach([this] { m_observer.Detach(); });
+    const CNumberLimitsReported numbers(*GetDocument().GetFile());
     // Without a handler no finding would arrive, and any file would seem to conform.
     if (!m_observer.Attach() || !RunChecks()) {
       m_verdict.conforms = false;

@@ -111,6 +111,25 @@ TEST(Driver, OnlyAnalyzes) {
   EXPECT_EQ(bad.Bytes() + good.Bytes(), "");
 }
 
+// An integer beyond 32 bits under a key that no rule reads keeps a file that claims PDF/A from being copied, and the
+// conversion keeps it within the limits without an event (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
+TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
+  CPdfBuilder pdf;
+  pdf.AddPage({}, {}, "/PieceInfo<</App<</Private " + pdf.Add("<</Big 1111111111>>") + ">>>>");
+  std::string input = CConversion(pdf, ePDFA1b).Bytes();
+  const size_t number = input.find("/Big 1111111111");
+  ASSERT_NE(number, std::string::npos);
+  input.replace(number, 15, "/Big 4444444444");
+  EXPECT_TRUE(CConversion(input, ePDFA1b, With(&CConverterSettings::analyzeOnly)).Gave(NotConforming));
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConversion conversion(input, target);
+    EXPECT_TRUE(conversion.Succeeded());
+    EXPECT_FALSE(conversion.Logged("copied only"));
+    EXPECT_EQ(conversion.Categories() & ePDFConversionErrorVisualDiff, 0u) << conversion.Log();
+    EXPECT_EQ(conversion.Page()["PieceInfo"]["App"]["Private"]["Big"].GetIntegerValue(), 2147483647);
+  }
+}
+
 // A page duration beyond the numbers of PDF/A-1 is a finding for the converter, which a conforming file may have.
 TEST(Driver, AnalysisFindsConformingWhatHasOnlyHintsForTheConverter) {
   const CConversion analysis(CConversion(OnePage("/Dur 99999"), ePDFA1b).Bytes(), ePDFA1b,

@@ -50,6 +50,24 @@ TEST(DocumentRules, File) {
   }
 }
 
+// ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the limits hold for the numbers under keys that no rule reads too, and
+// in objects that nothing uses.
+TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
+  const std::pair<CSample, std::vector<CExpectedFinding>> cases[] = {
+      {{.page = "/PieceInfo<</App<</Private<</Big 2147483648>>>>>>"}, {{PDF_W_INTEGERVAL}}},
+      {{.objects = {"<</Big[1 -2147483649]>>"}}, {{PDF_W_INTEGERVAL}}},
+      {{.compliance = ePDFA1b, .page = "/Private 40000.5"}, {{PDF_W_REALVAL2}}},
+      {{.page = "/Private[40000.5 3000000000.5 -2147483648]"}, {}},
+      {{.compliance = ePDFA1b, .page = "/Private[40000 -2147483648]"}, {}},
+  };
+  for (const auto& [sample, findings] : cases) {
+    SCOPED_TRACE(sample.page);
+    CValidation validation;
+    EXPECT_EQ(validation.Run(sample), findings.empty());
+    ExpectFindings(validation, findings);
+  }
+}
+
 // ISO 19005-2, 6.1.2: the comment follows the header after a single end of line.
 TEST(DocumentRules, TheHeaderLineEndsAtOnce) {
   const struct {

@@ -91,7 +91,8 @@ TEST(NavigationRules, Destinations) {
        {.catalog = "/OpenAction[6 0 R/Fit]", .objects = {"<</Type/Page>>"}},
        {{PDF_E_DESTPAGE}},
        PdfReference},
-      {"large operand", OpenWith("[5 0 R/FitH 40000.5]", ePDFA1b), {{PDF_W_NUMBERVAL}}, PdfReference},
+      // The reader finds the real beyond the limits too, as it would under any key.
+      {"large operand", OpenWith("[5 0 R/FitH 40000.5]", ePDFA1b), {{PDF_W_REALVAL2}, {PDF_W_NUMBERVAL}}, PdfReference},
   });
 }
 

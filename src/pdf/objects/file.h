@@ -166,6 +166,10 @@ class CFile : public ZEB::CBasicErrorContext {
   const CCompliance& GetCompliance() const { return m_compliance; }
   void SetCompliance(const CCompliance& compliance, StructureChecks checks = StructureChecks::Off);
   bool ValidatesStructure() const { return m_structureChecks == StructureChecks::On; }
+  // Whether reading reports the numbers of objects that exceed the limits of a PDF/A compliance. Only an analysis asks
+  // for them: a copy keeps its numbers within the limits, and says nothing of it.
+  void SetReportsNumberLimits(bool reports) { m_reportsNumberLimits = reports; }
+  bool ReportsNumberLimits() const { return m_reportsNumberLimits; }
 
   // Encryption.
 
@@ -274,6 +278,7 @@ class CFile : public ZEB::CBasicErrorContext {
   CFileHeader m_header;
   CCompliance m_compliance;
   StructureChecks m_structureChecks = StructureChecks::Off;
+  bool m_reportsNumberLimits = false;
   Linearization m_linearization = Linearization::Off;
   XRefFormat m_xrefFormat = XRefFormat::Undecided;
   bool m_useObjectStreams = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "open_file.h"
 #include "pdf/objects/signature_placeholders.h"
+#include "support/pdf_builder.h"
 
 namespace PDF {
 namespace {
@@ -75,6 +76,37 @@ TEST(Parser, ReportsTheLimitsOfTheTarget) {
     }
   }
   EXPECT_EQ(Scan(longName, ePDFA1b).size(), Scan(longName, ePDF14).size() - 1);
+}
+
+// Every number of an object that the file holds, used or not, keeps within the limits of PDF/A, while an analysis
+// reads it; what is copied is kept within them without a word.
+TEST(Parser, ReportsNumbersBeyondTheLimitsOfPdfA) {
+  const std::tuple<std::string, TPDFCompliance, uint32_t> kCases[] = {
+      {"2147483648", ePDFA2b, PDF_W_INTEGERVAL},
+      {"-2147483649", ePDFA1b, PDF_W_INTEGERVAL},
+      {"99999999999999999999", ePDFA2b, PDF_W_INTEGERVAL},
+      {"-2147483648 2147483647 40000", ePDFA1b, 0},
+      {"40000.5", ePDFA1b, PDF_W_REALVAL2},
+      {"40000.5 3000000000.5", ePDFA2b, 0},
+      {"-" + std::string(39, '9') + ".0", ePDFA2b, PDF_W_REALVAL2},
+      {"2147483648 40000.5", ePDF17, 0},
+  };
+  for (const auto& [numbers, compliance, code] : kCases) {
+    SCOPED_TRACE(numbers);
+    CPdfBuilder pdf;
+    const std::string privateData = pdf.Add("<</N[" + numbers + "]>>");
+    pdf.AddPage({}, {}, "/PieceInfo " + privateData);
+    for (const bool analysed : {true, false}) {
+      CInput input(pdf.Build(), compliance);
+      ASSERT_TRUE(input.isParsed);
+      input.file.SetReportsNumberLimits(analysed);
+      input.errors.Clear();
+      const CObjectPtr object = input.file.GetObject(std::stoi(privateData));
+      object.Load();
+      EXPECT_EQ(object["N"].GetSize(), std::ranges::count(numbers, ' ') + 1);
+      EXPECT_EQ(input.errors.Codes(), analysed && code ? Codes{code} : Codes{});
+    }
+  }
 }
 
 TEST(Parser, KeepsWhatPrecedesBadSyntax) {

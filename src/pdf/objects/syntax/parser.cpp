@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/syntax/parser.h"
 
+#include <cmath>
+#include <limits>
+
 #include "base/unicode.h"
 #include "base/walk_guards.h"
 #include "pdf/objects/crypt/security_handler.h"
@@ -62,8 +65,10 @@ CObjectPtr CParser::ParseScalar() {
     case Token::True:
       return MakeBoolean(true);
     case Token::Integer:
+      ReportNumberBeyondLimits();
       return MakeInteger(m_scanner.GetInteger());
     case Token::Real:
+      ReportNumberBeyondLimits();
       return MakeReal(m_scanner.GetReal());
     case Token::String: {
       const auto string = ZEB::MakeObject<CStringObject>(m_scanner.GetText());
@@ -75,6 +80,22 @@ CObjectPtr CParser::ParseScalar() {
     default:
       return {};
   }
+}
+
+// ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the limits hold for every number of the file, also for one that no
+// rule reads. Content streams have their own check.
+void CParser::ReportNumberBeyondLimits() {
+  if (!m_readsFileObjects || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
+  if (m_scanner.GetType() == Token::Integer || m_scanner.IsLongInteger()) {
+    const int64_t value = m_scanner.GetInteger();
+    if (m_scanner.IsLongInteger() || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+      ReportError(PDF_W_INTEGERVAL);
+    }
+    return;
+  }
+  const double limit = m_file->GetCompliance().part == 1 ? Limits::kMaxRealOfPart1 : Limits::kMaxReal;
+  if (std::abs(m_scanner.GetReal()) > limit) ReportError(PDF_W_REALVAL2);
 }
 
 CNamePtr CParser::ParseName() {

@@ -82,6 +82,7 @@ class CParser : public ZEB::CBasicErrorContext {
 
  private:
   CObjectPtr ParseScalar();
+  void ReportNumberBeyondLimits();
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();
   void SkipStrayEntries();

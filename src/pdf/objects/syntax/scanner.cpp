@@ -281,6 +281,7 @@ Token CScanner::ReadNumber() {
   }
   SkipRegular();
 
+  m_isLongInteger = !hasPoint && mantissa > kMaxExactMantissa;
   if (hasPoint || mantissa > kMaxExactMantissa) {
     m_real = isNegative ? -Scale(mantissa, exponent) : Scale(mantissa, exponent);
     m_integer = TruncateReal(m_real);

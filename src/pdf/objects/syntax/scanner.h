@@ -50,6 +50,8 @@ class CScanner {
   double GetReal() const { return m_real; }
   // Whether the number just read is signs without a digit: invalid under PDF/A, 0 outside it, and 0 to readers.
   bool IsBareSign() const { return m_isBareSign; }
+  // Whether the real just read was written as an integer, one too long for 64 bits.
+  bool IsLongInteger() const { return m_isLongInteger; }
   // Of a string or name, decoded.
   std::string_view GetText() const { return m_text; }
   int64_t GetTokenPosition() const { return m_tokenPosition; }
@@ -112,6 +114,7 @@ class CScanner {
   bool m_streamEOL = false;
   bool m_isPdfA = false;
   bool m_isBareSign = false;
+  bool m_isLongInteger = false;
   bool m_lookingAhead = false;
   uint32_t m_lastError = 0;
   size_t m_stringLimit = 0;
