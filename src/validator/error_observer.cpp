@@ -77,7 +77,7 @@ bool CValidatorErrorObserver::Process(const ZEB::CContextError& error) {
   NoteLimit(code);
   if (m_validator.m_switches.streamErrorTracking && IsStreamErrorCode(code)) NoteStreamError(error);
 
-  if (IsStructureValidationCode(code)) return false;
+  if (IsStructureValidationCode(code) || m_validator.m_checkingCreatedAppearance) return false;
   verdict.conforms = false;
   return m_validator.m_walking && m_validator.m_switches.stopOnFirstFinding && code != PDF_E_STOPPED;
 }

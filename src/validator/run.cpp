@@ -108,6 +108,7 @@ void CValidator::BeginRun() {
   m_memory = {};
   m_structureTypes.clear();
   m_pageNumber = 0;
+  m_firstCreatedObject = std::numeric_limits<int>::max();
   m_countNumericLimits = true;
   m_checkStructure = false;
   m_outputIntentProfile = {};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -404,8 +405,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool CheckPageContent(const CObjectPtr& page, CContentValidatorContext& context, const CObjectPtr& elements);
   void CheckPageBlendingSpace(const CObjectPtr& group);
   void CheckAppearancesAsConverted(const CObjectPtr& page);
-  void CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page);
-  void CheckShownAppearance(const CAnnotation& annotation);
+  // The appearance that was made, or none.
+  CObjectPtr CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page);
+  void CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created);
 
   // rules/color_spaces.cpp, rules/output_intents.cpp
 
@@ -540,6 +542,11 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // Where the walk is.
   bool m_walking = false;
+  // While an appearance that the analysis made itself is checked: what it finds is the conversion's to mend, and says
+  // nothing of whether the input conforms.
+  bool m_checkingCreatedAppearance = false;
+  // The objects from this number on are those of the appearances that the analysis made.
+  int m_firstCreatedObject = std::numeric_limits<int>::max();
   CContextStack m_contexts;
   int m_objectNumber = 0;
   ZEB::CVisitedSet<CObjectPtr> m_path;

@@ -130,6 +130,28 @@ TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
   }
 }
 
+// A check box whose state has no appearance does not keep a file from conforming. The analysis for the conversion sees
+// the appearance that the conversion makes for that state, in ZapfDingbats, which makes the file one to convert, and
+// the font is embedded.
+TEST(Driver, ACheckBoxWhoseStateHasNoAppearanceConformsAndGetsOneWhenConverted) {
+  CPdfBuilder pdf;
+  const std::string widget = pdf.Add(
+      "<</Type/Annot/Subtype/Widget/FT/Btn/T(c)/F 4/Rect[20 20 30 30]/MK<</CA(8)>>/AS/Off"
+      "/AP<</N<</Off " +
+      pdf.AddStream("/Subtype/Form/BBox[0 0 10 10]", "") + ">>>>>>");
+  pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]>>");
+  std::string input = CConversion(pdf, ePDFA1b).Bytes();
+  const size_t state = input.find("/AS /Off");
+  ASSERT_NE(state, std::string::npos);
+  input.replace(state, 8, "/AS /Yes");
+  EXPECT_TRUE(CConversion(input, ePDFA1b, With(&CConverterSettings::analyzeOnly)).Succeeded());
+  const CConversion conversion(input, ePDFA1b);
+  ASSERT_TRUE(conversion.Succeeded());
+  EXPECT_TRUE(conversion.Logged("Embed font"));
+  EXPECT_TRUE(conversion.Page()["Annots"][0]["AP"]["N"]["Yes"].IsStream());
+}
+
 // A page duration beyond the numbers of PDF/A-1 is a finding for the converter, which a conforming file may have.
 TEST(Driver, AnalysisFindsConformingWhatHasOnlyHintsForTheConverter) {
   const CConversion analysis(CConversion(OnePage("/Dur 99999"), ePDFA1b).Bytes(), ePDFA1b,

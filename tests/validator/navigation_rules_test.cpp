@@ -207,6 +207,32 @@ TEST(AnnotationRules, Appearances) {
   });
 }
 
+// The converter's analysis looks at the appearance that the conversion makes for a state that the input does not
+// draw, here in the unembedded ZapfDingbats; what it finds there is the conversion's to mend, and the input, whose own
+// appearances are checked as always, conforms (ISO 19005-2, 6.3.3).
+TEST(AnnotationRules, AnAppearanceThatTheAnalysisMakesLeavesTheVerdictToTheInput) {
+  const std::string button = "/Subtype/Widget/F 4/Parent<</FT/Btn>>/MK<</CA(8)>>/AS/Yes/AP<</N<</Off 7 0 R>>>>";
+  for (const TMode mode : {TMode::Validation, TMode::Conversion}) {
+    for (const bool isOwnSound : {true, false}) {
+      SCOPED_TRACE(ZEB::FormatA("mode %d, own appearance sound %d", static_cast<int>(mode), isOwnSound));
+      CSample sample = Annotation(button);
+      if (!isOwnSound) sample.objects[1] = Stream("/Subtype/Form/BBox[0 0 1 1]", "1 0 0 rg 0 0 1 1 re f");
+      CValidation validation;
+      validation.validator.SetConverterMode(mode == TMode::Conversion);
+      validation.validator.SetStreamErrorTracking(mode == TMode::Conversion);
+      EXPECT_EQ(validation.Run(sample), isOwnSound);
+      const std::vector<const CErrorRecord*> findings = validation.Findings();
+      const auto count = [&](uint32_t code, bool isOwn) {
+        return std::ranges::count_if(findings, [&](const CErrorRecord* finding) {
+          return finding->code == code && (finding->objectNumber == 7) == isOwn;
+        });
+      };
+      EXPECT_EQ(count(PDF_W_DEVCOLOR, true), isOwnSound ? 0 : 1);
+      EXPECT_EQ(count(PDF_W_EMBED, false), mode == TMode::Conversion ? 1 : 0);
+    }
+  }
+}
+
 TEST(AnnotationRules, FindingsInAnAppearanceSayWhoseItIs) {
   CSample sample = Annotation("/Subtype/Widget/F 4/Parent<</FT/Btn/Ff 32768>>/AS/On/AP<</N<</On 7 0 R>>>>");
   sample.objects[1] = Stream("/Subtype/Form/BBox[0 0 1 1]", "1 0 0 rg 0 0 1 1 re f");

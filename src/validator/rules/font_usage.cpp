@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
@@ -150,6 +151,7 @@ void CValidator::CheckFontsAfterWalk() {
 
 void CValidator::CheckFontUsage(CFont& font) {
   const CFontContextDescription description(m_contexts, &font);
+  const ZEB::CScopedValue created(m_checkingCreatedAppearance, font.GetObjNumber() >= m_firstCreatedObject);
   const bool isVisible = font.HasFontFlag(FontFlagVisibleText);
   const bool isType3 = font.GetFontProgramFormat() == FontFormat::Type3;
   CFontProgram* program = font.GetFontProgramFromDescriptor();

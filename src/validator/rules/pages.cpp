@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The page dictionary, its boundaries, its content and its blending colour space.
 #include <algorithm>
+#include <vector>
 
 #include "annotations/annotation.h"
 #include "base/scoped_value.h"
@@ -163,39 +164,52 @@ void CValidator::CheckAppearancesAsConverted(const CObjectPtr& page) {
   for (int i = 0; i < count; ++i) {
     CAnnotation* annotation = CDocument::GetPageAnnotation(model, i);
     if (!annotation || annotation->IsPopup()) continue;
-    if (NeedsAppearance(*annotation, formNeedsAppearances)) CreateMissingAppearance(*annotation, page);
-    CheckShownAppearance(*annotation);
+    const CObjectPtr created =
+        NeedsAppearance(*annotation, formNeedsAppearances) ? CreateMissingAppearance(*annotation, page) : nullptr;
+    CheckShownAppearance(*annotation, created);
   }
 }
 
-void CValidator::CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page) {
+CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page) {
+  m_firstCreatedObject = std::min(m_firstCreatedObject, GetDocument().GetFile()->GetObjectCount());
   const bool created =
       annotation.CreateAppearance(TAppearanceKind::Normal, annotation.GetAppearanceState(), TAppearanceFonts::Standard);
   annotation.Save(&GetDocument());
+  const CObjectPtr appearance =
+      created ? annotation.GetAppearance(TAppearanceKind::Normal, annotation.GetAppearanceState()) : nullptr;
 
   const CObjectPtr dictionary = annotation.GetObject();
   if (dictionary.IsIndirect()) {
     if (!created) MarkObject(dictionary.GetObjNumber(), TObjectMark::AppearanceFailed);
-    return;
+    return appearance;
   }
   if (!created) m_results.appearanceCreationFailed = true;
   const CObjectPtr annotations = page["Annots"];
   (annotations.IsIndirect() ? annotations : page).SetDirty();
+  return appearance;
 }
 
-void CValidator::CheckShownAppearance(const CAnnotation& annotation) {
+// The appearance that the analysis made is checked after those of the input, which it must not stand in for.
+void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
   const CGraphicsState state(&GetDocument());
   const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
   const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
   const ZEB::CScopedValue currentState(m_graphicsState, &state);
 
+  const CObject* const made = created ? created.Resolve().Get() : nullptr;
   const CObjectPtr appearance = FindShownAppearance(annotation.GetObject()["AP"]);
+  std::vector<CObjectPtr> streams;
   if (appearance.IsStream()) {
-    OnAppearanceStream(appearance);
-    return;
+    streams.push_back(appearance);
+  } else {
+    for (const auto& [name, stream] : appearance.Entries()) {
+      if (stream.IsStream()) streams.push_back(stream);
+    }
   }
-  for (const auto& [name, stream] : appearance.Entries()) {
-    if (stream.IsStream()) OnAppearanceStream(stream);
+  std::ranges::stable_partition(streams, [made](const CObjectPtr& stream) { return stream.Resolve().Get() != made; });
+  for (const CObjectPtr& stream : streams) {
+    const ZEB::CScopedValue checkingCreated(m_checkingCreatedAppearance, made && stream.Resolve().Get() == made);
+    OnAppearanceStream(stream);
   }
 }
 
