@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "streams/charset_reader.h"
 #include "streams/test_streams.h"
 #include "streams/text_input_stream.h"
@@ -76,6 +78,19 @@ TEST(Charset, ReplacesAndReportsInvalidInput) {
     EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), text);
     EXPECT_EQ(errors.GetLastCode(), code) << bytes;
   }
+}
+
+// Skipping no units leaves the stream where it is: the half unit that a read cut stays, and so does its report.
+TEST(Charset, SkippingNoUnitsKeepsACutUnit) {
+  CErrorCollector errors;
+  const auto units =
+      CreateByteOrderDecodeReader<char16_t>(SEncoding::Order::LittleEndian, StreamOf("a\0b\0c"s), &errors);
+  std::array<char16_t, 3> buffer{};
+  EXPECT_EQ(units->ReadSome(buffer), 2u);
+  EXPECT_TRUE(units->Skip(0));
+  EXPECT_TRUE(errors.Codes().empty());
+  EXPECT_EQ(units->ReadSome(buffer), 0u);
+  EXPECT_EQ(errors.GetLastCode(), ZEB_E_STREAM_LENGTH);
 }
 
 // A link reads blocks of the size that the link before it gives; half of a one-byte block, rounded down, would be
