@@ -149,20 +149,21 @@ const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont) {
 
 namespace {
 
-// Whether every used code whose character the font tells finds a glyph.
-bool CoversUsedCodes(const CFontRef& record, std::span<const char16_t> unicodes, const CCodeRangeMap& glyphsByUnicode,
-                     size_t glyphCount) {
+// Whether every used code whose character the font tells finds a glyph. Without used flags every code counts.
+bool CoversUsedCodes(std::span<const uint8_t> used, std::span<const char16_t> unicodes,
+                     const CCodeRangeMap& glyphsByUnicode, size_t glyphCount) {
   for (size_t code = 1; code < unicodes.size(); ++code) {
-    if (!record.IsUsed(code) || unicodes[code] == 0 || unicodes[code] == u' ') continue;
+    if ((!used.empty() && (code >= used.size() || !used[code])) || unicodes[code] == 0 || unicodes[code] == u' ')
+      continue;
     if (glyphsByUnicode.Lookup(unicodes[code]) >= glyphCount) return false;
   }
   return true;
 }
 
 // Keys the outlines by the font's codes: each code becomes the CID of the glyph that its character has. Without
-// characters the glyph indexes are the CIDs. With `covered`, nothing unless each of its used codes gets a glyph.
+// characters the glyph indexes are the CIDs. With `covered`, nothing unless each code it marks gets a glyph.
 std::unique_ptr<CFontProgram> KeyByCodes(CFontProgram& program, std::unique_ptr<CFontProgramType1C> cff, CFont& font,
-                                         size_t count, bool sameFont, const CFontRef* covered) {
+                                         size_t count, bool sameFont, const std::vector<uint8_t>* covered) {
   // The cmap of an OpenType font is not copied, and a converted Type 1 font may have its glyphs in another order.
   CFontProgram& mapper = dynamic_cast<CFontProgramOpenType*>(&program) ? program : *cff;
   const IToUnicode& meanings = GetGlyphMeanings(font, sameFont);
@@ -198,13 +199,13 @@ std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& fo
   return KeyByCodes(program, std::move(cff), font, count, sameFont, nullptr);
 }
 
-std::unique_ptr<CFontProgram> KeyOutlinesByCodes(CFontProgram& program, const CFontRef& record, bool sameFont) {
+std::unique_ptr<CFontProgram> KeyOutlinesByCodes(CFontProgram& program, CFont& font, const std::vector<uint8_t>& used,
+                                                 bool sameFont) {
   CFontProgramType1C* outlines = GetCFFOutlines(program);
   if (!outlines || !outlines->IsCIDKeyed() || outlines->GetNumGlyphs() == 0) return nullptr;
   std::unique_ptr<CFontProgramType1C> cff = CopyAsCFF(program);
   if (!cff) return nullptr;
-  std::unique_ptr<CFontProgram> keyed =
-      KeyByCodes(program, std::move(cff), record.font, record.codeCount, sameFont, &record);
+  std::unique_ptr<CFontProgram> keyed = KeyByCodes(program, std::move(cff), font, font.GetCodeCount(), sameFont, &used);
   // Only .notdef: no code reaches a glyph of the program.
   return keyed && keyed->GetNumGlyphs() > 1 ? std::move(keyed) : nullptr;
 }

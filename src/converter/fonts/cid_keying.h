@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 // A CIDFontType0 has no CIDToGIDMap: its program has to know the CID of each glyph (ISO 32000-1, 9.7.4.2).
 namespace PDF {
@@ -24,9 +25,10 @@ const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont);
 std::unique_ptr<CFontProgram> LoadAsCIDKeyedCFF(CFontProgram& program, CFont& font, size_t count, bool sameFont);
 
 // For a simple font that cannot hold the CID-keyed outlines of `program`: a bare CFF program whose CIDs are the codes
-// of the record, each leading to the glyph of its character, for the font written as a composite one. Null if the
-// program has no such outlines, or lacks the character of a used code.
-std::unique_ptr<CFontProgram> KeyOutlinesByCodes(CFontProgram& program, const CFontRef& record, bool sameFont);
+// of the font, each leading to the glyph of its character, for the font written as a composite one. Null if the
+// program has no such outlines, or lacks the character of a code that `used` marks (every code when it is empty).
+std::unique_ptr<CFontProgram> KeyOutlinesByCodes(CFontProgram& program, CFont& font, const std::vector<uint8_t>& used,
+                                                 bool sameFont);
 
 // Moves what the CIDToGIDMap of a composite font says into its program, for all fonts that share that. False if a
 // glyph would need two CIDs, or if the program cannot hold any.

@@ -439,11 +439,14 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   std::unique_ptr<CFontProgram> adapted = AdaptProgram(std::move(program), font, shared.sameFont);
   if (!font.IsComposite()) {
     // A simple font cannot hold CID-keyed outlines (ISO 32000-1, 9.9): written as a composite font, its codes are
-    // the CIDs. The program then suits this font alone.
-    if (std::unique_ptr<CFontProgram> keyed = KeyOutlinesByCodes(*adapted, record, shared.sameFont)) {
+    // the CIDs. The other fonts of the descriptor have the same encoding and come to share the program.
+    std::vector<uint8_t> used = record.usedCodes;
+    for (CFont* other : m_fonts.GetFontsOfDescriptor(font)) {
+      std::ranges::transform(used, other->GetUsedFlags(), used.begin(), std::bit_or());
+    }
+    if (std::unique_ptr<CFontProgram> keyed = KeyOutlinesByCodes(*adapted, font, used, shared.sameFont)) {
       adapted = std::move(keyed);
       record.toCIDFont = true;
-      shared.tailored = true;
     }
   }
   shared.SetNewProgram(std::move(adapted));

@@ -1200,10 +1200,36 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
   }
 
-  // The face has no š: its code would show nothing, which no conversion may call a success.
+  // Two fonts of one descriptor whose codes stand for other characters cannot share one such program.
+  pdf = Support::CPdfBuilder();
+  const std::string descriptor = Descriptor(kNonsymbolic);
+  const auto font = [this, &descriptor](const std::string& encoding) {
+    return pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/MS-Mincho/Encoding" + encoding + Widths(556) + descriptor +
+                   ">>");
+  };
+  pdf.AddPage("BT /F 24 Tf 10 150 Td 30 TL <41> Tj T* /G 24 Tf <41> Tj T* <42> Tj T* <43> Tj T* <44> Tj T* ET",
+              "/Font<</F " + font("/WinAnsiEncoding") + "/G " +
+                  font("<</BaseEncoding/WinAnsiEncoding/Differences[65/eacute/Euro/g/germandbls]>>") + ">>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("A\né\n€\ng\nß"));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
+
+  // The face has no š: its code would show nothing, which no conversion may call a success, also where another font
+  // of the descriptor, which comes to share the program, shows it.
   pdf = Support::CPdfBuilder();
   Show("/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(556) + Descriptor(kNonsymbolic),
        "<419A>");
+  EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+  pdf = Support::CPdfBuilder();
+  const std::string shared = Descriptor(kNonsymbolic);
+  pdf.AddPage("BT /F 24 Tf 10 150 Td (A) Tj /G 24 Tf <9A> Tj ET",
+              "/Font<</F " +
+                  pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(556) +
+                          shared + ">>") +
+                  "/G " +
+                  pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(600) +
+                          shared + ">>") +
+                  ">>");
   EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
 }
 
