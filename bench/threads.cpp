@@ -25,7 +25,7 @@ namespace {
 
 using namespace Bench;
 
-constexpr double kBarPerThread = 0.75;  // eight threads give six times the throughput of one
+constexpr double kBarPerThread = 0.9375;  // eight threads give seven and a half times the throughput of one
 
 struct COptions {
   int threads = 8;
