@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -246,17 +247,28 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
 
 // A face taken as the font itself is held to the coverage of a substitute: a code whose glyph it has neither by name
 // nor by character would be drawn blank. The codes of a symbolic font reach the glyphs by number and are not asked.
-void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, const std::u16string& faceName,
-                      CFontProgram& program) {
+// CID-keyed outlines have no glyph names: there the name finds the glyph of its character, as the outlines are keyed
+// later. The codes asked are those that `used` marks, every code when it is empty.
+void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::span<const uint8_t> used,
+                      const std::u16string& faceName, CFontProgram& program) {
   CFont& font = record.font;
   if (font.IsComposite() || !font.GetEncoding()) return;
   const bool symbolic = GetEmbeddedProgram(font) ? record.symbolic : (program.GetFlags() & FontFlag::kSymbolic) != 0;
   if (symbolic) return;
-  const std::vector<uint16_t> byName =
-      program.GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, font.GetEncoding()->GetGlyphNames());
+  const CFontProgramType1C* outlines = GetCFFOutlines(program);
+  const bool keyedByCIDs = outlines && outlines->IsCIDKeyed();
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
+  std::vector<uint16_t> byName(record.codeCount, kNoGlyph);
+  if (keyedByCIDs) {
+    for (size_t code = 1; code < byName.size() && code <= UINT16_MAX; ++code) {
+      const uint32_t glyph = glyphs.Lookup(font.GetEncoding()->GetSingleUnicode(static_cast<uint16_t>(code)));
+      if (glyph != kNoCode) byName[code] = static_cast<uint16_t>(glyph);
+    }
+  } else {
+    byName = program.GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, font.GetEncoding()->GetGlyphNames());
+  }
   for (size_t code = 1; code < record.codeCount; ++code) {
-    if (!record.IsUsed(code) || IsNamelessCode(converter, font, code)) continue;
+    if ((!used.empty() && (code >= used.size() || !used[code])) || IsNamelessCode(converter, font, code)) continue;
     const uint16_t glyph = code < byName.size() ? byName[code] : kNoGlyph;
     if (glyph != 0 && glyph < program.GetNumGlyphs()) continue;
     const std::u16string text = GetSimpleCodeText(font, code);
@@ -300,6 +312,7 @@ class CFontEmbedder {
   void InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared);
   void Substitute(CFontRef& record, const CNearestFont& nearest, CFontProgram& program, CFontDescRef& shared);
   void AdaptToNewProgram(CFontRef& record);
+  std::vector<uint8_t> UsedCodesOfDescriptor(const CFontRef& record) const;
 
   CFontConverter& m_fonts;
   CConverter& m_converter;
@@ -367,7 +380,7 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
     if (const auto known = m_programsOfBareFonts.find(MakeFontKey(font)); known != m_programsOfBareFonts.end()) {
       // Alike fonts of other pages may show other codes.
       CFontProgram& program = *known->second->program;
-      CheckOwnCoverage(m_converter, record, program.GetFontName(), program);
+      CheckOwnCoverage(m_converter, record, record.usedCodes, program.GetFontName(), program);
       return known->second;
     }
   }
@@ -405,6 +418,15 @@ CNearestFont CFontEmbedder::Search(const CFontRef& record) {
   return isPlainSubstitute && !font.GetToUnicode()->HasMappings() ? CNearestFont() : nearest;
 }
 
+// The codes that the font or another font of its descriptor shows.
+std::vector<uint8_t> CFontEmbedder::UsedCodesOfDescriptor(const CFontRef& record) const {
+  std::vector<uint8_t> used = record.usedCodes;
+  for (CFont* other : m_fonts.GetFontsOfDescriptor(record.font)) {
+    std::ranges::transform(used, other->GetUsedFlags(), used.begin(), std::bit_or());
+  }
+  return used;
+}
+
 void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared) {
   CFont& font = record.font;
   const CInstalledFont& face = *nearest.font;
@@ -422,7 +444,8 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   } else if (nearest.flags & Substitution::kOtherFont) {
     Substitute(record, nearest, *program, shared);
   } else {
-    CheckOwnCoverage(m_converter, record, face.GetName(), *program);
+    // The other fonts of the descriptor come to share the program, and may show other codes.
+    CheckOwnCoverage(m_converter, record, UsedCodesOfDescriptor(record), face.GetName(), *program);
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", face.GetName()}});
   }
 
@@ -440,11 +463,8 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   if (!font.IsComposite()) {
     // A simple font cannot hold CID-keyed outlines (ISO 32000-1, 9.9): written as a composite font, its codes are
     // the CIDs. The other fonts of the descriptor have the same encoding and come to share the program.
-    std::vector<uint8_t> used = record.usedCodes;
-    for (CFont* other : m_fonts.GetFontsOfDescriptor(font)) {
-      std::ranges::transform(used, other->GetUsedFlags(), used.begin(), std::bit_or());
-    }
-    if (std::unique_ptr<CFontProgram> keyed = KeyOutlinesByCodes(*adapted, font, used, shared.sameFont)) {
+    if (std::unique_ptr<CFontProgram> keyed =
+            KeyOutlinesByCodes(*adapted, font, UsedCodesOfDescriptor(record), shared.sameFont)) {
       adapted = std::move(keyed);
       record.toCIDFont = true;
     }

@@ -1219,7 +1219,8 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
   pdf = Support::CPdfBuilder();
   Show("/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(556) + Descriptor(kNonsymbolic),
        "<419A>");
-  EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted);
+  EXPECT_THAT(log, HasSubstr("Font 'MS-Mincho' required but missing in font directories."));
   pdf = Support::CPdfBuilder();
   const std::string shared = Descriptor(kNonsymbolic);
   pdf.AddPage("BT /F 24 Tf 10 150 Td (A) Tj /G 24 Tf <9A> Tj ET",
@@ -1230,7 +1231,15 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
                   pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(600) +
                           shared + ">>") +
                   ">>");
-  EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted);
+  EXPECT_THAT(log, HasSubstr("Font 'MS-Mincho' required but missing in font directories."));
+
+  // The glyph is that of the name's character, which the face has, though the text says š.
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/TrueType/BaseFont/MS-Mincho/Encoding<</Differences[3/A/B]>>" + Widths(556) + Descriptor(kNonsymbolic) +
+           ToUnicode("<0003> <0004> <0161>"),
+       "<0304>");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
 }
 
 // A substitute is a change of look that the log names, but not a loss. Where it cannot show what the font shows (the
@@ -1345,7 +1354,8 @@ TEST_F(FontConversion, TextThatNoInstalledFontCanShowAborts) {
 }
 
 // A face found under the font's own name is held to what a substitute must show: a ligature that it lacks would be
-// drawn blank. Alike fonts of other pages that share its program are asked for their own codes.
+// drawn blank. Alike fonts of other pages, and fonts of its descriptor, that share its program are asked for their own
+// codes.
 TEST_F(FontConversion, AnInstalledFontTakenAsTheFontItselfMustShowEveryUsedCode) {
   const std::string timesNewRoman = "/Subtype/TrueType/BaseFont/TimesNewRoman" + Widths(500);
   const std::string helvetica = "/Subtype/TrueType/BaseFont/Helvetica" + Widths(500);
@@ -1370,6 +1380,7 @@ TEST_F(FontConversion, AnInstalledFontTakenAsTheFontItselfMustShowEveryUsedCode)
        true},
       {helvetica + "/Encoding<</Differences[1/fi/ff]>>", false, {"(\\001)"}, true},
       {helvetica + "/Encoding<</Differences[1/fi/ff]>>", false, {"(\\001)", "(\\002)"}, false},
+      {timesNewRoman + "/Encoding<</Differences[1/fi/ff]>>", false, {"(\\001)", "(\\002)"}, false},
   };
   for (const auto& [font, spelledOut, pages, shown] : cases) {
     SCOPED_TRACE(font + ' ' + std::to_string(pages.size()));
