@@ -11,16 +11,21 @@
 namespace PDF {
 namespace {
 
-// While the file is read for the analysis.
+// While the file is read for the analysis, and the initial document that opening it may find.
 class CNumberLimitsReported {
  public:
-  explicit CNumberLimitsReported(CFile& file) : m_file(file) { m_file.SetReportsNumberLimits(true); }
+  explicit CNumberLimitsReported(CDocument& document) : m_document(document) {
+    m_document.GetFile()->SetReportsNumberLimits(true);
+  }
   CNumberLimitsReported(const CNumberLimitsReported&) = delete;
   CNumberLimitsReported& operator=(const CNumberLimitsReported&) = delete;
-  ~CNumberLimitsReported() { m_file.SetReportsNumberLimits(false); }
+  ~CNumberLimitsReported() {
+    m_document.GetFile()->SetReportsNumberLimits(false);
+    if (CFile* wrapper = m_document.GetWrapperFile()) wrapper->SetReportsNumberLimits(false);
+  }
 
  private:
-  CFile& m_file;
+  CDocument& m_document;
 };
 
 }  // namespace
@@ -46,7 +51,7 @@ bool CValidator::Analyze(const ZEB::CStreamPtr& stream, const CTextString& passw
   // Before PDF 1.7 there are no portable collections, and the document that one shows first stands for it.
   document.SetOpenInitialDocument(m_compliance.code < ePDF17);
   if (m_compliance.isPdfA) file.AddListener(this);
-  const CNumberLimitsReported numbers(file);
+  const CNumberLimitsReported numbers(document);
 
   if (ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(this)) handler->ClearCodes();
   m_observer.Attach();
@@ -68,7 +73,7 @@ bool CValidator::Complete() {
   BeginRun();
   {
     const ZEB::CScopeExit detach([this] { m_observer.Detach(); });
-    const CNumberLimitsReported numbers(*GetDocument().GetFile());
+    const CNumberLimitsReported numbers(GetDocument());
     // Without a handler no finding would arrive, and any file would seem to conform.
     if (!m_observer.Attach() || !RunChecks()) {
       m_verdict.conforms = false;

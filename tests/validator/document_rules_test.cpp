@@ -301,6 +301,41 @@ TEST(DocumentRules, EmbeddedFiles) {
   });
 }
 
+// The analysis of an embedded file reports the numbers of that file, and leaves those of the outer file, read after
+// it, to be reported as before.
+TEST(DocumentRules, NumbersBeyondTheLimitsAreFoundInEachFileOfAnEmbedding) {
+  const struct {
+    std::string inner;
+    std::vector<CExpectedFinding> findings;
+  } kCases[] = {
+      {Build({}), {{PDF_W_INTEGERVAL}}},
+      {Build({.page = "/Private 4444444444"}), {{PDF_W_INTEGERVAL}, {PDF_W_EFPDFA, "'f.pdf'"}, {PDF_W_INTEGERVAL}}},
+  };
+  for (const auto& [inner, findings] : kCases) {
+    CSample sample = WithFile(ePDFA2b, "/UF(f.pdf)", inner);
+    sample.objects.push_back("<</Big 2147483648>>");
+    CValidation validation;
+    EXPECT_FALSE(validation.Run(sample));
+    ExpectFindings(validation, findings);
+  }
+}
+
+// At PDF/A-1 the initial document of a collection stands for it: the numbers of the objects read while it is opened
+// are reported too, and after the analysis reading either file reports nothing.
+TEST(DocumentRules, NumbersBeyondTheLimitsAreFoundInTheInitialDocument) {
+  for (const bool isBeyond : {false, true}) {
+    SCOPED_TRACE(isBeyond);
+    const std::string initial = Build({.compliance = ePDFA1b, .catalog = isBeyond ? "/Big 4444444444" : ""});
+    CValidation validation;
+    validation.Run(WithFile(ePDFA1b, "", initial, "/Collection<</D(f)>>"));
+    ASSERT_NE(validation.document.GetWrapperFile(), nullptr);
+    const std::vector<const CErrorRecord*> findings = validation.Findings();
+    EXPECT_EQ(std::ranges::count(findings, PDF_W_INTEGERVAL, &CErrorRecord::code), isBeyond ? 1 : 0);
+    EXPECT_FALSE(validation.document.GetFile()->ReportsNumberLimits());
+    EXPECT_FALSE(validation.document.GetWrapperFile()->ReportsNumberLimits());
+  }
+}
+
 TEST(DocumentRules, FindingsOfAnEmbeddedFileCarryItsName) {
   CValidation validation;
   EXPECT_FALSE(validation.Run(WithFile(ePDFA2b, "/UF(inner.pdf)", Build({.catalog = "/NeedsRendering true"}))));

@@ -233,6 +233,50 @@ TEST(AnnotationRules, AnAppearanceThatTheAnalysisMakesLeavesTheVerdictToTheInput
   }
 }
 
+// The appearance that the analysis makes hides nothing of the input's own: a font that the input draws with and does
+// not embed keeps it from conforming, be it the font of the made appearance or drawn after it by another widget.
+TEST(AnnotationRules, AnAppearanceThatTheAnalysisMakesHidesNoFontOfTheInput) {
+  const std::string button = "/Subtype/Widget/F 4/Parent<</FT/Btn>>/MK<</CA(8)>>/AS/Yes/AP<</N<</Off 7 0 R>>>>";
+  const auto drawing = [](const std::string& font) {
+    return Stream(
+        "/Subtype/Form/BBox[0 0 1 1]/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/" + font + ">>>>>>",
+        "BT /F 1 Tf (4) Tj ET");
+  };
+  const struct {
+    const char* name;
+    std::string font;
+    bool isOtherWidget;
+  } kCases[] = {
+      {"own state in Helvetica", "Helvetica", false},
+      {"own state in ZapfDingbats", "ZapfDingbats", false},
+      {"later widget in ZapfDingbats", "ZapfDingbats", true},
+      {"later widget in Helvetica", "Helvetica", true},
+  };
+  for (const TMode mode : {TMode::Validation, TMode::Conversion}) {
+    for (const auto& [name, font, isOtherWidget] : kCases) {
+      SCOPED_TRACE(ZEB::FormatA("mode %d, %s", static_cast<int>(mode), name));
+      CSample sample = Annotation(button);
+      if (isOtherWidget) {
+        sample.page = "/Annots[6 0 R 8 0 R]";
+        sample.objects.push_back(
+            "<</Type/Annot/Rect[0 0 10 10]/Subtype/Widget/F 4/Parent<</FT/Btn>>/AS/Off"
+            "/AP<</N<</Off 9 0 R>>>>>>");
+        sample.objects.push_back(drawing(font));
+      } else {
+        sample.objects[1] = drawing(font);
+      }
+      CValidation validation;
+      validation.validator.SetConverterMode(mode == TMode::Conversion);
+      validation.validator.SetStreamErrorTracking(mode == TMode::Conversion);
+      EXPECT_FALSE(validation.Run(sample));
+      const std::vector<const CErrorRecord*> findings = validation.Findings();
+      EXPECT_TRUE(std::ranges::any_of(findings, [&](const CErrorRecord* finding) {
+        return finding->code == PDF_W_EMBED && ZEB::WideToAnsi(finding->message).find(font) != std::string::npos;
+      }));
+    }
+  }
+}
+
 TEST(AnnotationRules, FindingsInAnAppearanceSayWhoseItIs) {
   CSample sample = Annotation("/Subtype/Widget/F 4/Parent<</FT/Btn/Ff 32768>>/AS/On/AP<</N<</On 7 0 R>>>>");
   sample.objects[1] = Stream("/Subtype/Form/BBox[0 0 1 1]", "1 0 0 rg 0 0 1 1 re f");

@@ -92,6 +92,7 @@ bool CDocument::OpenInitialDocument(const CTextString& password, FileAccess acce
   auto file = std::make_unique<CFile>(m_file);
   file->SetCompliance(m_file->GetCompliance(),
                       m_file->ValidatesStructure() ? StructureChecks::On : StructureChecks::Off);
+  file->SetReportsNumberLimits(m_file->ReportsNumberLimits());
   if (!payload || !file->Parse(payload, access)) {
     if (initial.isEncryptedPayload) m_file->ReportError(PDF_E_UNENCRYPTEDWRAPPER);
     return true;
