@@ -4,7 +4,7 @@
 // stays the same with more threads, the threads do not wait for each other, and a shortfall in throughput is the
 // machine's (other work, fewer free cores) rather than the library's.
 //
-//   bench_threads [--threads=8] [--conversions=24] [--rounds=3]    conversions per thread
+//   bench_threads [--threads=8] [--conversions=24] [--rounds=3]    conversions per thread, on average
 
 #include <quarnel/quarnel.h>
 
@@ -56,13 +56,16 @@ CRound Run(const std::string& document, int threads, int conversions) {
   std::ranges::generate(converters, QuarnelCreateObject);
   std::atomic<bool> succeeded = true;
   std::atomic<double> cpu = 0;
+  std::atomic<int> remaining = threads * conversions;
   std::latch start(threads + 1);
   std::vector<std::jthread> workers;
   for (TQuarnelConverter* converter : converters) {
     workers.emplace_back([&, converter] {
       start.arrive_and_wait();
       const double began = ThreadSeconds();
-      for (int round = 0; round < conversions; ++round) {
+      // The threads share out the conversions as a pool would, so that one that the machine happens to slow does
+      // not hold the others' finished work back at the end.
+      while (remaining.fetch_sub(1) > 0) {
         if (!ConvertInMemory(converter, document)) succeeded = false;
       }
       cpu += ThreadSeconds() - began;
