@@ -163,9 +163,7 @@ void COutputNameTree::Clear() {
 }
 
 bool COutputNameTree::Load(const CObjectPtr&) {
-  // The trace text is the one this refusal has always written; it marks no
-  // unfinished work.
-  ZEB::TraceDebug("Output name tree", "TODO: COutputNameTree::Load()");
+  ZEB::TraceDebug("Output name tree", "An output name tree is only built and written; it is not loaded.");
   return false;
 }
 

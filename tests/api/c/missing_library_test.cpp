@@ -78,12 +78,12 @@ void ExpectFailure(const CAttempt& attempt, const std::string& reason, TLogged l
   EXPECT_FALSE(attempt.wroteOutput);
 }
 
-// Run only by the test below, in a process of its own: several threads call first at once, then two conversions
-// follow one another.
-TEST(MissingLibraryProcess, DISABLED_FailsEveryConversionThatNeedsTheLibrary) {
+// The process that the test below starts, with the library made unloadable: several threads call first at once, then
+// two conversions follow one another. Started any other way it has no library to miss and skips.
+TEST(MissingLibraryProcess, FailsEveryConversionThatNeedsTheLibrary) {
   const char* input = std::getenv(kInputVariable);
   const char* reason = std::getenv(kReasonVariable);
-  ASSERT_TRUE(input && reason);
+  if (!input || !reason) GTEST_SKIP() << "runs in the process that MissingLibrary starts";
   const char* image = std::getenv(kImageVariable);
   const TLogged logged = std::getenv(kUnloggedVariable) ? TLogged::No : TLogged::Yes;
   QuarnelInitialize();
@@ -189,8 +189,7 @@ TEST_P(MissingLibrary, FailsEveryConversionThatNeedsIt) {
                         "='Cannot load " + test.soname + ": " + library + ": file too short' ";
   if (test.isUrl) command += std::string(kUnloggedVariable) + "=1 ";
   if (test.signsWithImage) command += std::string(kImageVariable) + "='" + folder.Path("blue.png") + "' ";
-  command += std::filesystem::read_symlink("/proc/self/exe").string() +
-             " --gtest_also_run_disabled_tests --gtest_filter=MissingLibraryProcess.*";
+  command += std::filesystem::read_symlink("/proc/self/exe").string() + " --gtest_filter=MissingLibraryProcess.*";
   const Support::CommandResult result = Support::RunCommand(command);
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_THAT(result.output, HasSubstr("[  PASSED  ] 1 test.")) << result.output;

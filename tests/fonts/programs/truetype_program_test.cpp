@@ -306,7 +306,7 @@ TEST(TrueTypeProgram, RepairsSymbolicCMaps) {
   EXPECT_EQ(moved.at(0xF0FF), kA + 0xBE);
   EXPECT_FALSE(moved.contains(0xF040));
 
-  // A subtable that stays as it was is not written anew; the names that are left always are.
+  // An unchanged cmap keeps its stored bytes, and the name table is always written anew.
   program = Load(BytesOf(WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x42, kA}}))));
   ASSERT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
   program->PrepareForEmbedding(FontUse::kNonSymbolic);

@@ -204,6 +204,14 @@ TEST(NameTree, IsWrittenBalancedAndFoundAgain) {
   }
 }
 
+// An output tree is built and written, never read back: loading one binds nothing and leaves it empty.
+TEST(NameTree, AnOutputTreeRefusesToLoad) {
+  COutputNameTree tree;
+  EXPECT_FALSE(tree.Load(ParseValue("<</Names [(a) 1]>>")));
+  EXPECT_EQ(tree.GetCount(), 0u);
+  EXPECT_FALSE(tree.GetObject());
+}
+
 TEST(NameTree, MakesKeysUnique) {
   COutputNameTree tree;
   for (const std::u16string_view expected : {u"中", u"中 (0)", u"中 (1)"}) {
