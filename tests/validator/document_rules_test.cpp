@@ -59,6 +59,13 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
       {{.compliance = ePDFA1b, .page = "/Private 40000.5"}, {{PDF_W_REALVAL2}}},
       {{.page = "/Private[40000.5 3000000000.5 -2147483648]"}, {}},
       {{.compliance = ePDFA1b, .page = "/Private[40000 -2147483648]"}, {}},
+      // ISO 19005-2, 6.1.13: no real closer to 0 than 1.175e-38 but 0 itself, in content as well.
+      {{.page = "/Private 0.000000000000000000000000000000000000001"}, {{PDF_W_REALVAL2}}},
+      {{.objects = {"<</Small[1 -0.000000000000000000000000000000000000001]>>"}}, {{PDF_W_REALVAL2}}},
+      {{.content = "0.000000000000000000000000000000000000001 w"}, {{PDF_W_REALVAL2}}},
+      {{.content = "/P <</Small 0.000000000000000000000000000000000000001>> BDC EMC"}, {{PDF_W_REALVAL2}}},
+      {{.page = "/Private[0.0 -0.0 0.00000000000000000000000000000000000001175]", .content = "0.0 w"}, {}},
+      {{.compliance = ePDFA1b, .page = "/Private 0.000000000000000000000000000000000000001"}, {}},
   };
   for (const auto& [sample, findings] : cases) {
     SCOPED_TRACE(sample.page);

@@ -400,6 +400,13 @@ TEST(GraphicsRules, Images) {
        {.compliance = ePDF20, .content = "BI/W 1/H 1/BPC 8/CS/G/L 2 ID a EI"},
        {{PDF_E_VALREQ, "L is 2 but must be 1"}},
        PdfReference},
+      // ISO 19005-2, 6.1.10: not even the identity Crypt filter, which part 1 leaves alone.
+      {"inline, through the Crypt filter",
+       WithIntent({.content = "BI/W 1/H 1/BPC 8/CS/RGB/F/Crypt ID abc EI"}),
+       {{PDF_W_KEYPROHIB, "Crypt"}},
+       PdfReference},
+      {"inline, through the Crypt filter in part 1",
+       WithIntent({.compliance = ePDFA1b, .content = "BI/W 1/H 1/BPC 8/CS/RGB/F/Crypt ID abc EI"})},
   });
 }
 

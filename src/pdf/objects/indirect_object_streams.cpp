@@ -81,7 +81,8 @@ void CIndirectObject::CheckFilterAllowed(std::string_view name, const CObjectPtr
   prohibitIf(compliance.isPdfA && CFilterFactory::GetFullName(name) == "LZWDecode");
   prohibitIf(compliance.isPdfA && name == "Crypt" && parameters["Name"].GetName("Identity") != "Identity");
   if (m_generation == kInlineImageGeneration) {
-    prohibitIf(name == "JBIG2Decode" || name == "JPXDecode");
+    // ISO 19005-2, 6.1.10, forbids Crypt in an inline image whatever its parameters.
+    prohibitIf(name == "JBIG2Decode" || name == "JPXDecode" || (compliance.part >= 2 && name == "Crypt"));
   } else if (CFilterFactory::IsAbbreviatedName(name)) {
     ReportError(PDF_W_ABBREV, {{"name", name}});
   }

@@ -12,6 +12,14 @@ namespace PDF::Limits {
 inline constexpr int32_t kMaxIntegerOfPart1 = 32767;
 inline constexpr double kMaxRealOfPart1 = 32767;
 inline constexpr double kMaxReal = 3.403e38;
+// Later parts also forbid a real closer to 0 than this, other than 0 itself.
+inline constexpr double kMinRealMagnitude = 1.175e-38;
+
+// Whether a real breaks the limits of the parts that follow PDF 1.7 (ISO 19005-2, 6.1.13).
+constexpr bool IsRealBeyondLimits(double value) {
+  const double magnitude = value < 0 ? -value : value;
+  return magnitude > kMaxReal || (magnitude != 0 && magnitude < kMinRealMagnitude);
+}
 
 // In bytes. Up to PDF 1.5 a string may hold 65535; PDF/A-2 and PDF/A-3 allow 32767.
 inline constexpr size_t kMaxStringLengthOfPart1 = 65535;

@@ -7,6 +7,8 @@
 #include "pdf/content/parser/content_reader.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/error.h"
+#include "pdf/objects/file.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 
@@ -52,6 +54,16 @@ Token CContentParserBase::ParseOperators() {
   return type;
 }
 
+// The operators' own checks hold their operands to the range of numbers; a real of any operand, also of one that no
+// operator reads, must keep within the limits of ISO 19005-2, 6.1.13, and so must not come closer to 0 than they allow.
+void CContentParserBase::ReportRealBeyondLimits(double value) {
+  const CFile* file = GetFile();
+  if (!file || !file->ReportsNumberLimits() || !GetScanner().IsPdfA() || file->GetCompliance().part < 2) return;
+  if (Limits::IsRealBeyondLimits(value)) [[unlikely]] {
+    ReportIfWanted(PDF_W_REALVAL2);
+  }
+}
+
 bool CContentParserBase::IsOperand(Token type) { return type >= Token::Null && type <= Token::DictionaryEnd; }
 
 bool CContentParserBase::IsBareSign(Token type) { return type == Token::Invalid && GetScanner().IsBareSign(); }
@@ -64,6 +76,7 @@ void CContentParserBase::PushOperand(Token type) {
   if (IsNumber(type)) {
     operand.integer = scanner.GetInteger();
     operand.real = scanner.GetReal();
+    if (type == Token::Real) ReportRealBeyondLimits(operand.real);
   } else {
     operand.integer = 0;
     operand.real = 0;

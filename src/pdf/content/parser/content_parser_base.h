@@ -65,6 +65,7 @@ class CContentParserBase : public CParser {
   static bool IsOperand(Token type);
   bool IsBareSign(Token type);
   void PushOperand(Token type);
+  void ReportRealBeyondLimits(double value);
   int64_t MeasureSpan(Token opening, Token closing) const;
   Token SkipUnknown(uint32_t code);
 

@@ -94,8 +94,10 @@ void CParser::ReportNumberBeyondLimits() {
     }
     return;
   }
-  const double limit = m_file->GetCompliance().part == 1 ? Limits::kMaxRealOfPart1 : Limits::kMaxReal;
-  if (std::abs(m_scanner.GetReal()) > limit) ReportError(PDF_W_REALVAL2);
+  const double value = m_scanner.GetReal();
+  const bool isBeyond =
+      m_file->GetCompliance().part == 1 ? std::abs(value) > Limits::kMaxRealOfPart1 : Limits::IsRealBeyondLimits(value);
+  if (isBeyond) ReportError(PDF_W_REALVAL2);
 }
 
 CNamePtr CParser::ParseName() {
