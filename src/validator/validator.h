@@ -446,7 +446,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckExtGStateEntries(const CObjectPtr& state);
   void CheckExtGStateTransparency(const CObjectPtr& state);
   void CheckExtGStateOfPart2(const CObjectPtr& state);
-  void CheckHalftone(const CObjectPtr& halftone);
+  void CheckHalftone(const CObjectPtr& halftone, std::string_view colorant = {});
   bool CheckSoftMask(const CObjectPtr& mask);
 
   // rules/images.cpp, rules/xobjects.cpp, rules/patterns.cpp

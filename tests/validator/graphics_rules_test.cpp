@@ -203,6 +203,7 @@ TEST(GraphicsRules, SpecialColorSpaces) {
 }
 
 TEST(GraphicsRules, GraphicsState) {
+  const std::string screen = "/HalftoneType 1/Frequency 60/Angle 45/SpotFunction/Round";
   ExpectCases({
       {"transfer",
        WithState("/TR/Identity/TR2/Identity"),
@@ -217,6 +218,24 @@ TEST(GraphicsRules, GraphicsState) {
       {"halftone stream",
        WithState("/HT 6 0 R", ePDFA2b, {Stream("/HalftoneType 6/HalftoneName(n)")}),
        {{PDF_W_VALREQ, "HalftoneType is 6"}, {PDF_W_KEYPROHIB, "HalftoneName"}},
+       RenderingHints},
+      // ISO 19005-2, 6.2.5: a transfer function only where ISO 32000-1 asks for one, in the component of a colorant
+      // that is not a primary one.
+      {"halftone with a transfer function",
+       WithState("/HT<<" + screen + "/TransferFunction/Identity>>"),
+       {{PDF_W_KEYPROHIB, "TransferFunction"}},
+       RenderingHints},
+      {"halftone components",
+       WithState("/HT<</HalftoneType 5/Default<<" + screen + "/TransferFunction/Identity>>/Spot<<" + screen +
+                 "/TransferFunction/Identity>>/Black<<" + screen + ">>>>")},
+      {"halftone components, with transfer functions misplaced",
+       WithState("/HT<</HalftoneType 5/Default<<" + screen + ">>/Cyan<<" + screen +
+                     "/TransferFunction/Identity>>/Spot<<" + screen + ">>/Gray 6 0 R>>",
+                 ePDFA2b, {Stream("/HalftoneType 6/HalftoneName(n)")}),
+       {{PDF_W_KEYPROHIB, "TransferFunction"},
+        {PDF_W_KEYREQ, "TransferFunction"},
+        {PDF_W_VALREQ, "HalftoneType is 6"},
+        {PDF_W_KEYPROHIB, "HalftoneName"}},
        RenderingHints},
       {"luminosity mask",
        WithState("/SMask<</S/Luminosity/G 6 0 R>>", ePDFA2b, {Form("/Group<</S/Transparency>>", "0 0 0 1 k")}),

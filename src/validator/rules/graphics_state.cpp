@@ -64,6 +64,13 @@ constexpr double kAlphaTolerance = 1e-6;
 constexpr int kSingleScreenHalftone = 1;
 constexpr int kPerColorantHalftone = 5;
 
+bool IsPrimaryColorant(std::string_view name) {
+  for (const std::string_view primary : {"Cyan", "Magenta", "Yellow", "Black", "Red", "Green", "Blue", "Gray"}) {
+    if (name == primary) return true;
+  }
+  return false;
+}
+
 bool IsStandardBlendMode(const CObjectPtr& mode) {
   return mode.EqualsAnyName({"Normal", "Compatible", "Multiply", "Screen", "Overlay", "Darken", "Lighten", "ColorDodge",
                              "ColorBurn", "HardLight", "SoftLight", "Difference", "Exclusion", "Hue", "Saturation",
@@ -145,12 +152,28 @@ void CValidator::CheckExtGStateOfPart2(const CObjectPtr& state) {
   }
 }
 
-void CValidator::CheckHalftone(const CObjectPtr& halftone) {
+void CValidator::CheckHalftone(const CObjectPtr& halftone, std::string_view colorant) {
   const int type = halftone["HalftoneType"].GetIntegerValue();
   if (type != kSingleScreenHalftone && type != kPerColorantHalftone) {
     Report(PDF_W_VALREQ, TIssue::RenderingHints, {{"key", "HalftoneType"}, {"v1", type}, {"v2", "1 or 5"}});
   }
   ReportIfPresent(halftone, "HalftoneName", TIssue::RenderingHints);
+
+  // ISO 19005-2, 6.2.5, allows a transfer function in a halftone only where ISO 32000-1, Table 130, asks for one: in a
+  // component of a type 5 halftone for a colorant that is not a primary one, and there it is required. The default
+  // component may stand for either kind of colorant, so it may have one or not.
+  if (type == kSingleScreenHalftone && colorant != "Default") {
+    if (colorant.empty() || IsPrimaryColorant(colorant)) {
+      ReportIfPresent(halftone, "TransferFunction", TIssue::RenderingHints);
+    } else if (halftone["TransferFunction"].IsNull()) {
+      Report(PDF_W_KEYREQ, TIssue::RenderingHints, {{"key", "TransferFunction"}});
+    }
+  }
+  // The components are held to the same rules.
+  if (type != kPerColorantHalftone || !colorant.empty()) return;
+  for (const auto& [name, component] : halftone.Entries()) {
+    if (component.IsDictionary() && name != "Type") CheckHalftone(component, name);
+  }
 }
 
 bool CValidator::CheckSoftMask(const CObjectPtr& mask) {
