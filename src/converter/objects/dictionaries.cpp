@@ -13,6 +13,8 @@ namespace {
 
 TRole SettleRole(TRole role, const CObjectPtr& dictionary) {
   if (role == RoleStructObject) role = ClassifyObject(dictionary);
+  // ISO 32000-1, 8.7.3.3: a shading pattern is a dictionary, and may stand directly in the resources.
+  if (role == RolePattern) role = RefinePattern(dictionary);
   // A field that is merged with its widget.
   return role == RoleField && dictionary["Subtype"].EqualsName("Widget") ? RoleAnnot : role;
 }

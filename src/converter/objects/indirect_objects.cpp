@@ -26,13 +26,6 @@ CObjectPtr SkipReferencesToReferences(CObjectPtr object) {
   return object;
 }
 
-TRole RefinePattern(const CObjectPtr& pattern) {
-  constexpr int kTiling = 1;
-  constexpr int kShading = 2;
-  const int type = pattern["PatternType"].GetIntegerValue();
-  return type == kTiling ? RoleTilingPattern : type == kShading ? RoleShadingPattern : RolePattern;
-}
-
 TRole RefineXObject(const CObjectPtr& xobject) {
   const CObjectPtr subtype = xobject["Subtype"];
   if (subtype.IsNull()) return xobject.Has("BBox") ? RoleForm : xobject.Has("Width") ? RoleImage : RoleXObject;

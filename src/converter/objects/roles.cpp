@@ -196,6 +196,13 @@ TRole GetChildRole(TRole parent, std::string_view key) {
   return childRoles[parent].Find(key);
 }
 
+TRole RefinePattern(const CObjectPtr& pattern) {
+  constexpr int kTiling = 1;
+  constexpr int kShading = 2;
+  const int type = pattern["PatternType"].GetIntegerValue();
+  return type == kTiling ? RoleTilingPattern : type == kShading ? RoleShadingPattern : RolePattern;
+}
+
 TRole ClassifyObject(const CObjectPtr& object) {
   static const CRoleTable byType = {{{"Catalog"}, RoleCatalog},
                                     {{"Page"}, RolePage},

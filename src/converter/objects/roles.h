@@ -56,6 +56,9 @@ enum TRole : uint8_t {
 // The role of the value under this key of a dictionary.
 TRole GetChildRole(TRole parent, std::string_view key);
 
+// The role of a pattern after its PatternType, which a direct shading pattern needs as much as an indirect one.
+TRole RefinePattern(const CObjectPtr& pattern);
+
 // The role that Type or Subtype suggests, for an object whose place does not tell.
 TRole ClassifyObject(const CObjectPtr& object);
 

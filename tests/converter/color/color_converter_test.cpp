@@ -91,6 +91,21 @@ TEST(DeviceSpaces, StayUnderADefaultSpaceEvenIfThatNamesThem) {
   }
 }
 
+TEST(DeviceSpaces, OfAShadingPatternAreReplacedWhereverThePatternStands) {
+  const std::string shading =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 50 0]/Function" + Exponential("0 0 1") + ">>";
+  const std::string pattern = "<</PatternType 2/Shading " + shading + ">>";
+  for (const bool isDirect : {true, false}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/Pattern cs/P scn" + std::string(kBox),
+                "/Pattern<</P " + (isDirect ? pattern : pdf.Add(pattern)) + ">>");
+    const CConvertedPage out(pdf);
+
+    EXPECT_TRUE(out.Succeeded()) << isDirect;
+    EXPECT_TRUE(out.Resource("Pattern", "P")["Shading"]["ColorSpace"][0].EqualsName("CalRGB")) << isDirect;
+  }
+}
+
 TEST(ColorSpaces, APaletteIsExpandedAndNeverTakenForText) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C[/I/RGB 1<EFBBBF414243>]>>");

@@ -64,13 +64,24 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
-TEST(ImageRules, KeepOnlyAColorKeyThatFits) {
-  for (const auto& [mask, kept] : {std::pair("[0 255 0 255 0 255]", true), std::pair("[0 256 0 255 0 255]", false),
-                                   std::pair("[0 255 0 255]", false)}) {
+TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
+  const struct {
+    std::string mask, kept;
+  } cases[] = {
+      {"[0 255 0 255 0 255]", "[0 255 0 255 0 255]"},
+      // Readers mask the same samples with the ranges cut to them.
+      {"[0 256 0 255 0 255]", "[0 255 0 255 0 255]"},
+      {"[200 400 -5 300 0 255]", "[200 255 0 255 0 255]"},
+      // A key that masks no sample, and one that does not fit the space.
+      {"[300 400 0 255 0 255]", ""},
+      {"[0 255 0 255]", ""},
+  };
+  for (const auto& [mask, kept] : cases) {
     CPdfBuilder pdf;
     const CConvertedPage out(Draw(pdf, kRGB + "/Width 1/Height 1/Interpolate true/Mask" + mask, "abc"));
-    EXPECT_EQ(out.Resource("XObject", "I").Has("Mask"), kept) << mask;
-    EXPECT_FALSE(out.Resource("XObject", "I").Has("Interpolate"));
+    const CObjectPtr image = out.Resource("XObject", "I");
+    EXPECT_EQ(image.Has("Mask") ? WithoutBlanks(SyntaxOf(image["Mask"])) : "", WithoutBlanks(kept)) << mask;
+    EXPECT_FALSE(image.Has("Interpolate"));
   }
 }
 
