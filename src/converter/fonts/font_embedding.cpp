@@ -18,6 +18,7 @@
 #include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/glyph_comparison.h"
+#include "converter/fonts/program_finishing.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/installed/installed_font_collection.h"
@@ -246,15 +247,14 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
 }
 
 // A face taken as the font itself is held to the coverage of a substitute: a code whose glyph it has neither by name
-// nor by character would be drawn blank. The codes of a symbolic font reach the glyphs by number and are not asked.
-// CID-keyed outlines have no glyph names: there the name finds the glyph of its character, as the outlines are keyed
-// later. The codes asked are those that `used` marks, every code when it is empty.
+// (by number, for a symbolic font) nor by character would be drawn blank. CID-keyed outlines have no glyph names:
+// there the name finds the glyph of its character, as the outlines are keyed later. The codes asked are those that
+// `used` marks, every code when it is empty.
 void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::span<const uint8_t> used,
                       const std::u16string& faceName, CFontProgram& program) {
   CFont& font = record.font;
   if (font.IsComposite() || !font.GetEncoding()) return;
   const bool symbolic = GetEmbeddedProgram(font) ? record.symbolic : (program.GetFlags() & FontFlag::kSymbolic) != 0;
-  if (symbolic) return;
   const CFontProgramType1C* outlines = GetCFFOutlines(program);
   const bool keyedByCIDs = outlines && outlines->IsCIDKeyed();
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
@@ -265,14 +265,44 @@ void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::
       if (glyph != kNoCode) byName[code] = static_cast<uint16_t>(glyph);
     }
   } else {
-    byName = program.GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, font.GetEncoding()->GetGlyphNames());
+    byName = program.GetCodeToGIDMapByNames(record.codeCount, symbolic ? CodeLookup::ByCode : CodeLookup::ByName,
+                                            font.GetEncoding()->GetGlyphNames());
   }
+  // The codes of a symbolic font reach its glyphs by number, whether or not the encoding names them.
+  const bool byNumber = symbolic && !keyedByCIDs;
   for (size_t code = 1; code < record.codeCount; ++code) {
-    if ((!used.empty() && (code >= used.size() || !used[code])) || IsNamelessCode(converter, font, code)) continue;
+    if (!used.empty() && (code >= used.size() || !used[code])) continue;
+    if (!byNumber && IsNamelessCode(converter, font, code)) continue;
     const uint16_t glyph = code < byName.size() ? byName[code] : kNoGlyph;
     if (glyph != 0 && glyph < program.GetNumGlyphs()) continue;
     const std::u16string text = GetSimpleCodeText(font, code);
+    // A space draws nothing in any face.
+    if (byNumber && (text == u" " || (text.empty() && code == ' '))) continue;
+    if (byNumber && (text.size() != 1 || !IsUsableUnicode(text, code))) {
+      ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
+                       code);
+    }
     if (text.size() != 1 || !IsUsableUnicode(text, code) || glyphs.Lookup(text.front()) != kNoCode) continue;
+    ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(text.front()));
+  }
+}
+
+// A composite font reaches the glyphs of a face taken as itself as the program's finishing maps its CIDs. A used CID
+// that none of the face's glyphs is given is drawn blank; the check asks, as a substitute's does, whether the face has
+// the character of its text. A glyph 0 that the font's own map gives is the font's own.
+void CheckOwnCIDCoverage(const CFontRef& record, std::span<const uint8_t> used, const std::u16string& faceName,
+                         CFontProgram& program, bool sameFont) {
+  CFont& font = record.font;
+  const std::vector<uint16_t> mapped =
+      MapCIDsToNewProgram(font, record.codeCount, program, sameFont, GetEmbeddedProgram(font) != nullptr);
+  const std::span<const uint16_t> glyphs = mapped.empty() ? font.GetCodeToGIDMap() : std::span(mapped);
+  const CCodeRangeMap byUnicode = GetGlyphsByUnicode(program);
+  for (size_t cid = 1; cid < record.codeCount; ++cid) {
+    if (!used.empty() && (cid >= used.size() || !used[cid])) continue;
+    const size_t glyph = glyphs.empty() ? cid : cid < glyphs.size() ? glyphs[cid] : kNoGlyph;
+    if ((glyph != 0 || mapped.empty()) && glyph < static_cast<size_t>(program.GetNumGlyphs())) continue;
+    const std::u16string text = GetCodeText(font.GetToUnicode(), cid);
+    if (text.size() != 1 || !IsUsableUnicode(text, cid) || byUnicode.Lookup(text.front()) != kNoCode) continue;
     ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(text.front()));
   }
 }
@@ -460,6 +490,9 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
     if (font["ToUnicode"].IsStream()) shared.sameFont = false;
   }
   std::unique_ptr<CFontProgram> adapted = AdaptProgram(std::move(program), font, shared.sameFont);
+  if (font.IsComposite() && !(nearest.flags & (Substitution::kOtherFont | Substitution::kMultipleMaster))) {
+    CheckOwnCIDCoverage(record, UsedCodesOfDescriptor(record), face.GetName(), *adapted, shared.sameFont);
+  }
   if (!font.IsComposite()) {
     // A simple font cannot hold CID-keyed outlines (ISO 32000-1, 9.9): written as a composite font, its codes are
     // the CIDs. The other fonts of the descriptor have the same encoding and come to share the program.

@@ -16,6 +16,7 @@
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_file.h"
@@ -137,10 +138,13 @@ bool CanKeepToUnicode(const CConverter& converter, const CFont& font) {
 namespace {
 
 // Readers find the text of a symbolic simple font in its encoding's glyph names, and that of a standard symbolic
-// font (ZapfDingbats, Symbol) in its name. A TrueType program takes the encoding away, and an installed program
-// written under its own name (D050000L for ZapfDingbats) takes the name.
+// font (ZapfDingbats, Symbol) in its name, whose built-in encoding its codes have whatever its flags say. A TrueType
+// program takes the encoding away, and an installed program written under its own name (D050000L for ZapfDingbats)
+// takes the name.
 bool LosesTextMeaning(CFont& font, const CFontRef* record, const CFontProgram* program) {
-  if (font.IsComposite() || !program || !IsTreatedAsSymbolic(font)) return false;
+  if (font.IsComposite() || !program) return false;
+  const CStandardFont* standard = FindStandardFontOf(font);
+  if (!IsTreatedAsSymbolic(font) && !(standard && standard->HasSymbolicEncoding())) return false;
   CFontProgram* installed = record && record->descRef ? record->descRef->newProgram.get() : nullptr;
   const bool renamed =
       installed && WithoutSubsetTag<char16_t>(installed->GetFontName()) != WithoutSubsetTag<char16_t>(font.GetNameW());

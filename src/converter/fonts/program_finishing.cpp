@@ -76,19 +76,9 @@ void ReplaceType1OfCIDFont(CConverter& converter, const CFontRef& record) {
   }
 }
 
-// Empty where the font's own map applies.
 std::vector<uint16_t> MapCIDsToNewProgram(const CFontRef& record) {
-  CFontProgram& program = *record.GetProgram();
-  if (program.GetFormat() == FontFormat::CFF && !GetEmbeddedProgram(record.font)) {
-    return program.GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, {});
-  }
-  if (record.descRef->sameFont && record.descRef->hadEmbeddedProgram && !record.font.HasFontFlag(FontFlagNoGlyphMap)) {
-    return {};
-  }
-  const IToUnicode& meanings = GetGlyphMeanings(record.font, record.descRef->sameFont);
-  std::vector<char16_t> unicodes(record.codeCount);
-  if (!meanings.HasMappings() || !meanings.GetUnicodes(unicodes)) return {};
-  return program.GetCodeToGIDMap(record.codeCount, unicodes);
+  return PDF::MapCIDsToNewProgram(record.font, record.codeCount, *record.GetProgram(), record.descRef->sameFont,
+                                  record.descRef->hadEmbeddedProgram);
 }
 
 void MapCIDsToGlyphs(CFontRef& record) {
@@ -148,6 +138,18 @@ void MarkUsedGlyphs(const CFontRef& record) {
 }
 
 }  // namespace
+
+std::vector<uint16_t> MapCIDsToNewProgram(CFont& font, size_t codeCount, CFontProgram& program, bool sameFont,
+                                          bool hadEmbeddedProgram) {
+  if (program.GetFormat() == FontFormat::CFF && !GetEmbeddedProgram(font)) {
+    return program.GetCodeToGIDMapByNames(codeCount, CodeLookup::ByName, {});
+  }
+  if (sameFont && hadEmbeddedProgram && !font.HasFontFlag(FontFlagNoGlyphMap)) return {};
+  const IToUnicode& meanings = GetGlyphMeanings(font, sameFont);
+  std::vector<char16_t> unicodes(codeCount);
+  if (!meanings.HasMappings() || !meanings.GetUnicodes(unicodes)) return {};
+  return program.GetCodeToGIDMap(codeCount, unicodes);
+}
 
 void FinishProgram(CConverter& converter, CFontRef& record) {
   if (!record.GetProgram()) return RepairGlyphs(converter, record);

@@ -749,11 +749,29 @@ TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
       Support::LookAlike(Support::RenderWithPoppler(expected, 1, 100), Support::RenderWithPoppler(output, 1, 100)));
 }
 
-// Readers know the dingbats only by the font's name, which the installed program does not bear.
+// Readers know the dingbats only by the font's name, which the installed program does not bear. The codes of the font
+// have its built-in encoding also where its flags call it nonsymbolic.
 TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
-  Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(345)");
-  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2713\u2714\u2715"));
+  const struct {
+    std::string font;
+    bool nonsymbolic;  // with a descriptor whose flags say so
+    const char* text;  // of codes 3 to 6
+  } cases[] = {
+      {"/Subtype/Type1/BaseFont/ZapfDingbats", false, "\u2713\u2714\u2715\u2716"},
+      {"/Subtype/Type1/BaseFont/ZapfDingbats", true, "\u2713\u2714\u2715\u2716"},
+      {"/Subtype/TrueType/BaseFont/ZapfDingbats", true, "\u2713\u2714\u2715\u2716"},
+      {"/Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[54/a10]>>", true, "\u2713\u2714\u2715\u2721"},
+  };
+  for (const auto& [font, nonsymbolic, text] : cases) {
+    SCOPED_TRACE(font + (nonsymbolic ? " nonsymbolic" : ""));
+    pdf = Support::CPdfBuilder();
+    Show(font + (nonsymbolic ? Widths(800) + Descriptor(kNonsymbolic) : ""), "(3456)");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
+    }
+  }
 }
 
 TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
@@ -1394,6 +1412,78 @@ TEST_F(FontConversion, AnInstalledFontTakenAsTheFontItselfMustShowEveryUsedCode)
     } else {
       EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << log;
       EXPECT_THAT(log, ContainsRegex("Font '(TimesNewRoman|Helvetica)' required but missing in font directories."));
+    }
+  }
+}
+
+// A composite font reaches the glyphs of the face of its name by the characters of its CIDs: one that the face lacks
+// would be drawn as its .notdef box.
+TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUsedCID) {
+  for (const auto& [text, shown] : {std::pair("<004100420043>", true), {"<004165E50043>", false}}) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/ArialMT/Encoding/UniJIS-UCS2-H/DescendantFonts[" +
+             pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/ArialMT/DW 600"
+                     "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>" +
+                     Descriptor(kSymbolic) + ">>") +
+             "]",
+         text);
+    for (const TPDFCompliance target : kTargets) {
+      if (shown) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      } else {
+        EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
+        EXPECT_THAT(log, HasSubstr("Font 'ArialMT' required but missing in font directories."));
+      }
+    }
+  }
+}
+
+// The codes of a symbolic face reach its glyphs by number. A code that its cmap lacks would be drawn blank, whatever
+// the text says; a space draws nothing in any face.
+TEST_F(FontConversion, AnInstalledSymbolicFontTakenAsTheFontItselfMustHaveEveryUsedCode) {
+  // The folder stays for the process, whose installed fonts now have a face with glyphs for the codes A, B, C and a.
+  static const Support::CTempDir folder;
+  folder.Write("symbolic.ttf", Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+glyphs = font.getBestCmap()
+symbols = CmapSubtable.newSubtable(4)
+symbols.platformID, symbols.platEncID, symbols.language = 3, 0, 0
+symbols.cmap = {0xF000 + code: glyphs[code] for code in b'ABCa'}
+font['cmap'].tables = [symbols]
+font['name'].names = []
+for id in (1, 4, 6): font['name'].setName('CodedSymbols', id, 3, 1, 0x409)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)"));
+  CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
+  const struct {
+    const char* text;
+    bool asLetterA;  // the text of code 1 is "a", which the face has only under the code of "a"
+    bool shown;
+  } cases[] = {
+      {"(ABC a)", false, true}, {"(ABD)", false, false}, {"(AB\\001)", false, false}, {"(AB\\001)", true, false}};
+  for (const auto& [text, asLetterA, shown] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    const std::string toUnicode =
+        asLetterA ? "/ToUnicode " + pdf.AddStream("",
+                                                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                                  "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                                                  "1 beginbfchar <01> <0061> endbfchar endcmap CMapName currentdict "
+                                                  "/CMap defineresource pop end end")
+                  : "";
+    Show("/Subtype/TrueType/BaseFont/CodedSymbols" + Widths(600) + Descriptor(kSymbolic) + toUnicode, text);
+    if (shown) {
+      ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Embed font 'CodedSymbols'"));
+    } else {
+      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << log;
+      EXPECT_THAT(log, HasSubstr("Font 'CodedSymbols' required but missing in font directories."));
     }
   }
 }
