@@ -9,6 +9,7 @@
 #include "color/images/image.h"
 #include "imaging/tiff/tiff_file.h"
 #include "pdf/objects/file.h"
+#include "streams/filters/flate.h"
 #include "support/command.h"
 #include "support/files.h"
 
@@ -124,6 +125,21 @@ TEST(CodecTIFF, ReadsPaletteIndicesAtTheirWidth) {
   ASSERT_TRUE(codec);
   EXPECT_EQ(codec->GetDescription().colorType, TColorType::eIndexed);
   EXPECT_EQ(codec->GetDescription().GetPaletteSize(), 16u);
+}
+
+// Two grey pixels of 3 and 13 in four bits each, differenced; a page whose predictor cannot be undone is not read.
+TEST(CodecTIFF, ReadsThePixelsBeforeTheirPredictor) {
+  std::vector<CField> fields = TwoPixels(TPhotometric::eBlackIsZero, 1, 4);
+  fields[3] = Short(TTag::eCompression, {static_cast<uint32_t>(TIFF::TCompression::eDeflate)});
+  fields.push_back(Short(TTag::ePredictor, {TIFF::eHorizontalDifferences}));
+  const std::string strip = TIFF::Testing::Encode<ZEB::CFlateEncodeFilter>("\x3A");
+  const auto codec = Load(CTiffFile().AddPage(fields, strip).GetBytes());
+  ASSERT_TRUE(codec);
+  EXPECT_EQ(codec->GetDescription().bitsPerComponent, 4);
+  EXPECT_THAT(BytesOf(codec->GetSamples()), ElementsAre(0x3D));
+
+  fields.back() = Short(TTag::ePredictor, {3});
+  EXPECT_FALSE(Load(CTiffFile().AddPage(fields, strip).GetBytes()));
 }
 
 TEST(CodecTIFF, ReadsSeparatedImagesOfFourInksOnly) {

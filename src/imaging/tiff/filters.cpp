@@ -16,39 +16,68 @@ uint8_t ReverseBits(uint8_t byte) {
   return static_cast<uint8_t>((byte & 0b10101010) >> 1 | (byte & 0b01010101) << 1);
 }
 
-// The 8-bit or 16-bit samples of a row, each of which is predicted by the like sample of the pixel before.
+// The samples of a row, each of which is predicted by the like sample of the pixel before: packed from the most
+// significant bit when they are narrower than a byte, else whole bytes in the file's byte order. Sums and differences
+// are taken modulo 2^BitsPerSample; the padding bits at the end of a row stay as they are.
 class CPredictedRow {
  public:
-  CPredictedRow(std::span<uint8_t> row, const CImage& image)
+  CPredictedRow(std::span<uint8_t> row, const CImage& image, uint32_t columns)
       : m_row(row),
-        m_sampleSize(image.GetDescription().bitsPerSample / 8),
-        m_distance(m_sampleSize * (image.GetDescription().IsPlanar() ? 1 : image.GetDescription().samplesPerPixel)),
-        m_highByte(image.GetSampleByteOrder() == ZEB::TByteOrder::BigEndian ? 0 : 1) {}
+        m_depth(image.GetDescription().bitsPerSample),
+        m_sampleSize(m_depth / 8),
+        m_distance(image.GetDescription().IsPlanar() ? 1 : image.GetDescription().samplesPerPixel),
+        m_count(m_depth < 8 ? std::min<size_t>(row.size() * 8 / m_depth, uint64_t{columns} * m_distance)
+                            : row.size() / m_sampleSize),
+        m_isBigEndian(image.GetSampleByteOrder() == ZEB::TByteOrder::BigEndian) {}
 
-  static bool Supports(const CDescription& image) { return image.bitsPerSample == 8 || image.bitsPerSample == 16; }
+  // Not samples that straddle bytes (3, 5, 6, 7 or 12 bits, say), nor those wider than 64 bits.
+  static bool Supports(uint32_t depth) {
+    return depth == 1 || depth == 2 || depth == 4 || (depth % 8 == 0 && depth <= 64);
+  }
 
   void Accumulate() {
-    for (size_t i = m_distance; i < m_row.size(); i += m_sampleSize) Set(i, Get(i) + Get(i - m_distance));
+    if (m_depth == 8) {
+      for (size_t i = m_distance; i < m_row.size(); ++i) {
+        m_row[i] = static_cast<uint8_t>(m_row[i] + m_row[i - m_distance]);
+      }
+      return;
+    }
+    for (size_t i = m_distance; i < m_count; ++i) Set(i, Get(i) + Get(i - m_distance));
   }
   void Differentiate() {
-    for (size_t i = m_row.size() - m_sampleSize; i >= m_distance; i -= m_sampleSize) {
-      Set(i, Get(i) - Get(i - m_distance));
-    }
+    for (size_t i = m_count; i-- > m_distance;) Set(i, Get(i) - Get(i - m_distance));
   }
 
  private:
-  int Get(size_t i) const {
-    return m_sampleSize == 1 ? m_row[i] : m_row[i + m_highByte] << 8 | m_row[i + 1 - m_highByte];
+  unsigned GetShift(size_t i) const { return static_cast<unsigned>(8 - m_depth - i * m_depth % 8); }
+  uint8_t GetMask() const { return static_cast<uint8_t>((1u << m_depth) - 1); }
+
+  uint64_t Get(size_t i) const {
+    if (m_depth < 8) return m_row[i * m_depth / 8] >> GetShift(i) & GetMask();
+    uint64_t value = 0;
+    for (size_t k = 0; k < m_sampleSize; ++k) {
+      value = value << 8 | m_row[i * m_sampleSize + (m_isBigEndian ? k : m_sampleSize - 1 - k)];
+    }
+    return value;
   }
-  void Set(size_t i, int value) {
-    if (m_sampleSize == 2) m_row[i + m_highByte] = static_cast<uint8_t>(value >> 8);
-    m_row[m_sampleSize == 1 ? i : i + 1 - m_highByte] = static_cast<uint8_t>(value);
+  void Set(size_t i, uint64_t value) {
+    if (m_depth < 8) {
+      uint8_t& byte = m_row[i * m_depth / 8];
+      const unsigned shift = GetShift(i);
+      byte = static_cast<uint8_t>((byte & ~(GetMask() << shift)) | (value & GetMask()) << shift);
+      return;
+    }
+    for (size_t k = 0; k < m_sampleSize; ++k, value >>= 8) {
+      m_row[i * m_sampleSize + (m_isBigEndian ? m_sampleSize - 1 - k : k)] = static_cast<uint8_t>(value);
+    }
   }
 
   std::span<uint8_t> m_row;
-  size_t m_sampleSize;
-  size_t m_distance;
-  size_t m_highByte;
+  uint32_t m_depth;
+  size_t m_sampleSize;  // In bytes; 0 for samples narrower than a byte.
+  size_t m_distance;    // In samples.
+  size_t m_count;       // Of samples.
+  bool m_isBigEndian;
 };
 
 }  // namespace
@@ -60,18 +89,23 @@ size_t CSwapBitsFilter::OnRead(std::span<uint8_t> buffer) {
   return AdvancePosition(bytes.size());
 }
 
+bool CPredictorDecodeFilter::CanUndo(const CDescription& image, uint32_t predictor) {
+  if (predictor == eHorizontalDifferences && CPredictedRow::Supports(image.bitsPerSample)) return true;
+  ZEB::TraceDebug("TIFF::CPredictorDecodeFilter", "Predictor %u on %u bits per sample cannot be undone.", predictor,
+                  image.bitsPerSample);
+  return false;
+}
+
 CPredictorDecodeFilter::CPredictorDecodeFilter(CImagePtr image, ZEB::CStreamPtr source)
     : CSamplesStream(std::move(image), std::move(source)) {
-  SetRows(m_description.GetStoredRowSize(m_description.GetStoredWidth()), m_description.height);
+  if (CanUndo(m_description, eHorizontalDifferences)) {
+    SetRows(m_description.GetStoredRowSize(m_description.GetStoredWidth()), m_description.height);
+  }
 }
 
 size_t CPredictorDecodeFilter::ProduceRow(std::span<uint8_t> row, uint64_t) {
   if (m_source->ReadBlock(row) != row.size()) return 0;
-  if (CPredictedRow::Supports(m_description)) {
-    CPredictedRow(row, *m_image).Accumulate();
-  } else {
-    ZEB::TraceDebug("TIFF::CPredictorDecodeFilter::OnRead", "BitsPerSample < 8 not yet implemented");
-  }
+  CPredictedRow(row, *m_image, m_description.GetStoredWidth()).Accumulate();
   return row.size();
 }
 
@@ -85,7 +119,9 @@ size_t CPredictorEncodeFilter::Write(std::span<const uint8_t> data) {
   size_t taken = 0;
   for (; IsValid() && data.size() - taken >= row.size(); taken += row.size()) {
     std::ranges::copy(data.subspan(taken, row.size()), row.begin());
-    if (CPredictedRow::Supports(m_description)) CPredictedRow(row, *m_image).Differentiate();
+    if (CPredictedRow::Supports(m_description.bitsPerSample)) {
+      CPredictedRow(row, *m_image, m_description.width).Differentiate();
+    }
     if (!m_source->WriteAll(row)) break;
   }
   m_position += static_cast<int64_t>(taken);

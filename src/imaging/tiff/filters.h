@@ -22,10 +22,14 @@ class CSwapBitsFilter final : public ZEB::CDecodeFilter {
   size_t OnRead(std::span<uint8_t> buffer) override;
 };
 
-// Undoes horizontal differencing (TIFF 6.0, section 14) in one strip or tile of 8-bit or 16-bit samples.
+// Undoes horizontal differencing (TIFF 6.0, section 14) in one strip or tile of samples of 1, 2 or 4 bits or of whole
+// bytes up to 64 bits. For any other depth the filter is invalid.
 class CPredictorDecodeFilter final : public CSamplesStream {
  public:
   CPredictorDecodeFilter(CImagePtr image, ZEB::CStreamPtr source);
+
+  // Whether the filter undoes that predictor on the samples of the image; traces why not.
+  static bool CanUndo(const CDescription& image, uint32_t predictor);
 
  private:
   size_t ProduceRow(std::span<uint8_t> row, uint64_t index) override;

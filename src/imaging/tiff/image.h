@@ -148,6 +148,8 @@ class CImage : public ZEB::CObject {
   std::optional<CExtent> GetOnlyExtent() const;
   ZEB::CStreamPtr AssembleRows();
   ZEB::CStreamPtr CreateDCTDecoder(ZEB::CStreamPtr source, ZEB::CStreamPtr tables) const;
+  // Whether the page's data are decompressed to differences that a predictor has to undo.
+  bool HasPredictor() const;
   ZEB::CStreamPtr UndoPredictor(ZEB::CStreamPtr source);
   ZEB::CStreamPtr FindCompressedData();
   bool DecodesCleanly(const ZEB::CStreamPtr& data) const;

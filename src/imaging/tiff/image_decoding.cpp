@@ -53,8 +53,16 @@ CStreamPtr CImage::CreateDCTDecoder(CStreamPtr source, CStreamPtr tables) const 
                                            std::move(tables));
 }
 
+bool CImage::HasPredictor() const {
+  using enum TCompression;
+  const TCompression compression = m_description.compression;
+  const bool takesPredictor = compression == eLZW || compression == eDeflate || compression == eOldDeflate;
+  return takesPredictor && m_description.predictor != 0 && m_description.predictor != eNoPrediction;
+}
+
 CStreamPtr CImage::UndoPredictor(CStreamPtr source) {
-  if (m_description.predictor != eHorizontalDifferences) return source;
+  if (!HasPredictor()) return source;
+  if (m_description.predictor != eHorizontalDifferences) return {};
   return MakeObject<CPredictorDecodeFilter>(this, std::move(source));
 }
 
@@ -94,6 +102,8 @@ CStreamPtr CImage::AssembleRows() {
 
 CStreamPtr CImage::GetSampleStream() {
   if (!IsValid()) return {};
+  // Rows that are left with their differences would come out as other pixels.
+  if (HasPredictor() && !CPredictorDecodeFilter::CanUndo(m_description, m_description.predictor)) return {};
   if (m_description.compression == TCompression::eOldJPEG) {
     const CStreamPtr jpeg = CJPEGExtractor(*this).GetJPEGStream();
     return jpeg ? CreateDCTDecoder(jpeg, {}) : nullptr;

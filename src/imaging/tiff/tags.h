@@ -100,7 +100,7 @@ enum class TCompression : uint32_t {
 // Values of the tags of these names. In a description, 0 stands for a missing tag.
 enum TFillOrder : uint32_t { eMsbFirst = 1, eLsbFirst = 2 };
 enum TPlanarConfiguration : uint32_t { eChunky = 1, ePlanar = 2 };
-enum TPredictor : uint32_t { eHorizontalDifferences = 2 };
+enum TPredictor : uint32_t { eNoPrediction = 1, eHorizontalDifferences = 2 };
 enum TResolutionUnit : uint32_t { eInch = 2, eCentimetre = 3 };
 enum TExtraSample : uint32_t { eUnspecifiedSample = 0, eAssociatedAlpha = 1, eUnassociatedAlpha = 2 };
 enum TT4Options : uint32_t { eTwoDimensional = 0x1, eFillBits = 0x4 };

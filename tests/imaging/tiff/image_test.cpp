@@ -8,6 +8,8 @@
 #include "base/trace_capture.h"
 #include "imaging/tiff/document.h"
 #include "imaging/tiff/tiff_file.h"
+#include "streams/filters/flate.h"
+#include "streams/filters/lzw.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -18,6 +20,7 @@ namespace {
 using Testing::CField;
 using Testing::CTiffFile;
 using testing::ElementsAre;
+using Testing::Encode;
 using testing::HasSubstr;
 
 CField Long(TTag tag, uint32_t value) { return {tag, TFieldType::eLong, {value}}; }
@@ -40,12 +43,13 @@ struct CReading {
   std::string trace;
 };
 
-CReading ReadPage(const std::vector<CField>& fields, std::string_view strip = "abcdefgh") {
+CReading ReadPage(const std::vector<CField>& fields, std::string_view strip = "abcdefgh",
+                  ZEB::TByteOrder order = ZEB::TByteOrder::LittleEndian) {
   const Support::CTraceCapture trace;
   CReading reading;
-  reading.document =
-      ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(CTiffFile().AddPage(fields, strip).GetBytes()),
-                                 nullptr, CDocument::TMode::eRead);
+  reading.document = ZEB::MakeObject<CDocument>(
+      ZEB::MakeObject<ZEB::CMemoryStream>(CTiffFile(order).AddPage(fields, strip).GetBytes()), nullptr,
+      CDocument::TMode::eRead);
   reading.page = reading.document->GetPage(1);
   reading.trace = trace.Read();
   return reading;
@@ -179,6 +183,104 @@ std::string ReverseBits(std::string bytes) {
     byte = static_cast<char>(reversed);
   }
   return bytes;
+}
+
+// Rows of so many pixels, compressed with LZW or Deflate after horizontal differencing.
+std::vector<CField> Predicted(uint32_t width, uint32_t height, uint32_t samples, uint32_t bits,
+                              TCompression compression, uint32_t predictor = eHorizontalDifferences) {
+  const TPhotometric photometric = samples == 3 ? TPhotometric::eRGB : TPhotometric::eBlackIsZero;
+  return {Long(TTag::eImageWidth, width),
+          Long(TTag::eImageLength, height),
+          Short(TTag::eBitsPerSample, std::vector<uint32_t>(samples, bits)),
+          Short(TTag::eCompression, {static_cast<uint32_t>(compression)}),
+          Short(TTag::ePhotometric, {static_cast<uint32_t>(photometric)}),
+          Short(TTag::eSamplesPerPixel, {samples}),
+          Short(TTag::ePredictor, {predictor})};
+}
+
+// Each sample is the difference to the same sample of the pixel before, modulo 2^BitsPerSample: packed from the most
+// significant bit, or in the file's byte order. The bits after the last pixel of a row are no sample.
+TEST(TiffImage, UndoesThePredictorOfSamplesThatKeepToTheirBytes) {
+  using namespace std::string_literals;
+  using enum ZEB::TByteOrder;
+  const struct {
+    uint32_t bits;
+    uint32_t samples;
+    uint32_t width;
+    ZEB::TByteOrder order;
+    std::string differences;
+    std::string pixels;
+  } cases[] = {
+      // Rows 1 0 1 1 0 and 0 1 1 1 1, followed by 101 and 000.
+      {1, 1, 5, LittleEndian, "\xED\x40", "\xB5\x78"},
+      // 101 110 011, followed by 0101010.
+      {1, 3, 3, LittleEndian, "\xAE\xAA", "\xB9\xAA"},
+      // 1 3 2, followed by 01.
+      {2, 1, 3, BigEndian, "\x6D", "\x79"},
+      // 2 0 1 3 3 2 0, followed by 11; 3 3 3 3 3 3 3, followed by 00.
+      {2, 1, 7, LittleEndian, "\xA6\x3B\xC0\x00"s, "\x87\xE3\xFF\xFC"},
+      // 1 2 3, 4 0 F, 0 F 1, followed by A.
+      {4, 3, 3, LittleEndian, "\x12\x33\xEC\xCF\x2A", "\x12\x34\x0F\x0F\x1A"},
+      // 0102 FFFF 0001.
+      {16, 1, 3, LittleEndian, "\x02\x01\xFD\xFE\x02\x00"s, "\x02\x01\xFF\xFF\x01\x00"s},
+      {16, 1, 3, BigEndian, "\x01\x02\xFE\xFD\x00\x02"s, "\x01\x02\xFF\xFF\x00\x01"s},
+      // 0001 8000 FFFF, 0003 7FFF 0000.
+      {16, 3, 2, LittleEndian, "\x01\x00\x00\x80\xFF\xFF\x02\x00\xFF\xFF\x01\x00"s,
+       "\x01\x00\x00\x80\xFF\xFF\x03\x00\xFF\x7F\x00\x00"s},
+      // 563412 12CE8A.
+      {24, 1, 2, LittleEndian, "\x12\x34\x56\x78\x9A\xBC", "\x12\x34\x56\x8A\xCE\x12"},
+      // 000000FF 00000100 FFFFFFFF: the carry goes to the next byte.
+      {32, 1, 3, LittleEndian, "\xFF\x00\x00\x00\x01\x00\x00\x00\xFF\xFE\xFF\xFF"s,
+       "\xFF\x00\x00\x00\x00\x01\x00\x00\xFF\xFF\xFF\xFF"s},
+      {32, 1, 3, BigEndian, "\x00\x00\x00\xFF\x00\x00\x00\x01\xFF\xFF\xFE\xFF"s,
+       "\x00\x00\x00\xFF\x00\x00\x01\x00\xFF\xFF\xFF\xFF"s},
+      // FFFFFFFFFFFFFFFF 0000000000000001.
+      {64, 1, 2, BigEndian, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\x00\x02"s,
+       "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\x00\x01"s},
+  };
+  for (const auto& [bits, samples, width, order, differences, pixels] : cases) {
+    const auto height = static_cast<uint32_t>(differences.size() / ((width * samples * bits + 7) / 8));
+    for (const TCompression compression : {TCompression::eDeflate, TCompression::eLZW}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << samples << " samples, compression "
+                                      << static_cast<int>(compression));
+      const std::string strip = compression == TCompression::eLZW ? Encode<ZEB::CLZWEncodeFilter>(differences)
+                                                                  : Encode<ZEB::CFlateEncodeFilter>(differences);
+      const CReading reading = ReadPage(Predicted(width, height, samples, bits, compression), strip, order);
+      ASSERT_TRUE(reading.page && reading.page->IsValid());
+      EXPECT_EQ(BytesOf(reading.page->GetSampleStream()), pixels);
+    }
+  }
+}
+
+// Rows whose predictor cannot be undone are no rows; those that have no predictor to undo come as they are.
+TEST(TiffImage, ReadsNoRowsWhosePredictorItCannotUndo) {
+  using namespace std::string_literals;
+  const std::string rows = "\x12\x34\x56\x78\x9A\xBC"s;
+  const struct {
+    std::vector<CField> fields;
+    std::string rows;
+    std::string trace;
+  } cases[] = {
+      {Predicted(4, 1, 1, 12, TCompression::eDeflate), "", "Predictor 2 on 12 bits per sample cannot be undone."},
+      {Predicted(3, 1, 1, 16, TCompression::eDeflate, 3), "", "Predictor 3 on 16 bits per sample cannot be undone."},
+      {Predicted(2, 1, 3, 8, TCompression::eDeflate, 34892), "",
+       "Predictor 34892 on 8 bits per sample cannot be undone."},
+      {Predicted(6, 1, 1, 8, TCompression::eDeflate, eNoPrediction), rows, ""},
+      {Predicted(6, 1, 1, 8, TCompression::eDeflate, 0), rows, ""},
+  };
+  for (const auto& [fields, expected, message] : cases) {
+    const CReading reading = ReadPage(fields, Encode<ZEB::CFlateEncodeFilter>(rows));
+    ASSERT_TRUE(reading.page && reading.page->IsValid());
+    const Support::CTraceCapture trace;
+    const ZEB::CStreamPtr samples = reading.page->GetSampleStream();
+    EXPECT_EQ(BytesOf(samples), expected) << message;
+    EXPECT_EQ(!samples, !message.empty()) << message;
+    if (!message.empty()) EXPECT_THAT(trace.Read(), HasSubstr(message));
+  }
+
+  // Nor does the predictor stand for anything without LZW or Deflate.
+  const CReading plain = ReadPage(Predicted(3, 1, 1, 16, TCompression::eNone, 3), rows);
+  EXPECT_EQ(BytesOf(plain.page->GetSampleStream()), rows);
 }
 
 // A folder that holds a grey map "g" of 37 by 21 pixels, in which the tools of the shell make the files.

@@ -115,6 +115,11 @@ TEST(Predictor, AddsTheSamplesBeforeInTheFileByteOrder) {
   const TBytes rows = {10, 15, 20, 1, 2, 3, 4};
   EXPECT_EQ(ZEB::MakeObject<CPredictorEncodeFilter>(bytes, output)->Write(rows), 6u);
   EXPECT_THAT(output->GetBytes(), ElementsAre(10, 5, 5, 1, 1, 1));
+  // The samples 1 3 2 and two bits after them, as they are read back.
+  CFileFixture twoBits(ZEB::TByteOrder::LittleEndian);
+  const auto packed = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_EQ(ZEB::MakeObject<CPredictorEncodeFilter>(twoBits.Describe(3, 1, 1, 2), packed)->Write(TBytes{0x79}), 1u);
+  EXPECT_THAT(packed->GetBytes(), ElementsAre(0x6D));
 
   CFileFixture big(ZEB::TByteOrder::BigEndian);
   const auto words =

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/byte_writer.h"
+#include "base/bytes.h"
 #include "imaging/tiff/tags.h"
+#include "streams/memory_stream.h"
 
 namespace TIFF::Testing {
 
@@ -20,6 +22,15 @@ struct CField {
 };
 
 CField Ascii(TTag tag, std::string_view text);
+
+// The data as an encoder filter writes them: the strip of a compressed page.
+template <class Encoder>
+std::string Encode(std::string_view data) {
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  const auto encoder = ZEB::MakeObject<Encoder>(output);
+  if (!encoder->WriteAll(ZEB::AsBytes(data)) || !encoder->Finish()) return {};
+  return std::string(ZEB::AsText(output->GetBytes()));
+}
 
 // TIFF files made by hand, with what no writer writes. A page is its strip, the values that do not fit into their
 // entries and its directory, in that order.
