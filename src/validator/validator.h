@@ -518,6 +518,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream);
   void CheckUnicodeCoverage(CFont& font, const IToUnicode* map);
   void CheckGlyphSelection(CFont& font, const CEncoding& encoding);
+  void CheckGlyphIndexes(CFont& font, const CObjectPtr& map);
   void CheckEmbeddingProfile(CFont& font);
   void CheckWidths(CFont& font, CFontProgram& program);
   // The fonts are those that share the descriptor.

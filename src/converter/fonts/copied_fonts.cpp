@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "converter/converter.h"
 #include "converter/fonts/cid_keying.h"
@@ -14,6 +15,7 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/type3_fonts.h"
 #include "converter/trace.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
 #include "fonts/programs/opentype_program.h"
@@ -62,6 +64,7 @@ class CCopiedFont {
 
   void RemoveForeignEntries();
   void RepairCIDToGIDMap();
+  void RepairGlyphIndexes(const CObjectPtr& map);
   void RepairSubtype();
   void RepairDescendantSubtype();
   void RewriteFontFile();
@@ -131,8 +134,21 @@ void CCopiedFont::RemoveForeignEntries() {
 // ISO 19005-2, 6.2.11.3.2. Whatever is not a stream has been read as Identity.
 void CCopiedFont::RepairCIDToGIDMap() {
   const CObjectPtr map = m_descendant["CIDToGIDMap"];
-  if (map.IsStream() || map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;
+  if (map.IsStream()) return RepairGlyphIndexes(map);
+  if (map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;
   SetInDescendant("CIDToGIDMap", MakeName("Identity"));
+}
+
+// A glyph index beyond the program names no glyph of it (ISO 19005-1, 6.3.5). The font was read with such indexes as
+// glyph 0, the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map says what was read.
+void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
+  const CFontProgram* program = GetProgram();
+  if (!program) return;
+  std::vector<uint16_t> glyphs = ReadGlyphIndexes(map);
+  const int glyphCount = program->GetNumGlyphs();
+  if (std::ranges::none_of(glyphs, [glyphCount](uint16_t glyph) { return glyph >= glyphCount; })) return;
+  for (uint16_t& glyph : glyphs) glyph = glyph < glyphCount ? glyph : uint16_t{0};
+  SetInDescendant("CIDToGIDMap", CreateCIDToGIDMap(m_converter, glyphs));
 }
 
 void CCopiedFont::RepairSubtype() {

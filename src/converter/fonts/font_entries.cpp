@@ -209,7 +209,11 @@ CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size
     isIdentity = isIdentity && glyph == cid;
     glyphs[cid] = glyph < record.GetProgram()->GetNumGlyphs() ? glyph : kNoGlyph;
   }
-  return isIdentity ? MakeName("Identity") : CreateStream(converter, ZEB::MakeObject<CCIDToGIDStream>(glyphs));
+  return isIdentity ? MakeName("Identity") : CreateCIDToGIDMap(converter, glyphs);
+}
+
+CObjectPtr CreateCIDToGIDMap(CConverter& converter, std::span<const uint16_t> glyphs) {
+  return CreateStream(converter, ZEB::MakeObject<CCIDToGIDStream>(glyphs));
 }
 
 void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {

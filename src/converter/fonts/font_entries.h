@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,8 @@ CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared);
 CObjectPtr CreateCharSet(CFontProgram& program);
 // Covers the first `count` CIDs.
 CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size_t count);
+// A stream of these glyph indexes, kNoGlyph written as 0.
+CObjectPtr CreateCIDToGIDMap(CConverter& converter, std::span<const uint16_t> glyphs);
 
 // Sets FirstChar, LastChar and Widths from the program, for the codes that have a glyph.
 void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record);

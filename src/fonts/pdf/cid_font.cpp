@@ -15,6 +15,8 @@ void AssignToCIDs(CIntervalMap<Value>& map, int64_t first, int64_t last, const V
   if (first <= last) map.Assign(static_cast<uint16_t>(first), static_cast<uint16_t>(last), value);
 }
 
+}  // namespace
+
 std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream) {
   const ZEB::CStreamPtr data = stream.GetDecodedStream();
   if (!ZEB::IsUsable(data)) return {};
@@ -32,8 +34,6 @@ std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream) {
   for (uint16_t& glyph : glyphs) glyph = reader.ReadUInt16();
   return glyphs;
 }
-
-}  // namespace
 
 double CCIDFont::GetWidth(uint16_t cid) {
   if (m_widthTable && cid < m_widthTable->size()) return (*m_widthTable)[cid];

@@ -14,6 +14,9 @@ namespace PDF {
 
 inline constexpr int64_t kLastCID = UINT16_MAX;
 
+// The glyph indexes of a CIDToGIDMap stream, one for each CID from 0 on, as they stand (ISO 32000-1, table 117).
+std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream);
+
 // Calls add(first, last, values, position) for each entry of a W or W2 array (ISO 32000-1, 9.7.4.3). The entry's
 // `valueCount` numbers are in the array `values`, from `position` on.
 template <class Add>
