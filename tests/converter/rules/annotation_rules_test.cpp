@@ -88,13 +88,14 @@ TEST(AnnotationRules, ForceTheFlagsAndEmptyTheHidden) {
   }
 }
 
-// Viewers hide an annotation of a type they do not know that is marked invisible, and draw the border of a link as
-// well as its appearance.
+// Viewers hide an annotation of a type they do not know that is marked invisible, draw the border of a link as well as
+// its appearance, and a highlight over its quadrilaterals in place of its appearance.
 TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
   const std::pair<std::string_view, bool> cases[] = {
       {"/Subtype/Square/F 2/C[1 0 0]/IC[1 0 0]", false},
       {"/Subtype/Line/F 32/L[20 20 120 60]/C[1 0 0]/BS<</W 9>>", false},
       {"/Subtype/Link/F 2/Border[0 0 4]/C[1 0 0]", false},
+      {"/Subtype/Highlight/F 2/C[1 1 0]/QuadPoints[20 60 120 60 20 20 120 20]", true},
       {"/Subtype/Foo/F 1", true},
   };
   const auto isBlank = [](const Support::PageImage& image) {
