@@ -46,8 +46,9 @@ bool CFreeTextAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceStat
     richText = &*m_parsedRichText;
   }
 
-  // The form is turned against the page, so that the text is upright where it is displayed.
-  const int rotation = GetPageRotation(*this);
+  // The form is turned against the page, so that the text is upright where it is displayed. Viewers do not turn an
+  // annotation that does not rotate with the page (ISO 32000-1, 12.5.3), so its text is upright as it stands.
+  const int rotation = GetFlags().Has(TAnnotationFlag::NoRotate) ? 0 : GetPageRotation(*this);
   const CRect outer(0, 0, GetRect().GetWidth(), GetRect().GetHeight());
   const bool isSideways = rotation == 90 || rotation == 270;
   const CRect formBox = isSideways ? CRect(0, 0, outer.y2, outer.x2) : outer;

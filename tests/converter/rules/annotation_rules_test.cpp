@@ -237,6 +237,28 @@ TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
   }
 }
 
+// The text of a free-text annotation reads upright on a turned page: turned against the page, unless the annotation
+// does not rotate with the page, which viewers show as it stands.
+TEST(AnnotationRules, DrawTheTextOfAFreeTextAnnotationUpright) {
+  const std::pair<int, std::string_view> cases[] = {{4, "[0 1 -1 0 100 0]"}, {20, "[1 0 0 1 0 0]"}};
+  for (const auto& [flags, matrix] : cases) {
+    SCOPED_TRACE(flags);
+    CPdfBuilder pdf;
+    pdf.AddPage("", "",
+                "/Rotate 90/Annots[<</Type/Annot/Subtype/FreeText/F " + std::to_string(flags) +
+                    "/Rect[20 20 120 50]/DA(/Helv 10 Tf 0 g)/Contents(Upright text)>>]");
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Succeeded());
+    const CObjectPtr form = page.Annotation()["AP"]["N"];
+    ASSERT_TRUE(form.IsStream());
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(form["Matrix"])), WithoutBlanks(std::string(matrix)));
+    // Laid out across the width that the reader sees, the text takes one line.
+    EXPECT_EQ(Support::Text(form.GetDecodedData().value()).find("Tj") ==
+                  Support::Text(form.GetDecodedData().value()).rfind("Tj"),
+              flags == 20);
+  }
+}
+
 TEST(AnnotationRules, TurnGoToIntoADestinationAndDropActionsOfWidgets) {
   CPdfBuilder pdf;
   const std::string page = pdf.AddPage();
