@@ -33,19 +33,12 @@ void AppendOutline(CCanvas& canvas, const TQuad& corners) {
   canvas.ClosePath();
 }
 
-// A quadrilateral as the text in it reads on the displayed page.
+// A quadrilateral as the text in it reads: the text is oriented by the edge from the first point to the second, its
+// upper edge, whatever the rotation of the page (ISO 32000-1, table 179), as the corners are named in the order of the
+// text (upper left, upper right, lower left, lower right).
 struct CTextBand {
-  static CTextBand Of(const TQuad& p, int pageRotation) {
-    switch (pageRotation) {
-      case 90:
-        return {p[3], p[1], p[2], p[0], GetDistance(p[2], p[3]), GetDistance(p[1], p[3])};
-      case 180:
-        return {p[1], p[0], p[3], p[2], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};
-      case 270:
-        return {p[0], p[2], p[1], p[3], GetDistance(p[2], p[3]), GetDistance(p[1], p[3])};
-      default:
-        return {p[2], p[3], p[0], p[1], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};
-    }
+  static CTextBand Of(const TQuad& p) {
+    return {p[2], p[3], p[0], p[1], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};
   }
 
   double GetLineWidth() const { return height / 12; }
@@ -104,9 +97,8 @@ void DrawSquiggle(CCanvas& canvas, const CTextBand& band, const CAnnotation& ann
 void DrawLines(CCanvas& canvas, const CAnnotation& annotation) {
   const TAnnotationSubtype subtype = annotation.GetSubtype();
   if (subtype != TAnnotationSubtype::Squiggly) canvas.SetStroke(annotation.GetColor());
-  const int pageRotation = GetPageRotation(annotation);
   for (const TQuad& quad : ToQuads(annotation.GetCoordinates())) {
-    const CTextBand band = CTextBand::Of(quad, pageRotation);
+    const CTextBand band = CTextBand::Of(quad);
     // The zigzag of a band without height would be scaled to nothing, and its strip would have no end.
     if (band.height == 0 && subtype == TAnnotationSubtype::Squiggly) continue;
     canvas.SetLineWidth(band.GetLineWidth());

@@ -156,6 +156,30 @@ TEST(MarkupAppearance, WritesTheSquigglePatternInItsOrder) {
   EXPECT_THAT(keys, testing::EndsWith(" Matrix "));
 }
 
+// The order of the corners tells which way the text reads, also on a turned page (ISO 32000-1, table 179): here it
+// runs upwards, as it does to be read upright on a page turned by 90 degrees, with its upper edge to the left.
+TEST(MarkupAppearance, FollowsTheTextAndNotThePage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Underline", "0 G 10.25 10 m 10.25 110 l S"},
+      {"StrikeOut", "0 G 6.66667 10 m 6.66667 110 l S"},
+      // Turned a quarter: the zigzag starts at the lower left corner and runs up the baseline.
+      {"Squiggly", " 12 10 cm 0 0 247.619 12 re f Q"},
+  };
+  for (const int rotation : {0, 90, 180, 270}) {
+    for (const auto& [subtype, operators] : cases) {
+      SCOPED_TRACE(subtype + " " + std::to_string(rotation));
+      CPdfBuilder pdf;
+      const std::string annotation =
+          pdf.Add("<</Subtype/" + subtype + "/C[0]/Rect[0 0 20 120]/QuadPoints[0 10 0 110 12 10 12 110]>>");
+      pdf.AddPage("", "", "/Rotate " + std::to_string(rotation) + "/Annots[" + annotation + "]");
+      COpenDocument document(pdf);
+      CAnnotation& markup = *CDocument::GetPageAnnotation(document.GetPage(1), 0);
+      ASSERT_TRUE(markup.CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard));
+      EXPECT_THAT(OperatorsOf(markup.GetAppearance(TAppearanceKind::Normal)), HasSubstr(operators));
+    }
+  }
+}
+
 // A flat quadrilateral is underlined and struck out with the thinnest line, but has no room for a zigzag.
 TEST(MarkupAppearance, DrawsAFlatQuadrilateralWithTheThinnestLine) {
   const std::string flat = "/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 0 110 0]";
