@@ -414,6 +414,14 @@ TEST(FontRules, GlyphsAndWidths) {
                "/FontFile3 8 0 R"),
        {{PDF_E_GLYPHMISSING, "character 5"}},
        Fonts},
+      // ISO 32000-1, 9.7.4.2: the charset of a name-keyed program holds names, and none of its names is string 1.
+      {"CID of a name-keyed CFF program",
+       Showing({.file = CFFFile("CIDFontType0C"), .text = "<0001>Tj"},
+               "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/F"
+               "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500>>]",
+               "/FontFile3 8 0 R"),
+       {{PDF_E_GLYPHMISSING, "character 1"}},
+       Fonts},
       {"half a code",
        Type0({.text = "<01>Tj"}),
        {{PDF_E_OPNDVALUE}, {PDF_E_GLYPHMISSING, "character 256"}},

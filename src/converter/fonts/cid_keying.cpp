@@ -123,8 +123,9 @@ bool IsIdentity(const TCharset& charset) {
 
 bool StoreCharset(CFontDescRef& shared, const TCharset& charset) {
   CFontProgramType1C* outlines = GetCFFOutlines(*shared.program);
-  if (IsIdentity(charset) && (!outlines || !outlines->IsCIDKeyed())) return true;
-  if (!outlines) return false;
+  // Name-keyed outlines are keyed even by an identity: their charset holds names, which ISO 32000-1, 9.7.4.2 would
+  // have a reader take for CIDs.
+  if (!outlines) return IsIdentity(charset);
   if (outlines->IsCIDKeyed() && outlines->GetCFF().GetFont().m_charset == charset) return true;
   outlines->ConvertToCIDKeyed();
   SetCharset(*outlines, charset);

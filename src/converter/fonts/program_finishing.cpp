@@ -23,11 +23,20 @@ CFontProgramOpenType* GetMisplacedOpenType(const CFontRef& record) {
   return dynamic_cast<CFontProgramOpenType*>(record.GetProgram());
 }
 
+// ISO 32000-1, 9.7.4.2: a CIDFontType0 finds the glyph of a CID through the charset of its CFF program, which in a
+// name-keyed program holds names. Readers disagree on which glyph such a CID shows, and where the charset lacks a CID
+// that is shown, the standard's reading finds no glyph at all.
+bool LacksGlyphsByName(const CFontRef& record) {
+  const CFontProgramType1C* outlines = GetCFFOutlines(*record.GetProgram());
+  return outlines && !outlines->IsCIDKeyed() && record.font.HasFontFlag(FontFlagGlyphMissing) &&
+         record.font["DescendantFonts"][0]["Subtype"].EqualsName("CIDFontType0");
+}
+
 // The font's own map says nothing about a program that replaces its own.
 bool NeedsNormalCIDToGIDMap(const CFontRef& record) {
   CFont& font = record.font;
   if (!font.IsComposite() || record.descRef->newProgram) return false;
-  if (font.HasFontFlag(FontFlagType0CIDToGIDMap)) return true;
+  if (font.HasFontFlag(FontFlagType0CIDToGIDMap) || LacksGlyphsByName(record)) return true;
   const CFontProgramOpenType* openType = GetMisplacedOpenType(record);
   return openType && openType->HasCFFOutlines() &&
          (font.GetFontProgramFormat() == FontFormat::TrueType || font["DescendantFonts"][0]["CIDToGIDMap"].IsName());

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The text operators: which codes are shown, and whether their font has glyphs for them.
+#include <algorithm>
 #include <span>
 #include <vector>
 
 #include "base/bytes.h"
 #include "base/scoped_value.h"
 #include "fonts/pdf/font.h"
+#include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1c_program.h"
 #include "pdf/content/parser/char_proc_parser.h"
 #include "validator/content_validator.h"
 #include "validator/validator.h"
@@ -21,6 +24,22 @@ constexpr bool Clips(int mode) { return mode >= 4 && mode <= 7; }
 
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
+// ISO 32000-1, 9.7.4.2: a CIDFontType0 finds the glyph of a CID through the charset of its CFF program. A name-keyed
+// program holds the string numbers of glyph names there, so that a CID has a glyph only where one of them is the CID;
+// readers that take the CID for a glyph index show another glyph. Sorted; empty for any other program.
+std::vector<uint16_t> GetNamesTakenForCIDs(CFont& font, CFontProgram* program) {
+  if (!font.IsComposite() || !program || program->IsCIDKeyed()) return {};
+  if (!font["DescendantFonts"][0]["Subtype"].EqualsName("CIDFontType0")) return {};
+  auto* outlines = dynamic_cast<CFontProgramType1C*>(program);
+  if (auto* openType = dynamic_cast<CFontProgramOpenType*>(program)) {
+    outlines = openType->HasCFFOutlines() ? &openType->GetCFFProgram() : nullptr;
+  }
+  if (!outlines) return {};
+  std::vector<uint16_t> names = outlines->GetCFF().GetFont().m_charset;
+  std::ranges::sort(names);
+  return names;
+}
+
 }  // namespace
 
 // The tables of a font, fetched once for a string.
@@ -30,8 +49,13 @@ struct CContentValidator::CShownFont {
         encoding(encoding),
         toUnicode(font.GetToUnicode()),
         program(font.GetFontProgramFromDescriptor()),
+        namesTakenForCIDs(GetNamesTakenForCIDs(font, font.GetFontProgramFromDescriptor())),
         withoutActualText(withoutActualText) {
     FetchTables();
+  }
+
+  bool LacksNamedGlyph(uint16_t cid) const {
+    return !namesTakenForCIDs.empty() && cid != 0 && !std::ranges::binary_search(namesTakenForCIDs, cid);
   }
 
   void FetchTables() {
@@ -50,6 +74,7 @@ struct CContentValidator::CShownFont {
   const CEncoding& encoding;
   const IToUnicode* toUnicode;
   const CFontProgram* program;
+  const std::vector<uint16_t> namesTakenForCIDs;
   std::vector<uint8_t>& withoutActualText;
   size_t codeCount = 0;
   std::span<uint8_t> used;
@@ -168,7 +193,8 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
     if (cid >= shown.codeCount) shown.GrowToInclude(cid);
     NoteShownCode(shown, cid);
     const uint16_t glyph = shown.glyphs.empty() ? cid : cid < shown.glyphs.size() ? shown.glyphs[cid] : kNoGlyph;
-    if (needsGlyphs && (glyph >= glyphCount || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID))))) {
+    const bool lacksGlyph = glyph >= glyphCount || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID)));
+    if (needsGlyphs && (lacksGlyph || shown.LacksNamedGlyph(cid))) {
       ReportMissingGlyph(shown.font, PDF_E_GLYPHMISSING, cid);
     }
   }

@@ -61,18 +61,22 @@ std::string Widths(int width) {
   return text + ']';
 }
 
-// The Type 1 program as a CID-keyed CFF program whose CIDs are its glyph numbers; empty if it cannot be made.
-std::string CIDKeyedCFF(const char* path) {
+enum class TKeying { ByName, ByCID };
+
+// The Type 1 program as a CFF program, name-keyed or with its glyph numbers for CIDs; empty if it cannot be made.
+std::string ConvertedToCFF(const char* path, TKeying keying) {
   ZEB::CMemoryStream input(Support::ReadFile(path));
   const std::unique_ptr<CFontProgram> read = CFontProgram::Create(input);
   const auto* type1 = dynamic_cast<CFontProgramType1*>(read.get());
   const std::unique_ptr<CFontProgramType1C> cff =
       type1 ? CFontProgramType1C::CreateFromType1(type1->GetType1()) : nullptr;
   if (!cff) return {};
-  cff->ConvertToCIDKeyed();
+  if (keying == TKeying::ByCID) cff->ConvertToCIDKeyed();
   const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
   return cff->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
 }
+
+std::string CIDKeyedCFF(const char* path) { return ConvertedToCFF(path, TKeying::ByCID); }
 
 // The Type 1 program as a CFF program whose own encoding gives these codes and no others.
 std::string CFFWithEncoding(const char* path, const std::vector<std::pair<uint8_t, std::string_view>>& codes) {
@@ -893,6 +897,22 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
                          pdf.AddStream("/Subtype/CIDFontType0C", cff) + ">>")),
        "<00220FA0>");
   ExpectSameLookAt1bAnd2b();
+}
+
+// ISO 32000-1, 9.7.4.2 has a CIDFontType0 find its glyphs through the charset of its CFF program, which in a
+// name-keyed program holds names: CID 300 is the number of a name that the program lacks, though readers show glyph
+// 300 for it (veraPDF reports 6.2.11.4.1-2). The program is keyed by CID, each glyph's CID being its index.
+TEST_F(FontConversion, NameKeyedProgramOfACIDFontIsKeyedByGlyphIndex) {
+  const std::string cff = ConvertedToCFF(kType1, TKeying::ByName);
+  ASSERT_FALSE(cff.empty());
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" +
+                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
+       "<00220024012C>");
+  // The Top DICT of a CID-keyed program begins with its ROS operator, here with Supplement 1.
+  const std::string keyedByCID("\x8C\x0C\x1E", 3);
+  EXPECT_THAT(Support::DumpObjects(pdf.Build()), Not(HasSubstr(keyedByCID)));
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), HasSubstr(keyedByCID)); });
 }
 
 // ISO 32000-1, 9.7.6.2: a code is as long as the code-space range that its first byte falls in, so the bytes 00 01 20
