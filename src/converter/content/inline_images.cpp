@@ -14,7 +14,10 @@
 #include "converter/converter.h"
 #include "converter/images/image_samples.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/objects/syntax/characters.h"
 #include "streams/buffer_stream.h"
+#include "streams/filters/ascii_hex.h"
+#include "streams/memory_stream.h"
 
 namespace PDF {
 namespace {
@@ -50,6 +53,50 @@ bool IsIntact(const CImage& image, ZEB::IErrorContext* context) {
   return length && *length >= GetSampleDataSize(samples.info) && (newCodes & (ZEB::kErrorBit | ZEB::kWarningBit)) == 0;
 }
 
+// Whether a reader that looks for the end of the data could find it inside them: EI between white space and white
+// space or a delimiter (ISO 32000-1, 8.9.7). The data stand between "ID\n" and "\nEI".
+bool HoldsEndOfImage(std::span<const uint8_t> data) {
+  const auto at = [&data](size_t i) { return i < data.size() ? int{data[i]} : int{'\n'}; };
+  for (size_t i = 0; i + 1 < data.size(); ++i) {
+    if (data[i] == 'E' && data[i + 1] == 'I' && (i == 0 || IsWhitespace(data[i - 1])) &&
+        (IsWhitespace(at(i + 2)) || IsDelimiter(at(i + 2)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The filter of the key is applied first; its parameters, if the others have any, are null.
+void PrependFilter(const CObjectPtr& dictionary, std::string_view filter) {
+  const std::string_view filterKey = !dictionary.Has("F") && dictionary.Has("Filter") ? "Filter" : "F";
+  const std::string_view parametersKey = !dictionary.Has("DP") && dictionary.Has("DecodeParms") ? "DecodeParms" : "DP";
+  const CObjectPtr filters = dictionary[filterKey], parameters = dictionary[parametersKey];
+  const auto prepended = [](const CObjectPtr& first, const CObjectPtr& rest) {
+    const CObjectPtr array = MakeArray({first});
+    if (rest.IsArray()) {
+      for (const CObjectPtr& element : rest.Elements()) array.Add(element);
+    } else {
+      array.Add(rest);
+    }
+    return array;
+  };
+  if (filters && parameters) dictionary.AddEntry(parametersKey, prepended(CObjectPtr(), parameters));
+  if (!filters) dictionary.DeleteEntry(parametersKey);
+  dictionary.AddEntry(filterKey, filters ? prepended(MakeName(filter), filters) : MakeName(filter));
+}
+
+// Data that a reader could end early are written in hexadecimal digits, which never form EI.
+ZEB::CStreamPtr SeparateFromEndOfImage(const CObjectPtr& dictionary, const ZEB::CStreamPtr& data) {
+  const std::optional<std::vector<uint8_t>> bytes = data ? ZEB::ReadAll(data) : std::nullopt;
+  if (data) data->Reset();
+  if (!bytes || !HoldsEndOfImage(*bytes)) return data;
+  const auto hex = ZEB::MakeObject<ZEB::CMemoryStream>();
+  const auto encoder = ZEB::MakeObject<ZEB::CASCIIHexEncodeFilter>(hex);
+  if (!encoder->WriteAll(std::span<const uint8_t>(*bytes)) || !encoder->Finish()) return data;
+  PrependFilter(dictionary, "AHx");
+  return hex;
+}
+
 }  // namespace
 
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
@@ -71,7 +118,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     image.DeleteEntry("Interpolate");
     if (!FindRenderingIntent(image["Intent"].GetName())) image.DeleteEntry("Intent");
   }
-  GetGenerator().WriteInlineImage(image, data);
+  GetGenerator().WriteInlineImage(image, SeparateFromEndOfImage(image, data));
 }
 
 // The data as they stand if they may, and otherwise the plain samples, for which the dictionary loses its filters.

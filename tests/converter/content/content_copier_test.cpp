@@ -210,6 +210,27 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
+// A reader that looks for the end of the data would take an EI between white space inside them for it.
+TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
+  const struct {
+    std::string image, written;
+  } cases[] = {
+      {"/W 4/H 1/BPC 8/CS/G ID a EI", "/F/AHxID61204549>"},
+      // "EI !!!" is the group "EI!!!" of ASCII85, which passes over white space.
+      {"/W 4/H 1/BPC 8/CS/G/F/A85 ID EI !!!~>", "/F[/AHx/A85]ID454920212121"},
+      {"/W 4/H 1/BPC 8/CS/G/Filter[/A85]/DecodeParms[null] ID EI !!!~>",
+       "/Filter[/AHx/A85]/DecodeParms[nullnull]ID454920212121"},
+  };
+  for (const auto& [image, written] : cases) {
+    const CConvertedPage out(PageWith("BI " + image + " EI"));
+    EXPECT_EQ(Count(out.Content(), "EI"), 1) << out.Content();
+    EXPECT_NE(WithoutBlanks(out.Content()).find(written), std::string::npos) << out.Content();
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  }
+  const CConvertedPage plain(PageWith("BI /W 4/H 1/BPC 8/CS/G ID aEIb EI"));
+  EXPECT_TRUE(plain.Shows("/DevGrayCS ID aEIb EI"));
+}
+
 TEST(InlineImages, OfSixteenBitsBecomeEightForPdfA1) {
   const CPdfBuilder pdf = PageWith("q 9 0 0 9 0 0 cm BI /W 2/H 1/BPC 16/CS/G/F/AHx ID 8000FFFF> EI Q");
   const CConvertedPage reduced(pdf, ePDFA1b);
