@@ -66,6 +66,7 @@ class CStreamRecoder {
 
  private:
   bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
+  bool HasMismatchedProfile() const;
   bool HasForbiddenJPX() const { return m_converter.IsPDFA1() && HasFilter(m_filters, "JPXDecode"); }
   bool MustRecode() const;
   CFilterChoice ChooseFilter(const CImageInfo& format) const;
@@ -164,9 +165,16 @@ void CStreamRecoder::RecodeData() {
   m_target.Encode(ZEB::IsUsable(data) ? data : ZEB::MakeObject<ZEB::CMemoryStream>(), filter.name, filter.parameters);
 }
 
+// The copy of the profile takes the count of its components, which the samples may not have.
+bool CStreamRecoder::HasMismatchedProfile() const {
+  const CColorSpace* space = m_source.GetColorSpace();
+  return space && space->GetFamily() == TColorSpaceFamily::eICCBased &&
+         m_converter.HasObjectMark(space->GetObject()[1], TObjectMark::ProfileComponentMismatch);
+}
+
 void CStreamRecoder::RecodeImage(TRole role) {
   const bool mustRecode = MustRecode();
-  if (mustRecode) GetSamples();
+  if (mustRecode || HasMismatchedProfile()) GetSamples();
   if (m_converter.IsPDFA1()) {
     RemoveMatte();
     if ((mustRecode ? GetSamples().info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
@@ -192,10 +200,8 @@ CImage::CSamples& CStreamRecoder::GetSamples() {
   if (m_samples) return *m_samples;
   CImage::CSamples& samples = m_samples.emplace(OpenSamples(m_source));
   const bool isShort = HasMark(TObjectMark::ImageDataShort);
-  if (isShort) {
-    RecoverComponentCount(samples.info);
-    RecoverDimensions(samples.info);
-  }
+  if (isShort || HasMismatchedProfile()) RecoverComponentCount(samples.info);
+  if (isShort) RecoverDimensions(samples.info);
   m_hasExactSize = FitSamples(m_converter, samples);
   if (isShort && !m_hasExactSize) ReportUnpaddedSamples(m_converter, samples);
   return samples;
@@ -225,7 +231,7 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!format.colorSpace || format.colorSpace->GetFamily() != TColorSpaceFamily::eICCBased) return;
   const int declared = format.colorSpace->GetObject()[1]["N"].GetIntegerValue();
   const CDeviceFamily* device = FindDeviceFamilyWith(declared);
-  if (!device || declared >= format.colorSpace->GetComponentCount()) return;
+  if (!device || declared == format.colorSpace->GetComponentCount()) return;
 
   CImageInfo recovered = format;
   recovered.colorSpace = m_converter.GetInput().GetColorSpaceStore().GetDeviceColorSpaceWith(declared);

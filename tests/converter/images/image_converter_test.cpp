@@ -418,14 +418,25 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
   }
 }
 
-TEST(ImageRecoding, GraySamplesUnderAnRGBProfileStayGray) {
-  CPdfBuilder pdf;
-  const std::string profile = pdf.AddStream("/N 1", Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
-  Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + profile + "]",
-       "\0\xFF\xFF\0"s);
-  const CConvertedPage out(pdf);
-  EXPECT_EQ(out.Result(), TConversionResult::Success);
-  EXPECT_EQ(DataOf(out.Resource("XObject", "I")), "\0\xFF\xFF\0"s);
+// The profile overrules its N, unless the samples prove N right, as readers take them.
+TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
+  const struct {
+    std::string profile, components, samples, space;
+  } cases[] = {
+      {"sRGB.icc", "1", "\0\xFF\xFF\0"s, "CalGray"},
+      {"Gray.icc", "3", "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s, "CalRGB"},
+      {"Gray.icc", "3", "\0\xFF\xFF\0"s, "ICCBased"},
+  };
+  for (const auto& [profile, components, samples, space] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", samples);
+    const CConvertedPage out(pdf);
+    const CObjectPtr image = out.Resource("XObject", "I");
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << profile;
+    EXPECT_EQ(DataOf(image), samples) << profile;
+    EXPECT_EQ(image["ColorSpace"][0].GetName(), space) << profile;
+  }
 }
 
 }  // namespace
