@@ -268,17 +268,19 @@ void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::
     byName = program.GetCodeToGIDMapByNames(record.codeCount, symbolic ? CodeLookup::ByCode : CodeLookup::ByName,
                                             font.GetEncoding()->GetGlyphNames());
   }
-  // The codes of a symbolic font reach its glyphs by number, whether or not the encoding names them.
+  // The codes of a symbolic font reach its glyphs by number, whether or not the encoding names them. Outlines keyed
+  // by characters have none for a code of a symbolic font that tells no character.
   const bool byNumber = symbolic && !keyedByCIDs;
+  const bool needsText = byNumber || (keyedByCIDs && record.symbolic);
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!used.empty() && (code >= used.size() || !used[code])) continue;
-    if (!byNumber && IsNamelessCode(converter, font, code)) continue;
+    if (!needsText && IsNamelessCode(converter, font, code)) continue;
     const uint16_t glyph = code < byName.size() ? byName[code] : kNoGlyph;
     if (glyph != 0 && glyph < program.GetNumGlyphs()) continue;
     const std::u16string text = GetSimpleCodeText(font, code);
     // A space draws nothing in any face.
-    if (byNumber && (text == u" " || (text.empty() && code == ' '))) continue;
-    if (byNumber && (text.size() != 1 || !IsUsableUnicode(text, code))) {
+    if (needsText && (text == u" " || (text.empty() && code == ' '))) continue;
+    if (needsText && (text.size() != 1 || !IsUsableUnicode(text, code))) {
       ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
                        code);
     }

@@ -1296,6 +1296,17 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
            ToUnicode("<0003> <0004> <0161>"),
        "<0304>");
   EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+
+  // The codes of a symbolic font without encoding tell no character, and so lead to no glyph of such outlines: the
+  // conversion stops before it writes a font that shows nothing.
+  for (const std::string& descriptor : {Descriptor(kSymbolic), std::string()}) {
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/MS-Mincho" + Widths(556) + descriptor, "(Abc 123)");
+    for (const TPDFCompliance target : kTargets) {
+      EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
+      EXPECT_THAT(log, HasSubstr("Font 'MS-Mincho' required but missing in font directories."));
+    }
+  }
 }
 
 // A substitute is a change of look that the log names, but not a loss. Where it cannot show what the font shows (the
