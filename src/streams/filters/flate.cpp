@@ -5,9 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
+#include "base/checked_size.h"
 #include "base/error_codes.h"
 #include "base/error_context.h"
 #include "base/tls_error.h"
@@ -18,6 +21,82 @@ namespace {
 
 constexpr int kMemoryLevel = 9;
 constexpr size_t kMaxTransfer = std::numeric_limits<uInt>::max();
+
+// The work areas of zlib (a deflater's window, hash chains and pending output come to some 390 KB) kept by each thread
+// for its next stream. A conversion compresses and decodes some hundred streams, most of them small: taking the areas
+// from the heap anew each time costs more than the compression, and when the heap returns them to the system, every
+// stream faults them in again and the threads of the process wait for the mappings to be flushed. zlib sets up every
+// area it is given, so a stream compresses to the same bytes as with fresh memory.
+class CZlibAreas {
+ public:
+  CZlibAreas() = default;
+  CZlibAreas(const CZlibAreas&) = delete;
+  CZlibAreas& operator=(const CZlibAreas&) = delete;
+  // A stream that a thread ends after its areas are gone frees its areas at once.
+  ~CZlibAreas() {
+    for (size_t i = 0; i < m_count; ++i) std::free(m_kept[i]);
+    m_count = 0;
+    m_closed = true;
+  }
+
+  static void* Allocate(void* /*opaque*/, unsigned items, unsigned size) {
+    const std::optional<size_t> bytes = CheckedAllocationSize(items, size);
+    if (!bytes) return nullptr;
+    SArea* area = Local().Take(*bytes);
+    if (!area) area = static_cast<SArea*>(std::malloc(sizeof(SArea) + *bytes));
+    if (!area) return nullptr;
+    area->size = *bytes;
+    return area + 1;
+  }
+
+  static void Free(void* /*opaque*/, void* address) {
+    if (!address) return;
+    SArea* area = static_cast<SArea*>(address) - 1;
+    if (!Local().Keep(area)) std::free(area);
+  }
+
+ private:
+  // Followed by the bytes that zlib uses; the header keeps them aligned as malloc aligns.
+  struct alignas(std::max_align_t) SArea {
+    size_t size;
+  };
+
+  // Enough for a deflater and an inflater, each of whose areas has a size of its own.
+  static constexpr size_t kMostKept = 8;
+
+  static CZlibAreas& Local() {
+    thread_local CZlibAreas areas;
+    return areas;
+  }
+
+  SArea* Take(size_t size) {
+    for (size_t i = 0; i < m_count; ++i) {
+      if (m_kept[i]->size == size) {
+        SArea* area = m_kept[i];
+        m_kept[i] = m_kept[--m_count];
+        return area;
+      }
+    }
+    return nullptr;
+  }
+
+  bool Keep(SArea* area) {
+    if (m_closed || m_count == kMostKept) return false;
+    m_kept[m_count++] = area;
+    return true;
+  }
+
+  std::array<SArea*, kMostKept> m_kept{};
+  size_t m_count = 0;
+  bool m_closed = false;
+};
+
+std::unique_ptr<z_stream> MakeZlibStream() {
+  auto zlib = std::make_unique<z_stream>();
+  zlib->zalloc = CZlibAreas::Allocate;
+  zlib->zfree = CZlibAreas::Free;
+  return zlib;
+}
 
 int GetWindowBits(FlateFormat format) { return format == FlateFormat::Raw ? -MAX_WBITS : MAX_WBITS; }
 
@@ -49,7 +128,7 @@ CFlateDecodeFilter::CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorCo
     : CDecodeFilter(std::move(source), errorContext), m_format(format), m_integrity(integrity) {
   if (!IsUsable(m_stream)) return;
   m_input.resize(std::min(m_stream->GetBlockSize(), kMaxTransfer));
-  m_zlib = std::make_unique<z_stream>();
+  m_zlib = MakeZlibStream();
   m_status = inflateInit2(m_zlib.get(), GetWindowBits(format));
   m_endOfData = !Check(m_status, m_errorContext);
 }
@@ -127,7 +206,7 @@ CFlateEncodeFilter::CFlateEncodeFilter(CStreamPtr target, IErrorContext* errorCo
     : CEncodeFilter(std::move(target), errorContext) {
   if (!IsUsable(m_stream)) return;
   m_output.resize(std::clamp<size_t>(m_stream->GetBlockSize(), 1, kMaxTransfer));
-  m_zlib = std::make_unique<z_stream>();
+  m_zlib = MakeZlibStream();
   m_status = deflateInit2(m_zlib.get(), level == FlateLevel::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
                           GetWindowBits(format), kMemoryLevel, Z_DEFAULT_STRATEGY);
   Check(m_status, m_errorContext);

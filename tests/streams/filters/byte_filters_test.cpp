@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/bit_writer.h"
 #include "base/trace_capture.h"
 #include "streams/embedded_stream.h"
@@ -102,6 +104,63 @@ TEST(Flate, AgreesWithPython) {
   EXPECT_TRUE(Drain(MakeObject<CFlateDecodeFilter>(StreamOf(raw), nullptr, FlateFormat::Raw)) == kData);
   EXPECT_EQ(Encode<CFlateEncodeFilter>(""), "\x78\x9C\x03\0\0\0\0\x01"s);
   EXPECT_EQ(Encode<CFlateEncodeFilter>("", nullptr, FlateFormat::Zlib, FlateLevel::Fast), "\x78\x01\x03\0\0\0\0\x01"s);
+}
+
+// zlib's work areas pass from stream to stream of a thread: every stream still compresses as with fresh memory, also
+// when several are open at once or one ends on another thread than the one it began on.
+TEST(Flate, CompressesEveryStreamAsZlibDoesAlone) {
+  struct SCase {
+    std::string data;
+    FlateLevel level;
+    std::string expected;
+  };
+  const std::string runs = std::string(100000, 'a') + MixedData(5000, 2);
+  std::vector<SCase> cases = {{kData, FlateLevel::Default, ""},
+                              {kData, FlateLevel::Fast, ""},
+                              {runs, FlateLevel::Default, ""},
+                              {MixedData(3000, 3), FlateLevel::Default, ""}};
+  for (SCase& each : cases) {
+    const char* level = each.level == FlateLevel::Fast ? "1" : "-1";
+    each.expected = Python(
+        "(lambda c: c.compress(d) + c.flush())(zlib.compressobj(" + std::string(level) + ", 8, 15, 9))", each.data);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const SCase& each : cases) {
+      EXPECT_TRUE(Encode<CFlateEncodeFilter>(each.data, nullptr, FlateFormat::Zlib, each.level) == each.expected);
+    }
+  }
+
+  // Open together, with a decoder between them, each written in pieces by turns.
+  std::vector<CObjectPtr<CMemoryStream>> targets;
+  std::vector<CStreamPtr> encoders;
+  for (const SCase& each : cases) {
+    targets.push_back(StreamOf());
+    encoders.push_back(MakeObject<CFlateEncodeFilter>(targets.back(), nullptr, FlateFormat::Zlib, each.level));
+    const auto decoder = MakeObject<CFlateDecodeFilter>(StreamOf(cases[0].expected));
+    EXPECT_TRUE(Drain(decoder, 1000).substr(0, 1000) == kData.substr(0, 1000));
+  }
+  constexpr size_t kPiece = 7000;
+  for (size_t offset = 0; offset < kData.size() + kPiece; offset += kPiece) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const std::string_view data = cases[i].data;
+      if (offset < data.size()) EXPECT_TRUE(encoders[i]->WriteAll(Bytes(data.substr(offset, kPiece))));
+    }
+  }
+  // Two end on another thread, which began none.
+  std::thread([&] {
+    encoders[0].Release();
+    encoders[2].Release();
+  }).join();
+  encoders.clear();
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_TRUE(ContentOf(targets[i]) == cases[i].expected) << i;
+
+  // One that another thread began, and that ends here after that thread has gone.
+  const auto target = StreamOf();
+  CStreamPtr encoder;
+  std::thread([&] { encoder = MakeObject<CFlateEncodeFilter>(target); }).join();
+  EXPECT_TRUE(encoder->WriteAll(Bytes(kData)));
+  encoder.Release();
+  EXPECT_TRUE(ContentOf(target) == cases[0].expected);
 }
 
 TEST(Flate, DeliversAllThatTruncatedDataHold) {
