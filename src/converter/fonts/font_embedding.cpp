@@ -289,21 +289,23 @@ void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::
   }
 }
 
-// A composite font reaches the glyphs of a face taken as itself as the program's finishing maps its CIDs. A used CID
-// that none of the face's glyphs is given is drawn blank; the check asks, as a substitute's does, whether the face has
-// the character of its text. A glyph 0 that the font's own map gives is the font's own.
+// A composite font reaches the glyphs of a face taken as itself as the program's finishing maps its CIDs: by the
+// characters that decide them, else by the font's own map. A used CID that none of the face's glyphs is given is
+// drawn blank; the check asks, as a substitute's does, whether the face has the character that decides the glyph
+// (that of the text, where the font's own map decides). A glyph 0 that the font's own map gives is the font's own.
 void CheckOwnCIDCoverage(const CFontRef& record, std::span<const uint8_t> used, const std::u16string& faceName,
                          CFontProgram& program, bool sameFont) {
   CFont& font = record.font;
   const std::vector<uint16_t> mapped =
       MapCIDsToNewProgram(font, record.codeCount, program, sameFont, GetEmbeddedProgram(font) != nullptr);
   const std::span<const uint16_t> glyphs = mapped.empty() ? font.GetCodeToGIDMap() : std::span(mapped);
+  const IToUnicode* meanings = mapped.empty() ? font.GetToUnicode() : &GetGlyphMeanings(font, sameFont);
   const CCodeRangeMap byUnicode = GetGlyphsByUnicode(program);
   for (size_t cid = 1; cid < record.codeCount; ++cid) {
     if (!used.empty() && (cid >= used.size() || !used[cid])) continue;
     const size_t glyph = glyphs.empty() ? cid : cid < glyphs.size() ? glyphs[cid] : kNoGlyph;
     if ((glyph != 0 || mapped.empty()) && glyph < static_cast<size_t>(program.GetNumGlyphs())) continue;
-    const std::u16string text = GetCodeText(font.GetToUnicode(), cid);
+    const std::u16string text = GetCodeText(meanings, cid);
     if (text.size() != 1 || !IsUsableUnicode(text, cid) || byUnicode.Lookup(text.front()) != kNoCode) continue;
     ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(text.front()));
   }

@@ -1466,12 +1466,18 @@ TEST_F(FontConversion, AnInstalledFontTakenAsTheFontItselfMustShowEveryUsedCode)
 }
 
 // A composite font reaches the glyphs of the face of its name by the characters of its CIDs: one that the face lacks
-// would be drawn as its .notdef box.
+// would be drawn as its .notdef box, also where the text of the code is one that the face has.
 TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUsedCID) {
-  for (const auto& [text, shown] : {std::pair("<004100420043>", true), {"<004165E50043>", false}}) {
-    SCOPED_TRACE(text);
+  const struct {
+    const char* text;
+    bool readAsX;  // the ToUnicode map gives the Han character the text "X"
+    bool shown;
+  } cases[] = {{"<004100420043>", false, true}, {"<004165E50043>", false, false}, {"<004165E50043>", true, false}};
+  for (const auto& [text, readAsX, shown] : cases) {
+    SCOPED_TRACE(text + std::string(readAsX ? " X" : ""));
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type0/BaseFont/ArialMT/Encoding/UniJIS-UCS2-H/DescendantFonts[" +
+    Show("/Subtype/Type0/BaseFont/ArialMT/Encoding/UniJIS-UCS2-H" + (readAsX ? ToUnicode("<65E5> <65E5> <0058>") : "") +
+             "/DescendantFonts[" +
              pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/ArialMT/DW 600"
                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>" +
                      Descriptor(kSymbolic) + ">>") +
