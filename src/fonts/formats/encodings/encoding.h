@@ -19,8 +19,9 @@ class CObjectPtr;
 // A map from the codes of a simple font, or the CIDs of a composite font, to Unicode.
 class IToUnicode {
  public:
-  // No map gives a code a longer text.
-  static constexpr size_t kMaxTextLength = 32;
+  // No map gives a code a longer text: the 512 bytes that a destination string of a CMap may hold. Some producers map
+  // one code to the text of a whole run.
+  static constexpr size_t kMaxTextLength = 256;
 
   IToUnicode() = default;
   IToUnicode(const IToUnicode&) = delete;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/formats/encodings/encoding.h"
+
 namespace PDF {
 
 // A "bfrange" entry of a ToUnicode CMap: the first code has the text, and each further one the text before it plus one.
@@ -22,9 +24,9 @@ struct CUnicodeTextRange {
 // The entries for the codes of one length.
 class CUnicodeTextRangeList {
  public:
-  static constexpr size_t kMaxTextLength = 11;
+  static constexpr size_t kMaxTextLength = IToUnicode::kMaxTextLength;
 
-  // An empty text is ignored, and a long one is cut.
+  // An empty text is ignored, and one longer than any map gives is cut.
   void AddTextRange(uint16_t code, std::u16string_view text);
   // Sorts the entries and joins those that continue each other, as far as a "bfrange" allows: only the last byte of
   // the code and of the text may change within it (ISO 32000-1, 9.10.3). A code keeps the first text it was given.

@@ -112,6 +112,27 @@ TEST(ToUnicode, HoldsAnyAmountOfText) {
   EXPECT_EQ(TextOf(map, 3), textOf(3));
 }
 
+// Some producers give one code the text of a whole run and the other codes of the run none. A map written anew keeps
+// all of it, up to the 512 bytes of a destination string.
+TEST(ToUnicode, TheTextOfARunIsReadAndWrittenWhole) {
+  std::u16string run;
+  for (int i = 0; i < 300; ++i) run += static_cast<char16_t>(u'\u05D0' + i % 27);
+  std::string units;
+  for (const char16_t unit : run) units += ZEB::FormatA("%04X", unit);
+  const CStandardCMapEncoding identity;
+  for (const size_t length : {size_t{60}, run.size()}) {
+    SCOPED_TRACE(length);
+    const std::u16string kept = run.substr(0, std::min<size_t>(length, 256));
+    const auto read = CToUnicode::Parse(
+        Bytes("beginbfchar <0011> <" + units.substr(0, 4 * length) + "> <0012> <> endbfchar"), identity);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(TextOf(*read, 0x11), kept);
+    const auto written = CToUnicode::Parse(Bytes(Written(*read)), identity);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(TextOf(*written, 0x11), kept);
+  }
+}
+
 TEST(ToUnicode, TheLongerOfTwoConflictingRangesWins) {
   CToUnicode map;
   map.SetFromRanges({},
