@@ -74,10 +74,14 @@ class CAppearanceWriter {
   }
 
  private:
+  // ISO 19005-2, 6.3.3, asks none of a popup, a link or an annotation without area. A link keeps the appearance it
+  // has, as that is what it shows.
   bool NeedsAppearance() const {
     if (m_subtype.EqualsName("Stamp")) return true;
     if (m_converter.IsPDFA1()) return m_isWidget || m_source.Has("AP");
-    return !m_subtype.EqualsAnyName({"Popup", "Link"}) && (m_rect.GetWidth() != 0 || m_rect.GetHeight() != 0);
+    if (m_rect.GetWidth() == 0 && m_rect.GetHeight() == 0) return false;
+    if (m_subtype.EqualsName("Link")) return m_source.Has("AP");
+    return !m_subtype.EqualsName("Popup");
   }
 
   // The flags or the optional content that hid the annotation are gone, so its appearance has to show nothing instead.

@@ -172,15 +172,19 @@ TEST(AnnotationRules, NameTheStateThatAButtonShows) {
   }
 }
 
-TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksNone) {
+// A link keeps what it shows, and gets nothing where it showed nothing of its own.
+TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksOnlyTheirOwn) {
   const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
   EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
 
-  CPdfBuilder pdf;
-  const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
-  pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
-  EXPECT_FALSE(CConvertedPage(pdf).Annotation().Has("AP"));
-  EXPECT_TRUE(CConvertedPage(pdf, ePDFA1b).Annotation()["AP"]["N"].IsStream());
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(target);
+    const CConvertedPage drawn(PageWithAnnotation("/Subtype/Link/F 4/Border[0 0 0]", true), target);
+    EXPECT_TRUE(drawn.Succeeded());
+    EXPECT_TRUE(drawn.Annotation()["AP"]["N"].IsStream());
+    EXPECT_EQ(drawn.Render().At(70, 160), (Support::Rgb{0, 0, 0}));
+    EXPECT_FALSE(CConvertedPage(PageWithAnnotation("/Subtype/Link/F 4"), target).Annotation().Has("AP"));
+  }
 }
 
 // A button's normal appearance is a dictionary of states, one of which AS names.
