@@ -46,6 +46,8 @@ void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternNam
 void CConverterContentCopier::PaintShading(std::string_view name) {
   FlushHorizontalScaling();
   if (!IsDefined(GetResources().GetShading(name))) return;
+  // ISO 32000-1, 11.6.4.4: the non-stroking alpha applies to a shading, and what no reader shows stays unseen.
+  if (IsSeeThrough(Fill) && IsInvisible(Fill)) return;
   CContentCopier::PaintShading(name);
 }
 

@@ -100,6 +100,8 @@ ZEB::CStreamPtr SeparateFromEndOfImage(const CObjectPtr& dictionary, const ZEB::
 }  // namespace
 
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
+  // As an image XObject, one that no reader shows stays unseen.
+  if (IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill)) return;
   CObjectPtr space = GetEither(image, "CS", "ColorSpace");
   const CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
   const std::string resourceName(resource ? space.GetName() : "");

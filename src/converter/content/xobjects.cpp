@@ -50,10 +50,11 @@ void CConverterContentCopier::DoXObject(std::string_view name) {
   }
 
   const ZEB::CScopedValue role(m_converter.GetCopyState().role, RoleXObject);
+  // ISO 32000-1, 11.6.4.4: the non-stroking alpha applies to images as well, and what no reader shows stays unseen.
+  const bool isUnseen = IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill);
   if (IsImage(xobject)) {
-    DrawImage(name, xobject);
-  } else if (IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill) &&
-             xobject["Group"]["S"].EqualsName("Transparency")) {
+    if (!isUnseen) DrawImage(name, xobject);
+  } else if (isUnseen && xobject["Group"]["S"].EqualsName("Transparency")) {
     WriteBoundsOf(xobject);
   } else {
     DrawForm(name, xobject);

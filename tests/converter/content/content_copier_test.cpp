@@ -168,6 +168,28 @@ TEST(Transparency, AnInvisibleGroupIsLeftOut) {
   EXPECT_FALSE(out.Resource("XObject", "F"));
 }
 
+TEST(Transparency, AnInvisibleImageOrShadingIsLeftOutWhereTheTargetHasNoTransparency) {
+  const std::string shading =
+      "<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 0]/Function<</FunctionType 2"
+      "/Domain[0 1]/N 1/C0[0]/C1[1]>>>>";
+  for (const std::string alpha : {"0", "0.5"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string image =
+          pdf.AddStream("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "a");
+      const std::string mask = pdf.AddStream("/Subtype/Image/Width 1/Height 1/ImageMask true", "\x80");
+      pdf.AddPage("/G gs /I Do BI /W 1/H 1/BPC 8/CS/G ID b EI /M Do /S sh",
+                  "/ExtGState<</G<</ca " + alpha + ">>>>/XObject<</I " + image + "/M " + mask + ">>/Shading<</S " +
+                      shading + ">>");
+      const CConvertedPage out(pdf, target);
+      const bool isShown = alpha != "0" || target != ePDFA1b;
+      EXPECT_EQ(Count(out.Content(), "Do"), isShown ? 2 : 0) << alpha << out.Content();
+      EXPECT_EQ(out.Shows("BI"), isShown) << alpha << out.Content();
+      EXPECT_EQ(out.Shows("/S sh"), isShown) << alpha << out.Content();
+    }
+  }
+}
+
 TEST(Forms, ThatDrawThemselvesOrNestTooDeepAreCut) {
   CPdfBuilder looping;
   const std::string self = looping.Reserve();
