@@ -2,6 +2,7 @@
 #include "xmp/schema/validator.h"
 
 #include "base/scoped_value.h"
+#include "xmp/namespaces.h"
 #include "xmp/schema/extension_parser.h"
 #include "xmp/schema/value_syntax.h"
 
@@ -106,13 +107,22 @@ void CValidator::VisitStructure(CStructure& structure) {
 
   if (!structure.IsEmpty()) CheckFieldNamespace(structure, *type);
   CheckRequiredFields(structure, *type);
+  const bool describesProperty = XML::TextOf(type->GetNamespace()) == NS::kPdfaProperty;
   for (const SProperty& field : structure.GetProperties()) {
     if (const CFieldDescription* description = type->FindField(field.name)) {
       Check(*field.node, description->GetType());
+      if (describesProperty && field.name == u"category") CheckCategory(*field.node);
     } else if (m_options.Has(TValidateOption::eDeprecatedAndUnknownFields)) {
       Fail(structure, XMP_W_SVAL_FDNDEF, {{"field", field.name}, {"type", type->GetName()}});
     }
   }
+}
+
+// ISO 19005-1, 6.7.8, and ISO 19005-2, 6.6.2.3.3: the choice of a property's category is closed.
+void CValidator::CheckCategory(CNode& category) {
+  const auto* literal = dynamic_cast<CLiteral*>(&category);
+  if (!literal || literal->GetValue() == u"internal" || literal->GetValue() == u"external") return;
+  Fail(category, XMP_W_SVAL_TYPE, {{"type", u"closed choice of Text (internal or external)"}});
 }
 
 void CValidator::CheckFieldNamespace(CStructure& structure, const CStructTypeDescription& type) {

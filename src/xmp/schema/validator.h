@@ -52,6 +52,7 @@ class CValidator : private CArrayVisitor {
   bool CheckDeprecation(CMeta& meta, const SProperty& property, const SUseInstead& replacement);
   template <class Description>
   void CheckPrefix(CStructure& node, const XML::CUri* ns, const Description& description);
+  void CheckCategory(CNode& category);
   void CheckFieldNamespace(CStructure& structure, const CStructTypeDescription& type);
   void CheckRequiredFields(CStructure& structure, const CStructTypeDescription& type);
 

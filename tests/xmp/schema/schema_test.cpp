@@ -44,6 +44,10 @@ std::string PropertyFields(const std::string& name, const std::string& type) {
          "' pdfaProperty:category='external' pdfaProperty:description=''";
 }
 
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 std::string Property(const std::string& name, const std::string& type) {
   return "<rdf:li" + PropertyFields(name, type) + "/>";
 }
@@ -284,6 +288,9 @@ TEST_F(XmpSchema, ValidatesTrees) {
       {bareSchema, true, {XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS}, kStrict},
       {Extension(Property("a", "Lang Alt")) + "<t:a>" + Array("Alt", {"xml:lang='en'>v"}) + "</t:a>", true, {}},
       {Extension(Property("a", "Unheard")) + "<t:a><rdf:Bag/></t:a>", false, {XMP_W_SVAL_TYPENDEF}},
+      // The category is internal or external, nothing else.
+      {Extension(Replaced(Property("a", "Text"), "'external'", "'public'")), false, {XMP_W_SVAL_TYPE}},
+      {Extension(Replaced(Property("a", "Text"), "'external'", "'internal'")), true, {}},
   };
   for (const auto& [properties, passes, codes, options] : cases) {
     EXPECT_EQ(Validate(Read(properties), options), passes) << properties;
