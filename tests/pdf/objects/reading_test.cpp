@@ -100,6 +100,12 @@ TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
       {"0 3\n", "0  3\n", {PDF_W_CORRUPT}},
       {"f \n", "f\n", {PDF_W_XREFSEP}},
       {"%%EOF\n", "%%EOF\nx", {PDF_W_EOFDATA}},
+      // ISO 19005-1, 6.1.3: a single end of line at most.
+      {"%%EOF\n", "%%EOF\r\n", {}},
+      {"%%EOF\n", "%%EOF", {}},
+      {"%%EOF\n", "%%EOF\n\n", {PDF_W_EOFDATA}},
+      {"%%EOF\n", "%%EOF\r\n\r\n", {PDF_W_EOFDATA}},
+      {"%%EOF\n", "%%EOF \n", {PDF_W_EOFDATA}},
       {"%%EOF", "", {PDF_E_EOF}},
       {"1.4", "1.7", {PDF_I_VERSION}},
       {"startxref", "", {PDF_E_STARTXREF, PDF_E_TRAILER}},

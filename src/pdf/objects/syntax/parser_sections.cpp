@@ -80,9 +80,11 @@ std::optional<int64_t> CParser::ReadStartXRef() {
     ReportError(PDF_E_EOF);
     m_scanner.SeekEnd();
   } else if (m_scanner.IsPdfA()) {
-    // ISO 19005-1, 6.1.3.
-    std::string line;
-    m_scanner.ReadLine(line, kMarkerLineSize);
+    // ISO 19005-1 and ISO 19005-2, 6.1.3: nothing follows the marker but a single optional end of line.
+    ZEB::CBufferedInputStream& input = *m_scanner.GetInput();
+    for (size_t i = 0; i < kEndMarker.size(); ++i) input.GetChar();
+    if (PeekByte() == '\r') input.GetChar();
+    if (PeekByte() == '\n') input.GetChar();
     WarnUnless(PeekByte() < 0, PDF_W_EOFDATA);
     m_scanner.SeekEnd();
   }
