@@ -154,11 +154,12 @@ TEST(DocumentRules, Metadata) {
                    .trailer = "/Info 6 0 R",
                    .metadata = MetadataStream(compliance, producer)};
   };
+  static constexpr std::string_view kMetadataKeys = "/Type/Metadata/Subtype/XML";
   // The packets are plain ASCII but for the byte order mark.
   const auto inUtf16 = [](const CCompliance& claim) {
     std::string data = "\xFF\xFE";
     for (const char c : Replaced(Packet(claim), "\xEF\xBB\xBF", "")) data += {c, '\0'};
-    return Stream("/Type/Metadata/Subtype/XML", data);
+    return Stream(kMetadataKeys, data);
   };
   // PDF/A has no rule for the begin value of the packet header.
   const auto markEncodedTwice = [](const CCompliance& claim) {
@@ -169,26 +170,32 @@ TEST(DocumentRules, Metadata) {
       {"UTF-16", {.metadata = inUtf16(ePDFA2b)}, {{PDF_W_XMPENCODING, "UTF-16 (LE), expected UTF-8"}}, Metadata},
       {"UTF-16 in part 1", {.compliance = ePDFA1b, .metadata = inUtf16(ePDFA1b)}},
       {"no stream", {.metadata = "<<>>"}, {{PDF_E_VALTYPE, "Metadata"}}, Metadata},
+      {"no type", {.metadata = Stream("/Subtype/XML", Packet(ePDFA2b))}, {{PDF_W_KEYREQ, "Type"}}, Metadata},
+      {"no subtype",
+       {.compliance = ePDFA1b, .metadata = Stream("/Type/Metadata", Packet(ePDFA1b))},
+       {{PDF_W_KEYREQ, "Subtype"}},
+       Metadata},
       {"higher level", {.metadata = MetadataStream(ePDFA2u)}},
       {"lower level", {.compliance = ePDFA2u, .metadata = MetadataStream(ePDFA2b)}, {{PDF_E_XMPVALREQ}}, Metadata},
       {"other part", {.metadata = MetadataStream(ePDFA3b)}, {{PDF_E_XMPVALREQ, "part"}}, Metadata},
       {"filter",
-       {.compliance = ePDFA1b, .metadata = Stream("/Filter[]", Packet(ePDFA1b))},
+       {.compliance = ePDFA1b, .metadata = Stream("/Type/Metadata/Subtype/XML/Filter[]", Packet(ePDFA1b))},
        {{PDF_W_KEYPROHIB, "Filter"}},
        Metadata},
       {"corrigendum",
        {.metadata = MetadataStream(ePDFA2b,
                                    "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'>"
                                    "<pdfaid:corr>1:2011</pdfaid:corr></rdf:Description>")}},
-      {"mark encoded twice", {.metadata = Stream("", markEncodedTwice(ePDFA2b))}},
-      {"mark encoded twice in part 1", {.compliance = ePDFA1b, .metadata = Stream("", markEncodedTwice(ePDFA1b))}},
+      {"mark encoded twice", {.metadata = Stream(kMetadataKeys, markEncodedTwice(ePDFA2b))}},
+      {"mark encoded twice in part 1",
+       {.compliance = ePDFA1b, .metadata = Stream(kMetadataKeys, markEncodedTwice(ePDFA1b))}},
       {"mark encoded twice in object metadata of part 1",
        {.compliance = ePDFA1b,
         .resources = "/Properties<</M<</Metadata 6 0 R>>>>",
         .content = "/T /M DP",
         .objects = {Stream("", markEncodedTwice(ePDF14))}}},
       {"other packet identifier",
-       {.metadata = Stream("", Replaced(Packet(ePDFA2b), "W5M0MpCehiHzreSzNTczkc9d", "x"))},
+       {.metadata = Stream(kMetadataKeys, Replaced(Packet(ePDFA2b), "W5M0MpCehiHzreSzNTczkc9d", "x"))},
        {{XMP_W_PACKET_ATTRCONT, "'id': 'x'"}},
        Metadata},
       {"same producer", withInfo(ePDFA1b, "<</Producer(Y)>>")},

@@ -260,8 +260,8 @@ TEST(OrganisationProfile, ForbidsFilters) {
   const COrganisationProfile profile = {.forbiddenFilters = {u"*Other", u"ASCII*"}};
   CValidation validation;
   validation.validator.SetOrganisationProfile(&profile);
-  EXPECT_FALSE(validation.Run(
-      {.metadata = Stream("/Filter[/ASCIIHexDecode]", ZEB::ToHex(ZEB::AsBytes(Packet(ePDFA2b))) + ">")}));
+  EXPECT_FALSE(validation.Run({.metadata = Stream("/Type/Metadata/Subtype/XML/Filter[/ASCIIHexDecode]",
+                                                  ZEB::ToHex(ZEB::AsBytes(Packet(ePDFA2b))) + ">")}));
   ExpectFindings(validation, {{CHK_E_FILTER, "ASCIIHexDecode"}});
   EXPECT_TRUE(validation.validator.GetIssueCategories().IsEmpty());
 }

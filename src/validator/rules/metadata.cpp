@@ -69,6 +69,11 @@ bool CValidator::OnMetadata(const CObjectPtr& stream) {
   const CDocumentMetadataContextDescription context(m_contexts);
   CheckKeys(kMetadataKeys, stream);
   if (!m_compliance.isPdfA) return m_compliance.code < ePDF14 || OnMetadataStream(stream);
+  // ISO 19005-1, 6.7.2, and ISO 19005-2, 6.6.2.1: a metadata stream as ISO 32000-1, 14.3.2, defines it, which names
+  // its type and subtype.
+  for (const std::string_view key : {"Type", "Subtype"}) {
+    if (stream.IsStream() && stream[key].IsNull()) Report(PDF_W_KEYREQ, TIssue::Metadata, {{"key", key}});
+  }
   // ISO 19005-1, 6.7.2: tools that know nothing of PDF can find the packet of the document. That of an object may be
   // filtered.
   if (m_compliance.part == 1) ReportIfPresent(stream, "Filter", TIssue::Metadata);
