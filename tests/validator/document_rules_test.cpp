@@ -53,6 +53,12 @@ TEST(DocumentRules, File) {
 // ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the limits hold for the numbers under keys that no rule reads too, and
 // in objects that nothing uses.
 TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
+  const auto times = [](std::string_view entry, size_t count) {
+    std::string text;
+    text.reserve(entry.size() * count);
+    for (size_t i = 0; i < count; ++i) text.append(entry);
+    return text;
+  };
   const std::pair<CSample, std::vector<CExpectedFinding>> cases[] = {
       {{.page = "/PieceInfo<</App<</Private<</Big 2147483648>>>>>>"}, {{PDF_W_INTEGERVAL}}},
       {{.objects = {"<</Big[1 -2147483649]>>"}}, {{PDF_W_INTEGERVAL}}},
@@ -66,6 +72,15 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
       {{.content = "/P <</Small 0.000000000000000000000000000000000000001>> BDC EMC"}, {{PDF_W_REALVAL2}}},
       {{.page = "/Private[0.0 -0.0 0.00000000000000000000000000000000000001175]", .content = "0.0 w"}, {}},
       {{.compliance = ePDFA1b, .page = "/Private 0.000000000000000000000000000000000000001"}, {}},
+      // The properties of marked content, which no operator's check reads.
+      {{.content = "/P <</Big[1 3000000000]>> BDC EMC"}, {{PDF_W_INTEGERVAL}}},
+      {{.compliance = ePDFA1b, .content = "/P <</Big 40000.5>> DP"}, {{PDF_W_REALVAL2}}},
+      {{.compliance = ePDFA1b, .content = "/P <</Fine 32767 /Too[" + times("1 ", 8192) + "]>> DP"},
+       {{PDF_W_ARRAYSIZE}}},
+      {{.compliance = ePDFA1b, .content = "/P <<" + times("/k 1 ", 4096) + ">> DP"}, {{PDF_W_DICTCAPACITY}}},
+      {{.compliance = ePDFA1b,
+        .content = "/P <</A[" + times("1 ", 5000) + "]/B[" + times("1 ", 3000) + "]/C 2147483647>> DP"},
+       {}},
   };
   for (const auto& [sample, findings] : cases) {
     SCOPED_TRACE(sample.page);

@@ -2,6 +2,8 @@
 #include "pdf/content/parser/content_parser_base.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "pdf/content/parser/content_reader.h"
@@ -19,6 +21,7 @@ CContentReader& CContentParserBase::GetReader() { return static_cast<CContentRea
 
 void CContentParserBase::Start() {
   m_operandCount = 0;
+  m_openDictionaries = 0;
   m_graphicsObject = TGraphicsObject::Page;
   m_compatibility = TCompatibility::Off;
   GetReader().hasNoMoreImageEnds = GetReader().hasRunawayFilters = false;
@@ -44,6 +47,7 @@ Token CContentParserBase::ParseOperators() {
     const size_t used = ExecuteOperator(type);
     if (used == kStop) return Token::Invalid;
     PopOperands(used);
+    m_openDictionaries = 0;
   } else if (type == Token::UnknownWord || type == Token::Invalid) {
     return SkipUnknown(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
   } else if (type == Token::EndOfInput) {
@@ -54,13 +58,45 @@ Token CContentParserBase::ParseOperators() {
   return type;
 }
 
-// The operators' own checks hold their operands to the range of numbers; a real of any operand, also of one that no
-// operator reads, must keep within the limits of ISO 19005-2, 6.1.13, and so must not come closer to 0 than they allow.
-void CContentParserBase::ReportRealBeyondLimits(double value) {
+// The operators' own checks hold their operands to the range of numbers. The limits of ISO 19005-1, 6.1.12, and
+// ISO 19005-2, 6.1.13, hold for every number of the content all the same: a real must not come closer to 0 than
+// PDF/A-2 allows, whatever reads it, and the numbers of a dictionary operand, such as the properties of marked
+// content, which no operator's check reads, must keep within the range of their kind.
+void CContentParserBase::ReportNumberBeyondLimits(Token type, const CContentOperand& operand) {
   const CFile* file = GetFile();
-  if (!file || !file->ReportsNumberLimits() || !GetScanner().IsPdfA() || file->GetCompliance().part < 2) return;
-  if (Limits::IsRealBeyondLimits(value)) [[unlikely]] {
-    ReportIfWanted(PDF_W_REALVAL2);
+  if (!file || !file->ReportsNumberLimits() || !GetScanner().IsPdfA()) [[likely]] {
+    return;
+  }
+  const bool isLaterPart = file->GetCompliance().part >= 2;
+  if (type == Token::Real) {
+    const bool isInDictionary = m_openDictionaries > 0;
+    if (isLaterPart ? Limits::IsRealBeyondLimits(operand.real)
+                    : isInDictionary && std::abs(operand.real) > Limits::kMaxRealOfPart1) {
+      ReportIfWanted(PDF_W_REALVAL2);
+    }
+  } else if (m_openDictionaries > 0 &&
+             (GetScanner().IsLongInteger() || operand.integer < INT32_MIN || operand.integer > INT32_MAX)) {
+    ReportIfWanted(PDF_W_INTEGERVAL);
+  }
+}
+
+// ISO 19005-1, 6.1.12, limits arrays and dictionaries in content as elsewhere. The span of the closing bracket that is
+// being pushed counts its brackets and all that lies between them; an array or dictionary within counts once.
+void CContentParserBase::ReportContainerBeyondLimits(Token closing, int64_t span) {
+  const CFile* file = GetFile();
+  if (!file || !file->ReportsNumberLimits() || !GetScanner().IsPdfA() || file->GetCompliance().part != 1) [[likely]] {
+    return;
+  }
+  const auto top = static_cast<int64_t>(m_operandCount);
+  const int64_t opening = top - span + 1;
+  int64_t entries = 0;
+  for (int64_t index = top - 1; index > opening; ++entries) {
+    const CContentOperand& item = m_operands[index];
+    index -= item.IsClosingBracket() ? std::max<int64_t>(item.integer, 1) : 1;
+  }
+  if (closing == Token::ArrayEnd && entries > Limits::kMaxArrayLength) ReportIfWanted(PDF_W_ARRAYSIZE);
+  if (closing == Token::DictionaryEnd && entries / 2 > Limits::kMaxDictionaryEntries) {
+    ReportIfWanted(PDF_W_DICTCAPACITY);
   }
 }
 
@@ -76,13 +112,16 @@ void CContentParserBase::PushOperand(Token type) {
   if (IsNumber(type)) {
     operand.integer = scanner.GetInteger();
     operand.real = scanner.GetReal();
-    if (type == Token::Real) ReportRealBeyondLimits(operand.real);
+    ReportNumberBeyondLimits(type, operand);
   } else {
     operand.integer = 0;
     operand.real = 0;
     if (type == Token::String || type == Token::Name) operand.text.assign(scanner.GetText());
     if (type == Token::ArrayEnd) operand.integer = MeasureSpan(Token::ArrayBegin, type);
     if (type == Token::DictionaryEnd) operand.integer = MeasureSpan(Token::DictionaryBegin, type);
+    if (type == Token::DictionaryBegin) ++m_openDictionaries;
+    if (type == Token::DictionaryEnd && m_openDictionaries > 0) --m_openDictionaries;
+    if (type == Token::ArrayEnd || type == Token::DictionaryEnd) ReportContainerBeyondLimits(type, operand.integer);
   }
   ++m_operandCount;
 }

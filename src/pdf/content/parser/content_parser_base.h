@@ -65,7 +65,8 @@ class CContentParserBase : public CParser {
   static bool IsOperand(Token type);
   bool IsBareSign(Token type);
   void PushOperand(Token type);
-  void ReportRealBeyondLimits(double value);
+  void ReportNumberBeyondLimits(Token type, const CContentOperand& operand);
+  void ReportContainerBeyondLimits(Token closing, int64_t span);
   int64_t MeasureSpan(Token opening, Token closing) const;
   Token SkipUnknown(uint32_t code);
 
@@ -73,6 +74,8 @@ class CContentParserBase : public CParser {
   // Never shrinks, so that the entries keep the storage of their texts.
   std::vector<CContentOperand> m_operands;
   size_t m_operandCount = 0;
+  // Of dictionary operands begun and not yet ended.
+  int m_openDictionaries = 0;
 };
 
 }  // namespace PDF
