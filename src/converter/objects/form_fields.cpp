@@ -90,6 +90,18 @@ CObjectPtr GetOrCreateAcroForm(CDocument& output) {
   return form;
 }
 
+// ISO 32000-1, 12.7.2: the form lists its root fields. A kid that a producer lists beside an ancestor is reached
+// through that ancestor, as long as each one on the way lists it among its kids.
+bool IsReachedThroughListedAncestor(CObjectPtr field, const std::unordered_set<CObjectPtr>& listed) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (CObjectPtr parent = field["Parent"]; parent.IsDictionary() && visited.Visit(field); parent = parent["Parent"]) {
+    if (!CollectElements(parent["Kids"]).contains(field)) return false;
+    if (listed.contains(parent)) return true;
+    field = parent;
+  }
+  return false;
+}
+
 }  // namespace
 
 void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
@@ -128,6 +140,11 @@ void RepairFieldHierarchy(CConverter& converter) {
     fields.Add(field);
   }
   widgets.clear();
+  for (int index = fields.GetSize() - 1; index >= 0; --index) {
+    if (!IsReachedThroughListedAncestor(fields[index], listed)) continue;
+    if (!fields.IsIndirect()) form.SetDirty();
+    fields.Delete(index);
+  }
   fields.Flush();
 }
 

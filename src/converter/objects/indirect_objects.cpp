@@ -139,6 +139,8 @@ void RepairProfileDictionary(TObjectMarks marks, const CObjectPtr& profile) {
 void CompleteDictionary(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
   if (role == RoleAnnot) {
     HoldWidgetForItsField(converter, source, target);
+    // A widget may be the parent field of others, and be reached as an annotation first.
+    if (target["Kids"].IsArray()) AdoptKids(target);
   } else if (role == RoleField) {
     AdoptKids(target);
   } else if (role == RoleICCProfile) {

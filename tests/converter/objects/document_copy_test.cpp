@@ -383,6 +383,38 @@ TEST(Catalog, EntersEveryWidgetIntoTheForm) {
   EXPECT_EQ(annotations[4]["V"].GetText(), u"value");
 }
 
+// Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
+// whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
+// 32000-1, 12.7.3.1).
+TEST(Catalog, ListsTheRootFieldsAndGivesTheirKidsTheirParent) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const auto widget = [&](const std::string& entries) {
+    return pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]" + entries + ">>");
+  };
+  const std::string states = "/AS/Off/AP<</N<</a " + appearance + "/Off " + appearance + ">>>>";
+  const std::string text = pdf.Reserve(), radio = pdf.Reserve(), unlisted = pdf.Reserve();
+  const std::string plain = "/AP<</N " + appearance + ">>";
+  const std::string textKid = widget(plain + "/Parent " + text), unlistedKid = widget(plain + "/Parent " + unlisted);
+  const std::string firstButton = widget(states + "/FT/Btn/Ff 49152"),
+                    secondButton = widget(states + "/FT/Btn/Ff 49152");
+  pdf.Set(text, "<</FT/Tx/T(text)/Kids[" + textKid + "]>>");
+  pdf.Set(radio, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 0 0]/FT/Btn/Ff 49152/T(radio)/V/a/Kids[" + firstButton +
+                     ' ' + secondButton + "]>>");
+  pdf.Set(unlisted, "<</FT/Tx/T(unlisted)/Kids[" + unlistedKid + "]>>");
+  pdf.AddPage({}, {},
+              "/Annots[" + textKid + ' ' + radio + ' ' + firstButton + ' ' + secondButton + ' ' + unlistedKid + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + text + ' ' + textKid + ' ' + radio + ' ' + unlistedKid + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+  std::u16string names;
+  for (const CObjectPtr& field : fields.Elements()) names += field["T"].GetText() + u' ';
+  EXPECT_EQ(names, u"text radio unlisted ");
+  for (const CObjectPtr& kid : fields[1]["Kids"].Elements()) EXPECT_EQ(kid["Parent"], fields[1]);
+}
+
 // A widget that only an MCR of the structure tree names as the owner of its stream is copied after the first repair:
 // it is entered into the form too, rather than left out of the output with the reference to it.
 TEST(Catalog, EntersAWidgetThatOnlyTheStructureTreeReaches) {
