@@ -98,9 +98,13 @@ bool CPredictorDecodeFilter::CanUndo(const CDescription& image, uint32_t predict
 
 CPredictorDecodeFilter::CPredictorDecodeFilter(CImagePtr image, ZEB::CStreamPtr source)
     : CSamplesStream(std::move(image), std::move(source)) {
-  if (CanUndo(m_description, eHorizontalDifferences)) {
-    SetRows(m_description.GetStoredRowSize(m_description.GetStoredWidth()), m_description.height);
-  }
+  if (!CanUndo(m_description, eHorizontalDifferences)) return;
+  size_t rowSize = m_description.GetStoredRowSize(m_description.GetStoredWidth());
+  // A strip of data units is differenced in rows of the bytes that one row of pixels takes, a share of a row of data
+  // units, as libtiff writes and reads them; a tile in its rows of data units.
+  const uint32_t rowsPerUnit = m_description.GetStoredRowHeight();
+  if (m_description.tiles.empty() && rowsPerUnit > 1 && rowSize % rowsPerUnit == 0) rowSize /= rowsPerUnit;
+  SetRows(rowSize, m_description.height);
 }
 
 size_t CPredictorDecodeFilter::ProduceRow(std::span<uint8_t> row, uint64_t) {

@@ -10,6 +10,7 @@
 #include "imaging/tiff/tiff_file.h"
 #include "streams/filters/flate.h"
 #include "streams/filters/lzw.h"
+#include "streams/filters/prediction.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -275,12 +276,39 @@ TEST(TiffImage, ReadsNoRowsWhosePredictorItCannotUndo) {
     const ZEB::CStreamPtr samples = reading.page->GetSampleStream();
     EXPECT_EQ(BytesOf(samples), expected) << message;
     EXPECT_EQ(!samples, !message.empty()) << message;
-    if (!message.empty()) EXPECT_THAT(trace.Read(), HasSubstr(message));
+    if (!message.empty()) {
+      EXPECT_THAT(trace.Read(), HasSubstr(message));
+    }
   }
 
   // Nor does the predictor stand for anything without LZW or Deflate.
   const CReading plain = ReadPage(Predicted(3, 1, 1, 16, TCompression::eNone, 3), rows);
   EXPECT_EQ(BytesOf(plain.page->GetSampleStream()), rows);
+}
+
+// The rows of a strip are the differences that the PDF filter of the same parameters undoes, whatever the depth. The
+// PDF filter holds to what qpdf makes of them; its samples of 16 bits are big-endian.
+TEST(TiffImage, UndoesThePredictorAsThePdfFilterDoes) {
+  for (const uint32_t bits : {1, 2, 4, 8, 16}) {
+    for (const uint32_t samples : {1, 3}) {
+      for (const uint32_t width : {5, 13}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << samples << " samples, " << width << " pixels");
+        constexpr uint32_t kHeight = 3;
+        std::string differences((width * samples * bits + 7) / 8 * kHeight, '\0');
+        for (size_t i = 0; i < differences.size(); ++i) differences[i] = static_cast<char>(i * 7919 % 251);
+        const ZEB::CPredictionParameters parameters{.predictor = eHorizontalDifferences,
+                                                    .colors = static_cast<int32_t>(samples),
+                                                    .columns = static_cast<int32_t>(width),
+                                                    .bitsPerComponent = static_cast<int32_t>(bits)};
+        const std::string expected = BytesOf(ZEB::MakeObject<ZEB::CPredictionDecodeFilter>(
+            ZEB::MakeObject<ZEB::CMemoryStream>(differences), parameters));
+        ASSERT_EQ(expected.size(), differences.size());
+        const CReading reading = ReadPage(Predicted(width, kHeight, samples, bits, TCompression::eLZW),
+                                          Encode<ZEB::CLZWEncodeFilter>(differences), ZEB::TByteOrder::BigEndian);
+        EXPECT_EQ(BytesOf(reading.page->GetSampleStream()), expected);
+      }
+    }
+  }
 }
 
 // A folder that holds a grey map "g" of 37 by 21 pixels, in which the tools of the shell make the files.
@@ -314,6 +342,80 @@ std::string FirstStripOf(const std::string& file) {
       ZEB::MakeObject<CDocument>(ZEB::MakeObject<ZEB::CMemoryStream>(file), nullptr, CDocument::TMode::eRead);
   const CExtent strip = document->GetPage(1)->GetDescription().strips.at(0);
   return file.substr(strip.offset, strip.size);
+}
+
+// Samples of 32 and 64 bits that libtiff has differenced and compressed, in either byte order, read as the same
+// samples stored as they are.
+TEST(TiffImage, UndoesThePredictorOfWideSamplesAsLibtiffWritesIt) {
+  const Support::CTempDir folder;
+  for (const uint32_t bits : {32, 64}) {
+    std::string samples(5 * 3 * bits / 8, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i * 7919 % 251);
+    folder.Write("s", CTiffFile().AddPage(Predicted(5, 3, 1, bits, TCompression::eNone, 0), samples).GetBytes());
+    for (const std::string order : {"-L", "-B"}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << order);
+      const auto read = [&](const std::string& compression) {
+        const std::string command = "tiffcp " + order + " " + compression + " s t; cat t";
+        return ReadThrough(Support::OutputOf("sh", "set -e; cd " + folder.Path() + "; " + command),
+                           &CPage::GetSampleStream);
+      };
+      const std::string stored = read("-c none");
+      ASSERT_EQ(stored.size(), samples.size());
+      EXPECT_EQ(read("-c lzw:2"), stored);
+      EXPECT_EQ(read("-c zip:2 -r 2"), stored);
+    }
+  }
+}
+
+// A strip of YCbCr data units, two by two pixels each, differenced by the bytes of each row of pixels, half a row of
+// data units, as libtiff reads them (its RGB of the strip is that of the same strip stored as it is); a tile is
+// differenced by its rows of data units.
+TEST(TiffImage, UndoesThePredictorOfDataUnitsByTheBytesOfARowOfPixels) {
+  constexpr uint32_t kWidth = 8;
+  constexpr uint32_t kHeight = 4;
+  constexpr size_t kUnitRowSize = kWidth / 2 * 6;
+  std::string units(kUnitRowSize * kHeight / 2, '\0');
+  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char>(i * 7919 % 251);
+  const auto difference = [&](size_t rowSize) {
+    std::string differences = units;
+    for (size_t row = 0; row < units.size(); row += rowSize) {
+      for (size_t i = row + 3; i < row + rowSize; ++i) differences[i] = static_cast<char>(units[i] - units[i - 3]);
+    }
+    return differences;
+  };
+  const auto page = [&](TCompression compression, uint32_t predictor, std::vector<CField> layout) {
+    std::vector<CField> fields = Predicted(kWidth, kHeight, 3, 8, compression, predictor);
+    fields[4] = Short(TTag::ePhotometric, {static_cast<uint32_t>(TPhotometric::eYCbCr)});
+    fields.push_back(Short(TTag::eYCbCrSubSampling, {2, 2}));
+    fields.insert(fields.end(), layout.begin(), layout.end());
+    return fields;
+  };
+  const auto file = [&](const std::vector<CField>& fields, std::string_view strip) {
+    return CTiffFile().AddPage(fields, strip).GetBytes();
+  };
+  const std::string stored = file(page(TCompression::eNone, 0, {}), units);
+  const std::string predicted = file(page(TCompression::eDeflate, eHorizontalDifferences, {}),
+                                     Encode<ZEB::CFlateEncodeFilter>(difference(kUnitRowSize / 2)));
+
+  const Support::CTempDir folder;
+  const auto libtiff = [&](const std::string& tiff) {
+    folder.Write("y", tiff);
+    return Support::OutputOf("sh", "set -e; cd " + folder.Path() + "; tiff2rgba -c none y r; cat r");
+  };
+  ASSERT_TRUE(libtiff(predicted) == libtiff(stored));
+
+  const std::string rgb = ReadThrough(stored, &CPage::GetSampleStream);
+  ASSERT_EQ(rgb.size(), size_t{kWidth} * kHeight * 3);
+  EXPECT_EQ(ReadThrough(predicted, &CPage::GetSampleStream), rgb);
+  const std::string tile = file(page(TCompression::eDeflate, eHorizontalDifferences,
+                                     {Long(TTag::eTileWidth, kWidth), Long(TTag::eTileLength, kHeight)}),
+                                Encode<ZEB::CFlateEncodeFilter>(difference(kUnitRowSize)));
+  EXPECT_EQ(ReadThrough(tile, &CPage::GetSampleStream), rgb);
+
+  // Data units of no rows give no rows.
+  std::vector<CField> flat = page(TCompression::eDeflate, eHorizontalDifferences, {});
+  flat[7] = Short(TTag::eYCbCrSubSampling, {2, 0});
+  EXPECT_EQ(ReadThrough(file(flat, Encode<ZEB::CFlateEncodeFilter>(units)), &CPage::GetSampleStream), "");
 }
 
 TEST(TiffImage, HandsOverCompressedDataThatDecodeWhole) {
