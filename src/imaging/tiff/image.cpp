@@ -130,6 +130,7 @@ void CImage::ReadSampleLayout() {
   image.extraSamples = GetValues(TTag::eExtraSamples, kMaxExtraSamples);
   image.fillOrder = GetValue(TTag::eFillOrder);
   image.predictor = GetValue(TTag::ePredictor);
+  image.sampleFormat = GetValue(TTag::eSampleFormat);
   if (image.compression == TCompression::eCCITTT4) image.t4Options = GetValue(TTag::eT4Options);
   if (image.compression == TCompression::eCCITTT6) image.t6Options = GetValue(TTag::eT6Options);
   if (const auto factors = GetValues(TTag::eYCbCrSubSampling, 3); factors.size() == 2) {

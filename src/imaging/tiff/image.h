@@ -38,6 +38,10 @@ struct CDescription {
   bool IsPlanar() const { return planarConfiguration == ePlanar && samplesPerPixel > 1; }
   // Whether the strips decode to YCbCr data units. A JPEG decoder converts them itself.
   bool HasDataUnits() const { return photometric == TPhotometric::eYCbCr && !IsJPEG(); }
+  // Whether the samples are integers, rather than floating-point or complex numbers.
+  bool HasIntegerSamples() const {
+    return sampleFormat != eFloatingPoint && sampleFormat != eComplexInteger && sampleFormat != eComplexFloatingPoint;
+  }
   // Whether size, samples, colour model and compression agree.
   bool IsConsistent() const;
 
@@ -64,6 +68,7 @@ struct CDescription {
   uint32_t planarConfiguration = 0;
   uint32_t fillOrder = 0;
   uint32_t predictor = 0;
+  uint32_t sampleFormat = 0;
   uint32_t t4Options = 0;
   uint32_t t6Options = 0;
   int quality = 80;  // For writing.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <utility>
 
+#include "base/trace.h"
 #include "imaging/tiff/assembly.h"
 #include "imaging/tiff/conversions.h"
 #include "imaging/tiff/document.h"
@@ -102,7 +103,12 @@ CStreamPtr CImage::AssembleRows() {
 
 CStreamPtr CImage::GetSampleStream() {
   if (!IsValid()) return {};
-  // Rows that are left with their differences would come out as other pixels.
+  // Rows of numbers that are not integers, or that are left with their differences, would come out as other pixels.
+  if (!m_description.HasIntegerSamples()) {
+    ZEB::TraceDebug("TIFF::CImage::GetSampleStream", "Samples of format %u are not integers and cannot be read.",
+                    m_description.sampleFormat);
+    return {};
+  }
   if (HasPredictor() && !CPredictorDecodeFilter::CanUndo(m_description, m_description.predictor)) return {};
   if (m_description.compression == TCompression::eOldJPEG) {
     const CStreamPtr jpeg = CJPEGExtractor(*this).GetJPEGStream();

@@ -39,6 +39,7 @@ enum class TTag : uint16_t {
   eSubIFDs = 330,
   eInkSet = 332,
   eExtraSamples = 338,
+  eSampleFormat = 339,
   eJPEGTables = 347,
   eJPEGProc = 512,
   eJPEGInterchangeFormat = 513,
@@ -102,6 +103,7 @@ enum TFillOrder : uint32_t { eMsbFirst = 1, eLsbFirst = 2 };
 enum TPlanarConfiguration : uint32_t { eChunky = 1, ePlanar = 2 };
 enum TPredictor : uint32_t { eNoPrediction = 1, eHorizontalDifferences = 2 };
 enum TResolutionUnit : uint32_t { eInch = 2, eCentimetre = 3 };
+enum TSampleFormat : uint32_t { eFloatingPoint = 3, eComplexInteger = 5, eComplexFloatingPoint = 6 };
 enum TExtraSample : uint32_t { eUnspecifiedSample = 0, eAssociatedAlpha = 1, eUnassociatedAlpha = 2 };
 enum TT4Options : uint32_t { eTwoDimensional = 0x1, eFillBits = 0x4 };
 enum TSubfileType : uint32_t { eOnePageOfMany = 2 };

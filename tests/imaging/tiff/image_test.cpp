@@ -311,6 +311,25 @@ TEST(TiffImage, UndoesThePredictorAsThePdfFilterDoes) {
   }
 }
 
+// Floating-point and complex samples would come out as other pixels if they were read as integers.
+TEST(TiffImage, ReadsNoSamplesThatAreNotIntegers) {
+  using namespace std::string_literals;
+  const std::string rows = "\x00\x00\x80\x3F\x00\x00\x00\x3F"s;
+  for (const uint32_t format : {0, 1, 2, 4, 3, 5, 6}) {
+    std::vector<CField> fields = Predicted(2, 1, 1, 32, TCompression::eNone, 0);
+    if (format != 0) fields.push_back(Short(TTag::eSampleFormat, {format}));
+    const CReading reading = ReadPage(fields, rows);
+    ASSERT_TRUE(reading.page && reading.page->IsValid());
+    const Support::CTraceCapture trace;
+    const bool isInteger = format != 3 && format != 5 && format != 6;
+    EXPECT_EQ(BytesOf(reading.page->GetSampleStream()), isInteger ? rows : "") << format;
+    EXPECT_EQ(trace.Read().find("Samples of format " + std::to_string(format) +
+                                " are not integers and cannot be read.") != std::string::npos,
+              !isInteger)
+        << format;
+  }
+}
+
 // A folder that holds a grey map "g" of 37 by 21 pixels, in which the tools of the shell make the files.
 class CScans {
  public:
