@@ -313,8 +313,17 @@ TEST(CodecTIFF, SurvivesDamageAnywhere) {
                          {TTag::eJPEGQTables, TFieldType::eLong, {8, 8, 8}},
                          {TTag::eJPEGDCTables, TFieldType::eLong, {8, 8, 8}},
                          {TTag::eJPEGACTables, TFieldType::eLong, {8, 8, 8}}});
+  // Differences of data units and of samples of two bits.
+  std::vector<CField> units = TwoPixels(eYCbCr, 3, 8);
+  units[3] = Short(TTag::eCompression, {8});
+  units.insert(units.end(), {Short(TTag::ePredictor, {2}), Short(TTag::eYCbCrSubSampling, {2, 2})});
+  std::vector<CField> packed = TwoPixels(eBlackIsZero, 1, 2);
+  packed[3] = Short(TTag::eCompression, {8});
+  packed.push_back(Short(TTag::ePredictor, {2}));
   const std::string files[] = {
       CTiffFile().AddPage(palette, "\x05\x80\x06\xFF").AddPage(TwoPixels(eSeparated, 4, 8), "CMYKcmyk").GetBytes(),
+      CTiffFile().AddPage(units, TIFF::Testing::Encode<ZEB::CFlateEncodeFilter>("\x10\x20\x30\x40\x80\x90")).GetBytes(),
+      CTiffFile().AddPage(packed, TIFF::Testing::Encode<ZEB::CFlateEncodeFilter>("\x6D")).GetBytes(),
       CTiffFile(ZEB::TByteOrder::BigEndian).AddPage(tiled, std::string(64, 'x')).GetBytes(),
       CTiffFile().AddPage(old, std::string(80, '\x11')).GetBytes(),
   };
