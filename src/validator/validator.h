@@ -69,6 +69,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   struct CFontProps {
     // For each code or CID, whether it was shown outside of marked content that has an ActualText.
     std::vector<uint8_t> shownWithoutActualText;
+    // For a CIDFont over a TrueType program, the glyph indexes that its CIDToGIDMap stream stores, as they stand;
+    // read with the first string that the font shows.
+    std::optional<std::vector<uint16_t>> storedGlyphs;
   };
   using TFontTable = std::unordered_map<const CFont*, CFontProps>;
 
@@ -518,7 +521,6 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream);
   void CheckUnicodeCoverage(CFont& font, const IToUnicode* map);
   void CheckGlyphSelection(CFont& font, const CEncoding& encoding);
-  void CheckGlyphIndexes(CFont& font, const CObjectPtr& map);
   void CheckEmbeddingProfile(CFont& font);
   void CheckWidths(CFont& font, CFontProgram& program);
   // The fonts are those that share the descriptor.

@@ -405,8 +405,13 @@ TEST(FontRules, GlyphsAndWidths) {
        {{PDF_E_GLYPHMISSING, "character 1"}},
        Fonts},
       {"glyph beyond the program for an invisible CID in part 1",
-       Type0({.compliance = ePDFA1b, .text = "3 Tr<0001>Tj", .more = {Stream("", std::string("\0\0\xF0\0", 4))}},
-             "/CIDToGIDMap 9 0 R")},
+       Type0(
+           {.compliance = ePDFA1b, .text = "<0000>Tj 3 Tr<0001>Tj", .more = {Stream("", std::string("\0\0\xF0\0", 4))}},
+           "/CIDToGIDMap 9 0 R")},
+      {"CID beyond the map in part 1",
+       Type0({.compliance = ePDFA1b, .more = {Stream("", std::string(2, '\0'))}}, "/CIDToGIDMap 9 0 R"),
+       {{PDF_E_GLYPHMISSING, "character 1"}},
+       Fonts},
       {"CID that a CFF program lacks, in part 1",
        Showing({.compliance = ePDFA1b, .file = CIDKeyedCFFFile(), .text = "<0002 0005>Tj"},
                "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/F"

@@ -139,15 +139,19 @@ void CCopiedFont::RepairCIDToGIDMap() {
   SetInDescendant("CIDToGIDMap", MakeName("Identity"));
 }
 
-// A glyph index beyond the program names no glyph of it (ISO 19005-1, 6.3.5). The font was read with such indexes as
-// glyph 0, the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map says what was read.
+// A glyph index beyond the program names no glyph of it, nor does a CID beyond the stream (ISO 19005-1, 6.3.5). The
+// font was read with both as glyph 0, the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map
+// says what was read, for every CID that the font has.
 void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
   const CFontProgram* program = GetProgram();
   if (!program) return;
   std::vector<uint16_t> glyphs = ReadGlyphIndexes(map);
   const int glyphCount = program->GetNumGlyphs();
-  if (std::ranges::none_of(glyphs, [glyphCount](uint16_t glyph) { return glyph >= glyphCount; })) return;
-  for (uint16_t& glyph : glyphs) glyph = glyph < glyphCount ? glyph : uint16_t{0};
+  const auto isBeyond = [glyphCount](uint16_t glyph) { return glyph >= glyphCount; };
+  const size_t cidCount = std::max(glyphs.size(), m_font.GetCodeCount());
+  if (glyphs.size() == cidCount && std::ranges::none_of(glyphs, isBeyond)) return;
+  for (uint16_t& glyph : glyphs) glyph = isBeyond(glyph) ? uint16_t{0} : glyph;
+  glyphs.resize(cidCount, 0);
   SetInDescendant("CIDToGIDMap", CreateCIDToGIDMap(m_converter, glyphs));
 }
 

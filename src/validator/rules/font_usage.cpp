@@ -17,7 +17,6 @@
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/postscript/scanner.h"
-#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_store.h"
@@ -288,8 +287,6 @@ void CValidator::CheckGlyphSelection(CFont& font, const CEncoding& encoding) {
       }
     } else if (!map.IsStream() && !map.EqualsName("Identity")) {
       Report(PDF_E_VALREQ, TIssue::Fonts, {{"key", "CIDToGIDMap"}, {"v1", map.GetName()}, {"v2", "Identity"}});
-    } else if (map.IsStream() && isEmbedded && isVisible && m_compliance.part == 1) {
-      CheckGlyphIndexes(font, map);
     }
   }
 
@@ -298,19 +295,6 @@ void CValidator::CheckGlyphSelection(CFont& font, const CEncoding& encoding) {
   if (isVisible && !isEmbedded && cmap.EqualsAnyName({"Identity-H", "Identity-V"}) &&
       encoding.GetOrdering() == kIdentityOrdering) {
     Report(PDF_E_VALPROHIB, TIssue::Fonts, {{"key", "Encoding"}, {"val", cmap.GetName()}});
-  }
-}
-
-// The font reads an index beyond the program as glyph 0, which PDF/A-2 on reports as the text shows it. Under PDF/A-1,
-// .notdef is a glyph like any other, but an index beyond the program is none (ISO 19005-1, 6.3.5).
-void CValidator::CheckGlyphIndexes(CFont& font, const CObjectPtr& map) {
-  const std::vector<uint16_t> glyphs = ReadGlyphIndexes(map);
-  const int glyphCount = font.GetFontProgramFromDescriptor()->GetNumGlyphs();
-  for (const uint16_t cid : GetUsedCodes(font)) {
-    if (cid < glyphs.size() && glyphs[cid] >= glyphCount) {
-      font.SetFontFlag(FontFlagGlyphMissing);
-      Report(PDF_E_GLYPHMISSING, TIssue::Fonts, {{"cid", cid}, {"font", font.GetNameW()}});
-    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "base/scoped_value.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1c_program.h"
@@ -40,22 +41,39 @@ std::vector<uint16_t> GetNamesTakenForCIDs(CFont& font, CFontProgram* program) {
   return names;
 }
 
+// ISO 32000-1, 9.7.4.2: the glyph indexes that the CIDToGIDMap stream of a CIDFontType2 stores. The font reads an index
+// beyond the program, and a CID beyond the stream, as glyph 0, which counts as a glyph under PDF/A-1; but neither names
+// a glyph of the program (ISO 19005-1, 6.3.5). Empty for any other font, and where the stream holds no index.
+std::vector<uint16_t> ReadStoredGlyphs(CFont& font, const CFontProgram* program) {
+  if (!font.IsComposite() || !program || font.GetFontProgramFormat() != FontFormat::TrueType) return {};
+  const CObjectPtr map = font["DescendantFonts"][0]["CIDToGIDMap"];
+  return map.IsStream() ? ReadGlyphIndexes(map) : std::vector<uint16_t>();
+}
+
 }  // namespace
 
 // The tables of a font, fetched once for a string.
 struct CContentValidator::CShownFont {
-  CShownFont(CFont& font, const CEncoding& encoding, std::vector<uint8_t>& withoutActualText)
+  CShownFont(CFont& font, const CEncoding& encoding, CValidator::CFontProps& props)
       : font(font),
         encoding(encoding),
         toUnicode(font.GetToUnicode()),
         program(font.GetFontProgramFromDescriptor()),
         namesTakenForCIDs(GetNamesTakenForCIDs(font, font.GetFontProgramFromDescriptor())),
-        withoutActualText(withoutActualText) {
+        withoutActualText(props.shownWithoutActualText) {
+    if (!props.storedGlyphs) props.storedGlyphs = ReadStoredGlyphs(font, program);
+    storedGlyphs = *props.storedGlyphs;
     FetchTables();
   }
 
   bool LacksNamedGlyph(uint16_t cid) const {
     return !namesTakenForCIDs.empty() && cid != 0 && !std::ranges::binary_search(namesTakenForCIDs, cid);
+  }
+
+  // The glyph index of the CID, as a CIDToGIDMap stream stores it.
+  uint16_t GetGlyph(uint16_t cid) const {
+    if (!storedGlyphs.empty()) return cid < storedGlyphs.size() ? storedGlyphs[cid] : kNoGlyph;
+    return glyphs.empty() ? cid : cid < glyphs.size() ? glyphs[cid] : kNoGlyph;
   }
 
   void FetchTables() {
@@ -79,6 +97,7 @@ struct CContentValidator::CShownFont {
   size_t codeCount = 0;
   std::span<uint8_t> used;
   std::span<const uint16_t> glyphs;
+  std::span<const uint16_t> storedGlyphs;
 };
 
 void CContentValidator::SetFont(std::string_view name, double size) {
@@ -101,7 +120,7 @@ void CContentValidator::ShowString(std::string_view bytes) {
 
   const CEncoding* encoding = font->GetEncoding();
   if (!encoding) return;
-  CShownFont shown(*font, *encoding, m_validator.m_fontTable[font].shownWithoutActualText);
+  CShownFont shown(*font, *encoding, m_validator.m_fontTable[font]);
   if (font->IsComposite()) {
     CheckCompositeCodes(shown, bytes);
   } else if (IsType3(*font)) {
@@ -192,7 +211,7 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
     const auto cid = static_cast<uint16_t>(mapped);
     if (cid >= shown.codeCount) shown.GrowToInclude(cid);
     NoteShownCode(shown, cid);
-    const uint16_t glyph = shown.glyphs.empty() ? cid : cid < shown.glyphs.size() ? shown.glyphs[cid] : kNoGlyph;
+    const uint16_t glyph = shown.GetGlyph(cid);
     const bool lacksGlyph = glyph >= glyphCount || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID)));
     if (needsGlyphs && (lacksGlyph || shown.LacksNamedGlyph(cid))) {
       ReportMissingGlyph(shown.font, PDF_E_GLYPHMISSING, cid);

@@ -868,22 +868,26 @@ TEST_F(FontConversion, CIDZeroMovesWithItsText) {
   ExpectFaithful("ABC");
 }
 
-// A glyph index beyond the program is none that the program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). The
-// font reads it as glyph 0, so that PDF/A-1 writes the map as it was read, and the text looks as it does under PDF/A-2.
+// A glyph index beyond the program, or a CID beyond the map, is none that the program defines (ISO 19005-1, 6.3.5;
+// veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes the map as it was read, and the text
+// looks as it does under PDF/A-2.
 TEST_F(FontConversion, GlyphIndexBeyondTheProgramIsWrittenAsZero) {
-  const std::string map = std::string("\0\x24\0\x25\xF0\0", 6);
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + pdf.AddStream("", map) +
-                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-           ToUnicode("<0000> <0001> <0041>"),
-       "<000000010002>");
-  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-  const std::string atLevel2 = output;
-  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-  EXPECT_THAT(Objects(), AllOf(HasSubstr(std::string("\0\x24\0\x25\0\0", 6)), Not(HasSubstr(map))));
-  EXPECT_TRUE(
-      Support::LookAlike(Support::RenderWithPoppler(atLevel2, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  for (const std::string map : {std::string("\0\x24\0\x25\xF0\0", 6), std::string("\0\x24\0\x25", 4)}) {
+    SCOPED_TRACE(map.size());
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + pdf.AddStream("", map) +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode("<0000> <0001> <0041>"),
+         "<000000010002>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    const std::string atLevel2 = output;
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), HasSubstr("stream\n" + std::string("\0\x24\0\x25\0\0", 6) + "\nendstream"));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithPoppler(atLevel2, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  }
 }
 
 // CID 4000 is none of the program's, which leads it to .notdef: the program gets a glyph for it, under PDF/A-1 too.
