@@ -246,6 +246,11 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
   }
 }
 
+// Whether the code tells a control character, or, without text, is a control code.
+bool IsControl(std::u16string_view text, size_t code) {
+  return text.empty() ? code < ' ' : text.size() == 1 && text.front() < u' ';
+}
+
 // A face taken as the font itself is held to the coverage of a substitute: a code whose glyph it has neither by name
 // (by number, for a symbolic font) nor by character would be drawn blank. CID-keyed outlines have no glyph names:
 // there the name finds the glyph of its character, as the outlines are keyed later. The codes asked are those that
@@ -278,8 +283,10 @@ void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::
     const uint16_t glyph = code < byName.size() ? byName[code] : kNoGlyph;
     if (glyph != 0 && glyph < program.GetNumGlyphs()) continue;
     const std::u16string text = GetSimpleCodeText(font, code);
-    // A space draws nothing in any face.
+    // A space draws nothing in any face, nor does a control code: a face reached by number needs no glyph for it.
+    // Outlines keyed by characters have none for a code without character, and it ends their keying.
     if (needsText && (text == u" " || (text.empty() && code == ' '))) continue;
+    if (byNumber && IsControl(text, code)) continue;
     if (needsText && (text.size() != 1 || !IsUsableUnicode(text, code))) {
       ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
                        code);

@@ -1501,7 +1501,7 @@ TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUs
 }
 
 // The codes of a symbolic face reach its glyphs by number. A code that its cmap lacks would be drawn blank, whatever
-// the text says; a space draws nothing in any face.
+// the text says; a space or a control code draws nothing in any face.
 TEST_F(FontConversion, AnInstalledSymbolicFontTakenAsTheFontItselfMustHaveEveryUsedCode) {
   // The folder stays for the process, whose installed fonts now have a face with glyphs for the codes A, B, C and a.
   static const Support::CTempDir folder;
@@ -1525,7 +1525,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     bool asLetterA;  // the text of code 1 is "a", which the face has only under the code of "a"
     bool shown;
   } cases[] = {
-      {"(ABC a)", false, true}, {"(ABD)", false, false}, {"(AB\\001)", false, false}, {"(AB\\001)", true, false}};
+      {"(ABC a)", false, true}, {"(ABD)", false, false}, {"(AB\\001\\011C)", false, true}, {"(AB\\001)", true, false}};
   for (const auto& [text, asLetterA, shown] : cases) {
     SCOPED_TRACE(text);
     pdf = Support::CPdfBuilder();
