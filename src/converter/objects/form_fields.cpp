@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/objects/form_fields.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +38,46 @@ std::u16string BuildFieldName(CObjectPtr field) {
   return name;
 }
 
+// The kids that each field lists, collected once.
+class CKidLists {
+ public:
+  bool Lists(const CObjectPtr& parent, const CObjectPtr& kid) {
+    const auto [kids, isNew] = m_kidsOf.try_emplace(parent);
+    if (isNew) kids->second = CollectElements(parent["Kids"]);
+    return kids->second.contains(kid);
+  }
+
+ private:
+  std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_kidsOf;
+};
+
+enum class TChainEnd { Root, UnlistedKid, Loop };
+
+// The ancestors of a field from its parent up, as far as each one lists the one before among its kids, and why the
+// chain ends there.
+struct CAncestors {
+  std::vector<CObjectPtr> fields;
+  TChainEnd end = TChainEnd::Root;
+};
+
+CAncestors FindAncestors(CObjectPtr field, CKidLists& kidLists) {
+  CAncestors ancestors;
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  visited.Visit(field);
+  for (CObjectPtr parent = field["Parent"]; parent.IsDictionary(); field = parent, parent = field["Parent"]) {
+    if (!kidLists.Lists(parent, field)) {
+      ancestors.end = TChainEnd::UnlistedKid;
+      break;
+    }
+    if (!visited.Visit(parent)) {
+      ancestors.end = TChainEnd::Loop;
+      break;
+    }
+    ancestors.fields.push_back(parent);
+  }
+  return ancestors;
+}
+
 class CFieldHierarchyRepair {
  public:
   explicit CFieldHierarchyRepair(CConverter& converter) : m_converter(converter) {}
@@ -55,16 +96,10 @@ class CFieldHierarchyRepair {
 
  private:
   // Empty if the chain of parents loops, or one of them does not list its kid.
-  CObjectPtr FindFieldRoot(CObjectPtr field) {
-    for (ZEB::CVisitedSet<CObjectPtr> visited; visited.Visit(field);) {
-      const CObjectPtr parent = field["Parent"];
-      if (!parent.IsDictionary()) return field;
-      const auto [kids, isNew] = m_kidsOf.try_emplace(parent);
-      if (isNew) kids->second = CollectElements(parent["Kids"]);
-      if (!kids->second.contains(field)) break;
-      field = parent;
-    }
-    return {};
+  CObjectPtr FindFieldRoot(const CObjectPtr& field) {
+    const CAncestors ancestors = FindAncestors(field, m_kidLists);
+    if (ancestors.end != TChainEnd::Root) return {};
+    return ancestors.fields.empty() ? field : ancestors.fields.back();
   }
 
   // Gives the copy what the widget had from its ancestors.
@@ -78,7 +113,7 @@ class CFieldHierarchyRepair {
   }
 
   CConverter& m_converter;
-  std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_kidsOf;
+  CKidLists m_kidLists;
 };
 
 CObjectPtr GetOrCreateAcroForm(CDocument& output) {
@@ -90,16 +125,14 @@ CObjectPtr GetOrCreateAcroForm(CDocument& output) {
   return form;
 }
 
-// ISO 32000-1, 12.7.2: the form lists its root fields. A kid that a producer lists beside an ancestor is reached
-// through that ancestor, as long as each one on the way lists it among its kids.
-bool IsReachedThroughListedAncestor(CObjectPtr field, const std::unordered_set<CObjectPtr>& listed) {
-  ZEB::CVisitedSet<CObjectPtr> visited;
-  for (CObjectPtr parent = field["Parent"]; parent.IsDictionary() && visited.Visit(field); parent = parent["Parent"]) {
-    if (!CollectElements(parent["Kids"]).contains(field)) return false;
-    if (listed.contains(parent)) return true;
-    field = parent;
-  }
-  return false;
+// ISO 32000-1, 12.7.2: the form lists its root fields. A field that a producer lists beside an ancestor is reached
+// through the topmost listed one, as long as each one on the way lists the one below among its kids. Where the chain
+// of parents loops, no ancestor is the topmost, and the field stays listed.
+bool IsReachedThroughListedAncestor(const CObjectPtr& field, const std::unordered_set<CObjectPtr>& listed,
+                                    CKidLists& kidLists) {
+  const CAncestors ancestors = FindAncestors(field, kidLists);
+  return ancestors.end != TChainEnd::Loop &&
+         std::ranges::any_of(ancestors.fields, [&](const CObjectPtr& ancestor) { return listed.contains(ancestor); });
 }
 
 }  // namespace
@@ -140,8 +173,9 @@ void RepairFieldHierarchy(CConverter& converter) {
     fields.Add(field);
   }
   widgets.clear();
+  CKidLists kidLists;
   for (int index = fields.GetSize() - 1; index >= 0; --index) {
-    if (!IsReachedThroughListedAncestor(fields[index], listed)) continue;
+    if (!IsReachedThroughListedAncestor(fields[index], listed, kidLists)) continue;
     if (!fields.IsIndirect()) form.SetDirty();
     fields.Delete(index);
   }

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
 #include "converter/conversion_fixture.h"
 
 namespace PDF {
@@ -413,6 +418,79 @@ TEST(Catalog, ListsTheRootFieldsAndGivesTheirKidsTheirParent) {
   for (const CObjectPtr& field : fields.Elements()) names += field["T"].GetText() + u' ';
   EXPECT_EQ(names, u"text radio unlisted ");
   for (const CObjectPtr& kid : fields[1]["Kids"].Elements()) EXPECT_EQ(kid["Parent"], fields[1]);
+}
+
+// The names of the fields that the form reaches through their kids, sorted.
+std::u16string NamesReachedFromTheForm(const CObjectPtr& catalog) {
+  std::u16string names;
+  std::unordered_set<CObjectPtr> reached;
+  std::vector<CObjectPtr> pending;
+  for (const CObjectPtr& field : catalog["AcroForm"]["Fields"].Elements()) pending.push_back(field);
+  while (!pending.empty()) {
+    const CObjectPtr field = pending.back();
+    pending.pop_back();
+    if (!field.IsDictionary() || !reached.insert(field).second) continue;
+    names += field["T"].GetText();
+    for (const CObjectPtr& kid : field["Kids"].Elements()) pending.push_back(kid);
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+// However a producer lists the fields of a tree in the form, none of them is lost from it. Where parents loop, the
+// form keeps what it listed, which the analysis of the output then finds.
+TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
+  struct TField {
+    char name;
+    char parent;
+    std::string kids;
+  };
+  struct TShape {
+    const char* name;
+    std::vector<TField> tree;
+    std::string listed;
+    bool loops = false;
+  };
+  for (const auto& [name, tree, listed, loops] : {
+           TShape{"a grandchild", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "ac"},
+           TShape{"a field and its parent beside their root", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "abc"},
+           TShape{"both of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "ab", true},
+           TShape{"one of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "a", true},
+           TShape{"a loop above", {{'a', 'b', "b"}, {'b', 'c', "c"}, {'c', 'b', "b"}}, "ab", true},
+       }) {
+    SCOPED_TRACE(name);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+    std::map<char, std::string> fields;
+    for (const TField& field : tree) fields[field.name] = pdf.Reserve();
+    std::string widgets, expected;
+    for (const auto& [field, parent, kids] : tree) {
+      // Each field has a widget, named by the field's name in capitals.
+      const char widgetName = static_cast<char>(field - 'a' + 'A');
+      const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance +
+                                         ">>/T(" + widgetName + ")/Parent " + fields[field] + ">>");
+      widgets += widget + ' ';
+      std::string kidList = widget;
+      for (const char kid : kids) kidList += ' ' + fields[kid];
+      pdf.Set(fields[field], "<</FT/Tx/T(" + std::string(1, field) + ")/Kids[" + kidList + "]" +
+                                 (parent ? "/Parent " + fields[parent] : "") + ">>");
+      expected += {field, widgetName};
+    }
+    std::string listedFields;
+    for (const char field : listed) listedFields += fields[field] + ' ';
+    pdf.AddPage({}, {}, "/Annots[" + widgets + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + listedFields + "]>>");
+
+    const CConversion conversion(pdf);
+    std::ranges::sort(expected);
+    if (loops) {
+      EXPECT_FALSE(conversion.Succeeded());
+      EXPECT_TRUE(conversion.Logged("* Post analysis errors in output file.")) << conversion.Log();
+    } else {
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_EQ(ZEB::Utf16ToUtf8(NamesReachedFromTheForm(conversion.Catalog())).value_or("?"), expected);
+    }
+  }
 }
 
 // A widget that only an MCR of the structure tree names as the owner of its stream is copied after the first repair:
