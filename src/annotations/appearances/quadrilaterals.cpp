@@ -33,9 +33,9 @@ void AppendOutline(CCanvas& canvas, const TQuad& corners) {
   canvas.ClosePath();
 }
 
-// A quadrilateral as the text in it reads: the text is oriented by the edge from the first point to the second, its
-// upper edge, whatever the rotation of the page (ISO 32000-1, table 179), as the corners are named in the order of the
-// text (upper left, upper right, lower left, lower right).
+// A quadrilateral as the text in it reads. The edge from its first corner to its second, the upper edge, orients the
+// text, whatever the rotation of the page (ISO 32000-1, table 179); so the corners come in the order of the text: upper
+// left, upper right, lower left, lower right.
 struct CTextBand {
   static CTextBand Of(const TQuad& p) {
     return {p[2], p[3], p[0], p[1], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};

@@ -95,8 +95,8 @@ class CAppearanceWriter {
       m_target.AddEntry("Border", MakeArray({MakeInteger(0), MakeInteger(0), MakeInteger(0)}));
       m_target.DeleteEntry("BS");
     }
-    // Viewers draw a highlight of their own over its quadrilaterals, whatever its appearance; shrunk to the corner of
-    // the rectangle, they cover nothing.
+    // Some viewers draw a highlight of their own over its quadrilaterals, whatever its appearance; shrunk to the
+    // corner of the rectangle, they cover nothing.
     if (m_subtype.EqualsName("Highlight") && m_source["QuadPoints"].IsArray()) {
       const double corner[] = {m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1};
       m_target.AddEntry("QuadPoints", m_converter.TraverseUnderKey(MakeRealArray(corner), RoleNumberArray));

@@ -88,8 +88,8 @@ TEST(AnnotationRules, ForceTheFlagsAndEmptyTheHidden) {
   }
 }
 
-// Viewers hide an annotation of a type they do not know that is marked invisible, draw the border of a link as well as
-// its appearance, and a highlight over its quadrilaterals in place of its appearance.
+// Viewers hide an annotation of a type they do not know that is marked invisible and draw the border of a link as well
+// as its appearance; some draw a highlight over its quadrilaterals in place of its appearance.
 TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
   const std::pair<std::string_view, bool> cases[] = {
       {"/Subtype/Square/F 2/C[1 0 0]/IC[1 0 0]", false},
