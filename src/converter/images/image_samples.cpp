@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -95,6 +96,20 @@ void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& sample
   samples.stream->Reset();
   converter.ReportError({TEventKind::Corrupt}, PDF_E_IMAGEDATA,
                         {{"l1", GetSampleDataSize(samples.info)}, {"l2", length}});
+}
+
+CObjectPtr FitColorKey(const CObjectPtr& ranges, const CImageInfo& format) {
+  if (!format.colorSpace || ranges.GetSize() != int64_t{2} * format.colorSpace->GetComponentCount()) return {};
+  const double largestSample = std::exp2(format.bitsPerComponent) - 1;
+  const CObjectPtr fitted = MakeArray();
+  for (int i = 0; i < ranges.GetSize(); i += 2) {
+    const double low = ranges[i].GetIntegerValue(), high = ranges[i + 1].GetIntegerValue();
+    const double cutLow = std::max(low, 0.0), cutHigh = std::min(high, largestSample);
+    if (cutLow > cutHigh) return {};
+    fitted.Add(MakeInteger(static_cast<int64_t>(cutLow)));
+    fitted.Add(MakeInteger(static_cast<int64_t>(cutHigh)));
+  }
+  return fitted;
 }
 
 std::optional<int64_t> CountBytes(const ZEB::CStreamPtr& stream) {

@@ -241,6 +241,14 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!fits) return;
   format = recovered;
   m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(MakeName(device->name), RoleColorSpace));
+  // A colour key has a range for each component that the samples have. (A mask made of a soft mask overrules it.)
+  if (const CObjectPtr key = m_source["Mask"]; key.IsArray() && !m_target["Mask"].IsStream()) {
+    if (const CObjectPtr fitted = FitColorKey(key, format)) {
+      m_target.AddEntry("Mask", fitted);
+    } else {
+      m_target.DeleteEntry("Mask");
+    }
+  }
 }
 
 // The samples are written without the opacity channel of JPEG 2000 data, so it becomes a soft mask. Colours that are

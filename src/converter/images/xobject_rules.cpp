@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include "color/images/image.h"
@@ -61,31 +60,13 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   return key == "Group" && value["S"].EqualsName("Transparency") ? Skip : Copy;
 }
 
-// ISO 32000-1, 8.9.6.4: a sample is masked when each of its components lies in its range. A range that reaches beyond
-// the samples is cut to them, which masks the very same samples, as readers do. Empty when the array does not fit the
-// image, or when a range holds no sample, so that the key masks nothing.
-CObjectPtr FitColorKey(const CImage& image, const CObjectPtr& ranges) {
-  const CColorSpace* space = image.GetColorSpace();
-  if (!space || ranges.GetSize() != int64_t{2} * space->GetComponentCount()) return {};
-  const double largestSample = std::exp2(image.GetBitsPerComponent()) - 1;
-  const CObjectPtr fitted = MakeArray();
-  for (int i = 0; i < ranges.GetSize(); i += 2) {
-    const double low = ranges[i].GetIntegerValue(), high = ranges[i + 1].GetIntegerValue();
-    const double cutLow = std::max(low, 0.0), cutHigh = std::min(high, largestSample);
-    if (cutLow > cutHigh) return {};
-    fitted.Add(MakeInteger(static_cast<int64_t>(cutLow)));
-    fitted.Add(MakeInteger(static_cast<int64_t>(cutHigh)));
-  }
-  return fitted;
-}
-
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);
     if (!image.IsImage()) return Copy;
     if (!entry.value.IsArray())
       return entry.value.IsStream() && entry.value["ImageMask"].GetBooleanValue() ? Copy : Skip;
-    entry.replacement = FitColorKey(image, entry.value);
+    entry.replacement = FitColorKey(entry.value, image.GetInfo());
     return entry.replacement ? Copy : Skip;
   }
   // ISO 32000-1, table 145: the space of a soft mask is DeviceGray, and is not remapped.

@@ -418,24 +418,29 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
   }
 }
 
-// The profile overrules its N, unless the samples prove N right, as readers take them.
+// The profile overrules its N, unless the samples prove N right, as readers take them. A colour key follows the
+// components that the samples have.
 TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
+  const std::string rgb = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
   const struct {
-    std::string profile, components, samples, space;
+    std::string profile, components, samples, key, space, keptKey;
   } cases[] = {
-      {"sRGB.icc", "1", "\0\xFF\xFF\0"s, "CalGray"},
-      {"Gray.icc", "3", "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s, "CalRGB"},
-      {"Gray.icc", "3", "\0\xFF\xFF\0"s, "ICCBased"},
+      {"sRGB.icc", "1", "\0\xFF\xFF\0"s, "", "CalGray", ""},
+      {"Gray.icc", "3", rgb, "", "CalRGB", ""},
+      {"Gray.icc", "3", rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]"},
+      {"Gray.icc", "3", rgb, "/Mask[0 16]", "CalRGB", ""},
+      {"Gray.icc", "3", "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]"},
   };
-  for (const auto& [profile, components, samples, space] : cases) {
+  for (const auto& [profile, components, samples, key, space, keptKey] : cases) {
     CPdfBuilder pdf;
     const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
-    Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", samples);
+    Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]" + key, samples);
     const CConvertedPage out(pdf);
     const CObjectPtr image = out.Resource("XObject", "I");
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << profile;
-    EXPECT_EQ(DataOf(image), samples) << profile;
-    EXPECT_EQ(image["ColorSpace"][0].GetName(), space) << profile;
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << profile << key;
+    EXPECT_EQ(DataOf(image), samples) << profile << key;
+    EXPECT_EQ(image["ColorSpace"][0].GetName(), space) << profile << key;
+    EXPECT_EQ(image.Has("Mask") ? WithoutBlanks(SyntaxOf(image["Mask"])) : "", WithoutBlanks(keptKey)) << key;
   }
 }
 
