@@ -81,9 +81,18 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
       {{.compliance = ePDFA1b,
         .content = "/P <</A[" + times("1 ", 5000) + "]/B[" + times("1 ", 3000) + "]/C 2147483647>> DP"},
        {}},
+      // Digits without a point are an integer, however many there are.
+      {{.content = "/P <</Big 340300000000000000000000000000000000000>> BDC EMC"}, {{PDF_W_INTEGERVAL}}},
+      {{.compliance = ePDFA1b, .content = "/P <</Big[-340300000000000000000000000000000000000]>> DP"},
+       {{PDF_W_INTEGERVAL}}},
+      {{.content = "340300000000000000000000000000000000000 w"}, {{PDF_W_INTEGERVAL}}},
+      // ISO 19005-2, 6.1.13: the operands of operators too may be reals beyond the range of integers.
+      {{.content = "0 0 m 3000000000.5 -3000000000.5 l 340000000000000000000000000000000000000.5 w n"}, {}},
+      {{.content = "0 0 m 3000000000 0 l n"}, {{PDF_W_NUMBERVAL2}}},
+      {{.compliance = ePDFA1b, .content = "0 0 m 40000.5 0 l n"}, {{PDF_W_NUMBERVAL}}},
   };
   for (const auto& [sample, findings] : cases) {
-    SCOPED_TRACE(sample.page);
+    SCOPED_TRACE(sample.page + sample.content);
     CValidation validation;
     EXPECT_EQ(validation.Run(sample), findings.empty());
     ExpectFindings(validation, findings);

@@ -201,6 +201,9 @@ TEST_F(ContentParser, SkipsHiddenContent) {
 TEST_F(ContentParser, ClampsNumbersWhenAskedTo) {
   EXPECT_EQ(Parse("3000000000 40000 m n", true).calls, "m 2147483647 40000;n;");
   EXPECT_THAT(document.Codes(), ElementsAre(PDF_W_NUMBERVAL2));
+  // Reals may lie beyond the integers (ISO 19005-2, 6.1.13); the operators take them clamped all the same.
+  EXPECT_EQ(Parse("3000000000.5 -3000000000.5 m n", true).calls, "m 2147483647 -2147483648;n;");
+  EXPECT_THAT(document.Codes(), IsEmpty());
   document.GetFile()->SetCompliance(ePDFA1b);
   EXPECT_EQ(Parse("-40000 32767 m n", true).calls, "m -32767 32767;n;");
   EXPECT_THAT(document.Codes(), ElementsAre(PDF_W_NUMBERVAL));

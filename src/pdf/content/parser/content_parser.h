@@ -184,7 +184,13 @@ class CContentParser : public CContentParserBase {
   void SelectColorSpace(CPaint& paint, std::string_view name);
   void SelectColor(CPaint& paint, const DOC::CColor& color, TPatternName pattern);
   void ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value);
-  double LimitNumber(double value) { return m_checkNumbers ? ClampToLimits(value, m_numberLimits, this) : value; }
+  // ISO 19005-2, 6.1.13, allows reals beyond the range of integers: the operators take them clamped to it, and the
+  // limit of reals is held where they are read.
+  double LimitNumber(double value, Token type = Token::Integer) {
+    if (!m_checkNumbers) return value;
+    if (type == Token::Real && m_numberLimits == TNumberLimits::General) return ClampToLimits(value, m_numberLimits);
+    return ClampToLimits(value, m_numberLimits, this);
+  }
   void ParseForm(CContentParser& parser, const CObjectPtr& form);
 
   CGraphicsState m_state;

@@ -59,23 +59,26 @@ Token CContentParserBase::ParseOperators() {
 }
 
 // The operators' own checks hold their operands to the range of numbers. The limits of ISO 19005-1, 6.1.12, and
-// ISO 19005-2, 6.1.13, hold for every number of the content all the same: a real must not come closer to 0 than
-// PDF/A-2 allows, whatever reads it, and the numbers of a dictionary operand, such as the properties of marked
-// content, which no operator's check reads, must keep within the range of their kind.
+// ISO 19005-2, 6.1.13, hold for every number of the content all the same: a real must keep within the range of reals
+// of PDF/A-2, whatever reads it, and the numbers of a dictionary operand, such as the properties of marked content,
+// which no operator's check reads, must keep within the range of their kind.
 void CContentParserBase::ReportNumberBeyondLimits(Token type, const CContentOperand& operand) {
   const CFile* file = GetFile();
   if (!file || !file->ReportsNumberLimits() || !GetScanner().IsPdfA()) [[likely]] {
     return;
   }
   const bool isLaterPart = file->GetCompliance().part >= 2;
-  if (type == Token::Real) {
-    const bool isInDictionary = m_openDictionaries > 0;
+  const bool isInDictionary = m_openDictionaries > 0;
+  // Digits without a point are an integer, also where they are too many for any integer to hold. The operators of
+  // PDF/A-2 take such an integer as the real that it reads as.
+  if (GetScanner().IsLongInteger()) {
+    if (isInDictionary || isLaterPart) ReportIfWanted(PDF_W_INTEGERVAL);
+  } else if (type == Token::Real) {
     if (isLaterPart ? Limits::IsRealBeyondLimits(operand.real)
                     : isInDictionary && std::abs(operand.real) > Limits::kMaxRealOfPart1) {
       ReportIfWanted(PDF_W_REALVAL2);
     }
-  } else if (m_openDictionaries > 0 &&
-             (GetScanner().IsLongInteger() || operand.integer < INT32_MIN || operand.integer > INT32_MAX)) {
+  } else if (isInDictionary && (operand.integer < INT32_MIN || operand.integer > INT32_MAX)) {
     ReportIfWanted(PDF_W_INTEGERVAL);
   }
 }

@@ -587,7 +587,7 @@ std::span<CContentOperand> COperatorDispatcher::ElementsBefore(size_t closingBra
 }
 
 double COperatorDispatcher::Limit(CContentOperand& operand) {
-  if (const double limited = m_parser.LimitNumber(operand.real); limited != operand.real) [[unlikely]] {
+  if (const double limited = m_parser.LimitNumber(operand.real, operand.type); limited != operand.real) [[unlikely]] {
     operand.real = limited;
     operand.integer = static_cast<int64_t>(limited);
   }
