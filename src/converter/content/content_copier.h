@@ -65,6 +65,7 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   void BeginMarkedContent(std::string_view tag, TOperands properties) override;
   void EndMarkedContent() override;
+  void MarkPoint(std::string_view tag, TOperands properties) override;
 
  protected:
   void BeginCopy(CParserContext* source) override;
@@ -160,6 +161,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool CopyMarkedContent(std::string_view tag, TOperands operands);
   bool WriteWithProperties(std::string_view tag, TOperands operands, const CObjectPtr& properties);
   CObjectPtr DetachFromStructure(const CObjectPtr& properties, const CObjectPtr& element);
+  TOperands ClipPropertyNumbers(TOperands operands);
 
   CConverter& m_converter;
   const TNumberLimits m_limits;
@@ -178,6 +180,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   CTextRecoder m_recoder;
   // The levels whose BMC or BDC was written.
   std::bitset<kMaxMarkedContentDepth + 1> m_writtenMarkedContent;
+  // The operands of the marked content being written, where their numbers had to be clipped.
+  std::vector<CContentOperand> m_clippedProperties;
 };
 
 }  // namespace PDF

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/objects/language.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 
@@ -11,7 +14,12 @@ namespace PDF {
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   CContentParser::BeginMarkedContent(tag, properties);
   const int depth = GetMarkedContentDepth();
-  m_writtenMarkedContent[depth] = depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, properties);
+  m_writtenMarkedContent[depth] =
+      depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, ClipPropertyNumbers(properties));
+}
+
+void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properties) {
+  CContentCopier::MarkPoint(tag, ClipPropertyNumbers(properties));
 }
 
 void CConverterContentCopier::EndMarkedContent() {
@@ -69,6 +77,29 @@ bool CConverterContentCopier::WriteWithProperties(std::string_view tag, TOperand
     GetGenerator().BeginMarkedContent(tag, properties);
   }
   return true;
+}
+
+// An inline property list is written as it stands, but its numbers keep within the limits of the target as those of
+// objects do (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). No reader draws them, so clipping them changes nothing that
+// the page shows, and it is not reported.
+TOperands CConverterContentCopier::ClipPropertyNumbers(TOperands operands) {
+  // Every target keeps the integers up to this, and the reals too.
+  constexpr double kKeptEverywhere = Limits::kMaxRealOfPart1;
+  const auto isKept = [](const CContentOperand& operand) {
+    return !operand.IsNumber() || std::abs(operand.real) <= kKeptEverywhere;
+  };
+  if (std::ranges::all_of(operands, isKept)) return operands;
+
+  m_clippedProperties.assign(operands.begin(), operands.end());
+  for (CContentOperand& operand : m_clippedProperties) {
+    if (isKept(operand)) continue;
+    const bool isInteger = operand.type == Token::Integer;
+    const CObjectPtr clipped =
+        m_converter.TraverseUnderKey(isInteger ? MakeInteger(operand.integer) : MakeReal(operand.real), RoleNone);
+    operand = clipped.IsInteger() ? CContentOperand::FromInteger(clipped.GetIntegerValue())
+                                  : CContentOperand::FromReal(clipped.GetRealValue());
+  }
+  return m_clippedProperties;
 }
 
 }  // namespace PDF

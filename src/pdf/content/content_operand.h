@@ -14,6 +14,7 @@ namespace PDF {
 // One token among the operands of an operator. Arrays and dictionaries are runs of these, brackets included.
 struct CContentOperand {
   static CContentOperand FromReal(double value);
+  static CContentOperand FromInteger(int64_t value) { return {Token::Integer, value, static_cast<double>(value), {}}; }
   static CContentOperand FromString(std::string_view bytes) { return {Token::String, 0, 0, std::string(bytes)}; }
   static CContentOperand FromName(std::string_view name) { return {Token::Name, 0, 0, std::string(name)}; }
 
