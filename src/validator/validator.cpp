@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "validator/validator.h"
 
+#include "base/unicode.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/error.h"
 #include "validator/object_reading.h"
@@ -76,6 +77,13 @@ void CValidator::CheckLink(const CObjectPtr& dictionary, std::string_view key, c
 
 void CValidator::ReportIfPresent(const CObjectPtr& dictionary, std::string_view key, TIssues category) {
   if (IsPresent(dictionary[key])) Report(PDF_W_KEYPROHIB, category, {{"key", key}});
+}
+
+// ISO 19005-2, 6.1.8, asks UTF-8 of these names only; other names may hold any bytes.
+void CValidator::CheckNameEncoding(const CObjectPtr& name) {
+  if (m_compliance.part >= 2 && name.IsName() && !ZEB::IsWellFormedUtf8(name.GetName())) {
+    Report(PDF_W_NAMEENC, TIssue::PdfReference);
+  }
 }
 
 }  // namespace PDF

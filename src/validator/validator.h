@@ -256,6 +256,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckLink(const CObjectPtr& dictionary, std::string_view key, const CObjectPtr& expected,
                  TIssues category = TIssue::PdfReference);
   void ReportIfPresent(const CObjectPtr& dictionary, std::string_view key, TIssues category);
+  // Of the names that readers show as text: those of fonts, colorants and structure types.
+  void CheckNameEncoding(const CObjectPtr& name);
   // As CheckKeys, with the findings naming the dictionary.
   bool CheckObjectKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category = TIssue::PdfReference);
 

@@ -99,6 +99,28 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
   }
 }
 
+// ISO 19005-2, 6.1.8, asks UTF-8 of the names of fonts, colorants and structure types only.
+TEST(DocumentRules, NamesThatReadersShowAreUtf8) {
+  const std::string element = "<</Type/StructElem/P 6 0 R/S/";
+  const std::pair<CSample, std::vector<CExpectedFinding>> cases[] = {
+      {{.page = "/PieceInfo<</Caf#E9<</Private/Caf#E9>>>>"}, {}},
+      {{.catalog = "/StructTreeRoot 6 0 R", .objects = {"<</Type/StructTreeRoot/K 7 0 R>>", element + "Caf#E9>>"}},
+       {{PDF_W_NAMEENC}}},
+      {{.catalog = "/StructTreeRoot 6 0 R", .objects = {"<</Type/StructTreeRoot/K 7 0 R>>", element + "Caf#C3#A9>>"}},
+       {}},
+      {{.compliance = ePDFA1b,
+        .catalog = "/StructTreeRoot 6 0 R",
+        .objects = {"<</Type/StructTreeRoot/K 7 0 R>>", element + "Caf#E9>>"}},
+       {}},
+  };
+  for (const auto& [sample, findings] : cases) {
+    SCOPED_TRACE(sample.page + sample.catalog);
+    CValidation validation;
+    EXPECT_EQ(validation.Run(sample), findings.empty());
+    ExpectFindings(validation, findings);
+  }
+}
+
 // ISO 19005-2, 6.1.2: the comment follows the header after a single end of line.
 TEST(DocumentRules, TheHeaderLineEndsAtOnce) {
   const struct {

@@ -192,6 +192,16 @@ TEST(GraphicsRules, SpecialColorSpaces) {
       {"no colorant in NChannel", deviceN("None", "/Subtype/NChannel"), {{PDF_W_KEYPROHIB, "'None'"}}, PdfReference},
       {"all colorants", deviceN("All", ""), {{PDF_W_KEYPROHIB, "'All'"}}, PdfReference},
       {"nine colorants", nineColorants, {{PDF_E_DEVICENCOMP, "9 exceeds maximum of 8"}}, PdfReference},
+      // ISO 19005-2, 6.1.8.
+      {"colorant name in UTF-8", Selecting("[/Separation/Caf#C3#A9" + kCalGray + kRamp + "]")},
+      {"colorant name in another encoding",
+       Selecting("[/Separation/Caf#E9" + kCalGray + kRamp + "]"),
+       {{PDF_W_NAMEENC}},
+       PdfReference},
+      {"colorant name of DeviceN in another encoding",
+       deviceN("Caf#E9", "/Colorants<</Caf#E9[/Separation/Caf#E9" + kCalGray + kRamp + "]>>"),
+       {{PDF_W_NAMEENC}},
+       PdfReference},
   });
 
   CValidation conflict;

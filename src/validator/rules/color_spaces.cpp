@@ -184,6 +184,7 @@ void CValidator::CheckColorantDefinition(const CObjectPtr& separation) {
     Report(PDF_W_NAMEENC, TIssue::PdfReference, {{"name", "separation color space"}});
     return;
   }
+  CheckNameEncoding(separation[kNames]);
   if (!GetDocument().GetColorants()) GetDocument().SetColorants(MakeDictionary());
   const CObjectPtr colorants = GetDocument().GetColorants();
   const std::string_view name = separation[kNames].GetName();
@@ -226,6 +227,7 @@ void CValidator::CheckColorantNames(const CObjectPtr& names, const CObjectPtr& a
   for (int i = 0; i < names.GetSize(); ++i) {
     const CObjectPtr colorant = names[i];
     const std::string_view name = colorant.GetName();
+    CheckNameEncoding(colorant);
     if (!colorant.IsName()) {
       Report(PDF_W_NAMEENC, TIssue::PdfReference, {{"name", ZEB::FormatA("colorant no. %d", i)}});
     } else if (colorant.EqualsAnyName({"Cyan", "Magenta", "Yellow", "Black"})) {

@@ -43,6 +43,7 @@ bool CValidator::OnType0Font(const CObjectPtr& font) {
   CheckKeys(kType0FontKeys, font);
   const CObjectPtr descendant = font["DescendantFonts"][0];
   if (!descendant.IsDictionary()) return true;
+  CheckNameEncoding(descendant["BaseFont"]);
 
   const CObjectPtr subtype = descendant["Subtype"];
   if (subtype.EqualsName("CIDFontType0")) {

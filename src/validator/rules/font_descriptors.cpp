@@ -65,6 +65,7 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
 
   const int flags = descriptor["Flags"].GetIntegerValue();
   CheckKeys(GetMetricsKeys(cidKeyed, kind, flags), descriptor);
+  CheckNameEncoding(descriptor["FontName"]);
   CheckKeys(cidKeyed == TCIDKeyed::Yes ? TKeyTable(kCIDDescriptorKeys) : TKeyTable(kSimpleDescriptorKeys), descriptor);
 
   const bool isSymbolic = flags & FontFlag::kSymbolic;

@@ -99,6 +99,7 @@ bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
   }
   const CObjectNumberGuard number(m_objectNumber, dictionary);
   const CFontContextDescription description(m_contexts, font);
+  CheckNameEncoding(dictionary["BaseFont"]);
 
   const CObjectPtr subtype = dictionary["Subtype"];
   const CFontHook* kind = std::ranges::find(kFontHooks, subtype.GetName(), &CFontHook::subtype);

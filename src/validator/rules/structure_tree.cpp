@@ -74,6 +74,7 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
   const CStaticContextDescription context(m_contexts, "structure element");
   const CObjectNumberGuard guard(m_objectNumber, element);
   CheckStructureKeys(kElementKeys, element);
+  CheckNameEncoding(element["S"]);
 
   if (const CObjectPtr parent = element["P"]; parent != expectedParent) {
     if (IsPresent(parent)) {

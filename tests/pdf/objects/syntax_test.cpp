@@ -65,7 +65,6 @@ TEST(Parser, ReportsTheLimitsOfTheTarget) {
       {"[1 %\n<123>]", ePDFA1b, ePDF14, PDF_W_HEXODD},
       {"[" + numbers + "]", ePDFA1b, ePDFA2b, PDF_W_ARRAYSIZE},
       {"<<" + entries + ">>", ePDF15, ePDFUnk, PDF_W_DICTCAPACITY},
-      {"<</#FF 1>>", ePDFA2b, ePDFA1b, PDF_W_NAMEENC},
   };
   for (const auto& [text, strict, lenient, code] : kCases) {
     CMemoryFile context;

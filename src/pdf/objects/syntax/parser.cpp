@@ -102,12 +102,8 @@ void CParser::ReportNumberBeyondLimits() {
 
 CNamePtr CParser::ParseName() {
   const std::string_view text = m_scanner.GetText();
-  CNamePtr name = m_readsFileObjects ? m_file->InternName(text) : ZEB::MakeObject<CNameObject>(text);
-  // ISO 19005-2, 6.1.8.
-  if (m_file && m_file->GetCompliance().part >= 2 && !ZEB::IsWellFormedUtf8(name->GetName())) {
-    ReportError(PDF_W_NAMEENC);
-  }
-  return name;
+  // Only some names need to be UTF-8 (ISO 19005-2, 6.1.8); the analysis checks them where they are used.
+  return m_readsFileObjects ? m_file->InternName(text) : ZEB::MakeObject<CNameObject>(text);
 }
 
 void CParser::SkipContainer() {
