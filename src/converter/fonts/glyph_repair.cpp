@@ -134,9 +134,15 @@ void CGlyphRepair::MoveCIDZero() {
   const CEncoding& encoding = *GetOutputEncoding(m_font);
   if (!m_program || !m_record.IsUsed(0) || !IsIdentityEncoding(encoding)) return;
 
-  const std::optional<size_t> target = FindOrAppendCode(m_record, encoding, [this](size_t code) {
-    return !m_record.IsUsed(code) && m_record.GetGlyph(code) == kNoGlyph && !HasUsableText(code);
-  });
+  const auto findUnused = [&](uint16_t glyph) {
+    return FindOrAppendCode(m_record, encoding, [this, glyph](size_t code) {
+      return !m_record.IsUsed(code) && m_record.GetGlyph(code) == glyph && !HasUsableText(code);
+    });
+  };
+  // A map that gives every CID an index leaves none without one; CID 0 is .notdef all the same (ISO 19005-2,
+  // 6.2.11.8), and an unused CID on .notdef may take its place.
+  std::optional<size_t> target = findUnused(kNoGlyph);
+  if (!target) target = findUnused(0);
   if (!target) return;
   const uint16_t glyph = LacksGlyph(0) ? AddGlyph(*target) : m_record.GetGlyph(0);
   if (glyph == 0) return;

@@ -868,6 +868,26 @@ TEST_F(FontConversion, CIDZeroMovesWithItsText) {
   ExpectFaithful("ABC");
 }
 
+// A map that gives every CID a glyph index leaves no CID without one. CID 0 is .notdef all the same (ISO 19005-2,
+// 6.2.11.8; veraPDF reports 6.2.11.8-1), so that it moves to an unused CID on glyph 0.
+TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
+  std::string map(size_t{2} << 16, '\0');
+  map.replace(0, 6, std::string("\0\x24\0\x25\0\x26", 6));
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 620/CIDToGIDMap " + pdf.AddStream("", map) +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0000> <0002> <0041>"),
+       "<000000010002>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    if (target != ePDFA2b) return;
+    const std::string objects = Objects();
+    const size_t text = objects.find("/F 24 Tf");
+    EXPECT_THAT(objects.substr(text, objects.find("ET", text) - text),
+                AllOf(HasSubstr("0002"), Not(HasSubstr("<0000"))));
+  });
+}
+
 // A glyph index beyond the program, or a CID beyond the map, is none that the program defines (ISO 19005-1, 6.3.5;
 // veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes the map as it was read, and the text
 // looks as it does under PDF/A-2.
