@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -22,27 +24,22 @@ namespace {
 constexpr int kMemoryLevel = 9;
 constexpr size_t kMaxTransfer = std::numeric_limits<uInt>::max();
 
-// The work areas of zlib (a deflater's window, hash chains and pending output come to some 390 KB) kept by each thread
-// for its next stream. A conversion compresses and decodes some hundred streams, most of them small: taking the areas
+// The work areas of zlib kept by a thread for its next stream. A conversion compresses and decodes some hundred
+// streams, most of them small: taking a deflater's areas (its window, hash chains and pending output, some 390 KB)
 // from the heap anew each time costs more than the compression, and when the heap returns them to the system, every
 // stream faults them in again and the threads of the process wait for the mappings to be flushed. zlib sets up every
 // area it is given, so a stream compresses to the same bytes as with fresh memory.
+//
+// A thread keeps at most the areas of one deflater and one inflater, and at most 16 threads keep any at the same time,
+// so that a process with a large pool of threads that once compressed holds no more than 8 MB. What a thread keeps is
+// freed when it ends. The list itself has no destructor: a stream that a thread ends or begins after that (one held by
+// another thread-local object, or by a static object at exit) takes and frees its areas from the heap.
 class CZlibAreas {
  public:
-  CZlibAreas() = default;
-  CZlibAreas(const CZlibAreas&) = delete;
-  CZlibAreas& operator=(const CZlibAreas&) = delete;
-  // A stream that a thread ends after its areas are gone frees its areas at once.
-  ~CZlibAreas() {
-    for (size_t i = 0; i < m_count; ++i) std::free(m_kept[i]);
-    m_count = 0;
-    m_closed = true;
-  }
-
   static void* Allocate(void* /*opaque*/, unsigned items, unsigned size) {
     const std::optional<size_t> bytes = CheckedAllocationSize(items, size);
     if (!bytes) return nullptr;
-    SArea* area = Local().Take(*bytes);
+    SArea* area = t_kept.Take(*bytes);
     if (!area) area = static_cast<SArea*>(std::malloc(sizeof(SArea) + *bytes));
     if (!area) return nullptr;
     area->size = *bytes;
@@ -52,7 +49,7 @@ class CZlibAreas {
   static void Free(void* /*opaque*/, void* address) {
     if (!address) return;
     SArea* area = static_cast<SArea*>(address) - 1;
-    if (!Local().Keep(area)) std::free(area);
+    if (!t_kept.Keep(area)) std::free(area);
   }
 
  private:
@@ -61,34 +58,71 @@ class CZlibAreas {
     size_t size;
   };
 
-  // Enough for a deflater and an inflater, each of whose areas has a size of its own.
+  // A deflater of window bits 15 and memory level 9 takes five areas of 391 KB in all, an inflater two of 40 KB.
   static constexpr size_t kMostKept = 8;
+  static constexpr size_t kMostKeptBytes = 512 * 1024;
+  // Threads that may keep areas at the same time.
+  static constexpr int kMostKeepingThreads = 16;
+  static inline std::atomic<int> s_keepingThreads{0};
 
-  static CZlibAreas& Local() {
-    thread_local CZlibAreas areas;
-    return areas;
-  }
-
-  SArea* Take(size_t size) {
-    for (size_t i = 0; i < m_count; ++i) {
-      if (m_kept[i]->size == size) {
-        SArea* area = m_kept[i];
-        m_kept[i] = m_kept[--m_count];
-        return area;
+  struct SKept {
+    SArea* Take(size_t size) {
+      for (size_t i = 0; i < count; ++i) {
+        if (areas[i]->size == size) {
+          SArea* area = areas[i];
+          areas[i] = areas[--count];
+          bytes -= size;
+          return area;
+        }
       }
+      return nullptr;
     }
-    return nullptr;
-  }
 
-  bool Keep(SArea* area) {
-    if (m_closed || m_count == kMostKept) return false;
-    m_kept[m_count++] = area;
-    return true;
-  }
+    bool Keep(SArea* area) {
+      if (count == kMostKept || bytes + area->size > kMostKeptBytes || !MayKeep()) return false;
+      areas[count++] = area;
+      bytes += area->size;
+      return true;
+    }
 
-  std::array<SArea*, kMostKept> m_kept{};
-  size_t m_count = 0;
-  bool m_closed = false;
+    // Takes one of the process's places for a keeping thread on first use, and arranges for it to be given back.
+    bool MayKeep() {
+      if (state == EState::Keeping) return true;
+      if (state == EState::Ended) return false;
+      int keeping = s_keepingThreads.load(std::memory_order_relaxed);
+      do {
+        if (keeping >= kMostKeepingThreads) return false;
+      } while (!s_keepingThreads.compare_exchange_weak(keeping, keeping + 1, std::memory_order_relaxed));
+      state = EState::Keeping;
+      thread_local CRelease release;
+      return true;
+    }
+
+    void Release() {
+      for (size_t i = 0; i < count; ++i) std::free(areas[i]);
+      count = 0;
+      bytes = 0;
+      if (state == EState::Keeping) s_keepingThreads.fetch_sub(1, std::memory_order_relaxed);
+      state = EState::Ended;
+    }
+
+    enum class EState : uint8_t { Idle, Keeping, Ended };
+    std::array<SArea*, kMostKept> areas;
+    size_t count;
+    size_t bytes;
+    EState state;
+  };
+
+  // Frees what the thread keeps when the thread ends.
+  class CRelease {
+   public:
+    CRelease() = default;
+    CRelease(const CRelease&) = delete;
+    CRelease& operator=(const CRelease&) = delete;
+    ~CRelease() { t_kept.Release(); }
+  };
+
+  static constinit inline thread_local SKept t_kept{};
 };
 
 std::unique_ptr<z_stream> MakeZlibStream() {

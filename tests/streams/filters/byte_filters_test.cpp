@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <latch>
 #include <thread>
 
 #include "base/bit_writer.h"
@@ -127,6 +129,7 @@ TEST(Flate, CompressesEveryStreamAsZlibDoesAlone) {
   for (int round = 0; round < 2; ++round) {
     for (const SCase& each : cases) {
       EXPECT_TRUE(Encode<CFlateEncodeFilter>(each.data, nullptr, FlateFormat::Zlib, each.level) == each.expected);
+      EXPECT_TRUE(Drain(MakeObject<CFlateDecodeFilter>(StreamOf(each.expected))) == each.data);
     }
   }
 
@@ -161,6 +164,92 @@ TEST(Flate, CompressesEveryStreamAsZlibDoesAlone) {
   EXPECT_TRUE(encoder->WriteAll(Bytes(kData)));
   encoder.Release();
   EXPECT_TRUE(ContentOf(target) == cases[0].expected);
+}
+
+// The bytes that the heap has handed out, or nothing when it does not tell (as under a sanitizer's allocator).
+std::optional<int64_t> HeapInUse() {
+  const auto inUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+  };
+  const int64_t before = inUse();
+  void* volatile probe = std::malloc(1 << 20);
+  const int64_t during = inUse();
+  std::free(probe);
+  if (during < before + (1 << 20)) return std::nullopt;
+  return inUse();
+}
+
+// The heap grows a little with each thread that it serves, less than one deflater's areas in all.
+constexpr int64_t kHeapNoise = 256 * 1024;
+
+// What threads keep of zlib's memory for their next streams stays small, however many streams a thread has open and
+// however many threads have compressed, and is given back when a thread ends.
+TEST(Flate, KeepsLittleMemoryForLaterStreams) {
+  const std::optional<int64_t> start = HeapInUse();
+  if (!start) GTEST_SKIP() << "the heap does not report what it holds";
+
+  std::thread([] {
+    const int64_t before = *HeapInUse();
+    std::vector<CStreamPtr> streams;
+    for (int i = 0; i < 3; ++i) {
+      streams.push_back(MakeObject<CFlateEncodeFilter>(StreamOf()));
+      EXPECT_TRUE(streams.back()->WriteAll(Bytes(kData)));
+      streams.push_back(MakeObject<CFlateDecodeFilter>(StreamOf(Encode<CFlateEncodeFilter>(kData.substr(0, 100)))));
+      EXPECT_EQ(Drain(streams.back()).size(), 100u);
+    }
+    streams.clear();
+    // A deflater's areas and an inflater's, not those of all three of each.
+    EXPECT_LT(*HeapInUse() - before, 600 * 1024);
+  }).join();
+  EXPECT_LT(*HeapInUse() - *start, kHeapNoise);
+
+  constexpr int kThreads = 40;
+  std::latch compressed(kThreads + 1);
+  std::latch measured(1);
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      EXPECT_FALSE(Encode<CFlateEncodeFilter>(kData.substr(0, 1000)).empty());
+      compressed.arrive_and_wait();
+      measured.wait();
+    });
+  }
+  compressed.arrive_and_wait();
+  // Less than the areas of the deflaters of half the threads.
+  EXPECT_LT(*HeapInUse() - *start, kThreads / 2 * 390 * 1024);
+  measured.count_down();
+  threads.clear();
+  EXPECT_LT(*HeapInUse() - *start, kHeapNoise);
+}
+
+// Streams that a thread's last destructors end or begin, after the thread has given back what it kept, still
+// compress whole and leave nothing behind.
+TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
+  struct SLate {
+    CStreamPtr open;
+    CObjectPtr<CMemoryStream> begunLate;
+    ~SLate() {
+      open.Release();
+      CStreamPtr encoder = MakeObject<CFlateEncodeFilter>(begunLate);
+      EXPECT_TRUE(encoder->WriteAll(Bytes(kData)));
+    }
+  };
+  const std::string expected = Encode<CFlateEncodeFilter>(kData);
+  const std::optional<int64_t> before = HeapInUse();
+  const auto endedLate = StreamOf();
+  const auto begunLate = StreamOf();
+  std::thread([&] {
+    // Constructed before the thread first keeps areas, so destroyed after it has given them back.
+    thread_local SLate late;
+    late.open = MakeObject<CFlateEncodeFilter>(endedLate);
+    late.begunLate = begunLate;
+    EXPECT_TRUE(Encode<CFlateEncodeFilter>(kData) == expected);
+    EXPECT_TRUE(late.open->WriteAll(Bytes(kData)));
+  }).join();
+  EXPECT_TRUE(ContentOf(endedLate) == expected);
+  EXPECT_TRUE(ContentOf(begunLate) == expected);
+  if (before) EXPECT_LT(*HeapInUse() - *before, kHeapNoise);
 }
 
 TEST(Flate, DeliversAllThatTruncatedDataHold) {
