@@ -66,6 +66,8 @@ class CStreamRecoder {
 
  private:
   bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
+  // ISO 32000-1, table 145: its space is DeviceGray, whatever the source says.
+  bool IsSoftMask() const { return m_role == RoleSMask || HasMark(TObjectMark::SoftMaskImage); }
   bool HasMismatchedProfile() const;
   bool HasForbiddenJPX() const { return m_converter.IsPDFA1() && HasFilter(m_filters, "JPXDecode"); }
   bool MustRecode() const;
@@ -94,6 +96,7 @@ class CStreamRecoder {
   std::optional<CImage::CSamples> m_samples;
   bool m_hasExactSize = false;
   bool m_samplesChanged = false;
+  TRole m_role = RoleNone;
 };
 
 // ISO 19005-1, 6.1.10 forbids LZW, and PDF 1.4 knows no JPEG 2000.
@@ -173,6 +176,7 @@ bool CStreamRecoder::HasMismatchedProfile() const {
 }
 
 void CStreamRecoder::RecodeImage(TRole role) {
+  m_role = role;
   const bool mustRecode = MustRecode();
   if (mustRecode || HasMismatchedProfile()) GetSamples();
   if (m_converter.IsPDFA1()) {
@@ -240,6 +244,7 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (data) data->Reset();
   if (!fits) return;
   format = recovered;
+  if (IsSoftMask()) return;
   m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(MakeName(device->name), RoleColorSpace));
   // A colour key has a range for each component that the samples have. (A mask made of a soft mask overrules it.)
   if (const CObjectPtr key = m_source["Mask"]; key.IsArray() && !m_target["Mask"].IsStream()) {

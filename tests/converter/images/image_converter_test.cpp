@@ -444,5 +444,18 @@ TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// ISO 32000-1, table 145: whatever its profile stream says, a soft mask's space is DeviceGray.
+TEST(ImageRecoding, ASoftMaskWhoseSamplesProveItsProfileStreamWrongStaysGray) {
+  CPdfBuilder pdf;
+  const std::string stream = pdf.AddStream("/N 1", Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
+  const std::string softMask = pdf.AddStream(
+      "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", "\0\xFF\xFF\0"s);
+  const CConvertedPage out(Draw(pdf, kGray + "/Width 2/Height 2/SMask " + softMask, "\0\0\0\0"s));
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  const CObjectPtr written = out.Resource("XObject", "I")["SMask"];
+  EXPECT_TRUE(written["ColorSpace"].EqualsName("DeviceGray"));
+  EXPECT_EQ(DataOf(written), "\0\xFF\xFF\0"s);
+}
+
 }  // namespace
 }  // namespace PDF
