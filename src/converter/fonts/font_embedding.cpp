@@ -50,6 +50,16 @@ template <class... Args>
 
 bool IsTrueType(const CFontProgram& program) { return program.GetFormat() == FontFormat::TrueType; }
 
+// A used code that a face taken as the font itself has no glyph for, with the character that the face lacks; none
+// where the code tells no character.
+struct CUnshownCode {
+  size_t code = 0;
+  std::optional<char16_t> lacking;
+};
+
+// Whether the face, taken as the font itself, lacks the glyph of a code that the font shows.
+bool LacksGlyphOfUsedCode(const CConverter& converter, CFont& font, CFontProgram& program);
+
 // Turns an installed program into one that the font's kind of dictionary can hold.
 std::unique_ptr<CFontProgram> AdaptProgram(std::unique_ptr<CFontProgram> program, CFont& font, bool sameFont) {
   program->RepairCMap();
@@ -141,6 +151,9 @@ std::optional<CInstalledFontReplacement::CMatch> CInstalledFontReplacement::Find
   // Without a program the CIDs of an identity font are glyph indexes of one that is not at hand: only the text can tell
   // whether the installed program has the same glyphs there.
   CFontProgram* embedded = GetEmbeddedProgram(font);
+  // A face that lacks the glyph of a used code is not taken here: the embedding refuses it where the font has to be
+  // embedded, and leaves the font as it is otherwise.
+  if (!embedded && LacksGlyphOfUsedCode(m_fonts.GetConverter(), font, *shared->program)) return std::nullopt;
   const bool isSame = embedded
                           ? CompareGlyphs(match, *embedded)
                           : !ChangesIdentityGlyphs(font, font.GetCodeCount(), font.GetUsedFlags(), *shared->program);
@@ -255,10 +268,10 @@ bool IsControl(std::u16string_view text, size_t code) {
 // (by number, for a symbolic font) nor by character would be drawn blank. CID-keyed outlines have no glyph names:
 // there the name finds the glyph of its character, as the outlines are keyed later. The codes asked are those that
 // `used` marks, every code when it is empty.
-void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::span<const uint8_t> used,
-                      const std::u16string& faceName, CFontProgram& program) {
+std::optional<CUnshownCode> FindUnshownCode(const CConverter& converter, const CFontRef& record,
+                                            std::span<const uint8_t> used, CFontProgram& program) {
   CFont& font = record.font;
-  if (font.IsComposite() || !font.GetEncoding()) return;
+  if (font.IsComposite() || !font.GetEncoding()) return std::nullopt;
   const bool symbolic = GetEmbeddedProgram(font) ? record.symbolic : (program.GetFlags() & FontFlag::kSymbolic) != 0;
   const CFontProgramType1C* outlines = GetCFFOutlines(program);
   const bool keyedByCIDs = outlines && outlines->IsCIDKeyed();
@@ -287,21 +300,19 @@ void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::
     // Outlines keyed by characters have none for a code without character, and it ends their keying.
     if (needsText && (text == u" " || (text.empty() && code == ' '))) continue;
     if (byNumber && IsControl(text, code)) continue;
-    if (needsText && (text.size() != 1 || !IsUsableUnicode(text, code))) {
-      ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
-                       code);
-    }
+    if (needsText && (text.size() != 1 || !IsUsableUnicode(text, code))) return CUnshownCode{code, std::nullopt};
     if (text.size() != 1 || !IsUsableUnicode(text, code) || glyphs.Lookup(text.front()) != kNoCode) continue;
-    ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(text.front()));
+    return CUnshownCode{code, text.front()};
   }
+  return std::nullopt;
 }
 
 // A composite font reaches the glyphs of a face taken as itself as the program's finishing maps its CIDs: by the
 // characters that decide them, else by the font's own map. A used CID that none of the face's glyphs is given is
 // drawn blank; the check asks, as a substitute's does, whether the face has the character that decides the glyph
 // (that of the text, where the font's own map decides). A glyph 0 that the font's own map gives is the font's own.
-void CheckOwnCIDCoverage(const CFontRef& record, std::span<const uint8_t> used, const std::u16string& faceName,
-                         CFontProgram& program, bool sameFont) {
+std::optional<CUnshownCode> FindUnshownCID(const CFontRef& record, std::span<const uint8_t> used, CFontProgram& program,
+                                           bool sameFont) {
   CFont& font = record.font;
   const std::vector<uint16_t> mapped =
       MapCIDsToNewProgram(font, record.codeCount, program, sameFont, GetEmbeddedProgram(font) != nullptr);
@@ -314,8 +325,37 @@ void CheckOwnCIDCoverage(const CFontRef& record, std::span<const uint8_t> used, 
     if ((glyph != 0 || mapped.empty()) && glyph < static_cast<size_t>(program.GetNumGlyphs())) continue;
     const std::u16string text = GetCodeText(meanings, cid);
     if (text.size() != 1 || !IsUsableUnicode(text, cid) || byUnicode.Lookup(text.front()) != kNoCode) continue;
-    ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(text.front()));
+    return CUnshownCode{cid, text.front()};
   }
+  return std::nullopt;
+}
+
+[[noreturn]] void ThrowUnshownCode(CFont& font, const CUnshownCode& unshown, const std::u16string& faceName) {
+  if (!unshown.lacking) {
+    ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
+                     unshown.code);
+  }
+  ThrowMissingFont(font, "Installed font %S is missing U+%04X.", faceName, static_cast<int>(*unshown.lacking));
+}
+
+void CheckOwnCoverage(const CConverter& converter, const CFontRef& record, std::span<const uint8_t> used,
+                      const std::u16string& faceName, CFontProgram& program) {
+  if (const std::optional<CUnshownCode> unshown = FindUnshownCode(converter, record, used, program)) {
+    ThrowUnshownCode(record.font, *unshown, faceName);
+  }
+}
+
+void CheckOwnCIDCoverage(const CFontRef& record, std::span<const uint8_t> used, const std::u16string& faceName,
+                         CFontProgram& program, bool sameFont) {
+  if (const std::optional<CUnshownCode> unshown = FindUnshownCID(record, used, program, sameFont)) {
+    ThrowUnshownCode(record.font, *unshown, faceName);
+  }
+}
+
+bool LacksGlyphOfUsedCode(const CConverter& converter, CFont& font, CFontProgram& program) {
+  const CFontRef codes(font);
+  return font.IsComposite() ? FindUnshownCID(codes, codes.usedCodes, program, true).has_value()
+                            : FindUnshownCode(converter, codes, codes.usedCodes, program).has_value();
 }
 
 bool UsesRotatedGlyphs(const CFontRef& record) {

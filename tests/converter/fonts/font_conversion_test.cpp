@@ -1479,18 +1479,23 @@ TEST_F(FontConversion, AnInstalledFontTakenAsTheFontItselfMustShowEveryUsedCode)
     const std::string dictionary =
         font + (font.starts_with(timesNewRoman) ? Descriptor(kNonsymbolic) : "") + (spelledOut ? lettersOfFfi() : "");
     for (const std::string& text : pages) Show(dictionary, text);
-    if (shown) {
-      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-      EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
-    } else {
-      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << log;
-      EXPECT_THAT(log, ContainsRegex("Font '(TimesNewRoman|Helvetica)' required but missing in font directories."));
+    // Without subsets, the face is taken whole for a font without program, and held to the same.
+    for (const bool subsets : {true, false}) {
+      settings.subsetFonts = subsets;
+      if (shown) {
+        EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+        EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
+      } else {
+        EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << (subsets ? "" : "whole ") << log;
+        EXPECT_THAT(log, ContainsRegex("Font '(TimesNewRoman|Helvetica)' required but missing in font directories."));
+      }
     }
   }
 }
 
 // A composite font reaches the glyphs of the face of its name by the characters of its CIDs: one that the face lacks
-// would be drawn as its .notdef box, also where the text of the code is one that the face has.
+// would be drawn as its .notdef box, also where the text of the code is one that the face has. Without subsets, the
+// face that is taken whole for a font without program is held to the same.
 TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUsedCID) {
   const struct {
     const char* text;
@@ -1507,14 +1512,17 @@ TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUs
                      Descriptor(kSymbolic) + ">>") +
              "]",
          text);
-    for (const TPDFCompliance target : kTargets) {
-      if (shown) {
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
-      } else {
-        EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
-        EXPECT_THAT(log, HasSubstr("Font 'ArialMT' required but missing in font directories."));
+    for (const bool subsets : {true, false}) {
+      settings.subsetFonts = subsets;
+      for (const TPDFCompliance target : kTargets) {
+        if (shown) {
+          ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+          EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
+          EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+        } else {
+          EXPECT_EQ(Convert(target), TConversionResult::Aborted) << (subsets ? "" : "whole ") << log;
+          EXPECT_THAT(log, HasSubstr("Font 'ArialMT' required but missing in font directories."));
+        }
       }
     }
   }
