@@ -53,20 +53,19 @@ bool IsIntact(const CImage& image, ZEB::IErrorContext* context) {
   return length && *length >= GetSampleDataSize(samples.info) && (newCodes & (ZEB::kErrorBit | ZEB::kWarningBit)) == 0;
 }
 
-// Whether a reader that looks for the end of the data could find it inside them: EI between white space and white
-// space or a delimiter (ISO 32000-1, 8.9.7). The data stand between "ID\n" and "\nEI".
+// Whether a reader that looks for the end of the data could find it inside them: EI followed by white space or a
+// delimiter (ISO 32000-1, 8.9.7), whatever stands before it, since some readers look no further back. The data stand
+// before "\nEI".
 bool HoldsEndOfImage(std::span<const uint8_t> data) {
   const auto at = [&data](size_t i) { return i < data.size() ? int{data[i]} : int{'\n'}; };
   for (size_t i = 0; i + 1 < data.size(); ++i) {
-    if (data[i] == 'E' && data[i + 1] == 'I' && (i == 0 || IsWhitespace(data[i - 1])) &&
-        (IsWhitespace(at(i + 2)) || IsDelimiter(at(i + 2)))) {
-      return true;
-    }
+    if (data[i] == 'E' && data[i + 1] == 'I' && (IsWhitespace(at(i + 2)) || IsDelimiter(at(i + 2)))) return true;
   }
   return false;
 }
 
-// The filter of the key is applied first; its parameters, if the others have any, are null.
+// Puts the filter before those of the dictionary, so that it is undone first; where the others have parameters, its
+// own are null.
 void PrependFilter(const CObjectPtr& dictionary, std::string_view filter) {
   const std::string_view filterKey = !dictionary.Has("F") && dictionary.Has("Filter") ? "Filter" : "F";
   const std::string_view parametersKey = !dictionary.Has("DP") && dictionary.Has("DecodeParms") ? "DecodeParms" : "DP";

@@ -232,12 +232,14 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
-// A reader that looks for the end of the data would take an EI between white space inside them for it.
+// A reader that looks for the end of the data would take an EI inside them, followed by white space or a delimiter.
 TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
   const struct {
     std::string image, written;
   } cases[] = {
       {"/W 4/H 1/BPC 8/CS/G ID a EI", "/F/AHxID61204549>"},
+      // Readers need no white space before EI, and take a delimiter after it.
+      {"/W 4/H 1/BPC 8/CS/G ID xEI/", "/F/AHxID7845492F>"},
       // "EI !!!" is the group "EI!!!" of ASCII85, which passes over white space.
       {"/W 4/H 1/BPC 8/CS/G/F/A85 ID EI !!!~>", "/F[/AHx/A85]ID454920212121"},
       {"/W 4/H 1/BPC 8/CS/G/Filter[/A85]/DecodeParms[null] ID EI !!!~>",
