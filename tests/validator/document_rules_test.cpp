@@ -284,6 +284,10 @@ TEST(DocumentRules, OptionalContent) {
       {"AS", layers("/D<</Name(d)/AS[]>>"), {{PDF_W_KEYPROHIB, "AS"}}, PdfReference},
       {"no name", layers("/D<<>>"), {{PDF_W_KEYREQ, "Name"}}, PdfReference},
       {"unnamed alternative", layers("/D<</Name(d)>>/Configs[<<>>]"), {{PDF_W_KEYREQ, "Name"}}, PdfReference},
+      {"unnamed layer",
+       {.catalog = "/OCProperties<</OCGs[6 0 R]/D<</Name(d)>>>>", .objects = {"<</Type/OCG>>"}},
+       {{PDF_E_KEYREQ, "Name"}},
+       PdfReference},
   });
 
   CValidation validation;

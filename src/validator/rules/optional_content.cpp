@@ -11,9 +11,10 @@ using namespace Keys;
 
 constexpr CKeyRule kPropertiesKeys[] = {{"OCGs", Array | Required}, {"D", Dictionary | Required}, {"Configs", Array}};
 
+// ISO 32000-1, Table 98: a group has a name to show in the reader's list of layers.
 constexpr CKeyRule kGroupKeys[] = {
     {"Type", Name | Required, Is("OCG")},
-    {"Name", String},
+    {"Name", String | Required},
     {"Intent", Name | Array},
     {"Usage", Dictionary},
 };
