@@ -182,6 +182,13 @@ TEST(GraphicsRules, SpecialColorSpaces) {
       {"tint transform", Selecting("[/Separation/Red" + kLab + kRamp + "]"), {{PDF_E_INVFUNC}}, PdfReference},
       {"process colorant", deviceN("Cyan", "")},
       {"NChannel", deviceN("Cyan", "/Subtype/NChannel"), {{PDF_E_KEYREQ, "Cyan"}}, PdfReference},
+      // The process colorants are painted in the Process colour space: a device space there is a use of it.
+      {"device process space",
+       deviceN("Cyan", "/Subtype/NChannel/Process<</ColorSpace/DeviceCMYK/Components[/Cyan/Magenta/Yellow/Black]>>"),
+       {{PDF_W_DEVCOLOR, "DeviceCMYK"}},
+       DeviceColor},
+      {"calibrated process space",
+       deviceN("Cyan", "/Subtype/NChannel/Process<</ColorSpace" + kCalGray + "/Components[/Cyan]>>")},
       {"undefined spot", deviceN("Red", ""), {{PDF_E_KEYREQ, "Red"}}, PdfReference},
       {"defined spot", deviceN("Red", "/Colorants<</Red" + red + ">>")},
       {"misnamed spot",

@@ -218,6 +218,11 @@ void CValidator::CheckDeviceNSpace(const CColorSpace& space, TDeviceCheck device
     CheckColorSpaceObject(separation, deviceCheck);
   }
 
+  // The process colorants of an NChannel space are painted in its Process colour space, so a device space named
+  // there needs the output intent or a default colour space as any other use does (ISO 19005-2, 6.2.4.3).
+  if (const CObjectPtr process = array[kAttributes]["Process"]["ColorSpace"]; process) {
+    CheckColorSpaceObject(process, deviceCheck);
+  }
   CheckColorSpaceObject(array[kAlternate], deviceCheck);
   CheckTintTransform(space, space.GetAlternateColorSpace());
 }
