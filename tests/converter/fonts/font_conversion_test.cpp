@@ -892,7 +892,7 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
 // veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes the map as it was read, and the text
 // looks as it does under PDF/A-2.
 TEST_F(FontConversion, GlyphIndexBeyondTheProgramIsWrittenAsZero) {
-  for (const std::string map : {std::string("\0\x24\0\x25\xF0\0", 6), std::string("\0\x24\0\x25", 4)}) {
+  for (const std::string& map : {std::string("\0\x24\0\x25\xF0\0", 6), std::string("\0\x24\0\x25", 4)}) {
     SCOPED_TRACE(map.size());
     pdf = Support::CPdfBuilder();
     Show(Type0("Identity-H", "Identity",
