@@ -25,13 +25,13 @@ constexpr int kMemoryLevel = 9;
 constexpr size_t kMaxTransfer = std::numeric_limits<uInt>::max();
 
 // The work areas of zlib kept by a thread for its next stream. A conversion compresses and decodes some hundred
-// streams, most of them small: taking a deflater's areas (its window, hash chains and pending output, some 390 KB)
+// streams, most of them small: taking a deflater's areas (its window, hash chains and pending output, 390 KiB)
 // from the heap anew each time costs more than the compression, and when the heap returns them to the system, every
 // stream faults them in again and the threads of the process wait for the mappings to be flushed. zlib sets up every
 // area it is given, so a stream compresses to the same bytes as with fresh memory.
 //
 // A thread keeps at most the areas of one deflater and one inflater, and at most 16 threads keep any at the same time,
-// so that a process with a large pool of threads that once compressed holds no more than 8 MB. What a thread keeps is
+// so that a process with a large pool of threads that once compressed holds no more than 8 MiB. What a thread keeps is
 // freed when it ends. The list itself has no destructor: a stream that a thread ends or begins after that (one held by
 // another thread-local object, or by a static object at exit) takes and frees its areas from the heap.
 class CZlibAreas {
@@ -58,7 +58,7 @@ class CZlibAreas {
     size_t size;
   };
 
-  // A deflater of window bits 15 and memory level 9 takes five areas of 391 KB in all, an inflater two of 40 KB.
+  // A deflater of window bits 15 and memory level 9 takes five areas of 390 KiB in all, an inflater two of 39 KiB.
   static constexpr size_t kMostKept = 8;
   static constexpr size_t kMostKeptBytes = 512 * 1024;
   // Threads that may keep areas at the same time.
