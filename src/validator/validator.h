@@ -72,6 +72,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
     // For a CIDFont over a TrueType program, the glyph indexes that its CIDToGIDMap stream stores, as they stand;
     // read with the first string that the font shows.
     std::optional<std::vector<uint16_t>> storedGlyphs;
+    // For a CIDFontType0 over a name-keyed CFF program, the string numbers of its charset, sorted; read with the first
+    // string that the font shows.
+    std::optional<std::vector<uint16_t>> namesTakenForCIDs;
   };
   using TFontTable = std::unordered_map<const CFont*, CFontProps>;
 

@@ -59,10 +59,13 @@ struct CContentValidator::CShownFont {
         encoding(encoding),
         toUnicode(font.GetToUnicode()),
         program(font.GetFontProgramFromDescriptor()),
-        namesTakenForCIDs(GetNamesTakenForCIDs(font, font.GetFontProgramFromDescriptor())),
         withoutActualText(props.shownWithoutActualText) {
     if (!props.storedGlyphs) props.storedGlyphs = ReadStoredGlyphs(font, program);
     storedGlyphs = *props.storedGlyphs;
+    if (!props.namesTakenForCIDs) {
+      props.namesTakenForCIDs = GetNamesTakenForCIDs(font, font.GetFontProgramFromDescriptor());
+    }
+    namesTakenForCIDs = *props.namesTakenForCIDs;
     FetchTables();
   }
 
@@ -92,12 +95,12 @@ struct CContentValidator::CShownFont {
   const CEncoding& encoding;
   const IToUnicode* toUnicode;
   const CFontProgram* program;
-  const std::vector<uint16_t> namesTakenForCIDs;
   std::vector<uint8_t>& withoutActualText;
   size_t codeCount = 0;
   std::span<uint8_t> used;
   std::span<const uint16_t> glyphs;
   std::span<const uint16_t> storedGlyphs;
+  std::span<const uint16_t> namesTakenForCIDs;
 };
 
 void CContentValidator::SetFont(std::string_view name, double size) {
