@@ -139,8 +139,8 @@ void RepairProfileDictionary(TObjectMarks marks, const CObjectPtr& profile) {
 void CompleteDictionary(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
   if (role == RoleAnnot) {
     HoldWidgetForItsField(converter, source, target);
-    // A widget may be the parent field of others, and be reached as an annotation first.
-    if (target["Kids"].IsArray()) AdoptKids(target);
+    // A field merged with its widget is converted as an annotation, and may be the parent of other fields all the same.
+    if (target["Subtype"].EqualsName("Widget") && target["Kids"].IsArray()) AdoptKids(target);
   } else if (role == RoleField) {
     AdoptKids(target);
   } else if (role == RoleICCProfile) {

@@ -493,6 +493,21 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
   }
 }
 
+// Only a field merged with its widget is the parent of the kids that it lists: another annotation that lists a widget
+// leaves it to be entered into the form.
+TEST(Catalog, EntersAWidgetThatAnAnnotationListsAsItsKid) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string widget =
+      pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/FT/Tx/T(alone)/AP<</N " + appearance + ">>>>");
+  const std::string note = pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/Kids[" + widget + "]>>");
+  pdf.AddPage({}, {}, "/Annots[" + note + ' ' + widget + "]");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_EQ(ZEB::Utf16ToUtf8(NamesReachedFromTheForm(conversion.Catalog())).value_or("?"), "aelno");
+}
+
 // A widget that only an MCR of the structure tree names as the owner of its stream is copied after the first repair:
 // it is entered into the form too, rather than left out of the output with the reference to it.
 TEST(Catalog, EntersAWidgetThatOnlyTheStructureTreeReaches) {
