@@ -19,8 +19,8 @@ class CObjectPtr;
 // A map from the codes of a simple font, or the CIDs of a composite font, to Unicode.
 class IToUnicode {
  public:
-  // No map gives a code a longer text: the 512 bytes that a destination string of a CMap may hold. Some producers map
-  // one code to the text of a whole run.
+  // No map gives a code a longer text: the 512 bytes that ISO 32000-1, 9.10.3 allows a destination string of a
+  // ToUnicode CMap. Some producers map one code to the text of a whole run.
   static constexpr size_t kMaxTextLength = 256;
 
   IToUnicode() = default;
