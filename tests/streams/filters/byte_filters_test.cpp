@@ -146,7 +146,9 @@ TEST(Flate, CompressesEveryStreamAsZlibDoesAlone) {
   for (size_t offset = 0; offset < kData.size() + kPiece; offset += kPiece) {
     for (size_t i = 0; i < cases.size(); ++i) {
       const std::string_view data = cases[i].data;
-      if (offset < data.size()) EXPECT_TRUE(encoders[i]->WriteAll(Bytes(data.substr(offset, kPiece))));
+      if (offset < data.size()) {
+        EXPECT_TRUE(encoders[i]->WriteAll(Bytes(data.substr(offset, kPiece))));
+      }
     }
   }
   // Two end on another thread, which began none.
@@ -249,7 +251,9 @@ TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
   }).join();
   EXPECT_TRUE(ContentOf(endedLate) == expected);
   EXPECT_TRUE(ContentOf(begunLate) == expected);
-  if (before) EXPECT_LT(*HeapInUse() - *before, kHeapNoise);
+  if (before) {
+    EXPECT_LT(*HeapInUse() - *before, kHeapNoise);
+  }
 }
 
 TEST(Flate, DeliversAllThatTruncatedDataHold) {
