@@ -245,7 +245,10 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!fits) return;
   format = recovered;
   if (IsSoftMask()) return;
-  m_target.AddEntry("ColorSpace", m_converter.TraverseUnderKey(MakeName(device->name), RoleColorSpace));
+  // A thumbnail has its device space by name, as the rules for thumbnails give it.
+  const CObjectPtr space = MakeName(device->name);
+  m_target.AddEntry("ColorSpace",
+                    m_role == RoleThumbnail ? space : m_converter.TraverseUnderKey(space, RoleColorSpace));
   // A colour key has a range for each component that the samples have. (A mask made of a soft mask overrules it.)
   if (const CObjectPtr key = m_source["Mask"]; key.IsArray() && !m_target["Mask"].IsStream()) {
     if (const CObjectPtr fitted = FitColorKey(key, format)) {

@@ -444,6 +444,20 @@ TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// A thumbnail's space is a device space by name, also where the samples prove the N of its profile stream right.
+TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDeviceSpaceOfN) {
+  CPdfBuilder pdf;
+  const std::string stream = pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/Gray.icc"));
+  const std::string samples = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
+  const std::string thumbnail =
+      pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", samples);
+  pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_TRUE(out.Page()["Thumb"]["ColorSpace"].EqualsName("DeviceRGB")) << SyntaxOf(out.Page()["Thumb"]);
+  EXPECT_EQ(DataOf(out.Page()["Thumb"]), samples);
+}
+
 // ISO 32000-1, table 145: whatever its profile stream says, a soft mask's space is DeviceGray.
 TEST(ImageRecoding, ASoftMaskWhoseSamplesProveItsProfileStreamWrongStaysGray) {
   CPdfBuilder pdf;
