@@ -255,7 +255,7 @@ class CJKTables:
                 self.add_cmap(name, ordering, (folder / f"Adobe-{ordering}" / name).read_text())
             self.add_collection(ordering, (folder / f"Adobe-{ordering}" / f"Adobe-{ordering}-UCS2").read_text())
         for name in ("Identity-H", "Identity-V"):
-            self.add_cmap(name, "Identity", "begincidrange\n<0000> <ffff> 0\nendcidrange")
+            self.add_cmap(name, "Identity", "/Supplement 0 def\nbegincidrange\n<0000> <ffff> 0\nendcidrange")
 
     def add_ranges(self, owner, ranges):
         check(all(a[1] < b[0] for a, b in zip(ranges, ranges[1:])), f"{owner} has overlapping ranges")
@@ -265,6 +265,8 @@ class CJKTables:
     def add_cmap(self, name, ordering, program):
         used = re.search(r"/(\S+) usecmap", program)
         parent = used[1] if used else ""
+        supplement = re.search(r"/Supplement\s+(\d+)\s+def", program)
+        check(supplement, f"{name} names no Supplement")
         check(not parent or parent in CMAPS[ordering].split(), f"{name} uses the unknown CMap {parent}")
         slices = []
         for kind, arrange in (("cid", merged), ("notdef", sorted)):
@@ -273,7 +275,8 @@ class CJKTables:
                 slices.append(self.add_ranges(name, arrange(
                     (int(first, 16), int(last, 16), int(cid)) for first, last, cid in entries if len(first) == digits)))
         vertical = "true" if name.endswith("V") else "false"
-        self.cmaps[name] = braces(f'"{name}"', f'"{ordering}"', f'"{parent}"', vertical, *slices)
+        self.cmaps[name] = braces(f'"{name}"', f'"{ordering}"', supplement[1], f'"{parent}"', vertical,
+                                   *slices)
 
     def add_collection(self, ordering, program):
         singles, sequences, pool = [], [], []

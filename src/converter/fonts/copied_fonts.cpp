@@ -15,6 +15,7 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/type3_fonts.h"
 #include "converter/trace.h"
+#include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
@@ -69,6 +70,7 @@ class CCopiedFont {
   void RepairDescendantSubtype();
   void RewriteFontFile();
   void RepairEncoding();
+  void RepairSupplement();
   void RebuildWidths();
   void RebuildCIDWidths();
   void MoveWidths();
@@ -97,6 +99,7 @@ void CCopiedFont::Repair() {
     RewriteFontFile();
   }
   if (m_shared || (m_record && m_record->encoding)) RepairEncoding();
+  if (m_descendant) RepairSupplement();
   if (m_shared) {
     if (!m_font.HasFontFlag(FontFlagWidthMismatch)) {
       MoveWidths();
@@ -203,6 +206,22 @@ void CCopiedFont::RepairEncoding() {
   } else if (isFaulty && !GetProgram()) {
     m_target.AddEntry("Subtype", MakeName("Type1"));
   }
+}
+
+// ISO 19005-2, 6.2.11.3.1: the CIDFont names a supplement no later than that of its CMap. The codes reach the CIDs of
+// the CMap's supplement only, so that the CIDFont shows nothing of a later one. Identity has no collection to follow.
+void CCopiedFont::RepairSupplement() {
+  const CObjectPtr encoding = m_target["Encoding"];
+  const CPredefinedCMap* cmap = encoding.IsName() ? CCJKTables::FindPredefinedCMap(encoding.GetName()) : nullptr;
+  const CObjectPtr collection = m_descendant["CIDSystemInfo"];
+  if (!cmap || std::string_view(cmap->ordering) == "Identity" || !collection["Supplement"].IsInteger() ||
+      collection["Supplement"].GetIntegerValue() <= cmap->supplement) {
+    return;
+  }
+  const std::string registry = CTextString(collection["Registry"].GetStringValue()).GetMultiByte();
+  const std::string ordering = CTextString(collection["Ordering"].GetStringValue()).GetMultiByte();
+  if (registry != kAdobeRegistry || ordering != cmap->ordering) return;
+  SetInDescendant("CIDSystemInfo", MakeCIDSystemInfo(registry, ordering, cmap->supplement));
 }
 
 void CCopiedFont::RebuildWidths() {

@@ -149,18 +149,26 @@ void CValidator::CheckCMapName(std::string_view name, const CObjectPtr& font) {
 }
 
 // ISO 19005-2, 6.2.11.3.1: a CIDFont under a predefined CMap other than Identity names the character collection of
-// that CMap. The CMap is then embedded with the collection of the CIDFont, as any CMap that is not predefined.
+// that CMap, in a supplement no later than the CMap's. The CMap is embedded with the collection of a CIDFont that names
+// another collection, as any CMap that is not predefined; the conversion lowers a later supplement to the CMap's.
 void CValidator::CheckPredefinedCMapCollection(std::string_view name, const CObjectPtr& font) {
   const CPredefinedCMap* cmap = CCJKTables::FindPredefinedCMap(name);
   const CObjectPtr fontInfo = font["DescendantFonts"][0]["CIDSystemInfo"];
   if (!cmap || fontInfo["Registry"].GetStringValue().empty() || fontInfo["Ordering"].GetStringValue().empty()) return;
   const std::pair<std::string_view, std::string_view> expected[] = {{"Registry", "Adobe"},
                                                                     {"Ordering", cmap->ordering}};
+  bool isSameCollection = true;
   for (const auto& [key, value] : expected) {
     const CString own = fontInfo[key].GetStringValue();
     if (std::string_view(own) == value) continue;
+    isSameCollection = false;
     ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts,
                          {{"key", key}, {"v1", value}, {"v2", fontInfo[key].GetText()}});
+  }
+  const int fontSupplement = fontInfo["Supplement"].GetIntegerValue();
+  if (isSameCollection && fontSupplement > cmap->supplement) {
+    Report(PDF_E_VALREQ, TIssue::Fonts,
+           {{"key", "Supplement"}, {"v1", fontSupplement}, {"v2", ZEB::FormatA("at most %d", cmap->supplement)}});
   }
 }
 

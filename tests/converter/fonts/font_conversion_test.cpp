@@ -1411,6 +1411,23 @@ TEST_F(FontConversion, APredefinedCMapOfAnotherCollectionIsEmbeddedWithTheCollec
   }
 }
 
+// KSCms-UHC-H names Adobe-Korea1-1, whose CIDs are all that its codes reach: a CIDFont under it that names supplement 2
+// names supplement 1 in the output, where the CMap stays predefined (veraPDF 6.2.11.3.1-1), and what it shows is kept.
+// PDF/A-1 embeds the CMap, with the collection of the CIDFont.
+TEST_F(FontConversion, ACIDFontUnderAPredefinedCMapOfAnEarlierSupplementNamesTheSupplementOfTheCMap) {
+  Show(Type0("KSCms-UHC-H", "Korea1",
+             "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)),
+       "(ABC)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+    if (target != ePDFA2b) return;
+    const std::string objects = Objects();
+    EXPECT_NE(objects.find("/Encoding /KSCms-UHC-H"), std::string::npos);
+    EXPECT_NE(objects.find("/Supplement 1"), std::string::npos);
+    EXPECT_EQ(objects.find("/Supplement 2"), std::string::npos);
+  });
+}
+
 // The required entries stand with what is known of them: nothing of a box, and 0 for an angle that is no number.
 TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
   Show(

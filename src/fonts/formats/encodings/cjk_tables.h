@@ -28,6 +28,7 @@ struct CTableSlice {
 struct CPredefinedCMap {
   char name[20];
   char ordering[12];
+  int supplement;   // Of the character collection, which has all the CIDs that the CMap maps to.
   char parent[20];  // The CMap that this one uses; may be empty.
   bool vertical;
   CTableSlice oneByteCIDs, twoByteCIDs, oneByteNotdefs, twoByteNotdefs;
