@@ -6,8 +6,10 @@
 #include "annotations/annotation.h"
 #include "base/bytes.h"
 #include "base/scoped_value.h"
+#include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
 
@@ -63,7 +65,10 @@ class CAppearanceWriter {
 
   void Write() {
     const bool isHidden = IsHidden(m_converter, m_source);
-    if (!isHidden && !NeedsAppearance()) return;
+    if (!isHidden && !NeedsAppearance()) {
+      if (LosesBorderColor()) DrawBorder();
+      return;
+    }
     if (isHidden) {
       Hide();
     } else if (m_converter.HasObjectMark(m_source, TObjectMark::AppearanceFailed)) {
@@ -90,11 +95,7 @@ class CAppearanceWriter {
       m_rect = {m_rect.x1, m_rect.y1, m_rect.x1, m_rect.y1};
       m_target.AddEntry("Rect", MakeRectArray(m_rect));
     }
-    // Viewers draw the border of a link beside its appearance.
-    if (m_subtype.EqualsName("Link")) {
-      m_target.AddEntry("Border", MakeArray({MakeInteger(0), MakeInteger(0), MakeInteger(0)}));
-      m_target.DeleteEntry("BS");
-    }
+    if (m_subtype.EqualsName("Link")) RemoveBorder();
     // Some viewers draw a highlight of their own over its quadrilaterals, whatever its appearance; shrunk to the
     // corner of the rectangle, they cover nothing.
     if (m_subtype.EqualsName("Highlight") && m_source["QuadPoints"].IsArray()) {
@@ -102,6 +103,38 @@ class CAppearanceWriter {
       m_target.AddEntry("QuadPoints", m_converter.TraverseUnderKey(MakeRealArray(corner), RoleNumberArray));
     }
     m_emptyAppearance = CreateForm("% Empty appearance\n");
+  }
+
+  // Viewers draw the border of a link beside its appearance.
+  void RemoveBorder() {
+    m_target.AddEntry("Border", MakeArray({MakeInteger(0), MakeInteger(0), MakeInteger(0)}));
+    m_target.DeleteEntry("BS");
+  }
+
+  // A link without an appearance shows the border that viewers draw in its colour C, and black once C is gone.
+  bool LosesBorderColor() const {
+    return m_subtype.EqualsName("Link") && m_source.Has("C") && DropsAnnotationColors(m_converter);
+  }
+
+  // The border drawn into an appearance keeps its colour: the copy of the appearance replaces its device colour space
+  // by one that the target allows.
+  void DrawBorder() {
+    const CObjectPtr copy = CopyAppearance(m_converter, m_source, CreateLinkAppearance());
+    if (!copy) return;
+    m_target.AddEntry("AP", MakeDictionary({{"N", copy}}));
+    RemoveBorder();
+  }
+
+  // Drawn in the input, where the annotation's page and colour are; empty where the link draws no border.
+  CObjectPtr CreateLinkAppearance() const {
+    CDocument& input = m_converter.GetInput();
+    CPage_new* page = input.GetPageOf(input.GetPage(m_converter.GetCopyState().page));
+    const ZEB::CObjectPtr<CAnnotation> link = page ? CAnnotation::FromObject(m_source, page) : nullptr;
+    if (!link || !link->IsLink() || !link->GetDocument() ||
+        !link->CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard)) {
+      return {};
+    }
+    return link->GetAppearance(TAppearanceKind::Normal);
   }
 
   CObjectPtr CreateForm(std::string_view content) const {
@@ -178,6 +211,10 @@ class CAppearanceWriter {
 }  // namespace
 
 void WriteAppearance(CDictionaryCopy& annotation) { CAppearanceWriter(annotation).Write(); }
+
+bool DropsAnnotationColors(CConverter& converter) {
+  return converter.IsPDFA1() && converter.GetColors().GetOutputIntentFamily() != DOC::TColorSpaceFamily::eDeviceRGB;
+}
 
 // The graphics state tells the conversion of images how large they are drawn.
 CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, const CObjectPtr& appearance) {

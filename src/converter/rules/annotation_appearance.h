@@ -8,6 +8,9 @@ namespace PDF {
 // Gives the output annotation the one normal appearance that PDF/A wants, if it is of a kind that has one.
 void WriteAppearance(CDictionaryCopy& annotation);
 
+// ISO 19005-1, 6.5.3: under PDF/A-1 an annotation keeps its colours C and IC only with an RGB output intent.
+bool DropsAnnotationColors(CConverter& converter);
+
 // Empty unless the appearance is a stream.
 CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, const CObjectPtr& appearance);
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "annotations/annotation_types.h"
-#include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/action_rules.h"
@@ -161,9 +160,7 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return Skip;
   }
   if (entry.key == "C" || entry.key == "IC") {
-    return converter.IsPDFA1() && converter.GetColors().GetOutputIntentFamily() != DOC::TColorSpaceFamily::eDeviceRGB
-               ? Skip
-               : Copy;
+    return DropsAnnotationColors(converter) ? Skip : Copy;
   }
   if (entry.key == "F") entry.replacement = ConvertFlags(copy);
   if (entry.key == "V" && converter.IsPDFA2OrLater() && IsSignatureWidget(copy.source)) entry.role = RoleSignature;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include "color/cms/lcms.h"
 #include "converter/graphics_fixture.h"
+#include "streams/memory_stream.h"
 
 namespace PDF {
 namespace {
@@ -184,6 +186,44 @@ TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksOnlyTheirOwn) {
     EXPECT_TRUE(drawn.Annotation()["AP"]["N"].IsStream());
     EXPECT_EQ(drawn.Render().At(70, 160), (Support::Rgb{0, 0, 0}));
     EXPECT_FALSE(CConvertedPage(PageWithAnnotation("/Subtype/Link/F 4"), target).Annotation().Has("AP"));
+  }
+}
+
+std::string BuiltInRGBProfile() {
+  const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
+  DOC::Clcms::CreateBuiltInRGBProfile()->WriteTo(*stream.Get());
+  return Support::Text(stream->GetBytes());
+}
+
+// Without an appearance, a link shows the border that viewers draw in its colour. Where PDF/A-1 takes the colour away,
+// the border is drawn into an appearance in its colour, and the viewers' own black one goes.
+TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
+  const struct {
+    TPDFCompliance target;
+    std::string color;
+    bool hasRGBIntent;
+    bool isDrawn;
+  } cases[] = {
+      {ePDFA1b, "[1 0 0]", false, true},
+      {ePDFA1b, "[0 1 1 0]", false, true},
+      {ePDFA1b, "[1 0 0]", true, false},
+      {ePDFA2b, "[1 0 0]", false, false},
+  };
+  const auto isRed = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 80 && pixel.blue < 80; };
+  for (const auto& [target, color, hasRGBIntent, isDrawn] : cases) {
+    SCOPED_TRACE(color + (hasRGBIntent ? " with an RGB intent" : "") + (target == ePDFA1b ? " 1b" : " 2b"));
+    CPdfBuilder pdf = PageWithAnnotation("/Subtype/Link/F 4/Border[0 0 2]/C" + color);
+    if (hasRGBIntent) {
+      pdf.AddToCatalog("/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB)" +
+                       std::string("/DestOutputProfile ") + pdf.AddStream("/N 3", BuiltInRGBProfile()) + ">>]");
+    }
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded());
+    const CObjectPtr link = page.Annotation();
+    EXPECT_EQ(link.Has("C"), !isDrawn);
+    EXPECT_EQ(link["AP"]["N"].IsStream(), isDrawn);
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(link["Border"])), isDrawn ? "[000]" : "[002]");
+    EXPECT_TRUE(isRed(page.Render().At(20, 160)));
   }
 }
 
