@@ -124,9 +124,12 @@ void DrawHighlight(CCanvas& canvas, const CAnnotation& annotation) {
   canvas.FillPath();
 }
 
+// With its corners in either turn, or in the order of the text in it, which writers of links use as well: drawn along
+// that order, such a rectangle would be two crossed triangles.
 bool IsUprightRectangle(const TQuad& p) {
   return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
-         (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+         (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+         (p[0].y == p[1].y && p[0].x == p[2].x && p[2].y == p[3].y && p[1].x == p[3].x);
 }
 
 }  // namespace
@@ -166,7 +169,8 @@ bool CLinkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState st
       canvas.Move(quad[0]);
       canvas.Line(quad[1]);
     } else if (IsUprightRectangle(quad)) {
-      canvas.AppendRect(CRect::BoundsOf(std::array{canvas.ToLocal(quad[0]), canvas.ToLocal(quad[2])}));
+      canvas.AppendRect(CRect::BoundsOf(std::array{canvas.ToLocal(quad[0]), canvas.ToLocal(quad[1]),
+                                                   canvas.ToLocal(quad[2]), canvas.ToLocal(quad[3])}));
     } else {
       AppendOutline(canvas, quad);
     }

@@ -50,6 +50,9 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
        "110 10.25 m 10 10.25 l S"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]", "[0 0 100 20]", "0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/BS<</W 1/S/U>>", "[0 0 100 20]", "0.5 0.5 m 99.5 0.5 l S"},
+      // Its corners in the order of the text, as in a text markup annotation.
+      {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]/QuadPoints[100 120 200 120 100 100 200 100]", "[0 0 100 20]",
+       "0.5 0.5 99 19 re S"},
       // Free text is black unless DA says otherwise, and RD insets the drawing but not the form.
       {"FreeText/Rect[100 100 300 200]/RD[5 5 5 5]/DA(/Helv 10 Tf)/Contents(ab\\r\\n\\ncd)", "[0 0 200 100]",
        "5.5 5.5 189 89 re S 0 g /F0 10 Tf BT 9.95 79.5 Td (ab) Tj 0 -23 TD (cd) Tj ET EMC"},
