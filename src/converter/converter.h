@@ -56,6 +56,8 @@ struct CCopyProgress {
   std::vector<CObjectPtr> formXObjectStack;
   // The copy of the OCGs array.
   CObjectPtr outputOCGs;
+  // The names of the optional content groups, once a group without one needs a name of its own.
+  std::optional<std::unordered_set<std::u16string>> ocgNames;
   // Widgets of the input whose copies stay locked until the Kids of a field, or else the catalog step, reach them.
   std::vector<CObjectPtr> pendingWidgets;
   // The numbers of input objects that have no counterpart in the output.

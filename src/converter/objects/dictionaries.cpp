@@ -13,6 +13,8 @@ namespace {
 
 TRole SettleRole(TRole role, const CObjectPtr& dictionary) {
   if (role == RoleStructObject) role = ClassifyObject(dictionary);
+  // A group reached from content, a membership or an OC entry is one all the same.
+  if ((role == RoleNone || role == RoleProperties) && dictionary["Type"].EqualsName("OCG")) return RoleOCG;
   // ISO 32000-1, 8.7.3.3: a shading pattern is a dictionary, and may stand directly in the resources.
   if (role == RolePattern) role = RefinePattern(dictionary);
   // A field that is merged with its widget.

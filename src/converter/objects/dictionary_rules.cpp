@@ -23,6 +23,7 @@ constexpr auto kRulesByRole = [] {
   of[RoleFileSpec] = &kFileSpecRules;
   of[RoleOCProperties] = &kOCPropertiesRules;
   of[RoleOCConfig] = &kOCConfigRules;
+  of[RoleOCG] = &kOCGRules;
   of[RoleStructTreeRoot] = &kStructTreeRootRules;
   of[RoleStructElem] = &kStructElemRules;
   of[RoleMarkInfo] = &kMarkInfoRules;

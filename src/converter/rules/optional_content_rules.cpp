@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // ISO 19005-2, 6.9: each configuration has a name of its own, lists every group, and does not depend on the viewer.
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "base/unicode.h"
 #include "converter/converter.h"
 #include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
@@ -69,8 +71,8 @@ CObjectPtr ConvertDefaultConfiguration(CConverter& converter, const CObjectPtr& 
   const auto noFlush = converter.SuspendFlushing();
   CObjectPtr configuration =
       source.IsDictionary() ? converter.TraverseUnderKey(source, RoleOCConfig) : MakeDictionary();
-  // ISO 19005-2, 6.9 wants the Name, and ISO 32000-1, table 101 a text string in it.
-  if (!configuration["Name"].IsString()) configuration.AddEntry("Name", MakeString("Default"));
+  // ISO 19005-2, 6.9 wants the Name, and ISO 32000-1, table 101 a text string in it. An empty one names nothing.
+  if (configuration["Name"].GetText().empty()) configuration.AddEntry("Name", MakeString("Default"));
   return configuration;
 }
 
@@ -147,6 +149,40 @@ void FreezeViewStates(const CDictionaryCopy& copy) {
   }
 }
 
+// A name object says what it holds, if it holds UTF-8.
+std::optional<std::u16string> ReadGroupName(const CObjectPtr& name) {
+  if (name.IsString()) return name.GetText();
+  return name.IsName() ? ZEB::Utf8ToUtf16(name.GetName()) : std::nullopt;
+}
+
+// The names that the document's groups have, or are given as they are copied.
+std::unordered_set<std::u16string>& GetGroupNames(CConverter& converter) {
+  std::optional<std::unordered_set<std::u16string>>& names = converter.GetCopyProgress().ocgNames;
+  if (!names) {
+    names.emplace();
+    for (const CObjectPtr& group : converter.GetInput().GetCatalog()["OCProperties"]["OCGs"].Elements()) {
+      if (const std::optional<std::u16string> name = ReadGroupName(group["Name"])) names->insert(*name);
+    }
+  }
+  return *names;
+}
+
+// ISO 32000-1, table 98: a group has a name, for the reader's list of layers. A group without a usable one is called
+// what it is, in words that no other group of the document uses.
+void NameGroup(CDictionaryCopy& copy) {
+  if (!copy.converter.IsPDFA2OrLater() || copy.target["Name"].IsString()) return;
+  std::unordered_set<std::u16string>& names = GetGroupNames(copy.converter);
+  std::optional<std::u16string> name = ReadGroupName(copy.target["Name"]);
+  if (!name || name->empty()) {
+    for (int number = 1; !name || names.contains(*name); ++number) {
+      name = u"Unnamed layer ";
+      for (const char digit : std::to_string(number)) name->push_back(digit);
+    }
+  }
+  names.insert(*name);
+  copy.target.AddEntry("Name", MakeTextString(*name));
+}
+
 void CompleteConfiguration(CDictionaryCopy& copy) {
   if (!copy.converter.IsPDFA2OrLater()) return;
   CompleteOrder(copy.target, copy.converter.GetCopyProgress().outputOCGs);
@@ -157,5 +193,6 @@ void CompleteConfiguration(CDictionaryCopy& copy) {
 
 const CDictionaryRules kOCPropertiesRules = {.preStep = RebuildProperties, .keyRule = PropertiesKeyRule};
 const CDictionaryRules kOCConfigRules = {.valueRule = ConfigurationValueRule, .postStep = CompleteConfiguration};
+const CDictionaryRules kOCGRules = {.postStep = NameGroup};
 
 }  // namespace PDF

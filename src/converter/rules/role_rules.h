@@ -15,6 +15,7 @@ extern const CDictionaryRules kActionRules;
 extern const CDictionaryRules kFileSpecRules;
 extern const CDictionaryRules kOCPropertiesRules;
 extern const CDictionaryRules kOCConfigRules;
+extern const CDictionaryRules kOCGRules;
 extern const CDictionaryRules kStructTreeRootRules;
 extern const CDictionaryRules kStructElemRules;
 extern const CDictionaryRules kMarkInfoRules;

@@ -224,10 +224,10 @@ TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   EXPECT_EQ(properties["D"]["Order"].GetSize(), 2);
   EXPECT_EQ(properties["Configs"].GetSize(), 0);
 
-  // Only a Name that is no text string is replaced; an empty one is a name all the same.
+  // A Name that is empty or no text string is replaced: ISO 19005-2, 6.9 wants a name that tells it from the others.
   // A default configuration that is no dictionary is made one: ISO 32000-1, table 100 requires it.
-  for (const auto& [name, expected] :
-       {std::pair("<</Name()>>", u""), std::pair("<</Name 5>>", u"Default"), std::pair("5", u"Default")}) {
+  for (const auto& [name, expected] : {std::pair("<</Name()>>", u"Default"), std::pair("<</Name 5>>", u"Default"),
+                                       std::pair("5", u"Default"), std::pair("<</Name(Screen)>>", u"Screen")}) {
     CPdfBuilder named;
     const std::string group = named.Add("<</Type/OCG/Name(One)>>");
     named.AddPage("/OC /A BDC 0 0 9 9 re f EMC", "/Properties<</A " + group + ">>");
@@ -236,6 +236,39 @@ TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
     EXPECT_TRUE(configuration["Name"].IsString()) << name;
     EXPECT_EQ(configuration["Name"].GetText(), expected) << name;
   }
+}
+
+// ISO 32000-1, table 98 requires the Name of a group, wherever the content reaches it from.
+TEST(OptionalContentRules, NameEveryGroup) {
+  CPdfBuilder pdf;
+  const std::string unnamed = pdf.Add("<</Type/OCG>>"), taken = pdf.Add("<</Type/OCG/Name(Unnamed layer 1)>>");
+  const std::string spelled = pdf.Add("<</Type/OCG/Name/Unnamed#20layer#202>>"),
+                    numbered = pdf.Add("<</Type/OCG/Name 5>>");
+  const std::string form =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/OC<</Type/OCMD/OCGs[" + numbered + "]>>", "0 0 1 rg 0 0 9 9 re f");
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC /OC /B BDC 0 0 9 9 re f EMC /OC /C BDC 0 0 9 9 re f EMC /X Do",
+              "/Properties<</A " + unnamed + "/B " + taken + "/C " + spelled + ">>/XObject<</X " + form + ">>");
+  const std::string groups = unnamed + " " + taken + " " + spelled + " " + numbered;
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + groups + "]/D<</Name(Screen)/Order[" + groups + "]>>>>");
+
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+    const CConvertedPage converted(pdf, target);
+    EXPECT_TRUE(converted.Succeeded());
+    const CObjectPtr output = converted.Catalog()["OCProperties"]["OCGs"];
+    std::vector<std::u16string> names;
+    for (const CObjectPtr& group : output.Elements()) {
+      EXPECT_TRUE(group["Name"].IsString()) << SyntaxOf(group);
+      names.push_back(group["Name"].GetText());
+    }
+    // A name object keeps its text; the others take a name that no group has.
+    EXPECT_THAT(names,
+                testing::ElementsAre(u"Unnamed layer 3", u"Unnamed layer 1", u"Unnamed layer 2", u"Unnamed layer 4"));
+  }
+
+  // PDF/A-1 has no layers to name.
+  const CConvertedPage flattened(pdf, ePDFA1b);
+  EXPECT_FALSE(flattened.Catalog().Has("OCProperties"));
+  EXPECT_THAT(flattened.Bytes(), Not(HasSubstr("Unnamed layer 3")));
 }
 
 TEST(OptionalContentRules, KeepConfigurationsOfTheirOwnNameListingEveryGroup) {
