@@ -207,6 +207,24 @@ TEST(Pages, BlendWithTheFirstModeOfAnArray) {
   EXPECT_EQ(conversion.Page()["Group"]["CS"][0].GetName(), "CalRGB");
 }
 
+// A shading pattern's own graphics state blends what the pattern paints, directly or through an indirect pattern.
+TEST(Pages, BlendUnderTheGraphicsStateOfAShadingPattern) {
+  const std::string shading =
+      "/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 9 0]"
+      "/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>>>";
+  for (const bool indirect : {false, true}) {
+    for (const std::string state : {"/ca 0.5", "/BM/Multiply", "/ca 1"}) {
+      CPdfBuilder pdf;
+      const std::string pattern = "<</PatternType 2/ExtGState<<" + state + ">>" + shading + ">>";
+      pdf.AddPage("/Pattern cs /P scn 0 0 9 9 re f", "/Pattern<</P " + (indirect ? pdf.Add(pattern) : pattern) + ">>");
+      const CConversion conversion(pdf, ePDFA2b);
+      EXPECT_TRUE(conversion.Succeeded()) << state;
+      EXPECT_EQ(conversion.Page()["Group"]["CS"][0].GetName(), std::string_view(state == "/ca 1" ? "" : "CalRGB"))
+          << state;
+    }
+  }
+}
+
 TEST(Pages, HaveTheirMetadataRepaired) {
   const auto withMetadata = [](const std::string& packet) {
     CPdfBuilder pdf;

@@ -150,6 +150,10 @@ TEST(Transparency, IsFoundWhereverItCanBeReached) {
       {"/ExtGState<</A<</SMask<<>>>>>>", true},
       {"/XObject<</A 3 0 R>>", true},
       {"/Pattern<</A 3 0 R>>", false},
+      // A shading pattern blends under its own graphics state.
+      {"/Pattern<</A<</PatternType 2/ExtGState<</ca 1/BM/Normal>>>>/B<</PatternType 2>>>>", false},
+      {"/Pattern<</A<</PatternType 2/ExtGState<</CA 0.5>>>>>>", true},
+      {"/Pattern<</A<</PatternType 2/ExtGState<</BM/Multiply>>>>>>", true},
       {"/XObject<</A<</Subtype/Image/SMaskInData 0>>/B<</Subtype/PS>>>>", false},
       {"/XObject<</A<</Subtype/Image/SMaskInData 1>>>>", true},
       {"/Font<</A<</CharProcs<</a 3 0 R>>>>>>", true},

@@ -70,9 +70,13 @@ class CTransparencySearch {
 
   bool InState(const CObjectPtr& state) { return StateUsesTransparency(state); }
 
+  // A shading pattern paints under a graphics state of its own (ISO 32000-1, table 76), whose alpha, blend mode or
+  // soft mask is transparency of the page as much as one that the content selects.
   bool InPattern(const CObjectPtr& pattern) {
-    constexpr int kTilingPattern = 1;
-    return pattern["PatternType"].GetIntegerValue() == kTilingPattern && InStream(pattern);
+    constexpr int kTilingPattern = 1, kShadingPattern = 2;
+    const int type = pattern["PatternType"].GetIntegerValue();
+    if (type == kShadingPattern) return StateUsesTransparency(pattern["ExtGState"]);
+    return type == kTilingPattern && InStream(pattern);
   }
 
   bool InXObject(const CObjectPtr& xObject) {
