@@ -295,4 +295,16 @@ bool CAnnotation::IsTextOrChoiceWidget() const {
   return type == TFieldType::Text || type == TFieldType::Choice;
 }
 
+bool IsEmptiedForPDFA(const CObjectPtr& annotation, const CDocument& document, bool isPDFA1) {
+  const TAnnotationFlags flags = TAnnotationFlags::FromBits(annotation["F"].GetIntegerValue());
+  if (flags.HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) return true;
+  if (const CObjectPtr membership = annotation["OC"]; isPDFA1 && membership && !document.IsOCMDVisible(membership)) {
+    return true;
+  }
+  const CObjectPtr subtype = annotation["Subtype"];
+  return flags.Has(TAnnotationFlag::Invisible) &&
+         (!subtype.IsName() ||
+          CAnnotation::NewBySubtype(subtype.GetName())->GetSubtype() == TAnnotationSubtype::Unknown);
+}
+
 }  // namespace PDF

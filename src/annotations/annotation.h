@@ -22,6 +22,7 @@
 namespace PDF {
 
 class CColorSpace;
+class CDocument;
 class CPage_new;
 
 // Where an appearance stream is painted: its content is mapped by formMatrix, then by appearanceMatrix, and its
@@ -35,6 +36,11 @@ struct CAppearancePlacement {
 // The form's Matrix, after the turn that keeps a NoRotate annotation upright. `turn` stands in for that otherwise.
 CTransformMatrix ComputeFormMatrix(const CTransformMatrix& turn, const CObjectPtr& form, const CRect& rect,
                                    int pageRotation, TAnnotationFlags flags);
+
+// What viewers do not show: what the Hidden and NoView flags hide, and an annotation of a type they do not know that
+// is marked invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part. So
+// does one in a layer that stays hidden for PDF/A-1, which has no layers, as the content of that layer is left out.
+bool IsEmptiedForPDFA(const CObjectPtr& annotation, const CDocument& document, bool isPDFA1);
 
 // An annotation (ISO 32000-1, 12.5), with one class for each subtype. It holds the entries of its dictionary as
 // members: setters and CreateAppearance change only those, and Save writes them back.

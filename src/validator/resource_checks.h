@@ -52,6 +52,8 @@ struct CCheckKey {
   bool hasOwnResources = false;
   bool isWidgetText = false;
   CObjectPtr annotation;
+  // Whether the output draws what the content shows.
+  bool drawn = true;
   // The nesting depth of a form; the finding and the code of a missing glyph.
   uint64_t detail = 0;
   CInheritedState state;

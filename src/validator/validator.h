@@ -560,6 +560,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   ZEB::CVisitedSet<CObjectPtr> m_path;
   CObjectPtr m_currentPage;
   CObjectPtr m_currentAnnotation;  // While its appearance is checked.
+  // Clear while the appearance of an annotation that the conversion empties is checked: the output draws nothing of it.
+  bool m_drawsShownText = true;
   // That of the content being checked, from which nested content starts. Null outside of content.
   const CGraphicsState* m_graphicsState = nullptr;
   int m_contentsDepth = 0;  // Of Contents arrays within each other.

@@ -283,13 +283,17 @@ void CFontConverter::ShareUsedCodes() {
   for (const auto& [descendant, fonts] : fontsByDescendant) {
     if (fonts.size() < 2) continue;
     std::vector<uint8_t> used;
+    std::vector<uint8_t> drawn;
     for (CFont* font : fonts) {
       const std::span<const uint8_t> own = font->GetUsedFlags();
       used.resize(std::max(used.size(), own.size()));
+      drawn.resize(used.size());
       std::ranges::transform(own, used, used.begin(), std::bit_or());
+      std::ranges::transform(font->GetDrawnFlags(), drawn, drawn.begin(), std::bit_or());
     }
     for (CFont* font : fonts) {
       std::ranges::copy_n(used.begin(), std::ssize(font->GetUsedFlags()), font->GetUsedFlags().begin());
+      std::ranges::copy_n(drawn.begin(), std::ssize(font->GetDrawnFlags()), font->GetDrawnFlags().begin());
       if (CFontRef* record = font->GetFontRef()) {
         std::ranges::copy_n(used.begin(), std::min(used.size(), record->usedCodes.size()), record->usedCodes.begin());
       }

@@ -50,6 +50,28 @@ template <class... Args>
 
 bool IsTrueType(const CFontProgram& program) { return program.GetFormat() == FontFormat::TrueType; }
 
+// The marked codes that the output draws. A code that the fonts show only in rendering mode 3, or only in appearances
+// that the conversion empties, draws nothing and needs no glyph of a face; one that none of them shows, as where a
+// remapping has put a code, counts.
+std::vector<uint8_t> KeepDrawnCodes(std::span<const uint8_t> marked, CFont& font, std::span<CFont* const> others) {
+  std::vector<uint8_t> kept(marked.begin(), marked.end());
+  const auto isShownUndrawn = [](CFont& shower, size_t code) -> std::optional<bool> {
+    const std::span<const uint8_t> used = shower.GetUsedFlags();
+    if (code >= used.size() || !used[code]) return std::nullopt;
+    return !shower.GetDrawnFlags()[code];
+  };
+  for (size_t code = 0; code < kept.size(); ++code) {
+    if (!kept[code]) continue;
+    std::optional<bool> undrawn = isShownUndrawn(font, code);
+    for (CFont* other : others) {
+      const std::optional<bool> byOther = isShownUndrawn(*other, code);
+      if (byOther) undrawn = undrawn.value_or(true) && *byOther;
+    }
+    if (undrawn.value_or(false)) kept[code] = 0;
+  }
+  return kept;
+}
+
 // A used code that a face taken as the font itself has no glyph for, with the character that the face lacks; none
 // where the code tells no character.
 struct CUnshownCode {
@@ -243,8 +265,9 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
                    CFontProgram& program) {
   CFont& font = record.font;
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
+  const std::vector<uint8_t> drawn = KeepDrawnCodes(record.usedCodes, font, {});
   for (size_t code = 1; code < record.codeCount; ++code) {
-    if (!record.IsUsed(code)) continue;
+    if (!record.IsUsed(code) || (code < drawn.size() && !drawn[code])) continue;
     const std::u16string text =
         font.IsComposite() ? GetCodeText(font.GetToUnicode(), code) : GetSimpleCodeText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
@@ -354,8 +377,9 @@ void CheckOwnCIDCoverage(const CFontRef& record, std::span<const uint8_t> used, 
 
 bool LacksGlyphOfUsedCode(const CConverter& converter, CFont& font, CFontProgram& program) {
   const CFontRef codes(font);
-  return font.IsComposite() ? FindUnshownCID(codes, codes.usedCodes, program, true).has_value()
-                            : FindUnshownCode(converter, codes, codes.usedCodes, program).has_value();
+  const std::vector<uint8_t> drawn = KeepDrawnCodes(codes.usedCodes, font, {});
+  return font.IsComposite() ? FindUnshownCID(codes, drawn, program, true).has_value()
+                            : FindUnshownCode(converter, codes, drawn, program).has_value();
 }
 
 bool UsesRotatedGlyphs(const CFontRef& record) {
@@ -394,6 +418,7 @@ class CFontEmbedder {
   void Substitute(CFontRef& record, const CNearestFont& nearest, CFontProgram& program, CFontDescRef& shared);
   void AdaptToNewProgram(CFontRef& record);
   std::vector<uint8_t> UsedCodesOfDescriptor(const CFontRef& record) const;
+  std::vector<uint8_t> DrawnCodesOfDescriptor(const CFontRef& record) const;
 
   CFontConverter& m_fonts;
   CConverter& m_converter;
@@ -461,7 +486,7 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
     if (const auto known = m_programsOfBareFonts.find(MakeFontKey(font)); known != m_programsOfBareFonts.end()) {
       // Alike fonts of other pages may show other codes.
       CFontProgram& program = *known->second->program;
-      CheckOwnCoverage(m_converter, record, record.usedCodes, program.GetFontName(), program);
+      CheckOwnCoverage(m_converter, record, KeepDrawnCodes(record.usedCodes, font, {}), program.GetFontName(), program);
       return known->second;
     }
   }
@@ -508,6 +533,11 @@ std::vector<uint8_t> CFontEmbedder::UsedCodesOfDescriptor(const CFontRef& record
   return used;
 }
 
+// Those of them that the output draws.
+std::vector<uint8_t> CFontEmbedder::DrawnCodesOfDescriptor(const CFontRef& record) const {
+  return KeepDrawnCodes(UsedCodesOfDescriptor(record), record.font, m_fonts.GetFontsOfDescriptor(record.font));
+}
+
 void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared) {
   CFont& font = record.font;
   const CInstalledFont& face = *nearest.font;
@@ -526,7 +556,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
     Substitute(record, nearest, *program, shared);
   } else {
     // The other fonts of the descriptor come to share the program, and may show other codes.
-    CheckOwnCoverage(m_converter, record, UsedCodesOfDescriptor(record), face.GetName(), *program);
+    CheckOwnCoverage(m_converter, record, DrawnCodesOfDescriptor(record), face.GetName(), *program);
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", face.GetName()}});
   }
 
@@ -542,7 +572,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   }
   std::unique_ptr<CFontProgram> adapted = AdaptProgram(std::move(program), font, shared.sameFont);
   if (font.IsComposite() && !(nearest.flags & (Substitution::kOtherFont | Substitution::kMultipleMaster))) {
-    CheckOwnCIDCoverage(record, UsedCodesOfDescriptor(record), face.GetName(), *adapted, shared.sameFont);
+    CheckOwnCIDCoverage(record, DrawnCodesOfDescriptor(record), face.GetName(), *adapted, shared.sameFont);
   }
   if (!font.IsComposite()) {
     // A simple font cannot hold CID-keyed outlines (ISO 32000-1, 9.9): written as a composite font, its codes are

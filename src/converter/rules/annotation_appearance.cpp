@@ -20,20 +20,8 @@ TAnnotationFlags ReadFlags(const CObjectPtr& annotation) {
   return TAnnotationFlags::FromBits(annotation["F"].GetIntegerValue());
 }
 
-// What viewers do not show: what these flags hide, and an annotation of a type they do not know that is marked
-// invisible. PDF/A forbids the flags, so such an annotation gets an empty appearance in whatever part. So does one in a
-// layer that stays hidden for PDF/A-1, which has no layers, as the content of that layer is left out.
 bool IsHidden(const CConverter& converter, const CObjectPtr& annotation) {
-  const TAnnotationFlags flags = ReadFlags(annotation);
-  if (flags.HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) return true;
-  if (const CObjectPtr membership = annotation["OC"];
-      converter.IsPDFA1() && membership && !converter.GetInput().IsOCMDVisible(membership)) {
-    return true;
-  }
-  const CObjectPtr subtype = annotation["Subtype"];
-  return flags.Has(TAnnotationFlag::Invisible) &&
-         (!subtype.IsName() ||
-          CAnnotation::NewBySubtype(subtype.GetName())->GetSubtype() == TAnnotationSubtype::Unknown);
+  return IsEmptiedForPDFA(annotation, converter.GetInput(), converter.IsPDFA1());
 }
 
 CObjectPtr GetFirstValue(const CObjectPtr& dictionary) {

@@ -264,9 +264,15 @@ std::span<uint8_t> CFont::GetUsedFlags() {
   return m_usedFlags;
 }
 
+std::span<uint8_t> CFont::GetDrawnFlags() {
+  m_drawnFlags.resize(GetUsedFlags().size());
+  return m_drawnFlags;
+}
+
 void CFont::SetCodeCount(size_t oldCount, size_t newCount) {
   if (newCount > oldCount) {
     if (!m_usedFlags.empty() && m_usedFlags.size() < newCount) m_usedFlags.resize(newCount);
+    if (!m_drawnFlags.empty() && m_drawnFlags.size() < newCount) m_drawnFlags.resize(newCount);
     m_codeToGID.reset();
   }
   m_codeCount = newCount;

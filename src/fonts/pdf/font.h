@@ -123,6 +123,9 @@ class CFont : public CFontBase {
   std::vector<uint16_t> MapCodesToGlyphs(CFontProgram& program, size_t count);
   // Zeroed on first use, and at least one byte long. Whoever shows text marks its codes here.
   std::span<uint8_t> GetUsedFlags();
+  // As long as the used flags. The codes of text that the output draws: not those shown only in rendering mode 3, nor
+  // only in appearances that the conversion empties.
+  std::span<uint8_t> GetDrawnFlags();
   virtual void SetCodeCount(size_t oldCount, size_t newCount);
 
   // What validation and conversion note on the font.
@@ -170,6 +173,7 @@ class CFont : public CFontBase {
   CFontDescriptor* m_descriptor = nullptr;
   std::optional<std::vector<uint16_t>> m_codeToGID;
   std::vector<uint8_t> m_usedFlags;
+  std::vector<uint8_t> m_drawnFlags;
   std::u16string m_wideName;
   std::optional<bool> m_symbolic;
   std::optional<double> m_averageWidth;

@@ -76,6 +76,7 @@ bool CValidator::CheckNestedContent(const CObjectPtr& stream, const CContentVali
   key.hasOwnResources = context.hasOwnResources;
   key.isWidgetText = context.isWidgetText;
   if (m_checkStructure) key.annotation = m_currentAnnotation;
+  key.drawn = m_drawsShownText;
   key.detail = static_cast<uint64_t>(m_formDepth);
   key.state = CInheritedState(context.initialState);
 

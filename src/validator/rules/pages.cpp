@@ -195,6 +195,9 @@ void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObje
   const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
   const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
   const ZEB::CScopedValue currentState(m_graphicsState, &state);
+  const ZEB::CScopedValue drawn(
+      m_drawsShownText,
+      m_drawsShownText && !IsEmptiedForPDFA(annotation.GetObject(), GetDocument(), m_compliance.part == 1));
 
   const CObject* const made = created ? created.Resolve().Get() : nullptr;
   const CObjectPtr appearance = FindShownAppearance(annotation.GetObject()["AP"]);

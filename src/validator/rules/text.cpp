@@ -82,6 +82,7 @@ struct CContentValidator::CShownFont {
   void FetchTables() {
     codeCount = font.GetCodeCount();
     used = font.GetUsedFlags();
+    drawn = font.GetDrawnFlags();
     if (program) glyphs = font.GetCodeToGIDMap();
     if (withoutActualText.size() < codeCount) withoutActualText.resize(codeCount);
   }
@@ -98,6 +99,7 @@ struct CContentValidator::CShownFont {
   std::vector<uint8_t>& withoutActualText;
   size_t codeCount = 0;
   std::span<uint8_t> used;
+  std::span<uint8_t> drawn;
   std::span<const uint16_t> glyphs;
   std::span<const uint16_t> storedGlyphs;
   std::span<const uint16_t> namesTakenForCIDs;
@@ -150,7 +152,9 @@ void CContentValidator::CheckTextPaint(CFont& font) {
 }
 
 void CContentValidator::NoteShownCode(CShownFont& shown, uint16_t code) {
-  shown.used[code < shown.used.size() ? code : 0] = 1;
+  const size_t index = code < shown.used.size() ? code : 0;
+  shown.used[index] = 1;
+  if (m_validator.m_drawsShownText && GetState().textRenderingMode != kInvisibleText) shown.drawn[index] = 1;
   if (code < shown.withoutActualText.size() && !HasActualText()) shown.withoutActualText[code] = 1;
   if (!m_hasUnicodeText && shown.toUnicode) m_hasUnicodeText = shown.toUnicode->GetSingleUnicode(code) != 0;
 }

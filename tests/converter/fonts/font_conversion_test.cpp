@@ -1545,6 +1545,78 @@ TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUs
   }
 }
 
+// The output draws no code that is shown only in rendering mode 3 or only in an appearance that the conversion
+// empties (that of an annotation with the Hidden or NoView flag): the face need not have its glyph. What the output
+// draws is still held to it.
+TEST_F(FontConversion, AFaceTakenAsTheFontItselfNeedsNoGlyphForACodeThatTheOutputDoesNotDraw) {
+  const struct {
+    const char* name;
+    const char* page;     // the text of the page
+    int annotationFlags;  // of a FreeText annotation whose appearance shows "A日C"; none when 0
+    bool drawsTextLater;  // a second page paints the text of that appearance
+    bool embedAll;
+    bool converts;
+  } cases[] = {
+      {"hidden annotation", "", 2, false, false, true},
+      {"NoView annotation", "", 32, false, false, true},
+      {"hidden annotation over drawn text", "<004100420043> Tj", 2, false, false, true},
+      {"shown annotation", "", 4, false, false, false},
+      {"shown annotation over drawn text", "<004100420043> Tj", 4, false, false, false},
+      {"hidden annotation whose text a later page paints", "", 2, true, false, false},
+      {"invisible text, all fonts embedded", "3 Tr <004165E50043> Tj", 0, false, true, true},
+      {"invisible text after drawn text", "<004100420043> Tj 3 Tr <65E5> Tj", 0, false, false, true},
+      {"drawn text after invisible text", "3 Tr <65E5> Tj 0 Tr <004165E50043> Tj", 0, false, false, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    pdf = Support::CPdfBuilder();
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/ArialMT/Encoding/UniJIS-UCS2-H/DescendantFonts[" +
+                pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/ArialMT/DW 600"
+                        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>" +
+                        Descriptor(kSymbolic) + ">>") +
+                "]>>");
+    const std::string resources = "/Font<</F " + font + ">>";
+    // The text is in a form of its own, which a later page may paint as well.
+    const std::string text = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 300 60]/Resources<<" + resources + ">>",
+                                           "BT /F 20 Tf 5 20 Td <004165E50043> Tj ET");
+    const std::string appearance =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 300 60]/Resources<</XObject<</T " + text + ">>>>", "/T Do");
+    const std::string annotation = test.annotationFlags == 0
+                                       ? ""
+                                       : "/Annots[" +
+                                             pdf.Add("<</Type/Annot/Subtype/FreeText/Rect[10 10 310 70]/F " +
+                                                     std::to_string(test.annotationFlags) +
+                                                     "/DA(/F 12 Tf 0 g)/Contents(x)/AP<</N " + appearance + ">>>>") +
+                                             "]";
+    pdf.AddPage("BT /F 24 Tf 10 100 Td " + std::string(test.page) + " ET", resources, annotation);
+    // There it is as deep within forms as in the appearance.
+    if (test.drawsTextLater) {
+      pdf.AddPage(
+          "q 1 0 0 1 10 10 cm /W Do Q",
+          "/XObject<</W " +
+              pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 300 60]/Resources<</XObject<</T " + text + ">>>>",
+                            "/T Do") +
+              ">>");
+    }
+    settings.embedAllFonts = test.embedAll;
+    for (const auto& [target, subsets, label] : {std::tuple(ePDFA1b, true, "1b"), std::tuple(ePDFA2b, true, "2b"),
+                                                 std::tuple(ePDFA2b, false, "2b, not subset")}) {
+      SCOPED_TRACE(label);
+      settings.subsetFonts = subsets;
+      if (test.converts) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        if (std::string_view(test.page).find("<004100420043>") != std::string_view::npos) {
+          EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+        }
+      } else {
+        EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
+        EXPECT_THAT(log, HasSubstr("Font 'ArialMT' required but missing in font directories."));
+      }
+    }
+  }
+}
+
 // The codes of a symbolic face reach its glyphs by number. A code that its cmap lacks would be drawn blank, whatever
 // the text says; a space or a control code draws nothing in any face.
 TEST_F(FontConversion, AnInstalledSymbolicFontTakenAsTheFontItselfMustHaveEveryUsedCode) {
@@ -1600,6 +1672,31 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("Line"));
+  }
+}
+
+// Nor does a substitute need the character of a code that the output does not draw.
+TEST_F(FontConversion, ASubstituteNeedsNoCharacterForInvisibleText) {
+  const struct {
+    const char* text;
+    bool converts;
+  } cases[] = {{"(BC) Tj 3 Tr (A)", true}, {"(BC) Tj 3 Tr (A) Tj 0 Tr (A)", false}};
+  for (const auto& [text, converts] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Unheard/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni65E5]>>" +
+             Widths(500) + Descriptor(kNonsymbolic),
+         text);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      if (converts) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("BC"));
+      } else {
+        EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
+        EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing in font directories."));
+      }
+    }
   }
 }
 
