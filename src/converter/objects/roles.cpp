@@ -115,7 +115,10 @@ void AddGraphicsRoles(TChildRoles& of) {
   of[RoleGroupAttributes] = {{{"CS"}, RoleColorSpace}};
   of[RoleTilingPattern] = {{{"BBox", "Matrix"}, RoleNumberArray}};
   of[RoleShadingPattern] = {{{"Shading"}, RoleShading}, {{"ExtGState"}, RoleExtGState}, {{"Matrix"}, RoleNumberArray}};
-  of[RoleDeviceNAttributes] = {{{"Colorants"}, RoleColorantMap}};
+  // The process colorants of an NChannel space are painted in its Process colour space, which is one more colour
+  // space to make device-independent.
+  of[RoleDeviceNAttributes] = {{{"Colorants"}, RoleColorantMap}, {{"Process"}, RoleDeviceNProcess}};
+  of[RoleDeviceNProcess] = {{{"ColorSpace"}, RoleColorSpace}};
   of[RoleColorantMap] = AnyKey(RoleColorSpace);
 }
 

@@ -35,7 +35,7 @@ enum TRole : uint8_t {
   RoleGroup, RoleGroupAttributes, RolePattern, RoleTilingPattern, RoleShadingPattern, RoleShading, RoleFunction,
 
   // Colour.
-  RoleColorSpace, RoleICCProfile, RoleOutputIntent, RoleDeviceNAttributes, RoleColorantMap,
+  RoleColorSpace, RoleICCProfile, RoleOutputIntent, RoleDeviceNAttributes, RoleColorantMap, RoleDeviceNProcess,
 
   // Fonts. RoleFontEncoding holds until it is known whether the entry is an encoding or a CMap.
   RoleFont, RoleType3Font, RoleCharProcs, RoleFontDescriptor, RoleFontFile, RoleStyle, RoleFD,

@@ -22,6 +22,7 @@ std::string BytesOf(const DOC::CColorProfile& profile) {
 }
 
 std::string RGBProfile() { return BytesOf(*DOC::Clcms::CreateBuiltInRGBProfile()); }
+std::string CMYKProfile() { return BytesOf(*DOC::Clcms::CreateBuiltInCMYKProfile()); }
 
 std::string AddIntent(CPdfBuilder& pdf, const std::string& subtype, const std::string& profile) {
   return "<</Type/OutputIntent/S/" + subtype + "/OutputConditionIdentifier(x)/DestOutputProfile " +
@@ -103,6 +104,40 @@ TEST(DeviceSpaces, OfAShadingPatternAreReplacedWhereverThePatternStands) {
 
     EXPECT_TRUE(out.Succeeded()) << isDirect;
     EXPECT_TRUE(out.Resource("Pattern", "P")["Shading"]["ColorSpace"][0].EqualsName("CalRGB")) << isDirect;
+  }
+}
+
+// The process colorants of an NChannel space are painted in its Process colour space, which may be the only device
+// space of the document: it is replaced as any other, or covered by the output intent made for it.
+TEST(DeviceSpaces, OfAnNChannelProcessSpaceAreReplacedOrCovered) {
+  const Support::CTempDir folder;
+  const std::u16string cmyk = ZEB::AnsiToWide(folder.Write("press.icc", CMYKProfile()));
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/N 1/C0[100 0 0]/C1[50 60 40]>>";
+  const std::string space =
+      "[/DeviceN[/Cyan]" + lab + tint + "<</Subtype/NChannel/Process<</ColorSpace/DeviceCMYK/Components[/Cyan]>>>>]";
+  const std::string shading = "<</ShadingType 2/ColorSpace " + space + "/Coords[0 0 50 0]/Function" +
+                              "<</FunctionType 2/Domain[0 1]/N 1/C0[0]/C1[1]>>>>";
+  for (const bool hasProfile : {false, true}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/S sh", "/Shading<</S " + shading + ">>");
+    const CConvertedPage out(pdf, ePDFA2b, [&](CConverter& converter) {
+      if (hasProfile) {
+        EXPECT_TRUE(converter.SetColorSpaceProfile(cmyk));
+      }
+    });
+
+    EXPECT_TRUE(out.Succeeded()) << hasProfile;
+    Support::WriteFile("/tmp/proc6/fix" + std::to_string(hasProfile) + ".pdf", out.Bytes());
+    const CObjectPtr process = out.Resource("Shading", "S")["ColorSpace"][4]["Process"];
+    EXPECT_EQ(process["Components"].GetSize(), 1) << hasProfile;
+    if (hasProfile) {
+      EXPECT_TRUE(process["ColorSpace"][0].EqualsName("ICCBased"));
+      EXPECT_EQ(process["ColorSpace"][1]["N"].GetIntegerValue(), 4);
+    } else {
+      EXPECT_TRUE(process["ColorSpace"].EqualsName("DeviceCMYK"));
+      EXPECT_EQ(out.Catalog()["OutputIntents"][0]["DestOutputProfile"]["N"].GetIntegerValue(), 4);
+    }
   }
 }
 
