@@ -142,19 +142,22 @@ void CCopiedFont::RepairCIDToGIDMap() {
   SetInDescendant("CIDToGIDMap", MakeName("Identity"));
 }
 
-// A glyph index beyond the program names no glyph of it, nor does a CID beyond the stream (ISO 19005-1, 6.3.5). The
-// font was read with both as glyph 0, the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map
-// says what was read, for every CID that the font has.
+// A glyph index beyond the program names no glyph of it (ISO 19005-1, 6.3.5). The font was read with it as glyph 0,
+// the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map says what was read. A CID beyond a
+// short stream was read, as readers draw it, with the glyph of its own number, and as glyph 0 where the program lacks
+// that; the map says so for every CID that the font has once it is written anew, or when a CID beyond it lacks its
+// glyph.
 void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
   const CFontProgram* program = GetProgram();
   if (!program) return;
   std::vector<uint16_t> glyphs = ReadGlyphIndexes(map);
-  const int glyphCount = program->GetNumGlyphs();
-  const auto isBeyond = [glyphCount](uint16_t glyph) { return glyph >= glyphCount; };
+  const size_t glyphCount = program->GetNumGlyphs();
+  const auto isBeyond = [glyphCount](size_t glyph) { return glyph >= glyphCount; };
   const size_t cidCount = std::max(glyphs.size(), m_font.GetCodeCount());
-  if (glyphs.size() == cidCount && std::ranges::none_of(glyphs, isBeyond)) return;
+  if (std::ranges::none_of(glyphs, isBeyond) && (cidCount == glyphs.size() || !isBeyond(cidCount - 1))) return;
   for (uint16_t& glyph : glyphs) glyph = isBeyond(glyph) ? uint16_t{0} : glyph;
-  glyphs.resize(cidCount, 0);
+  for (size_t cid = glyphs.size(); cid < cidCount; ++cid)
+    glyphs.push_back(isBeyond(cid) ? 0 : static_cast<uint16_t>(cid));
   SetInDescendant("CIDToGIDMap", CreateCIDToGIDMap(m_converter, glyphs));
 }
 

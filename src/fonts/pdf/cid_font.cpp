@@ -129,8 +129,11 @@ std::span<const uint16_t> CCIDFont::GetCodeToGIDMap() {
 void CCIDFont::ReadCIDToGIDMap() {
   CFontProgram* program = GetFontProgramFromDescriptor();
   const size_t programCount = program ? program->GetCodeCount(CodeSpace::Glyphs) : 0;
-  // A CFF program has CIDs of its own, and CIDToGIDMap leads to those.
-  if (program && program->GetFormat() == FontFormat::CFF) m_cidToGID = MapCodesToGlyphs(*program, programCount);
+  // A CFF program has CIDs of its own, and CIDToGIDMap leads to those; but the map of a CIDFontType2 holds glyph
+  // indexes, which readers take as they stand also where the program has CFF outlines.
+  if (program && program->GetFormat() == FontFormat::CFF && GetFontProgramFormat() != FontFormat::TrueType) {
+    m_cidToGID = MapCodesToGlyphs(*program, programCount);
+  }
 
   const CObjectPtr stream = (*this)["CIDToGIDMap"];
   if (!stream.IsStream()) {
@@ -138,6 +141,7 @@ void CCIDFont::ReadCIDToGIDMap() {
     return;
   }
   const int glyphCount = program ? program->GetNumGlyphs() : CFontProgram::kMaxGlyphCount;
+  if (program && !m_cidToGID) m_glyphsBeyondStream = glyphCount;
   std::vector<uint16_t> glyphs = ReadGlyphIndexes(stream);
   for (uint16_t& glyph : glyphs) {
     if (m_cidToGID && glyph < m_cidToGID->size()) glyph = (*m_cidToGID)[glyph];
@@ -151,7 +155,11 @@ void CCIDFont::SetCodeCount(size_t oldCount, size_t newCount) {
   if (!m_codeCount) ReadCIDToGIDMap();
   if (newCount > oldCount) {
     if (m_widthTable) GrowWidthTable(newCount);
-    if (m_cidToGID && m_cidToGID->size() < newCount) m_cidToGID->resize(newCount);
+    if (m_cidToGID) {
+      for (size_t cid = m_cidToGID->size(); cid < newCount; ++cid) {
+        m_cidToGID->push_back(cid < static_cast<size_t>(m_glyphsBeyondStream) ? static_cast<uint16_t>(cid) : 0);
+      }
+    }
   }
   CFont::SetCodeCount(oldCount, newCount);
 }

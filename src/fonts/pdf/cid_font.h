@@ -83,6 +83,9 @@ class CCIDFont : public CFont {
   CVerticalMetrics m_defaultVerticalMetrics = {.w1y = -1000, .vx = 0, .vy = 880};
 
   std::optional<std::vector<uint16_t>> m_cidToGID;
+  // The glyph count of a program whose glyphs a CIDToGIDMap stream selects directly; a CID beyond the stream selects
+  // the glyph of its own number, as readers draw it. 0 where the map ends in glyph 0.
+  int m_glyphsBeyondStream = 0;
 };
 
 // A CIDFontType0 whose program is Type 1 or missing.

@@ -42,8 +42,8 @@ std::vector<uint16_t> GetNamesTakenForCIDs(CFont& font, CFontProgram* program) {
 }
 
 // ISO 32000-1, 9.7.4.2: the glyph indexes that the CIDToGIDMap stream of a CIDFontType2 stores. The font reads an index
-// beyond the program, and a CID beyond the stream, as glyph 0, which counts as a glyph under PDF/A-1; but neither names
-// a glyph of the program (ISO 19005-1, 6.3.5). Empty for any other font, and where the stream holds no index.
+// beyond the program as glyph 0, which counts as a glyph under PDF/A-1; but it names no glyph of the program (ISO
+// 19005-1, 6.3.5). Empty for any other font, and where the stream holds no index.
 std::vector<uint16_t> ReadStoredGlyphs(CFont& font, const CFontProgram* program) {
   if (!font.IsComposite() || !program || font.GetFontProgramFormat() != FontFormat::TrueType) return {};
   const CObjectPtr map = font["DescendantFonts"][0]["CIDToGIDMap"];
@@ -73,9 +73,10 @@ struct CContentValidator::CShownFont {
     return !namesTakenForCIDs.empty() && cid != 0 && !std::ranges::binary_search(namesTakenForCIDs, cid);
   }
 
-  // The glyph index of the CID, as a CIDToGIDMap stream stores it.
+  // The glyph index of the CID, as a CIDToGIDMap stream stores it. A CID beyond the stream is drawn with the glyph of
+  // its own number, which the program may lack.
   uint16_t GetGlyph(uint16_t cid) const {
-    if (!storedGlyphs.empty()) return cid < storedGlyphs.size() ? storedGlyphs[cid] : kNoGlyph;
+    if (!storedGlyphs.empty()) return cid < storedGlyphs.size() ? storedGlyphs[cid] : cid;
     return glyphs.empty() ? cid : cid < glyphs.size() ? glyphs[cid] : kNoGlyph;
   }
 

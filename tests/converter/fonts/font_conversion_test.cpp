@@ -888,26 +888,82 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
   });
 }
 
-// A glyph index beyond the program, or a CID beyond the map, is none that the program defines (ISO 19005-1, 6.3.5;
-// veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes the map as it was read, and the text
-// looks as it does under PDF/A-2.
+// A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
+// program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes
+// the map as it was read, with the CIDs beyond a short map on glyphs of their own numbers, and the text looks as it
+// does under PDF/A-2.
 TEST_F(FontConversion, GlyphIndexBeyondTheProgramIsWrittenAsZero) {
-  for (const std::string& map : {std::string("\0\x24\0\x25\xF0\0", 6), std::string("\0\x24\0\x25", 4)}) {
-    SCOPED_TRACE(map.size());
+  const struct {
+    std::string map, text, start, end;
+  } rows[] = {
+      {std::string("\0\x24\0\x25\xF0\0", 6), "<000000010002>", std::string("\0\x24\0\x25\0\0", 6), ""},
+      {std::string("\0\x24\0\x25", 4), "<00000001F000>", std::string("\0\x24\0\x25\0\x02\0\x03", 8),
+       std::string("\0\0\0\0", 4)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
     pdf = Support::CPdfBuilder();
     Show(Type0("Identity-H", "Identity",
-               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + pdf.AddStream("", map) +
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " + pdf.AddStream("", row.map) +
                    Descriptor(kSymbolic, "FontFile2", kTrueType)) +
              ToUnicode("<0000> <0001> <0041>"),
-         "<000000010002>");
+         row.text);
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     const std::string atLevel2 = output;
     ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-    EXPECT_THAT(Objects(), HasSubstr("stream\n" + std::string("\0\x24\0\x25\0\0", 6) + "\nendstream"));
+    EXPECT_THAT(Objects(), HasSubstr("stream\n" + row.start + (row.end.empty() ? "\nendstream" : "")));
+    EXPECT_THAT(Objects(), HasSubstr(row.end + "\nendstream"));
     EXPECT_TRUE(
         Support::LookAlike(Support::RenderWithPoppler(atLevel2, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
   }
+}
+
+// Readers draw a CID beyond a short CIDToGIDMap with the glyph of its own number, which this program has: the text is
+// drawn whole at every level and looks as it did.
+TEST_F(FontConversion, CIDBeyondAShortMapKeepsTheGlyphOfItsNumber) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " +
+                 pdf.AddStream("", std::string("\0\x24\0\x25", 4)) + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           "/ToUnicode " +
+           pdf.AddStream(
+               "",
+               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+               "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfrange <0000> <0001> <0041> "
+               "<0026> <0026> <0043> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"),
+       "<000000010026>");
+  ExpectFaithful("ABC");
+}
+
+// The CIDToGIDMap stream of a CIDFontType2 holds glyph indexes, also over an OpenType program with CID-keyed CFF
+// outlines embedded as FontFile2, as a plotting library writes it with the characters as CIDs. Readers draw those
+// glyphs, not the CIDs of the program that the indexes would name, and so does every level.
+TEST_F(FontConversion, MapOverCFFOutlinesInFontFile2HoldsGlyphIndexes) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', fontNumber=0)
+subsetter = subset.Subsetter()
+subsetter.populate(text='\u4e2d\u6587')
+subsetter.subset(font)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  ASSERT_TRUE(program.starts_with("OTTO"));
+  std::string map(2 * 0x6588, '\0');
+  map[2 * 0x4E2D + 1] = 1;
+  map[2 * 0x6587 + 1] = 2;
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000/CIDToGIDMap " + pdf.AddStream("", map) +
+                 DescriptorWith(kSymbolic, "FontFile2", "", program)) +
+           "/ToUnicode " +
+           pdf.AddStream(
+               "",
+               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+               "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfrange <4E2D> <4E2D> <4E2D> "
+               "<6587> <6587> <6587> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"),
+       "<4E2D6587>");
+  ExpectFaithful("\u4e2d\u6587");
 }
 
 // CID 4000 is none of the program's, which leads it to .notdef: the program gets a glyph for it, under PDF/A-1 too.

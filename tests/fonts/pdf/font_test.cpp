@@ -206,9 +206,14 @@ TEST_F(Fonts, MapCodesToGlyphs) {
   mapped->GetWidths();
   mapped->GetUsedFlags()[2] = 1;
   mapped->SetCodeCount(3, 4);
-  EXPECT_THAT(mapped->GetCodeToGIDMap(), ElementsAre(5, 0, 256, 0));
+  // Beyond the stream, a CID selects the glyph of its own number, as readers draw it, or glyph 0 beyond the program.
+  EXPECT_THAT(mapped->GetCodeToGIDMap(), ElementsAre(5, 0, 256, 3));
   EXPECT_THAT(mapped->GetUsedFlags(), ElementsAre(0, 0, 1, 0));
   EXPECT_THAT(mapped->GetWidths(), ElementsAre(7, 7, 7, 7));
+  const size_t glyphCount = mapped->GetFontProgramFromDescriptor()->GetNumGlyphs();
+  mapped->SetCodeCount(4, glyphCount + 1);
+  EXPECT_EQ(mapped->GetCodeToGIDMap()[glyphCount - 1], glyphCount - 1);
+  EXPECT_EQ(mapped->GetCodeToGIDMap()[glyphCount], 0);
 }
 
 TEST_F(Fonts, AType0FontThatIsItsOwnDescendantHasNone) {
