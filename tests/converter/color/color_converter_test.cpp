@@ -128,7 +128,6 @@ TEST(DeviceSpaces, OfAnNChannelProcessSpaceAreReplacedOrCovered) {
     });
 
     EXPECT_TRUE(out.Succeeded()) << hasProfile;
-    Support::WriteFile("/tmp/proc6/fix" + std::to_string(hasProfile) + ".pdf", out.Bytes());
     const CObjectPtr process = out.Resource("Shading", "S")["ColorSpace"][4]["Process"];
     EXPECT_EQ(process["Components"].GetSize(), 1) << hasProfile;
     if (hasProfile) {
