@@ -773,6 +773,9 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
   }
 }
 
+/* The signals that end a run as an interruption. */
+static const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 /* The library ends the lines of its log in CR LF, the form a log file keeps. On a terminal or in a pipe, read by people
    and by programs that take lines, the log is passed on with LF alone. */
 struct CLogRelay {
@@ -836,7 +839,15 @@ static const char* StartLogRelay(struct CLogRelay* relay, int to) {
   if ((relay->keepsReturns && to == STDERR_FILENO) || pipe(relay->ends) != 0) return unrelayed;
   fcntl(relay->ends[0], F_SETFD, FD_CLOEXEC);
   fcntl(relay->ends[1], F_SETFD, FD_CLOEXEC);
-  if (pthread_create(&relay->thread, NULL, Relay, relay) != 0) {
+  /* The signals that end the run reach the thread of the conversion, which holds them back while the output takes its
+     place. */
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (size_t i = 0; i < COUNT(kEndingSignals); ++i) sigaddset(&ending, kEndingSignals[i]);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  const int started = pthread_create(&relay->thread, NULL, Relay, relay);
+  pthread_sigmask(SIG_SETMASK, &previous, NULL);
+  if (started != 0) {
     close(relay->ends[0]);
     close(relay->ends[1]);
     relay->ends[1] = -1;
@@ -996,10 +1007,9 @@ static void Interrupt(int number) {
 }
 
 static void HandleInterrupts(void) {
-  static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction action = {.sa_handler = Interrupt};
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < COUNT(kSignals); ++i) sigaction(kSignals[i], &action, NULL);
+  for (size_t i = 0; i < COUNT(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, NULL);
 }
 
 int main(int argc, char** argv) {

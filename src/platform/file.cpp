@@ -69,6 +69,47 @@ uint32_t FolderError(const std::string& folder) {
   return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : GetLastPathError(folder);
 }
 
+// A file that replaces another keeps its owner, its group and its permissions where this process may give them, so that
+// what only some could read or change stays so. Where the group cannot be kept, the group has no more rights than a
+// new file would give it. Returns a system error, or 0.
+uint32_t TakeAccessOf(int descriptor, const struct stat& earlier) {
+  // Only root gives a file away, and only a member gives it to a group.
+  const bool isGroupKept = fchown(descriptor, earlier.st_uid, earlier.st_gid) == 0 ||
+                           fchown(descriptor, static_cast<uid_t>(-1), earlier.st_gid) == 0;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return GetLastSystemError();
+  mode_t mode = earlier.st_mode & ACCESSPERMS;
+  if (!isGroupKept) mode &= ~S_IRWXG | (status.st_mode & S_IRWXG);
+  if (fchmod(descriptor, mode) == 0) return 0;
+  // A file system without permissions may refuse them; that is harmless unless the new file would give more.
+  return (status.st_mode & ACCESSPERMS & ~mode) == 0 ? 0 : GetLastSystemError();
+}
+
+// Holds back the signals that the calling thread may hold back, and lets them through when it goes.
+class CSignalsHeld {
+ public:
+  CSignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &m_previous);
+  }
+  ~CSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+  CSignalsHeld(const CSignalsHeld&) = delete;
+  CSignalsHeld& operator=(const CSignalsHeld&) = delete;
+
+ private:
+  sigset_t m_previous;
+};
+
+// A rename lasts through a crash once the folder that holds the name is on the disk. By then the new file has taken
+// the path's place, so a folder that cannot be flushed is no reason to call the file lost.
+void FlushFolder(const std::string& folder) {
+  const int descriptor = RetryOnInterrupt([&] { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (descriptor < 0) return;
+  RetryOnInterrupt([&] { return fsync(descriptor); });
+  close(descriptor);
+}
+
 }  // namespace
 
 CFileHandle::~CFileHandle() {
@@ -133,10 +174,20 @@ uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind, std::
 
 uint32_t CFileHandle::Publish(const std::string& path) {
   if (m_folder.empty()) return kErrorInvalidHandle;
-  // Without the process's descriptor table, and without the right to link by descriptor, a copy is made as well.
-  uint32_t error = m_isLinkable && LinkStaged() == 0 ? 0 : CopyToNamedFile();
-  if (error == 0 && std::rename(m_stagedPath.c_str(), path.c_str()) != 0) error = GetLastPathError(path);
-  if (error != 0 && !m_stagedPath.empty()) unlink(m_stagedPath.c_str());
+  struct stat earlier;
+  const bool replaces = m_kind == NewFile::Staged && stat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  uint32_t error = replaces ? TakeAccessOf(m_descriptor, earlier) : 0;
+  if (error == 0 && RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) error = GetLastSystemError();
+  {
+    // From the moment the file has a name until it has the path's, a signal that ends the process would leave it
+    // beside the path; it waits.
+    const CSignalsHeld held;
+    // Without the process's descriptor table, and without the right to link by descriptor, a copy is made as well.
+    if (error == 0) error = m_isLinkable && LinkStaged() == 0 ? 0 : CopyToNamedFile();
+    if (error == 0 && std::rename(m_stagedPath.c_str(), path.c_str()) != 0) error = GetLastPathError(path);
+    if (error != 0 && !m_stagedPath.empty()) unlink(m_stagedPath.c_str());
+  }
+  if (error == 0) FlushFolder(m_folder);
   m_stagedPath.clear();
   m_folder.clear();
   return error;
@@ -144,7 +195,6 @@ uint32_t CFileHandle::Publish(const std::string& path) {
 
 // An unnamed file gets a name through the link that the process's descriptor table shows for it.
 uint32_t CFileHandle::LinkStaged() {
-  if (RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) return GetLastSystemError();
   const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     std::string path = MakeRandomPath(m_folder, kStagedPrefix);
@@ -167,6 +217,9 @@ uint32_t CFileHandle::CopyToNamedFile() {
     return error;
   }
   copy.m_isOwned = copy.m_isSeekable = true;
+  struct stat status;
+  if (fstat(m_descriptor, &status) != 0) return GetLastSystemError();
+  if (const uint32_t error = TakeAccessOf(copy.m_descriptor, status); error != 0) return error;
   constexpr size_t kBlockSize = size_t{1} << 16;
   std::vector<uint8_t> block(kBlockSize);
   for (int64_t offset = 0;;) {

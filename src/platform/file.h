@@ -16,8 +16,8 @@ enum class StandardStream { Input, Output, Error };
 enum class NewFile {
   // For this process alone, and never named: it is gone when it is closed or when the process ends, however it ends.
   Scratch,
-  // A file that takes a path's place once it is whole. Until then no other open reaches it; its mode is that of any new
-  // file under the umask.
+  // A file that takes a path's place once it is whole. Until then no other open reaches it; its mode is that of the
+  // file that it replaces, or of any new file under the umask.
   Staged,
   // The same, for this user alone.
   PrivateStaged,
@@ -37,8 +37,9 @@ class CFileHandle {
   // that no other file had, and loses it at once.
   uint32_t Create(const std::string& folder, NewFile kind);
   // Puts a staged file, written to the disk, in the path's place, which must be in its folder: whoever opens the path
-  // finds the earlier file or the whole new one, never a part. Once only: a file that fails to take the place has no
-  // name afterwards.
+  // finds the earlier file or the whole new one, never a part, also after a crash. A file that replaces another takes
+  // its owner, group and permissions where it may. Once only: a file that fails to take the place has no name
+  // afterwards.
   uint32_t Publish(const std::string& path);
   // The standard streams stay open when the handle goes.
   void Attach(StandardStream stream);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/error_context.h"
@@ -50,6 +52,24 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
   }
   if (!file.HasPath()) return Platform::kErrorBadArguments;
   return isKnownMode ? handle.Open(file.GetPathText(), rule->access, rule->creation) : Platform::kErrorInvalidParameter;
+}
+
+// Where a link leads, also when nothing is there yet, so that the file is made there and the link stays; the path
+// itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports.
+std::optional<std::filesystem::path> FollowLinks(const std::string& path) {
+  // The number of links that the system follows before it gives up.
+  constexpr int kMaxLinks = 40;
+  std::error_code error;
+  std::filesystem::path target = path;
+  for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++links) {
+    if (links == kMaxLinks) return std::nullopt;
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) return path;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  if (target == path) return target;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+  return error ? target : resolved;
 }
 
 }  // namespace
@@ -191,9 +211,9 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
   if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
     return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
   }
-  const bool isLink = std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
-  const std::filesystem::path target = isLink ? std::filesystem::canonical(name, error) : std::filesystem::path(name);
-  return MakeObject<CStagedFileStream>(AnsiToWide(error ? name : target.native()), errorContext);
+  const std::optional<std::filesystem::path> target = FollowLinks(name);
+  if (!target) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
+  return MakeObject<CStagedFileStream>(AnsiToWide(target->native()), errorContext);
 }
 
 bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext) {

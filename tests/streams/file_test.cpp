@@ -273,12 +273,43 @@ TEST(StagedFileStream, TakesThePathsPlaceOnlyWhenPublished) {
   EXPECT_TRUE(staged->Publish());
   EXPECT_EQ(dir.Read("out.pdf"), "new");
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"out.pdf"});
-  // A new file's mode, whatever the earlier one had.
+  // The earlier file's mode, which was that of a new file.
   struct stat status;
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+// A file that replaces another may be read and changed by those who could before, and by no one else.
+TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
+  const CTempDir dir;
+  const std::string path = dir.Write("out.pdf", "earlier");
+  const auto replace = [&] {
+    const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
+    return staged->WriteAll(Bytes("new")) && staged->Publish();
+  };
+  const auto modeOf = [&] {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
+  };
+  for (const mode_t mode : {0600, 0640, 0444, 0755}) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    EXPECT_TRUE(replace()) << std::oct << mode;
+    EXPECT_EQ(modeOf(), mode);
+    EXPECT_EQ(dir.Read("out.pdf"), "new");
+  }
+  // The owner and group of another user's file stay where this process may give them, which root may.
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  constexpr uid_t kOtherUser = 65534;
+  constexpr gid_t kOtherGroup = 65534;
+  ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+  EXPECT_TRUE(replace());
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOtherUser);
+  EXPECT_EQ(status.st_gid, kOtherGroup);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
 }
 
 TEST(StagedFileStream, ReplacesAFileWithPiecesForItsOwnerAlone) {
@@ -307,6 +338,37 @@ TEST(StagedFileStream, SaysWhyItCannotBeCreatedOrPublished) {
   EXPECT_FALSE(blocked->Publish());
   EXPECT_NE(LastCode(), 0u);
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"folder"});
+}
+
+// A link at the output's path leads to where the file is made, also when nothing is there yet; a chain of links that
+// does not end fails and changes nothing.
+TEST(OutputFile, FollowsLinksAlsoToAFileThatIsNotThereYet) {
+  const CTempDir dir;
+  std::filesystem::create_directory(dir.Path("kept"));
+  std::filesystem::create_symlink("kept/out.pdf", dir.Path("dangling.pdf"));
+  std::filesystem::create_symlink("dangling.pdf", dir.Path("chain.pdf"));
+  for (const char* name : {"chain.pdf", "dangling.pdf"}) {
+    std::filesystem::remove(dir.Path("kept/out.pdf"));
+    CErrorCollector errors;
+    const auto output = CreateOutputFile(AnsiToWide(dir.Path(name)), &errors);
+    ASSERT_TRUE(output->WriteAll(Bytes("new"))) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("kept/out.pdf"))) << name;
+    EXPECT_TRUE(DeliverOutputFile(*output, &errors)) << name;
+    EXPECT_EQ(dir.Read("kept/out.pdf"), "new") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(name))) << name;
+    EXPECT_EQ(ListFolder(dir.Path("kept")), std::vector<std::string>{"out.pdf"}) << name;
+  }
+
+  std::filesystem::create_symlink("loop.pdf", dir.Path("loop.pdf"));
+  CErrorCollector errors;
+  EXPECT_FALSE(CreateOutputFile(AnsiToWide(dir.Path("loop.pdf")), &errors)->IsValid());
+  EXPECT_FALSE(errors.Codes().empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("loop.pdf")));
+
+  // A link into a folder that is not there names no place for the file.
+  std::filesystem::create_symlink("missing/out.pdf", dir.Path("nowhere.pdf"));
+  EXPECT_FALSE(CreateOutputFile(AnsiToWide(dir.Path("nowhere.pdf")), &errors)->IsValid());
+  EXPECT_EQ(LastCode(), Platform::kErrorPathNotFound);
 }
 
 TEST(FileCache, ReturnsOnlyIntactAndRecentEntries) {
