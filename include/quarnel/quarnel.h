@@ -98,7 +98,9 @@ QUARNEL_API const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* converter
  */
 
 /* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input and output. A NULL log
- * name means no log, an empty one standard error. Neither the output nor the log may be the input file. */
+ * name means no log, an empty one standard error. Neither the output nor the log may be the input file. An input file
+ * that is written to while the conversion reads it fails the conversion with PDF_E_FILEOPEN, and no output is
+ * delivered. */
 QUARNEL_API int32_t QuarnelConvertA(TQuarnelConverter* converter, const char* input, const char* password,
                                     const char* output, const char* log);
 QUARNEL_API int32_t QuarnelConvertW(TQuarnelConverter* converter, const char16_t* input, const char16_t* password,

@@ -247,6 +247,13 @@ std::optional<int64_t> CFileHandle::GetSize() const {
   return status.st_size;
 }
 
+std::optional<int64_t> CFileHandle::GetLastWriteTime() const {
+  constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+  struct stat status;
+  if (!m_isSeekable || fstat(m_descriptor, &status) != 0) return std::nullopt;
+  return status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
+}
+
 uint32_t CFileHandle::SetSize(int64_t size) const {
   if (!m_isSeekable) return kErrorSeekOnDevice;
   return RetryOnInterrupt([&] { return ftruncate(m_descriptor, size); }) == 0 ? 0 : GetLastSystemError();

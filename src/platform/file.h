@@ -48,6 +48,8 @@ class CFileHandle {
   bool IsSeekable() const { return m_isSeekable; }
   // Nothing for what is not on a disk.
   std::optional<int64_t> GetSize() const;
+  // When the file was last written, in nanoseconds since 1970; nothing for what is not on a disk.
+  std::optional<int64_t> GetLastWriteTime() const;
   // Cuts a file on a disk, or lengthens it with zeros. Returns a system error, or 0.
   uint32_t SetSize(int64_t size) const;
 

@@ -143,6 +143,8 @@ int64_t CFileStream::GetLength() const { return m_file->handle.GetSize().value_o
 
 bool CFileStream::IsSeekable() const { return m_file->handle.IsSeekable(); }
 
+std::optional<int64_t> CFileStream::GetLastWriteTime() const { return m_file->handle.GetLastWriteTime(); }
+
 bool CFileStream::Skip(int64_t count) {
   const std::optional<int64_t> target = OffsetPosition(m_position, count);
   return target && Seek(*target);

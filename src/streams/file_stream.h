@@ -51,6 +51,8 @@ class CFileStream : public IByteStream {
   size_t ReadSome(std::span<uint8_t> buffer) override;
   size_t Write(std::span<const uint8_t> data) override;
   bool HasWriteFailed() const override;
+  // Of a file on a disk, when it was last written, in nanoseconds since 1970.
+  std::optional<int64_t> GetLastWriteTime() const;
   // A file on a disk gets this length; the position stays.
   bool SetLength(int64_t length);
   // The system error of the write that failed; 0 while none has.

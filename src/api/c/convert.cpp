@@ -106,6 +106,25 @@ std::unique_ptr<ZEB::CContextError> KeepOpenFailure(std::u16string_view path, TF
                                   : ZEB::MakeCreateError(error.GetCode(), file);
 }
 
+// What tells that a file has been written to: an input that changes while the conversion reads it makes an output of
+// parts of two documents.
+struct CInputStamp {
+  static CInputStamp Of(const CStreamPtr& input) {
+    const auto* file = dynamic_cast<const ZEB::CFileStream*>(input.Get());
+    if (!file || !file->IsValid()) return {};
+    return {file->GetLength(), file->GetLastWriteTime()};
+  }
+
+  bool operator==(const CInputStamp&) const = default;
+
+  int64_t length = ZEB::kUnknownLength;
+  std::optional<int64_t> lastWrite;
+};
+
+bool RefuseChangedInput(TQuarnelConverter& self, const std::u16string& path) {
+  return Report(self, ZEB::CTextError(PDF_E_FILEOPEN, u"The input file changed while it was read: " + path));
+}
+
 // A file of the conversion whose write has failed says why.
 bool FailWrite(TQuarnelConverter& self, const ZEB::CFileStream& stream) {
   return Report(self, *ZEB::MakeCreateError(stream.GetWriteError(), stream.GetFile()));
@@ -137,6 +156,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::unique_ptr<ZEB::CContextError> createError = KeepOpenFailure(outputPath, TFileRole::Output);
     const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
     const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
+    const CInputStamp stamp = CInputStamp::Of(opened);
     const auto input = MakeObject<CWatchedInput>(opened);
     // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
     const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
@@ -149,6 +169,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // The log that could not be written is why there is no output.
     const bool isLogLost = log->HasWriteFailed() && !output->HasWriteFailed();
     if (outcome.result == TConversionResult::OutputUnwritable && isLogLost) return FailWrite(self, *log);
+    if (CInputStamp::Of(opened) != stamp) return RefuseChangedInput(self, inputPath);
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An analysis delivers no output.

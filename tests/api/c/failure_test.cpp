@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -8,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/c/callers_stream.h"
@@ -467,6 +471,73 @@ TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
     EXPECT_TRUE(LeftAsItWas(listing)) << output;
   }
   std::filesystem::current_path(earlierFolder);
+}
+
+// An input that is written to while it is read would give an output made of parts of two documents.
+class ChangingInput : public EarlierOutput {
+ protected:
+  // A pipe that takes one page of the log and then makes the conversion wait until the change is made: a log of many
+  // pages thus cannot end before it.
+  int32_t ConvertWhile(const std::function<void()>& change) {
+    const std::string log = m_folder.Path("log pipe");
+    if (!std::filesystem::exists(log) && mkfifo(log.c_str(), 0600) != 0) return -1;
+    std::thread reader([&] {
+      const int pipe = open(log.c_str(), O_RDONLY);
+      constexpr int kPage = 4096;
+      fcntl(pipe, F_SETPIPE_SZ, kPage);
+      char block[kPage];
+      if (read(pipe, block, 1) > 0) change();
+      while (read(pipe, block, sizeof block) > 0) {
+      }
+      close(pipe);
+    });
+    const int32_t converted =
+        QuarnelConvertA(m_converter, m_input.c_str(), nullptr, m_folder.Path("out.pdf").c_str(), log.c_str());
+    reader.join();
+    return converted;
+  }
+
+  // Pages with fonts of their own, each of which the log names.
+  static std::string ManyFonts() {
+    Support::CPdfBuilder pdf("1.4");
+    for (int page = 0; page < 200; ++page) {
+      pdf.AddPage("BT /F 12 Tf 20 150 Td (Dear reader) Tj ET",
+                  "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica" + std::to_string(page) + ">>>>");
+    }
+    return pdf.Build();
+  }
+
+  const std::string m_document = ManyFonts();
+  const std::string m_input = m_folder.Write("letter.pdf", m_document);
+};
+
+TEST_F(ChangingInput, DeliversNoOutput) {
+  QuarnelSetReportDetails(m_converter, 1);
+  ASSERT_TRUE(ConvertA(m_input));
+  ASSERT_GT(m_folder.Read("log").size(), 3 * 4096u);
+  m_folder.Write("out.pdf", m_earlier);
+
+  std::string same = m_document;
+  same.replace(same.find("Dear"), 4, "dear");
+  const struct {
+    const char* change;
+    std::string content;
+  } changes[] = {
+      {"cut", m_document.substr(0, m_document.size() / 2)}, {"grown", m_document + "% more\n"}, {"rewritten", same}};
+  for (const auto& [change, content] : changes) {
+    m_folder.Write("letter.pdf", m_document);
+    // So that a write tells, even within a step of the clock.
+    std::filesystem::last_write_time(m_input, std::filesystem::file_time_type());
+    EXPECT_TRUE(FailedClearly(ConvertWhile([&] { m_folder.Write("letter.pdf", content); }))) << change;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN) << change;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), "The input file changed while it was read: " + m_input) << change;
+    EXPECT_TRUE(LeftAsItWas({"letter.pdf", "log", "log pipe", "out.pdf", "temp"})) << change;
+  }
+
+  // Taking the input's name away leaves the file that the conversion reads as it is.
+  m_folder.Write("letter.pdf", m_document);
+  EXPECT_TRUE(ConvertWhile([&] { std::filesystem::remove(m_input); })) << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("out.pdf")));
 }
 
 TEST_F(EarlierOutput, AnAnalysisWritesNothing) {
