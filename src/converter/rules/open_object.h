@@ -42,10 +42,14 @@ class COpenObject {
   bool m_flushes = false;
 };
 
-// The output object of an indirect input object, or a new one for a direct value.
+// The output object of an indirect input object, or a new one for a direct value. Where the conversion writes object
+// streams, it shares their group with every other object of the output, so that a small file needs only one of them.
 inline CMappedObject MapToOutput(const CConverter& converter, const CObjectPtr& source) {
   const ObjectStreamGroup own = source.GetObjectStreamGroup();
-  const ObjectStreamGroup group = own == ObjectStreamGroup::None ? ObjectStreamGroup::Third : own;
+  const ObjectStreamGroup shared = converter.GetObjectStreamGroup();
+  const ObjectStreamGroup group = shared != ObjectStreamGroup::None ? shared
+                                  : own == ObjectStreamGroup::None  ? ObjectStreamGroup::Third
+                                                                    : own;
   CFile& output = converter.GetOutputFile();
   if (!source.IsIndirect()) return {output.CreateIndirectObject(0, 0, group), true};
   return output.MapObject(source.GetFile(), source.GetObjNumber(), group);
