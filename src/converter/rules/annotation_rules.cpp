@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "annotations/annotation_types.h"
+#include "base/error_codes.h"
+#include "base/format.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/action_rules.h"
@@ -167,10 +169,34 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+// A rectangle has four numbers (ISO 32000-1, 7.9.5). A shorter one, or one holding something else, is read as its
+// appearance is placed: what is missing or no number counts 0. Readers that refuse such a rectangle showed nothing,
+// so the repair is reported.
+void RepairRect(CDictionaryCopy& copy) {
+  const CObjectPtr rect = copy.source["Rect"];
+  if (!rect.IsArray()) return;
+  constexpr int kCorners = 4;
+  const int size = rect.GetSize();
+  int wrongElement = -1;
+  for (int i = 0; i < std::min(size, kCorners) && wrongElement < 0; ++i) {
+    if (!rect[i].IsNumber()) wrongElement = i;
+  }
+  if (size >= kCorners && wrongElement < 0) return;
+  if (wrongElement >= 0) {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                               {{"key", ZEB::FormatA("Rect[%d]", wrongElement)}, {"type", "number"}});
+  } else {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_ARRAYSIZE,
+                               {{"name", "Rect"}, {"n1", size}, {"n2", kCorners}});
+  }
+  copy.target.AddEntry("Rect", copy.converter.TraverseUnderKey(MakeRectArray(ReadRect(rect)), RoleNumberArray));
+}
+
 void CompleteAnnotation(CDictionaryCopy& copy) {
   if (!copy.target.Has("F")) copy.target.AddEntry("F", ConvertFlags(copy));
   // Rect is required. Without one nothing was drawn, and a single point draws nothing either.
   if (!copy.target["Rect"].IsArray()) copy.target.AddEntry("Rect", MakeRectArray({}));
+  RepairRect(copy);
   WriteAppearance(copy);
 }
 

@@ -281,6 +281,34 @@ TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
   }
 }
 
+// A rectangle without four numbers is read as its appearance is placed, what is missing counting 0, and the repair of
+// the input is reported. One with more than four keeps them.
+TEST(AnnotationRules, RepairARectangleThatIsNotFourNumbers) {
+  struct TCase {
+    std::string_view rect, repaired, report;
+  };
+  for (const auto& [rect, repaired, report] : {
+           TCase{"[20 60 120]", "[20 0 120 60]", "The Rect array has 3 but must have 4 elements."},
+           TCase{"[20/a 120 60]", "[20 0 120 60]", "The value of the key Rect[1] must be of type number."},
+           TCase{"[]", "[0 0 0 0]", "The Rect array has 0 but must have 4 elements."},
+           TCase{"[20 20 120 60 7]", "[20 20 120 60 7]", ""},
+       }) {
+    SCOPED_TRACE(rect);
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+    pdf.AddPage("", "",
+                "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect" + std::string(rect) + "/AP<</N " + form + ">>>>]");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Gave(report.empty() ? Success : ConversionErrors)) << page.Log();
+      if (!report.empty()) {
+        EXPECT_NE(page.Log().find(report), std::string::npos) << page.Log();
+      }
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), WithoutBlanks(std::string(repaired)));
+    }
+  }
+}
+
 // The text of a free-text annotation reads upright on a turned page: turned against the page, unless the annotation
 // does not rotate with the page, which viewers show as it stands.
 TEST(AnnotationRules, DrawTheTextOfAFreeTextAnnotationUpright) {
