@@ -472,6 +472,8 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
   for (const auto& [name, tree, listed, loops] : {
            TShape{"a grandchild", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "ac"},
            TShape{"a field and its parent beside their root", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "abc"},
+           TShape{"a field before its parent", {{'a', 0, "b"}, {'b', 'a', ""}}, "ba"},
+           TShape{"a grandchild before its root", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "ca"},
            TShape{"both of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "ab", true},
            TShape{"one of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "a", true},
            TShape{"a loop above", {{'a', 'b', "b"}, {'b', 'c', "c"}, {'c', 'b', "b"}}, "ab", true},
@@ -509,6 +511,26 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
       EXPECT_EQ(ZEB::Utf16ToUtf8(NamesReachedFromTheForm(conversion.Catalog())).value_or("?"), expected);
     }
   }
+}
+
+// A field that the copy first reaches as the parent of its kid keeps the rules of a field: it loses its actions.
+TEST(Catalog, DropsTheActionsOfAFieldReachedThroughItsKid) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string root = pdf.Reserve(), kid = pdf.Reserve();
+  const std::string widget =
+      pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>/Parent " + kid + ">>");
+  pdf.Set(root, "<</FT/Tx/T(root)/Kids[" + kid + "]/AA<</K<</S/JavaScript/JS(1)>>>>>>");
+  pdf.Set(kid, "<</T(kid)/Parent " + root + "/Kids[" + widget + "]>>");
+  pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + kid + ' ' + root + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+  ASSERT_EQ(fields.GetSize(), 1);
+  EXPECT_FALSE(fields[0].Has("AA"));
+  EXPECT_EQ(fields[0]["Kids"][0]["Kids"][0]["Parent"], fields[0]["Kids"][0]);
 }
 
 // Only a field merged with its widget is the parent of the kids that it lists: another annotation that lists a widget
