@@ -257,11 +257,15 @@ std::string_view GetBaseEncodingName(const CEncoding& encoding) {
   return base && base->GetName() == kMacRoman ? kMacRoman : kWinAnsi;
 }
 
+void TakeIdentityCMap(CFontRef& record) {
+  const bool isVertical = record.font.GetEncoding()->IsVertical();
+  record.SetEncoding(std::make_unique<CStandardCMapEncoding>(isVertical ? "Identity-V" : "Identity-H"));
+}
+
 void RebuildEncoding(CConverter& converter, CFontRef& record) {
   if (HasLongCodes(record.font)) {
-    // An embedded CMap is written with codes of one and two bytes only: the text goes by CID.
-    const bool isVertical = record.font.GetEncoding()->IsVertical();
-    record.SetEncoding(std::make_unique<CStandardCMapEncoding>(isVertical ? "Identity-V" : "Identity-H"));
+    // An embedded CMap is written with codes of one and two bytes only.
+    TakeIdentityCMap(record);
   } else if (record.font.IsComposite()) {
     EmbedPredefinedCMap(record);
   } else {

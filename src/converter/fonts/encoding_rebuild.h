@@ -17,6 +17,9 @@ std::string_view GetBaseEncodingName(const CEncoding& encoding);
 // Whether the font is a composite one whose CMap has codes of three or four bytes, which the output cannot keep.
 bool HasLongCodes(CFont& font);
 
+// Gives a composite font's record Identity-H, or Identity-V for a vertical CMap, so that its text goes by CID.
+void TakeIdentityCMap(CFontRef& record);
+
 // Gives the record an encoding that the target accepts for the font and its chosen program, and remaps the codes to
 // it. A simple font that no such encoding can express is marked to become a CIDFont.
 void RebuildEncoding(CConverter& converter, CFontRef& record);

@@ -131,8 +131,11 @@ void CGlyphRepair::MoveCIDZero() {
   if (m_record.GetRemap(0) > 0) return;
   const std::u16string text = GetText(0);
   if (!IsUsableUnicode(text, 0)) return MarkOrRemove(0);
+  if (!m_program || !m_record.IsUsed(0)) return;
+  // CID 0 is .notdef whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8). Another CMap may have no code for
+  // the CID that takes its place: the text goes by CID.
+  if (m_font.IsComposite() && !IsIdentityEncoding(*GetOutputEncoding(m_font))) TakeIdentityCMap(m_record);
   const CEncoding& encoding = *GetOutputEncoding(m_font);
-  if (!m_program || !m_record.IsUsed(0) || !IsIdentityEncoding(encoding)) return;
 
   const auto findUnused = [&](uint16_t glyph) {
     return FindOrAppendCode(m_record, encoding, [this, glyph](size_t code) {

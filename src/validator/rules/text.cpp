@@ -220,7 +220,9 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
     if (cid >= shown.codeCount) shown.GrowToInclude(cid);
     NoteShownCode(shown, cid);
     const uint16_t glyph = shown.GetGlyph(cid);
-    const bool lacksGlyph = glyph >= glyphCount || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID)));
+    // CID 0 is .notdef, whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8).
+    const bool lacksGlyph =
+        glyph >= glyphCount || (isStrict && cid == 0) || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID)));
     if (needsGlyphs && (lacksGlyph || shown.LacksNamedGlyph(cid))) {
       ReportMissingGlyph(shown.font, PDF_E_GLYPHMISSING, cid);
     }

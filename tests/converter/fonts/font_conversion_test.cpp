@@ -888,6 +888,40 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
   });
 }
 
+// Under a CMap that is no identity, CID 0 is .notdef as well, whatever glyph a CIDToGIDMap gives it, and in a CFF
+// program always (ISO 19005-2, 6.2.11.8; veraPDF reports 6.2.11.4.1-2 and 6.2.11.8-1). The CMap has no code for the
+// CID that takes its place, so that the text goes by CID.
+TEST_F(FontConversion, CIDZeroMovesUnderAnEmbeddedCMap) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  for (const bool isTrueType : {true, false}) {
+    SCOPED_TRACE(isTrueType);
+    pdf = Support::CPdfBuilder();
+    const std::string descendant =
+        isTrueType ? "/Subtype/CIDFontType2/CIDToGIDMap " + pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6)) +
+                         Descriptor(kSymbolic, "FontFile2", kTrueType)
+                   : "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff);
+    const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+      return CMap(dictionary, "1 begincodespacerange <00> <FF> endcodespacerange " + body);
+    };
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             cmap("/Type/CMap/CMapName/Letters" + identity,
+                  "/CMapName /Letters def 1 begincidrange <41> <43> 0 endcidrange") +
+             "/ToUnicode " + cmap("", "1 beginbfrange <41> <43> <0041> endbfrange") + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + descendant + ">>") + "]",
+         "(ABC)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      if (target != ePDFA2b) return;
+      const std::string objects = Objects();
+      EXPECT_THAT(objects, HasSubstr("/Identity-H"));
+      const size_t text = objects.find("/F 24 Tf");
+      EXPECT_THAT(objects.substr(text, objects.find("ET", text) - text), Not(HasSubstr("<0000")));
+    });
+  }
+}
+
 // A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
 // program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes
 // the map as it was read, with the CIDs beyond a short map on glyphs of their own numbers, and the text looks as it
