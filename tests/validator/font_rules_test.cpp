@@ -453,6 +453,16 @@ TEST(FontRules, GlyphsAndWidths) {
       {"width", TrueType({.file = wideA}), {{PDF_W_WIDTHMISSMATCH, "character 65"}}, Fonts},
       {"width of an unused glyph", TrueType({.file = wideA, .text = "(B)Tj"})},
       {"width of a CID", Type0({.file = wideA}), {{PDF_W_WIDTHMISSMATCH, "character 1"}}, Fonts},
+      // Vertical text advances by W2, but W describes the glyphs all the same (ISO 19005-2, 6.2.11.5; veraPDF reports
+      // 6.2.11.5-1).
+      {"width of a CID in vertical writing",
+       Showing({.file = wideA, .text = "<0001>Tj"},
+               "/Subtype/Type0/Encoding/Identity-V/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/F"
+               "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500"
+               "/CIDToGIDMap/Identity>>]",
+               "/FontFile2 8 0 R"),
+       {{PDF_W_WIDTHMISSMATCH, "character 1"}},
+       Fonts},
       {"within tolerance", Type3("500.5 0 d0")},
       {"width of a procedure", Type3("502 0 d0"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
       {"missing procedure", Type3("500 0 d0", "", "(B)Tj"), {{PDF_E_GLYPHMISSING, "character 66"}}, Fonts},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,12 +246,20 @@ void CCopiedFont::RebuildCIDWidths() {
   const size_t count = m_record->codeToGlyph.empty()
                            ? std::min(m_record->codeCount, static_cast<size_t>(program.GetNumGlyphs()))
                            : m_record->codeCount;
-  const CObjectPtr widths = MakeCIDWidths(count, defaultWidth, [&](size_t cid) {
+  const auto widthOf = [&](size_t cid) -> std::optional<int> {
     const uint16_t glyph = m_record->GetGlyph(cid);
     const bool isWanted = cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded();
-    return isWanted && glyph != kNoGlyph ? GetRoundedWidth(program, glyph) : defaultWidth;
-  });
+    if (!isWanted) return std::nullopt;
+    return glyph != kNoGlyph ? GetRoundedWidth(program, glyph) : defaultWidth;
+  };
+  const CObjectPtr widths =
+      MakeCIDWidths(count, defaultWidth, [&](size_t cid) { return widthOf(cid).value_or(defaultWidth); });
   SetInDescendant("W", widths.GetSize() != 0 ? widths : CObjectPtr());
+  // Vertical text takes the middle of a width for the horizontal place of a glyph that W2 does not list.
+  if (GetOutputEncoding(m_font)->IsVertical()) {
+    const CObjectPtr metrics = MakeVerticalMetrics(m_font, count, widthOf);
+    SetInDescendant("W2", metrics.GetSize() != 0 ? metrics : CObjectPtr());
+  }
 }
 
 // The widths follow their codes. One that has moved wins over that of the code whose place it takes.

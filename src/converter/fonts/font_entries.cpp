@@ -2,11 +2,13 @@
 #include "converter/fonts/font_entries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/checked_size.h"
 #include "converter/converter.h"
 #include "converter/fonts/cid_streams.h"
 #include "converter/fonts/cmap_text.h"
@@ -231,6 +233,31 @@ void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {
     const bool isKnown = glyph < program.GetNumGlyphs() || (glyph == kNoGlyph && isUsed);
     return isKnown ? GetRoundedWidth(program, glyph) : 0;
   });
+}
+
+CObjectPtr MakeVerticalMetrics(CFont& font, size_t count,
+                               const std::function<std::optional<int>(size_t cid)>& widthOf) {
+  // The DW2 of a font that has none.
+  constexpr double kDefaultOrigin = 880;
+  constexpr double kDefaultAdvance = -1000;
+  constexpr double kTolerance = 1;
+  const CObjectPtr defaults = font["DescendantFonts"][0]["DW2"];
+  const double defaultOrigin = defaults[0].GetRealValue(kDefaultOrigin);
+  const double defaultAdvance = defaults[1].GetRealValue(kDefaultAdvance);
+  const auto rounded = [](double value) { return MakeInteger(ZEB::SaturatingCast<int32_t>(std::round(value))); };
+
+  const CObjectPtr entries = MakeArray();
+  for (size_t cid = 0; cid < count; ++cid) {
+    const std::optional<int> width = widthOf(cid);
+    const auto metrics = width ? font.GetVerticalMetrics(static_cast<uint16_t>(cid)) : std::nullopt;
+    if (!metrics) continue;
+    if (std::abs(metrics->vx - *width / 2) > kTolerance || std::abs(metrics->vy - defaultOrigin) > kTolerance ||
+        std::abs(metrics->w1y - defaultAdvance) > kTolerance) {
+      entries.Add(MakeInteger(static_cast<int64_t>(cid)));
+      entries.Add(MakeArray({rounded(metrics->w1y), rounded(metrics->vx), rounded(metrics->vy)}));
+    }
+  }
+  return entries;
 }
 
 }  // namespace PDF

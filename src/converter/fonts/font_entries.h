@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +47,11 @@ CObjectPtr CreateCharSet(CFontProgram& program);
 CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size_t count);
 // A stream of these glyph indexes, kNoGlyph written as 0.
 CObjectPtr CreateCIDToGIDMap(CConverter& converter, std::span<const uint16_t> glyphs);
+
+// W2 entries for the first `count` CIDs whose vertical metrics in the font differ from those that its DW2 and the
+// middle of the new width give (ISO 32000-1, 9.7.4.3), so that they keep their place. A CID without new width needs
+// none.
+CObjectPtr MakeVerticalMetrics(CFont& font, size_t count, const std::function<std::optional<int>(size_t cid)>& widthOf);
 
 // Sets FirstChar, LastChar and Widths from the program, for the codes that have a glyph.
 void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record);

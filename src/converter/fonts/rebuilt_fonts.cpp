@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/rebuilt_fonts.h"
 
-#include <cmath>
 #include <string>
 
 #include "base/checked_size.h"
@@ -22,12 +21,6 @@
 
 namespace PDF {
 namespace {
-
-// The DW2 of a font that has none.
-constexpr double kDefaultVerticalOrigin = 880;
-constexpr double kDefaultVerticalAdvance = -1000;
-
-CObjectPtr MakeRounded(double value) { return MakeInteger(ZEB::SaturatingCast<int32_t>(std::round(value))); }
 
 CObjectPtr MakeType0Font(const CObjectPtr& name, const CObjectPtr& descendant, const CObjectPtr& cmap) {
   return MakeDictionary({{"Type", MakeName("Font")},
@@ -186,21 +179,13 @@ void CFontBuilder::AddWidths(const CObjectPtr& cidFont) {
 
 // Those of the input, where they are not what the defaults and the new widths give.
 void CFontBuilder::AddVerticalMetrics(const CObjectPtr& cidFont) {
-  const CObjectPtr defaults = m_font["DescendantFonts"][0]["DW2"];
-  const double defaultOrigin = defaults[0].GetRealValue(kDefaultVerticalOrigin);
-  const double defaultAdvance = defaults[1].GetRealValue(kDefaultVerticalAdvance);
-  const CObjectPtr entries = MakeArray();
-  for (size_t cid = 0; cid < m_record.codeCount; ++cid) {
-    const auto metrics = NeedsMetrics(cid) ? m_font.GetVerticalMetrics(static_cast<uint16_t>(cid)) : std::nullopt;
-    if (!metrics) continue;
-    const int centre = GetRoundedWidth(m_program, m_record.GetGlyph(cid)) / 2;
-    if (std::abs(metrics->vx - centre) > 1 || std::abs(metrics->vy - defaultOrigin) > 1 ||
-        std::abs(metrics->w1y - defaultAdvance) > 1) {
-      entries.Add(MakeInteger(static_cast<int64_t>(cid)));
-      entries.Add(MakeArray({MakeRounded(metrics->w1y), MakeRounded(metrics->vx), MakeRounded(metrics->vy)}));
-    }
+  const CObjectPtr entries = MakeVerticalMetrics(m_font, m_record.codeCount, [&](size_t cid) -> std::optional<int> {
+    if (!NeedsMetrics(cid)) return std::nullopt;
+    return GetRoundedWidth(m_program, m_record.GetGlyph(cid));
+  });
+  if (const CObjectPtr defaults = m_font["DescendantFonts"][0]["DW2"]; defaults.IsArray()) {
+    cidFont.AddEntry("DW2", m_converter.TraverseUnderKey(defaults, RoleNumberArray));
   }
-  if (defaults.IsArray()) cidFont.AddEntry("DW2", m_converter.TraverseUnderKey(defaults, RoleNumberArray));
   if (entries.GetSize() != 0) cidFont.AddEntry("W2", entries);
 }
 

@@ -177,10 +177,8 @@ void CValidator::CheckFontUsage(CFont& font) {
     Report(PDF_W_OTFFONTPROG, TIssue::Fonts, {{"font", font.GetNameW()}});
   }
   if (m_profile && isVisible) CheckEmbeddingProfile(font);
-  if (m_compliance.isPdfA && program && (isVisible || m_compliance.part >= 2) &&
-      !(font.IsComposite() && encoding->IsVertical())) {
-    CheckWidths(font, *program);
-  }
+  // Vertical writing advances by W2, but W still describes the glyphs (ISO 19005-2, 6.2.11.5).
+  if (m_compliance.isPdfA && program && (isVisible || m_compliance.part >= 2)) CheckWidths(font, *program);
 }
 
 void CValidator::CheckType3Glyphs(CFont& font, const CEncoding& encoding) {

@@ -922,6 +922,38 @@ TEST_F(FontConversion, CIDZeroMovesUnderAnEmbeddedCMap) {
   }
 }
 
+// In vertical writing W still describes the glyphs (ISO 19005-2, 6.2.11.5; veraPDF reports 6.2.11.5-1 and, under
+// PDF/A-1, 6.3.6-1). The widths of the program replace those of the font, and W2 gives the glyphs that it did not list
+// the horizontal place that the middle of their former width gave them.
+TEST_F(FontConversion, WidthsOfVerticalTextFollowTheProgramWithoutMovingTheGlyphs) {
+  Show(Type0("Identity-V", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000/DW2[900 -1100]/W2[37[-1200 300 800]]"
+             "/CIDToGIDMap/Identity" +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0024> <0026> <0041>"),
+       "<002400250026>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    std::string text = Support::ExtractText(output);
+    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_THAT(text, HasSubstr("ABC"));
+    // The dump spreads arrays over lines.
+    std::string objects;
+    for (const char c : Objects()) {
+      if (!std::isspace(static_cast<unsigned char>(c))) {
+        objects += c;
+      } else if (!objects.empty() && objects.back() != ' ') {
+        objects += ' ';
+      }
+    }
+    const size_t descendant = objects.rfind(" obj ", objects.find("/Subtype /CIDFontType2"));
+    ASSERT_NE(descendant, objects.npos);
+    EXPECT_THAT(objects.substr(descendant, objects.find("endobj", descendant) - descendant),
+                AllOf(HasSubstr("/DW2 [ 900 -1100 ]"), HasSubstr("/W [ 0 [ 600 ] 36 [ 600 600 600 ] ]"),
+                      HasSubstr("/W2 [ 0 [ -1100 500 900 ] 36 [ -1100 500 900 ] 37 [ -1200 300 800 ] "
+                                "38 [ -1100 500 900 ] ]")));
+  });
+}
+
 // A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
 // program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes
 // the map as it was read, with the CIDs beyond a short map on glyphs of their own numbers, and the text looks as it
