@@ -4,9 +4,13 @@
 // stays the same with more threads, the threads do not wait for each other, and a shortfall in throughput is the
 // machine's (other work, fewer free cores) rather than the library's.
 //
+// Pin it to as many idle processors as threads (taskset -c 0-7): it reports the processors that it may run on, and
+// says so when they are fewer than the threads.
+//
 //   bench_threads [--threads=8] [--conversions=24] [--rounds=3]    conversions per thread, on average
 
 #include <quarnel/quarnel.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,7 +49,10 @@ bool ReadOptions(int argc, char** argv, COptions& options) {
 }
 
 struct CRound {
-  double throughput = 0;  // conversions per second of wall time
+  // Conversions per second of wall time: the sum of the threads' own rates, each over the time from the common start
+  // to the end of its last conversion. The pool runs dry with the threads ending up to one conversion apart; the idle
+  // ends would count against threads in proportion to their number and not against the library.
+  double throughput = 0;
   double cpuPerConversion = 0;
   double processors = 0;  // processor time over wall time: how many of them the threads had
   bool succeeded = true;
@@ -56,6 +63,7 @@ CRound Run(const std::string& document, int threads, int conversions) {
   std::ranges::generate(converters, QuarnelCreateObject);
   std::atomic<bool> succeeded = true;
   std::atomic<double> cpu = 0;
+  std::atomic<double> rate = 0;
   std::atomic<int> remaining = threads * conversions;
   std::latch start(threads + 1);
   std::vector<std::jthread> workers;
@@ -63,12 +71,15 @@ CRound Run(const std::string& document, int threads, int conversions) {
     workers.emplace_back([&, converter] {
       start.arrive_and_wait();
       const double began = ThreadSeconds();
+      const double wallBegan = WallSeconds();
+      int done = 0;
       // The threads share out the conversions as a pool would, so that one that the machine happens to slow does
       // not hold the others' finished work back at the end.
-      while (remaining.fetch_sub(1) > 0) {
+      for (; remaining.fetch_sub(1) > 0; ++done) {
         if (!ConvertInMemory(converter, document)) succeeded = false;
       }
       cpu += ThreadSeconds() - began;
+      if (done > 0) rate += done / (WallSeconds() - wallBegan);
     });
   }
   start.arrive_and_wait();
@@ -77,8 +88,15 @@ CRound Run(const std::string& document, int threads, int conversions) {
   const double wall = WallSeconds() - began;
   std::ranges::for_each(converters, QuarnelDestroyObject);
   const double total = double(threads) * conversions;
-  return {
-      .throughput = total / wall, .cpuPerConversion = cpu / total, .processors = cpu / wall, .succeeded = succeeded};
+  return {.throughput = rate, .cpuPerConversion = cpu / total, .processors = cpu / wall, .succeeded = succeeded};
+}
+
+// The processors that the process may run on, which taskset narrows; the machine's count when that is not known.
+int UsableProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&allowed);
 }
 
 void Print(int threads, const CRound& round) {
@@ -95,13 +113,17 @@ int main(int argc, char** argv) {
     std::fputs("usage: bench_threads [--threads=8] [--conversions=24] [--rounds=3]\n", stderr);
     return 2;
   }
+  const int processors = UsableProcessors();
+  if (processors < options.threads) {
+    std::printf("only %d processors for %d threads: the ratio cannot reach the bar\n", processors, options.threads);
+  }
   QuarnelInitialize();
   const std::string document = MakeMixedDocument();
   Run(document, 1, 2);  // fonts found and tables built before the clock runs
   std::vector<double> ratios;
   bool succeeded = true;
   for (int round = 1; round <= options.rounds; ++round) {
-    std::printf("round %d, load average %s, %u processors\n", round, LoadAverage().c_str(),
+    std::printf("round %d, load average %s, %d of %u processors\n", round, LoadAverage().c_str(), processors,
                 std::thread::hardware_concurrency());
     const CRound one = Run(document, 1, options.conversions);
     const CRound many = Run(document, options.threads, options.conversions);
