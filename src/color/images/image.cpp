@@ -72,6 +72,22 @@ int64_t CImage::GetBytesPerRow() const {
 
 int64_t CImage::GetDataSize() const { return MultiplySizes(GetHeight(), GetBytesPerRow()); }
 
+CColorSpace* CImage::GetDeclaredDeviceSpace() const {
+  const CColorSpace* space = IsImageMask() ? nullptr : GetColorSpace();
+  if (!space || space->GetFamily() != DOC::TColorSpaceFamily::eICCBased) return nullptr;
+  const int declared = space->GetObject()[1]["N"].GetIntegerValue();
+  CColorSpaceStore* store = m_colorSpaces ? m_colorSpaces : CColorSpaceStore::Of(*this);
+  if (declared == space->GetComponentCount() || !store) return nullptr;
+  return store->GetDeviceColorSpaceWith(declared);
+}
+
+std::optional<int64_t> CImage::GetDeclaredDataSize() const {
+  const CColorSpace* device = GetDeclaredDeviceSpace();
+  if (!device) return std::nullopt;
+  const int64_t bits = MultiplySizes(MultiplySizes(GetWidth(), GetBitsPerComponent()), device->GetComponentCount());
+  return MultiplySizes(GetHeight(), bits == kMaxSize ? kMaxSize : bits / 8 + (bits % 8 != 0));
+}
+
 bool CImage::IsComplemented() const {
   const CObjectPtr decode = GetDecode();
   return decode.IsArray() && decode[0].GetRealValue() > decode[1].GetRealValue();

@@ -57,6 +57,10 @@ class CImage : public CTypedObject {
   // Both are 0 if a factor is negative, and the largest value if they overflow.
   int64_t GetBytesPerRow() const;
   int64_t GetDataSize() const;
+  // Where an ICC profile has other components than the N of its stream, the device space of N, and the size that the
+  // samples have in it: readers take samples of that size in that space. Null and nothing otherwise.
+  CColorSpace* GetDeclaredDeviceSpace() const;
+  std::optional<int64_t> GetDeclaredDataSize() const;
 
   // The decoded samples, all complemented if the first pair of Decode descends. The same stream until SetSamples.
   ZEB::CStreamPtr GetSampleStream() const;

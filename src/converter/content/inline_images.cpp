@@ -96,6 +96,17 @@ ZEB::CStreamPtr SeparateFromEndOfImage(const CObjectPtr& dictionary, const ZEB::
   return hex;
 }
 
+// Samples that have the components of the N of their profile stream, where the profile has others, stay in the device
+// space of N, as readers show them and as image XObjects keep them.
+const CDeviceFamily* FindDeclaredDevice(const CObjectPtr& dictionary, CColorSpaceStore& store) {
+  const CImage image(dictionary, &store);
+  const std::optional<int64_t> size = image.GetDeclaredDataSize();
+  if (!size) return nullptr;
+  const bool fits = CountBytes(OpenSamples(image).stream) == *size;
+  if (const ZEB::CStreamPtr raw = dictionary.GetStream()) raw->Reset();
+  return fits ? FindDeviceFamilyWith(image.GetDeclaredDeviceSpace()->GetComponentCount()) : nullptr;
+}
+
 }  // namespace
 
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
@@ -103,9 +114,13 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   if (IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill)) return;
   CObjectPtr space = GetEither(image, "CS", "ColorSpace");
   const CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
-  const std::string resourceName(resource ? space.GetName() : "");
+  std::string resourceName(resource ? space.GetName() : "");
   image.DeleteEntry("ColorSpace");
   if (space) image.AddEntry("CS", resource ? resource : space);
+  if (const CDeviceFamily* device = FindDeclaredDevice(image, GetDocument().GetColorSpaceStore())) {
+    image.AddEntry("CS", MakeName(device->name));
+    resourceName.clear();
+  }
 
   const ZEB::CStreamPtr data = GetInlineData(image);
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) {

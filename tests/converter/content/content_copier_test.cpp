@@ -6,12 +6,14 @@
 
 #include "converter/graphics_fixture.h"
 #include "fonts/formats/charstring_fixtures.h"
+#include "support/files.h"
 #include "support/judges.h"
 
 namespace PDF {
 namespace {
 
 using Support::CPdfBuilder;
+using namespace std::string_literals;
 
 std::string Repeat(const std::string& text, int count) {
   std::string result;
@@ -253,6 +255,27 @@ TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
   }
   const CConvertedPage plain(PageWith("BI /W 4/H 1/BPC 8/CS/G ID aEIb EI"));
   EXPECT_TRUE(plain.Shows("/DevGrayCS ID aEIb EI"));
+}
+
+// As for image XObjects, the profile overrules the N of its stream, unless the samples prove N right.
+TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
+  const struct {
+    std::string profile, components, image, written;
+  } cases[] = {
+      {"sRGB.icc", "1", "/W 2/H 2/BPC 8/CS/P ID \0\xFF\xFF\0"s, "/DevGrayCS ID \0\xFF\xFF\0"s},
+      {"sRGB.icc", "1", "/W 2/H 2/BPC 8/CS/P/F/AHx ID 00FFFF00>", "/DevGrayCS /F /AHx ID 00FFFF00>"},
+      {"Gray.icc", "3", "/W 2/H 1/BPC 8/CS/P ID abcdef", "/DevRGBCS ID abcdef"},
+      {"Gray.icc", "3", "/W 2/H 2/BPC 8/CS/P ID abcd", "/P ID abcd"},
+      {"sRGB.icc", "1", "/W 2/H 1/BPC 8/CS/P ID abcdef", "/P ID abcdef"},
+  };
+  for (const auto& [profile, components, image, written] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    pdf.AddPage("BI " + image + " EI", "/ColorSpace<</P[/ICCBased " + stream + "]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Shows(written)) << image << "\n" << out.Content();
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << image << "\n" << out.Log();
+  }
 }
 
 TEST(InlineImages, OfSixteenBitsBecomeEightForPdfA1) {

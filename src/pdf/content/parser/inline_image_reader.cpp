@@ -142,6 +142,11 @@ CInlineImage CInlineImageReader::Read() {
   size_t length = measured.value_or(0);
 
   std::optional<size_t> end = FindEndOperatorAt(length);
+  // Samples in the device space of the N of their profile stream end where that space says.
+  if (!end && !m_isEncoded && m_declaredSize) {
+    end = FindEndOperatorAt(static_cast<size_t>(*m_declaredSize));
+    if (end) length = static_cast<size_t>(image.expectedSize = *m_declaredSize);
+  }
   image.wellFormed = measured && end;
   if (!end) {
     ZEB::TraceError(CContentParserBase::kTraceComponent, "Error with inline image");
@@ -187,7 +192,9 @@ std::optional<size_t> CInlineImageReader::Measure(CInlineImage& image) {
   const CObjectPtr resource = name.IsName() ? m_resources.Lookup("ColorSpace", name.GetName()) : CObjectPtr();
   if (resource) image.dictionary.AddEntry("CS", resource);
 
-  image.expectedSize = CImage(image.dictionary, &m_parser.GetDocument().GetColorSpaceStore()).GetDataSize();
+  const CImage measured(image.dictionary, &m_parser.GetDocument().GetColorSpaceStore());
+  image.expectedSize = measured.GetDataSize();
+  m_declaredSize = measured.GetDeclaredDataSize();
   std::optional<size_t> length = m_isEncoded ? Decode(image) : static_cast<size_t>(image.expectedSize);
   if (length) length = std::min(*length, m_reader.LookAhead(*length).size());
 
@@ -202,7 +209,15 @@ std::optional<size_t> CInlineImageReader::Decode(CInlineImage& image) {
   image.dictionary.SetStreamObject(MakeStreamObject(source));
   const ZEB::CStreamPtr decoded = image.dictionary.GetDecodedStream();
   if (!ZEB::IsUsable(decoded)) return std::nullopt;
-  image.decodedSize = CountBytes(*decoded, image.expectedSize);
+  if (!m_declaredSize) {
+    image.decodedSize = CountBytes(*decoded, image.expectedSize);
+  } else {
+    // One byte beyond both sizes tells whether the samples have exactly the size of the device space of N.
+    const int64_t larger = std::max(image.expectedSize, *m_declaredSize);
+    const int64_t counted = CountBytes(*decoded, larger < std::numeric_limits<int64_t>::max() ? larger + 1 : larger);
+    if (counted == *m_declaredSize) image.expectedSize = counted;
+    image.decodedSize = std::min(counted, image.expectedSize);
+  }
   return static_cast<size_t>(FindEncodedEnd(decoded, source));
 }
 

@@ -48,6 +48,8 @@ class CInlineImageReader {
   const CResources& m_resources;
   bool m_isEncoded = false;
   size_t m_furthestRead = 0;  // By the filters.
+  // The size in the device space of the N of an ICC profile stream that disagrees with its profile.
+  std::optional<int64_t> m_declaredSize;
 };
 
 }  // namespace PDF
