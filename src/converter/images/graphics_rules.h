@@ -10,6 +10,7 @@ extern const CDictionaryRules kExtGStateRules;
 // For RoleXObject, RoleImage, RoleForm and RoleSMask.
 extern const CDictionaryRules kXObjectRules;
 extern const CDictionaryRules kThumbnailRules;
+extern const CDictionaryRules kShadingRules;
 extern const CDictionaryRules kTilingPatternRules;
 extern const CDictionaryRules kFunctionRules;
 

@@ -40,6 +40,7 @@ constexpr auto kRulesByRole = [] {
   of[RoleExtGState] = &kExtGStateRules;
   of[RoleXObject] = of[RoleImage] = of[RoleForm] = of[RoleSMask] = &kXObjectRules;
   of[RoleThumbnail] = &kThumbnailRules;
+  of[RoleShading] = &kShadingRules;
   of[RoleTilingPattern] = &kTilingPatternRules;
   of[RoleFunction] = &kFunctionRules;
 

@@ -109,6 +109,33 @@ TEST(PatternRules, RepairBoxesAndBounds) {
   EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
 }
 
+// As for images, the profile overrules the N of its stream, unless the colours of the shading prove N right.
+TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeepThem) {
+  const std::string axial = "/ShadingType 2/Coords[0 0 9 0]/Function<</FunctionType 2/Domain[0 1]/N 1";
+  const std::string mesh = "/ShadingType 4/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 9 0 9";
+  const struct {
+    std::string profile, components, shading, space;
+  } cases[] = {
+      {"Gray.icc", "3", axial + "/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
+      {"Gray.icc", "3", axial + "/C0[0]/C1[1]>>", "ICCBased"},
+      {"sRGB.icc", "1", "/ShadingType 2/Coords[0 0 9 0]/Function[" + kInvert + "]", "CalGray"},
+      {"sRGB.icc", "1", axial + "/Range[0 1 0 1 0 1]>>", "ICCBased"},
+      {"sRGB.icc", "1", mesh + " 0 1]", "CalGray"},
+      {"sRGB.icc", "1", mesh + " 0 1 0 1 0 1]", "ICCBased"},
+  };
+  for (const auto& [profile, components, shading, space] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string entries = shading + "/ColorSpace[/ICCBased " + stream + "]";
+    const std::string object =
+        shading.starts_with(mesh) ? pdf.AddStream(entries, std::string(12, '\0')) : "<<" + entries + ">>";
+    pdf.AddPage("/S sh", "/Shading<</S " + object + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << shading << "\n" << out.Log();
+    EXPECT_EQ(out.Resource("Shading", "S")["ColorSpace"][0].GetName(), space) << shading;
+  }
+}
+
 TEST(SoftMasks, BecomeStencilsByTheirResolution) {
   const struct {
     std::string scale;
