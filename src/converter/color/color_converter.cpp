@@ -8,6 +8,7 @@
 #include "converter/color/colorants.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
+#include "converter/images/image_samples.h"
 #include "pdf/document/resources.h"
 
 namespace PDF {
@@ -98,12 +99,33 @@ CObjectPtr CColorConverter::ConvertElements(const CObjectPtr& array, std::initia
   return result;
 }
 
+// The copy of a profile takes the count of its components, which the colours of the palette may not have. A palette
+// that has exactly the colours of the N of the profile stream stays in the device space of N, as readers show it.
+const CDeviceFamily* CColorConverter::FindDeclaredBase(const CObjectPtr& array) const {
+  const CObjectPtr base = array[1].Resolve();
+  if (!base.IsArray() || !base[0].EqualsName("ICCBased")) return nullptr;
+  const CObjectPtr profile = base[1];
+  if (!m_converter.HasObjectMark(profile, TObjectMark::ProfileComponentMismatch)) return nullptr;
+  const CDeviceFamily* device = FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+  const CObjectPtr palette = array[3];
+  std::optional<int64_t> size;
+  if (palette.IsString()) {
+    size = static_cast<int64_t>(palette.GetStringValue().size());
+  } else if (const ZEB::CStreamPtr data = palette.IsStream() ? palette.GetDecodedStream() : nullptr) {
+    size = CountBytes(data);
+  }
+  const int64_t colors = int64_t{array[2].GetIntegerValue()} + 1;
+  return device && size == colors * device->components ? device : nullptr;
+}
+
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& array) {
   const CObjectPtr expanded = MakeArray();
   for (const CObjectPtr& element : array.Elements()) expanded.Add(element);
   expanded.SetAt(0, MakeName("Indexed"));
   if (const CDeviceFamily* base = array[1].IsName() ? FindDeviceFamily(array[1].GetName()) : nullptr) {
     expanded.SetAt(1, MakeName(base->name));
+  } else if (const CDeviceFamily* declared = FindDeclaredBase(array)) {
+    expanded.SetAt(1, MakeName(declared->name));
   }
   return ConvertElements(expanded, {RoleNone, RoleColorSpace});
 }

@@ -60,6 +60,7 @@ class CColorConverter {
   bool CopyDefaultColorSpace(const CDeviceFamily& device);
   CObjectPtr ConvertElement(const CObjectPtr& element, TRole role);
   CObjectPtr ConvertElements(const CObjectPtr& array, std::initializer_list<TRole> roles);
+  const CDeviceFamily* FindDeclaredBase(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& array);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
   CObjectPtr ConvertDeviceN(const CObjectPtr& array);

@@ -153,6 +153,26 @@ TEST(ColorSpaces, APaletteIsExpandedAndNeverTakenForText) {
             "ABC");
 }
 
+// As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says.
+TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
+  const struct {
+    std::string profile, components, palette, base;
+  } cases[] = {
+      {"Gray.icc", "3", "<FF000000FF00>", "CalRGB"},
+      {"Gray.icc", "3", "<FF00>", "ICCBased"},
+      {"sRGB.icc", "1", "<00FF>", "CalGray"},
+      {"sRGB.icc", "1", "<FF000000FF00>", "ICCBased"},
+  };
+  for (const auto& [profile, components, palette, base] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C[/Indexed[/ICCBased " + stream + "] 1 " + palette + "]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << palette << "\n" << out.Log();
+    EXPECT_EQ(out.Resource("ColorSpace", "C")[1][0].GetName(), base) << profile << palette;
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
