@@ -48,6 +48,12 @@ TEST_F(XmpRepair, NormalizesValues) {
       {"exif:ExposureBiasValue",
        {{"-1/3", "-1/3"}, {"3", "3/1"}, {" 3 / 4 ", "3/4"}, {"3/", kRemoved}, {"1/-3", kRemoved}}},
       {"xmp:BaseURL", {{"s:x", "s:x"}, {"www.a", "http://www.a"}, {"ftp.a", "ftp://ftp.a"}, {"a/b:c", kRemoved}}},
+      {"dc:format",
+       {{"image/svg+xml", "image/svg+xml"},
+        {" text/plain ", "text/plain"},
+        {"x", kRemoved},
+        {"text/", kRemoved},
+        {"text/plain; charset=utf-8", kRemoved}}},
       {"xmp:CreateDate", {{"2024-01", "2024-01"}, {"D:20240131120304Z", "2024-01-31T12:03:04Z"}, {"soon", kRemoved}}},
   };
   for (const auto& [name, values] : properties) {

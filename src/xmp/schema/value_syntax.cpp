@@ -13,6 +13,7 @@ namespace {
 using TOutcome = SNormalizedValue::TOutcome;
 
 constexpr size_t kMaxSubtagLength = 8;
+constexpr size_t kMaxMediaNameLength = 127;
 
 std::u16string_view TrimXmlSpace(std::u16string_view text) {
   while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
@@ -67,6 +68,14 @@ bool IsRational(std::u16string_view text) {
   return !scanner.TakeDigits().empty() && scanner.Take(u'/') && !scanner.TakeDigits().empty() && scanner.AtEnd();
 }
 
+// RFC 6838, 4.2: a type and a subtype name, each a letter or digit followed by letters, digits and "!#$&-^_.+".
+bool IsRestrictedName(std::u16string_view name) {
+  constexpr std::u16string_view kNameCharacters = u"!#$&-^_.+";
+  const auto isNameCharacter = [&](char16_t c) { return ZEB::IsAlnum(c) || kNameCharacters.find(c) != name.npos; };
+  return !name.empty() && name.size() <= kMaxMediaNameLength && ZEB::IsAlnum(name.front()) &&
+         std::ranges::all_of(name, isNameCharacter);
+}
+
 bool IsPoint(std::u16string_view text) {
   CScanner scanner(text);
   if (scanner.TakeDigits().empty() || !scanner.Take(u',')) return false;
@@ -116,6 +125,12 @@ SNormalizedValue NormalizeLocale(std::u16string_view text) {
   return Usable({tag});
 }
 
+SNormalizedValue NormalizeMimeType(std::u16string_view text) {
+  const std::u16string_view type = TrimXmlSpace(text);
+  if (!IsMimeType(type)) return {TOutcome::eInvalid};
+  return Usable({type});
+}
+
 SNormalizedValue NormalizeUrl(std::u16string_view text) {
   if (HasScheme(text)) return Usable({text});
   if (text.starts_with(u"www.")) return Usable({u"http://", text});
@@ -157,6 +172,8 @@ TValueSyntax CheckValue(TBuiltinKind kind, std::u16string_view text) {
     case TBuiltinKind::eLocale:
       // Readers of PDF/A take any text for a language; only a strict check asks for a tag of RFC 3066.
       return validOr(IsLocale(text), TValueSyntax::eLax);
+    case TBuiltinKind::eMimeType:
+      return validOr(IsMimeType(text), TValueSyntax::eInvalid);
     case TBuiltinKind::eUri:
     case TBuiltinKind::eUrl:
       return validOr(HasScheme(text), TValueSyntax::eLax);
@@ -180,6 +197,8 @@ SNormalizedValue NormalizeValue(TBuiltinKind kind, std::u16string_view text) {
       return NormalizeNumber(kind, text);
     case TBuiltinKind::eLocale:
       return NormalizeLocale(text);
+    case TBuiltinKind::eMimeType:
+      return NormalizeMimeType(text);
     case TBuiltinKind::eUrl:
       return NormalizeUrl(text);
     case TBuiltinKind::eRational:
@@ -189,6 +208,11 @@ SNormalizedValue NormalizeValue(TBuiltinKind kind, std::u16string_view text) {
     default:
       return Usable({text});
   }
+}
+
+bool IsMimeType(std::u16string_view text) {
+  const size_t slash = text.find(u'/');
+  return slash != text.npos && IsRestrictedName(text.substr(0, slash)) && IsRestrictedName(text.substr(slash + 1));
 }
 
 bool IsUuid(std::u16string_view text) {

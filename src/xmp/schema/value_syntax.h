@@ -30,6 +30,10 @@ struct SNormalizedValue {
 
 SNormalizedValue NormalizeValue(TBuiltinKind kind, std::u16string_view text);
 
+// A media type of RFC 2046 without parameters, such as "image/jpeg": what ISO 19005 takes for a MIMEType value and
+// for the Subtype of an embedded file.
+bool IsMimeType(std::u16string_view text);
+
 // 8, 4, 4, 4 and 12 hexadecimal digits with hyphens between them.
 bool IsUuid(std::u16string_view text);
 

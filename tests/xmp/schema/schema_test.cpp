@@ -280,6 +280,10 @@ TEST_F(XmpSchema, ValidatesTrees) {
        {SVALXMP_W_SVAL_TYPE},
        kStrict},
       {"<xmp:Rating>1.5</xmp:Rating>", true, {}},
+      // ISO 19005-2, 6.6.2.3.1: a MIMEType is a media type, in any mode.
+      {"<dc:format>application/vnd.ms-excel</dc:format>", true, {}},
+      {"<dc:format>x</dc:format>", false, {XMP_W_SVAL_TYPE}},
+      {"<dc:format></dc:format>", false, {XMP_W_SVAL_TYPE}},
       {"<dc:subject/><dc:source t:f=''/><dc:format><rdf:Bag/></dc:format>", false, TCodes(3, XMP_W_SVAL_TYPE)},
       {"<xmpTPg:MaxPageSize t:w='x' t:d=''/>",
        false,

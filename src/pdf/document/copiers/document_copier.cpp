@@ -251,6 +251,10 @@ bool CDocumentCopierT::CopyMetadata() {
   // Saving the output supplies these anew.
   source->SetModDate(std::nullopt);
   source->SetProducer(std::nullopt);
+  if (XMP::CPacket* packet = source->GetXMP(); packet && packet->GetMeta()) {
+    XMP::CMeta& meta = *packet->GetMeta();
+    meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"format");
+  }
   source->RepairXMP();
 
   const CObjectPtr info = CopyInfo(*source);
