@@ -6,11 +6,13 @@
 
 #include "base/ascii.h"
 #include "base/error_handler.h"
+#include "base/unicode.h"
 #include "converter/attachments.h"
 #include "converter/conversion_streams.h"
 #include "converter/file_converter.h"
 #include "pdf/objects/conversions.h"
 #include "streams/memory_stream.h"
+#include "xmp/schema/value_syntax.h"
 
 namespace PDF {
 namespace {
@@ -32,11 +34,12 @@ bool IsTakenForPDF(std::string_view mimeType, std::u16string_view fileName) {
   return dot != fileName.npos && ZEB::EqualsIgnoreCase(fileName.substr(dot + 1), u"pdf");
 }
 
+// ISO 19005-3, 6.8: the Subtype is a MIME type, and "application/octet-stream" where the type is not known.
 CObjectPtr MakeSubtype(const CEmbeddedFileRecord& record) {
   const CObjectPtr subtype = record.source["Subtype"];
   if (record.isPDF) return MakeName(kPdfMimeType);
-  if (subtype.IsString()) return MakeName(subtype.GetText());
-  return MakeName(subtype.IsName() ? subtype.GetName() : kUnknownMimeType);
+  const std::u16string type = subtype.IsString() ? subtype.GetText() : ZEB::AnsiToWide(subtype.GetName());
+  return XMP::IsMimeType(type) ? MakeName(type) : MakeName(kUnknownMimeType);
 }
 
 // A file keeps the level that it claims, if the outer document may contain that.

@@ -96,6 +96,23 @@ TEST(EmbeddedFiles, AreKeptForPart3) {
   EXPECT_EQ(detached, files);
 }
 
+// ISO 19005-3, 6.8: the Subtype of an embedded file is its MIME type, or application/octet-stream.
+TEST(EmbeddedFiles, AreTypedByTheirMimeTypeForPart3) {
+  const std::pair<std::string, std::string> subtypes[] = {
+      {"/Subtype/text#2Fplain", "text/plain"},
+      {"/Subtype(image/png)", "image/png"},
+      {"/Subtype/Text", "application/octet-stream"},
+      {"/Subtype(text/plain; charset=utf-8)", "application/octet-stream"},
+      {"", "application/octet-stream"},
+  };
+  for (const auto& [entries, expected] : subtypes) {
+    const CConversion conversion(WithFiles({{"a.txt", "text"}}, entries), ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << entries;
+    const CObjectPtr stream = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"];
+    EXPECT_EQ(stream["Subtype"].GetName(), expected) << entries;
+  }
+}
+
 TEST(EmbeddedFiles, DecideTheAnalysisOfPart2) {
   const std::string input =
       CConversion(OnePage(), ePDFA2b, [](CConverter& c) { Attach(c, u"plain.pdf", OnePage().Build()); }).Bytes();

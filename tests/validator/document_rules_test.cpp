@@ -341,11 +341,11 @@ TEST(DocumentRules, InteractiveForm) {
 }
 
 CSample WithFile(TPDFCompliance compliance, const std::string& entries, std::string_view data,
-                 const std::string& catalog = {}) {
+                 const std::string& catalog = {}, const std::string& subtype = "/application#2Fpdf") {
   return {.compliance = compliance,
           .catalog = "/Names<</EmbeddedFiles<</Names[(f)6 0 R]>>>>" + catalog,
           .objects = {"<</Type/Filespec/F(f.pdf)/EF<</F 7 0 R>>" + entries + ">>",
-                      Stream("/Type/EmbeddedFile/Subtype/application#2Fpdf", data)}};
+                      Stream("/Type/EmbeddedFile/Subtype" + subtype, data)}};
 }
 
 TEST(DocumentRules, EmbeddedFiles) {
@@ -359,6 +359,11 @@ TEST(DocumentRules, EmbeddedFiles) {
       {"unknown relationship",
        WithFile(ePDFA3b, "/UF(f)/AFRelationship/Own", "x", associated),
        {{SVAL_E_VALREQ, "AFRelationship is Own"}},
+       PdfReference},
+      // ISO 19005-3, 6.8: the Subtype is the file's MIME type.
+      {"no MIME type",
+       WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x", associated, "/Text"),
+       {{PDF_W_KEYREQ, "Subtype"}},
        PdfReference},
       {"not associated", WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x"), {{PDF_W_NOAFREF, "'f'"}}, PdfReference},
       {"AF is no array", {.compliance = ePDFA3b, .catalog = "/AF<<>>"}, {{PDF_E_VALTYPE, "associated"}}, PdfReference},

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "pdf/document/document.h"
 #include "pdf/document/files/file_spec.h"
 #include "pdf/objects/conversions.h"
@@ -10,6 +11,7 @@
 #include "streams/memory_stream.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
+#include "xmp/schema/value_syntax.h"
 
 namespace PDF {
 namespace {
@@ -177,7 +179,11 @@ void CValidator::CheckEmbeddedFileStream(const CObjectPtr& stream, std::u16strin
     } else if (!ReadDate(stream["Params"]["ModDate"]).IsSet()) {
       Report(PDF_W_KEYREQ, TIssue::PdfReference, {{"key", "ModDate"}});
     }
-    if (!stream["Subtype"].IsName()) Report(PDF_W_KEYREQ, TIssue::PdfReference, {{"key", "Subtype"}});
+    // ISO 19005-3, 6.8: the Subtype names the file's MIME type.
+    const CObjectPtr subtype = stream["Subtype"];
+    if (!subtype.IsName() || !XMP::IsMimeType(ZEB::AnsiToWide(subtype.GetName()))) {
+      Report(PDF_W_KEYREQ, TIssue::PdfReference, {{"key", "Subtype"}});
+    }
   }
   OnEmbeddedFile(stream, name);
 }
