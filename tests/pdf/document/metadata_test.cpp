@@ -110,21 +110,30 @@ TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
   }
 }
 
-// A PDF date has no fraction of a second, and at PDF/A-1 both sides must hold the same instant (ISO 19005-1, 6.7.3).
-TEST(Metadata, DropsTheFractionOfAnXmpDateForPdfA1Only) {
-  const std::string input =
-      WithMetadata("/CreationDate(D:20190505100000Z)", "<xmp:CreateDate>2019-05-05T10:00:00.25Z</xmp:CreateDate>")
-          .Build();
-  for (const auto& [compliance, created] :
-       {std::pair{ePDFA1b, "2019:05:05 10:00:00Z\n"}, {ePDFA2b, "2019:05:05 10:00:00.25Z\n"}}) {
-    const std::string copy = CopyAs(input, compliance);
-    EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance;
-    COpenDocument reopened(copy);
-    CMetadata& metadata = reopened.GetMetadata();
-    EXPECT_EQ(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
-                               metadata.GetXMP()->GetMeta(), {true, true}),
-              compliance == ePDFA1b)
-        << compliance;
+// At PDF/A-1 both sides must hold the same date (ISO 19005-1, 6.7.3). A PDF date has no fraction of a second, and
+// one without month or day means the first of them, where an XMP date says only the year or the month.
+TEST(Metadata, MakesAnXmpDateThatInfoCanHoldForPdfA1Only) {
+  const struct {
+    std::string info, xmp, atPart1, atPart2;
+    bool inStepAtPart2;
+  } cases[] = {
+      {"/CreationDate(D:20190505100000Z)", "<xmp:CreateDate>2019-05-05T10:00:00.25Z</xmp:CreateDate>",
+       "2019:05:05 10:00:00Z\n", "2019:05:05 10:00:00.25Z\n", false},
+      {"/CreationDate(D:2019)", "", "2019:01:01\n", "2019\n", true},
+      {"/CreationDate(D:201905)", "<xmp:CreateDate>2019-05</xmp:CreateDate>", "2019:05:01\n", "2019:05\n", true},
+  };
+  for (const auto& test : cases) {
+    const std::string input = WithMetadata(test.info, test.xmp).Build();
+    for (const auto& [compliance, created] : {std::pair{ePDFA1b, test.atPart1}, {ePDFA2b, test.atPart2}}) {
+      const std::string copy = CopyAs(input, compliance);
+      EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance << test.info;
+      COpenDocument reopened(copy);
+      CMetadata& metadata = reopened.GetMetadata();
+      EXPECT_EQ(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                                 metadata.GetXMP()->GetMeta(), {true, true}),
+                compliance == ePDFA1b || test.inStepAtPart2)
+          << compliance << test.info;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <utility>
 
 #include "base/error_codes.h"
 #include "base/unicode.h"
@@ -35,6 +36,26 @@ XMP::CNodePtr CreateTextNode(XMP::CMeta& meta, TInfoKind kind, std::u16string_vi
   const auto array = meta.CreateArray(hasLanguage ? XMP::TArrayKind::eAlt : XMP::TArrayKind::eSeq);
   array->Append(meta.CreateLiteral(text, hasLanguage ? XMP::kDefaultLanguage : u""));
   return array;
+}
+
+// ISO 19005-1, 6.7.3: both sides hold the same date. A PDF date has no fraction of a second, and one without month
+// or day means the first (ISO 32000-1, 7.9.4), where an XMP date of a year or a month says only that year or month.
+// True if the date had to change.
+bool MakeEquivalentToInfo(ZEB::CDate& date) {
+  bool changed = false;
+  if (date.fields.Has(ZEB::TDateField::Millisecond)) {
+    date.millisecond = 0;
+    date.fields = date.fields.Without(ZEB::TDateField::Millisecond);
+    changed = true;
+  }
+  for (const auto [field, value] :
+       {std::pair{ZEB::TDateField::Month, &date.month}, {ZEB::TDateField::Day, &date.day}}) {
+    if (date.fields.Has(field)) continue;
+    *value = 1;
+    date.fields.Set(field);
+    changed = true;
+  }
+  return changed;
 }
 
 // Null if the Info value says nothing.
@@ -138,10 +159,7 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
     const std::u16string_view text = IsInfoDeprecated() ? u"" : GetInfoText(*property, mapping.kind).value_or(u"");
     if (!text.empty()) m_info.AddEntry(mapping.key, MakeTextString(text));
   } else if (std::optional<ZEB::CDate> date = property->GetDate()) {
-    // ISO 19005-1, 6.7.3: both sides hold the same instant, and a PDF date has no fraction of a second.
-    if (date->fields.Has(ZEB::TDateField::Millisecond) && GetCompliance().isPdfA && GetCompliance().part == 1) {
-      date->millisecond = 0;
-      date->fields = date->fields.Without(ZEB::TDateField::Millisecond);
+    if (GetCompliance().isPdfA && GetCompliance().part == 1 && MakeEquivalentToInfo(*date)) {
       meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property,
                        meta.CreateLiteral(date->FormatW(ZEB::TDateForm::Xmp)));
     }
