@@ -78,6 +78,8 @@ void CopyOpenAction(CConverter& converter, const CObjectPtr& catalog, const CObj
 bool IsDropped(const CConverter& converter, std::string_view key) {
   if (key == "Collection") return converter.IsPDFA1();
   if (key == "MarkInfo") return converter.GetAnalysis().structureRemoved;
+  // ISO 19005-2, 6.11: a reader need not meet any requirement beyond the standard.
+  if (key == "Requirements") return !converter.IsPDFA1();
   return std::ranges::count(kSkippedKeys, key) != 0;
 }
 

@@ -374,6 +374,16 @@ TEST(Catalog, NamesAnOutputConditionAfterItsProfile) {
   EXPECT_FALSE(intents[0].Has("Info"));
 }
 
+// ISO 19005-2, 6.11: no Requirements from part 2 on; part 1 knows no such key.
+TEST(Catalog, DropsRequirementsFromPart2On) {
+  const CPdfBuilder pdf = OnePage({}, "/Requirements[<</Type/Requirement/S/EnableJavaScripts>>]");
+  for (const auto& [compliance, kept] : {std::pair{ePDFA1b, true}, {ePDFA2b, false}, {ePDFA3b, false}}) {
+    const CConversion conversion(pdf, compliance);
+    EXPECT_TRUE(conversion.Succeeded()) << compliance;
+    EXPECT_EQ(conversion.Catalog().Has("Requirements"), kept) << compliance;
+  }
+}
+
 TEST(Catalog, EntersEveryWidgetIntoTheForm) {
   CPdfBuilder pdf;
   const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
