@@ -8,6 +8,7 @@
 #include "base/scoped_value.h"
 #include "base/trace.h"
 #include "base/unicode.h"
+#include "xmp/xml/characters.h"
 
 namespace XML {
 namespace {
@@ -31,12 +32,6 @@ void Stop() { ZEB::TraceInfo(kComponent, "Module uninitialized."); }
 
 constinit ZEB::CLibraryHandle g_library(Start, Stop);
 
-// XML 1.0, 2.2.
-constexpr bool IsXmlCharacter(char32_t c) {
-  if (c < u' ') return c == u'\t' || c == u'\n' || c == u'\r';
-  return c <= ZEB::kMaxCodePoint && !ZEB::IsSurrogate(c) && c != U'\uFFFE' && c != U'\uFFFF';
-}
-
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
   std::u16string result;
   for (size_t at; (at = text.find(from)) != std::u16string_view::npos; text.remove_prefix(at + from.size())) {
@@ -49,16 +44,7 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, st
 
 void AttachLibrary() { ZEB::CLibrary::Attach(g_library); }
 
-CXmlText::CXmlText(std::u16string_view text) {
-  m_text.reserve(text.size());
-  for (size_t position = 0; position < text.size();) {
-    // A lone surrogate must not take the character after it along.
-    const bool isPair =
-        ZEB::IsHighSurrogate(text[position]) && position + 1 < text.size() && ZEB::IsLowSurrogate(text[position + 1]);
-    const char32_t c = isPair ? ZEB::DecodeUtf16(text, position) : text[position++];
-    ZEB::EncodeUtf8(m_text, IsXmlCharacter(c) ? c : U' ');
-  }
-}
+CXmlText::CXmlText(std::u16string_view text) : m_text(ZEB::WideToAnsi(BlankNonXmlCharacters(text))) {}
 
 std::u16string ToWide(const xmlChar* text) {
   return text ? ZEB::AnsiToWide(reinterpret_cast<const char*>(text)) : std::u16string();

@@ -42,6 +42,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
     std::string info, xmp, version, expected;
   } cases[] = {
       {"/Title(a\\fb\\tc)/Subject()/CreationDate(never)/Own(x)", "", "1.7", "Own=x|Title=a b\tc|"},
+      // Nor can it carry a lone surrogate or U+FFFF; a pair stands for its character.
+      {"/Title<FEFF0041D8000042FFFFD83DDE00>", "", "1.7", "Title=A B \xF0\x9F\x98\x80|"},
       {"/Title(old)", "<dc:title><rdf:Alt><rdf:li xml:lang='en'>new</rdf:li></rdf:Alt></dc:title>", "1.7",
        "Title=new|"},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},

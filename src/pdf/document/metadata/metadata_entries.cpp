@@ -8,19 +8,13 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/conversions.h"
 #include "xmp/packet.h"
+#include "xmp/xml/characters.h"
 
 namespace PDF {
 namespace {
 
 using enum XMP::TWellKnownNamespace;
 using TText = CMetadata::TText;
-
-// XML cannot carry them.
-std::u16string BlankControlCharacters(std::u16string text) {
-  std::ranges::replace_if(
-      text, [](char16_t c) { return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r'; }, u' ');
-  return text;
-}
 
 XMP::CNode* FindProperty(const XMP::CMeta* meta, XMP::TWellKnownNamespace schema, std::u16string_view name) {
   return meta ? meta->FindProperty(meta->GetWellKnownNamespace(schema), name) : nullptr;
@@ -48,7 +42,7 @@ bool MakeEquivalentToInfo(ZEB::CDate& date) {
     date.fields = date.fields.Without(ZEB::TDateField::Millisecond);
     changed = true;
   }
-  for (const auto [field, value] :
+  for (const auto& [field, value] :
        {std::pair{ZEB::TDateField::Month, &date.month}, {ZEB::TDateField::Day, &date.day}}) {
     if (date.fields.Has(field)) continue;
     *value = 1;
@@ -62,7 +56,7 @@ bool MakeEquivalentToInfo(ZEB::CDate& date) {
 XMP::CNodePtr CreateNodeFromInfo(XMP::CMeta& meta, TInfoKind kind, const CObjectPtr& value) {
   const std::u16string text = value.GetText();
   if (text.empty()) return nullptr;
-  if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, BlankControlCharacters(text));
+  if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, XML::BlankNonXmlCharacters(text));
   const ZEB::CDate date = ReadDate(value);
   return date.IsSet() ? meta.CreateLiteral(date) : nullptr;
 }
@@ -183,7 +177,7 @@ CObjectPtr CMetadata::GetInfoForSetter(bool hasValue, TSetterMode mode) {
 void CMetadata::SetText(std::string_view key, TText value, TSetterMode mode) {
   const CInfoMapping& mapping = *FindInfoMapping(key);
   // Both sides get the same text, so that they compare equal.
-  const std::u16string text = BlankControlCharacters(std::u16string(value.value_or(u"")));
+  const std::u16string text = XML::BlankNonXmlCharacters(value.value_or(u""));
   if (XMP::CMeta* meta = GetMetaForSetter(mode)) {
     ReplaceProperty(*meta, mapping, value ? CreateTextNode(*meta, mapping.kind, text) : nullptr);
     if (key == "Keywords") value ? SetSingleKeywords(*meta, text) : RemoveProperty(*meta, eDublinCore, u"subject");
