@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -65,6 +66,9 @@ struct CCopyProgress {
   // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content
   // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
   std::unordered_multimap<size_t, int> pageContents;
+  // For each form or pattern without resources of its own: the resources it took where it was drawn, and the number of
+  // the copy made with them.
+  std::unordered_map<int, std::vector<std::pair<CObjectPtr, int>>> inheritingCopies;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the
@@ -225,6 +229,8 @@ class CConverter : public CSigner, private CFileEventListener {
 
   // objects/indirect_objects.cpp
   void FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target);
+  std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
+                                                          bool isNew);
 
   CConverterSettings m_settings;
   std::unique_ptr<CAttachments> m_attachments;

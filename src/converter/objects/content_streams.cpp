@@ -56,13 +56,6 @@ struct CContentConversion {
   CConverterContentCopier copier;
 };
 
-// Old files leave a form to use the resources of the page, or an appearance those of the interactive form.
-CObjectPtr FindResources(CConverter& converter, const CObjectPtr& stream) {
-  if (const CObjectPtr own = stream["Resources"]; !own.IsNull()) return own;
-  if (const CObjectPtr& inherited = converter.GetCopyState().sourceResources) return inherited;
-  return converter.GetInput().GetAcroForm()["DR"];
-}
-
 bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
   const CCopyState& state = converter.GetCopyState();
   if (!state.graphicsState || !stream["Group"]["S"].EqualsName("Transparency")) return state.groupTransparency;
@@ -97,6 +90,15 @@ CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStrea
 
 }  // namespace
 
+bool HasOwnResources(const CObjectPtr& stream) { return !stream["Resources"].IsNull(); }
+
+// Old files leave a form to use the resources of the page, or an appearance those of the interactive form.
+CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream) {
+  if (HasOwnResources(stream)) return stream["Resources"];
+  if (const CObjectPtr& inherited = converter.GetCopyState().sourceResources) return inherited;
+  return converter.GetInput().GetAcroForm()["DR"];
+}
+
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
   const CContentContextDescription where(converter.GetContextStack());
   const auto conversion = std::make_unique<CContentConversion>(converter, source.GetContents(), source.GetMediaBox(),
@@ -112,7 +114,7 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
   const CContentContextDescription where(converter.GetContextStack());
   const auto conversion = std::make_unique<CContentConversion>(
-      converter, source.GetDecodedStream(), ReadRect(source["BBox"]), FindResources(converter, source));
+      converter, source.GetDecodedStream(), ReadRect(source["BBox"]), FindContentResources(converter, source));
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
   conversion->source.owner = source;

@@ -14,5 +14,8 @@ class CPage;
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target);
 // Gives the target its Resources and data. The role is RoleForm or RoleTilingPattern.
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role);
+// The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.
+CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream);
+bool HasOwnResources(const CObjectPtr& stream);
 
 }  // namespace PDF

@@ -13,6 +13,7 @@
 #include "converter/objects/form_fields.h"
 #include "converter/rules/role_rules.h"
 #include "pdf/objects/conversions.h"
+#include "validator/validator.h"
 
 namespace PDF {
 namespace {
@@ -189,9 +190,35 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   if (std::optional<CObjectPtr> substitute = FindSubstitute(*this, object, m_state.role)) return *substitute;
 
   const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
   FillNowOrLater(object, target);
   return isRemoved() ? nullptr : target;
+}
+
+// A form or pattern without resources of its own names what the content that draws it holds. Drawn where its names mean
+// other things, it needs a copy for each meaning.
+std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
+                                                                    bool isNew) {
+  if ((m_state.role != RoleForm && m_state.role != RoleTilingPattern) || !source.IsStream() ||
+      HasOwnResources(source)) {
+    return std::nullopt;
+  }
+  const CObjectPtr resources = FindContentResources(*this, source);
+  std::vector<std::pair<CObjectPtr, int>>& copies = m_progress.inheritingCopies[source.GetObjNumber()];
+  if (isNew || copies.empty()) {
+    copies.emplace_back(resources, mapped.GetObjNumber());
+    return std::nullopt;
+  }
+  for (const auto& [used, number] : copies) {
+    if (CValidator::EqualObjects(used, resources)) {
+      return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
+    }
+  }
+  const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
+  copies.emplace_back(resources, copy.GetObjNumber());
+  FillNowOrLater(source, copy);
+  return copy;
 }
 
 void CConverter::FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target) {

@@ -96,6 +96,30 @@ TEST(DocumentCopy, XObjectsAreCompletedOrReplaced) {
   EXPECT_FALSE(resources.Has("ExtGState"));
 }
 
+// A form without resources of its own names what the content that draws it holds, which need not mean the same
+// everywhere.
+TEST(DocumentCopy, FormsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames) {
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/G gs 0 0 9 9 re S");
+  const std::string wide = "/ExtGState<</G<</LW 7>>>>/XObject<</Fm " + form + ">>";
+  pdf.AddPage("/Fm Do", wide);
+  pdf.AddPage("/Fm Do", "/ExtGState<</G<</LW 2>>>>/XObject<</Fm " + form + ">>");
+  pdf.AddPage("/Fm Do", wide);
+  const std::string outer = pdf.AddStream(
+      "/Subtype/Form/BBox[0 0 9 9]/Resources<</ExtGState<</G<</LW 3>>>>/XObject<</Fm " + form + ">>>>", "/Fm Do");
+  pdf.AddPage("/Fm Do /Outer Do", "/ExtGState<</G<</LW 7>>>>/XObject<</Fm " + form + "/Outer " + outer + ">>");
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Succeeded());
+  const auto formOf = [](const CObjectPtr& resources) { return resources["XObject"]["Fm"]; };
+  const auto widthOf = [](const CObjectPtr& form) { return Compact(form["Resources"]["ExtGState"]); };
+  const CObjectPtr first = formOf(conversion.Page(1)["Resources"]);
+  EXPECT_EQ(widthOf(first), "<</G<</LW7>>>>");
+  EXPECT_EQ(widthOf(formOf(conversion.Page(2)["Resources"])), "<</G<</LW2>>>>");
+  EXPECT_EQ(formOf(conversion.Page(3)["Resources"]).GetObjNumber(), first.GetObjNumber());
+  const CObjectPtr outerCopy = conversion.Page(4)["Resources"]["XObject"]["Outer"];
+  EXPECT_EQ(widthOf(formOf(outerCopy["Resources"])), "<</G<</LW3>>>>");
+}
+
 TEST(DocumentCopy, UnusableProfilesAreReplaced) {
   CPdfBuilder pdf;
   pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f /B cs 0 1 0 sc 9 9 9 9 re f",
