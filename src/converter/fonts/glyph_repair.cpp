@@ -15,12 +15,29 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/programs/type1c_program.h"
 
 namespace PDF {
 namespace {
+
+// Whether one code only of an embedded CMap selects CID 0. Where several do, CID 0 stands for the texts of all of them,
+// which one CID in its place cannot keep.
+bool HasOneCodeOfCIDZero(const CEncoding& encoding) {
+  const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(&encoding);
+  if (!cmap || !cmap->GetInfo().useCMap.empty()) return false;
+  const CCMapRanges ranges = cmap->GetRanges();
+  size_t count = 0;
+  for (const CodeRanges cids : {ranges.oneByteCIDs, ranges.twoByteCIDs}) {
+    for (const CCodeRange& range : cids) count += range.value == 0 ? 1 : 0;
+  }
+  for (const CodeRanges notdefs : {ranges.oneByteNotdefs, ranges.twoByteNotdefs}) {
+    for (const CCodeRange& range : notdefs) count += range.value == 0 ? range.last - range.first + size_t{1} : 0;
+  }
+  return count == 1;
+}
 
 // The lowest code above 0 that is free, or else the first beyond the record's; nothing if the encoding ends before.
 template <class Predicate>
@@ -132,9 +149,12 @@ void CGlyphRepair::MoveCIDZero() {
   const std::u16string text = GetText(0);
   if (!IsUsableUnicode(text, 0)) return MarkOrRemove(0);
   if (!m_program || !m_record.IsUsed(0)) return;
-  // CID 0 is .notdef whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8). Another CMap may have no code for
-  // the CID that takes its place: the text goes by CID.
-  if (m_font.IsComposite() && !IsIdentityEncoding(*GetOutputEncoding(m_font))) TakeIdentityCMap(m_record);
+  // CID 0 is .notdef whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8). An embedded CMap may have no code
+  // for the CID that takes its place: the text goes by CID.
+  if (m_font.IsComposite() && !IsIdentityEncoding(*GetOutputEncoding(m_font))) {
+    if (!HasOneCodeOfCIDZero(*GetOutputEncoding(m_font))) return;
+    TakeIdentityCMap(m_record);
+  }
   const CEncoding& encoding = *GetOutputEncoding(m_font);
 
   const auto findUnused = [&](uint16_t glyph) {
