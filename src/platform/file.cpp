@@ -85,13 +85,16 @@ uint32_t TakeAccessOf(int descriptor, const struct stat& earlier) {
   return (status.st_mode & ACCESSPERMS & ~mode) == 0 ? 0 : GetLastSystemError();
 }
 
-// Holds back the signals that the calling thread may hold back, and lets them through when it goes.
+// Holds back the signals that interrupt a process from outside, and lets them through when it goes. Others stay as the
+// caller has them: a fault while they were held would end the process past the caller's own handler, and a caller
+// whose threads answer a signal of its own would wait for this one.
 class CSignalsHeld {
  public:
   CSignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &m_previous);
+    sigset_t interrupting;
+    sigemptyset(&interrupting);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupting, number);
+    pthread_sigmask(SIG_BLOCK, &interrupting, &m_previous);
   }
   ~CSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
   CSignalsHeld(const CSignalsHeld&) = delete;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -310,6 +312,26 @@ TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
   EXPECT_EQ(status.st_uid, kOtherUser);
   EXPECT_EQ(status.st_gid, kOtherGroup);
   EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
+// Taking the path's place holds back only the signals that interrupt the process, and leaves the thread's mask as it
+// was.
+TEST(StagedFileStream, LeavesTheSignalMaskOfTheThreadAsItWas) {
+  const CTempDir dir;
+  sigset_t callers;
+  sigemptyset(&callers);
+  sigaddset(&callers, SIGUSR1);
+  sigaddset(&callers, SIGTERM);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &callers, &before), 0);
+  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(dir.Path("out.pdf")));
+  const bool isPublished = staged->WriteAll(Bytes("new")) && staged->Publish();
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &before, &after);
+  EXPECT_TRUE(isPublished);
+  for (int number = 1; number < SIGRTMIN; ++number) {
+    EXPECT_EQ(sigismember(&after, number), sigismember(&callers, number)) << number;
+  }
 }
 
 TEST(StagedFileStream, ReplacesAFileWithPiecesForItsOwnerAlone) {
