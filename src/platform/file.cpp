@@ -177,8 +177,11 @@ uint32_t CFileHandle::CreateNamed(const std::string& folder, NewFile kind, std::
 
 uint32_t CFileHandle::Publish(const std::string& path) {
   if (m_folder.empty()) return kErrorInvalidHandle;
+  // The file that the rename replaces, not one that a link at the path leads to; and not one that another user put
+  // where anyone may, whose owner and permissions would take this user's file from them.
   struct stat earlier;
-  const bool replaces = m_kind == NewFile::Staged && stat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  const bool replaces = m_kind == NewFile::Staged && lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
+                        !IsPutThereByAnother(path);
   uint32_t error = replaces ? TakeAccessOf(m_descriptor, earlier) : 0;
   if (error == 0 && RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) error = GetLastSystemError();
   {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "platform/process.h"
@@ -82,6 +83,15 @@ uint32_t EnsurePrivateDirectory(const std::string& path) {
   if (lstat(path.c_str(), &status) != 0) return GetLastPathError(path);
   const bool isPrivate = status.st_uid == geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   return S_ISDIR(status.st_mode) && isPrivate ? 0 : kErrorAccessDenied;
+}
+
+bool IsPutThereByAnother(const std::string& path) {
+  struct stat entry;
+  struct stat folder;
+  const std::string parent = std::filesystem::path(path).parent_path();
+  if (lstat(path.c_str(), &entry) != 0 || stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return false;
+  const bool isShared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return isShared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
 uint32_t RemoveFile(const std::string& path) { return ErrorOf(unlink(path.c_str()), path); }

@@ -42,6 +42,11 @@ uint32_t RemoveFile(const std::string& path);
 uint32_t RenameFile(const std::string& path, const std::string& newPath);
 uint32_t SetReadOnly(const std::string& path, bool readOnly);
 
+// Whether what is at the path, not followed, was put there by another user in a folder where anyone may make names and
+// only their owner may take them away, such as /tmp: not by this user, nor by the folder's owner. A link of that kind
+// leads where that user chose, and a file of that kind has the owner and permissions that user chose.
+bool IsPutThereByAnother(const std::string& path);
+
 // A path in the folder named by the prefix, a random hexadecimal number and ".tmp".
 std::string MakeRandomPath(const std::string& folder, std::string_view prefix);
 // Creates an empty file for this user alone at such a path.

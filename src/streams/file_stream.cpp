@@ -55,14 +55,18 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
 }
 
 // Where a link leads, also when nothing is there yet, so that the file is made there and the link stays; the path
-// itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports.
-std::optional<std::filesystem::path> FollowLinks(const std::string& path) {
+// itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports. A
+// link that another user put where anyone may is not followed, as the system does not follow it either: it would
+// lead this user's file where that user chose.
+std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& isRefused) {
   // The number of links that the system follows before it gives up.
   constexpr int kMaxLinks = 40;
   std::error_code error;
   std::filesystem::path target = path;
   for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++links) {
     if (links == kMaxLinks) return std::nullopt;
+    isRefused = Platform::IsPutThereByAnother(target);
+    if (isRefused) return std::nullopt;
     const std::filesystem::path next = std::filesystem::read_symlink(target, error);
     if (error) return path;
     target = next.is_absolute() ? next : target.parent_path() / next;
@@ -105,6 +109,12 @@ CFileStream::CFileStream(std::string_view path, OpenMode mode, IErrorContext* er
     return;
   }
   ReportOpenFailure(code, path, mode, errorContext);
+}
+
+CFileStream::CFileStream(std::string_view path, uint32_t failure, IErrorContext* errorContext)
+    : m_file(std::make_shared<SOpenFile>()) {
+  m_file->file = CFile(path, errorContext);
+  ReportOpenFailure(failure, path, std::nullopt, errorContext);
 }
 
 CFileStream::CFileStream(std::string_view path, const CFile& folder, Platform::NewFile kind,
@@ -213,7 +223,9 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
   if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
     return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
   }
-  const std::optional<std::filesystem::path> target = FollowLinks(name);
+  bool isRefused = false;
+  const std::optional<std::filesystem::path> target = FollowLinks(name, isRefused);
+  if (isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
   if (!target) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
   return MakeObject<CStagedFileStream>(AnsiToWide(target->native()), errorContext);
 }

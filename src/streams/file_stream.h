@@ -35,6 +35,8 @@ class CFileStream : public IByteStream {
   CFileStream(std::u16string_view path, OpenMode mode, IErrorContext* errorContext = nullptr);
   CFileStream(std::string_view path, OpenMode mode, IErrorContext* errorContext = nullptr);
   CFileStream(const CFile& file, OpenMode mode, IErrorContext* errorContext = nullptr);
+  // One that does not open, for the system error given.
+  CFileStream(std::string_view path, uint32_t failure, IErrorContext* errorContext);
 
   const CFile& GetFile() const;
 

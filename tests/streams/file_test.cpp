@@ -295,10 +295,14 @@ TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
   };
-  for (const mode_t mode : {0600, 0640, 0444, 0755}) {
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    EXPECT_TRUE(replace()) << std::oct << mode;
-    EXPECT_EQ(modeOf(), mode);
+  // The bits that run a program as its owner or group are no permission to read or write: a new file has none.
+  const struct {
+    mode_t earlier, kept;
+  } modes[] = {{0600, 0600}, {0640, 0640}, {0444, 0444}, {06755, 0755}, {0755, 0755}};
+  for (const auto [earlier, kept] : modes) {
+    ASSERT_EQ(chmod(path.c_str(), earlier), 0);
+    EXPECT_TRUE(replace()) << std::oct << earlier;
+    EXPECT_EQ(modeOf(), kept) << std::oct << earlier;
     EXPECT_EQ(dir.Read("out.pdf"), "new");
   }
   // The owner and group of another user's file stay where this process may give them, which root may.
@@ -332,6 +336,47 @@ TEST(StagedFileStream, LeavesTheSignalMaskOfTheThreadAsItWas) {
   for (int number = 1; number < SIGRTMIN; ++number) {
     EXPECT_EQ(sigismember(&after, number), sigismember(&callers, number)) << number;
   }
+}
+
+// Another user's link or file in a folder where anyone may make names neither leads this user's file where that user
+// chose nor gives it their owner and permissions.
+TEST(OutputFile, TakesNothingThatAnotherUserPutWhereAnyoneMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes a file for another user";
+  constexpr uid_t kOtherUser = 65534;
+  const CTempDir dir;
+  std::filesystem::create_directory(dir.Path("shared"));
+  ASSERT_EQ(chmod(dir.Path("shared").c_str(), 01777), 0);
+  std::filesystem::create_directory(dir.Path("kept"));
+  const std::string link = dir.Path("shared/out.pdf");
+  std::filesystem::create_symlink("../kept/out.pdf", link);
+  ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+  for (const bool isTargetThere : {false, true}) {
+    if (isTargetThere) dir.Write("kept/out.pdf", "earlier");
+    CErrorCollector errors;
+    EXPECT_FALSE(CreateOutputFile(AnsiToWide(link), &errors)->IsValid()) << isTargetThere;
+    EXPECT_EQ(LastCode(), Platform::kErrorAccessDenied);
+    EXPECT_FALSE(errors.Codes().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
+  EXPECT_EQ(dir.Read("kept/out.pdf"), "earlier");
+  // This user's own link there is followed.
+  ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+  CErrorCollector errors;
+  const auto output = CreateOutputFile(AnsiToWide(link), &errors);
+  EXPECT_TRUE(output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors));
+  EXPECT_EQ(dir.Read("kept/out.pdf"), "new");
+
+  const std::string planted = dir.Write("shared/planted.pdf", "earlier");
+  ASSERT_EQ(chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(chmod(planted.c_str(), 0606), 0);
+  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(planted));
+  EXPECT_TRUE(staged->WriteAll(Bytes("new")) && staged->Publish());
+  struct stat status;
+  ASSERT_EQ(stat(planted.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
 }
 
 TEST(StagedFileStream, ReplacesAFileWithPiecesForItsOwnerAlone) {
