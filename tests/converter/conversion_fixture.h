@@ -70,6 +70,11 @@ class CConversion {
 
     ZEB::CStreamPtr output = bytes;
     m_result = ConvertDocumentSafely(converter, StreamOf(input), CTextString(password), output);
+    // As the interface does, once there is an output.
+    using enum TConversionResult;
+    if (m_result == Success || m_result == ConversionErrors || m_result == PostAnalysisFailed) {
+      converter.DeliverTextExport(&handler);
+    }
     m_errorCode = handler.GetLastCode();
     m_categories = converter.GetConversionErrors();
     m_compliance = converter.GetCompliance().code;

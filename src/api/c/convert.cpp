@@ -134,6 +134,8 @@ template <class Char>
 bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
                   const Char* logName) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
+    // The text export of a conversion that delivers no output is left where it was.
+    const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
     self.errors.ClearCodes();
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
@@ -174,7 +176,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An analysis delivers no output.
     if (outcome.HasOutput() && !self.converter.GetSettings().analyzeOnly) {
-      return ZEB::DeliverOutputFile(*output, &self.errors) && outcome.result == TConversionResult::Success;
+      return ZEB::DeliverOutputFile(*output, &self.errors) && self.converter.DeliverTextExport(&self.errors) &&
+             outcome.result == TConversionResult::Success;
     }
     // A full disk says so.
     if (output->HasWriteFailed()) return FailWrite(self, *output);
@@ -209,6 +212,8 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
                    CCallerBuffer outputBuffer, CCallerBuffer logBuffer) {
   if (!data || !outputBuffer.IsWanted()) return false;
   return Guarded(handle, [&](TQuarnelConverter& self) {
+    // The text export of a conversion that delivers no output is left where it was.
+    const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
     outputBuffer.Clear();
     if (logBuffer.IsWanted()) logBuffer.Clear();
     self.errors.ClearCodes();
@@ -221,7 +226,9 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
 
     const bool outputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
-    return outputLost ? Fail(self, ZEB_ERROR_MEMORY_ALLOCATE) : outcome.result == TConversionResult::Success;
+    if (outputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
+    return (!outcome.HasOutput() || self.converter.DeliverTextExport(&self.errors)) &&
+           outcome.result == TConversionResult::Success;
   });
 }
 
@@ -234,17 +241,20 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
   CCallerStream input(inputDescriptor);
   CCallerStream output(outputDescriptor);
   return Guarded(handle, [&](TQuarnelConverter& self) {
+    // The text export of a conversion that delivers no output is left where it was.
+    const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
     self.errors.ClearCodes();
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();
     const auto outputStream = output.Open();
-    const TConversionResult result = RunConversion(self, inputStream, password, outputStream, logStream).result;
+    const COutcome outcome = RunConversion(self, inputStream, password, outputStream, logStream);
     // What could not be read is missing from the output, which may well conform without it.
     if (inputStream->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An output that could not be read back was never judged, and one that could not be written is not whole.
     if (outputStream->HasReadFailed() || outputStream->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
-    return result == TConversionResult::Success;
+    return (!outcome.HasOutput() || self.converter.DeliverTextExport(&self.errors)) &&
+           outcome.result == TConversionResult::Success;
   });
 }
 

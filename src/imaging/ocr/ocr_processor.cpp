@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "imaging/ocr/ocr_processor.h"
 
+#include <utility>
+
 #include "base/ascii.h"
 #include "base/string.h"
 #include "base/trace.h"
@@ -73,18 +75,27 @@ bool COCRProcessor::ExportText(std::u16string_view path) {
   const ZEB::CObjectPtr<ZEB::CFileStream> file = ZEB::CreateOutputFile(path);
   if (!file->IsValid()) return false;
   m_exportFile = file;
+  m_finishedExport = nullptr;
   m_textExport = ZEB::MakeObject<ZEB::CTextOutputStream>(file, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write);
   return m_textExport->WriteText(kTextExportHeader);
 }
 
 void COCRProcessor::Reset() {
   m_processedImages.clear();
-  if (m_exportFile && m_textExport->Flush()) ZEB::DeliverOutputFile(*m_exportFile, nullptr);
-  m_exportFile = nullptr;
+  // A row that cannot be written leaves the file failed, which delivering it reports.
+  if (m_exportFile) {
+    m_textExport->Flush();
+    m_finishedExport = std::exchange(m_exportFile, nullptr);
+  }
   m_textExport = nullptr;
   m_outputPage = {};
   m_pageCounter = 0;
   ResetStamps();
+}
+
+bool COCRProcessor::DeliverTextExport(ZEB::IErrorContext* errorContext) {
+  const ZEB::CObjectPtr<ZEB::CFileStream> file = std::exchange(m_finishedExport, nullptr);
+  return !file || ZEB::DeliverOutputFile(*file, errorContext);
 }
 
 void COCRProcessor::BeginPage(const CObjectPtr& outputPage, int rotation) {

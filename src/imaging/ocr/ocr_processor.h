@@ -61,6 +61,11 @@ class COCRProcessor : public CStamper {
 
   // Creates the file that receives a table of the text which the next conversion recognises.
   bool ExportText(std::u16string_view path);
+  // The table of a conversion that has ended takes the place of the file at its path, once it delivers an output: it
+  // describes the text of that output. True when there is none; otherwise whether it could, reported where not.
+  bool DeliverTextExport(ZEB::IErrorContext* errorContext);
+  // A conversion that delivers no output leaves the file at the export's path as it was.
+  void DropTextExport() { m_finishedExport = nullptr; }
 
   // Whether recognising an image has failed since the flag was cleared.
   bool HasOCRFailed() const { return m_ocrFailed; }
@@ -102,9 +107,11 @@ class COCRProcessor : public CStamper {
   std::u16string m_engineParameters;
   std::unordered_set<int> m_processedImages;
   ZEB::CObjectPtr<ZEB::CTextOutputStream> m_textExport;
-  // What the export fills, which takes the place of the file at its path when the conversion ends; none for an export
-  // that is borrowed.
+  // What the export fills, which takes the place of the file at its path once the output is delivered; none for an
+  // export that is borrowed.
   ZEB::CObjectPtr<ZEB::CFileStream> m_exportFile;
+  // That of the conversion that has ended, until the output is delivered or not.
+  ZEB::CObjectPtr<ZEB::CFileStream> m_finishedExport;
   CObjectPtr m_outputPage;
   CObjectPtr m_inheritedResources;  // For forms that have none.
   int m_formDepth = 0;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 
 #include "../../converter/graphics_fixture.h"
@@ -215,7 +216,7 @@ TEST(OcrText, TakesNoFontFromThePage) {
   EXPECT_NE(FindWord(output.Bytes(), "\xE4\xB8\xAD").x2, 0);
 }
 
-// The export takes the place of an earlier file once the conversion has ended. An empty path names no file: opened,
+// The export takes the place of an earlier file once the output is delivered. An empty path names no file: opened,
 // it would be the standard output, which may be carrying the converted document.
 TEST(OcrText, IsExportedOncePerImage) {
   const Support::CTempDir folder;
@@ -632,13 +633,28 @@ TEST(OcrExample, ReadsAScan) {
 
 #define CALL(name, ...) library.GetFunction<decltype(name)>(#name)(__VA_ARGS__)
 
-TEST(OcrExports, FindPluginsBesideTheLibrary) {
-  const Support::CTempDir folder;
-  folder.Write("scripted.ocr", Support::ReadFile(OCR_PLUGIN_DIR "/ocr_scripted.ocr"));
-  const ZEB::CDynamicLibrary library(folder.Write("libquarnel.so", Support::ReadFile(QUARNEL_LIBRARY)));
-  ASSERT_TRUE(library.IsValid());
-  TQuarnelConverter* handle = CALL(QuarnelCreateObject);
+// The library in a folder of its own, with the scripted plug-in beside it.
+class OcrExports : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(library.IsValid());
+    handle = CALL(QuarnelCreateObject);
+  }
+  void TearDown() override {
+    if (handle) CALL(QuarnelDestroyObject, handle);
+  }
 
+  static std::string WithPlugin(const Support::CTempDir& folder) {
+    folder.Write("scripted.ocr", Support::ReadFile(OCR_PLUGIN_DIR "/ocr_scripted.ocr"));
+    return folder.Write("libquarnel.so", Support::ReadFile(QUARNEL_LIBRARY));
+  }
+
+  const Support::CTempDir folder;
+  const ZEB::CDynamicLibrary library{WithPlugin(folder)};
+  TQuarnelConverter* handle = nullptr;
+};
+
+TEST_F(OcrExports, FindPluginsBesideTheLibrary) {
   EXPECT_EQ(CALL(QuarnelGetOCRPluginCount, handle), 1);
   EXPECT_STREQ(CALL(QuarnelGetOCRPluginNameA, handle, 0), "scripted");
   EXPECT_EQ(CALL(QuarnelGetOCRPluginNameW, handle, -1), nullptr);
@@ -657,7 +673,44 @@ TEST(OcrExports, FindPluginsBesideTheLibrary) {
   EXPECT_TRUE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
   EXPECT_FALSE(CALL(QuarnelSetOCREngineA, handle, "none"));
   EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
-  CALL(QuarnelDestroyObject, handle);
+}
+
+// The table describes the text of the output, so it replaces an earlier one only with the output, and a table that
+// cannot take its place fails the run.
+TEST_F(OcrExports, TakeTheirFilesPlaceOnlyWithTheOutput) {
+  ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripted@text=Hi"));
+  const std::string scan = folder.Write("scan.pdf", Scan().Build());
+  const std::string junk = folder.Write("junk.pdf", "no PDF");
+  const std::string text = folder.Write("text", "earlier");
+  const auto convert = [&](const std::string& input, const std::string& output) {
+    return CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), nullptr);
+  };
+
+  const struct {
+    const char* why;
+    std::string input, output;
+  } failures[] = {{"unreadable input", junk, folder.Path("out.pdf")},
+                  {"output in no folder", scan, folder.Path("missing/out.pdf")}};
+  for (const auto& [why, input, output] : failures) {
+    ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str())) << why;
+    EXPECT_FALSE(convert(input, output)) << why;
+    EXPECT_EQ(folder.Read("text"), "earlier") << why;
+  }
+  // Nor does a later conversion deliver the table of a failed one.
+  EXPECT_TRUE(convert(scan, folder.Path("out.pdf")));
+  EXPECT_EQ(folder.Read("text"), "earlier");
+
+  ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str()));
+  EXPECT_TRUE(convert(scan, folder.Path("out.pdf")));
+  EXPECT_THAT(folder.Read("text"), testing::EndsWith("\tHi\r\n"));
+
+  std::filesystem::create_directory(folder.Path("gone"));
+  ASSERT_TRUE(CALL(QuarnelExportTextA, handle, folder.Path("gone/text").c_str()));
+  std::filesystem::remove_all(folder.Path("gone"));
+  EXPECT_FALSE(convert(scan, folder.Path("out.pdf")));
+  EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE);
+  EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle), HasSubstr(folder.Path("gone/text")));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("gone")));
 }
 
 }  // namespace
