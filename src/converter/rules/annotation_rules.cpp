@@ -4,8 +4,6 @@
 #include <algorithm>
 
 #include "annotations/annotation_types.h"
-#include "base/error_codes.h"
-#include "base/format.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/action_rules.h"
@@ -55,6 +53,20 @@ bool KeepsAttachedFile(const CDictionaryCopy& copy) {
          !copy.converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(fileSpec);
 }
 
+// A rectangle has four numbers (ISO 32000-1, 7.9.5).
+bool IsWholeRect(const CObjectPtr& rect) {
+  constexpr int kCorners = 4;
+  bool isWhole = rect.GetSize() >= kCorners;
+  for (int i = 0; i < kCorners && isWhole; ++i) isWhole = rect[i].IsNumber();
+  return isWhole;
+}
+
+// A rectangle that is shorter, or holds something else, is written as the four numbers that its appearance is placed
+// by, what is missing or no number counting 0, as the boxes of a page are read.
+CObjectPtr CopyRect(CConverter& converter, const CObjectPtr& rect) {
+  return converter.TraverseUnderKey(IsWholeRect(rect) ? rect : MakeRectArray(ReadRect(rect)), RoleNumberArray);
+}
+
 // Leaves the picture of a signature, without the field.
 std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
   CConverter& converter = copy.converter;
@@ -73,7 +85,7 @@ std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
   return MakeDictionary({
       {"Type", MakeName("Annot")},
       {"Subtype", MakeName("Stamp")},
-      {"Rect", converter.TraverseUnderKey(widget["Rect"], RoleNumberArray)},
+      {"Rect", CopyRect(converter, widget["Rect"])},
       {"NM",
        widget["NM"] ? converter.TraverseUnderKey(widget["NM"], RoleNone) : MakeTextString(ZEB::CreateUuidString())},
       {"P", converter.TraverseUnderKey(widget["P"], RolePage)},
@@ -169,34 +181,14 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
-// A rectangle has four numbers (ISO 32000-1, 7.9.5). A shorter one, or one holding something else, is read as its
-// appearance is placed: what is missing or no number counts 0. Readers that refuse such a rectangle showed nothing,
-// so the repair is reported.
-void RepairRect(CDictionaryCopy& copy) {
-  const CObjectPtr rect = copy.source["Rect"];
-  if (!rect.IsArray()) return;
-  constexpr int kCorners = 4;
-  const int size = rect.GetSize();
-  int wrongElement = -1;
-  for (int i = 0; i < std::min(size, kCorners) && wrongElement < 0; ++i) {
-    if (!rect[i].IsNumber()) wrongElement = i;
-  }
-  if (size >= kCorners && wrongElement < 0) return;
-  if (wrongElement >= 0) {
-    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
-                               {{"key", ZEB::FormatA("Rect[%d]", wrongElement)}, {"type", "number"}});
-  } else {
-    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_ARRAYSIZE,
-                               {{"name", "Rect"}, {"n1", size}, {"n2", kCorners}});
-  }
-  copy.target.AddEntry("Rect", copy.converter.TraverseUnderKey(MakeRectArray(ReadRect(rect)), RoleNumberArray));
-}
-
 void CompleteAnnotation(CDictionaryCopy& copy) {
   if (!copy.target.Has("F")) copy.target.AddEntry("F", ConvertFlags(copy));
   // Rect is required. Without one nothing was drawn, and a single point draws nothing either.
-  if (!copy.target["Rect"].IsArray()) copy.target.AddEntry("Rect", MakeRectArray({}));
-  RepairRect(copy);
+  if (!copy.target["Rect"].IsArray()) {
+    copy.target.AddEntry("Rect", MakeRectArray({}));
+  } else if (!IsWholeRect(copy.source["Rect"])) {
+    copy.target.AddEntry("Rect", CopyRect(copy.converter, copy.source["Rect"]));
+  }
   WriteAppearance(copy);
 }
 

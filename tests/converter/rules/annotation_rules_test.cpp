@@ -281,30 +281,38 @@ TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
   }
 }
 
-// A rectangle without four numbers is read as its appearance is placed, what is missing counting 0, and the repair of
-// the input is reported. One with more than four keeps them.
+// A rectangle without four numbers is written as the four that its appearance is placed by, what is missing or no
+// number counting 0, as the boxes of a page are read: nothing is lost. One with more than four keeps them. A signed
+// signature that is flattened keeps its place the same way, and goes where that is no place.
 TEST(AnnotationRules, RepairARectangleThatIsNotFourNumbers) {
-  struct TCase {
-    std::string_view rect, repaired, report;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[20 60 120]", "[20 0 120 60]"},
+      {"[20/a 120 60]", "[20 0 120 60]"},
+      {"[]", "[0 0 0 0]"},
+      {"[20 20 120 60 7]", "[20 20 120 60 7]"},
   };
-  for (const auto& [rect, repaired, report] : {
-           TCase{"[20 60 120]", "[20 0 120 60]", "The Rect array has 3 but must have 4 elements."},
-           TCase{"[20/a 120 60]", "[20 0 120 60]", "The value of the key Rect[1] must be of type number."},
-           TCase{"[]", "[0 0 0 0]", "The Rect array has 0 but must have 4 elements."},
-           TCase{"[20 20 120 60 7]", "[20 20 120 60 7]", ""},
-       }) {
+  for (const auto& [rect, repaired] : cases) {
     SCOPED_TRACE(rect);
-    CPdfBuilder pdf;
-    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
-    pdf.AddPage("", "",
-                "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect" + std::string(rect) + "/AP<</N " + form + ">>>>]");
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      const CConvertedPage page(pdf, target);
-      EXPECT_TRUE(page.Gave(report.empty() ? Success : ConversionErrors)) << page.Log();
-      if (!report.empty()) {
-        EXPECT_NE(page.Log().find(report), std::string::npos) << page.Log();
+    for (const bool isSignature : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+      const std::string entries = isSignature
+                                      ? "/Subtype/Widget/FT/Sig/T(s)/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>"
+                                      : "/Subtype/Square";
+      const std::string annotation =
+          pdf.Add("<</Type/Annot" + entries + "/F 4/Rect" + std::string(rect) + "/AP<</N " + form + ">>>>");
+      pdf.AddPage("", "", "/Annots[" + annotation + "]");
+      if (isSignature) pdf.AddToCatalog("/AcroForm<</Fields[" + annotation + "]/SigFlags 3>>");
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        const CConvertedPage page(
+            pdf, target, [&](CConverter& converter) { converter.GetSettings().flattenSignatures = isSignature; });
+        EXPECT_TRUE(page.Succeeded()) << page.Log();
+        if (isSignature && repaired == "[0 0 0 0]") {
+          EXPECT_EQ(page.Page()["Annots"].GetSize(), 0);
+        } else {
+          EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), WithoutBlanks(std::string(repaired)));
+        }
       }
-      EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), WithoutBlanks(std::string(repaired)));
     }
   }
 }
