@@ -169,8 +169,7 @@ void AddInteractiveRoles(TChildRoles& of) {
   of[RoleAppearanceCharacteristics] = {{{"I"}, RoleForm}};
   of[RoleAction] = {{{"D"}, RoleDestination}, {{"T"}, RoleTarget}, {{"F"}, RoleFileSpec}, {{"Fields"}, RoleField}};
   of[RoleAdditionalActions] = AnyKey(RoleAction);
-  // A field's parent is a field too, with the rules of one, however a producer lists them.
-  of[RoleField] = {{{"Kids", "Parent"}, RoleField}, {{"AA"}, RoleAdditionalActions}, {{"V", "DV"}, RoleFieldValue}};
+  of[RoleField] = {{{"Kids"}, RoleField}, {{"AA"}, RoleAdditionalActions}, {{"V", "DV"}, RoleFieldValue}};
   of[RoleAcroForm] = {{{"DR"}, RoleResources}, {{"Fields"}, RoleField}};
 }
 

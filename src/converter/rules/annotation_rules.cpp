@@ -198,6 +198,15 @@ TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CO
   return key == "A" || key == "AA" ? Skip : Copy;
 }
 
+// A field's parent is a field too, with the rules of one, however a producer lists them: where it lists the field
+// among its kids. What else a Parent entry names is no field of this one.
+TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "Parent" && std::ranges::count(entry.value["Kids"].Elements(), copy.GetObjectOrSource())) {
+    entry.role = RoleField;
+  }
+  return Copy;
+}
+
 TEntryVerdict AcroFormKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "XFA" && (value.IsStream() || value.IsArray())) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_RMXFA);
   return key == "XFA" || key == "NeedAppearances" || key == "SigFlags" || key == "CO" ? Skip : Copy;
@@ -213,7 +222,7 @@ const CDictionaryRules kAnnotationRules = {.earlyHandler = FlattenSignature,
                                            .keyRule = AnnotationKeyRule,
                                            .valueRule = AnnotationValueRule,
                                            .postStep = CompleteAnnotation};
-const CDictionaryRules kFieldRules = {.keyRule = FieldKeyRule};
+const CDictionaryRules kFieldRules = {.keyRule = FieldKeyRule, .valueRule = FieldValueRule};
 const CDictionaryRules kAcroFormRules = {.keyRule = AcroFormKeyRule, .postStep = CompleteAcroForm};
 
 }  // namespace PDF

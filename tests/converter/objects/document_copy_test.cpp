@@ -567,6 +567,29 @@ TEST(Catalog, DropsTheActionsOfAFieldReachedThroughItsKid) {
   EXPECT_EQ(fields[0]["Kids"][0]["Kids"][0]["Parent"], fields[0]["Kids"][0]);
 }
 
+// What a field names as its parent without being listed among its kids is no field of the form: a page, or the root
+// of the page tree, stays where the page tree of the output has it.
+TEST(Catalog, TakesNoPageThatAFieldNamesAsItsParentForAField) {
+  for (const bool namesThePage : {false, true}) {
+    SCOPED_TRACE(namesThePage);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+    const std::string field = pdf.Reserve();
+    const std::string widget =
+        pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>/Parent " + field + ">>");
+    const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+    pdf.Set(field, "<</FT/Tx/T(f)/Kids[" + widget + "]/Parent " + (namesThePage ? page : "2 0 R") + ">>");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+
+    const CConversion conversion(pdf);
+    const CObjectPtr pages = conversion.Catalog()["Pages"];
+    ASSERT_EQ(pages["Kids"].GetSize(), 1) << conversion.Log();
+    EXPECT_EQ(pages["Kids"][0]["Parent"], pages) << conversion.Log();
+    EXPECT_EQ(conversion.Catalog()["AcroForm"]["Fields"][0]["Kids"][0]["Parent"],
+              conversion.Catalog()["AcroForm"]["Fields"][0]);
+  }
+}
+
 // Only a field merged with its widget is the parent of the kids that it lists: another annotation that lists a widget
 // leaves it to be entered into the form.
 TEST(Catalog, EntersAWidgetThatAnAnnotationListsAsItsKid) {
