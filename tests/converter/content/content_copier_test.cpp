@@ -278,6 +278,24 @@ TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// Where EI stands at both ends, the one that operators follow ends the data, and the profile's end if both are.
+TEST(InlineImages, WhoseDataHoldEndsForBothComponentCountsEndWhereOperatorsFollow) {
+  const struct {
+    std::string profile, components, image, written;
+  } cases[] = {
+      {"Gray.icc", "3", "/W 2/H 1/BPC 8/CS/P ID ab EI\0"s, "/DevRGBCS/F/AHxID616220454900>"},
+      {"sRGB.icc", "1", "/W 2/H 1/BPC 8/CS/P ID \0\xFF EI\0"s, "/P/F/AHxID00FF20454900>"},
+  };
+  for (const auto& [profile, components, image, written] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    pdf.AddPage("BI " + image + " EI", "/ColorSpace<</P[/ICCBased " + stream + "]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_NE(WithoutBlanks(out.Content()).find(written), std::string::npos) << image << "\n" << out.Content();
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << image << "\n" << out.Log();
+  }
+}
+
 TEST(InlineImages, OfSixteenBitsBecomeEightForPdfA1) {
   const CPdfBuilder pdf = PageWith("q 9 0 0 9 0 0 cm BI /W 2/H 1/BPC 16/CS/G/F/AHx ID 8000FFFF> EI Q");
   const CConvertedPage reduced(pdf, ePDFA1b);

@@ -26,6 +26,8 @@ namespace {
 
 constexpr size_t kNoLimit = ZEB::kMaxAllocation;
 constexpr size_t kEndOperatorLength = 2;
+// What is looked at behind an EI to tell whether it ends the data.
+constexpr size_t kSampleSize = 10;
 // A filter may leave a checksum, an end mark or padding unread.
 constexpr size_t kTrailingSlack = 32;
 
@@ -114,7 +116,6 @@ bool StartsWithSignature(const CObjectPtr& dictionary) {
   return (filter.IsArray() ? filter[0] : filter).EqualsAnyName({"DCT", "DCTDecode", "Fl", "FlateDecode"});
 }
 
-// Samples can spell anything, but what follows a real EI is text.
 bool LooksLikeOperators(std::span<const uint8_t> bytes) {
   for (const uint8_t byte : bytes) {
     if (byte == '(' || byte == '%' || byte == '/') break;
@@ -142,10 +143,14 @@ CInlineImage CInlineImageReader::Read() {
   size_t length = measured.value_or(0);
 
   std::optional<size_t> end = FindEndOperatorAt(length);
-  // Samples in the device space of the N of their profile stream end where that space says.
-  if (!end && !m_isEncoded && m_declaredSize) {
-    end = FindEndOperatorAt(static_cast<size_t>(*m_declaredSize));
-    if (end) length = static_cast<size_t>(image.expectedSize = *m_declaredSize);
+  // Samples in the device space of the N of their profile stream end where that space says: where an EI stands there
+  // and not where the profile says, or where only what follows the former reads as operators.
+  if (!m_isEncoded && m_declaredSize) {
+    const std::optional<size_t> declaredEnd = FindEndOperatorAt(static_cast<size_t>(*m_declaredSize));
+    if (declaredEnd && (!end || (!IsFollowedByOperators(*end) && IsFollowedByOperators(*declaredEnd)))) {
+      end = declaredEnd;
+      length = static_cast<size_t>(image.expectedSize = *m_declaredSize);
+    }
   }
   image.wellFormed = measured && end;
   if (!end) {
@@ -232,15 +237,13 @@ std::optional<size_t> CInlineImageReader::FindEndOperatorAt(size_t offset) {
 
 // The first EI in a range that is unlikely to be image data.
 std::optional<size_t> CInlineImageReader::FindEndOperator(size_t from, size_t limit) {
-  constexpr size_t kSampleSize = 10;
   for (size_t offset = from; offset < limit; ++offset) {
     const std::span<const uint8_t> bytes = m_reader.LookAhead(offset + kEndOperatorLength + kSampleSize);
     if (offset >= bytes.size()) break;
     if (bytes[offset] != 'E' || !IsEndOperator(offset)) continue;
     // Near the expected end, white space before it is not insisted on.
     const bool isSetOff = limit != kNoLimit || offset == 0 || IsWhitespace(m_reader.GetAvailable()[offset - 1]);
-    const std::span<const uint8_t> rest = m_reader.GetAvailable().subspan(offset + kEndOperatorLength);
-    if (isSetOff && LooksLikeOperators(rest.first(std::min(rest.size(), kSampleSize)))) return offset;
+    if (isSetOff && IsFollowedByOperators(offset)) return offset;
   }
   return std::nullopt;
 }
@@ -250,6 +253,13 @@ std::optional<size_t> CInlineImageReader::FindFirstEndOperator() {
   const std::optional<size_t> end = FindEndOperator(0, kNoLimit);
   m_reader.hasNoMoreImageEnds = !end;
   return end;
+}
+
+// Samples can spell anything, but what follows a real EI is text.
+bool CInlineImageReader::IsFollowedByOperators(size_t end) {
+  const std::span<const uint8_t> bytes = m_reader.LookAhead(end + kEndOperatorLength + kSampleSize);
+  const std::span<const uint8_t> rest = bytes.subspan(std::min(bytes.size(), end + kEndOperatorLength));
+  return LooksLikeOperators(rest.first(std::min(rest.size(), kSampleSize)));
 }
 
 bool CInlineImageReader::IsEndOperator(size_t offset) {

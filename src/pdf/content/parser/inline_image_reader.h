@@ -41,6 +41,7 @@ class CInlineImageReader {
   std::optional<size_t> FindEndOperator(size_t from, size_t limit);
   std::optional<size_t> FindFirstEndOperator();
   bool IsEndOperator(size_t offset);
+  bool IsFollowedByOperators(size_t end);
   size_t CountWords(size_t from, size_t to);
 
   CContentParserBase& m_parser;
