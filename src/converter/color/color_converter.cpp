@@ -2,8 +2,10 @@
 #include "converter/color/color_converter.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/scoped_value.h"
+#include "color/functions/function.h"
 #include "converter/color/color_space_name.h"
 #include "converter/color/colorants.h"
 #include "converter/color/device_families.h"
@@ -99,14 +101,23 @@ CObjectPtr CColorConverter::ConvertElements(const CObjectPtr& array, std::initia
   return result;
 }
 
-// The copy of a profile takes the count of its components, which the colours of the palette may not have. A palette
-// that has exactly the colours of the N of the profile stream stays in the device space of N, as readers show it.
+const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return nullptr;
+  const CObjectPtr profile = array[1];
+  if (!converter.HasObjectMark(profile, TObjectMark::ProfileComponentMismatch)) return nullptr;
+  return FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+}
+
+int CountFunctionOutputs(const CObjectPtr& function) {
+  const std::unique_ptr<CFunction> built = CFunction::Create(function);
+  return built ? built->GetOutputCount() : 0;
+}
+
+// A palette that has exactly the colours of the N of its base's profile stream stays in the device space of N.
 const CDeviceFamily* CColorConverter::FindDeclaredBase(const CObjectPtr& array) const {
-  const CObjectPtr base = array[1].Resolve();
-  if (!base.IsArray() || !base[0].EqualsName("ICCBased")) return nullptr;
-  const CObjectPtr profile = base[1];
-  if (!m_converter.HasObjectMark(profile, TObjectMark::ProfileComponentMismatch)) return nullptr;
-  const CDeviceFamily* device = FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+  const CDeviceFamily* device = FindDeclaredDevice(m_converter, array[1]);
+  if (!device) return nullptr;
   const CObjectPtr palette = array[3];
   std::optional<int64_t> size;
   if (palette.IsString()) {
@@ -115,7 +126,18 @@ const CDeviceFamily* CColorConverter::FindDeclaredBase(const CObjectPtr& array) 
     size = CountBytes(data);
   }
   const int64_t colors = int64_t{array[2].GetIntegerValue()} + 1;
-  return device && size == colors * device->components ? device : nullptr;
+  return size == colors * device->components ? device : nullptr;
+}
+
+// A tint transform that gives the components of the N of its alternate's profile stream keeps them in the device space
+// of N. The array itself where it does not.
+CObjectPtr CColorConverter::WithDeclaredAlternate(const CObjectPtr& array) const {
+  const CDeviceFamily* device = FindDeclaredDevice(m_converter, array[kAlternateIndex]);
+  if (!device || CountFunctionOutputs(array[kTintTransformIndex]) != device->components) return array;
+  const CObjectPtr result = MakeArray();
+  for (const CObjectPtr& element : array.Elements()) result.Add(element);
+  result.SetAt(kAlternateIndex, MakeName(device->name));
+  return result;
 }
 
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& array) {
@@ -132,7 +154,10 @@ CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& array) {
 
 // ISO 19005-2, 6.2.4.4: all Separation spaces of a colorant have the same alternate space and tint transform.
 CObjectPtr CColorConverter::ConvertSeparation(const CObjectPtr& array) {
-  if (!m_converter.IsPDFA2OrLater()) return ConvertElements(array, {RoleNone, RoleNone, RoleColorSpace, RoleFunction});
+  const CObjectPtr declared = WithDeclaredAlternate(array);
+  if (!m_converter.IsPDFA2OrLater()) {
+    return ConvertElements(declared, {RoleNone, RoleNone, RoleColorSpace, RoleFunction});
+  }
 
   const CObjectPtr result = MakeArray({ConvertElement(array[0], RoleNone)});
   CObjectPtr colorant = ConvertElement(array[kColorantIndex], RoleNone);
@@ -150,20 +175,21 @@ CObjectPtr CColorConverter::ConvertSeparation(const CObjectPtr& array) {
   const ZEB::CScopedValue noDefaults(m_converter.GetCopyState().sourceResources, {});
   for (int i = kAlternateIndex; i < array.GetSize(); ++i) {
     const TRole role = i == kAlternateIndex ? RoleColorSpace : i == kTintTransformIndex ? RoleFunction : RoleNone;
-    result.Add(ConvertElement(array[i], role));
+    result.Add(ConvertElement(declared[i], role));
   }
   if (colorant.IsName()) m_separations.emplace(colorant.GetName(), result);
   return result;
 }
 
 CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
+  const CObjectPtr declared = WithDeclaredAlternate(array);
   if (!m_converter.IsPDFA2OrLater()) {
-    return ConvertElements(array, {RoleNone, RoleNone, RoleColorSpace, RoleNone, RoleDeviceNAttributes});
+    return ConvertElements(declared, {RoleNone, RoleNone, RoleColorSpace, RoleNone, RoleDeviceNAttributes});
   }
 
   const CObjectPtr result = MakeArray();
   for (const TRole role : {RoleNone, RoleNone, RoleColorSpace, RoleFunction}) {
-    result.Add(ConvertElement(array[result.GetSize()], role));
+    result.Add(ConvertElement(declared[result.GetSize()], role));
   }
   const CObjectPtr attributes = DictionaryOrNew([&] {
     const auto noFlush = m_converter.SuspendFlushing();

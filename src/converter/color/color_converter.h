@@ -19,6 +19,13 @@ namespace PDF {
 class CConverter;
 struct CDeviceFamily;
 
+// The device family of the N of the profile stream of an ICCBased space, where the profile has other components: the
+// copy of the profile takes the count of its components, and colours that have N components are in the device space of
+// N, as readers show them. Null for every other space.
+const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space);
+// The components that a function, or an array of functions, gives; 0 if it is no usable function.
+int CountFunctionOutputs(const CObjectPtr& function);
+
 // Settles the output intent, and replaces the device colour spaces that it does not cover.
 class CColorConverter {
  public:
@@ -61,6 +68,7 @@ class CColorConverter {
   CObjectPtr ConvertElement(const CObjectPtr& element, TRole role);
   CObjectPtr ConvertElements(const CObjectPtr& array, std::initializer_list<TRole> roles);
   const CDeviceFamily* FindDeclaredBase(const CObjectPtr& array) const;
+  CObjectPtr WithDeclaredAlternate(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& array);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
   CObjectPtr ConvertDeviceN(const CObjectPtr& array);

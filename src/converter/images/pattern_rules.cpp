@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "base/walk_guards.h"
+#include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
@@ -78,22 +78,6 @@ void FunctionPostStep(CDictionaryCopy& copy) {
   copy.target.AddEntry("Bounds", repaired);
 }
 
-// The number of colour components that the function of a shading gives, or 0 where it does not tell.
-int CountFunctionOutputs(const CObjectPtr& function, int depth = 0) {
-  constexpr int kExponentialFunction = 2;
-  if (function.IsArray()) return function.GetSize();
-  if (const CObjectPtr range = function["Range"]; range.IsArray()) return range.GetSize() / 2;
-  const int64_t type = function["FunctionType"].GetIntegerValue(-1);
-  if (type == kExponentialFunction) {
-    const CObjectPtr bound = function.Has("C0") ? function["C0"] : function["C1"];
-    return bound.IsArray() ? bound.GetSize() : 1;
-  }
-  if (type == kStitchingFunction && depth < ZEB::kMaxWalkDepth) {
-    return CountFunctionOutputs(function["Functions"][0], depth + 1);
-  }
-  return 0;
-}
-
 // The components that the colours of a shading have: what its function gives, or what the pairs of Decode that follow
 // those of the coordinates map.
 int CountShadingComponents(const CObjectPtr& shading) {
@@ -104,17 +88,11 @@ int CountShadingComponents(const CObjectPtr& shading) {
   return std::max(decode.GetSize() - kCoordinateValues, 0) / 2;
 }
 
-// The copy of a profile takes the count of its components, which the colours of the shading may not have. Colours
-// that have the components that the N of the profile stream says stay in the device space of N, as readers show them.
+// Colours that have the components that the N of the profile stream says stay in the device space of N.
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key != "ColorSpace") return Copy;
-  const CObjectPtr space = entry.value.Resolve();
-  if (!space.IsArray() || !space[0].EqualsName("ICCBased")) return Copy;
-  const CObjectPtr profile = space[1];
-  if (!copy.converter.HasObjectMark(profile, TObjectMark::ProfileComponentMismatch)) return Copy;
-  const int declared = profile["N"].GetIntegerValue();
-  const CDeviceFamily* device = FindDeviceFamilyWith(declared);
-  if (device && CountShadingComponents(copy.source) == declared) entry.value = MakeName(device->name);
+  const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);
+  if (device && CountShadingComponents(copy.source) == device->components) entry.value = MakeName(device->name);
   return Copy;
 }
 

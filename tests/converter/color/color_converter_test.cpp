@@ -173,6 +173,35 @@ TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
   }
 }
 
+// So does an alternate space, unless the tint transform gives the colours that N says.
+TEST(ColorSpaces, AnAlternateOfTheComponentsOfItsProfileStreamKeepsThem) {
+  const struct {
+    TPDFCompliance level;
+    std::string profile, components, colorants, outputs, alternate;
+  } cases[] = {
+      {ePDFA2b, "Gray.icc", "3", "/Separation/Spot", "3", "CalRGB"},
+      {ePDFA1b, "Gray.icc", "3", "/Separation/Spot", "3", "CalRGB"},
+      {ePDFA2b, "Gray.icc", "3", "/Separation/Spot", "1", "ICCBased"},
+      {ePDFA2b, "sRGB.icc", "1", "/DeviceN[/Cyan/Spot]", "1", "CalGray"},
+      {ePDFA1b, "sRGB.icc", "1", "/DeviceN[/Cyan/Spot]", "1", "CalGray"},
+      {ePDFA2b, "sRGB.icc", "1", "/DeviceN[/Cyan/Spot]", "3", "ICCBased"},
+  };
+  for (const auto& [level, profile, components, colorants, outputs, alternate] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const bool isSeparation = colorants.starts_with("/Separation");
+    const std::string tint =
+        pdf.AddStream(std::string("/FunctionType 4/Domain[0 1") + (isSeparation ? "" : " 0 1") + "]/Range[" +
+                          (outputs == "1" ? "0 1" : "0 1 0 1 0 1") + "]",
+                      std::string("{") + (isSeparation ? "" : "pop ") + (outputs == "1" ? "" : "dup dup") + "}");
+    pdf.AddPage(Fill(isSeparation ? "/C cs 1 sc" : "/C cs 1 1 sc"),
+                "/ColorSpace<</C[" + colorants + "[/ICCBased " + stream + "]" + tint + "]>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << colorants << outputs << "\n" << out.Log();
+    EXPECT_EQ(out.Resource("ColorSpace", "C")[2][0].GetName(), alternate) << profile << colorants << outputs;
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),

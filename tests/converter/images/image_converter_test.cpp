@@ -122,6 +122,9 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
       {"sRGB.icc", "1", axial + "/Range[0 1 0 1 0 1]>>", "ICCBased"},
       {"sRGB.icc", "1", mesh + " 0 1]", "CalGray"},
       {"sRGB.icc", "1", mesh + " 0 1 0 1 0 1]", "ICCBased"},
+      {"Gray.icc", "3", mesh + " 0 1]/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
+      // Without C0 the function has one output, whatever C1 holds.
+      {"Gray.icc", "3", axial + "/C1[0 0 1]>>", "ICCBased"},
   };
   for (const auto& [profile, components, shading, space] : cases) {
     CPdfBuilder pdf;
