@@ -42,17 +42,25 @@ class COpenObject {
   bool m_flushes = false;
 };
 
-// The output object of an indirect input object, or a new one for a direct value. Where the conversion writes object
-// streams, it shares their group with every other object of the output, so that a small file needs only one of them.
-inline CMappedObject MapToOutput(const CConverter& converter, const CObjectPtr& source) {
-  const ObjectStreamGroup own = source.GetObjectStreamGroup();
-  const ObjectStreamGroup shared = converter.GetObjectStreamGroup();
-  const ObjectStreamGroup group = shared != ObjectStreamGroup::None ? shared
-                                  : own == ObjectStreamGroup::None  ? ObjectStreamGroup::Third
-                                                                    : own;
+// The output object of an indirect input object, or a new one for a direct value, in object-stream group `group`.
+inline CMappedObject MapToOutput(const CConverter& converter, const CObjectPtr& source, ObjectStreamGroup group) {
   CFile& output = converter.GetOutputFile();
   if (!source.IsIndirect()) return {output.CreateIndirectObject(0, 0, group), true};
   return output.MapObject(source.GetFile(), source.GetObjNumber(), group);
+}
+
+// A structure element keeps the object-stream group of its source; one that was in none takes the third group.
+inline CMappedObject MapElementToOutput(const CConverter& converter, const CObjectPtr& source) {
+  const ObjectStreamGroup own = source.GetObjectStreamGroup();
+  return MapToOutput(converter, source, own == ObjectStreamGroup::None ? ObjectStreamGroup::Third : own);
+}
+
+// An outline item, thread or bead: where the conversion writes object streams, it shares their group with the objects
+// that the conversion copies, so that a small file needs only one of them.
+inline CMappedObject MapToOutput(const CConverter& converter, const CObjectPtr& source) {
+  const ObjectStreamGroup shared = converter.GetObjectStreamGroup();
+  return shared == ObjectStreamGroup::None ? MapElementToOutput(converter, source)
+                                           : MapToOutput(converter, source, shared);
 }
 
 // Empty unless the object has been copied.

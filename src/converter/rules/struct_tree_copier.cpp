@@ -55,7 +55,7 @@ CObjectPtr CCNVStructTreeCopier::CopyContentItem(const CObjectPtr& kid) {
 CObjectPtr CCNVStructTreeCopier::EnterElement(const CObjectPtr& kid) {
   if (kid.IsIndirect() && !m_visited.Visit(kid.GetObjNumber())) return {};
   const CLevel& parent = m_levels.back();
-  const CMappedObject mapped = MapToOutput(m_converter, kid);
+  const CMappedObject mapped = MapElementToOutput(m_converter, kid);
   // An element that something else has led to earlier has the parent that it named.
   if (!mapped.isNew) return kid["P"] == parent.source ? mapped.object : CObjectPtr();
 

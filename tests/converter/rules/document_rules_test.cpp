@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "converter/graphics_fixture.h"
+#include "support/command.h"
+#include "support/files.h"
 
 namespace PDF {
 namespace {
@@ -192,6 +196,57 @@ TEST(OutlineRules, CountWhatIsShownAndStopAtLoops) {
   EXPECT_EQ(first["Last"]["Title"].GetText(), u"c");
   EXPECT_FALSE(first["Last"].Has("Next"));
   EXPECT_EQ(first["First"]["Next"]["Count"].GetIntegerValue(), 2);
+}
+
+// The object stream that holds each compressed object of a file, as qpdf finds it.
+std::map<int, int> ObjectStreamsOf(const std::string& pdf) {
+  const Support::CTempDir folder;
+  const std::string xref = Support::OutputOf("qpdf --show-xref " + folder.Write("out.pdf", pdf));
+  std::map<int, int> streams;
+  constexpr std::string_view kCompressed = "/0: compressed; stream = ";
+  for (size_t at = xref.find(kCompressed); at != xref.npos; at = xref.find(kCompressed, at + 1)) {
+    const size_t line = xref.rfind('\n', at) + 1;
+    streams[std::stoi(xref.substr(line, at - line))] = std::stoi(xref.substr(at + kCompressed.size()));
+  }
+  return streams;
+}
+
+// Outline items, threads and beads go where the rest of the copy goes; structure elements of an input without object
+// streams go into a stream of their own.
+TEST(DocumentRules, ShareTheObjectStreamOfTheCopyButForStructureElements) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve(), element = pdf.Reserve(), outlines = pdf.Reserve(), item = pdf.Reserve(),
+                    thread = pdf.Reserve(), bead = pdf.Reserve();
+  const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+  pdf.Set(element, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+  pdf.Set(outlines, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+  pdf.Set(item, "<</Title(One)/Parent " + outlines + "/Dest[" + page + "/Fit]>>");
+  pdf.Set(bead, "<</T " + thread + "/N " + bead + "/V " + bead + "/P " + page + "/R[0 0 9 9]>>");
+  pdf.Set(thread, "<</F " + bead + ">>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Outlines " + outlines + "/Threads[" + thread +
+                   "]");
+
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA3a}) {
+    const CConvertedPage converted(pdf, target);
+    ASSERT_TRUE(converted.Succeeded()) << converted.Log();
+    const CObjectPtr catalog = converted.Catalog();
+    const std::map<int, int> streams = ObjectStreamsOf(converted.Bytes());
+    const auto streamOf = [&](const CObjectPtr& object) {
+      const auto found = streams.find(object.GetObjNumber());
+      return found == streams.end() ? 0 : found->second;
+    };
+    const int shared = streamOf(catalog);
+    ASSERT_NE(shared, 0);
+    EXPECT_EQ(streamOf(catalog["Outlines"]), shared);
+    EXPECT_EQ(streamOf(catalog["Outlines"]["First"]), shared);
+    EXPECT_EQ(streamOf(catalog["Threads"][0]), shared);
+    EXPECT_EQ(streamOf(catalog["Threads"][0]["F"]), shared);
+    const CObjectPtr copied = catalog["StructTreeRoot"]["K"];
+    ASSERT_TRUE(copied["S"].EqualsName("P")) << converted.Log();
+    EXPECT_NE(streamOf(copied), 0);
+    EXPECT_NE(streamOf(copied), shared);
+  }
 }
 
 TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
