@@ -31,6 +31,8 @@ CConverterContentCopier::CConverterContentCopier(CConverter& converter, const ZE
   SetNumberLimits(TNumberLimits::General);
   // PDF/A-1 has no optional content, so what is hidden has to go.
   SetShowAllOptionalContent(!converter.IsPDFA1());
+  // Text at size 0 paints nothing, but readers extract it: producers lay it under a scan to be searched.
+  SetShowTextOfSizeZero(true);
 }
 
 bool CConverterContentCopier::Copy(CParserContext& source, CGeneratorContext& target, const ZEB::CStreamPtr& output) {

@@ -111,6 +111,12 @@ bool CConverterContentCopier::ChooseTextPainting() {
     if (fills) ApplyRequested(Fill);
     return false;
   }
+  // Text at size 0 paints nothing and has no outline to clip with. Written as invisible text, readers still find it,
+  // and it needs no glyph program.
+  if (GetState().fontSize == 0) {
+    generator.SetTextRenderingMode(TextMode::kInvisible);
+    return false;
+  }
   if ((fills || strokes) && !(clips && strokes) && (!fills || IsInvisible(Fill)) && (!strokes || IsInvisible(Stroke))) {
     generator.SetTextRenderingMode(TextMode::kInvisible + (clips ? TextMode::kClip : 0));
     return false;

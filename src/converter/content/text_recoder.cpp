@@ -148,6 +148,8 @@ double CTextRecoder::GetWidth(CFont& font, uint32_t cid) const {
 }
 
 double CTextRecoder::GetSpacing(CCharCode code) const {
+  // At size 0 the numbers of TJ move nothing, so no number makes up for the spacing.
+  if (m_state->fontSize == 0) return 0;
   return (m_state->charSpacing + (code == kWordSpace ? m_state->wordSpacing : 0)) * kUnitsPerEm / m_state->fontSize;
 }
 

@@ -15,6 +15,7 @@
 #include "converter/fonts/font_entries.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/type3_fonts.h"
+#include "converter/objects/content_streams.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/pdf/cid_font.h"
@@ -22,6 +23,7 @@
 #include "fonts/pdf/simple_font.h"
 #include "fonts/programs/opentype_program.h"
 #include "pdf/objects/file.h"
+#include "validator/validator.h"
 
 namespace PDF {
 namespace {
@@ -360,17 +362,21 @@ CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font
 CObjectPtr CopyAndRepairFont(CConverter& converter, const CObjectPtr& source, CFont& font) {
   if (!IsType3(font) || font.IsIndirect()) return CopyFont(converter, source, font);
 
-  // The object map does not keep a direct font from being copied again for each glyph that shows text with it.
+  // The object map does not keep a direct font from being copied again for each glyph that shows text with it. A font
+  // without resources of its own is copied again where its glyphs' names mean other things.
   CFontCopyState& state = converter.GetFonts().GetCopyState();
-  if (const auto known = state.directType3Fonts.find(&font); known != state.directType3Fonts.end())
-    return known->second;
+  const CObjectPtr resources = FindContentResources(converter, source);
+  std::vector<std::pair<CObjectPtr, CObjectPtr>>& copies = state.directType3Fonts[&font];
+  for (const auto& [used, target] : copies) {
+    if (CValidator::EqualObjects(used, resources)) return target;
+  }
   const ZEB::CCycleGuard onPath(state.type3Path, &font);
   if (!onPath) {
     ReportFontEvent(converter, PDF_M_PDFA_EVNT_TJCODES, font);
     return {};
   }
   const CObjectPtr target = CopyFont(converter, source, font);
-  state.directType3Fonts.emplace(&font, target);
+  copies.emplace_back(resources, target);
   return target;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/walk_guards.h"
@@ -19,9 +20,10 @@ struct CFontCopyState {
   CFont* font = nullptr;
   // Whether subsetting has dropped anything, for each program that it was tried on.
   std::unordered_map<const CFontProgram*, bool> subsetPrograms;
-  // The Type 3 fonts whose glyphs are being copied, and the copies of those that are no indirect objects.
+  // The Type 3 fonts whose glyphs are being copied, and the copies of those that are no indirect objects, each with the
+  // resources that its glyphs were copied with.
   ZEB::CVisitedSet<const CFont*> type3Path;
-  std::unordered_map<const CFont*, CObjectPtr> directType3Fonts;
+  std::unordered_map<const CFont*, std::vector<std::pair<CObjectPtr, CObjectPtr>>> directType3Fonts;
 };
 
 // Decides, before the copy, what becomes of each font, and keeps the records of that for the copy.

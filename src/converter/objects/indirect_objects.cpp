@@ -196,14 +196,13 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   return isRemoved() ? nullptr : target;
 }
 
-// A form or pattern without resources of its own names what the content that draws it holds. Drawn where its names mean
-// other things, it needs a copy for each meaning.
+// A form, pattern or Type 3 font without resources of its own names what the content that draws it holds. Drawn where
+// its names mean other things, it needs a copy for each meaning.
 std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                                     bool isNew) {
-  if ((m_state.role != RoleForm && m_state.role != RoleTilingPattern) || !source.IsStream() ||
-      HasOwnResources(source)) {
-    return std::nullopt;
-  }
+  const bool isContent = (m_state.role == RoleForm || m_state.role == RoleTilingPattern) && source.IsStream();
+  const bool isType3 = m_state.role == RoleFont && source.IsDictionary() && source["Subtype"].EqualsName("Type3");
+  if ((!isContent && !isType3) || HasOwnResources(source)) return std::nullopt;
   const CObjectPtr resources = FindContentResources(*this, source);
   std::vector<std::pair<CObjectPtr, int>>& copies = m_progress.inheritingCopies[source.GetObjNumber()];
   if (isNew || copies.empty()) {

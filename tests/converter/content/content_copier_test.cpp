@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "converter/graphics_fixture.h"
@@ -366,6 +367,26 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(outlined.Shows("0.4 w"));
   EXPECT_TRUE(outlined.Shows("1 Tr"));
   EXPECT_TRUE(outlined.Shows("0 0 1 SCN"));
+}
+
+// Text at size 0 paints nothing, but readers extract it; spacing that no TJ number can make up for leaves no number
+// behind.
+TEST(Text, ShownAtSizeZeroIsKeptForReadersToFind) {
+  for (const std::string hidden : {"(Hidden) Tj", "2 Tw [(Hid) -50 (den too)] TJ", "(Hidden) '"}) {
+    SCOPED_TRACE(hidden);
+    const CConvertedPage out(PageWith("BT /F 0 Tf 20 100 Td 20 TL " + hidden + " 0 Tc /F 20 Tf 0 -40 Td (Seen) Tj ET",
+                                      "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 32/LastChar 122"
+                                      "/Widths[" +
+                                          Repeat("900 ", 91) + "]>>>>"));
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    // Spaced apart, the letters may come out as words of their own.
+    std::string text = Support::ExtractText(out.Bytes());
+    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_NE(text.find("Hidden"), std::string::npos) << out.Content();
+    EXPECT_NE(text.find("Seen"), std::string::npos) << out.Content();
+    EXPECT_TRUE(out.Shows("3 Tr")) << out.Content();
+    for (const char* number : {"inf", "nan"}) EXPECT_EQ(out.Content().find(number), std::string::npos);
+  }
 }
 
 // The default font shows the text of a font that the resources lack, where readers of the input show none or another.

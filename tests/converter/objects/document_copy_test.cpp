@@ -120,6 +120,32 @@ TEST(DocumentCopy, FormsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames)
   EXPECT_EQ(widthOf(formOf(outerCopy["Resources"])), "<</G<</LW3>>>>");
 }
 
+// The glyphs of a Type 3 font without resources of its own take theirs from the content that shows the text; a font
+// that is no object of its own is reached through a Font dictionary that the pages share.
+TEST(DocumentCopy, Type3FontsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames) {
+  for (const bool isDirect : {false, true}) {
+    SCOPED_TRACE(isDirect);
+    CPdfBuilder pdf;
+    const std::string type3 =
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
+        "/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+        pdf.AddStream("", "600 0 d0 /G gs 0 0 500 500 re S") + ">>>>";
+    const std::string fonts = "/Font " + (isDirect ? pdf.Add("<</F " + type3 + ">>") : "<</F " + pdf.Add(type3) + ">>");
+    const std::string text = "BT /F 24 Tf (a) Tj ET";
+    pdf.AddPage(text, "/ExtGState<</G<</LW 7>>>>" + fonts);
+    pdf.AddPage(text, "/ExtGState<</G<</LW 2>>>>" + fonts);
+    pdf.AddPage(text, "/ExtGState<</G<</LW 7>>>>" + fonts);
+    const CConversion conversion(pdf);
+    ASSERT_TRUE(conversion.Succeeded());
+    const auto fontOf = [&](int page) { return conversion.Page(page)["Resources"]["Font"]["F"]; };
+    const auto widthOf = [](const CObjectPtr& font) { return Compact(font["Resources"]["ExtGState"]); };
+    EXPECT_EQ(widthOf(fontOf(1)), "<</G<</LW7>>>>");
+    EXPECT_EQ(widthOf(fontOf(2)), "<</G<</LW2>>>>");
+    EXPECT_EQ(widthOf(fontOf(3)), "<</G<</LW7>>>>");
+    if (!isDirect) EXPECT_EQ(fontOf(3).GetObjNumber(), fontOf(1).GetObjNumber());
+  }
+}
+
 TEST(DocumentCopy, UnusableProfilesAreReplaced) {
   CPdfBuilder pdf;
   pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f /B cs 0 1 0 sc 9 9 9 9 re f",

@@ -63,6 +63,9 @@ class CContentParser : public CContentParserBase {
   // Whether optional content counts as visible whatever its state. Off at first.
   bool ShowsAllOptionalContent() const { return m_showAllOptionalContent; }
   void SetShowAllOptionalContent(bool show) { m_showAllOptionalContent = show; }
+  // Whether text shown at font size 0, which paints nothing, still reaches the text-showing callbacks. Off at first.
+  bool ShowsTextOfSizeZero() const { return m_showTextOfSizeZero; }
+  void SetShowTextOfSizeZero(bool show) { m_showTextOfSizeZero = show; }
   // Whether numbers beyond the limits are reported and clamped. Off at first.
   bool ChecksNumbers() const { return m_checkNumbers; }
   void SetNumberChecks(bool check) { m_checkNumbers = check; }
@@ -211,6 +214,7 @@ class CContentParser : public CContentParserBase {
   bool m_nothingPainted = true;
 
   bool m_showAllOptionalContent = false;
+  bool m_showTextOfSizeZero = false;
   bool m_checkNumbers = false;
   TNumberLimits m_numberLimits;
   std::shared_ptr<CFormFindings> m_formFindings;

@@ -475,9 +475,10 @@ void COperatorDispatcher::ExecuteTextShowing() {
 }
 
 bool COperatorDispatcher::BeginsShowing(bool hasText) {
-  const bool shows = hasText && m_parser.m_state.font && m_parser.m_state.fontSize != 0 && m_parser.IsVisible();
-  if (shows) m_parser.MarkPainted();
-  return shows;
+  if (!hasText || !m_parser.m_state.font || !m_parser.IsVisible()) return false;
+  if (m_parser.m_state.fontSize == 0) return m_parser.m_showTextOfSizeZero;
+  m_parser.MarkPainted();
+  return true;
 }
 
 void COperatorDispatcher::ExecuteGlyphMetrics() {
