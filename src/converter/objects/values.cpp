@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "base/checked_size.h"
 #include "base/unicode.h"
@@ -34,6 +35,19 @@ CObjectPtr ClipNumber(const CObjectPtr& number, CIntegerRange range) {
   if (value > range.max) return MakeInteger(range.max);
   if (value < -range.max) return MakeInteger(range.min);
   return number.Resolve();
+}
+
+// The first bytes of a string that the limit allows. A text string in UTF-16 keeps whole characters, with no odd byte
+// or first half of a surrogate pair at its end.
+std::string_view CutString(std::string_view bytes, size_t limit) {
+  std::string_view cut = bytes.substr(0, limit);
+  if (!cut.starts_with("\xFE\xFF")) return cut;
+  cut.remove_suffix(cut.size() % 2);
+  const auto lastUnit = [&] {
+    return static_cast<char16_t>(static_cast<uint8_t>(cut[cut.size() - 2]) << 8 | static_cast<uint8_t>(cut.back()));
+  };
+  if (cut.size() > 2 && ZEB::IsHighSurrogate(lastUnit())) cut.remove_suffix(2);
+  return cut;
 }
 
 // The luminosity of a group without a colour space is undefined.
@@ -83,7 +97,7 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
   const CString bytes = string.GetStringValue();
   const size_t limit = IsPDFA1() ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
   if (bytes.size() > limit) {
-    if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(bytes.View().substr(0, limit));
+    if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(CutString(bytes.View(), limit));
     ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());
   }
 

@@ -46,10 +46,18 @@ TEST(Values, NumbersStayWithinTheLimits) {
 
 TEST(Values, StringsAndNamesAreRepaired) {
   const auto text = [](size_t length) { return '(' + std::string(length, 'a') + ')'; };
+  const auto utf16 = [](size_t length, const std::string& more) {
+    std::string hex = "<FEFF";
+    for (size_t i = 0; i < length; ++i) hex += "0416";
+    return hex + more + ">";
+  };
   ExpectCopies({
       {ePDFA1b, RoleFieldValue, text(70000), text(65535)},
       {ePDFA2b, RoleTitle, text(70000), text(32767)},
       {ePDFA2b, RoleNone, text(70000), text(70000)},
+      // UTF-16 is cut between characters: 32766 bytes, less the first half of a pair.
+      {ePDFA2b, RoleFieldValue, utf16(20000, ""), utf16(16382, "")},
+      {ePDFA2b, RoleTitle, utf16(16381, "D83DDE00"), utf16(16381, "")},
       {ePDFA2b, RoleNone, "[<EFBBBF41C3A9> <EFBBBFE282AC31> <EFBBBFE4B8AD>]", "[<41E9> <A031> <FEFF4E2D>]"},
       {ePDFA2b, RoleNone, "<EFBBBFFF00>", "<EFBBBFFF00>"},
       {ePDFA2b, RoleNone, "<</#E9/#80>>", "<</#C3#A9/#E2#82#AC>>"},
