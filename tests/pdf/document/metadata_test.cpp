@@ -304,6 +304,50 @@ TEST(Metadata, SetsADateOnBothSidesAsXmpHoldsIt) {
   }
 }
 
+std::string Utf16Hex(std::u16string_view text) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string hex = "<FEFF";
+  for (const char16_t unit : text) {
+    for (const int shift : {12, 8, 4, 0}) hex += kDigits[(unit >> shift) & 0xF];
+  }
+  return hex + ">";
+}
+
+// A string of PDF/A-1 holds 65535 bytes, of the later parts 32767 (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). XMP
+// keeps the whole text; Info a beginning of it from part 2 on, and nothing at part 1, where the two must agree.
+TEST(Metadata, KeepsInfoTextWithinTheStringLimit) {
+  const std::u16string letters(40000, u'A');
+  const std::u16string cyrillic(20000, u'\u0416');
+  // The cut falls inside a surrogate pair, which goes as a whole.
+  const std::u16string pair = std::u16string(16381, u'\u0416') + u"\U0001F600" + std::u16string(100, u'\u0416');
+  const struct {
+    std::u16string title;
+    TPDFCompliance compliance;
+    size_t kept;  // characters; 0 for no Info entry
+  } cases[] = {
+      {letters, ePDFA2b, 32767},       {letters, ePDFA3b, 32767},  {letters, ePDFA1b, 40000},
+      {letters + letters, ePDFA1b, 0}, {cyrillic, ePDFA2b, 16382}, {pair, ePDFA2b, 16381},
+  };
+  for (const auto& test : cases) {
+    const std::string input = WithMetadata("/Title" + Utf16Hex(test.title), "").Build();
+    COpenDocument reopened(CopyAs(input, test.compliance));
+    CMetadata& metadata = reopened.GetMetadata();
+    const CObjectPtr title = metadata.GetInfo()["Title"];
+    // Compared by length, and by content without printing it.
+    EXPECT_EQ(title.GetText().size(), test.kept) << test.compliance << " " << test.title.size();
+    EXPECT_TRUE(test.title.starts_with(title.GetText())) << test.compliance << " " << test.title.size();
+    EXPECT_LE(title.GetStringValue().size(), test.compliance == ePDFA1b ? 65535 : 32767);
+    const XMP::CMeta& meta = *metadata.GetXMP()->GetMeta();
+    const auto* alternatives = dynamic_cast<const XMP::CAlt*>(
+        meta.FindProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"title"));
+    ASSERT_TRUE(alternatives);
+    EXPECT_TRUE(alternatives->GetLangValue(XMP::kDefaultLanguage) == test.title);
+    if (test.compliance == ePDFA1b) {
+      EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("Title"), &meta, {true, true}));
+    }
+  }
+}
+
 TEST(MetadataChecks, CompareInfoWithXmp) {
   const std::string noon = "/CreationDate(D:20200101120000+01'00')";
   const auto created = [](const std::string& date) { return "<xmp:CreateDate>" + date + "</xmp:CreateDate>"; };

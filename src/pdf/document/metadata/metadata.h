@@ -96,6 +96,7 @@ class CMetadata final : public ZEB::CObject {
 
   void ReadXMP();
   void SyncEntry(const CInfoMapping& mapping);
+  CObjectPtr MakeInfoText(std::u16string_view text) const;
   XMP::CMeta* GetMetaForSetter(TSetterMode mode);
   CObjectPtr GetInfoForSetter(bool hasValue, TSetterMode mode);
   void SetText(std::string_view key, TText value, TSetterMode mode);

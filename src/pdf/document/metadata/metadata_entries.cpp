@@ -7,6 +7,7 @@
 #include "pdf/document/metadata/info_entries.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/limits.h"
 #include "xmp/packet.h"
 #include "xmp/xml/characters.h"
 
@@ -151,7 +152,9 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   if (!property) return;
   if (mapping.kind != TInfoKind::Date) {
     const std::u16string_view text = IsInfoDeprecated() ? u"" : GetInfoText(*property, mapping.kind).value_or(u"");
-    if (!text.empty()) m_info.AddEntry(mapping.key, MakeTextString(text));
+    if (CObjectPtr string = text.empty() ? CObjectPtr() : MakeInfoText(text)) {
+      m_info.AddEntry(mapping.key, std::move(string));
+    }
   } else if (std::optional<ZEB::CDate> date = property->GetDate()) {
     if (GetCompliance().isPdfA && GetCompliance().part == 1 && MakeEquivalentToInfo(*date)) {
       meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property,
@@ -162,6 +165,22 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
     property->ReportError(XMP_W_SREP_RM, {{"cause", "because it is invalid"}});
     RemoveProperty(meta, mapping.schema, mapping.property);
   }
+}
+
+// A string of PDF/A holds no more bytes than its part allows (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). At PDF/A-1
+// Info and XMP must agree, so a text too long for Info is left to XMP, which keeps it whole; from PDF/A-2 on Info
+// takes the longest beginning that fits, cut between characters. Null where Info gets nothing.
+CObjectPtr CMetadata::MakeInfoText(std::u16string_view text) const {
+  CObjectPtr string = MakeTextString(text);
+  const CCompliance& compliance = GetCompliance();
+  const size_t limit = compliance.part == 1 ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
+  if (!compliance.isPdfA || string.GetStringValue().size() <= limit) return string;
+  if (compliance.part == 1) return {};
+  // PDFDocEncoding takes a byte for each character, UTF-16 two and two more for its byte-order mark.
+  size_t length = std::min(text.size(), limit);
+  if (MakeTextString(text.substr(0, length)).GetStringValue().size() > limit) length = (limit - 2) / 2;
+  if (ZEB::IsHighSurrogate(text[length - 1])) --length;
+  return MakeTextString(text.substr(0, length));
 }
 
 XMP::CMeta* CMetadata::GetMetaForSetter(TSetterMode mode) {
