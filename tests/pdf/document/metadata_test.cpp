@@ -132,7 +132,7 @@ TEST(Metadata, MakesAnXmpDateThatInfoCanHoldForPdfA1Only) {
       COpenDocument reopened(copy);
       CMetadata& metadata = reopened.GetMetadata();
       EXPECT_EQ(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
-                                 metadata.GetXMP()->GetMeta(), {true, true}),
+                                 metadata.GetXMP()->GetMeta(), {compliance == ePDFA1b, true}),
                 compliance == ePDFA1b || test.inStepAtPart2)
           << compliance << test.info;
     }
@@ -304,6 +304,21 @@ TEST(Metadata, SetsADateOnBothSidesAsXmpHoldsIt) {
   }
 }
 
+// A date that the caller sets is made to agree on both sides as the one the input brings.
+TEST(Metadata, SetsADateThatInfoCanHoldForPdfA1) {
+  for (const auto& [compliance, created] : {std::pair{ePDFA1b, "2020:03:01\n"}, {ePDFA2b, "2020:03\n"}}) {
+    const std::string copy = CopyAs(WithMetadata("", "").Build(), compliance, [](CDocument& output) {
+      EXPECT_TRUE(output.GetMetadata().SetInfoEntry(u"CreationDate", u"D:202003"));
+    });
+    EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance;
+    COpenDocument reopened(copy);
+    CMetadata& metadata = reopened.GetMetadata();
+    EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                                 metadata.GetXMP()->GetMeta(), {compliance == ePDFA1b, true}))
+        << compliance;
+  }
+}
+
 std::string Utf16Hex(std::u16string_view text) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string hex = "<FEFF";
@@ -367,6 +382,10 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {noon, created("2020-01-01T11:00Z"), {true, true}, {SVAL_E_INFOXMPNSYNC}},
       // A zone only after the seconds; others read "+01" as the seconds.
       {"/CreationDate(D:202001011200+01'00')", created("2020-01-01T12:00+01:00"), {true}, {PDF_E_INFOXMPNSYNC}},
+      // Without month or day a PDF date means the first of them; an XMP date of a year or a month does not.
+      {"/CreationDate(D:2020)", created("2020"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:202003)", created("2020-03"), {false, true}, {}},
+      {"/CreationDate(D:2020)", created("2020-01-01"), {true}, {}},
   };
   for (const auto& test : cases) {
     COpenDocument document(WithMetadata(test.info, test.xmp));

@@ -51,6 +51,9 @@ TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, c
   const ZEB::CDate infoDate = ParseDateOrClear(infoText, ZEB::TDateForm::Pdf);
   const ZEB::CDate xmpDate = ParseDateOrClear(xmpText, ZEB::TDateForm::Xmp);
   if (HasZoneWithoutSeconds(infoDate)) return TMatch::Different;
+  // A PDF date without month or day means the first of them (ISO 32000-1, 7.9.4), where an XMP date of a year or a
+  // month states only that year or month; PDF/A-1 wants the two equivalent.
+  if (options.part1 && !xmpDate.fields.Has(TDateField::Day)) return TMatch::Different;
   const auto differing = ZEB::TDateFields::FromBits(infoDate.fields.GetBits() ^ xmpDate.fields.GetBits());
   if (infoDate.ToFileTime() != xmpDate.ToFileTime() || differing.HasAny(kZoneFields)) return TMatch::Different;
   return options.strictDates && differing.HasAny(kStatedFields) ? TMatch::DifferentFields : TMatch::Equal;

@@ -212,6 +212,7 @@ void CMetadata::SetDate(std::string_view key, const std::optional<ZEB::CDate>& v
   std::optional<ZEB::CDate> date = value;
   if (value) date = ParseDate(value->FormatW(ZEB::TDateForm::Xmp), ZEB::TDateForm::Xmp).value_or(*value);
   if (date && date->fields.Has(ZEB::TDateField::Hour)) date->fields.Set(ZEB::TDateField::Second);
+  if (date && GetCompliance().isPdfA && GetCompliance().part == 1) MakeEquivalentToInfo(*date);
   if (XMP::CMeta* meta = GetMetaForSetter(mode)) {
     ReplaceProperty(*meta, *FindInfoMapping(key), date ? meta->CreateLiteral(*date) : nullptr);
   }
