@@ -15,6 +15,7 @@
 #include "base/scoped_value.h"
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
+#include "converter/objects/resource_comparison.h"
 #include "converter/settings.h"
 #include "signatures/signer.h"
 #include "validator/analysis_results.h"
@@ -66,9 +67,13 @@ struct CCopyProgress {
   // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content
   // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
   std::unordered_multimap<size_t, int> pageContents;
-  // For each form or pattern without resources of its own: the resources it took where it was drawn, and the number of
-  // the copy made with them.
-  std::unordered_map<int, std::vector<std::pair<CObjectPtr, int>>> inheritingCopies;
+  // For each form or pattern without resources of its own: the names it uses, and by a hash of the resources it took
+  // where it was drawn, those resources and the number of the copy made with them.
+  struct CInheritingCopies {
+    TContentNames names;
+    std::unordered_multimap<size_t, std::pair<CObjectPtr, int>> byResources;
+  };
+  std::unordered_map<int, CInheritingCopies> inheritingCopies;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

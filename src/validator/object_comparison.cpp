@@ -26,17 +26,23 @@ bool EqualData(const CObjectPtr& a, const CObjectPtr& b) {
 // One comparison of two graphs of objects. A cycle makes them unequal.
 class CComparison {
  public:
+  // With `byIdentity`, streams are equal only to themselves and numbers only to the same number.
+  explicit CComparison(bool byIdentity = false) : m_byIdentity(byIdentity) {}
+
   bool Equal(const CObjectPtr& a, const CObjectPtr& b) {
     if (!a || !b) return !a && !b;
     const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
     if (!depth) return false;
-    return a.IsIndirect() && b.IsIndirect() ? EqualIndirect(a, b) : EqualValues(a, b);
+    if (a.IsIndirect() && b.IsIndirect()) return EqualIndirect(a, b);
+    if (m_byIdentity && (a.IsStream() || b.IsStream())) return false;
+    return EqualValues(a, b);
   }
 
  private:
   bool EqualIndirect(const CObjectPtr& a, const CObjectPtr& b) {
     const std::pair numbers(a.GetObjNumber(), b.GetObjNumber());
     if (numbers.first == numbers.second || m_knownEqual.contains(numbers)) return true;
+    if (m_byIdentity && (a.IsStream() || b.IsStream())) return false;
     const ZEB::CCycleGuard onPathA(m_path, numbers.first);
     const ZEB::CCycleGuard onPathB(m_path, numbers.second);
     if (!onPathA || !onPathB || a.IsStream() != b.IsStream() || !Equal(a.Resolve(), b.Resolve())) return false;
@@ -47,7 +53,9 @@ class CComparison {
 
   bool EqualValues(const CObjectPtr& a, const CObjectPtr& b) {
     if (a.IsInteger() && b.IsInteger()) return a.GetInteger64Value() == b.GetInteger64Value();
-    if (a.IsNumber() && b.IsNumber()) return EqualNumbers(a.GetRealValue(), b.GetRealValue());
+    if (a.IsNumber() && b.IsNumber()) {
+      return m_byIdentity ? a.GetRealValue() == b.GetRealValue() : EqualNumbers(a.GetRealValue(), b.GetRealValue());
+    }
     if (a.GetValueType() != b.GetValueType()) return false;
     if (a.IsBoolean()) return a.GetBooleanValue() == b.GetBooleanValue();
     if (a.IsString()) return a.GetStringValue() == b.GetStringValue();
@@ -74,6 +82,7 @@ class CComparison {
     return true;
   }
 
+  bool m_byIdentity;
   int m_depth = 0;
   ZEB::CVisitedSet<int> m_path;
   std::set<std::pair<int, int>> m_knownEqual;
@@ -82,5 +91,9 @@ class CComparison {
 }  // namespace
 
 bool CValidator::EqualObjects(const CObjectPtr& a, const CObjectPtr& b) { return CComparison().Equal(a, b); }
+
+bool CValidator::SameObjects(const CObjectPtr& a, const CObjectPtr& b) {
+  return CComparison(/*byIdentity=*/true).Equal(a, b);
+}
 
 }  // namespace PDF

@@ -143,6 +143,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckNumberValue(const CObjectPtr& number, TNumberRange range = TNumberRange::Strict);
   // Whether two objects have the same content. Streams are compared decoded, numbers with a tolerance.
   static bool EqualObjects(const CObjectPtr& a, const CObjectPtr& b);
+  // The same, where a stream is equal only to itself, which reads no data, and numbers are compared exactly.
+  static bool SameObjects(const CObjectPtr& a, const CObjectPtr& b);
 
   // Nothing if the signature is valid; else the reason why not.
   std::optional<std::u16string> VerifySignature(const CSignatureFieldInfo& field);

@@ -13,7 +13,6 @@
 #include "converter/objects/form_fields.h"
 #include "converter/rules/role_rules.h"
 #include "pdf/objects/conversions.h"
-#include "validator/validator.h"
 
 namespace PDF {
 namespace {
@@ -204,18 +203,22 @@ std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjec
   const bool isType3 = m_state.role == RoleFont && source.IsDictionary() && source["Subtype"].EqualsName("Type3");
   if ((!isContent && !isType3) || HasOwnResources(source)) return std::nullopt;
   const CObjectPtr resources = FindContentResources(*this, source);
-  std::vector<std::pair<CObjectPtr, int>>& copies = m_progress.inheritingCopies[source.GetObjNumber()];
-  if (isNew || copies.empty()) {
-    copies.emplace_back(resources, mapped.GetObjNumber());
+  const auto [known, isFirst] = m_progress.inheritingCopies.try_emplace(source.GetObjNumber());
+  CCopyProgress::CInheritingCopies& copies = known->second;
+  if (isFirst) copies.names = ReadContentNames(source);
+  const size_t key = HashResources(resources, copies.names);
+  if (isNew || copies.byResources.empty()) {
+    copies.byResources.emplace(key, std::pair(resources, mapped.GetObjNumber()));
     return std::nullopt;
   }
-  for (const auto& [used, number] : copies) {
-    if (CValidator::EqualObjects(used, resources)) {
+  for (auto [earlier, end] = copies.byResources.equal_range(key); earlier != end; ++earlier) {
+    const auto& [used, number] = earlier->second;
+    if (SameResources(used, resources, copies.names)) {
       return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
     }
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.emplace_back(resources, copy.GetObjNumber());
+  copies.byResources.emplace(key, std::pair(resources, copy.GetObjNumber()));
   FillNowOrLater(source, copy);
   return copy;
 }

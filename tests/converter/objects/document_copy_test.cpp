@@ -146,6 +146,48 @@ TEST(DocumentCopy, Type3FontsThatInheritResourcesAreCopiedForEachMeaningOfTheirN
   }
 }
 
+// Resources that are distinct objects share a copy where they give the names that the form uses the same things, also
+// through a form that it draws, and the Default spaces that device colours take. A number that differs at all is
+// another meaning.
+TEST(DocumentCopy, FormsThatInheritResourcesShareCopiesWhereTheirNamesMeanTheSame) {
+  struct CCase {
+    std::string_view content;
+    std::string_view first;
+    std::string_view second;
+    bool shared;
+  };
+  constexpr std::string_view kStroke = "/G gs 0 0 9 9 re S";
+  const CCase cases[] = {
+      {kStroke, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000>>>>", true},
+      {kStroke, "/ExtGState<</G<</LW 1000/LC 1>>>>", "/ExtGState<</G<</LC 1/LW 1000>>>>", true},
+      {kStroke, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000.0>>>>", true},
+      {kStroke, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000.05>>>>", false},
+      {kStroke, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000/LC 1>>>>", false},
+      {kStroke, "/ExtGState<</G<</LW 1>>/K<</LW 5>>>>", "/ExtGState<</G<</LW 1>>/K<</LW 6>>>>", true},
+      {"/G#31 gs 0 0 9 9 re S", "/ExtGState<</G1<</LW 1>>>>", "/ExtGState<</G1<</LW 2>>>>", false},
+      {"/In Do", "/ExtGState<</H<</LW 1>>>>", "/ExtGState<</H<</LW 2>>>>", false},
+      {"0.5 g 0 0 9 9 re f", "/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[0.9505 1 1.089]>>]>>",
+       "/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 2.2>>]>>", false},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(std::string(test.content) + ": " + std::string(test.first) + " | " + std::string(test.second));
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", test.content);
+    const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/H gs 0 0 9 9 re S");
+    const auto resources = [&](std::string_view entries) {
+      return pdf.Add("<<" + std::string(entries) + "/XObject<</Fm " + form + "/In " + inner + ">>>>");
+    };
+    pdf.AddPage("/Fm Do", {}, "/Resources " + resources(test.first));
+    pdf.AddPage("/Fm Do", {}, "/Resources " + resources(test.second));
+    const CConversion conversion(pdf);
+    ASSERT_TRUE(conversion.Succeeded());
+    const CObjectPtr first = conversion.Page(1)["Resources"]["XObject"]["Fm"];
+    const CObjectPtr second = conversion.Page(2)["Resources"]["XObject"]["Fm"];
+    ASSERT_TRUE(first.IsStream() && second.IsStream());
+    EXPECT_EQ(first.GetObjNumber() == second.GetObjNumber(), test.shared);
+  }
+}
+
 TEST(DocumentCopy, UnusableProfilesAreReplaced) {
   CPdfBuilder pdf;
   pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f /B cs 0 1 0 sc 9 9 9 9 re f",

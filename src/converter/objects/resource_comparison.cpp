@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "converter/objects/resource_comparison.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "streams/stream.h"
+#include "validator/validator.h"
+
+namespace PDF {
+namespace {
+
+// Deep enough to reach the objects of the font programs and profiles that resources name.
+constexpr int kHashDepth = 4;
+constexpr std::array<std::string_view, 3> kDefaultSpaces = {"DefaultGray", "DefaultRGB", "DefaultCMYK"};
+
+size_t Combine(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15 + (seed << 6) + (seed >> 2)); }
+
+bool IsStreamObject(const CObjectPtr& object) { return object.IsIndirect() && object.IsStream(); }
+
+bool EndsName(uint8_t byte) {
+  constexpr std::string_view kEnds("\0\t\n\f\r ()<>[]{}/%", 16);
+  return kEnds.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+int HexValue(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+// A value that names things in the resources it is drawn with, having none of its own: a form or pattern, a Type 3
+// font, or a state whose soft mask is such a form.
+bool TakesNamesFromItsPlace(const CObjectPtr& value) {
+  if (!value || value.Has("Resources")) return false;
+  if (value.IsStream()) return !value["Subtype"].EqualsName("Image");
+  if (value["Subtype"].EqualsName("Type3")) return true;
+  const CObjectPtr group = value["SMask"]["G"];
+  return group.IsStream() && !group.Has("Resources");
+}
+
+size_t Hash(const CObjectPtr& object, int depth) {
+  if (IsStreamObject(object)) return Combine(1, static_cast<size_t>(object.GetObjNumber()));
+  const CObjectPtr value = object.Resolve();
+  if (!value || depth == 0) return static_cast<size_t>(value.GetValueType());
+  if (value.IsNumber()) return std::hash<double>()(value.GetRealValue());
+  if (value.IsBoolean()) return value.GetBooleanValue() ? 2 : 3;
+  if (value.IsString()) return std::hash<std::string_view>()(value.GetStringValue());
+  if (value.IsName()) return std::hash<std::string_view>()(value.GetName());
+  size_t hash = static_cast<size_t>(value.GetValueType());
+  if (value.IsArray()) {
+    for (const CObjectPtr& element : value.Elements()) hash = Combine(hash, Hash(element, depth - 1));
+  } else if (value.IsDictionary()) {
+    // Entries may come in any order.
+    for (const auto& [key, entry] : value.Entries()) {
+      hash += Combine(std::hash<std::string_view>()(key), Hash(entry, depth - 1));
+    }
+  }
+  return hash;
+}
+
+void AddNames(std::span<const uint8_t> data, std::unordered_set<std::string>& names) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] != '/') continue;
+    // A name is taken both as written and with its #xx escapes read, whichever the content means.
+    std::string written, read;
+    for (++i; i < data.size() && !EndsName(data[i]); ++i) {
+      const uint8_t byte = data[i];
+      written += static_cast<char>(byte);
+      const int high = byte == '#' && i + 2 < data.size() ? HexValue(data[i + 1]) : -1;
+      const int low = high >= 0 ? HexValue(data[i + 2]) : -1;
+      read += low >= 0 ? static_cast<char>(high << 4 | low) : static_cast<char>(byte);
+      if (low >= 0) {
+        written.append(reinterpret_cast<const char*>(data.data() + i + 1), 2);
+        i += 2;
+      }
+    }
+    --i;
+    names.insert(std::move(read));
+    names.insert(std::move(written));
+  }
+}
+
+}  // namespace
+
+TContentNames ReadContentNames(const CObjectPtr& holder) {
+  // The content of a Type 3 font is that of its glyph procedures.
+  std::vector<CObjectPtr> streams;
+  if (holder.IsStream()) {
+    streams.push_back(holder);
+  } else {
+    for (const auto& [glyph, procedure] : holder["CharProcs"].Entries()) streams.push_back(procedure);
+  }
+  std::unordered_set<std::string> names;
+  for (const std::string_view space : kDefaultSpaces) names.emplace(space);
+  for (const CObjectPtr& stream : streams) {
+    const ZEB::CStreamPtr decoded = stream.IsStream() ? stream.GetDecodedStream() : nullptr;
+    const std::optional<std::vector<uint8_t>> data = decoded ? ZEB::ReadAll(decoded) : std::nullopt;
+    if (!data) return std::nullopt;
+    AddNames(*data, names);
+  }
+  return names;
+}
+
+bool SameResources(const CObjectPtr& a, const CObjectPtr& b, const TContentNames& names) {
+  if (!names) return CValidator::SameObjects(a, b);
+  bool whole = false;
+  for (const auto& resources : {std::pair(a, b), std::pair(b, a)}) {
+    for (const auto& [category, map] : resources.first.Resolve().Entries()) {
+      const CObjectPtr other = resources.second.Resolve()[category];
+      for (const auto& [name, value] : map.Resolve().Entries()) {
+        if (!names->contains(std::string(name))) continue;
+        if (!CValidator::SameObjects(value, other.Resolve()[name])) return false;
+        whole = whole || TakesNamesFromItsPlace(value);
+      }
+    }
+  }
+  return !whole || CValidator::SameObjects(a, b);
+}
+
+size_t HashResources(const CObjectPtr& resources, const TContentNames& names) {
+  size_t hash = 0;
+  for (const auto& [category, map] : resources.Resolve().Entries()) {
+    const CObjectPtr resolved = map.Resolve();
+    for (const auto& [name, value] : resolved.Entries()) {
+      if (names && !names->contains(std::string(name))) continue;
+      hash += Combine(Combine(std::hash<std::string_view>()(category), std::hash<std::string_view>()(name)),
+                      Hash(value, kHashDepth));
+    }
+  }
+  return hash;
+}
+
+}  // namespace PDF
