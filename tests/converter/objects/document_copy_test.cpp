@@ -188,6 +188,36 @@ TEST(DocumentCopy, FormsThatInheritResourcesShareCopiesWhereTheirNamesMeanTheSam
   }
 }
 
+// A soft mask's group and a form that an appearance draws take their names from where they are drawn as any form does.
+TEST(DocumentCopy, SoftMasksAndAppearancesDrawFormsThatInheritResourcesWithTheNamesOfTheirPlace) {
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/G gs 0 0 9 9 re S");
+  const std::string mask =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS/DeviceGray>>", "/G gs 1 g 0 0 9 9 re f");
+  const auto state = [&](int width) {
+    return "/ExtGState<</G<</LW " + std::to_string(width) + ">>/M<</SMask<</S/Luminosity/G " + mask + ">>>>>>";
+  };
+  const auto appearance = [&](int width) {
+    return pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<<" + state(width) + "/XObject<</Fm " + form + ">>>>",
+                         "/Fm Do");
+  };
+  const auto annotation = [&](int width) {
+    return "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N " + appearance(width) + ">>>>]";
+  };
+  pdf.AddPage("/M gs 0 0 9 9 re f", state(7), annotation(7));
+  pdf.AddPage("/M gs 0 0 9 9 re f", state(2), annotation(2));
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Succeeded());
+  const auto widthOf = [](const CObjectPtr& drawn) { return Compact(drawn["Resources"]["ExtGState"]["G"]); };
+  for (const auto& [page, width] : {std::pair(1, "<</LW7>>"), std::pair(2, "<</LW2>>")}) {
+    SCOPED_TRACE(page);
+    const CObjectPtr masked = conversion.Page(page)["Resources"]["ExtGState"]["M"]["SMask"]["G"];
+    EXPECT_EQ(widthOf(masked), width);
+    const CObjectPtr drawn = conversion.Page(page)["Annots"][0]["AP"]["N"]["Resources"]["XObject"]["Fm"];
+    EXPECT_EQ(widthOf(drawn), width);
+  }
+}
+
 TEST(DocumentCopy, UnusableProfilesAreReplaced) {
   CPdfBuilder pdf;
   pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f /B cs 0 1 0 sc 9 9 9 9 re f",
