@@ -359,12 +359,30 @@ TEST(OutputFile, TakesNothingThatAnotherUserPutWhereAnyoneMay) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
   }
   EXPECT_EQ(dir.Read("kept/out.pdf"), "earlier");
-  // This user's own link there is followed.
-  ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
-  CErrorCollector errors;
-  const auto output = CreateOutputFile(AnsiToWide(link), &errors);
-  EXPECT_TRUE(output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors));
-  EXPECT_EQ(dir.Read("kept/out.pdf"), "new");
+  // The links that the system follows too: this user's, the folder owner's, and any where not everyone may make names
+  // or where anyone may also remove them.
+  constexpr uid_t kThirdUser = 65533;
+  const struct {
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    bool isFollowed;
+  } links[] = {{01777, 0, 0, true},          {01777, kOtherUser, kOtherUser, true},
+               {01775, 0, kOtherUser, true}, {00777, 0, kOtherUser, true},
+               {01777, kOtherUser, 0, true}, {01777, kOtherUser, kThirdUser, false}};
+  for (const auto [folderMode, folderOwner, linkOwner, isFollowed] : links) {
+    dir.Write("kept/out.pdf", "earlier");
+    ASSERT_EQ(chown(dir.Path("shared").c_str(), folderOwner, folderOwner), 0);
+    ASSERT_EQ(chmod(dir.Path("shared").c_str(), folderMode), 0);
+    ASSERT_EQ(lchown(link.c_str(), linkOwner, linkOwner), 0);
+    CErrorCollector errors;
+    const auto output = CreateOutputFile(AnsiToWide(link), &errors);
+    EXPECT_EQ(output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors), isFollowed)
+        << std::oct << folderMode << std::dec << " " << folderOwner << " " << linkOwner;
+    EXPECT_EQ(dir.Read("kept/out.pdf"), isFollowed ? "new" : "earlier") << std::oct << folderMode;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
+  ASSERT_EQ(chown(dir.Path("shared").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(dir.Path("shared").c_str(), 01777), 0);
 
   const std::string planted = dir.Write("shared/planted.pdf", "earlier");
   ASSERT_EQ(chown(planted.c_str(), kOtherUser, kOtherUser), 0);
