@@ -40,14 +40,16 @@ bool Fail(TQuarnelConverter& self, uint32_t code) { return Report(self, ZEB::CEr
 // What a conversion leaves for its caller.
 struct COutcome {
   // Whether there is an output to hand back: a written document, also one whose signature lacks the time stamp or the
-  // revocation data that a server failed to give, which fails the conversion.
+  // revocation data that a server failed to give, which fails the conversion. An analysis writes none.
   bool HasOutput() const {
+    if (isAnalysis) return false;
     return result == TConversionResult::Success || result == TConversionResult::ConversionErrors ||
            result == TConversionResult::PostAnalysisFailed || (result == TConversionResult::Aborted && isSigned);
   }
 
   TConversionResult result;
   bool isSigned = false;
+  bool isAnalysis = false;
 };
 
 template <class Char>
@@ -79,10 +81,11 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
                      ZEB::CTextError(PDF_E_PASSWORD, u"The authentication failed due to a missing password."));
   }
   const bool isSigned = signature && signature->isSigned;
+  const bool isAnalysis = self.converter.GetSettings().analyzeOnly;
   // The log is the record of what the conversion changed: without it, the conversion did not succeed.
-  if (result != TConversionResult::Success || !text || !text->HasWriteFailed()) return {result, isSigned};
+  if (result != TConversionResult::Success || !text || !text->HasWriteFailed()) return {result, isSigned, isAnalysis};
   Fail(self, PDF_E_FILECREATE);
-  return {TConversionResult::OutputUnwritable, isSigned};
+  return {TConversionResult::OutputUnwritable, isSigned, isAnalysis};
 }
 
 bool IsSameFile(std::u16string_view first, std::u16string_view second) {
@@ -174,8 +177,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (CInputStamp::Of(opened) != stamp) return RefuseChangedInput(self, inputPath);
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
-    // An analysis delivers no output.
-    if (outcome.HasOutput() && !self.converter.GetSettings().analyzeOnly) {
+    if (outcome.HasOutput()) {
       return ZEB::DeliverOutputFile(*output, &self.errors) && self.converter.DeliverTextExport(&self.errors) &&
              outcome.result == TConversionResult::Success;
     }

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
+#include "../../api/c/callers_stream.h"
 #include "../../converter/graphics_fixture.h"
 #include "base/dynamic_library.h"
 #include "base/format.h"
@@ -711,6 +713,78 @@ TEST_F(OcrExports, TakeTheirFilesPlaceOnlyWithTheOutput) {
   EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE);
   EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle), HasSubstr(folder.Path("gone/text")));
   EXPECT_FALSE(std::filesystem::exists(folder.Path("gone")));
+}
+
+// Each entry point delivers the table with the output, once, also with an output that lost content of a kind that is
+// not accepted; and leaves the earlier file where it delivers none, as an analysis does.
+TEST_F(OcrExports, ComeWithTheOutputOfEveryEntryPoint) {
+  ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripted@text=Hi"));
+  const std::string scan = Scan().Build();
+  const std::string lossy =
+      Scan(kDraw, kGray, 8, "/Annots[<</Subtype/Link/Rect[0 0 9 9]/A<</S/JavaScript/JS(1)>>>>]").Build();
+  const auto inFile = [&](const std::string& input) {
+    const std::string path = folder.Write("in.pdf", input);
+    const std::string output = folder.Path("out.pdf");
+    return CALL(QuarnelConvertA, handle, path.c_str(), nullptr, output.c_str(), nullptr) != 0;
+  };
+  const auto inMemory = [&](const std::string& input) {
+    void* output = nullptr;
+    size_t size = 0;
+    const bool isDone =
+        CALL(QuarnelConvertMemA, handle, input.data(), input.size(), nullptr, &output, &size, nullptr, nullptr) != 0;
+    CALL(QuarnelFreeMem, output);
+    return isDone;
+  };
+  const auto inStreams = [&](const std::string& input) {
+    API::CCallersStream source{.bytes = input};
+    API::CCallersStream target;
+    const TQuarnelStreamDescriptor sourceDescriptor = source.Describe();
+    const TQuarnelStreamDescriptor targetDescriptor = target.Describe();
+    return CALL(QuarnelConvertStreamA, handle, &sourceDescriptor, nullptr, &targetDescriptor, nullptr) != 0;
+  };
+  // An input that conforms, which an analysis passes.
+  void* conforming = nullptr;
+  size_t conformingSize = 0;
+  ASSERT_TRUE(CALL(QuarnelConvertMemA, handle, scan.data(), scan.size(), nullptr, &conforming, &conformingSize, nullptr,
+                   nullptr));
+  const std::string converted(static_cast<const char*>(conforming), conformingSize);
+  CALL(QuarnelFreeMem, conforming);
+
+  const struct {
+    const char* why;
+    std::string input;
+    bool isAnalysis, isDone;
+    uint32_t code;  // The last error where it matters.
+    bool isDelivered;
+  } runs[] = {{"success", scan, false, true, 0, true},
+              {"lost an action", lossy, false, false, PDF_E_CONVERSION, true},
+              {"unreadable input", "no PDF", false, false, 0, false},
+              {"analysis", converted, true, true, 0, false}};
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> convert;
+  } entryPoints[] = {{"file", inFile}, {"memory", inMemory}, {"streams", inStreams}};
+  CALL(QuarnelSetConversionErrorMask, handle, ePDFConversionErrorActionRemoved);
+  for (const auto& [name, convert] : entryPoints) {
+    for (const auto& [why, input, isAnalysis, isDone, code, isDelivered] : runs) {
+      const std::string text = folder.Write("text", "earlier");
+      ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str()));
+      CALL(QuarnelSetAnalyzeOnly, handle, isAnalysis);
+      EXPECT_EQ(convert(input), isDone) << name << ", " << why;
+      if (code != 0) EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), code) << name << ", " << why;
+      const std::string table = folder.Read("text");
+      if (isDelivered) {
+        EXPECT_THAT(table, testing::EndsWith("\tHi\r\n")) << name << ", " << why;
+      } else {
+        EXPECT_EQ(table, "earlier") << name << ", " << why;
+      }
+      // Delivered once: a later run has no table to deliver.
+      folder.Write("text", "later");
+      CALL(QuarnelSetAnalyzeOnly, handle, false);
+      EXPECT_TRUE(convert(scan)) << name << ", " << why;
+      EXPECT_EQ(folder.Read("text"), "later") << name << ", " << why;
+    }
+  }
 }
 
 }  // namespace
