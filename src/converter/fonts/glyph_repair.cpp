@@ -2,6 +2,7 @@
 #include "converter/fonts/glyph_repair.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,20 +24,25 @@
 namespace PDF {
 namespace {
 
-// Whether one code only of an embedded CMap selects CID 0. Where several do, CID 0 stands for the texts of all of them,
-// which one CID in its place cannot keep.
-bool HasOneCodeOfCIDZero(const CEncoding& encoding) {
+// Whether one code only of an embedded CMap selects each CID that the record uses, CID 0 among them. Where several
+// do, the CID stands for the texts of all of them, which the text cannot keep once it goes by CID.
+bool HasOneCodeOfEachUsedCID(const CEncoding& encoding, const CFontRef& record) {
   const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(&encoding);
   if (!cmap || !cmap->GetInfo().useCMap.empty()) return false;
   const CCMapRanges ranges = cmap->GetRanges();
-  size_t count = 0;
+  std::vector<uint32_t> codes(size_t{UINT16_MAX} + 1);
+  const auto count = [&](uint32_t cid, uint32_t added) {
+    if (cid < codes.size() && record.IsUsed(cid)) codes[cid] += added;
+  };
   for (const CodeRanges cids : {ranges.oneByteCIDs, ranges.twoByteCIDs}) {
-    for (const CCodeRange& range : cids) count += range.value == 0 ? 1 : 0;
+    for (const CCodeRange& range : cids) {
+      for (uint32_t cid = range.value; cid <= range.LastValue(); ++cid) count(cid, 1);
+    }
   }
   for (const CodeRanges notdefs : {ranges.oneByteNotdefs, ranges.twoByteNotdefs}) {
-    for (const CCodeRange& range : notdefs) count += range.value == 0 ? range.last - range.first + size_t{1} : 0;
+    for (const CCodeRange& range : notdefs) count(range.value, range.GetCount());
   }
-  return count == 1;
+  return std::ranges::all_of(codes, [](uint32_t n) { return n <= 1; });
 }
 
 // The lowest code above 0 that is free, or else the first beyond the record's; nothing if the encoding ends before.
@@ -152,7 +158,7 @@ void CGlyphRepair::MoveCIDZero() {
   // CID 0 is .notdef whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8). An embedded CMap may have no code
   // for the CID that takes its place: the text goes by CID.
   if (m_font.IsComposite() && !IsIdentityEncoding(*GetOutputEncoding(m_font))) {
-    if (!HasOneCodeOfCIDZero(*GetOutputEncoding(m_font))) return;
+    if (!HasOneCodeOfEachUsedCID(*GetOutputEncoding(m_font), m_record)) return;
     TakeIdentityCMap(m_record);
   }
   const CEncoding& encoding = *GetOutputEncoding(m_font);

@@ -922,24 +922,31 @@ TEST_F(FontConversion, CIDZeroMovesUnderAnEmbeddedCMap) {
   }
 }
 
-// Where more codes than one select CID 0, it stands for the texts of all of them, which no CID in its place keeps: the
-// conversion leaves it, and the output is not called conforming.
+// Where more codes than one select CID 0, or another CID that the text uses, the CID stands for the texts of all of
+// them, which no text going by CID keeps: the conversion leaves CID 0, and the output is not called conforming.
 TEST_F(FontConversion, CIDZeroOfManyCodesStaysAndIsFound) {
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const auto cmap = [&](const std::string& dictionary, const std::string& body) {
     return CMap(dictionary, "1 begincodespacerange <00> <FF> endcodespacerange " + body);
   };
-  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
-           cmap("/Type/CMap/CMapName/Letters" + identity,
-                "/CMapName /Letters def 1 begincidrange <41> <43> 0 endcidrange "
-                "1 beginnotdefrange <61> <7A> 0 endnotdefrange") +
-           "/ToUnicode " + cmap("", "1 beginbfrange <41> <43> <0041> endbfrange") + "/DescendantFonts[" +
-           pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap " +
-                   pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6)) +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
-           "]",
-       "(ABC)");
-  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::PostAnalysisFailed) << log;
+  for (const auto& [ranges, text] : {
+           std::pair{"1 begincidrange <41> <43> 0 endcidrange 1 beginnotdefrange <61> <7A> 0 endnotdefrange", "(ABC)"},
+           // Lower case shares the CIDs of B and C.
+           {"2 begincidrange <41> <43> 0 <61> <62> 1 endcidrange", "(ABCab)"},
+       }) {
+    SCOPED_TRACE(ranges);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             cmap("/Type/CMap/CMapName/Letters" + identity, std::string("/CMapName /Letters def ") + ranges) +
+             "/ToUnicode " + cmap("", "2 beginbfrange <41> <43> <0041> <61> <62> <0061> endbfrange") +
+             "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap " +
+                     pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6)) +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         text);
+    EXPECT_EQ(Convert(ePDFA2b), TConversionResult::PostAnalysisFailed) << log;
+  }
 }
 
 // In vertical writing W still describes the glyphs (ISO 19005-2, 6.2.11.5; veraPDF reports 6.2.11.5-1 and, under
