@@ -254,7 +254,9 @@ QUARNEL_API int32_t QuarnelSetMetadataA(TQuarnelConverter* converter, const char
 QUARNEL_API int32_t QuarnelSetMetadataW(TQuarnelConverter* converter, const char16_t* path);
 QUARNEL_API int32_t QuarnelSetMetadataStream(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* stream);
 
-/* Sets an entry of the document information, such as "Title", and its counterpart in the XMP metadata. */
+/* Sets an entry of the document information, such as "Title", and its counterpart in the XMP metadata. A text and its
+ * counterpart are the same: each character that XML cannot hold, such as a control character or a lone surrogate, is
+ * a blank in both. */
 QUARNEL_API int32_t QuarnelSetInfoEntryA(TQuarnelConverter* converter, const char* key, const char* value);
 QUARNEL_API int32_t QuarnelSetInfoEntryW(TQuarnelConverter* converter, const char16_t* key, const char16_t* value);
 
@@ -304,7 +306,9 @@ QUARNEL_API int32_t QuarnelSetOCRLanguagesW(TQuarnelConverter* converter, const 
 QUARNEL_API int32_t QuarnelSetOCRParamsA(TQuarnelConverter* converter, const char* parameters);
 QUARNEL_API int32_t QuarnelSetOCRParamsW(TQuarnelConverter* converter, const char16_t* parameters);
 
-/* Has the next conversion write the text that it recognises to a file, as a tab-separated table. */
+/* Has the next conversion write the text that it recognises to a file, as a tab-separated table. The table takes the
+ * place of a file at the path only when the conversion delivers its output; one that delivers none leaves that file as
+ * it was. */
 QUARNEL_API int32_t QuarnelExportTextA(TQuarnelConverter* converter, const char* path);
 QUARNEL_API int32_t QuarnelExportTextW(TQuarnelConverter* converter, const char16_t* path);
 
