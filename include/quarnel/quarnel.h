@@ -93,8 +93,8 @@ QUARNEL_API const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* converter
  *   PDF_E_POSTANALYSIS  The output was written, but does not conform.
  *   PDF_E_CONFORMANCE   The input was only analysed, and does not conform.
  *
- * The password opens an encrypted input, and may be NULL. The log is UTF-8 text with a byte-order mark and CR LF line
- * ends, unless it goes to a terminal or a pipe, where it has neither.
+ * The password opens an encrypted input, and may be NULL. The log is UTF-8 text whose lines end in CR LF. It begins
+ * with a byte-order mark, unless it goes to a terminal or a pipe, which have no start.
  */
 
 /* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input and output. A NULL log
