@@ -97,8 +97,8 @@ QUARNEL_API const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* converter
  * with a byte-order mark, unless it goes to a terminal or a pipe, which have no start.
  */
 
-/* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input and output. A NULL log
- * name means no log, an empty one standard error. Neither the output nor the log may be the input file. An input file
+/* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input and output, and a log
+ * name that is NULL or empty for standard error. Neither the output nor the log may be the input file. An input file
  * that is written to while the conversion reads it fails the conversion with PDF_E_FILEOPEN, and no output is
  * delivered. */
 QUARNEL_API int32_t QuarnelConvertA(TQuarnelConverter* converter, const char* input, const char* password,
