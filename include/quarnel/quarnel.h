@@ -200,7 +200,7 @@ QUARNEL_API void QuarnelSetForceEmbeddingOfCMaps(TQuarnelConverter* converter, i
 QUARNEL_API uint32_t QuarnelGetImageQuality(TQuarnelConverter* converter);
 QUARNEL_API void QuarnelSetImageQuality(TQuarnelConverter* converter, uint32_t quality);
 
-/* Arranges the output for fast viewing over a network. A signed output cannot be linearized. */
+/* Arranges the output for fast viewing over a network. A signature is made over the linearized file. */
 QUARNEL_API int32_t QuarnelGetLinearize(TQuarnelConverter* converter);
 QUARNEL_API void QuarnelSetLinearize(TQuarnelConverter* converter, int32_t on);
 
