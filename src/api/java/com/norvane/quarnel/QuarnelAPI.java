@@ -135,7 +135,7 @@ public class QuarnelAPI implements AutoCloseable {
   public native boolean getForceEmbeddingOfCMaps();
   public native void setForceEmbeddingOfCMaps(boolean value);
 
-  /** Arranges the output for fast viewing over a network. A signed output cannot be linearized. */
+  /** Arranges the output for fast viewing over a network; a signature then covers the linearized file. */
   public native boolean getLinearize();
   public native void setLinearize(boolean value);
 
