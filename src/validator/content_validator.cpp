@@ -59,6 +59,9 @@ CContentValidator::CContentValidator(CValidator& validator, const ZEB::CStreamPt
       m_compliance(validator.GetCompliance()) {
   SetNumberChecks(true);
   SetShowAllOptionalContent(true);
+  // Text at size 0 paints nothing, but its font is used all the same: it needs the glyphs and the Unicode values that
+  // other text does, and the conversion keeps it.
+  SetShowTextOfSizeZero(true);
 }
 
 std::unique_ptr<CParserContext> CContentValidator::CreateContext(CDocument& document, const CObjectPtr& resources,

@@ -515,6 +515,8 @@ TEST(FontRules, Unicode) {
        Type1({.compliance = ePDFA2u, .font = "/Encoding<</Differences[67/A]>>", .file = secondCode, .text = "(C)Tj"})},
       {"sound", mapped(ePDFA2u, ToUnicode("E000"))},
       {"gap", mapped(ePDFA2u, ToUnicode("0041"), "(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
+      // Text at size 0 paints nothing, yet readers extract it.
+      {"gap at size 0", mapped(ePDFA2u, ToUnicode("0041"), "/F 0 Tf(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
       {"byte order mark", mapped(ePDFA2u, ToUnicode("FEFF")), {{PDF_W_NOUNICODE, "65"}}, Unicode},
       {"private use", mapped(ePDFA2a, ToUnicode("DBC0DC00")), {{PDF_W_ACTUALTEXT, "65"}}, Unicode},
       {"actual text", mapped(ePDFA2a, ToUnicode("E000"), "/Span<</ActualText(a)>>BDC(A)Tj EMC")},

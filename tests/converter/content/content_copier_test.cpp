@@ -389,6 +389,15 @@ TEST(Text, ShownAtSizeZeroIsKeptForReadersToFind) {
   }
 }
 
+// A font that shows text at size 0 alone is a used font all the same: from PDF/A-2u on its codes need Unicode values.
+TEST(Text, ShownAtSizeZeroGetsUnicodeValues) {
+  const CConvertedPage out(
+      PageWith("BT /S 0 Tf 20 100 Td (abg) Tj ET", "/Font<</S<</Type/Font/Subtype/Type1/BaseFont/Symbol>>>>"), ePDFA2u);
+  ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_TRUE(out.Resource("Font", "S")["ToUnicode"].IsStream()) << out.Log();
+  EXPECT_NE(Support::ExtractText(out.Bytes()).find("\u03B1\u03B2\u03B3"), std::string::npos);
+}
+
 // The default font shows the text of a font that the resources lack, where readers of the input show none or another.
 TEST(Text, AFontMissingFromTheResourcesIsReported) {
   CPdfBuilder pdf;
