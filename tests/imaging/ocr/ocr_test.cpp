@@ -268,6 +268,8 @@ TEST(OcrText, AnExportThatCannotBeWrittenEndsTheConversion) {
 TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
   using enum TOCRMode;
   const std::string visible = "BT /F 9 Tf 30 30 Td (Old) Tj ET ", invisible = "3 Tr " + visible, draw(kDraw);
+  // Text at size 0 paints nothing, but it is the text of the page as much as text in mode 3 is.
+  const std::string sizeZero = "BT /F 0 Tf 30 30 Td (Old) Tj ET ";
   const struct {
     TOCRMode mode;
     std::string content;
@@ -278,6 +280,7 @@ TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
       {ImagesWithoutText, draw + invisible, u"text=New", true, false},
       {ImagesWithoutText, visible + draw, u"text=New", true, false},
       {ImagesWithoutText, draw + visible, u"text=New", true, true},
+      {ImagesWithoutText, sizeZero + draw, u"text=New", true, false},
       {ReplaceText, draw + invisible, u"text=New", false, true},
       {ReplaceText, visible + draw, u"text=New", false, true},
       {ReplaceText, visible + draw, u"text=New", true, true, kMask},
@@ -285,6 +288,7 @@ TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
       {RemoveText, draw + invisible, u"", false, false},
       {RemoveText, draw + "7 Tr " + visible, u"", true, false},
       {DocumentsWithoutText, draw + visible, u"text=New", true, false},
+      {DocumentsWithoutText, draw + sizeZero, u"text=New", true, false},
       {DocumentsWithoutText, draw, u"text=New", false, true},
   };
   for (const auto& c : cases) {
