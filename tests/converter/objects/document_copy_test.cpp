@@ -142,7 +142,9 @@ TEST(DocumentCopy, Type3FontsThatInheritResourcesAreCopiedForEachMeaningOfTheirN
     EXPECT_EQ(widthOf(fontOf(1)), "<</G<</LW7>>>>");
     EXPECT_EQ(widthOf(fontOf(2)), "<</G<</LW2>>>>");
     EXPECT_EQ(widthOf(fontOf(3)), "<</G<</LW7>>>>");
-    if (!isDirect) EXPECT_EQ(fontOf(3).GetObjNumber(), fontOf(1).GetObjNumber());
+    if (!isDirect) {
+      EXPECT_EQ(fontOf(3).GetObjNumber(), fontOf(1).GetObjNumber());
+    }
   }
 }
 
