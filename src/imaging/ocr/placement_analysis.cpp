@@ -35,7 +35,6 @@ COCRAnalyzer::COCRAnalyzer(COCRContentProcessor& processor, const ZEB::CStreamPt
     : CContentParser(processor.GetDocument(), content, processor.GetBox(), processor.GetRotation()),
       m_processor(processor) {
   SetShowAllOptionalContent(processor.ShowsAllOptionalContent());
-  SetShowTextOfSizeZero(processor.ShowsTextOfSizeZero());
 }
 
 std::vector<CImagePlacement> COCRAnalyzer::Analyze(CParserContext* context, TCompatibility compatibility) {
