@@ -79,11 +79,8 @@ void ExpectFailure(const CAttempt& attempt, const std::string& reason, TLogged l
 }
 
 // The process that the test below starts, with the library made unloadable: several threads call first at once, then
-// two conversions follow one another. Started any other way it has no library to miss and skips.
-TEST(MissingLibraryProcess, FailsEveryConversionThatNeedsTheLibrary) {
-  const char* input = std::getenv(kInputVariable);
-  const char* reason = std::getenv(kReasonVariable);
-  if (!input || !reason) GTEST_SKIP() << "runs in the process that MissingLibrary starts";
+// two conversions follow one another. It is a test only there: started any other way it has no library to miss.
+void FailEveryConversionThatNeedsTheLibrary(const char* input, const char* reason) {
   const char* image = std::getenv(kImageVariable);
   const TLogged logged = std::getenv(kUnloggedVariable) ? TLogged::No : TLogged::Yes;
   QuarnelInitialize();
@@ -104,6 +101,25 @@ TEST(MissingLibraryProcess, FailsEveryConversionThatNeedsTheLibrary) {
     ExpectFailure(Convert(input, folder.Path("later" + std::to_string(i)), image), reason, logged);
   QuarnelUnInitialize();
 }
+
+class CMissingLibraryProcess : public testing::Test {
+ public:
+  CMissingLibraryProcess(const char* input, const char* reason) : m_input(input), m_reason(reason) {}
+  void TestBody() override { FailEveryConversionThatNeedsTheLibrary(m_input, m_reason); }
+
+ private:
+  const char* m_input;
+  const char* m_reason;
+};
+
+const bool kIsProcessRegistered = [] {
+  const char* input = std::getenv(kInputVariable);
+  const char* reason = std::getenv(kReasonVariable);
+  if (!input || !reason) return false;
+  testing::RegisterTest("MissingLibraryProcess", "FailsEveryConversionThatNeedsTheLibrary", nullptr, nullptr, __FILE__,
+                        __LINE__, [=]() -> testing::Test* { return new CMissingLibraryProcess(input, reason); });
+  return true;
+}();
 
 std::string ImagePage(std::string_view filter, const std::string& data) {
   Support::CPdfBuilder pdf;

@@ -168,11 +168,21 @@ TEST(Flate, CompressesEveryStreamAsZlibDoesAlone) {
   EXPECT_TRUE(ContentOf(target) == cases[0].expected);
 }
 
-// The bytes that the heap has handed out, or nothing when it does not tell (as under a sanitizer's allocator).
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime defines it; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes that the heap has handed out, or nothing when it does not tell. Under AddressSanitizer its own allocator
+// counts them, since the C library's heap then serves nothing.
 std::optional<int64_t> HeapInUse() {
   const auto inUse = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = mallinfo2();
     return static_cast<int64_t>(info.uordblks + info.hblkhd);
+#endif
   };
   const int64_t before = inUse();
   void* volatile probe = std::malloc(1 << 20);
@@ -189,7 +199,7 @@ constexpr int64_t kHeapNoise = 256 * 1024;
 // however many threads have compressed, and is given back when a thread ends.
 TEST(Flate, KeepsLittleMemoryForLaterStreams) {
   const std::optional<int64_t> start = HeapInUse();
-  if (!start) GTEST_SKIP() << "the heap does not report what it holds";
+  ASSERT_TRUE(start) << "the heap does not report what it holds";
 
   std::thread([] {
     const int64_t before = *HeapInUse();
