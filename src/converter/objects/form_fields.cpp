@@ -87,7 +87,7 @@ class CFieldHierarchyRepair {
     const CObjectPtr root = FindFieldRoot(widget);
     if (!root) {
       ZEB::TraceError(kConverterComponent, "Invalid AcroForm form field hierarchy.");
-      MakeIndependent(widget, copy);
+      TakeOverFromAncestors(m_converter, widget, copy);
       return copy;
     }
     ZEB::TraceError(kConverterComponent, "Form field missing in AcroForm form field hierarchy.");
@@ -100,16 +100,6 @@ class CFieldHierarchyRepair {
     const CAncestors ancestors = FindAncestors(field, m_kidLists);
     if (ancestors.end != TChainEnd::Root) return {};
     return ancestors.fields.empty() ? field : ancestors.fields.back();
-  }
-
-  // Gives the copy what the widget had from its ancestors.
-  void MakeIndependent(const CObjectPtr& widget, const CObjectPtr& copy) {
-    for (const std::string_view key : kInheritedKeys) {
-      if (copy.Has(key)) continue;
-      const CObjectPtr value = m_converter.TraverseUnderKey(GetInheritedFieldValue(widget, key), RoleNone);
-      if (value) copy.AddEntry(key, value);
-    }
-    if (const std::u16string name = BuildFieldName(widget); !name.empty()) copy.AddEntry("T", MakeTextString(name));
   }
 
   CConverter& m_converter;
@@ -136,6 +126,37 @@ bool IsReachedThroughListedAncestor(const CObjectPtr& field, const std::unordere
 }
 
 }  // namespace
+
+CObjectPtr ListRootFields(const CObjectPtr& fields) {
+  CKidLists kidLists;
+  std::vector<CObjectPtr> roots;
+  std::unordered_set<CObjectPtr> listed;
+  bool changed = false;
+  for (const CObjectPtr& field : fields.Elements()) {
+    const CAncestors ancestors = FindAncestors(field, kidLists);
+    const CObjectPtr root =
+        ancestors.end == TChainEnd::Loop || ancestors.fields.empty() ? field : ancestors.fields.back();
+    changed = changed || root != field;
+    if (listed.insert(root).second) roots.push_back(root);
+  }
+  if (!changed) return fields;
+  CObjectPtr array = MakeArray();
+  for (const CObjectPtr& root : roots) array.Add(root);
+  return array;
+}
+
+void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy) {
+  for (const std::string_view key : kInheritedKeys) {
+    if (copy.Has(key)) continue;
+    const CObjectPtr value = converter.TraverseUnderKey(GetInheritedFieldValue(field, key), RoleNone);
+    if (value) copy.AddEntry(key, value);
+  }
+  if (const std::u16string name = BuildFieldName(field); !name.empty()) copy.AddEntry("T", MakeTextString(name));
+}
+
+bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object) {
+  return std::ranges::count(field["Parent"]["Kids"].Elements(), object) > 0;
+}
 
 void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
   if (!target["Subtype"].EqualsName("Widget") || GetInheritedFieldValue(source, "FT").EqualsName("Sig")) return;

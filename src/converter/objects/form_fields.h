@@ -16,4 +16,13 @@ void AdoptKids(const CObjectPtr& field);
 // Enters the widgets that are still pending into the Fields of the output.
 void RepairFieldHierarchy(CConverter& converter);
 
+// The root fields of those that a form lists: each one that a field lists among its Kids is replaced by the topmost
+// field that is reached that way, and each root comes once. The array itself where none is replaced.
+CObjectPtr ListRootFields(const CObjectPtr& fields);
+// Whether the Parent of a field, held by that object, is a field that lists it among its Kids (ISO 32000-1, 12.7.3.1).
+bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object);
+// Gives the copy of a field that is to stand alone what it had from the chain of its parents: the inheritable values
+// that it lacks, and the partial names from the root down, joined with "_".
+void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy);
+
 }  // namespace PDF

@@ -6,6 +6,7 @@
 #include "annotations/annotation_types.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/objects/form_fields.h"
 #include "converter/rules/action_rules.h"
 #include "converter/rules/annotation_appearance.h"
 #include "converter/rules/role_rules.h"
@@ -199,17 +200,30 @@ TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CO
 }
 
 // A field's parent is a field too, with the rules of one, however a producer lists them: where it lists the field
-// among its kids. What else a Parent entry names is no field of this one.
+// among its kids. What else a Parent entry names is no field of this one, and a field of the form's Fields names
+// none (ISO 32000-1, 12.7.3.1); the field keeps what a reader would have taken from it.
 TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (entry.key == "Parent" && std::ranges::count(entry.value["Kids"].Elements(), copy.GetObjectOrSource())) {
-    entry.role = RoleField;
-  }
+  if (entry.key != "Parent") return Copy;
+  if (!IsListedByParent(copy.source, copy.GetObjectOrSource())) return Skip;
+  entry.role = RoleField;
   return Copy;
+}
+
+void CompleteField(CDictionaryCopy& copy) {
+  if (copy.source.Has("Parent") && !IsListedByParent(copy.source, copy.GetObjectOrSource())) {
+    TakeOverFromAncestors(copy.converter, copy.source, copy.target);
+  }
 }
 
 TEntryVerdict AcroFormKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "XFA" && (value.IsStream() || value.IsArray())) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_RMXFA);
   return key == "XFA" || key == "NeedAppearances" || key == "SigFlags" || key == "CO" ? Skip : Copy;
+}
+
+// ISO 32000-1, 12.7.2: Fields lists the root fields. Some producers list a kid there instead of its root.
+TEntryVerdict AcroFormValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  if (entry.key == "Fields" && entry.value.IsArray()) entry.value = ListRootFields(entry.value);
+  return Copy;
 }
 
 void CompleteAcroForm(CDictionaryCopy& copy) {
@@ -222,7 +236,8 @@ const CDictionaryRules kAnnotationRules = {.earlyHandler = FlattenSignature,
                                            .keyRule = AnnotationKeyRule,
                                            .valueRule = AnnotationValueRule,
                                            .postStep = CompleteAnnotation};
-const CDictionaryRules kFieldRules = {.keyRule = FieldKeyRule, .valueRule = FieldValueRule};
-const CDictionaryRules kAcroFormRules = {.keyRule = AcroFormKeyRule, .postStep = CompleteAcroForm};
+const CDictionaryRules kFieldRules = {.keyRule = FieldKeyRule, .valueRule = FieldValueRule, .postStep = CompleteField};
+const CDictionaryRules kAcroFormRules = {
+    .keyRule = AcroFormKeyRule, .valueRule = AcroFormValueRule, .postStep = CompleteAcroForm};
 
 }  // namespace PDF

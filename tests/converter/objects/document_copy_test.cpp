@@ -540,6 +540,41 @@ TEST(Catalog, EntersEveryWidgetIntoTheForm) {
   EXPECT_EQ(annotations[4]["V"].GetText(), u"value");
 }
 
+// ISO 32000-1, 12.7.3.1: a root field has no Parent, and a kid's Parent is the field that lists it. A Parent that
+// lists no such kid is no field: the field stands alone with what a reader takes from that Parent.
+TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAlone) {
+  for (const std::string_view parentKind : {"dictionary", "page", "annotation"}) {
+    for (const bool isKid : {false, true}) {
+      SCOPED_TRACE(std::string(parentKind) + (isKid ? " of a kid" : " of a root field"));
+      CPdfBuilder pdf;
+      const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+      const std::string widget = pdf.Reserve(), field = pdf.Reserve(), root = pdf.Reserve();
+      const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+      pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " + field + "/AP<</N " +
+                          appearance + ">>>>");
+      const std::string parent = parentKind == "page"         ? page
+                                 : parentKind == "annotation" ? pdf.Add("<</Type/Annot/Subtype/Text/Rect[0 0 9 9]>>")
+                                                              : pdf.Add("<</FT/Tx/V(inherited)/DA(/Helv 9 Tf 0 g)>>");
+      const std::string fieldType = parentKind == "dictionary" ? "" : "/FT/Tx/V(own)";
+      pdf.Set(field, "<</T(f)" + fieldType + "/Parent " + parent + "/Kids[" + widget + "]>>");
+      pdf.Set(root, "<</FT/Tx/T(root)/Kids[" + field + "]>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + (isKid ? root : field) + "]>>");
+
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+      ASSERT_EQ(fields.GetSize(), 1);
+      const CObjectPtr copy = isKid ? fields[0]["Kids"][0] : fields[0];
+      EXPECT_EQ(copy["Parent"], isKid ? fields[0] : CObjectPtr());
+      EXPECT_EQ(copy["T"].GetText(), u"f");
+      EXPECT_EQ(copy["FT"].GetName(), "Tx");
+      EXPECT_EQ(copy["V"].GetText(), parentKind == "dictionary" ? u"inherited" : u"own");
+      EXPECT_EQ(copy["Kids"][0], conversion.Page()["Annots"][0]);
+      EXPECT_EQ(conversion.Page()["Annots"][0]["Parent"], copy);
+    }
+  }
+}
+
 // Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
 // whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
 // 32000-1, 12.7.3.1).
@@ -608,6 +643,8 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
            TShape{"a field and its parent beside their root", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "abc"},
            TShape{"a field before its parent", {{'a', 0, "b"}, {'b', 'a', ""}}, "ba"},
            TShape{"a grandchild before its root", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "ca"},
+           TShape{"a kid without its root", {{'a', 0, "b"}, {'b', 'a', ""}}, "b"},
+           TShape{"a grandchild without its root", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', ""}}, "cb"},
            TShape{"both of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "ab", true},
            TShape{"one of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "a", true},
            TShape{"a loop above", {{'a', 'b', "b"}, {'b', 'c', "c"}, {'c', 'b', "b"}}, "ab", true},
