@@ -135,6 +135,8 @@ CASES = [
     (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
     (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",
      [], ["l.pdf"]),
+    (["--compliance", "3b", "--attach", sample, "--mime-type", "text csv", sample, "l.pdf"], None, 1, "",
+     "--attach: The specified argument MIME type 'text csv' is invalid", [], ["l.pdf"]),
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),

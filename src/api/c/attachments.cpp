@@ -7,6 +7,7 @@
 
 #include "api/c/handles.h"
 #include "streams/memory_stream.h"
+#include "xmp/schema/value_syntax.h"
 
 namespace API {
 namespace {
@@ -50,9 +51,18 @@ struct CFileArguments {
   const TQuarnelDate* modified = nullptr;
 };
 
+// ISO 19005-3, 6.8: the file's Subtype is its media type (RFC 2046). A conversion could only end with one that is
+// not, so the call refuses it at once.
+bool IsUsableMimeType(TQuarnelConverter& self, std::u16string_view mimeType) {
+  if (mimeType.empty() || XMP::IsMimeType(mimeType)) return true;
+  ZEB::ReportError(&self.errors, ZEB_E_INVARG, {{"argument", u"MIME type '" + std::u16string(mimeType) + u"'"}});
+  return false;
+}
+
 template <class Char, class Source>
 bool AddFile(TQuarnelConverter* handle, Source source, const CFileArguments<Char>& arguments) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
+    if (!IsUsableMimeType(self, Wide(arguments.mimeType))) return false;
     const TFilePtr file = CreateFile(self, source,
                                      {.fileName = Wide(arguments.name),
                                       .associate = arguments.associate,

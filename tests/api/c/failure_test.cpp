@@ -272,6 +272,28 @@ TEST_F(Failure, AFileToAddThatCannotBeOpenedIsNamed) {
   }
 }
 
+// ISO 19005-3, 6.8: an attached file's MIME type is a media type. One that is not is refused at once, before the
+// file is read, whichever way it comes.
+TEST_F(Failure, AMimeTypeThatIsNoMediaTypeIsRefused) {
+  const std::string path = m_folder.Write("table.csv", "a;b");
+  for (const char* mimeType : {"text csv", "text/", "/csv", "text/csv/x", "text/csv; charset=utf-8"}) {
+    SCOPED_TRACE(mimeType);
+    EXPECT_FALSE(QuarnelAddAssociatedFileA(m_converter, path.c_str(), "a", 0, "Data", mimeType, nullptr, nullptr));
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter),
+              "The specified argument MIME type '" + std::string(mimeType) + "' is invalid.");
+    EXPECT_FALSE(QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "a", 0, "Data", mimeType, nullptr, nullptr));
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
+  }
+  EXPECT_FALSE(
+      QuarnelAddAssociatedFileW(m_converter, u"table.csv", u"a", 0, u"Data", u"text\u00A0/csv", nullptr, nullptr));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
+
+  for (const char* mimeType : {"text/csv", "application/vnd.ms-excel", "", static_cast<const char*>(nullptr)}) {
+    EXPECT_TRUE(QuarnelAddAssociatedFileA(m_converter, path.c_str(), "a", 0, "Data", mimeType, nullptr, nullptr));
+  }
+}
+
 // A cross-reference stream, appended to the builder's file in place of its table, puts the catalog into an object
 // stream that lists itself among its members.
 std::string BuildSelfContainingObjectStream() {
