@@ -16,6 +16,7 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/type3_fonts.h"
 #include "converter/objects/content_streams.h"
+#include "converter/objects/resource_comparison.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/pdf/cid_font.h"
@@ -366,9 +367,17 @@ CObjectPtr CopyAndRepairFont(CConverter& converter, const CObjectPtr& source, CF
   // without resources of its own is copied again where its glyphs' names mean other things.
   CFontCopyState& state = converter.GetFonts().GetCopyState();
   const CObjectPtr resources = FindContentResources(converter, source);
-  std::vector<std::pair<CObjectPtr, CObjectPtr>>& copies = state.directType3Fonts[&font];
-  for (const auto& [used, target] : copies) {
-    if (CValidator::EqualObjects(used, resources)) return target;
+  CDirectType3Copies& known = state.directType3Fonts[&font];
+  // The first copy made for resources equal to these; the same object always finds the same one.
+  if (const auto found = known.byObject.find(resources); found != known.byObject.end()) {
+    return known.copies[found->second].second;
+  }
+  std::vector<size_t>& candidates = known.byResources[HashEqualObjects(resources)];
+  for (const size_t index : candidates) {
+    const auto& [used, target] = known.copies[index];
+    if (!CValidator::EqualObjects(used, resources)) continue;
+    known.byObject.emplace(resources, index);
+    return target;
   }
   const ZEB::CCycleGuard onPath(state.type3Path, &font);
   if (!onPath) {
@@ -376,7 +385,9 @@ CObjectPtr CopyAndRepairFont(CConverter& converter, const CObjectPtr& source, CF
     return {};
   }
   const CObjectPtr target = CopyFont(converter, source, font);
-  copies.emplace_back(resources, target);
+  candidates.push_back(known.copies.size());
+  known.byObject.emplace(resources, known.copies.size());
+  known.copies.emplace_back(resources, target);
   return target;
 }
 

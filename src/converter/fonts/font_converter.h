@@ -14,16 +14,24 @@ namespace PDF {
 
 class CConverter;
 
+// The copies of a Type 3 font that is no indirect object, each with the resources that its glyphs were copied with,
+// in the order in which they were made; their positions by a hash of those resources, and the one that each resources
+// object met so far was given.
+struct CDirectType3Copies {
+  std::vector<std::pair<CObjectPtr, CObjectPtr>> copies;
+  std::unordered_map<size_t, std::vector<size_t>> byResources;
+  std::unordered_map<CObjectPtr, size_t> byObject;
+};
+
 // What the copy of one font leaves for that of another.
 struct CFontCopyState {
   // The font whose dictionary is being copied.
   CFont* font = nullptr;
   // Whether subsetting has dropped anything, for each program that it was tried on.
   std::unordered_map<const CFontProgram*, bool> subsetPrograms;
-  // The Type 3 fonts whose glyphs are being copied, and the copies of those that are no indirect objects, each with the
-  // resources that its glyphs were copied with.
+  // The Type 3 fonts whose glyphs are being copied, and the copies of those that are no indirect objects.
   ZEB::CVisitedSet<const CFont*> type3Path;
-  std::unordered_map<const CFont*, std::vector<std::pair<CObjectPtr, CObjectPtr>>> directType3Fonts;
+  std::unordered_map<const CFont*, CDirectType3Copies> directType3Fonts;
 };
 
 // Decides, before the copy, what becomes of each font, and keeps the records of that for the copy.

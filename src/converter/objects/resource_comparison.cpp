@@ -65,6 +65,29 @@ size_t Hash(const CObjectPtr& object, int depth) {
   return hash;
 }
 
+// The entries that CValidator::EqualObjects passes over, as they say how the data are stored.
+bool IsEncodingKey(std::string_view key) { return key == "Filter" || key == "Length" || key == "DecodeParms"; }
+
+// Streams are equal to an object that holds the same entries and data, and numbers to those within a tolerance of them,
+// which never makes a number equal to one of the other sign or to 0.
+size_t HashForEquality(const CObjectPtr& object, int depth) {
+  const CObjectPtr value = object.Resolve();
+  if (!value || depth == 0) return 0;
+  if (value.IsNumber()) return value.GetRealValue() < 0 ? 5 : value.GetRealValue() > 0 ? 6 : 7;
+  if (value.IsBoolean()) return value.GetBooleanValue() ? 2 : 3;
+  if (value.IsString()) return Combine(8, std::hash<std::string_view>()(value.GetStringValue()));
+  if (value.IsName()) return Combine(9, std::hash<std::string_view>()(value.GetName()));
+  size_t hash = static_cast<size_t>(value.GetValueType());
+  if (value.IsArray()) {
+    for (const CObjectPtr& element : value.Elements()) hash = Combine(hash, HashForEquality(element, depth - 1));
+  } else if (value.IsDictionary()) {
+    for (const auto& [key, entry] : value.Entries()) {
+      if (!IsEncodingKey(key)) hash += Combine(std::hash<std::string_view>()(key), HashForEquality(entry, depth - 1));
+    }
+  }
+  return hash;
+}
+
 void AddNames(std::span<const uint8_t> data, std::unordered_set<std::string>& names) {
   for (size_t i = 0; i < data.size(); ++i) {
     if (data[i] != '/') continue;
@@ -136,5 +159,7 @@ size_t HashResources(const CObjectPtr& resources, const TContentNames& names) {
   }
   return hash;
 }
+
+size_t HashEqualObjects(const CObjectPtr& object) { return HashForEquality(object, kHashDepth); }
 
 }  // namespace PDF

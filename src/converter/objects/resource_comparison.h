@@ -22,5 +22,8 @@ TContentNames ReadContentNames(const CObjectPtr& holder);
 bool SameResources(const CObjectPtr& a, const CObjectPtr& b, const TContentNames& names);
 // Equal for resources that are the same for those names; it looks only a few levels deep, so that it costs little.
 size_t HashResources(const CObjectPtr& resources, const TContentNames& names);
+// Equal for objects that CValidator::EqualObjects takes as equal. Numbers count only by their sign, since that compares
+// them with a tolerance; it looks only a few levels deep.
+size_t HashEqualObjects(const CObjectPtr& object);
 
 }  // namespace PDF
