@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The page dictionary, its boundaries, its content and its blending colour space.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "annotations/annotation.h"
@@ -189,8 +190,12 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
   return appearance;
 }
 
-// The appearance that the analysis made is checked after those of the input, which it must not stand in for.
+// The appearance that the analysis made is checked after those of the input, which it must not stand in for. That of
+// a widget draws on the resources of the form, as the conversion copies it.
 void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
+  std::optional<CContentValidatorContext> widgetContext;
+  if (annotation.IsWidget()) widgetContext.emplace(&GetDocument(), GetDocument().GetAcroForm()["DR"]);
+  const ZEB::CScopedValue context(m_parserContext, widgetContext ? &*widgetContext : m_parserContext);
   const CGraphicsState state(&GetDocument());
   const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
   const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
