@@ -143,6 +143,8 @@ void CConverter::ReportDamagedPageTree() {
   } else if (declaredCount.IsInteger() && declaredCount.GetIntegerValue() != pages.GetPageCount()) {
     GetInputFile().ReportError(PDF_E_PAGECOUNT);
   }
+  // Such a page is copied blank.
+  if (pages.GetUnreadablePageCount() > 0) GetInputFile().ReportError(PDF_E_PAGE);
 }
 
 void CConverter::AddConversionHistory() {

@@ -52,6 +52,25 @@ TEST(DamagedInput, PageTreeThatPromisesOtherPagesIsReported) {
   }
 }
 
+// A kid that is no page dictionary stands for a page that is lost: it is copied blank, and the caller hears of it,
+// however well the counts agree.
+TEST(DamagedInput, PageThatCannotBeReadIsReported) {
+  const std::string page =
+      "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R>>endobj\n"
+      "5 0 obj<</Length 13>>stream\n0 0 9 9 re f \nendstream endobj\n";
+  for (const std::string kid : {"3 0 R", "7"}) {
+    SCOPED_TRACE(kid);
+    const CConversion conversion(
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Count 2/Kids[4 0 R " +
+        kid + "]>>endobj\n3 0 obj null endobj\n" + page + "trailer<</Root 1 0 R>>");
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_TRUE(conversion.Logged("* Corrupt: The page is missing or invalid.")) << conversion.Log();
+    EXPECT_TRUE(conversion.Page(1)["Contents"]);
+    EXPECT_FALSE(conversion.Page(3));
+  }
+}
+
 TEST(DamagedInput, ActionIntoAnEmbeddedFileIsRemovedFromPart1) {
   const CConversion conversion(
       OnePage("/Annots[<</Subtype/Link/Rect[0 0 9 9]/A<</S/GoToE/D[0/Fit]/T<</R/C/N(a.pdf)>>>>>>]"), ePDFA1b);

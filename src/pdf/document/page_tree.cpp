@@ -16,7 +16,8 @@ constexpr int kMaxKids = 20;
 constexpr CVersion kFirstVersionWithTabs = {1, 5};
 
 // Producers mislabel pages, so it is Kids that makes an intermediate node. Only a node that has nothing to show is
-// taken at its word. A kid that cannot be read is a page too: it must not vanish unnoticed.
+// taken at its word. A kid that cannot be read is a page too: it keeps the place of the page that is lost, and is
+// counted so that the loss is told.
 bool IsPage(const CObjectPtr& node) {
   return !node["Kids"] && !(node["Type"].EqualsName("Pages") && !node["Contents"]);
 }
@@ -35,11 +36,13 @@ class CPageWalk {
       : m_file(file), m_mode(mode), m_onPage(std::move(onPage)) {}
 
   int GetSkippedNodes() const { return m_skippedNodes; }
+  int GetUnreadablePages() const { return m_unreadablePages; }
 
   // Returns the number of pages.
   int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
     if (!node || node == parent) return 0;
     if (IsPage(node)) {
+      if (!node.IsDictionary()) ++m_unreadablePages;
       m_onPage(node);
       node.Unload();
       return 1;
@@ -84,6 +87,7 @@ class CPageWalk {
   ZEB::CVisitedSet<CObjectPtr> m_visited;
   int m_depth = 0;
   int m_skippedNodes = 0;
+  int m_unreadablePages = 0;
 };
 
 // Writes the changed nodes of a subtree, the lowest first, and gives up the lock that each got when it was created.
@@ -127,6 +131,7 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
   root.AddEntry("Count", MakeInteger(walk.Visit(root)));
   m_skippedNodes = walk.GetSkippedNodes();
+  m_unreadablePages = walk.GetUnreadablePages();
 }
 
 void CBTree::BuildObjectIndex() {
@@ -136,11 +141,17 @@ void CBTree::BuildObjectIndex() {
   CPageWalk walk(m_file, CPageWalk::TMode::Inspect, std::bind_front(&CBTree::AddToIndex, this));
   walk.Visit(root);
   m_skippedNodes = walk.GetSkippedNodes();
+  m_unreadablePages = walk.GetUnreadablePages();
 }
 
 int CBTree::GetSkippedNodeCount() {
   BuildObjectIndex();
   return m_skippedNodes;
+}
+
+int CBTree::GetUnreadablePageCount() {
+  BuildObjectIndex();
+  return m_unreadablePages;
 }
 
 void CBTree::AddToIndex(const CObjectPtr& page) {

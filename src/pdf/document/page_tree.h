@@ -26,6 +26,8 @@ class CBTree {
   void BuildObjectIndex();
   // The intermediate nodes that the walk left out, having met them before or too deep down.
   int GetSkippedNodeCount();
+  // The pages that are no dictionary: a reference to an object that is missing or damaged, or a number.
+  int GetUnreadablePageCount();
 
   // The locked, still empty page that stands for a page of another file.
   // `group` is the object-stream group of a new page object.
@@ -49,6 +51,7 @@ class CBTree {
   std::unordered_map<const CObject*, int> m_pageNumbers;
   int m_height = 1;  // Counts only the splits made here.
   int m_skippedNodes = 0;
+  int m_unreadablePages = 0;
 };
 
 }  // namespace PDF
