@@ -74,6 +74,7 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
       {"Length 5", "Length 2 0 R", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
       {"endstream", "", {PDF_E_LENGTH, PDF_E_ENDSTREAM}},
       {"2 0", "7 0", {PDF_E_IDENTITY}, "<not readable>"},
+      {"2 0", "2 1", {PDF_E_IDENTITY}},
   };
   for (const Flaw& flaw : kFlaws) {
     CInput input(Assemble({kCatalog, Replaced(kStream, flaw.sound, flaw.flawed)}), ePDFA1b);
@@ -198,6 +199,23 @@ TEST(Recovery, KeepsTheCompressedObjectsOfATableThatLostThePageTree) {
   ASSERT_TRUE(input.isParsed);
   EXPECT_TRUE(input.file.GetRoot()["Pages"].IsDictionary());
   EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept");
+}
+
+// Without a "trailer" keyword, the cross-reference streams that the scan finds give the trailer and the objects
+// that they place in object streams.
+TEST(Recovery, TakesTheCrossReferenceStreamsOfAFileWithoutTrailer) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Data 4 0 R>>\nendobj\n";
+  const std::string body =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (kept)") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\0\0\0\1"s + static_cast<char>(start.size()) + "\0\2\3\0"s;
+  const std::string sound = WithXRefStream(body, "/Size 5/W[1 1 1]", rows);
+  for (const std::string& position : {std::to_string(body.size() + 3), "0"s}) {
+    const CInput input(Replaced(sound, "startxref\n" + std::to_string(body.size()), "startxref\n" + position));
+    ASSERT_TRUE(input.isParsed) << position;
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << position;
+  }
+  const std::string broken = Replaced(sound, "startxref\n" + std::to_string(body.size()), "startxref\n0");
+  EXPECT_FALSE(CInput(Replaced(broken, "/Type/XRef", "/Type/XRes")).isParsed);
 }
 
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
@@ -438,6 +456,24 @@ TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
   }
   EXPECT_TRUE(
       CInput(WithXRefStream(start, "/Size 4/W[1 1 1]", "\0\0\0\1\11\0\2\3\0\2\2\0"sv)).file.GetObject(2).IsNull());
+}
+
+// Nothing else holds an object that the table places in an object stream: one that is not there is lost, and says so.
+TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+  const std::pair<std::string_view, Codes> kCases[] = {
+      {"2 0 (kept)", {}},
+      {"4 0 (kept)", {PDF_E_OBJNO}},
+      {"2 0 ", {PDF_E_OBJNO}},
+  };
+  for (const auto& [members, codes] : kCases) {
+    const std::string body =
+        start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", members) + "\nendobj\n";
+    const CInput input(WithXRefStream(body, "/Size 4/W[1 1 1]", rows));
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), codes.empty() ? "kept" : "") << members;
+    EXPECT_EQ(input.errors.Codes(), codes) << members;
+  }
 }
 
 TEST(Reading, EndlessChainsOfLoadsEnd) {

@@ -49,7 +49,8 @@ bool CObjectLoader::Read(CIndirectObject& object) {
   const int streamNumber = table.GetObjectStreamNumber(number);
   if (streamNumber < 0) return ReadFromFile(object);
   if (ReadFromObjectStream(object, streamNumber, table.GetObjectStreamIndex(number))) return true;
-  m_file.ReportError(PDF_W_XREFOFF);
+  // No repair can find a compressed object elsewhere, so what refers to it reads null from now on: that is a loss.
+  m_file.ReportError(PDF_E_OBJNO);
   return false;
 }
 

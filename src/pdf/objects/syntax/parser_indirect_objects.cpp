@@ -125,7 +125,8 @@ bool CParser::ReadObjectHeader(CIndirectObject& object) {
     object.StoreNumber(m_objectNumber);
   } else if (number != object.GetObjNumber() || generation != object.GetGenNumber()) {
     ReportError(PDF_E_IDENTITY, {{"n1", number}, {"n2", object.GetObjNumber()}});
-    return false;
+    // The number and the place agree: the object is the one sought, and only one of its generations is wrong.
+    if (number != object.GetObjNumber()) return false;
   }
   WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_GENSPACEOBJ);
   WarnUnless(IsEndOfLine(PeekByte()), PDF_W_OBJEOL);
