@@ -145,6 +145,8 @@ void CConverter::ReportDamagedPageTree() {
   }
   // Such a page is copied blank.
   if (pages.GetUnreadablePageCount() > 0) GetInputFile().ReportError(PDF_E_PAGE);
+  // What the analysis found lost, before the conversion watched for losses.
+  if (GetInputFile().GetLostObjectCount() > 0) GetInputFile().ReportError(PDF_E_OBJNO);
 }
 
 void CConverter::AddConversionHistory() {

@@ -156,6 +156,7 @@ void CFile::ReleaseObjects() {
   m_link = ZEB::MakeObject<CFileLink>(this);
   m_trailer = m_root = m_encrypt = m_info = m_linearizationDictionary = nullptr;
   m_parsed = m_recoveryDone = false;
+  m_lostObjects = 0;
   m_revisionEnds.clear();
   m_writer.reset();
   m_parser.reset();

@@ -121,6 +121,8 @@ class CFile : public ZEB::CBasicErrorContext {
   bool IsWritable() const { return static_cast<bool>(m_outputStream); }
   bool IsParsed() const { return m_parsed; }
   bool IsRecovered() const { return m_recoveryDone; }
+  // The objects that the table places in object streams that do not hold them, found so far.
+  int GetLostObjectCount() const { return m_lostObjects; }
   bool HasPendingWrites() const;
 
   // Objects.
@@ -285,6 +287,7 @@ class CFile : public ZEB::CBasicErrorContext {
   ObjectStreamGroup m_newObjectGroup = ObjectStreamGroup::None;
   bool m_parsed = false;
   bool m_recoveryDone = false;
+  int m_lostObjects = 0;
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;
   int64_t m_lastXRefPosition = 0;
