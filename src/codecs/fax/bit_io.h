@@ -40,7 +40,9 @@ class CBitReader {
     m_count = m_count > count ? m_count - count : 0;
   }
   bool ReadBit();
-  void AlignToByte() { Drop(m_count % 8); }
+  // The bits of the current byte that have not been dropped.
+  int GetBitsLeftInByte() const { return m_count % 8; }
+  void AlignToByte() { Drop(GetBitsLeftInByte()); }
 
   // The bytes of which at least one bit has been dropped.
   size_t GetConsumedSize() const { return m_loadedSize - static_cast<size_t>(m_count / 8); }

@@ -2,6 +2,7 @@
 #include "streams/filters/ccitt_fax.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "base/checked_size.h"
@@ -81,7 +82,7 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
 
   bool DecodeRow(std::span<uint8_t> pixels) {
     if (m_hasEnded || (m_parameters.rows != 0 && m_rowCount == m_parameters.rows)) return false;
-    if (m_parameters.encodedByteAlign && !m_parameters.endOfLine) m_reader.AlignToByte();
+    if (m_parameters.encodedByteAlign && !m_parameters.endOfLine) AlignRowStart();
     if (!StartRow()) return false;
 
     const bool isResynchronized = IsOneDimensional() ? DecodeRuns() : DecodeModes();
@@ -104,6 +105,22 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
   }
 
  private:
+  // ISO 32000-1, 7.4.6: the filter accepts EOLs even where EndOfLine does not promise them. Fill bits in front of an
+  // EOL make it end on a byte boundary, as TIFF writes them, or put its last bit first in a byte; the row starts after
+  // the EOL, which aligning would cut. Zeros that end elsewhere belong to the codes of an aligned row.
+  void AlignRowStart() {
+    constexpr int kLookahead = 32;
+    constexpr int kEndOfLineZeros = FAX::kEndOfLine.length - 1;
+    const int zeros = std::countl_zero(m_reader.Peek(kLookahead));
+    const int oneFromBoundary = zeros - m_reader.GetBitsLeftInByte();
+    const bool isAtByteEdge = (oneFromBoundary + 1) % 8 == 0 || oneFromBoundary % 8 == 0;
+    if (zeros >= kEndOfLineZeros && zeros < kLookahead && isAtByteEdge) {
+      m_reader.Drop(zeros - kEndOfLineZeros);
+    } else {
+      m_reader.AlignToByte();
+    }
+  }
+
   // Consumes an EOL in front of the row. False at the end of the page or of the data.
   bool StartRow() {
     if (!IsAtEndOfLine(m_reader)) return !m_parameters.endOfLine || m_reader.Has(FAX::kEndOfLine.length);

@@ -35,6 +35,9 @@ TEST(FaxDecoding, EndsDamageAndExtensions) {
       {"stops at EOFB", {.k = -1}, "1 EE 1", "\xFF"},
       {"stops after Rows", {.rows = 1, .blackIs1 = true, .endOfBlock = false}, "1011 011 10011", "\x0F"},
       {"aligns rows", {.k = -1, .encodedByteAlign = true}, "10000000 010 1 0000", "\xFF\xFE"},
+      // Fill bits make an EOL end on a byte, or put its last bit first in a byte; the next row follows the EOL.
+      {"aligned EOLs", {.encodedByteAlign = true}, "0000 E 0111 011 0111 0 E 10011", "\xC3\xFF"},
+      {"EOLs ending first in a byte", {.encodedByteAlign = true}, "0111 011 0111 00000 00000000 1 10011", "\xC3\xFF"},
       {"completes a short row", {}, "0111 11 E 0111 11", "\xCF\xCF"},
       {"cuts a long row", {}, "1011 0010", "\xF0", {ZEB_ERROR_CCITT_LINE}},
       {"reports damage once",
