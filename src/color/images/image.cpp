@@ -11,6 +11,7 @@
 #include "color/images/channel_filter.h"
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space_store.h"
+#include "color/spaces/icc_based_color_space.h"
 #include "streams/filters/invert.h"
 #include "streams/filters/jpx.h"
 
@@ -73,12 +74,7 @@ int64_t CImage::GetBytesPerRow() const {
 int64_t CImage::GetDataSize() const { return MultiplySizes(GetHeight(), GetBytesPerRow()); }
 
 CColorSpace* CImage::GetDeclaredDeviceSpace() const {
-  const CColorSpace* space = IsImageMask() ? nullptr : GetColorSpace();
-  if (!space || space->GetFamily() != DOC::TColorSpaceFamily::eICCBased) return nullptr;
-  const int declared = space->GetObject()[1]["N"].GetIntegerValue();
-  CColorSpaceStore* store = m_colorSpaces ? m_colorSpaces : CColorSpaceStore::Of(*this);
-  if (declared == space->GetComponentCount() || !store) return nullptr;
-  return store->GetDeviceColorSpaceWith(declared);
+  return IsImageMask() ? nullptr : PDF::GetDeclaredDeviceSpace(GetColorSpace());
 }
 
 std::optional<int64_t> CImage::GetDeclaredDataSize() const {

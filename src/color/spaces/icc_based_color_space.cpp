@@ -114,6 +114,16 @@ std::optional<DOC::CColor> CICCBasedColorSpace::ColorFrom8Bit(std::span<const ui
   return m_alternate ? m_alternate->ColorFrom8Bit(pixel) : std::nullopt;
 }
 
+CColorSpace* CICCBasedColorSpace::GetDeclaredDeviceSpace() const {
+  const int declared = ReadComponentCount(GetObject()[1]);
+  return declared == m_components ? nullptr : GetStore().GetDeviceColorSpaceWith(declared);
+}
+
+CColorSpace* GetDeclaredDeviceSpace(const CColorSpace* space) {
+  if (!space || space->GetFamily() != DOC::TColorSpaceFamily::eICCBased) return nullptr;
+  return static_cast<const CICCBasedColorSpace*>(space)->GetDeclaredDeviceSpace();
+}
+
 bool CICCBasedColorSpace::OnConvertSamples(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count,
                                            TColorFormat format) const {
   if (GetOwnProfile()) return DOC::CColorSpace::OnConvertSamples(input, output, count, format);

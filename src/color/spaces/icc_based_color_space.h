@@ -19,6 +19,8 @@ class CICCBasedColorSpace final : public CColorSpace, public DOC::IICCBasedColor
   ZEB::CStreamPtr GetProfileStream() const override;
   PDF::CColorSpace* GetAlternateColorSpace() const override { return m_alternate; }
   std::optional<DOC::CColor> ColorFrom8Bit(std::span<const uint8_t> pixel) const override;
+  // The device space of the stream's N when the space has another number of components, else null.
+  CColorSpace* GetDeclaredDeviceSpace() const;
 
  private:
   void ReadAlternate(const CObjectPtr& stream);
@@ -33,5 +35,8 @@ class CICCBasedColorSpace final : public CColorSpace, public DOC::IICCBasedColor
   int m_components;
   PDF::CColorSpace* m_alternate = nullptr;
 };
+
+// That of an ICC-based space; null for a space of another family or none.
+CColorSpace* GetDeclaredDeviceSpace(const CColorSpace* space);
 
 }  // namespace PDF

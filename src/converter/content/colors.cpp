@@ -2,6 +2,7 @@
 #include <string>
 
 #include "color/spaces/color_space.h"
+#include "color/spaces/icc_based_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/content/content_copier.h"
@@ -43,6 +44,11 @@ void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternNam
   SelectColor(color, pattern, Fill);
 }
 
+const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {
+  const auto known = m_spaces.find(GetActual(side).requestedSpaceName);
+  return known != m_spaces.end() ? known->second.declaredDevice : CContentCopier::GetDeclaredDeviceSpace(side);
+}
+
 void CConverterContentCopier::PaintShading(std::string_view name) {
   FlushHorizontalScaling();
   if (!IsDefined(GetResources().GetShading(name))) return;
@@ -67,7 +73,8 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
 
   const CObjectPtr copy = CopyColorSpace(space.GetObject());
   AddDefaultColorSpaces(copy);
-  CNamedSpace converted = {CColorSpace::Create(GetTargetDocument(), copy)};
+  CNamedSpace converted = {.space = CColorSpace::Create(GetTargetDocument(), copy),
+                           .declaredDevice = PDF::GetDeclaredDeviceSpace(&space)};
   if (copy.IsName()) {
     converted.name = copy.GetName();
   } else if (converted.space) {

@@ -41,6 +41,7 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   void SetStrokeColorSpace(std::string_view name) override;
   void SetFillColorSpace(std::string_view name) override;
+  const CColorSpace* GetDeclaredDeviceSpace(TPaintSide side) override;
   void SetStrokeColor(const DOC::CColor& color, TPatternName pattern) override;
   void SetFillColor(const DOC::CColor& color, TPatternName pattern) override;
   void PaintShading(std::string_view name) override;
@@ -85,6 +86,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   struct CNamedSpace {
     CColorSpace* space = nullptr;
     std::string name;
+    // That of the input's space: the output's profile stream has the profile's N.
+    const CColorSpace* declaredDevice = nullptr;
   };
 
   // What there is to know about stroking or filling beyond the parser's state.

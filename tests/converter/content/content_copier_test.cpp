@@ -279,6 +279,32 @@ TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// So do colour operators: a colour of the N of the profile stream is one of the device space of N, and a colour of the
+// profile's components stays in the space, whose N the conversion writes right.
+TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
+  const struct {
+    std::string profile, components, content, written;
+  } cases[] = {
+      {"Gray.icc", "3", "/P cs 1 0 0 sc 0 0 9 9 re f", "/DevRGBCS cs 1 0 0 sc"},
+      {"Gray.icc", "3", "/P CS 0 0.5 1 SC 0 0 m 9 9 l S", "/DevRGBCS CS 0 0.5 1 SC"},
+      {"Gray.icc", "3", "/P cs 0.2 0.4 0.6 scn 0 0 9 9 re f", "/DevRGBCS cs 0.2 0.4 0.6 sc"},
+      {"sRGB.icc", "1", "/P cs 0.5 sc 0 0 9 9 re f", "/DevGrayCS cs 0.5 sc"},
+      {"Gray.icc", "3", "/P cs 0.5 sc 0 0 9 9 re f", "/P cs 0.5 scn"},
+      // Numbers that fit neither leave the space as it is.
+      {"Gray.icc", "3", "/P cs 0.1 0.2 0.3 0.4 sc 0 0 9 9 re f", "/P cs 0.4 scn"},
+  };
+  for (const auto& [profile, components, content, written] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    pdf.AddPage(content, "/ColorSpace<</P[/ICCBased " + stream + "]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Shows(written)) << content << "\n" << out.Content();
+    const bool fits = content.find("0.4 sc") == std::string::npos;
+    EXPECT_EQ(out.Result(), fits ? TConversionResult::Success : TConversionResult::ConversionErrors) << content << "\n"
+                                                                                                     << out.Log();
+  }
+}
+
 // Where EI stands at both ends, the one that operators follow ends the data, and the profile's end if both are.
 TEST(InlineImages, WhoseDataHoldEndsForBothComponentCountsEndWhereOperatorsFollow) {
   const struct {

@@ -5,6 +5,7 @@
 
 #include "base/trace.h"
 #include "color/spaces/color_space.h"
+#include "color/spaces/icc_based_color_space.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/parser/content_reader.h"
 #include "pdf/document/document.h"
@@ -111,6 +112,10 @@ void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObject
     return SetFont(name, LimitNumber(value[1].GetRealValue()));
   }
   m_state.SetParameter(key, value, kTraceComponent);
+}
+
+const CColorSpace* CContentParser::GetDeclaredDeviceSpace(TPaintSide side) {
+  return PDF::GetDeclaredDeviceSpace(m_state.GetPaint(side).colorSpace);
 }
 
 void CContentParser::SelectColorSpace(CPaint& paint, std::string_view name) {

@@ -74,6 +74,7 @@ class COperatorDispatcher {
   void ExecuteColor();
   void SetDeviceColor(TPaintSide side, std::string_view space);
   void SetColor(TPaintSide side, TPatternName pattern);
+  const CColorSpace* FindDeclaredDevice(TPaintSide side);
   void ExecuteInlineImage();
   void ExecuteMarkedContent();
 
@@ -531,6 +532,10 @@ void COperatorDispatcher::SetDeviceColor(TPaintSide side, std::string_view space
 void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
   const CColorSpace* space = m_parser.m_state.GetPaint(side).colorSpace;
   if (!space || space->GetComponentCount() > DOC::kMaxComponents) return FailOperandCount();
+  if (const CColorSpace* device = pattern ? nullptr : FindDeclaredDevice(side)) {
+    m_used = static_cast<size_t>(device->GetComponentCount());
+    return SetDeviceColor(side, device->GetObject().GetName());
+  }
   const size_t componentCount = static_cast<size_t>(std::max(space->GetComponentCount(), 0));
   m_used = componentCount + (pattern ? 1 : 0);
 
@@ -545,6 +550,15 @@ void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
     for (size_t i = 0; i < componentCount; ++i) color[i] = Number(i);
   }
   side == TPaintSide::Stroke ? m_parser.SetStrokeColor(color, pattern) : m_parser.SetFillColor(color, pattern);
+}
+
+// The numbers of the operator make a colour of the device space that the parser finds declared for the side.
+const CColorSpace* COperatorDispatcher::FindDeclaredDevice(TPaintSide side) {
+  const CColorSpace* device = m_parser.GetDeclaredDeviceSpace(side);
+  if (!device) return nullptr;
+  const auto numbers = std::find_if(m_stack.rbegin(), m_stack.rend(),
+                                    [](const CContentOperand& operand) { return !operand.IsNumber(); });
+  return numbers - m_stack.rbegin() == device->GetComponentCount() ? device : nullptr;
 }
 
 void COperatorDispatcher::ExecuteInlineImage() {
