@@ -1116,6 +1116,31 @@ TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
   }
 }
 
+// ISO 19005-2, 6.2.11.3.3: a CMap may use no other than a predefined one, so one that uses an embedded CMap is written
+// whole, with the codes of both.
+TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  const std::string parent = CMap("/Type/CMap/CMapName/Base" + collection,
+                                  "/CMapName /Base def " + codeSpace + "1 begincidrange <0001> <0003> 36 endcidrange");
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+           CMap("/Type/CMap/CMapName/Child/UseCMap " + parent + collection,
+                "/Base usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <0004> 39 endcidchar") +
+           "/ToUnicode " + CMap("", codeSpace + "1 beginbfrange <0001> <0004> <0041> endbfrange") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+           "]",
+       "<0001000200030004>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABCD"));
+    ExpectSameLook();
+    if (target != ePDFA1b) EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), Not(HasSubstr("/CMapName /Base"))));
+  }
+}
+
 // Codes of three and four bytes, as a CMap of UTF-8 has them, keep their glyphs and text beside the one-byte codes; the
 // written CMap cannot hold them, so the text goes by CID, with word spacing kept where the one-byte space had it.
 TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) {

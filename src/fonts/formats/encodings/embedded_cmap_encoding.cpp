@@ -20,6 +20,9 @@
 namespace PDF {
 namespace {
 
+// How many embedded CMaps a chain of UseCMap entries reads at most.
+constexpr size_t kMaxParentCMaps = 8;
+
 // Sorts the ranges and takes from each the codes that an earlier one holds.
 void SeparateNotdefRanges(CCodeRangeMap& notdefs) {
   notdefs.Sort();
@@ -69,8 +72,11 @@ void SeparateLongRanges(std::vector<Range>& ranges) {
 // Picks what it knows out of a CMap program, token by token, and passes over everything else.
 class CEmbeddedCMapEncoding::CReader {
  public:
-  CReader(CEmbeddedCMapEncoding& cmap, std::span<const uint8_t> program, ZEB::IErrorContext* errors)
-      : m_cmap(cmap), m_scanner(program), m_errors(errors) {}
+  enum class TParent { ByName, Embedded };
+
+  CReader(CEmbeddedCMapEncoding& cmap, std::span<const uint8_t> program, ZEB::IErrorContext* errors,
+          TParent parent = TParent::ByName)
+      : m_cmap(cmap), m_scanner(program), m_errors(errors), m_parent(parent) {}
 
   void Parse() {
     std::optional<std::string> literalBefore;
@@ -125,6 +131,8 @@ class CEmbeddedCMapEncoding::CReader {
 
   void UseCMap(const std::string& name) {
     m_cmap.m_info.useCMap = name;
+    // The stream under the dictionary's UseCMap is the CMap that the name stands for (ISO 32000-1, 9.7.5.3).
+    if (m_parent == TParent::Embedded) return;
     if (CCJKTables::FindPredefinedCMap(name)) {
       ZEB::TraceDebug("CMap Encoding", "Operator usecmap: %s", name);
       m_cmap.m_parent = std::make_unique<CStandardCMapEncoding>(name);
@@ -182,10 +190,49 @@ class CEmbeddedCMapEncoding::CReader {
   CEmbeddedCMapEncoding& m_cmap;
   PS::CScanner m_scanner;
   ZEB::IErrorContext* m_errors;
+  const TParent m_parent;
 };
 
-CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream)
-    : CEmbeddedCMapEncoding(ReadCMapProgram(stream).value_or(std::vector<uint8_t>()), stream.GetFile()) {}
+CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream) {
+  ZEB::CVisitedSet<CObjectPtr> path;
+  Read(stream, path);
+}
+
+void CEmbeddedCMapEncoding::Read(const CObjectPtr& stream, ZEB::CVisitedSet<CObjectPtr>& path) {
+  const ZEB::CCycleGuard onPath(path, stream, kMaxParentCMaps);
+  if (!onPath) return;
+  std::unique_ptr<CEmbeddedCMapEncoding> parent;
+  if (const CObjectPtr used = stream["UseCMap"]; used.IsStream()) {
+    parent.reset(new CEmbeddedCMapEncoding());
+    parent->Read(used, path);
+  }
+  const std::vector<uint8_t> program = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
+  CReader(*this, program, stream.GetFile(), parent ? CReader::TParent::Embedded : CReader::TParent::ByName).Parse();
+  if (parent) TakeParent(std::move(*parent));
+  m_hasLongCodes = !m_longCodes.empty();
+  m_cidCount = CountCIDs();
+}
+
+// A CMap that uses another one that is not predefined holds that one's entries beneath its own, so that it is written
+// whole: ISO 19005-2, 6.2.11.3.3 lets a CMap use only a predefined one. That one's own parent becomes its parent.
+void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
+  for (auto [own, inherited] : {std::pair(&m_oneByte, &parent.m_oneByte), std::pair(&m_twoByte, &parent.m_twoByte)}) {
+    CCodeRangeMap cids = std::move(inherited->cids);
+    for (const CCodeRange& range : own->cids) {
+      cids.AddRange(range.first, range.last, range.value, CCodeRangeMap::TOverlaps::eResolve);
+    }
+    own->cids = std::move(cids);
+    CCodeRangeMap notdefs = std::move(inherited->notdefs);
+    for (const CCodeRange& range : own->notdefs) notdefs.Replace(range.first, range.last, range.value);
+    own->notdefs = std::move(notdefs);
+  }
+  std::vector<LongRange> longCodes = std::move(parent.m_longCodes);
+  longCodes.insert(longCodes.end(), m_longCodes.begin(), m_longCodes.end());
+  SeparateLongRanges(longCodes);
+  m_longCodes = std::move(longCodes);
+  m_parent = std::move(parent.m_parent);
+  m_info.useCMap = std::move(parent.m_info.useCMap);
+}
 
 CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(std::span<const uint8_t> program, ZEB::IErrorContext* errors) {
   CReader(*this, program, errors).Parse();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/walk_guards.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
 
 namespace ZEB {
@@ -33,7 +34,8 @@ struct CCMapInfo {
 // too, but have no place among the ranges.
 class CEmbeddedCMapEncoding final : public CCMapEncoding {
  public:
-  // Faults of the program are reported to the stream's file. The character collection stays unset.
+  // Faults of the program are reported to the stream's file. The character collection stays unset. A CMap stream
+  // under UseCMap is read as well, and its entries lie beneath those of this one.
   explicit CEmbeddedCMapEncoding(const CObjectPtr& stream);
   CEmbeddedCMapEncoding(std::span<const uint8_t> program, ZEB::IErrorContext* errors);
   // Each list of ranges has to be sorted and free of overlaps.
@@ -51,7 +53,7 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   uint32_t GetLongCID(uint32_t code, size_t length) const override;
 
   const CCMapInfo& GetInfo() const { return m_info; }
-  // Its own ranges, without those of the CMap it uses.
+  // Its own ranges, with those of an embedded CMap that it uses but without those of a predefined one.
   CCMapRanges GetRanges() const { return {m_oneByte.cids, m_twoByte.cids, m_oneByte.notdefs, m_twoByte.notdefs}; }
 
  private:
@@ -70,6 +72,9 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
     uint32_t cid;
   };
 
+  CEmbeddedCMapEncoding() = default;
+  void Read(const CObjectPtr& stream, ZEB::CVisitedSet<CObjectPtr>& path);
+  void TakeParent(CEmbeddedCMapEncoding&& parent);
   size_t CountCIDs() const;
 
   Maps m_oneByte;

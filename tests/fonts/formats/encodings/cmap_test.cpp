@@ -192,6 +192,50 @@ TEST(EmbeddedCMap, FallsBackOnTheCMapItUses) {
   EXPECT_EQ(identity.GetMaxCodeLength(), 0);
 }
 
+class EmbeddedCMapStream : public Support::CFontFixture {
+ protected:
+  std::string AddCMap(const std::string& entries, const std::string& body) {
+    return pdf.AddStream("/Type/CMap" + entries, Program(body));
+  }
+  static std::string Program(const std::string& body) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + body +
+           " endcmap CMapName currentdict /CMap defineresource pop end end";
+  }
+};
+
+// ISO 32000-1, 9.7.5.3: UseCMap may give the CMap that this one builds on as a stream. Its entries lie beneath this
+// one's, and a predefined CMap that it uses in turn stays the parent.
+TEST_F(EmbeddedCMapStream, TakesInTheEntriesOfTheCMapThatItUses) {
+  const std::string parent =
+      AddCMap("/CMapName/Base",
+              "/90ms-RKSJ-H usecmap /CMapName /Base def 3 begincidrange <0001> <0003> 36 <0010> <0012> 60 "
+              "<E38081> <E38082> 50 endcidrange");
+  const std::string child = AddCMap(
+      "/CMapName/Child/UseCMap " + parent,
+      "/Base usecmap /CMapName /Child def 1 begincidchar <0002> 40 endcidchar 1 begincidchar <41> 5 endcidchar");
+  const CEmbeddedCMapEncoding cmap(Object(child));
+  EXPECT_EQ(cmap.GetCID2(0x0001), 36u);
+  EXPECT_EQ(cmap.GetCID2(0x0002), 40u);
+  EXPECT_EQ(cmap.GetCID2(0x0003), 38u);
+  EXPECT_EQ(cmap.GetCID2(0x0011), 61u);
+  EXPECT_EQ(cmap.GetCID1(0x41), 5u);
+  EXPECT_EQ(cmap.GetLongCID(0xE38082, 3), 51u);
+  EXPECT_EQ(cmap.GetCID2(0x889F), 1125u);
+  EXPECT_EQ(cmap.GetInfo().useCMap, "90ms-RKSJ-H");
+  EXPECT_EQ(cmap.GetRanges().twoByteCIDs.size(), 4u);
+}
+
+TEST_F(EmbeddedCMapStream, ReadsALoopOfCMapsOnce) {
+  const std::string first = pdf.Reserve();
+  const std::string second = AddCMap("/UseCMap " + first, "1 begincidchar <0002> 9 endcidchar");
+  pdf.Set(first,
+          Support::CPdfBuilder::Stream("/Type/CMap/UseCMap " + second, Program("1 begincidchar <0001> 8 endcidchar")));
+  const CEmbeddedCMapEncoding cmap(Object(first));
+  EXPECT_EQ(cmap.GetCID2(0x0001), 8u);
+  EXPECT_EQ(cmap.GetCID2(0x0002), 9u);
+  EXPECT_TRUE(cmap.GetInfo().useCMap.empty());
+}
+
 template <class Parser>
 bool Accepts(const std::string& body) {
   const std::string program = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def " + body +
