@@ -73,6 +73,19 @@ TEST_F(TextRecoder, ANewCodeMakesUpForWidthAndWordSpacing) {
   EXPECT_EQ(Recode({Text(" BC")}), "(A)400( )-500(C)30");
 }
 
+// At size 0 the numbers of TJ move nothing, so none makes up for the spacing of a glyph that goes, and every number
+// written stays finite.
+TEST_F(TextRecoder, TextAtSizeZeroMakesUpOnlyForWidths) {
+  CFontRef& record = UseFont(kSimpleFont);
+  record.codeRemap['B'] = CFontRef::kRemoved;
+  record.codeRemap[' '] = 'A';
+  m_state.fontSize = 0;
+  m_state.charSpacing = 1;
+  m_state.wordSpacing = 2;
+  EXPECT_EQ(Recode({Text("AB C")}), "(A)-700(A)600(C)");
+  EXPECT_DOUBLE_EQ(m_recoder.GetAdvance(), 0);
+}
+
 TEST_F(TextRecoder, AMarkedGlyphIsOutlinedInPlaceUnlessTheTextClips) {
   UseFont(kSimpleFont).codeRemap['B'] = CFontRef::Marked('B');
   EXPECT_EQ(Recode({Move(-100), Text("ABC")}), "-100(A)-700(C)");
