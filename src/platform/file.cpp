@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/signals_held.h"
 #include "platform/system_error.h"
 
 namespace Platform {
@@ -84,25 +85,6 @@ uint32_t TakeAccessOf(int descriptor, const struct stat& earlier) {
   // A file system without permissions may refuse them; that is harmless unless the new file would give more.
   return (status.st_mode & ACCESSPERMS & ~mode) == 0 ? 0 : GetLastSystemError();
 }
-
-// Holds back the signals that interrupt a process from outside, and lets them through when it goes. Others stay as the
-// caller has them: a fault while they were held would end the process past the caller's own handler, and a caller
-// whose threads answer a signal of its own would wait for this one.
-class CSignalsHeld {
- public:
-  CSignalsHeld() {
-    sigset_t interrupting;
-    sigemptyset(&interrupting);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupting, number);
-    pthread_sigmask(SIG_BLOCK, &interrupting, &m_previous);
-  }
-  ~CSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-  CSignalsHeld(const CSignalsHeld&) = delete;
-  CSignalsHeld& operator=(const CSignalsHeld&) = delete;
-
- private:
-  sigset_t m_previous;
-};
 
 // A rename lasts through a crash once the folder that holds the name is on the disk. By then the new file has taken
 // the path's place, so a folder that cannot be flushed is no reason to call the file lost.
