@@ -148,6 +148,29 @@ TEST_F(Client, FindsConvertMemInItsSlot) {
   EXPECT_EQ(done, VARIANT_TRUE);
 }
 
+// A call that fails hands back no document: its caller frees nothing then, and would take the document for one that
+// the call did not deliver.
+TEST_F(Client, ConvertMemThatFailsToHandBackItsLogHandsBackNoDocument) {
+  const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
+  // A log place that cannot be cleared, since the caller still holds its array.
+  CVariant log = MakeArray(VT_UI1, std::string("held"));
+  void* held = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(log.parray, &held), S_OK);
+  CVariant output;
+  constexpr auto kUnwritten = static_cast<VARIANT_BOOL>(7);
+  VARIANT_BOOL done = kUnwritten;
+  EXPECT_EQ(converter->ConvertMem(MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE)), nullptr, &output, &log, &done),
+            DISP_E_ARRAYISLOCKED);
+  EXPECT_EQ(output.vt, VT_EMPTY);
+  EXPECT_EQ(done, kUnwritten);
+  SafeArrayUnaccessData(log.parray);
+
+  EXPECT_EQ(converter->ConvertMem(MakeArray(VT_UI1, Support::ReadFile(QUARNEL_SAMPLE)), nullptr, &output, &log, &done),
+            S_OK);
+  EXPECT_EQ(done, VARIANT_TRUE);
+  EXPECT_TRUE(Support::PassesQpdfCheck(Support::Text(output.GetElements<uint8_t>())));
+}
+
 TEST_F(Client, MembersFollowTheConversionRules) {
   const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
   VARIANT_BOOL on = VARIANT_FALSE;

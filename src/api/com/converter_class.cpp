@@ -52,8 +52,11 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
                                      &messages.size);
       return S_OK;
     });
-    if (output && !Failed(status)) status = WriteBytes(document.size ? document.data : nullptr, document.size, output);
+    const bool isOutputWritten = output && !Failed(status);
+    if (isOutputWritten) status = WriteBytes(document.size ? document.data : nullptr, document.size, output);
     if (log && !Failed(status)) status = WriteBytes(messages.data, messages.size, log);
+    // A call that fails hands back nothing: its caller frees nothing then, and takes nothing for delivered.
+    if (Failed(status) && isOutputWritten) VariantClear(output);
     return Failed(status) ? status : Done(succeeded, done);
   }
 
