@@ -216,16 +216,35 @@ bool CStagedFileStream::Publish(IErrorContext* errorContext) {
   return false;
 }
 
+CRelayedOutputStream::CRelayedOutputStream(CObjectPtr<CFileStream> target)
+    : CFileStream(target->GetFile().GetPathText(), CFile(Platform::GetTempDirectory()), Platform::NewFile::Scratch,
+                  nullptr),
+      m_target(std::move(target)) {}
+
+bool CRelayedOutputStream::Deliver(IErrorContext* errorContext) {
+  if (CopyAll(Duplicate(), m_target) && !m_target->HasWriteFailed()) return true;
+  // Otherwise this file could not be read back, which tells nothing of the target.
+  const uint32_t code = m_target->HasWriteFailed() ? m_target->GetWriteError() : Platform::kErrorIoDevice;
+  ReportError(errorContext, *MakeCreateError(code, m_target->GetFile()));
+  return false;
+}
+
 CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext) {
   const std::string name = WideToAnsi(path);
+  // Another user's link is refused also where it leads to what is no file on a disk.
+  bool isRefused = false;
+  const std::optional<std::filesystem::path> target = path.empty() ? std::nullopt : FollowLinks(name, isRefused);
+  if (isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(name, error);
   if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
-    return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
+    auto opened = MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
+    if (!opened->IsValid()) return opened;
+    // Without a temporary folder the bytes go straight to the target, as they come.
+    auto relayed = MakeObject<CRelayedOutputStream>(opened);
+    if (!relayed->IsValid()) return opened;
+    return relayed;
   }
-  bool isRefused = false;
-  const std::optional<std::filesystem::path> target = FollowLinks(name, isRefused);
-  if (isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
   if (!target) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
   return MakeObject<CStagedFileStream>(AnsiToWide(target->native()), errorContext);
 }
@@ -235,6 +254,7 @@ bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext) {
     ReportError(errorContext, *MakeCreateError(stream.GetWriteError(), stream.GetFile()));
     return false;
   }
+  if (auto* relayed = dynamic_cast<CRelayedOutputStream*>(&stream)) return relayed->Deliver(errorContext);
   auto* staged = dynamic_cast<CStagedFileStream*>(&stream);
   return !staged || staged->Publish(errorContext);
 }

@@ -107,9 +107,25 @@ class CStagedFileStream final : public CFileStream {
   IErrorContext* m_errorContext;
 };
 
+// A stream for a path that names what is no file on a disk and cannot be replaced, such as standard output, a pipe or a
+// device: what is written waits in a file that no path leads to, and reaches the path only when it is delivered, so
+// that a run that delivers nothing writes nothing there. It goes by the path in messages.
+class CRelayedOutputStream final : public CFileStream {
+ public:
+  // The target is open for writing.
+  explicit CRelayedOutputStream(CObjectPtr<CFileStream> target);
+
+  // Passes all that was written on to the target, once. False, with the reason reported to the context, when that
+  // fails.
+  bool Deliver(IErrorContext* errorContext);
+
+ private:
+  CObjectPtr<CFileStream> m_target;
+};
+
 // A stream that writes the file at a path whole: a staged file, or, where the path names what is no file on a disk and
-// cannot be replaced, such as a device or a pipe, that opened for writing. A link to a file leads to the file that it
-// names, and an empty path to standard output.
+// cannot be replaced, such as a device or a pipe, a relayed one. A link to a file leads to the file that it names, and
+// an empty path to standard output.
 CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext = nullptr);
 // Puts what a stream of CreateOutputFile has written in the path's place. False, with the reason reported to the
 // context, when a write has failed or the file cannot take its place.

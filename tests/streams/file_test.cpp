@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/mount.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -338,10 +345,46 @@ TEST(StagedFileStream, LeavesTheSignalMaskOfTheThreadAsItWas) {
   }
 }
 
-// Another user's link or file in a folder where anyone may make names neither leads this user's file where that user
-// chose nor gives it their owner and permissions.
-TEST(OutputFile, TakesNothingThatAnotherUserPutWhereAnyoneMay) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root makes a file for another user";
+// Runs the body in a child process that is root of a user namespace of its own and has mounts of its own, where what
+// the system's root owns is another user's even to a process without root. False when the namespace cannot be made.
+bool RunInUserNamespace(const std::function<bool()>& body) {
+  const uid_t user = geteuid();
+  const gid_t group = getegid();
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto write = [](const char* path, const std::string& text) {
+      const int descriptor = open(path, O_WRONLY | O_CLOEXEC);
+      const bool isWritten = descriptor >= 0 && ::write(descriptor, text.data(), text.size()) == ssize_t(text.size());
+      if (descriptor >= 0) close(descriptor);
+      return isWritten;
+    };
+    const bool isReady = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && write("/proc/self/setgroups", "deny") &&
+                         write("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
+                         write("/proc/self/gid_map", "0 " + std::to_string(group) + " 1") &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    _exit(isReady && body() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Puts a link of the system's root in the place of a link: a mount, which goes with the mount namespace.
+bool MountRootsLinkAt(const std::string& link) {
+  for (const char* rootsLink : {"/dev/stdin", "/proc/self", "/dev/fd"}) {
+    struct stat status;
+    if (lstat(rootsLink, &status) != 0 || !S_ISLNK(status.st_mode) || status.st_uid == geteuid()) continue;
+    const int tree = static_cast<int>(
+        syscall(SYS_open_tree, AT_FDCWD, rootsLink, OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_SYMLINK_NOFOLLOW));
+    if (tree < 0) continue;
+    const bool isMounted = syscall(SYS_move_mount, tree, "", AT_FDCWD, link.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+    close(tree);
+    if (isMounted) return lstat(link.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && status.st_uid != geteuid();
+  }
+  return false;
+}
+
+// Another user's link in a folder where anyone may make names does not lead this user's file where that user chose.
+TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
   constexpr uid_t kOtherUser = 65534;
   const CTempDir dir;
   std::filesystem::create_directory(dir.Path("shared"));
@@ -349,16 +392,42 @@ TEST(OutputFile, TakesNothingThatAnotherUserPutWhereAnyoneMay) {
   std::filesystem::create_directory(dir.Path("kept"));
   const std::string link = dir.Path("shared/out.pdf");
   std::filesystem::create_symlink("../kept/out.pdf", link);
-  ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
-  for (const bool isTargetThere : {false, true}) {
+  const auto isRefused = [&](bool isTargetThere) {
     if (isTargetThere) dir.Write("kept/out.pdf", "earlier");
     CErrorCollector errors;
-    EXPECT_FALSE(CreateOutputFile(AnsiToWide(link), &errors)->IsValid()) << isTargetThere;
-    EXPECT_EQ(LastCode(), Platform::kErrorAccessDenied);
-    EXPECT_FALSE(errors.Codes().empty());
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const bool isOpened = CreateOutputFile(AnsiToWide(link), &errors)->IsValid();
+    return !isOpened && LastCode() == Platform::kErrorAccessDenied && !errors.Codes().empty() &&
+           std::filesystem::is_symlink(link);
+  };
+  if (geteuid() == 0) {
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    for (const bool isTargetThere : {false, true}) EXPECT_TRUE(isRefused(isTargetThere)) << isTargetThere;
+    // Nor where it leads to what is no file, such as a pipe that the other user reads.
+    std::filesystem::remove(link);
+    ASSERT_EQ(mkfifo(dir.Path("kept/pipe").c_str(), 0666), 0);
+    std::filesystem::create_symlink("../kept/pipe", link);
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_TRUE(isRefused(false));
+  } else {
+    // Only root gives a link to another user; elsewhere root's own link takes its place.
+    for (const bool isTargetThere : {false, true}) {
+      EXPECT_TRUE(RunInUserNamespace([&] { return MountRootsLinkAt(link) && isRefused(isTargetThere); }))
+          << isTargetThere;
+    }
   }
   EXPECT_EQ(dir.Read("kept/out.pdf"), "earlier");
+}
+
+// The links that another user's file or link in a folder where anyone may make names does not stop, and the owner and
+// permissions that such a file does not give.
+TEST(OutputFile, FollowsTheLinksThatTheSystemFollowsAndTakesNoPlantedAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a link or a file to other users";
+  constexpr uid_t kOtherUser = 65534;
+  const CTempDir dir;
+  std::filesystem::create_directory(dir.Path("shared"));
+  std::filesystem::create_directory(dir.Path("kept"));
+  const std::string link = dir.Path("shared/out.pdf");
+  std::filesystem::create_symlink("../kept/out.pdf", link);
   // The links that the system follows too: this user's, the folder owner's, and any where not everyone may make names
   // or where anyone may also remove them.
   constexpr uid_t kThirdUser = 65533;
@@ -454,6 +523,44 @@ TEST(OutputFile, FollowsLinksAlsoToAFileThatIsNotThereYet) {
   std::filesystem::create_symlink("missing/out.pdf", dir.Path("nowhere.pdf"));
   EXPECT_FALSE(CreateOutputFile(AnsiToWide(dir.Path("nowhere.pdf")), &errors)->IsValid());
   EXPECT_EQ(LastCode(), Platform::kErrorPathNotFound);
+}
+
+// A pipe or a device cannot be given back what it has taken, so it gets what was written only once that is delivered,
+// and nothing from a stream that is not.
+TEST(OutputFile, APipeOrADeviceGetsOnlyWhatIsDelivered) {
+  const CTempDir dir;
+  const CScopedVariable folder("TMPDIR", dir.Path().c_str());
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  const auto received = [&] {
+    std::string bytes;
+    char block[64];
+    for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;) bytes.append(block, count);
+    return bytes;
+  };
+  const std::u16string pipePath = AnsiToWide("/dev/fd/" + std::to_string(ends[1]));
+  {
+    const auto abandoned = CreateOutputFile(pipePath);
+    ASSERT_TRUE(abandoned->WriteAll(Bytes("abandoned")));
+  }
+  EXPECT_EQ(received(), "");
+  CErrorCollector errors;
+  const auto output = CreateOutputFile(pipePath, &errors);
+  EXPECT_EQ(output->GetFileName(), pipePath);
+  ASSERT_TRUE(output->WriteAll(Bytes("whole")));
+  EXPECT_EQ(received(), "");
+  EXPECT_TRUE(DeliverOutputFile(*output, &errors));
+  EXPECT_EQ(received(), "whole");
+  EXPECT_TRUE(errors.Codes().empty());
+  EXPECT_TRUE(ListFolder(dir.Path()).empty());
+  close(ends[0]);
+  close(ends[1]);
+
+  // A device that takes nothing fails the delivery, not the writes before it.
+  const auto full = CreateOutputFile(u"/dev/full", &errors);
+  ASSERT_TRUE(full->WriteAll(Bytes("lost")));
+  EXPECT_FALSE(DeliverOutputFile(*full, &errors));
+  EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{Platform::kErrorDiskFull});
 }
 
 TEST(FileCache, ReturnsOnlyIntactAndRecentEntries) {

@@ -475,6 +475,39 @@ TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
   }
 }
 
+// A pipe at the output's path cannot be given back what it has taken, so it gets the file only once the conversion has
+// delivered it, and nothing from a run that fails, also where the file was made whole before the run failed.
+TEST_F(EarlierOutput, APipeGetsTheOutputOnlyWhenItIsDelivered) {
+  const std::string pipe = m_folder.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const auto convertInto = [&](const std::string& log, std::string& received) {
+    std::thread reader([&] {
+      const int descriptor = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+      char block[4096];
+      for (ssize_t count; (count = read(descriptor, block, sizeof block)) > 0;) received.append(block, count);
+      close(descriptor);
+    });
+    const int32_t converted =
+        QuarnelConvertA(m_converter, m_folder.Path("letter.pdf").c_str(), nullptr, pipe.c_str(), log.c_str());
+    // A reader still waiting for a writer has its end of the file.
+    if (const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) close(writer);
+    reader.join();
+    return converted;
+  };
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  // The conversion makes the whole file before it finds that its log is lost.
+  std::string received;
+  EXPECT_TRUE(FailedClearly(convertInto("/dev/full", received)));
+  EXPECT_EQ(received.size(), 0u);
+  EXPECT_EQ(ListFolder(m_folder.Path()), listing);
+
+  received.clear();
+  ASSERT_TRUE(convertInto(m_folder.Path("log"), received)) << m_folder.Read("log");
+  EXPECT_TRUE(Support::PassesQpdfCheck(received));
+  EXPECT_THAT(m_folder.Read("log"), HasSubstr("converted successfully"));
+  EXPECT_TRUE(ListFolder(m_temp).empty());
+}
+
 // A conversion to its own input would overwrite what it reads, under whatever name the input goes by.
 TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
   std::filesystem::create_hard_link(m_folder.Path("out.pdf"), m_folder.Path("hard link.pdf"));
