@@ -229,7 +229,8 @@ bool CRelayedOutputStream::Deliver(IErrorContext* errorContext) {
   return false;
 }
 
-CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext) {
+CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext,
+                                         DeviceWrite deviceWrite) {
   const std::string name = WideToAnsi(path);
   // Another user's link is refused also where it leads to what is no file on a disk.
   bool isRefused = false;
@@ -239,7 +240,7 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
   const std::filesystem::file_status status = std::filesystem::status(name, error);
   if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
     auto opened = MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
-    if (!opened->IsValid()) return opened;
+    if (!opened->IsValid() || deviceWrite == DeviceWrite::Direct) return opened;
     // Without a temporary folder the bytes go straight to the target, as they come.
     auto relayed = MakeObject<CRelayedOutputStream>(opened);
     if (!relayed->IsValid()) return opened;

@@ -123,10 +123,15 @@ class CRelayedOutputStream final : public CFileStream {
   CObjectPtr<CFileStream> m_target;
 };
 
+// How a path that names what is no file on a disk, such as a device or a pipe, is written: as the bytes come, or
+// relayed, all at once when the stream is delivered.
+enum class DeviceWrite { Direct, Relayed };
+
 // A stream that writes the file at a path whole: a staged file, or, where the path names what is no file on a disk and
-// cannot be replaced, such as a device or a pipe, a relayed one. A link to a file leads to the file that it names, and
-// an empty path to standard output.
-CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext = nullptr);
+// cannot be replaced, that opened for writing, or a relayed one over it. A link to a file leads to the file that it
+// names, and an empty path to standard output.
+CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext = nullptr,
+                                         DeviceWrite deviceWrite = DeviceWrite::Direct);
 // Puts what a stream of CreateOutputFile has written in the path's place. False, with the reason reported to the
 // context, when a write has failed or the file cannot take its place.
 bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext);

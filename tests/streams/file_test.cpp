@@ -540,12 +540,12 @@ TEST(OutputFile, APipeOrADeviceGetsOnlyWhatIsDelivered) {
   };
   const std::u16string pipePath = AnsiToWide("/dev/fd/" + std::to_string(ends[1]));
   {
-    const auto abandoned = CreateOutputFile(pipePath);
+    const auto abandoned = CreateOutputFile(pipePath, nullptr, DeviceWrite::Relayed);
     ASSERT_TRUE(abandoned->WriteAll(Bytes("abandoned")));
   }
   EXPECT_EQ(received(), "");
   CErrorCollector errors;
-  const auto output = CreateOutputFile(pipePath, &errors);
+  const auto output = CreateOutputFile(pipePath, &errors, DeviceWrite::Relayed);
   EXPECT_EQ(output->GetFileName(), pipePath);
   ASSERT_TRUE(output->WriteAll(Bytes("whole")));
   EXPECT_EQ(received(), "");
@@ -557,7 +557,7 @@ TEST(OutputFile, APipeOrADeviceGetsOnlyWhatIsDelivered) {
   close(ends[1]);
 
   // A device that takes nothing fails the delivery, not the writes before it.
-  const auto full = CreateOutputFile(u"/dev/full", &errors);
+  const auto full = CreateOutputFile(u"/dev/full", &errors, DeviceWrite::Relayed);
   ASSERT_TRUE(full->WriteAll(Bytes("lost")));
   EXPECT_FALSE(DeliverOutputFile(*full, &errors));
   EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{Platform::kErrorDiskFull});

@@ -157,7 +157,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
 
     // A new file takes the output's place only when there is an output to deliver, so that a run that delivers none
     // leaves the path as it was.
-    const auto output = ZEB::CreateOutputFile(outputPath);
+    // A pipe or a device, which cannot be replaced, gets the output only when it is delivered too.
+    const auto output = ZEB::CreateOutputFile(outputPath, nullptr, ZEB::DeviceWrite::Relayed);
     const std::unique_ptr<ZEB::CContextError> createError = KeepOpenFailure(outputPath, TFileRole::Output);
     const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
     const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
