@@ -334,6 +334,21 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
+// Past its last byte a range's text means what each reader makes of it: some read U+0100 after U+00FF, others U+0000.
+TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+                 Descriptor(kNonsymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0024> <0026> <00FE>"),
+       "<002400250026>");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  EXPECT_EQ(objects.find("<0024> <0026> <00FE>"), objects.npos);
+  EXPECT_THAT(objects, HasSubstr("<0024> <0025> <00FE>"));
+  EXPECT_THAT(objects, HasSubstr("<0026> <0026> <0100>"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("\xC3\xBE\xC3\xBF\xC4\x80"));
+}
+
 // Without an Encoding entry a code means the glyph that the program's own encoding names for it; a name outside the
 // standard glyph list tells a reader nothing.
 TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsOwnNamesAreNotListed) {

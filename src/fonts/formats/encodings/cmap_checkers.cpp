@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/encodings/cmap_checkers.h"
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "base/trace.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
@@ -108,10 +110,18 @@ bool CToUnicodeParser::ReadCharacter() {
   return ReadCodeToken(m_scanner) && m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String;
 }
 
-// The Unicode text of a range is a string, or an array with a string for each code.
+// The Unicode text of a range is a string, or an array with a string for each code. ISO 32000-1, 9.10.3: the last
+// byte of a string is raised by one for each code of the range and shall not pass 255, which would leave the mapping
+// undefined, and readers then differ on the text of the codes beyond.
 bool CToUnicodeParser::ReadRange() {
-  if (!ReadCodeSpace() || !m_scanner.NextToken()) return false;
-  if (m_scanner.GetKind() == PS::Token::String) return true;
+  const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
+  const std::optional<CCodeToken> high = low ? ReadNextCode(m_scanner) : std::nullopt;
+  if (!high || high->length != low->length || !m_scanner.NextToken()) return false;
+  if (m_scanner.GetKind() == PS::Token::String) {
+    const std::string_view text = m_scanner.GetString();
+    return text.empty() || high->whole < low->whole ||
+           static_cast<uint8_t>(text.back()) + uint64_t{high->whole - low->whole} <= UINT8_MAX;
+  }
   if (m_scanner.GetKind() != PS::Token::ArrayBegin) return false;
   while (m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String) {
   }

@@ -267,6 +267,14 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <00> <0001> <0041> endbfrange", false, false},
       {"1 beginbfrange <00> <01> [<41> /B] endbfrange", false, false},
       {"1 beginbfchar <00> <004G> endbfchar", false, false},
+      // The last byte of a range's text reaches 255 and no further, whatever the codes.
+      {"1 beginbfrange <0044> <0045> <00FE> endbfrange", false, true},
+      {"1 beginbfrange <0044> <0046> <00FE> endbfrange", false, false},
+      {"1 beginbfrange <01> <FF> <0020> endbfrange", false, false},
+      {"1 beginbfrange <00FF> <0100> <0041> endbfrange", false, true},
+      {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true},
+      {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false},
+      {"1 beginbfrange <0044> <0046> <> endbfrange", false, true},
       {"nonesuch", false, false},
       {"moveto", false, false},
   };
