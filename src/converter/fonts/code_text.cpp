@@ -38,12 +38,16 @@ std::u16string GetCodeText(const IToUnicode* map, size_t code) {
 }
 
 std::u16string GetSimpleCodeText(CFont& font, size_t code) {
-  std::u16string text = GetCodeText(font.GetToUnicode(), code);
+  const std::u16string text = GetCodeText(font.GetToUnicode(), code);
+  return text.empty() ? GetCharacterNameText(font, code) : text;
+}
+
+std::u16string GetCharacterNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
-  if (!text.empty() || !encoding || code > UINT8_MAX) return text;
+  if (!encoding || code > UINT8_MAX) return {};
   const std::optional<char16_t> named =
       CGlyphList::ParseCharacterName(ZEB::ToLower(encoding->GetGlyphName(static_cast<uint8_t>(code))));
-  return named && *named != 0 ? std::u16string(1, *named) : text;
+  return named && *named != 0 ? std::u16string(1, *named) : std::u16string();
 }
 
 bool IsUsableUnicode(std::u16string_view text, size_t code) {

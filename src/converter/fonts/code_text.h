@@ -18,6 +18,8 @@ std::u16string GetCodeText(const IToUnicode* map, size_t code);
 // The text of a simple font's code in its Unicode source, else the character that a glyph name of the form "uni" and
 // four hexadecimal digits names, which readers take as its text although the glyph list does not hold the name.
 std::u16string GetSimpleCodeText(CFont& font, size_t code);
+// Only the character that such a name of the code gives; empty for any other name.
+std::u16string GetCharacterNameText(CFont& font, size_t code);
 
 // Whether the text is real text: no control character, no non-character, and no private-use echo of the code.
 bool IsUsableUnicode(std::u16string_view text, size_t code);

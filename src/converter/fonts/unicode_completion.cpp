@@ -62,7 +62,8 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
   for (const auto [code, target] : shown) {
     std::u16string text = GetCodeText(map, target);
     if (IsMissingUnicode(text, target)) {
-      text = GetCodeText(guesses, target);
+      // The level check took a "uni" name for the character it names, and so must the map that the output gets.
+      text = guesses ? GetCodeText(guesses, target) : font.IsComposite() ? u"" : GetCharacterNameText(font, code);
       if (!IsMissingUnicode(text, target)) {
         GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);
         tookGuess = true;

@@ -1632,6 +1632,26 @@ TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
 }
 
 // The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
+// Such names are no glyph list entries, but they name their characters, so the new ToUnicode map gives them. A code
+// that the Differences leave without a name takes the name of the standard encoding.
+TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUnicodeMapForLevelU) {
+  for (const std::string differences : {"65/uni0041/u0042/uni0043", "65/uni0041 67/uni0043"}) {
+    SCOPED_TRACE(differences);
+    pdf = Support::CPdfBuilder();
+    const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    Show(
+        "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 67"
+        "/Widths[600 600 600]/Encoding<</Differences[" +
+            differences + "]>>/CharProcs<</uni0041 " + glyph + "/u0042 " + glyph + "/uni0043 " + glyph + "/B " + glyph +
+            ">>",
+        "(ABC)");
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    EXPECT_THAT(objects, HasSubstr("<41> <43> <0041>"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  }
+}
+
 TEST_F(FontConversion, AType3FontKeepsItsDifferencesInStepWithItsCharProcs) {
   Show(
       "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
