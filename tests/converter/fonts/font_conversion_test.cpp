@@ -116,6 +116,12 @@ class FontConversion : public testing::Test {
            "]";
   }
 
+  // Under Identity-H, with the TrueType program and these entries of the CIDFont.
+  std::string IdentityTrueType(const std::string& entries, int flags) {
+    return Type0("Identity-H", "Identity",
+                 "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + entries + Descriptor(flags, "FontFile2", kTrueType));
+  }
+
   std::string ToUnicode(const std::string& mappings) {
     return "/ToUnicode " +
            pdf.AddStream("",
@@ -223,10 +229,7 @@ TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
 }
 
 TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Other/DescendantFonts[]" +
-                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-           ToUnicode("<0024> <0026> <0041>"),
+  Show(IdentityTrueType("/CIDToGIDMap/Other/DescendantFonts[]", kSymbolic) + ToUnicode("<0024> <0026> <0041>"),
        "<002400250026>");
   ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
 }
@@ -336,11 +339,7 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
 
 // Past its last byte a range's text means what each reader makes of it: some read U+0100 after U+00FF, others U+0000.
 TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
-                 Descriptor(kNonsymbolic, "FontFile2", kTrueType)) +
-           ToUnicode("<0024> <0026> <00FE>"),
-       "<002400250026>");
+  Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic) + ToUnicode("<0024> <0026> <00FE>"), "<002400250026>");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   const std::string objects = Objects();
   EXPECT_EQ(objects.find("<0024> <0026> <00FE>"), objects.npos);
