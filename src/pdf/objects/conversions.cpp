@@ -3,6 +3,9 @@
 
 #include <array>
 
+#include "base/unicode.h"
+#include "pdf/objects/text_string.h"
+
 namespace PDF {
 
 CRect ReadRect(const CObjectPtr& array) {
@@ -16,7 +19,10 @@ CTransformMatrix ReadMatrix(const CObjectPtr& array) {
 }
 
 ZEB::CDate ReadDate(const CObjectPtr& string) {
-  return string.IsString() ? ReadDate(string.GetStringValue().View()) : ZEB::CDate();
+  if (!string.IsString()) return {};
+  // ISO 32000-1, 7.9.4: a date is a text string, so it may be in Unicode.
+  const CTextString text = string.GetStringValue();
+  return text.IsUnicode() ? ReadDate(ZEB::WideToAnsi(text.GetUnicode())) : ReadDate(text.View());
 }
 
 ZEB::CDate ReadDate(std::string_view text) {

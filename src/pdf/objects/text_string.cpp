@@ -9,17 +9,28 @@
 namespace PDF {
 namespace {
 
-enum class Form { PDFDoc, Utf16BE, Utf16LE, Utf8 };
+enum class Form { PDFDoc, Utf16BE, Utf16LE, Utf8, UnmarkedUtf16BE, UnmarkedUtf16LE };
 
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// PDFDocEncoding has no character 0, so text whose first byte pair holds one zero is UTF-16 that lacks its mark, as
+// some producers write it; read as PDFDocEncoding it would end before its first character.
+Form UnmarkedFormOf(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.size() % 2 != 0 || (bytes[0] == 0) == (bytes[1] == 0)) return Form::PDFDoc;
+  return bytes[0] == 0 ? Form::UnmarkedUtf16BE : Form::UnmarkedUtf16LE;
+}
+
 Form FormOf(std::string_view bytes) {
   if (bytes.starts_with(kUtf16BEMark)) return Form::Utf16BE;
   if (bytes.starts_with(kUtf16LEMark)) return Form::Utf16LE;
-  return bytes.starts_with(kUtf8Mark) ? Form::Utf8 : Form::PDFDoc;
+  return bytes.starts_with(kUtf8Mark) ? Form::Utf8 : UnmarkedFormOf(bytes);
 }
+
+bool IsBigEndian(Form form) { return form == Form::Utf16BE || form == Form::UnmarkedUtf16BE; }
+
+bool IsUnmarked(Form form) { return form == Form::UnmarkedUtf16BE || form == Form::UnmarkedUtf16LE; }
 
 template <class Char>
 std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
@@ -30,8 +41,8 @@ void AppendUtf16(std::string& bytes, std::u16string_view text, Form form) {
   for (const char16_t unit : text) {
     const char high = static_cast<char>(unit >> 8);
     const char low = static_cast<char>(unit);
-    bytes += form == Form::Utf16BE ? high : low;
-    bytes += form == Form::Utf16BE ? low : high;
+    bytes += IsBigEndian(form) ? high : low;
+    bytes += IsBigEndian(form) ? low : high;
   }
 }
 
@@ -43,10 +54,10 @@ std::string ToUnicodeForm(std::u16string_view text) {
 
 std::u16string DecodeUtf16(std::string_view bytes, Form form) {
   std::u16string text;
-  for (size_t i = kUtf16BEMark.size(); i + 1 < bytes.size(); i += 2) {
+  for (size_t i = IsUnmarked(form) ? 0 : kUtf16BEMark.size(); i + 1 < bytes.size(); i += 2) {
     const uint8_t first = bytes[i];
     const uint8_t second = bytes[i + 1];
-    text += static_cast<char16_t>(form == Form::Utf16BE ? first << 8 | second : second << 8 | first);
+    text += static_cast<char16_t>(IsBigEndian(form) ? first << 8 | second : second << 8 | first);
   }
   return text;
 }
@@ -117,6 +128,11 @@ void CTextString::Append(std::u16string_view text) {
 void CTextString::Append(std::string_view text) { Append(ZEB::AnsiToWide(text)); }
 
 bool CTextString::IsUnicode() const { return FormOf(View()) != Form::PDFDoc; }
+
+bool CTextString::HasStandardForm() const {
+  const Form form = FormOf(View());
+  return form == Form::PDFDoc || form == Form::Utf16BE || form == Form::Utf8;
+}
 
 CString CTextString::ToPDFDocEncoding() const {
   const Form form = FormOf(View());

@@ -34,7 +34,7 @@ class CString : public std::string {
 };
 
 // A text string (ISO 32000-1, 7.9.2.2). The bytes are as in the file: PDFDocEncoding, or Unicode behind a byte-order
-// mark.
+// mark (or, from some producers, UTF-16 without it).
 class CTextString : public CString {
  public:
   CTextString() = default;
@@ -55,6 +55,9 @@ class CTextString : public CString {
   void Append(std::string_view text);
 
   bool IsUnicode() const;
+  // PDFDocEncoding, or Unicode in one of the forms of ISO 32000-2, 7.9.2.2: UTF-16BE or UTF-8 behind its byte-order
+  // mark. Other readers take the other forms, which this class reads too, for PDFDocEncoding.
+  bool HasStandardForm() const;
   // Characters without a code become '?'.
   CString ToPDFDocEncoding() const;
 

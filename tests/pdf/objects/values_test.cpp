@@ -38,6 +38,29 @@ TEST(TextString, DecodesEveryForm) {
   };
   for (const auto& [bytes, text] : kCases) EXPECT_TRUE(CTextString(CString(bytes)).GetUnicode() == text) << bytes;
   EXPECT_TRUE(CTextString(CString("AB")) == CTextString(CString("\xFE\xFF\0A\0B"sv)));
+}
+
+// Some producers leave out the byte-order mark; PDFDocEncoding would end such text before its first character.
+TEST(TextString, ReadsUtf16WithoutItsMark) {
+  const std::tuple<std::string_view, std::u16string_view, bool> kCases[] = {
+      {"\0G\0r\0\xFC\x4E\x2D"sv, u"Grü中", false},
+      {"G\0r\0"sv, u"Gr", false},
+      {"\0G\0"sv, u"", true},
+      {"\0\0\0G"sv, u"", true},
+      {"Gr"sv, u"Gr", true},
+      {"\xFE\xFF\0G"sv, u"G", true},
+      {"\xEF\xBB\xBFG"sv, u"G", true},
+      {"\xFF\xFEG\0"sv, u"G", false},
+  };
+  for (const auto& [bytes, text, isStandard] : kCases) {
+    const CTextString string = CString(bytes);
+    EXPECT_TRUE(string.GetUnicode() == text) << bytes;
+    EXPECT_EQ(string.HasStandardForm(), isStandard) << bytes;
+  }
+  CTextString text = CString("\0G"sv);
+  text.Append(u"r");
+  EXPECT_TRUE(text.GetUnicode() == u"Gr");
+  EXPECT_EQ(CTextString(CString("\0G\0\xE9"sv)).ToPDFDocEncoding(), "G\xE9");
   EXPECT_EQ(CTextString(CString("\xFE\xFF\0A\x20\xAC\x4E\x2D"sv)).ToPDFDocEncoding(), "A\xA0?");
 }
 
