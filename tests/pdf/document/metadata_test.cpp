@@ -53,6 +53,11 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
       // Also at the levels u and a the title moves into XMP rather than being lost.
       {"/Title(t)", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance>", "1.7", "Title=t|"},
+      // UTF-16 that lacks its byte-order mark.
+      {"/Title<0047007200FC00DF0065>/Author<41006E006E00>", "", "1.7", "Title=Grüße|Author=Ann|"},
+      // A date is a text string too (ISO 32000-1, 7.9.4).
+      {"/Title(t)/CreationDate<FEFF0044003A00320030003200300030003100300032003000330030003400300035005A>", "", "1.7",
+       "Title=t|CreationDate=D:20200102030405Z|"},
   };
   for (const auto& test : cases) {
     COpenDocument document(WithMetadata(test.info, test.xmp, test.version));
@@ -60,6 +65,18 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
     EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), test.expected);
     EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), test.xmp.find("soon") != test.xmp.npos);
   }
+}
+
+// Written back from XMP, such text gets the form that every reader takes.
+TEST(Metadata, RewritesInfoTextThatLacksItsByteOrderMark) {
+  COpenDocument document(WithMetadata("/Title<004B00F6006C006E>", ""));
+  document.GetMetadata().SyncInfoAndXMP();
+  EXPECT_EQ(document.GetMetadata().GetInfo()["Title"].GetStringValue(), CString("K\xF6ln"));
+  const auto* title = dynamic_cast<const XMP::CAlt*>(document.GetMetadata().GetXMP()->GetMeta()->FindProperty(
+      document.GetMetadata().GetXMP()->GetMeta()->GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore),
+      u"title"));
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"Köln");
 }
 
 TEST(Metadata, SetsEntriesOnBothSides) {
@@ -386,6 +403,18 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {"/CreationDate(D:2020)", created("2020"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:202003)", created("2020-03"), {false, true}, {}},
       {"/CreationDate(D:2020)", created("2020-01-01"), {true}, {}},
+      // Readers take either of two default titles.
+      {"/Title(a)",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li></rdf:Alt>"
+       "</dc:title>",
+       {true},
+       {PDF_E_INFOXMPNSYNC}},
+      // Others read text without a byte-order mark, or little-endian, as PDFDocEncoding.
+      {"/Title<00410042>/Author<FFFE4100>",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>AB</rdf:li></rdf:Alt></dc:title>"
+       "<dc:creator><rdf:Seq><rdf:li>A</rdf:li></rdf:Seq></dc:creator>",
+       {true},
+       {PDF_E_INFOXMPNSYNC, PDF_E_INFOXMPNSYNC}},
   };
   for (const auto& test : cases) {
     COpenDocument document(WithMetadata(test.info, test.xmp));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/error_codes.h"
+#include "pdf/objects/text_string.h"
 
 namespace PDF {
 namespace {
@@ -31,10 +32,21 @@ std::u16string_view GetUsualPrefix(XMP::TWellKnownNamespace schema) {
   return schema == eDublinCore ? u"dc" : schema == eBasic ? u"xmp" : u"pdf";
 }
 
+// Readers take different ones of several default items, so they say nothing for sure.
+bool HasOneDefault(const XMP::CAlt& alternatives) {
+  return std::ranges::count_if(alternatives.GetItems(), [](const XMP::CNodePtr& item) {
+           const auto* literal = dynamic_cast<const XMP::CLiteral*>(item.Get());
+           return literal && literal->GetLanguage() == XMP::kDefaultLanguage;
+         }) == 1;
+}
+
 std::optional<std::u16string_view> GetComparedText(const XMP::CNode& property, TInfoKind kind,
                                                    const CInfoCheckOptions& options) {
   const auto* alternatives = dynamic_cast<const XMP::CAlt*>(&property);
-  if (alternatives && kind == TInfoKind::LanguageAlternative) return alternatives->GetLangValue(XMP::kDefaultLanguage);
+  if (alternatives && kind == TInfoKind::LanguageAlternative) {
+    if (!HasOneDefault(*alternatives)) return std::nullopt;
+    return alternatives->GetLangValue(XMP::kDefaultLanguage);
+  }
   const auto* sequence = dynamic_cast<const XMP::CSeq*>(&property);
   if (!sequence || kind != TInfoKind::OrderedArray) return property.GetText();
   const XMP::CNode* first = sequence->GetAt(0);
@@ -113,7 +125,11 @@ bool CheckInfoXMPSync(ZEB::IErrorContext* context, const CObjectPtr& info, const
   };
   const XMP::CNode* property = meta ? meta->FindProperty(ns, mapping.property) : nullptr;
   if (!property) return report(PDF_E_INFOXMPMISS, PDF_I_INFOXMPMISS);
-  const TMatch match = Compare(value.GetText(), *property, mapping.kind, options);
+  // Other readers take text in another form for PDFDocEncoding, so for them it says something else than XMP does,
+  // whatever we make of it.
+  const TMatch match = !CTextString(value.GetStringValue()).HasStandardForm()
+                           ? TMatch::Different
+                           : Compare(value.GetText(), *property, mapping.kind, options);
   if (match == TMatch::Equal) return true;
   return report(match == TMatch::Different ? PDF_E_INFOXMPNSYNC : SVAL_E_INFOXMPNSYNC, PDF_I_INFOXMPNSYNC);
 }
