@@ -52,9 +52,14 @@ TValueSyntax CheckNumber(TBuiltinKind kind, std::u16string_view text) {
   return spaceBefore || spaceAfter ? TValueSyntax::eLax : TValueSyntax::eValid;
 }
 
+// The date parser passes white space around a date, for which the date form of ISO 8601 has no room.
+bool IsStrictDate(const ZEB::CDate::TParseResult& parsed, std::u16string_view text) {
+  return parsed.strict && TrimXmlSpace(text).size() == text.size();
+}
+
 bool IsConformingDate(std::u16string_view text) {
   const ZEB::CDate::TParseResult parsed = ZEB::CDate().ParseW(text, ZEB::TDateForm::Xmp);
-  return parsed && parsed.strict;
+  return parsed && IsStrictDate(parsed, text);
 }
 
 bool IsLocale(std::u16string_view text) {
@@ -101,7 +106,7 @@ SNormalizedValue NormalizeDate(std::u16string_view text) {
   ZEB::CDate date;
   const ZEB::CDate::TParseResult parsed = date.ParseW(text, ZEB::TDateForm::Xmp);
   if (!parsed) return {TOutcome::eInvalid};
-  return parsed.strict ? Usable({text}) : Usable({date.FormatW(ZEB::TDateForm::Xmp)});
+  return IsStrictDate(parsed, text) ? Usable({text}) : Usable({date.FormatW(ZEB::TDateForm::Xmp)});
 }
 
 SNormalizedValue NormalizeNumber(TBuiltinKind kind, std::u16string_view text) {

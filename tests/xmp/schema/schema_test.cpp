@@ -280,6 +280,9 @@ TEST_F(XmpSchema, ValidatesTrees) {
        {SVALXMP_W_SVAL_TYPE},
        kStrict},
       {"<xmp:Rating>1.5</xmp:Rating>", true, {}},
+      // ISO 8601 has no blanks around a date.
+      {"<xmp:CreateDate> 2024-01-31T12:03:04Z</xmp:CreateDate><xmp:ModifyDate>2024-01-31\n</xmp:ModifyDate>", false,
+       TCodes(2, XMP_W_SVAL_TYPE)},
       // ISO 19005-2, 6.6.2.3.1: a MIMEType is a media type, in any mode.
       {"<dc:format>application/vnd.ms-excel</dc:format>", true, {}},
       {"<dc:format>x</dc:format>", false, {XMP_W_SVAL_TYPE}},
