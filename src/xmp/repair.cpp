@@ -57,6 +57,11 @@ const CNode* GetFirstItem(const CArray& array) {
   return found == array.GetItems().end() ? nullptr : found->Get();
 }
 
+// An alternative holds one item for each language, and readers take different ones of any that share it.
+const CLiteral* FindSameLanguage(const CArray& alternatives, const CLiteral& item) {
+  return item.GetLanguage().empty() ? nullptr : alternatives.FindByLanguage(item.GetLanguage());
+}
+
 bool IsExtensionContainer(const SProperty& property) {
   return property.ns->GetText() == NS::kPdfaExtension && property.name == u"schemas";
 }
@@ -284,6 +289,16 @@ void CRepair::RepairLanguageAlternatives(CArray& source, const CType& itemType, 
         item->ReportError(XMP_I_SREP_RM, {{"cause", kDefaultWithoutLanguage}});
       } else {
         ReportRemoval(*item, kNoLanguage);
+      }
+      continue;
+    }
+    const auto* literal = dynamic_cast<const CLiteral*>(value.Get());
+    if (const CLiteral* earlier = literal ? FindSameLanguage(target, *literal) : nullptr;
+        earlier && m_rules.Has(TRepairRule::eRemoveInvalid)) {
+      if (earlier->GetValue() == literal->GetValue()) {
+        item->ReportError(XMP_I_SREP_RM, {{"cause", kSuperseded}});
+      } else {
+        ReportRemoval(*item, kSuperseded);
       }
       continue;
     }

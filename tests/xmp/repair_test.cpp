@@ -54,7 +54,11 @@ TEST_F(XmpRepair, NormalizesValues) {
         {"x", kRemoved},
         {"text/", kRemoved},
         {"text/plain; charset=utf-8", kRemoved}}},
-      {"xmp:CreateDate", {{"2024-01", "2024-01"}, {"D:20240131120304Z", "2024-01-31T12:03:04Z"}, {"soon", kRemoved}}},
+      {"xmp:CreateDate",
+       {{"2024-01", "2024-01"},
+        {"D:20240131120304Z", "2024-01-31T12:03:04Z"},
+        {"soon", kRemoved},
+        {" 2024-01-31T12:03:04Z ", "2024-01-31T12:03:04Z"}}},
   };
   for (const auto& [name, values] : properties) {
     for (const auto& [value, expected] : values) {
@@ -102,6 +106,11 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
       {Element("dc:title", Array("Alt", {"xml:lang='de'>a", "xml:lang='x-default'>b", "b", "c"})),
        "{dc:title=alt[b@x-default,a@de]}",
        {XMP_I_SREP_CHORD, XMP_I_SREP_RM, XMP_W_SREP_RM}},
+      // One item for each language.
+      {Element("dc:title", Array("Alt", {"xml:lang='x-default'>a", "xml:lang='x-default'>b", "xml:lang='de'>c",
+                                         "xml:lang='de'>c", "xml:lang='DE'>d"})),
+       "{dc:title=alt[a@x-default,c@de,d@DE]}",
+       {XMP_W_SREP_RM, XMP_I_SREP_RM}},
       {Element("dc:title", Array("Bag", {"rdf:value='a' q:n='1'>"})),
        "{dc:title=alt[a@x-default(q:n=1)]}",
        {XMP_I_SREP_CHARR, XMP_I_SREP_LANG}},
