@@ -66,7 +66,9 @@ void CDocument::ReadPDFAIdentification() {
   m_identification = {};
   m_identificationKnown = true;
   const CObjectPtr metadata = m_catalog["Metadata"];
-  if (const ZEB::CStreamPtr data = metadata.IsStream() ? metadata.GetDecodedStream() : nullptr; ZEB::IsUsable(data)) {
+  // An empty stream holds no packet, which is not worth a word (as when the metadata reads it).
+  const ZEB::CStreamPtr data = metadata.IsStream() ? metadata.GetDecodedStream() : nullptr;
+  if (ZEB::IsUsable(data) && data->GetLength() != 0) {
     const ZEB::CObjectPtr<XMP::CPacket> packet = GetXMPEnvironment().ReadPacket(data);
     if (ZEB::IsUsable(packet)) m_identification = ReadClaimedCompliance(*packet->GetMeta());
   }
