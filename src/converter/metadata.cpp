@@ -37,6 +37,7 @@ CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) {
       XMP::CPacket::Read(value.GetDecodedStream(), {.level = rules.readingLevel}, &environment.GetUriPool(), &errors)
           .packet;
   if (!packet || !packet->IsValid()) return {};
+  packet->ReportReadLosses();
 
   const XMP::CSchemaDescriptionPool* schemas = IsPDFA1() ? nullptr : GetDocumentSchemaPool();
   if (!schemas) schemas = environment.GetBuiltinSchemaPool(rules.builtinSchemas);

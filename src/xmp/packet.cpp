@@ -37,6 +37,10 @@ CMeta* CPacket::SetMeta(ZEB::CObjectPtr<CMeta> meta) {
   return GetMeta();
 }
 
+void CPacket::ReportReadLosses() {
+  for (const std::unique_ptr<ZEB::CContextError>& loss : m_readLosses) ReportError(*loss);
+}
+
 std::optional<std::u16string_view> CPacket::FindHeaderAttribute(std::u16string_view name) const {
   return ViewOf(m_headerAttributes.Find(name));
 }

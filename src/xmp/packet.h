@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "base/map.h"
 #include "streams/encoding.h"
 #include "streams/stream.h"
@@ -55,6 +58,11 @@ class CPacket : public ZEB::CObject, public ZEB::CBasicErrorContext {
   CMeta* GetMeta() const { return m_meta.Get(); }
   CMeta* SetMeta(ZEB::CObjectPtr<CMeta> meta);
 
+  // What a read that was not strict had to leave out of the tree, as the parsers reported it. A caller that carries
+  // the tree on says so with ReportReadLosses, which reports each to this packet's context once more.
+  void AddReadLoss(const ZEB::IError& error) { m_readLosses.push_back(error.Clone()); }
+  void ReportReadLosses();
+
   std::optional<std::u16string_view> FindHeaderAttribute(std::u16string_view name) const;
   std::optional<std::u16string_view> FindTrailerAttribute(std::u16string_view name) const;
   void SetHeaderAttribute(std::u16string_view name, std::u16string_view value);
@@ -66,6 +74,7 @@ class CPacket : public ZEB::CObject, public ZEB::CBasicErrorContext {
   ZEB::CObjectPtr<CMeta> m_meta;
   CAttributes m_headerAttributes;
   CAttributes m_trailerAttributes;
+  std::vector<std::unique_ptr<ZEB::CContextError>> m_readLosses;
 };
 
 }  // namespace XMP

@@ -84,6 +84,17 @@ class CFrameCheck {
   ZEB::CVisitedSet<std::u16string_view> m_seen;
 };
 
+// Keeps with the packet what a lenient read leaves out of the RDF, which it reports to nobody. What XMP does not
+// allow of the RDF that was read is reported in every read.
+class CLossRecorder : public ZEB::CBasicErrorContext {
+ public:
+  explicit CLossRecorder(CPacket& packet) : m_packet(packet) {}
+  void OnReportError(ZEB::CContextError& error) override { m_packet.AddReadLoss(error); }
+
+ private:
+  CPacket& m_packet;
+};
+
 bool IsUnicode(ZEB::SEncoding encoding) {
   using enum ZEB::SEncoding::Kind;
   return encoding.kind == Utf8 || encoding.kind == Utf16 || encoding.kind == Utf32;
@@ -93,7 +104,10 @@ bool IsUnicode(ZEB::SEncoding encoding) {
 class CPacketReader {
  public:
   CPacketReader(const SReadOptions& options, XML::CUriPool* uris, ZEB::IErrorContext* context)
-      : m_options(options), m_context(context), m_packet(ZEB::MakeObject<CPacket>(uris, context)) {}
+      : m_options(options),
+        m_context(context),
+        m_packet(ZEB::MakeObject<CPacket>(uris, context)),
+        m_losses(*m_packet) {}
 
   SReadResult Read(const ZEB::CStreamPtr& stream) {
     ParseXml(stream);
@@ -109,6 +123,9 @@ class CPacketReader {
   void ReportIfStrict(uint32_t code, ZEB::TErrorProperties properties = {}) {
     if (m_options.strict) m_document->ReportError(code, properties);
   }
+
+  // A strict read has reported everything already.
+  ZEB::IErrorContext* GetLossRecorder() { return m_options.strict ? nullptr : &m_losses; }
 
   std::optional<ZEB::CErrorSuppressor> SuppressUnlessStrict() const {
     if (m_options.strict) return std::nullopt;
@@ -209,7 +226,13 @@ class CPacketReader {
       return &element;
     }
     XML::CElement* content = element.GetFirstChildElement();
-    if (content && content->GetNextSiblingElement()) ReportIfStrict(XMP_E_META_ADDCONT);
+    if (content && content->GetNextSiblingElement()) {
+      if (m_options.strict) {
+        m_document->ReportError(XMP_E_META_ADDCONT);
+      } else {
+        m_losses.ReportError(XMP_E_META_ADDCONT);
+      }
+    }
     return content;
   }
 
@@ -229,7 +252,7 @@ class CPacketReader {
   std::unique_ptr<RDF::CGraph> ParseRdf(XML::CElement& element) {
     const auto suppressor = SuppressUnlessStrict();
     return RDF::CXmlParser().Parse(element, {RDF::TParseFlag::eAllowId, RDF::TParseFlag::eAllowNodeId},
-                                   element.GetNamespace());
+                                   element.GetNamespace(), GetLossRecorder());
   }
 
   // Whether the element is RDF of the kind that XMP allows.
@@ -245,6 +268,7 @@ class CPacketReader {
   ZEB::IErrorContext* m_context;
   ZEB::CObjectPtr<CPacket> m_packet;
   std::optional<XML::CDocument> m_document;
+  CLossRecorder m_losses;
 };
 
 }  // namespace

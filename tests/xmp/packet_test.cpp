@@ -187,6 +187,40 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
   EXPECT_EQ(TakeCodes(), TCodes{XMP_W_META_INVNSURI});
 }
 
+// A lenient read reports nothing of the RDF, but the packet keeps what the tree lacks for whoever writes it anew.
+TEST_F(XmpPacket, KeepsWhatALenientReadLeftOut) {
+  const struct {
+    std::string rdf;
+    std::string tree;
+    TCodes losses;
+  } cases[] = {
+      {Rdf(About("<t:a rdf:parseType='Literal'><b>x</b></t:a><t:b>k</t:b>")), "{t:b=k}", {RDF_E_FEATNIMPL}},
+      {Rdf(About("<t:a rdf:parseType='Collection'><t:c/></t:a>")), "{}", {RDF_E_FEATNIMPL}},
+      {Rdf(About("<t:a rdf:parseType='Other'/>")), "{}", {RDF_E_PARSETYPE}},
+      {Rdf(About("<t:a rdf:nodeID='n'/><t:b>k</t:b>") + "<rdf:Description rdf:nodeID='n' t:c='v'/>"),
+       "{t:b=k}",
+       {RDF_E_FEATNIMPL, RDF_E_FEATNIMPL}},
+      {Rdf(About("<t:a rdf:datatype='int'>1</t:a>")), "{}", {RDF_E_URI}},
+      {Rdf(About("<rdf:Description/><t:a>1</t:a>")), "{t:a=1}", {RDF_E_KEYWORD}},
+      {Rdf("<rdf:Description rdf:about='' rdf:ID='x' t:a='1'/>"), "{}", {RDF_W_MULTID}},
+      {Rdf(About("<t:a>1</t:a>")) + Rdf(About("<t:b>2</t:b>")), "{t:a=1}", {XMP_E_META_ADDCONT}},
+      // What is read in spite of its report is not lost.
+      {Rdf(About("<t:a rdf:ID='x'>1</t:a><t:a>1</t:a><t:b rdf:bagID='y'>2</t:b>")), "{t:a=1,t:b=2}", {}},
+  };
+  for (const auto& [rdf, tree, losses] : cases) {
+    const XMP::SReadResult strict = ReadPacket(Packet(rdf));
+    TakeCodes();
+    strict.packet->ReportReadLosses();
+    EXPECT_EQ(TakeCodes(), TCodes()) << rdf;
+
+    const XMP::SReadResult lenient = ReadPacket(Packet(rdf), {});
+    EXPECT_EQ(Describe(lenient.packet->GetMeta()), tree) << rdf;
+    TakeCodes();
+    lenient.packet->ReportReadLosses();
+    EXPECT_EQ(TakeCodes(), losses) << rdf;
+  }
+}
+
 // An empty rdf:about stands for the document, as does any other.
 TEST_F(XmpPacket, AnEmptyAboutAgreesWithAnother) {
   const std::string other = "<rdf:Description rdf:about='urn:b' t:b=''/>";

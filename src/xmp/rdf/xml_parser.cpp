@@ -33,24 +33,16 @@ void ReportRdfFeature(XML::CNode& node, uint32_t code, std::u16string_view name)
 
 uint32_t CodeForUnsupported(bool isAllowed) { return isAllowed ? RDF_E_FEATNIMPL : RDF_W_FEATNALLOW; }
 
-bool CheckParseType(XML::CElement& element, const std::u16string& type) {
-  if (type == u"Resource") return true;
-  if (type == u"Literal" || type == u"Collection") {
-    ReportFeature(element, RDF_E_FEATNIMPL, u"parseType='" + type + u"'");
-  } else {
-    element.ReportError(RDF_E_PARSETYPE, {{"type", type}});
-  }
-  return false;
-}
-
 }  // namespace
 
-std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace) {
+std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace,
+                                          ZEB::IErrorContext* losses) {
   XML::CDocument* document = element.GetOwnerDocument();
   if (!document) return std::make_unique<CGraph>(nullptr, nullptr);
 
   m_graph = std::make_unique<CGraph>(document->GetUriPool(), document);
   m_flags = flags;
+  m_losses = losses;
   m_rdf = rdfNamespace ? rdfNamespace : m_graph->GetRdfNamespace();
   m_xml = document->GetNamespaceObject(XMP::NS::kXml);
   m_type = m_graph->MakeRdfUri(u"type");
@@ -91,7 +83,7 @@ CResource* CXmlParser::ReadIdentity(XML::CElement& element, TRole role) {
 
     if (!attribute->GetNamespace()) attribute->ReportError(RDF_I_UNQUAL, {{"attr1", name}, {"attr2", name}});
     if (identifier) {
-      attribute->ReportError(RDF_W_MULTID);
+      ReportLoss(*attribute, RDF_W_MULTID);
       return nullptr;
     }
     identifier = m_graph->GetNamespacePool().Resolve(element.GetBaseUri(), reference);
@@ -101,11 +93,11 @@ CResource* CXmlParser::ReadIdentity(XML::CElement& element, TRole role) {
 
 bool CXmlParser::IsSupportedOnNode(XML::CAttr& attribute, std::u16string_view name, TRole role) const {
   if (name == u"nodeID") {
-    ReportRdfFeature(attribute, CodeForUnsupported(m_flags.Has(TParseFlag::eAllowNodeId)), name);
+    ReportLostFeature(attribute, CodeForUnsupported(m_flags.Has(TParseFlag::eAllowNodeId)), u"rdf:nodeID");
     return false;
   }
   if (name == u"bagID" || (role == TRole::eNodeElement && (name == u"aboutEach" || name == u"aboutEachPrefix"))) {
-    ReportRdfFeature(attribute, RDF_E_FEATREM, name);
+    ReportLostFeature(attribute, RDF_E_FEATREM, u"rdf:" + std::u16string(name));
     return false;
   }
   return true;
@@ -136,7 +128,7 @@ bool CXmlParser::ReadType(XML::CElement& element, CResource& resource) {
   if (element.HasNamespace(m_rdf)) {
     if (name == u"Description") return true;
     if (IsAmong(kSyntaxNames, name) || name == u"li") {
-      element.ReportError(RDF_E_KEYWORD, {{"n1", name}, {"n2", "typed node element name"}});
+      ReportLoss(element, RDF_E_KEYWORD, {{"n1", name}, {"n2", "typed node element name"}});
       return false;
     }
     if (!IsAmong(kClassNames, name)) element.ReportError(RDF_I_RDFNS, {{"name", name}});
@@ -162,13 +154,13 @@ std::optional<const XML::CUri*> CXmlParser::ReadPredicate(XML::CNode& node, SSub
   const std::u16string name = node.GetNodeName();
   if (!node.GetNamespace()) {
     if (name == u"type") return m_type;
-    node.ReportError(RDF_I_NONS, {{"property", name}});
+    ReportLoss(node, RDF_I_NONS, {{"property", name}});
     return std::nullopt;
   }
   if (!node.HasNamespace(m_rdf)) return MakeName(node, name);
 
   if (IsAmong(kSyntaxNames, name) || name == u"Description") {
-    node.ReportError(RDF_E_KEYWORD, {{"n1", name}, {"n2", "property name"}});
+    ReportLoss(node, RDF_E_KEYWORD, {{"n1", name}, {"n2", "property name"}});
     return std::nullopt;
   }
   if (!IsAmong(kPropertyNames, name) && !ParseItemName(name)) node.ReportError(RDF_I_RDFNS, {{"name", name}});
@@ -188,7 +180,7 @@ CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate
   }
   if (FindSyntaxAttribute(element, u"resource")) return ReadNode(element, TRole::ePropertyElement);
   if (FindSyntaxAttribute(element, u"nodeID")) {
-    ReportRdfFeature(element, RDF_E_FEATNIMPL, u"nodeID");
+    ReportLostFeature(element, RDF_E_FEATNIMPL, u"rdf:nodeID");
     return nullptr;
   }
   if (XML::CElement* child = element.GetFirstChildElement()) return ReadNode(*child, TRole::eNodeElement);
@@ -205,8 +197,29 @@ CNode* CXmlParser::ReadText(XML::CNode& node, const XML::CUri* predicate) {
 
   const XML::CUri& datatype = *attribute->GetTextAsUri();
   if (!datatype.IsRelative()) return m_graph->CreateTypedLiteral(node.GetTextContent(), datatype);
-  attribute->ReportError(RDF_E_URI, {{"uri", datatype.GetText()}});
+  ReportLoss(*attribute, RDF_E_URI, {{"uri", datatype.GetText()}});
   return nullptr;
+}
+
+bool CXmlParser::CheckParseType(XML::CElement& element, const std::u16string& type) const {
+  if (type == u"Resource") return true;
+  if (type == u"Literal" || type == u"Collection") {
+    ReportLostFeature(element, RDF_E_FEATNIMPL, u"parseType='" + type + u"'");
+  } else {
+    ReportLoss(element, RDF_E_PARSETYPE, {{"type", type}});
+  }
+  return false;
+}
+
+void CXmlParser::ReportLoss(XML::CNode& node, uint32_t code, ZEB::TErrorProperties properties) const {
+  ZEB::CError error(code, properties);
+  node.OnReportError(error);
+  // The report now names the place.
+  if (m_losses) m_losses->ReportError(error);
+}
+
+void CXmlParser::ReportLostFeature(XML::CNode& node, uint32_t code, std::u16string_view feature) const {
+  ReportLoss(node, code, {{"feature", feature}});
 }
 
 // Also records the node's prefix as the preferred one.

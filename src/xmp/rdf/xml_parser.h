@@ -22,8 +22,10 @@ using TParseFlags = ZEB::CFlags<TParseFlag>;
 class CXmlParser {
  public:
   // The element is rdf:RDF or a single node element. `rdfNamespace` is the namespace in which the document has its
-  // RDF syntax, null for the standard one; the graph always has the standard one.
-  std::unique_ptr<CGraph> Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace = nullptr);
+  // RDF syntax, null for the standard one; the graph always has the standard one. Each report of something that the
+  // graph leaves out goes to `losses` as well, when it is given.
+  std::unique_ptr<CGraph> Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace = nullptr,
+                                ZEB::IErrorContext* losses = nullptr);
 
  private:
   // A property element may stand for its own object.
@@ -45,6 +47,10 @@ class CXmlParser {
   std::optional<const XML::CUri*> ReadPredicate(XML::CNode& node, SSubject& subject);
   CNode* ReadObject(XML::CElement& element, const XML::CUri* predicate);
   CNode* ReadText(XML::CNode& node, const XML::CUri* predicate);
+  bool CheckParseType(XML::CElement& element, const std::u16string& type) const;
+
+  void ReportLoss(XML::CNode& node, uint32_t code, ZEB::TErrorProperties properties = {}) const;
+  void ReportLostFeature(XML::CNode& node, uint32_t code, std::u16string_view feature) const;
 
   const XML::CUri* MakeName(const XML::CNode& node, std::u16string_view localName);
   bool IsRdfOrUnqualified(const XML::CNode& node) const;
@@ -52,6 +58,7 @@ class CXmlParser {
 
   std::unique_ptr<CGraph> m_graph;
   TParseFlags m_flags;
+  ZEB::IErrorContext* m_losses = nullptr;
   const XML::CUri* m_rdf = nullptr;
   const XML::CUri* m_xml = nullptr;
   const XML::CUri* m_type = nullptr;

@@ -371,6 +371,41 @@ TEST(Pages, HaveTheirMetadataRepaired) {
   EXPECT_EQ(unreadable.Categories(), ePDFConversionErrorXMPRemoved);
 }
 
+// RDF that XMP does not allow is read without it, and the conversion says what it left out.
+TEST(Metadata, TellsWhatReadingLeftOut) {
+  const std::string kept = "<dc:source>kept</dc:source>";
+  const std::pair<std::string, std::string> cases[] = {
+      {kept + "<dc:description rdf:parseType='Literal'><b>bold</b></dc:description>",
+       "The RDF feature 'parseType='Literal'' is not implemented."},
+      {kept + "<dc:creator rdf:nodeID='n'/>", "The RDF feature 'rdf:nodeID' is not implemented."},
+      {kept + "<dc:type>a</dc:type><dc:type>b</dc:type>", "Multiple occurrences of property 'dc:type'."},
+  };
+  for (const auto& [properties, message] : cases) {
+    for (const bool ofPage : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string stream = "/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", Xmp(properties));
+      pdf.AddPage("0 0 50 50 re f", {}, ofPage ? stream : "");
+      if (!ofPage) pdf.AddToCatalog(stream);
+      const CConversion conversion(pdf, ePDFA1b);
+      EXPECT_TRUE(conversion.Gave(ConversionErrors)) << properties;
+      EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved) << properties;
+      EXPECT_TRUE(conversion.Logged(message));
+      const CObjectPtr metadata = ofPage ? conversion.Page()["Metadata"] : conversion.Catalog()["Metadata"];
+      EXPECT_THAT(Support::Text(metadata.GetDecodedData().value()), testing::HasSubstr(">kept<")) << properties;
+    }
+  }
+}
+
+// An empty stream holds no packet, so nothing of it is lost.
+TEST(Metadata, LosesNothingOfAnEmptyStream) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", ""));
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_THAT(Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value()),
+              testing::HasSubstr("<pdfaid:part>2</pdfaid:part>"));
+}
+
 TEST(Catalog, PointsDestinationsAtCopiedPages) {
   CPdfBuilder pdf = OnePage();
   pdf.AddPage();

@@ -252,6 +252,7 @@ bool CDocumentCopierT::CopyMetadata() {
   source->SetModDate(std::nullopt);
   source->SetProducer(std::nullopt);
   if (XMP::CPacket* packet = source->GetXMP(); packet && packet->GetMeta()) {
+    packet->ReportReadLosses();
     XMP::CMeta& meta = *packet->GetMeta();
     meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"format");
   }
