@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/scoped_value.h"
 #include "converter/attachments.h"
 #include "converter/conversion_streams.h"
 #include "converter/converter.h"
@@ -86,7 +87,9 @@ TConversionResult CConverter::Convert(const ZEB::CStreamPtr& input, const CTextS
   const ZEB::CScopedValue outputName(m_outputName, ChooseName(m_outputName, output, u"output file"));
   m_conversionErrors = 0;
   m_events.Clear();
+  // The images remembered hold windows on the input, which stay open as long as they are remembered.
   m_completeImages = {};
+  const ZEB::CScopeExit forgetImages([this] { m_completeImages = {}; });
 
   const TConversionResult result = AnalyzeAndConvert(MakeSeekable(input), password, output);
   if (result == Success) Log(PDF_M_PDFA_SUCCESS, m_inputName);

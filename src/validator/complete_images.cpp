@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/filters/image_facts.h"
+#include "pdf/objects/stream_objects.h"
 #include "pdf/objects/syntax/generator.h"
+#include "streams/embedded_stream.h"
 #include "streams/hash.h"
 
 namespace PDF {
@@ -18,6 +24,7 @@ namespace {
 constexpr std::string_view kDecodingKeys[] = {"Filter", "F", "DecodeParms", "DP", "SMaskInData"};
 // A list of filters with a dictionary of parameters for each.
 constexpr int kMaxPlainDepth = 2;
+constexpr size_t kComparedPieceSize = 64 * 1024;
 
 // Names, numbers and booleans, also in arrays and dictionaries: values whose text is all that they mean.
 bool IsPlain(const CObjectPtr& value, int depth = 0) {
@@ -31,6 +38,26 @@ bool IsPlain(const CObjectPtr& value, int depth = 0) {
     if (!IsPlain(entry, depth + 1)) return false;
   }
   return true;
+}
+
+// Whether both read to the same bytes. Data that cannot be read are the same as none.
+bool HoldSameData(const ZEB::CStreamPtr& left, const ZEB::CStreamPtr& right) {
+  if (!ZEB::IsUsable(left) || !ZEB::IsUsable(right) || !left->Reset() || !right->Reset()) return false;
+  std::vector<uint8_t> leftPiece(kComparedPieceSize);
+  std::vector<uint8_t> rightPiece(kComparedPieceSize);
+  for (;;) {
+    const size_t count = left->ReadFull(leftPiece);
+    if (count == ZEB::kReadFailed || right->ReadFull(rightPiece) != count) return false;
+    if (!std::ranges::equal(std::span(leftPiece).first(count), std::span(rightPiece).first(count))) return false;
+    if (count < kComparedPieceSize) return true;
+  }
+}
+
+std::optional<ZEB::CHashSHA256::Digest> DigestOf(const ZEB::CStreamPtr& data) {
+  if (!ZEB::IsUsable(data) || !data->Reset()) return std::nullopt;
+  ZEB::CHashSHA256 digest;
+  if (!digest.Update(data)) return std::nullopt;
+  return digest.Final();
 }
 
 bool UsesFilter(const CObjectPtr& image, std::string_view name) {
@@ -64,13 +91,15 @@ std::optional<CCompleteImages::CKey> CCompleteImages::KeyOf(const CObjectPtr& im
     if (!IsPlain(value)) return std::nullopt;
     key.data.append(name) += '=' + CGenerator::ObjectToText(value) + ' ';
   }
-  if (!AppendEncodedData(image.GetStream(), key)) return std::nullopt;
+  if (!AppendEncodedData(image, key)) return std::nullopt;
   return key;
 }
 
-bool CCompleteImages::AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key) {
+bool CCompleteImages::AppendEncodedData(const CObjectPtr& image, CKey& key) {
+  const CObjectPtr source = image.GetStreamObject();
+  const ZEB::CStreamPtr stream = source.GetStream();
   if (!stream || !stream->Reset()) return false;
-  // Small data stand for themselves; larger data for their digest.
+  // Small data stand for themselves; larger data for their first bytes and the range that holds them all.
   std::string held;
   std::array<uint8_t, kPieceSize> piece;
   while (held.size() <= kLargestHeldData) {
@@ -84,15 +113,37 @@ bool CCompleteImages::AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key
     }
     if (count < piece.size()) break;
   }
-  ZEB::CHashSHA256 digest;
-  digest.Update(held);
-  if (!digest.Update(stream)) return false;
-  key.data.append("#").append(ZEB::AsText(digest.Final()));
+  key.data.append("~").append(std::to_string(std::hash<std::string_view>()(held)));
+  key.source = source;
   return true;
+}
+
+std::string CCompleteImages::Lookup(bool checksStructure, const std::string& facts, const std::string& data) {
+  return (checksStructure ? "1 " : "0 ") + facts + data;
+}
+
+CCompleteImages::CEntry CCompleteImages::MakeEntry(const CKey& before, int64_t sampleBytes) {
+  CEntry entry{.sampleBytes = sampleBytes};
+  if (!before.source) return entry;
+  ZEB::CStreamPtr data = before.source.GetStream();
+  // A plain range of a file reads the same after the file is closed. Data in memory could keep a document alive,
+  // and decrypted ones need the file.
+  if (dynamic_cast<const CEmbeddedStreamObject*>(before.source.Get()) &&
+      dynamic_cast<const ZEB::CEmbeddedStream*>(data.Get())) {
+    entry.window = std::move(data);
+  } else if (std::optional<CDigest> digest = DigestOf(data)) {
+    entry.digest = *digest;
+  } else {
+    return {};
+  }
+  return entry;
 }
 
 void CCompleteImages::Remember(const CKey& before, const CObjectPtr& image, int64_t sampleBytes) {
   if (before.heldBytes > kMostHeldData - m_heldBytes) return;
+  const CEntry entry = MakeEntry(before, sampleBytes);
+  const bool isHeld = !before.source;
+  if (!isHeld && !entry.window && !entry.digest) return;
   m_heldBytes += before.heldBytes;
   // A decoder of JPEG 2000 data enters the image's own colour space in a dictionary that lacks one. Given that space,
   // it decodes the same samples and checks no more, unless the space is a palette: then it delivers the indices.
@@ -101,20 +152,37 @@ void CCompleteImages::Remember(const CKey& before, const CObjectPtr& image, int6
   // The DCT decoder reports more warnings when the structure is checked: what reports nothing then, never does.
   for (const bool checksStructure : {true, false}) {
     if (checksStructure && !before.checksStructure) continue;
-    Remember(checksStructure, before.facts, before.data, sampleBytes);
-    if (samplesStay) Remember(checksStructure, after, before.data, sampleBytes);
+    Remember(checksStructure, before.facts, before.data, entry, isHeld);
+    if (samplesStay && after != before.facts) Remember(checksStructure, after, before.data, entry, isHeld);
   }
 }
 
 void CCompleteImages::Remember(bool checksStructure, const std::string& facts, const std::string& data,
-                               int64_t sampleBytes) {
-  int64_t& known = m_sampleBytes[(checksStructure ? "1 " : "0 ") + facts + data];
-  known = std::max(known, sampleBytes);
+                               const CEntry& entry, bool isHeld) {
+  std::vector<CEntry>& entries = m_entries[Lookup(checksStructure, facts, data)];
+  if (isHeld) {
+    if (entries.empty()) entries.emplace_back();
+    entries.front().sampleBytes = std::max(entries.front().sampleBytes, entry.sampleBytes);
+  } else if (entries.size() < kMostComparedImages) {
+    entries.push_back(entry);
+  }
+}
+
+bool CCompleteImages::CEntry::HoldsDataOf(const CKey& key, std::optional<CDigest>& keyDigest) const {
+  if (!key.source) return true;
+  if (window) return HoldSameData(window, key.source.GetStream());
+  if (!keyDigest) keyDigest = DigestOf(key.source.GetStream());
+  return digest && keyDigest && *digest == *keyDigest;
 }
 
 std::optional<int64_t> CCompleteImages::Recall(const CKey& key) const {
-  const auto found = m_sampleBytes.find((key.checksStructure ? "1 " : "0 ") + key.facts + key.data);
-  return found == m_sampleBytes.end() ? std::nullopt : std::optional(found->second);
+  const auto found = m_entries.find(Lookup(key.checksStructure, key.facts, key.data));
+  if (found == m_entries.end()) return std::nullopt;
+  std::optional<CDigest> keyDigest;
+  for (const CEntry& entry : found->second) {
+    if (entry.HoldsDataOf(key, keyDigest)) return entry.sampleBytes;
+  }
+  return std::nullopt;
 }
 
 }  // namespace PDF

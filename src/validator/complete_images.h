@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pdf/objects/object_ptr.h"
+#include "streams/hash.h"
 #include "streams/stream.h"
 
 namespace PDF {
@@ -22,11 +24,14 @@ class CCompleteImages {
     bool checksStructure = false;
     // What the decoders read of the dictionary.
     std::string facts;
-    // The filters, their parameters and the encoded data, or for data of more than kLargestHeldData bytes their
-    // SHA-256 digest.
+    // The filters, their parameters and the encoded data, or for data of more than kLargestHeldData bytes a hash of
+    // their first bytes.
     std::string data;
     // The bytes of encoded data that `data` holds.
     size_t heldBytes = 0;
+    // For larger data, the data part of the stream, which those of other images with the same key are compared with
+    // byte for byte: a key never stands for data that it does not hold.
+    CObjectPtr source;
   };
 
   // Empty when the decoding depends on more than the image's own entries, such as a stream of JBIG2 globals.
@@ -38,17 +43,35 @@ class CCompleteImages {
   std::optional<int64_t> Recall(const CKey& key) const;
 
  private:
-  // Encoded data of up to this many bytes are compared rather than digested, while the images remembered hold no more
-  // than kMostHeldData bytes of them: a digest is computed by a library that most conversions need not load.
+  // Encoded data of up to this many bytes are held, while the images remembered hold no more than kMostHeldData bytes
+  // of them. Larger ones are compared with those of the few images remembered under the same key, which share their
+  // first bytes: reading two ranges of files costs less than digesting them, and needs no digest of the input.
   static constexpr size_t kLargestHeldData = 64 * 1024;
   static constexpr size_t kMostHeldData = 4 * 1024 * 1024;
   static constexpr size_t kPieceSize = 4096;
+  static constexpr size_t kMostComparedImages = 4;
+
+  using CDigest = ZEB::CHashSHA256::Digest;
+
+  // One image remembered under its key, and how its data are told from others when the key does not hold them.
+  struct CEntry {
+    // A window on the file, which stays readable when the file is closed.
+    ZEB::CStreamPtr window;
+    // For data that no window shows as they are, such as encrypted ones: their SHA-256 digest.
+    std::optional<CDigest> digest;
+    int64_t sampleBytes = 0;
+
+    bool HoldsDataOf(const CKey& key, std::optional<CDigest>& keyDigest) const;
+  };
 
   static std::string FactsOf(const CObjectPtr& image);
-  static bool AppendEncodedData(const ZEB::CStreamPtr& stream, CKey& key);
-  void Remember(bool checksStructure, const std::string& facts, const std::string& data, int64_t sampleBytes);
+  static bool AppendEncodedData(const CObjectPtr& image, CKey& key);
+  static std::string Lookup(bool checksStructure, const std::string& facts, const std::string& data);
+  static CEntry MakeEntry(const CKey& before, int64_t sampleBytes);
+  void Remember(bool checksStructure, const std::string& facts, const std::string& data, const CEntry& entry,
+                bool isHeld);
 
-  std::unordered_map<std::string, int64_t> m_sampleBytes;
+  std::unordered_map<std::string, std::vector<CEntry>> m_entries;
   size_t m_heldBytes = 0;
 };
 

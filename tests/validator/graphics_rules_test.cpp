@@ -329,12 +329,12 @@ TEST(GraphicsRules, ImageKeysFollowWhatTheDecodersRead) {
     CValidation validation;
     EXPECT_NE(TextOf(KeyOfImage(validation, image)), key) << name;
   }
-  // Large data are known by their digest, which still tells the last byte.
+  // Large data are known by their first bytes, and compared whole when they are recalled.
   const std::string large(140000, '6');
   CValidation largeFirst, largeSecond;
   const std::string largeKey = TextOf(KeyOfImage(largeFirst, Image(flate, large + "0>")));
   EXPECT_LT(largeKey.size(), large.size());
-  EXPECT_NE(TextOf(KeyOfImage(largeSecond, Image(flate, large + "1>"))), largeKey);
+  EXPECT_EQ(TextOf(KeyOfImage(largeSecond, Image(flate, large + "1>"))), largeKey);
   // Data of up to 64 KB are held whole.
   for (const size_t size : {65536, 65537}) {
     CValidation validation;
@@ -385,6 +385,43 @@ TEST(GraphicsRules, OnlyImagesDecodedWholeWithoutReportsAreRemembered) {
   EXPECT_THAT(validate(Image(kGray)), testing::IsEmpty());
   EXPECT_EQ(recall(Image(kGray)), 2);
   EXPECT_THAT(validate(Image(kGray)), testing::IsEmpty());
+}
+
+// Two large images whose keys are the same, as their first bytes are.
+std::string LargeImage(char lastDigit) {
+  return Stream("/Subtype/Image/Width 70000/Height 1" + kGray + "/Filter/ASCIIHexDecode",
+                std::string(139999, '6') + lastDigit + '>');
+}
+
+TEST(GraphicsRules, LargeImagesAreRecalledOnlyWithTheirOwnBytes) {
+  CCompleteImages images;
+  {
+    CValidation validation;
+    validation.validator.SetCompleteImages(&images);
+    validation.Run(Painting({LargeImage('0')}));
+    EXPECT_THAT(validation.Findings(), testing::IsEmpty());
+  }
+  // The file that was validated is closed, and its data are still compared.
+  for (const auto& [digit, known] : {std::pair{'0', std::optional<int64_t>(70000)}, {'1', std::nullopt}}) {
+    CValidation validation;
+    EXPECT_EQ(images.Recall(*KeyOfImage(validation, LargeImage(digit))), known) << digit;
+  }
+}
+
+// Data that are no plain range of a file, such as decrypted ones, are known by their digest.
+TEST(GraphicsRules, LargeImagesHeldInMemoryAreRecalledByTheirDigest) {
+  CCompleteImages images;
+  CValidation held;
+  ASSERT_TRUE(held.Open(Build(Painting({LargeImage('0')})), ePDFA2b));
+  const CObjectPtr image = held.document.GetFile()->GetObject(6);
+  image.SetStreamObject(MakeStreamObject(ZEB::MakeObject<ZEB::CMemoryStream>(std::string(139999, '6') + "0>")));
+  const std::optional<CCompleteImages::CKey> key = CCompleteImages::KeyOf(image);
+  ASSERT_TRUE(key);
+  images.Remember(*key, image, 70000);
+  for (const auto& [digit, known] : {std::pair{'0', std::optional<int64_t>(70000)}, {'1', std::nullopt}}) {
+    CValidation validation;
+    EXPECT_EQ(images.Recall(*KeyOfImage(validation, LargeImage(digit))), known) << digit;
+  }
 }
 
 TEST(GraphicsRules, Images) {
