@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace ZEB {
 namespace {
 
@@ -150,9 +155,84 @@ inline void RunSha1Round(uint32_t (&words)[5], const uint32_t (&schedule)[80], M
   words[4] = e;
 }
 
+void TSha1Algorithm::Transform(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
+  if (!TransformByInstructions(state, block)) TransformByArithmetic(state, block);
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+bool HasShaInstructions() {
+  // CPUID leaf 1: SSSE3 in ECX bit 9 and SSE4.1 in bit 19; leaf 7: the SHA extensions in EBX bit 29.
+  constexpr unsigned kSsse3 = 1u << 9;
+  constexpr unsigned kSse41 = 1u << 19;
+  constexpr unsigned kSha = 1u << 29;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (kSsse3 | kSse41)) != (kSsse3 | kSse41)) return false;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & kSha) != 0;
+}
+
+// Four steps of the round that `step` lies in. The instruction takes the round's function as an immediate.
+__attribute__((target("sha,sse4.1"))) inline __m128i RunSha1Steps(__m128i words, __m128i added, size_t step) {
+  switch (step / 20) {
+    case 0:
+      return _mm_sha1rnds4_epu32(words, added, 0);
+    case 1:
+      return _mm_sha1rnds4_epu32(words, added, 1);
+    case 2:
+      return _mm_sha1rnds4_epu32(words, added, 2);
+    default:
+      return _mm_sha1rnds4_epu32(words, added, 3);
+  }
+}
+
+// FIPS 180-4, 6.1.2, four steps at a time: a, b, c and d travel in one register, e and the schedule in others, and
+// four registers hold the sixteen words of the schedule that the next steps need.
+__attribute__((target("sha,sse4.1"))) void TransformBySha(std::array<uint32_t, 5>& state, const TDigestBlock& block) {
+  const __m128i bigEndian = _mm_set_epi64x(0x0001020304050607, 0x08090a0b0c0d0e0f);
+  const __m128i startWords = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())), 0x1B);
+  const __m128i startE = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  __m128i schedule[4];
+  __m128i words = startWords;
+  __m128i saved = startE;
+  for (size_t group = 0; group < 20; ++group) {
+    const size_t step = 4 * group;
+    __m128i& current = schedule[group % 4];
+    if (group < 4) {
+      current =
+          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 16 * group)), bigEndian);
+    }
+    const __m128i added = group == 0 ? _mm_add_epi32(startE, current) : _mm_sha1nexte_epu32(saved, current);
+    saved = words;
+    words = RunSha1Steps(words, added, step);
+    // The words of later steps: W(t) = rotl1(W(t-3) ^ W(t-8) ^ W(t-14) ^ W(t-16)), four at a time, in three stages.
+    if (group >= 1 && group <= 16) schedule[(group + 3) % 4] = _mm_sha1msg1_epu32(schedule[(group + 3) % 4], current);
+    if (group >= 2 && group <= 17) schedule[(group + 2) % 4] = _mm_xor_si128(schedule[(group + 2) % 4], current);
+    if (group >= 3 && group <= 18) schedule[(group + 1) % 4] = _mm_sha1msg2_epu32(schedule[(group + 1) % 4], current);
+  }
+  const __m128i e = _mm_sha1nexte_epu32(saved, startE);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_shuffle_epi32(_mm_add_epi32(words, startWords), 0x1B));
+  state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
+}
+
+}  // namespace
+
+bool TSha1Algorithm::TransformByInstructions(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
+  static const bool hasInstructions = HasShaInstructions();
+  if (hasInstructions) TransformBySha(state, block);
+  return hasInstructions;
+}
+
+#else
+
+bool TSha1Algorithm::TransformByInstructions(std::array<uint32_t, kWordCount>&, const TDigestBlock&) { return false; }
+
+#endif
+
 // FIPS 180-4, 6.1.2: eighty steps over the schedule of the block's sixteen big-endian words, in four rounds of twenty
 // that each mix the words by a function of their own.
-void TSha1Algorithm::Transform(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
+void TSha1Algorithm::TransformByArithmetic(std::array<uint32_t, kWordCount>& state, const TDigestBlock& block) {
   uint32_t schedule[80];
   for (size_t i = 0; i < 16; ++i) schedule[i] = BigEndianAt(block, 4 * i);
   for (size_t i = 16; i < 80; ++i) {

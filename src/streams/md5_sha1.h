@@ -48,6 +48,10 @@ struct TSha1Algorithm {
   static constexpr std::array<uint32_t, kWordCount> kStart = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
                                                               0xc3d2e1f0};
   static void Transform(std::array<uint32_t, kWordCount>& words, const TDigestBlock& block);
+  // The two ways that Transform takes: the processor's SHA instructions where it has them, which turn the digest of a
+  // font folder's file list from a measurable part of a process into none; false without them.
+  static bool TransformByInstructions(std::array<uint32_t, kWordCount>& words, const TDigestBlock& block);
+  static void TransformByArithmetic(std::array<uint32_t, kWordCount>& words, const TDigestBlock& block);
 };
 
 using CMd5 = CBlockDigest<TMd5Algorithm>;

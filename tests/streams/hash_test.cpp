@@ -3,12 +3,14 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <random>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "base/unicode.h"
+#include "streams/md5_sha1.h"
 #include "streams/test_streams.h"
 #include "streams/uuid.h"
 #include "support/command.h"
@@ -51,6 +53,26 @@ TEST(Hash, UpdatesInPiecesAgreeWithOneUpdate) {
     }
     EXPECT_EQ(Text(CHashMD5::Of(Bytes(data))), OutputOf("openssl md5 -binary", data)) << size;
     EXPECT_EQ(Text(CHashSHA1::Of(Bytes(data))), OutputOf("openssl sha1 -binary", data)) << size;
+  }
+}
+
+// The processor's SHA instructions, where it has them, transform every block as the arithmetic of the standard does.
+TEST(Hash, Sha1TransformsAgreeOnEveryBlock) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    std::array<uint32_t, TSha1Algorithm::kWordCount> state;
+    TDigestBlock block;
+    for (uint32_t& word : state) word = random();
+    for (uint8_t& byte : block) byte = static_cast<uint8_t>(random());
+    std::array<uint32_t, TSha1Algorithm::kWordCount> byInstructions = state;
+    std::array<uint32_t, TSha1Algorithm::kWordCount> byArithmetic = state;
+    TSha1Algorithm::TransformByArithmetic(byArithmetic, block);
+    if (TSha1Algorithm::TransformByInstructions(byInstructions, block)) {
+      ASSERT_EQ(byInstructions, byArithmetic) << round;
+    } else {
+      ASSERT_EQ(byInstructions, state) << round;
+    }
+    ASSERT_NE(byArithmetic, state) << round;
   }
 }
 
