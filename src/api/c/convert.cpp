@@ -15,6 +15,7 @@
 #include "base/secret.h"
 #include "base/text_error.h"
 #include "base/tls_error.h"
+#include "converter/conversion_streams.h"
 #include "streams/file.h"
 #include "streams/file_error.h"
 #include "streams/file_stream.h"
@@ -251,11 +252,18 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();
     const auto outputStream = output.Open();
-    const COutcome outcome = RunConversion(self, inputStream, password, outputStream, logStream);
+    // A stream that cannot seek cannot be given back what it has taken, so the output waits in a scratch stream and
+    // reaches it only when the conversion delivers it.
+    const bool isRelayed = ZEB::IsUsable(outputStream) && !outputStream->IsSeekable();
+    const CStreamPtr written = isRelayed ? PDF::CreateScratchStream() : CStreamPtr(outputStream);
+    const COutcome outcome = RunConversion(self, inputStream, password, written, logStream);
     // What could not be read is missing from the output, which may well conform without it.
     if (inputStream->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An output that could not be read back was never judged, and one that could not be written is not whole.
-    if (outputStream->HasReadFailed() || outputStream->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
+    if (outputStream->HasReadFailed() || written->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
+    if (isRelayed && outcome.HasOutput() && (!ZEB::CopyAll(written, outputStream) || outputStream->HasWriteFailed())) {
+      return Fail(self, PDF_E_FILECREATE);
+    }
     return (!outcome.HasOutput() || self.converter.DeliverTextExport(&self.errors)) &&
            outcome.result == TConversionResult::Success;
   });

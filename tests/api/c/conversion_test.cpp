@@ -170,6 +170,44 @@ TEST_F(Conversion, FailsWhenSomeOfTheInputCannotBeRead) {
   EXPECT_EQ(input.releases, 1);
 }
 
+// A caller's stream that cannot seek, like a pipe, cannot be given back what it has taken: it gets the output only
+// once the conversion delivers it, and nothing from a conversion that fails after the document was written.
+TEST_F(Conversion, AStreamThatCannotSeekGetsTheOutputOnlyWhenItIsDelivered) {
+  const std::string manual = Support::LibtasnManual();
+  const auto convert = [&](CCallersStream& input, bool isSeekable, size_t logCapacity) {
+    CCallersStream output, log{.capacity = logCapacity};
+    auto out = output.Describe();
+    if (!isSeekable) out.pfSeek = nullptr;
+    const auto in = input.Describe(), messages = log.Describe();
+    const int32_t converted = QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages);
+    return std::pair{converted, output.bytes};
+  };
+  // An input that cannot be read to its end, and a log that cannot be written, fail the conversion only after the
+  // document is made, as the stream that can seek shows.
+  const struct {
+    size_t unreadable, logCapacity;
+    uint32_t code;  // 0: whatever the log's write gave
+  } cases[] = {{manual.size() * 3 / 10, SIZE_MAX, PDF_E_FILEOPEN}, {SIZE_MAX, 200, 0}};
+  for (const auto& [unreadable, logCapacity, code] : cases) {
+    CCallersStream seekableInput{.bytes = manual, .unreadable = unreadable};
+    const auto [convertedWhole, seekableBytes] = convert(seekableInput, true, logCapacity);
+    EXPECT_FALSE(convertedWhole);
+    EXPECT_TRUE(seekableBytes.starts_with("%PDF-")) << unreadable;
+    CCallersStream input{.bytes = manual, .unreadable = unreadable};
+    const auto [converted, bytes] = convert(input, false, logCapacity);
+    EXPECT_FALSE(converted);
+    EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u);
+    if (code) {
+      EXPECT_EQ(QuarnelGetErrorCode(m_converter), code);
+    }
+    EXPECT_TRUE(bytes.empty()) << unreadable << ": " << bytes.size() << " bytes";
+  }
+  CCallersStream input{.bytes = Letter().Build()};
+  const auto [converted, bytes] = convert(input, false, SIZE_MAX);
+  EXPECT_TRUE(converted);
+  EXPECT_TRUE(Support::PassesQpdfCheck(bytes));
+}
+
 TEST_F(Conversion, FailsWhenADownloadBreaksOff) {
   const std::string pdf = Letter().Build();
   const auto convert = [&](const std::string& response) {
