@@ -421,7 +421,9 @@ TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
 // The links that another user's file or link in a folder where anyone may make names does not stop, and the owner and
 // permissions that such a file does not give.
 TEST(OutputFile, FollowsTheLinksThatTheSystemFollowsAndTakesNoPlantedAccess) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root gives a link or a file to other users";
+  // Only root gives a link or a file to other users; any user has links of their own.
+  const uid_t self = geteuid();
+  const bool isRoot = self == 0;
   constexpr uid_t kOtherUser = 65534;
   const CTempDir dir;
   std::filesystem::create_directory(dir.Path("shared"));
@@ -435,20 +437,40 @@ TEST(OutputFile, FollowsTheLinksThatTheSystemFollowsAndTakesNoPlantedAccess) {
     mode_t folderMode;
     uid_t folderOwner, linkOwner;
     bool isFollowed;
-  } links[] = {{01777, 0, 0, true},          {01777, kOtherUser, kOtherUser, true},
+  } links[] = {{01777, self, self, true},    {01775, self, self, true},
+               {00777, self, self, true},    {01777, kOtherUser, kOtherUser, true},
                {01775, 0, kOtherUser, true}, {00777, 0, kOtherUser, true},
                {01777, kOtherUser, 0, true}, {01777, kOtherUser, kThirdUser, false}};
   for (const auto [folderMode, folderOwner, linkOwner, isFollowed] : links) {
+    if (!isRoot && (folderOwner != self || linkOwner != self)) continue;
     dir.Write("kept/out.pdf", "earlier");
-    ASSERT_EQ(chown(dir.Path("shared").c_str(), folderOwner, folderOwner), 0);
+    const auto groupOf = [&](uid_t owner) { return owner == self ? getegid() : owner; };
+    ASSERT_EQ(chown(dir.Path("shared").c_str(), folderOwner, groupOf(folderOwner)), 0);
     ASSERT_EQ(chmod(dir.Path("shared").c_str(), folderMode), 0);
-    ASSERT_EQ(lchown(link.c_str(), linkOwner, linkOwner), 0);
+    ASSERT_EQ(lchown(link.c_str(), linkOwner, groupOf(linkOwner)), 0);
     CErrorCollector errors;
     const auto output = CreateOutputFile(AnsiToWide(link), &errors);
     EXPECT_EQ(output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors), isFollowed)
         << std::oct << folderMode << std::dec << " " << folderOwner << " " << linkOwner;
     EXPECT_EQ(dir.Read("kept/out.pdf"), isFollowed ? "new" : "earlier") << std::oct << folderMode;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
+  if (!isRoot) {
+    // Nor in a folder of another user where anyone may make names, such as /tmp, is this user's own link stopped.
+    struct stat folder;
+    if (stat("/tmp", &folder) != 0 || (folder.st_mode & 01002) != 01002 || folder.st_uid == self) return;
+    const std::string own = "/tmp/" + std::filesystem::path(dir.Path()).filename().string() + ".pdf";
+    std::filesystem::create_symlink(dir.Path("kept/out.pdf"), own);
+    dir.Write("kept/out.pdf", "earlier");
+    CErrorCollector errors;
+    const auto output = CreateOutputFile(AnsiToWide(own), &errors);
+    const bool isDelivered = output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors);
+    const bool isLinkKept = std::filesystem::is_symlink(own);
+    std::filesystem::remove(own);
+    EXPECT_TRUE(isDelivered);
+    EXPECT_TRUE(isLinkKept);
+    EXPECT_EQ(dir.Read("kept/out.pdf"), "new");
+    return;
   }
   ASSERT_EQ(chown(dir.Path("shared").c_str(), 0, 0), 0);
   ASSERT_EQ(chmod(dir.Path("shared").c_str(), 01777), 0);
