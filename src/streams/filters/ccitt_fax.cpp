@@ -107,8 +107,10 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
  private:
   // ISO 32000-1, 7.4.6: the filter accepts EOLs even where EndOfLine does not promise them. Fill bits in front of an
   // EOL make it end on a byte boundary, as TIFF writes them, or put its last bit first in a byte; the row starts after
-  // the EOL, which aligning would cut. Zeros that end elsewhere belong to the codes of an aligned row.
+  // the EOL, which aligning would cut. Only data that have shown an EOL are read so: without EOLs, the zeros that
+  // follow the fill belong to the first code of the aligned row (the make-up codes of 1792 and more begin with seven).
   void AlignRowStart() {
+    if (!m_hasMetEndOfLine) return m_reader.AlignToByte();
     constexpr int kLookahead = 32;
     constexpr int kEndOfLineZeros = FAX::kEndOfLine.length - 1;
     const int zeros = std::countl_zero(m_reader.Peek(kLookahead));
@@ -125,6 +127,7 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
   bool StartRow() {
     if (!IsAtEndOfLine(m_reader)) return !m_parameters.endOfLine || m_reader.Has(FAX::kEndOfLine.length);
     ++m_linesSinceRow;
+    m_hasMetEndOfLine = true;
     return SkipEndOfLine(m_reader) && !m_reader.IsAt(FAX::kEndOfLine);
   }
 
@@ -165,6 +168,7 @@ class CCCITTFaxDecodeFilter::CPageDecoder {
   int64_t m_rowCount = 0;
   int64_t m_damagedRowCount = 0;
   int m_linesSinceRow = 0;
+  bool m_hasMetEndOfLine = false;
   bool m_hasEnded = false;
 };
 

@@ -37,7 +37,10 @@ TEST(FaxDecoding, EndsDamageAndExtensions) {
       {"aligns rows", {.k = -1, .encodedByteAlign = true}, "10000000 010 1 0000", "\xFF\xFE"},
       // Fill bits make an EOL end on a byte, or put its last bit first in a byte; the next row follows the EOL.
       {"aligned EOLs", {.encodedByteAlign = true}, "0000 E 0111 011 0111 0 E 10011", "\xC3\xFF"},
-      {"EOLs ending first in a byte", {.encodedByteAlign = true}, "0111 011 0111 00000 00000000 1 10011", "\xC3\xFF"},
+      {"EOLs ending first in a byte",
+       {.encodedByteAlign = true},
+       "E 0111 011 0111 0 00000000 00000000 1 10011",
+       "\xC3\xFF"},
       {"completes a short row", {}, "0111 11 E 0111 11", "\xCF\xCF"},
       {"cuts a long row", {}, "1011 0010", "\xF0", {ZEB_ERROR_CCITT_LINE}},
       {"reports damage once",
@@ -59,6 +62,18 @@ TEST(FaxDecoding, EndsDamageAndExtensions) {
     EXPECT_EQ(Drain(filter), rows) << what;
     EXPECT_EQ(errors.Codes(), codes) << what;
     EXPECT_EQ(Text(ReadAll(filter).value()), rows) << what;
+  }
+}
+
+// Rows without EOLs start on a byte: the seven zeros that open a make-up code of 1792 or more, behind fill bits, are
+// not an EOL.
+TEST(FaxDecoding, AlignsRowsThatOpenWithALongWhiteRun) {
+  const CCCITTFaxParameters parameters{.columns = 2048, .encodedByteAlign = true, .endOfBlock = false};
+  for (int black = 0; black < 16; ++black) {
+    std::string rows(2 * 256, '\xFF');
+    rows[static_cast<size_t>(black / 8)] = static_cast<char>(~(0x80 >> (black % 8)));
+    const std::string encoded = Encode<CCCITTFaxEncodeFilter>(rows, parameters);
+    EXPECT_EQ(Drain(MakeObject<CCCITTFaxDecodeFilter>(StreamOf(encoded), parameters)), rows) << black;
   }
 }
 
