@@ -54,6 +54,11 @@ void ReadColorSpecification(ZEB::CByteReader& box, CFileHeader& header) {
     specification.enumerated = box.ReadUInt32();
     const auto* known = std::ranges::find(kEnumeratedSpaces, specification.enumerated, &CEnumeratedSpace::code);
     if (known != std::end(kEnumeratedSpaces)) specification.colorSpace = known->colorSpace;
+    constexpr size_t kLabParametersSize = std::tuple_size_v<TLabParameters> * 4;
+    if (specification.colorSpace == eLab && !header.labParameters && box.GetRemaining() >= kLabParametersSize) {
+      TLabParameters& parameters = header.labParameters.emplace();
+      for (uint32_t& parameter : parameters) parameter = box.ReadUInt32();
+    }
   } else if (specification.method == kRestrictedProfileMethod || specification.method == kAnyProfileMethod) {
     specification.colorSpace = eICC;
     if (header.profile.empty()) header.profile = box.GetRest();

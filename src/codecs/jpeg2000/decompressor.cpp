@@ -158,6 +158,10 @@ TStatus JPX_Decompress_Get_ICC(const CDecompressor& decompressor, std::span<cons
   return kOk;
 }
 
+std::optional<TLabParameters> JPX_Decompress_Get_Lab_Parameters(const CDecompressor& decompressor) {
+  return decompressor.header.labParameters;
+}
+
 CResolution JPX_Decompress_Get_Resolution(const CDecompressor& decompressor, TResolutionUnit unit,
                                           TResolutionKind kind) {
   constexpr double kUnitsPerMetre[] = {kInchesPerMetre, 100, 1};

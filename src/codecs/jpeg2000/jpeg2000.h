@@ -122,6 +122,8 @@ std::span<const JPX::CColorSpecification> JPX_Decompress_Get_Color_Specification
 // One for each component, in the order in which they are delivered.
 std::span<const JPX::CChannelDefinition> JPX_Decompress_Get_Channel_Definitions(const JPX::CDecompressor& decompressor);
 JPX::TStatus JPX_Decompress_Get_ICC(const JPX::CDecompressor& decompressor, std::span<const uint8_t>& profile);
+// Those that a CIELab specification gives; nothing where it takes the defaults.
+std::optional<JPX::TLabParameters> JPX_Decompress_Get_Lab_Parameters(const JPX::CDecompressor& decompressor);
 // Zeros when the file has none.
 JPX::CResolution JPX_Decompress_Get_Resolution(const JPX::CDecompressor& decompressor, JPX::TResolutionUnit unit,
                                                JPX::TResolutionKind kind);

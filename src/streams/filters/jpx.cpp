@@ -247,6 +247,40 @@ std::span<const uint8_t> CJPXDecodeFilter::GetProfile() const {
   return profile;
 }
 
+// ITU-T T.801, the CIELab colour space of JPX: a sample s of depth d stands for (s - offset) * range / (2^d - 1).
+// Data of fewer than 3 bits, for which the defaults are not defined, get none.
+std::optional<CJPXDecodeFilter::CLabEncoding> CJPXDecodeFilter::GetLabEncoding() const {
+  constexpr uint32_t kIlluminantD50 = 0x00443530;
+  constexpr uint32_t kIlluminantD65 = 0x00443635;
+  constexpr size_t kLabComponents = 3;
+  if (!m_decompressor || m_parameters.colorSpace != TJPXColorSpace::Lab ||
+      m_parameters.colorChannels != kLabComponents || m_depths.size() < kLabComponents ||
+      !m_parameters.palette.empty()) {
+    return std::nullopt;
+  }
+  constexpr uint32_t kMinDepth = 3;
+  const auto depthOf = [this](size_t component) { return std::min(m_depths[component], JPX::kMaxSampleDepth); };
+  if (std::min({depthOf(0), depthOf(1), depthOf(2)}) < kMinDepth) return std::nullopt;
+  const JPX::TLabParameters lab =
+      JPX_Decompress_Get_Lab_Parameters(*m_decompressor)
+          .value_or(JPX::TLabParameters{100, 0, 170, 1u << (depthOf(1) - 1), 200,
+                                        (1u << (depthOf(2) - 2)) + (1u << (depthOf(2) - 3)), kIlluminantD50});
+  CLabEncoding encoding;
+  if (lab[6] == kIlluminantD50) {
+    encoding.whitePoint = {0.9642, 1, 0.8249};
+  } else if (lab[6] == kIlluminantD65) {
+    encoding.whitePoint = {0.9505, 1, 1.089};
+  } else {
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < kLabComponents; ++i) {
+    const double range = lab[2 * i];
+    const double low = -static_cast<double>(lab[2 * i + 1]) * range / MaxSample(depthOf(i));
+    encoding.ranges[i] = {low, low + range};
+  }
+  return encoding;
+}
+
 bool CJPXDecodeFilter::Reset() {
   m_nextRow = 0;
   return CRowDecodeFilter::Reset();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -83,6 +85,17 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
   const CJPXParameters& GetParameters() const { return m_parameters; }
   // The ICC profile that describes the colours, when the data give one; it lives as long as the filter.
   std::span<const uint8_t> GetProfile() const;
+  // The samples of CIELab data, from 0 to the largest, stand for the values from low to high of L*, a* and b* in
+  // turn; nothing for other data or an illuminant other than D50 and D65, whose white point follows.
+  struct CLabEncoding {
+    struct CBounds {
+      double low;
+      double high;
+    };
+    std::array<CBounds, 3> ranges;
+    std::array<double, 3> whitePoint;
+  };
+  std::optional<CLabEncoding> GetLabEncoding() const;
 
   bool IsValid() const override { return m_decompressor != nullptr; }
   bool Reset() override;

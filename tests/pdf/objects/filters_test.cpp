@@ -132,6 +132,32 @@ TEST(Filters, Jpeg2000DataCompletesItsImage) {
   EXPECT_EQ(input.errors.Codes(), Codes{PDF_W_KEYPROHIB});
 }
 
+// The Lab space of CIELab data has the ranges that the samples stand for, those of the data or the defaults.
+TEST(Filters, Jpeg2000LabDataCompleteTheirImageWithTheirRanges) {
+  const std::string entries = "/Width 2/Height 1/BitsPerComponent 8";
+  const std::string given = Encoded(
+      entries + "/ColorSpace[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 155 -55 200]>>]", "abcdef"sv, "JPXDecode");
+  // Without its parameters the specification of the colour space is 28 bytes shorter, and so is the header box.
+  std::string defaults = given;
+  const size_t colr = defaults.find("colr");
+  ASSERT_NE(colr, std::string::npos);
+  defaults.erase(colr + 4 + 7, 28);
+  defaults[colr - 1] = static_cast<char>(defaults[colr - 1] - 28);
+  const size_t header = defaults.find("jp2h");
+  defaults[header - 1] = static_cast<char>(defaults[header - 1] - 28);
+  const std::pair<const std::string&, std::string> kCases[] = {
+      {given, "[/Lab <<\n/WhitePoint [0.9505 1 1.089]\n/Range [-100 155 -55 200]\n>>]"},
+      {defaults,
+       "[/Lab <<\n/WhitePoint [0.9642 1 0.8249]\n/Range [-85.3333333333 84.6666666667 -75.2941176471 "
+       "124.705882353]\n>>]"},
+  };
+  for (const auto& [data, space] : kCases) {
+    const CStreamFile input(entries + "/Filter/JPXDecode", data, ePDFA2b);
+    EXPECT_EQ(Decoded(input.object), "abcdef");
+    EXPECT_EQ(Syntax(input.object["ColorSpace"]), space);
+  }
+}
+
 TEST(Filters, Jpeg2000DataForPdfA2IsAFileWithOneDepth) {
   const std::string entries = "/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB";
   const std::string file = Encoded(entries, "abcdef"sv, "JPXDecode");

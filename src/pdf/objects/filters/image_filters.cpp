@@ -2,6 +2,7 @@
 #include "pdf/objects/filters/image_filters.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/trace.h"
 #include "pdf/objects/file.h"
@@ -105,9 +106,25 @@ CObjectPtr MakeICCBased(const CObjectPtr& image, std::span<const uint8_t> profil
   return MakeArray({MakeName("ICCBased"), stream});
 }
 
+// ISO 32000-1, 8.6.5.4. The data give the L* of a Lab space from 0 to 100, or their encoding has no such space.
+CObjectPtr MakeLab(const ZEB::CJPXDecodeFilter::CLabEncoding& encoding) {
+  constexpr double kTolerance = 1e-6;
+  constexpr double kMaxLightness = 100;
+  const auto& [lightness, a, b] = encoding.ranges;
+  if (std::abs(lightness.low) > kTolerance || std::abs(lightness.high - kMaxLightness) > kTolerance) return {};
+  const auto& [x, y, z] = encoding.whitePoint;
+  return MakeArray(
+      {MakeName("Lab"),
+       MakeDictionary({{"WhitePoint", MakeArray({MakeReal(x), MakeReal(y), MakeReal(z)})},
+                       {"Range", MakeArray({MakeReal(a.low), MakeReal(a.high), MakeReal(b.low), MakeReal(b.high)})}})});
+}
+
 void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   constexpr std::string_view kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
   const ZEB::CJPXParameters& found = decoder.GetParameters();
+  if (const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding()) {
+    if (const CObjectPtr space = MakeLab(*lab)) image.AddEntry("ColorSpace", space);
+  }
   // Without the profile the samples would be taken for one gray component.
   if (found.colorSpace == TJPXColorSpace::ICC && !facts.colorSpace && found.palette.empty()) {
     if (const CObjectPtr space = MakeICCBased(image, decoder.GetProfile(), found.colorChannels)) {
