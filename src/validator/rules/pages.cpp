@@ -190,12 +190,12 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
   return appearance;
 }
 
-// The appearance that the analysis made is checked after those of the input, which it must not stand in for. That of
-// a widget draws on the resources of the form, as the conversion copies it.
+// The appearance that the analysis made is checked after those of the input, which it must not stand in for. An
+// appearance without resources of its own draws on those of the form, as the conversion copies it, whatever the kind of
+// annotation: the fonts that it finds there are those that the output must embed.
 void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
-  std::optional<CContentValidatorContext> widgetContext;
-  if (annotation.IsWidget()) widgetContext.emplace(&GetDocument(), GetDocument().GetAcroForm()["DR"]);
-  const ZEB::CScopedValue context(m_parserContext, widgetContext ? &*widgetContext : m_parserContext);
+  CContentValidatorContext formContext(&GetDocument(), GetDocument().GetAcroForm()["DR"]);
+  const ZEB::CScopedValue context(m_parserContext, &formContext);
   const CGraphicsState state(&GetDocument());
   const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
   const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());

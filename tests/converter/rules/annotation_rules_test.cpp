@@ -174,25 +174,28 @@ TEST(AnnotationRules, NameTheStateThatAButtonShows) {
   }
 }
 
-// A widget's appearance without resources of its own draws with those of the form, whose fonts are then embedded.
-TEST(AnnotationRules, EmbedTheFormFontsThatAWidgetAppearanceDrawsWith) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    CPdfBuilder pdf;
-    const std::string appearance =
-        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 20]", "/Tx BMC BT /Helv 12 Tf 2 5 Td (Typed) Tj ET EMC");
-    const std::string widget = pdf.Add(
-        "<</Type/Annot/Subtype/Widget/FT/Tx/T(t)/V(Typed)/F 4/Rect[20 20 120 40]"
-        "/DA(/Helv 12 Tf 0 g)/AP<</N " +
-        appearance + ">>>>");
-    pdf.AddPage("", "", "/Annots[" + widget + "]");
-    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/DR<</Font<</Helv " +
-                     pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>") + ">>>>>>");
-    const CConvertedPage page(pdf, target);
-    EXPECT_TRUE(page.Succeeded()) << page.Log();
-    const CObjectPtr font = page.Annotation()["AP"]["N"]["Resources"]["Font"]["Helv"];
-    EXPECT_TRUE(font["FontDescriptor"].Has("FontFile2") || font["FontDescriptor"].Has("FontFile3"))
-        << WithoutBlanks(SyntaxOf(font));
+// An appearance without resources of its own draws with those of the form, whose fonts are then embedded, be it that of
+// a widget or of another annotation.
+TEST(AnnotationRules, EmbedTheFormFontsThatAnAppearanceDrawsWith) {
+  for (const std::string_view entries : {"/Subtype/Widget/FT/Tx/T(t)/V(Typed)", "/Subtype/FreeText/Contents(Typed)"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << entries << " " << target);
+      CPdfBuilder pdf;
+      const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 20]",
+                                                   "/Tx BMC BT /Helv 12 Tf 2 5 Td (Typed) Tj ET EMC");
+      const std::string annotation =
+          pdf.Add("<</Type/Annot" + std::string(entries) + "/F 4/Rect[20 20 120 40]/DA(/Helv 12 Tf 0 g)/AP<</N " +
+                  appearance + ">>>>");
+      pdf.AddPage("", "", "/Annots[" + annotation + "]");
+      const std::string fields = entries.find("Widget") != std::string_view::npos ? annotation : "";
+      pdf.AddToCatalog("/AcroForm<</Fields[" + fields + "]/DR<</Font<</Helv " +
+                       pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>") + ">>>>>>");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const CObjectPtr font = page.Annotation()["AP"]["N"]["Resources"]["Font"]["Helv"];
+      EXPECT_TRUE(font["FontDescriptor"].Has("FontFile2") || font["FontDescriptor"].Has("FontFile3"))
+          << WithoutBlanks(SyntaxOf(font));
+    }
   }
 }
 
