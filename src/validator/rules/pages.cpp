@@ -164,7 +164,12 @@ void CValidator::CheckAppearancesAsConverted(const CObjectPtr& page) {
   const int count = CDocument::GetPageAnnotationCount(model);
   for (int i = 0; i < count; ++i) {
     CAnnotation* annotation = CDocument::GetPageAnnotation(model, i);
-    if (!annotation || annotation->IsPopup()) continue;
+    if (!annotation) continue;
+    // A pop-up gets no appearance of its own, and keeps the one it has only in PDF/A-1.
+    if (annotation->IsPopup()) {
+      if (m_compliance.part == 1) CheckShownAppearance(*annotation, nullptr);
+      continue;
+    }
     const CObjectPtr created =
         NeedsAppearance(*annotation, formNeedsAppearances) ? CreateMissingAppearance(*annotation, page) : nullptr;
     CheckShownAppearance(*annotation, created);

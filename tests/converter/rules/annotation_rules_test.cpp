@@ -199,6 +199,34 @@ TEST(AnnotationRules, EmbedTheFormFontsThatAnAppearanceDrawsWith) {
   }
 }
 
+// PDF/A-1 keeps the appearance that a pop-up has, and the fonts that it draws with are embedded; the later parts drop
+// it.
+TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+    const std::string appearance =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<</Font<</F1 " + font + ">>>>",
+                      "BT /F1 12 Tf 2 5 Td (Popup) Tj ET");
+    const std::string note = pdf.Reserve(), popup = pdf.Reserve();
+    pdf.Set(note, "<</Type/Annot/Subtype/Text/F 4/Rect[10 10 30 30]/Contents(note)/Popup " + popup + ">>");
+    pdf.Set(popup, "<</Type/Annot/Subtype/Popup/F 4/Rect[50 50 150 70]/Open true/Parent " + note + "/AP<</N " +
+                       appearance + ">>>>");
+    pdf.AddPage("", "", "/Annots[" + note + " " + popup + "]");
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const CObjectPtr shown = page.Annotation(1)["AP"]["N"];
+    if (target == ePDFA1b) {
+      const CObjectPtr copy = shown["Resources"]["Font"]["F1"];
+      EXPECT_TRUE(copy["FontDescriptor"].Has("FontFile2") || copy["FontDescriptor"].Has("FontFile3"))
+          << WithoutBlanks(SyntaxOf(copy));
+    } else {
+      EXPECT_TRUE(shown.IsNull()) << WithoutBlanks(SyntaxOf(page.Annotation(1)));
+    }
+  }
+}
+
 // A link keeps what it shows, and gets nothing where it showed nothing of its own.
 TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksOnlyTheirOwn) {
   const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
