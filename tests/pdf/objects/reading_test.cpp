@@ -201,23 +201,6 @@ TEST(Recovery, KeepsTheCompressedObjectsOfATableThatLostThePageTree) {
   EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept");
 }
 
-// Without a "trailer" keyword, the cross-reference streams that the scan finds give the trailer and the objects
-// that they place in object streams.
-TEST(Recovery, TakesTheCrossReferenceStreamsOfAFileWithoutTrailer) {
-  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Data 4 0 R>>\nendobj\n";
-  const std::string body =
-      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (kept)") + "\nendobj\n";
-  const std::string rows = "\0\0\0\1\11\0\0\0\0\1"s + static_cast<char>(start.size()) + "\0\2\3\0"s;
-  const std::string sound = WithXRefStream(body, "/Size 5/W[1 1 1]", rows);
-  for (const std::string& position : {std::to_string(body.size() + 3), "0"s}) {
-    const CInput input(Replaced(sound, "startxref\n" + std::to_string(body.size()), "startxref\n" + position));
-    ASSERT_TRUE(input.isParsed) << position;
-    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << position;
-  }
-  const std::string broken = Replaced(sound, "startxref\n" + std::to_string(body.size()), "startxref\n0");
-  EXPECT_FALSE(CInput(Replaced(broken, "/Type/XRef", "/Type/XRes")).isParsed);
-}
-
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   struct CListener : CFileEventListener {
     void OnRepaired(CFile&) override { ++repairs; }
@@ -312,12 +295,25 @@ TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
   }
 }
 
-// Only the keyword "trailer" gives trailer entries; a cross-reference stream gives none.
+// Only the keyword "trailer" gives trailer entries; a cross-reference stream gives none, even one that names the root
+// when the file lost the way to it.
 TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
   const std::string body = "%PDF-1.5\n" + kStream;
   const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\0\0\0\1\11\0"sv));
   EXPECT_FALSE(input.isParsed);
   EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string compressed =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+  const std::string sound = WithXRefStream(compressed, "/Size 4/W[1 1 1]", rows);
+  ASSERT_TRUE(CInput(sound).isParsed);
+  const std::string position = "startxref\n";
+  const CInput lost(
+      Replaced(sound, position + std::to_string(compressed.size()), position + std::to_string(compressed.size() + 3)));
+  EXPECT_FALSE(lost.isParsed);
+  EXPECT_THAT(lost.errors.Codes(), Contains(PDF_E_TRAILER));
 }
 
 // So does a file cut short after the first part of an update, whose sections give no root, or one that the file does

@@ -41,9 +41,8 @@ class CXRefRecovery {
     }
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
-    bool takesTrailer = trailer == RecoveredTrailer::Take && !m_trailerPositions.empty();
+    const bool takesTrailer = trailer == RecoveredTrailer::Take && !m_trailerPositions.empty();
     if (takesTrailer) TakeTrailers();
-    if (trailer == RecoveredTrailer::Take && !takesTrailer && changesTable) takesTrailer = TakeXRefStreams();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
     // A completed table keeps the trailer of the sections that were read, if no later one is found, and if its root
@@ -84,7 +83,6 @@ class CXRefRecovery {
     std::optional<Integer> generation;
     std::optional<Integer> length;  // a direct Length of the object being read
     bool isAfterLengthKey = false;
-    bool isAfterTypeKey = false;
     m_scanner.Rewind();
     while (m_scanner.NextToken()) {
       const Token type = m_scanner.GetType();
@@ -97,12 +95,7 @@ class CXRefRecovery {
         }
         continue;
       }
-      if (isAfterTypeKey && type == Token::Name && m_scanner.GetText() == "XRef" && !m_definitions.empty() &&
-          (m_xrefStreams.empty() || m_xrefStreams.back() != m_definitions.size() - 1)) {
-        m_xrefStreams.push_back(m_definitions.size() - 1);
-      }
       isAfterLengthKey = type == Token::Name && m_scanner.GetText() == "Length";
-      isAfterTypeKey = type == Token::Name && m_scanner.GetText() == "Type";
       // Positions count from the header, and what stands before it is no part of the file.
       if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
           number->position >= m_file.GetHeader().offset) {
@@ -221,42 +214,6 @@ class CXRefRecovery {
     }
   }
 
-  // A file whose revisions end in cross-reference streams has no "trailer" keyword, and keeps most of its objects in
-  // object streams, which the scan does not see. Its cross-reference streams are still where the scan found them:
-  // each gives the objects that it places in object streams, unless the scan found them outside, a later stream
-  // before an earlier one, and the last of them gives the trailer.
-  bool TakeXRefStreams() {
-    std::vector<CObjectPtr> streams;
-    for (auto candidate = m_xrefStreams.rbegin(); candidate != m_xrefStreams.rend(); ++candidate) {
-      const Definition& definition = m_definitions[*candidate];
-      const CObjectPtr stream = m_file.GetObject(definition.number, definition.generation);
-      if (!stream.IsStream() || !stream["Type"].EqualsName("XRef")) continue;
-      CXRefTable entries(&m_file);
-      entries.ReadXRefStream(stream);
-      for (int number = 1; number < entries.GetSize(); ++number) {
-        const CXRefEntry& entry = entries.FindEntry(number);
-        if (entry.kind != CXRefEntry::Kind::Compressed) continue;
-        if (m_file.m_xref->FindEntry(number).kind != CXRefEntry::Kind::Free) continue;
-        m_file.m_xref->AddCompressed(number, static_cast<int>(entry.first), entry.second);
-      }
-      streams.push_back(stream);
-    }
-    // Read before the objects that they place were known, their references to them were lost.
-    for (const CObjectPtr& stream : streams) {
-      stream.Unload();
-      if (!stream.Has("Root")) continue;
-      m_file.m_trailer = stream;
-      m_file.m_root = stream["Root"];
-      if (stream.Has("Encrypt")) m_file.m_encrypt = stream["Encrypt"];
-      if (stream.Has("Info")) m_file.m_info = stream["Info"];
-      if (const CObjectPtr id = stream["ID"]; id.IsArray() && id.GetSize() == 2) {
-        m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
-      }
-      return true;
-    }
-    return false;
-  }
-
   bool HasRoot() const {
     const int number = m_file.m_root.GetObjNumber();
     return number >= 1 && number < m_file.GetObjectCount();
@@ -267,7 +224,6 @@ class CXRefRecovery {
   CScanner& m_scanner;
   std::vector<Definition> m_definitions;
   std::vector<int64_t> m_trailerPositions;
-  std::vector<size_t> m_xrefStreams;  // the definitions whose Type is XRef, in the order of the file
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };
