@@ -146,7 +146,7 @@ void CConverter::ReportDamagedPageTree() {
   // Such a page is copied blank.
   if (pages.GetUnreadablePageCount() > 0) GetInputFile().ReportError(PDF_E_PAGE);
   // What the analysis found lost, before the conversion watched for losses.
-  if (GetInputFile().GetLostObjectCount() > 0) GetInputFile().ReportError(PDF_E_OBJNO);
+  for (const uint32_t code : GetInputFile().GetObjectLosses()) GetInputFile().ReportError(code);
 }
 
 void CConverter::AddConversionHistory() {

@@ -12,6 +12,7 @@ namespace PDF {
 namespace {
 
 using enum TConversionResult;
+using namespace std::literals;
 
 TEST(DamagedInput, LoopInThePageTreeDoesNotEndTheAnalysis) {
   const CConversion conversion(
@@ -68,6 +69,46 @@ TEST(DamagedInput, PageThatCannotBeReadIsReported) {
     EXPECT_TRUE(conversion.Logged("* Corrupt: The page is missing or invalid.")) << conversion.Log();
     EXPECT_TRUE(conversion.Page(1)["Contents"]);
     EXPECT_FALSE(conversion.Page(3));
+  }
+}
+
+// A file whose page resources are the one member of an object stream, indexed by a cross-reference stream.
+std::string WithCompressedResources(std::string_view resources) {
+  const std::string content = "BT /F 9 Tf 9 9 Td (a) Tj ET";
+  const std::string members = "6 0 " + std::string(resources);
+  const std::vector<std::string> objects = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 4 0 R/Resources 6 0 R>>",
+      "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream",
+      "<</Type/ObjStm/N 1/First 4/Length " + std::to_string(members.size()) + ">>stream\n" + members + "\nendstream",
+  };
+  std::string pdf = "%PDF-1.5\n";
+  std::string rows("\0\0\0\0"s);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    rows += {'\1', static_cast<char>(pdf.size() >> 8), static_cast<char>(pdf.size() & 0xFF), '\0'};
+    pdf += std::to_string(i + 1) + " 0 obj" + objects[i] + "endobj\n";
+  }
+  rows += "\2\0\5\0"s;
+  const size_t table = pdf.size();
+  return pdf + "7 0 obj<</Type/XRef/Size 7/W[1 2 1]/Root 1 0 R/Length " + std::to_string(rows.size()) + ">>stream\n" +
+         rows + "\nendstream endobj\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+}
+
+// Whatever part of a conversion reads it first, a compressed object that is lost, or that the data ends inside, is a
+// damage of the input that the caller hears of.
+TEST(DamagedInput, CompressedObjectThatIsLostIsReported) {
+  const std::string font = "<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>";
+  EXPECT_EQ(CConversion(WithCompressedResources(font)).Result(), Success);
+  const std::pair<std::string, std::string> kCases[] = {
+      {font.substr(0, font.find("/BaseFont")), "* Corrupt: The \"endobj\" keyword is missing."},
+      {"", "* Corrupt: The object number is missing."},
+  };
+  for (const auto& [resources, message] : kCases) {
+    SCOPED_TRACE(resources);
+    const CConversion conversion(WithCompressedResources(resources));
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_TRUE(conversion.Logged(message)) << conversion.Log();
   }
 }
 

@@ -156,7 +156,7 @@ void CFile::ReleaseObjects() {
   m_link = ZEB::MakeObject<CFileLink>(this);
   m_trailer = m_root = m_encrypt = m_info = m_linearizationDictionary = nullptr;
   m_parsed = m_recoveryDone = false;
-  m_lostObjects = 0;
+  m_objectLosses.clear();
   m_revisionEnds.clear();
   m_writer.reset();
   m_parser.reset();
@@ -333,6 +333,10 @@ void CFile::RemoveListener(CFileEventListener* listener) {
 
 void CFile::NotifyRepaired() {
   for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->OnRepaired(*this);
+}
+
+void CFile::NoteObjectLoss(uint32_t code) {
+  if (std::ranges::find(m_objectLosses, code) == m_objectLosses.end()) m_objectLosses.push_back(code);
 }
 
 const ZEB::CStreamPtr& CFile::GetWorkStream() {

@@ -121,8 +121,9 @@ class CFile : public ZEB::CBasicErrorContext {
   bool IsWritable() const { return static_cast<bool>(m_outputStream); }
   bool IsParsed() const { return m_parsed; }
   bool IsRecovered() const { return m_recoveryDone; }
-  // The objects that the table places in object streams that do not hold them, found so far.
-  int GetLostObjectCount() const { return m_lostObjects; }
+  // The errors of the compressed objects found lost so far, each once, in the order met: those that the table places
+  // in object streams that do not hold them, and those whose data ends inside them.
+  const std::vector<uint32_t>& GetObjectLosses() const { return m_objectLosses; }
   bool HasPendingWrites() const;
 
   // Objects.
@@ -260,6 +261,7 @@ class CFile : public ZEB::CBasicErrorContext {
   friend class CXRefRecovery;
 
   void NotifyRepaired();
+  void NoteObjectLoss(uint32_t code);
   bool IsLostFromTable(int number) const;
   void ApplyCatalogVersion();
   void Unregister();
@@ -287,7 +289,7 @@ class CFile : public ZEB::CBasicErrorContext {
   ObjectStreamGroup m_newObjectGroup = ObjectStreamGroup::None;
   bool m_parsed = false;
   bool m_recoveryDone = false;
-  int m_lostObjects = 0;
+  std::vector<uint32_t> m_objectLosses;
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;
   int64_t m_lastXRefPosition = 0;

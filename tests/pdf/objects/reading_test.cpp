@@ -455,20 +455,28 @@ TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
 }
 
 // Nothing else holds an object that the table places in an object stream: one that is not there is lost, and says so.
+// Data that ends inside a member, as that of a stream cut short does, keeps what was read of it and tells of the rest.
 TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
-  const std::pair<std::string_view, Codes> kCases[] = {
-      {"2 0 (kept)", {}},
-      {"4 0 (kept)", {PDF_E_OBJNO}},
-      {"2 0 ", {PDF_E_OBJNO}},
+  const std::tuple<std::string_view, Codes, std::string_view> kCases[] = {
+      {"2 0 (kept)", {}, "kept"},
+      {"4 0 (kept)", {PDF_E_OBJNO}, ""},
+      {"2 0 ", {PDF_E_OBJNO}, ""},
+      {"2 0 [(kept) <</A 1>>]", {}, "kept"},
+      {"2 0 [(kept) <</A 1>>", {PDF_E_ENDOBJ}, "kept"},
+      {"2 0 [(kept) <</A 1", {PDF_E_ENDOBJ}, "kept"},
+      {"2 0 <</A [(kept)]", {PDF_E_ENDOBJ}, "kept"},
   };
-  for (const auto& [members, codes] : kCases) {
+  for (const auto& [members, codes, kept] : kCases) {
     const std::string body =
         start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", members) + "\nendobj\n";
     const CInput input(WithXRefStream(body, "/Size 4/W[1 1 1]", rows));
-    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), codes.empty() ? "kept" : "") << members;
+    const CObjectPtr data = input.file.GetRoot()["Data"];
+    const CObjectPtr value = data.IsArray() ? data[0] : data.IsDictionary() ? data["A"][0] : data;
+    EXPECT_EQ(value.GetStringValue(), kept) << members;
     EXPECT_EQ(input.errors.Codes(), codes) << members;
+    EXPECT_EQ(input.file.GetObjectLosses(), codes) << members;
   }
 }
 

@@ -51,7 +51,7 @@ bool CObjectLoader::Read(CIndirectObject& object) {
   if (ReadFromObjectStream(object, streamNumber, table.GetObjectStreamIndex(number))) return true;
   // No repair can find a compressed object elsewhere, so what refers to it reads null from now on: that is a loss.
   m_file.ReportError(PDF_E_OBJNO);
-  ++m_file.m_lostObjects;
+  m_file.NoteObjectLoss(PDF_E_OBJNO);
   return false;
 }
 

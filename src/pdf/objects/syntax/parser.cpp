@@ -130,7 +130,10 @@ CObjectPtr CParser::ParseArray() {
   const auto array = ZEB::MakeObject<CArrayObject>();
   m_scanner.NextToken();
   while (StartsValue(m_scanner.GetType())) array->Add(ParseObject());
-  if (m_scanner.GetType() != Token::ArrayEnd) return array;
+  if (m_scanner.GetType() != Token::ArrayEnd) {
+    m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
+    return array;
+  }
   if (array->GetSize() > Limits::kMaxArrayLength && HasContainerLimits()) ReportError(PDF_W_ARRAYSIZE);
   m_scanner.NextToken();
   return array;
@@ -154,7 +157,11 @@ CObjectPtr CParser::ParseDictionary() {
   }
   if (count > Limits::kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
   if (m_decryptor) KeepSignatureInClear(dictionary, firstString);
-  if (m_scanner.GetType() == Token::DictionaryEnd) m_scanner.NextToken();
+  if (m_scanner.GetType() == Token::DictionaryEnd) {
+    m_scanner.NextToken();
+  } else {
+    m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
+  }
   return dictionary;
 }
 

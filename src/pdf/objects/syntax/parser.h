@@ -110,6 +110,8 @@ class CParser : public ZEB::CBasicErrorContext {
   int m_nesting = 0;
   // Whether the values become those of the file's objects.
   bool m_readsFileObjects = false;
+  // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.
+  bool m_isCutShort = false;
   // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
   std::vector<ZEB::CObjectPtr<CStringObject>> m_encryptedStrings;

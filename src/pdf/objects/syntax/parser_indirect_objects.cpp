@@ -192,9 +192,16 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   m_readsFileObjects = true;
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   m_scanner.NextToken();
+  m_isCutShort = false;
   const CObjectPtr value = ParseObject();
   ReportIfNull(value, m_objectNumber);
   if (!value) return {};
+  // A member has no "endobj" to show where it ends; one that the data ends inside has lost what followed, as an
+  // object cut short in the file has, and is kept as far as it was read.
+  if (m_isCutShort) {
+    ReportError(PDF_E_ENDOBJ);
+    m_file->NoteObjectLoss(PDF_E_ENDOBJ);
+  }
   target->StoreValue(value);
   return object;
 }
