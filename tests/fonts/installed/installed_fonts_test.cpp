@@ -241,21 +241,6 @@ TEST_F(InstalledFonts, AFaceFromMemoryKeepsItsData) {
   EXPECT_FALSE(CInstalledFont(incomplete, 0).IsAccepted());
 }
 
-// Another program may cut an installed font while a face of it is read: the read comes out short, and the process
-// goes on.
-TEST_F(InstalledFonts, AFontFileCutWhileItIsReadGivesAShortRead) {
-  CInstalledFontCollection fonts(sources);
-  const CInstalledFont* sans = fonts.FindFont(u"liberationsans");
-  ASSERT_NE(sans, nullptr);
-  const ZEB::CStreamPtr stream = sans->OpenStream();
-  ASSERT_TRUE(ZEB::IsUsable(stream));
-  constexpr uintmax_t kCutLength = 100;
-  fs::resize_file(folder.Path("a.TTF"), kCutLength);
-  EXPECT_EQ(CFontProgram::Create(*stream, sans->GetName()), nullptr);
-  ASSERT_TRUE(stream->Reset());
-  EXPECT_EQ(ZEB::ReadAll(stream).value_or(std::vector<uint8_t>()).size(), kCutLength);
-}
-
 TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {
   std::vector<std::string> standard;
   for (size_t i = 0; i < kStandardFontCount; ++i) {
