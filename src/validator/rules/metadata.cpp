@@ -187,8 +187,8 @@ void CValidator::CheckInfoAgainstMetadata(const XMP::CMeta& meta) {
   const CObjectPtr& info = GetDocument().GetFile()->GetInfo();
   if (!info.IsDictionary()) return;
   for (const std::string_view key : kComparedInfoKeys) {
-    CheckInfoXMPSync(this, info, *std::ranges::find(GetInfoMappings(), key, &CInfoMapping::key), &meta,
-                     {.part1 = m_compliance.part == 1, .strictDates = m_switches.converterMode});
+    CheckInfoEntry(this, info, *std::ranges::find(GetInfoMappings(), key, &CInfoMapping::key), &meta,
+                   {.part1 = m_compliance.part == 1, .strictDates = m_switches.converterMode});
   }
 }
 

@@ -124,7 +124,7 @@ TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
     COpenDocument reopened(copy);
     CMetadata& metadata = reopened.GetMetadata();
     for (const CInfoMapping& mapping : GetInfoMappings()) {
-      EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), {true, true}));
+      EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), {true, true}));
     }
   }
 }
@@ -148,8 +148,8 @@ TEST(Metadata, MakesAnXmpDateThatInfoCanHoldForPdfA1Only) {
       EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance << test.info;
       COpenDocument reopened(copy);
       CMetadata& metadata = reopened.GetMetadata();
-      EXPECT_EQ(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
-                                 metadata.GetXMP()->GetMeta(), {compliance == ePDFA1b, true}),
+      EXPECT_EQ(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                               metadata.GetXMP()->GetMeta(), {compliance == ePDFA1b, true}),
                 compliance == ePDFA1b || test.inStepAtPart2)
           << compliance << test.info;
     }
@@ -315,8 +315,8 @@ TEST(Metadata, SetsADateOnBothSidesAsXmpHoldsIt) {
     });
     COpenDocument reopened(copy);
     CMetadata& metadata = reopened.GetMetadata();
-    EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
-                                 metadata.GetXMP()->GetMeta(), {true, true}))
+    EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                               metadata.GetXMP()->GetMeta(), {true, true}))
         << ZEB::WideToAnsi(given);
   }
 }
@@ -330,8 +330,8 @@ TEST(Metadata, SetsADateThatInfoCanHoldForPdfA1) {
     EXPECT_EQ(ReadXmp("-XMP-xmp:CreateDate", copy), created) << compliance;
     COpenDocument reopened(copy);
     CMetadata& metadata = reopened.GetMetadata();
-    EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
-                                 metadata.GetXMP()->GetMeta(), {compliance == ePDFA1b, true}))
+    EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("CreationDate"),
+                               metadata.GetXMP()->GetMeta(), {compliance == ePDFA1b, true}))
         << compliance;
   }
 }
@@ -375,7 +375,7 @@ TEST(Metadata, KeepsInfoTextWithinTheStringLimit) {
     ASSERT_TRUE(alternatives);
     EXPECT_TRUE(alternatives->GetLangValue(XMP::kDefaultLanguage) == test.title);
     if (test.compliance == ePDFA1b) {
-      EXPECT_TRUE(CheckInfoXMPSync(&reopened, metadata.GetInfo(), *FindInfoMapping("Title"), &meta, {true, true}));
+      EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("Title"), &meta, {true, true}));
     }
   }
 }
@@ -420,7 +420,7 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
     COpenDocument document(WithMetadata(test.info, test.xmp));
     CMetadata& metadata = document.GetMetadata();
     for (const CInfoMapping& mapping : GetInfoMappings()) {
-      CheckInfoXMPSync(&document, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), test.options);
+      CheckInfoEntry(&document, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), test.options);
     }
     EXPECT_EQ(document.Codes(), test.codes) << test.info << test.xmp;
   }
@@ -429,8 +429,7 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
 // Without a tree there is no prefix to ask for, and the message names the property by its usual one.
 TEST(MetadataChecks, NameTheMissingPropertyWithoutATree) {
   COpenDocument document(WithMetadata("/Title(a)", std::nullopt));
-  EXPECT_FALSE(
-      CheckInfoXMPSync(&document, document.GetMetadata().GetInfo(), *FindInfoMapping("Title"), nullptr, {true}));
+  EXPECT_FALSE(CheckInfoEntry(&document, document.GetMetadata().GetInfo(), *FindInfoMapping("Title"), nullptr, {true}));
   ASSERT_EQ(document.Errors().size(), 1);
   EXPECT_EQ(document.Errors()[0]->GetMessage(),
             u"The required XMP property 'dc:title' for the document information entry 'Title' is missing.");

@@ -110,8 +110,8 @@ const XML::CUri* UseSchema(XMP::CMeta& meta, XMP::TWellKnownNamespace schema) {
   return ns;
 }
 
-bool CheckInfoXMPSync(ZEB::IErrorContext* context, const CObjectPtr& info, const CInfoMapping& mapping,
-                      const XMP::CMeta* meta, const CInfoCheckOptions& options) {
+bool CheckInfoEntry(ZEB::IErrorContext* context, const CObjectPtr& info, const CInfoMapping& mapping,
+                    const XMP::CMeta* meta, const CInfoCheckOptions& options) {
   const CObjectPtr value = info[mapping.key];
   if (!value.IsString()) return true;
   const XML::CUri* ns = meta ? meta->GetWellKnownNamespace(mapping.schema) : nullptr;

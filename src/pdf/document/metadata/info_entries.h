@@ -39,8 +39,8 @@ struct CInfoCheckOptions {
 };
 
 // Reports an Info string that the tree, which may be null, lacks or contradicts. True if there is nothing to report.
-bool CheckInfoXMPSync(ZEB::IErrorContext* context, const CObjectPtr& info, const CInfoMapping& mapping,
-                      const XMP::CMeta* meta, const CInfoCheckOptions& options);
+bool CheckInfoEntry(ZEB::IErrorContext* context, const CObjectPtr& info, const CInfoMapping& mapping,
+                    const XMP::CMeta* meta, const CInfoCheckOptions& options);
 
 // Appends one literal of the tree for each keyword.
 void SplitKeywords(std::u16string_view text, XMP::CMeta& meta, XMP::CArray& keywords);
