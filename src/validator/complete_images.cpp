@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -40,16 +41,25 @@ bool IsPlain(const CObjectPtr& value, int depth = 0) {
   return true;
 }
 
-// Whether both read to the same bytes. Data that cannot be read are the same as none.
-bool HoldSameData(const ZEB::CStreamPtr& left, const ZEB::CStreamPtr& right) {
-  if (!ZEB::IsUsable(left) || !ZEB::IsUsable(right) || !left->Reset() || !right->Reset()) return false;
-  std::vector<uint8_t> leftPiece(kComparedPieceSize);
-  std::vector<uint8_t> rightPiece(kComparedPieceSize);
+// A hash of all the data, which tells whether the bytes under a window are still those that were decoded: a file can
+// change after it was read. With `compared`, only when that reads to the same bytes. Data that cannot be read have
+// none.
+std::optional<size_t> FingerprintOf(const ZEB::CStreamPtr& data, const ZEB::CStreamPtr& compared = nullptr) {
+  if (!ZEB::IsUsable(data) || !data->Reset()) return std::nullopt;
+  if (compared && (!ZEB::IsUsable(compared) || !compared->Reset())) return std::nullopt;
+  std::vector<uint8_t> piece(kComparedPieceSize);
+  std::vector<uint8_t> comparedPiece(compared ? kComparedPieceSize : 0);
+  size_t fingerprint = 0;
   for (;;) {
-    const size_t count = left->ReadFull(leftPiece);
-    if (count == ZEB::kReadFailed || right->ReadFull(rightPiece) != count) return false;
-    if (!std::ranges::equal(std::span(leftPiece).first(count), std::span(rightPiece).first(count))) return false;
-    if (count < kComparedPieceSize) return true;
+    const size_t count = data->ReadFull(piece);
+    if (count == ZEB::kReadFailed) return std::nullopt;
+    const std::span<const uint8_t> read = std::span(piece).first(count);
+    if (compared && (compared->ReadFull(comparedPiece) != count ||
+                     !std::ranges::equal(read, std::span(comparedPiece).first(count)))) {
+      return std::nullopt;
+    }
+    fingerprint = fingerprint * 0x100000001b3 ^ std::hash<std::string_view>()(ZEB::AsText(read));
+    if (count < kComparedPieceSize) return fingerprint;
   }
 }
 
@@ -130,7 +140,10 @@ CCompleteImages::CEntry CCompleteImages::MakeEntry(const CKey& before, int64_t s
   // and decrypted ones need the file.
   if (dynamic_cast<const CEmbeddedStreamObject*>(before.source.Get()) &&
       dynamic_cast<const ZEB::CEmbeddedStream*>(data.Get())) {
+    const std::optional<size_t> fingerprint = FingerprintOf(data);
+    if (!fingerprint) return {};
     entry.window = std::move(data);
+    entry.fingerprint = *fingerprint;
   } else if (std::optional<CDigest> digest = DigestOf(data)) {
     entry.digest = *digest;
   } else {
@@ -170,7 +183,7 @@ void CCompleteImages::Remember(bool checksStructure, const std::string& facts, c
 
 bool CCompleteImages::CEntry::HoldsDataOf(const CKey& key, std::optional<CDigest>& keyDigest) const {
   if (!key.source) return true;
-  if (window) return HoldSameData(window, key.source.GetStream());
+  if (window) return FingerprintOf(window, key.source.GetStream()) == fingerprint;
   if (!keyDigest) keyDigest = DigestOf(key.source.GetStream());
   return digest && keyDigest && *digest == *keyDigest;
 }

@@ -55,8 +55,10 @@ class CCompleteImages {
 
   // One image remembered under its key, and how its data are told from others when the key does not hold them.
   struct CEntry {
-    // A window on the file, which stays readable when the file is closed.
+    // A window on the file, which stays readable when the file is closed, and the fingerprint of the data that it
+    // showed when the image was decoded.
     ZEB::CStreamPtr window;
+    size_t fingerprint = 0;
     // For data that no window shows as they are, such as encrypted ones: their SHA-256 digest.
     std::optional<CDigest> digest;
     int64_t sampleBytes = 0;

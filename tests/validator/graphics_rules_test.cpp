@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/bytes.h"
 #include "color/cms/lcms.h"
 #include "color/cms/lcms_profile.h"
 #include "support/command.h"
@@ -405,6 +406,29 @@ TEST(GraphicsRules, LargeImagesAreRecalledOnlyWithTheirOwnBytes) {
   for (const auto& [digit, known] : {std::pair{'0', std::optional<int64_t>(70000)}, {'1', std::nullopt}}) {
     CValidation validation;
     EXPECT_EQ(images.Recall(*KeyOfImage(validation, LargeImage(digit))), known) << digit;
+  }
+}
+
+// A file that changes after its image was decoded: the same bytes under the window no longer stand for what was read.
+TEST(GraphicsRules, LargeImagesOfAFileThatChangedAreNotRecalled) {
+  const std::string pdf = Build(Painting({LargeImage('0')}));
+  const size_t data = pdf.find(std::string(139999, '6') + "0>");
+  ASSERT_NE(data, std::string::npos);
+  for (const bool changes : {false, true}) {
+    CCompleteImages images;
+    const auto input = ZEB::MakeObject<ZEB::CMemoryStream>(pdf);
+    {
+      CValidation validation;
+      validation.validator.SetCompleteImages(&images);
+      ASSERT_TRUE(validation.validator.Analyze(input, {}, ePDFA2b) && validation.validator.Complete());
+    }
+    if (changes) {
+      ASSERT_TRUE(input->Seek(static_cast<int64_t>(data + 139999)));
+      ASSERT_EQ(input->Write(ZEB::AsBytes("1")), 1u);
+    }
+    CValidation validation;
+    const std::optional<int64_t> known = changes ? std::nullopt : std::optional<int64_t>(70000);
+    EXPECT_EQ(images.Recall(*KeyOfImage(validation, LargeImage(changes ? '1' : '0'))), known) << changes;
   }
 }
 
