@@ -111,6 +111,28 @@ TEST(Driver, OnlyAnalyzes) {
   EXPECT_EQ(bad.Bytes() + good.Bytes(), "");
 }
 
+// The analyses remember large images with a window on the data of the input and of the output: a converter that
+// stays keeps neither once the conversion has ended.
+TEST(Driver, LetsGoOfItsInputAndOutputOnceTheConversionEnds) {
+  CPdfBuilder pdf;
+  const std::string image = pdf.AddStream(
+      "/Type/XObject/Subtype/Image/Width 70000/Height 1/ColorSpace/DeviceGray"
+      "/BitsPerComponent 8/Filter/ASCIIHexDecode",
+      std::string(140000, '6') + '>');
+  pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
+  for (const bool analyzeOnly : {true, false}) {
+    ZEB::CAPIErrorHandler handler;
+    CFileConverter converter(&handler);
+    converter.GetSettings().analyzeOnly = analyzeOnly;
+    const ZEB::CStreamPtr input = ZEB::MakeObject<ZEB::CMemoryStream>(pdf.Build());
+    const auto bytes = ZEB::MakeObject<ZEB::CMemoryStream>();
+    ZEB::CStreamPtr output = bytes;
+    EXPECT_NE(ConvertDocumentSafely(converter, input, {}, output), Aborted) << analyzeOnly;
+    EXPECT_EQ(input->GetRefCount(), 1) << analyzeOnly;
+    EXPECT_EQ(bytes->GetRefCount(), 2) << analyzeOnly;
+  }
+}
+
 // An integer beyond 32 bits under a key that no rule reads keeps a file that claims PDF/A from being copied, and the
 // conversion keeps it within the limits without an event (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
 TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
