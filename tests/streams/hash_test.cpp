@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/unicode.h"
@@ -74,6 +76,20 @@ TEST(Hash, Sha1TransformsAgreeOnEveryBlock) {
     }
     ASSERT_NE(byArithmetic, state) << round;
   }
+}
+
+// A processor that the system reports with the SHA instructions gets them, so that the comparison above is not of
+// the arithmetic with itself.
+TEST(Hash, Sha1TakesTheInstructionsWhereTheSystemReportsThem) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  bool reported = false;
+  while (std::getline(cpuinfo, line) && !reported) {
+    reported = line.starts_with("flags") && (line + ' ').find(" sha_ni ") != std::string::npos;
+  }
+  if (!reported) GTEST_SKIP() << "the system reports no SHA instructions";
+  std::array<uint32_t, TSha1Algorithm::kWordCount> state = TSha1Algorithm::kStart;
+  EXPECT_TRUE(TSha1Algorithm::TransformByInstructions(state, TDigestBlock{}));
 }
 
 std::string HexOf(std::span<const uint8_t> digest) {
