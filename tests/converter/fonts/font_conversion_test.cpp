@@ -1630,9 +1630,8 @@ TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
                              HasSubstr("/StemV 0"), Not(HasSubstr("/Thin"))));
 }
 
-// The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
-// Such names are no glyph list entries, but they name their characters, so the new ToUnicode map gives them. A code
-// that the Differences leave without a name takes the name of the standard encoding.
+// Names such as "uni0041" and "u0042" are no glyph list entries, but they name their characters, so the new ToUnicode
+// map gives them. A code that the Differences leave without a name takes the name of the standard encoding.
 TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUnicodeMapForLevelU) {
   for (const std::string differences : {"65/uni0041/u0042/uni0043", "65/uni0041 67/uni0043"}) {
     SCOPED_TRACE(differences);
@@ -1651,6 +1650,23 @@ TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUni
   }
 }
 
+// The guesses of a font marked symbolic read no "u" name and give the letter of the standard encoding instead, which is
+// not the text that readers find in the input.
+TEST_F(FontConversion, AType3FontMarkedSymbolicGetsTheCharactersOfItsNamesRatherThanGuesses) {
+  const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 99"
+      "/Widths[600 600 600]/Encoding<</Differences[97/u0042/uni0043/u0044]>>/CharProcs<</u0042 " +
+          glyph + "/uni0043 " + glyph + "/u0044 " + glyph + ">>/FontDescriptor " +
+          pdf.Add("<</Type/FontDescriptor/FontName/Drawn/Flags 4/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800"
+                  "/Descent 0/CapHeight 700/StemV 80>>"),
+      "(abc)");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), HasSubstr("<61> <63> <0042>"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("BCD"));
+}
+
+// The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
 TEST_F(FontConversion, AType3FontKeepsItsDifferencesInStepWithItsCharProcs) {
   Show(
       "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
