@@ -79,7 +79,7 @@ TEST(Hash, Sha1TransformsAgreeOnEveryBlock) {
 }
 
 // A processor that the system reports with the SHA instructions gets them, so that the comparison above is not of
-// the arithmetic with itself.
+// the arithmetic with itself, and one that it reports without them is never given them.
 TEST(Hash, Sha1TakesTheInstructionsWhereTheSystemReportsThem) {
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line;
@@ -87,9 +87,8 @@ TEST(Hash, Sha1TakesTheInstructionsWhereTheSystemReportsThem) {
   while (std::getline(cpuinfo, line) && !reported) {
     reported = line.starts_with("flags") && (line + ' ').find(" sha_ni ") != std::string::npos;
   }
-  if (!reported) GTEST_SKIP() << "the system reports no SHA instructions";
   std::array<uint32_t, TSha1Algorithm::kWordCount> state = TSha1Algorithm::kStart;
-  EXPECT_TRUE(TSha1Algorithm::TransformByInstructions(state, TDigestBlock{}));
+  EXPECT_EQ(TSha1Algorithm::TransformByInstructions(state, TDigestBlock{}), reported);
 }
 
 std::string HexOf(std::span<const uint8_t> digest) {

@@ -137,7 +137,7 @@ TEST(Filters, Jpeg2000LabDataCompleteTheirImageWithTheirRanges) {
   const std::string entries = "/Width 2/Height 1/BitsPerComponent 8";
   const std::string given = Encoded(
       entries + "/ColorSpace[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 155 -55 200]>>]", "abcdef"sv, "JPXDecode");
-  // Without its parameters the specification of the colour space is 28 bytes shorter, and so is the header box.
+  // Without its parameters the colour box is 28 bytes shorter, and so is the header box.
   std::string defaults = given;
   const size_t colr = defaults.find("colr");
   ASSERT_NE(colr, std::string::npos);
