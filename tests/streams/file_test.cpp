@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/mount.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -290,6 +293,72 @@ TEST(StagedFileStream, TakesThePathsPlaceOnlyWhenPublished) {
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
+// A group of this process's besides its own, or none.
+std::optional<gid_t> GetOtherGroup() {
+  std::vector<gid_t> groups(std::max(getgroups(0, nullptr), 0));
+  groups.resize(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0));
+  const auto other = std::ranges::find_if(groups, [](gid_t group) { return group != getegid(); });
+  return other == groups.end() ? std::nullopt : std::optional(*other);
+}
+
+// The first subordinate id of this user in a file such as /etc/subuid, whose lines are "name-or-id:first:count".
+std::optional<unsigned long> GetFirstSubordinateId(const char* path) {
+  const passwd* const entry = getpwuid(geteuid());
+  std::ifstream ids(path);
+  for (std::string line; std::getline(ids, line);) {
+    const size_t first = line.find(':');
+    const size_t count = line.find(':', first + 1);
+    if (first == std::string::npos || count == std::string::npos) continue;
+    const std::string user = line.substr(0, first);
+    if (user != std::to_string(geteuid()) && (entry == nullptr || user != entry->pw_name)) continue;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(line.c_str() + first + 1, &end, 10);
+    if (end == line.c_str() + count && std::strtoul(line.c_str() + count + 1, nullptr, 10) > 0) return id;
+  }
+  return std::nullopt;
+}
+
+// Runs the body in a child process that is root of a user namespace of its own, where this user is root and the first
+// of its subordinate ids is user and group 1, mapped by the system's tools that may give them. The body's result, or
+// none where the system has no such tools or ids for this user.
+std::optional<bool> RunWithSubordinateUser(const std::function<bool()>& body) {
+  const auto firstUser = GetFirstSubordinateId("/etc/subuid");
+  const auto firstGroup = GetFirstSubordinateId("/etc/subgid");
+  if (!firstUser || !firstGroup) return std::nullopt;
+  int ready[2];
+  int go[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(go, O_CLOEXEC) != 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return std::nullopt;
+  }
+  const uid_t user = geteuid();
+  const gid_t group = getegid();
+  const pid_t child = fork();
+  if (child == 0) {
+    char isMapped = 0;
+    const char isShared = unshare(CLONE_NEWUSER) == 0;
+    _exit(::write(ready[1], &isShared, 1) == 1 && read(go[0], &isMapped, 1) == 1 && isMapped ? (body() ? 0 : 1) : 2);
+  }
+  close(ready[1]);
+  close(go[0]);
+  const auto map = [&](const char* tool, unsigned long own, unsigned long subordinate) {
+    const std::string command = std::string(tool) + " " + std::to_string(child) + " 0 " + std::to_string(own) +
+                                " 1 1 " + std::to_string(subordinate) + " 1 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+  };
+  char isShared = 0;
+  const char isMapped = child > 0 && read(ready[0], &isShared, 1) == 1 && isShared &&
+                        map("newuidmap", user, *firstUser) && map("newgidmap", group, *firstGroup);
+  const bool isTold = ::write(go[1], &isMapped, 1) == 1;
+  close(ready[0]);
+  close(go[1]);
+  int status = 0;
+  if (child <= 0 || waitpid(child, &status, 0) != child || !isTold || !isMapped) return std::nullopt;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A file that replaces another may be read and changed by those who could before, and by no one else.
 TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
   const CTempDir dir;
@@ -312,17 +381,31 @@ TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
     EXPECT_EQ(modeOf(), kept) << std::oct << earlier;
     EXPECT_EQ(dir.Read("out.pdf"), "new");
   }
-  // The owner and group of another user's file stay where this process may give them, which root may.
-  if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
-  constexpr uid_t kOtherUser = 65534;
-  constexpr gid_t kOtherGroup = 65534;
-  ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
-  EXPECT_TRUE(replace());
-  struct stat status;
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, kOtherUser);
-  EXPECT_EQ(status.st_gid, kOtherGroup);
-  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  // The owner and group of another user's file stay where this process may give them: root gives both, and a member
+  // of a group gives that group.
+  const auto isKeptAs = [&](uid_t owner, gid_t group) {
+    struct stat status;
+    return chown(path.c_str(), owner, group) == 0 && replace() && stat(path.c_str(), &status) == 0 &&
+           status.st_uid == (owner == static_cast<uid_t>(-1) ? geteuid() : owner) && status.st_gid == group &&
+           (status.st_mode & 07777) == 0755 && dir.Read("out.pdf") == "new";
+  };
+  if (geteuid() == 0) {
+    EXPECT_TRUE(isKeptAs(65534, 65534));
+    return;
+  }
+  bool isProved = false;
+  if (const auto group = GetOtherGroup()) {
+    EXPECT_TRUE(isKeptAs(static_cast<uid_t>(-1), *group)) << *group;
+    // A namespace of this user's own maps none of the groups but its own.
+    ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), getegid()), 0);
+    isProved = true;
+  }
+  // Another user of this user's own, from the system's ranges of subordinate ids.
+  if (const auto isKept = RunWithSubordinateUser([&] { return isKeptAs(1, 1); })) {
+    EXPECT_TRUE(*isKept);
+    isProved = true;
+  }
+  if (!isProved) GTEST_SKIP() << "only root, or a user with subordinate ids, gives a file to another user";
 }
 
 // Taking the path's place holds back only the signals that interrupt the process, and leaves the thread's mask as it
