@@ -59,6 +59,13 @@ SFileStatus GetFileStatus(const std::string& path) {
           .lastWriteNanoseconds = status.st_mtim.tv_nsec};
 }
 
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat firstStatus;
+  struct stat secondStatus;
+  return stat(first.c_str(), &firstStatus) == 0 && stat(second.c_str(), &secondStatus) == 0 &&
+         firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+}
+
 SDirectoryListing ListDirectory(const std::string& path) {
   SDirectoryListing listing;
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path.c_str()), closedir);

@@ -35,6 +35,9 @@ struct SDirectoryListing {
 SFileStatus GetFileStatus(const std::string& path);
 SDirectoryListing ListDirectory(const std::string& path);
 
+// Whether both paths, followed, lead to one file, also one that is no regular file, such as a pipe.
+bool IsSameFile(const std::string& first, const std::string& second);
+
 uint32_t CreateDirectory(const std::string& path);
 // Succeeds when the folder is, or can be made, one that belongs to this user and that no other can write to.
 uint32_t EnsurePrivateDirectory(const std::string& path);

@@ -16,6 +16,7 @@
 #include "base/text_error.h"
 #include "base/tls_error.h"
 #include "converter/conversion_streams.h"
+#include "platform/file_system.h"
 #include "streams/file.h"
 #include "streams/file_error.h"
 #include "streams/file_stream.h"
@@ -94,6 +95,39 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
 }
 
+// Also a file that is not there yet is one with another name that leads to the same place. A terminal or a device
+// such as /dev/null keeps nothing of what it is given, so it is no file that one stream could take from another.
+bool IsSamePlace(std::u16string_view first, std::u16string_view second) {
+  std::error_code error;
+  if (std::filesystem::is_character_file(ZEB::WideToAnsi(first), error)) return false;
+  if (Platform::IsSameFile(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second))) return true;
+  std::error_code firstError;
+  std::error_code secondError;
+  const auto firstPlace = std::filesystem::weakly_canonical(ZEB::WideToAnsi(first), firstError);
+  const auto secondPlace = std::filesystem::weakly_canonical(ZEB::WideToAnsi(second), secondError);
+  return !firstError && !secondError && firstPlace == secondPlace;
+}
+
+// The text export takes its path's place when the output is delivered, so naming there a file that the conversion
+// reads or writes, also through the standard stream that an empty name gives, would have it overwritten by the table.
+bool RefuseTextExportAt(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& outputPath,
+                        const std::u16string& logPath) {
+  const ZEB::CFileStream* const textExport = self.converter.GetTextExportFile();
+  if (!textExport) return false;
+  const std::u16string exportPath(textExport->GetFile().GetPath());
+  const struct {
+    std::u16string_view path, standardStream, role;
+  } files[] = {
+      {inputPath, u"/dev/stdin", u"input"}, {outputPath, u"/dev/stdout", u"output"}, {logPath, u"/dev/stderr", u"log"}};
+  for (const auto& [path, standardStream, role] : files) {
+    if (!IsSamePlace(path.empty() ? standardStream : path, exportPath)) continue;
+    Report(self, ZEB::CTextError(PDF_E_FILECREATE,
+                                 u"The text export file is the " + std::u16string(role) + u" file: " + exportPath));
+    return true;
+  }
+  return false;
+}
+
 // Naming the input as the output would have it overwritten by what is made of it.
 bool RefuseOutputThatIsInput(TQuarnelConverter& self, const std::u16string& path) {
   return Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the input file: " + path));
@@ -145,6 +179,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
     if (IsSameFile(inputPath, outputPath)) return RefuseOutputThatIsInput(self, outputPath);
+    if (RefuseTextExportAt(self, inputPath, outputPath, logPath)) return false;
     // Opening the log truncates it, so an existing file that it shares with the input or the output stays untouched.
     if (IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
 

@@ -66,6 +66,8 @@ class COCRProcessor : public CStamper {
   bool DeliverTextExport(ZEB::IErrorContext* errorContext);
   // A conversion that delivers no output leaves the file at the export's path as it was.
   void DropTextExport() { m_finishedExport = nullptr; }
+  // Where the text export of the next conversion goes, or null.
+  const ZEB::CFileStream* GetTextExportFile() const { return m_exportFile.Get(); }
 
   // Whether recognising an image has failed since the flag was cleared.
   bool HasOCRFailed() const { return m_ocrFailed; }

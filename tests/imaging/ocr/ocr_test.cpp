@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #define QUARNEL_NO_ERROR_CODES
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -717,6 +719,74 @@ TEST_F(OcrExports, TakeTheirFilesPlaceOnlyWithTheOutput) {
   EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE);
   EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle), HasSubstr(folder.Path("gone/text")));
   EXPECT_FALSE(std::filesystem::exists(folder.Path("gone")));
+}
+
+// The table takes its path's place after the output, so a name that leads to the input, the output or the log, also one
+// not there yet, refuses the run before it begins, and every file stays as it was.
+TEST_F(OcrExports, AreNeverTheFilesOfTheConversion) {
+  ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripted@text=Hi"));
+  const std::string scan = Scan().Build();
+  const std::string input = folder.Write("scan.pdf", scan);
+  std::filesystem::create_symlink("scan.pdf", folder.Path("link.pdf"));
+  std::filesystem::create_directory(folder.Path("sub"));
+  const std::string output = folder.Path("out.pdf");
+  const std::string log = folder.Path("log.txt");
+  const struct {
+    const char* role;
+    std::string text;
+    bool isOutputThere;
+    const char* log;
+  } cases[] = {{"input", input, true, nullptr},    {"input", folder.Path("link.pdf"), true, nullptr},
+               {"output", output, false, nullptr}, {"output", folder.Path("sub/../out.pdf"), false, nullptr},
+               {"output", output, true, nullptr},  {"log", log, true, log.c_str()}};
+  for (const auto& [role, text, isOutputThere, logName] : cases) {
+    std::filesystem::remove(output);
+    if (isOutputThere) folder.Write("out.pdf", "earlier");
+    folder.Write("log.txt", "earlier log");
+    ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str())) << text;
+    EXPECT_FALSE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), logName)) << text;
+    EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE) << text;
+    EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle),
+                HasSubstr(std::string("The text export file is the ") + role + " file: "))
+        << text;
+    EXPECT_EQ(folder.Read("scan.pdf"), scan) << text;
+    EXPECT_EQ(std::filesystem::exists(output), isOutputThere) << text;
+    if (isOutputThere) {
+      EXPECT_EQ(folder.Read("out.pdf"), "earlier") << text;
+    }
+    EXPECT_EQ(folder.Read("log.txt"), "earlier log") << text;
+  }
+  // Nor the file or the pipe that standard output is, which an empty output name gives.
+  const auto isRefusedOnStandardOutput = [&](int target, const std::string& text) {
+    std::fflush(stdout);
+    const int standardOutput = dup(STDOUT_FILENO);
+    dup2(target, STDOUT_FILENO);
+    close(target);
+    const bool isExported = CALL(QuarnelExportTextA, handle, text.c_str());
+    const bool isDone = CALL(QuarnelConvertA, handle, input.c_str(), nullptr, "", nullptr);
+    dup2(standardOutput, STDOUT_FILENO);
+    close(standardOutput);
+    return isExported && !isDone &&
+           std::string(CALL(QuarnelGetErrorMessageA, handle)).starts_with("The text export file is the output file: ");
+  };
+  const std::string redirected = folder.Write("standard.pdf", "earlier");
+  EXPECT_TRUE(isRefusedOnStandardOutput(open(redirected.c_str(), O_WRONLY | O_CLOEXEC), redirected));
+  EXPECT_EQ(folder.Read("standard.pdf"), "earlier");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  EXPECT_TRUE(isRefusedOnStandardOutput(ends[1], "/dev/stdout"));
+  std::string piped(4096, 0);
+  piped.resize(std::max<ssize_t>(read(ends[0], piped.data(), piped.size()), 0));
+  close(ends[0]);
+  EXPECT_THAT(piped, testing::Not(HasSubstr("%PDF")));
+
+  // Beside them it is written as always, also where the standard streams are devices.
+  ASSERT_TRUE(CALL(QuarnelExportTextA, handle, "/dev/null"));
+  EXPECT_TRUE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), "/dev/null"));
+  ASSERT_TRUE(CALL(QuarnelExportTextA, handle, folder.Path("text").c_str()));
+  EXPECT_TRUE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), log.c_str()));
+  EXPECT_THAT(folder.Read("text"), testing::EndsWith("\tHi\r\n"));
+  EXPECT_EQ(folder.Read("scan.pdf"), scan);
 }
 
 // Each entry point delivers the table with the output, once, also with an output that lost content of a kind that is
