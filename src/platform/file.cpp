@@ -5,10 +5,12 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -70,10 +72,54 @@ uint32_t FolderError(const std::string& folder) {
   return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : GetLastPathError(folder);
 }
 
-// A file that replaces another keeps its owner, its group and its permissions where this process may give them, so that
-// what only some could read or change stays so. Where the group cannot be kept, the group has no more rights than a
-// new file would give it. Returns a system error, or 0.
-uint32_t TakeAccessOf(int descriptor, const struct stat& earlier) {
+// The list of further users and groups that may read or change a file beside those of its mode, as the system keeps
+// it; empty where the file has none.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// The list may grow between asking for its size and reading it.
+template <typename Get>
+std::vector<char> ReadAccessList(Get get) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const ssize_t size = get(nullptr, 0);
+    if (size <= 0) return {};
+    std::vector<char> list(static_cast<size_t>(size));
+    const ssize_t read = get(list.data(), list.size());
+    if (read >= 0) {
+      list.resize(static_cast<size_t>(read));
+      return list;
+    }
+    if (errno != ERANGE) return {};
+  }
+  return {};
+}
+
+std::vector<char> ReadAccessList(const std::string& path) {
+  return ReadAccessList([&](char* data, size_t size) { return lgetxattr(path.c_str(), kAccessList, data, size); });
+}
+
+std::vector<char> ReadAccessList(int descriptor) {
+  return ReadAccessList([&](char* data, size_t size) { return fgetxattr(descriptor, kAccessList, data, size); });
+}
+
+// What such a list gives the file's group, as the group's bits of a mode, which with a list bound what the further
+// users and groups get. The list is a version and then entries of a tag, the rights and an id, in little-endian order.
+mode_t GetRightsOfTheGroup(const std::vector<char>& list) {
+  constexpr size_t kHeaderSize = 4;
+  constexpr size_t kEntrySize = 8;
+  constexpr unsigned kGroupTag = 0x04;
+  const auto at = [&](size_t offset) { return static_cast<unsigned>(static_cast<uint8_t>(list[offset])); };
+  for (size_t offset = kHeaderSize; offset + kEntrySize <= list.size(); offset += kEntrySize) {
+    if ((at(offset) | at(offset + 1) << 8) == kGroupTag) return (at(offset + 2) & 07) << 3;
+  }
+  return 0;
+}
+
+// A file that replaces another keeps its owner, its group, its permissions and its list of further users and groups
+// where this process may give them, so that what only some could read or change stays so. Where the group cannot be
+// kept, the group has no more rights than a new file would give it; where the list cannot, the group has no more than
+// the list gave it, and the further users and groups lose theirs. Returns a system error, or 0.
+uint32_t TakeAccessOf(int descriptor, const struct stat& earlier, const std::vector<char>& accessList) {
   // Only root gives a file away, and only a member gives it to a group.
   const bool isGroupKept = fchown(descriptor, earlier.st_uid, earlier.st_gid) == 0 ||
                            fchown(descriptor, static_cast<uid_t>(-1), earlier.st_gid) == 0;
@@ -81,6 +127,10 @@ uint32_t TakeAccessOf(int descriptor, const struct stat& earlier) {
   if (fstat(descriptor, &status) != 0) return GetLastSystemError();
   mode_t mode = earlier.st_mode & ACCESSPERMS;
   if (!isGroupKept) mode &= ~S_IRWXG | (status.st_mode & S_IRWXG);
+  const bool isListKept = !accessList.empty() && isGroupKept && fchmod(descriptor, mode) == 0 &&
+                          fsetxattr(descriptor, kAccessList, accessList.data(), accessList.size(), 0) == 0;
+  if (isListKept) return 0;
+  if (!accessList.empty()) mode &= ~S_IRWXG | GetRightsOfTheGroup(accessList);
   if (fchmod(descriptor, mode) == 0) return 0;
   // A file system without permissions may refuse them; that is harmless unless the new file would give more.
   return (status.st_mode & ACCESSPERMS & ~mode) == 0 ? 0 : GetLastSystemError();
@@ -164,7 +214,7 @@ uint32_t CFileHandle::Publish(const std::string& path) {
   struct stat earlier;
   const bool replaces = m_kind == NewFile::Staged && lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
                         !IsPutThereByAnother(path);
-  uint32_t error = replaces ? TakeAccessOf(m_descriptor, earlier) : 0;
+  uint32_t error = replaces ? TakeAccessOf(m_descriptor, earlier, ReadAccessList(path)) : 0;
   if (error == 0 && RetryOnInterrupt([&] { return fsync(m_descriptor); }) != 0) error = GetLastSystemError();
   {
     // From the moment the file has a name until it has the path's, a signal that ends the process would leave it
@@ -207,7 +257,9 @@ uint32_t CFileHandle::CopyToNamedFile() {
   copy.m_isOwned = copy.m_isSeekable = true;
   struct stat status;
   if (fstat(m_descriptor, &status) != 0) return GetLastSystemError();
-  if (const uint32_t error = TakeAccessOf(copy.m_descriptor, status); error != 0) return error;
+  if (const uint32_t error = TakeAccessOf(copy.m_descriptor, status, ReadAccessList(m_descriptor)); error != 0) {
+    return error;
+  }
   constexpr size_t kBlockSize = size_t{1} << 16;
   std::vector<uint8_t> block(kBlockSize);
   for (int64_t offset = 0;;) {

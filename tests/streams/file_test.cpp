@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/mount.h>
 #include <pthread.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -406,6 +408,60 @@ TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
     isProved = true;
   }
   if (!isProved) GTEST_SKIP() << "only root, or a user with subordinate ids, gives a file to another user";
+}
+
+// The further users and groups that a file's access list lets read or change it keep that right in the file that
+// replaces it, and the file's group, which the list gave nothing, gets nothing.
+TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) {
+  const CTempDir dir;
+  const std::string path = dir.Write("out.pdf", "earlier");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  // As the system keeps it: a version, then entries of a tag, the rights and an id, in little-endian order.
+  const auto entry = [](uint16_t tag, uint16_t rights, uint32_t id) {
+    const uint8_t bytes[] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(rights),   uint8_t(rights >> 8),
+                             uint8_t(id),  uint8_t(id >> 8),  uint8_t(id >> 16), uint8_t(id >> 24)};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  };
+  constexpr uint32_t kNoId = 0xFFFFFFFF;
+  // The owner and user 65534 may read and write; the group, and others, nothing.
+  const std::string list = std::string("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, 65534) +
+                           entry(0x04, 0, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+  if (setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system here keeps no access lists";
+  }
+  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
+  ASSERT_TRUE(staged->WriteAll(Bytes("new")) && staged->Publish());
+  EXPECT_EQ(dir.Read("out.pdf"), "new");
+  std::string kept(256, 0);
+  kept.resize(std::max<ssize_t>(getxattr(path.c_str(), "system.posix_acl_access", kept.data(), kept.size()), 0));
+  EXPECT_EQ(kept, list);
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0660u);
+
+  // A user who is no member of the file's group gives neither the group nor the list: the group of the new file gets
+  // no more than the list gave the earlier one, which is nothing, and no one else gets anything.
+  if (geteuid() != 0) return;
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(chown(dir.Path().c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+  ASSERT_EQ(chown(path.c_str(), kOtherUser, 0), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool isUser = setgroups(0, nullptr) == 0 && setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                        setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+    const auto replacing = MakeObject<CStagedFileStream>(AnsiToWide(path));
+    _exit(isUser && replacing->WriteAll(Bytes("later")) && replacing->Publish() ? 0 : 1);
+  }
+  int childStatus = 0;
+  ASSERT_EQ(waitpid(child, &childStatus, 0), child);
+  EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0);
+  EXPECT_EQ(dir.Read("out.pdf"), "later");
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOtherUser);
+  EXPECT_EQ(status.st_gid, kOtherUser);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
 }
 
 // Taking the path's place holds back only the signals that interrupt the process, and leaves the thread's mask as it
