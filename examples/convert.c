@@ -87,10 +87,14 @@ static enum TExit WrongUsage(const char* problem, const char* argument) {
   return kWrongUsage;
 }
 
+/* The message may quote the document, such as the name of a font, whose line ends would begin lines that are not this
+   program's own; they are written as spaces. */
 static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   const char* message = QuarnelGetErrorMessageA(converter);
-  fprintf(stderr, "quarnel-convert: %s: %s (0x%08X)\n", what, message ? message : "Unknown error.",
-          (unsigned)QuarnelGetErrorCode(converter));
+  fprintf(stderr, "quarnel-convert: %s: ", what);
+  for (const char* c = message ? message : "Unknown error."; *c; ++c)
+    fputc(*c == '\r' || *c == '\n' ? ' ' : *c, stderr);
+  fprintf(stderr, " (0x%08X)\n", (unsigned)QuarnelGetErrorCode(converter));
   return kFailure;
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/format.h"
 #include "base/messages.h"
 
 namespace ZEB {
@@ -15,6 +16,21 @@ std::u16string GetBoundedMessage(const IError& error) {
   return message;
 }
 
+namespace {
+
+// A text of the document, such as the name of a font, may hold line ends, which would begin a line that is not the
+// log's own, such as one that tells of a conversion that succeeded. Within a line of the log they are spaces; only the
+// line end that the format itself writes last stays.
+std::u16string KeepOnItsLine(std::u16string text, bool isLineEnded) {
+  const size_t end = isLineEnded && text.ends_with(u'\n') ? text.size() - 1 : text.size();
+  for (size_t index = 0; index < end; ++index) {
+    if (text[index] == u'\r' || text[index] == u'\n') text[index] = u' ';
+  }
+  return text;
+}
+
+}  // namespace
+
 CStreamErrorHandler::CStreamErrorHandler(const CStreamPtr& stream, TextEncoding encoding) {
   if (IsUsable(stream)) m_log = MakeObject<CTextOutputStream>(stream, encoding, ByteOrderMark::Write);
 }
@@ -23,19 +39,20 @@ void CStreamErrorHandler::OnReport(uint32_t code, TFormatArgs args) {
   const std::optional<std::u16string_view> format = FindMessage(code);
   if (!HasLog() || !format) return;
   if (m_atLineStart) Indent();
-  m_log->FormatV(*format, args);
   m_atLineStart = format->ends_with(u'\n');
+  m_log->WriteText(KeepOnItsLine(FormatV(*format, args, TBackslash::Literal), m_atLineStart));
   m_log->Flush();
 }
 
 void CStreamErrorHandler::Log(const CContextError& error) {
   if (!HasLog()) return;
   if (m_atLineStart) Indent();
-  m_log->Printf("0x%08X - %c - %S\n", error.GetCode(), SeverityLetter(error.GetSeverity()), GetBoundedMessage(error));
+  m_log->Printf("0x%08X - %c - %S\n", error.GetCode(), SeverityLetter(error.GetSeverity()),
+                KeepOnItsLine(GetBoundedMessage(error), false));
   for (const CErrorProperty& property : error.GetProperties()) {
     if (property.IsUsed()) continue;
     Indent();
-    m_log->Printf("    - %s: %S\n", property.GetName(), property.GetText());
+    m_log->Printf("    - %s: %S\n", property.GetName(), KeepOnItsLine(property.GetText(), false));
   }
   m_atLineStart = true;
   m_log->Flush();

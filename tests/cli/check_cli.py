@@ -293,6 +293,15 @@ else:
     if re.search(rb"\n(s|S|b|B)\n", drawn):
         failures.append("the signature's appearance strokes a frame of colour none: %r" % drawn[:300])
 
+# A line end in a text of the document, here the name of a font, begins no line of the log or of the command line.
+forged = page_pdf("forged.pdf", b"<< /Font << /F 5 0 R >> >>", b"BT /F 24 Tf 10 100 Td (A) Tj ET", [
+    b"<< /Type /Font /Subtype /TrueType /BaseFont /Arial#0A-#20File#20x.pdf#20converted#20successfully.#0D#0A "
+    b"/FirstChar 65 /LastChar 65 /Widths [600] >>",
+])
+said = subprocess.run([program, forged, "forged-out.pdf"], capture_output=True, env=environment).stderr
+if b"x.pdf converted successfully." not in said or any(line.startswith(b"- File x.pdf") for line in said.splitlines()):
+    failures.append("the name of a font began a line of its own: %r" % said[-400:])
+
 # A PDF file is never written to a terminal.
 pid, terminal = pty.fork()
 if pid == 0:
@@ -313,4 +322,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF fi
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 5))
+print("%d cases passed" % (len(CASES) + 6))

@@ -31,6 +31,19 @@ TEST(StreamErrorHandler, WritesIndentedLinesAndUnusedProperties) {
             "0x00000005 - E - Access is denied.\r\n");
 }
 
+// A line end in the text of a document stays within the line that tells of it, so that it begins no line that is not
+// the log's own.
+TEST(StreamErrorHandler, KeepsTheLineEndsOfTextsWithinTheirLine) {
+  const auto log = MakeObject<CMemoryStream>();
+  CStreamErrorHandler handler(log);
+  handler.ReportMessage(PDF_M_PDFA_OPEN, u"a.pdf.\n- File b.pdf converted successfully\r\n");
+  handler.ReportError(PDF_E_FONTPROG, {{"font", "Arial\n- File"}, {"page", "3\r\n0x0"}});
+  EXPECT_EQ(AsText(log->GetBytes()),
+            "\xEF\xBB\xBF- Opening file a.pdf. - File b.pdf converted successfully  .\r\n"
+            "0x80410701 - E - The embedded font program 'Arial - File' cannot be read.\r\n"
+            "    - page: 3  0x0\r\n");
+}
+
 TEST(APIErrorHandler, GivesTheMessageOfTheLastCode) {
   CAPIErrorHandler handler;
   EXPECT_EQ(ViewOf(handler.GetErrorMessage()), u"The operation was completed successfully.");
