@@ -170,6 +170,7 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
        {XMP_E_META_INVARRELEM, XMP_E_META_INVARRELEM},
        true},
       {About("<t:a>1</t:a><t:b rdf:resource=''/>"), "{t:a=1,t:b={t:a=1}}", {XMP_E_META_LOOP}, true},
+      {About("<t:a>" + Array("Seq", {"1"}) + Array("Seq", {"2"}) + "</t:a>"), "{t:a=seq[1]}", {RDF_W_FEATNALLOW}},
       {About(Support::Repeated("<rdf:value rdf:parseType='Resource'>", 60) + "<rdf:value>v</rdf:value>" +
              Support::Repeated("</rdf:value>", 60)),
        "{rdf:value=v}",
@@ -204,6 +205,13 @@ TEST_F(XmpPacket, KeepsWhatALenientReadLeftOut) {
       {Rdf(About("<rdf:Description/><t:a>1</t:a>")), "{t:a=1}", {RDF_E_KEYWORD}},
       {Rdf("<rdf:Description rdf:about='' rdf:ID='x' t:a='1'/>"), "{}", {RDF_W_MULTID}},
       {Rdf(About("<t:a>1</t:a>")) + Rdf(About("<t:b>2</t:b>")), "{t:a=1}", {XMP_E_META_ADDCONT}},
+      {Rdf(About("<dc:title>" + Array("Alt", {"xml:lang='x-default'>T"}) + Array("Alt", {"xml:lang='x-default'>O"}) +
+                 "</dc:title>")),
+       "{dc:title=alt[T@x-default]}",
+       {RDF_W_FEATNALLOW}},
+      {Rdf(About("<t:a q:f='v'>lost</t:a><t:b>x" + Array("Bag", {"k"}) + "</t:b>")),
+       "{t:a={q:f=v},t:b=bag[k]}",
+       {RDF_W_FEATNALLOW, RDF_W_FEATNALLOW}},
       // What is read in spite of its report is not lost.
       {Rdf(About("<t:a rdf:ID='x'>1</t:a><t:a>1</t:a><t:b rdf:bagID='y'>2</t:b>")), "{t:a=1,t:b=2}", {}},
   };

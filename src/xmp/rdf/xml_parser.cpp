@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "xmp/namespaces.h"
 #include "xmp/xml/document.h"
 
@@ -33,6 +34,17 @@ void ReportRdfFeature(XML::CNode& node, uint32_t code, std::u16string_view name)
 
 uint32_t CodeForUnsupported(bool isAllowed) { return isAllowed ? RDF_E_FEATNIMPL : RDF_W_FEATNALLOW; }
 
+// Whether the element holds text other than white space, which RDF/XML allows only in a literal (RDF/XML Syntax,
+// 7.2.2 and 7.2.15 to 7.2.21).
+bool HoldsText(const XML::CElement& element) {
+  for (const XML::CNode* child = element.GetFirstChild(); child; child = child->GetNextSibling()) {
+    const XML::TNodeType type = child->GetNodeType();
+    if (type != XML::TNodeType::eText && type != XML::TNodeType::eCData) continue;
+    if (!std::ranges::all_of(child->GetNodeValue(), [](char16_t c) { return ZEB::IsSpace(c); })) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace,
@@ -62,6 +74,11 @@ CResource* CXmlParser::ReadNode(XML::CElement& element, TRole role) {
   CResource* resource = ReadIdentity(element, role);
   if (!resource || (role == TRole::eNodeElement && !ReadType(element, *resource))) return nullptr;
 
+  if (HoldsText(element)) {
+    ReportLostFeature(
+        element, RDF_W_FEATNALLOW,
+        role == TRole::eNodeElement ? u"text in a node element" : u"text in a property element of a resource");
+  }
   SSubject subject{*resource};
   for (XML::CAttr* attribute = element.GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
     if (IsPropertyAttribute(*attribute)) ReadProperty(*attribute, subject);
@@ -183,9 +200,21 @@ CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate
     ReportLostFeature(element, RDF_E_FEATNIMPL, u"rdf:nodeID");
     return nullptr;
   }
-  if (XML::CElement* child = element.GetFirstChildElement()) return ReadNode(*child, TRole::eNodeElement);
+  if (XML::CElement* child = element.GetFirstChildElement()) return ReadNodeInProperty(element, *child);
   if (element.HasForeignAttribute({{m_rdf, m_xml}})) return ReadNode(element, TRole::ePropertyElement);
   return ReadText(element, predicate);
+}
+
+// A property element holds one node element and nothing else beside it but white space (RDF/XML Syntax, 7.2.15).
+CNode* CXmlParser::ReadNodeInProperty(XML::CElement& element, XML::CElement& child) {
+  if (XML::CElement* second = child.GetNextSiblingElement()) {
+    ReportLostFeature(*second, RDF_W_FEATNALLOW, u"second node element in a property element");
+  }
+  if (HoldsText(element)) ReportLostFeature(element, RDF_W_FEATNALLOW, u"text beside a node element");
+  if (element.HasForeignAttribute({{m_rdf, m_xml}})) {
+    ReportLostFeature(element, RDF_W_FEATNALLOW, u"property attributes beside a node element");
+  }
+  return ReadNode(child, TRole::eNodeElement);
 }
 
 CNode* CXmlParser::ReadText(XML::CNode& node, const XML::CUri* predicate) {

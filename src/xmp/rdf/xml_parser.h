@@ -46,6 +46,7 @@ class CXmlParser {
   void ReadProperty(XML::CNode& node, SSubject& subject);
   std::optional<const XML::CUri*> ReadPredicate(XML::CNode& node, SSubject& subject);
   CNode* ReadObject(XML::CElement& element, const XML::CUri* predicate);
+  CNode* ReadNodeInProperty(XML::CElement& element, XML::CElement& child);
   CNode* ReadText(XML::CNode& node, const XML::CUri* predicate);
   bool CheckParseType(XML::CElement& element, const std::u16string& type) const;
 

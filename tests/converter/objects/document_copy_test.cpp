@@ -379,6 +379,8 @@ TEST(Metadata, TellsWhatReadingLeftOut) {
        "The RDF feature 'parseType='Literal'' is not implemented."},
       {kept + "<dc:creator rdf:nodeID='n'/>", "The RDF feature 'rdf:nodeID' is not implemented."},
       {kept + "<dc:type>a</dc:type><dc:type>b</dc:type>", "Multiple occurrences of property 'dc:type'."},
+      {kept + "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt><rdf:Alt/></dc:title>",
+       "The RDF feature 'second node element in a property element' is not allowed."},
   };
   for (const auto& [properties, message] : cases) {
     for (const bool ofPage : {false, true}) {

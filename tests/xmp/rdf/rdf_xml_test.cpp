@@ -164,6 +164,15 @@ TEST_F(RdfXml, ReportsAndSkipsWhatItDoesNotSupport) {
       {About("<t:p rdf:nodeID='a'/><t:p rdf:parseType='Literal'/>"), {RDF_E_FEATNIMPL, RDF_E_FEATNIMPL}, 0},
       {About("<t:p parseType='Other'/><t:p rdf:datatype='#int'>1</t:p>"), {RDF_E_PARSETYPE, RDF_E_URI}, 0},
       {About("<t:" + std::string(200, 'n') + "/>"), {}, 1},
+      // RDF/XML gives a property element one node element, or text, or attributes alone; the rest is left out.
+      {About("<t:p><rdf:Alt/><rdf:Bag/></t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p>x<rdf:Description/></t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p q:f='v'><rdf:Description/></t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p rdf:resource='urn:r'>x</t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p q:f='v'>x</t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p rdf:parseType='Resource'>x<q:f>v</q:f></t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {"<rdf:Description rdf:about=''><![CDATA[x]]><t:p>v</t:p></rdf:Description>", {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p>\n <rdf:Description q:f='v'/>\t\r\n</t:p><t:q rdf:resource='urn:r'> </t:q>"), {}, 2},
   };
   for (const auto& [content, codes, tripleCount] : cases) {
     EXPECT_EQ(CTriples(*Parse(Rdf(content))).Normalized().size(), tripleCount) << content;
