@@ -371,6 +371,30 @@ TEST(Pages, HaveTheirMetadataRepaired) {
   EXPECT_EQ(unreadable.Categories(), ePDFConversionErrorXMPRemoved);
 }
 
+// A property of the metadata of a page may be described by an extension schema of the document.
+TEST(Pages, KeepMetadataThatTheDocumentDescribes) {
+  const std::string schema =
+      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' "
+      "xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+      "<rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Own</pdfaSchema:schema>"
+      "<pdfaSchema:namespaceURI>urn:x/</pdfaSchema:namespaceURI><pdfaSchema:prefix>x</pdfaSchema:prefix>"
+      "<pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType='Resource'><pdfaProperty:name>own</pdfaProperty:name>"
+      "<pdfaProperty:valueType>Text</pdfaProperty:valueType><pdfaProperty:category>external</pdfaProperty:category>"
+      "<pdfaProperty:description>Own</pdfaProperty:description></rdf:li></rdf:Seq></pdfaSchema:property></rdf:li>"
+      "</rdf:Bag></pdfaExtension:schemas>";
+  CPdfBuilder pdf;
+  pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", Xmp(schema)));
+  pdf.AddPage("0 0 50 50 re f", {},
+              "/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", Xmp("<x:own>Own</x:own>")));
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3b}) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << target;
+    EXPECT_THAT(Support::Text(conversion.Page()["Metadata"].GetDecodedData().value()), testing::HasSubstr(">Own<"))
+        << target;
+  }
+}
+
 // RDF that XMP does not allow is read without it, and the conversion says what it left out.
 TEST(Metadata, TellsWhatReadingLeftOut) {
   const std::string kept = "<dc:source>kept</dc:source>";

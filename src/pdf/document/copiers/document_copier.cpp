@@ -261,7 +261,9 @@ bool CDocumentCopierT::CopyMetadata() {
   const CObjectPtr info = CopyInfo(*source);
   const auto metadata = ZEB::MakeObject<CMetadata>(*m_output, info, CopyXMP(*source));
   metadata->RepairXMP();
-  if (const CCompliance& compliance = m_output->GetPDFAIdentification(); compliance.level >= ConformanceLevel::U) {
+  // The extension schemas of the document describe the metadata of its objects as well (ISO 19005-2, 6.6.2.3.1), at
+  // every level.
+  if (const CCompliance& compliance = m_output->GetPDFAIdentification(); compliance.level != ConformanceLevel::None) {
     XMP::CMeta& meta = *metadata->GetXMP(TIfMissing::Create)->GetMeta();
     m_schemaPool = m_output->GetXMPEnvironment().ReadSchemas(meta, compliance);
   }
