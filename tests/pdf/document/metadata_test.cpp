@@ -53,6 +53,10 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
       // Also at the levels u and a the title moves into XMP rather than being lost.
       {"/Title(t)", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance>", "1.7", "Title=t|"},
+      // A language escape names the language of the text and is none of it; an escape that names none is a blank.
+      {"/Title<FEFF001B0065006E001B00480069>/Subject<FEFF0041001B0066007200430048001B00210042>/Author<FEFF001B0041>",
+       "", "1.7", "Title=Hi|Author= A|Subject=A!B|"},
+      {"/Title<FEFF0041001B00780079007A001B0042>", "", "1.7", "Title=A xyz B|"},
       // UTF-16 that lacks its byte-order mark.
       {"/Title<0047007200FC00DF0065>/Author<41006E006E00>", "", "1.7", "Title=Grüße|Author=Ann|"},
       // A date is a text string too (ISO 32000-1, 7.9.4).

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/error_codes.h"
 #include "base/unicode.h"
 #include "pdf/document/metadata/info_entries.h"
@@ -53,9 +54,27 @@ bool MakeEquivalentToInfo(ZEB::CDate& date) {
   return changed;
 }
 
+// A text string may name the language of what follows: an escape character, a language code of two letters, perhaps
+// a country code of two more, and another escape character (ISO 32000-1, 7.9.2.2). That is no part of the text.
+std::u16string WithoutLanguageEscapes(std::u16string text) {
+  constexpr char16_t kEscape = u'\x1B';
+  for (size_t start = text.find(kEscape); start != std::u16string::npos; start = text.find(kEscape, start)) {
+    const size_t end = text.find(kEscape, start + 1);
+    if (end == std::u16string::npos) break;
+    const std::u16string_view code = std::u16string_view(text).substr(start + 1, end - start - 1);
+    if ((code.size() == 2 || code.size() == 4) &&
+        std::ranges::all_of(code, [](char16_t c) { return ZEB::IsAlpha(c); })) {
+      text.erase(start, code.size() + 2);
+    } else {
+      start = end;
+    }
+  }
+  return text;
+}
+
 // Null if the Info value says nothing.
 XMP::CNodePtr CreateNodeFromInfo(XMP::CMeta& meta, TInfoKind kind, const CObjectPtr& value) {
-  const std::u16string text = value.GetText();
+  const std::u16string text = WithoutLanguageEscapes(value.GetText());
   if (text.empty()) return nullptr;
   if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, XML::BlankNonXmlCharacters(text));
   const ZEB::CDate date = ReadDate(value);
