@@ -121,7 +121,9 @@ void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
   const bool isMapped = IsMappedCID(character.cid);
   const uint32_t cid = isMapped ? character.cid : kNotdef;
   const double advance = GetWidth(*m_state->font, cid) + GetSpacing(character.code);
-  const int32_t target = Decide(cid);
+  const auto own = isMapped ? m_record->cidsOfSharedCodes.find({character.code.length, character.code.value})
+                            : m_record->cidsOfSharedCodes.end();
+  const int32_t target = Decide(own != m_record->cidsOfSharedCodes.end() ? own->second : cid);
 
   if (isMapped && target == static_cast<int32_t>(cid)) {
     const CCharCode written = GetOutputCode(character);

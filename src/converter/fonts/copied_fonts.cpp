@@ -140,6 +140,10 @@ void CCopiedFont::RemoveForeignEntries() {
 
 // ISO 19005-2, 6.2.11.3.2. Whatever is not a stream has been read as Identity.
 void CCopiedFont::RepairCIDToGIDMap() {
+  // CIDs that codes sharing a glyph took so that each keeps its text have their glyphs in the record only.
+  if (m_record && !m_record->cidsOfSharedCodes.empty() && m_shared && m_shared->program) {
+    return SetInDescendant("CIDToGIDMap", CreateCIDToGIDMap(m_converter, *m_record, m_record->codeCount));
+  }
   const CObjectPtr map = m_descendant["CIDToGIDMap"];
   if (map.IsStream()) return RepairGlyphIndexes(map);
   if (map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;

@@ -2,13 +2,17 @@
 #include "converter/fonts/encoding_rebuild.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/bytes.h"
 #include "converter/converter.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
@@ -17,8 +21,11 @@
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/intrinsic_encoding.h"
+#include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
+#include "fonts/programs/font_program.h"
+#include "fonts/programs/type1c_program.h"
 
 namespace PDF {
 namespace {
@@ -244,6 +251,179 @@ void EmbedPredefinedCMap(CFontRef& record) {
       cmap->GetOrdering()));
 }
 
+// Under Identity a code is its CID, and a CID has one text. Where codes of one CID have texts of their own, as codes of
+// three and four bytes for the characters of a glyph often do, each other text gets a CID of its own with the same
+// glyph, so that no text is lost when the codes become CIDs.
+class CSharedCodeSplit {
+ public:
+  explicit CSharedCodeSplit(CFontRef& record) : m_record(record), m_font(record.font) {}
+
+  // Decides, while the font has its own CMap.
+  void Prepare() {
+    const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(m_font.GetEncoding());
+    // A CIDToGIDMap, written anew from the record, gives two CIDs one glyph; a CID-keyed CFF program gets a copy of
+    // the glyph for the new CID. A program that replaces the font's own has glyphs of its own.
+    if (!cmap || m_record.descRef->newProgram || !(IsTrueType() || GetCIDKeyedCFF()) || HasOwnVerticalMetrics()) {
+      return;
+    }
+    const CObjectPtr toUnicode = m_font["ToUnicode"];
+    const std::optional<std::vector<uint8_t>> unicodeProgram =
+        toUnicode.IsStream() ? ReadCMapProgram(toUnicode) : std::nullopt;
+    if (!unicodeProgram) return;
+    std::vector<Code> shared = CollectSharedCodes(*cmap);
+    if (shared.empty()) return;
+
+    // The map read once more, with each shared code as a key of its own.
+    const CEmbeddedCMapEncoding keys(ZEB::AsBytes(MakeKeyProgram(shared)), nullptr);
+    const std::unique_ptr<CToUnicode> texts = CToUnicode::Parse(*unicodeProgram, keys);
+    if (!texts) return;
+    size_t nextCID = m_record.codeCount;
+    for (auto group = shared.begin(); group != shared.end();) {
+      const uint32_t cid = group->cid;
+      const auto end = std::find_if(group, shared.end(), [cid](const Code& code) { return code.cid != cid; });
+      const std::u16string kept = GetCodeText(GetOutputUnicodeMap(m_font), cid);
+      std::map<std::u16string, uint16_t> cidsOfTexts;
+      for (; group != end; ++group) {
+        std::u16string text = GetCodeText(texts.get(), static_cast<size_t>(group - shared.begin()) + 1);
+        if (text.empty() || text == kept || !IsUsableUnicode(text, cid)) continue;
+        if (nextCID > kMaxNewCID) return;
+        const auto [entry, isNew] = cidsOfTexts.try_emplace(text, static_cast<uint16_t>(nextCID));
+        if (isNew) m_cidCount = ++nextCID;
+        m_moves.push_back({*group, entry->second, std::move(text)});
+      }
+    }
+  }
+
+  // Carries out what Prepare decided, once the font has its new encoding.
+  void Apply() {
+    if (m_moves.empty()) return;
+    if (m_record.codeToGlyph.empty()) m_record.SetCodeToGlyph(GetGlyphsOfFont());
+    m_record.Grow(m_cidCount);
+    const std::span<double> widths = m_font.GetWidths();
+    CFontProgramType1C* cff = GetCIDKeyedCFF();
+    for (const Move& move : m_moves) {
+      if (!GiveGlyph(move, cff)) continue;
+      if (!m_record.usedCodes.empty()) m_record.usedCodes[move.newCID] = 1;
+      if (move.newCID < widths.size() && move.code.cid < widths.size()) widths[move.newCID] = widths[move.code.cid];
+      m_record.SetUnicode(move.newCID, move.text);
+      m_record.cidsOfSharedCodes[{move.code.length, move.code.value}] = move.newCID;
+    }
+    m_font.SetFontFlag(FontFlagWidthMismatch);
+  }
+
+ private:
+  struct Code {
+    uint8_t length;
+    uint32_t value;
+    uint32_t cid;
+  };
+  struct Move {
+    Code code;
+    uint16_t newCID;
+    std::u16string text;
+  };
+
+  // Beyond this the walk over the codes of a CMap gives up; no sound CMap comes near it.
+  static constexpr size_t kMaxCodesLookedAt = size_t{1} << 24;
+  static constexpr size_t kMaxNewCID = UINT16_MAX - 1;
+
+  // False if the program takes no glyph for the new CID.
+  bool GiveGlyph(const Move& move, CFontProgramType1C* cff) {
+    const uint16_t glyph = m_record.GetGlyph(move.code.cid);
+    if (!cff) {
+      m_record.SetGlyph(move.newCID, glyph);
+      return true;
+    }
+    const auto [copy, isNew] = m_copies.try_emplace(move.newCID, 0);
+    if (isNew) copy->second = cff->AddCopyOfGlyph(move.newCID, glyph);
+    if (copy->second == 0) return false;
+    m_record.SetGlyph(move.newCID, static_cast<uint16_t>(copy->second));
+    m_record.descRef->programChanged = true;
+    return true;
+  }
+
+  // Those that the CIDToGIDMap, or the charset of a CFF program, gives each CID; the CID itself without either.
+  std::vector<uint16_t> GetGlyphsOfFont() const {
+    const std::span<const uint16_t> map = m_font.GetCodeToGIDMap();
+    if (!map.empty()) return {map.begin(), map.end()};
+    std::vector<uint16_t> glyphs(m_record.codeCount);
+    std::iota(glyphs.begin(), glyphs.end(), uint16_t{0});
+    return glyphs;
+  }
+
+  bool IsTrueType() const {
+    const CFontProgram* program = m_record.GetProgram();
+    return program && program->GetFormat() == FontFormat::TrueType;
+  }
+  CFontProgramType1C* GetCIDKeyedCFF() const {
+    auto* cff = dynamic_cast<CFontProgramType1C*>(m_record.GetProgram());
+    return cff && cff->IsCIDKeyed() ? cff : nullptr;
+  }
+
+  // W2 would have to list the new CIDs as well.
+  bool HasOwnVerticalMetrics() const {
+    return m_font.GetEncoding()->IsVertical() && m_font["DescendantFonts"][0].Has("W2");
+  }
+
+  // The codes of the used CIDs that more than one code selects, by CID; none if there are too many to look at.
+  std::vector<Code> CollectSharedCodes(const CEmbeddedCMapEncoding& cmap) const {
+    std::vector<Code> codes;
+    size_t lookedAt = 0;
+    const auto add = [&](uint8_t length, uint64_t value, uint64_t cid) {
+      // CID 0 is .notdef, which no other CID may show (ISO 19005-2, 6.2.11.8).
+      if (cid != 0 && cid <= kMaxCID && m_record.IsUsed(cid)) {
+        codes.push_back({length, static_cast<uint32_t>(value), static_cast<uint32_t>(cid)});
+      }
+      return ++lookedAt <= kMaxCodesLookedAt;
+    };
+    const CCMapRanges ranges = cmap.GetRanges();
+    for (const auto& [length, table] :
+         {std::pair(uint8_t{1}, ranges.oneByteCIDs), std::pair(uint8_t{2}, ranges.twoByteCIDs)}) {
+      for (const CCodeRange& range : table) {
+        for (uint64_t code = range.first; code <= range.last; ++code) {
+          if (!add(length, code, range.value + (code - range.first))) return {};
+        }
+      }
+    }
+    for (const CEmbeddedCMapEncoding::LongRange& range : cmap.GetLongRanges()) {
+      for (uint64_t code = range.first; code <= range.last; ++code) {
+        if (!add(static_cast<uint8_t>(range.length), code, range.cid + (code - range.first))) return {};
+      }
+    }
+    std::ranges::stable_sort(codes, {}, &Code::cid);
+    std::vector<Code> shared;
+    for (auto group = codes.begin(); group != codes.end();) {
+      const auto end = std::find_if(group, codes.end(), [&](const Code& code) { return code.cid != group->cid; });
+      if (end - group > 1) shared.insert(shared.end(), group, end);
+      group = end;
+    }
+    // The keys of the map that reads the texts are CIDs.
+    if (shared.size() > kMaxNewCID) shared.resize(kMaxNewCID);
+    return shared;
+  }
+
+  // A CMap that gives the n-th shared code the key n + 1.
+  static std::string MakeKeyProgram(std::span<const Code> codes) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = std::to_string(codes.size()) + " begincidchar\n";
+    for (size_t index = 0; index < codes.size(); ++index) {
+      text += '<';
+      for (int shift = 8 * codes[index].length - 4; shift >= 0; shift -= 4)
+        text += kDigits[codes[index].value >> shift & 0xF];
+      text += "> " + std::to_string(index + 1) + '\n';
+    }
+    return text + "endcidchar\n";
+  }
+
+  CFontRef& m_record;
+  CFont& m_font;
+  std::vector<Move> m_moves;
+  // The glyphs added to a CFF program, by new CID.
+  std::map<uint16_t, int> m_copies;
+  // Of the record, with the new CIDs.
+  size_t m_cidCount = 0;
+};
+
 }  // namespace
 
 bool HasLongCodes(CFont& font) {
@@ -265,7 +445,10 @@ void TakeIdentityCMap(CFontRef& record) {
 void RebuildEncoding(CConverter& converter, CFontRef& record) {
   if (HasLongCodes(record.font)) {
     // An embedded CMap is written with codes of one and two bytes only.
+    CSharedCodeSplit split(record);
+    split.Prepare();
     TakeIdentityCMap(record);
+    split.Apply();
   } else if (record.font.IsComposite()) {
     EmbedPredefinedCMap(record);
   } else {

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/objects/object_ptr.h"
@@ -119,6 +121,9 @@ class CFontRef {
   // By input code. A correction is the width in the output less that in the input, in thousandths of text space.
   std::vector<int32_t> codeRemap;
   std::vector<int32_t> widthCorrections;
+  // Input codes, by length and value, that show the glyph of a CID shared with codes of another text, and the CID of
+  // their own that they take in the output so that each keeps its text.
+  std::map<std::pair<uint8_t, uint32_t>, uint16_t> cidsOfSharedCodes;
 
   // Replacements for those of the font. The map may refer to the encoding.
   std::unique_ptr<CEncoding> encoding;

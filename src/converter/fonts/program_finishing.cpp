@@ -94,7 +94,8 @@ void MapCIDsToGlyphs(CFontRef& record) {
   const CFontProgram& program = *record.GetProgram();
   if (record.codeToGlyph.empty()) {
     if (record.descRef->newProgram) record.SetCodeToGlyph(MapCIDsToNewProgram(record));
-  } else if (program.GetFormat() == FontFormat::TrueType) {
+  } else if (program.GetFormat() == FontFormat::TrueType && record.cidsOfSharedCodes.empty()) {
+    // The CIDToGIDMap of the font is written as it stands, unless CIDs of the record's own have to be added to it.
     record.codeToGlyph.clear();
   }
   if (record.codeToGlyph.empty()) record.SetCodeToGlyph(record.font.GetCodeToGIDMap());

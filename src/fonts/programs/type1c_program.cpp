@@ -279,6 +279,21 @@ int CFontProgramType1C::AddNotdefGlyph(int code, std::string_view name) {
   return glyph;
 }
 
+int CFontProgramType1C::AddCopyOfGlyph(int cid, int glyph) {
+  const int added = GetNumGlyphs();
+  if (!IsCIDKeyed() || added >= kMaxGlyphCount || glyph <= 0 || glyph >= added || cid <= 0 || cid > UINT16_MAX) {
+    return 0;
+  }
+  CDictionary& font = GetFont();
+  font.SetGlyphCount(added + 1);
+  font.m_charStrings[added] = font.m_charStrings[glyph];
+  font.m_charset[added] = static_cast<uint16_t>(cid);
+  font.m_fdSelect[added] = font.m_fdSelect[glyph];
+  font.m_cid.count = std::max(font.m_cid.count, cid + 1);
+  OnGlyphsAdded();
+  return added;
+}
+
 bool CFontProgramType1C::CompleteGlyphUsage() {
   if (!HasGlyphUsage()) return false;
   const std::span<uint8_t> usage = GetGlyphUsage();

@@ -73,6 +73,8 @@ class CFontProgramType1C final : public CFontProgramPostScript {
   bool SetUnicodes(std::span<const char16_t>) override { return true; }
   bool SetWeight(int weight) override;
   int AddNotdefGlyph(int code, std::string_view name) override;
+  // A CID-keyed font only: a new glyph for the CID, drawn as the glyph given. Its index, or 0 if the font takes none.
+  int AddCopyOfGlyph(int cid, int glyph);
 
   bool CompleteGlyphUsage() override;
   bool Subset(uint32_t uses) override;

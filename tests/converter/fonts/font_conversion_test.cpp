@@ -1194,6 +1194,43 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) 
   }
 }
 
+// Under Identity a CID has one text, so codes of three and four bytes that share a CID but not a text take CIDs of
+// their own, with the same glyph: a CIDToGIDMap leads them to it, or the CFF program gets a copy.
+TEST_F(FontConversion, CodesOfThreeAndFourBytesThatShareACIDKeepTheirTexts) {
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  // CIDs 36 and 37 show each other's glyphs.
+  std::string swapped(2 * 38, '\0');
+  swapped[2 * 36 + 1] = 37;
+  swapped[2 * 37 + 1] = 36;
+  const std::function<std::string()> descendants[] = {
+      [&] { return "/Subtype/CIDFontType2/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType); },
+      [&] {
+        return "/Subtype/CIDFontType2/CIDToGIDMap " + pdf.AddStream("", swapped) +
+               Descriptor(kSymbolic, "FontFile2", kTrueType);
+      },
+      [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff); },
+  };
+  for (const auto& descendant : descendants) {
+    pdf = Support::CPdfBuilder();
+    const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+      return CMap(dictionary,
+                  "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange " + body);
+    };
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             cmap("/Type/CMap/CMapName/Utf8" + collection,
+                  "/CMapName /Utf8 def 1 begincidchar <41> 36 endcidchar "
+                  "3 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 <F0A8A780> <F0A8A780> 37 endcidrange") +
+             "/ToUnicode " +
+             cmap("", "4 beginbfchar <41> <0041> <E38081> <0042> <E38082> <0043> <F0A8A780> <0044> endbfchar") +
+             "/DescendantFonts[" + pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + collection + descendant() + ">>") +
+             "]",
+         "<41E38081E38082F0A8A780E38081>");
+    ExpectFaithful("ABCDB");
+  }
+}
+
 // A CFF program gives a glyph its second code in a supplement, which some readers pass over.
 TEST_F(FontConversion, CodesThatShareTheGlyphOfACFFProgramAreNamed) {
   const std::string cff = CFFWithEncoding(kType1, {{65, "A"}, {66, "B"}, {200, "A"}});

@@ -56,20 +56,22 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   // Its own ranges, with those of an embedded CMap that it uses but without those of a predefined one.
   CCMapRanges GetRanges() const { return {m_oneByte.cids, m_twoByte.cids, m_oneByte.notdefs, m_twoByte.notdefs}; }
 
- private:
-  class CReader;
-
-  struct Maps {
-    CCodeRangeMap cids;
-    CCodeRangeMap notdefs;
-  };
-
   // Codes of one length from `first` to `last` select consecutive CIDs from `cid` on.
   struct LongRange {
     size_t length;
     uint32_t first;
     uint32_t last;
     uint32_t cid;
+  };
+  // Those of three and four bytes, sorted by length and first code.
+  std::span<const LongRange> GetLongRanges() const { return m_longCodes; }
+
+ private:
+  class CReader;
+
+  struct Maps {
+    CCodeRangeMap cids;
+    CCodeRangeMap notdefs;
   };
 
   CEmbeddedCMapEncoding() = default;
