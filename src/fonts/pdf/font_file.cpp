@@ -72,6 +72,9 @@ CFontProgram* CFontFile::GetProgram() {
     if (const ZEB::CStreamPtr data = GetDecodedStream(); ZEB::IsUsable(data)) {
       m_program = CFontProgram::Create(*ZEB::MakeObject<ZEB::CCachedInputStream>(data), {}, FontLoad::Checked);
     }
+    // A program whose outlines are of a kind that is not read shows no glyph: it is taken as damaged.
+    const auto* openType = dynamic_cast<const CFontProgramOpenType*>(m_program.get());
+    if (openType && !openType->HasKnownOutlines()) m_program.reset();
   }
   return m_program.get();
 }

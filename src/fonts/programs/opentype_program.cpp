@@ -14,6 +14,7 @@ namespace PDF {
 namespace {
 
 constexpr TTF::TTag kCFFTag = TTF::MakeTag("CFF ");
+constexpr TTF::TTag kGlyphTag = TTF::MakeTag("glyf");
 constexpr TTF::TTag kVerticalOriginsTag = TTF::MakeTag("VORG");
 
 MergeResult Abort(const char* reason) {
@@ -49,6 +50,7 @@ bool CFontProgramOpenType::Load(Stream& stream, std::u16string_view faceName, Fo
   m_hasCFF = false;
   m_cff.GetCFF().Clear();
   if (!m_tables.LoadFromStream(stream, faceName, mode)) return false;
+  m_hasGlyphTable = m_tables.GetTTF().FindTable(kGlyphTag) != nullptr;
 
   TTF::CTable* table = m_tables.GetTTF().FindTable(kCFFTag);
   m_hasCFF = table && table->GetLength() != 0;

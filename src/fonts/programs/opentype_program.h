@@ -18,6 +18,9 @@ namespace PDF {
 class CFontProgramOpenType final : public CFontProgram {
  public:
   bool HasCFFOutlines() const { return m_hasCFF; }
+  // Outlines of a kind that it reads: CFF, or TrueType glyphs. A font without either (one of CFF2 outlines, say)
+  // draws no glyph of its own.
+  bool HasKnownOutlines() const { return m_hasCFF || m_hasGlyphTable; }
   CFontProgramType1C& GetCFFProgram() { return m_cff; }
   CFontProgramTrueType& GetTrueTypeProgram() { return m_tables; }
   // Either part was damaged, so that the program has to be written anew.
@@ -124,6 +127,7 @@ class CFontProgramOpenType final : public CFontProgram {
   MergeResult MergeOutlines(CFontProgramOpenType& other, uint32_t uses);
 
   bool m_hasCFF = false;
+  bool m_hasGlyphTable = false;
   CFontProgramTrueType m_tables;
   CFontProgramType1C m_cff;
 };

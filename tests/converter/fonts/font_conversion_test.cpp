@@ -1244,8 +1244,21 @@ TEST_F(FontConversion, CodesThatShareTheGlyphOfACFFProgramAreNamed) {
   });
 }
 
-// A FontFile3 program that is not of the kind its Subtype names is written anew, a damaged one is replaced by an
-// installed font, and a CIDFont program, which no simple font can use, leaves the output short of conformance.
+// The OpenType program with its CFF outlines under the tag of CFF2 outlines, which are not read: a program without
+// outlines of a known kind.
+std::string WithCFF2Tag(std::string font) {
+  const auto byteAt = [&](size_t at) { return static_cast<uint8_t>(font[at]); };
+  const int tables = byteAt(4) << 8 | byteAt(5);
+  for (int table = 0; table < tables; ++table) {
+    const size_t at = 12 + 16 * table;
+    if (font.compare(at, 4, "CFF ") == 0) font[at + 3] = '2';
+  }
+  return font;
+}
+
+// A FontFile3 program that is not of the kind its Subtype names is written anew, a damaged one, or one whose outlines
+// are of a kind that is not read, is replaced by an installed font, and a CIDFont program, which no simple font can
+// use, leaves the output short of conformance.
 TEST_F(FontConversion, FontFile3ProgramsThatAreNotWhatTheySayAreRepairedReplacedOrRefused) {
   const std::string cff = CFFWithEncoding(kType1, {{65, "A"}, {66, "B"}, {67, "C"}});
   ASSERT_FALSE(cff.empty());
@@ -1258,6 +1271,7 @@ TEST_F(FontConversion, FontFile3ProgramsThatAreNotWhatTheySayAreRepairedReplaced
       {"OpenType program", Support::ReadFile(kOpenType), "Type1C", TConversionResult::Success},
       {"Subtype of a CIDFont program", cff, "CIDFontType0C", TConversionResult::Success},
       {"cut short", cff.substr(0, cff.size() / 2), "Type1C", TConversionResult::ConversionErrors},
+      {"CFF2 outlines", WithCFF2Tag(Support::ReadFile(kOpenType)), "OpenType", TConversionResult::ConversionErrors},
       {"CIDFont program", CIDKeyedCFF(kType1), "Type1C", TConversionResult::PostAnalysisFailed},
   };
   for (const auto& test : kCases) {
