@@ -72,6 +72,48 @@ TEST(DamagedInput, PageThatCannotBeReadIsReported) {
   }
 }
 
+// The page's font, its content stream or the catalog listed as a kid stands for a page that is lost: an empty page
+// keeps its place, and the font stays a font.
+TEST(DamagedInput, KidThatIsAnObjectOfAnotherKindIsNoPage) {
+  for (const std::string kid : {"6 0 R", "5 0 R", "1 0 R"}) {
+    SCOPED_TRACE(kid);
+    const CConversion conversion(
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Count 1/Kids[4 0 R " +
+        kid +
+        "]>>endobj\n"
+        "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R/Resources<</Font<</F 6 0 R>>>>>>endobj\n"
+        "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\n"
+        "6 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\ntrailer<</Root 1 0 R>>");
+    EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("* Corrupt: The page is missing or invalid."));
+    EXPECT_TRUE(conversion.Page(1)["Resources"]["Font"]["F"]["Type"].EqualsName("Font"));
+    EXPECT_TRUE(conversion.Page(1)["Contents"]);
+    EXPECT_FALSE(conversion.Page(2)["Subtype"]);
+    EXPECT_NE(conversion.Page(2).GetObjNumber(), conversion.Page(1)["Resources"]["Font"]["F"].GetObjNumber());
+    EXPECT_FALSE(conversion.Page(3));
+  }
+}
+
+// A page that also has Kids keeps its place and its content, and comes out as a page without them.
+TEST(DamagedInput, PageThatAlsoHasKidsIsKept) {
+  for (const std::string kids : {"[]", "[4 0 R]", "3", "<<>>"}) {
+    SCOPED_TRACE(kids);
+    const CConversion conversion(
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]>>endobj\n"
+        "4 0 obj<</Type/Page/Parent 2 0 R/Kids " +
+        kids +
+        "/MediaBox[0 0 99 99]/Contents 5 0 R>>endobj\n"
+        "5 0 obj<</Length 13>>stream\n0 0 9 9 re f \nendstream endobj\ntrailer<</Root 1 0 R>>");
+    EXPECT_FALSE(conversion.Logged("The page tree node")) << conversion.Log();
+    EXPECT_TRUE(conversion.Page(2)["Contents"]);
+    EXPECT_FALSE(conversion.Page(2)["Kids"]);
+    EXPECT_FALSE(conversion.Page(3));
+  }
+}
+
 // A file whose page resources are the one member of an object stream, indexed by a cross-reference stream.
 std::string WithCompressedResources(std::string_view resources) {
   const std::string content = "BT /F 9 Tf 9 9 Td (a) Tj ET";

@@ -22,6 +22,14 @@ bool IsPage(const CObjectPtr& node) {
   return !node["Kids"] && !(node["Type"].EqualsName("Pages") && !node["Contents"]);
 }
 
+// A font, a content stream or the catalog listed among the kids is neither a page nor a node.
+bool IsOtherObject(const CObjectPtr& node) {
+  if (node.IsStream()) return true;
+  const CObjectPtr type = node["Type"];
+  return type.IsName() && !type.EqualsName("Page") && !type.EqualsName("Pages") && !type.EqualsName("Template") &&
+         !node["Kids"] && !node["Contents"] && !node["MediaBox"] && !node["Parent"];
+}
+
 // Meets the pages in their order, and each intermediate node once.
 class CPageWalk {
  public:
@@ -41,24 +49,43 @@ class CPageWalk {
   // Returns the number of pages.
   int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
     if (!node || node == parent) return 0;
-    if (IsPage(node)) {
-      if (!node.IsDictionary()) ++m_unreadablePages;
-      m_onPage(node);
-      node.Unload();
+    // It stands for a page that is lost, as a kid that cannot be read does, and readers too show an empty page in its
+    // place. The object itself is not taken for the page, which would make one of it where others use it.
+    if (IsOtherObject(node)) {
+      ++m_unreadablePages;
+      m_onPage(MakeDictionary());
       return 1;
     }
+    if (IsPage(node)) return VisitPage(node);
     const CObjectPtr kids = node["Kids"];
     const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
-    if (!depth || !m_visited.Visit(node) || (kids.IsIndirect() && !m_visited.Visit(kids))) {
-      if (m_mode == TMode::Inspect) m_file.ReportError(PDF_E_PAGEKIDS);
-      ++m_skippedNodes;
-      return 0;
-    }
+    if (!depth || !m_visited.Visit(node) || (kids.IsIndirect() && !m_visited.Visit(kids))) return Skip();
     RepairParent(node, parent);
-    return kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids) : 0;
+    const int count = kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids) : 0;
+    // A page whose Kids hold no page, being empty, of another kind or the page itself, is taken at its word, as
+    // readers take it, rather than lost. Without them, it is no node for the readers of the output either.
+    if (count == 0 && node["Type"].EqualsName("Page")) {
+      node.DeleteEntry("Kids");
+      node.DeleteEntry("Count");
+      return VisitPage(node);
+    }
+    return count;
   }
 
  private:
+  int VisitPage(const CObjectPtr& page) {
+    if (!page.IsDictionary()) ++m_unreadablePages;
+    m_onPage(page);
+    page.Unload();
+    return 1;
+  }
+
+  int Skip() {
+    if (m_mode == TMode::Inspect) m_file.ReportError(PDF_E_PAGEKIDS);
+    ++m_skippedNodes;
+    return 0;
+  }
+
   // A direct parent cannot be referred to.
   static void RepairParent(const CObjectPtr& node, const CObjectPtr& parent) {
     if (node["Parent"] == parent) return;

@@ -26,7 +26,8 @@ class CBTree {
   void BuildObjectIndex();
   // The intermediate nodes that the walk left out, having met them before or too deep down.
   int GetSkippedNodeCount();
-  // The pages that are no dictionary: a reference to an object that is missing or damaged, or a number.
+  // The pages that are no page: a reference to an object that is missing or damaged, a number, or an object of another
+  // kind, which an empty page stands for.
   int GetUnreadablePageCount();
 
   // The locked, still empty page that stands for a page of another file.
