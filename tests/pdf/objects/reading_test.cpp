@@ -480,6 +480,25 @@ TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
   }
 }
 
+// A First that points into the index cannot be right: the members are read from where the index ends. One that
+// points past it is taken as it stands.
+TEST(Reading, AnObjectStreamWhoseFirstPointsIntoItsIndexIsReadFromItsEnd) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+  const std::tuple<std::string_view, int, std::string_view> kCases[] = {
+      {"2 0 (kept)", 4, "kept"},  {"2 0 (kept)", 2, "kept"}, {"2 0 (kept)", 1, "kept"},
+      {"2 0  (kept)", 3, "kept"}, {"2 0 (kept)", 5, ""},
+  };
+  for (const auto& [members, first, kept] : kCases) {
+    const std::string body = start + "3 0 obj\n" +
+                             CPdfBuilder::Stream("/Type/ObjStm/N 1/First " + std::to_string(first), members) +
+                             "\nendobj\n";
+    const CInput input(WithXRefStream(body, "/Size 4/W[1 1 1]", rows));
+    const CObjectPtr data = input.file.GetRoot()["Data"];
+    EXPECT_EQ(data.GetStringValue(), kept) << members << " " << first;
+  }
+}
+
 TEST(Reading, EndlessChainsOfLoadsEnd) {
   const auto chain = [](int length, std::string_view pattern, std::string_view last) {
     std::vector<std::string> objects = {kCatalog};

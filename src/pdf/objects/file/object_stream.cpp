@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/file/object_stream.h"
 
+#include <algorithm>
+
 #include "base/bytes.h"
 #include "base/trace.h"
 #include "pdf/objects/file.h"
@@ -62,6 +64,14 @@ void CObjectStream::ReadIndex() {
     if (!nextIsInteger()) break;
     member.offset = scanner.GetInteger();
   }
+  // No member can begin inside the index, so a First that points there is wrong; the member nearest to the start
+  // then begins where the whole index ends, as writers put it.
+  const int64_t indexEnd = scanner.GetInput()->Tell();
+  if (std::ssize(m_members) != m_count || m_count == 0 || m_first >= indexEnd) return;
+  const auto nearest = std::ranges::min_element(m_members, {}, &Member::offset);
+  if (nearest->offset < 0 || !scanner.NextToken() || scanner.GetTokenPosition() - nearest->offset < indexEnd) return;
+  ZEB::TraceError(kComponent, "First object position inside the index of compressed object stream %d", m_number);
+  m_first = scanner.GetTokenPosition() - nearest->offset;
 }
 
 CObjectPtr CObjectStream::GetObject(const CObjectPtr& object, int index) {
