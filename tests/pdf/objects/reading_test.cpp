@@ -152,6 +152,25 @@ TEST(Recovery, FindsWhatACrossReferenceStreamCutShortLeavesOut) {
   EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF));
 }
 
+// Entries that a cross-reference stream gives beyond its Size are what finds the objects in an object stream, which
+// no scan of the file finds. Those of an Index are where it says.
+TEST(Reading, ACrossReferenceStreamThatGivesMoreEntriesThanItsSizeFindsThemAll) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string body =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"/Size 4", "kept"}, {"/Size 2", "kept"}, {"/Size 1", "kept"}, {"/Size 2/Index[0 2]", ""}};
+  for (const auto& [entries, kept] : kCases) {
+    const CInput input(WithXRefStream(body, std::string(entries) + "/W[1 1 1]", rows));
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), kept) << entries;
+  }
+  const std::string gap = Replaced(body, "3 0 obj", "4 0 obj");
+  const std::string gapRows = "\0\0\0\1\11\0\2\4\0\0\0\0\1"s + static_cast<char>(start.size()) + '\0';
+  const CInput beyondAFreeEntry(WithXRefStream(gap, "/Size 2/W[1 1 1]", gapRows));
+  EXPECT_EQ(beyondAFreeEntry.file.GetRoot()["Data"].GetStringValue(), "kept");
+}
+
 // ISO 32000-2, 7.5.8.3: an entry of another type than 0, 1 and 2 is a reference to the null object, which leaves the
 // section sound, and the entries after it keep their numbers.
 TEST(Reading, ACrossReferenceEntryOfAnotherTypeStandsForNull) {

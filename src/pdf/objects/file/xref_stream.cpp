@@ -50,9 +50,10 @@ std::optional<std::vector<Subsection>> ReadSubsections(const CObjectPtr& stream)
   return subsections;
 }
 
+enum Type : uint64_t { kFree, kInUse, kCompressed };
+
 // ISO 32000-1, table 18. An entry of another type is a reference to the null object (ISO 32000-2, 7.5.8.3).
 void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
-  enum Type : uint64_t { kFree, kInUse, kCompressed };
   ZEB::CByteReader reader(bytes);
   const uint64_t type = widths[0] == 0 ? uint64_t{kInUse} : reader.ReadUInt(widths[0]);
   const uint64_t first = reader.ReadUInt(widths[1]);
@@ -95,6 +96,17 @@ XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
       hasProgress = true;
     }
     hasProgress = true;
+  }
+  // A Size that is too small leaves out entries that the data go on to give. Without an Index they follow on, and
+  // those that say where an object is are taken, since nothing else finds an object that is in an object stream. A
+  // free one says nothing that a table without it would not, and an entry of no known type ends them.
+  if (!stream["Index"].IsArray() && (*widths)[0] > 0) {
+    for (int number = subsections->front().count; number <= kMaxObjectNumber && input->OnRead(entry) == entry.size();
+         ++number) {
+      const uint64_t type = ZEB::CByteReader(entry).ReadUInt((*widths)[0]);
+      if (type > kCompressed) break;
+      if (type != kFree) StoreEntry(*this, number, entry, *widths);
+    }
   }
   return Complete;
 }
