@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "support/files.h"
+
 namespace Support {
 
 CPdfBuilder::CPdfBuilder(std::string_view version) : m_version(version), m_bodies(2) {}
@@ -15,6 +17,10 @@ std::string CPdfBuilder::Add(std::string_view body) {
 
 std::string CPdfBuilder::AddStream(std::string_view entries, std::string_view data) {
   return Add(Stream(entries, data));
+}
+
+std::string CPdfBuilder::AddProfile(std::string_view file, int components) {
+  return AddStream("/N " + std::to_string(components), ReadFile("/usr/share/color/icc/" + std::string(file)));
 }
 
 std::string CPdfBuilder::AddPage(std::string_view content, std::string_view resources, std::string_view entries) {

@@ -21,6 +21,9 @@ class CPdfBuilder {
   // Each returns a reference to the new object, such as "3 0 R".
   std::string Add(std::string_view body);
   std::string AddStream(std::string_view entries, std::string_view data);
+  // The stream of an installed ICC profile of /usr/share/color/icc, such as "Gray.icc", saying that it has
+  // `components` components, which need not be the profile's own.
+  std::string AddProfile(std::string_view file, int components);
   // The page is 200 by 200 points unless `entries` gives a MediaBox.
   std::string AddPage(std::string_view content = {}, std::string_view resources = {}, std::string_view entries = {});
 

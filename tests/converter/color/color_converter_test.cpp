@@ -156,16 +156,18 @@ TEST(ColorSpaces, APaletteIsExpandedAndNeverTakenForText) {
 // As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says.
 TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
   const struct {
-    std::string profile, components, palette, base;
+    std::string profile;
+    int components;
+    std::string palette, base;
   } cases[] = {
-      {"Gray.icc", "3", "<FF000000FF00>", "CalRGB"},
-      {"Gray.icc", "3", "<FF00>", "ICCBased"},
-      {"sRGB.icc", "1", "<00FF>", "CalGray"},
-      {"sRGB.icc", "1", "<FF000000FF00>", "ICCBased"},
+      {"Gray.icc", 3, "<FF000000FF00>", "CalRGB"},
+      {"Gray.icc", 3, "<FF00>", "ICCBased"},
+      {"sRGB.icc", 1, "<00FF>", "CalGray"},
+      {"sRGB.icc", 1, "<FF000000FF00>", "ICCBased"},
   };
   for (const auto& [profile, components, palette, base] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C[/Indexed[/ICCBased " + stream + "] 1 " + palette + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << palette << "\n" << out.Log();
@@ -177,18 +179,20 @@ TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
 TEST(ColorSpaces, AnAlternateOfTheComponentsOfItsProfileStreamKeepsThem) {
   const struct {
     TPDFCompliance level;
-    std::string profile, components, colorants, outputs, alternate;
+    std::string profile;
+    int components;
+    std::string colorants, outputs, alternate;
   } cases[] = {
-      {ePDFA2b, "Gray.icc", "3", "/Separation/Spot", "3", "CalRGB"},
-      {ePDFA1b, "Gray.icc", "3", "/Separation/Spot", "3", "CalRGB"},
-      {ePDFA2b, "Gray.icc", "3", "/Separation/Spot", "1", "ICCBased"},
-      {ePDFA2b, "sRGB.icc", "1", "/DeviceN[/Cyan/Spot]", "1", "CalGray"},
-      {ePDFA1b, "sRGB.icc", "1", "/DeviceN[/Cyan/Spot]", "1", "CalGray"},
-      {ePDFA2b, "sRGB.icc", "1", "/DeviceN[/Cyan/Spot]", "3", "ICCBased"},
+      {ePDFA2b, "Gray.icc", 3, "/Separation/Spot", "3", "CalRGB"},
+      {ePDFA1b, "Gray.icc", 3, "/Separation/Spot", "3", "CalRGB"},
+      {ePDFA2b, "Gray.icc", 3, "/Separation/Spot", "1", "ICCBased"},
+      {ePDFA2b, "sRGB.icc", 1, "/DeviceN[/Cyan/Spot]", "1", "CalGray"},
+      {ePDFA1b, "sRGB.icc", 1, "/DeviceN[/Cyan/Spot]", "1", "CalGray"},
+      {ePDFA2b, "sRGB.icc", 1, "/DeviceN[/Cyan/Spot]", "3", "ICCBased"},
   };
   for (const auto& [level, profile, components, colorants, outputs, alternate] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     const bool isSeparation = colorants.starts_with("/Separation");
     const std::string tint =
         pdf.AddStream(std::string("/FunctionType 4/Domain[0 1") + (isSeparation ? "" : " 0 1") + "]/Range[" +

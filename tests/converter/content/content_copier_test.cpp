@@ -261,17 +261,19 @@ TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
 // As for image XObjects, the profile overrules the N of its stream, unless the samples prove N right.
 TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
   const struct {
-    std::string profile, components, image, written;
+    std::string profile;
+    int components;
+    std::string image, written;
   } cases[] = {
-      {"sRGB.icc", "1", "/W 2/H 2/BPC 8/CS/P ID \0\xFF\xFF\0"s, "/DevGrayCS ID \0\xFF\xFF\0"s},
-      {"sRGB.icc", "1", "/W 2/H 2/BPC 8/CS/P/F/AHx ID 00FFFF00>", "/DevGrayCS /F /AHx ID 00FFFF00>"},
-      {"Gray.icc", "3", "/W 2/H 1/BPC 8/CS/P ID abcdef", "/DevRGBCS ID abcdef"},
-      {"Gray.icc", "3", "/W 2/H 2/BPC 8/CS/P ID abcd", "/P ID abcd"},
-      {"sRGB.icc", "1", "/W 2/H 1/BPC 8/CS/P ID abcdef", "/P ID abcdef"},
+      {"sRGB.icc", 1, "/W 2/H 2/BPC 8/CS/P ID \0\xFF\xFF\0"s, "/DevGrayCS ID \0\xFF\xFF\0"s},
+      {"sRGB.icc", 1, "/W 2/H 2/BPC 8/CS/P/F/AHx ID 00FFFF00>", "/DevGrayCS /F /AHx ID 00FFFF00>"},
+      {"Gray.icc", 3, "/W 2/H 1/BPC 8/CS/P ID abcdef", "/DevRGBCS ID abcdef"},
+      {"Gray.icc", 3, "/W 2/H 2/BPC 8/CS/P ID abcd", "/P ID abcd"},
+      {"sRGB.icc", 1, "/W 2/H 1/BPC 8/CS/P ID abcdef", "/P ID abcdef"},
   };
   for (const auto& [profile, components, image, written] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     pdf.AddPage("BI " + image + " EI", "/ColorSpace<</P[/ICCBased " + stream + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Shows(written)) << image << "\n" << out.Content();
@@ -283,19 +285,21 @@ TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
 // profile's components stays in the space, whose N the conversion writes right.
 TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
   const struct {
-    std::string profile, components, content, written;
+    std::string profile;
+    int components;
+    std::string content, written;
   } cases[] = {
-      {"Gray.icc", "3", "/P cs 1 0 0 sc 0 0 9 9 re f", "/DevRGBCS cs 1 0 0 sc"},
-      {"Gray.icc", "3", "/P CS 0 0.5 1 SC 0 0 m 9 9 l S", "/DevRGBCS CS 0 0.5 1 SC"},
-      {"Gray.icc", "3", "/P cs 0.2 0.4 0.6 scn 0 0 9 9 re f", "/DevRGBCS cs 0.2 0.4 0.6 sc"},
-      {"sRGB.icc", "1", "/P cs 0.5 sc 0 0 9 9 re f", "/DevGrayCS cs 0.5 sc"},
-      {"Gray.icc", "3", "/P cs 0.5 sc 0 0 9 9 re f", "/P cs 0.5 scn"},
+      {"Gray.icc", 3, "/P cs 1 0 0 sc 0 0 9 9 re f", "/DevRGBCS cs 1 0 0 sc"},
+      {"Gray.icc", 3, "/P CS 0 0.5 1 SC 0 0 m 9 9 l S", "/DevRGBCS CS 0 0.5 1 SC"},
+      {"Gray.icc", 3, "/P cs 0.2 0.4 0.6 scn 0 0 9 9 re f", "/DevRGBCS cs 0.2 0.4 0.6 sc"},
+      {"sRGB.icc", 1, "/P cs 0.5 sc 0 0 9 9 re f", "/DevGrayCS cs 0.5 sc"},
+      {"Gray.icc", 3, "/P cs 0.5 sc 0 0 9 9 re f", "/P cs 0.5 scn"},
       // Numbers that fit neither leave the space as it is.
-      {"Gray.icc", "3", "/P cs 0.1 0.2 0.3 0.4 sc 0 0 9 9 re f", "/P cs 0.4 scn"},
+      {"Gray.icc", 3, "/P cs 0.1 0.2 0.3 0.4 sc 0 0 9 9 re f", "/P cs 0.4 scn"},
   };
   for (const auto& [profile, components, content, written] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     pdf.AddPage(content, "/ColorSpace<</P[/ICCBased " + stream + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Shows(written)) << content << "\n" << out.Content();
@@ -308,14 +312,16 @@ TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
 // Where EI stands at both ends, the one that operators follow ends the data, and the profile's end if both are.
 TEST(InlineImages, WhoseDataHoldEndsForBothComponentCountsEndWhereOperatorsFollow) {
   const struct {
-    std::string profile, components, image, written;
+    std::string profile;
+    int components;
+    std::string image, written;
   } cases[] = {
-      {"Gray.icc", "3", "/W 2/H 1/BPC 8/CS/P ID ab EI\0"s, "/DevRGBCS/F/AHxID616220454900>"},
-      {"sRGB.icc", "1", "/W 2/H 1/BPC 8/CS/P ID \0\xFF EI\0"s, "/P/F/AHxID00FF20454900>"},
+      {"Gray.icc", 3, "/W 2/H 1/BPC 8/CS/P ID ab EI\0"s, "/DevRGBCS/F/AHxID616220454900>"},
+      {"sRGB.icc", 1, "/W 2/H 1/BPC 8/CS/P ID \0\xFF EI\0"s, "/P/F/AHxID00FF20454900>"},
   };
   for (const auto& [profile, components, image, written] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     pdf.AddPage("BI " + image + " EI", "/ColorSpace<</P[/ICCBased " + stream + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_NE(WithoutBlanks(out.Content()).find(written), std::string::npos) << image << "\n" << out.Content();

@@ -114,21 +114,23 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
   const std::string axial = "/ShadingType 2/Coords[0 0 9 0]/Function<</FunctionType 2/Domain[0 1]/N 1";
   const std::string mesh = "/ShadingType 4/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 9 0 9";
   const struct {
-    std::string profile, components, shading, space;
+    std::string profile;
+    int components;
+    std::string shading, space;
   } cases[] = {
-      {"Gray.icc", "3", axial + "/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
-      {"Gray.icc", "3", axial + "/C0[0]/C1[1]>>", "ICCBased"},
-      {"sRGB.icc", "1", "/ShadingType 2/Coords[0 0 9 0]/Function[" + kInvert + "]", "CalGray"},
-      {"sRGB.icc", "1", axial + "/Range[0 1 0 1 0 1]>>", "ICCBased"},
-      {"sRGB.icc", "1", mesh + " 0 1]", "CalGray"},
-      {"sRGB.icc", "1", mesh + " 0 1 0 1 0 1]", "ICCBased"},
-      {"Gray.icc", "3", mesh + " 0 1]/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
+      {"Gray.icc", 3, axial + "/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
+      {"Gray.icc", 3, axial + "/C0[0]/C1[1]>>", "ICCBased"},
+      {"sRGB.icc", 1, "/ShadingType 2/Coords[0 0 9 0]/Function[" + kInvert + "]", "CalGray"},
+      {"sRGB.icc", 1, axial + "/Range[0 1 0 1 0 1]>>", "ICCBased"},
+      {"sRGB.icc", 1, mesh + " 0 1]", "CalGray"},
+      {"sRGB.icc", 1, mesh + " 0 1 0 1 0 1]", "ICCBased"},
+      {"Gray.icc", 3, mesh + " 0 1]/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
       // Without C0 the function has one output, whatever C1 holds.
-      {"Gray.icc", "3", axial + "/C1[0 0 1]>>", "ICCBased"},
+      {"Gray.icc", 3, axial + "/C1[0 0 1]>>", "ICCBased"},
   };
   for (const auto& [profile, components, shading, space] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     const std::string entries = shading + "/ColorSpace[/ICCBased " + stream + "]";
     const std::string object =
         shading.starts_with(mesh) ? pdf.AddStream(entries, std::string(12, '\0')) : "<<" + entries + ">>";
@@ -453,17 +455,19 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
 TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
   const std::string rgb = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
   const struct {
-    std::string profile, components, samples, key, space, keptKey;
+    std::string profile;
+    int components;
+    std::string samples, key, space, keptKey;
   } cases[] = {
-      {"sRGB.icc", "1", "\0\xFF\xFF\0"s, "", "CalGray", ""},
-      {"Gray.icc", "3", rgb, "", "CalRGB", ""},
-      {"Gray.icc", "3", rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]"},
-      {"Gray.icc", "3", rgb, "/Mask[0 16]", "CalRGB", ""},
-      {"Gray.icc", "3", "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]"},
+      {"sRGB.icc", 1, "\0\xFF\xFF\0"s, "", "CalGray", ""},
+      {"Gray.icc", 3, rgb, "", "CalRGB", ""},
+      {"Gray.icc", 3, rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]"},
+      {"Gray.icc", 3, rgb, "/Mask[0 16]", "CalRGB", ""},
+      {"Gray.icc", 3, "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]"},
   };
   for (const auto& [profile, components, samples, key, space, keptKey] : cases) {
     CPdfBuilder pdf;
-    const std::string stream = pdf.AddStream("/N " + components, Support::ReadFile("/usr/share/color/icc/" + profile));
+    const std::string stream = pdf.AddProfile(profile, components);
     Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]" + key, samples);
     const CConvertedPage out(pdf);
     const CObjectPtr image = out.Resource("XObject", "I");
