@@ -158,6 +158,10 @@ bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object) {
   return std::ranges::count(field["Parent"]["Kids"].Elements(), object) > 0;
 }
 
+bool IsListedByForm(const CConverter& converter, const CObjectPtr& object) {
+  return std::ranges::count(converter.GetInput().GetAcroForm()["Fields"].Elements(), object) > 0;
+}
+
 void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
   if (!target["Subtype"].EqualsName("Widget") || GetInheritedFieldValue(source, "FT").EqualsName("Sig")) return;
   target.Load();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/conversion_fixture.h"
+#include "pdf/objects/inherited_value.h"
 
 namespace PDF {
 namespace {
@@ -602,8 +603,9 @@ TEST(Catalog, EntersEveryWidgetIntoTheForm) {
 }
 
 // ISO 32000-1, 12.7.3.1: a root field has no Parent, and a kid's Parent is the field that lists it. A Parent that
-// lists no such kid is no field: the field stands alone with what a reader takes from that Parent.
-TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAlone) {
+// lists no such kid is no field: a root field stands alone with what a reader takes from that Parent, and a kid is
+// the kid of the field that lists it, with its own name and what it inherits from that field.
+TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAloneOrUnderTheFieldThatListsIt) {
   for (const std::string_view parentKind : {"dictionary", "page", "annotation"}) {
     for (const bool isKid : {false, true}) {
       SCOPED_TRACE(std::string(parentKind) + (isKid ? " of a kid" : " of a root field"));
@@ -613,9 +615,10 @@ TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAlone) {
       const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
       pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " + field + "/AP<</N " +
                           appearance + ">>>>");
-      const std::string parent = parentKind == "page"         ? page
-                                 : parentKind == "annotation" ? pdf.Add("<</Type/Annot/Subtype/Text/Rect[0 0 9 9]>>")
-                                                              : pdf.Add("<</FT/Tx/V(inherited)/DA(/Helv 9 Tf 0 g)>>");
+      const std::string parent = parentKind == "page" ? page
+                                 : parentKind == "annotation"
+                                     ? pdf.Add("<</Type/Annot/Subtype/Text/Rect[0 0 9 9]>>")
+                                     : pdf.Add("<</T(other)/FT/Ch/V(inherited)/DA(/Helv 9 Tf 0 g)>>");
       const std::string fieldType = parentKind == "dictionary" ? "" : "/FT/Tx/V(own)";
       pdf.Set(field, "<</T(f)" + fieldType + "/Parent " + parent + "/Kids[" + widget + "]>>");
       pdf.Set(root, "<</FT/Tx/T(root)/Kids[" + field + "]>>");
@@ -627,9 +630,11 @@ TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAlone) {
       ASSERT_EQ(fields.GetSize(), 1);
       const CObjectPtr copy = isKid ? fields[0]["Kids"][0] : fields[0];
       EXPECT_EQ(copy["Parent"], isKid ? fields[0] : CObjectPtr());
-      EXPECT_EQ(copy["T"].GetText(), u"f");
-      EXPECT_EQ(copy["FT"].GetName(), "Tx");
-      EXPECT_EQ(copy["V"].GetText(), parentKind == "dictionary" ? u"inherited" : u"own");
+      const bool takesOver = !isKid && parentKind == "dictionary";
+      EXPECT_EQ(copy["T"].GetText(), takesOver ? u"other_f" : u"f");
+      EXPECT_EQ(GetInheritedFieldValue(copy, "FT").GetName(), takesOver ? "Ch" : "Tx");
+      const std::u16string value = parentKind != "dictionary" ? u"own" : takesOver ? u"inherited" : u"";
+      EXPECT_EQ(GetInheritedFieldValue(copy, "V").GetText(), value);
       EXPECT_EQ(copy["Kids"][0], conversion.Page()["Annots"][0]);
       EXPECT_EQ(conversion.Page()["Annots"][0]["Parent"], copy);
     }
