@@ -125,6 +125,20 @@ bool IsReachedThroughListedAncestor(const CObjectPtr& field, const std::unordere
          std::ranges::any_of(ancestors.fields, [&](const CObjectPtr& ancestor) { return listed.contains(ancestor); });
 }
 
+// ISO 32000-1, 12.7.3.1: a field or widget has one parent. One that this field lists beside another field, whose Parent
+// names that other field and is listed by it, is the other's: the copies of those kids.
+std::unordered_set<CObjectPtr> FindKidsOfOtherFields(CConverter& converter, const CObjectPtr& source) {
+  std::unordered_set<CObjectPtr> copies;
+  for (const CObjectPtr& kid : source["Kids"].Elements()) {
+    const CObjectPtr parent = kid["Parent"];
+    if (!parent.IsDictionary() || parent == source || !IsListedByParent(kid, kid)) continue;
+    if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
+      copies.insert(copy);
+    }
+  }
+  return copies;
+}
+
 }  // namespace
 
 CObjectPtr ListRootFields(const CObjectPtr& fields) {
@@ -168,8 +182,15 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
   converter.GetCopyProgress().pendingWidgets.push_back(source);
 }
 
-void AdoptKids(const CObjectPtr& field) {
-  for (const CObjectPtr& kid : field["Kids"].Elements()) {
+void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
+  const std::unordered_set<CObjectPtr> others = FindKidsOfOtherFields(converter, source);
+  const CObjectPtr kids = field["Kids"];
+  for (int index = kids.GetSize() - 1; index >= 0; --index) {
+    const CObjectPtr kid = kids[index];
+    if (others.contains(kid)) {
+      kids.Delete(index);
+      continue;
+    }
     // One that is still being copied has no value yet, and a lock that is not ours to release.
     if (kid == field || !kid.IsDictionary()) continue;
     if (kid["Parent"] != field) kid.AddEntry("Parent", field);

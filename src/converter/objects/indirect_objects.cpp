@@ -140,9 +140,9 @@ void CompleteDictionary(CConverter& converter, const CObjectPtr& source, const C
   if (role == RoleAnnot) {
     HoldWidgetForItsField(converter, source, target);
     // A field merged with its widget is converted as an annotation, and may be the parent of other fields all the same.
-    if (target["Subtype"].EqualsName("Widget") && target["Kids"].IsArray()) AdoptKids(target);
+    if (target["Subtype"].EqualsName("Widget") && target["Kids"].IsArray()) AdoptKids(converter, source, target);
   } else if (role == RoleField) {
-    AdoptKids(target);
+    AdoptKids(converter, source, target);
   } else if (role == RoleICCProfile) {
     RepairProfileDictionary(converter.GetAnalysis().marks.Get(source.GetObjNumber()), target);
   } else if (role == RoleFileSpec && converter.IsPDFA3() &&

@@ -641,6 +641,34 @@ TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAloneOrUnderTheFieldThatListsIt) {
   }
 }
 
+// ISO 32000-1, 12.7.3.1: a widget has one field. One that two fields list stays with the field that its Parent names,
+// which readers show it as, whichever of the two the form lists first; the other keeps its value without it.
+TEST(Catalog, AWidgetThatTwoFieldsListStaysWithTheFieldThatItsParentNames) {
+  for (const bool parentFirst : {true, false}) {
+    SCOPED_TRACE(parentFirst ? "its field first" : "the other field first");
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+    const std::string widget = pdf.Reserve(), own = pdf.Reserve();
+    const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+    pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " + own + "/AP<</N " +
+                        appearance + ">>>>");
+    pdf.Set(own, "<</FT/Tx/T(own)/V(shown)/Kids[" + widget + "]>>");
+    const std::string other = pdf.Add("<</FT/Tx/T(other)/V(hidden)/Kids[" + widget + "]>>");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + (parentFirst ? own + ' ' + other : other + ' ' + own) + "]>>");
+
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_EQ(conversion.Page()["Annots"][0]["Parent"]["T"].GetText(), u"own");
+    const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+    ASSERT_EQ(fields.GetSize(), 2);
+    for (const CObjectPtr& field : fields.Elements()) {
+      const bool isOwn = field["T"].GetText() == u"own";
+      EXPECT_EQ(field["Kids"].GetSize(), isOwn ? 1 : 0);
+      EXPECT_EQ(field["V"].GetText(), isOwn ? u"shown" : u"hidden");
+    }
+  }
+}
+
 // Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
 // whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
 // 32000-1, 12.7.3.1).
