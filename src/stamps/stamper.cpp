@@ -20,7 +20,7 @@
 #include "stamps/layout.h"
 #include "stamps/page_stamper.h"
 #include "streams/buffer_stream.h"
-#include "streams/mapped_file_stream.h"
+#include "streams/file_stream.h"
 
 namespace PDF {
 namespace {
@@ -162,7 +162,9 @@ CFont* CStamper::GetFont(const CStampTextStyle& style) {
   if (font) return font;
 
   std::u16string name = style.fontName;
-  ZEB::CStreamPtr data = name.empty() ? nullptr : ZEB::CMappedFileStream::Open(name);
+  // Read rather than mapped, as an installed face is: the program lives until the file is saved, and another program
+  // may cut the font file meanwhile.
+  ZEB::CStreamPtr data = name.empty() ? nullptr : ZEB::MakeObject<ZEB::CFileStream>(name, ZEB::OpenMode::Read);
   if (!ZEB::IsUsable(data)) {
     std::erase(name, u' ');
     const CInstalledFont* face =

@@ -28,9 +28,11 @@
 #include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "platform/system_error.h"
+#include "streams/buffer_stream.h"
 #include "streams/file_cache.h"
 #include "streams/file_finder.h"
 #include "streams/file_stream.h"
+#include "streams/lazy_file_bytes.h"
 #include "streams/mapped_file_stream.h"
 #include "streams/slash_path.h"
 #include "streams/test_streams.h"
@@ -241,6 +243,51 @@ TEST(MappedFileStream, FallsBackOnAFileStream) {
     }
   }
   close(ends[0]);
+}
+
+// Bytes are read in chunks as they are asked for; a file cut meanwhile gives zeros beyond its new end and says so, and
+// what was read before stays.
+TEST(LazyFileBytes, ReadsTheChunksThatAreUsedAndZerosWhereTheFileWasCut) {
+  const CTempDir dir;
+  constexpr size_t kChunk = CLazyFileBytes::kChunkSize;
+  std::string content(3 * kChunk + 10, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  const std::string path = dir.Write("font", content);
+  const auto file = MakeObject<CFileStream>(path, OpenMode::Read);
+  constexpr size_t kOffset = 7;
+  const size_t length = content.size() - kOffset;
+  const std::shared_ptr<CLazyFileBytes> bytes = CLazyFileBytes::Open(*file, kOffset, length);
+  ASSERT_NE(bytes, nullptr);
+  const auto text = [&bytes](size_t offset, size_t size) {
+    return std::string(reinterpret_cast<const char*>(bytes->GetData()) + offset, size);
+  };
+
+  // Across the end of the first chunk.
+  bytes->Fill(kChunk - 3, 6);
+  EXPECT_EQ(text(kChunk - 3, 6), content.substr(kOffset + kChunk - 3, 6));
+  // The stream's own position does not matter.
+  ASSERT_TRUE(file->Seek(5));
+  bytes->FillFrom(bytes->GetData() + 2, 1);
+  EXPECT_EQ(text(0, 10), content.substr(kOffset, 10));
+  EXPECT_FALSE(bytes->WasCut());
+
+  const Support::CTraceCapture trace;
+  std::filesystem::resize_file(path, 2 * kChunk + 100);
+  bytes->FillAll();
+  EXPECT_TRUE(bytes->WasCut());
+  const std::string said = trace.Read();
+  EXPECT_NE(said.find("ends before the bytes"), std::string::npos);
+  EXPECT_EQ(text(0, 2 * kChunk), content.substr(kOffset, 2 * kChunk));
+  EXPECT_EQ(text(2 * kChunk, 93), content.substr(kOffset + 2 * kChunk, 93));
+  EXPECT_EQ(text(2 * kChunk + 93, length - 2 * kChunk - 93), std::string(length - 2 * kChunk - 93, '\0'));
+  // Nothing beyond the length, and nothing twice.
+  bytes->Fill(length, 5);
+  bytes->Fill(0, length + 5);
+  EXPECT_EQ(trace.Read(), said);
+
+  // A stream without a second cursor cannot lend one.
+  CBufferStream memory(std::vector<uint8_t>(content.begin(), content.end()));
+  EXPECT_EQ(CLazyFileBytes::Open(memory, 0, 10), nullptr);
 }
 
 using Support::CScopedVariable;

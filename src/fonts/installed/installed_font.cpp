@@ -8,7 +8,7 @@
 #include "fonts/formats/truetype/ttf.h"
 #include "fonts/programs/font_program.h"
 #include "streams/buffer_stream.h"
-#include "streams/mapped_file_stream.h"
+#include "streams/file_stream.h"
 
 namespace PDF {
 namespace {
@@ -77,8 +77,11 @@ void CInstalledFont::KeepSource(Stream& stream) {
 ZEB::CStreamPtr CInstalledFont::OpenStream(ZEB::IErrorContext* errors) const {
   if (!m_fontData.empty()) return ZEB::MakeObject<ZEB::CBufferStream>(m_fontData);
   if (m_filePath.empty()) return {};
-  // A collection may be far larger than the few tables and glyphs that are read of one face.
-  ZEB::CStreamPtr file = ZEB::CMappedFileStream::Open(m_filePath, errors);
+  // A collection may be far larger than the few tables and glyphs that are read of one face, so the file is read where
+  // needed, and its large tables as far as they are used. It is not mapped: another program may cut or rewrite an
+  // installed font while it is read, and a page of a mapping beyond the new end of the file faults the whole process,
+  // where a read only comes out short.
+  ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(m_filePath, ZEB::OpenMode::Read, errors);
   return file->IsValid() ? file : ZEB::CStreamPtr();
 }
 

@@ -54,7 +54,8 @@ bool CFontProgramOpenType::Load(Stream& stream, std::u16string_view faceName, Fo
 
   TTF::CTable* table = m_tables.GetTTF().FindTable(kCFFTag);
   m_hasCFF = table && table->GetLength() != 0;
-  return !m_hasCFF || m_cff.LoadFromData(CFF::CData(table->ShareData(), table->GetLength()), mode);
+  return !m_hasCFF ||
+         m_cff.LoadFromData(CFF::CData(table->ShareData(), table->GetLength(), table->GetLazyBytes()), mode);
 }
 
 bool CFontProgramOpenType::StoreOutlines() {
@@ -72,13 +73,17 @@ bool CFontProgramOpenType::WriteAs(Stream& stream, CFont& font, const FontWriteO
     return options.targetName.find(extension) != std::string::npos;
   };
 
-  if (wants(".cff")) return m_cff.WriteAsToSink(stream, font, {options.targetName, false, options.rebuildCMap});
-  if (wants(".ttf") && m_hasCFF) {
-    TTF::CTTF target;
-    return CFontProgramTrueType::BuildFromOutlines(*this, target, font, options.rebuildCMap) && target.Write(stream);
-  }
-  if (!options.adjustCMap) return m_cff.WriteAsToSink(stream, font, options);
-  return StoreOutlines() && m_tables.WriteAsToSink(stream, font, options);
+  const auto write = [&] {
+    if (wants(".cff")) return m_cff.WriteAsToSink(stream, font, {options.targetName, false, options.rebuildCMap});
+    if (wants(".ttf") && m_hasCFF) {
+      TTF::CTTF target;
+      return CFontProgramTrueType::BuildFromOutlines(*this, target, font, options.rebuildCMap) && target.Write(stream);
+    }
+    if (!options.adjustCMap) return m_cff.WriteAsToSink(stream, font, options);
+    return StoreOutlines() && m_tables.WriteAsToSink(stream, font, options);
+  };
+  // Zeros in place of what a cut file lost would pass for the font's own outlines.
+  return write() && !m_tables.GetTTF().HasLostBytesOfItsFile();
 }
 
 std::unique_ptr<CFontProgram> CFontProgramOpenType::CreateStandaloneProgram() {

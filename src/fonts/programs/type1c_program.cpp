@@ -85,10 +85,14 @@ bool CFontProgramType1C::LoadFromData(const CFF::CData& data, FontLoad mode) {
 }
 
 bool CFontProgramType1C::WriteAs(Stream& stream, CFont& font, const FontWriteOptions& options) {
-  if (HasExtension(options, ".pfb")) return WriteAsType1(stream, font, options);
-  if (HasExtension(options, ".otf")) return WriteAsOpenType(stream, font, options);
-  if (HasExtension(options, ".ttf")) return WriteAsTrueType(stream, font, options);
-  return options.adjustCMap ? WriteAsOpenType(stream, font, options) : Write(stream);
+  const auto write = [&] {
+    if (HasExtension(options, ".pfb")) return WriteAsType1(stream, font, options);
+    if (HasExtension(options, ".otf")) return WriteAsOpenType(stream, font, options);
+    if (HasExtension(options, ".ttf")) return WriteAsTrueType(stream, font, options);
+    return options.adjustCMap ? WriteAsOpenType(stream, font, options) : Write(stream);
+  };
+  // Zeros in place of what a cut file lost would pass for the font's own charstrings.
+  return write() && !m_set.HasLostBytesOfItsFile();
 }
 
 bool CFontProgramType1C::WriteAsOpenType(Stream& stream, CFont& font, const FontWriteOptions& options) {

@@ -15,6 +15,7 @@
 #include "fonts/installed/library.h"
 #include "fonts/pdf/font_fixture.h"
 #include "platform/font_folders.h"
+#include "streams/buffer_stream.h"
 #include "streams/hash.h"
 #include "streams/ini_file.h"
 #include "support/command.h"
@@ -239,6 +240,65 @@ TEST_F(InstalledFonts, AFaceFromMemoryKeepsItsData) {
   font->RemoveTable(TTF::MakeTag("post"));
   ZEB::CMemoryStream incomplete(WriteTTF(*font));
   EXPECT_FALSE(CInstalledFont(incomplete, 0).IsAccepted());
+}
+
+// Another program may cut an installed font while a face of it is read: the read comes out short, and the process
+// goes on.
+TEST_F(InstalledFonts, AFontFileCutWhileItIsReadGivesAShortRead) {
+  CInstalledFontCollection fonts(sources);
+  const CInstalledFont* sans = fonts.FindFont(u"liberationsans");
+  ASSERT_NE(sans, nullptr);
+  const ZEB::CStreamPtr stream = sans->OpenStream();
+  ASSERT_TRUE(ZEB::IsUsable(stream));
+  constexpr uintmax_t kCutLength = 100;
+  fs::resize_file(folder.Path("a.TTF"), kCutLength);
+  EXPECT_EQ(CFontProgram::Create(*stream, sans->GetName()), nullptr);
+  ASSERT_TRUE(stream->Reset());
+  EXPECT_EQ(ZEB::ReadAll(stream).value_or(std::vector<uint8_t>()).size(), kCutLength);
+}
+
+// The outlines of a large face are read from its file as far as they are used: a subset of them is the subset of the
+// face read whole, and where another program cuts the file meanwhile, the program is not written, as zeros would pass
+// for its outlines, and the process goes on.
+TEST_F(InstalledFonts, TheOutlinesOfALargeFaceAreReadAsFarAsTheyAreUsed) {
+  const std::string collection = ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  folder.Write("cjk.ttc", collection);
+  CInstalledFontCollection fonts(sources);
+  const CInstalledFont* face = fonts.FindFont(u"NotoSansCJKjp-Regular");
+  ASSERT_NE(face, nullptr);
+  const auto subset = [face](ZEB::IByteStream& input) {
+    std::unique_ptr<CFontProgram> program = CFontProgram::Create(input, face->GetName());
+    if (!program) return program;
+    for (const size_t glyph : {1, 100, 20000, 60000}) program->GetGlyphUsage()[glyph] = 1;
+    program->CompleteGlyphUsage();
+    EXPECT_TRUE(program->Subset(0));
+    return program;
+  };
+  const auto write = [](CFontProgram& program) {
+    ZEB::CBufferStream output;
+    return program.Write(output) ? output.GetBuffer() : std::vector<uint8_t>();
+  };
+
+  ZEB::CBufferStream whole(std::vector<uint8_t>(collection.begin(), collection.end()));
+  const std::unique_ptr<CFontProgram> fromMemory = subset(whole);
+  ASSERT_NE(fromMemory, nullptr);
+  const std::vector<uint8_t> expected = write(*fromMemory);
+  ASSERT_FALSE(expected.empty());
+  const ZEB::CStreamPtr file = face->OpenStream();
+  ASSERT_TRUE(ZEB::IsUsable(file));
+  const std::unique_ptr<CFontProgram> fromFile = subset(*file);
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(write(*fromFile), expected);
+
+  const std::unique_ptr<CFontProgram> cut = CFontProgram::Create(*face->OpenStream(), face->GetName());
+  ASSERT_NE(cut, nullptr);
+  fs::resize_file(folder.Path("cjk.ttc"), 100);
+  const Support::CTraceCapture trace;
+  cut->GetGlyphUsage()[60000] = 1;
+  cut->CompleteGlyphUsage();
+  cut->Subset(0);
+  EXPECT_EQ(write(*cut), std::vector<uint8_t>());
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("cut while it was read"));
 }
 
 TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {

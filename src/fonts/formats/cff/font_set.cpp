@@ -6,6 +6,7 @@
 
 #include "base/trace.h"
 #include "fonts/formats/cff/accents.h"
+#include "streams/lazy_file_bytes.h"
 
 namespace CFF {
 namespace {
@@ -40,11 +41,14 @@ void CCFF::CopyFrom(const CCFF& other) {
   m_sidsByText = other.m_sidsByText;
   m_globalSubrs = other.m_globalSubrs;
   m_hasDictErrors = m_hasBrokenGlyphs = false;
+  m_lazySource = other.m_lazySource;
   for (CDictionary& font : m_fonts) {
     font.m_owner = this;
     for (CDictionary& fontDict : font.m_fdArray) fontDict.m_owner = this;
   }
 }
+
+bool CCFF::HasLostBytesOfItsFile() const { return m_lazySource && m_lazySource->WasCut(); }
 
 CDictionary& CCFF::AddFont(std::string_view name) {
   m_names.Add(CData(name));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,9 @@ class CCFF {
   bool HasDictErrors() const { return m_hasDictErrors; }
   // Whether the check had to empty glyphs whose charstrings fail.
   bool HasBrokenGlyphs() const { return m_hasBrokenGlyphs; }
+  // Whether the file that the set is read from as it is used came out shorter than it was when the set was read, so
+  // that some of its bytes are zeros rather than its own.
+  bool HasLostBytesOfItsFile() const;
 
  private:
   class CReader;
@@ -86,6 +90,8 @@ class CCFF {
   CIndex m_globalSubrs;
   bool m_hasDictErrors = false;
   bool m_hasBrokenGlyphs = false;
+  // The bytes that are read as they are used, where they are.
+  std::shared_ptr<const ZEB::CLazyFileBytes> m_lazySource;
 };
 
 }  // namespace CFF

@@ -6,6 +6,7 @@
 
 #include "base/byte_writer.h"
 #include "base/trace.h"
+#include "streams/lazy_file_bytes.h"
 
 namespace CFF {
 namespace {
@@ -17,11 +18,34 @@ constexpr size_t kFirstOffset = 1;
 
 size_t GetOffsetSize(size_t dataSize) { return (std::bit_width(dataSize + kFirstOffset) + 7) / 8; }
 
+// Offsets of a CFF have four bytes at most, so nothing beyond them is ever read.
+uint32_t ClampSize(size_t size) { return static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)); }
+
 }  // namespace
 
-CData::CData(std::vector<uint8_t> bytes) : m_size(bytes.size()) {
+CData::CData(std::vector<uint8_t> bytes) : m_size(ClampSize(bytes.size())) {
   const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   m_bytes = {storage, storage->data()};
+}
+
+CData::CData(std::shared_ptr<const uint8_t> bytes, size_t size, const ZEB::CLazyFileBytes* lazy)
+    : m_bytes(std::move(bytes)), m_size(m_bytes ? ClampSize(size) : 0), m_lazyId(m_bytes && lazy ? lazy->GetId() : 0) {}
+
+std::span<const uint8_t> CData::GetBytes(size_t offset, size_t size) const {
+  if (offset >= m_size) return {};
+  size = std::min<size_t>(size, m_size - offset);
+  if (m_lazyId != 0) Fill(offset, size);
+  return {m_bytes.get() + offset, size};
+}
+
+std::shared_ptr<const ZEB::CLazyFileBytes> CData::ShareLazyBytes() const {
+  const ZEB::CLazyFileBytes* lazy = ZEB::CLazyFileBytes::Find(m_lazyId);
+  return lazy ? std::shared_ptr<const ZEB::CLazyFileBytes>(m_bytes, lazy) : nullptr;
+}
+
+// The bytes keep what reads them alive, so it is found.
+void CData::Fill(size_t offset, size_t size) const {
+  ZEB::CLazyFileBytes::Find(m_lazyId)->FillFrom(m_bytes.get() + offset, size);
 }
 
 std::string_view CData::GetText() const {
@@ -41,8 +65,9 @@ bool CData::Read(const CData& file, int64_t offset, int64_t size) {
     return false;
   }
   if (!ZEB::IsRangeWithin(offset, size, file.m_size)) return false;
-  m_bytes = {file.m_bytes, file.GetBytes().subspan(offset).data()};
-  m_size = size;
+  m_bytes = {file.m_bytes, file.m_bytes.get() + offset};
+  m_size = static_cast<uint32_t>(size);
+  m_lazyId = file.m_lazyId;
   return true;
 }
 
@@ -62,25 +87,28 @@ size_t CIndex::GetSize() const {
 
 bool CIndex::Read(const CData& file, int64_t& position) {
   m_entries.clear();
-  ZEB::CByteReader reader(file.GetBytes());
-  reader.Seek(position);
-  const size_t count = reader.ReadUInt16();
-  if (reader.HasFailed()) {
+  // Only the count and the offsets are read here: the entries are slices, read when they are used.
+  const size_t start = position < 0 ? file.GetSize() : static_cast<size_t>(position);
+  ZEB::CByteReader header(file.GetBytes(start, kCountSize + 1));
+  const size_t count = header.ReadUInt16();
+  if (header.HasFailed()) {
     ZEB::TraceError(kTraceComponent, "Invalid INDEX count %8d.", -1);
     return false;
   }
   position += kCountSize;
   if (count == 0) return true;
 
-  const size_t offsetSize = reader.ReadUInt8();
-  if (offsetSize < 1 || offsetSize > kMaxOffsetSize) {
+  const size_t offsetSize = header.ReadUInt8();
+  if (header.HasFailed() || offsetSize < 1 || offsetSize > kMaxOffsetSize) {
     ZEB::TraceError(kTraceComponent, "Invalid offset size %8d.", offsetSize);
     return false;
   }
-  ZEB::CByteReader offsets(reader.ReadBytes((count + 1) * offsetSize));
-  if (reader.HasFailed()) return false;
+  const size_t offsetsLength = (count + 1) * offsetSize;
+  const size_t offsetsStart = start + kCountSize + 1;
+  ZEB::CByteReader offsets(file.GetBytes(offsetsStart, offsetsLength));
+  if (offsets.GetSize() != offsetsLength) return false;
 
-  const auto base = static_cast<int64_t>(reader.GetPosition() - kFirstOffset);
+  const auto base = static_cast<int64_t>(offsetsStart + offsetsLength - kFirstOffset);
   position = base + static_cast<int64_t>(offsets.ReadUInt(offsetSize));
   m_entries.resize(count);
   for (size_t index = 0; index < count; ++index) {

@@ -12,14 +12,16 @@
 
 namespace ZEB {
 class CByteWriter;
-}
+class CLazyFileBytes;
+}  // namespace ZEB
 
 namespace CFF {
 
 inline constexpr char kTraceComponent[] = "CFF";
 
 // A run of bytes that never changes. Copies and slices share their storage, so a font that was read from a file is one
-// buffer, however many charstrings it has.
+// buffer, however many charstrings it has. Bytes that are read from their file when first used are read as far as a
+// slice or a GetBytes asks for them.
 class CData {
  public:
   static constexpr size_t kMaxEntrySize = 65536;
@@ -28,10 +30,18 @@ class CData {
   explicit CData(std::vector<uint8_t> bytes);
   explicit CData(std::span<const uint8_t> bytes) : CData(std::vector(bytes.begin(), bytes.end())) {}
   explicit CData(std::string_view text) : CData(std::vector<uint8_t>(text.begin(), text.end())) {}
-  // Bytes that someone else keeps alive, and that nobody changes while `bytes` lives.
-  CData(std::shared_ptr<const uint8_t> bytes, size_t size) : m_bytes(std::move(bytes)), m_size(m_bytes ? size : 0) {}
+  // Bytes that someone else keeps alive, and that nobody changes while `bytes` lives; `lazy`, which `bytes` keeps
+  // alive, reads them when they are first used.
+  CData(std::shared_ptr<const uint8_t> bytes, size_t size, const ZEB::CLazyFileBytes* lazy = nullptr);
 
-  std::span<const uint8_t> GetBytes() const { return {m_bytes.get(), m_size}; }
+  std::span<const uint8_t> GetBytes() const {
+    if (m_lazyId != 0) Fill(0, m_size);
+    return {m_bytes.get(), m_size};
+  }
+  // Up to `size` bytes from `offset` on, as far as the data go.
+  std::span<const uint8_t> GetBytes(size_t offset, size_t size) const;
+  // What reads the bytes as they are used, kept alive for whoever holds the pointer; null for bytes that are all there.
+  std::shared_ptr<const ZEB::CLazyFileBytes> ShareLazyBytes() const;
   // Up to the first zero byte.
   std::string_view GetText() const;
   size_t GetSize() const { return m_size; }
@@ -47,8 +57,13 @@ class CData {
   void Write(ZEB::CByteWriter& output) const;
 
  private:
+  void Fill(size_t offset, size_t size) const;
+
+  // A font has tens of thousands of charstrings, and copies of them, so the size is no more than a CFF offset can
+  // reach, and the bytes that are read as they are used are known by their number.
   std::shared_ptr<const uint8_t> m_bytes;
-  size_t m_size = 0;
+  uint32_t m_size = 0;
+  uint32_t m_lazyId = 0;
 };
 
 // An INDEX: a list of byte strings (Technical Note 5176, section 5).

@@ -14,6 +14,7 @@
 #include "fonts/formats/cff/file_format.h"
 #include "fonts/formats/cff/font_set.h"
 #include "fonts/formats/cff/type2_parser.h"
+#include "streams/lazy_file_bytes.h"
 #include "streams/stream.h"
 
 namespace CFF {
@@ -24,6 +25,16 @@ bool Refuse(const char* format, const Args&... args) {
   ZEB::TraceError(kTraceComponent, format, args...);
   return false;
 }
+
+// The four bytes of the header that are read: the version, the header's size and the offset size.
+constexpr size_t kHeaderFieldCount = 4;
+// The format and ranges of up to 255 codes, then a count and up to 255 supplements.
+constexpr size_t kMaxEncodingLength = 2 + 255 * 2 + 1 + 255 * 3;
+
+// The format and, for each glyph but .notdef, at most one range of a SID and a count of two bytes.
+size_t MaxCharsetLength(size_t glyphCount) { return 1 + 4 * glyphCount; }
+// The format and a byte for each glyph, or the format, a count, up to 65535 ranges and the sentinel.
+size_t MaxFDSelectLength(size_t glyphCount) { return std::max<size_t>(1 + glyphCount, 1 + 2 + 3 * 65535 + 2); }
 
 // A format byte beyond the end of the file is none of the known ones.
 uint8_t ReadFormat(ZEB::CByteReader& table) { return table.IsAtEnd() ? UINT8_MAX : table.ReadUInt8(); }
@@ -117,7 +128,10 @@ class CCFF::CReader {
   // Fonts and font dictionaries may share an INDEX, but each gets a copy of it when the set is written.
   static size_t GetBudget(size_t fileSize) { return 4 * fileSize + (size_t{4} << 20); }
 
-  ZEB::CByteReader At(int32_t offset) const { return ZEB::CByteReader(m_file.GetBytes()).Slice(offset); }
+  // What the table at `offset` may take at most; the file may end before.
+  ZEB::CByteReader At(int32_t offset, size_t maxLength) const {
+    return ZEB::CByteReader(offset < 0 ? std::span<const uint8_t>() : m_file.GetBytes(offset, maxLength));
+  }
   bool ReadIndexAt(int64_t offset, CIndex& index);
   bool ParseDict(const CData& dict, CDictionary& target);
 
@@ -134,7 +148,7 @@ class CCFF::CReader {
 };
 
 bool CCFF::CReader::Read() {
-  ZEB::CByteReader header = At(0);
+  ZEB::CByteReader header = At(0, kHeaderFieldCount);
   m_set.m_header.major = header.ReadUInt8();
   m_set.m_header.minor = header.ReadUInt8();
   const uint8_t headerSize = header.ReadUInt8();
@@ -187,7 +201,7 @@ bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
   if (!ReadCharset(font)) return false;
   if (!font.IsCIDKeyed()) return ReadEncoding(font) && ReadPrivate(font, std::nullopt);
 
-  ReadFDSelectTable(At(font.m_offsets.fdSelect), font.m_fdSelect);
+  ReadFDSelectTable(At(font.m_offsets.fdSelect, MaxFDSelectLength(font.m_fdSelect.size())), font.m_fdSelect);
   if (!ReadFDArray(font)) return false;
   CheckFDSelect(font);
   return true;
@@ -195,7 +209,9 @@ bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
 
 bool CCFF::CReader::ReadCharset(CDictionary& font) const {
   const int32_t offset = font.m_offsets.charset;
-  if (offset < 0 || offset >= kPredefinedCharsetCount) return ReadCharsetTable(At(offset), font.m_charset);
+  if (offset < 0 || offset >= kPredefinedCharsetCount) {
+    return ReadCharsetTable(At(offset, MaxCharsetLength(font.m_charset.size())), font.m_charset);
+  }
 
   // Predefined charsets name SIDs. A CID-keyed font that asks for one means the identity.
   if (font.IsCIDKeyed()) {
@@ -209,7 +225,9 @@ bool CCFF::CReader::ReadCharset(CDictionary& font) const {
 
 bool CCFF::CReader::ReadEncoding(CDictionary& font) const {
   const int32_t offset = font.m_offsets.encoding;
-  if (offset != kStandardEncodingID && offset != kExpertEncodingID) return ReadEncodingTable(At(offset), font);
+  if (offset != kStandardEncodingID && offset != kExpertEncodingID) {
+    return ReadEncodingTable(At(offset, kMaxEncodingLength), font);
+  }
   font.m_encoding = offset == kStandardEncodingID ? GetStandardEncoding() : GetExpertEncoding();
   return true;
 }
@@ -262,6 +280,7 @@ bool CCFF::Read(Stream& input, CharStringCheck check) {
 
 bool CCFF::Read(const CData& file, CharStringCheck check) {
   Clear();
+  m_lazySource = file.ShareLazyBytes();
   if (CReader(*this, file).Read() &&
       (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs))) {
     return true;

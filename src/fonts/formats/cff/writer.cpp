@@ -281,6 +281,14 @@ void CCFF::CWriter::FlushBlock() {
   m_block = ZEB::CByteWriter();
 }
 
-bool CCFF::Write(Stream& output) { return !m_fonts.empty() && output.Reset() && CWriter(*this, output).Write(); }
+bool CCFF::Write(Stream& output) {
+  if (m_fonts.empty() || !output.Reset() || !CWriter(*this, output).Write()) return false;
+  // Zeros in place of what a cut file lost would pass for the font's own charstrings.
+  if (HasLostBytesOfItsFile()) {
+    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font set is not written.");
+    return false;
+  }
+  return true;
+}
 
 }  // namespace CFF

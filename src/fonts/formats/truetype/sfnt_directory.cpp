@@ -6,6 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "fonts/formats/truetype/ttf.h"
+#include "streams/lazy_file_bytes.h"
 #include "streams/mapped_file_stream.h"
 
 namespace TTF {
@@ -14,6 +15,8 @@ namespace {
 constexpr size_t kCollectionHeaderLength = 12;
 // Each face costs a look at its name table, which may be as large as the file.
 constexpr uint32_t kMaxFaceCount = 1024;
+// Tables from this length on are read from a file as they are used.
+constexpr uint32_t kLazyTableLength = 64 << 10;
 
 }  // namespace
 
@@ -30,6 +33,14 @@ CSharedBytes ShareBytesAt(Stream& input, uint64_t offset, uint32_t length) {
     const uint64_t size = static_cast<uint64_t>(mapped->GetLength());
     if (offset >= size) return {};
     return {mapped->Lend(offset), static_cast<uint32_t>(std::min<uint64_t>(length, size - offset))};
+  }
+  if (length >= kLazyTableLength && input.IsFile() && input.IsSeekable()) {
+    const auto size = static_cast<uint64_t>(std::max<int64_t>(input.GetLength(), 0));
+    if (offset >= size) return {};
+    const auto clamped = static_cast<uint32_t>(std::min<uint64_t>(length, size - offset));
+    if (const auto lazy = ZEB::CLazyFileBytes::Open(input, offset, clamped)) {
+      return {ZEB::ShareBytes(lazy), clamped, lazy.get()};
+    }
   }
   const auto bytes = std::make_shared<const std::vector<uint8_t>>(ReadBytesAt(input, offset, length));
   if (bytes->empty()) return {};
@@ -77,7 +88,7 @@ bool CSfntDirectory::LoadTable(Stream& input, TTag tag, CTable& table, CTTF& fon
   const CTableRecord* record = Find(tag);
   if (!record) return false;
   const CSharedBytes bytes = ShareBytesAt(input, record->offset, record->length);
-  table.SetSharedData(bytes.data, bytes.length);
+  table.SetSharedData(bytes.data, bytes.length, bytes.lazy);
   table.Read(font);
   return table.GetLength() == record->length;
 }

@@ -38,12 +38,15 @@ struct CSfntDirectory {
 // Fewer bytes where the stream ends before.
 std::vector<uint8_t> ReadBytesAt(Stream& input, uint64_t offset, uint64_t length);
 
-// Bytes of a font file that live as long as `data`, which nobody changes.
+// Bytes of a font file that live as long as `data`, which nobody changes. Where `lazy` is not null, it reads them
+// from the file when they are first used, and `data` keeps it alive.
 struct CSharedBytes {
   std::shared_ptr<const uint8_t> data;
   uint32_t length = 0;
+  const ZEB::CLazyFileBytes* lazy = nullptr;
 };
-// The same, lent by a mapped file without a copy.
+// The same, lent by a mapped file without a copy. Of a file on a disk, a large table (the outlines of a face, which
+// may take most of a collection of many megabytes) is read as it is used.
 CSharedBytes ShareBytesAt(Stream& input, uint64_t offset, uint32_t length);
 
 // Where the faces of a collection begin; nothing for a file that is no collection.

@@ -6,8 +6,26 @@
 #include <utility>
 
 #include "base/trace.h"
+#include "streams/lazy_file_bytes.h"
 
 namespace TTF {
+
+std::span<const uint8_t> CTable::GetData() const {
+  if (!m_shared) return m_data;
+  if (m_lazy) m_lazy->FillAll();
+  return {m_shared.get(), m_sharedLength};
+}
+
+std::span<const uint8_t> CTable::GetData(size_t offset, size_t size) const {
+  const size_t length = GetLength();
+  if (offset >= length) return {};
+  size = std::min(size, length - offset);
+  if (!m_shared) return std::span(m_data).subspan(offset, size);
+  if (m_lazy) m_lazy->Fill(offset, size);
+  return {m_shared.get() + offset, size};
+}
+
+void CTable::FillAt(size_t offset, size_t size) const { m_lazy->Fill(offset, size); }
 
 void CTable::SetLength(uint32_t length) {
   std::vector<uint8_t>& data = OwnData();
@@ -18,16 +36,18 @@ void CTable::SetLength(uint32_t length) {
 void CTable::SetData(std::vector<uint8_t> data) {
   m_shared.reset();
   m_sharedLength = 0;
+  m_lazy = nullptr;
   m_data = std::move(data);
   m_position = 0;
   m_marked = false;
 }
 
-void CTable::SetSharedData(std::shared_ptr<const uint8_t> bytes, uint32_t length) {
+void CTable::SetSharedData(std::shared_ptr<const uint8_t> bytes, uint32_t length, const ZEB::CLazyFileBytes* lazy) {
   SetData({});
-  if (length == 0) return;
+  if (length == 0 || !bytes) return;
   m_shared = std::move(bytes);
   m_sharedLength = length;
+  m_lazy = lazy;
 }
 
 std::shared_ptr<const uint8_t> CTable::ShareData() {
@@ -55,7 +75,7 @@ std::vector<uint16_t> CTable::GetUShorts(size_t count) {
 
 std::span<const uint8_t> CTable::GetBytes(size_t count) {
   const size_t available = std::min<size_t>(count, GetRemaining());
-  const auto bytes = GetData().subspan(std::min(m_position, GetLength()), available);
+  const auto bytes = available == 0 ? std::span<const uint8_t>() : GetData(m_position, available);
   m_position += static_cast<uint32_t>(available);
   if (available < count) ReadBeyondEnd();
   return bytes;
@@ -97,9 +117,11 @@ void CTable::BeginWrite(size_t length) { SetData(std::vector<uint8_t>(length)); 
 
 std::vector<uint8_t>& CTable::OwnData() {
   if (m_shared) {
-    m_data.assign(m_shared.get(), m_shared.get() + m_sharedLength);
+    const std::span<const uint8_t> shared = GetData();
+    m_data.assign(shared.begin(), shared.end());
     m_shared.reset();
     m_sharedLength = 0;
+    m_lazy = nullptr;
   }
   return m_data;
 }

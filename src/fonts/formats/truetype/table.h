@@ -10,7 +10,8 @@
 namespace ZEB {
 template <typename T>
 class IBasicStream;
-}
+class CLazyFileBytes;
+}  // namespace ZEB
 
 namespace TTF {
 
@@ -38,7 +39,8 @@ constexpr char kTraceComponent[] = "TTF";
 // from its fields. Whoever changes a field has to mark the table.
 //
 // Bytes that are shared (with a mapped file, or with whoever took them by ShareData) are never changed in place: the
-// table copies them before its first change.
+// table copies them before its first change. Shared bytes that are read from their file when first used are read as
+// the cursor reaches them, and all at once for whoever takes them all.
 class CTable {
  public:
   // The position after a read beyond the end; further reads give 0 silently.
@@ -55,8 +57,10 @@ class CTable {
   virtual bool Write(CTTF&) { return false; }
   virtual bool Read(CTTF&) { return false; }
 
-  uint32_t GetLength() const { return static_cast<uint32_t>(GetData().size()); }
-  std::span<const uint8_t> GetData() const { return m_shared ? std::span(m_shared.get(), m_sharedLength) : m_data; }
+  uint32_t GetLength() const { return m_shared ? m_sharedLength : static_cast<uint32_t>(m_data.size()); }
+  std::span<const uint8_t> GetData() const;
+  // Up to `size` bytes from `offset` on, as far as the table goes.
+  std::span<const uint8_t> GetData(size_t offset, size_t size) const;
   // The bytes to change in place.
   std::span<uint8_t> EditData() { return OwnData(); }
   bool IsPresent() const { return GetLength() != 0 || m_marked; }
@@ -64,10 +68,13 @@ class CTable {
   // New bytes are zero; the position stays.
   void SetLength(uint32_t length);
   void SetData(std::vector<uint8_t> data);
-  // Bytes that someone else keeps alive, and that nobody changes while `bytes` lives.
-  void SetSharedData(std::shared_ptr<const uint8_t> bytes, uint32_t length);
+  // Bytes that someone else keeps alive, and that nobody changes while `bytes` lives; `lazy` reads them when they are
+  // first used.
+  void SetSharedData(std::shared_ptr<const uint8_t> bytes, uint32_t length, const ZEB::CLazyFileBytes* lazy = nullptr);
   // The bytes, kept alive for whoever holds the pointer, which the table never changes afterwards; null when empty.
+  // Whoever reads them fills them first through GetLazyBytes, where that is not null.
   std::shared_ptr<const uint8_t> ShareData();
+  const ZEB::CLazyFileBytes* GetLazyBytes() const { return m_lazy; }
   // Leaves the table absent, as far as its bytes go; the fields stay.
   void FreeData();
 
@@ -83,8 +90,9 @@ class CTable {
   uint32_t GetRemaining() const { return m_position < GetLength() ? GetLength() - m_position : 0; }
 
   uint8_t GetByte() {
-    const std::span<const uint8_t> bytes = GetData();
-    return m_position < bytes.size() ? bytes[m_position++] : ReadBeyondEnd();
+    if (m_position >= GetLength()) return ReadBeyondEnd();
+    if (m_lazy) FillAt(m_position, 1);
+    return (m_shared ? m_shared.get() : m_data.data())[m_position++];
   }
   uint16_t GetUShort() {
     const uint8_t high = GetByte();
@@ -133,6 +141,7 @@ class CTable {
 
  private:
   uint8_t ReadBeyondEnd();
+  void FillAt(size_t offset, size_t size) const;
   uint64_t GetInteger(size_t size);
   void PutInteger(uint64_t value, size_t size);
   // Makes the bytes the table's own, to change them.
@@ -141,6 +150,8 @@ class CTable {
   // Shared bytes, when there are any; else those of `m_data`.
   std::shared_ptr<const uint8_t> m_shared;
   uint32_t m_sharedLength = 0;
+  // Reads the shared bytes when they are first used; kept alive by `m_shared`.
+  const ZEB::CLazyFileBytes* m_lazy = nullptr;
   std::vector<uint8_t> m_data;
   uint32_t m_position = 0;
   bool m_marked = false;

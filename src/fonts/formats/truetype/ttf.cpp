@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/byte_reader.h"
+#include "streams/lazy_file_bytes.h"
 
 namespace TTF {
 
@@ -24,6 +25,11 @@ void CTTF::Reset() {
   resetFields(cmap, head, hhea, hmtx, maxp, name, os2, post, glyf, vhea, vmtx);
   repaired = false;
   fromCollection = false;
+  m_lazySources.clear();
+}
+
+bool CTTF::HasLostBytesOfItsFile() const {
+  return std::ranges::any_of(m_lazySources, [](const auto& source) { return source->WasCut(); });
 }
 
 CTable* CTTF::FindTable(TTag tag) const {
@@ -82,7 +88,7 @@ std::span<const uint8_t> CTTF::GetGlyphData(size_t glyph) const {
   if (glyph >= maxp.numGlyphs) return {};
   const uint32_t start = loca.GetEntry(head, glyph);
   const uint32_t end = std::min(loca.GetEntry(head, glyph + 1), glyf.GetLength());
-  return start < end ? glyf.GetData().subspan(start, end - start) : std::span<const uint8_t>();
+  return start < end ? glyf.GetData(start, end - start) : std::span<const uint8_t>();
 }
 
 CGlyph CTTF::ReadGlyph(size_t glyph) {
@@ -95,7 +101,8 @@ CGlyph CTTF::ReadGlyph(size_t glyph) {
 CGlyph CTTF::ReadComponents(size_t glyph) {
   if (GetGlyphData(glyph).empty()) return {};
   // The description may run on past its loca entry, as ReadGlyph lets it.
-  const int16_t numberOfContours = ZEB::CByteReader(glyf.GetData().subspan(loca.GetEntry(head, glyph))).ReadInt16();
+  const int16_t numberOfContours =
+      ZEB::CByteReader(glyf.GetData(loca.GetEntry(head, glyph), sizeof(int16_t))).ReadInt16();
   return numberOfContours < 0 ? ReadGlyph(glyph) : CGlyph();
 }
 

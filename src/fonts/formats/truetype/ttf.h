@@ -73,6 +73,9 @@ class CTTF {
   void SetCharacterRange(const CCMapSubtable& subtable);
 
   bool HasVerticalMetrics() const { return vhea.numberOfHMetrics != 0; }
+  // Whether the file that tables are read from as they are used came out shorter than it was when the font was read,
+  // so that some bytes of the font are zeros rather than its own.
+  bool HasLostBytesOfItsFile() const;
 
   uint32_t sfntVersion = kSfntTrueType;  // As read.
   uint32_t versionToWrite = kSfntTrueType;
@@ -119,6 +122,8 @@ class CTTF {
 
   std::vector<std::pair<TTag, CTable*>> m_knownTables;
   std::vector<CRecord> m_directory;
+  // The tables that are read from the file as they are used, as long as the font or a copy of their bytes needs them.
+  std::vector<std::shared_ptr<const ZEB::CLazyFileBytes>> m_lazySources;
 };
 
 }  // namespace TTF

@@ -76,7 +76,8 @@ void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
     if (!IsKept(record, fileSize) || FindTable(record.tag)) continue;
     CSharedBytes data = ShareBytesAt(input, record.offset, record.length);
     if (data.length == record.length) {
-      AddTable(record.tag).SetSharedData(std::move(data.data), data.length);
+      if (data.lazy) m_lazySources.emplace_back(data.data, data.lazy);
+      AddTable(record.tag).SetSharedData(std::move(data.data), data.length, data.lazy);
       continue;
     }
     ZEB::TraceError(kTraceComponent, "TTF: Unable to read data of table 0x%08x", record.tag);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/byte_writer.h"
+#include "base/trace.h"
 #include "fonts/formats/truetype/sfnt_directory.h"
 #include "fonts/formats/truetype/ttf.h"
 #include "streams/stream.h"
@@ -56,9 +57,16 @@ bool CTTF::Write(Stream& output) {
   head.checkSumAdjustment = kFontChecksum - directory.CalcChecksum() - tableChecksums;
   head.Write(*this);
 
-  return WritePadded(output, directory) &&
-         std::ranges::all_of(m_directory, [&](const CRecord& record) { return WritePadded(output, *record.table); }) &&
-         !output.HasWriteFailed();
+  const bool written =
+      WritePadded(output, directory) &&
+      std::ranges::all_of(m_directory, [&](const CRecord& record) { return WritePadded(output, *record.table); }) &&
+      !output.HasWriteFailed();
+  // Zeros in place of what a cut file lost would pass for the font's own outlines.
+  if (written && HasLostBytesOfItsFile()) {
+    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is not written.");
+    return false;
+  }
+  return written;
 }
 
 }  // namespace TTF
