@@ -171,6 +171,7 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
        true},
       {About("<t:a>1</t:a><t:b rdf:resource=''/>"), "{t:a=1,t:b={t:a=1}}", {XMP_E_META_LOOP}, true},
       {About("<t:a>" + Array("Seq", {"1"}) + Array("Seq", {"2"}) + "</t:a>"), "{t:a=seq[1]}", {RDF_W_FEATNALLOW}},
+      {About("<t:a rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:a>"), "{t:a={q:f=v,q:g=w}}", {RDF_W_FEATNALLOW}},
       {About(Support::Repeated("<rdf:value rdf:parseType='Resource'>", 60) + "<rdf:value>v</rdf:value>" +
              Support::Repeated("</rdf:value>", 60)),
        "{rdf:value=v}",
@@ -213,6 +214,7 @@ TEST_F(XmpPacket, KeepsWhatALenientReadLeftOut) {
        "{t:a={q:f=v},t:b=bag[k]}",
        {RDF_W_FEATNALLOW, RDF_W_FEATNALLOW}},
       // What is read in spite of its report is not lost.
+      {Rdf(About("<t:a rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:a>")), "{t:a={q:f=v,q:g=w}}", {}},
       {Rdf(About("<t:a rdf:ID='x'>1</t:a><t:a>1</t:a><t:b rdf:bagID='y'>2</t:b>")), "{t:a=1,t:b=2}", {}},
   };
   for (const auto& [rdf, tree, losses] : cases) {

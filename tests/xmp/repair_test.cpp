@@ -128,8 +128,9 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
        "pdfaSchema:property=seq[],pdfaSchema:valueType=seq[]}]}",
        {XMP_I_SREP_GENARR}},
       // Once the descriptions that lack something are dropped, t:b is not defined any more.
-      {"<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='T'"
-       " pdfaSchema:namespaceURI='http://test.example/t/' pdfaSchema:prefix='t'><pdfaSchema:property>" +
+      {"<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>T</pdfaSchema:schema>"
+       "<pdfaSchema:namespaceURI>http://test.example/t/</pdfaSchema:namespaceURI>"
+       "<pdfaSchema:prefix>t</pdfaSchema:prefix><pdfaSchema:property>" +
            Array("Seq", {"pdfaProperty:valueType='Text' pdfaProperty:category='internal' pdfaProperty:description=''>",
                          "pdfaProperty:name='a' pdfaProperty:valueType='Text' pdfaProperty:category='internal'"
                          " pdfaProperty:description=''>",
@@ -151,8 +152,9 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
 // The schema is at fault, not the value.
 TEST_F(XmpRepair, KeepsValuesOfUndefinedTypes) {
   XMP::CMeta& meta = Read(
-      "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='T' pdfaSchema:prefix='t'"
-      " pdfaSchema:namespaceURI='http://test.example/t/'><pdfaSchema:property>" +
+      "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>T</pdfaSchema:schema>"
+      "<pdfaSchema:prefix>t</pdfaSchema:prefix><pdfaSchema:namespaceURI>http://test.example/t/"
+      "</pdfaSchema:namespaceURI><pdfaSchema:property>" +
       Array("Seq", {"pdfaProperty:name='a' pdfaProperty:valueType='Unheard' pdfaProperty:category='external'"
                     " pdfaProperty:description=''>"}) +
       "</pdfaSchema:property><pdfaSchema:valueType><rdf:Seq/></pdfaSchema:valueType></rdf:li></rdf:Bag>"
@@ -168,8 +170,9 @@ TEST_F(XmpRepair, WritesACategoryAsTheSchemaReaderTakesIt) {
       {"sometimes", "external"}, {"Internal", "external"}, {"internal", "internal"}, {"external", "external"}};
   for (const auto& [written, repaired] : cases) {
     XMP::CMeta& meta = Read(
-        "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='T' pdfaSchema:prefix='t'"
-        " pdfaSchema:namespaceURI='http://test.example/t/'><pdfaSchema:property>" +
+        "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>T</pdfaSchema:schema>"
+        "<pdfaSchema:prefix>t</pdfaSchema:prefix><pdfaSchema:namespaceURI>http://test.example/t/"
+        "</pdfaSchema:namespaceURI><pdfaSchema:property>" +
         Array("Seq", {"pdfaProperty:name='a' pdfaProperty:valueType='Text' pdfaProperty:category='" + written +
                       "' pdfaProperty:description=''>"}) +
         "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><t:a>x</t:a>");

@@ -193,9 +193,20 @@ CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate
   if (element.HasAttributeNS(m_rdf, u"bagID")) ReportRdfFeature(element, RDF_E_FEATREM, u"bagID");
 
   if (const XML::CAttr* parseType = FindSyntaxAttribute(element, u"parseType")) {
-    return CheckParseType(element, parseType->GetTextContent()) ? ReadNode(element, TRole::ePropertyElement) : nullptr;
+    if (!CheckParseType(element, parseType->GetTextContent())) return nullptr;
+    // Read all the same, but RDF/XML gives such an element no property attributes (RDF/XML Syntax, 7.2.18).
+    if (element.HasForeignAttribute({{m_rdf, m_xml}})) {
+      ReportFeature(element, RDF_W_FEATNALLOW, u"property attributes beside rdf:parseType='Resource'");
+    }
+    return ReadNode(element, TRole::ePropertyElement);
   }
-  if (FindSyntaxAttribute(element, u"resource")) return ReadNode(element, TRole::ePropertyElement);
+  if (FindSyntaxAttribute(element, u"resource")) {
+    // Read all the same, but an element that names its object with rdf:resource is empty (RDF/XML Syntax, 7.2.21).
+    if (element.GetFirstChildElement()) {
+      ReportFeature(element, RDF_W_FEATNALLOW, u"property elements beside rdf:resource");
+    }
+    return ReadNode(element, TRole::ePropertyElement);
+  }
   if (FindSyntaxAttribute(element, u"nodeID")) {
     ReportLostFeature(element, RDF_E_FEATNIMPL, u"rdf:nodeID");
     return nullptr;

@@ -33,8 +33,9 @@ class XmpSchema : public Support::CXmpTest {
 
 // The extension schema of the namespace t:.
 std::string Extension(const std::string& properties, const std::string& types = "") {
-  return "<pdfaExtension:schemas><rdf:Bag><rdf:li pdfaSchema:schema='T' pdfaSchema:prefix='t' rdf:parseType='Resource'"
-         " pdfaSchema:namespaceURI='http://test.example/t/'><pdfaSchema:property><rdf:Seq>" +
+  return "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>T</pdfaSchema:schema>"
+         "<pdfaSchema:prefix>t</pdfaSchema:prefix><pdfaSchema:namespaceURI>http://test.example/t/"
+         "</pdfaSchema:namespaceURI><pdfaSchema:property><rdf:Seq>" +
          properties + "</rdf:Seq></pdfaSchema:property><pdfaSchema:valueType><rdf:Seq>" + types +
          "</rdf:Seq></pdfaSchema:valueType></rdf:li></rdf:Bag></pdfaExtension:schemas>";
 }
@@ -214,8 +215,8 @@ TEST_F(XmpSchema, DeclarationsAreAppendedToTheContainer) {
 TEST_F(XmpSchema, SkipsIncompleteDescriptions) {
   XMP::CMeta& meta = Read(Extension(
       "<rdf:li pdfaProperty:valueType='Text'/><rdf:li pdfaProperty:name='a'/>" + Property("b", "Simple"),
-      "<rdf:li pdfaType:prefix='p'/><rdf:li pdfaType:type='Simple'/><rdf:li rdf:parseType='Resource' pdfaType:type='S'>"
-      "<pdfaType:field>" +
+      "<rdf:li pdfaType:prefix='p'/><rdf:li pdfaType:type='Simple'/><rdf:li rdf:parseType='Resource'>"
+      "<pdfaType:type>S</pdfaType:type><pdfaType:field>" +
           Array("Seq", {"pdfaField:valueType='Text'>", "pdfaField:name='f'>"}) + "</pdfaType:field></rdf:li>"));
   const auto pool = XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), {}, meta);
   EXPECT_EQ(TakeCodes(), (TCodes{XMP_E_SPARS_TYPENONAME, XMP_E_SPARS_FDNONAME, XMP_W_SPARS_FDNOTYPE,
@@ -230,17 +231,17 @@ TEST_F(XmpSchema, SkipsIncompleteDescriptions) {
 }
 
 TEST_F(XmpSchema, UnderstandsOurQualifiers) {
-  XMP::CMeta& meta = Read(
-      Extension(
-          "<rdf:li rdf:parseType='Resource'><rdf:value" + PropertyFields("old", "Text") +
-              "/><custom:useInstead custom:schemaURI='http://test.example/t/' custom:name='new'"
-              " custom:required='False'/></rdf:li>"
-              "<rdf:li rdf:parseType='Resource' pdfaProperty:name='new'>"
-              "<pdfaProperty:valueType rdf:value='Text' custom:validateAs='Integer'/></rdf:li>",
-          "<rdf:li rdf:parseType='Resource' pdfaType:type='S'><pdfaType:prefix rdf:value='s' custom:required='True'/>"
-          "<pdfaType:field rdf:parseType='Resource' custom:required='TrueIfStrict'>"
-          "<rdf:value pdfaField:name='f' pdfaField:valueType='Text'/></pdfaType:field></rdf:li>") +
-      "<t:old>+1</t:old>");
+  XMP::CMeta& meta =
+      Read(Extension("<rdf:li rdf:parseType='Resource'><rdf:value" + PropertyFields("old", "Text") +
+                         "/><custom:useInstead custom:schemaURI='http://test.example/t/' custom:name='new'"
+                         " custom:required='False'/></rdf:li>"
+                         "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>new</pdfaProperty:name>"
+                         "<pdfaProperty:valueType rdf:value='Text' custom:validateAs='Integer'/></rdf:li>",
+                     "<rdf:li rdf:parseType='Resource'><pdfaType:type>S</pdfaType:type><pdfaType:prefix rdf:value='s' "
+                     "custom:required='True'/>"
+                     "<pdfaType:field rdf:parseType='Resource' custom:required='TrueIfStrict'>"
+                     "<rdf:value pdfaField:name='f' pdfaField:valueType='Text'/></pdfaType:field></rdf:li>") +
+           "<t:old>+1</t:old>");
   const auto pool = XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), {}, meta);
   const auto& type = dynamic_cast<const XMP::CStructTypeDescription&>(*pool->FindType(u"S"));
   EXPECT_TRUE(type.IsPrefixRequired());
