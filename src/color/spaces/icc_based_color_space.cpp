@@ -124,6 +124,11 @@ CColorSpace* GetDeclaredDeviceSpace(const CColorSpace* space) {
   return static_cast<const CICCBasedColorSpace*>(space)->GetDeclaredDeviceSpace();
 }
 
+CColorSpace* GetDeclaredPaintDeviceSpace(const CColorSpace* space) {
+  const bool isPattern = space && space->GetFamily() == DOC::TColorSpaceFamily::ePattern;
+  return GetDeclaredDeviceSpace(isPattern ? space->GetBaseColorSpace() : space);
+}
+
 bool CICCBasedColorSpace::OnConvertSamples(std::span<const uint8_t> input, std::span<uint8_t> output, size_t count,
                                            TColorFormat format) const {
   if (GetOwnProfile()) return DOC::CColorSpace::OnConvertSamples(input, output, count, format);

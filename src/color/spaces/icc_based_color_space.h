@@ -38,5 +38,7 @@ class CICCBasedColorSpace final : public CColorSpace, public DOC::IICCBasedColor
 
 // That of an ICC-based space; null for a space of another family or none.
 CColorSpace* GetDeclaredDeviceSpace(const CColorSpace* space);
+// That of the space whose colours a paint in this space takes: the space itself, or the one under a Pattern space.
+CColorSpace* GetDeclaredPaintDeviceSpace(const CColorSpace* space);
 
 }  // namespace PDF

@@ -74,7 +74,7 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
   const CObjectPtr copy = CopyColorSpace(space.GetObject());
   AddDefaultColorSpaces(copy);
   CNamedSpace converted = {.space = CColorSpace::Create(GetTargetDocument(), copy),
-                           .declaredDevice = PDF::GetDeclaredDeviceSpace(&space)};
+                           .declaredDevice = PDF::GetDeclaredPaintDeviceSpace(&space)};
   if (copy.IsName()) {
     converted.name = copy.GetName();
   } else if (converted.space) {

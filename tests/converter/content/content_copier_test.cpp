@@ -309,6 +309,42 @@ TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// An uncoloured pattern takes them in a Pattern space over the device space of N, named in the resources.
+TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThemUnderAPattern) {
+  const struct {
+    std::string profile;
+    int components;
+    std::string content, written, underlying;
+  } cases[] = {
+      // Without an output intent, the device spaces are written as their calibrated substitutes.
+      {"Gray.icc", 3, "/PS cs 1 0 0 /T scn 0 0 9 9 re f", " cs 1 0 0 /T scn", "CalRGB"},
+      {"Gray.icc", 3, "/PS CS 0 0.5 1 /T SCN 0 0 m 9 9 l S", " CS 0 0.5 1 /T SCN", "CalRGB"},
+      {"sRGB.icc", 1, "/PS cs 0.5 /T scn 0 0 9 9 re f", " cs 0.5 /T scn", "CalGray"},
+      {"Gray.icc", 3, "/PS cs 0.5 /T scn 0 0 9 9 re f", " cs 0.5 /T scn", "ICCBased"},
+      // A pattern with colours of its own ignores them, and they are not left over.
+      {"Gray.icc", 3, "/PS cs 1 0 0 /C scn 0 0 9 9 re f", " cs 1 0 0 /C scn", "CalRGB"},
+  };
+  for (const auto& [profile, components, content, written, underlying] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddProfile(profile, components);
+    const std::string tiling =
+        pdf.AddStream("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4", "0 0 2 2 re f");
+    const std::string colored =
+        pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4", "0 0 2 2 re f");
+    pdf.AddPage(content, "/ColorSpace<</PS[/Pattern[/ICCBased " + stream + "]]>>/Pattern<</T " + tiling + "/C " +
+                             colored + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << content << "\n" << out.Log();
+    const std::string content_ = out.Content();
+    const size_t end = content_.find(written);
+    ASSERT_NE(end, std::string::npos) << content << "\n" << content_;
+    const size_t start = content_.rfind('/', end) + 1;
+    const CObjectPtr space = out.Resource("ColorSpace", content_.substr(start, end - start));
+    EXPECT_TRUE(space[0].EqualsName("Pattern")) << content << "\n" << content_;
+    EXPECT_TRUE(space[1][0].EqualsName(underlying)) << content << "\n" << content_;
+  }
+}
+
 // Where EI stands at both ends, the one that operators follow ends the data, and the profile's end if both are.
 TEST(InlineImages, WhoseDataHoldEndsForBothComponentCountsEndWhereOperatorsFollow) {
   const struct {

@@ -115,7 +115,7 @@ void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObject
 }
 
 const CColorSpace* CContentParser::GetDeclaredDeviceSpace(TPaintSide side) {
-  return PDF::GetDeclaredDeviceSpace(m_state.GetPaint(side).colorSpace);
+  return PDF::GetDeclaredPaintDeviceSpace(m_state.GetPaint(side).colorSpace);
 }
 
 void CContentParser::SelectColorSpace(CPaint& paint, std::string_view name) {

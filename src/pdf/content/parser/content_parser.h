@@ -106,8 +106,9 @@ class CContentParser : public CContentParserBase {
   virtual void SetFillColorSpace(std::string_view name) { SelectColorSpace(m_state.fill, name); }
   virtual void SetStrokeColor(const DOC::CColor& color, TPatternName pattern);
   virtual void SetFillColor(const DOC::CColor& color, TPatternName pattern);
-  // The device space of the stream's N where the side's space is ICC-based and its profile has other components: a
-  // colour of N numbers is one of that device space (ISO 32000-1, 8.6.5.5), as readers take it. Null otherwise.
+  // The device space of the stream's N where the side's space, or the space under its Pattern space, is ICC-based and
+  // its profile has other components: a colour of N numbers is one of that device space (ISO 32000-1, 8.6.5.5), as
+  // readers take it. Null otherwise.
   virtual const CColorSpace* GetDeclaredDeviceSpace(TPaintSide side);
   virtual void PaintShading(std::string_view /*name*/) {}
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "color/spaces/color_space.h"
@@ -74,7 +76,8 @@ class COperatorDispatcher {
   void ExecuteColor();
   void SetDeviceColor(TPaintSide side, std::string_view space);
   void SetColor(TPaintSide side, TPatternName pattern);
-  const CColorSpace* FindDeclaredDevice(TPaintSide side);
+  void SetDevicePatternColor(TPaintSide side, const CColorSpace& device, std::string_view pattern);
+  const CColorSpace* FindDeclaredDevice(TPaintSide side, size_t above);
   void ExecuteInlineImage();
   void ExecuteMarkedContent();
 
@@ -532,9 +535,13 @@ void COperatorDispatcher::SetDeviceColor(TPaintSide side, std::string_view space
 void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
   const CColorSpace* space = m_parser.m_state.GetPaint(side).colorSpace;
   if (!space || space->GetComponentCount() > DOC::kMaxComponents) return FailOperandCount();
-  if (const CColorSpace* device = pattern ? nullptr : FindDeclaredDevice(side)) {
-    m_used = static_cast<size_t>(device->GetComponentCount());
-    return SetDeviceColor(side, device->GetObject().GetName());
+  if (pattern) {
+    if (const CColorSpace* device = FindDeclaredDevice(side, 1)) return SetDevicePatternColor(side, *device, *pattern);
+  } else if (space->GetFamily() != DOC::TColorSpaceFamily::ePattern) {
+    if (const CColorSpace* device = FindDeclaredDevice(side, 0)) {
+      m_used = static_cast<size_t>(device->GetComponentCount());
+      return SetDeviceColor(side, device->GetObject().GetName());
+    }
   }
   const size_t componentCount = static_cast<size_t>(std::max(space->GetComponentCount(), 0));
   m_used = componentCount + (pattern ? 1 : 0);
@@ -552,13 +559,36 @@ void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
   side == TPaintSide::Stroke ? m_parser.SetStrokeColor(color, pattern) : m_parser.SetFillColor(color, pattern);
 }
 
-// The numbers of the operator make a colour of the device space that the parser finds declared for the side.
-const CColorSpace* COperatorDispatcher::FindDeclaredDevice(TPaintSide side) {
+// The numbers of the operator, below the given count of operands at its top, make a colour of the device space that
+// the parser finds declared for the side.
+const CColorSpace* COperatorDispatcher::FindDeclaredDevice(TPaintSide side, size_t above) {
   const CColorSpace* device = m_parser.GetDeclaredDeviceSpace(side);
-  if (!device) return nullptr;
-  const auto numbers = std::find_if(m_stack.rbegin(), m_stack.rend(),
-                                    [](const CContentOperand& operand) { return !operand.IsNumber(); });
-  return numbers - m_stack.rbegin() == device->GetComponentCount() ? device : nullptr;
+  if (!device || m_stack.size() < above) return nullptr;
+  const auto first = m_stack.rbegin() + static_cast<std::ptrdiff_t>(above);
+  const auto numbers =
+      std::find_if(first, m_stack.rend(), [](const CContentOperand& operand) { return !operand.IsNumber(); });
+  return numbers - first == device->GetComponentCount() ? device : nullptr;
+}
+
+// An uncoloured pattern in such a space takes its colour in a Pattern space over the device space, which the content's
+// resources get under a name of their own.
+void COperatorDispatcher::SetDevicePatternColor(TPaintSide side, const CColorSpace& device, std::string_view pattern) {
+  CDocument& document = m_parser.GetDocument();
+  const CColorSpace* space = CColorSpace::Create(document, MakeArray({MakeName("Pattern"), device.GetObject()}));
+  if (!space) return FailOperandCount();
+  const std::string name = m_parser.GetResources().AddColorSpace(&document, space->GetObject());
+  const size_t componentCount = static_cast<size_t>(device.GetComponentCount());
+  m_used = componentCount + 1;
+  DOC::CColor color;
+  color.SetCount(static_cast<int>(componentCount));
+  for (size_t i = 0; i < componentCount; ++i) color[i] = Number(i);
+  if (side == TPaintSide::Stroke) {
+    m_parser.SetStrokeColorSpace(name);
+    m_parser.SetStrokeColor(color, pattern);
+  } else {
+    m_parser.SetFillColorSpace(name);
+    m_parser.SetFillColor(color, pattern);
+  }
 }
 
 void COperatorDispatcher::ExecuteInlineImage() {
