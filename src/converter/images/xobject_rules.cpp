@@ -24,6 +24,12 @@ constexpr int64_t kDepths[] = {1, 2, 4, 8, 16};
 constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "Height",      "ColorSpace",
                                                "Decode", "Length",  "Filter", "DecodeParms", "BitsPerComponent"};
 
+constexpr std::string_view kMaskKeys[] = {"Mask", "SMask", "SMaskInData"};
+
+bool IsStencilMask(const CDictionaryCopy& copy) {
+  return copy.role == RoleImage && copy.source["ImageMask"].GetBooleanValue();
+}
+
 bool IsAllowedDepth(const CObjectPtr& depth) { return std::ranges::count(kDepths, depth.GetIntegerValue()) > 0; }
 
 void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -39,6 +45,8 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
+  // ISO 32000-1, table 89: a stencil mask is a mask itself, and has none. PDF/A readers reject one that has.
+  if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) return Skip;
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
   // As in a graphics state, some writers say /None.
@@ -81,7 +89,7 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 void XObjectPostStep(CDictionaryCopy& copy) {
   if (copy.role == RoleXObject) return;
   if (!copy.target["Subtype"]) copy.target.AddEntry("Subtype", MakeName(copy.role == RoleForm ? "Form" : "Image"));
-  if (copy.role == RoleImage && copy.source["ImageMask"].GetBooleanValue()) {
+  if (IsStencilMask(copy)) {
     copy.target.DeleteEntry("ColorSpace");
     copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
   }

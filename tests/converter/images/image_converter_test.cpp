@@ -95,6 +95,25 @@ TEST(ImageRules, ASoftMaskOfNoneIsNoMask) {
   }
 }
 
+// A stencil mask paints through itself, and keeps no mask of its own, neither one that it has nor one that it refers
+// to.
+TEST(ImageRules, AStencilMaskHasNoMask) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0");
+    const std::string mask = "/Subtype/Image/Width 8/Height 1/ImageMask true/SMask " + softMask;
+    const std::string stencil = pdf.AddStream(mask + "/Mask[0 0]/SMaskInData 1/ColorSpace/DeviceRGB", "\x0F");
+    const std::string image = pdf.AddStream(kGray + "/Width 1/Height 1/Mask " + pdf.AddStream(mask, "\xF0"), "a");
+    pdf.AddPage("9 0 0 9 0 0 cm /S Do /I Do", "/XObject<</S " + stencil + "/I " + image + ">>");
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    for (const CObjectPtr& written : {out.Resource("XObject", "S"), out.Resource("XObject", "I")["Mask"]}) {
+      EXPECT_TRUE(written["ImageMask"].GetBooleanValue());
+      for (const char* key : {"SMask", "Mask", "SMaskInData", "ColorSpace"}) EXPECT_FALSE(written.Has(key)) << key;
+    }
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling =
