@@ -3,10 +3,11 @@
 
 #include "converter/objects/dictionary_rules.h"
 
-// The rules for graphics states, XObjects, patterns and functions.
+// The rules for graphics states, transparency groups, XObjects, patterns and functions.
 namespace PDF {
 
 extern const CDictionaryRules kExtGStateRules;
+extern const CDictionaryRules kGroupAttributesRules;
 // For RoleXObject, RoleImage, RoleForm and RoleSMask.
 extern const CDictionaryRules kXObjectRules;
 extern const CDictionaryRules kThumbnailRules;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "converter/color/color_converter.h"
+#include "converter/color/device_families.h"
 #include "converter/content/alpha_limits.h"
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
@@ -84,8 +86,19 @@ TEntryVerdict ValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+// A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
+// components.
+TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key != "CS") return Copy;
+  if (const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value)) {
+    entry.value = MakeName(device->name);
+  }
+  return Copy;
+}
+
 }  // namespace
 
 const CDictionaryRules kExtGStateRules = {.keyRule = KeyRule, .valueRule = ValueRule};
+const CDictionaryRules kGroupAttributesRules = {.valueRule = GroupAttributesValueRule};
 
 }  // namespace PDF

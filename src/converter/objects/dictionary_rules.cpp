@@ -38,6 +38,7 @@ constexpr auto kRulesByRole = [] {
   of[RoleColorantMap] = &kColorantMapRules;
 
   of[RoleExtGState] = &kExtGStateRules;
+  of[RoleGroupAttributes] = &kGroupAttributesRules;
   of[RoleXObject] = of[RoleImage] = of[RoleForm] = of[RoleSMask] = &kXObjectRules;
   of[RoleThumbnail] = &kThumbnailRules;
   of[RoleShading] = &kShadingRules;

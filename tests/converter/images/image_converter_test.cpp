@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "converter/graphics_fixture.h"
@@ -158,6 +159,26 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
     EXPECT_EQ(out.Result(), TConversionResult::Success) << shading << "\n" << out.Log();
     EXPECT_EQ(out.Resource("Shading", "S")["ColorSpace"][0].GetName(), space) << shading;
   }
+}
+
+// A group blends in the space of the N of its profile stream where the profile has other components, as readers take
+// it.
+TEST(GroupRules, BlendInTheSpaceOfTheComponentsOfTheirProfileStream) {
+  // The families of the spaces that the form's group and the page's group are written in.
+  const auto writtenGroupSpaces = [](const std::string& profile, int components) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddProfile(profile, components);
+    const std::string group = "/Group<</S/Transparency/CS[/ICCBased " + stream + "]>>";
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0 0 9 9 re f");
+    pdf.AddPage("/F Do", "/XObject<</F " + form + ">>", group);
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << profile << "\n" << out.Log();
+    return std::vector{std::string(out.Resource("XObject", "F")["Group"]["CS"][0].GetName()),
+                       std::string(out.Page()["Group"]["CS"][0].GetName())};
+  };
+  EXPECT_EQ(writtenGroupSpaces("Gray.icc", 3), (std::vector<std::string>{"CalRGB", "CalRGB"}));
+  EXPECT_EQ(writtenGroupSpaces("sRGB.icc", 1), (std::vector<std::string>{"CalGray", "CalGray"}));
+  EXPECT_EQ(writtenGroupSpaces("sRGB.icc", 3), (std::vector<std::string>{"ICCBased", "ICCBased"}));
 }
 
 TEST(SoftMasks, BecomeStencilsByTheirResolution) {
