@@ -422,10 +422,16 @@ TEST(FontRules, GlyphsAndWidths) {
        Type0(
            {.compliance = ePDFA1b, .text = "<0000>Tj 3 Tr<0001>Tj", .more = {Stream("", std::string("\0\0\xF0\0", 4))}},
            "/CIDToGIDMap 9 0 R")},
-      {"CID beyond the map on the glyph of its number",
-       Type0({.more = {Stream("", std::string(2, '\0'))}}, "/CIDToGIDMap 9 0 R")},
-      {"CID beyond the map on the glyph of its number, in part 1",
-       Type0({.compliance = ePDFA1b, .more = {Stream("", std::string(2, '\0'))}}, "/CIDToGIDMap 9 0 R")},
+      // Readers draw the glyph of its number, which the program has, but the map gives it none (veraPDF reports
+      // 6.2.11.4.1-2, and 6.3.5-1 in part 1).
+      {"CID beyond the map",
+       Type0({.more = {Stream("", std::string(2, '\0'))}}, "/CIDToGIDMap 9 0 R"),
+       {{PDF_E_GLYPHMISSING, "character 1"}},
+       Fonts},
+      {"CID beyond the map, in part 1",
+       Type0({.compliance = ePDFA1b, .more = {Stream("", std::string(2, '\0'))}}, "/CIDToGIDMap 9 0 R"),
+       {{PDF_E_GLYPHMISSING, "character 1"}},
+       Fonts},
       {"CID beyond the map and the program in part 1",
        Type0({.compliance = ePDFA1b, .text = "<F000>Tj", .more = {Stream("", std::string(2, '\0'))}},
              "/CIDToGIDMap 9 0 R"),

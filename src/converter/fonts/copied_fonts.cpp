@@ -152,9 +152,8 @@ void CCopiedFont::RepairCIDToGIDMap() {
 
 // A glyph index beyond the program names no glyph of it (ISO 19005-1, 6.3.5). The font was read with it as glyph 0,
 // the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map says what was read. A CID beyond a
-// short stream was read, as readers draw it, with the glyph of its own number, and as glyph 0 where the program lacks
-// that; the map says so for every CID that the font has once it is written anew, or when a CID beyond it lacks its
-// glyph.
+// short stream has no glyph index; it was read, as readers draw it, with the glyph of its own number, and as glyph 0
+// where the program lacks that; the map says so for every CID that the font has.
 void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
   const CFontProgram* program = GetProgram();
   if (!program) return;
@@ -162,7 +161,7 @@ void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
   const size_t glyphCount = program->GetNumGlyphs();
   const auto isBeyond = [glyphCount](size_t glyph) { return glyph >= glyphCount; };
   const size_t cidCount = std::max(glyphs.size(), m_font.GetCodeCount());
-  if (std::ranges::none_of(glyphs, isBeyond) && (cidCount == glyphs.size() || !isBeyond(cidCount - 1))) return;
+  if (std::ranges::none_of(glyphs, isBeyond) && cidCount == glyphs.size()) return;
   for (uint16_t& glyph : glyphs) glyph = isBeyond(glyph) ? uint16_t{0} : glyph;
   for (size_t cid = glyphs.size(); cid < cidCount; ++cid)
     glyphs.push_back(isBeyond(cid) ? 0 : static_cast<uint16_t>(cid));

@@ -73,10 +73,11 @@ struct CContentValidator::CShownFont {
     return !namesTakenForCIDs.empty() && cid != 0 && !std::ranges::binary_search(namesTakenForCIDs, cid);
   }
 
-  // The glyph index of the CID, as a CIDToGIDMap stream stores it. A CID beyond the stream is drawn with the glyph of
-  // its own number, which the program may lack.
+  // The glyph index of the CID, as a CIDToGIDMap stream stores it. Readers draw a CID beyond the stream with the glyph
+  // of its own number, but the stream gives it no glyph index (ISO 32000-1, 9.7.4.2), so that the font defines no
+  // glyph for it (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.1).
   uint16_t GetGlyph(uint16_t cid) const {
-    if (!storedGlyphs.empty()) return cid < storedGlyphs.size() ? storedGlyphs[cid] : cid;
+    if (!storedGlyphs.empty()) return cid < storedGlyphs.size() ? storedGlyphs[cid] : kNoGlyph;
     return glyphs.empty() ? cid : cid < glyphs.size() ? glyphs[cid] : kNoGlyph;
   }
 

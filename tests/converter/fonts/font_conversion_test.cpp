@@ -1026,20 +1026,25 @@ TEST_F(FontConversion, GlyphIndexBeyondTheProgramIsWrittenAsZero) {
   }
 }
 
-// Readers draw a CID beyond a short CIDToGIDMap with the glyph of its own number, which this program has: the text is
-// drawn whole at every level and looks as it did.
+// Readers draw a CID beyond a short CIDToGIDMap with the glyph of its own number, which this program has, but the map
+// gives it no glyph: the map is written out to every CID, with or without a CID 0 that moves, and the text is drawn
+// whole at every level and looks as it did.
 TEST_F(FontConversion, CIDBeyondAShortMapKeepsTheGlyphOfItsNumber) {
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " +
-                 pdf.AddStream("", std::string("\0\x24\0\x25", 4)) + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-           "/ToUnicode " +
-           pdf.AddStream(
-               "",
-               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
-               "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfrange <0000> <0001> <0041> "
-               "<0026> <0026> <0043> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"),
-       "<000000010026>");
-  ExpectFaithful("ABC");
+  for (const char* text : {"<000000010026>", "<002400250026>"}) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap " +
+                   pdf.AddStream("", std::string("\0\x24\0\x25", 4)) + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             "/ToUnicode " +
+             pdf.AddStream("",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                           "1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfrange <0000> <0001> <0041> "
+                           "<0024> <0025> <0041> <0026> <0026> <0043> endbfrange endcmap CMapName currentdict /CMap "
+                           "defineresource pop end end"),
+         text);
+    ExpectFaithful("ABC");
+  }
 }
 
 // The CIDToGIDMap stream of a CIDFontType2 holds glyph indexes, also over an OpenType program with CID-keyed CFF
