@@ -521,7 +521,7 @@ TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
 // A thumbnail's space is a device space by name, also where the samples prove the N of its profile stream right.
 TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDeviceSpaceOfN) {
   CPdfBuilder pdf;
-  const std::string stream = pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/Gray.icc"));
+  const std::string stream = pdf.AddProfile("Gray.icc", 3);
   const std::string samples = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
   const std::string thumbnail =
       pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", samples);
@@ -535,7 +535,7 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
 // ISO 32000-1, table 145: whatever its profile stream says, a soft mask's space is DeviceGray.
 TEST(ImageRecoding, ASoftMaskWhoseSamplesProveItsProfileStreamWrongStaysGray) {
   CPdfBuilder pdf;
-  const std::string stream = pdf.AddStream("/N 1", Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
+  const std::string stream = pdf.AddProfile("sRGB.icc", 1);
   const std::string softMask = pdf.AddStream(
       "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", "\0\xFF\xFF\0"s);
   const CConvertedPage out(Draw(pdf, kGray + "/Width 2/Height 2/SMask " + softMask, "\0\0\0\0"s));

@@ -225,7 +225,7 @@ TEST(DocumentCopy, UnusableProfilesAreReplaced) {
   CPdfBuilder pdf;
   pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f /B cs 0 1 0 sc 9 9 9 9 re f",
               "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N 3", "no profile") + "]/B[/ICCBased " +
-                  pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc")) + "]>>");
+                  pdf.AddProfile("colord/sRGB.icc", 3) + "]>>");
   const CConversion conversion(pdf, ePDFA1b);
   const CObjectPtr spaces = conversion.Page()["Resources"]["ColorSpace"];
   EXPECT_TRUE(conversion.Logged("has been successful"));
@@ -516,7 +516,7 @@ TEST(Catalog, LeavesLockedLayersAsTheDefaultConfigurationHasThemForPart1) {
 std::string OutputIntent(CPdfBuilder& pdf, std::string_view standard, const std::string& profile,
                          std::string_view entries = {}) {
   return "<</Type/OutputIntent/S/" + std::string(standard) + std::string(entries) + "/DestOutputProfile " +
-         pdf.AddStream("/N 3", Support::ReadFile("/usr/share/color/icc/" + profile)) + ">>";
+         pdf.AddProfile(profile, 3) + ">>";
 }
 
 TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
