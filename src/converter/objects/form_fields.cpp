@@ -126,17 +126,27 @@ bool IsReachedThroughListedAncestor(const CObjectPtr& field, const std::unordere
 }
 
 // ISO 32000-1, 12.7.3.1: a field or widget has one parent. One that this field lists beside another field, whose Parent
-// names that other field and is listed by it, is the other's: the copies of those kids.
-std::unordered_set<CObjectPtr> FindKidsOfOtherFields(CConverter& converter, const CObjectPtr& source) {
-  std::unordered_set<CObjectPtr> copies;
+// names that other field and is listed by it, is the other's: the copies of those kids, each with its source.
+std::unordered_map<CObjectPtr, CObjectPtr> FindKidsOfOtherFields(CConverter& converter, const CObjectPtr& source) {
+  std::unordered_map<CObjectPtr, CObjectPtr> copies;
   for (const CObjectPtr& kid : source["Kids"].Elements()) {
     const CObjectPtr parent = kid["Parent"];
     if (!parent.IsDictionary() || parent == source || !IsListedByParent(kid, kid)) continue;
     if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
-      copies.insert(copy);
+      copies.emplace(copy, kid);
     }
   }
   return copies;
+}
+
+// Whether the field is one of the form's roots or a kid below one, each field on the way listing the one below.
+bool IsInForm(const CConverter& converter, const CObjectPtr& field) {
+  CKidLists kidLists;
+  const CAncestors ancestors = FindAncestors(field, kidLists);
+  return ancestors.end != TChainEnd::Loop &&
+         (IsListedByForm(converter, field) || std::ranges::any_of(ancestors.fields, [&](const CObjectPtr& ancestor) {
+            return IsListedByForm(converter, ancestor);
+          }));
 }
 
 }  // namespace
@@ -183,12 +193,17 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
 }
 
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
-  const std::unordered_set<CObjectPtr> others = FindKidsOfOtherFields(converter, source);
+  const std::unordered_map<CObjectPtr, CObjectPtr> others = FindKidsOfOtherFields(converter, source);
   const CObjectPtr kids = field["Kids"];
   for (int index = kids.GetSize() - 1; index >= 0; --index) {
     const CObjectPtr kid = kids[index];
-    if (others.contains(kid)) {
+    if (const auto other = others.find(kid); other != others.end()) {
       kids.Delete(index);
+      // A field that the form does not reach is entered there at the end, with its root, as a widget is.
+      if (!kid.IsLocked() && !IsInForm(converter, other->second["Parent"])) {
+        kid.Load();
+        converter.GetCopyProgress().pendingWidgets.push_back(other->second);
+      }
       continue;
     }
     // One that is still being copied has no value yet, and a lock that is not ours to release.

@@ -12,7 +12,8 @@ class CConverter;
 // If the copied annotation is such a widget, keeps it locked and notes it as pending.
 void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target);
 // Becomes the Parent of the kids of a copied field, and writes them. A kid that belongs to another field of the input
-// is left to that one, and out of the Kids of this one.
+// is left to that one, and out of the Kids of this one; where the form does not reach that field, the kid is held as a
+// pending widget is, so that the catalog step lists the field's root.
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field);
 // Enters the widgets that are still pending into the Fields of the output.
 void RepairFieldHierarchy(CConverter& converter);

@@ -641,30 +641,42 @@ TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAloneOrUnderTheFieldThatListsIt) {
   }
 }
 
-// ISO 32000-1, 12.7.3.1: a widget has one field. One that two fields list stays with the field that its Parent names,
-// which readers show it as, whichever of the two the form lists first; the other keeps its value without it.
-TEST(Catalog, AWidgetThatTwoFieldsListStaysWithTheFieldThatItsParentNames) {
-  for (const bool parentFirst : {true, false}) {
-    SCOPED_TRACE(parentFirst ? "its field first" : "the other field first");
-    CPdfBuilder pdf;
-    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
-    const std::string widget = pdf.Reserve(), own = pdf.Reserve();
-    const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
-    pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " + own + "/AP<</N " +
-                        appearance + ">>>>");
-    pdf.Set(own, "<</FT/Tx/T(own)/V(shown)/Kids[" + widget + "]>>");
-    const std::string other = pdf.Add("<</FT/Tx/T(other)/V(hidden)/Kids[" + widget + "]>>");
-    pdf.AddToCatalog("/AcroForm<</Fields[" + (parentFirst ? own + ' ' + other : other + ' ' + own) + "]>>");
+// ISO 32000-1, 12.7.3.1: a widget or field has one parent. One that two fields list stays with the field that its
+// Parent names, which readers show it as, whichever of the two the form lists first, and also where the form lists
+// only the other one: its own field is then entered in the form. The other keeps its value without it.
+TEST(Catalog, AKidThatTwoFieldsListStaysWithTheFieldThatItsParentNames) {
+  for (const bool isField : {false, true}) {
+    for (const std::vector<std::string>& listed :
+         {std::vector<std::string>{"own", "other"}, {"other", "own"}, {"other"}}) {
+      SCOPED_TRACE(std::string(isField ? "a field" : "a widget") + ", the form listing " + listed[0] +
+                   (listed.size() > 1 ? " first" : " only"));
+      CPdfBuilder pdf;
+      const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+      const std::string widget = pdf.Reserve(), kid = isField ? pdf.Reserve() : widget;
+      std::map<std::string, std::string> fields = {{"own", pdf.Reserve()}};
+      const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+      pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " +
+                          (isField ? kid : fields["own"]) + "/AP<</N " + appearance + ">>>>");
+      if (isField) pdf.Set(kid, "<</T(kid)/Parent " + fields["own"] + "/Kids[" + widget + "]>>");
+      pdf.Set(fields["own"], "<</FT/Tx/T(own)/V(shown)/Kids[" + kid + "]>>");
+      fields["other"] = pdf.Add("<</FT/Tx/T(other)/V(hidden)/Kids[" + kid + "]>>");
+      std::string form;
+      for (const std::string& name : listed) form += fields[name] + ' ';
+      pdf.AddToCatalog("/AcroForm<</Fields[" + form + "]>>");
 
-    const CConversion conversion(pdf);
-    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-    EXPECT_EQ(conversion.Page()["Annots"][0]["Parent"]["T"].GetText(), u"own");
-    const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
-    ASSERT_EQ(fields.GetSize(), 2);
-    for (const CObjectPtr& field : fields.Elements()) {
-      const bool isOwn = field["T"].GetText() == u"own";
-      EXPECT_EQ(field["Kids"].GetSize(), isOwn ? 1 : 0);
-      EXPECT_EQ(field["V"].GetText(), isOwn ? u"shown" : u"hidden");
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr written = conversion.Page()["Annots"][0];
+      const CObjectPtr field = isField ? written["Parent"]["Parent"] : written["Parent"];
+      EXPECT_EQ(field["T"].GetText(), u"own");
+      EXPECT_EQ(written["Parent"]["T"].GetText(), isField ? u"kid" : u"own");
+      const CObjectPtr roots = conversion.Catalog()["AcroForm"]["Fields"];
+      ASSERT_EQ(roots.GetSize(), 2);
+      for (const CObjectPtr& root : roots.Elements()) {
+        const bool isOwn = root["T"].GetText() == u"own";
+        EXPECT_EQ(root["Kids"].GetSize(), isOwn ? 1 : 0);
+        EXPECT_EQ(root["V"].GetText(), isOwn ? u"shown" : u"hidden");
+      }
     }
   }
 }
