@@ -139,6 +139,10 @@ std::unordered_map<CObjectPtr, CObjectPtr> FindKidsOfOtherFields(CConverter& con
   return copies;
 }
 
+bool IsListedByForm(const CConverter& converter, const CObjectPtr& object) {
+  return std::ranges::count(converter.GetInput().GetAcroForm()["Fields"].Elements(), object) > 0;
+}
+
 // Whether the field is one of the form's roots or a kid below one, each field on the way listing the one below.
 bool IsInForm(const CConverter& converter, const CObjectPtr& field) {
   CKidLists kidLists;
@@ -182,8 +186,21 @@ bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object) {
   return std::ranges::count(field["Parent"]["Kids"].Elements(), object) > 0;
 }
 
-bool IsListedByForm(const CConverter& converter, const CObjectPtr& object) {
-  return std::ranges::count(converter.GetInput().GetAcroForm()["Fields"].Elements(), object) > 0;
+bool IsRootOfForm(const CConverter& converter, const CObjectPtr& object) {
+  if (!IsListedByForm(converter, object)) return false;
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::vector<CObjectPtr> pending;
+  for (const CObjectPtr& field : converter.GetInput().GetAcroForm()["Fields"].Elements()) pending.push_back(field);
+  while (!pending.empty()) {
+    const CObjectPtr field = pending.back();
+    pending.pop_back();
+    if (!field.IsDictionary() || !visited.Visit(field)) continue;
+    for (const CObjectPtr& kid : field["Kids"].Elements()) {
+      if (kid == object) return false;
+      pending.push_back(kid);
+    }
+  }
+  return true;
 }
 
 void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {

@@ -23,8 +23,9 @@ void RepairFieldHierarchy(CConverter& converter);
 CObjectPtr ListRootFields(const CObjectPtr& fields);
 // Whether the Parent of a field, held by that object, is a field that lists it among its Kids (ISO 32000-1, 12.7.3.1).
 bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object);
-// Whether the Fields of the input's form list the field, held by that object, as one of its roots.
-bool IsListedByForm(const CConverter& converter, const CObjectPtr& object);
+// Whether the Fields of the input's form list the field, held by that object, and no field that the form reaches
+// lists it among its Kids: a root of the form.
+bool IsRootOfForm(const CConverter& converter, const CObjectPtr& object);
 // Gives the copy of a field that is to stand alone what it had from the chain of its parents: the inheritable values
 // that it lacks, and the partial names from the root down, joined with "_".
 void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy);

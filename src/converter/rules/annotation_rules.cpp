@@ -210,10 +210,11 @@ TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 // Only a root of the form stands alone. A field that another lists among its Kids is that field's kid, whatever its
-// own Parent names (ISO 32000-1, 12.7.3.1), and keeps its own name and what it inherits from that field.
+// own Parent names (ISO 32000-1, 12.7.3.1), and keeps its own name and what it inherits from that field, also where
+// the form lists it beside that field.
 void CompleteField(CDictionaryCopy& copy) {
   const CObjectPtr& field = copy.GetObjectOrSource();
-  if (copy.source.Has("Parent") && !IsListedByParent(copy.source, field) && IsListedByForm(copy.converter, field)) {
+  if (copy.source.Has("Parent") && !IsListedByParent(copy.source, field) && IsRootOfForm(copy.converter, field)) {
     TakeOverFromAncestors(copy.converter, copy.source, copy.target);
   }
 }

@@ -607,8 +607,9 @@ TEST(Catalog, EntersEveryWidgetIntoTheForm) {
 // the kid of the field that lists it, with its own name and what it inherits from that field.
 TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAloneOrUnderTheFieldThatListsIt) {
   for (const std::string_view parentKind : {"dictionary", "page", "annotation"}) {
-    for (const bool isKid : {false, true}) {
-      SCOPED_TRACE(std::string(parentKind) + (isKid ? " of a kid" : " of a root field"));
+    for (const std::string_view listing : {"a root field", "a kid", "a kid that the form lists beside its root"}) {
+      SCOPED_TRACE(std::string(parentKind) + " as the Parent of " + std::string(listing));
+      const bool isKid = listing != "a root field";
       CPdfBuilder pdf;
       const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
       const std::string widget = pdf.Reserve(), field = pdf.Reserve(), root = pdf.Reserve();
@@ -622,7 +623,8 @@ TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAloneOrUnderTheFieldThatListsIt) {
       const std::string fieldType = parentKind == "dictionary" ? "" : "/FT/Tx/V(own)";
       pdf.Set(field, "<</T(f)" + fieldType + "/Parent " + parent + "/Kids[" + widget + "]>>");
       pdf.Set(root, "<</FT/Tx/T(root)/Kids[" + field + "]>>");
-      pdf.AddToCatalog("/AcroForm<</Fields[" + (isKid ? root : field) + "]>>");
+      const std::string listed = !isKid ? field : listing == "a kid" ? root : root + ' ' + field;
+      pdf.AddToCatalog("/AcroForm<</Fields[" + listed + "]>>");
 
       const CConversion conversion(pdf);
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
