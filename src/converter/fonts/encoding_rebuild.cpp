@@ -14,6 +14,7 @@
 #include "base/ascii.h"
 #include "base/bytes.h"
 #include "converter/converter.h"
+#include "converter/fonts/cid_keying.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
@@ -337,6 +338,8 @@ class CSharedCodeSplit {
     const auto [copy, isNew] = m_copies.try_emplace(move.newCID, 0);
     if (isNew) copy->second = cff->AddCopyOfGlyph(move.newCID, glyph);
     if (copy->second == 0) return false;
+    // A wrapping program counts the glyphs of its outlines anew.
+    if (isNew) m_record.GetProgram()->DropCaches();
     m_record.SetGlyph(move.newCID, static_cast<uint16_t>(copy->second));
     m_record.descRef->programChanged = true;
     return true;
@@ -355,8 +358,10 @@ class CSharedCodeSplit {
     const CFontProgram* program = m_record.GetProgram();
     return program && program->GetFormat() == FontFormat::TrueType;
   }
+  // Bare, or inside an OpenType program, which is then written as the bare program that it holds.
   CFontProgramType1C* GetCIDKeyedCFF() const {
-    auto* cff = dynamic_cast<CFontProgramType1C*>(m_record.GetProgram());
+    CFontProgram* program = m_record.GetProgram();
+    CFontProgramType1C* cff = program ? GetCFFOutlines(*program) : nullptr;
     return cff && cff->IsCIDKeyed() ? cff : nullptr;
   }
 

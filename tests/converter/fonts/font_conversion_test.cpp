@@ -1200,10 +1200,22 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) 
 }
 
 // Under Identity a CID has one text, so codes of three and four bytes that share a CID but not a text take CIDs of
-// their own, with the same glyph: a CIDToGIDMap leads them to it, or the CFF program gets a copy.
+// their own, with the same glyph: a CIDToGIDMap leads them to it, or the CFF program gets a copy, also one inside an
+// OpenType program (which poppler does not draw in a CIDFontType0, so MuPDF judges its look).
 TEST_F(FontConversion, CodesOfThreeAndFourBytesThatShareACIDKeepTheirTexts) {
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
+  const std::string openType = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', fontNumber=0)
+subsetter = subset.Subsetter()
+subsetter.populate(glyphs=['cid00036', 'cid00037'])
+subsetter.subset(font)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  ASSERT_TRUE(openType.starts_with("OTTO"));
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   // CIDs 36 and 37 show each other's glyphs.
   std::string swapped(2 * 38, '\0');
@@ -1216,8 +1228,11 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesThatShareACIDKeepTheirTexts) {
                Descriptor(kSymbolic, "FontFile2", kTrueType);
       },
       [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff); },
+      [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/OpenType", openType); },
   };
   for (const auto& descendant : descendants) {
+    const bool isOpenType = &descendant == &descendants[std::size(descendants) - 1];
+    SCOPED_TRACE(isOpenType ? "OpenType" : "");
     pdf = Support::CPdfBuilder();
     const auto cmap = [&](const std::string& dictionary, const std::string& body) {
       return CMap(dictionary,
@@ -1232,7 +1247,19 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesThatShareACIDKeepTheirTexts) {
              "/DescendantFonts[" + pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + collection + descendant() + ">>") +
              "]",
          "<41E38081E38082F0A8A780E38081>");
-    ExpectFaithful("ABCDB");
+    if (!isOpenType) {
+      ExpectFaithful("ABCDB");
+      continue;
+    }
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      std::string text = Support::ExtractText(output);
+      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_THAT(text, HasSubstr("ABCDB"));
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    }
   }
 }
 
