@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The text operators: which codes are shown, and whether their font has glyphs for them.
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,11 +44,12 @@ std::vector<uint16_t> GetNamesTakenForCIDs(CFont& font, CFontProgram* program) {
 
 // ISO 32000-1, 9.7.4.2: the glyph indexes that the CIDToGIDMap stream of a CIDFontType2 stores. The font reads an index
 // beyond the program as glyph 0, which counts as a glyph under PDF/A-1; but it names no glyph of the program (ISO
-// 19005-1, 6.3.5). Empty for any other font, and where the stream holds no index.
-std::vector<uint16_t> ReadStoredGlyphs(CFont& font, const CFontProgram* program) {
-  if (!font.IsComposite() || !program || font.GetFontProgramFormat() != FontFormat::TrueType) return {};
+// 19005-1, 6.3.5). None for any other font; a stream that holds no index gives no CID a glyph.
+std::optional<std::vector<uint16_t>> ReadStoredGlyphs(CFont& font, const CFontProgram* program) {
+  if (!font.IsComposite() || !program || font.GetFontProgramFormat() != FontFormat::TrueType) return std::nullopt;
   const CObjectPtr map = font["DescendantFonts"][0]["CIDToGIDMap"];
-  return map.IsStream() ? ReadGlyphIndexes(map) : std::vector<uint16_t>();
+  if (!map.IsStream()) return std::nullopt;
+  return ReadGlyphIndexes(map);
 }
 
 }  // namespace
@@ -60,8 +62,12 @@ struct CContentValidator::CShownFont {
         toUnicode(font.GetToUnicode()),
         program(font.GetFontProgramFromDescriptor()),
         withoutActualText(props.shownWithoutActualText) {
-    if (!props.storedGlyphs) props.storedGlyphs = ReadStoredGlyphs(font, program);
-    storedGlyphs = *props.storedGlyphs;
+    if (!props.hasReadStoredGlyphs) {
+      props.storedGlyphs = ReadStoredGlyphs(font, program);
+      props.hasReadStoredGlyphs = true;
+    }
+    hasMapStream = props.storedGlyphs.has_value();
+    if (hasMapStream) storedGlyphs = *props.storedGlyphs;
     if (!props.namesTakenForCIDs) {
       props.namesTakenForCIDs = GetNamesTakenForCIDs(font, font.GetFontProgramFromDescriptor());
     }
@@ -77,7 +83,7 @@ struct CContentValidator::CShownFont {
   // of its own number, but the stream gives it no glyph index (ISO 32000-1, 9.7.4.2), so that the font defines no
   // glyph for it (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.1).
   uint16_t GetGlyph(uint16_t cid) const {
-    if (!storedGlyphs.empty()) return cid < storedGlyphs.size() ? storedGlyphs[cid] : kNoGlyph;
+    if (hasMapStream) return cid < storedGlyphs.size() ? storedGlyphs[cid] : kNoGlyph;
     return glyphs.empty() ? cid : cid < glyphs.size() ? glyphs[cid] : kNoGlyph;
   }
 
@@ -103,6 +109,7 @@ struct CContentValidator::CShownFont {
   std::span<uint8_t> used;
   std::span<uint8_t> drawn;
   std::span<const uint16_t> glyphs;
+  bool hasMapStream = false;
   std::span<const uint16_t> storedGlyphs;
   std::span<const uint16_t> namesTakenForCIDs;
 };
