@@ -195,6 +195,12 @@ class FontConversion : public testing::Test {
 
   std::string Fonts() const { return Support::OutputOf("pdffonts -", output); }
   std::string Objects() const { return Support::DumpObjects(output); }
+  // The text of the output as poppler extracts it, without the blanks that it puts between far glyphs.
+  std::string Letters() const {
+    std::string text = Support::ExtractText(output);
+    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return text;
+  }
 
   Support::CPdfBuilder pdf;
   CConverterSettings settings;
@@ -974,9 +980,7 @@ TEST_F(FontConversion, WidthsOfVerticalTextFollowTheProgramWithoutMovingTheGlyph
            ToUnicode("<0024> <0026> <0041>"),
        "<002400250026>");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    std::string text = Support::ExtractText(output);
-    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    EXPECT_THAT(text, HasSubstr("ABC"));
+    EXPECT_THAT(Letters(), HasSubstr("ABC"));
     // The dump spreads arrays over lines.
     std::string objects;
     for (const char c : Objects()) {
@@ -1190,9 +1194,7 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) 
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      std::string text = Support::ExtractText(output);
-      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      EXPECT_THAT(text, HasSubstr("ABCD"));
+      EXPECT_THAT(Letters(), HasSubstr("ABCD"));
       EXPECT_THAT(Objects(), HasSubstr(*writingMode ? "/Identity-V" : "/Identity-H"));
       ExpectSameLook();
     }
@@ -1254,9 +1256,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      std::string text = Support::ExtractText(output);
-      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      EXPECT_THAT(text, HasSubstr("ABCDB"));
+      EXPECT_THAT(Letters(), HasSubstr("ABCDB"));
       EXPECT_TRUE(
           Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
     }
@@ -1450,9 +1450,7 @@ TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << target;
       EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
-      std::string text = Support::ExtractText(output);
-      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      EXPECT_EQ(text, "");
+      EXPECT_EQ(Letters(), "");
     }
   }
 }
@@ -1481,9 +1479,7 @@ TEST_F(FontConversion, ACodeWithoutCIDInAPredefinedCMapIsRemovedWithAnEvent) {
         ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << target;
         EXPECT_THAT(log, HasSubstr("* Corrupt: Remove invalid string in text-showing operator with font '"));
         EXPECT_THAT(log, HasSubstr("- Post analysis for output file has been successful."));
-        std::string text = Support::ExtractText(output);
-        std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-        EXPECT_EQ(text, "AB");
+        EXPECT_EQ(Letters(), "AB");
       }
     }
   }
