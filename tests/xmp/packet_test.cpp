@@ -213,6 +213,7 @@ TEST_F(XmpPacket, KeepsWhatALenientReadLeftOut) {
       {Rdf(About("<t:a q:f='v'>lost</t:a><t:b>x" + Array("Bag", {"k"}) + "</t:b>")),
        "{t:a={q:f=v},t:b=bag[k]}",
        {RDF_W_FEATNALLOW, RDF_W_FEATNALLOW}},
+      {Rdf("lost" + About("<t:a>1</t:a>")), "{t:a=1}", {RDF_W_FEATNALLOW}},
       // What is read in spite of its report is not lost.
       {Rdf(About("<t:a rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:a>")), "{t:a={q:f=v,q:g=w}}", {}},
       {Rdf(About("<t:a rdf:ID='x'>1</t:a><t:a>1</t:a><t:b rdf:bagID='y'>2</t:b>")), "{t:a=1,t:b=2}", {}},

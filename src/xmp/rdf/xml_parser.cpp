@@ -60,6 +60,8 @@ std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags fl
   m_type = m_graph->MakeRdfUri(u"type");
 
   if (element.HasNamespace(m_rdf) && element.NameEquals(u"RDF")) {
+    // Only node elements and white space stand in rdf:RDF (RDF/XML Syntax, 7.2.9).
+    if (HoldsText(element)) ReportLostFeature(element, RDF_W_FEATNALLOW, u"text in rdf:RDF");
     for (XML::CElement* child = element.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
       ReadNode(*child, TRole::eNodeElement);
     }
