@@ -274,6 +274,44 @@ TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
   EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));
 }
 
+// What the document's extension schemas describe, the metadata of its pages may use, except in PDF/A-1, where the
+// copier keeps them only for levels u and a.
+TEST(Metadata, KeepsTheExtensionSchemasForTheMetadataOfObjects) {
+  struct CCopier : CDocumentCopierT {
+    using CDocumentCopierT::GetDocumentSchemaPool;
+  };
+  const std::string schema =
+      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+      "<rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Other</pdfaSchema:schema>"
+      "<pdfaSchema:prefix>other</pdfaSchema:prefix><pdfaSchema:namespaceURI>http://example.org/other/"
+      "</pdfaSchema:namespaceURI><pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType='Resource'>"
+      "<pdfaProperty:name>Value</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
+      "<pdfaProperty:category>external</pdfaProperty:category><pdfaProperty:description>V</pdfaProperty:description>"
+      "</rdf:li></rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>"
+      "<other:Value>x</other:Value>";
+  const std::string input = WithMetadata("", schema).Build();
+  for (const auto& [compliance, kept] : {std::pair{ePDFA1b, false},
+                                         {ePDFA1a, true},
+                                         {ePDFA2b, true},
+                                         {ePDFA2u, true},
+                                         {ePDFA3b, true},
+                                         {ePDF17, false}}) {
+    CCopier copier;
+    ASSERT_TRUE(copier.OpenInput(StreamOf(input)));
+    copier.GetOutput().SetCompliance(compliance);
+    ASSERT_TRUE(copier.GetOutput().Create(StreamOf({})));
+    ASSERT_TRUE(copier.CopyDocumentMetadata());
+    const XMP::CSchemaDescriptionPool* pool = copier.GetDocumentSchemaPool();
+    ASSERT_EQ(pool != nullptr, kept) << compliance;
+    if (!pool) continue;
+    EXPECT_TRUE(std::ranges::any_of(pool->GetSchemaMap(), [](const auto& entry) {
+      return entry.first->GetText() == u"http://example.org/other/";
+    })) << compliance;
+  }
+}
+
 TEST(Metadata, ReportsOnlyAStreamThatCannotBeDecoded) {
   for (const std::string entries : {"", "/Filter/Unknown"}) {
     CPdfBuilder pdf = OnePage();

@@ -29,6 +29,13 @@ void TakeEncryptionOf(const CFile& file, CEncryptionParameters& encryption) {
   encryption.streamMethod = handler->GetStreamMethodName();
 }
 
+// Whether the copier keeps the extension schemas of the output's metadata for the metadata of its objects: at levels u
+// and a, and from PDF/A-2 on at level b too, since object metadata may use the schemas that the document declares
+// (ISO 19005-2, 6.6.2.3.1). PDF/A-1 reads object metadata against the built-in schemas alone.
+bool KeepsDocumentSchemas(const CCompliance& compliance) {
+  return compliance.level >= ConformanceLevel::U || (compliance.level == ConformanceLevel::B && compliance.part >= 2);
+}
+
 }  // namespace
 
 CDocumentCopierT::CDocumentCopierT(ZEB::IErrorContext* context)
@@ -261,9 +268,7 @@ bool CDocumentCopierT::CopyMetadata() {
   const CObjectPtr info = CopyInfo(*source);
   const auto metadata = ZEB::MakeObject<CMetadata>(*m_output, info, CopyXMP(*source));
   metadata->RepairXMP();
-  // The extension schemas of the document describe the metadata of its objects as well (ISO 19005-2, 6.6.2.3.1), at
-  // every level.
-  if (const CCompliance& compliance = m_output->GetPDFAIdentification(); compliance.level != ConformanceLevel::None) {
+  if (const CCompliance& compliance = m_output->GetPDFAIdentification(); KeepsDocumentSchemas(compliance)) {
     XMP::CMeta& meta = *metadata->GetXMP(TIfMissing::Create)->GetMeta();
     m_schemaPool = m_output->GetXMPEnvironment().ReadSchemas(meta, compliance);
   }

@@ -81,7 +81,8 @@ class CDocumentCopierT : public CObjectCopier {
   void SetInputDocument(CDocument* input);
   void SetOutputDocument(CDocument* output);
 
-  // The schemas that the XMP of an output of level u or a may use. Null for other outputs, and before CopyMetadata.
+  // The schemas that the XMP of an output of level u or a, or of level b from PDF/A-2 on, may use. Null for other
+  // outputs, and before CopyMetadata.
   XMP::CSchemaDescriptionPool* GetDocumentSchemaPool() const { return m_schemaPool.Get(); }
 
  private:
