@@ -14,6 +14,7 @@
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
 #include "fonts/pdf/font_fixture.h"
+#include "fonts/programs/opentype_program.h"
 #include "platform/font_folders.h"
 #include "streams/buffer_stream.h"
 #include "streams/hash.h"
@@ -290,15 +291,23 @@ TEST_F(InstalledFonts, TheOutlinesOfALargeFaceAreReadAsFarAsTheyAreUsed) {
   ASSERT_NE(fromFile, nullptr);
   EXPECT_EQ(write(*fromFile), expected);
 
+  // The face as it was read, and the CFF program taken out of it, which is what a CID font embeds.
   const std::unique_ptr<CFontProgram> cut = CFontProgram::Create(*face->OpenStream(), face->GetName());
   ASSERT_NE(cut, nullptr);
+  auto* openType = dynamic_cast<CFontProgramOpenType*>(cut.get());
+  ASSERT_NE(openType, nullptr);
+  const std::unique_ptr<CFontProgram> outlines = openType->CreateStandaloneProgram();
+  ASSERT_NE(outlines, nullptr);
   fs::resize_file(folder.Path("cjk.ttc"), 100);
-  const Support::CTraceCapture trace;
-  cut->GetGlyphUsage()[60000] = 1;
-  cut->CompleteGlyphUsage();
-  cut->Subset(0);
-  EXPECT_EQ(write(*cut), std::vector<uint8_t>());
-  EXPECT_THAT(trace.Read(), testing::HasSubstr("cut while it was read"));
+  for (CFontProgram* program : {cut.get(), outlines.get()}) {
+    SCOPED_TRACE(program == cut.get() ? "as read" : "its CFF program");
+    const Support::CTraceCapture trace;
+    program->GetGlyphUsage()[60000] = 1;
+    program->CompleteGlyphUsage();
+    program->Subset(0);
+    EXPECT_EQ(write(*program), std::vector<uint8_t>());
+    EXPECT_THAT(trace.Read(), testing::HasSubstr("cut while it was read"));
+  }
 }
 
 TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {
