@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/trace.h"
+#include "streams/file_stream.h"
 
 namespace ZEB {
 namespace {
@@ -31,6 +32,11 @@ uint32_t Register(const CLazyFileBytes* bytes) {
   return 0;
 }
 
+std::optional<int64_t> GetLastWriteTime(IByteStream& file) {
+  const auto* onDisk = dynamic_cast<const CFileStream*>(&file);
+  return onDisk ? onDisk->GetLastWriteTime() : std::nullopt;
+}
+
 }  // namespace
 
 const CLazyFileBytes* CLazyFileBytes::Find(uint32_t id) {
@@ -52,6 +58,8 @@ CLazyFileBytes::CLazyFileBytes(CStreamPtr file, uint64_t offset, size_t length)
       m_chunkCount((length + kChunkSize - 1) / kChunkSize),
       m_filled(std::make_unique<std::atomic<bool>[]>(m_chunkCount)),
       m_missing(m_chunkCount),
+      m_fileLength(file->GetLength()),
+      m_fileTime(GetLastWriteTime(*file)),
       m_file(std::move(file)),
       m_id(Register(this)) {}
 
@@ -89,11 +97,20 @@ void CLazyFileBytes::ReadChunks(size_t first, size_t end) const {
   const std::span<uint8_t> bytes(m_data.get() + begin, std::min(end * kChunkSize, m_length) - begin);
   size_t read = 0;
   if (m_file->Seek(static_cast<int64_t>(m_offset + begin))) read = m_file->ReadBlock(bytes);
-  if (read == bytes.size()) return;
-  std::memset(bytes.data() + read, 0, bytes.size() - read);
-  if (!m_cut.exchange(true, std::memory_order_acq_rel)) {
-    TraceError(kTraceComponent, "File %S ends before the bytes that were read of it.", m_file->GetFileName());
+  if (read < bytes.size()) {
+    std::memset(bytes.data() + read, 0, bytes.size() - read);
+    MarkCut("File %S ends before the bytes that were read of it.");
+  } else if (HasFileChanged()) {
+    MarkCut("File %S changed while it was read.");
   }
+}
+
+bool CLazyFileBytes::HasFileChanged() const {
+  return m_file->GetLength() != m_fileLength || GetLastWriteTime(*m_file) != m_fileTime;
+}
+
+void CLazyFileBytes::MarkCut(const char* message) const {
+  if (!m_cut.exchange(true, std::memory_order_acq_rel)) TraceError(kTraceComponent, message, m_file->GetFileName());
 }
 
 }  // namespace ZEB

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "streams/stream.h"
@@ -14,7 +15,8 @@ namespace ZEB {
 
 // A part of a file whose bytes are read from it in chunks when first used, so that a large part of which little is used
 // costs only that little memory, and a file that another program cuts meanwhile gives zeros where it ends, where a
-// mapping would fault. Whoever reads bytes says first which ones with Fill; threads may share the bytes.
+// mapping would fault. A file that another program rewrites in place meanwhile would give bytes of another file, so
+// that is told too. Whoever reads bytes says first which ones with Fill; threads may share the bytes.
 class CLazyFileBytes {
  public:
   // A page of memory, so that what is read costs no more than a mapping of the file would.
@@ -43,12 +45,16 @@ class CLazyFileBytes {
   // The same for bytes at `begin`, which lie within these.
   void FillFrom(const uint8_t* begin, size_t size) const { Fill(static_cast<size_t>(begin - GetData()), size); }
   void FillAll() const { Fill(0, m_length); }
-  // Whether a read came out short, so that the bytes hold zeros that are not those of the file.
+  // Whether a read came out short, so that the bytes hold zeros that are not those of the file, or the file was
+  // rewritten since the bytes were taken, so that they may not all be of one file.
   bool WasCut() const { return m_cut.load(std::memory_order_acquire); }
 
  private:
   // Reads the chunks from `first` up to `end`.
   void ReadChunks(size_t first, size_t end) const;
+  // Whether the file has another length or time of its last write than when the bytes were taken.
+  bool HasFileChanged() const;
+  void MarkCut(const char* message) const;
 
   const std::unique_ptr<uint8_t[]> m_data;
   const size_t m_length;
@@ -59,6 +65,8 @@ class CLazyFileBytes {
   mutable std::atomic<size_t> m_missing;
   mutable std::atomic<bool> m_cut{false};
   mutable std::mutex m_mutex;
+  const int64_t m_fileLength;
+  const std::optional<int64_t> m_fileTime;
   const CStreamPtr m_file;
   uint32_t m_id = 0;
 };

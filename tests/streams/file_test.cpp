@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -288,6 +289,29 @@ TEST(LazyFileBytes, ReadsTheChunksThatAreUsedAndZerosWhereTheFileWasCut) {
   // A stream without a second cursor cannot lend one.
   CBufferStream memory(std::vector<uint8_t>(content.begin(), content.end()));
   EXPECT_EQ(CLazyFileBytes::Open(memory, 0, 10), nullptr);
+}
+
+// A file that another program rewrites in place, as long as it was, gives bytes of another file where they were not
+// read before: that is told as a cut, and what was read before stays.
+TEST(LazyFileBytes, TellsAFileRewrittenWhileItWasRead) {
+  const CTempDir dir;
+  constexpr size_t kChunk = CLazyFileBytes::kChunkSize;
+  const std::string content(2 * kChunk, 'a');
+  const std::string path = dir.Write("font", content);
+  const auto file = MakeObject<CFileStream>(path, OpenMode::Read);
+  const std::shared_ptr<CLazyFileBytes> bytes = CLazyFileBytes::Open(*file, 0, content.size());
+  ASSERT_NE(bytes, nullptr);
+  bytes->Fill(0, 1);
+  EXPECT_FALSE(bytes->WasCut());
+
+  const auto written = std::filesystem::last_write_time(path);
+  dir.Write("font", std::string(content.size(), 'b'));
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+  const Support::CTraceCapture trace;
+  bytes->FillAll();
+  EXPECT_TRUE(bytes->WasCut());
+  EXPECT_NE(trace.Read().find("changed while it was read"), std::string::npos);
+  EXPECT_EQ(bytes->GetData()[0], 'a');
 }
 
 using Support::CScopedVariable;
