@@ -175,8 +175,17 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
 }  // namespace
 
 void RepairType3Font(CConverter& converter, CFontRef& record) {
-  if (record.font.HasFontFlag(FontFlagGlyphMissing)) NameAllCodes(converter, record);
-  if (record.font.HasFontFlag(FontFlagWidthMismatch)) CorrectWidths(converter.GetInput(), record);
+  CFont& font = record.font;
+  const bool isRenamed = font.HasFontFlag(FontFlagGlyphMissing);
+  if (isRenamed) NameAllCodes(converter, record);
+  if (font.HasFontFlag(FontFlagWidthMismatch)) return CorrectWidths(converter.GetInput(), record);
+  // A code that had no name of the font's own may now lead to a procedure, whose width the output declares: the text
+  // is adjusted to stay where the input's widths put it.
+  if (!isRenamed) return;
+  CorrectWidths(converter.GetInput(), record);
+  if (std::ranges::all_of(record.widthCorrections, [](int32_t correction) { return correction == 0; })) {
+    record.widthCorrections.clear();
+  }
 }
 
 void CopyType3Glyphs(CConverter& converter, const CObjectPtr& source, CFont& font, const CObjectPtr& target) {

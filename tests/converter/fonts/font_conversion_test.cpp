@@ -2080,6 +2080,22 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
   });
 }
 
+// The procedure that the standard encoding's name leads to is wider than the input's widths say of its code.
+TEST_F(FontConversion, Type3GlyphNamedByTheStandardEncodingKeepsTheAdvanceOfItsCode) {
+  const std::string wide = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  const std::string space = pdf.AddStream("", "500 0 d0");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[66/B]>>"
+      "/CharProcs<</A " +
+          wide + "/B " + wide + "/space " + space + ">>/FirstChar 66/LastChar 66/Widths[600]",
+      "(AB B)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    std::string objects = Objects();
+    std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
+  });
+}
+
 TEST_F(FontConversion, DirectType3FontThatShowsItselfComesToAnEnd) {
   const std::string glyph = pdf.AddStream("", "600 0 d0 BT /F 1 Tf (aa) Tj ET");
   pdf.AddPage(
