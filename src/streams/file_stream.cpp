@@ -250,6 +250,12 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
   return MakeObject<CStagedFileStream>(AnsiToWide(target->native()), errorContext);
 }
 
+std::string GetLinkTarget(const std::string& path) {
+  bool isRefused = false;
+  const std::optional<std::filesystem::path> target = FollowLinks(path, isRefused);
+  return target ? target->native() : path;
+}
+
 bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext) {
   if (stream.HasWriteFailed()) {
     ReportError(errorContext, *MakeCreateError(stream.GetWriteError(), stream.GetFile()));

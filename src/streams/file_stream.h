@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "streams/file.h"
@@ -132,6 +133,9 @@ enum class DeviceWrite { Direct, Relayed };
 // names, and an empty path to standard output.
 CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext = nullptr,
                                          DeviceWrite deviceWrite = DeviceWrite::Direct);
+// Where a file made at the path goes: the end of the links that lead from it, also where nothing is there yet; the
+// path itself where it is no link, or where its links are not followed.
+std::string GetLinkTarget(const std::string& path);
 // Puts what a stream of CreateOutputFile has written in the path's place. False, with the reason reported to the
 // context, when a write has failed or the file cannot take its place.
 bool DeliverOutputFile(CFileStream& stream, IErrorContext* errorContext);

@@ -95,16 +95,17 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
 }
 
-// Also a file that is not there yet is one with another name that leads to the same place. A terminal or a device
-// such as /dev/null keeps nothing of what it is given, so it is no file that one stream could take from another.
+// Also a file that is not there yet is one with another name, or a link, that leads to the same place. A terminal or
+// a device such as /dev/null keeps nothing of what it is given, so it is no file that one stream could take from
+// another.
 bool IsSamePlace(std::u16string_view first, std::u16string_view second) {
   std::error_code error;
   if (std::filesystem::is_character_file(ZEB::WideToAnsi(first), error)) return false;
   if (Platform::IsSameFile(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second))) return true;
   std::error_code firstError;
   std::error_code secondError;
-  const auto firstPlace = std::filesystem::weakly_canonical(ZEB::WideToAnsi(first), firstError);
-  const auto secondPlace = std::filesystem::weakly_canonical(ZEB::WideToAnsi(second), secondError);
+  const auto firstPlace = std::filesystem::weakly_canonical(ZEB::GetLinkTarget(ZEB::WideToAnsi(first)), firstError);
+  const auto secondPlace = std::filesystem::weakly_canonical(ZEB::GetLinkTarget(ZEB::WideToAnsi(second)), secondError);
   return !firstError && !secondError && firstPlace == secondPlace;
 }
 

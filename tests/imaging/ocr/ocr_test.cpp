@@ -756,6 +756,24 @@ TEST_F(OcrExports, AreNeverTheFilesOfTheConversion) {
     }
     EXPECT_EQ(folder.Read("log.txt"), "earlier log") << text;
   }
+  // Nor the file, not there yet, that a link given as the output or the log leads to.
+  std::filesystem::create_symlink("target.pdf", folder.Path("to-target.pdf"));
+  std::filesystem::create_symlink("target.txt", folder.Path("to-target.txt"));
+  const struct {
+    const char* role;
+    std::string output, log, text;
+  } links[] = {{"output", folder.Path("to-target.pdf"), "", folder.Path("target.pdf")},
+               {"log", output, folder.Path("to-target.txt"), folder.Path("target.txt")}};
+  for (const auto& [role, outputName, logName, text] : links) {
+    ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str())) << text;
+    EXPECT_FALSE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, outputName.c_str(),
+                      logName.empty() ? nullptr : logName.c_str()))
+        << text;
+    EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle),
+                HasSubstr(std::string("The text export file is the ") + role + " file: "))
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(text)) << text;
+  }
   // Nor the file or the pipe that standard output is, which an empty output name gives.
   const auto isRefusedOnStandardOutput = [&](int target, const std::string& text) {
     std::fflush(stdout);
