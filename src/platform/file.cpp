@@ -130,6 +130,8 @@ uint32_t TakeAccessOf(int descriptor, const struct stat& earlier, const std::vec
   const bool isListKept = !accessList.empty() && isGroupKept && fchmod(descriptor, mode) == 0 &&
                           fsetxattr(descriptor, kAccessList, accessList.data(), accessList.size(), 0) == 0;
   if (isListKept) return 0;
+  // A new file has the default list of its folder, whose users and groups may have had no right to the earlier file.
+  if (!ReadAccessList(descriptor).empty() && fremovexattr(descriptor, kAccessList) != 0) return GetLastSystemError();
   if (!accessList.empty()) mode &= ~S_IRWXG | GetRightsOfTheGroup(accessList);
   if (fchmod(descriptor, mode) == 0) return 0;
   // A file system without permissions may refuse them; that is harmless unless the new file would give more.

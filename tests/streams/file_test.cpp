@@ -481,22 +481,26 @@ TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
   if (!isProved) GTEST_SKIP() << "only root, or a user with subordinate ids, gives a file to another user";
 }
 
-// The further users and groups that a file's access list lets read or change it keep that right in the file that
-// replaces it, and the file's group, which the list gave nothing, gets nothing.
-TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) {
-  const CTempDir dir;
-  const std::string path = dir.Write("out.pdf", "earlier");
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  // As the system keeps it: a version, then entries of a tag, the rights and an id, in little-endian order.
+// An access list as the system keeps it: a version, then entries of a tag, the rights and an id, in little-endian
+// order. The owner and the given user may read and write; the owner's group gets the given rights, and others nothing.
+std::string MakeAccessList(uint32_t user, uint16_t groupRights) {
   const auto entry = [](uint16_t tag, uint16_t rights, uint32_t id) {
     const uint8_t bytes[] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(rights),   uint8_t(rights >> 8),
                              uint8_t(id),  uint8_t(id >> 8),  uint8_t(id >> 16), uint8_t(id >> 24)};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
   };
   constexpr uint32_t kNoId = 0xFFFFFFFF;
-  // The owner and user 65534 may read and write; the group, and others, nothing.
-  const std::string list = std::string("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, 65534) +
-                           entry(0x04, 0, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+  return std::string("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, user) + entry(0x04, groupRights, kNoId) +
+         entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+}
+
+// The further users and groups that a file's access list lets read or change it keep that right in the file that
+// replaces it, and the file's group, which the list gave nothing, gets nothing.
+TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) {
+  const CTempDir dir;
+  const std::string path = dir.Write("out.pdf", "earlier");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  const std::string list = MakeAccessList(65534, 0);
   if (setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
     GTEST_SKIP() << "the file system here keeps no access lists";
   }
@@ -515,6 +519,9 @@ TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) {
   if (geteuid() != 0) return;
   constexpr uid_t kOtherUser = 65534;
   ASSERT_EQ(chown(dir.Path().c_str(), kOtherUser, kOtherUser), 0);
+  // Nor does the folder's default list, which the new file is made with, name anyone.
+  const std::string folderList = MakeAccessList(1, 4);
+  ASSERT_EQ(setxattr(dir.Path().c_str(), "system.posix_acl_default", folderList.data(), folderList.size(), 0), 0);
   ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
   ASSERT_EQ(chown(path.c_str(), kOtherUser, 0), 0);
   const pid_t child = fork();
@@ -533,6 +540,31 @@ TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) {
   EXPECT_EQ(status.st_gid, kOtherUser);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+}
+
+// A file without a list is replaced by one without a list, although its folder gives new files one: the users and
+// groups that the folder names had no right to the earlier file.
+TEST(StagedFileStream, TakesNoListFromItsFolderWhereTheFileThatItReplacesHadNone) {
+  const CTempDir dir;
+  const std::string folderList = MakeAccessList(65534, 4);
+  if (setxattr(dir.Path().c_str(), "system.posix_acl_default", folderList.data(), folderList.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system here keeps no access lists";
+  }
+  const std::string path = dir.Write("out.pdf", "earlier");
+  ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
+  ASSERT_TRUE(staged->WriteAll(Bytes("new")) && staged->Publish());
+  EXPECT_EQ(dir.Read("out.pdf"), "new");
+  EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  // A file that is not there yet takes the folder's list, as any new file does.
+  const std::string fresh = dir.Path("fresh.pdf");
+  const auto made = MakeObject<CStagedFileStream>(AnsiToWide(fresh));
+  ASSERT_TRUE(made->WriteAll(Bytes("new")) && made->Publish());
+  EXPECT_GT(getxattr(fresh.c_str(), "system.posix_acl_access", nullptr, 0), 0);
 }
 
 // Taking the path's place holds back only the signals that interrupt the process, and leaves the thread's mask as it
