@@ -72,25 +72,34 @@ TEST(DamagedInput, PageThatCannotBeReadIsReported) {
   }
 }
 
-// The page's font, its content stream or the catalog listed as a kid stands for a page that is lost: an empty page
-// keeps its place, and the font stays a font.
+// The page's font, its content stream, the catalog or an annotation (which has a text Contents, and a pop-up a
+// Parent) listed as a kid stands for a page that is lost: an empty page keeps its place, and the font stays a font.
 TEST(DamagedInput, KidThatIsAnObjectOfAnotherKindIsNoPage) {
-  for (const std::string kid : {"6 0 R", "5 0 R", "1 0 R"}) {
+  for (const std::string kid : {"6 0 R", "5 0 R", "1 0 R", "7 0 R", "8 0 R"}) {
     SCOPED_TRACE(kid);
     const CConversion conversion(
         "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
         "2 0 obj<</Type/Pages/Count 1/Kids[4 0 R " +
         kid +
         "]>>endobj\n"
-        "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R/Resources<</Font<</F 6 0 R>>>>>>endobj\n"
+        "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R/Resources<</Font<</F 6 0 R>>>>"
+        "/Annots[7 0 R 8 0 R]>>endobj\n"
         "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\n"
-        "6 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\ntrailer<</Root 1 0 R>>");
+        "6 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\n"
+        "7 0 obj<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/F 4/Contents(b)/Popup 8 0 R/P 4 0 R>>endobj\n"
+        "8 0 obj<</Type/Annot/Subtype/Popup/Rect[9 9 50 50]/F 4/Parent 7 0 R/P 4 0 R>>endobj\n"
+        "trailer<</Root 1 0 R>>");
     EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
     EXPECT_TRUE(conversion.Logged("* Corrupt: The page is missing or invalid."));
-    EXPECT_TRUE(conversion.Page(1)["Resources"]["Font"]["F"]["Type"].EqualsName("Font"));
-    EXPECT_TRUE(conversion.Page(1)["Contents"]);
+    const CObjectPtr page = conversion.Page(1);
+    EXPECT_TRUE(page["Resources"]["Font"]["F"]["Type"].EqualsName("Font"));
+    EXPECT_TRUE(page["Contents"]);
+    for (const CObjectPtr& annotation : page["Annots"].Elements()) EXPECT_TRUE(annotation["Type"].EqualsName("Annot"));
     EXPECT_FALSE(conversion.Page(2)["Subtype"]);
-    EXPECT_NE(conversion.Page(2).GetObjNumber(), conversion.Page(1)["Resources"]["Font"]["F"].GetObjNumber());
+    EXPECT_FALSE(conversion.Page(2)["Pages"]);
+    for (const CObjectPtr& other : {page["Resources"]["Font"]["F"], page["Contents"], page["Annots"][0]}) {
+      EXPECT_NE(conversion.Page(2).GetObjNumber(), other.GetObjNumber());
+    }
     EXPECT_FALSE(conversion.Page(3));
   }
 }

@@ -22,12 +22,16 @@ bool IsPage(const CObjectPtr& node) {
   return !node["Kids"] && !(node["Type"].EqualsName("Pages") && !node["Contents"]);
 }
 
-// A font, a content stream or the catalog listed among the kids is neither a page nor a node.
+// A font, an annotation, a content stream or the catalog listed among the kids is neither a page nor a node. An
+// object of another type that has a Subtype is one of those even with a Contents (an annotation's text) or a Parent
+// (the field of a widget, the annotation of a pop-up).
 bool IsOtherObject(const CObjectPtr& node) {
   if (node.IsStream()) return true;
   const CObjectPtr type = node["Type"];
-  return type.IsName() && !type.EqualsName("Page") && !type.EqualsName("Pages") && !type.EqualsName("Template") &&
-         !node["Kids"] && !node["Contents"] && !node["MediaBox"] && !node["Parent"];
+  if (!type.IsName() || type.EqualsName("Page") || type.EqualsName("Pages") || type.EqualsName("Template"))
+    return false;
+  if (node["Kids"] || node["MediaBox"]) return false;
+  return node["Subtype"] || (!node["Contents"] && !node["Parent"]);
 }
 
 // Meets the pages in their order, and each intermediate node once.
