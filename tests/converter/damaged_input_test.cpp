@@ -123,6 +123,38 @@ TEST(DamagedInput, PageThatAlsoHasKidsIsKept) {
   }
 }
 
+// A page with content of its own that also has Kids holding pages is shown where it stands, and those pages follow
+// it, whether the tree lists them elsewhere as well or nowhere else.
+TEST(DamagedInput, PageWhoseKidsHoldPagesKeepsItsContent) {
+  const std::pair<std::string, std::vector<int>> kCases[] = {
+      {"3 0 R 4 0 R", {99, 88, 77}},
+      {"3 0 R 4 0 R 6 0 R", {99, 88, 77, 77}},
+  };
+  for (const auto& [rootKids, widths] : kCases) {
+    SCOPED_TRACE(rootKids);
+    const CConversion conversion(
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Kids[" +
+        rootKids +
+        "]>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]>>endobj\n"
+        "4 0 obj<</Type/Page/Parent 2 0 R/Kids[6 0 R]/Count 1/MediaBox[0 0 88 88]/Contents 5 0 R"
+        "/Resources<</Font<</F 8 0 R>>>>>>endobj\n"
+        "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\n"
+        "6 0 obj<</Type/Page/Parent 4 0 R/MediaBox[0 0 77 77]/Contents 7 0 R/Resources<</Font<</F 8 0 R>>>>>>endobj\n"
+        "7 0 obj<</Length 21>>stream\nBT /F 9 Tf (b) Tj ET \nendstream endobj\n"
+        "8 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\ntrailer<</Root 1 0 R>>");
+    // Every walk of the input meets the page and those below it, the one that picks the glyphs of the fonts too.
+    EXPECT_NE(conversion.Result(), PostAnalysisFailed) << conversion.Log();
+    for (int number = 1; number <= std::ssize(widths); ++number) {
+      EXPECT_EQ(conversion.Page(number)["MediaBox"][2].GetIntegerValue(), widths[number - 1]) << number;
+      EXPECT_FALSE(conversion.Page(number)["Kids"]);
+    }
+    EXPECT_TRUE(conversion.Page(2)["Contents"]) << conversion.Log();
+    EXPECT_FALSE(conversion.Page(std::ssize(widths) + 1));
+  }
+}
+
 // A file whose page resources are the one member of an object stream, indexed by a cross-reference stream.
 std::string WithCompressedResources(std::string_view resources) {
   const std::string content = "BT /F 9 Tf 9 9 Td (a) Tj ET";

@@ -15,9 +15,10 @@ namespace PDF {
 namespace {
 
 constexpr std::string_view kInheritedGeometry[] = {"CropBox", "MediaBox", "Rotate"};
-// Written by a step of their own, or forbidden.
-constexpr std::string_view kSkippedKeys[] = {"Contents", "CropBox", "MediaBox",  "Parent", "Resources",
-                                             "Rotate",   "Type",    "PresSteps", "B"};
+// Written by a step of their own, or forbidden. Kids and Count, which a damaged page may have, would make the copy a
+// node of the page tree.
+constexpr std::string_view kSkippedKeys[] = {"Contents", "CropBox",   "MediaBox", "Parent", "Resources", "Rotate",
+                                             "Type",     "PresSteps", "B",        "Kids",   "Count"};
 constexpr std::string_view kTabOrders[] = {"R", "C", "S"};
 
 bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectPtr& key) {

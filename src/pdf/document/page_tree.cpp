@@ -22,6 +22,12 @@ bool IsPage(const CObjectPtr& node) {
   return !node["Kids"] && !(node["Type"].EqualsName("Pages") && !node["Contents"]);
 }
 
+}  // namespace
+
+bool IsPageWithOwnContent(const CObjectPtr& node) { return node["Type"].EqualsName("Page") && node["Contents"]; }
+
+namespace {
+
 // A font, an annotation, a content stream or the catalog listed among the kids is neither a page nor a node. An
 // object of another type that has a Subtype is one of those even with a Contents (an annotation's text) or a Parent
 // (the field of a widget, the annotation of a pop-up).
@@ -65,15 +71,23 @@ class CPageWalk {
     const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
     if (!depth || !m_visited.Visit(node) || (kids.IsIndirect() && !m_visited.Visit(kids))) return Skip();
     RepairParent(node, parent);
+    // Shown where it stands, as readers show it, rather than giving its place to its Kids. Those stay, so that every
+    // walk of the tree meets the same pages; copies of a page leave them out.
+    const bool isPageWithContent = IsPageWithOwnContent(node);
+    if (isPageWithContent) m_onPage(node);
     const int count = kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids) : 0;
     // A page whose Kids hold no page, being empty, of another kind or the page itself, is taken at its word, as
-    // readers take it, rather than lost. Without them, it is no node for the readers of the output either.
-    if (count == 0 && node["Type"].EqualsName("Page")) {
+    // readers take it, rather than lost. Without them, it is no node for the other readers of the tree either.
+    const bool holdsNoPage = count == 0 && node["Type"].EqualsName("Page");
+    if (holdsNoPage) {
       node.DeleteEntry("Kids");
       node.DeleteEntry("Count");
-      return VisitPage(node);
     }
-    return count;
+    if (isPageWithContent) {
+      node.Unload();
+      return count + 1;
+    }
+    return holdsNoPage ? VisitPage(node) : count;
   }
 
  private:

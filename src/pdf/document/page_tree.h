@@ -9,6 +9,10 @@
 
 namespace PDF {
 
+// A page that has content of its own, even when it also has Kids: it is shown where it stands, and the pages that its
+// Kids hold follow it.
+bool IsPageWithOwnContent(const CObjectPtr& node);
+
 // The page tree of a file. One walk finds the pages, whatever the Count entries claim. New pages are appended at the
 // end and written at once, as is every subtree that is full. Page numbers start at 1.
 class CBTree {

@@ -68,6 +68,11 @@ bool CValidator::OnPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent
     pageCount = 1;
     return OnPage(node, parent);
   }
+  if (IsPageWithOwnContent(node)) {
+    if (!OnPage(node, parent) || !CheckPageTreeKids(node, pageCount)) return false;
+    pageCount = std::min(pageCount, std::numeric_limits<int>::max() - 1) + 1;
+    return true;
+  }
 
   const int key = CDescendedNodes::GetKey(node, kids);
   if (const auto known = m_memory.pageCounts.find(key); known != m_memory.pageCounts.end()) {

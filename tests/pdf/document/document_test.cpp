@@ -161,6 +161,24 @@ TEST(Document, WritesFormXObjectsAndDropsAnEmptyAcroForm) {
             "/Form [0, 0, 100, 50] b' ' False\n");
 }
 
+// A page with content of its own that also has Kids holding a page: both come out as pages, in that order, and
+// neither keeps Kids or Count, which would make it a node for the readers of the copy.
+TEST(Document, CopiesAPageThatAlsoHasKidsAsAPage) {
+  const std::string copy = CopyAs(
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]>>endobj\n"
+      "3 0 obj<</Type/Page/Parent 2 0 R/Kids[4 0 R]/Count 1/MediaBox[0 0 88 88]/Contents 5 0 R>>endobj\n"
+      "4 0 obj<</Type/Page/Parent 3 0 R/MediaBox[0 0 77 77]/Contents 5 0 R>>endobj\n"
+      "5 0 obj<</Length 13>>stream\n0 0 9 9 re f \nendstream endobj\ntrailer<</Root 1 0 R>>",
+      ePDFUnk);
+  COpenDocument output(copy);
+  ASSERT_EQ(output.GetPageCount(), 2);
+  for (const auto& [number, width] : {std::pair{1, 88}, std::pair{2, 77}}) {
+    const CObjectPtr page = output.GetPageTree()->GetPage(number);
+    EXPECT_EQ(page["MediaBox"][2].GetIntegerValue(), width) << number;
+    EXPECT_FALSE(page["Kids"] || page["Count"]) << number;
+  }
+}
+
 TEST(OutputIntent, TakesOnlyProfilesThatSuitThePart) {
   const std::u16string folder = u"/usr/share/color/icc/";
   const std::string copy = CopyAs(OnePage().Build(), ePDFA1b, [&](CDocument& output) {

@@ -16,7 +16,9 @@
 namespace PDF {
 namespace {
 
-constexpr std::string_view kSpecialPageKeys[] = {"CropBox", "MediaBox", "Parent", "Resources", "Rotate", "Type"};
+// Kids and Count, which a damaged page may have, are not copied: they would make the copy a node of the page tree.
+constexpr std::string_view kSpecialPageKeys[] = {"CropBox", "MediaBox", "Parent", "Resources",
+                                                 "Rotate",  "Type",     "Kids",   "Count"};
 constexpr int kBitsPerByte = 8;
 
 // All but the passwords.
