@@ -172,6 +172,7 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
       {About("<t:a>1</t:a><t:b rdf:resource=''/>"), "{t:a=1,t:b={t:a=1}}", {XMP_E_META_LOOP}, true},
       {About("<t:a>" + Array("Seq", {"1"}) + Array("Seq", {"2"}) + "</t:a>"), "{t:a=seq[1]}", {RDF_W_FEATNALLOW}},
       {About("<t:a rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:a>"), "{t:a={q:f=v,q:g=w}}", {RDF_W_FEATNALLOW}},
+      {"<?pi a?>" + About("<t:a>1</t:a>"), "{t:a=1}", {RDF_W_FEATNALLOW}},
       {About(Support::Repeated("<rdf:value rdf:parseType='Resource'>", 60) + "<rdf:value>v</rdf:value>" +
              Support::Repeated("</rdf:value>", 60)),
        "{rdf:value=v}",
@@ -216,6 +217,7 @@ TEST_F(XmpPacket, KeepsWhatALenientReadLeftOut) {
       {Rdf("lost" + About("<t:a>1</t:a>")), "{t:a=1}", {RDF_W_FEATNALLOW}},
       // What is read in spite of its report is not lost.
       {Rdf(About("<t:a rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:a>")), "{t:a={q:f=v,q:g=w}}", {}},
+      {Rdf("<?pi a?>" + About("<t:a>1<?pi b?></t:a>")), "{t:a=1}", {}},
       {Rdf(About("<t:a rdf:ID='x'>1</t:a><t:a>1</t:a><t:b rdf:bagID='y'>2</t:b>")), "{t:a=1,t:b=2}", {}},
   };
   for (const auto& [rdf, tree, losses] : cases) {

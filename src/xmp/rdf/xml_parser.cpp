@@ -2,6 +2,7 @@
 #include "xmp/rdf/xml_parser.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/ascii.h"
 #include "xmp/namespaces.h"
@@ -45,6 +46,21 @@ bool HoldsText(const XML::CElement& element) {
   return false;
 }
 
+// Readers of XMP refuse a processing instruction among the RDF elements. It says nothing of the metadata and is read
+// past, but reported, so that such metadata is not taken as valid.
+void ReportInstructions(XML::CElement& root) {
+  std::vector<XML::CNode*> pending;
+  for (XML::CNode* child = root.GetFirstChild(); child; child = child->GetNextSibling()) pending.push_back(child);
+  while (!pending.empty()) {
+    XML::CNode& node = *pending.back();
+    pending.pop_back();
+    if (node.GetNodeType() == XML::TNodeType::eProcessingInstruction) {
+      ReportFeature(node, RDF_W_FEATNALLOW, u"processing instruction");
+    }
+    for (XML::CNode* child = node.GetFirstChild(); child; child = child->GetNextSibling()) pending.push_back(child);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags flags, const XML::CUri* rdfNamespace,
@@ -58,6 +74,7 @@ std::unique_ptr<CGraph> CXmlParser::Parse(XML::CElement& element, TParseFlags fl
   m_rdf = rdfNamespace ? rdfNamespace : m_graph->GetRdfNamespace();
   m_xml = document->GetNamespaceObject(XMP::NS::kXml);
   m_type = m_graph->MakeRdfUri(u"type");
+  ReportInstructions(element);
 
   if (element.HasNamespace(m_rdf) && element.NameEquals(u"RDF")) {
     // Only node elements and white space stand in rdf:RDF (RDF/XML Syntax, 7.2.9).

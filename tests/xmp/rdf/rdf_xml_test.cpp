@@ -173,6 +173,11 @@ TEST_F(RdfXml, ReportsAndSkipsWhatItDoesNotSupport) {
       {About("<t:p rdf:parseType='Resource'>x<q:f>v</q:f></t:p>"), {RDF_W_FEATNALLOW}, 1},
       {"<rdf:Description rdf:about=''><![CDATA[x]]><t:p>v</t:p></rdf:Description>", {RDF_W_FEATNALLOW}, 1},
       {"x" + About("<t:p>v</t:p>") + "<![CDATA[y]]>", {RDF_W_FEATNALLOW}, 1},
+      // Nothing is lost by a processing instruction, but readers of XMP refuse it there.
+      {"<?pi a?>" + About("<t:p>v</t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p>v<?pi a?></t:p><t:q rdf:parseType='Resource'><?pi b?><t:r>w</t:r></t:q>"),
+       {RDF_W_FEATNALLOW, RDF_W_FEATNALLOW},
+       2},
       // These lose nothing, but are not RDF/XML either.
       {About("<t:p rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 1},
       {About("<t:p rdf:resource='urn:r'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 2},
