@@ -481,17 +481,24 @@ TEST_F(EarlierOutput, APipeGetsTheOutputOnlyWhenItIsDelivered) {
   const std::string pipe = m_folder.Path("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const auto convertInto = [&](const std::string& log, std::string& received) {
+    // Both ends are open before the conversion begins, so that neither side waits for the other to open the pipe,
+    // and the reader comes to its end only when the writer held here is closed after the conversion.
+    const int descriptor = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int held = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0 || held < 0) {
+      ADD_FAILURE() << "the pipe cannot be opened";
+      return int32_t{-1};
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     std::thread reader([&] {
-      const int descriptor = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
       char block[4096];
       for (ssize_t count; (count = read(descriptor, block, sizeof block)) > 0;) received.append(block, count);
-      close(descriptor);
     });
     const int32_t converted =
         QuarnelConvertA(m_converter, m_folder.Path("letter.pdf").c_str(), nullptr, pipe.c_str(), log.c_str());
-    // A reader still waiting for a writer has its end of the file.
-    if (const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) close(writer);
+    close(held);
     reader.join();
+    close(descriptor);
     return converted;
   };
   const std::vector<std::string> listing = ListFolder(m_folder.Path());
