@@ -30,6 +30,15 @@ bool IsStencilMask(const CDictionaryCopy& copy) {
   return copy.role == RoleImage && copy.source["ImageMask"].GetBooleanValue();
 }
 
+// ISO 32000-1, table 89: a stencil mask has no Mask, and the analysis allows it no soft mask either. A reader would
+// apply its soft mask, or the opacity in its JPEG 2000 data, so their removal is reported.
+void DropStencilMaskEntry(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "SMask" && value.IsStream()) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
+  if (key == "SMaskInData" && value.GetIntegerValue() > 0 && HasFilter(copy.source["Filter"], "JPXDecode")) {
+    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  }
+}
+
 bool IsAllowedDepth(const CObjectPtr& depth) { return std::ranges::count(kDepths, depth.GetIntegerValue()) > 0; }
 
 void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -45,8 +54,10 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
-  // ISO 32000-1, table 89: a stencil mask is a mask itself, and has none. PDF/A readers reject one that has.
-  if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) return Skip;
+  if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) {
+    DropStencilMaskEntry(copy, key, value);
+    return Skip;
+  }
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
   // As in a graphics state, some writers say /None.

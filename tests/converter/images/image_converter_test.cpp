@@ -97,20 +97,41 @@ TEST(ImageRules, ASoftMaskOfNoneIsNoMask) {
 }
 
 // A stencil mask paints through itself, and keeps no mask of its own, neither one that it has nor one that it refers
-// to.
+// to. A reader would apply its soft mask, so that one is reported as removed.
 TEST(ImageRules, AStencilMaskHasNoMask) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    CPdfBuilder pdf;
-    const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0");
-    const std::string mask = "/Subtype/Image/Width 8/Height 1/ImageMask true/SMask " + softMask;
-    const std::string stencil = pdf.AddStream(mask + "/Mask[0 0]/SMaskInData 1/ColorSpace/DeviceRGB", "\x0F");
-    const std::string image = pdf.AddStream(kGray + "/Width 1/Height 1/Mask " + pdf.AddStream(mask, "\xF0"), "a");
-    pdf.AddPage("9 0 0 9 0 0 cm /S Do /I Do", "/XObject<</S " + stencil + "/I " + image + ">>");
-    const CConvertedPage out(pdf, target);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    for (const CObjectPtr& written : {out.Resource("XObject", "S"), out.Resource("XObject", "I")["Mask"]}) {
-      EXPECT_TRUE(written["ImageMask"].GetBooleanValue());
-      for (const char* key : {"SMask", "Mask", "SMaskInData", "ColorSpace"}) EXPECT_FALSE(written.Has(key)) << key;
+  // The keys of the stencil mask, drawn itself or as the Mask of an image, and the removal reported (none where nothing
+  // is lost).
+  const struct {
+    std::string stencilKeys, event;
+    bool usedAsMask = false;
+  } cases[] = {
+      {"/SMask {soft}/Mask[0 0]/ColorSpace/DeviceRGB", "Remove image soft-mask."},
+      {"/SMaskInData 1/Filter/JPXDecode", "Remove image soft-mask information of JPEG2000 data."},
+      // Data of another kind carry no opacity.
+      {"/SMask/None/SMaskInData 1/Mask[0 0]/ColorSpace/DeviceGray", ""},
+      {"/SMask {soft}", "Remove image soft-mask.", true},
+  };
+  for (const auto& [stencilKeys, event, usedAsMask] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0");
+      std::string keys = stencilKeys;
+      if (const size_t at = keys.find("{soft}"); at != std::string::npos) keys.replace(at, 6, softMask);
+      const std::string stencil = pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true" + keys, "\x0F");
+      const std::string drawn = usedAsMask ? pdf.AddStream(kGray + "/Width 1/Height 1/Mask " + stencil, "a") : stencil;
+      pdf.AddPage("9 0 0 9 0 0 cm /S Do", "/XObject<</S " + drawn + ">>");
+      const CConvertedPage out(pdf, target);
+      if (event.empty()) {
+        EXPECT_TRUE(out.Succeeded()) << stencilKeys;
+      } else {
+        EXPECT_NE(out.Result(), TConversionResult::Success) << stencilKeys;
+        EXPECT_TRUE(out.Logged("Transparency: " + event)) << stencilKeys;
+      }
+      const CObjectPtr written = usedAsMask ? out.Resource("XObject", "S")["Mask"] : out.Resource("XObject", "S");
+      EXPECT_TRUE(written["ImageMask"].GetBooleanValue()) << stencilKeys;
+      for (const char* key : {"SMask", "Mask", "SMaskInData", "ColorSpace"}) {
+        EXPECT_FALSE(written.Has(key)) << stencilKeys << " " << key;
+      }
     }
   }
 }
