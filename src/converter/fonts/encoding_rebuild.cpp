@@ -264,7 +264,7 @@ class CSharedCodeSplit {
     const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(m_font.GetEncoding());
     // A CIDToGIDMap, written anew from the record, gives two CIDs one glyph; a CID-keyed CFF program gets a copy of
     // the glyph for the new CID. A program that replaces the font's own has glyphs of its own.
-    if (!cmap || m_record.descRef->newProgram || !(IsTrueType() || GetCIDKeyedCFF()) || HasOwnVerticalMetrics()) {
+    if (!cmap || m_record.descRef->newProgram || !(IsTrueType() || GetCFF()) || HasOwnVerticalMetrics()) {
       return;
     }
     const CObjectPtr toUnicode = m_font["ToUnicode"];
@@ -301,7 +301,13 @@ class CSharedCodeSplit {
     if (m_record.codeToGlyph.empty()) m_record.SetCodeToGlyph(GetGlyphsOfFont());
     m_record.Grow(m_cidCount);
     const std::span<double> widths = m_font.GetWidths();
-    CFontProgramType1C* cff = GetCIDKeyedCFF();
+    CFontProgramType1C* cff = IsTrueType() ? nullptr : GetCFF();
+    if (cff && !cff->IsCIDKeyed()) {
+      // Keyed by CIDs that are its glyph indexes, as the font reads it, so that it can give a copy a CID.
+      cff->ConvertToCIDKeyed();
+      m_record.GetProgram()->DropCaches();
+      m_record.descRef->programChanged = true;
+    }
     for (const Move& move : m_moves) {
       if (!GiveGlyph(move, cff)) continue;
       if (!m_record.usedCodes.empty()) m_record.usedCodes[move.newCID] = 1;
@@ -358,11 +364,16 @@ class CSharedCodeSplit {
     const CFontProgram* program = m_record.GetProgram();
     return program && program->GetFormat() == FontFormat::TrueType;
   }
-  // Bare, or inside an OpenType program, which is then written as the bare program that it holds.
-  CFontProgramType1C* GetCIDKeyedCFF() const {
+  // Bare, or inside an OpenType program, which is then written as the bare program that it holds. A name-keyed one
+  // serves where only CIDFontType0 fonts use it, as the CIDs of those are its glyph indexes.
+  CFontProgramType1C* GetCFF() const {
     CFontProgram* program = m_record.GetProgram();
     CFontProgramType1C* cff = program ? GetCFFOutlines(*program) : nullptr;
-    return cff && cff->IsCIDKeyed() ? cff : nullptr;
+    if (!cff || cff->IsCIDKeyed()) return cff;
+    const auto isCIDFontType0 = [](CFont* font) {
+      return font->IsComposite() && (*font)["DescendantFonts"][0]["Subtype"].EqualsName("CIDFontType0");
+    };
+    return std::ranges::all_of(m_record.descRef->fonts, isCIDFontType0) ? cff : nullptr;
   }
 
   // W2 would have to list the new CIDs as well.

@@ -1202,11 +1202,12 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) 
 }
 
 // Under Identity a CID has one text, so codes of three and four bytes that share a CID but not a text take CIDs of
-// their own, with the same glyph: a CIDToGIDMap leads them to it, or the CFF program gets a copy, also one inside an
-// OpenType program (which poppler does not draw in a CIDFontType0, so MuPDF judges its look).
+// their own, with the same glyph: a CIDToGIDMap leads them to it, or the CFF program gets a copy, also a name-keyed one
+// and one inside an OpenType program (which poppler does not draw in a CIDFontType0, so MuPDF judges its look).
 TEST_F(FontConversion, CodesOfThreeAndFourBytesThatShareACIDKeepTheirTexts) {
   const std::string cff = CIDKeyedCFF(kType1);
-  ASSERT_FALSE(cff.empty());
+  const std::string nameKeyed = ConvertedToCFF(kType1, TKeying::ByName);
+  ASSERT_FALSE(cff.empty() || nameKeyed.empty());
   const std::string openType = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
@@ -1230,6 +1231,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
                Descriptor(kSymbolic, "FontFile2", kTrueType);
       },
       [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff); },
+      [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/Type1C", nameKeyed); },
       [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/OpenType", openType); },
   };
   for (const auto& descendant : descendants) {
