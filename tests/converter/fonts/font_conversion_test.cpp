@@ -2082,15 +2082,25 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
   });
 }
 
-// The procedure that the standard encoding's name leads to is wider than the input's widths say of its code.
+// The procedures that the standard encoding's names lead to are wider than the input's widths say of their codes, in
+// glyph spaces of a thousandth and of a hundredth of text space: the advance kept follows the font's matrix.
 TEST_F(FontConversion, Type3GlyphNamedByTheStandardEncodingKeepsTheAdvanceOfItsCode) {
-  const std::string wide = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-  const std::string space = pdf.AddStream("", "500 0 d0");
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[66/B]>>"
-      "/CharProcs<</A " +
-          wide + "/B " + wide + "/space " + space + ">>/FirstChar 66/LastChar 66/Widths[600]",
-      "(AB B)");
+  std::string fonts;
+  std::string content;
+  for (const int units : {1000, 100}) {
+    const std::string size = std::to_string(units / 2);
+    const std::string wide = pdf.AddStream(
+        "", std::to_string(units * 6 / 10) + " 0 0 0 " + size + " " + size + " d1 0 0 " + size + " " + size + " re f");
+    const std::string space = pdf.AddStream("", size + " 0 d0");
+    const std::string name = "/F" + std::to_string(units);
+    fonts += name + " " +
+             pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 " + size + " " + size + "]/FontMatrix[" +
+                     std::to_string(1.0 / units) + " 0 0 " + std::to_string(1.0 / units) +
+                     " 0 0]/Encoding<</Differences[66/B]>>/CharProcs<</A " + wide + "/B " + wide + "/space " + space +
+                     ">>/FirstChar 66/LastChar 66/Widths[" + std::to_string(units * 6 / 10) + "]>>");
+    content += "BT " + name + " 24 Tf 10 " + std::to_string(units / 10) + " Td (AB BA) Tj ET ";
+  }
+  pdf.AddPage(content, "/Font<<" + fonts + ">>");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     std::string objects = Objects();
     std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
