@@ -28,6 +28,16 @@ enum { kMaxSecret = 4096, kMaxAttachments = 64 };
 /* The colour of the signature's appearance that draws nothing. */
 static const uint32_t kNoColor = 0xFFFFFFFF;
 
+/* A file that the options read before the conversion, which no file that the conversion writes may take the place of.
+ */
+enum TReadFile { kPasswordFile, kPinFile, kSigningPasswordFile, kMetadataFile, kReadFileCount };
+static const char* const kReadFileRoles[kReadFileCount] = {"password", "PIN", "signing password", "metadata"};
+struct CReadFile {
+  const char* path; /* or null when none was read */
+  dev_t device;
+  ino_t inode;
+};
+
 /* What the options gather before the conversion: what needs the final compliance, and the secrets. */
 struct CJob {
   TQuarnelConverter* converter;
@@ -62,6 +72,7 @@ struct CJob {
   uint32_t invoiceTypes;
   float rect[4];
   bool hasRect;
+  struct CReadFile filesRead[kReadFileCount];
 };
 
 typedef enum TExit (*TApply)(struct CJob* job, const char* value);
@@ -197,7 +208,7 @@ static enum TExit ParseReal(const char* text, float* number) {
 static void Wipe(char* secret) { explicit_bzero(secret, kMaxSecret); }
 
 /* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
-static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secret) {
+static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secret, enum TReadFile role) {
   if (Is(path, "-")) {
     if (job->isSecretOnStandardInput) return WrongUsage("standard input gives only one secret", "");
     job->isSecretOnStandardInput = true;
@@ -207,6 +218,9 @@ static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secre
     fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", path, strerror(errno));
     return kFailure;
   }
+  struct stat status;
+  if (file != stdin && fstat(fileno(file), &status) == 0)
+    job->filesRead[role] = (struct CReadFile){path, status.st_dev, status.st_ino};
   const size_t length = fread(secret, 1, kMaxSecret - 1, file);
   const bool isWhole = length < kMaxSecret - 1 || feof(file);
   if (file != stdin) fclose(file);
@@ -287,19 +301,19 @@ static enum TExit Password(struct CJob* job, const char* value) {
 }
 
 /* A secret comes from a file or from the environment, never from an argument that every user can see. */
-#define SECRET_SOURCES(Name, secret, given)                           \
+#define SECRET_SOURCES(Name, secret, given, role)                     \
   static enum TExit Name##File(struct CJob* job, const char* value) { \
     job->given = true;                                                \
-    return ReadSecretFile(job, value, job->secret);                   \
+    return ReadSecretFile(job, value, job->secret, role);             \
   }                                                                   \
   static enum TExit Name##Env(struct CJob* job, const char* value) {  \
     job->given = true;                                                \
     return ReadSecretVariable(value, job->secret);                    \
   }
 
-SECRET_SOURCES(Password, password, hasPassword)
-SECRET_SOURCES(Pin, pin, hasPin)
-SECRET_SOURCES(SignPassword, signingPassword, hasSigningPassword)
+SECRET_SOURCES(Password, password, hasPassword, kPasswordFile)
+SECRET_SOURCES(Pin, pin, hasPin, kPinFile)
+SECRET_SOURCES(SignPassword, signingPassword, hasSigningPassword, kSigningPasswordFile)
 static enum TExit ChangeLosses(struct CJob* job, const char* value, bool accept) {
   uint32_t bits;
   if (!ParseNames(kLosses, COUNT(kLosses), value, &bits)) return WrongUsage("unknown kind of loss in ", value);
@@ -355,6 +369,9 @@ static enum TExit UnicodeFile(struct CJob* job, const char* value) {
 }
 
 static enum TExit Metadata(struct CJob* job, const char* value) {
+  struct stat status;
+  if (stat(value, &status) == 0)
+    job->filesRead[kMetadataFile] = (struct CReadFile){value, status.st_dev, status.st_ino};
   return Check(job, QuarnelSetMetadataA(job->converter, value), "--metadata");
 }
 
@@ -931,6 +948,27 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainL
   if (isStandardOutput) fflush(stdout);
 }
 
+/* The output, the log and the text export take the place of their paths, so none of them may be a file that the
+   options have read; the library checks the files that the conversion itself reads. */
+static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
+  const struct {
+    const char* path;
+    const char* role;
+  } written[] = {{job->output, "output"}, {job->isQuiet ? NULL : job->log, "log"}, {job->textExport, "text export"}};
+  for (size_t i = 0; i < COUNT(written); ++i) {
+    struct stat status;
+    if (!written[i].path || Is(written[i].path, "-") || stat(written[i].path, &status) != 0) continue;
+    for (size_t role = 0; role < kReadFileCount; ++role) {
+      const struct CReadFile* read = &job->filesRead[role];
+      if (!read->path || read->device != status.st_dev || read->inode != status.st_ino) continue;
+      fprintf(stderr, "quarnel-convert: the %s file is the %s file: %s\n", written[i].role, kReadFileRoles[role],
+              written[i].path);
+      return kFailure;
+    }
+  }
+  return kSuccess;
+}
+
 static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
@@ -942,7 +980,8 @@ static enum TExit Convert(struct CJob* job) {
   if (isLogOnStandardOutput && !QuarnelGetAnalyzeOnly(job->converter) && (!job->output || Is(job->output, "-"))) {
     return WrongUsage("standard output cannot take both the PDF file and the log: name an OUTPUT, or a log file", "");
   }
-  enum TExit status = AddFiles(job);
+  enum TExit status = RefuseWritingFilesRead(job);
+  if (status == kSuccess) status = AddFiles(job);
   if (status == kSuccess) status = BeginSigning(job);
   if (status != kSuccess) return status;
 

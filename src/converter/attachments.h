@@ -19,6 +19,8 @@ class CAttachments {
   // means that of its kind.
   void SetInvoice(uint32_t kinds, ZEB::CObjectPtr<CEmbeddedFile> file, std::string_view relationship);
   bool IsEmpty() const { return m_files.empty() && !m_invoice; }
+  const std::vector<ZEB::CObjectPtr<CEmbeddedFile>>& GetFiles() const { return m_files; }
+  const ZEB::CObjectPtr<CEmbeddedFile>& GetInvoice() const { return m_invoice; }
   void Clear() { *this = {}; }
 
   // Whether a file of this name could be taken for the invoice.

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "signers/certificate.h"
+#include "streams/file.h"
 
 namespace SIG {
 
@@ -9,6 +13,9 @@ namespace SIG {
 std::unique_ptr<CSession> CreateStoreSession(CSessionProperties properties);
 // The certificates of the stores "CA" and "ROOT", of the user and of the machine.
 std::vector<CCertificate> LoadStoredAuthorities();
+// The folders whose files signing with a key of the store reads: its own, where the name is one, and those of the
+// authorities.
+std::vector<ZEB::CFile> GetFoldersReadBySigning(std::u16string_view store, bool isUserStore);
 
 // The token that the property "TokenLabel" names, or else the first, which the property "PIN" opens. Null if the file
 // is no PKCS#11 module.

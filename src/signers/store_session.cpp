@@ -21,6 +21,12 @@ struct CStoreContents {
   bool hasLockedFile = false;
 };
 
+constexpr std::u16string_view kDefaultStore = u"MY";
+constexpr std::u16string_view kAuthorityStores[] = {u"CA", u"ROOT"};
+
+// A store is a folder of the stores' folder, never one elsewhere.
+bool IsStoreName(std::u16string_view name) { return name.find(u'/') == name.npos && name != u"." && name != u".."; }
+
 ZEB::CFile GetStoreFolder(std::u16string_view store, bool isUserStore) {
   return isUserStore ? ZEB::CFile(ZEB::CFile::GetLocalAppDataFolder(), u"Norvane/Certificates", store)
                      : ZEB::CFile(ZEB::CFile(u"/etc/norvane/certificates"), store);
@@ -73,10 +79,9 @@ class CStoreSession final : public CSession {
 
  private:
   std::vector<CSigningKey> ListKeys(const CSigningParameters& parameters) override {
-    const std::u16string name = parameters.store.empty() ? u"MY" : parameters.store;
+    const std::u16string name(parameters.store.empty() ? kDefaultStore : parameters.store);
     const ZEB::CFile folder = GetStoreFolder(name, parameters.isUserStore);
-    if (name.find(u'/') != name.npos || name == u"." || name == u".." || !folder.IsDirectory())
-      throw CSigningError{SIG_CREA_E_STORE};
+    if (!IsStoreName(name) || !folder.IsDirectory()) throw CSigningError{SIG_CREA_E_STORE};
 
     CStoreContents store;
     {
@@ -111,10 +116,21 @@ std::unique_ptr<CSession> CreateStoreSession(CSessionProperties properties) {
 std::vector<CCertificate> LoadStoredAuthorities() {
   CStoreContents contents;
   for (const bool isUserStore : {true, false}) {
-    for (const std::u16string_view store : {u"CA", u"ROOT"})
+    for (const std::u16string_view store : kAuthorityStores)
       ReadFolder(GetStoreFolder(store, isUserStore), {}, contents);
   }
   return contents.certificates;
+}
+
+std::vector<ZEB::CFile> GetFoldersReadBySigning(std::u16string_view store, bool isUserStore) {
+  std::vector<ZEB::CFile> folders;
+  const std::u16string_view name = store.empty() ? kDefaultStore : store;
+  if (IsStoreName(name)) folders.push_back(GetStoreFolder(name, isUserStore));
+  for (const bool isUser : {true, false}) {
+    for (const std::u16string_view authorities : kAuthorityStores)
+      folders.push_back(GetStoreFolder(authorities, isUser));
+  }
+  return folders;
 }
 
 }  // namespace SIG

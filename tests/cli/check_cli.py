@@ -213,6 +213,28 @@ for arguments, given, status, output, errors, made, not_made in CASES:
     if problems:
         failures.append("quarnel-convert %s: %s" % (" ".join(arguments), "; ".join(problems)))
 
+# A file that an option reads, named also as the output, the log or the text export, is refused before any work and
+# kept; the library checks the files that the conversion itself reads.
+xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+       b'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"/></x:xmpmeta><?xpacket end="w"?>')
+for option, role, content in (("--metadata", "metadata", xmp), ("--password-file", "password", b"user\n"),
+                              ("--pin-file", "PIN", b"1234\n"), ("--sign-password-file", "signing password", b"pw\n")):
+    for writer, arguments in (("output", [sample, "read.file"]), ("log", ["--log", "read.file", sample, "rl.pdf"]),
+                              ("text export", ["--ocr-engine", "scripted", "--export-text", "read.file", sample,
+                                               "rx.pdf"])):
+        with open("read.file", "wb") as file:
+            file.write(content)
+        run = subprocess.run([program, option, "read.file"] + arguments, capture_output=True, env=environment)
+        with open("read.file", "rb") as file:
+            kept = file.read() == content
+        expected = "quarnel-convert: the %s file is the %s file: read.file\n" % (writer, role)
+        if run.returncode != 1 or run.stderr.decode() != expected or not kept:
+            failures.append("%s read.file as the %s: status %d, %r, the file %s" % (
+                option, writer, run.returncode, run.stderr[:200], "kept" if kept else "replaced"))
+for name in ("rl.pdf", "rx.pdf"):
+    if os.path.exists(name):
+        failures.append("%s was written although the run was refused" % name)
+
 # The log in a pipe is plain text with LF line ends; in a file it has a byte-order mark and CR LF.
 piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
 if b"\r" in piped or piped.count(b"\n") < 2 or not piped.startswith(b"- Opening"):

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
@@ -15,10 +17,13 @@
 #include "base/secret.h"
 #include "base/text_error.h"
 #include "base/tls_error.h"
+#include "converter/attachments.h"
 #include "converter/conversion_streams.h"
 #include "platform/file_system.h"
+#include "signers/providers.h"
 #include "streams/file.h"
 #include "streams/file_error.h"
+#include "streams/file_finder.h"
 #include "streams/file_stream.h"
 #include "streams/input_opener.h"
 #include "streams/memory_stream.h"
@@ -109,19 +114,57 @@ bool IsSamePlace(std::u16string_view first, std::u16string_view second) {
   return !firstError && !secondError && firstPlace == secondPlace;
 }
 
+// A file that a conversion reads besides its input, and what it is to the conversion.
+struct CReadFile {
+  std::u16string path;
+  std::u16string_view role;
+};
+
+// The files of the handle that the conversion opens or reads while it runs: what it embeds, the ToUnicode mapping,
+// the colour profiles, and the image and fonts of the signature and the stores that its key and chain come from. A file
+// that a conversion writes must be none of them, or it would take its place.
+std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self) {
+  std::vector<CReadFile> files;
+  const auto addStream = [&](const CStreamPtr& stream, std::u16string_view role) {
+    if (const auto* file = dynamic_cast<const ZEB::CFileStream*>(stream.Get()); file && file->IsValid())
+      files.push_back({std::u16string(file->GetFile().GetPath()), role});
+  };
+  PDF::CAttachments& attachments = self.converter.GetAttachments();
+  for (const auto& file : attachments.GetFiles()) addStream(file->GetData(), u"embedded");
+  if (attachments.GetInvoice()) addStream(attachments.GetInvoice()->GetData(), u"invoice");
+  const PDF::CConverterSettings& settings = self.converter.GetSettings();
+  addStream(settings.toUnicodeFile, u"ToUnicode");
+  for (const auto family :
+       {DOC::TColorSpaceFamily::eDeviceGray, DOC::TColorSpaceFamily::eDeviceRGB, DOC::TColorSpaceFamily::eDeviceCMYK}) {
+    const std::u16string& profile = settings.colorSpaceProfiles[family];
+    if (!profile.empty()) files.push_back({profile, u"ICC profile"});
+  }
+  if (self.signature) {
+    const TQuarnelSignatureData& signature = self.signature->data;
+    if (!signature.imageFileName.empty()) files.push_back({signature.imageFileName, u"signature image"});
+    const bool isUserStore = signature.storeLocation == TQuarnelSignatureData::kUserStore;
+    for (const ZEB::CFile& folder : SIG::GetFoldersReadBySigning(signature.store, isUserStore)) {
+      for (ZEB::CFileFinder finder(folder, ZEB::CFileFinder::Folders::Skip); finder.HasEntry(); finder.Next())
+        files.push_back({std::u16string(finder.GetFile().GetPath()), u"certificate store"});
+    }
+    // A font is named by a file, or else by the name of an installed face.
+    for (const std::u16string* font : {&signature.fontName1, &signature.fontName2}) {
+      std::error_code error;
+      if (!font->empty() && std::filesystem::is_regular_file(ZEB::WideToAnsi(*font), error))
+        files.push_back({*font, u"signature font"});
+    }
+  }
+  return files;
+}
+
 // The text export takes its path's place when the output is delivered, so naming there a file that the conversion
 // reads or writes, also through the standard stream that an empty name gives, would have it overwritten by the table.
-bool RefuseTextExportAt(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& outputPath,
-                        const std::u16string& logPath) {
+bool RefuseTextExportAt(TQuarnelConverter& self, std::span<const CReadFile> files) {
   const ZEB::CFileStream* const textExport = self.converter.GetTextExportFile();
   if (!textExport) return false;
   const std::u16string exportPath(textExport->GetFile().GetPath());
-  const struct {
-    std::u16string_view path, standardStream, role;
-  } files[] = {
-      {inputPath, u"/dev/stdin", u"input"}, {outputPath, u"/dev/stdout", u"output"}, {logPath, u"/dev/stderr", u"log"}};
-  for (const auto& [path, standardStream, role] : files) {
-    if (!IsSamePlace(path.empty() ? standardStream : path, exportPath)) continue;
+  for (const auto& [path, role] : files) {
+    if (!IsSamePlace(path, exportPath)) continue;
     Report(self, ZEB::CTextError(PDF_E_FILECREATE,
                                  u"The text export file is the " + std::u16string(role) + u" file: " + exportPath));
     return true;
@@ -129,9 +172,37 @@ bool RefuseTextExportAt(TQuarnelConverter& self, const std::u16string& inputPath
   return false;
 }
 
-// Naming the input as the output would have it overwritten by what is made of it.
-bool RefuseOutputThatIsInput(TQuarnelConverter& self, const std::u16string& path) {
-  return Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the input file: " + path));
+// The files of a conversion to files, each standard stream under the name that an empty one gives.
+std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16string& inputPath,
+                                     const std::u16string& outputPath, const std::u16string& logPath) {
+  std::vector<CReadFile> files = GetFilesRead(self);
+  files.insert(files.begin(), {{inputPath.empty() ? u"/dev/stdin" : inputPath, u"input"},
+                               {outputPath.empty() ? u"/dev/stdout" : outputPath, u"output"},
+                               {logPath.empty() ? u"/dev/stderr" : logPath, u"log"}});
+  return files;
+}
+
+// Naming the input, or another file that the conversion reads, as the output would have it overwritten by what is
+// made of it.
+bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& path,
+                            std::span<const CReadFile> files) {
+  const auto refuse = [&](std::u16string_view role) {
+    Report(self,
+           ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the " + std::u16string(role) + u" file: " + path));
+    return true;
+  };
+  if (IsSameFile(inputPath, path)) return refuse(u"input");
+  if (path.empty()) return false;
+  for (const auto& [readPath, role] : files) {
+    if (IsSamePlace(readPath, path)) return refuse(role);
+  }
+  return false;
+}
+
+// Opening the log truncates it, so a file that the conversion reads stays untouched.
+bool IsLogOfFileRead(const std::u16string& logPath, std::span<const CReadFile> files) {
+  return !logPath.empty() &&
+         std::ranges::any_of(files, [&](const CReadFile& file) { return IsSamePlace(file.path, logPath); });
 }
 
 // Why a file could not be opened or created, from the thread's last error: the system's reason under the code that
@@ -179,10 +250,11 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
-    if (IsSameFile(inputPath, outputPath)) return RefuseOutputThatIsInput(self, outputPath);
-    if (RefuseTextExportAt(self, inputPath, outputPath, logPath)) return false;
-    // Opening the log truncates it, so an existing file that it shares with the input or the output stays untouched.
-    if (IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+    const std::vector<CReadFile> filesRead = GetFilesRead(self);
+    if (RefuseOutputThatIsRead(self, inputPath, outputPath, filesRead)) return false;
+    if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;
+    if (IsLogOfFileRead(logPath, filesRead) || IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath))
+      return Fail(self, PDF_E_FILECREATE);
 
     // Without a name the log goes to standard error.
     const auto log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
@@ -257,6 +329,7 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     outputBuffer.Clear();
     if (logBuffer.IsWanted()) logBuffer.Clear();
     self.errors.ClearCodes();
+    if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
 
     // The caller's buffer lives until the export returns, and so does everything that the conversion reads.
     const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
@@ -284,6 +357,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     // The text export of a conversion that delivers no output is left where it was.
     const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
     self.errors.ClearCodes();
+    if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();

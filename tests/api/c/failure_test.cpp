@@ -18,6 +18,7 @@
 #include "api/c/interface_fixture.h"
 #include "platform/system_error.h"
 #include "support/command.h"
+#include "support/environment.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 #include "support/stable_bytes.h"
@@ -533,6 +534,79 @@ TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
     EXPECT_TRUE(LeftAsItWas(listing)) << output;
   }
   std::filesystem::current_path(earlierFolder);
+}
+
+// Nor may the output or the log take the place of a file that the conversion reads besides its input: what it embeds,
+// its ToUnicode mapping and colour profiles, and the image, fonts and certificate stores of its signature.
+TEST_F(EarlierOutput, AnOutputOrLogThatNamesAFileThatTheRunReadsIsRefusedBeforeAnyWork) {
+  const Support::CScopedVariable home("XDG_CACHE_HOME", m_folder.Path());
+  std::filesystem::create_directories(m_folder.Path("Norvane/Certificates/MY"));
+  std::filesystem::create_directory(m_folder.Path("sub"));
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::filesystem::copy_file(font, m_folder.Path("font.ttf"));
+  std::filesystem::copy_file("/usr/share/color/icc/colord/sRGB.icc", m_folder.Path("rgb.icc"));
+  const std::string profile = m_folder.Read("rgb.icc");
+  using TSetUp = std::function<void(TQuarnelConverter*, TQuarnelSignature*, const char*)>;
+  const struct {
+    const char* role;
+    const char* file;
+    std::string content;
+    const char* written;
+    TSetUp setUp;
+  } cases[] = {
+      {"embedded", "data.csv", "a,b\r\n", "sub/../data.csv",
+       [](TQuarnelConverter* converter, TQuarnelSignature*, const char* path) {
+         QuarnelAddEmbeddedFileA(converter, path, "data.csv");
+       }},
+      {"invoice", "invoice.xml", "<invoice/>", "invoice.xml",
+       [](TQuarnelConverter* converter, TQuarnelSignature*, const char* path) {
+         QuarnelAddInvoiceXmlA(converter, ePDFInvoiceFacturX, path, nullptr);
+       }},
+      {"ToUnicode", "unicode.txt", "Helvetica 41 0041\n", "unicode.txt",
+       [](TQuarnelConverter* converter, TQuarnelSignature*, const char* path) {
+         QuarnelSetToUnicodeFileA(converter, path);
+       }},
+      {"ICC profile", "rgb.icc", profile, "rgb.icc",
+       [](TQuarnelConverter* converter, TQuarnelSignature*, const char* path) {
+         QuarnelSetOutputIntentProfileA(converter, path);
+       }},
+      {"signature image", "seal.png", "not yet read", "seal.png",
+       [](TQuarnelConverter*, TQuarnelSignature* signature, const char* path) {
+         QuarnelSignatureSetImageFileNameA(signature, path);
+       }},
+      {"signature font", "font.ttf", m_folder.Read("font.ttf"), "font.ttf",
+       [](TQuarnelConverter*, TQuarnelSignature* signature, const char* path) {
+         QuarnelSignatureSetFontName1A(signature, path);
+       }},
+      {"certificate store", "Norvane/Certificates/MY/key.pem", "the only copy of a key",
+       "Norvane/Certificates/MY/key.pem", [](TQuarnelConverter*, TQuarnelSignature*, const char*) {}},
+  };
+  for (const auto& [role, file, content, written, setUp] : cases) {
+    const std::string path = m_folder.Write(file, content);
+    const std::string writtenPath = m_folder.Path(written);
+    for (const bool isLog : {false, true}) {
+      TQuarnelConverter* const converter = QuarnelCreateObject();
+      TQuarnelSignature* const signature = QuarnelSignatureCreateObject();
+      QuarnelSetCompliance(converter, ePDFA3b);
+      QuarnelSignatureSetNameA(signature, "Signer");
+      setUp(converter, signature, path.c_str());
+      QuarnelAddSignature(converter, signature);
+      const std::string output = isLog ? m_folder.Path("out.pdf") : writtenPath;
+      const std::string log = isLog ? writtenPath : m_folder.Path("log");
+      EXPECT_FALSE(
+          QuarnelConvertA(converter, m_folder.Path("letter.pdf").c_str(), nullptr, output.c_str(), log.c_str()))
+          << role;
+      EXPECT_EQ(QuarnelGetErrorCode(converter), PDF_E_FILECREATE) << role;
+      if (!isLog) {
+        EXPECT_THAT(QuarnelGetErrorMessageA(converter),
+                    HasSubstr(std::string("The output file is the ") + role + " file: " + writtenPath));
+      }
+      EXPECT_EQ(m_folder.Read(file), content) << role << (isLog ? " as the log" : " as the output");
+      EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << role;
+      QuarnelDestroyObject(converter);
+      QuarnelSignatureDestroyObject(signature);
+    }
+  }
 }
 
 // An input that is written to while it is read would give an output made of parts of two documents.

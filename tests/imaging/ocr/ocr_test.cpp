@@ -652,6 +652,23 @@ class OcrExports : public testing::Test {
     if (handle) CALL(QuarnelDestroyObject, handle);
   }
 
+  // A conversion by the memory and the stream entry points, whose output goes nowhere.
+  bool ConvertInMemory(const std::string& input) const {
+    void* output = nullptr;
+    size_t size = 0;
+    const bool isDone =
+        CALL(QuarnelConvertMemA, handle, input.data(), input.size(), nullptr, &output, &size, nullptr, nullptr) != 0;
+    CALL(QuarnelFreeMem, output);
+    return isDone;
+  }
+  bool ConvertInStreams(const std::string& input) const {
+    API::CCallersStream source{.bytes = input};
+    API::CCallersStream target;
+    const TQuarnelStreamDescriptor sourceDescriptor = source.Describe();
+    const TQuarnelStreamDescriptor targetDescriptor = target.Describe();
+    return CALL(QuarnelConvertStreamA, handle, &sourceDescriptor, nullptr, &targetDescriptor, nullptr) != 0;
+  }
+
   static std::string WithPlugin(const Support::CTempDir& folder) {
     folder.Write("scripted.ocr", Support::ReadFile(OCR_PLUGIN_DIR "/ocr_scripted.ocr"));
     return folder.Write("libquarnel.so", Support::ReadFile(QUARNEL_LIBRARY));
@@ -805,6 +822,43 @@ TEST_F(OcrExports, AreNeverTheFilesOfTheConversion) {
   EXPECT_TRUE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), log.c_str()));
   EXPECT_THAT(folder.Read("text"), testing::EndsWith("\tHi\r\n"));
   EXPECT_EQ(folder.Read("scan.pdf"), scan);
+
+  // Nor, at any entry point, a file that the conversion embeds or reads as its ToUnicode mapping or a colour profile.
+  const struct {
+    const char* name;
+    std::function<bool()> convert;
+  } entryPoints[] = {
+      {"file", [&] { return CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), nullptr) != 0; }},
+      {"memory", [&] { return ConvertInMemory(scan); }},
+      {"streams", [&] { return ConvertInStreams(scan); }}};
+  const std::string profile = Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc");
+  const struct {
+    const char* role;
+    const char* file;
+    std::string content;
+    std::function<void(const char*)> add;
+  } filesRead[] = {
+      {"embedded", "data.csv", "a,b\r\n",
+       [&](const char* path) { CALL(QuarnelAddEmbeddedFileA, handle, path, "data.csv"); }},
+      {"invoice", "invoice.xml", "<invoice/>",
+       [&](const char* path) { CALL(QuarnelAddInvoiceXmlA, handle, ePDFInvoiceFacturX, path, nullptr); }},
+      {"ToUnicode", "unicode.txt", "Helvetica 41 0041\n",
+       [&](const char* path) { CALL(QuarnelSetToUnicodeFileA, handle, path); }},
+      {"ICC profile", "rgb.icc", profile, [&](const char* path) { CALL(QuarnelSetColorSpaceProfileA, handle, path); }}};
+  CALL(QuarnelSetCompliance, handle, ePDFA3b);
+  for (const auto& [name, convert] : entryPoints) {
+    for (const auto& [role, file, content, add] : filesRead) {
+      const std::string path = folder.Write(file, content);
+      add(path.c_str());
+      ASSERT_TRUE(CALL(QuarnelExportTextA, handle, folder.Path(std::string("sub/../") + file).c_str())) << role;
+      EXPECT_FALSE(convert()) << name << ", " << role;
+      EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE) << name << ", " << role;
+      EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle),
+                  HasSubstr(std::string("The text export file is the ") + role + " file: "))
+          << name << ", " << role;
+      EXPECT_EQ(folder.Read(file), content) << name << ", " << role;
+    }
+  }
 }
 
 // Each entry point delivers the table with the output, once, also with an output that lost content of a kind that is
@@ -819,21 +873,8 @@ TEST_F(OcrExports, ComeWithTheOutputOfEveryEntryPoint) {
     const std::string output = folder.Path("out.pdf");
     return CALL(QuarnelConvertA, handle, path.c_str(), nullptr, output.c_str(), nullptr) != 0;
   };
-  const auto inMemory = [&](const std::string& input) {
-    void* output = nullptr;
-    size_t size = 0;
-    const bool isDone =
-        CALL(QuarnelConvertMemA, handle, input.data(), input.size(), nullptr, &output, &size, nullptr, nullptr) != 0;
-    CALL(QuarnelFreeMem, output);
-    return isDone;
-  };
-  const auto inStreams = [&](const std::string& input) {
-    API::CCallersStream source{.bytes = input};
-    API::CCallersStream target;
-    const TQuarnelStreamDescriptor sourceDescriptor = source.Describe();
-    const TQuarnelStreamDescriptor targetDescriptor = target.Describe();
-    return CALL(QuarnelConvertStreamA, handle, &sourceDescriptor, nullptr, &targetDescriptor, nullptr) != 0;
-  };
+  const auto inMemory = [&](const std::string& input) { return ConvertInMemory(input); };
+  const auto inStreams = [&](const std::string& input) { return ConvertInStreams(input); };
   // An input that conforms, which an analysis passes.
   void* conforming = nullptr;
   size_t conformingSize = 0;
