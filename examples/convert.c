@@ -73,6 +73,7 @@ struct CJob {
   float rect[4];
   bool hasRect;
   struct CReadFile filesRead[kReadFileCount];
+  bool isStreamClosed[3]; /* standard input, output and error, when the run began with them closed */
 };
 
 typedef enum TExit (*TApply)(struct CJob* job, const char* value);
@@ -980,6 +981,15 @@ static enum TExit Convert(struct CJob* job) {
   if (isLogOnStandardOutput && !QuarnelGetAnalyzeOnly(job->converter) && (!job->output || Is(job->output, "-"))) {
     return WrongUsage("standard output cannot take both the PDF file and the log: name an OUTPUT, or a log file", "");
   }
+  const bool isOutputOnStandardOutput =
+      !QuarnelGetAnalyzeOnly(job->converter) && (!job->output || Is(job->output, "-"));
+  if (job->isStreamClosed[STDOUT_FILENO] && (isOutputOnStandardOutput || isLogOnStandardOutput)) {
+    fprintf(stderr, "quarnel-convert: standard output is closed, so it cannot take the %s\n",
+            isOutputOnStandardOutput ? "PDF file" : "log");
+    return kFailure;
+  }
+  /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
+  if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;
   enum TExit status = RefuseWritingFilesRead(job);
   if (status == kSuccess) status = AddFiles(job);
   if (status == kSuccess) status = BeginSigning(job);
@@ -1055,9 +1065,22 @@ static void HandleInterrupts(void) {
   for (size_t i = 0; i < COUNT(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, NULL);
 }
 
+/* A standard stream that is closed leaves its number to the next file that the run opens, which would then be given
+   what is written to the stream: the log would go into the output. Each such stream is held open on /dev/null instead.
+ */
+static void HoldClosedStandardStreams(struct CJob* job) {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    job->isStreamClosed[stream] = true;
+    /* The lower numbers are open, so the new one is this. */
+    open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 1) return kWrongUsage;
   static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
+  HoldClosedStandardStreams(&job);
   runningJob = &job;
   HandleInterrupts();
   QuarnelInitialize();

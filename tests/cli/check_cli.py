@@ -235,6 +235,26 @@ for name in ("rl.pdf", "rx.pdf"):
     if os.path.exists(name):
         failures.append("%s was written although the run was refused" % name)
 
+# A standard stream that is closed gives its number to no file of the run: the log never goes into the output, and a
+# PDF file or a log for a closed stream fails the run, which leaves the earlier file as it was.
+with open("closed-stream.pdf", "wb") as file:
+    file.write(b"earlier")
+for closing, arguments, expected in ((">&-", [sample, "-"], "standard output is closed, so it cannot take the PDF file"),
+                                     (">&-", ["--log", "-", sample, "closed-stream.pdf"],
+                                      "standard output is closed, so it cannot take the log"),
+                                     ("2>&-", [sample, "closed-stream.pdf"], None)):
+    run = subprocess.run(["sh", "-c", '"$0" "$@" ' + closing, program] + arguments, capture_output=True,
+                         env=environment)
+    with open("closed-stream.pdf", "rb") as file:
+        kept = file.read() == b"earlier"
+    if run.returncode != 1 or not kept or (expected and expected.encode() not in run.stderr):
+        failures.append("a run with %s: status %d, %r, the earlier file %s" % (
+            closing, run.returncode, run.stderr[:200], "kept" if kept else "replaced"))
+closed_error = subprocess.run(["sh", "-c", '"$0" "$@" 2>&-', program, "-q", sample, "closed-quiet.pdf"],
+                              capture_output=True, env=environment)
+if closed_error.returncode != 0 or not open("closed-quiet.pdf", "rb").read().startswith(PDF):
+    failures.append("a quiet run with standard error closed gave status %d" % closed_error.returncode)
+
 # The log in a pipe is plain text with LF line ends; in a file it has a byte-order mark and CR LF.
 piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
 if b"\r" in piped or piped.count(b"\n") < 2 or not piped.startswith(b"- Opening"):
