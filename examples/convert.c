@@ -430,7 +430,10 @@ static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
 
 static enum TExit ExportText(struct CJob* job, const char* value) {
   job->textExport = value;
-  return Check(job, QuarnelExportTextA(job->converter, value), value);
+  if (QuarnelExportTextA(job->converter, value)) return kSuccess;
+  /* The library reports nothing of this, so its last message is not about it. */
+  fprintf(stderr, "quarnel-convert: cannot create the text export file %s\n", value);
+  return kFailure;
 }
 
 static enum TExit SignMachineStore(struct CJob* job, const char* value) {

@@ -42,6 +42,8 @@ constexpr SModeRule kModeRules[] = {
     {OpenMode::Temporary, FileAccess::ReadWrite, FileCreation::CreateAlways, std::nullopt},
 };
 
+bool IsFolderName(std::string_view path) { return path.size() > 1 && path.ends_with(Platform::kPathSeparator); }
+
 // Returns a system error, or 0.
 uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const CFile& file, OpenMode mode) {
   const auto* rule = std::ranges::find(kModeRules, mode, &SModeRule::mode);
@@ -51,7 +53,12 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
     return 0;
   }
   if (!file.HasPath()) return Platform::kErrorBadArguments;
-  return isKnownMode ? handle.Open(file.GetPathText(), rule->access, rule->creation) : Platform::kErrorInvalidParameter;
+  if (!isKnownMode) return Platform::kErrorInvalidParameter;
+  // A name that ends in a separator is that of a folder, which the file's own path no longer shows: the system,
+  // given the name as it stands, makes and replaces nothing there, and says why.
+  if (rule->creation != FileCreation::OpenExisting && IsFolderName(givenPath))
+    return handle.Open(std::string(givenPath), rule->access, rule->creation);
+  return handle.Open(file.GetPathText(), rule->access, rule->creation);
 }
 
 // Where a link leads, also when nothing is there yet, so that the file is made there and the link stays; the path
@@ -238,6 +245,8 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
   if (isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(name, error);
+  // No file takes the place of a folder's name, nor of the file that the name without its separator would be.
+  if (IsFolderName(name)) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
   if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
     auto opened = MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
     if (!opened->IsValid() || deviceWrite == DeviceWrite::Direct) return opened;

@@ -169,6 +169,10 @@ CASES = [
      "found text.", ["ocrx.pdf", "words.tsv"], []),
     (["--ocr-engine", "scripted@text=Archive;fail", scanned, "ocrfail.pdf"], None, 1, "", "!text recognition ran",
      [], ["ocrfail.pdf"]),
+    (["--ocr-engine", "scripted", "--export-text", "missing/words.tsv", scanned, "ocrm.pdf"], None, 1, "",
+     "^quarnel-convert: cannot create the text export file missing/words.tsv\n$", [], ["ocrm.pdf"]),
+    # A name that ends in a separator names a folder, and neither makes nor replaces a file.
+    (["-q", sample, "slash.pdf/"], None, 1, "", "The file couldn't be created", [], ["slash.pdf"]),
     (["--linearize", sample, "lin.pdf"], None, 0, "",
      r"^[\s\S]*successfully\.\nquarnel-convert: the output was linearized\.\n\Z", ["lin.pdf"], []),
     (["--linearize", metadata, "lin3.pdf"], None, 3, "", "quarnel-convert: the output was linearized.", ["lin3.pdf"],

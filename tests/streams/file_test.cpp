@@ -789,6 +789,26 @@ TEST(OutputFile, FollowsLinksAlsoToAFileThatIsNotThereYet) {
   EXPECT_EQ(LastCode(), Platform::kErrorPathNotFound);
 }
 
+// A name that ends in a separator is a folder's, as the system reads it: no file is made there, nor does one replace
+// the file whose name it would be without the separator.
+TEST(OutputFile, ANameThatEndsInASeparatorMakesAndReplacesNothing) {
+  const CTempDir dir;
+  std::filesystem::create_directory(dir.Path("folder"));
+  dir.Write("earlier.pdf", "earlier");
+  for (const char* name : {"earlier.pdf/", "new.pdf/", "folder/"}) {
+    for (const bool isStaged : {true, false}) {
+      const std::string path = dir.Path(name);
+      const auto output =
+          isStaged ? CreateOutputFile(AnsiToWide(path)) : MakeObject<CFileStream>(path, OpenMode::CreateWrite);
+      EXPECT_FALSE(output->IsValid()) << name;
+      EXPECT_NE(LastCode(), 0u) << name;
+      EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"earlier.pdf", "folder"})) << name;
+      EXPECT_EQ(dir.Read("earlier.pdf"), "earlier") << name;
+      EXPECT_TRUE(ListFolder(dir.Path("folder")).empty()) << name;
+    }
+  }
+}
+
 // A pipe or a device cannot be given back what it has taken, so it gets what was written only once that is delivered,
 // and nothing from a stream that is not.
 TEST(OutputFile, APipeOrADeviceGetsOnlyWhatIsDelivered) {
