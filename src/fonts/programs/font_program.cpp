@@ -118,6 +118,11 @@ bool CFontProgram::LoadFromStream(Stream& stream, std::u16string_view faceName, 
   return stream.IsValid() && Load(stream, faceName, mode);
 }
 
+bool CFontProgram::IsFileWhole(bool lostBytes) {
+  if (lostBytes) ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is not written.");
+  return !lostBytes;
+}
+
 bool CFontProgram::WriteToSink(Stream& sink) { return sink.IsValid() && Write(sink) && !sink.HasWriteFailed(); }
 
 bool CFontProgram::WriteAsToSink(Stream& sink, CFont& font, const FontWriteOptions& options) {

@@ -73,17 +73,15 @@ bool CFontProgramOpenType::WriteAs(Stream& stream, CFont& font, const FontWriteO
     return options.targetName.find(extension) != std::string::npos;
   };
 
-  const auto write = [&] {
-    if (wants(".cff")) return m_cff.WriteAsToSink(stream, font, {options.targetName, false, options.rebuildCMap});
-    if (wants(".ttf") && m_hasCFF) {
-      TTF::CTTF target;
-      return CFontProgramTrueType::BuildFromOutlines(*this, target, font, options.rebuildCMap) && target.Write(stream);
-    }
-    if (!options.adjustCMap) return m_cff.WriteAsToSink(stream, font, options);
-    return StoreOutlines() && m_tables.WriteAsToSink(stream, font, options);
-  };
-  // Zeros in place of what a cut file lost would pass for the font's own outlines.
-  return write() && !m_tables.GetTTF().HasLostBytesOfItsFile();
+  if (wants(".cff")) return m_cff.WriteAsToSink(stream, font, {options.targetName, false, options.rebuildCMap});
+  if (wants(".ttf") && m_hasCFF) {
+    TTF::CTTF target;
+    return CFontProgramTrueType::BuildFromOutlines(*this, target, font, options.rebuildCMap) &&
+           IsFileWhole(m_tables.GetTTF().HasLostBytesOfItsFile() || m_cff.GetCFF().HasLostBytesOfItsFile()) &&
+           target.Write(stream);
+  }
+  if (!options.adjustCMap) return m_cff.WriteAsToSink(stream, font, options);
+  return StoreOutlines() && m_tables.WriteAsToSink(stream, font, options);
 }
 
 std::unique_ptr<CFontProgram> CFontProgramOpenType::CreateStandaloneProgram() {

@@ -157,7 +157,8 @@ bool CFontProgramPostScript::HasExtension(const FontWriteOptions& options, std::
 
 bool CFontProgramPostScript::WriteAsTrueType(Stream& stream, CFont& font, const FontWriteOptions& options) {
   TTF::CTTF target;
-  return CFontProgramTrueType::BuildFromOutlines(*this, target, font, options.rebuildCMap) && target.Write(stream);
+  return CFontProgramTrueType::BuildFromOutlines(*this, target, font, options.rebuildCMap) &&
+         IsFileWhole(HasLostBytesOfItsFile()) && target.Write(stream);
 }
 
 void CFontProgramPostScript::AdoptEncoding(CFont& font) {

@@ -66,6 +66,8 @@ class CFontProgramPostScript : public CFontProgram {
   // These two are asked about existing glyphs only.
   virtual double MeasureGlyph(size_t glyph) = 0;
   virtual std::unique_ptr<COutline> BuildOutline(size_t glyph, GlyphHints hints) = 0;
+  // Whether bytes read from the font's file as they were used came out short or from a file rewritten meanwhile.
+  virtual bool HasLostBytesOfItsFile() const { return false; }
 
   bool IsGlyph(int glyph) const { return glyph >= 0 && glyph < GetNumGlyphs(); }
   // To be called after glyphs were appended.

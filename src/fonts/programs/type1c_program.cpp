@@ -85,26 +85,23 @@ bool CFontProgramType1C::LoadFromData(const CFF::CData& data, FontLoad mode) {
 }
 
 bool CFontProgramType1C::WriteAs(Stream& stream, CFont& font, const FontWriteOptions& options) {
-  const auto write = [&] {
-    if (HasExtension(options, ".pfb")) return WriteAsType1(stream, font, options);
-    if (HasExtension(options, ".otf")) return WriteAsOpenType(stream, font, options);
-    if (HasExtension(options, ".ttf")) return WriteAsTrueType(stream, font, options);
-    return options.adjustCMap ? WriteAsOpenType(stream, font, options) : Write(stream);
-  };
-  // Zeros in place of what a cut file lost would pass for the font's own charstrings.
-  return write() && !m_set.HasLostBytesOfItsFile();
+  if (HasExtension(options, ".pfb")) return WriteAsType1(stream, font, options);
+  if (HasExtension(options, ".otf")) return WriteAsOpenType(stream, font, options);
+  if (HasExtension(options, ".ttf")) return WriteAsTrueType(stream, font, options);
+  return options.adjustCMap ? WriteAsOpenType(stream, font, options) : Write(stream);
 }
 
 bool CFontProgramType1C::WriteAsOpenType(Stream& stream, CFont& font, const FontWriteOptions& options) {
   OTF::COTF target;
-  return CFontProgramTrueType::CreateTemporaryFont(*this, target, font, options.rebuildCMap) && target.Write(stream);
+  return CFontProgramTrueType::CreateTemporaryFont(*this, target, font, options.rebuildCMap) &&
+         IsFileWhole(m_set.HasLostBytesOfItsFile()) && target.Write(stream);
 }
 
 bool CFontProgramType1C::WriteAsType1(Stream& stream, CFont& font, const FontWriteOptions& options) {
   AdoptEncoding(font);
   PFB::CPFB type1;
   PFM::CPFM metrics;
-  if (!GetFont().ConvertToType1(type1, metrics)) return false;
+  if (!GetFont().ConvertToType1(type1, metrics) || !IsFileWhole(m_set.HasLostBytesOfItsFile())) return false;
   if (options.rebuildCMap) NameGlyphsByUnicode(type1, font);
   if (!type1.Write(stream, PFB::Segments::With)) return false;
   if (!options.adjustCMap || stream.GetFileName().empty()) return true;

@@ -94,6 +94,7 @@ class CFontProgramType1C final : public CFontProgramPostScript {
   bool IsEncoded(uint8_t code) const override { return GetFont().m_encoding[code] != 0; }
   double MeasureGlyph(size_t glyph) override;
   std::unique_ptr<COutline> BuildOutline(size_t glyph, GlyphHints hints) override;
+  bool HasLostBytesOfItsFile() const override { return m_set.HasLostBytesOfItsFile(); }
 
   std::string_view GetGlyphName(size_t glyph) const;
   void FillEncodingTable();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/bytes.h"
@@ -243,6 +244,21 @@ TEST_F(InstalledFonts, AFaceFromMemoryKeepsItsData) {
   EXPECT_FALSE(CInstalledFont(incomplete, 0).IsAccepted());
 }
 
+// Writes a program behind bytes that a stream held already, where the file of the program was cut while it was read.
+void ExpectRefusedWithoutAByte(const std::function<bool(CFontProgram::Stream&)>& write) {
+  const std::vector<uint8_t> held = {'h', 'e', 'l', 'd'};
+  ZEB::CBufferStream output(held);
+  ASSERT_TRUE(output.Seek(held.size()));
+  const Support::CTraceCapture trace;
+  EXPECT_FALSE(write(output));
+  EXPECT_EQ(output.GetBuffer(), held);
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("cut while it was read"));
+}
+
+void ExpectRefusedWithoutAByte(CFontProgram& program) {
+  ExpectRefusedWithoutAByte([&](CFontProgram::Stream& output) { return program.Write(output); });
+}
+
 // Another program may cut an installed font while a face of it is read: the read comes out short, and the process
 // goes on.
 TEST_F(InstalledFonts, AFontFileCutWhileItIsReadGivesAShortRead) {
@@ -259,8 +275,8 @@ TEST_F(InstalledFonts, AFontFileCutWhileItIsReadGivesAShortRead) {
 }
 
 // The outlines of a large face are read from its file as far as they are used: a subset of them is the subset of the
-// face read whole, and where another program cuts the file meanwhile, the program is not written, as zeros would pass
-// for its outlines, and the process goes on.
+// face read whole. Where another program cuts the file meanwhile, the program is refused before its first byte is
+// written, as zeros would pass for its outlines: the stream holds what it held, and the process goes on.
 TEST_F(InstalledFonts, TheOutlinesOfALargeFaceAreReadAsFarAsTheyAreUsed) {
   const std::string collection = ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
   folder.Write("cjk.ttc", collection);
@@ -298,16 +314,37 @@ TEST_F(InstalledFonts, TheOutlinesOfALargeFaceAreReadAsFarAsTheyAreUsed) {
   ASSERT_NE(openType, nullptr);
   const std::unique_ptr<CFontProgram> outlines = openType->CreateStandaloneProgram();
   ASSERT_NE(outlines, nullptr);
+  CFont* font = Font(AddType0("NotoSansCJKjp-Regular", "Identity-H", "Identity"));
+  ASSERT_NE(font, nullptr);
   fs::resize_file(folder.Path("cjk.ttc"), 100);
   for (CFontProgram* program : {cut.get(), outlines.get()}) {
     SCOPED_TRACE(program == cut.get() ? "as read" : "its CFF program");
-    const Support::CTraceCapture trace;
     program->GetGlyphUsage()[60000] = 1;
     program->CompleteGlyphUsage();
     program->Subset(0);
-    EXPECT_EQ(write(*program), std::vector<uint8_t>());
-    EXPECT_THAT(trace.Read(), testing::HasSubstr("cut while it was read"));
+    ExpectRefusedWithoutAByte(*program);
+    // Converted, the outlines are read before the new program is written.
+    for (const std::string_view target : {"x.ttf", "x.otf"}) {
+      SCOPED_TRACE(target);
+      ExpectRefusedWithoutAByte([&](CFontProgram::Stream& output) {
+        return program->WriteAs(output, *font, {target, true});
+      });
+    }
   }
+}
+
+// The same for a TrueType face, whose glyph table is read as it is used.
+TEST_F(InstalledFonts, ATrueTypeFaceCutBeforeItIsWrittenLeavesTheStreamAsItWas) {
+  CInstalledFontCollection fonts(sources);
+  const CInstalledFont* sans = fonts.FindFont(u"liberationsans");
+  ASSERT_NE(sans, nullptr);
+  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(*sans->OpenStream(), sans->GetName());
+  ASSERT_NE(program, nullptr);
+  fs::resize_file(folder.Path("a.TTF"), 100);
+  program->GetGlyphUsage()[program->GetNumGlyphs() - 1] = 1;
+  program->CompleteGlyphUsage();
+  program->Subset(0);
+  ExpectRefusedWithoutAByte(*program);
 }
 
 TEST_F(InstalledFonts, StandardAndCJKFontsResolveOnThisSystem) {

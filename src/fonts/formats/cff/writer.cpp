@@ -141,6 +141,9 @@ class CCFF::CWriter {
   };
 
   bool Prepare(CDictionary& font);
+  // Reads every byte that is read from the file when first used and that the set writes, so that a file cut meanwhile
+  // is known before the first byte goes out.
+  bool ReadWrittenBytes() const;
   void LayOut();
   void LayOutFont(CDictionary& font, const Tables& tables);
   void LayOutPrivate(CDictionary& fontDict);
@@ -174,7 +177,7 @@ bool CCFF::CWriter::Write() {
     previousSize = std::exchange(m_size, 0);
     LayOut();
   } while (previousSize == 0 || m_size < previousSize);
-  if (!std::in_range<int32_t>(m_size)) return false;
+  if (!std::in_range<int32_t>(m_size) || !ReadWrittenBytes() || !m_output.Reset()) return false;
 
   const Header& header = m_set.m_header;
   m_block.WriteBytes(std::array{header.major, header.minor, kHeaderSize, header.offsetSize});
@@ -198,6 +201,23 @@ bool CCFF::CWriter::Prepare(CDictionary& font) {
   }
   SetPlaceholders(font);
   m_topDicts.Add(font.WriteTopDict());
+  return true;
+}
+
+bool CCFF::CWriter::ReadWrittenBytes() const {
+  const auto read = [](const CIndex& index) {
+    for (const CData& entry : index) entry.GetBytes();
+  };
+  for (const CIndex* index : {&m_set.m_names, &m_set.m_strings, &m_set.m_globalSubrs}) read(*index);
+  for (CDictionary& font : m_set.m_fonts) {
+    read(font.m_charStrings);
+    for (const CDictionary& fontDict : GetFontDicts(font)) read(fontDict.m_localSubrs);
+  }
+  // Zeros in place of what a cut file lost would pass for the font's own charstrings.
+  if (m_set.HasLostBytesOfItsFile()) {
+    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font set is not written.");
+    return false;
+  }
   return true;
 }
 
@@ -281,14 +301,6 @@ void CCFF::CWriter::FlushBlock() {
   m_block = ZEB::CByteWriter();
 }
 
-bool CCFF::Write(Stream& output) {
-  if (m_fonts.empty() || !output.Reset() || !CWriter(*this, output).Write()) return false;
-  // Zeros in place of what a cut file lost would pass for the font's own charstrings.
-  if (HasLostBytesOfItsFile()) {
-    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font set is not written.");
-    return false;
-  }
-  return true;
-}
+bool CCFF::Write(Stream& output) { return !m_fonts.empty() && CWriter(*this, output).Write(); }
 
 }  // namespace CFF

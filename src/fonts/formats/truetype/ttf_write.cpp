@@ -50,6 +50,12 @@ bool CTTF::Write(Stream& output) {
     offset += uint64_t{table->GetLength()} + GetPadding(*table);
   }
   if (offset > UINT32_MAX) return false;
+  // The checksums have read every table that is written. Zeros in place of what a cut file lost would pass for the
+  // font's own outlines.
+  if (HasLostBytesOfItsFile()) {
+    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is not written.");
+    return false;
+  }
   fileSize = offset;
 
   CTable directory;
@@ -57,16 +63,9 @@ bool CTTF::Write(Stream& output) {
   head.checkSumAdjustment = kFontChecksum - directory.CalcChecksum() - tableChecksums;
   head.Write(*this);
 
-  const bool written =
-      WritePadded(output, directory) &&
-      std::ranges::all_of(m_directory, [&](const CRecord& record) { return WritePadded(output, *record.table); }) &&
-      !output.HasWriteFailed();
-  // Zeros in place of what a cut file lost would pass for the font's own outlines.
-  if (written && HasLostBytesOfItsFile()) {
-    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is not written.");
-    return false;
-  }
-  return written;
+  return WritePadded(output, directory) &&
+         std::ranges::all_of(m_directory, [&](const CRecord& record) { return WritePadded(output, *record.table); }) &&
+         !output.HasWriteFailed();
 }
 
 }  // namespace TTF
