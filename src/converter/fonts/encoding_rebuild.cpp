@@ -24,7 +24,9 @@
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/type0_font.h"
 #include "fonts/programs/font_program.h"
 #include "fonts/programs/type1c_program.h"
 
@@ -264,7 +266,7 @@ class CSharedCodeSplit {
     const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(m_font.GetEncoding());
     // A CIDToGIDMap, written anew from the record, gives two CIDs one glyph; a CID-keyed CFF program gets a copy of
     // the glyph for the new CID. A program that replaces the font's own has glyphs of its own.
-    if (!cmap || m_record.descRef->newProgram || !(IsTrueType() || GetCFF()) || HasOwnVerticalMetrics()) {
+    if (!cmap || m_record.descRef->newProgram || !(IsTrueType() || GetCFF())) {
       return;
     }
     const CObjectPtr toUnicode = m_font["ToUnicode"];
@@ -312,6 +314,7 @@ class CSharedCodeSplit {
       if (!GiveGlyph(move, cff)) continue;
       if (!m_record.usedCodes.empty()) m_record.usedCodes[move.newCID] = 1;
       if (move.newCID < widths.size() && move.code.cid < widths.size()) widths[move.newCID] = widths[move.code.cid];
+      CopyVerticalMetrics(move);
       m_record.SetUnicode(move.newCID, move.text);
       m_record.cidsOfSharedCodes[{move.code.length, move.code.value}] = move.newCID;
     }
@@ -376,9 +379,14 @@ class CSharedCodeSplit {
     return std::ranges::all_of(m_record.descRef->fonts, isCIDFontType0) ? cff : nullptr;
   }
 
-  // W2 would have to list the new CIDs as well.
-  bool HasOwnVerticalMetrics() const {
-    return m_font.GetEncoding()->IsVertical() && m_font["DescendantFonts"][0].Has("W2");
+  // W2 lists the new CID as it does the one whose glyph it shows.
+  void CopyVerticalMetrics(const Move& move) {
+    auto* type0 = dynamic_cast<CType0Font*>(&m_font);
+    CCIDFont* descendant = type0 && m_font.GetEncoding()->IsVertical() ? type0->GetDescendantFont() : nullptr;
+    if (!descendant) return;
+    if (const std::optional<CVerticalMetrics> metrics = descendant->GetVerticalMetrics(move.code.cid)) {
+      descendant->SetVerticalMetrics(move.newCID, *metrics);
+    }
   }
 
   // The codes of the used CIDs that more than one code selects, by CID; none if there are too many to look at.

@@ -95,6 +95,11 @@ CVerticalMetrics CCIDFont::GetDefaultVerticalMetrics(uint16_t cid) {
   return {.w1y = m_defaultVerticalMetrics.w1y, .vx = GetWidth(cid) / 2, .vy = m_defaultVerticalMetrics.vy};
 }
 
+void CCIDFont::SetVerticalMetrics(uint16_t cid, const CVerticalMetrics& metrics) {
+  if (!m_verticalMetricsRead) ReadVerticalMetrics();
+  AddVerticalRange(cid, cid, metrics);
+}
+
 const CVerticalMetrics* CCIDFont::FindVerticalMetrics(uint16_t cid) {
   if (!m_verticalMetricsRead) ReadVerticalMetrics();
   return m_verticalRanges.Find(cid);

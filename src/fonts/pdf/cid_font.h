@@ -54,6 +54,8 @@ class CCIDFont : public CFont {
   std::optional<CVerticalMetrics> GetVerticalMetrics(uint16_t cid) final;
   // What the CID has where W2 does not list it: DW2, and the middle of its width.
   CVerticalMetrics GetDefaultVerticalMetrics(uint16_t cid);
+  // Over what W2 gives the CID.
+  void SetVerticalMetrics(uint16_t cid, const CVerticalMetrics& metrics);
 
   IToUnicode* GetToUnicode() final { return nullptr; }
   CToUnicode* GetOrCreateToUnicode() final { return nullptr; }

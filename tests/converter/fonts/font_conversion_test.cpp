@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -1263,6 +1264,36 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
           Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
     }
   }
+}
+
+// In vertical text the new CIDs take the W2 metrics of the CID whose glyph they show, so that each code keeps its text
+// and its place.
+TEST_F(FontConversion, CodesThatShareACIDInVerticalTextKeepTheirTextsAndMetrics) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+    return CMap(dictionary,
+                "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange " + body);
+  };
+  Show(
+      "/Subtype/Type0/BaseFont/Sample/Encoding " +
+          cmap("/Type/CMap/CMapName/Utf8" + collection,
+               "/CMapName /Utf8 def /WMode 1 def 1 begincidchar <41> 36 endcidchar "
+               "3 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 <F0A8A780> <F0A8A780> 37 endcidrange") +
+          "/ToUnicode " +
+          cmap("", "4 beginbfchar <41> <0041> <E38081> <0042> <E38082> <0043> <F0A8A780> <0044> endbfchar") +
+          "/DescendantFonts[" +
+          pdf.Add("<</Type/Font/BaseFont/Sample/DW 600/W2[36 37 -900 300 800]" + collection +
+                  "/Subtype/CIDFontType2/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+          "]",
+      "<41E38081E38082F0A8A780E38081>");
+  ExpectFaithful("ABCDB", [&] {
+    const std::string objects = Objects();
+    EXPECT_THAT(objects, HasSubstr("/Identity-V"));
+    // CIDs 36 and 37, and the two that the codes of C and D take.
+    const std::regex metrics(R"(\[\s*-900\s+300\s+800\s*\])");
+    EXPECT_EQ(std::distance(std::sregex_iterator(objects.begin(), objects.end(), metrics), std::sregex_iterator()), 4)
+        << objects;
+  });
 }
 
 // A CFF program gives a glyph its second code in a supplement, which some readers pass over.
