@@ -265,10 +265,10 @@ class CSharedCodeSplit {
   void Prepare() {
     const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(m_font.GetEncoding());
     // A CIDToGIDMap, written anew from the record, gives two CIDs one glyph; a CID-keyed CFF program gets a copy of
-    // the glyph for the new CID. A program that replaces the font's own has glyphs of its own.
-    if (!cmap || m_record.descRef->newProgram || !(IsTrueType() || GetCFF())) {
-      return;
-    }
+    // the glyph for the new CID. A TrueType program that replaces the font's own is led to its glyphs by the map too,
+    // once they are known; a CFF program that does has CIDs of its own.
+    const bool isReplaced = m_record.descRef->newProgram != nullptr;
+    if (!cmap || !(IsTrueType() || (!isReplaced && GetCFF()))) return;
     const CObjectPtr toUnicode = m_font["ToUnicode"];
     const std::optional<std::vector<uint8_t>> unicodeProgram =
         toUnicode.IsStream() ? ReadCMapProgram(toUnicode) : std::nullopt;
@@ -300,7 +300,8 @@ class CSharedCodeSplit {
   // Carries out what Prepare decided, once the font has its new encoding.
   void Apply() {
     if (m_moves.empty()) return;
-    if (m_record.codeToGlyph.empty()) m_record.SetCodeToGlyph(GetGlyphsOfFont());
+    const bool isReplaced = m_record.descRef->newProgram != nullptr;
+    if (m_record.codeToGlyph.empty() && !isReplaced) m_record.SetCodeToGlyph(GetGlyphsOfFont());
     m_record.Grow(m_cidCount);
     const std::span<double> widths = m_font.GetWidths();
     CFontProgramType1C* cff = IsTrueType() ? nullptr : GetCFF();
@@ -339,6 +340,11 @@ class CSharedCodeSplit {
 
   // False if the program takes no glyph for the new CID.
   bool GiveGlyph(const Move& move, CFontProgramType1C* cff) {
+    // The glyphs of a program that replaces the font's own are found later.
+    if (m_record.descRef->newProgram) {
+      m_record.sourcesOfSharedCIDs[move.newCID] = static_cast<uint16_t>(move.code.cid);
+      return true;
+    }
     const uint16_t glyph = m_record.GetGlyph(move.code.cid);
     if (!cff) {
       m_record.SetGlyph(move.newCID, glyph);
