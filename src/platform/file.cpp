@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_owner.h"
 #include "platform/file_system.h"
 #include "platform/signals_held.h"
 #include "platform/system_error.h"
@@ -115,14 +117,17 @@ mode_t GetRightsOfTheGroup(const std::vector<char>& list) {
   return 0;
 }
 
+std::atomic<FileOwnerCall> g_fileOwnerCall{&fchown};
+
 // A file that replaces another keeps its owner, its group, its permissions and its list of further users and groups
 // where this process may give them, so that what only some could read or change stays so. Where the group cannot be
 // kept, the group has no more rights than a new file would give it; where the list cannot, the group has no more than
 // the list gave it, and the further users and groups lose theirs. Returns a system error, or 0.
 uint32_t TakeAccessOf(int descriptor, const struct stat& earlier, const std::vector<char>& accessList) {
   // Only root gives a file away, and only a member gives it to a group.
-  const bool isGroupKept = fchown(descriptor, earlier.st_uid, earlier.st_gid) == 0 ||
-                           fchown(descriptor, static_cast<uid_t>(-1), earlier.st_gid) == 0;
+  const FileOwnerCall giveFile = g_fileOwnerCall.load();
+  const bool isGroupKept = giveFile(descriptor, earlier.st_uid, earlier.st_gid) == 0 ||
+                           giveFile(descriptor, static_cast<uid_t>(-1), earlier.st_gid) == 0;
   struct stat status;
   if (fstat(descriptor, &status) != 0) return GetLastSystemError();
   mode_t mode = earlier.st_mode & ACCESSPERMS;
@@ -148,6 +153,8 @@ void FlushFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+FileOwnerCall SetFileOwnerCall(FileOwnerCall call) { return g_fileOwnerCall.exchange(call); }
 
 CFileHandle::~CFileHandle() {
   if (m_isOwned) close(m_descriptor);

@@ -20,14 +20,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/tls_error.h"
 #include "base/trace_capture.h"
 #include "base/unicode.h"
+#include "platform/file_owner.h"
 #include "platform/system_error.h"
 #include "streams/buffer_stream.h"
 #include "streams/file_cache.h"
@@ -432,53 +436,150 @@ std::optional<bool> RunWithSubordinateUser(const std::function<bool()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether this process may give files to the other user and its group: it is root, of a system that has them.
+bool MayGiveFilesTo(unsigned long other) {
+  const auto isMapped = [&](const char* map) {
+    std::ifstream ranges(map);
+    for (unsigned long inside, outside, count; ranges >> inside >> outside >> count;) {
+      if (other >= inside && other - inside < count) return true;
+    }
+    return false;
+  };
+  return geteuid() == 0 && isMapped("/proc/self/uid_map") && isMapped("/proc/self/gid_map");
+}
+
+// Makes this child process root of a user namespace of its own, where it is the user and group that it was, with
+// mounts of its own. False where the system allows no such namespace.
+bool EnterNamespacesOfItsOwn() {
+  const uid_t user = geteuid();
+  const gid_t group = getegid();
+  const auto write = [](const char* path, const std::string& text) {
+    const int descriptor = open(path, O_WRONLY | O_CLOEXEC);
+    const bool isWritten = descriptor >= 0 && ::write(descriptor, text.data(), text.size()) == ssize_t(text.size());
+    if (descriptor >= 0) close(descriptor);
+    return isWritten;
+  };
+  return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && write("/proc/self/setgroups", "deny") &&
+         write("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
+         write("/proc/self/gid_map", "0 " + std::to_string(group) + " 1") &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// What a check that runs in another process found wrong, in words; empty when all held.
+class CFindings {
+ public:
+  void Expect(bool holds, std::string_view what) {
+    if (!holds) m_text += std::string(what) + "; ";
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
+}
+
+bool IsOwnedBy(const std::string& path, uid_t owner, gid_t group) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && status.st_uid == owner && status.st_gid == group;
+}
+
+bool Replace(const std::string& path, std::string_view content) {
+  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
+  return staged->WriteAll(Bytes(content)) && staged->Publish();
+}
+
+bool Holds(const std::string& path, std::string_view content) {
+  std::ifstream file(path, std::ios::binary);
+  return file && std::string(std::istreambuf_iterator<char>(file), {}) == content;
+}
+
+// Puts another call in the place of the one that gives files away, for as long as it lives.
+class CFileOwnerCall {
+ public:
+  explicit CFileOwnerCall(Platform::FileOwnerCall call) : m_earlier(Platform::SetFileOwnerCall(call)) {}
+  ~CFileOwnerCall() { Platform::SetFileOwnerCall(m_earlier); }
+  CFileOwnerCall(const CFileOwnerCall&) = delete;
+  CFileOwnerCall& operator=(const CFileOwnerCall&) = delete;
+
+ private:
+  Platform::FileOwnerCall m_earlier;
+};
+
+// The group's bits of the mode that a new file gets in a folder without a default access list.
+mode_t GetGroupBitsOfANewFile() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask & S_IRWXG;
+}
+
+// The users and groups that files were offered to, and a call that records them and gives the file to no one, as
+// the system answers a process without root that gives a file to another user or to a group it is no member of.
+std::vector<std::pair<uid_t, gid_t>> g_offers;
+
+int RecordAndRefuse(int, uid_t owner, gid_t group) {
+  g_offers.emplace_back(owner, group);
+  errno = EPERM;
+  return -1;
+}
+
 // A file that replaces another may be read and changed by those who could before, and by no one else.
 TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplaces) {
   const CTempDir dir;
   const std::string path = dir.Write("out.pdf", "earlier");
-  const auto replace = [&] {
-    const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
-    return staged->WriteAll(Bytes("new")) && staged->Publish();
-  };
-  const auto modeOf = [&] {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
-  };
+  const auto replace = [&] { return Replace(path, "new"); };
   // The bits that run a program as its owner or group are no permission to read or write: a new file has none.
   const struct {
     mode_t earlier, kept;
-  } modes[] = {{0600, 0600}, {0640, 0640}, {0444, 0444}, {06755, 0755}, {0755, 0755}};
+  } modes[] = {{0600, 0600}, {0640, 0640}, {0444, 0444}, {06755, 0755}, {0755, 0755}, {0775, 0775}};
   for (const auto [earlier, kept] : modes) {
     ASSERT_EQ(chmod(path.c_str(), earlier), 0);
     EXPECT_TRUE(replace()) << std::oct << earlier;
-    EXPECT_EQ(modeOf(), kept) << std::oct << earlier;
+    EXPECT_EQ(ModeOf(path), kept) << std::oct << earlier;
     EXPECT_EQ(dir.Read("out.pdf"), "new");
   }
   // The owner and group of another user's file stay where this process may give them: root gives both, and a member
   // of a group gives that group.
   const auto isKeptAs = [&](uid_t owner, gid_t group) {
-    struct stat status;
-    return chown(path.c_str(), owner, group) == 0 && replace() && stat(path.c_str(), &status) == 0 &&
-           status.st_uid == (owner == static_cast<uid_t>(-1) ? geteuid() : owner) && status.st_gid == group &&
-           (status.st_mode & 07777) == 0755 && dir.Read("out.pdf") == "new";
+    return chown(path.c_str(), owner, group) == 0 && replace() &&
+           IsOwnedBy(path, owner == static_cast<uid_t>(-1) ? geteuid() : owner, group) && ModeOf(path) == 0775 &&
+           dir.Read("out.pdf") == "new";
   };
-  if (geteuid() == 0) {
-    EXPECT_TRUE(isKeptAs(65534, 65534));
-    return;
+  constexpr uid_t kOtherUser = 65534;
+  if (MayGiveFilesTo(kOtherUser)) {
+    EXPECT_TRUE(isKeptAs(kOtherUser, kOtherUser));
+  } else {
+    if (const auto group = GetOtherGroup()) {
+      EXPECT_TRUE(isKeptAs(static_cast<uid_t>(-1), *group)) << *group;
+      // A namespace of this user's own maps none of the groups but its own.
+      ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), getegid()), 0);
+    }
+    // Another user of this user's own, from the system's ranges of subordinate ids.
+    if (const auto isKept = RunWithSubordinateUser([&] { return isKeptAs(1, 1); })) {
+      EXPECT_TRUE(*isKept);
+    }
   }
-  bool isProved = false;
-  if (const auto group = GetOtherGroup()) {
-    EXPECT_TRUE(isKeptAs(static_cast<uid_t>(-1), *group)) << *group;
-    // A namespace of this user's own maps none of the groups but its own.
-    ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), getegid()), 0);
-    isProved = true;
+
+  // Whoever runs this, the file is offered to the owner and group of the one it replaces, and to that group alone
+  // where the system refuses both.
+  struct stat earlier;
+  ASSERT_EQ(stat(path.c_str(), &earlier), 0);
+  g_offers.clear();
+  {
+    const CFileOwnerCall refusing(&RecordAndRefuse);
+    EXPECT_TRUE(replace());
   }
-  // Another user of this user's own, from the system's ranges of subordinate ids.
-  if (const auto isKept = RunWithSubordinateUser([&] { return isKeptAs(1, 1); })) {
-    EXPECT_TRUE(*isKept);
-    isProved = true;
-  }
-  if (!isProved) GTEST_SKIP() << "only root, or a user with subordinate ids, gives a file to another user";
+  const std::vector<std::pair<uid_t, gid_t>> offers = {{earlier.st_uid, earlier.st_gid},
+                                                       {static_cast<uid_t>(-1), earlier.st_gid}};
+  EXPECT_EQ(g_offers, offers);
+  // Where it may give neither, the file is replaced all the same, and is this user's; its group, which is not the
+  // earlier one, gets no more than a new file gives it.
+  EXPECT_EQ(dir.Read("out.pdf"), "new");
+  EXPECT_TRUE(IsOwnedBy(path, geteuid(), getegid()));
+  EXPECT_EQ(ModeOf(path), (0705 | GetGroupBitsOfANewFile()) & 0775);
 }
 
 // An access list as the system keeps it: a version, then entries of a tag, the rights and an id, in little-endian
@@ -494,77 +595,196 @@ std::string MakeAccessList(uint32_t user, uint16_t groupRights) {
          entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
 }
 
-// The further users and groups that a file's access list lets read or change it keep that right in the file that
-// replaces it, and the file's group, which the list gave nothing, gets nothing.
-TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) {
-  const CTempDir dir;
-  const std::string path = dir.Write("out.pdf", "earlier");
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  const std::string list = MakeAccessList(65534, 0);
-  if (setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
-    GTEST_SKIP() << "the file system here keeps no access lists";
-  }
-  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
-  ASSERT_TRUE(staged->WriteAll(Bytes("new")) && staged->Publish());
-  EXPECT_EQ(dir.Read("out.pdf"), "new");
-  std::string kept(256, 0);
-  kept.resize(std::max<ssize_t>(getxattr(path.c_str(), "system.posix_acl_access", kept.data(), kept.size()), 0));
-  EXPECT_EQ(kept, list);
-  struct stat status;
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0660u);
+constexpr char kAccessList[] = "system.posix_acl_access";
+constexpr char kDefaultList[] = "system.posix_acl_default";
 
-  // A user who is no member of the file's group gives neither the group nor the list: the group of the new file gets
-  // no more than the list gave the earlier one, which is nothing, and no one else gets anything.
-  if (geteuid() != 0) return;
-  constexpr uid_t kOtherUser = 65534;
-  ASSERT_EQ(chown(dir.Path().c_str(), kOtherUser, kOtherUser), 0);
-  // Nor does the folder's default list, which the new file is made with, name anyone.
-  const std::string folderList = MakeAccessList(1, 4);
-  ASSERT_EQ(setxattr(dir.Path().c_str(), "system.posix_acl_default", folderList.data(), folderList.size(), 0), 0);
-  ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
-  ASSERT_EQ(chown(path.c_str(), kOtherUser, 0), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    const bool isUser = setgroups(0, nullptr) == 0 && setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
-                        setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
-    const auto replacing = MakeObject<CStagedFileStream>(AnsiToWide(path));
-    _exit(isUser && replacing->WriteAll(Bytes("later")) && replacing->Publish() ? 0 : 1);
-  }
-  int childStatus = 0;
-  ASSERT_EQ(waitpid(child, &childStatus, 0), child);
-  EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0);
-  EXPECT_EQ(dir.Read("out.pdf"), "later");
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, kOtherUser);
-  EXPECT_EQ(status.st_gid, kOtherUser);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
-  EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+bool SetList(const std::string& path, const char* kind, const std::string& list) {
+  return setxattr(path.c_str(), kind, list.data(), list.size(), 0) == 0;
 }
 
-// A file without a list is replaced by one without a list, although its folder gives new files one: the users and
-// groups that the folder names had no right to the earlier file.
-TEST(StagedFileStream, TakesNoListFromItsFolderWhereTheFileThatItReplacesHadNone) {
+// Empty where the file has none.
+std::string GetAccessList(const std::string& path) {
+  std::string list(256, 0);
+  list.resize(std::max<ssize_t>(getxattr(path.c_str(), kAccessList, list.data(), list.size()), 0));
+  return list;
+}
+
+// Where a file in the folder may have an access list that names the user.
+bool KeepsAccessLists(const std::string& folder, uid_t user) {
+  const std::string probe = folder + "/lists";
+  const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  const bool isKept = SetList(probe, kAccessList, MakeAccessList(user, 0));
+  unlink(probe.c_str());
+  return isKept;
+}
+
+// Runs the check in a child process that is root of a user namespace of its own, over a file system of the given
+// type mounted there alone, with the folder at its root. What it found wrong; nothing where the namespace or the
+// file system cannot be had.
+std::optional<std::string> RunOnFileSystemOfItsOwn(const char* type,
+                                                   const std::function<std::string(const std::string&)>& check) {
   const CTempDir dir;
-  const std::string folderList = MakeAccessList(65534, 4);
-  if (setxattr(dir.Path().c_str(), "system.posix_acl_default", folderList.data(), folderList.size(), 0) != 0) {
-    GTEST_SKIP() << "the file system here keeps no access lists";
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    constexpr int kNotHad = 2;
+    if (!EnterNamespacesOfItsOwn() || mount(type, dir.Path().c_str(), type, 0, nullptr) != 0) _exit(kNotHad);
+    std::string found;
+    try {
+      found = check(dir.Path());
+    } catch (const std::exception& error) {
+      found = error.what();
+    }
+    _exit(::write(report[1], found.data(), found.size()) == ssize_t(found.size()) ? 0 : 1);
   }
-  const std::string path = dir.Write("out.pdf", "earlier");
-  ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
-  ASSERT_TRUE(staged->WriteAll(Bytes("new")) && staged->Publish());
-  EXPECT_EQ(dir.Read("out.pdf"), "new");
-  EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
-  struct stat status;
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u);
-  // A file that is not there yet takes the folder's list, as any new file does.
-  const std::string fresh = dir.Path("fresh.pdf");
-  const auto made = MakeObject<CStagedFileStream>(AnsiToWide(fresh));
-  ASSERT_TRUE(made->WriteAll(Bytes("new")) && made->Publish());
-  EXPECT_GT(getxattr(fresh.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  close(report[1]);
+  std::string found;
+  char block[256];
+  for (ssize_t count; (count = read(report[0], block, sizeof block)) > 0;) found.append(block, size_t(count));
+  close(report[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "the check did not end";
+  if (WEXITSTATUS(status) == 2) return std::nullopt;
+  return WEXITSTATUS(status) == 0 ? found : "the check could not say what it found";
+}
+
+// A folder of a file system that keeps access lists, a user that a list may name there, and whether the folder is in a
+// namespace of the test's own, where no other user can be had.
+struct SListedFolder {
+  std::string path;
+  uid_t user;
+  bool isOwnNamespace;
+};
+
+// Runs the check over a folder where access lists are kept: the temporary folder, else one of shared memory, else a
+// file system of the test's own, where this user is root and the only user. What it found wrong; nothing where no
+// file system here keeps lists.
+std::optional<std::string> RunWhereListsAreKept(const std::function<std::string(const SListedFolder&)>& check) {
+  constexpr uid_t kOtherUser = 65534;
+  const CTempDir dir;
+  if (KeepsAccessLists(dir.Path(), kOtherUser)) return check({dir.Path(), kOtherUser, false});
+  char shared[] = "/dev/shm/quarnel-test-XXXXXX";
+  if (mkdtemp(shared) != nullptr) {
+    const bool isKept = KeepsAccessLists(shared, kOtherUser);
+    const std::string found = isKept ? check({shared, kOtherUser, false}) : "";
+    std::error_code ignored;
+    std::filesystem::remove_all(shared, ignored);
+    if (isKept) return found;
+  }
+  return RunOnFileSystemOfItsOwn("tmpfs", [&](const std::string& folder) {
+    return KeepsAccessLists(folder, 0) ? check({folder, 0, true}) : "its own file system keeps no lists";
+  });
+}
+
+// Where the file system keeps no access lists, a file is replaced with its owner, its group and its mode, and is
+// given no more.
+std::string KeepsTheAccessWithoutLists(const std::string& folder) {
+  CFindings found;
+  const std::string path = folder + "/out.pdf";
+  WriteFile(path, "earlier");
+  found.Expect(chmod(path.c_str(), 0664) == 0, "the mode is set");
+  found.Expect(Replace(path, "new") && Holds(path, "new"), "the file is replaced");
+  found.Expect(ModeOf(path) == 0664, "the mode is kept");
+  found.Expect(IsOwnedBy(path, geteuid(), getegid()), "the owner and group are kept");
+  found.Expect(GetAccessList(path).empty(), "no list is given");
+  return found.Text();
+}
+
+// Expects the check to find nothing wrong where lists are kept, and where none are, a file to be replaced as it is
+// there.
+void ExpectWhereListsAreKept(const std::function<std::string(const SListedFolder&)>& check) {
+  if (const auto found = RunWhereListsAreKept(check)) {
+    EXPECT_EQ(*found, "");
+  } else {
+    const CTempDir dir;
+    EXPECT_EQ(KeepsTheAccessWithoutLists(dir.Path()), "");
+  }
+}
+
+// The further users and groups that a file's access list lets read or change it keep that right in the file that
+// replaces it, and the file's group, which the list gave nothing, gets nothing. Where the file cannot be given its
+// group, the list goes too, and the group of the new file gets no more than the list gave the earlier one.
+std::string KeepsTheAccessList(const SListedFolder& folder) {
+  CFindings found;
+  const std::string path = folder.path + "/out.pdf";
+  WriteFile(path, "earlier");
+  found.Expect(chmod(path.c_str(), 0600) == 0, "the mode is set");
+  const std::string list = MakeAccessList(folder.user, 0);
+  found.Expect(SetList(path, kAccessList, list), "the list is set");
+  found.Expect(Replace(path, "new") && Holds(path, "new"), "the file is replaced");
+  found.Expect(GetAccessList(path) == list, "the list is kept");
+  found.Expect(ModeOf(path) == 0660, "the mode is that of the list");
+
+  // Nor does the folder's default list, which the new file is made with, name anyone then.
+  found.Expect(SetList(folder.path, kDefaultList, MakeAccessList(folder.user, 4)), "the folder's list is set");
+  {
+    const CFileOwnerCall refusing(&RecordAndRefuse);
+    found.Expect(Replace(path, "later") && Holds(path, "later"), "the file is replaced where it cannot be given");
+  }
+  found.Expect(ModeOf(path) == 0600, "the group gets what the list gave it");
+  found.Expect(GetAccessList(path).empty(), "the list is not given without the group");
+  found.Expect(removexattr(folder.path.c_str(), kDefaultList) == 0, "the folder's list is removed");
+  if (folder.isOwnNamespace || !MayGiveFilesTo(folder.user)) return found.Text();
+
+  // So it is for a user who is no member of the file's group, who gives neither the group nor the list.
+  const uid_t otherUser = folder.user;
+  found.Expect(chown(folder.path.c_str(), otherUser, otherUser) == 0, "the folder is given away");
+  found.Expect(SetList(folder.path, kDefaultList, MakeAccessList(1, 4)), "the folder's list is set");
+  found.Expect(SetList(path, kAccessList, list), "the list is set");
+  found.Expect(chown(path.c_str(), otherUser, 0) == 0, "the file is given away");
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool isUser = setgroups(0, nullptr) == 0 && setresgid(otherUser, otherUser, otherUser) == 0 &&
+                        setresuid(otherUser, otherUser, otherUser) == 0;
+    _exit(isUser && Replace(path, "last") ? 0 : 1);
+  }
+  int status = 0;
+  found.Expect(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+               "the other user replaces the file");
+  found.Expect(Holds(path, "last"), "the other user's file is replaced");
+  found.Expect(IsOwnedBy(path, otherUser, otherUser), "the file is the other user's");
+  found.Expect(ModeOf(path) == 0600, "the group gets what the list gave it");
+  found.Expect(GetAccessList(path).empty(), "the list is not given without the group");
+  return found.Text();
+}
+
+TEST(StagedFileStream, KeepsTheAccessListOfTheFileThatItReplaces) { ExpectWhereListsAreKept(&KeepsTheAccessList); }
+
+// A file without a list is replaced by one without a list, although its folder gives new files one: the users and
+// groups that the folder names had no right to the earlier file. A file that is not there yet takes the folder's list,
+// as any new file does.
+std::string TakesNoListFromItsFolder(const SListedFolder& folder) {
+  CFindings found;
+  found.Expect(SetList(folder.path, kDefaultList, MakeAccessList(folder.user, 4)), "the folder's list is set");
+  const std::string path = folder.path + "/out.pdf";
+  WriteFile(path, "earlier");
+  found.Expect(removexattr(path.c_str(), kAccessList) == 0 && chmod(path.c_str(), 0640) == 0, "the file has no list");
+  found.Expect(Replace(path, "new") && Holds(path, "new"), "the file is replaced");
+  found.Expect(GetAccessList(path).empty(), "no list is given");
+  found.Expect(ModeOf(path) == 0640, "the mode is kept");
+  const std::string fresh = folder.path + "/fresh.pdf";
+  found.Expect(Replace(fresh, "new") && Holds(fresh, "new"), "a new file is made");
+  found.Expect(!GetAccessList(fresh).empty(), "a new file takes the folder's list");
+  return found.Text();
+}
+
+TEST(StagedFileStream, TakesNoListFromItsFolderWhereTheFileThatItReplacesHadNone) {
+  ExpectWhereListsAreKept(&TakesNoListFromItsFolder);
+}
+
+// A file system that keeps no access lists neither reads nor writes them, and the file that replaces another there
+// keeps all the rest. Where no such file system can be had, a file without a list takes the same way.
+TEST(StagedFileStream, KeepsTheAccessOfTheFileThatItReplacesWhereNoListsAreKept) {
+  const CTempDir dir;
+  const auto found = RunOnFileSystemOfItsOwn("ramfs", [](const std::string& folder) {
+    return (KeepsAccessLists(folder, 0) ? "its own file system keeps lists; " : "") +
+           KeepsTheAccessWithoutLists(folder);
+  });
+  EXPECT_EQ(found ? *found : KeepsTheAccessWithoutLists(dir.Path()), "");
 }
 
 // Taking the path's place holds back only the signals that interrupt the process, and leaves the thread's mask as it
@@ -590,22 +810,8 @@ TEST(StagedFileStream, LeavesTheSignalMaskOfTheThreadAsItWas) {
 // Runs the body in a child process that is root of a user namespace of its own and has mounts of its own, where what
 // the system's root owns is another user's even to a process without root. False when the namespace cannot be made.
 bool RunInUserNamespace(const std::function<bool()>& body) {
-  const uid_t user = geteuid();
-  const gid_t group = getegid();
   const pid_t child = fork();
-  if (child == 0) {
-    const auto write = [](const char* path, const std::string& text) {
-      const int descriptor = open(path, O_WRONLY | O_CLOEXEC);
-      const bool isWritten = descriptor >= 0 && ::write(descriptor, text.data(), text.size()) == ssize_t(text.size());
-      if (descriptor >= 0) close(descriptor);
-      return isWritten;
-    };
-    const bool isReady = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && write("/proc/self/setgroups", "deny") &&
-                         write("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
-                         write("/proc/self/gid_map", "0 " + std::to_string(group) + " 1") &&
-                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    _exit(isReady && body() ? 0 : 1);
-  }
+  if (child == 0) _exit(EnterNamespacesOfItsOwn() && body() ? 0 : 1);
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
