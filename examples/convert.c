@@ -174,10 +174,10 @@ static bool ParseNames(const struct CNamedBits* names, size_t count, const char*
   *bits = 0;
   for (const char* name = list;; ++name) {
     const size_t length = strcspn(name, ",");
-    bool isKnown = length == 3 && strncasecmp(name, "all", 3) == 0;
+    const bool isAll = length == 3 && strncasecmp(name, "all", 3) == 0;
+    bool isKnown = isAll;
     for (size_t i = 0; i < count; ++i) {
-      if (isKnown) *bits |= names[i].bits;
-      if (strlen(names[i].name) == length && strncasecmp(name, names[i].name, length) == 0) {
+      if (isAll || (strlen(names[i].name) == length && strncasecmp(name, names[i].name, length) == 0)) {
         *bits |= names[i].bits;
         isKnown = true;
       }

@@ -89,6 +89,13 @@ with open(sample, "rb") as file:
 metadata = pdf_with_unknown_metadata()
 scanned = scanned_pdf()
 ligatures = ligatures_pdf()
+with open("xrechnung.xml", "w") as file:
+    file.write('<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100" '
+               'xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100">'
+               '<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>'
+               'urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_2.3</ram:ID>'
+               '</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>'
+               '</rsm:CrossIndustryInvoice>')
 with open("secret", "w") as file:
     file.write("not the password\n")
 with open("password", "wb") as file:
@@ -154,6 +161,13 @@ CASES = [
     (["-q", "--accept", "xmpremoved", metadata, "r.pdf"], None, 0, "", "^$", ["r.pdf"], []),
     (["-q", "--accept=all", "--refuse", "XMPRemoved", metadata, "s.pdf"], None, 3, "", "--accept XMPRemoved",
      ["s.pdf"], []),
+    # A name stands for its own kind only, not for the kinds listed after it.
+    (["-q", "--accept", "VisualDiff", metadata, "s2.pdf"], None, 3, "", "not accepted: XMPRemoved", ["s2.pdf"], []),
+    (["-q", "--accept=all", "--refuse", "VisualDiff", metadata, "s3.pdf"], None, 0, "", "^$", ["s3.pdf"], []),
+    (["-q", "--compliance", "3b", "--invoice", "xrechnung.xml", "--invoice-type", "FacturX", sample, "inv1.pdf"],
+     None, 1, "", "conflicts with the information in the XML", [], ["inv1.pdf"]),
+    (["-q", "--compliance", "3b", "--invoice", "xrechnung.xml", "--invoice-type", "FacturX,Zugferd2p1XRechnung",
+      sample, "inv2.pdf"], None, 0, "", "^$", ["inv2.pdf"], []),
     # Text that the installed font cannot show is not lost in silence.
     ([ligatures, "lig.pdf"], None, 1, "", "Font 'TimesNewRoman' required but missing", [], ["lig.pdf"]),
     # Text recognition and linearizing say that they ran once the output is written, and only then. Recognition is
