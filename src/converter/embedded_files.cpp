@@ -10,6 +10,7 @@
 #include "converter/attachments.h"
 #include "converter/conversion_streams.h"
 #include "converter/file_converter.h"
+#include "pdf/document/files/file_spec.h"
 #include "pdf/objects/conversions.h"
 #include "streams/memory_stream.h"
 #include "xmp/schema/value_syntax.h"
@@ -154,6 +155,21 @@ bool CEmbeddedFileConverter::IsEmbeddedFileRemoved(const CObjectPtr& fileSpec) c
     }
   }
   return hasStreams;
+}
+
+void CEmbeddedFileConverter::ReportUnkeptAssociatedFiles(const CObjectPtr& files) {
+  const CObjectPtr list = files.IsArray() ? files.Resolve() : MakeArray({files});
+  for (const CObjectPtr& fileSpec : list.Elements()) {
+    if (!fileSpec.IsDictionary()) continue;
+    bool isLost = false;
+    for (const auto& [key, stream] : fileSpec["EF"].Entries()) {
+      if (stream.IsStream() && !Find(stream)) isLost |= m_reportedUnkept.insert(stream.GetObjNumber()).second;
+    }
+    if (isLost) {
+      m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
+                              {{"file", CFileSpec(fileSpec).ResolveFileName().value_or(u"")}});
+    }
+  }
 }
 
 CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "base/map.h"
 #include "pdf/objects/compliance.h"
@@ -39,7 +40,10 @@ class CEmbeddedFileConverter {
   bool Record(const CObjectPtr& stream, std::u16string_view fileName);
   // After the analysis: decides about each file, and converts those that are PDF.
   void ConvertEmbeddedFiles(const CTextString& password);
-  void Reset() { m_records = {}; }
+  void Reset() {
+    m_records = {};
+    m_reportedUnkept = {};
+  }
 
   bool AreAllCarriedOver() const;
   bool AreAllUnchanged() const;
@@ -48,6 +52,11 @@ class CEmbeddedFileConverter {
   CEmbeddedFileRecord* Find(const CObjectPtr& stream);
   // Whether the file specification has embedded streams and none of them is carried over.
   bool IsEmbeddedFileRemoved(const CObjectPtr& fileSpec) const;
+  // For an AF entry that the target does not keep: reports the loss of each listed file whose embedded streams the
+  // analysis has not met, so that nothing else carries them over. Each such stream is reported once.
+  void ReportUnkeptAssociatedFiles(const CObjectPtr& files);
+  // Whether the loss of the stream was reported for an AF entry already.
+  bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }
   // The file's stream in the output, written at the first call. Empty if the file is not carried over.
   CObjectPtr WriteEmbeddedFile(CEmbeddedFileRecord& record);
 
@@ -62,6 +71,7 @@ class CEmbeddedFileConverter {
 
   CConverter& m_converter;
   ZEB::CBasicMap<int, CEmbeddedFileRecord> m_records;
+  std::unordered_set<int> m_reportedUnkept;
 };
 
 }  // namespace PDF

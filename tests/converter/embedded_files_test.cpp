@@ -161,6 +161,40 @@ TEST(Attachments, OfTheInputAreAllAssociated) {
   EXPECT_EQ(conversion.Catalog()["AF"].GetSize(), 2);
 }
 
+// Below PDF/A-3 an AF entry is not kept, so a file that only it embeds is lost, and the conversion says so. A file
+// that the name tree embeds as well is reported where the name tree loses it, once.
+TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
+  const auto embedded = [](Support::CPdfBuilder& pdf, const std::string& name) {
+    return pdf.Add("<</Type/Filespec/F(" + name + ")/AFRelationship/Supplement/EF<</F " +
+                   pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>");
+  };
+  const std::string inBoth = "Remove embedded file 'both.html'";
+  for (const std::string_view place : {"catalog", "page", "annotation"}) {
+    SCOPED_TRACE(place);
+    Support::CPdfBuilder pdf;
+    const std::string file = embedded(pdf, "only.html"), both = embedded(pdf, "both.html");
+    const std::string list = "/AF[" + file + " " + both + "]";
+    std::string pageEntries, catalogEntries = "/Names<</EmbeddedFiles<</Names[(both.html)" + both + "]>>>>";
+    if (place == "page") pageEntries = list;
+    if (place == "annotation") pageEntries = "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4" + list + ">>]";
+    if (place == "catalog") catalogEntries += list;
+    pdf.AddPage("", "", pageEntries);
+    pdf.AddToCatalog(catalogEntries);
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      const CConversion conversion(pdf, level);
+      EXPECT_TRUE(conversion.Gave(ConversionErrors));
+      EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+      EXPECT_TRUE(conversion.Logged("Remove embedded file 'only.html'."));
+      const std::string log = conversion.Log();
+      EXPECT_EQ(log.find(inBoth), log.rfind(inBoth)) << log;
+      EXPECT_EQ(Detach(conversion.Bytes()), TFiles());
+    }
+    const CConversion kept(pdf, ePDFA3b);
+    EXPECT_TRUE(kept.Succeeded());
+    EXPECT_THAT(kept.Log(), Not(HasSubstr("Remove embedded file")));
+  }
+}
+
 // An indirect file specification of a file outside is associated with its page, and so is a direct one (ISO 19005-3,
 // 6.8; veraPDF 6.8-4).
 TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {

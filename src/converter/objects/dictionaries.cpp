@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/objects/dictionary_rules.h"
 #include "converter/objects/language.h"
 #include "converter/rules/role_rules.h"
@@ -78,7 +79,9 @@ TRole GetEncodingRole(const CObjectPtr& font) {
 std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (HoldsTreeValues(copy.role, key)) return RoleNone;
   if (key == "AF" && (CanBeContentItem(copy.role) || copy.role == RoleStructElem)) {
-    return copy.converter.IsPDFA3() ? std::optional(RoleFileSpec) : std::nullopt;
+    if (copy.converter.IsPDFA3()) return RoleFileSpec;
+    copy.converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(value);
+    return std::nullopt;
   }
   const TRole role = GetChildRole(copy.role, key);
   if (role == RoleGroup && value["S"].EqualsName("Transparency")) return RoleGroupAttributes;

@@ -5,6 +5,7 @@
 
 #include "converter/attachments.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 
 namespace PDF {
 
@@ -16,7 +17,7 @@ void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view
 }
 
 void CopyAssociatedFiles(CConverter& converter, const CObjectPtr& target, const CObjectPtr& files) {
-  if (!converter.IsPDFA3()) return;
+  if (!converter.IsPDFA3()) return converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(files);
   const CObjectPtr copies =
       converter.TraverseUnderKey(files.IsArray() ? files.Resolve() : MakeArray({files}), RoleFileSpec);
   std::unordered_set<CObjectPtr> listed;

@@ -50,6 +50,7 @@ void CompleteNames(const CObjectPtr& fileSpec) {
 CObjectPtr CarryFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
   CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
   if (CEmbeddedFileRecord* record = files.Find(stream)) return files.WriteEmbeddedFile(*record);
+  if (files.IsReportedUnkept(stream)) return {};
   copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
                              {{"file", CFileSpec(copy.source).ResolveFileName().value_or(u"")}});
   return {};

@@ -2,6 +2,7 @@
 #include "converter/rules/struct_tree_copier.h"
 
 #include "base/trace.h"
+#include "converter/embedded_files.h"
 #include "converter/objects/language.h"
 #include "converter/trace.h"
 
@@ -79,7 +80,11 @@ void CCNVStructTreeCopier::CompleteElement(CLevel& level) {
 CObjectPtr CCNVStructTreeCopier::CopyElementEntry(std::string_view key, const CObjectPtr& value) {
   if (DropsLanguage(m_converter, key, value)) return {};
   if (key == "Metadata") return m_converter.ConvertMetadata(value);
-  if (key == "AF") return m_converter.IsPDFA3() ? m_converter.TraverseUnderKey(value, RoleFileSpec) : CObjectPtr();
+  if (key == "AF") {
+    if (m_converter.IsPDFA3()) return m_converter.TraverseUnderKey(value, RoleFileSpec);
+    m_converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(value);
+    return {};
+  }
   return m_converter.TraverseUnderKey(value, GetChildRole(RoleStructElem, key));
 }
 
