@@ -248,7 +248,11 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
   // No file takes the place of a folder's name, nor of the file that the name without its separator would be.
   if (IsFolderName(name)) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
   if (path.empty() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
-    auto opened = MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
+    // A pipe that the stream could read too would have a reader in the stream itself, so that what no one else reads
+    // would count as delivered: it is opened for writing alone, which waits for a reader, as every writer does.
+    const OpenMode mode =
+        !path.empty() && std::filesystem::is_fifo(status) ? OpenMode::CreateWrite : OpenMode::CreateReadWrite;
+    auto opened = MakeObject<CFileStream>(path, mode, errorContext);
     if (!opened->IsValid() || deviceWrite == DeviceWrite::Direct) return opened;
     // Without a temporary folder the bytes go straight to the target, as they come.
     auto relayed = MakeObject<CRelayedOutputStream>(opened);

@@ -1053,6 +1053,32 @@ TEST(OutputFile, APipeOrADeviceGetsOnlyWhatIsDelivered) {
   EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{Platform::kErrorDiskFull});
 }
 
+// A named pipe is written for its reader, who gets everything; the stream is no reader of its own, which would count
+// what no one reads as delivered.
+TEST(OutputFile, ANamedPipeWaitsForItsReader) {
+  const CTempDir dir;
+  const std::string path = dir.Path("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (const DeviceWrite deviceWrite : {DeviceWrite::Direct, DeviceWrite::Relayed}) {
+    bool isDelivered = false;
+    std::thread writer([&] {
+      const auto output = CreateOutputFile(AnsiToWide(path), nullptr, deviceWrite);
+      isDelivered = output->WriteAll(Bytes("whole")) && DeliverOutputFile(*output, nullptr);
+    });
+    // Long enough for a writer that does not wait to be done and gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    writer.join();
+    std::string received(64, 0);
+    received.resize(std::max<ssize_t>(read(reader, received.data(), received.size()), 0));
+    close(reader);
+    EXPECT_TRUE(isDelivered);
+    EXPECT_EQ(received, "whole");
+  }
+}
+
 TEST(FileCache, ReturnsOnlyIntactAndRecentEntries) {
   constexpr TFileTime kDay = 24 * 3600 * kFileTimeSecond;
   constexpr std::string_view kEntry = "Norvane/Caches/Test/key";
