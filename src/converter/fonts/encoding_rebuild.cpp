@@ -18,6 +18,7 @@
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
+#include "converter/fonts/program_finishing.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
@@ -265,10 +266,10 @@ class CSharedCodeSplit {
   void Prepare() {
     const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(m_font.GetEncoding());
     // A CIDToGIDMap, written anew from the record, gives two CIDs one glyph; a CID-keyed CFF program gets a copy of
-    // the glyph for the new CID. A TrueType program that replaces the font's own is led to its glyphs by the map too,
-    // once they are known; a CFF program that does has CIDs of its own.
-    const bool isReplaced = m_record.descRef->newProgram != nullptr;
-    if (!cmap || !(IsTrueType() || (!isReplaced && GetCFF()))) return;
+    // the glyph for the new CID. A name-keyed program that replaces the font's own is not read by CIDs that are its
+    // glyph indexes.
+    const CFontProgramType1C* cff = GetCFF();
+    if (!cmap || !(IsTrueType() || (cff && (cff->IsCIDKeyed() || !m_record.descRef->newProgram)))) return;
     const CObjectPtr toUnicode = m_font["ToUnicode"];
     const std::optional<std::vector<uint8_t>> unicodeProgram =
         toUnicode.IsStream() ? ReadCMapProgram(toUnicode) : std::nullopt;
@@ -300,8 +301,9 @@ class CSharedCodeSplit {
   // Carries out what Prepare decided, once the font has its new encoding.
   void Apply() {
     if (m_moves.empty()) return;
-    const bool isReplaced = m_record.descRef->newProgram != nullptr;
-    if (m_record.codeToGlyph.empty() && !isReplaced) m_record.SetCodeToGlyph(GetGlyphsOfFont());
+    if (m_record.codeToGlyph.empty()) {
+      m_record.SetCodeToGlyph(m_record.descRef->newProgram ? GetGlyphsOfNewProgram() : GetGlyphsOfFont());
+    }
     m_record.Grow(m_cidCount);
     const std::span<double> widths = m_font.GetWidths();
     CFontProgramType1C* cff = IsTrueType() ? nullptr : GetCFF();
@@ -340,11 +342,6 @@ class CSharedCodeSplit {
 
   // False if the program takes no glyph for the new CID.
   bool GiveGlyph(const Move& move, CFontProgramType1C* cff) {
-    // The glyphs of a program that replaces the font's own are found later.
-    if (m_record.descRef->newProgram) {
-      m_record.sourcesOfSharedCIDs[move.newCID] = static_cast<uint16_t>(move.code.cid);
-      return true;
-    }
     const uint16_t glyph = m_record.GetGlyph(move.code.cid);
     if (!cff) {
       m_record.SetGlyph(move.newCID, glyph);
@@ -367,6 +364,14 @@ class CSharedCodeSplit {
     std::vector<uint16_t> glyphs(m_record.codeCount);
     std::iota(glyphs.begin(), glyphs.end(), uint16_t{0});
     return glyphs;
+  }
+
+  // Those that a program that replaces the font's own gives each CID, as the finishing of the program finds them.
+  std::vector<uint16_t> GetGlyphsOfNewProgram() const {
+    const CFontDescRef& shared = *m_record.descRef;
+    std::vector<uint16_t> glyphs = MapCIDsToNewProgram(m_font, m_record.codeCount, *m_record.GetProgram(),
+                                                       shared.sameFont, shared.hadEmbeddedProgram);
+    return glyphs.empty() ? GetGlyphsOfFont() : glyphs;
   }
 
   bool IsTrueType() const {

@@ -124,9 +124,6 @@ class CFontRef {
   // Input codes, by length and value, that show the glyph of a CID shared with codes of another text, and the CID of
   // their own that they take in the output so that each keeps its text.
   std::map<std::pair<uint8_t, uint32_t>, uint16_t> cidsOfSharedCodes;
-  // Those CIDs, and the CID whose glyph each shows, where a program that replaced the font's own when they were taken
-  // gives the glyphs later.
-  std::map<uint16_t, uint16_t> sourcesOfSharedCIDs;
 
   // Replacements for those of the font. The map may refer to the encoding.
   std::unique_ptr<CEncoding> encoding;

@@ -104,8 +104,6 @@ void MapCIDsToGlyphs(CFontRef& record) {
     std::iota(identity.begin(), identity.end(), 0);
     record.SetCodeToGlyph(identity);
   }
-  // CIDs that codes sharing a CID took show its glyph, which a program that replaces the font's own gives only now.
-  for (const auto& [cid, source] : record.sourcesOfSharedCIDs) record.SetGlyph(cid, record.GetGlyph(source));
 }
 
 // A CIDFont is not bound to names: where they lead nowhere, the text of the code may.

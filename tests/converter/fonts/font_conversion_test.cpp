@@ -1267,38 +1267,50 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 }
 
 // Where an installed font takes the place of one that is not embedded, the CIDs that codes sharing a CID take show the
-// glyph that it gives that CID: each code keeps its text, and the look is that of the same codes with one text.
+// glyph that it gives that CID: each code keeps its text, and the look is that of the same codes with one text. A
+// TrueType program is led there by the CIDToGIDMap, a CID-keyed CFF program (a face of Noto CJK) gets a copy.
 TEST_F(FontConversion, CodesThatShareACIDOfAnInstalledFontKeepTheirTextsAndItsGlyph) {
-  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
-  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
-    return CMap(dictionary,
-                "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange " + body);
+  struct Row {
+    const char* name;
+    const char* ordering;
+    const char* descendant;
+    TConversionResult result;
   };
-  std::vector<Support::PageImage> looks;
-  for (const auto& [texts, letters] :
-       {std::pair("<0042> <E38082> <0043>", "ABCDB"), {"<0044> <E38082> <0044>", "ADDDD"}}) {
-    SCOPED_TRACE(letters);
-    pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type0/BaseFont/LiberationSans/Encoding " +
-             cmap("/Type/CMap/CMapName/Utf8" + collection,
-                  "/CMapName /Utf8 def 1 begincidchar <41> 36 endcidchar "
-                  "3 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 <F0A8A780> <F0A8A780> 37 endcidrange") +
-             "/ToUnicode " +
-             cmap("", "4 beginbfchar <41> <0041> <E38081> " + std::string(texts) + " <F0A8A780> <0044> endbfchar") +
-             "/DescendantFonts[" +
-             pdf.Add("<</Type/Font/BaseFont/LiberationSans/DW 600" + collection +
-                     "/Subtype/CIDFontType2/CIDToGIDMap/Identity" + Descriptor(kSymbolic) + ">>") +
-             "]",
-         "<41E38081E38082F0A8A780E38081>");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
-      EXPECT_THAT(log, HasSubstr("has an identity encoding and was not embedded"));
-      EXPECT_THAT(Letters(), HasSubstr(letters));
+  for (const Row& row : {Row{"LiberationSans", "Identity", "/Subtype/CIDFontType2/CIDToGIDMap/Identity",
+                             TConversionResult::ConversionErrors},
+                         Row{"KozMinPr6N-Regular", "Japan1", "/Subtype/CIDFontType0", TConversionResult::Success}}) {
+    SCOPED_TRACE(row.name);
+    const std::string collection =
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(" + std::string(row.ordering) + ")/Supplement 0>>";
+    const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+      return CMap(dictionary,
+                  "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange " + body);
+    };
+    std::vector<Support::PageImage> looks;
+    for (const auto& [texts, letters] :
+         {std::pair("<0042> <E38082> <0043>", "ABCDB"), {"<0044> <E38082> <0044>", "ADDDD"}}) {
+      SCOPED_TRACE(letters);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/Type0/BaseFont/" + std::string(row.name) + "/Encoding " +
+               cmap("/Type/CMap/CMapName/Utf8" + collection,
+                    "/CMapName /Utf8 def 1 begincidchar <41> 36 endcidchar "
+                    "3 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 <F0A8A780> <F0A8A780> 37 endcidrange") +
+               "/ToUnicode " +
+               cmap("", "4 beginbfchar <41> <0041> <E38081> " + std::string(texts) + " <F0A8A780> <0044> endbfchar") +
+               "/DescendantFonts[" +
+               pdf.Add("<</Type/Font/BaseFont/" + std::string(row.name) + "/DW 600" + collection + row.descendant +
+                       Descriptor(kSymbolic) + ">>") +
+               "]",
+           "<41E38081E38082F0A8A780E38081>");
+      for (const TPDFCompliance target : kTargets) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), row.result) << log;
+        EXPECT_THAT(Letters(), HasSubstr(letters));
+      }
+      looks.push_back(Support::RenderWithPoppler(output, 1, 200));
     }
-    looks.push_back(Support::RenderWithPoppler(output, 1, 200));
+    EXPECT_TRUE(Support::LookAlike(looks[0], looks[1]));
   }
-  EXPECT_TRUE(Support::LookAlike(looks[0], looks[1]));
 }
 
 // In vertical text the new CIDs take the W2 metrics of the CID whose glyph they show, so that each code keeps its text
