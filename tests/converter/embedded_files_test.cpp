@@ -161,15 +161,15 @@ TEST(Attachments, OfTheInputAreAllAssociated) {
   EXPECT_EQ(conversion.Catalog()["AF"].GetSize(), 2);
 }
 
-// Below PDF/A-3 an AF entry is not kept, so a file that only it embeds is lost, and the conversion says so. A file
-// that the name tree embeds as well is reported where the name tree loses it, once.
+// Below PDF/A-3 an AF entry, or marked content of the tag AF, is not kept, so a file that only it embeds is lost, and
+// the conversion says so. A file that the name tree embeds as well is reported where the name tree loses it, once.
 TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
   const auto embedded = [](Support::CPdfBuilder& pdf, const std::string& name) {
     return pdf.Add("<</Type/Filespec/F(" + name + ")/AFRelationship/Supplement/EF<</F " +
                    pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>");
   };
   const std::string inBoth = "Remove embedded file 'both.html'";
-  for (const std::string_view place : {"catalog", "page", "annotation"}) {
+  for (const std::string_view place : {"catalog", "page", "annotation", "content"}) {
     SCOPED_TRACE(place);
     Support::CPdfBuilder pdf;
     const std::string file = embedded(pdf, "only.html"), both = embedded(pdf, "both.html");
@@ -178,7 +178,11 @@ TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
     if (place == "page") pageEntries = list;
     if (place == "annotation") pageEntries = "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4" + list + ">>]";
     if (place == "catalog") catalogEntries += list;
-    pdf.AddPage("", "", pageEntries);
+    if (place == "content") {
+      pdf.AddPage("/AF /P BDC EMC", "/Properties<</P[" + file + " " + both + "]>>", pageEntries);
+    } else {
+      pdf.AddPage("", "", pageEntries);
+    }
     pdf.AddToCatalog(catalogEntries);
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       const CConversion conversion(pdf, level);
