@@ -6,39 +6,44 @@
 namespace PDL {
 
 PDAttrTable::PDAttrTable() = default;
-PDAttrTable::PDAttrTable(const PDAttrTable& other) : m_entries(other.m_entries) {}
+PDAttrTable::PDAttrTable(const PDAttrTable& other)
+    : m_entries(other.IsEmpty() ? nullptr : std::make_unique<CEntries>(CEntries{other.m_entries->list, nullptr})) {}
 PDAttrTable::PDAttrTable(PDAttrTable&&) noexcept = default;
 PDAttrTable::~PDAttrTable() = default;
 
 PDAttrTable& PDAttrTable::operator=(PDAttrTable other) noexcept {
   m_entries = std::move(other.m_entries);
-  m_index.reset();
+  if (m_entries) m_entries->index.reset();
   return *this;
 }
 
 size_t PDAttrTable::Find(std::string_view key) const {
   constexpr size_t kLargestUnindexed = 32;
+  if (!m_entries) return 0;
+  const std::vector<PDAttr>& list = m_entries->list;
   if (!key.starts_with('/')) {
-    return std::ranges::find(m_entries, key, [](const PDAttr& entry) { return PDDecodeName(entry.key); }) -
-           m_entries.begin();
+    return std::ranges::find(list, key, [](const PDAttr& entry) { return PDDecodeName(entry.key); }) - list.begin();
   }
-  if (m_entries.size() <= kLargestUnindexed) return std::ranges::find(m_entries, key, &PDAttr::key) - m_entries.begin();
+  if (list.size() <= kLargestUnindexed) return std::ranges::find(list, key, &PDAttr::key) - list.begin();
 
-  if (!m_index) m_index = std::make_unique<std::unordered_map<PDString, size_t>>();
-  for (size_t i = m_index->size(); i < m_entries.size(); ++i) m_index->emplace(m_entries[i].key, i);
-  const auto found = m_index->find(PDString(key));
-  return found == m_index->end() ? m_entries.size() : found->second;
+  auto& index = m_entries->index;
+  if (!index) index = std::make_unique<std::unordered_map<PDString, size_t>>();
+  for (size_t i = index->size(); i < list.size(); ++i) index->emplace(list[i].key, i);
+  const auto found = index->find(PDString(key));
+  return found == index->end() ? list.size() : found->second;
 }
 
 const PDValue* PDAttrTable::Get(std::string_view key) const {
   const size_t index = Find(key);
-  return index < m_entries.size() ? &m_entries[index].value : nullptr;
+  return m_entries && index < m_entries->list.size() ? &m_entries->list[index].value : nullptr;
 }
 
 void PDAttrTable::Set(std::string_view key, PDValue value) {
+  if (!m_entries) m_entries = std::make_unique<CEntries>();
+  std::vector<PDAttr>& list = m_entries->list;
   const size_t index = Find(key);
-  if (index == m_entries.size()) m_entries.push_back({PDString(key)});
-  m_entries[index].value = std::move(value);
+  if (index == list.size()) list.push_back({PDString(key)});
+  list[index].value = std::move(value);
 }
 
 void PDAttrTable::Remove(std::string_view key) {

@@ -15,7 +15,8 @@ namespace PDL {
 struct PDValue;
 struct PDAttr;
 
-// The entries of a dictionary, in the order in which they were first set. Keys are tokens, with their slash.
+// The entries of a dictionary, in the order in which they were first set. Keys are tokens, with their slash. An empty
+// table holds no memory, as most values of a file are no dictionary.
 class PDAttrTable {
  public:
   PDAttrTable();
@@ -29,24 +30,50 @@ class PDAttrTable {
   void Set(std::string_view key, PDValue value);
   void Remove(std::string_view key);
   template <class Predicate>
-  void RemoveIf(Predicate isUnwanted) {
-    std::erase_if(m_entries, isUnwanted);
-    m_index.reset();
-  }
+  void RemoveIf(Predicate isUnwanted);
 
   // The keys must not be changed through the iterators.
-  auto begin() { return m_entries.begin(); }
-  auto end() { return m_entries.end(); }
-  auto begin() const { return m_entries.begin(); }
-  auto end() const { return m_entries.end(); }
-  bool IsEmpty() const { return m_entries.empty(); }
+  std::vector<PDAttr>::iterator begin();
+  std::vector<PDAttr>::iterator end();
+  std::vector<PDAttr>::const_iterator begin() const;
+  std::vector<PDAttr>::const_iterator end() const;
+  bool IsEmpty() const;
 
  private:
+  struct CEntries;
+
   // The number of entries when there is no such key.
   size_t Find(std::string_view key) const;
 
-  std::vector<PDAttr> m_entries;
-  mutable std::unique_ptr<std::unordered_map<PDString, size_t>> m_index;  // Only for large tables.
+  std::unique_ptr<CEntries> m_entries;
+};
+
+// The bytes of a stream. They are held apart, so that the many values that are no stream stay small.
+class PDStreamBytes {
+ public:
+  PDStreamBytes() = default;
+  PDStreamBytes(const PDStreamBytes& other)
+      : m_bytes(other.m_bytes ? std::make_unique<PDString>(*other.m_bytes) : nullptr) {}
+  PDStreamBytes(PDStreamBytes&&) noexcept = default;
+  PDStreamBytes& operator=(PDStreamBytes other) noexcept {
+    m_bytes = std::move(other.m_bytes);
+    return *this;
+  }
+  PDStreamBytes& operator=(PDString bytes) {
+    m_bytes = std::make_unique<PDString>(std::move(bytes));
+    return *this;
+  }
+  PDStreamBytes& operator=(std::string_view bytes) { return *this = PDString(bytes); }
+
+  explicit operator bool() const { return m_bytes != nullptr; }
+  PDString& operator*() { return *m_bytes; }
+  const PDString& operator*() const { return *m_bytes; }
+  PDString* operator->() { return m_bytes.get(); }
+  const PDString* operator->() const { return m_bytes.get(); }
+  friend bool operator==(const PDStreamBytes& stream, std::string_view bytes) { return stream && *stream == bytes; }
+
+ private:
+  std::unique_ptr<PDString> m_bytes;
 };
 
 // A node of a value tree, which owns all beneath it. A stream is a dictionary with bytes.
@@ -81,13 +108,39 @@ struct PDValue {
   PDString text;       // Of a name, keyword, real or string, as it is written.
   std::vector<PDValue> elements;
   PDAttrTable table;
-  std::optional<PDString> stream;
+  PDStreamBytes stream;
 };
 
 struct PDAttr {
   PDString key;
   PDValue value;
 };
+
+struct PDAttrTable::CEntries {
+  std::vector<PDAttr> list;
+  std::unique_ptr<std::unordered_map<PDString, size_t>> index;  // Only for large tables.
+};
+
+template <class Predicate>
+void PDAttrTable::RemoveIf(Predicate isUnwanted) {
+  if (!m_entries) return;
+  std::erase_if(m_entries->list, isUnwanted);
+  m_entries->index.reset();
+}
+
+inline std::vector<PDAttr>::iterator PDAttrTable::begin() {
+  return m_entries ? m_entries->list.begin() : std::vector<PDAttr>::iterator();
+}
+inline std::vector<PDAttr>::iterator PDAttrTable::end() {
+  return m_entries ? m_entries->list.end() : std::vector<PDAttr>::iterator();
+}
+inline std::vector<PDAttr>::const_iterator PDAttrTable::begin() const {
+  return m_entries ? m_entries->list.cbegin() : std::vector<PDAttr>::const_iterator();
+}
+inline std::vector<PDAttr>::const_iterator PDAttrTable::end() const {
+  return m_entries ? m_entries->list.cend() : std::vector<PDAttr>::const_iterator();
+}
+inline bool PDAttrTable::IsEmpty() const { return !m_entries || m_entries->list.empty(); }
 
 template <class Visitor>
 void PDValue::ForEachValue(Visitor&& visit) {
