@@ -18,6 +18,8 @@ using TType = PDValue::TType;
 // An object, the object stream that it lies in, and that stream's Length, with some to spare.
 constexpr int kMaxLoadDepth = 8;
 constexpr size_t kObjectStreamBudget = size_t{32} << 20;
+// The encryption dictionary, its crypt filters, each filter, and the entries of a filter.
+constexpr int kEncryptDictionaryLevels = 4;
 
 int32_t GetObjectNumber(const PDValue& value) { return value.Is(TType::Reference) ? value.GetInt() : 0; }
 
@@ -127,10 +129,21 @@ bool PDFileReader::Authenticate(std::string_view password) {
   // The trailer's own entries are never encrypted, and neither is the dictionary's object.
   const std::optional<PDObj> object =
       m_encryptEntry.Is(TType::Reference) ? ReadFromFile(m_encryptEntry.number, TStreamData::Skip) : std::nullopt;
-  const PDValue& dictionary = object ? object->value : m_encryptEntry;
+  const PDValue dictionary = ResolveEntries(object ? object->value : m_encryptEntry, kEncryptDictionaryLevels);
   if (!dictionary.Is(TType::Dictionary)) return false;
   m_security.ReadEncryptDict(dictionary, m_fileId[0]);
   return m_security.Authenticate(password) && ReadCatalog();
+}
+
+// The objects that the encryption dictionary names are not encrypted themselves (ISO 32000-1, 7.6.1), and no key is
+// ready while it is read, so they are read as they are.
+PDValue PDFileReader::ResolveEntries(PDValue dictionary, int levels) {
+  if (dictionary.Is(TType::Reference) && !HasObject(dictionary.number)) return dictionary;
+  dictionary = Resolve(dictionary);
+  if (levels > 1) {
+    for (PDAttr& entry : dictionary.table) entry.value = ResolveEntries(std::move(entry.value), levels - 1);
+  }
+  return dictionary;
 }
 
 bool PDFileReader::ReadCatalog() {

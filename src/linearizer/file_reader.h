@@ -66,6 +66,8 @@ class PDFileReader : public PDFile {
   std::optional<int64_t> FindStartXRef();
   bool ReadTrailer(const PDValue& trailer);
   bool ReadCatalog();
+  // With every reference among its entries, and theirs down to `levels` below it, replaced by what it names.
+  PDValue ResolveEntries(PDValue dictionary, int levels);
   PDString ReadAt(int64_t position, size_t count);
 
   bool ReadPageTreeNode(int32_t number, ZEB::CVisitedSet<int64_t>& path);

@@ -327,6 +327,49 @@ TEST(Linearizer, LeavesPlainAStreamOfTheIdentityCryptFilter) {
   EXPECT_THAT(output, HasSubstr("stream\r\na plain stream"));
 }
 
+// The crypt filters of an encryption dictionary, and each filter's entries, may be indirect objects (ISO 32000-1,
+// 7.3.10), which no key encrypts. Read as direct ones, the AES data would be taken for RC4 and come out garbled.
+TEST(Linearizer, ReadsCryptFiltersThatAreIndirectObjects) {
+  const std::string plain = Pages(2).Build();
+  for (const std::string key : {"128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(key);
+    std::string input = Qpdf("--object-streams=disable --encrypt '' owner " + key + " --", plain);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(input, found,
+                                  std::regex("/CF << /StdCF << (/AuthEvent /DocOpen) (/CFM /AESV.) (.*?) >> >>")));
+    const std::string method = found[2];
+    const std::string filter = "<< " + std::string(found[1]) + " /CFM 100 0 R " + std::string(found[3]) + " >>";
+    const std::string indirect = "/CF 98 0 R";
+    input.replace(found.position(), found.length(), indirect + std::string(found.length() - indirect.size(), ' '));
+
+    // An update that adds the filters, as objects 98 to 100.
+    const std::string trailer = std::regex_replace(input.substr(input.rfind("trailer")), std::regex("/Size \\d+"), "");
+    const std::string previous = input.substr(input.rfind("startxref") + 10);
+    std::string update = "\n";
+    std::string entries;
+    for (const std::string& object : {std::string("<< /StdCF 99 0 R >>"), filter, method.substr(5)}) {
+      const std::string offset = std::to_string(input.size() + update.size());
+      entries += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
+      update += std::to_string(98 + entries.size() / 20 - 1) + " 0 obj\n" + object + "\nendobj\n";
+    }
+    const std::string xref = std::to_string(input.size() + update.size());
+    const std::string trailerEntries =
+        trailer.substr(trailer.find("<<") + 2, trailer.find(">>") - trailer.find("<<") - 2);
+    input += update + "xref\n98 3\n" + entries + "trailer << /Size 101 /Prev " +
+             previous.substr(0, previous.find('\n')) + trailerEntries + " >>\nstartxref\n" + xref + "\n%%EOF\n";
+    ASSERT_THAT(Qpdf("--check", input, ""), HasSubstr("No syntax or stream encoding errors"));
+
+    const std::string output = Linearize(input);
+    ASSERT_FALSE(output.empty());
+    EXPECT_THAT(Qpdf("--check", output, ""),
+                testing::AllOf(
+                    HasSubstr("is user password"), HasSubstr("No syntax or stream encoding errors"),
+                    HasSubstr("stream encryption method: " + std::string(method.ends_with('3') ? "AESv3" : "AESv2"))));
+    EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(plain));
+    EXPECT_THAT(Support::OutputOf("pdfinfo -", output), HasSubstr("An (indirect) title"));
+  }
+}
+
 // Before revision 5 a password in UTF-16 with its byte-order mark is the same text in PDFDocEncoding; a character
 // that PDFDocEncoding lacks is dropped from it.
 TEST(Linearizer, OpensWithAPasswordInUtf16) {
