@@ -18,8 +18,8 @@ PDValue Parse(std::string_view text) { return PDParser(*PDInput::FromBytes(text)
 
 TEST(LinearizerSyntax, DecodesStrings) {
   const std::pair<const char*, const char*> cases[] = {
-      {"(a\\(b(c))", "a(b(c)"}, {"(\\101\\1x\\12)", "A\1x\n"}, {"(a\\\r\nb\\q)", "abq"}, {"<41 42 5>", "ABP"},
-      {"/A#20", "A "},
+      {"(a\\(b(c))", "a(b(c)"}, {"(\\101\\1x\\12)", "A\1x\n"}, {"(\\5x\\67)", "\5x7"},
+      {"(a\\\r\nb\\q)", "abq"}, {"<41 42 5>", "ABP"},          {"/A#20", "A "},
   };
   for (const auto& [token, bytes] : cases) EXPECT_EQ(PDDecodeString(token), bytes) << token;
   EXPECT_EQ(PDDecodeString("<FEFF0041>").size(), 4u);
