@@ -136,10 +136,13 @@ bool PDFileReader::Authenticate(std::string_view password) {
 }
 
 // The objects that the encryption dictionary names are not encrypted themselves (ISO 32000-1, 7.6.1), and no key is
-// ready while it is read, so they are read as they are.
+// ready while it is read, so they are read as they stand in the file. An object stream could not be read yet.
 PDValue PDFileReader::ResolveEntries(PDValue dictionary, int levels) {
-  if (dictionary.Is(TType::Reference) && !HasObject(dictionary.number)) return dictionary;
-  dictionary = Resolve(dictionary);
+  if (dictionary.Is(TType::Reference)) {
+    std::optional<PDObj> object = ReadFromFile(dictionary.number, TStreamData::Skip);
+    if (!object) return dictionary;
+    dictionary = std::move(object->value);
+  }
   if (levels > 1) {
     for (PDAttr& entry : dictionary.table) entry.value = ResolveEntries(std::move(entry.value), levels - 1);
   }
