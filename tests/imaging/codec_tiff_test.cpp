@@ -355,9 +355,16 @@ class CodecTIFFImport : public CColorFixture {
   std::string Shell(const std::string& line) const {
     return OutputOf("sh", "set -e; cd " + m_folder.Path() + "; " + line);
   }
+  // Through the codec's hand-over of its data, which the import of image files leaves off.
   CImage Import(const std::string& file) {
+    const ZEB::CStreamPtr stream = ZEB::MakeObject<ZEB::CMemoryStream>(file);
+    const std::unique_ptr<CCodec> codec = CCodec::Create(&m_output, stream);
     CImage image(m_output.CreateIndirectObject(), &m_store);
-    EXPECT_TRUE(image.CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(file)));
+    EXPECT_TRUE(codec);
+    if (!codec) return image;
+    codec->SetDecodeOnly(false);
+    EXPECT_TRUE(codec->Open(stream) && codec->SelectPage(1) && image.CreateFromCodec(*codec));
+    codec->Close();
     return image;
   }
 
@@ -365,7 +372,7 @@ class CodecTIFFImport : public CColorFixture {
   CFile m_output{&m_errors};
 };
 
-TEST_F(CodecTIFFImport, KeepsFaxAndJPEGDataThatAPDFFilterDecodes) {
+TEST_F(CodecTIFFImport, OffersFaxAndJPEGDataThatAPDFFilterDecodes) {
   // Group 4 data, black where the bit is set, which PDF decodes to black where it is clear.
   const CImage fax = Import(Shell("pgmtopbm -threshold g >b; pamtotiff -g4 b"));
   EXPECT_EQ(fax["Filter"].GetName(), "CCITTFaxDecode");

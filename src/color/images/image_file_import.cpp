@@ -10,10 +10,9 @@ namespace PDF {
 bool CImage::CreateFromImageFile(const ZEB::CStreamPtr& imageFile) {
   const ZEB::CStreamPtr input = ZEB::MakeObject<ZEB::CBufferedInputStream>(imageFile);
   const std::unique_ptr<CCodec> codec = CCodec::Create(GetFile(), input);
-  if (!codec) return false;
-  // A file's own compression is kept wherever a PDF filter can carry it.
-  codec->SetDecodeOnly(false);
-  if (!codec->Open(input)) return false;
+  // The codec decodes the samples: a file's own compression may be one that the document's level forbids, such as
+  // JPEG 2000 in PDF/A-1 (ISO 19005-1 6.1.10) or a bare JPEG 2000 code stream (ISO 19005-2 6.2.8.3).
+  if (!codec || !codec->Open(input)) return false;
   const bool created = codec->SelectPage(1) && CreateFromCodec(*codec);
   codec->Close();
   return created;

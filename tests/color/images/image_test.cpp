@@ -345,16 +345,42 @@ TEST_F(Image, ImportsImageFiles) {
   EXPECT_EQ(image.GetHeight(), 2);
   EXPECT_EQ(image.GetColorSpace()->GetFamily(), DOC::TColorSpaceFamily::eIndexed);
   EXPECT_THAT(ToRGB(image), ElementsAre(255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90));
+}
 
-  const std::string jpeg = OutputOf("cjpeg -grayscale", pixels);
-  image = CImage(m_output.CreateIndirectObject(), &m_store);
-  ASSERT_TRUE(image.CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(jpeg)));
-  EXPECT_EQ(image["Filter"].GetName(), "DCTDecode");
-  EXPECT_EQ(image["ColorSpace"].GetName(), "DeviceGray");
-  // The data are the file's, less its JFIF segment.
-  ASSERT_EQ(jpeg.substr(2, 2), "\xFF\xE0");
-  EXPECT_EQ(Text(BytesOf(image.GetStream())), jpeg.substr(0, 2) + jpeg.substr(20));
+// The codec decodes every file: its own compression could be one that the document's level forbids (JPEG 2000 in
+// PDF/A-1, a bare JPEG 2000 code stream in PDF/A-2), and the samples are compressed again for the document.
+TEST_F(Image, ImportsTheDecodedSamplesOfEveryImageFile) {
+  const std::string gray = "P5\n4 2\n255\n" + std::string("\x00\x3C\x78\xB4\xC8\xDC\xF0\xFF", 8);
+  const CTempDir folder;
+  const std::string pgm = folder.Write("in.pgm", gray);
+  OutputOf("opj_compress -n 1 -i " + pgm + " -o " + folder.Path("in.jp2"));
+  OutputOf("opj_compress -n 1 -i " + pgm + " -o " + folder.Path("in.j2k"));
+  const struct {
+    std::string_view kind;
+    std::string file;
+    bool isLossless;
+  } files[] = {
+      {"JPEG", OutputOf("cjpeg -grayscale", gray), false},
+      {"JPEG 2000 file", folder.Read("in.jp2"), true},
+      {"JPEG 2000 code stream", folder.Read("in.j2k"), true},
+  };
+  for (const auto& [kind, file, isLossless] : files) {
+    SCOPED_TRACE(kind);
+    CImage image(m_output.CreateIndirectObject(), &m_store);
+    ASSERT_TRUE(image.CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(file)));
+    EXPECT_FALSE(image["Filter"]);
+    EXPECT_EQ(image["ColorSpace"].GetName(), "DeviceGray");
+    EXPECT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetHeight(), 2);
+    const TBytes samples = Stored(image);
+    ASSERT_EQ(samples.size(), 8u);
+    if (isLossless) {
+      EXPECT_THAT(samples, ElementsAre(0, 60, 120, 180, 200, 220, 240, 255));
+    }
+  }
+}
 
+TEST_F(Image, RefusesWhatIsNoImageFile) {
   EXPECT_FALSE(CImage(m_output.CreateIndirectObject(), &m_store)
                    .CreateFromImageFile(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view("not an image"))));
 }
