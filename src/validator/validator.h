@@ -530,6 +530,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckUnicodeCoverage(CFont& font, const IToUnicode* map);
   void CheckGlyphSelection(CFont& font, const CEncoding& encoding);
   void CheckEmbeddingProfile(CFont& font);
+  void CheckWidthsCount(CFont& font);
   void CheckWidths(CFont& font, CFontProgram& program);
   // The fonts are those that share the descriptor.
   void CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* const> fonts);

@@ -208,6 +208,19 @@ TEST(FontRules, Dictionaries) {
        {{PDF_E_ARRAYSIZE, "FontBBox array has 3 but must have 4 elements"}},
        PdfReference},
       {"CIDToGIDMap", Type0({}, "/CIDToGIDMap 99 0 R"), {{PDF_E_KEYREQ, "CIDToGIDMap"}}, Fonts},
+      // One width for each code from FirstChar to LastChar (ISO 32000-1, 9.6.2.1; veraPDF reports 6.2.11.2-6).
+      {"more widths than codes",
+       TrueType({.font = "/Widths[500 500 500 500]"}),
+       {{PDF_E_ARRAYSIZE, "Widths array has 4 but must have 3 elements"}},
+       PdfReference},
+      {"fewer widths than codes",
+       Type1({.font = "/Widths[500]"}),
+       {{PDF_E_ARRAYSIZE, "Widths array has 1 but must have 3 elements"}},
+       PdfReference},
+      {"widths of a Type 3 font",
+       Type3("500 0 d0", "/Widths[500]"),
+       {{PDF_E_ARRAYSIZE, "Widths array has 1 but must have 2 elements"}},
+       PdfReference},
   });
 }
 
@@ -577,6 +590,7 @@ TEST(FontRules, FlagsTellTheConverterWhatToRepair) {
       {Type1({.font = "/Encoding/StandardEncoding/Widths[9]"}),
        kShown | FontFlagEncodingDefect | FontFlagWidthMismatch},
       {Type1({.font = "/BaseFont/Symbol/Widths 99 0 R"}), kShown | FontFlagWidthMismatch},
+      {TrueType({.font = "/Widths[500 500 500 500]"}), kShown | FontFlagWidthMismatch},
       {Type1({.descriptor = "/FontFile3 99 0 R"}), kShown | FontFlagNoGlyphMap},
       {Type1({.file = CFFFile("Odd")}), kShown | FontFlagProgramMismatch},
       {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}), kShown | FontFlagUnicodeMissing},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -167,6 +168,7 @@ void CValidator::CheckFontUsage(CFont& font) {
   }
   // What no page shows draws nothing (ISO 19005-2, 6.2.11.4.1: the fonts "used for rendering").
   if (!m_fontTable.contains(&font)) return;
+  if (m_compliance.isPdfA && !font.IsComposite()) CheckWidthsCount(font);
   if (isType3) CheckType3Glyphs(font, *encoding);
   if (!CheckToUnicode(font)) return;
   if (font.IsComposite()) CheckGlyphSelection(font, *encoding);
@@ -303,6 +305,19 @@ void CValidator::CheckEmbeddingProfile(CFont& font) {
   if (m_profile->fontEmbedding == broken && !MatchesNameList(m_profile->exemptFonts, name)) {
     ReportProfileFinding(CHK_E_FNTEMB, isEmbedded, {{"font", name}});
   }
+}
+
+// ISO 32000-1, 9.6.2.1 and 9.6.5: a simple font has one width for each code from FirstChar to LastChar, and ISO
+// 19005-2, 6.2.11.2 holds fonts to it (veraPDF reports 6.2.11.2-6, and 6.3.2-6 in part 1).
+void CValidator::CheckWidthsCount(CFont& font) {
+  const CObjectPtr widths = font["Widths"];
+  const CObjectPtr first = font["FirstChar"];
+  const CObjectPtr last = font["LastChar"];
+  if (!widths.IsArray() || !first.IsNumber() || !last.IsNumber()) return;
+  const int64_t count = std::max<int64_t>(last.GetInteger64Value() - first.GetInteger64Value() + 1, 0);
+  if (widths.GetSize() == count) return;
+  font.SetFontFlag(FontFlagWidthMismatch);
+  CheckArraySize(widths, "Widths", static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())));
 }
 
 void CValidator::CheckWidths(CFont& font, CFontProgram& program) {

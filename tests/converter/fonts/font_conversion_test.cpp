@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -535,6 +536,30 @@ TEST_F(FontConversion, WrongWidthsAreCorrectedWithoutMovingText) {
            Descriptor(kNonsymbolic, "FontFile", kType1),
        "(Wide)");
   ExpectFaithful("Wide", [&] { EXPECT_THAT(Objects(), HasSubstr("-50")); });
+}
+
+// ISO 32000-1, 9.6.2.1: a simple font has one width for each code from FirstChar to LastChar, even where the widths
+// of the codes that it shows are right.
+TEST_F(FontConversion, WidthsOfAnotherCountThanTheCodesAreWrittenAnew) {
+  for (const int count : {50, 95, 120}) {
+    SCOPED_TRACE(count);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 32/LastChar 126/Widths[" +
+             Repeat("600 ", count) + "]" + Descriptor(kNonsymbolic, "FontFile", kType1),
+         "(MMM)");
+    ExpectFaithful("MMM", [&] {
+      const std::string objects = Objects();
+      const auto entry = [&](const char* pattern) {
+        std::smatch found;
+        return std::regex_search(objects, found, std::regex(pattern)) ? found[1].str() : std::string();
+      };
+      std::istringstream widths(entry(R"(/Widths \[([^\]]*)\])"));
+      const auto listed =
+          std::distance(std::istream_iterator<std::string>(widths), std::istream_iterator<std::string>());
+      ASSERT_GT(listed, 0) << objects;
+      EXPECT_EQ(listed, std::stoi(entry(R"(/LastChar (\d+))")) - std::stoi(entry(R"(/FirstChar (\d+))")) + 1);
+    });
+  }
 }
 
 TEST_F(FontConversion, EmbeddedStandardFontGetsTheWidthsOfItsProgram) {
