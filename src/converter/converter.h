@@ -15,6 +15,7 @@
 #include "base/scoped_value.h"
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
+#include "converter/objects/form_fields.h"
 #include "converter/objects/resource_comparison.h"
 #include "converter/settings.h"
 #include "signatures/signer.h"
@@ -63,6 +64,8 @@ struct CCopyProgress {
   // Widgets of the input whose copies stay locked until the Kids of a field, or else the catalog step, reach them; and
   // fields that a field's Kids left to their own field where the form does not reach that one.
   std::vector<CObjectPtr> pendingWidgets;
+  // The Kids entries of the input's form that loop.
+  CFieldLoops fieldLoops;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
   // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "base/walk_guards.h"
 #include "converter/converter.h"
 #include "converter/trace.h"
@@ -132,8 +133,22 @@ std::unordered_map<CObjectPtr, CObjectPtr> FindKidsOfOtherFields(CConverter& con
   for (const CObjectPtr& kid : source["Kids"].Elements()) {
     const CObjectPtr parent = kid["Parent"];
     if (!parent.IsDictionary() || parent == source || !IsListedByParent(kid, kid)) continue;
+    if (converter.GetCopyProgress().fieldLoops.IsWayBack(converter, parent, kid)) continue;
     if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
       copies.emplace(copy, kid);
+    }
+  }
+  return copies;
+}
+
+// The copies of the kids that lead back up the form; each is reported once, where its Kids entry is left out.
+std::unordered_set<CObjectPtr> FindWaysBack(CConverter& converter, const CObjectPtr& source) {
+  std::unordered_set<CObjectPtr> copies;
+  for (const CObjectPtr& kid : source["Kids"].Elements()) {
+    if (!converter.GetCopyProgress().fieldLoops.IsWayBack(converter, source, kid)) continue;
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB, {{"key", "Kids"}, {"val", "<cyclic reference>"}});
+    if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
+      copies.insert(copy);
     }
   }
   return copies;
@@ -154,6 +169,29 @@ bool IsInForm(const CConverter& converter, const CObjectPtr& field) {
 }
 
 }  // namespace
+
+bool CFieldLoops::IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid) {
+  if (!m_hasWalkedForm) {
+    m_hasWalkedForm = true;
+    for (const CObjectPtr& root : converter.GetInput().GetAcroForm()["Fields"].Elements()) Walk(root);
+  }
+  Walk(field);
+  const auto waysBack = m_waysBack.find(field);
+  return waysBack != m_waysBack.end() && waysBack->second.contains(kid);
+}
+
+void CFieldLoops::Walk(const CObjectPtr& field) {
+  if (!field.IsDictionary() || !m_walked.Visit(field)) return;
+  const ZEB::CCycleGuard onPath(m_path, field);
+  if (!onPath) return;
+  for (const CObjectPtr& kid : field["Kids"].Elements()) {
+    if (m_path.Contains(kid)) {
+      m_waysBack[field].insert(kid);
+    } else {
+      Walk(kid);
+    }
+  }
+}
 
 CObjectPtr ListRootFields(const CObjectPtr& fields) {
   CKidLists kidLists;
@@ -186,6 +224,20 @@ bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object) {
   return std::ranges::count(field["Parent"]["Kids"].Elements(), object) > 0;
 }
 
+bool HasLoopingParents(const CObjectPtr& object) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  visited.Visit(object);
+  for (CObjectPtr parent = object["Parent"]; parent.IsDictionary(); parent = parent["Parent"]) {
+    if (!visited.Visit(parent)) return true;
+  }
+  return false;
+}
+
+bool IsParentBelow(CConverter& converter, const CObjectPtr& field, const CObjectPtr& object) {
+  const CObjectPtr parent = field["Parent"];
+  return parent.IsDictionary() && converter.GetCopyProgress().fieldLoops.IsWayBack(converter, parent, object);
+}
+
 bool IsRootOfForm(const CConverter& converter, const CObjectPtr& object) {
   if (!IsListedByForm(converter, object)) return false;
   ZEB::CVisitedSet<CObjectPtr> visited;
@@ -211,9 +263,14 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
 
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
   const std::unordered_map<CObjectPtr, CObjectPtr> others = FindKidsOfOtherFields(converter, source);
+  const std::unordered_set<CObjectPtr> waysBack = FindWaysBack(converter, source);
   const CObjectPtr kids = field["Kids"];
   for (int index = kids.GetSize() - 1; index >= 0; --index) {
     const CObjectPtr kid = kids[index];
+    if (waysBack.contains(kid)) {
+      kids.Delete(index);
+      continue;
+    }
     if (const auto other = others.find(kid); other != others.end()) {
       kids.Delete(index);
       // A field that the form does not reach is entered there at the end, with its root, as a widget is.
@@ -228,6 +285,7 @@ void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr
     if (kid["Parent"] != field) kid.AddEntry("Parent", field);
     Release(kid);
   }
+  if (!waysBack.empty() && kids.GetSize() == 0 && field["Subtype"].EqualsName("Widget")) field.DeleteEntry("Kids");
 }
 
 void RepairFieldHierarchy(CConverter& converter) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/walk_guards.h"
 #include "pdf/objects/object_ptr.h"
 
 // Widgets are copied with their pages and without their Parent. The field that lists one among its Kids takes it in
@@ -9,11 +13,28 @@ namespace PDF {
 
 class CConverter;
 
+// The Kids entries of the input's fields that lead back to the field itself or to one above it. The form is walked
+// down from its Fields, as a reader walks it, and a field met again on its own path is a way back: the field stays
+// where it was met first. A field that the walk from the Fields does not reach is walked from itself.
+class CFieldLoops {
+ public:
+  bool IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid);
+
+ private:
+  void Walk(const CObjectPtr& field);
+
+  bool m_hasWalkedForm = false;
+  ZEB::CVisitedSet<CObjectPtr> m_walked;
+  ZEB::CVisitedSet<CObjectPtr> m_path;
+  std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_waysBack;
+};
+
 // If the copied annotation is such a widget, keeps it locked and notes it as pending.
 void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target);
 // Becomes the Parent of the kids of a copied field, and writes them. A kid that belongs to another field of the input
 // is left to that one, and out of the Kids of this one; where the form does not reach that field, the kid is held as a
-// pending widget is, so that the catalog step lists the field's root.
+// pending widget is, so that the catalog step lists the field's root. A kid that leads back to the field or one above
+// it is left out, and reported, so that the output's form holds no loop.
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field);
 // Enters the widgets that are still pending into the Fields of the output.
 void RepairFieldHierarchy(CConverter& converter);
@@ -23,6 +44,10 @@ void RepairFieldHierarchy(CConverter& converter);
 CObjectPtr ListRootFields(const CObjectPtr& fields);
 // Whether the Parent of a field, held by that object, is a field that lists it among its Kids (ISO 32000-1, 12.7.3.1).
 bool IsListedByParent(const CObjectPtr& field, const CObjectPtr& object);
+// Whether the chain of Parents of a field, held by that object, loops: those are no ancestors of it.
+bool HasLoopingParents(const CObjectPtr& object);
+// Whether the Parent of a field, held by that object, lists it only as a way back up the form (see CFieldLoops).
+bool IsParentBelow(CConverter& converter, const CObjectPtr& field, const CObjectPtr& object);
 // Whether the Fields of the input's form list the field, held by that object, and no field that the form reaches
 // lists it among its Kids: a root of the form.
 bool IsRootOfForm(const CConverter& converter, const CObjectPtr& object);

@@ -204,7 +204,8 @@ TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CO
 // none (ISO 32000-1, 12.7.3.1); the field keeps what a reader would have taken from it.
 TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key != "Parent") return Copy;
-  if (!IsListedByParent(copy.source, copy.GetObjectOrSource())) return Skip;
+  const CObjectPtr& field = copy.GetObjectOrSource();
+  if (!IsListedByParent(copy.source, field) || IsParentBelow(copy.converter, copy.source, field)) return Skip;
   entry.role = RoleField;
   return Copy;
 }
@@ -214,7 +215,8 @@ TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 // the form lists it beside that field.
 void CompleteField(CDictionaryCopy& copy) {
   const CObjectPtr& field = copy.GetObjectOrSource();
-  if (copy.source.Has("Parent") && !IsListedByParent(copy.source, field) && IsRootOfForm(copy.converter, field)) {
+  if (copy.source.Has("Parent") && !IsListedByParent(copy.source, field) && !HasLoopingParents(field) &&
+      IsRootOfForm(copy.converter, field)) {
     TakeOverFromAncestors(copy.converter, copy.source, copy.target);
   }
 }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -732,8 +733,29 @@ std::u16string NamesReachedFromTheForm(const CObjectPtr& catalog) {
   return names;
 }
 
-// However a producer lists the fields of a tree in the form, none of them is lost from it. Where parents loop, the
-// form keeps what it listed, which the analysis of the output then finds.
+// Whether a field of the form is its own ancestor through Kids, or through Parent.
+bool FormLoops(const CObjectPtr& catalog) {
+  std::unordered_set<CObjectPtr> path;
+  std::function<bool(const CObjectPtr&)> loopsBelow = [&](const CObjectPtr& field) {
+    if (!path.insert(field).second) return true;
+    for (const CObjectPtr& kid : field["Kids"].Elements()) {
+      if (kid.IsDictionary() && loopsBelow(kid)) return true;
+    }
+    path.erase(field);
+    return false;
+  };
+  for (const CObjectPtr& field : catalog["AcroForm"]["Fields"].Elements()) {
+    if (loopsBelow(field)) return true;
+    std::unordered_set<CObjectPtr> ancestors;
+    for (CObjectPtr parent = field; parent.IsDictionary(); parent = parent["Parent"]) {
+      if (!ancestors.insert(parent).second) return true;
+    }
+  }
+  return false;
+}
+
+// However a producer lists the fields of a tree in the form, none of them is lost from it. Where Kids loop, the field
+// met again below itself is left out of those Kids there, as the input's form is corrupt, and the output holds no loop.
 TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
   struct TField {
     char name;
@@ -756,6 +778,8 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
            TShape{"both of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "ab", true},
            TShape{"one of a loop", {{'a', 'b', "b"}, {'b', 'a', "a"}}, "a", true},
            TShape{"a loop above", {{'a', 'b', "b"}, {'b', 'c', "c"}, {'c', 'b', "b"}}, "ab", true},
+           TShape{"a field among its own kids", {{'a', 0, "ab"}, {'b', 'a', ""}}, "a", true},
+           TShape{"a loop below", {{'a', 0, "b"}, {'b', 'a', "c"}, {'c', 'b', "b"}}, "a", true},
        }) {
     SCOPED_TRACE(name);
     CPdfBuilder pdf;
@@ -783,13 +807,37 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
     const CConversion conversion(pdf);
     std::ranges::sort(expected);
     if (loops) {
-      EXPECT_FALSE(conversion.Succeeded());
-      EXPECT_TRUE(conversion.Logged("* Post analysis errors in output file.")) << conversion.Log();
+      EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors)) << conversion.Log();
+      EXPECT_EQ(conversion.Categories(), ePDFConversionErrorCorrupt);
+      EXPECT_TRUE(conversion.Logged("* Corrupt: The key Kids has a value <cyclic reference> which is prohibited."))
+          << conversion.Log();
+      EXPECT_FALSE(conversion.Logged("Post analysis errors")) << conversion.Log();
     } else {
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-      EXPECT_EQ(ZEB::Utf16ToUtf8(NamesReachedFromTheForm(conversion.Catalog())).value_or("?"), expected);
     }
+    EXPECT_EQ(ZEB::Utf16ToUtf8(NamesReachedFromTheForm(conversion.Catalog())).value_or("?"), expected);
+    EXPECT_FALSE(FormLoops(conversion.Catalog()));
   }
+}
+
+// A field merged with its widget that lists itself among its Kids is a widget again, with no Kids, on its page.
+TEST(Catalog, LeavesAWidgetOutOfItsOwnKids) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string widget = pdf.Reserve();
+  pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance +
+                      ">>/FT/Tx/T(w)/V(value)/Kids[" + widget + "]>>");
+  pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors)) << conversion.Log();
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorCorrupt);
+  const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+  ASSERT_EQ(fields.GetSize(), 1);
+  EXPECT_FALSE(fields[0].Has("Kids"));
+  EXPECT_EQ(fields[0]["V"].GetText(), u"value");
+  EXPECT_EQ(conversion.Page()["Annots"][0], fields[0]);
 }
 
 // A field that the copy first reaches as the parent of its kid keeps the rules of a field: it loses its actions.
