@@ -71,6 +71,43 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
   }
 }
 
+// ISO 32000-1, 14.3.3: an entry that is no text string is lost to both sides, and the loss is told as that of a value.
+// Where XMP has the value, or the entry is null, nothing is lost.
+TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
+  const struct {
+    std::string info, xmp, expected, lost;
+  } cases[] = {
+      {"/Title/Annual#20Report/Author(a)", "", "Author=a|", "dc:title :: Value removed because the Info entry Title"},
+      {"/Author 42", "", "", "dc:creator :: Value removed because the Info entry Author"},
+      {"/Subject[(a)(b)]", "", "", "dc:description :: Value removed because the Info entry Subject"},
+      {"/Keywords<</K(v)>>", "", "", "pdf:Keywords :: Value removed because the Info entry Keywords"},
+      {"/Creator true", "<pdf:Producer>p</pdf:Producer>", "Producer=p|",
+       "xmp:CreatorTool :: Value removed because the Info entry Creator"},
+      {"/Title/T", "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>x</rdf:li></rdf:Alt></dc:title>", "Title=x|", ""},
+      {"/Title null/Subject(s)", "", "Subject=s|", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.info);
+    COpenDocument document(WithMetadata(test.info, test.xmp));
+    document.GetMetadata().SyncInfoAndXMP();
+    EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), test.expected);
+    std::vector<std::string> removals;
+    for (const auto& error : document.Errors()) {
+      if (error->GetCode() == XMP_W_SREP_RM) removals.push_back(ZEB::WideToAnsi(error->GetMessage()));
+    }
+    if (test.lost.empty()) {
+      EXPECT_TRUE(removals.empty()) << removals.front();
+    } else {
+      ASSERT_EQ(removals.size(), 1u);
+      EXPECT_EQ(removals[0], test.lost + " is not text.");
+    }
+    // A second synchronisation finds nothing more to lose.
+    document.Clear();
+    document.GetMetadata().SyncInfoAndXMP();
+    EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), 0);
+  }
+}
+
 // Written back from XMP, such text gets the form that every reader takes.
 TEST(Metadata, RewritesInfoTextThatLacksItsByteOrderMark) {
   COpenDocument document(WithMetadata("/Title<004B00F6006C006E>", ""));

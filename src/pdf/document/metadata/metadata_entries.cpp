@@ -124,6 +124,16 @@ TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
   return property.GetText();
 }
 
+// ISO 32000-1, 14.3.3: these entries are text strings. A value of another kind says nothing that either side can keep,
+// and is told lost as a metadata value is.
+void ReportUnreadableEntry(XMP::CMeta& meta, const CInfoMapping& mapping, const CObjectPtr& value) {
+  if (value.IsNull() || value.IsString() || mapping.kind == TInfoKind::Date) return;
+  std::u16string path(meta.GetPrefix(UseSchema(meta, mapping.schema)));
+  path.append(u":").append(mapping.property);
+  meta.ReportError(XMP_W_SREP_RM, {{"XmpPath", path},
+                                   {"cause", "because the Info entry " + std::string(mapping.key) + " is not text"}});
+}
+
 // A null value deletes the entry.
 void StoreEntry(const CObjectPtr& info, std::string_view key, CObjectPtr value) {
   if (value) {
@@ -163,8 +173,11 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   XMP::CMeta& meta = *GetMeta();
   XMP::CNode* property = FindProperty(&meta, mapping.schema, mapping.property);
   if (!property) {
-    if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, m_info[mapping.key])) {
+    const CObjectPtr value = m_info[mapping.key];
+    if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, value)) {
       property = meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
+    } else {
+      ReportUnreadableEntry(meta, mapping, value);
     }
   }
   StoreEntry(m_info, mapping.key, nullptr);
