@@ -189,8 +189,20 @@ void CRdfParser::VisitTypedLiteral(const RDF::CTypedLiteral& literal) {
 }
 
 void CRdfParser::ReportName(uint32_t code, const XML::CUri* name) {
-  m_graph->ReportError(
-      code, {{"prefix", m_graph->GetPrefix(m_graph->GetNamespace(name))}, {"name", m_graph->GetLocalName(name)}});
+  const XML::CUri* ns = m_graph->GetNamespace(name);
+  std::u16string_view prefix = m_graph->GetPrefix(ns);
+  std::u16string_view localName = m_graph->GetLocalName(name);
+  // A type written as text, by rdf:resource or as an attribute, was never split: its name follows its last "/" or "#",
+  // and its prefix is that of a declared namespace of the same text.
+  if (!ns && name) {
+    const std::u16string_view text = name->GetText();
+    const size_t split = text.find_last_of(u"/#") + 1;
+    localName = text.substr(split);
+    for (const XML::CUri* declared : m_graph->GetNamespacePool().GetPrefixedNamespaces()) {
+      if (declared->GetText() == text.substr(0, split)) prefix = m_graph->GetPrefix(declared);
+    }
+  }
+  m_graph->ReportError(code, {{"prefix", prefix}, {"name", localName}});
 }
 
 void CRdfParser::ReportBreach(uint32_t code) {

@@ -190,6 +190,25 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
   EXPECT_EQ(TakeCodes(), TCodes{XMP_W_META_INVNSURI});
 }
 
+// The finding names the type of the described resource however it is written: as the element, or as a URI that
+// rdf:type gives in an attribute or an element, with the prefix of a declared namespace where one matches.
+TEST_F(XmpPacket, NamesTheTypeOfATypedDescription) {
+  const struct {
+    std::string description;
+    std::string message;
+  } cases[] = {
+      {"<t:Doc rdf:about='' t:a=''/>", "Toplevel typed nodes are not allowed in XMP (t:Doc)."},
+      {"<rdf:Description rdf:about='' rdf:type='http://test.example/t/Thing' t:a=''/>",
+       "Toplevel typed nodes are not allowed in XMP (t:Thing)."},
+      {About("<rdf:type rdf:resource='urn:x:y#Kind'/><t:a/>"), "Toplevel typed nodes are not allowed in XMP (:Kind)."},
+  };
+  for (const auto& [description, message] : cases) {
+    const XMP::SReadResult result = ReadPacket(Packet(Rdf(description)));
+    EXPECT_EQ(Describe(result.packet->GetMeta()), "{t:a=}");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{message}) << description;
+  }
+}
+
 // A lenient read reports nothing of the RDF, but the packet keeps what the tree lacks for whoever writes it anew.
 TEST_F(XmpPacket, KeepsWhatALenientReadLeftOut) {
   const struct {
