@@ -49,6 +49,8 @@ class CSigner : public COCRProcessor {
   bool BeginSession(std::u16string_view provider);
   bool TestSession();
   bool EndSession();
+  // The provider of the open session, empty when there is none.
+  std::u16string GetSessionProvider() const { return m_session.state ? m_provider : std::u16string(); }
   // Unloads what the signing side has loaded for the whole process.
   static void Terminate();
 

@@ -147,12 +147,18 @@ std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self) {
       for (ZEB::CFileFinder finder(folder, ZEB::CFileFinder::Folders::Skip); finder.HasEntry(); finder.Next())
         files.push_back({std::u16string(finder.GetFile().GetPath()), u"certificate store"});
     }
-    // A font is named by a file, or else by the name of an installed face.
-    for (const std::u16string* font : {&signature.fontName1, &signature.fontName2}) {
+    // A font is named by a file, or else by the name of an installed face; a provider by the file of a PKCS#11
+    // module, or else by a word or a URL.
+    const auto addNamedFile = [&](const std::u16string& name, std::u16string_view role) {
       std::error_code error;
-      if (!font->empty() && std::filesystem::is_regular_file(ZEB::WideToAnsi(*font), error))
-        files.push_back({*font, u"signature font"});
-    }
+      if (!name.empty() && std::filesystem::is_regular_file(ZEB::WideToAnsi(name), error))
+        files.push_back({name, role});
+    };
+    for (const std::u16string* font : {&signature.fontName1, &signature.fontName2})
+      addNamedFile(*font, u"signature font");
+    // The module of a session that was begun signs in place of the description's.
+    for (const std::u16string& provider : {signature.provider, self.converter.GetSessionProvider()})
+      addNamedFile(provider, u"PKCS#11 module");
   }
   return files;
 }
@@ -246,6 +252,9 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
   return Guarded(handle, [&](TQuarnelConverter& self) {
     // The text export of a conversion that delivers no output is left where it was.
     const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
+    // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
+    // export asked for are used up by it, so that they never go with a later document.
+    const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
     self.errors.ClearCodes();
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
@@ -326,6 +335,9 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
   return Guarded(handle, [&](TQuarnelConverter& self) {
     // The text export of a conversion that delivers no output is left where it was.
     const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
+    // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
+    // export asked for are used up by it, so that they never go with a later document.
+    const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
     outputBuffer.Clear();
     if (logBuffer.IsWanted()) logBuffer.Clear();
     self.errors.ClearCodes();
@@ -356,6 +368,9 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
   return Guarded(handle, [&](TQuarnelConverter& self) {
     // The text export of a conversion that delivers no output is left where it was.
     const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
+    // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
+    // export asked for are used up by it, so that they never go with a later document.
+    const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
     self.errors.ClearCodes();
     if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
     const CStreamPtr logStream = log.Open();

@@ -580,6 +580,10 @@ TEST_F(EarlierOutput, AnOutputOrLogThatNamesAFileThatTheRunReadsIsRefusedBeforeA
        }},
       {"certificate store", "Norvane/Certificates/MY/key.pem", "the only copy of a key",
        "Norvane/Certificates/MY/key.pem", [](TQuarnelConverter*, TQuarnelSignature*, const char*) {}},
+      {"PKCS#11 module", "module.so", "not yet loaded", "module.so",
+       [](TQuarnelConverter*, TQuarnelSignature* signature, const char* path) {
+         QuarnelSignatureSetProviderA(signature, path);
+       }},
   };
   for (const auto& [role, file, content, written, setUp] : cases) {
     const std::string path = m_folder.Write(file, content);
@@ -606,6 +610,57 @@ TEST_F(EarlierOutput, AnOutputOrLogThatNamesAFileThatTheRunReadsIsRefusedBeforeA
       QuarnelDestroyObject(converter);
       QuarnelSignatureDestroyObject(signature);
     }
+  }
+}
+
+// A run that is refused before it begins uses up the files added for it and the text export asked for it, as every
+// conversion does, so that none of them goes with the document of the next conversion.
+TEST_F(EarlierOutput, TheFilesAddedForARefusedRunGoIntoNoLaterDocument) {
+  const std::string attached = m_folder.Write("data.csv", "a,b\r\n");
+  TQuarnelStreamDescriptor unusable{};
+  using TRefusal = std::function<int32_t(TQuarnelConverter*)>;
+  const struct {
+    const char* refusal;
+    TRefusal run;
+  } cases[] = {
+      {"output that is the attachment",
+       [&](TQuarnelConverter* converter) {
+         return QuarnelConvertA(converter, m_folder.Path("letter.pdf").c_str(), nullptr, attached.c_str(), nullptr);
+       }},
+      {"log that cannot be created",
+       [&](TQuarnelConverter* converter) {
+         return QuarnelConvertA(converter, m_folder.Path("letter.pdf").c_str(), nullptr,
+                                m_folder.Path("out.pdf").c_str(), m_folder.Path("missing/log").c_str());
+       }},
+      {"text export in memory that is the attachment",
+       [&](TQuarnelConverter* converter) {
+         QuarnelExportTextA(converter, attached.c_str());
+         const std::string letter = Letter().Build();
+         void* output = nullptr;
+         size_t size = 0;
+         return QuarnelConvertMemA(converter, letter.data(), letter.size(), nullptr, &output, &size, nullptr, nullptr);
+       }},
+      {"stream log that cannot be written",
+       [&](TQuarnelConverter* converter) {
+         return QuarnelConvertStreamA(converter, &unusable, nullptr, &unusable, &unusable);
+       }},
+  };
+  for (const auto& [refusal, run] : cases) {
+    TQuarnelConverter* const converter = QuarnelCreateObject();
+    QuarnelSetCompliance(converter, ePDFA3b);
+    ASSERT_TRUE(QuarnelAddEmbeddedFileA(converter, attached.c_str(), "data.csv")) << refusal;
+    ASSERT_TRUE(QuarnelAddAssociatedFileMemA(converter, "1;2", 3, "table.csv", 0, "Data", "text/csv", nullptr, nullptr))
+        << refusal;
+    ASSERT_TRUE(QuarnelAddInvoiceXmlMemA(converter, ePDFInvoiceFacturX, "<invoice/>", 10, nullptr)) << refusal;
+    EXPECT_FALSE(run(converter)) << refusal;
+    EXPECT_EQ(QuarnelGetErrorCode(converter), PDF_E_FILECREATE) << refusal;
+    EXPECT_EQ(m_folder.Read("data.csv"), "a,b\r\n") << refusal;
+
+    const Support::CMemoryConversion next = Support::ConvertToMemory(converter, Letter().Build());
+    EXPECT_TRUE(next.succeeded) << refusal << ": " << next.log;
+    EXPECT_THAT(Support::DumpObjects(next.output), testing::Not(HasSubstr("EmbeddedFile"))) << refusal;
+    EXPECT_EQ(m_folder.Read("data.csv"), "a,b\r\n") << refusal << ", then another conversion";
+    QuarnelDestroyObject(converter);
   }
 }
 

@@ -353,14 +353,12 @@ TEST_F(Signing, EmbedsAnOCSPResponseAndHeedsIt) {
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_INVCERT);
 }
 
-TEST_F(Signing, SignsWithAToken) {
-  const CScopedVariable configuration("SOFTHSM2_CONF",
-                                      m_folder.Write("hsm.conf", "directories.tokendir = " + m_folder.Path("tokens")));
-  Run("mkdir tokens && softhsm2-util --init-token --free --label Card --pin 1234 --so-pin 5678");
-  // Jane Doe's key is RSA, John Roe's ECDSA.
-  for (const auto& [file, name, key, id] :
-       {std::tuple("jane", "Jane Doe", "rsa:2048", "01"),
-        std::tuple("john", "John Roe", "ec -pkeyopt ec_paramgen_curve:P-256", "02")}) {
+// The key and the certificate of a signer, on the token "Card" of the test's folder, whose PIN is 1234.
+class TokenSigning : public Signing {
+ protected:
+  TokenSigning() { Run("mkdir tokens && softhsm2-util --init-token --free --label Card --pin 1234 --so-pin 5678"); }
+
+  void Put(const char* file, const char* name, const char* key, const char* id) const {
     Issue(file, name, "keyUsage=digitalSignature", key);
     Run(std::string("openssl pkcs8 -topk8 -nocrypt -in ") + file + ".key -out " + file +
         ".p8 && softhsm2-util --import " + file + ".p8 --token Card --pin 1234 --label " + file + " --id " + id);
@@ -368,6 +366,15 @@ TEST_F(Signing, SignsWithAToken) {
     Run(std::string("pkcs11-tool --write-object ") + file + ".der --type cert --id " + id +
         " --token-label Card --pin 1234 --module " + kTokenModule);
   }
+
+  const CScopedVariable m_configuration{
+      "SOFTHSM2_CONF", m_folder.Write("hsm.conf", "directories.tokendir = " + m_folder.Path("tokens"))};
+};
+
+TEST_F(TokenSigning, SignsWithAToken) {
+  // Jane Doe's key is RSA, John Roe's ECDSA.
+  Put("jane", "Jane Doe", "rsa:2048", "01");
+  Put("john", "John Roe", "ec -pkeyopt ec_paramgen_curve:P-256", "02");
 
   const auto logIn = [&](const char* pin) {
     QuarnelSetSessionPropertyStringA(m_converter, "PIN", pin);
@@ -387,6 +394,31 @@ TEST_F(Signing, SignsWithAToken) {
   EXPECT_THAT(Verify(elliptic.output), testing::AllOf(HasSubstr("Name: John Roe"), HasSubstr("ETSI.CAdES.detached"),
                                                       HasSubstr("Signature is Valid.")));
   EXPECT_TRUE(QuarnelTestSession(m_converter));
+  EXPECT_TRUE(QuarnelEndSession(m_converter));
+}
+
+// The module of the session signs in the conversion, so neither its output nor its log may take the module's place.
+TEST_F(TokenSigning, NeverWritesOverTheModuleOfTheSession) {
+  Put("jane", "Jane Doe", "rsa:2048", "01");
+  const std::string module = m_folder.Path("module.so");
+  std::filesystem::copy_file(kTokenModule, module);
+  const std::string original = m_folder.Read("module.so");
+  QuarnelSetSessionPropertyStringA(m_converter, "PIN", "1234");
+  ASSERT_TRUE(QuarnelBeginSessionA(m_converter, module.c_str()));
+  QuarnelAddSignature(m_converter, m_signature);
+  const std::string input = m_folder.Write("letter.pdf", Letter().Build());
+  for (const bool isLog : {false, true}) {
+    const std::string output = isLog ? m_folder.Path("out.pdf") : module;
+    EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), isLog ? module.c_str() : nullptr))
+        << isLog;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << isLog;
+    if (!isLog) {
+      EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("The output file is the PKCS#11 module file: "));
+    }
+    EXPECT_TRUE(m_folder.Read("module.so") == original) << isLog;
+  }
+  // The session signs as before into another file.
+  ExpectSigned(Sign(Letter().Build()));
   EXPECT_TRUE(QuarnelEndSession(m_converter));
 }
 
