@@ -63,10 +63,7 @@ bool PDFileReader::Load(ZEB::CObjectPtr<PDInput> input, std::string_view passwor
   if (!ReadHeader()) return Fail(eNoHeader);
 
   const std::optional<int64_t> offset = FindStartXRef();
-  if (!offset) {
-    PDPrintf("error scanning xref position (%s)\n", m_fileName);
-    return Fail(eNoStartXRef);
-  }
+  if (!offset) return false;
   const std::optional<PDValue> trailer =
       m_crossReference.ReadXRef(*m_input, m_headerPosition, *offset, m_headerVersion);
   if (!trailer || !ReadTrailer(*trailer)) {
@@ -100,11 +97,21 @@ std::optional<int64_t> PDFileReader::FindStartXRef() {
   constexpr std::string_view kKeyword = "startxref";
   for (int64_t end = m_input->GetLength(); end > kOverlap; end -= kWindow - kOverlap) {
     const int64_t start = std::max<int64_t>(end - kWindow, 0);
-    const size_t found = ReadAt(start, end - start).rfind(kKeyword);
+    const PDString window = ReadAt(start, end - start);
+    // The length is known, so only a failing device gives fewer bytes.
+    if (std::ssize(window) < end - start) {
+      PDPrintf("error reading trailer (%s)\n", m_fileName);
+      Fail(eBadCrossReference);
+      return std::nullopt;
+    }
+    const size_t found = window.rfind(kKeyword);
     if (found == PDString::npos) continue;
     const int64_t offset = PDAtol(ZEB::Trim(ReadAt(start + static_cast<int64_t>(found + kKeyword.size()), 64)));
-    return offset > 0 ? std::optional(offset) : std::nullopt;
+    if (offset > 0) return offset;
+    break;
   }
+  PDPrintf("error scanning xref position (%s)\n", m_fileName);
+  Fail(eNoStartXRef);
   return std::nullopt;
 }
 

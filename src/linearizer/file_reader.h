@@ -63,6 +63,7 @@ class PDFileReader : public PDFile {
 
   bool Load(ZEB::CObjectPtr<PDInput> input, std::string_view password);
   bool ReadHeader();
+  // The offset after the last "startxref". Nothing, with the error recorded, when it cannot be found or read.
   std::optional<int64_t> FindStartXRef();
   bool ReadTrailer(const PDValue& trailer);
   bool ReadCatalog();

@@ -655,6 +655,52 @@ TEST(Linearizer, RepairsDamagedCrossReferenceTables) {
   EXPECT_NE(lines.find("\"found " + std::to_string(reader.GetRoot() - 1) + '"', failed), std::string::npos) << lines;
 }
 
+// A file of which some bytes cannot be read, as on a device that fails.
+class CFailingStream final : public ZEB::CMemoryStream {
+ public:
+  CFailingStream(std::string_view data, int64_t unreadableFrom, int64_t unreadableTo)
+      : CMemoryStream(data), m_unreadableFrom(unreadableFrom), m_unreadableTo(unreadableTo) {}
+  size_t OnRead(std::span<uint8_t> buffer) override {
+    if (Tell() >= m_unreadableTo) return CMemoryStream::OnRead(buffer);
+    const int64_t readable = std::max<int64_t>(m_unreadableFrom - Tell(), 0);
+    return CMemoryStream::OnRead(buffer.first(std::min<size_t>(buffer.size(), readable)));
+  }
+
+ private:
+  int64_t m_unreadableFrom;
+  int64_t m_unreadableTo;
+};
+
+// The keyword is looked for in windows of 2048 bytes from the end.
+TEST(Linearizer, SaysWhyTheLastStartXRefIsNotFound) {
+  const std::string plain = Pages(1).Build();
+  const std::string far = plain + '%' + std::string(6000, ' ') + '\n';
+  std::string none = far;
+  none.replace(none.rfind("startxref"), 9, "startxreg");
+  const int64_t end = std::ssize(far);
+  const struct {
+    const char* name;
+    std::string input;
+    int64_t unreadableFrom;
+    uint32_t error;
+    const char* line;
+  } cases[] = {
+      {"6000 bytes before the end", far, end, 0, ""},
+      {"none", none, end, eNoStartXRef, "error scanning xref position"},
+      {"end unreadable", far, end - 10, eBadCrossReference, "error reading trailer"},
+      {"second window unreadable", far, end - 3000, eBadCrossReference, "error reading trailer"},
+  };
+  for (const auto& [name, input, unreadableFrom, error, line] : cases) {
+    SCOPED_TRACE(name);
+    const Support::CTraceCapture trace;
+    PDFileReader reader;
+    const int64_t unreadableTo = std::min(unreadableFrom + 500, end);
+    EXPECT_EQ(reader.Open(ZEB::MakeObject<CFailingStream>(input, unreadableFrom, unreadableTo), {}), error == 0);
+    EXPECT_EQ(reader.GetLastError(), error);
+    EXPECT_THAT(trace.Read(), HasSubstr(line));
+  }
+}
+
 TEST(Linearizer, AFullDeviceIsAFailure) {
   const Support::CTempDir dir;
   const std::string input = dir.Write("in.pdf", Pages(1).Build());
