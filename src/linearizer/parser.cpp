@@ -21,6 +21,16 @@ constexpr std::string_view kEndStream = "endstream";
 // A declared length stands if it is this close to where the data ends.
 constexpr size_t kToleratedExcess = 8;
 constexpr size_t kSuspiciousShortfall = 100;
+// A dictionary knows these keys from the start, and holds no more than kMaxKeys keys in all.
+constexpr std::string_view kPredefinedKeys[] = {
+    "/Length", "/Pages", "/Outlines", "/Kids",    "/Parent", "/Type", "/Count",   "/Resources", "/Dest", "/Contents",
+    "/Annots", "/Font",  "/MediaBox", "/XObject", "/Filter", "/Name", "/ProcSet", "/First",     "/Next", "/Prev",
+};
+constexpr size_t kMaxKeys = 262'144;
+
+bool IsPredefinedKey(std::string_view key) {
+  return std::ranges::find(kPredefinedKeys, key) != std::end(kPredefinedKeys);
+}
 
 // The length of stream data, given the bytes up to an "endstream" at `end`.
 size_t SettleLength(std::string_view data, size_t end, size_t declared) {
@@ -110,10 +120,15 @@ void PDParser::OnArray(PDValue& array) {
   }
 }
 
+// A dictionary with more keys than a table holds is refused whole, so that no entry of it is lost unsaid from what
+// is written.
 void PDParser::OnDictionary(PDValue& dictionary) {
   dictionary.type = TType::Dictionary;
+  size_t keys = std::size(kPredefinedKeys);
   for (GetToken(); !m_failed && GetCode() != TToken::DictionaryEnd;) {
     if (GetCode() == TToken::Name) {
+      const bool isNewKey = !dictionary[GetText()] && !IsPredefinedKey(GetText());
+      if (isNewKey && ++keys > kMaxKeys) return Fail("SaveAttrVal: too many entries\n");
       OnName(dictionary);
     } else if (GetCode() == TToken::ArrayEnd || GetCode() == TToken::Backslash ||
                GetCode() == TToken::DictionaryStart) {

@@ -561,6 +561,13 @@ TEST(Linearizer, UndoesThePredictorOfAnObjectStream) {
   EXPECT_TRUE(reader.ReadObject(5)->value["/Parent"].Is(PDValue::TType::Reference));
 }
 
+// A dictionary of `added` keys, none of them among the twenty that every table knows from the start.
+std::string DictionaryOfKeys(size_t added) {
+  std::string text = "<<";
+  for (size_t key = 0; key < added; ++key) text += "/K" + std::to_string(key) + " 1";
+  return text + ">>";
+}
+
 TEST(Linearizer, RefusesDamage) {
   const std::pair<const char*, std::string> bodies[] = {
       {"2 0 R", "<</Type/Pages/Count 2000000000/Kids[6 0 R]>>"},
@@ -568,11 +575,12 @@ TEST(Linearizer, RefusesDamage) {
       {"3 0 R", std::string(100'000, '[')},
       {"3 0 R", "<</A (never ends"},
       {"5 0 R", "<</Length 5 0 R>>stream\nno end"},
+      {"3 0 R", DictionaryOfKeys(262'125)},
   };
   for (const auto& [reference, body] : bodies) {
     CPdfBuilder pdf = Pages(1);
     pdf.Set(reference, body);
-    EXPECT_EQ(Linearize(pdf.Build()), "") << body.substr(0, 50);
+    EXPECT_TRUE(Linearize(pdf.Build()).empty()) << body.substr(0, 50);
   }
 }
 

@@ -76,6 +76,27 @@ TEST(LinearizerSyntax, EndsTokensAtEveryDelimiter) {
                                    std::pair(Integer, "-5"), std::pair(ArrayEnd, "]"), std::pair(Keyword, "true")));
 }
 
+// A dictionary whose `added` keys are others than the twenty that every table knows from the start.
+std::string DictionaryOfKeys(size_t added) {
+  std::string text = "<</Type/Page/Length 1";
+  for (size_t key = 0; key < added; ++key) text += "/K" + std::to_string(key) + " 1";
+  return text + "/K0 2/Type/Pages>>";
+}
+
+// A table holds 262,144 keys. A dictionary with more is no value, rather than one whose last entries are lost.
+TEST(LinearizerSyntax, RefusesADictionaryOfMoreKeysThanATableHolds) {
+  const Support::CTraceCapture trace;
+  const std::optional<PDValue> full = PDParser(*PDInput::FromBytes(DictionaryOfKeys(262'124))).ReadValue();
+  ASSERT_TRUE(full);
+  EXPECT_EQ(std::distance(full->table.begin(), full->table.end()), 262'126);
+  EXPECT_EQ((*full)["/K0"].number, 2);
+  EXPECT_TRUE((*full)["/Type"].IsToken("/Pages"));
+  EXPECT_EQ(trace.Read().find("too many entries"), std::string::npos);
+
+  EXPECT_EQ(PDParser(*PDInput::FromBytes(DictionaryOfKeys(262'125))).ReadValue(), std::nullopt);
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("SaveAttrVal: too many entries"));
+}
+
 // PDF_TEST, of any value, traces each token with its code.
 TEST(LinearizerSyntax, TracesTokensWhenAskedTo) {
   for (const bool isAsked : {true, false}) {
