@@ -22,30 +22,40 @@ void Release(const CObjectPtr& object) {
 
 }  // namespace
 
-bool CCreator::Save() {
-  Finish();
-  return CDocument::Save();
-}
+bool CCreator::Save() { return Finish() && CDocument::Save(); }
 
 bool CCreator::Close() {
   m_outputColorSpaces = {};
-  Finish();
-  return CDocument::Close();
+  const bool finished = Finish();
+  m_hasLostProgram = false;
+  return CDocument::Close() && finished;
 }
 
-void CCreator::Finish() {
+bool CCreator::Finish() {
   if (const CObjectPtr collection = GetCatalog()["Collection"]; collection.IsLocked()) Release(collection);
 
   m_fonts.clear();
   m_sharedDescriptors.clear();
   const std::vector<CFont*> fonts = std::exchange(m_openFonts, {});
+  const CCompliance& compliance = GetPDFAIdentification();
   for (CFont* font : fonts) {
-    if (font->IsComposite() ? CompleteCompositeFont(*font, GetPDFAIdentification()) : CompleteSimpleFont(*font))
+    if (TakeCompletion(font->IsComposite() ? CompleteCompositeFont(*font, compliance)
+                                           : PDF::CompleteSimpleFont(*font, compliance)))
       Release(font->GetObject());
   }
   for (CFont* font : fonts) {
     if (CCompoundFont* family = font->GetCompoundFont()) family->Finish();
   }
+  return !m_hasLostProgram;
+}
+
+bool CCreator::TakeCompletion(TFontCompletion completion) {
+  if (completion == TFontCompletion::ProgramLost) {
+    // An empty or partial program would pass for the font's own, and its text would not show.
+    ZEB::ReportError(GetFile(), PDF_CREATOR_E_FONTPROG);
+    m_hasLostProgram = true;
+  }
+  return completion == TFontCompletion::Completed;
 }
 
 CFont* CCreator::CreateFont(const ZEB::CStreamPtr& data, std::u16string_view name, std::string_view encoding,
@@ -104,6 +114,8 @@ CFont* CCreator::CreateCompositeMember(const ZEB::CStreamPtr& fontSource, std::u
   return CreateFont(fontSource, name, cmapName, {.subset = true, .embed = cmapName == kIdentityH});
 }
 
-bool CCreator::CompleteSimpleFont(CFont& font) { return PDF::CompleteSimpleFont(font, GetPDFAIdentification()); }
+bool CCreator::CompleteSimpleFont(CFont& font) {
+  return TakeCompletion(PDF::CompleteSimpleFont(font, GetPDFAIdentification()));
+}
 
 }  // namespace PDF

@@ -26,6 +26,16 @@ struct CFontWishes {
   bool embed = false;
 };
 
+// What the completion of a font that the creator kept open came to.
+enum class TFontCompletion {
+  Completed,
+  // The font showed nothing: it stays as it was made, and no program is written.
+  NothingShown,
+  // Its program could not be written whole, as where its file was cut while it was read: the font would show
+  // nothing of its text, so the document is not to be saved.
+  ProgramLost,
+};
+
 // The output document of a conversion, which also makes the objects that come from no input.
 class CCreator : public CDocument, private CCompoundFont::IMaker {
  public:
@@ -33,8 +43,10 @@ class CCreator : public CDocument, private CCompoundFont::IMaker {
 
   bool Save() override;
   bool Close() override;
-  // Completes and writes the objects that were kept open. Save and Close do this first.
-  void Finish();
+  // Completes and writes the objects that were kept open. Save and Close do this first. False, until Close, where the
+  // program of a font that showed text could not be written: the document would not show that text, and Save and
+  // Close then fail.
+  bool Finish();
 
   // Fonts. The document owns them, and answers a repeated request with the same one. Null on failure.
 
@@ -72,6 +84,8 @@ class CCreator : public CDocument, private CCompoundFont::IMaker {
   CFont* CreateCompositeMember(const ZEB::CStreamPtr& fontSource, std::u16string_view name,
                                std::string_view cmapName) override;
   bool CompleteSimpleFont(CFont& font) override;
+  // True for a font that was completed. One whose program is lost is reported.
+  bool TakeCompletion(TFontCompletion completion);
   CColorSpace* ChooseOutputColorSpace(DOC::TColorSpaceFamily family);
   CObjectPtr ConvertColorSpace(const CObjectPtr& colorSpace, int depth);
 
@@ -80,6 +94,7 @@ class CCreator : public CDocument, private CCompoundFont::IMaker {
   std::map<TFontKey, CFont*> m_fonts;
   // Those of fonts that are not embedded, by program and name.
   std::map<TDescriptorKey, CObjectPtr> m_sharedDescriptors;
+  bool m_hasLostProgram = false;
 };
 
 }  // namespace PDF

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "base/unicode.h"
 #include "color/spaces/color_space.h"
 #include "fonts/installed/library.h"
@@ -8,6 +10,7 @@
 #include "fonts/pdf/font_builder.h"
 #include "stamps/creator_fixture.h"
 #include "streams/file_stream.h"
+#include "support/files.h"
 #include "support/judges.h"
 
 namespace PDF {
@@ -122,6 +125,26 @@ TEST(Creator, FontThatShowsNothingLeavesASoundFile) {
   CCreatedDocument document(ePDFA2b);
   document.AddText(document.creator.CreateFont(Open(kTrueType), {}, "WinAnsiEncoding", kEmbeddedSubset), u"");
   EXPECT_TRUE(Support::PassesQpdfCheck(document.Close()));
+}
+
+// The charstrings of a large CID-keyed program are read from its file as far as they are used. Where another program
+// cuts the file before the font is completed, the font's text could not show: the document is refused, by Save and
+// then by Close, or by Close alone, rather than written with an empty font program.
+TEST(Creator, AFontWhoseFileIsCutBeforeItIsCompletedIsNotSaved) {
+  for (const bool isSaved : {true, false}) {
+    SCOPED_TRACE(isSaved ? "saved" : "closed");
+    const Support::CTempDir folder;
+    const std::string copy = folder.Write("cjk.ttc", Support::ReadFile(std::string(kCollection)));
+    CCreatedDocument document(ePDFA2b);
+    document.AddText(document.creator.CreateFont(Open(copy), {}, "Identity-H", kEmbeddedSubset), u"漢字");
+    std::filesystem::resize_file(copy, 100);
+    document.creator.SetModified();
+    if (isSaved) {
+      EXPECT_FALSE(document.creator.Save());
+    }
+    EXPECT_FALSE(document.creator.Close());
+    EXPECT_THAT(document.errors.Codes(), testing::ElementsAre(PDF_CREATOR_E_FONTPROG));
+  }
 }
 
 TEST(Creator, UnicodeRangesEndWithTheirBlock) {

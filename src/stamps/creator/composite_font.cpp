@@ -108,7 +108,7 @@ CFont* CreateCompositeFont(CDocument& document, const CNewFont& plan, const CObj
   return font;
 }
 
-bool CompleteCompositeFont(CFont& font, const CCompliance& compliance) {
+TFontCompletion CompleteCompositeFont(CFont& font, const CCompliance& compliance) {
   const CObjectPtr descendant = font["DescendantFonts"][0];
   CFontProgram* program = font.GetFontProgramFromDescriptor();
   std::u16string name;
@@ -119,19 +119,20 @@ bool CompleteCompositeFont(CFont& font, const CCompliance& compliance) {
   }
 
   const std::span<const uint8_t> used = program ? program->GetGlyphUsage() : font.GetUsedFlags();
-  if (std::ranges::count(used, 0) == std::ssize(used)) return false;
+  if (std::ranges::count(used, 0) == std::ssize(used)) return TFontCompletion::NothingShown;
   descendant.AddEntry(
       "W", MakeCIDWidths(used.size(), descendant["DW"].GetIntegerValue(), [&](size_t cid) -> std::optional<int> {
         if (!used[cid]) return std::nullopt;
         return program ? GetRoundedWidth(*program, cid) : RoundWidth(font.GetWidth(cid));
       }));
-  if (!program) return true;
+  if (!program) return TFontCompletion::Completed;
 
   WriteToUnicode(font, *program, name, compliance.level);
   program->Subset(FontUse::kByGlyphIndex);
-  font.GetFontFileFromDescriptor()->Write(FontUse::kByGlyphIndex, "FlateDecode");
+  if (!font.GetFontFileFromDescriptor()->Write(FontUse::kByGlyphIndex, "FlateDecode"))
+    return TFontCompletion::ProgramLost;
   if (compliance.part == 1) WriteCIDSet(font, *program);
-  return true;
+  return TFontCompletion::Completed;
 }
 
 }  // namespace PDF

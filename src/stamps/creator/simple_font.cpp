@@ -109,7 +109,7 @@ CFont* CreateSimpleFont(CDocument& document, const CNewFont& plan, const CObject
   return CFont::Create(document, document.GetFile()->CreateIndirectObject(dictionary));
 }
 
-bool CompleteSimpleFont(CFont& font, const CCompliance& compliance) {
+TFontCompletion CompleteSimpleFont(CFont& font, const CCompliance& compliance) {
   CFontProgram* program = font.GetFontProgramFromDescriptor();
   if (program) font.AddEntry("BaseFont", MakeName(NameSubset(font, *program)));
 
@@ -118,21 +118,21 @@ bool CompleteSimpleFont(CFont& font, const CCompliance& compliance) {
   int last = std::min<int>(kLastCode, used.size() - 1);
   while (first <= last && !used[first]) ++first;
   while (first <= last && !used[last]) --last;
-  if (first > last) return false;
+  if (first > last) return TFontCompletion::NothingShown;
 
   SetWidths(font.GetObject(), first, last, [&](int code) { return RoundWidth(font.GetWidth(code)); });
   ReduceDifferences(font, used);
   const bool isSymbolic = font.IsSymbolicCached();
   if ((program && isSymbolic) || font.Has("ToUnicode"))
     WriteOwnToUnicode(font, {.usedKeys = used, .keyCount = font.GetCodeCount()});
-  if (!program) return true;
+  if (!program) return TFontCompletion::Completed;
 
   const uint32_t use = isSymbolic ? FontUse::kSymbolic : FontUse::kNonSymbolic;
   program->Subset(use);
-  font.GetFontFileFromDescriptor()->Write(use, "FlateDecode");
+  if (!font.GetFontFileFromDescriptor()->Write(use, "FlateDecode")) return TFontCompletion::ProgramLost;
   if (compliance.part == 1 && program->GetFormat() != FontFormat::TrueType)
     font.GetFontDescriptor()->AddEntry("CharSet", MakeCharSet(*program));
-  return true;
+  return TFontCompletion::Completed;
 }
 
 }  // namespace PDF
