@@ -137,8 +137,7 @@ bool PDFileReader::Authenticate(std::string_view password) {
   const std::optional<PDObj> object =
       m_encryptEntry.Is(TType::Reference) ? ReadFromFile(m_encryptEntry.number, TStreamData::Skip) : std::nullopt;
   const PDValue dictionary = ResolveEntries(object ? object->value : m_encryptEntry, kEncryptDictionaryLevels);
-  if (!dictionary.Is(TType::Dictionary)) return false;
-  m_security.ReadEncryptDict(dictionary, m_fileId[0]);
+  if (!dictionary.Is(TType::Dictionary) || !m_security.ReadEncryptDict(dictionary, m_fileId[0])) return false;
   return m_security.Authenticate(password) && ReadCatalog();
 }
 

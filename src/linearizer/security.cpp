@@ -15,6 +15,7 @@ using PDF::CryptMethod;
 using TType = PDValue::TType;
 
 constexpr int kFirstCryptFilterVersion = 4;
+constexpr std::string_view kIdentityFilter = "/Identity";
 constexpr int kFirstCryptFilterRevision = 4;
 constexpr int kFirstUnicodeRevision = 5;
 
@@ -71,6 +72,12 @@ PDString EncryptAes(const PDF::CKey& key, std::string_view data) {
       .append(ZEB::AsText(PDF::ApplyAesCbc(PDF::CAesCbc::Direction::Encrypt, key, iv, ZEB::AsBytes(padded))));
 }
 
+// Of the crypt filter of that name. An unknown method, or a filter that is not there, is taken for RC4.
+CryptMethod GetMethod(const PDValue& encryptDictionary, std::string_view filter) {
+  const auto* method = std::ranges::find(kMethodNames, encryptDictionary["/CF"][filter]["/CFM"].text);
+  return method == std::end(kMethodNames) ? CryptMethod::RC4 : static_cast<CryptMethod>(method - kMethodNames);
+}
+
 PDValue MakeDictionary(std::initializer_list<PDAttr> entries) {
   PDValue dictionary{TType::Dictionary};
   for (const auto& [key, value] : entries) dictionary.table.Set(key, value);
@@ -79,16 +86,24 @@ PDValue MakeDictionary(std::initializer_list<PDAttr> entries) {
 
 }  // namespace
 
-void CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view fileId) {
+bool CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view fileId) {
   const auto bytesOf = [&](std::string_view key) {
     return dictionary[key] ? PDDecodeString(dictionary[key].text) : "";
   };
   m_version = dictionary["/V"].GetInt();
-  const auto* method = std::ranges::find(kMethodNames, dictionary["/CF"]["/StdCF"]["/CFM"].text);
-  m_method = method == std::end(kMethodNames) ? CryptMethod::RC4 : static_cast<CryptMethod>(method - kMethodNames);
+  m_method = GetMethod(dictionary, "/StdCF");
   if (m_version >= kFirstCryptFilterVersion) {
-    m_encryptsStrings = dictionary["/StrF"].IsToken("/StdCF");
-    m_encryptsStreams = dictionary["/StmF"].IsToken("/StdCF");
+    // Streams and strings use the crypt filters that these name, of any name (ISO 32000-1, 7.6.5).
+    const auto filterOf = [&](std::string_view key) -> std::string_view {
+      return dictionary[key].Is(TType::Token) ? dictionary[key].text : kIdentityFilter;
+    };
+    const std::string_view streams = filterOf("/StmF");
+    const std::string_view strings = filterOf("/StrF");
+    m_encryptsStreams = streams != kIdentityFilter;
+    m_encryptsStrings = strings != kIdentityFilter;
+    if (m_encryptsStreams || m_encryptsStrings) m_method = GetMethod(dictionary, m_encryptsStreams ? streams : strings);
+    // One method serves both, so that neither is decrypted with the other's.
+    if (m_encryptsStreams && m_encryptsStrings && GetMethod(dictionary, strings) != m_method) return false;
   }
 
   int keyBits = m_version >= 2 && dictionary["/Length"] ? std::clamp(dictionary["/Length"].GetInt(), 40, 128) : 40;
@@ -105,6 +120,7 @@ void CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view file
                   bytesOf("/OE"),
                   bytesOf("/UE"),
                   bytesOf("/Perms")};
+  return true;
 }
 
 ZEB::CSecret<PDString> CSecurity::PreparePassword(std::string_view password) const {
@@ -195,8 +211,8 @@ PDValue CSecurity::CreateEncryptDict() const {
                                            {"/AuthEvent", token("/DocOpen")},
                                            {"/Length", integer(m_encryption.keyLength)}});
     table.Set("/CF", MakeDictionary({{"/StdCF", filter}}));
-    table.Set("/StrF", token(m_encryptsStrings ? "/StdCF" : "/Identity"));
-    table.Set("/StmF", token(m_encryptsStreams ? "/StdCF" : "/Identity"));
+    table.Set("/StrF", token(m_encryptsStrings ? "/StdCF" : kIdentityFilter));
+    table.Set("/StmF", token(m_encryptsStreams ? "/StdCF" : kIdentityFilter));
   }
   if (m_encryption.revision >= kFirstUnicodeRevision) {
     table.Set("/OE", hex(m_encryption.oe));

@@ -19,7 +19,8 @@ class CSecurity {
   bool UsesAes() const { return m_method != PDF::CryptMethod::RC4; }
 
   // For reading.
-  void ReadEncryptDict(const PDValue& dictionary, std::string_view fileId);
+  // False when its crypt filters ask for what this handler cannot do.
+  bool ReadEncryptDict(const PDValue& dictionary, std::string_view fileId);
   bool Authenticate(std::string_view password);
   void Decrypt(PDObj& object) const;
 

@@ -370,6 +370,33 @@ TEST(Linearizer, ReadsCryptFiltersThatAreIndirectObjects) {
   }
 }
 
+// The crypt filter that /StmF and /StrF name may have any name (ISO 32000-1, 7.6.5).
+TEST(Linearizer, ReadsTheCryptFilterThatStreamsAndStringsName) {
+  const std::string plain = Pages(2).Build();
+  for (const std::string key : {"128 --use-aes=y", "256", "128 --use-aes=n"}) {
+    SCOPED_TRACE(key);
+    const std::string input = std::regex_replace(
+        Qpdf("--allow-weak-crypto --object-streams=disable --encrypt '' owner " + key + " --", plain),
+        std::regex("/StdCF"), "/OwnCF");
+    ASSERT_THAT(Qpdf("--check", input, ""), HasSubstr("No syntax or stream encoding errors"));
+    const std::string output = Linearize(input);
+    ASSERT_FALSE(output.empty());
+    EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(plain));
+    EXPECT_THAT(Support::OutputOf("pdfinfo -", output), HasSubstr("An (indirect) title"));
+  }
+
+  // Streams of one method and strings of another cannot both be read: such an input is refused.
+  PDF::CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
+  PDF::SetPasswords(encryption, "", "owner");
+  const auto hex = [](std::string_view bytes) { return PDEncodeString(bytes, TStringForm::Hexadecimal); };
+  CPdfBuilder mixed = Pages(1);
+  mixed.AddToTrailer("/Encrypt " + mixed.Add("<</Filter/Standard/V 4/R 4/Length 128/CF<</A<</CFM/V2>>"
+                                             "/B<</CFM/AESV2>>>>/StmF/A/StrF/B/P -4/O " +
+                                             hex(encryption.o) + "/U " + hex(encryption.u) + ">>"));
+  EXPECT_TRUE(Linearize(mixed.Build()).empty());
+}
+
 // Before revision 5 a password in UTF-16 with its byte-order mark is the same text in PDFDocEncoding; a character
 // that PDFDocEncoding lacks is dropped from it.
 TEST(Linearizer, OpensWithAPasswordInUtf16) {
