@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <numbers>
 
 #include "base/bytes.h"
@@ -15,6 +17,7 @@
 #include "stamps/layout.h"
 #include "streams/memory_stream.h"
 #include "support/error_collector.h"
+#include "support/files.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 
@@ -62,11 +65,14 @@ class CStampingCopier : public CStamper {
     metadata.UpdateForSave();
     const auto packet = ZEB::ReadAll(metadata.GetXMPData());
     xmp = packet ? ZEB::AsText(*packet) : "";
-    EXPECT_TRUE(GetOutput().Close());
+    if (beforeClose) beforeClose();
+    const bool closed = GetOutput().Close();
     ResetStamps();
+    if (!closed) return std::nullopt;
     return std::string(ZEB::AsText(output->GetBytes()));
   }
 
+  std::function<void()> beforeClose;
   std::optional<TPDFCompliance> compliance;  // Of the output.
   std::string xmp;                           // As the last run left it.
 };
@@ -237,6 +243,21 @@ TEST(Stamper, SaysWhatIsWrongWithADescription) {
 
 // A rectangle without its own stands for the stamp, also in a turned space; invisible text sets no colour, while its
 // underline is drawn in it, an eighth of the line height below the baseline.
+// Another program may cut the file of a stamp's font before the output is closed, when the glyphs that the stamp
+// shows are read from it: the output is refused, rather than written with an empty font program.
+TEST(Stamper, RefusesTheOutputWhereTheFileOfItsFontIsCut) {
+  const Support::CTempDir folder;
+  const std::string font =
+      folder.Write("cjk.ttc", Support::ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
+  Support::CErrorCollector errors;
+  CStampingCopier copier(&errors);
+  copier.beforeClose = [&] { std::filesystem::resize_file(font, 100); };
+  EXPECT_EQ(
+      copier.Stamp(BlankPage(), "<stamp page='1'><text font='" + font + "'>漢字</text></stamp>", TStampMode::Copy),
+      std::nullopt);
+  EXPECT_THAT(errors.Codes(), testing::Contains(PDF_CREATOR_E_FONTPROG));
+}
+
 TEST(StampContent, IsWrittenAsItsOperatorsSay) {
   const std::string dump = Support::DumpObjects(
       Stamp(BlankPage(),
