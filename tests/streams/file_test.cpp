@@ -395,6 +395,20 @@ std::optional<unsigned long> GetFirstSubordinateId(const char* path) {
   return std::nullopt;
 }
 
+// A sanitizer keeps a thread of its own, which it starts again in a forked child, and a process of several threads may
+// enter no user namespace. The sanitizer stops that thread when asked, but knows how only once this process has
+// started a thread of its own, so one is started first.
+extern "C" void __sanitizer_sandbox_on_notify(void* arguments) __attribute__((weak));
+
+// Forks a child that is the only thread of its process, as one that is to enter a namespace must be.
+pid_t ForkAlone() {
+  const bool isSanitized = __sanitizer_sandbox_on_notify != nullptr;
+  if (isSanitized) std::thread([] {}).join();
+  const pid_t child = fork();
+  if (child == 0 && isSanitized) __sanitizer_sandbox_on_notify(nullptr);
+  return child;
+}
+
 // Runs the body in a child process that is root of a user namespace of its own, where this user is root and the first
 // of its subordinate ids is user and group 1, mapped by the system's tools that may give them. The body's result, or
 // none where the system has no such tools or ids for this user.
@@ -412,7 +426,7 @@ std::optional<bool> RunWithSubordinateUser(const std::function<bool()>& body) {
   }
   const uid_t user = geteuid();
   const gid_t group = getegid();
-  const pid_t child = fork();
+  const pid_t child = ForkAlone();
   if (child == 0) {
     char isMapped = 0;
     const char isShared = unshare(CLONE_NEWUSER) == 0;
@@ -620,22 +634,19 @@ bool KeepsAccessLists(const std::string& folder, uid_t user) {
   return isKept;
 }
 
-// Runs the check in a child process that is root of a user namespace of its own, over a file system of the given
-// type mounted there alone, with the folder at its root. What it found wrong; nothing where the namespace or the
-// file system cannot be had.
-std::optional<std::string> RunOnFileSystemOfItsOwn(const char* type,
-                                                   const std::function<std::string(const std::string&)>& check) {
-  const CTempDir dir;
+// Runs the check in a child process once it has entered what it is to run in. What the check found wrong, which the
+// child passes on in words, so that a failure there is named here; nothing where the child cannot enter.
+std::optional<std::string> RunInChild(const std::function<bool()>& enter, const std::function<std::string()>& check) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t child = fork();
+  if (pipe2(report, O_CLOEXEC) != 0) return "the check could not be started";
+  const pid_t child = ForkAlone();
+  constexpr int kNotEntered = 2;
   if (child == 0) {
     close(report[0]);
-    constexpr int kNotHad = 2;
-    if (!EnterNamespacesOfItsOwn() || mount(type, dir.Path().c_str(), type, 0, nullptr) != 0) _exit(kNotHad);
+    if (!enter()) _exit(kNotEntered);
     std::string found;
     try {
-      found = check(dir.Path());
+      found = check();
     } catch (const std::exception& error) {
       found = error.what();
     }
@@ -648,8 +659,18 @@ std::optional<std::string> RunOnFileSystemOfItsOwn(const char* type,
   close(report[0]);
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "the check did not end";
-  if (WEXITSTATUS(status) == 2) return std::nullopt;
+  if (WEXITSTATUS(status) == kNotEntered) return std::nullopt;
   return WEXITSTATUS(status) == 0 ? found : "the check could not say what it found";
+}
+
+// Runs the check in a child process that is root of a user namespace of its own, over a file system of the given
+// type mounted there alone, with the folder at its root. What it found wrong; nothing where the namespace or the
+// file system cannot be had.
+std::optional<std::string> RunOnFileSystemOfItsOwn(const char* type,
+                                                   const std::function<std::string(const std::string&)>& check) {
+  const CTempDir dir;
+  return RunInChild([&] { return EnterNamespacesOfItsOwn() && mount(type, dir.Path().c_str(), type, 0, nullptr) == 0; },
+                    [&] { return check(dir.Path()); });
 }
 
 // A folder of a file system that keeps access lists, a user that a list may name there, and whether the folder is in a
@@ -807,15 +828,6 @@ TEST(StagedFileStream, LeavesTheSignalMaskOfTheThreadAsItWas) {
   }
 }
 
-// Runs the body in a child process that is root of a user namespace of its own and has mounts of its own, where what
-// the system's root owns is another user's even to a process without root. False when the namespace cannot be made.
-bool RunInUserNamespace(const std::function<bool()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(EnterNamespacesOfItsOwn() && body() ? 0 : 1);
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Puts a link of the system's root in the place of a link: a mount, which goes with the mount namespace.
 bool MountRootsLinkAt(const std::string& link) {
   for (const char* rootsLink : {"/dev/stdin", "/proc/self", "/dev/fd"}) {
@@ -847,7 +859,7 @@ TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
     return !isOpened && LastCode() == Platform::kErrorAccessDenied && !errors.Codes().empty() &&
            std::filesystem::is_symlink(link);
   };
-  if (geteuid() == 0) {
+  if (MayGiveFilesTo(kOtherUser)) {
     ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
     for (const bool isTargetThere : {false, true}) EXPECT_TRUE(isRefused(isTargetThere)) << isTargetThere;
     // Nor where it leads to what is no file, such as a pipe that the other user reads.
@@ -857,13 +869,51 @@ TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
     ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_TRUE(isRefused(false));
   } else {
-    // Only root gives a link to another user; elsewhere root's own link takes its place.
+    // Only root gives a link to another user; elsewhere root's own link takes its place, in a namespace of this
+    // user's own, where what the system's root owns is another user's even to a process without root.
     for (const bool isTargetThere : {false, true}) {
-      EXPECT_TRUE(RunInUserNamespace([&] { return MountRootsLinkAt(link) && isRefused(isTargetThere); }))
-          << isTargetThere;
+      const auto found = RunInChild([&] { return EnterNamespacesOfItsOwn() && MountRootsLinkAt(link); },
+                                    [&] { return isRefused(isTargetThere) ? "" : "the link is followed"; });
+      EXPECT_EQ(found, std::optional<std::string>(""))
+          << isTargetThere << (found ? "" : ": this user may make no namespace that has a link of another user");
     }
   }
   EXPECT_EQ(dir.Read("kept/out.pdf"), "earlier");
+}
+
+// Makes this child process the user, of the group of the same number and of no other group.
+bool BecomeUser(uid_t user) {
+  return setgroups(0, nullptr) == 0 && setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0;
+}
+
+// A folder of another user where anyone may make names and no one removes those of another, which this user may write:
+// that of the temporary folder, or a shared one of the system.
+std::optional<std::string> FindFolderOfAnotherWhereAnyoneMay(const std::string& temporary) {
+  for (const std::string& folder : {std::filesystem::path(temporary).parent_path().string(), std::string("/tmp"),
+                                    std::string("/var/tmp"), std::string("/dev/shm")}) {
+    struct stat status;
+    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 01002) == 01002 &&
+        status.st_uid != geteuid() && access(folder.c_str(), W_OK | X_OK) == 0) {
+      return folder;
+    }
+  }
+  return std::nullopt;
+}
+
+// An output at a link of this user's own is delivered where the link leads, and the link stays. What went wrong, in
+// words.
+std::string DeliversThroughOwnLink(const std::string& link, const std::string& target) {
+  CFindings found;
+  WriteFile(target, "earlier");
+  found.Expect(symlink(target.c_str(), link.c_str()) == 0, "the link is made");
+  CErrorCollector errors;
+  const auto output = CreateOutputFile(AnsiToWide(link), &errors);
+  found.Expect(output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors), "the output is delivered");
+  struct stat status;
+  found.Expect(lstat(link.c_str(), &status) == 0 && S_ISLNK(status.st_mode), "the link stays");
+  found.Expect(Holds(target, "new"), "the output is where the link leads");
+  unlink(link.c_str());
+  return found.Text();
 }
 
 // The links that another user's file or link in a folder where anyone may make names does not stop, and the owner and
@@ -871,8 +921,9 @@ TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
 TEST(OutputFile, FollowsTheLinksThatTheSystemFollowsAndTakesNoPlantedAccess) {
   // Only root gives a link or a file to other users; any user has links of their own.
   const uid_t self = geteuid();
-  const bool isRoot = self == 0;
   constexpr uid_t kOtherUser = 65534;
+  constexpr uid_t kThirdUser = 65533;
+  const bool isRoot = MayGiveFilesTo(kOtherUser) && MayGiveFilesTo(kThirdUser);
   const CTempDir dir;
   std::filesystem::create_directory(dir.Path("shared"));
   std::filesystem::create_directory(dir.Path("kept"));
@@ -880,7 +931,6 @@ TEST(OutputFile, FollowsTheLinksThatTheSystemFollowsAndTakesNoPlantedAccess) {
   std::filesystem::create_symlink("../kept/out.pdf", link);
   // The links that the system follows too: this user's, the folder owner's, and any where not everyone may make names
   // or where anyone may also remove them.
-  constexpr uid_t kThirdUser = 65533;
   const struct {
     mode_t folderMode;
     uid_t folderOwner, linkOwner;
@@ -903,23 +953,34 @@ TEST(OutputFile, FollowsTheLinksThatTheSystemFollowsAndTakesNoPlantedAccess) {
     EXPECT_EQ(dir.Read("kept/out.pdf"), isFollowed ? "new" : "earlier") << std::oct << folderMode;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
   }
-  if (!isRoot) {
-    // Nor in a folder of another user where anyone may make names, such as /tmp, is this user's own link stopped.
-    struct stat folder;
-    if (stat("/tmp", &folder) != 0 || (folder.st_mode & 01002) != 01002 || folder.st_uid == self) return;
-    const std::string own = "/tmp/" + std::filesystem::path(dir.Path()).filename().string() + ".pdf";
-    std::filesystem::create_symlink(dir.Path("kept/out.pdf"), own);
-    dir.Write("kept/out.pdf", "earlier");
-    CErrorCollector errors;
-    const auto output = CreateOutputFile(AnsiToWide(own), &errors);
-    const bool isDelivered = output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, &errors);
-    const bool isLinkKept = std::filesystem::is_symlink(own);
-    std::filesystem::remove(own);
-    EXPECT_TRUE(isDelivered);
-    EXPECT_TRUE(isLinkKept);
-    EXPECT_EQ(dir.Read("kept/out.pdf"), "new");
-    return;
+  // Nor is a user's own link stopped in a folder of another user where anyone may make names, such as /tmp. Root shows
+  // it for a user without root in a folder of root's; a user without root in a shared folder of the system, else in a
+  // folder that it gives to one of its subordinate ids.
+  const std::string kept = dir.Path("kept/own.pdf");
+  if (isRoot) {
+    std::filesystem::create_directory(dir.Path("roots"));
+    ASSERT_EQ(chmod(dir.Path("roots").c_str(), 01777), 0);
+    ASSERT_EQ(chown(dir.Path("kept").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const auto found = RunInChild([&] { return BecomeUser(kOtherUser); },
+                                  [&] { return DeliversThroughOwnLink(dir.Path("roots/out.pdf"), kept); });
+    EXPECT_EQ(found, std::optional<std::string>(""));
+  } else if (const auto shared = FindFolderOfAnotherWhereAnyoneMay(dir.Path())) {
+    const std::string own = *shared + "/" + std::filesystem::path(dir.Path()).filename().string() + ".pdf";
+    EXPECT_EQ(DeliversThroughOwnLink(own, kept), "") << *shared;
+  } else {
+    const auto isDelivered = RunWithSubordinateUser([&] {
+      const std::string others = dir.Path("others");
+      return mkdir(others.c_str(), 01777) == 0 && chmod(others.c_str(), 01777) == 0 &&
+             chown(others.c_str(), 1, 1) == 0 && DeliversThroughOwnLink(others + "/out.pdf", kept).empty();
+    });
+    EXPECT_TRUE(isDelivered.value_or(false))
+        << (isDelivered
+                ? ""
+                : "this user has neither a folder of another user where anyone may make names nor ids of its own");
   }
+  if (!isRoot) return;
+
   ASSERT_EQ(chown(dir.Path("shared").c_str(), 0, 0), 0);
   ASSERT_EQ(chmod(dir.Path("shared").c_str(), 01777), 0);
 
