@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/error_handler.h"
 #include "base/unicode.h"
+#include "base/walk_guards.h"
 #include "converter/attachments.h"
 #include "converter/conversion_streams.h"
 #include "converter/file_converter.h"
@@ -157,18 +159,48 @@ bool CEmbeddedFileConverter::IsEmbeddedFileRemoved(const CObjectPtr& fileSpec) c
   return hasStreams;
 }
 
-void CEmbeddedFileConverter::ReportUnkeptAssociatedFiles(const CObjectPtr& files) {
+bool CEmbeddedFileConverter::IsKeptOrReported(const CObjectPtr& stream, bool isCopyDone) {
+  const int number = stream.GetObjNumber();
+  if (m_reportedUnkept.contains(number) || m_reportedRemoved.contains(number)) return true;
+  // The examination of the files reports each one that it does not carry over; for PDF/A-1 it examines none.
+  const CEmbeddedFileRecord* record = Find(stream);
+  if (!record || m_converter.IsPDFA1()) return false;
+  // A file that is carried over may still be written through another file specification until the copy is done.
+  return !record->IsCarriedOver() || record->outputStream || !isCopyDone;
+}
+
+void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCopyDone) {
   const CObjectPtr list = files.IsArray() ? files.Resolve() : MakeArray({files});
   for (const CObjectPtr& fileSpec : list.Elements()) {
     if (!fileSpec.IsDictionary()) continue;
     bool isLost = false;
     for (const auto& [key, stream] : fileSpec["EF"].Entries()) {
-      if (stream.IsStream() && !Find(stream)) isLost |= m_reportedUnkept.insert(stream.GetObjNumber()).second;
+      if (stream.IsStream() && !IsKeptOrReported(stream, isCopyDone))
+        isLost |= m_reportedUnkept.insert(stream.GetObjNumber()).second;
     }
     if (isLost) {
       m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
                               {{"file", CFileSpec(fileSpec).ResolveFileName().value_or(u"")}});
     }
+  }
+}
+
+void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files) { ReportLostFiles(files, false); }
+
+void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {
+  ZEB::CVisitedSet<int> visited;
+  for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {
+    const CObjectPtr node = std::move(pending.back());
+    pending.pop_back();
+    if (node.IsIndirect() && !visited.Visit(node.GetObjNumber())) continue;
+    if (node.IsArray()) {
+      for (int i = node.GetSize(); i-- > 0;) pending.push_back(node[i]);
+      continue;
+    }
+    // Marked-content and object references end the walk; every other dictionary is an element or the root.
+    if (!node.IsDictionary() || node["Type"].EqualsAnyName({"MCR", "OBJR"})) continue;
+    if (node != root) ReportLostFiles(node["AF"], true);
+    pending.push_back(node["K"]);
   }
 }
 

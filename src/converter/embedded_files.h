@@ -43,6 +43,7 @@ class CEmbeddedFileConverter {
   void Reset() {
     m_records = {};
     m_reportedUnkept = {};
+    m_reportedRemoved = {};
   }
 
   bool AreAllCarriedOver() const;
@@ -52,11 +53,17 @@ class CEmbeddedFileConverter {
   CEmbeddedFileRecord* Find(const CObjectPtr& stream);
   // Whether the file specification has embedded streams and none of them is carried over.
   bool IsEmbeddedFileRemoved(const CObjectPtr& fileSpec) const;
-  // For an AF entry that the target does not keep: reports the loss of each listed file whose embedded streams the
-  // analysis has not met, so that nothing else carries them over. Each such stream is reported once.
-  void ReportUnkeptAssociatedFiles(const CObjectPtr& files);
-  // Whether the loss of the stream was reported for an AF entry already.
+  // For file specifications that the output does not keep (an AF entry that the target does not allow, an action
+  // that is removed): reports the loss of each listed file that no other report covers. The examination of the files
+  // reports each that it does not carry over, but examines none for PDF/A-1. Each stream is reported once.
+  void ReportLostFiles(const CObjectPtr& files);
+  // After the copy, for a structure tree that the output does not have: reports the files that its elements list and
+  // that the output does not hold, as `ReportLostFiles` does.
+  void ReportFilesOfRemovedStructure(const CObjectPtr& root);
+  // Whether the loss of the stream was reported for a file specification that the output does not keep.
   bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }
+  // The copy of a file specification has reported the loss of the stream.
+  void NoteReportedRemoval(const CObjectPtr& stream) { m_reportedRemoved.insert(stream.GetObjNumber()); }
   // The file's stream in the output, written at the first call. Empty if the file is not carried over.
   CObjectPtr WriteEmbeddedFile(CEmbeddedFileRecord& record);
 
@@ -68,10 +75,14 @@ class CEmbeddedFileConverter {
   void KeepIfAllowed(CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
   void Remove(const CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
   CObjectPtr CopyParameters(const CEmbeddedFileRecord& record);
+  // `isCopyDone`: nothing writes a file any more, so one that is carried over but not written is lost.
+  bool IsKeptOrReported(const CObjectPtr& stream, bool isCopyDone);
+  void ReportLostFiles(const CObjectPtr& files, bool isCopyDone);
 
   CConverter& m_converter;
   ZEB::CBasicMap<int, CEmbeddedFileRecord> m_records;
   std::unordered_set<int> m_reportedUnkept;
+  std::unordered_set<int> m_reportedRemoved;
 };
 
 }  // namespace PDF

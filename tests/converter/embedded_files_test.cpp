@@ -163,39 +163,119 @@ TEST(Attachments, OfTheInputAreAllAssociated) {
 
 // Below PDF/A-3 an AF entry, or marked content of the tag AF, is not kept, so a file that only it embeds is lost, and
 // the conversion says so. A file that the name tree embeds as well is reported where the name tree loses it, once.
+size_t CountOf(const std::string& text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+std::string EmbeddedHtml(Support::CPdfBuilder& pdf, const std::string& name) {
+  return pdf.Add("<</Type/Filespec/F(" + name + ")/AFRelationship/Supplement/EF<</F " +
+                 pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>");
+}
+
+// As the output writes the dictionary of each embedded file, which no object stream holds.
+constexpr std::string_view kEmbeddedFileStream = "/Type /EmbeddedFile";
+
+// Each place that an AF entry can stand in, with a file that only AF entries name and one that the EmbeddedFiles name
+// tree names too.
+Support::CPdfBuilder WithAssociatedFiles(std::string_view place) {
+  Support::CPdfBuilder pdf;
+  const std::string file = EmbeddedHtml(pdf, "only.html"), both = EmbeddedHtml(pdf, "both.html");
+  const std::string list = "/AF[" + file + " " + both + "]";
+  std::string content, resources, pageEntries,
+      catalogEntries = "/Names<</EmbeddedFiles<</Names[(both.html)" + both + "]>>>>";
+  if (place == "catalog") catalogEntries += list;
+  if (place == "page") pageEntries = list;
+  if (place == "annotation") pageEntries = "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4" + list + ">>]";
+  if (place == "content") content = "/AF /P BDC EMC", resources = "/Properties<</P[" + file + " " + both + "]>>";
+  if (place == "form" || place == "image") {
+    const std::string object = place == "form"
+                                   ? pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]" + list, "0 0 9 9 re f")
+                                   : pdf.AddStream(
+                                         "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
+                                         "/BitsPerComponent 8" +
+                                             list,
+                                         "\x80");
+    content = "q 9 0 0 9 0 0 cm /X Do Q", resources = "/XObject<</X " + object + ">>";
+  }
+  // One in the AF of the catalog and of the page, the other in the AF of the page and of a file attachment.
+  if (place == "two arrays") catalogEntries += "/AF[" + file + "]", pageEntries = list;
+  if (place == "attachment") {
+    catalogEntries += list;
+    pageEntries = "/Annots[<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/F 4/Contents(a)/FS " + file + ">>]";
+  }
+  if (place == "element") {
+    const std::string root = pdf.Reserve();
+    const std::string page = pdf.AddPage("/P<</MCID 0>>BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+    const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + list + ">>");
+    const std::string empty = pdf.Add("<</Type/StructElem/S/Figure/P " + root + "/AF[" + file + "]>>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + " " + empty + "]/ParentTree<</Nums[0[" + element + "]]>>>>");
+    catalogEntries += "/MarkInfo<</Marked true>>/StructTreeRoot " + root;
+  } else {
+    pdf.AddPage(content, resources, pageEntries);
+  }
+  pdf.AddToCatalog(catalogEntries);
+  return pdf;
+}
+
+// Where the target does not keep the AF entry, the files that only it holds are lost, which is said once for each.
 TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
-  const auto embedded = [](Support::CPdfBuilder& pdf, const std::string& name) {
-    return pdf.Add("<</Type/Filespec/F(" + name + ")/AFRelationship/Supplement/EF<</F " +
-                   pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>");
-  };
-  const std::string inBoth = "Remove embedded file 'both.html'";
-  for (const std::string_view place : {"catalog", "page", "annotation", "content"}) {
+  for (const std::string_view place :
+       {"catalog", "page", "annotation", "content", "form", "image", "element", "two arrays", "attachment"}) {
     SCOPED_TRACE(place);
-    Support::CPdfBuilder pdf;
-    const std::string file = embedded(pdf, "only.html"), both = embedded(pdf, "both.html");
-    const std::string list = "/AF[" + file + " " + both + "]";
-    std::string pageEntries, catalogEntries = "/Names<</EmbeddedFiles<</Names[(both.html)" + both + "]>>>>";
-    if (place == "page") pageEntries = list;
-    if (place == "annotation") pageEntries = "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4" + list + ">>]";
-    if (place == "catalog") catalogEntries += list;
-    if (place == "content") {
-      pdf.AddPage("/AF /P BDC EMC", "/Properties<</P[" + file + " " + both + "]>>", pageEntries);
-    } else {
-      pdf.AddPage("", "", pageEntries);
-    }
-    pdf.AddToCatalog(catalogEntries);
+    const Support::CPdfBuilder pdf = WithAssociatedFiles(place);
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(level);
       const CConversion conversion(pdf, level);
       EXPECT_TRUE(conversion.Gave(ConversionErrors));
       EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
-      EXPECT_TRUE(conversion.Logged("Remove embedded file 'only.html'."));
-      const std::string log = conversion.Log();
-      EXPECT_EQ(log.find(inBoth), log.rfind(inBoth)) << log;
-      EXPECT_EQ(Detach(conversion.Bytes()), TFiles());
+      const std::string& log = conversion.Log();
+      EXPECT_EQ(CountOf(log, "Remove embedded file 'only.html'"), 1U) << log;
+      EXPECT_EQ(CountOf(log, "Remove embedded file 'both.html'"), 1U) << log;
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
     }
     const CConversion kept(pdf, ePDFA3b);
     EXPECT_TRUE(kept.Succeeded());
     EXPECT_THAT(kept.Log(), Not(HasSubstr("Remove embedded file")));
+    EXPECT_EQ(CountOf(kept.Bytes(), kEmbeddedFileStream), 2U);
+  }
+}
+
+// No file is examined for PDF/A-1, so the copy of an action that leads to one says that the file is lost.
+TEST(Attachments, ThatOnlyAnActionLeadsToAreReportedAsRemovedFromPart1) {
+  for (const std::string_view action : {"GoToR", "GoToE"}) {
+    SCOPED_TRACE(action);
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "target.html");
+    pdf.AddPage("", "",
+                "/Annots[<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/F 4/A<</S/" + std::string(action) + "/F " + file +
+                    "/D[0/Fit]>>>>]");
+    const CConversion conversion(pdf, ePDFA1b);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'target.html'."), 1U) << conversion.Log();
+  }
+}
+
+// A structure tree that no content is tied to is not copied; the files of its elements go with it, also from
+// PDF/A-3, unless something else keeps them (here the page keeps one for PDF/A-3).
+TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(level);
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "element.html"), named = EmbeddedHtml(pdf, "named.html");
+    const std::string root = pdf.Reserve();
+    const std::string page = pdf.AddPage("0 0 9 9 re f", "", "/AF[" + named + "]");
+    const std::string element =
+        pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF[" + file + " " + named + "]>>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/Names<</EmbeddedFiles<</Names[(named.html)" + named + "]>>>>");
+    const CConversion conversion(pdf, level);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'element.html'."), 1U) << conversion.Log();
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'named.html'"), level == ePDFA3b ? 0U : 1U);
   }
 }
 

@@ -40,7 +40,7 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
     const CObjectPtr properties = name ? GetResources().GetProperties(*name) : OperandsToObject(this, operands);
     // Any other list under this tag is an ordinary one.
     if (tag == "AF" && properties[0]["Type"].EqualsName("Filespec")) {
-      if (!m_converter.IsPDFA3()) m_converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(properties);
+      if (!m_converter.IsPDFA3()) m_converter.GetEmbeddedFiles().ReportLostFiles(properties);
       return m_converter.IsPDFA3() &&
              WriteWithProperties(tag, operands, m_converter.TraverseUnderKey(properties, RoleFileSpec));
     }

@@ -8,6 +8,7 @@
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/objects/form_fields.h"
 #include "converter/objects/holder_entries.h"
 #include "converter/objects/language.h"
@@ -143,6 +144,8 @@ bool CConverter::CopyDocumentParts() {
   // Those two may have led to further widgets (an MCR names one as the owner of its stream). One left locked would
   // never be written, and every reference to it would be lost with it.
   RepairFieldHierarchy(*this);
+  // Nothing writes a file any more: those that only the left-out structure listed are lost.
+  if (m_analysis.structureRemoved) m_embeddedFiles->ReportFilesOfRemovedStructure(source["StructTreeRoot"]);
   return true;
 }
 

@@ -80,7 +80,7 @@ std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view 
   if (HoldsTreeValues(copy.role, key)) return RoleNone;
   if (key == "AF" && (CanBeContentItem(copy.role) || copy.role == RoleStructElem)) {
     if (copy.converter.IsPDFA3()) return RoleFileSpec;
-    copy.converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(value);
+    copy.converter.GetEmbeddedFiles().ReportLostFiles(value);
     return std::nullopt;
   }
   const TRole role = GetChildRole(copy.role, key);

@@ -17,7 +17,7 @@ void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view
 }
 
 void CopyAssociatedFiles(CConverter& converter, const CObjectPtr& target, const CObjectPtr& files) {
-  if (!converter.IsPDFA3()) return converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(files);
+  if (!converter.IsPDFA3()) return converter.GetEmbeddedFiles().ReportLostFiles(files);
   const CObjectPtr copies =
       converter.TraverseUnderKey(files.IsArray() ? files.Resolve() : MakeArray({files}), RoleFileSpec);
   std::unordered_set<CObjectPtr> listed;

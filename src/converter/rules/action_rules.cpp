@@ -89,7 +89,10 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
     converter.ReportEvent(PDF_M_PDFA_EVNT_ANAMED, {{"action", name.GetName()}});
     return CObjectPtr();
   }
-  if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) return CObjectPtr();
+  if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) {
+    converter.GetEmbeddedFiles().ReportLostFiles(action["F"]);
+    return CObjectPtr();
+  }
   // ISO 19005-1 knows no GoToE, and no embedded file that one could lead to.
   const bool isTooNew = converter.IsPDFA1() && type.EqualsName("GoToE");
   if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;

@@ -49,10 +49,13 @@ void CompleteNames(const CObjectPtr& fileSpec) {
 // Empty if the file is not carried over.
 CObjectPtr CarryFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
   CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
-  if (CEmbeddedFileRecord* record = files.Find(stream)) return files.WriteEmbeddedFile(*record);
+  // No file is examined for PDF/A-1, so nothing else tells of the loss of one that the analysis met.
+  CEmbeddedFileRecord* record = files.Find(stream);
+  if (record && !copy.converter.IsPDFA1()) return files.WriteEmbeddedFile(*record);
   if (files.IsReportedUnkept(stream)) return {};
   copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
                              {{"file", CFileSpec(copy.source).ResolveFileName().value_or(u"")}});
+  files.NoteReportedRemoval(stream);
   return {};
 }
 

@@ -82,7 +82,7 @@ CObjectPtr CCNVStructTreeCopier::CopyElementEntry(std::string_view key, const CO
   if (key == "Metadata") return m_converter.ConvertMetadata(value);
   if (key == "AF") {
     if (m_converter.IsPDFA3()) return m_converter.TraverseUnderKey(value, RoleFileSpec);
-    m_converter.GetEmbeddedFiles().ReportUnkeptAssociatedFiles(value);
+    m_converter.GetEmbeddedFiles().ReportLostFiles(value);
     return {};
   }
   return m_converter.TraverseUnderKey(value, GetChildRole(RoleStructElem, key));
