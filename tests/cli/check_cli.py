@@ -121,6 +121,8 @@ CASES = [
     (["--image-quality", "101", sample, "d.pdf"], None, 2, "", "not a number in the range", [], ["d.pdf"]),
     (["--accept", "XMPRemoved,Nothing", sample, "e.pdf"], None, 2, "", "unknown kind of loss", [], ["e.pdf"]),
     (["--invoice-type", "Zugferd,Other", sample, "f.pdf"], None, 2, "", "unknown invoice type", [], ["f.pdf"]),
+    (["--refuse", "Nothing", sample, "f2.pdf"], None, 2, "", "unknown kind of loss in Nothing", [], ["f2.pdf"]),
+    (["--accept", "VisualDiff,", sample, "f3.pdf"], None, 2, "", "unknown kind of loss", [], ["f3.pdf"]),
     (["--info", "=x", sample, "g.pdf"], None, 2, "", "not KEY=VALUE", [], ["g.pdf"]),
     (["--sign-rect", "1,2,3", sample, "h.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h.pdf"]),
     (["--sign-fill-color", "0x1234", sample, "h.pdf"], None, 2, "", "not a colour RRGGBB or none", [], ["h.pdf"]),
@@ -164,6 +166,8 @@ CASES = [
     # A name stands for its own kind only, not for the kinds listed after it.
     (["-q", "--accept", "VisualDiff", metadata, "s2.pdf"], None, 3, "", "not accepted: XMPRemoved", ["s2.pdf"], []),
     (["-q", "--accept=all", "--refuse", "VisualDiff", metadata, "s3.pdf"], None, 0, "", "^$", ["s3.pdf"], []),
+    (["-q", "--accept=all", "--refuse", "VisualDiff,XMPRemoved", metadata, "s4.pdf"], None, 3, "",
+     "not accepted: XMPRemoved", ["s4.pdf"], []),
     (["-q", "--compliance", "3b", "--invoice", "xrechnung.xml", "--invoice-type", "FacturX", sample, "inv1.pdf"],
      None, 1, "", "conflicts with the information in the XML", [], ["inv1.pdf"]),
     (["-q", "--compliance", "3b", "--invoice", "xrechnung.xml", "--invoice-type", "FacturX,Zugferd2p1XRechnung",
