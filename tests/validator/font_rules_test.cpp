@@ -221,7 +221,23 @@ TEST(FontRules, Dictionaries) {
        Type3("500 0 d0", "/Widths[500]"),
        {{PDF_E_ARRAYSIZE, "Widths array has 1 but must have 2 elements"}},
        PdfReference},
+      // MissingWidth gives the code shown the width of its glyph, so what these hold turns on the count alone.
+      {"no codes", TrueType({.font = "/FirstChar 68/Widths[]", .descriptor = "/MissingWidth 500"})},
+      {"codes that end before they begin",
+       TrueType({.font = "/FirstChar 69/Widths[]", .descriptor = "/MissingWidth 500"}),
+       {{PDF_E_VALREQ, "LastChar is 67 but must be at least 68"}},
+       PdfReference},
   });
+}
+
+TEST(FontRules, WidthsOfAnotherCountNameTheirFont) {
+  for (const std::string widths : {"/Widths[500]", "/FirstChar 69/Widths[]"}) {
+    SCOPED_TRACE(widths);
+    CValidation validation;
+    validation.Run(TrueType({.font = widths, .descriptor = "/MissingWidth 500"}));
+    ASSERT_EQ(validation.Findings().size(), 1u);
+    EXPECT_EQ(validation.Findings()[0]->objectNumber, 6);
+  }
 }
 
 TEST(FontRules, AFontThatAGraphicsStateSelectsIsChecked) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/format.h"
 #include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
@@ -313,10 +314,27 @@ void CValidator::CheckWidthsCount(CFont& font) {
   const CObjectPtr widths = font["Widths"];
   const CObjectPtr first = font["FirstChar"];
   const CObjectPtr last = font["LastChar"];
-  if (!widths.IsArray() || !first.IsNumber() || !last.IsNumber()) return;
-  const int64_t count = std::max<int64_t>(last.GetInteger64Value() - first.GetInteger64Value() + 1, 0);
+  if (!widths.IsArray()) return;
+  // Widths without the codes they begin and end at have no count that could be right; the schema reports the key.
+  if (!first.IsNumber() || !last.IsNumber()) {
+    font.SetFontFlag(FontFlagWidthMismatch);
+    return;
+  }
+  const int64_t firstCode = first.GetInteger64Value();
+  const int64_t lastCode = last.GetInteger64Value();
+  const int64_t count = lastCode - firstCode + 1;
   if (widths.GetSize() == count) return;
   font.SetFontFlag(FontFlagWidthMismatch);
+  // The findings name the font dictionary, as those of its keys do.
+  const ZEB::CScopedValue number(m_objectNumber, font.GetObjNumber());
+  // No array has fewer than no elements: the codes end before they begin.
+  if (count < 0) {
+    Report(PDF_E_VALREQ, TIssue::PdfReference,
+           {{"key", "LastChar"},
+            {"v1", lastCode},
+            {"v2", ZEB::FormatA("at least %lld", static_cast<long long>(firstCode - 1))}});
+    return;
+  }
   CheckArraySize(widths, "Widths", static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())));
 }
 

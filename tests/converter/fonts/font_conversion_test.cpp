@@ -539,13 +539,16 @@ TEST_F(FontConversion, WrongWidthsAreCorrectedWithoutMovingText) {
 }
 
 // ISO 32000-1, 9.6.2.1: a simple font has one width for each code from FirstChar to LastChar, even where the widths
-// of the codes that it shows are right.
+// of the codes that it shows are right; widths that lack the code they end at have no count that could be right.
 TEST_F(FontConversion, WidthsOfAnotherCountThanTheCodesAreWrittenAnew) {
-  for (const int count : {50, 95, 120}) {
-    SCOPED_TRACE(count);
+  const auto widths = [](int count) { return "/Widths[" + Repeat("600 ", count) + "]"; };
+  for (const std::string& metrics :
+       {"/FirstChar 32/LastChar 126" + widths(50), "/FirstChar 32/LastChar 126" + widths(95),
+        "/FirstChar 32/LastChar 126" + widths(120), "/FirstChar 32" + widths(95)}) {
+    SCOPED_TRACE(metrics);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 32/LastChar 126/Widths[" +
-             Repeat("600 ", count) + "]" + Descriptor(kNonsymbolic, "FontFile", kType1),
+    Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + metrics +
+             Descriptor(kNonsymbolic, "FontFile", kType1),
          "(MMM)");
     ExpectFaithful("MMM", [&] {
       const std::string objects = Objects();
