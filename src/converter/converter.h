@@ -16,6 +16,7 @@
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
 #include "converter/objects/form_fields.h"
+#include "converter/objects/kids_loops.h"
 #include "converter/objects/resource_comparison.h"
 #include "converter/settings.h"
 #include "signatures/signer.h"
@@ -66,6 +67,8 @@ struct CCopyProgress {
   std::vector<CObjectPtr> pendingWidgets;
   // The Kids entries of the input's form that loop.
   CFieldLoops fieldLoops;
+  // The Kids entries of the input's name and number trees that loop.
+  CKidsLoops treeLoops;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
   // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content

@@ -7,7 +7,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/error_codes.h"
 #include "base/walk_guards.h"
 #include "converter/converter.h"
 #include "converter/trace.h"
@@ -146,7 +145,7 @@ std::unordered_set<CObjectPtr> FindWaysBack(CConverter& converter, const CObject
   std::unordered_set<CObjectPtr> copies;
   for (const CObjectPtr& kid : source["Kids"].Elements()) {
     if (!converter.GetCopyProgress().fieldLoops.IsWayBack(converter, source, kid)) continue;
-    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB, {{"key", "Kids"}, {"val", "<cyclic reference>"}});
+    ReportKidsLoop(converter);
     if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
       copies.insert(copy);
     }
@@ -173,24 +172,10 @@ bool IsInForm(const CConverter& converter, const CObjectPtr& field) {
 bool CFieldLoops::IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid) {
   if (!m_hasWalkedForm) {
     m_hasWalkedForm = true;
-    for (const CObjectPtr& root : converter.GetInput().GetAcroForm()["Fields"].Elements()) Walk(root);
+    for (const CObjectPtr& root : converter.GetInput().GetAcroForm()["Fields"].Elements()) m_loops.Walk(root);
   }
-  Walk(field);
-  const auto waysBack = m_waysBack.find(field);
-  return waysBack != m_waysBack.end() && waysBack->second.contains(kid);
-}
-
-void CFieldLoops::Walk(const CObjectPtr& field) {
-  if (!field.IsDictionary() || !m_walked.Visit(field)) return;
-  const ZEB::CCycleGuard onPath(m_path, field);
-  if (!onPath) return;
-  for (const CObjectPtr& kid : field["Kids"].Elements()) {
-    if (m_path.Contains(kid)) {
-      m_waysBack[field].insert(kid);
-    } else {
-      Walk(kid);
-    }
-  }
+  m_loops.Walk(field);
+  return m_loops.IsWayBack(field, kid);
 }
 
 CObjectPtr ListRootFields(const CObjectPtr& fields) {

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <unordered_map>
-#include <unordered_set>
-
-#include "base/walk_guards.h"
+#include "converter/objects/kids_loops.h"
 #include "pdf/objects/object_ptr.h"
 
 // Widgets are copied with their pages and without their Parent. The field that lists one among its Kids takes it in
@@ -14,19 +11,14 @@ namespace PDF {
 class CConverter;
 
 // The Kids entries of the input's fields that lead back to the field itself or to one above it. The form is walked
-// down from its Fields, as a reader walks it, and a field met again on its own path is a way back: the field stays
-// where it was met first. A field that the walk from the Fields does not reach is walked from itself.
+// down from its Fields first, as a reader walks it; a field that this walk does not reach is walked from itself.
 class CFieldLoops {
  public:
   bool IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid);
 
  private:
-  void Walk(const CObjectPtr& field);
-
   bool m_hasWalkedForm = false;
-  ZEB::CVisitedSet<CObjectPtr> m_walked;
-  ZEB::CVisitedSet<CObjectPtr> m_path;
-  std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_waysBack;
+  CKidsLoops m_loops;
 };
 
 // If the copied annotation is such a widget, keeps it locked and notes it as pending.

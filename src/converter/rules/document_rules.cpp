@@ -57,6 +57,23 @@ TEntryVerdict TreeRootKeyRule(CDictionaryCopy&, std::string_view key, const CObj
   return SkipIf(key == "Limits");
 }
 
+// A reader walks a tree down from its root, so the tree is walked from there before any of its nodes is copied.
+void WalkTree(CDictionaryCopy& copy) { copy.converter.GetCopyProgress().treeLoops.Walk(copy.GetObjectOrSource()); }
+
+// A Kids entry that leads back up the tree is left out, so that the output's tree holds no loop; every node it named
+// stays where the walk met it first.
+void LeaveOutWaysBack(CDictionaryCopy& copy) {
+  const CObjectPtr kids = copy.target["Kids"];
+  for (const CObjectPtr& kid : copy.source["Kids"].Elements()) {
+    if (!copy.converter.GetCopyProgress().treeLoops.IsWayBack(copy.GetObjectOrSource(), kid)) continue;
+    ReportKidsLoop(copy.converter);
+    const CObjectPtr way = copy.converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber());
+    for (int index = kids.GetSize() - 1; way && index >= 0; --index) {
+      if (kids[index] == way) kids.Delete(index);
+    }
+  }
+}
+
 // The copy may have removed the first or the last entry of a node.
 void UpdateLimits(CDictionaryCopy& copy) {
   const bool hasNames = copy.role == RoleNameTreeNode;
@@ -73,6 +90,11 @@ void UpdateLimits(CDictionaryCopy& copy) {
   if (hasNames ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
     copy.target.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
   }
+}
+
+void CompleteTreeNode(CDictionaryCopy& copy) {
+  LeaveOutWaysBack(copy);
+  UpdateLimits(copy);
 }
 
 // These need a navigator, which is a program.
@@ -137,8 +159,8 @@ std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
 }  // namespace
 
 const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule};
-const CDictionaryRules kTreeRootRules = {.keyRule = TreeRootKeyRule};
-const CDictionaryRules kTreeNodeRules = {.postStep = UpdateLimits};
+const CDictionaryRules kTreeRootRules = {.preStep = WalkTree, .keyRule = TreeRootKeyRule, .postStep = LeaveOutWaysBack};
+const CDictionaryRules kTreeNodeRules = {.preStep = WalkTree, .postStep = CompleteTreeNode};
 const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule};
 const CDictionaryRules kPermsRules = {.keyRule = PermsKeyRule};
 const CDictionaryRules kDocMDPReferenceRules = {.keyRule = DocMDPReferenceKeyRule};

@@ -265,6 +265,49 @@ TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
   EXPECT_THAT(Support::DumpObjects(converted.Bytes()), AllOf(Not(HasSubstr("app.alert")), Not(HasSubstr("/Trapped"))));
 }
 
+// The keys of a name tree as a reader finds them, walking down from the root; "loop" where a node is its own ancestor.
+std::string KeysOfTree(const CObjectPtr& node, std::vector<CObjectPtr>& path) {
+  if (std::ranges::count(path, node) > 0) return "loop";
+  path.push_back(node);
+  std::string keys;
+  for (int i = 0; i < node["Names"].GetSize(); i += 2) keys += node["Names"][i].GetStringValue();
+  for (const CObjectPtr& kid : node["Kids"].Elements()) keys += KeysOfTree(kid, path);
+  path.pop_back();
+  return keys;
+}
+
+// A tree whose Kids lead back up it would keep a reader walking it for ever; such an entry is left out, and every
+// node stays where the walk from the root meets it first.
+TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
+  for (const std::string wayBack : {"", "root", "middle"}) {
+    SCOPED_TRACE(wayBack);
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    const std::string root = pdf.Reserve(), middle = pdf.Reserve();
+    const std::string first = pdf.Add("<</Limits[(a)(b)]/Names[(a)[" + page + "/Fit](b)[" + page + "/Fit]]>>");
+    const std::string second = pdf.Add("<</Limits[(c)(d)]/Names[(c)[" + page + "/Fit](d)[" + page + "/Fit]]>>");
+    const std::string back = wayBack == "root" ? root : wayBack == "middle" ? middle : "";
+    pdf.Set(middle, "<</Limits[(a)(d)]/Kids[" + first + " " + back + " " + second + "]>>");
+    pdf.Set(root, "<</Kids[" + middle + "]>>");
+    pdf.AddToCatalog("/Names<</Dests " + root + ">>");
+
+    const CConversion conversion(pdf);
+    const CObjectPtr tree = conversion.Catalog()["Names"]["Dests"];
+    std::vector<CObjectPtr> path;
+    EXPECT_EQ(KeysOfTree(tree, path), "abcd");
+    const CObjectPtr middleCopy = tree["Kids"][0];
+    EXPECT_EQ(middleCopy["Kids"].GetSize(), 2);
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(middleCopy["Limits"])), "[(a)(d)]");
+    if (back.empty()) {
+      EXPECT_TRUE(conversion.Succeeded());
+      continue;
+    }
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorCorrupt);
+    EXPECT_TRUE(conversion.Logged("* Corrupt: The key Kids has a value <cyclic reference> which is prohibited."));
+  }
+}
+
 TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   CPdfBuilder pdf;
   const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");

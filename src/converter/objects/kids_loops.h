@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/walk_guards.h"
+#include "pdf/objects/object_ptr.h"
+
+namespace PDF {
+
+class CConverter;
+
+// The Kids entries of a tree of the input that lead back to the node itself or to one above it. A tree is walked down
+// through Kids as a reader walks it, and a node met again on its own path is a way back: the node stays where it was
+// met first. Each node is walked once, from the first place that asks for it.
+class CKidsLoops {
+ public:
+  void Walk(const CObjectPtr& node);
+  // The node must have been walked.
+  bool IsWayBack(const CObjectPtr& node, const CObjectPtr& kid) const;
+
+ private:
+  ZEB::CVisitedSet<CObjectPtr> m_walked;
+  ZEB::CVisitedSet<CObjectPtr> m_path;
+  std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_waysBack;
+};
+
+// Says that a Kids entry of the input leads back up its tree, and is left out.
+void ReportKidsLoop(CConverter& converter);
+
+}  // namespace PDF
