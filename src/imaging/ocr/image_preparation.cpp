@@ -146,15 +146,15 @@ bool CImageResolutionInfo::PrepareForEngine() {
   return IsColor() ? ToRGB8() : ToGray8();
 }
 
-bool CImageResolutionInfo::FillOCRImage(TIFF::COCRImage& record) const {
+CImageResolutionInfo::TFilling CImageResolutionInfo::FillOCRImage(TIFF::COCRImage& record) const {
   record.width = static_cast<uint32_t>(width);
   record.height = static_cast<uint32_t>(height);
   record.bitsPerPixel = IsBitonal() ? 1 : IsColor() ? 24 : 8;
   record.xResolution = m_xResolution;
   record.yResolution = m_yResolution;
-  if (!Allocate(record)) return false;
+  if (!Allocate(record)) return TFilling::OutOfMemory;
   const size_t size = size_t{record.bytesPerRow} * record.height;
-  return m_samples->ReadBlock({record.pixels, size}) == size;
+  return m_samples->ReadBlock({record.pixels, size}) == size ? TFilling::Filled : TFilling::SamplesShort;
 }
 
 bool OrientUpright(TIFF::COCRImage& record, int orientation) {

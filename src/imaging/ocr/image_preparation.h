@@ -36,8 +36,9 @@ class CImageResolutionInfo : public CImageInfo {
   bool Resample(double targetDPI, double thresholdDPI);
   // To black and white, 8-bit gray or 8-bit RGB.
   bool PrepareForEngine();
-  // Reads the samples. False if they are too many or run short.
-  bool FillOCRImage(TIFF::COCRImage& record) const;
+  // Reads the samples into the record's pixels.
+  enum class TFilling { Filled, OutOfMemory, SamplesShort };
+  TFilling FillOCRImage(TIFF::COCRImage& record) const;
 
  private:
   bool Has(DOC::TColorSpaceFamily family) const;

@@ -96,7 +96,17 @@ bool COCRContentProcessor::Prepare(CImageResolutionInfo& prepared, TIFF::COCRIma
   if (settings.bitonalRecognition && !prepared.IsBitonal()) prepared.ToBitonal();
   prepared.Resample(settings.resolutionDPI, settings.thresholdDPI);
   if (!prepared.PrepareForEngine()) return false;
-  if (prepared.FillOCRImage(record) && OrientUpright(record, orientation)) return true;
+  switch (prepared.FillOCRImage(record)) {
+    case CImageResolutionInfo::TFilling::Filled:
+      if (OrientUpright(record, orientation)) return true;
+      break;
+    case CImageResolutionInfo::TFilling::SamplesShort:
+      // A damaged image is not read, as one that cannot be prepared is not; copying it reports the damage.
+      ZEB::TraceInfo(kOCRComponent, "Skip image: its samples run short.");
+      return false;
+    case CImageResolutionInfo::TFilling::OutOfMemory:
+      break;
+  }
   m_processor.FailImage(u"Failed to allocate memory");
   return false;
 }

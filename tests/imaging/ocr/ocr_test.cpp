@@ -565,6 +565,33 @@ TEST(OcrImages, AFailureEndsTheConversion) {
   EXPECT_TRUE(CConversion(Scan("0 0 0 0 0 0 cm /I Do"), ePDFA2b, Script(u"fail")).Succeeded());
 }
 
+// Samples that run short are damage that the copy of the image reports; they neither end the conversion nor keep
+// the other images from being read.
+TEST(OcrImages, ThatRunShortAreCopiedAndReportedAsCorrupt) {
+  const std::string intact(32 * 16, '\x80');
+  const std::pair<std::string_view, std::string> damaged[] = {
+      {"", intact.substr(0, intact.size() / 2)},
+      {"/Filter/DCTDecode", "not a JPEG stream"},
+  };
+  for (const auto& [filter, samples] : damaged) {
+    SCOPED_TRACE(filter);
+    Support::CPdfBuilder pdf;
+    const std::string size = "/Subtype/Image/Width 32/Height 16" + std::string(kGray);
+    const std::string broken = pdf.AddStream(size + std::string(filter), samples);
+    const std::string whole = pdf.AddStream(size, intact);
+    pdf.AddPage("q 80 0 0 80 10 10 cm /D Do Q q 80 0 0 80 110 110 cm /I Do Q",
+                "/XObject<</D " + broken + "/I " + whole + ">>");
+    const CConversion output(pdf, ePDFA2b, Script(u"text=Read"));
+    EXPECT_TRUE(output.Gave(TConversionResult::ConversionErrors));
+    EXPECT_EQ(output.Categories() & ePDFConversionErrorCorrupt, ePDFConversionErrorCorrupt);
+    EXPECT_FALSE(output.Logged("OCR error"));
+    EXPECT_EQ(output.Page()["Resources"]["XObject"].GetSize(), 2);
+    const std::string text = ExtractText(output.Bytes());
+    EXPECT_EQ(text.find("Read"), text.rfind("Read")) << text;
+    EXPECT_THAT(text, HasSubstr("Read"));
+  }
+}
+
 TEST(OcrBarcodes, AreListedInTheMetadata) {
   COCRSettings settings;
   settings.embedBarcodes = true;
