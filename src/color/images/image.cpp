@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "base/checked_size.h"
 #include "base/geometry/transform_matrix.h"
 #include "color/images/channel_filter.h"
 #include "color/images/sample_filters.h"
+#include "color/spaces/color_space.h"
 #include "color/spaces/color_space_store.h"
 #include "color/spaces/icc_based_color_space.h"
 #include "streams/filters/invert.h"
@@ -38,6 +40,17 @@ std::vector<double> GetDefaultDecode(const CImageInfo& info) {
     return {0, std::exp2(info.bitsPerComponent) - 1};
   const std::span<const double> ranges = info.colorSpace->GetRange();
   return {ranges.begin(), ranges.end()};
+}
+
+// A flag for each byte of a pixel: whether it belongs to one of the first colour channels.
+std::vector<uint8_t> SelectColorBytes(const ZEB::CJPXParameters& layout, int wanted) {
+  std::vector<uint8_t> flags;
+  for (int channel = 0; std::cmp_less(channel, layout.components); ++channel) {
+    const bool keep = wanted > 0 && channel != layout.opacityChannel;
+    flags.insert(flags.end(), layout.bitsPerComponent / 8, keep);
+    wanted -= keep;
+  }
+  return flags;
 }
 
 }  // namespace
@@ -191,6 +204,17 @@ bool CImage::Recompress(std::string_view filter, const CObjectPtr& parameters) {
 
 CObjectPtr MakeGroup4Parameters(int width) {
   return MakeDictionary({{"K", MakeInteger(-1)}, {"Columns", MakeInteger(width)}});
+}
+
+void FitJPXSamples(CImage::CSamples& samples) {
+  const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(samples.stream.Get());
+  if (!decoder) return;
+  const ZEB::CJPXParameters& layout = decoder->GetParameters();
+  const int components = samples.info.colorSpace ? samples.info.colorSpace->GetComponentCount() : 1;
+  samples.info.bitsPerComponent = static_cast<int>(layout.bitsPerComponent);
+  if (std::cmp_greater(layout.components, components) && layout.bitsPerComponent >= 8) {
+    samples.stream = ZEB::MakeObject<CChannelFilter>(samples.stream, SelectColorBytes(layout, components));
+  }
 }
 
 }  // namespace PDF

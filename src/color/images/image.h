@@ -128,4 +128,8 @@ class CImage : public CTypedObject {
 // The parameters of CCITTFaxDecode for Group 4 data of that width.
 CObjectPtr MakeGroup4Parameters(int width);
 
+// Samples straight from a JPEG 2000 decoder take the data's own depth, whatever the dictionary says, and lose the
+// channels that the colour space has no use for. Other samples are left as they are.
+void FitJPXSamples(CImage::CSamples& samples);
+
 }  // namespace PDF

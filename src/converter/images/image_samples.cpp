@@ -6,10 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <vector>
 
 #include "base/checked_size.h"
-#include "color/images/channel_filter.h"
 #include "color/images/image_size_filter.h"
 #include "color/spaces/color_space.h"
 #include "converter/converter.h"
@@ -23,17 +21,6 @@ namespace PDF {
 namespace {
 
 int CountComponents(const CImageInfo& info) { return info.colorSpace ? info.colorSpace->GetComponentCount() : 1; }
-
-// A flag for each byte of a pixel: whether it belongs to one of the first colour channels.
-std::vector<uint8_t> SelectColorBytes(const ZEB::CJPXParameters& layout, int wanted) {
-  std::vector<uint8_t> flags;
-  for (int channel = 0; std::cmp_less(channel, layout.components); ++channel) {
-    const bool keep = wanted > 0 && channel != layout.opacityChannel;
-    flags.insert(flags.end(), layout.bitsPerComponent / 8, keep);
-    wanted -= keep;
-  }
-  return flags;
-}
 
 template <class Decoder>
 std::optional<CImageDimensions> GetDimensions(const ZEB::CStreamPtr& data) {
@@ -57,14 +44,7 @@ CImage::CSamples OpenSamples(const CImage& image) {
   // The JPEG 2000 decoder completes the dictionary, so it is opened first.
   const ZEB::CStreamPtr data = image.GetDecodedStream();
   CImage::CSamples samples = {ZEB::IsUsable(data) ? data : nullptr, image.GetInfo()};
-  if (const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(samples.stream.Get())) {
-    const ZEB::CJPXParameters& layout = decoder->GetParameters();
-    const int components = CountComponents(samples.info);
-    samples.info.bitsPerComponent = static_cast<int>(layout.bitsPerComponent);
-    if (std::cmp_greater(layout.components, components) && layout.bitsPerComponent >= 8) {
-      samples.stream = ZEB::MakeObject<CChannelFilter>(data, SelectColorBytes(layout, components));
-    }
-  }
+  FitJPXSamples(samples);
   return samples;
 }
 

@@ -57,6 +57,7 @@ CImageResolutionInfo::CImageResolutionInfo(const CImage& image, CDocument& docum
       m_xResolution(image.GetWidth() * kPointsPerInch / std::hypot(placement.a, placement.b)),
       m_yResolution(image.GetHeight() * kPointsPerInch / std::hypot(placement.c, placement.d)) {
   CImage::CSamples samples = image.GetMappedSamples();
+  FitJPXSamples(samples);
   static_cast<CImageInfo&>(*this) = samples.info;
   m_samples = std::move(samples.stream);
   if (colorSpace && Has(eICCBased)) {

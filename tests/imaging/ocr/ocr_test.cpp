@@ -492,6 +492,38 @@ TEST(OcrImages, ReachTheEngineUprightAndReduced) {
   EXPECT_EQ(given(palette), "16 16 8 300 72\n" + std::string(256, '\xFF'));
 }
 
+// JPEG 2000 data have their own depth, whatever the dictionary says, and a channel that the colour space has no use
+// for is left out.
+TEST(OcrImages, ReachTheEngineAsTheirJPEG2000DataHoldThem) {
+  const Support::CTempDir folder;
+  std::string gray, rgb;
+  for (int i = 0; i < 16 * 16; ++i) {
+    gray += static_cast<char>(i % 16 * 16 + i / 16);
+    rgb += std::string(3, gray.back());
+  }
+  folder.Write("g.pgm", "P5\n16 16\n255\n" + gray);
+  folder.Write("a.pgm", "P5\n16 16\n255\n" + std::string(256, '\xC8'));
+  Support::OutputOf("sh", "set -e; cd " + folder.Path() +
+                              "; opj_compress -n 1 -i g.pgm -o g.jp2; pnmtopng -alpha=a.pgm g.pgm >ga.png;"
+                              " opj_compress -n 1 -i ga.png -o ga.jp2");
+  const std::tuple<std::string, std::string_view, std::string> cases[] = {
+      {"g.jp2", "/ColorSpace/DeviceGray/BitsPerComponent 16", "16 16 8 72 72\n" + gray},
+      {"ga.jp2", "/ColorSpace/DeviceRGB/BitsPerComponent 8", "16 16 24 72 72\n" + rgb},
+  };
+  for (const auto& [file, format, given] : cases) {
+    SCOPED_TRACE(file);
+    Support::CPdfBuilder pdf;
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode" + std::string(format), folder.Read(file));
+    pdf.AddPage("16 0 0 16 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+    const std::string dump = folder.Path(file + ".given");
+    const CConversion output(pdf, ePDFA2b, Script(u"dump=" + ZEB::AnsiToWide(dump)));
+    EXPECT_TRUE(output.Succeeded());
+    ASSERT_TRUE(std::filesystem::exists(dump)) << output.Log();
+    EXPECT_EQ(folder.Read(file + ".given"), given);
+  }
+}
+
 // A reader that asks for less than a row still gets every byte, and the padding of each row is left out.
 TEST(OcrImages, ComeBackAsPackedRowsInAnyRequestSize) {
   std::array<uint8_t, 2 * 13> pixels{};
