@@ -64,6 +64,18 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
   }
 }
 
+// A stamp names its font by the path of the file, which names no face of a collection: the first face is read, as
+// the program of its own kind.
+TEST(Creator, AFaceOfACollectionThatNoNameSelectsIsReadAsWhatItIs) {
+  CCreatedDocument document(ePDFA2b);
+  const CFontWishes wishes = kEmbeddedSubset;
+  document.AddText(document.creator.CreateFont(Open(kCollection), u"/fonts/cjk.ttc", "Identity-H", wishes), u"漢字");
+  const std::string pdf = document.Close();
+  EXPECT_THAT(Support::DumpObjects(pdf), HasSubstr("/Subtype /CIDFontType0"));
+  EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
+  EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("漢字"));
+}
+
 TEST(Creator, TextInAPredefinedCMapIsCodedByThatCMap) {
   CCreatedDocument document(ePDFA2b);
   CFont* font = document.creator.CreateFont(Open(kTrueType), {}, "UniJIS-UCS2-H", {.subset = true});

@@ -36,10 +36,13 @@ uint32_t ReadTag(CFontProgram::Stream& stream, int64_t offset) {
   return ZEB::CByteReader(signature).ReadUInt32();
 }
 
+// Where the face that is read begins: the named one, or the first where none has the name, as the reader takes it. Its
+// kind is that of the program, so that the faces of CFF outlines in a collection are not read as TrueType.
 int64_t FindFace(CFontProgram::Stream& stream, std::u16string_view faceName) {
   if (!CFontProgram::IsTrueTypeCollection(stream)) return 0;
   const CTrueTypeCollection collection(stream);
   const CTrueTypeCollection::CFace* face = collection.GetFace(faceName);
+  if (!face) face = collection.GetFace({});
   return face ? static_cast<int64_t>(face->offset) : 0;
 }
 
