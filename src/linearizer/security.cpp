@@ -93,17 +93,27 @@ bool CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view file
   m_version = dictionary["/V"].GetInt();
   m_method = GetMethod(dictionary, "/StdCF");
   if (m_version >= kFirstCryptFilterVersion) {
-    // Streams and strings use the crypt filters that these name, of any name (ISO 32000-1, 7.6.5).
+    // Streams and strings use the crypt filters that these name, of any name, and embedded files the one that /EFF
+    // names, by default that of streams (ISO 32000-1, 7.6.5).
     const auto filterOf = [&](std::string_view key) -> std::string_view {
       return dictionary[key].Is(TType::Token) ? dictionary[key].text : kIdentityFilter;
     };
     const std::string_view streams = filterOf("/StmF");
     const std::string_view strings = filterOf("/StrF");
+    const std::string_view embeddedFiles = dictionary["/EFF"].Is(TType::Token) ? dictionary["/EFF"].text : streams;
     m_encryptsStreams = streams != kIdentityFilter;
     m_encryptsStrings = strings != kIdentityFilter;
-    if (m_encryptsStreams || m_encryptsStrings) m_method = GetMethod(dictionary, m_encryptsStreams ? streams : strings);
-    // One method serves both, so that neither is decrypted with the other's.
-    if (m_encryptsStreams && m_encryptsStrings && GetMethod(dictionary, strings) != m_method) return false;
+    m_encryptsEmbeddedFiles = embeddedFiles != kIdentityFilter;
+    // One method serves all, so that nothing is decrypted with another's.
+    std::optional<CryptMethod> method;
+    for (const auto& [isEncrypted, filter] : {std::pair(m_encryptsStreams, streams),
+                                              {m_encryptsStrings, strings},
+                                              {m_encryptsEmbeddedFiles, embeddedFiles}}) {
+      if (!isEncrypted) continue;
+      if (method && GetMethod(dictionary, filter) != *method) return false;
+      method = GetMethod(dictionary, filter);
+    }
+    m_method = method.value_or(m_method);
   }
 
   int keyBits = m_version >= 2 && dictionary["/Length"] ? std::clamp(dictionary["/Length"].GetInt(), 40, 128) : 40;
@@ -213,6 +223,8 @@ PDValue CSecurity::CreateEncryptDict() const {
     table.Set("/CF", MakeDictionary({{"/StdCF", filter}}));
     table.Set("/StrF", token(m_encryptsStrings ? "/StdCF" : kIdentityFilter));
     table.Set("/StmF", token(m_encryptsStreams ? "/StdCF" : kIdentityFilter));
+    if (m_encryptsEmbeddedFiles != m_encryptsStreams)
+      table.Set("/EFF", token(m_encryptsEmbeddedFiles ? "/StdCF" : kIdentityFilter));
   }
   if (m_encryption.revision >= kFirstUnicodeRevision) {
     table.Set("/OE", hex(m_encryption.oe));
@@ -233,6 +245,7 @@ bool CSecurity::IsStreamEncrypted(const PDValue& dictionary) const {
   };
   if (first(dictionary["/Filter"]).IsToken("/Crypt"))
     return first(dictionary["/DecodeParms"])["/Name"].IsToken("/StdCF");
+  if (dictionary["/Type"].IsToken("/EmbeddedFile")) return m_encryptsEmbeddedFiles;
   return m_encryptsStreams && (m_encryption.encryptMetadata || !dictionary["/Type"].IsToken("/Metadata"));
 }
 

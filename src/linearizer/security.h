@@ -47,6 +47,7 @@ class CSecurity {
   PDF::CryptMethod m_method = PDF::CryptMethod::RC4;
   bool m_encryptsStrings = true;
   bool m_encryptsStreams = true;
+  bool m_encryptsEmbeddedFiles = true;
   ZEB::CSecret<PDString> m_userPassword;
   ZEB::CSecret<PDString> m_ownerPassword;
   std::optional<PDF::CKey> m_key;

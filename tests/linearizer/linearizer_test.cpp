@@ -11,6 +11,7 @@
 #include "base/trace_capture.h"
 #include "linearizer/output.h"
 #include "linearizer/stream_data.h"
+#include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
 #include "pdf/objects/file.h"
 #include "streams/memory_stream.h"
@@ -395,6 +396,44 @@ TEST(Linearizer, ReadsTheCryptFilterThatStreamsAndStringsName) {
                                              "/B<</CFM/AESV2>>>>/StmF/A/StrF/B/P -4/O " +
                                              hex(encryption.o) + "/U " + hex(encryption.u) + ">>"));
   EXPECT_TRUE(Linearize(mixed.Build()).empty());
+}
+
+// Where only embedded files are encrypted, by the filter that /EFF names (ISO 32000-1, 7.6.5), their streams are
+// read and written with it, and nothing else is.
+TEST(Linearizer, ReadsEmbeddedFilesWithTheFilterThatEffNames) {
+  PDF::CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
+  const PDF::CKey key = PDF::SetPasswords(encryption, "", "owner");
+  const auto hex = [](std::string_view bytes) { return PDEncodeString(bytes, TStringForm::Hexadecimal); };
+  CPdfBuilder pdf = Pages(1);
+  const std::string attached = "the bytes of the attached file";
+  const std::string file = pdf.Add("");
+  const auto objectKey = PDF::ComputeObjectKey(PDF::CryptMethod::RC4, key, std::stoi(file), 0);
+  pdf.Set(file, "<</Type/EmbeddedFile/Length " + std::to_string(attached.size()) + ">>stream\n" +
+                    Support::Text(PDF::ApplyRC4(objectKey, Support::Bytes(attached))) + "\nendstream");
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)<</Type/Filespec/F(a.txt)/EF<</F " + file + ">>>>]>>>>");
+  pdf.AddToTrailer("/Encrypt " + pdf.Add("<</Filter/Standard/V 4/R 4/Length 128/CF<</StdCF<</CFM/V2/Length 16>>>>"
+                                         "/StmF/Identity/StrF/Identity/EFF/StdCF/P -4/O " +
+                                         hex(encryption.o) + "/U " + hex(encryption.u) + ">>"));
+  const std::string input = pdf.Build();
+  // The readers at hand take no notice of /EFF; the file's own reader serves.
+  const auto attachmentOf = [](const std::string& pdf) -> std::string {
+    PDFileReader reader;
+    if (!reader.OpenMemory(Support::Bytes(pdf), {})) return "unreadable";
+    for (int32_t number = 1; number < reader.GetSize(); ++number) {
+      std::optional<PDObj> object = reader.ReadObject(number);
+      if (object && object->value["/Type"].IsToken("/EmbeddedFile")) return reader.DecodeStream(object->value).value();
+    }
+    return "none";
+  };
+  ASSERT_EQ(attachmentOf(input), attached);
+
+  const std::string output = Linearize(input);
+  ASSERT_FALSE(output.empty());
+  EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("No syntax or stream encoding errors"));
+  EXPECT_THAT(output, testing::ContainsRegex("/EFF /StdCF"));
+  EXPECT_EQ(attachmentOf(output), attached);
+  EXPECT_THAT(output, testing::Not(HasSubstr(attached)));
+  EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(input));
 }
 
 // Before revision 5 a password in UTF-16 with its byte-order mark is the same text in PDFDocEncoding; a character
