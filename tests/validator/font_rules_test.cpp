@@ -221,6 +221,8 @@ TEST(FontRules, Dictionaries) {
        Type3("500 0 d0", "/Widths[500]"),
        {{PDF_E_ARRAYSIZE, "Widths array has 1 but must have 2 elements"}},
        PdfReference},
+      {"widths of a standard font that is not embedded",
+       unembedded("/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 67/Widths[500]", "3 Tr(A)Tj")},
       // MissingWidth gives the code shown the width of its glyph, so what these hold turns on the count alone.
       {"no codes", TrueType({.font = "/FirstChar 68/Widths[]", .descriptor = "/MissingWidth 500"})},
       {"codes that end before they begin",

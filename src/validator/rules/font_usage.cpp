@@ -314,7 +314,9 @@ void CValidator::CheckWidthsCount(CFont& font) {
   const CObjectPtr widths = font["Widths"];
   const CObjectPtr first = font["FirstChar"];
   const CObjectPtr last = font["LastChar"];
-  if (!widths.IsArray()) return;
+  // A standard font that is not embedded needs no widths at all (ISO 32000-1, Table 111; veraPDF exempts it too),
+  // and without a program the conversion could not write them anew.
+  if (!widths.IsArray() || IsUnembeddedStandardFont(font)) return;
   // Widths without the codes they begin and end at have no count that could be right; the schema reports the key.
   if (!first.IsNumber() || !last.IsNumber()) {
     font.SetFontFlag(FontFlagWidthMismatch);

@@ -159,10 +159,13 @@ bool CValidator::OnType3Font(const CObjectPtr& font) {
   return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::Type3);
 }
 
+bool CValidator::IsUnembeddedStandardFont(const CObjectPtr& font) const {
+  return m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) &&
+         FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
+}
+
 void CValidator::CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table) {
-  const bool isStandard = m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) &&
-                          FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
-  CheckKeys(isStandard ? kStandardFontKeys : table, font);
+  CheckKeys(IsUnembeddedStandardFont(font) ? kStandardFontKeys : table, font);
 }
 
 bool CValidator::CheckDescriptorOf(const CObjectPtr& owner, const CObjectPtr& font, TCIDKeyed cidKeyed,

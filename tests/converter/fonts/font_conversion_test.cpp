@@ -565,6 +565,18 @@ TEST_F(FontConversion, WidthsOfAnotherCountThanTheCodesAreWrittenAnew) {
   }
 }
 
+// A standard font that is not embedded needs no widths, so their count holds no conversion back.
+TEST_F(FontConversion, StandardFontThatIsNotEmbeddedKeepsWidthsOfAnyCount) {
+  Show("/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding/FirstChar 32/LastChar 126/Widths[" +
+           Repeat("556 ", 100) + "]",
+       "3 Tr (MMM)");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("MMM"));
+  }
+}
+
 TEST_F(FontConversion, EmbeddedStandardFontGetsTheWidthsOfItsProgram) {
   Show("/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding" + Descriptor(kNonsymbolic, "FontFile", kType1),
        "(Mono)");
