@@ -187,6 +187,13 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
 
 void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files) { ReportLostFiles(files, false); }
 
+bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
+  const CObjectPtr list = files.IsArray() ? files.Resolve() : MakeArray({files});
+  return std::ranges::any_of(list.Elements(), [](const CObjectPtr& file) {
+    return file.IsDictionary() && (file["Type"].EqualsName("Filespec") || file.Has("EF"));
+  });
+}
+
 void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {
   ZEB::CVisitedSet<int> visited;
   for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {

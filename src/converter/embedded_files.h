@@ -57,6 +57,9 @@ class CEmbeddedFileConverter {
   // that is removed): reports the loss of each listed file that no other report covers. The examination of the files
   // reports each that it does not carry over, but examines none for PDF/A-1. Each stream is reported once.
   void ReportLostFiles(const CObjectPtr& files);
+  // Whether an AF value lists file specifications (a file specification alone included), so that only a target that
+  // keeps AF entries may keep it, and as file specifications.
+  static bool ListsFileSpecifications(const CObjectPtr& files);
   // After the copy, for a structure tree that the output does not have: reports the files that its elements list and
   // that the output does not hold, as `ReportLostFiles` does.
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);

@@ -242,6 +242,47 @@ TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
   }
 }
 
+// An AF entry of a dictionary that no rule of the analysis looks at, such as an outline item, a field or an optional
+// content group, is not copied as it stands: its files would break every part (EF for PDF/A-1, a file that is no
+// PDF/A for PDF/A-2, a file specification without UF for PDF/A-3). The files are lost, and said to be.
+TEST(Attachments, ThatAnAFEntryOfAnyOtherDictionaryEmbedsAreReportedAsRemoved) {
+  for (const std::string_view place : {"outline item", "field", "optional content group"}) {
+    SCOPED_TRACE(place);
+    Support::CPdfBuilder pdf;
+    const std::string list = "/AF[" + EmbeddedHtml(pdf, "other.html") + "]";
+    if (place == "outline item") {
+      const std::string outlines = pdf.Reserve();
+      const std::string page = pdf.AddPage();
+      const std::string item = pdf.Add("<</Title(One)/Parent " + outlines + "/Dest[" + page + "/Fit]" + list + ">>");
+      pdf.Set(outlines, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+      pdf.AddToCatalog("/Outlines " + outlines);
+    }
+    if (place == "field") {
+      const std::string field = pdf.Reserve();
+      const std::string widget =
+          pdf.Add("<</Type/Annot/Subtype/Widget/Rect[0 0 50 20]/F 4/T(w)/Parent " + field + ">>");
+      pdf.Set(field, "<</FT/Tx/T(f)/Kids[" + widget + "]" + list + ">>");
+      pdf.AddPage("", "", "/Annots[" + widget + "]");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+    }
+    if (place == "optional content group") {
+      const std::string group = pdf.Add("<</Type/OCG/Name(L)" + list + ">>");
+      pdf.AddPage("/OC /L BDC 0 0 9 9 re f EMC", "/Properties<</L " + group + ">>");
+      pdf.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D<</ON[" + group + "]>>>>");
+    }
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      // PDF/A-1 has no optional content, and the group goes with its AF entry.
+      if (level == ePDFA1b && place == "optional content group") continue;
+      SCOPED_TRACE(level);
+      const CConversion conversion(pdf, level);
+      EXPECT_TRUE(conversion.Gave(ConversionErrors));
+      EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'other.html'."), 1U) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
+    }
+  }
+}
+
 // No file is examined for PDF/A-1, so the copy of an action that leads to one says that the file is lost.
 TEST(Attachments, ThatOnlyAnActionLeadsToAreReportedAsRemovedFromPart1) {
   for (const std::string_view action : {"GoToR", "GoToE"}) {

@@ -78,7 +78,11 @@ CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
 CObjectPtr ConvertFileSpecifications(CConverter& converter, const CObjectPtr& array) {
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) {
-    if (converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(element)) continue;
+    // A file that the analysis has not met, where no rule of the validator looks, is lost too, and said to be.
+    if (converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(element)) {
+      converter.GetEmbeddedFiles().ReportLostFiles(element);
+      continue;
+    }
     if (const CObjectPtr copy = converter.Copy(element)) result.Add(copy);
   }
   return result;

@@ -78,7 +78,10 @@ TRole GetEncodingRole(const CObjectPtr& font) {
 // Nothing if the entry is dropped.
 std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (HoldsTreeValues(copy.role, key)) return RoleNone;
-  if (key == "AF" && (CanBeContentItem(copy.role) || copy.role == RoleStructElem)) {
+  // Any other dictionary that lists files under AF, such as a field or an optional content group, is treated alike:
+  // copied without a role its file specifications would keep files that the target forbids, or lack their names.
+  if (key == "AF" && (CanBeContentItem(copy.role) || copy.role == RoleStructElem ||
+                      CEmbeddedFileConverter::ListsFileSpecifications(value))) {
     if (copy.converter.IsPDFA3()) return RoleFileSpec;
     copy.converter.GetEmbeddedFiles().ReportLostFiles(value);
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "base/trace.h"
 #include "base/walk_guards.h"
+#include "converter/embedded_files.h"
 #include "converter/rules/action_rules.h"
 #include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
@@ -24,6 +25,12 @@ void CopyItemEntries(CConverter& converter, const CObjectPtr& source, const CObj
       entry = ConvertAction(converter, value);
     } else if (key == "Dest") {
       entry.value = converter.TraverseUnderKey(value, RoleDestination);
+    } else if (key == "AF" && CEmbeddedFileConverter::ListsFileSpecifications(value)) {
+      if (converter.IsPDFA3()) {
+        entry.value = converter.TraverseUnderKey(value, RoleFileSpec);
+      } else {
+        converter.GetEmbeddedFiles().ReportLostFiles(value);
+      }
     } else if (key == "SE") {
       if (converter.HasObjectMark(value, TObjectMark::StructElement)) entry.value = FindInOutput(converter, value);
     } else {
