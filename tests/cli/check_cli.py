@@ -277,6 +277,48 @@ closed_error = subprocess.run(["sh", "-c", '"$0" "$@" 2>&-', program, "-q", samp
 if closed_error.returncode != 0 or not open("closed-quiet.pdf", "rb").read().startswith(PDF):
     failures.append("a quiet run with standard error closed gave status %d" % closed_error.returncode)
 
+# A refused run leaves its folder as it found it: no file is made where there was none, and one that was there keeps its
+# bytes, its permissions and its time, whichever of the refusals ends the run.
+refusals = os.path.join(work, "refusals")
+os.makedirs(refusals)
+shutil.copy(sample, os.path.join(refusals, "in.pdf"))
+for name, content in (("earlier.pdf", b"%PDF-1.7 earlier"), ("pw", b"user\n"), ("module.so", b"not yet loaded")):
+    with open(os.path.join(refusals, name), "wb") as file:
+        file.write(content)
+os.chmod(os.path.join(refusals, "earlier.pdf"), 0o640)
+ocr = ["--ocr-engine", "scripted"]
+for closing, arguments in (
+        ("", ["--log", "new.pdf", "in.pdf", "new.pdf"]),
+        ("", ["--log", "./new.pdf", "in.pdf", "new.pdf"]),
+        ("", ["--log", "earlier.pdf", "in.pdf", "earlier.pdf"]),
+        ("", ["--log", "in.pdf", "in.pdf", "new.pdf"]),
+        ("", ["--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "in.pdf"]),
+        ("", ocr + ["--export-text", "new.pdf", "--log", "new.log", "in.pdf", "new.pdf"]),
+        ("", ocr + ["--export-text", "earlier.pdf", "in.pdf", "earlier.pdf"]),
+        ("", ocr + ["--export-text", "new.log", "--log", "new.log", "in.pdf", "new.pdf"]),
+        ("", ocr + ["--export-text", "in.pdf", "--log", "new.log", "in.pdf", "new.pdf"]),
+        ("", ["--password-file", "pw", "--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "pw"]),
+        ("", ["--pkcs11-module", "./module.so", "--sign", "Signer", "--log", "new.log", "in.pdf", "module.so"]),
+        ("", ["--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "new.pdf/"]),
+        ("", ["--log", "new.log/", "in.pdf", "new.pdf"]),
+        (">&-", ["--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "-"]),
+        (">&-", ["--log", "-"] + ocr + ["--export-text", "new.tsv", "in.pdf", "new.pdf"]),
+        ("2>&-", ocr + ["--export-text", "new.tsv", "in.pdf", "new.pdf"])):
+    def found():
+        paths = [os.path.join(refusals, name) for name in os.listdir(refusals)]
+        return {path: (os.stat(path).st_mode, os.stat(path).st_mtime_ns, open(path, "rb").read()) for path in paths}
+    before = found()
+    run = subprocess.run(["sh", "-c", '"$0" "$@" ' + closing, program] + arguments, capture_output=True,
+                         env=environment, cwd=refusals)
+    after = found()
+    if run.returncode != 1 or after != before:
+        failures.append("a refused run %s %s: status %d, %r, the folder gained %r and changed %r" % (
+            " ".join(arguments), closing, run.returncode, run.stderr[:200],
+            [os.path.basename(name) for name in after if name not in before],
+            [os.path.basename(name) for name in before if name in after and after[name] != before[name]]))
+    for name in set(after) - set(before):
+        os.remove(name)
+
 # The log in a pipe is plain text with LF line ends; in a file it has a byte-order mark and CR LF.
 piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
 if b"\r" in piped or piped.count(b"\n") < 2 or not piped.startswith(b"- Opening"):
@@ -386,4 +428,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF fi
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 6))
+print("%d cases passed" % (len(CASES) + 7))

@@ -109,8 +109,13 @@ bool IsSamePlace(std::u16string_view first, std::u16string_view second) {
   if (Platform::IsSameFile(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second))) return true;
   std::error_code firstError;
   std::error_code secondError;
-  const auto firstPlace = std::filesystem::weakly_canonical(ZEB::GetLinkTarget(ZEB::WideToAnsi(first)), firstError);
-  const auto secondPlace = std::filesystem::weakly_canonical(ZEB::GetLinkTarget(ZEB::WideToAnsi(second)), secondError);
+  // A relative path of which nothing is there yet is made whole from the current folder, as opening it does.
+  const auto placeOf = [](std::u16string_view path, std::error_code& error) {
+    const auto whole = std::filesystem::absolute(ZEB::GetLinkTarget(ZEB::WideToAnsi(path)), error);
+    return error ? whole : std::filesystem::weakly_canonical(whole, error);
+  };
+  const auto firstPlace = placeOf(first, firstError);
+  const auto secondPlace = placeOf(second, secondError);
   return !firstError && !secondError && firstPlace == secondPlace;
 }
 
@@ -262,16 +267,31 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::vector<CReadFile> filesRead = GetFilesRead(self);
     if (RefuseOutputThatIsRead(self, inputPath, outputPath, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;
-    if (IsLogOfFileRead(logPath, filesRead) || IsSameFile(inputPath, logPath) || IsSameFile(outputPath, logPath))
+    // An output that is not there yet is the log's place too where both paths lead to it.
+    const bool isLogOutput = IsSameFile(outputPath, logPath) ||
+                             (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));
+    if (IsLogOfFileRead(logPath, filesRead) || IsSameFile(inputPath, logPath) || isLogOutput)
       return Fail(self, PDF_E_FILECREATE);
 
+    // A log file that the run makes goes again with a run that is refused, which leaves the folder as it found it.
+    std::error_code absent;
+    const bool isLogNew =
+        !logPath.empty() && !std::filesystem::exists(std::filesystem::symlink_status(ZEB::WideToAnsi(logPath), absent));
     // Without a name the log goes to standard error.
-    const auto log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
+    auto log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
     if (!log->IsValid()) {
       const std::unique_ptr<ZEB::CContextError> error = KeepOpenFailure(logPath, TFileRole::Output);
       return error ? Report(self, *error) : Fail(self, PDF_E_FILECREATE);
     }
-    if (IsSameFile(outputPath, logPath)) return Fail(self, PDF_E_FILECREATE);
+    const auto dropNewLog = [&] {
+      if (!isLogNew) return;
+      log = nullptr;
+      Platform::RemoveFile(ZEB::WideToAnsi(logPath));
+    };
+    if (IsSameFile(outputPath, logPath)) {
+      dropNewLog();
+      return Fail(self, PDF_E_FILECREATE);
+    }
 
     // A new file takes the output's place only when there is an output to deliver, so that a run that delivers none
     // leaves the path as it was.
@@ -286,7 +306,10 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
     const COutcome outcome = RunConversion(self, input, password, output, log, mark);
     // Why a file could not be opened tells more than that it could not.
-    if (!output->IsValid()) return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
+    if (!output->IsValid()) {
+      dropNewLog();
+      return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
+    }
     if (outcome.result == TConversionResult::InputUnreadable && !ZEB::IsUsable(opened) && openError) {
       return Report(self, *openError);
     }

@@ -536,6 +536,40 @@ TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
   std::filesystem::current_path(earlierFolder);
 }
 
+// A refused run makes no file: a log or a text export that names the output is refused also where none of them is there
+// yet, under any name that leads to the same place, and a log that the run made goes again when the output cannot be
+// made.
+TEST_F(EarlierOutput, ARefusedRunLeavesNoFileWhereThereWasNone) {
+  std::filesystem::create_directory(m_folder.Path("sub"));
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  const std::filesystem::path earlierFolder = std::filesystem::current_path();
+  std::filesystem::current_path(m_folder.Path());
+  const std::string letter = m_folder.Path("letter.pdf");
+  const struct {
+    const char* output;
+    std::string log;
+    std::string textExport;
+    const char* message;
+  } cases[] = {
+      {"new.pdf", "new.pdf", "", ""},
+      {"new.pdf", "./new.pdf", "", ""},
+      {"new.pdf", m_folder.Path("sub/../new.pdf"), "", ""},
+      {"new.pdf", m_folder.Path("new.log"), m_folder.Path("new.pdf"), "The text export file is the output file"},
+      {"new.pdf", "new.log", m_folder.Path("new.log"), "The text export file is the log file"},
+      {"new.pdf/", "new.log", "", "new.pdf"},
+      {"missing/new.pdf", "new.log", "", "missing/new.pdf"},
+  };
+  for (const auto& [output, log, textExport, message] : cases) {
+    const std::string run = std::string(output) + ", log " + log + ", text export " + textExport;
+    if (!textExport.empty()) QuarnelExportTextA(m_converter, textExport.c_str());
+    EXPECT_FALSE(QuarnelConvertA(m_converter, letter.c_str(), nullptr, output, log.c_str())) << run;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << run;
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(message)) << run;
+    EXPECT_TRUE(LeftAsItWas(listing)) << run;
+  }
+  std::filesystem::current_path(earlierFolder);
+}
+
 // Nor may the output or the log take the place of a file that the conversion reads besides its input: what it embeds,
 // its ToUnicode mapping and colour profiles, and the image, fonts and certificate stores of its signature.
 TEST_F(EarlierOutput, AnOutputOrLogThatNamesAFileThatTheRunReadsIsRefusedBeforeAnyWork) {
