@@ -299,7 +299,6 @@ for closing, arguments in (
         ("", ocr + ["--export-text", "in.pdf", "--log", "new.log", "in.pdf", "new.pdf"]),
         ("", ["--password-file", "pw", "--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "pw"]),
         ("", ["--pkcs11-module", "./module.so", "--sign", "Signer", "--log", "new.log", "in.pdf", "module.so"]),
-        ("", ["--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "new.pdf/"]),
         ("", ["--log", "new.log/", "in.pdf", "new.pdf"]),
         (">&-", ["--log", "new.log"] + ocr + ["--export-text", "new.tsv", "in.pdf", "-"]),
         (">&-", ["--log", "-"] + ocr + ["--export-text", "new.tsv", "in.pdf", "new.pdf"]),

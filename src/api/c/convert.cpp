@@ -273,7 +273,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (IsLogOfFileRead(logPath, filesRead) || IsSameFile(inputPath, logPath) || isLogOutput)
       return Fail(self, PDF_E_FILECREATE);
 
-    // A log file that the run makes goes again with a run that is refused, which leaves the folder as it found it.
+    // A log file that the run makes goes again where the log turns out to be the output, which leaves the folder as it
+    // found it. A log of a run whose output cannot be made keeps the report of why.
     std::error_code absent;
     const bool isLogNew =
         !logPath.empty() && !std::filesystem::exists(std::filesystem::symlink_status(ZEB::WideToAnsi(logPath), absent));
@@ -306,10 +307,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
     const COutcome outcome = RunConversion(self, input, password, output, log, mark);
     // Why a file could not be opened tells more than that it could not.
-    if (!output->IsValid()) {
-      dropNewLog();
-      return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
-    }
+    if (!output->IsValid()) return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
     if (outcome.result == TConversionResult::InputUnreadable && !ZEB::IsUsable(opened) && openError) {
       return Report(self, *openError);
     }

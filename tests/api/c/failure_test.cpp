@@ -537,8 +537,7 @@ TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
 }
 
 // A refused run makes no file: a log or a text export that names the output is refused also where none of them is there
-// yet, under any name that leads to the same place, and a log that the run made goes again when the output cannot be
-// made.
+// yet, under any name that leads to the same place.
 TEST_F(EarlierOutput, ARefusedRunLeavesNoFileWhereThereWasNone) {
   std::filesystem::create_directory(m_folder.Path("sub"));
   const std::vector<std::string> listing = ListFolder(m_folder.Path());
@@ -556,8 +555,6 @@ TEST_F(EarlierOutput, ARefusedRunLeavesNoFileWhereThereWasNone) {
       {"new.pdf", m_folder.Path("sub/../new.pdf"), "", ""},
       {"new.pdf", m_folder.Path("new.log"), m_folder.Path("new.pdf"), "The text export file is the output file"},
       {"new.pdf", "new.log", m_folder.Path("new.log"), "The text export file is the log file"},
-      {"new.pdf/", "new.log", "", "new.pdf"},
-      {"missing/new.pdf", "new.log", "", "missing/new.pdf"},
   };
   for (const auto& [output, log, textExport, message] : cases) {
     const std::string run = std::string(output) + ", log " + log + ", text export " + textExport;
@@ -567,6 +564,10 @@ TEST_F(EarlierOutput, ARefusedRunLeavesNoFileWhereThereWasNone) {
     EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(message)) << run;
     EXPECT_TRUE(LeftAsItWas(listing)) << run;
   }
+  // The log of a run whose output cannot be made keeps the report of why.
+  EXPECT_FALSE(QuarnelConvertA(m_converter, letter.c_str(), nullptr, "missing/new.pdf", "new.log"));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+  EXPECT_GT(std::filesystem::file_size("new.log"), 0U);
   std::filesystem::current_path(earlierFolder);
 }
 
