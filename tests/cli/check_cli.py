@@ -257,6 +257,28 @@ for name in ("rl.pdf", "rx.pdf"):
     if os.path.exists(name):
         failures.append("%s was written although the run was refused" % name)
 
+# Nor may a file of the run take the place of an installed font of a folder that the fonts are looked for in, or of the
+# OCR plug-in that the process runs from, which a log written in place would cut beneath it.
+os.makedirs("own-fonts/sub")
+shutil.copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "own-fonts/sub/Own.ttf")
+plugin = os.path.join(beside, "scripted.ocr")
+for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"]),
+                               ("OCR plug-in", plugin, ["--ocr-engine", "scripted"])):
+    for writer, arguments in (("output", [sample, written]), ("log", ["--log", written, sample, "rf.pdf"]),
+                              ("text export", ["--ocr-engine", "scripted", "--export-text", written, sample,
+                                               "rf.pdf"])):
+        with open(written, "rb") as file:
+            content = file.read()
+        run = subprocess.run([program] + options + arguments, capture_output=True, env=environment)
+        with open(written, "rb") as file:
+            kept = file.read() == content
+        said = run.stderr.decode()
+        named = ("The %s file is the %s file: " % (writer, role) in said and os.path.basename(written) in said
+                 if writer != "log" else "The file couldn't be created." in said)
+        if run.returncode != 1 or not named or not kept or os.path.exists("rf.pdf"):
+            failures.append("the %s file as the %s: status %d, %r, the file %s" % (
+                role, writer, run.returncode, run.stderr[:300], "kept" if kept else "replaced"))
+
 # A standard stream that is closed gives its number to no file of the run: the log never goes into the output, and a
 # PDF file or a log for a closed stream fails the run, which leaves the earlier file as it was.
 with open("closed-stream.pdf", "wb") as file:

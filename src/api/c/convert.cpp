@@ -19,6 +19,8 @@
 #include "base/tls_error.h"
 #include "converter/attachments.h"
 #include "converter/conversion_streams.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
 #include "platform/file_system.h"
 #include "signers/providers.h"
 #include "streams/file.h"
@@ -100,6 +102,13 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
 }
 
+// Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
+// the current folder, as opening it does.
+std::filesystem::path PlaceOf(std::u16string_view path, std::error_code& error) {
+  const auto whole = std::filesystem::absolute(ZEB::GetLinkTarget(ZEB::WideToAnsi(path)), error);
+  return error ? whole : std::filesystem::weakly_canonical(whole, error);
+}
+
 // Also a file that is not there yet is one with another name, or a link, that leads to the same place. A terminal or
 // a device such as /dev/null keeps nothing of what it is given, so it is no file that one stream could take from
 // another.
@@ -109,13 +118,8 @@ bool IsSamePlace(std::u16string_view first, std::u16string_view second) {
   if (Platform::IsSameFile(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second))) return true;
   std::error_code firstError;
   std::error_code secondError;
-  // A relative path of which nothing is there yet is made whole from the current folder, as opening it does.
-  const auto placeOf = [](std::u16string_view path, std::error_code& error) {
-    const auto whole = std::filesystem::absolute(ZEB::GetLinkTarget(ZEB::WideToAnsi(path)), error);
-    return error ? whole : std::filesystem::weakly_canonical(whole, error);
-  };
-  const auto firstPlace = placeOf(first, firstError);
-  const auto secondPlace = placeOf(second, secondError);
+  const auto firstPlace = PlaceOf(first, firstError);
+  const auto secondPlace = PlaceOf(second, secondError);
   return !firstError && !secondError && firstPlace == secondPlace;
 }
 
@@ -125,11 +129,37 @@ struct CReadFile {
   std::u16string_view role;
 };
 
+// The files that the process shares among its conversions and reads while one runs: the default colour profiles, the
+// plug-ins, and of the files that a conversion is to write those that are installed fonts, of which the folders
+// searched may hold thousands.
+void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_view> written,
+                        std::vector<CReadFile>& files) {
+  PDF::CLibrary& library = PDF::CLibrary::GetInstance();
+  for (const std::u16string_view path : written) {
+    if (path.empty()) continue;
+    std::error_code error;
+    const std::filesystem::path place = PlaceOf(path, error);
+    if (!error && library.GetInstalledFontCollection().IsFontSource(place))
+      files.push_back({std::u16string(path), u"installed font"});
+  }
+  for (const std::string* profile : {&library.GetDefaultRGBProfilePath(), &library.GetDefaultCMYKProfilePath()}) {
+    if (!profile->empty()) files.push_back({ZEB::AnsiToWide(*profile), u"ICC profile"});
+  }
+  // A plug-in runs from its file, which must not be cut beneath it.
+  for (const std::string& plugin : self.converter.GetOCRPlugins().GetLoadedFiles())
+    files.push_back({ZEB::AnsiToWide(plugin), u"OCR plug-in"});
+}
+
 // The files of the handle that the conversion opens or reads while it runs: what it embeds, the ToUnicode mapping,
-// the colour profiles, and the image and fonts of the signature and the stores that its key and chain come from. A file
-// that a conversion writes must be none of them, or it would take its place.
-std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self) {
+// the colour profiles, the image and fonts of the signature and the stores that its key and chain come from, and what
+// the process shares. A file that a conversion writes, of which `written` gives those besides the text export, must be
+// none of them, or it would take its place.
+std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self, std::initializer_list<std::u16string_view> written = {}) {
   std::vector<CReadFile> files;
+  std::vector<std::u16string_view> writtenPaths(written);
+  if (const ZEB::CFileStream* const textExport = self.converter.GetTextExportFile())
+    writtenPaths.push_back(textExport->GetFile().GetPath());
+  AddSharedFilesRead(self, writtenPaths, files);
   const auto addStream = [&](const CStreamPtr& stream, std::u16string_view role) {
     if (const auto* file = dynamic_cast<const ZEB::CFileStream*>(stream.Get()); file && file->IsValid())
       files.push_back({std::u16string(file->GetFile().GetPath()), role});
@@ -264,7 +294,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
-    const std::vector<CReadFile> filesRead = GetFilesRead(self);
+    const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputPath, logPath});
     if (RefuseOutputThatIsRead(self, inputPath, outputPath, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;
     // An output that is not there yet is the log's place too where both paths lead to it.

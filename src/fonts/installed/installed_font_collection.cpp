@@ -84,6 +84,30 @@ void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
   }
 }
 
+bool CInstalledFontCollection::IsFontSource(const std::filesystem::path& place) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(place, error) || !IsFontFile(ZEB::CFile(place.native()))) return false;
+  const auto isWithin = [&place](const std::string& folder) {
+    std::error_code unreadable;
+    const std::filesystem::path whole = std::filesystem::canonical(folder, unreadable);
+    return !unreadable && std::ranges::mismatch(whole, place).in1 == whole.end();
+  };
+  // Only a path of the same file name can lead there.
+  const std::u16string name = u"/" + ZEB::AnsiToWide(place.filename().native());
+  const auto isPlace = [&](std::u16string_view path) {
+    std::error_code absent;
+    return (u"/" + std::u16string(path)).ends_with(name) &&
+           std::filesystem::equivalent(ZEB::WideToAnsi(path), place, absent);
+  };
+  const std::shared_lock lock(m_guard);
+  return std::ranges::any_of(m_sources.folders, isWithin) || std::ranges::any_of(m_pendingFolders, isWithin) ||
+         std::ranges::any_of(m_loadedFolders, isWithin) ||
+         std::ranges::any_of(
+             m_sources.builtInFonts,
+             [&](const CFontSources::CBuiltInFont& font) { return isPlace(ZEB::AnsiToWide(font.path)); }) ||
+         std::ranges::any_of(m_fonts, [&](const CInstalledFont& font) { return isPlace(font.GetFilePath()); });
+}
+
 const CInstalledFont* CInstalledFontCollection::FindExactFont(std::u16string_view name) {
   if (name.empty()) return nullptr;
   const auto lock = LockForLookup();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <shared_mutex>
 #include <span>
@@ -70,6 +71,11 @@ class CInstalledFontCollection {
   explicit CInstalledFontCollection(CFontSources sources);
 
   void AddFontDirectory(std::u16string_view folder);
+
+  // Whether the file at `place`, a whole path without links, is one that the collection takes faces from: a font file
+  // of a folder that it searches, one of its own fonts, or one that it has found elsewhere. The collection is not
+  // filled for the question.
+  bool IsFontSource(const std::filesystem::path& place);
 
   // Case does not matter, but blanks do: faces are registered without them.
   const CInstalledFont* FindExactFont(std::u16string_view name);

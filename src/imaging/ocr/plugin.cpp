@@ -16,7 +16,7 @@ constexpr uint8_t kJobFlag = 1;
 
 }  // namespace
 
-COCRPlugin::COCRPlugin(const std::string& path) : m_library(path) {
+COCRPlugin::COCRPlugin(const std::string& path) : m_path(path), m_library(path) {
   if (m_library.IsValid()) {
     const auto find = [this]<class Function>(Function*& entry, std::string_view name) {
       entry = m_library.GetFunction<Function>(name);

@@ -16,6 +16,7 @@ class COCRPlugin : public ZEB::CObject {
 
   bool IsValid() const override { return m_library.IsValid(); }
   const std::string& GetName() const { return m_name; }
+  const std::string& GetPath() const { return m_path; }
   const std::u16string& GetErrorMessage() const { return m_errorText; }
 
   // Null on failure.
@@ -27,6 +28,7 @@ class COCRPlugin : public ZEB::CObject {
   std::u16string FindObjection(const std::string& path) const;
   IOCREngine* CreateValidEngine(const std::optional<std::u16string>& parameters);
 
+  std::string m_path;
   ZEB::CDynamicLibrary m_library;
   decltype(&PdfOCRInitialize) m_initialize = nullptr;
   decltype(&PdfOCRGetEngineName) m_getEngineName = nullptr;

@@ -62,4 +62,10 @@ const char* COCRPluginManager::GetPluginName(int index) const {
   return index >= 0 && index < std::ssize(m_validPlugins) ? m_validPlugins[index]->GetName().c_str() : nullptr;
 }
 
+std::vector<std::string> COCRPluginManager::GetLoadedFiles() const {
+  std::vector<std::string> files;
+  for (const ZEB::CObjectPtr<COCRPlugin>& plugin : m_validPlugins) files.push_back(plugin->GetPath());
+  return files;
+}
+
 }  // namespace TIFF

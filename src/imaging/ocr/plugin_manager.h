@@ -28,6 +28,8 @@ class COCRPluginManager {
   // Of the valid plug-ins. There are no names before the first lookup or count.
   int GetPluginCount();
   const char* GetPluginName(int index) const;
+  // The files of the plug-ins that are loaded, which the process runs from; none before the first lookup or count.
+  std::vector<std::string> GetLoadedFiles() const;
 
  private:
   void DiscoverIfEmpty();

@@ -233,6 +233,35 @@ TEST_F(InstalledFonts, LaterFoldersTakeOverNames) {
   EXPECT_EQ(pathOfSans(), lateFile);
 }
 
+// A file that a conversion writes must not take the place of one that the collection reads faces from, so it tells
+// which those are, also before it has read any.
+TEST_F(InstalledFonts, TellsTheFilesThatItTakesFacesFrom) {
+  const CTempDir added, own, elsewhere;
+  sources.builtInFonts = {
+      {u"ZapfDingbats", own.Write("dingbats.pfb", ReadFile("/usr/share/fonts/X11/Type1/D050000L.pfb"))}};
+  CInstalledFontCollection fonts(sources);
+  fonts.AddFontDirectory(ZEB::AnsiToWide(added.Path()));
+  fs::create_directory(added.Path("deep"));
+  added.Write("deep/x.ttf", LiberationSans());
+  elsewhere.Write("x.ttf", LiberationSans());
+  const auto isSource = [&](const std::string& path) { return fonts.IsFontSource(fs::weakly_canonical(path)); };
+  const struct {
+    std::string path;
+    bool isSource;
+  } cases[] = {
+      {folder.Path("a.TTF"), true},     {folder.Path("broken.otf"), true},   {added.Path("deep/x.ttf"), true},
+      {own.Path("dingbats.pfb"), true}, {folder.Path("ignored.txt"), false}, {folder.Path("absent.ttf"), false},
+      {elsewhere.Path("x.ttf"), false}, {own.Path("other.pfb"), false},      {folder.Path("sub"), false}};
+  for (const bool isFilled : {false, true}) {
+    if (isFilled) {
+      ASSERT_NE(fonts.FindFont(u"LiberationSans"), nullptr);
+    }
+    for (const auto& [path, expected] : cases) EXPECT_EQ(isSource(path), expected) << path << isFilled;
+  }
+  own.Write("other.pfb", "");
+  EXPECT_FALSE(isSource(own.Path("other.pfb")));
+}
+
 TEST_F(InstalledFonts, AFaceFromMemoryKeepsItsData) {
   ZEB::CMemoryStream input(LiberationSans());
   const CInstalledFont face(input, 0);

@@ -797,6 +797,44 @@ TEST_F(OcrExports, TakeTheirFilesPlaceOnlyWithTheOutput) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("gone")));
 }
 
+// The process runs a plug-in from its file, which a log opened on it would cut beneath the engine: no file of a run may
+// be one of those that the plug-ins were loaded from.
+TEST_F(OcrExports, NoFileOfARunIsAPlugin) {
+  ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripted@text=Hi"));
+  const std::string input = folder.Write("scan.pdf", Scan().Build());
+  const std::string plugin = folder.Path("scripted.ocr");
+  const std::string bytes = folder.Read("scripted.ocr");
+  std::filesystem::create_symlink("scripted.ocr", folder.Path("link.ocr"));
+  const std::string output = folder.Path("out.pdf");
+  const struct {
+    const char* writer;
+    std::string output, log, text;
+  } cases[] = {{"output", plugin, "", ""},
+               {"output", folder.Path("link.ocr"), "", ""},
+               {"log", output, plugin, ""},
+               {"text export", output, "", plugin}};
+  for (const auto& [writer, outputName, logName, text] : cases) {
+    if (!text.empty()) {
+      ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str())) << writer;
+    }
+    EXPECT_FALSE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, outputName.c_str(),
+                      logName.empty() ? nullptr : logName.c_str()))
+        << writer;
+    EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE) << writer;
+    if (std::string_view(writer) != "log") {
+      EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle),
+                  HasSubstr(std::string("The ") + writer + " file is the OCR plug-in file: "))
+          << writer;
+    }
+    EXPECT_EQ(folder.Read("scripted.ocr"), bytes) << writer;
+    EXPECT_FALSE(std::filesystem::exists(output)) << writer;
+  }
+  // The engine still reads.
+  ASSERT_TRUE(CALL(QuarnelExportTextA, handle, folder.Path("text").c_str()));
+  EXPECT_TRUE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), nullptr));
+  EXPECT_THAT(folder.Read("text"), testing::EndsWith("\tHi\r\n"));
+}
+
 // The table takes its path's place after the output, so a name that leads to the input, the output or the log, also one
 // not there yet, refuses the run before it begins, and every file stays as it was.
 TEST_F(OcrExports, AreNeverTheFilesOfTheConversion) {
