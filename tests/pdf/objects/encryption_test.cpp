@@ -40,7 +40,8 @@ std::string Hex(std::span<const uint8_t> bytes) {
 
 // What a writer of crypt filters makes of a page that shows "Hello", of the catalog's Lang and of an embedded file,
 // encrypted by hand with revision 4 and a key of `keyLength` bytes. The filters are StdCF, whose method is `method`,
-// or Identity; an empty `embeddedFileFilter` writes no EFF.
+// or Identity; an empty `embeddedFileFilter` writes no EFF, and an empty `attachmentCryptFilter` no crypt filter of
+// the embedded file's own.
 struct CHandMadeEncryption {
   int keyLength = 16;
   std::string method = "V2";
@@ -51,6 +52,7 @@ struct CHandMadeEncryption {
   std::string userPassword;
   // ISO 32000-1, table 44: an embedded file stream need not say what it is.
   bool typedAttachment = true;
+  std::string attachmentCryptFilter;
 
   static constexpr std::string_view kContent = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
   static constexpr std::string_view kAttachment = "attached";
@@ -63,6 +65,9 @@ struct CHandMadeEncryption {
     const auto encrypt = [&](std::string_view filter, std::string_view plain, uint32_t number) {
       return filter == "Identity" ? std::string(plain) : Text(Encrypt(key, plain, number));
     };
+    const std::string attachmentFilter = !attachmentCryptFilter.empty() ? attachmentCryptFilter
+                                         : !embeddedFileFilter.empty()  ? embeddedFileFilter
+                                                                        : streamFilter;
     // The strings of the catalog, object 1.
     const auto text = [&](std::string_view plain) {
       return stringFilter == "Identity" ? "(" + std::string(plain) + ")" : Hex(Encrypt(key, plain, 1));
@@ -73,8 +78,11 @@ struct CHandMadeEncryption {
     const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
     pdf.AddPage(encrypt(streamFilter, kContent, kContentNumber), "/Font<</F " + font + ">>");
     pdf.AddStream(
-        typedAttachment ? "/Type/EmbeddedFile" : "",
-        encrypt(embeddedFileFilter.empty() ? streamFilter : embeddedFileFilter, kAttachment, kAttachmentNumber));
+        std::string(typedAttachment ? "/Type/EmbeddedFile" : "") +
+            (attachmentCryptFilter.empty()
+                 ? ""
+                 : "/Filter[/Crypt]/DecodeParms[<</Type/CryptFilterDecodeParms/Name/" + attachmentCryptFilter + ">>]"),
+        encrypt(attachmentFilter, kAttachment, kAttachmentNumber));
     pdf.AddToTrailer("/Encrypt " +
                      pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) + "/P -4/O" +
                              Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" +
@@ -99,7 +107,7 @@ struct CHandMadeEncryption {
 
   std::string Describe() const {
     return std::to_string(keyLength) + " " + method + " " + stringFilter + " " + streamFilter + " " +
-           embeddedFileFilter + " " + authEvent;
+           embeddedFileFilter + " " + authEvent + " " + attachmentCryptFilter;
   }
 };
 
@@ -299,6 +307,44 @@ TEST(Encryption, AsksForThePasswordOfEmbeddedFilesOnlyWhenTheyAreOpened) {
                 password.empty() ? "<not readable>" : CHandMadeEncryption::kAttachment);
     }
   }
+}
+
+// ISO 32000-1, 7.4.10 and 7.6.5: a stream that names a crypt filter in its own Filter is decrypted by that filter.
+// Acrobat writes its embedded files so where they alone are encrypted. A name that the encryption dictionary does not
+// define leaves the data unreadable, as ISO 32000-1 gives it no meaning.
+TEST(Encryption, DecryptsAStreamWithTheCryptFilterThatItNames) {
+  const CHandMadeEncryption kCases[] = {
+      {.stringFilter = "Identity",
+       .streamFilter = "Identity",
+       .embeddedFileFilter = "StdCF",
+       .attachmentCryptFilter = "StdCF"},
+      {.stringFilter = "Identity",
+       .streamFilter = "Identity",
+       .embeddedFileFilter = "StdCF",
+       .authEvent = "EFOpen",
+       .userPassword = "user",
+       .attachmentCryptFilter = "StdCF"},
+      {.method = "AESV2", .attachmentCryptFilter = "StdCF"},
+      {.method = "AESV2", .typedAttachment = false, .attachmentCryptFilter = "StdCF"},
+      {.attachmentCryptFilter = "Identity"},
+      {.method = "AESV2", .embeddedFileFilter = "Identity", .attachmentCryptFilter = "StdCF"},
+  };
+  const CTempDir folder;
+  for (const CHandMadeEncryption& encryption : kCases) {
+    SCOPED_TRACE(encryption.Describe());
+    const std::string path = folder.Write("in.pdf", encryption.Build());
+    EXPECT_EQ(
+        OutputOf("qpdf --password=" + encryption.userPassword + " --show-object=6 --filtered-stream-data " + path),
+        CHandMadeEncryption::kAttachment);
+    CInput input(encryption.Build());
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString(encryption.userPassword)));
+    EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)), CHandMadeEncryption::kAttachment);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+  CInput input(CHandMadeEncryption{.attachmentCryptFilter = "Nowhere"}.Build());
+  ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+  EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)), "<not readable>");
 }
 
 // Objects read while the key was unknown hold what the file stores; the password makes them be read again.

@@ -35,10 +35,14 @@ bool HasCryptFilter(const CObjectPtr& stream) {
   return (filter.IsArray() ? filter[0] : filter).EqualsName("Crypt");
 }
 
-bool HasIdentityCryptFilter(const CObjectPtr& stream) {
-  if (!HasCryptFilter(stream)) return false;
+// The name of the crypt filter that a stream's own Crypt filter selects; Identity without one (7.4.10, table 14).
+std::string_view CryptFilterNameOf(const CObjectPtr& stream) {
   const CObjectPtr parameters = stream["DecodeParms"];
-  return (parameters.IsArray() ? parameters[0] : parameters)["Name"].GetName("Identity") == "Identity";
+  return (parameters.IsArray() ? parameters[0] : parameters)["Name"].GetName("Identity");
+}
+
+bool HasIdentityCryptFilter(const CObjectPtr& stream) {
+  return HasCryptFilter(stream) && CryptFilterNameOf(stream) == "Identity";
 }
 
 }  // namespace
@@ -129,8 +133,14 @@ CSecurityHandler::TStreamCipher CSecurityHandler::GetStreamCipher(const CObjectP
       HasIdentityCryptFilter(stream)) {
     return TStreamCipher::Clear;
   }
-  // ISO 32000-1, 7.6.5: EFF serves the embedded files that name no crypt filter of their own.
-  if (!m_embeddedFilesDiffer || HasCryptFilter(stream)) return TStreamCipher::Streams;
+  // ISO 32000-1, 7.6.5: EFF serves the embedded files that name no crypt filter of their own. Data of a crypt filter
+  // that this handler cannot decrypt for is not decoded (the filter factory refuses that name).
+  if (HasCryptFilter(stream)) {
+    const auto named = m_namedFilters.find(CryptFilterNameOf(stream));
+    if (named == m_namedFilters.end()) return TStreamCipher::Streams;
+    return named->second == TStreamCipher::EmbeddedFiles ? GetEmbeddedFileCipher() : named->second;
+  }
+  if (!m_embeddedFilesDiffer) return TStreamCipher::Streams;
   if (type.EqualsName("EmbeddedFile")) return GetEmbeddedFileCipher();
   return type ? TStreamCipher::Streams : TStreamCipher::StreamsUnlessEmbeddedFile;
 }

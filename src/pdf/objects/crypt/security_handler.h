@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -61,6 +63,9 @@ class CSecurityHandler {
   // Clear for the streams that stay in the clear: cross-reference streams, those with the Identity crypt filter, and
   // metadata if the dictionary says so. Embedded files may take a method of their own (EFF).
   TStreamCipher GetStreamCipher(const CObjectPtr& stream) const;
+  // Whether the decryption of a stream that names this crypt filter in its own Filter has been done by the cipher
+  // that GetStreamCipher gave it, so that the filter itself passes the data through.
+  bool DecryptsCryptFilter(std::string_view name) const { return m_namedFilters.contains(name); }
   bool EncryptsStream(const CObjectPtr& stream) const { return GetStreamCipher(stream) != TStreamCipher::Clear; }
   // ISO 32000-1, 7.11.4: a stream is an embedded file by the place that refers to it, since its Type is optional (table
   // 44). Its data is read as one from then on.
@@ -97,6 +102,9 @@ class CSecurityHandler {
   bool m_embeddedFilesDiffer = false;
   std::unique_ptr<CCryptAlgorithm> m_embeddedFileMethod;
   bool m_embeddedFilesInClear = false;
+  // ISO 32000-1, 7.4.10: the crypt filters of the encryption dictionary that a stream may name in its own Filter, with
+  // the cipher that decrypts for each; Streams or EmbeddedFiles.
+  std::map<std::string, TStreamCipher, std::less<>> m_namedFilters;
   bool m_ready = false;
   bool m_encryptMetadata = true;
   int32_t m_permissions = -1;

@@ -84,6 +84,7 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
     m_embeddedFilesDiffer = method != GetStreamMethodName() || m_embeddedFilesInClear != m_streamsInClear;
   }
   m_documentOpensFreely = m_stringsInClear && m_streamsInClear && AsksOnlyForEmbeddedFiles(dictionary);
+  ReadNamedFilters(dictionary);
 
   const int revision = dictionary["R"].GetIntegerValue();
   m_encryptMetadata = revision < 4 || dictionary["EncryptMetadata"].GetBooleanValue(true);
@@ -121,6 +122,25 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file, const CEncryptio
   m_fileKey = SetPasswords(m_encryption, EncodePassword(m_userPassword.Get(), algorithm.revision).Get(),
                            EncodePassword(m_ownerPassword.Get(), algorithm.revision).Get());
   m_ready = true;
+}
+
+// A crypt filter decrypts as the streams or the embedded files do where the encryption dictionary names it for them or
+// gives it their method; the methods of this handler cannot decrypt for any other.
+void CStandardSecurityHandler::ReadNamedFilters(const CObjectPtr& dictionary) {
+  if (dictionary["V"].GetIntegerValue() < kFirstCryptFilterVersion) return;
+  const std::string_view embeddedFileMethod = m_embeddedFileMethod ? m_embeddedFileMethod->GetName() : "";
+  for (const auto& [name, filter] : dictionary["CF"].Entries()) {
+    const std::string_view method = filter["CFM"].GetName();
+    const bool isEmbeddedFiles =
+        m_embeddedFilesDiffer && NamesEmbeddedFileFilter(dictionary) &&
+        (dictionary["EFF"].EqualsName(name) || (!embeddedFileMethod.empty() && method == embeddedFileMethod));
+    const bool isStreams = dictionary["StmF"].EqualsName(name) || (!method.empty() && method == GetStreamMethodName());
+    if (isEmbeddedFiles) {
+      m_namedFilters.emplace(name, TStreamCipher::EmbeddedFiles);
+    } else if (isStreams) {
+      m_namedFilters.emplace(name, TStreamCipher::Streams);
+    }
+  }
 }
 
 bool CStandardSecurityHandler::IsValid() const {

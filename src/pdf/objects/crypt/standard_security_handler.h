@@ -38,6 +38,7 @@ class CStandardSecurityHandler final : public CSecurityHandler {
 
  private:
   bool TryPassword(std::string_view password);
+  void ReadNamedFilters(const CObjectPtr& dictionary);
   void AddCryptFilters(const CObjectPtr& dictionary) const;
 
   CStandardEncryption m_encryption;

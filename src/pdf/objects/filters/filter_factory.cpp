@@ -5,6 +5,8 @@
 
 #include "base/trace.h"
 #include "pdf/objects/crypt/crypt_filters.h"
+#include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/file.h"
 #include "pdf/objects/filters/image_filters.h"
 #include "pdf/objects/trace_components.h"
 #include "streams/filters/ascii85.h"
@@ -53,9 +55,14 @@ ZEB::CStreamPtr CreateFlateDecoder(const CFilterRequest& request) {
   return WithPredictor(MakeReporting<ZEB::CFlateDecodeFilter>(request), request.parameters);
 }
 
-// Only Identity, which cancels the file's own decryption (ISO 32000-1, 7.4.10).
+// Identity cancels the file's own decryption (ISO 32000-1, 7.4.10). A crypt filter of the file's encryption dictionary
+// has already decrypted the data, as the security handler chose the cipher of the stream by it.
 ZEB::CStreamPtr CreateCryptDecoder(const CFilterRequest& request) {
-  if (request.parameters["Name"].GetName("Identity") != "Identity") {
+  const std::string_view name = request.parameters["Name"].GetName("Identity");
+  if (name != "Identity") {
+    const CFile* file = request.object.GetFile();
+    const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
+    if (handler && handler->IsReady() && handler->DecryptsCryptFilter(name)) return request.stream;
     ZEB::TraceDebug(kFilterComponent, "Crypt filter not supported.");
     return {};
   }
