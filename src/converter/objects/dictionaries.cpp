@@ -66,7 +66,7 @@ constexpr bool CanBeContentItem(TRole role) {
 
 bool HoldsTreeValues(TRole role, std::string_view key) {
   if (role == RoleNameTree || role == RoleNameTreeNode) return key == "Names";
-  return (role == RoleNumberTree || role == RoleNumberTreeNode) && key == "Nums";
+  return (role == RoleNumberTree || role == RoleNumberTreeNode || role == RolePageLabels) && key == "Nums";
 }
 
 TRole GetEncodingRole(const CObjectPtr& font) {

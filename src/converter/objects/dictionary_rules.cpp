@@ -28,8 +28,9 @@ constexpr auto kRulesByRole = [] {
   of[RoleStructElem] = &kStructElemRules;
   of[RoleMarkInfo] = &kMarkInfoRules;
   of[RoleNameDictionary] = &kNameDictionaryRules;
-  of[RoleNameTree] = of[RoleNumberTree] = &kTreeRootRules;
+  of[RoleNameTree] = of[RoleNumberTree] = of[RolePageLabels] = &kTreeRootRules;
   of[RoleNameTreeNode] = of[RoleNumberTreeNode] = &kTreeNodeRules;
+  of[RoleIDTree] = &kIDTreeRules;
   of[RoleCollection] = &kCollectionRules;
   of[RolePerms] = &kPermsRules;
   of[RoleDocMDPReference] = &kDocMDPReferenceRules;

@@ -60,7 +60,8 @@ void AddDocumentRoles(TChildRoles& of) {
                      {{"Collection"}, RoleCollection}};
   of[RoleNameDictionary] = AnyKey(RoleNameTree);
   of[RoleNameTree] = of[RoleNameTreeNode] = AnyKey(RoleNameTreeNode);
-  of[RoleNumberTree] = of[RoleNumberTreeNode] = AnyKey(RoleNumberTreeNode);
+  // Page labels are a number tree, whose Kids a reader walks as those of any other.
+  of[RoleNumberTree] = of[RoleNumberTreeNode] = of[RolePageLabels] = AnyKey(RoleNumberTreeNode);
   of[RoleOutputIntent] = {{{"DestOutputProfile"}, RoleICCProfile}};
   of[RolePerms] = {{{"DocMDP"}, RoleDocMDP}};
   of[RoleDocMDP] = of[RoleSignature] = {{{"Reference"}, RoleSigRef}};

@@ -61,17 +61,22 @@ TEntryVerdict TreeRootKeyRule(CDictionaryCopy&, std::string_view key, const CObj
 void WalkTree(CDictionaryCopy& copy) { copy.converter.GetCopyProgress().treeLoops.Walk(copy.GetObjectOrSource()); }
 
 // A Kids entry that leads back up the tree is left out, so that the output's tree holds no loop; every node it named
-// stays where the walk met it first.
+// stays where the walk met it first. A leaf whose only kids were such ways back is a leaf again: a node of ISO
+// 32000-1 7.9.6 and 7.9.7 has either Kids or its entries.
 void LeaveOutWaysBack(CDictionaryCopy& copy) {
   const CObjectPtr kids = copy.target["Kids"];
+  bool leftOut = false;
   for (const CObjectPtr& kid : copy.source["Kids"].Elements()) {
     if (!copy.converter.GetCopyProgress().treeLoops.IsWayBack(copy.GetObjectOrSource(), kid)) continue;
     ReportKidsLoop(copy.converter);
+    leftOut = true;
     const CObjectPtr way = copy.converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber());
     for (int index = kids.GetSize() - 1; way && index >= 0; --index) {
       if (kids[index] == way) kids.Delete(index);
     }
   }
+  const bool isLeaf = !copy.target["Names"].IsNull() || !copy.target["Nums"].IsNull();
+  if (leftOut && isLeaf && kids.GetSize() == 0) copy.target.DeleteEntry("Kids");
 }
 
 // The copy may have removed the first or the last entry of a node.
@@ -161,6 +166,7 @@ std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
 const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule};
 const CDictionaryRules kTreeRootRules = {.preStep = WalkTree, .keyRule = TreeRootKeyRule, .postStep = LeaveOutWaysBack};
 const CDictionaryRules kTreeNodeRules = {.preStep = WalkTree, .postStep = CompleteTreeNode};
+const CDictionaryRules kIDTreeRules = {.preStep = WalkTree, .postStep = LeaveOutWaysBack};
 const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule};
 const CDictionaryRules kPermsRules = {.keyRule = PermsKeyRule};
 const CDictionaryRules kDocMDPReferenceRules = {.keyRule = DocMDPReferenceKeyRule};

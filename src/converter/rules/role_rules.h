@@ -23,6 +23,7 @@ extern const CDictionaryRules kNameDictionaryRules;
 // Both serve name trees and number trees.
 extern const CDictionaryRules kTreeRootRules;
 extern const CDictionaryRules kTreeNodeRules;
+extern const CDictionaryRules kIDTreeRules;
 extern const CDictionaryRules kCollectionRules;
 extern const CDictionaryRules kPermsRules;
 extern const CDictionaryRules kDocMDPReferenceRules;

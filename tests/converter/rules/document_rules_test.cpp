@@ -265,46 +265,85 @@ TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
   EXPECT_THAT(Support::DumpObjects(converted.Bytes()), AllOf(Not(HasSubstr("app.alert")), Not(HasSubstr("/Trapped"))));
 }
 
-// The keys of a name tree as a reader finds them, walking down from the root; "loop" where a node is its own ancestor.
+// The keys of a name or number tree as a reader finds them, walking down from the root; "loop" where a node is its
+// own ancestor.
 std::string KeysOfTree(const CObjectPtr& node, std::vector<CObjectPtr>& path) {
   if (std::ranges::count(path, node) > 0) return "loop";
   path.push_back(node);
   std::string keys;
   for (int i = 0; i < node["Names"].GetSize(); i += 2) keys += node["Names"][i].GetStringValue();
+  for (int i = 0; i < node["Nums"].GetSize(); i += 2) keys += std::to_string(node["Nums"][i].GetIntegerValue());
   for (const CObjectPtr& kid : node["Kids"].Elements()) keys += KeysOfTree(kid, path);
   path.pop_back();
   return keys;
 }
 
-// A tree whose Kids lead back up it would keep a reader walking it for ever; such an entry is left out, and every
-// node stays where the walk from the root meets it first.
-TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
-  for (const std::string wayBack : {"", "root", "middle"}) {
-    SCOPED_TRACE(wayBack);
-    CPdfBuilder pdf;
-    const std::string page = pdf.AddPage();
-    const std::string root = pdf.Reserve(), middle = pdf.Reserve();
-    const std::string first = pdf.Add("<</Limits[(a)(b)]/Names[(a)[" + page + "/Fit](b)[" + page + "/Fit]]>>");
-    const std::string second = pdf.Add("<</Limits[(c)(d)]/Names[(c)[" + page + "/Fit](d)[" + page + "/Fit]]>>");
-    const std::string back = wayBack == "root" ? root : wayBack == "middle" ? middle : "";
-    pdf.Set(middle, "<</Limits[(a)(d)]/Kids[" + first + " " + back + " " + second + "]>>");
-    pdf.Set(root, "<</Kids[" + middle + "]>>");
-    pdf.AddToCatalog("/Names<</Dests " + root + ">>");
+// The trees of a document, each with what a leaf holds and where the tree stands. %E is a structure element.
+struct CTreeUse {
+  std::string_view name;
+  bool isNumberTree;
+  std::string_view value;
+};
 
-    const CConversion conversion(pdf);
-    const CObjectPtr tree = conversion.Catalog()["Names"]["Dests"];
-    std::vector<CObjectPtr> path;
-    EXPECT_EQ(KeysOfTree(tree, path), "abcd");
-    const CObjectPtr middleCopy = tree["Kids"][0];
-    EXPECT_EQ(middleCopy["Kids"].GetSize(), 2);
-    EXPECT_EQ(WithoutBlanks(SyntaxOf(middleCopy["Limits"])), "[(a)(d)]");
-    if (back.empty()) {
-      EXPECT_TRUE(conversion.Succeeded());
-      continue;
+constexpr CTreeUse kTreeUses[] = {
+    {"Dests", false, "[%P/Fit]"},
+    {"IDTree", false, "%E"},
+    {"PageLabels", true, "<</S/D>>"},
+    {"ParentTree", true, "[%E]"},
+};
+
+// A tree whose Kids lead back up it would keep a reader walking it for ever; such an entry is left out, and every
+// node stays where the walk from the root meets it first. A leaf whose only kid was such a way back is a leaf again.
+TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
+  for (const CTreeUse& use : kTreeUses) {
+    for (const std::string wayBack : {"", "root", "middle", "leaf"}) {
+      SCOPED_TRACE(std::string(use.name) + " " + wayBack);
+      CPdfBuilder pdf;
+      const std::string page = pdf.AddPage("/P<</MCID 0>>BDC EMC", "", "/StructParents 0");
+      const std::string structRoot = pdf.Reserve(), element = pdf.Reserve();
+      pdf.Set(element, "<</Type/StructElem/S/P/P " + structRoot + "/Pg " + page + "/K 0>>");
+      std::string value(use.value);
+      for (const auto& [mark, reference] : {std::pair{"%P", page}, std::pair{"%E", element}}) {
+        if (const size_t at = value.find(mark); at != std::string::npos) value.replace(at, 2, reference);
+      }
+      const auto key = [&](int index) {
+        return use.isNumberTree ? std::to_string(index) : "(" + std::string(1, char('a' + index)) + ")";
+      };
+      const auto leaf = [&](int first, const std::string& kids) {
+        return "<</Limits[" + key(first) + key(first + 1) + "]/" + (use.isNumberTree ? "Nums[" : "Names[") +
+               key(first) + value + key(first + 1) + value + "]" + (kids.empty() ? "" : "/Kids[" + kids + "]") + ">>";
+      };
+      const std::string root = pdf.Reserve(), middle = pdf.Reserve();
+      const std::string first = pdf.Add(leaf(0, ""));
+      const std::string second = pdf.Add(leaf(2, wayBack == "leaf" ? root : ""));
+      const std::string back = wayBack == "root" ? root : wayBack == "middle" ? middle : "";
+      pdf.Set(middle, "<</Limits[" + key(0) + key(3) + "]/Kids[" + first + " " + back + " " + second + "]>>");
+      pdf.Set(root, "<</Kids[" + middle + "]>>");
+      const std::string parentTree = use.name == "ParentTree" ? root : "<</Nums[0[" + element + "]]>>";
+      const std::string idTree = use.name == "IDTree" ? "/IDTree " + root : "";
+      pdf.Set(structRoot, "<</Type/StructTreeRoot/K " + element + "/ParentTree " + parentTree + idTree + ">>");
+      pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + structRoot);
+      if (use.name == "Dests") pdf.AddToCatalog("/Names<</Dests " + root + ">>");
+      if (use.name == "PageLabels") pdf.AddToCatalog("/PageLabels " + root);
+
+      const CConversion conversion(pdf);
+      const CObjectPtr tree = use.name == "Dests"        ? conversion.Catalog()["Names"]["Dests"]
+                              : use.name == "PageLabels" ? conversion.Catalog()["PageLabels"]
+                                                         : conversion.Catalog()["StructTreeRoot"][use.name];
+      std::vector<CObjectPtr> path;
+      EXPECT_EQ(KeysOfTree(tree, path), use.isNumberTree ? "0123" : "abcd");
+      const CObjectPtr middleCopy = tree["Kids"][0];
+      EXPECT_EQ(middleCopy["Kids"].GetSize(), 2);
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(middleCopy["Limits"])), "[" + key(0) + key(3) + "]");
+      EXPECT_TRUE(middleCopy["Kids"][1]["Kids"].IsNull());
+      if (back.empty() && wayBack != "leaf") {
+        EXPECT_TRUE(conversion.Succeeded());
+        continue;
+      }
+      EXPECT_TRUE(conversion.Gave(ConversionErrors));
+      EXPECT_EQ(conversion.Categories(), ePDFConversionErrorCorrupt);
+      EXPECT_TRUE(conversion.Logged("* Corrupt: The key Kids has a value <cyclic reference> which is prohibited."));
     }
-    EXPECT_TRUE(conversion.Gave(ConversionErrors));
-    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorCorrupt);
-    EXPECT_TRUE(conversion.Logged("* Corrupt: The key Kids has a value <cyclic reference> which is prohibited."));
   }
 }
 
