@@ -389,17 +389,26 @@ TEST(ImageRecoding, Jpeg2000DataKeepTheColoursOfTheirProfile) {
       .width = 16, .height = 16, .bitsPerComponent = 8, .components = 3, .colorSpace = ZEB::TJPXColorSpace::RGB};
   std::string samples;
   for (int i = 0; i < 16 * 16; ++i) samples += "\xC8\x1E\x3C";
-  const std::string jpx =
-      WithProfile(Encode<ZEB::CJPXEncodeFilter>(samples, layout), Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
-  CPdfBuilder pdf;
-  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", jpx);
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    const CConvertedPage page(pdf, target);
-    EXPECT_TRUE(page.Succeeded()) << page.Log();
-    EXPECT_TRUE(page.Resource("XObject", "I")["ColorSpace"][0].EqualsName("ICCBased"));
-    const Support::Rgb color = page.Render().At(50, 150);
-    EXPECT_NEAR(color.red, 0xC8, 8);
-    EXPECT_NEAR(color.green, 0x1E, 8);
+  // A gray profile cannot describe three channels: readers show them as RGB, and the output gives them the calibrated
+  // substitute of DeviceRGB that its page has no output intent for.
+  const struct {
+    const char* profile;
+    const char* family;
+  } cases[] = {{"sRGB.icc", "ICCBased"}, {"Gray.icc", "CalRGB"}};
+  for (const auto& [profile, family] : cases) {
+    SCOPED_TRACE(profile);
+    const std::string jpx = WithProfile(Encode<ZEB::CJPXEncodeFilter>(samples, layout),
+                                        Support::ReadFile("/usr/share/color/icc/"s + profile));
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", jpx);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_TRUE(page.Resource("XObject", "I")["ColorSpace"][0].EqualsName(family));
+      const Support::Rgb color = page.Render().At(50, 150);
+      EXPECT_NEAR(color.red, 0xC8, 8);
+      EXPECT_NEAR(color.green, 0x1E, 8);
+    }
   }
 }
 

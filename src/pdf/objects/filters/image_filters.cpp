@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/byte_reader.h"
 #include "base/trace.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/filters/image_facts.h"
@@ -119,16 +120,35 @@ CObjectPtr MakeLab(const ZEB::CJPXDecodeFilter::CLabEncoding& encoding) {
                        {"Range", MakeArray({MakeReal(a.low), MakeReal(a.high), MakeReal(b.low), MakeReal(b.high)})}})});
 }
 
+// ICC.1, 7.2.6: the colour space signature of a profile header, of those that an ICCBased space may have.
+uint32_t CountProfileComponents(std::span<const uint8_t> profile) {
+  constexpr size_t kColorSpaceOffset = 16;
+  struct CSpace {
+    std::string_view signature;
+    uint32_t components;
+  };
+  constexpr CSpace kSpaces[] = {{"GRAY", 1}, {"RGB ", 3}, {"CMYK", 4}, {"Lab ", 3}};
+  const std::string_view signature = ZEB::CByteReader(profile).Slice(kColorSpaceOffset, 4).ReadText(4);
+  const auto* space = std::ranges::find(kSpaces, signature, &CSpace::signature);
+  return space != std::end(kSpaces) ? space->components : 0;
+}
+
 void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   constexpr std::string_view kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
   const ZEB::CJPXParameters& found = decoder.GetParameters();
   if (const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding()) {
     if (const CObjectPtr space = MakeLab(*lab)) image.AddEntry("ColorSpace", space);
   }
-  // Without the profile the samples would be taken for one gray component.
+  // Without the profile the samples would be taken for one gray component. A profile of other components than the
+  // data's colour channels cannot describe them: readers show such samples in the device space of their count.
   if (found.colorSpace == TJPXColorSpace::ICC && !facts.colorSpace && found.palette.empty()) {
-    if (const CObjectPtr space = MakeICCBased(image, decoder.GetProfile(), found.colorChannels)) {
-      image.AddEntry("ColorSpace", space);
+    const std::span<const uint8_t> profile = decoder.GetProfile();
+    if (CountProfileComponents(profile) == found.colorChannels) {
+      if (const CObjectPtr space = MakeICCBased(image, profile, found.colorChannels)) {
+        image.AddEntry("ColorSpace", space);
+      }
+    } else if (const uint32_t channels = found.colorChannels; channels == 1 || channels == 3 || channels == 4) {
+      image.AddEntry("ColorSpace", MakeName(kDeviceSpaces[channels == 1 ? 0 : channels - 2]));
     }
   }
   if (const auto kind = static_cast<size_t>(found.colorSpace); !facts.colorSpace && kind < std::size(kDeviceSpaces)) {
