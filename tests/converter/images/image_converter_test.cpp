@@ -385,26 +385,43 @@ std::string WithProfile(std::string jpx, const std::string& profile) {
 }
 
 TEST(ImageRecoding, Jpeg2000DataKeepTheColoursOfTheirProfile) {
-  ZEB::CJPXParameters layout{
+  const ZEB::CJPXParameters colors{
       .width = 16, .height = 16, .bitsPerComponent = 8, .components = 3, .colorSpace = ZEB::TJPXColorSpace::RGB};
+  const ZEB::CJPXParameters indices{.palette = {0xC8, 0x1E, 0x3C, 0, 0, 0},
+                                    .paletteChannels = 3,
+                                    .width = 16,
+                                    .height = 16,
+                                    .bitsPerComponent = 8,
+                                    .components = 1,
+                                    .colorSpace = ZEB::TJPXColorSpace::RGB};
   std::string samples;
   for (int i = 0; i < 16 * 16; ++i) samples += "\xC8\x1E\x3C";
   // A gray profile cannot describe three channels: readers show them as RGB, and the output gives them the calibrated
-  // substitute of DeviceRGB that its page has no output intent for.
+  // substitute of DeviceRGB that its page has no output intent for. A palette's colours are those the profile
+  // describes.
   const struct {
     const char* profile;
+    bool isIndexed;
     const char* family;
-  } cases[] = {{"sRGB.icc", "ICCBased"}, {"Gray.icc", "CalRGB"}};
-  for (const auto& [profile, family] : cases) {
-    SCOPED_TRACE(profile);
-    const std::string jpx = WithProfile(Encode<ZEB::CJPXEncodeFilter>(samples, layout),
-                                        Support::ReadFile("/usr/share/color/icc/"s + profile));
+  } cases[] = {
+      {"sRGB.icc", false, "ICCBased"},
+      {"Gray.icc", false, "CalRGB"},
+      {"sRGB.icc", true, "ICCBased"},
+      {"Gray.icc", true, "CalRGB"},
+  };
+  for (const auto& [profile, isIndexed, family] : cases) {
+    SCOPED_TRACE(profile + " indexed "s + (isIndexed ? "yes" : "no"));
+    const std::string data = isIndexed ? Encode<ZEB::CJPXEncodeFilter>(std::string(16 * 16, '\0'), indices)
+                                       : Encode<ZEB::CJPXEncodeFilter>(samples, colors);
+    const std::string jpx = WithProfile(data, Support::ReadFile("/usr/share/color/icc/"s + profile));
     CPdfBuilder pdf;
     Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", jpx);
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       const CConvertedPage page(pdf, target);
       EXPECT_TRUE(page.Succeeded()) << page.Log();
-      EXPECT_TRUE(page.Resource("XObject", "I")["ColorSpace"][0].EqualsName(family));
+      const CObjectPtr space = page.Resource("XObject", "I")["ColorSpace"];
+      EXPECT_EQ(space[0].EqualsName("Indexed"), isIndexed);
+      EXPECT_TRUE((isIndexed ? space[1] : space)[0].EqualsName(family));
       const Support::Rgb color = page.Render().At(50, 150);
       EXPECT_NEAR(color.red, 0xC8, 8);
       EXPECT_NEAR(color.green, 0x1E, 8);

@@ -133,26 +133,29 @@ uint32_t CountProfileComponents(std::span<const uint8_t> profile) {
   return space != std::end(kSpaces) ? space->components : 0;
 }
 
-void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
+// The colour space that the data's colour specification gives their colours, those of their palette where they have
+// one. A profile of other components than those colours cannot describe them: readers show them in the device space
+// of their count.
+CObjectPtr MakeJPXColorSpace(const CObjectPtr& image, const ZEB::CJPXDecodeFilter& decoder) {
   constexpr std::string_view kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+  const ZEB::CJPXParameters& found = decoder.GetParameters();
+  const uint32_t colors = found.palette.empty() ? found.colorChannels : found.paletteChannels;
+  size_t kind = static_cast<size_t>(found.colorSpace);
+  if (found.colorSpace == TJPXColorSpace::ICC) {
+    const std::span<const uint8_t> profile = decoder.GetProfile();
+    if (CountProfileComponents(profile) == colors) return MakeICCBased(image, profile, colors);
+    kind = colors == 1 ? 0 : colors == 3 ? 1 : colors == 4 ? 2 : std::size(kDeviceSpaces);
+  }
+  return kind < std::size(kDeviceSpaces) ? MakeName(kDeviceSpaces[kind]) : CObjectPtr();
+}
+
+void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   const ZEB::CJPXParameters& found = decoder.GetParameters();
   if (const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding()) {
     if (const CObjectPtr space = MakeLab(*lab)) image.AddEntry("ColorSpace", space);
   }
-  // Without the profile the samples would be taken for one gray component. A profile of other components than the
-  // data's colour channels cannot describe them: readers show such samples in the device space of their count.
-  if (found.colorSpace == TJPXColorSpace::ICC && !facts.colorSpace && found.palette.empty()) {
-    const std::span<const uint8_t> profile = decoder.GetProfile();
-    if (CountProfileComponents(profile) == found.colorChannels) {
-      if (const CObjectPtr space = MakeICCBased(image, profile, found.colorChannels)) {
-        image.AddEntry("ColorSpace", space);
-      }
-    } else if (const uint32_t channels = found.colorChannels; channels == 1 || channels == 3 || channels == 4) {
-      image.AddEntry("ColorSpace", MakeName(kDeviceSpaces[channels == 1 ? 0 : channels - 2]));
-    }
-  }
-  if (const auto kind = static_cast<size_t>(found.colorSpace); !facts.colorSpace && kind < std::size(kDeviceSpaces)) {
-    CObjectPtr space = MakeName(kDeviceSpaces[kind]);
+  // Without a colour space the samples would be taken for one gray component.
+  if (CObjectPtr space = facts.colorSpace ? CObjectPtr() : MakeJPXColorSpace(image, decoder)) {
     if (const int64_t entries = found.GetPaletteEntries(); entries > 0) {
       space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(found.palette)});
     }
