@@ -74,8 +74,7 @@ void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
     GuessFromGlyphNames(font, nullptr);
   }
   if (GetSingleRanges().empty() && font.GetFontProgramFormat() == FontFormat::TrueType && font.IsSymbolicCached()) {
-    GuessFromInstalledFont(font);
-    if (GetSingleRanges().empty()) GuessFromEmbeddedProgram(font);
+    GuessForSymbolicTrueTypeFont(font);
   }
   FillFromPrivateUseArea(kPrivateUseBaseOfBytes, UINT8_MAX);
 }
@@ -92,23 +91,43 @@ void CToUnicodeGuesser::GuessFromGlyphNames(CFont& font, const CEncoding* baseEn
 }
 
 void CToUnicodeGuesser::GuessFromInstalledFont(CFont& font) {
-  CFontProgram* installed = FindInstalledTwin(font);
-  if (!installed || installed->GetUnicodes().empty()) return;
-
-  SetFromArray(GetUnicodesOfCodes(font.GetCodeCount(), GetGlyphsOfCodes(font, *installed), installed->GetUnicodes()));
+  const std::vector<char16_t> unicodes = GetUnicodesFromInstalledFont(font);
+  if (!unicodes.empty()) SetFromArray(unicodes);
 }
 
-// A symbolic TrueType font whose encoding names no glyphs and that has no installed twin would otherwise keep
-// only stand-ins, though its own program usually knows its letters: by the Macintosh cmap or the post table's
-// glyph names. Values from the private use area are no letters and stay unguessed.
-void CToUnicodeGuesser::GuessFromEmbeddedProgram(CFont& font) {
+// The codes of a symbolic TrueType font reach their glyphs by its own cmap, and the cmap of an installed font of the
+// same name may lead a code to another glyph (a Macintosh cmap puts Egrave where the font's own cmap has eacute). So
+// the letters that the embedded program knows for its glyphs answer first, and the installed font only for the codes
+// whose glyph the program names nothing.
+void CToUnicodeGuesser::GuessForSymbolicTrueTypeFont(CFont& font) {
+  std::vector<char16_t> unicodes = GetUnicodesFromEmbeddedProgram(font);
+  const std::vector<char16_t> installed = GetUnicodesFromInstalledFont(font);
+  if (unicodes.empty()) {
+    unicodes = installed;
+  } else if (!installed.empty()) {
+    std::ranges::transform(unicodes, installed, unicodes.begin(),
+                           [](char16_t own, char16_t twin) { return own ? own : twin; });
+  }
+  SetFromArray(unicodes);
+}
+
+// One value for each code, 0 where none; empty without an installed twin that knows the Unicode of its glyphs.
+std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromInstalledFont(CFont& font) {
+  CFontProgram* installed = FindInstalledTwin(font);
+  if (!installed || installed->GetUnicodes().empty()) return {};
+  return GetUnicodesOfCodes(font.GetCodeCount(), GetGlyphsOfCodes(font, *installed), installed->GetUnicodes());
+}
+
+// What the embedded program knows of its letters: by the Macintosh cmap or the post table's glyph names. Values from
+// the private use area are no letters and stay unguessed. One value for each code, or empty.
+std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromEmbeddedProgram(CFont& font) {
   CFontProgram* program = font.GetFontProgramFromDescriptor();
-  if (!program || program->GetUnicodes().empty()) return;
+  if (!program || program->GetUnicodes().empty()) return {};
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
-  if (glyphs.empty()) return;
+  if (glyphs.empty()) return {};
   std::vector<char16_t> unicodes = GetUnicodesOfCodes(font.GetCodeCount(), glyphs, program->GetUnicodes());
   std::ranges::replace_if(unicodes, IsPrivateUse, char16_t{0});
-  SetFromArray(unicodes);
+  return unicodes;
 }
 
 void CToUnicodeGuesser::FillFromPrivateUseArea(char16_t base, uint16_t lastCode) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "fonts/formats/encodings/to_unicode.h"
 
@@ -30,7 +31,9 @@ class CToUnicodeGuesser final : public CToUnicode {
   void GuessForCompositeFont(CFont& font);
   void GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding);
   void GuessFromInstalledFont(CFont& font);
-  void GuessFromEmbeddedProgram(CFont& font);
+  void GuessForSymbolicTrueTypeFont(CFont& font);
+  static std::vector<char16_t> GetUnicodesFromInstalledFont(CFont& font);
+  static std::vector<char16_t> GetUnicodesFromEmbeddedProgram(CFont& font);
   void FillFromPrivateUseArea(char16_t base, uint16_t lastCode);
 
   const IToUnicode& m_fontMap;

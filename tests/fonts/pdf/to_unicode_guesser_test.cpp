@@ -7,6 +7,7 @@
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/font_program.h"
 #include "streams/memory_stream.h"
+#include "support/command.h"
 #include "support/files.h"
 
 namespace PDF {
@@ -53,6 +54,33 @@ TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgram) {
   EXPECT_EQ(TextOf(map, 0x8E), u"é");  // by the Macintosh cmap
   EXPECT_EQ(TextOf(map, 1), u"\uF001");
   EXPECT_TRUE(map.HasMappings());
+}
+
+// The font's own cmap leads code E9 to eacute, where the Macintosh cmap of the installed font of its name has Egrave.
+TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgramBeforeTheInstalledOne) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
+from fontTools import subset
+font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
+subsetter = subset.Subsetter(subset.Options(glyph_names=True, notdef_outline=True))
+subsetter.populate(unicodes=[0x41, 0xE9, 0x10D])
+subsetter.subset(font)
+table = cmap_format_4(4)
+table.platformID, table.platEncID, table.language = 3, 0, 0
+table.cmap = {0xF041: 'A', 0xF0E8: 'ccaron', 0xF0E9: 'eacute'}
+font['cmap'] = newTable('cmap')
+font['cmap'].tableVersion, font['cmap'].tables = 0, [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  ASSERT_FALSE(program.empty());
+  const IToUnicode& map = *Font(pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+LiberationSans/FontDescriptor " +
+                                        AddDescriptor(4, "FontFile2", program) + ">>"))
+                               ->GetUnicodeMap();
+  EXPECT_EQ(TextOf(map, 'A'), u"A");
+  EXPECT_EQ(TextOf(map, 0xE8), u"č");
+  EXPECT_EQ(TextOf(map, 0xE9), u"é");
 }
 
 TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
