@@ -74,7 +74,7 @@ void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
     GuessFromGlyphNames(font, nullptr);
   }
   if (GetSingleRanges().empty() && font.GetFontProgramFormat() == FontFormat::TrueType && font.IsSymbolicCached()) {
-    GuessForSymbolicTrueTypeFont(font);
+    GuessFromOwnProgramThenInstalledFont(font);
   }
   FillFromPrivateUseArea(kPrivateUseBaseOfBytes, UINT8_MAX);
 }
@@ -82,7 +82,11 @@ void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
 void CToUnicodeGuesser::GuessForCompositeFont(CFont& font) {
   const CEncoding& cmap = *font.GetEncoding();
   if (!cmap.IsIdentity() || cmap.GetOrdering() != kIdentityOrdering) return;
-  GuessFromInstalledFont(font);
+  if (font.GetFontProgramFormat() == FontFormat::TrueType) {
+    GuessFromOwnProgramThenInstalledFont(font);
+  } else {
+    GuessFromInstalledFont(font);
+  }
   FillFromPrivateUseArea(kPrivateUseBaseOfCIDs, kLastPrivateUseCharacter - kPrivateUseBaseOfCIDs);
 }
 
@@ -96,10 +100,11 @@ void CToUnicodeGuesser::GuessFromInstalledFont(CFont& font) {
 }
 
 // The codes of a symbolic TrueType font reach their glyphs by its own cmap, and the cmap of an installed font of the
-// same name may lead a code to another glyph (a Macintosh cmap puts Egrave where the font's own cmap has eacute). So
-// the letters that the embedded program knows for its glyphs answer first, and the installed font only for the codes
-// whose glyph the program names nothing.
-void CToUnicodeGuesser::GuessForSymbolicTrueTypeFont(CFont& font) {
+// same name may lead a code to another glyph (a Macintosh cmap puts Egrave where the font's own cmap has eacute); the
+// CIDs of a composite one reach glyph indexes of its own program, which a subset numbers anew. So the letters that the
+// embedded program knows for its glyphs answer first, and the installed font only for the codes whose glyph the
+// program names nothing.
+void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font) {
   std::vector<char16_t> unicodes = GetUnicodesFromEmbeddedProgram(font);
   const std::vector<char16_t> installed = GetUnicodesFromInstalledFont(font);
   if (unicodes.empty()) {
@@ -123,8 +128,9 @@ std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromInstalledFont(CFont& fon
 std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromEmbeddedProgram(CFont& font) {
   CFontProgram* program = font.GetFontProgramFromDescriptor();
   if (!program || program->GetUnicodes().empty()) return {};
+  // Without a map the CIDs of a composite font are the glyph indexes; the codes of a simple one reach none.
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
-  if (glyphs.empty()) return {};
+  if (glyphs.empty() && !font.IsComposite()) return {};
   std::vector<char16_t> unicodes = GetUnicodesOfCodes(font.GetCodeCount(), glyphs, program->GetUnicodes());
   std::ranges::replace_if(unicodes, IsPrivateUse, char16_t{0});
   return unicodes;

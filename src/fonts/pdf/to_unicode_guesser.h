@@ -31,7 +31,7 @@ class CToUnicodeGuesser final : public CToUnicode {
   void GuessForCompositeFont(CFont& font);
   void GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding);
   void GuessFromInstalledFont(CFont& font);
-  void GuessForSymbolicTrueTypeFont(CFont& font);
+  void GuessFromOwnProgramThenInstalledFont(CFont& font);
   static std::vector<char16_t> GetUnicodesFromInstalledFont(CFont& font);
   static std::vector<char16_t> GetUnicodesFromEmbeddedProgram(CFont& font);
   void FillFromPrivateUseArea(char16_t base, uint16_t lastCode);

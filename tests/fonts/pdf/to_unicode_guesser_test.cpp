@@ -100,6 +100,28 @@ TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
   EXPECT_EQ(Font(japanese)->GetUnicodeMap(), Font(japanese)->GetEncoding());
 }
 
+// A subset numbers its glyphs anew: the installed font of its name has other glyphs at indexes 1 and 3.
+TEST_F(UnicodeMap, GuessesCIDsFromTheEmbeddedProgramBeforeTheInstalledFont) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
+subsetter = subset.Subsetter(subset.Options(notdef_outline=True))
+subsetter.populate(unicodes=[0x41, 0x10D])
+subsetter.subset(font)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  ASSERT_FALSE(program.empty());
+  const IToUnicode& map = *Font(pdf.Add("<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2"
+                                        "/BaseFont/ABCDEF+LiberationSans/CIDToGIDMap/Identity/FontDescriptor " +
+                                        AddDescriptor(4, "FontFile2", program) + ">>]>>"))
+                               ->GetUnicodeMap();
+  EXPECT_EQ(TextOf(map, 1), u"A");
+  EXPECT_EQ(TextOf(map, 3), u"č");  // after c, a component of it
+  EXPECT_EQ(TextOf(map, 5), u"\uE005");
+}
+
 // A face of a collection is TrueType data as much as a font file of its own.
 TEST_F(UnicodeMap, GuessesAnEmbeddedTrueTypeFontFromAFaceOfACollection) {
   const std::string collection = Support::ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
