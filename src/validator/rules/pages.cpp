@@ -2,6 +2,7 @@
 // The page dictionary, its boundaries, its content and its blending colour space.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "annotations/annotation.h"
@@ -56,12 +57,24 @@ constexpr std::string_view kPageBoxes[] = {"MediaBox", "CropBox", "BleedBox", "T
 constexpr double kMinPageSide = 3;
 constexpr double kMaxPageSide = 14400;
 
+bool HasAppearanceFor(const CAnnotation& annotation, TAppearanceState state) {
+  return std::ranges::any_of(
+      kAppearanceKinds, [&](TAppearanceKind kind) { return static_cast<bool>(annotation.GetAppearance(kind, state)); });
+}
+
+// Without AS, which ISO 32000-1, 12.5.5, asks of appearances by state, the conversion shows the first state that the
+// file gives and a button keeps them all; a drawing made in their place would lose what the file shows.
+bool HasAppearance(const CAnnotation& annotation) {
+  const TAppearanceState state = annotation.GetAppearanceState();
+  if (HasAppearanceFor(annotation, state)) return true;
+  if (state) return false;
+  return std::ranges::any_of(annotation.GetAppearanceStateNames(),
+                             [&](const std::string& name) { return HasAppearanceFor(annotation, name); });
+}
+
 bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {
   if (!annotation.IsVisible() || annotation.GetRect() == CRect() || annotation.IsLink()) return false;
-  const bool hasAppearance = std::ranges::any_of(kAppearanceKinds, [&](TAppearanceKind kind) {
-    return static_cast<bool>(annotation.GetAppearance(kind, annotation.GetAppearanceState()));
-  });
-  return !hasAppearance || (formNeedsAppearances && annotation.IsTextOrChoiceWidget());
+  return !HasAppearance(annotation) || (formNeedsAppearances && annotation.IsTextOrChoiceWidget());
 }
 
 // A stream, or a dictionary of streams by state.

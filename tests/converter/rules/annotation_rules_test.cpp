@@ -308,6 +308,54 @@ TEST(AnnotationRules, GiveAButtonItsStates) {
   }
 }
 
+// Appearances by state without an AS that names one: the conversion shows the first state, and a button keeps them
+// all, rather than a drawing of its own.
+TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
+  const struct {
+    std::string_view entries;
+    std::string_view states;  // those of a button, each the drawing; otherwise N is the drawing
+  } cases[] = {
+      {"/Subtype/Square", ""},
+      {"/Subtype/Circle/C[0 0 1]/IC[0 1 0]", ""},
+      {"/Subtype/Text", ""},
+      {"/Subtype/Widget/FT/Tx/T(a)/V(b)/DA(/Helv 12 Tf 0 g)", ""},
+      {"/Subtype/Widget/FT/Btn/T(a)", "Off On"},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [entries, states] : cases) {
+      SCOPED_TRACE(entries);
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+      const std::string names = states.empty() ? "/Only " + form : "/Off " + form + "/On " + form;
+      pdf.AddPage(
+          "", "",
+          "/Annots[" +
+              pdf.Add("<</Type/Annot/F 4/Rect[20 20 120 60]" + std::string(entries) + "/AP<</N<<" + names + ">>>>>>") +
+              "]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const CObjectPtr normal = page.Annotation()["AP"]["N"];
+      std::vector<CObjectPtr> shown;
+      std::string kept;
+      if (states.empty()) {
+        shown.push_back(normal);
+      } else {
+        for (const auto& [name, appearance] : normal.Entries()) {
+          kept += (kept.empty() ? "" : " ") + std::string(name);
+          shown.push_back(appearance);
+        }
+        EXPECT_EQ(kept, states);
+      }
+      for (const CObjectPtr& appearance : shown) {
+        ASSERT_TRUE(appearance.IsStream());
+        // The drawing as the copy writes it, with no text or stroke of a drawing made anew.
+        EXPECT_THAT(Support::Text(appearance.GetDecodedData().value()),
+                    testing::MatchesRegex("/DevGrayCS cs\n0 0 100 40 re\nf\n"));
+      }
+    }
+  }
+}
+
 // An appearance is a form by its place: one that does not say so still has its fonts embedded, and the box of its
 // annotation.
 TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
