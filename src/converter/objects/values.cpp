@@ -50,7 +50,8 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
   return cut;
 }
 
-// The luminosity of a group without a colour space is undefined.
+// The luminosity of a group without a colour space is undefined. Readers apply such a mask all the same, so that its
+// removal shows.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   return mask.IsDictionary() && mask["S"].EqualsName("Luminosity") && !mask["G"]["Group"].Has("CS");
 }
@@ -69,7 +70,10 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
     return ClipNumber(value, role == RoleNumber && IsPDFA1() ? kRangeOfPart1 : kIntegerRange);
   }
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
-  if (role == RoleSoftMask && IsUnusableSoftMask(value)) return {};
+  if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
+    if (!m_state.quietTransparency) ReportEvent(PDF_M_PDFA_EVNT_TRANSPSMASK);
+    return {};
+  }
 
   const ZEB::CDepthGuard depth(m_copyDepth, kMaxCopyDepth);
   if (!depth) {

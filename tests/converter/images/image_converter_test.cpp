@@ -65,6 +65,43 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
+// A luminosity mask whose group names no colour space is dropped, and readers would have applied it, in the page's
+// resources and in those of a form alike.
+TEST(GraphicsStateRules, ASoftMaskOfUndefinedLuminosityIsReportedAsRemoved) {
+  const struct {
+    std::string mask, group;
+    bool kept;
+  } cases[] = {
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", true},
+      {"/S/Luminosity", "/Group<</S/Transparency>>", false},
+      {"/S/Luminosity", "", false},
+      {"/S/Alpha", "/Group<</S/Transparency>>", true},
+  };
+  for (const auto& [mask, group, kept] : cases) {
+    for (const bool inForm : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string maskGroup = pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]" + group, "0.5 g 0 0 5 5 re f");
+      const std::string state = "/ExtGState<</G<</SMask<<" + mask + "/G " + maskGroup + ">>>>>>";
+      const std::string painting = "/G gs 1 0 0 rg 0 0 5 5 re f";
+      if (inForm) {
+        const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]/Resources<<" + state + ">>", painting);
+        pdf.AddPage("/F Do", "/XObject<</F " + form + ">>");
+      } else {
+        pdf.AddPage(painting, state);
+      }
+      const CConvertedPage out(pdf, ePDFA2b);
+      const CObjectPtr resources = inForm ? out.Resource("XObject", "F")["Resources"] : out.Page()["Resources"];
+      EXPECT_EQ(resources["ExtGState"]["G"].Has("SMask"), kept) << mask << group << inForm;
+      if (kept) {
+        EXPECT_TRUE(out.Succeeded()) << mask << group << inForm;
+      } else {
+        EXPECT_TRUE(out.Logged("Remove transparency soft mask from graphics state.")) << group << inForm;
+        EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors)) << group << inForm;
+      }
+    }
+  }
+}
+
 TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   const struct {
     std::string mask, kept;
