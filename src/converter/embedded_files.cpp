@@ -238,7 +238,8 @@ CObjectPtr CEmbeddedFileConverter::CopyParameters(const CEmbeddedFileRecord& rec
     parameters.AddEntry("Size", MakeInteger(record.convertedData->GetLength()));
     parameters.DeleteEntry("CheckSum");
   }
-  if (isConverted || (m_converter.IsPDFA3() && !parameters.Has("ModDate"))) {
+  // ISO 19005-3, 6.8 wants the date of the last change; one that does not read as a date gives none.
+  if (isConverted || (m_converter.IsPDFA3() && !ReadDate(parameters["ModDate"]).IsSet())) {
     parameters.AddEntry("ModDate", MakeDateString(ZEB::CDate::Now()));
   }
   return parameters;

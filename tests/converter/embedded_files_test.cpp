@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "converter/conversion_fixture.h"
+#include "pdf/objects/conversions.h"
 #include "quarnel/invoice_type.h"
 #include "support/command.h"
 
@@ -110,6 +111,32 @@ TEST(EmbeddedFiles, AreTypedByTheirMimeTypeForPart3) {
     EXPECT_TRUE(conversion.Succeeded()) << entries;
     const CObjectPtr stream = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"];
     EXPECT_EQ(stream["Subtype"].GetName(), expected) << entries;
+  }
+}
+
+// ISO 19005-3, 6.8: the parameters of a file that is copied give the date of its last change, and one that does not
+// read as a date is none.
+TEST(EmbeddedFiles, HaveADateOfTheirLastChangeForPart3) {
+  const std::pair<std::string, std::string> dates[] = {
+      {"/ModDate(D:20240101120000Z)", "D:20240101120000Z"},
+      {"/ModDate(yesterday)", ""},
+      {"/ModDate 20240101", ""},
+      {"/Size 4", ""},
+  };
+  for (const auto& [parameters, kept] : dates) {
+    Support::CPdfBuilder pdf = OnePage();
+    const std::string stream =
+        pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fplain/Params<<" + parameters + ">>", "text");
+    pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)" +
+                     pdf.Add("<</Type/Filespec/F(a.txt)/UF(a.txt)/AFRelationship/Data/EF<</F " + stream + ">>>>") +
+                     "]>>>>");
+    const CConversion conversion(pdf.Build(), ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << parameters;
+    const CObjectPtr date = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"]["Params"]["ModDate"];
+    EXPECT_TRUE(ReadDate(date).IsSet()) << parameters;
+    if (!kept.empty()) {
+      EXPECT_EQ(date.GetStringValue(), kept) << parameters;
+    }
   }
 }
 
