@@ -62,6 +62,9 @@ struct CCopyProgress {
   CObjectPtr outputOCGs;
   // The names of the optional content groups, once a group without one needs a name of its own.
   std::optional<std::unordered_set<std::u16string>> ocgNames;
+  // The object numbers of the groups that the input's optional content properties list, once a dictionary without a
+  // Type may be one.
+  std::optional<std::unordered_set<int>> listedOCGs;
   // Widgets of the input whose copies stay locked until the Kids of a field, or else the catalog step, reach them; and
   // fields that a field's Kids left to their own field where the form does not reach that one.
   std::vector<CObjectPtr> pendingWidgets;

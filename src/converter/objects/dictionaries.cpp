@@ -12,10 +12,25 @@
 namespace PDF {
 namespace {
 
-TRole SettleRole(TRole role, const CObjectPtr& dictionary) {
+// ISO 32000-1, table 98 wants the Type of a group, which some writers leave out of those that the document lists.
+bool IsListedGroup(CConverter& converter, const CObjectPtr& object) {
+  std::optional<std::unordered_set<int>>& numbers = converter.GetCopyProgress().listedOCGs;
+  if (!numbers) {
+    numbers.emplace();
+    for (const CObjectPtr& group : converter.GetInput().GetCatalog()["OCProperties"]["OCGs"].Elements()) {
+      if (group.IsIndirect()) numbers->insert(group.GetObjNumber());
+    }
+  }
+  return object && numbers->contains(object.GetObjNumber());
+}
+
+TRole SettleRole(CConverter& converter, TRole role, const CObjectPtr& dictionary, const CObjectPtr& object) {
   if (role == RoleStructObject) role = ClassifyObject(dictionary);
   // A group reached from content, a membership or an OC entry is one all the same.
-  if ((role == RoleNone || role == RoleProperties) && dictionary["Type"].EqualsName("OCG")) return RoleOCG;
+  if (role == RoleNone || role == RoleProperties) {
+    const CObjectPtr type = dictionary["Type"];
+    if (type.EqualsName("OCG") || (!type && IsListedGroup(converter, object))) return RoleOCG;
+  }
   // ISO 32000-1, 8.7.3.3: a shading pattern is a dictionary, and may stand directly in the resources.
   if (role == RolePattern) role = RefinePattern(dictionary);
   // A field that is merged with its widget.
@@ -124,7 +139,7 @@ CObjectPtr ConvertEntry(CDictionaryCopy& copy, const CDictionaryRules& rules, st
 }  // namespace
 
 CObjectPtr CConverter::OnDictionary(const CObjectPtr& dictionary) {
-  const ZEB::CScopedValue role(m_state.role, SettleRole(m_state.role, dictionary));
+  const ZEB::CScopedValue role(m_state.role, SettleRole(*this, m_state.role, dictionary, m_state.object));
   CDictionaryCopy copy{
       .converter = *this, .role = m_state.role, .source = dictionary, .object = std::exchange(m_state.object, {})};
   const CDictionaryRules& rules = GetDictionaryRules(copy.role);

@@ -183,6 +183,12 @@ void NameGroup(CDictionaryCopy& copy) {
   copy.target.AddEntry("Name", MakeTextString(*name));
 }
 
+// A group says what it is, also where the document only lists it among its groups.
+void CompleteGroup(CDictionaryCopy& copy) {
+  if (!copy.target.Has("Type")) copy.target.AddEntry("Type", MakeName("OCG"));
+  NameGroup(copy);
+}
+
 void CompleteConfiguration(CDictionaryCopy& copy) {
   if (!copy.converter.IsPDFA2OrLater()) return;
   CompleteOrder(copy.target, copy.converter.GetCopyProgress().outputOCGs);
@@ -193,6 +199,6 @@ void CompleteConfiguration(CDictionaryCopy& copy) {
 
 const CDictionaryRules kOCPropertiesRules = {.preStep = RebuildProperties, .keyRule = PropertiesKeyRule};
 const CDictionaryRules kOCConfigRules = {.valueRule = ConfigurationValueRule, .postStep = CompleteConfiguration};
-const CDictionaryRules kOCGRules = {.postStep = NameGroup};
+const CDictionaryRules kOCGRules = {.postStep = CompleteGroup};
 
 }  // namespace PDF

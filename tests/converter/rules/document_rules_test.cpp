@@ -408,6 +408,30 @@ TEST(OptionalContentRules, NameEveryGroup) {
   EXPECT_THAT(flattened.Bytes(), Not(HasSubstr("Unnamed layer 3")));
 }
 
+// ISO 32000-1, table 98 requires the Type of a group too. A dictionary that the document does not list among its
+// groups is not taken for one.
+TEST(OptionalContentRules, GiveEveryListedGroupItsType) {
+  CPdfBuilder pdf;
+  const std::string marked = pdf.Add("<</Name(Marked)>>"), member = pdf.Add("<</Name(Member)>>");
+  const std::string annotated = pdf.Add("<</Name(Annotated)>>"), other = pdf.Add("<</MCID 0>>");
+  const std::string form =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/OC<</Type/OCMD/OCGs[" + member + "]>>", "0 0 1 rg 0 0 9 9 re f");
+  const std::string annotation = pdf.Add("<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/OC " + annotated + ">>");
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC /Span /B BDC EMC /X Do",
+              "/Properties<</A " + marked + "/B " + other + ">>/XObject<</X " + form + ">>",
+              "/Annots[" + annotation + "]");
+  const std::string groups = marked + " " + member + " " + annotated;
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + groups + "]/D<</Name(Screen)/Order[" + groups + "]/OFF[" + member +
+                   "]>>>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr output = converted.Catalog()["OCProperties"]["OCGs"];
+  ASSERT_EQ(output.GetSize(), 3);
+  for (const CObjectPtr& group : output.Elements()) EXPECT_EQ(group["Type"].GetName(), "OCG") << SyntaxOf(group);
+  EXPECT_FALSE(converted.Resource("Properties", "B").Has("Type"));
+}
+
 TEST(OptionalContentRules, KeepConfigurationsOfTheirOwnNameListingEveryGroup) {
   CPdfBuilder pdf;
   const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
