@@ -78,6 +78,11 @@ CryptMethod GetMethod(const PDValue& encryptDictionary, std::string_view filter)
   return method == std::end(kMethodNames) ? CryptMethod::RC4 : static_cast<CryptMethod>(method - kMethodNames);
 }
 
+const PDValue& FirstOf(const PDValue& value) { return value.elements.empty() ? value : value.elements[0]; }
+
+// ISO 32000-1, 7.4.10: a crypt filter comes first.
+bool HasCryptFilter(const PDValue& stream) { return FirstOf(stream["/Filter"]).IsToken("/Crypt"); }
+
 PDValue MakeDictionary(std::initializer_list<PDAttr> entries) {
   PDValue dictionary{TType::Dictionary};
   for (const auto& [key, value] : entries) dictionary.table.Set(key, value);
@@ -114,6 +119,10 @@ bool CSecurity::ReadEncryptDict(const PDValue& dictionary, std::string_view file
       method = GetMethod(dictionary, filter);
     }
     m_method = method.value_or(m_method);
+    m_encryptingFilters.clear();
+    for (const PDAttr& filter : dictionary["/CF"].table) {
+      if (GetMethod(dictionary, filter.key) == m_method) m_encryptingFilters.push_back(filter.key);
+    }
   }
 
   int keyBits = m_version >= 2 && dictionary["/Length"] ? std::clamp(dictionary["/Length"].GetInt(), 40, 128) : 40;
@@ -215,16 +224,16 @@ PDValue CSecurity::CreateEncryptDict() const {
     table.Set("/EncryptMetadata", token("false"));
   }
   // A copied V 4 below revision 4 gets its crypt filters too: without them strings and streams would read as plain.
-  if (m_encryption.revision >= kFirstCryptFilterRevision || m_version >= kFirstCryptFilterVersion) {
+  if (DefinesCryptFilters()) {
     const PDValue filter = MakeDictionary({{"/Type", token("/CryptFilter")},
                                            {"/CFM", token(kMethodNames[static_cast<size_t>(m_method)])},
                                            {"/AuthEvent", token("/DocOpen")},
                                            {"/Length", integer(m_encryption.keyLength)}});
-    table.Set("/CF", MakeDictionary({{"/StdCF", filter}}));
-    table.Set("/StrF", token(m_encryptsStrings ? "/StdCF" : kIdentityFilter));
-    table.Set("/StmF", token(m_encryptsStreams ? "/StdCF" : kIdentityFilter));
+    table.Set("/CF", MakeDictionary({{PDString(kOwnFilter), filter}}));
+    table.Set("/StrF", token(m_encryptsStrings ? kOwnFilter : kIdentityFilter));
+    table.Set("/StmF", token(m_encryptsStreams ? kOwnFilter : kIdentityFilter));
     if (m_encryptsEmbeddedFiles != m_encryptsStreams)
-      table.Set("/EFF", token(m_encryptsEmbeddedFiles ? "/StdCF" : kIdentityFilter));
+      table.Set("/EFF", token(m_encryptsEmbeddedFiles ? kOwnFilter : kIdentityFilter));
   }
   if (m_encryption.revision >= kFirstUnicodeRevision) {
     table.Set("/OE", hex(m_encryption.oe));
@@ -234,17 +243,23 @@ PDValue CSecurity::CreateEncryptDict() const {
   return dictionary;
 }
 
+bool CSecurity::DefinesCryptFilters() const {
+  return m_encryption.revision >= kFirstCryptFilterRevision || m_version >= kFirstCryptFilterVersion;
+}
+
 void CSecurity::Decrypt(PDObj& object) const { Transform(object, TDirection::Decrypt); }
 
 void CSecurity::Encrypt(PDObj& object) const { Transform(object, TDirection::Encrypt); }
 
-// ISO 32000-1, 7.6.1 and 7.6.5.
-bool CSecurity::IsStreamEncrypted(const PDValue& dictionary) const {
-  const auto first = [](const PDValue& value) -> const PDValue& {
-    return value.elements.empty() ? value : value.elements[0];
-  };
-  if (first(dictionary["/Filter"]).IsToken("/Crypt"))
-    return first(dictionary["/DecodeParms"])["/Name"].IsToken("/StdCF");
+// ISO 32000-1, 7.6.1 and 7.6.5. A stream that names a crypt filter in its own Filter (7.4.10) is read with it where it
+// decrypts with the method, and written with the one filter of the output.
+bool CSecurity::IsStreamEncrypted(const PDValue& dictionary, TDirection direction) const {
+  if (HasCryptFilter(dictionary)) {
+    const PDValue& name = FirstOf(dictionary["/DecodeParms"])["/Name"];
+    if (!name.Is(TType::Token) || name.IsToken(kIdentityFilter)) return false;
+    return direction == TDirection::Encrypt ||
+           std::ranges::find(m_encryptingFilters, name.text) != m_encryptingFilters.end();
+  }
   if (dictionary["/Type"].IsToken("/EmbeddedFile")) return m_encryptsEmbeddedFiles;
   return m_encryptsStreams && (m_encryption.encryptMetadata || !dictionary["/Type"].IsToken("/Metadata"));
 }
@@ -260,9 +275,19 @@ void CSecurity::Transform(PDObj& object, TDirection direction) const {
         needsHexadecimal || value.text.starts_with('<') ? TStringForm::Hexadecimal : TStringForm::Literal;
     value.text = PDEncodeString(Transform(PDDecodeString(value.text), key, direction), form);
   });
-  if (object.value.stream && IsStreamEncrypted(object.value)) {
+  if (object.value.stream && IsStreamEncrypted(object.value, direction)) {
     object.value.SetStreamBytes(Transform(*object.value.stream, key, direction));
+    if (direction == TDirection::Encrypt) NameOwnFilter(object.value);
   }
+}
+
+// The output's encryption dictionary defines no other crypt filter that a stream could name.
+void CSecurity::NameOwnFilter(PDValue& stream) const {
+  if (!HasCryptFilter(stream) || !DefinesCryptFilters()) return;
+  PDValue parameters = stream["/DecodeParms"];
+  PDValue& own = parameters.elements.empty() ? parameters : parameters.elements[0];
+  own.table.Set("/Name", PDValue::FromText(kOwnFilter));
+  stream.table.Set("/DecodeParms", std::move(parameters));
 }
 
 PDString CSecurity::Transform(std::string_view data, const PDF::CKey& objectKey, TDirection direction) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/secret.h"
 #include "linearizer/value.h"
@@ -35,11 +36,16 @@ class CSecurity {
 
  private:
   enum class TDirection { Decrypt, Encrypt };
+  // The one crypt filter of what this handler writes.
+  static constexpr std::string_view kOwnFilter = "/StdCF";
 
   ZEB::CSecret<PDString> PreparePassword(std::string_view password) const;
   void EstablishKey(std::string_view fileId);
-  bool IsStreamEncrypted(const PDValue& dictionary) const;
+  bool IsStreamEncrypted(const PDValue& dictionary, TDirection direction) const;
   void Transform(PDObj& object, TDirection direction) const;
+  void NameOwnFilter(PDValue& stream) const;
+  // Whether the encryption dictionary that this handler writes has crypt filters.
+  bool DefinesCryptFilters() const;
   PDString Transform(std::string_view data, const PDF::CKey& objectKey, TDirection direction) const;
 
   int m_version = 0;
@@ -48,6 +54,8 @@ class CSecurity {
   bool m_encryptsStrings = true;
   bool m_encryptsStreams = true;
   bool m_encryptsEmbeddedFiles = true;
+  // The crypt filters that decrypt with the method, which a stream may name in its own Filter.
+  std::vector<PDString> m_encryptingFilters{PDString(kOwnFilter)};
   ZEB::CSecret<PDString> m_userPassword;
   ZEB::CSecret<PDString> m_ownerPassword;
   std::optional<PDF::CKey> m_key;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -398,23 +399,34 @@ TEST(Linearizer, ReadsTheCryptFilterThatStreamsAndStringsName) {
   EXPECT_TRUE(Linearize(mixed.Build()).empty());
 }
 
-// Where only embedded files are encrypted, by the filter that /EFF names (ISO 32000-1, 7.6.5), their streams are
-// read and written with it, and nothing else is.
-TEST(Linearizer, ReadsEmbeddedFilesWithTheFilterThatEffNames) {
+// One page in the clear and one stream of `entries` and `data` that the crypt filter `filter`, which /EFF names,
+// encrypts (RC4, 128 bits); `catalogEntry` makes the catalog's entry for the stream's reference.
+std::string WithOneEncryptedStream(std::string_view filter, std::string_view entries, std::string_view data,
+                                   const std::function<std::string(const std::string&)>& catalogEntry) {
   PDF::CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
   const PDF::CKey key = PDF::SetPasswords(encryption, "", "owner");
   const auto hex = [](std::string_view bytes) { return PDEncodeString(bytes, TStringForm::Hexadecimal); };
   CPdfBuilder pdf = Pages(1);
+  const std::string stream = pdf.Add("");
+  const auto objectKey = PDF::ComputeObjectKey(PDF::CryptMethod::RC4, key, std::stoi(stream), 0);
+  pdf.Set(stream, "<<" + std::string(entries) + "/Length " + std::to_string(data.size()) + ">>stream\n" +
+                      Support::Text(PDF::ApplyRC4(objectKey, Support::Bytes(data))) + "\nendstream");
+  pdf.AddToCatalog(catalogEntry(stream));
+  pdf.AddToTrailer("/Encrypt " +
+                   pdf.Add("<</Filter/Standard/V 4/R 4/Length 128/CF<</" + std::string(filter) +
+                           "<</CFM/V2/Length 16>>>>/StmF/Identity/StrF/Identity/EFF/" + std::string(filter) +
+                           "/P -4/O " + hex(encryption.o) + "/U " + hex(encryption.u) + ">>"));
+  return pdf.Build();
+}
+
+// Where only embedded files are encrypted, by the filter that /EFF names (ISO 32000-1, 7.6.5), their streams are
+// read and written with it, and nothing else is.
+TEST(Linearizer, ReadsEmbeddedFilesWithTheFilterThatEffNames) {
   const std::string attached = "the bytes of the attached file";
-  const std::string file = pdf.Add("");
-  const auto objectKey = PDF::ComputeObjectKey(PDF::CryptMethod::RC4, key, std::stoi(file), 0);
-  pdf.Set(file, "<</Type/EmbeddedFile/Length " + std::to_string(attached.size()) + ">>stream\n" +
-                    Support::Text(PDF::ApplyRC4(objectKey, Support::Bytes(attached))) + "\nendstream");
-  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)<</Type/Filespec/F(a.txt)/EF<</F " + file + ">>>>]>>>>");
-  pdf.AddToTrailer("/Encrypt " + pdf.Add("<</Filter/Standard/V 4/R 4/Length 128/CF<</StdCF<</CFM/V2/Length 16>>>>"
-                                         "/StmF/Identity/StrF/Identity/EFF/StdCF/P -4/O " +
-                                         hex(encryption.o) + "/U " + hex(encryption.u) + ">>"));
-  const std::string input = pdf.Build();
+  const std::string input =
+      WithOneEncryptedStream("StdCF", "/Type/EmbeddedFile", attached, [](const std::string& file) {
+        return "/Names<</EmbeddedFiles<</Names[(a.txt)<</Type/Filespec/F(a.txt)/EF<</F " + file + ">>>>]>>>>";
+      });
   // The readers at hand take no notice of /EFF; the file's own reader serves.
   const auto attachmentOf = [](const std::string& pdf) -> std::string {
     PDFileReader reader;
@@ -434,6 +446,31 @@ TEST(Linearizer, ReadsEmbeddedFilesWithTheFilterThatEffNames) {
   EXPECT_EQ(attachmentOf(output), attached);
   EXPECT_THAT(output, testing::Not(HasSubstr(attached)));
   EXPECT_EQ(Support::ExtractText(output), Support::ExtractText(input));
+}
+
+// A stream may name a crypt filter of the encryption dictionary in its own Filter, of any name (ISO 32000-1, 7.4.10),
+// here in a file that encrypts nothing else but embedded files; the output, whose one crypt filter is StdCF, names
+// that one.
+TEST(Linearizer, ReadsAndWritesAStreamWithTheCryptFilterThatItNames) {
+  const std::string data = "the bytes of a stream that names its crypt filter";
+  const std::string input =
+      WithOneEncryptedStream("OwnCF", "/Filter[/Crypt]/DecodeParms[<</Type/CryptFilterDecodeParms/Name/OwnCF>>]", data,
+                             [](const std::string& stream) { return "/Own " + stream; });
+  const auto ownStreamOf = [](const std::string& pdf) {
+    const std::string catalog = Qpdf("--show-object=trailer", pdf, "");
+    const std::string root = catalog.substr(catalog.find("/Root ") + 6);
+    const std::string own = Qpdf("--show-object=" + root.substr(0, root.find(' ')), pdf, "");
+    const std::string number = own.substr(own.find("/Own ") + 5);
+    return Qpdf("--show-object=" + number.substr(0, number.find(' ')) + " --filtered-stream-data", pdf, "");
+  };
+  ASSERT_EQ(ownStreamOf(input), data);
+
+  const std::string output = Linearize(input);
+  ASSERT_FALSE(output.empty());
+  EXPECT_THAT(Qpdf("--check", output, ""), HasSubstr("No syntax or stream encoding errors"));
+  EXPECT_EQ(ownStreamOf(output), data);
+  EXPECT_THAT(output, testing::Not(HasSubstr(data)));
+  EXPECT_THAT(output, testing::Not(HasSubstr("/OwnCF")));
 }
 
 // Before revision 5 a password in UTF-16 with its byte-order mark is the same text in PDFDocEncoding; a character
