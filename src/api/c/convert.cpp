@@ -348,8 +348,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     if (outcome.HasOutput()) {
-      return ZEB::DeliverOutputFile(*output, &self.errors) && self.converter.DeliverTextExport(&self.errors) &&
-             outcome.result == TConversionResult::Success;
+      return self.converter.IsTextExportWritten(&self.errors) && ZEB::DeliverOutputFile(*output, &self.errors) &&
+             self.converter.DeliverTextExport(&self.errors) && outcome.result == TConversionResult::Success;
     }
     // A full disk says so.
     if (output->HasWriteFailed()) return FailWrite(self, *output);
@@ -437,6 +437,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     if (inputStream->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An output that could not be read back was never judged, and one that could not be written is not whole.
     if (outputStream->HasReadFailed() || written->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
+    if (isRelayed && outcome.HasOutput() && !self.converter.IsTextExportWritten(&self.errors)) return false;
     if (isRelayed && outcome.HasOutput() && (!ZEB::CopyAll(written, outputStream) || outputStream->HasWriteFailed())) {
       return Fail(self, PDF_E_FILECREATE);
     }

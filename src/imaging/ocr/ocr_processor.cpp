@@ -10,6 +10,7 @@
 #include "imaging/ocr/plugin.h"
 #include "imaging/ocr/text_generator.h"
 #include "pdf/document/page.h"
+#include "streams/file_error.h"
 #include "streams/file_stream.h"
 
 namespace PDF {
@@ -96,6 +97,12 @@ void COCRProcessor::Reset() {
 bool COCRProcessor::DeliverTextExport(ZEB::IErrorContext* errorContext) {
   const ZEB::CObjectPtr<ZEB::CFileStream> file = std::exchange(m_finishedExport, nullptr);
   return !file || ZEB::DeliverOutputFile(*file, errorContext);
+}
+
+bool COCRProcessor::IsTextExportWritten(ZEB::IErrorContext* errorContext) const {
+  if (!m_finishedExport || !m_finishedExport->HasWriteFailed()) return true;
+  ZEB::ReportError(errorContext, *ZEB::MakeCreateError(m_finishedExport->GetWriteError(), m_finishedExport->GetFile()));
+  return false;
 }
 
 void COCRProcessor::BeginPage(const CObjectPtr& outputPage, int rotation) {

@@ -64,6 +64,10 @@ class COCRProcessor : public CStamper {
   // The table of a conversion that has ended takes the place of the file at its path, once it delivers an output: it
   // describes the text of that output. True when there is none; otherwise whether it could, reported where not.
   bool DeliverTextExport(ZEB::IErrorContext* errorContext);
+  // Whether the table of a conversion that has ended was written whole, so far as it is written before it is delivered;
+  // reported where not. True when there is none. Asked before the output takes its place, which a table that cannot
+  // come with it leaves as it was.
+  bool IsTextExportWritten(ZEB::IErrorContext* errorContext) const;
   // A conversion that delivers no output leaves the file at the export's path as it was.
   void DropTextExport() { m_finishedExport = nullptr; }
   // Where the text export of the next conversion goes, or null.

@@ -20,6 +20,7 @@
 #include "imaging/ocr/image_preparation.h"
 #include "imaging/ocr/plugin.h"
 #include "imaging/ocr/result_tree.h"
+#include "platform/system_error.h"
 #include "quarnel/ocr_plugin.h"
 #include "quarnel/quarnel.h"
 #include "support/command.h"
@@ -795,6 +796,33 @@ TEST_F(OcrExports, TakeTheirFilesPlaceOnlyWithTheOutput) {
   EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE);
   EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle), HasSubstr(folder.Path("gone/text")));
   EXPECT_FALSE(std::filesystem::exists(folder.Path("gone")));
+}
+
+// A table that could not be written whole fails the run before the output takes its place, so that a failed run
+// leaves the earlier output as it was, also where the table holds no more than its header, which is written at the end.
+TEST_F(OcrExports, ATableThatCannotBeWrittenLeavesTheOutputAsItWas) {
+  ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripted@text=Hi"));
+  for (const std::string_view content : {std::string_view("q Q"), kDraw}) {
+    const std::string input = folder.Write("page.pdf", Scan(content).Build());
+    const std::string output = folder.Write("out.pdf", "earlier");
+    ASSERT_TRUE(CALL(QuarnelExportTextA, handle, "/dev/full"));
+    EXPECT_FALSE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, output.c_str(), nullptr)) << content;
+    EXPECT_EQ(folder.Read("out.pdf"), "earlier") << content;
+    if (content == "q Q") {
+      EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), Platform::kErrorDiskFull);
+      EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "/dev/full: There is no space left on the device.");
+    }
+
+    API::CCallersStream source{.bytes = folder.Read("page.pdf")};
+    API::CCallersStream target;
+    const TQuarnelStreamDescriptor sourceDescriptor = source.Describe();
+    TQuarnelStreamDescriptor targetDescriptor = target.Describe();
+    targetDescriptor.pfSeek = nullptr;
+    ASSERT_TRUE(CALL(QuarnelExportTextA, handle, "/dev/full"));
+    EXPECT_FALSE(CALL(QuarnelConvertStreamA, handle, &sourceDescriptor, nullptr, &targetDescriptor, nullptr))
+        << content;
+    EXPECT_EQ(target.bytes, "") << content;
+  }
 }
 
 // The process runs a plug-in from its file, which a log opened on it would cut beneath the engine: no file of a run may
