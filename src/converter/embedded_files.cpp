@@ -56,6 +56,23 @@ ZEB::CStreamPtr MoveToMemoryIfSmall(ZEB::CStreamPtr data) {
   return ZEB::CopyAll(data, copy) ? copy : data;
 }
 
+// Walks the dictionaries that `root` leads to through arrays and through the values that `next` adds for each
+// dictionary, each indirect object once.
+template <typename TNext>
+void WalkDictionaries(const CObjectPtr& root, TNext next) {
+  ZEB::CVisitedSet<int> visited;
+  for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {
+    const CObjectPtr node = std::move(pending.back());
+    pending.pop_back();
+    if (node.IsIndirect() && !visited.Visit(node.GetObjNumber())) continue;
+    if (node.IsArray()) {
+      for (int i = node.GetSize(); i-- > 0;) pending.push_back(node[i]);
+    } else if (node.IsDictionary()) {
+      next(node, pending);
+    }
+  }
+}
+
 }  // namespace
 
 bool CEmbeddedFileConverter::Record(const CObjectPtr& stream, std::u16string_view fileName) {
@@ -187,6 +204,17 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
 
 void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files) { ReportLostFiles(files, false); }
 
+void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder) {
+  constexpr std::string_view kWaysOut[] = {"Parent", "P", "Pg", "Next"};
+  WalkDictionaries(holder, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
+    if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
+    if (node.Has("EF")) return ReportLostFiles(node);
+    for (const auto& [key, value] : node.Entries()) {
+      if (!std::ranges::count(kWaysOut, key)) pending.push_back(value);
+    }
+  });
+}
+
 bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
   const CObjectPtr list = files.IsArray() ? files.Resolve() : MakeArray({files});
   return std::ranges::any_of(list.Elements(), [](const CObjectPtr& file) {
@@ -195,20 +223,12 @@ bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
 }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {
-  ZEB::CVisitedSet<int> visited;
-  for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {
-    const CObjectPtr node = std::move(pending.back());
-    pending.pop_back();
-    if (node.IsIndirect() && !visited.Visit(node.GetObjNumber())) continue;
-    if (node.IsArray()) {
-      for (int i = node.GetSize(); i-- > 0;) pending.push_back(node[i]);
-      continue;
-    }
+  WalkDictionaries(root, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
     // Marked-content and object references end the walk; every other dictionary is an element or the root.
-    if (!node.IsDictionary() || node["Type"].EqualsAnyName({"MCR", "OBJR"})) continue;
+    if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
     if (node != root) ReportLostFiles(node["AF"], true);
     pending.push_back(node["K"]);
-  }
+  });
 }
 
 CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record) {

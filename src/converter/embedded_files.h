@@ -63,6 +63,10 @@ class CEmbeddedFileConverter {
   // After the copy, for a structure tree that the output does not have: reports the files that its elements list and
   // that the output does not hold, as `ReportLostFiles` does.
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);
+  // For a value that the output leaves out with all that it holds (an action, additional actions, the media of an
+  // annotation made a stamp): reports the files of the file specifications within it, as `ReportLostFiles` does.
+  // The walk does not go up to a parent or into pages, nor on to the next action, which is converted on its own.
+  void ReportFilesOfRemovedHolder(const CObjectPtr& holder);
   // Whether the loss of the stream was reported for a file specification that the output does not keep.
   bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }
   // The copy of a file specification has reported the loss of the stream.

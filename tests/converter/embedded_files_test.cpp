@@ -326,6 +326,51 @@ TEST(Attachments, ThatOnlyAnActionLeadsToAreReportedAsRemovedFromPart1) {
   }
 }
 
+// What the output leaves out with all that it holds: an action that goes (a Launch that becomes a web link, an
+// ImportData, a rendition that plays a file), additional actions, and the media of an annotation that becomes a stamp.
+// A file that only it embeds is lost, and said to be; one that the document also names stays, from PDF/A-3 on.
+TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
+  struct CHolder {
+    std::string_view name;
+    std::string_view page, catalog;  // %F is the file specification.
+  };
+  constexpr CHolder kHolders[] = {
+      {"Launch", "/Annots[<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/F 4/A<</S/Launch/F %F>>>>]"},
+      {"ImportData", "", "/OpenAction<</S/ImportData/F %F>>"},
+      {"Rendition",
+       "/Annots[<</Type/Annot/Subtype/Screen/Rect[0 0 9 9]/F 4/A<</S/Rendition/OP 0/R<</S/SR/R[<</S/MR/C<</S/MCD"
+       "/D %F/CT(text/html)>>>>]>>>>>>]"},
+      {"page AA", "/AA<</O<</S/Launch/F %F>>>>"},
+      {"document AA", "", "/AA<</WC<</S/ImportData/F %F>>>>"},
+      {"Movie", "/Annots[<</Type/Annot/Subtype/Movie/Rect[0 0 9 9]/F 4/Movie<</F %F>>>>]"},
+      {"RichMedia",
+       "/Annots[<</Type/Annot/Subtype/RichMedia/Rect[0 0 9 9]/F 4/RichMediaContent<</Assets<</Names[(held.html)%F]>>"
+       ">>>>]"},
+  };
+  for (const CHolder& holder : kHolders) {
+    for (const bool isNamed : {false, true}) {
+      Support::CPdfBuilder pdf;
+      const std::string file = EmbeddedHtml(pdf, "held.html");
+      const auto withFile = [&](std::string_view entries) {
+        std::string text(entries);
+        if (const size_t at = text.find("%F"); at != text.npos) text.replace(at, 2, file);
+        return text;
+      };
+      pdf.AddPage("", "", withFile(holder.page));
+      pdf.AddToCatalog(withFile(holder.catalog));
+      if (isNamed) pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(held.html)" + file + "]>>>>");
+      for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+        SCOPED_TRACE(std::string(holder.name) + (isNamed ? " named " : " ") + std::to_string(level));
+        const CConversion conversion(pdf, level);
+        const bool isKept = isNamed && level == ePDFA3b;
+        EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
+        EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, isKept ? 0 : ePDFConversionErrorEFRemoved);
+        EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
+      }
+    }
+  }
+}
+
 // A structure tree that no content is tied to is not copied; the files of its elements go with it, also from
 // PDF/A-3, unless something else keeps them (here the page keeps one for PDF/A-3).
 TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {

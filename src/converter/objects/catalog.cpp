@@ -87,6 +87,7 @@ bool IsDropped(const CConverter& converter, std::string_view key) {
 void CopyCatalogEntry(CConverter& converter, const CObjectPtr& catalog, std::string_view key, const CObjectPtr& value) {
   if (key == "AA") {
     converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+    converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   } else if (key == "OCProperties") {
     CopyOptionalContent(converter, catalog, value);
   } else if (key == "OutputIntents") {

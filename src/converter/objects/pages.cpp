@@ -6,6 +6,7 @@
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/holder_entries.h"
 #include "converter/rules/role_rules.h"
@@ -64,6 +65,7 @@ void CopyTabOrder(CConverter& converter, const CObjectPtr& target, const CObject
 void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value) {
   if (key == "AA") {
     converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+    converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   } else if (key == "Metadata") {
     if (const CObjectPtr metadata = converter.ConvertMetadata(value)) target.AddEntry(key, metadata);
   } else if (key == "Group") {

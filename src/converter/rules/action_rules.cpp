@@ -100,9 +100,11 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
   if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
     // A link to a file still opens what a program would have been started with, so the caller is told.
     if (type.EqualsName("Launch")) ReportRemovedAction(converter, action);
+    converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action);
     return MakeURIAction(converter, action, *address);
   }
   ReportRemovedAction(converter, action);
+  converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action);
   return CObjectPtr();
 }
 

@@ -140,13 +140,17 @@ TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, con
   if (key == "Parent") return IsWidget(copy.source) ? Skip : Copy;
   if (key == "AA") {
     copy.converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+    copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
     return Skip;
   }
   if (key == "FS" && !KeepsAttachedFile(copy)) {
     copy.converter.TraverseUnderKey(value, RoleFileSpec);  // It reports the files that are lost.
     return Skip;
   }
-  return std::ranges::count(kDroppedKeys, key) ? Skip : Copy;
+  if (!std::ranges::count(kDroppedKeys, key)) return Copy;
+  // Movies and rich media may embed their files.
+  if (key != "AP") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+  return Skip;
 }
 
 void WriteAction(CDictionaryCopy& copy, const CObjectPtr& action) {
@@ -196,6 +200,7 @@ void CompleteAnnotation(CDictionaryCopy& copy) {
 TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "A") ReportRemovedAction(copy.converter, value);
   if (key == "AA") copy.converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+  if (key == "A" || key == "AA") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   return key == "A" || key == "AA" ? Skip : Copy;
 }
 
