@@ -235,11 +235,21 @@ void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {
   });
 }
 
+namespace {
+
+// The DW2 of a font that has none.
+constexpr double kDefaultOrigin = 880;
+constexpr double kDefaultAdvance = -1000;
+
+}  // namespace
+
+CObjectPtr CompleteDefaultVerticalMetrics(const CObjectPtr& defaults) {
+  const double metrics[] = {defaults[0].GetRealValue(kDefaultOrigin), defaults[1].GetRealValue(kDefaultAdvance)};
+  return MakeRealArray(metrics);
+}
+
 CObjectPtr MakeVerticalMetrics(CFont& font, size_t count,
                                const std::function<std::optional<int>(size_t cid)>& widthOf) {
-  // The DW2 of a font that has none.
-  constexpr double kDefaultOrigin = 880;
-  constexpr double kDefaultAdvance = -1000;
   constexpr double kTolerance = 1;
   const CObjectPtr defaults = font["DescendantFonts"][0]["DW2"];
   const double defaultOrigin = defaults[0].GetRealValue(kDefaultOrigin);

@@ -42,6 +42,8 @@ TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const COb
   if (key == "Encoding")
     return CopyIf(!subtype.EqualsName("TrueType") || !copy.font || !IsTreatedAsSymbolic(*copy.font));
   if (key == "Name") return CopyIf(value.IsName() || !subtype.EqualsAnyName({"Type1", "Type3"}));
+  // A reader takes the defaults for a DW2 that is no array.
+  if (key == "DW2") return CopyIf(value.IsArray());
   if (key != "ToUnicode") return TEntryVerdict::Copy;
 
   if (copy.font && value.IsName() && value.GetName().starts_with("Identity")) {
@@ -188,6 +190,11 @@ TEntryVerdict FontNameValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return TEntryVerdict::Copy;
 }
 
+TEntryVerdict FontValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "DW2" && entry.value.GetSize() < 2) entry.replacement = CompleteDefaultVerticalMetrics(entry.value);
+  return FontNameValueRule(copy, entry);
+}
+
 // Both are ASCII strings, not text strings (ISO 32000-1, 9.7.3).
 TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
   if ((entry.key == "Registry" || entry.key == "Ordering") && entry.value.IsString()) {
@@ -199,7 +206,7 @@ TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
 }  // namespace
 
 const CDictionaryRules kFontRules = {
-    .earlyHandler = HandleFont, .keyRule = FontKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteFont};
+    .earlyHandler = HandleFont, .keyRule = FontKeyRule, .valueRule = FontValueRule, .postStep = CompleteFont};
 const CDictionaryRules kType3FontRules = {.keyRule = Type3FontKeyRule, .postStep = SettleFontType};
 const CDictionaryRules kFontDescriptorRules = {
     .keyRule = DescriptorKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteDescriptor};

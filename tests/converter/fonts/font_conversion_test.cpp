@@ -1040,6 +1040,37 @@ TEST_F(FontConversion, WidthsOfVerticalTextFollowTheProgramWithoutMovingTheGlyph
   });
 }
 
+// ISO 32000-1, table 117: DW2 is an array of two numbers (the analysis reports one of fewer), and the font takes 880
+// and -1000 for those that it lacks and for a DW2 that is no array. The output gives the two, in a font copied as it
+// was (DW 600, the program's widths) and in one whose widths are written anew (DW 1000).
+TEST_F(FontConversion, ADefaultVerticalMetricsArrayOfFewerThanTwoNumbersIsMadeWhole) {
+  struct Row {
+    const char* defaultWidth;
+    const char* defaults;
+    const char* written;
+  };
+  for (const Row& row : {Row{"600", "/DW2[880]", "/DW2[880-1000]"}, Row{"1000", "/DW2[880]", "/DW2[880-1000]"},
+                         Row{"600", "/DW2[]", "/DW2[880-1000]"}, Row{"600", "/DW2 7", ""}}) {
+    SCOPED_TRACE(std::string(row.defaultWidth) + row.defaults);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-V", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW " + std::string(row.defaultWidth) + row.defaults +
+                   "/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_THAT(Letters(), HasSubstr("ABC"));
+      std::string objects = Objects();
+      std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      if (*row.written) {
+        EXPECT_THAT(objects, HasSubstr(row.written));
+      } else {
+        EXPECT_THAT(objects, Not(HasSubstr("/DW2")));
+      }
+    });
+  }
+}
+
 // A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
 // program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes
 // the map as it was read, with the CIDs beyond a short map on glyphs of their own numbers, and the text looks as it
