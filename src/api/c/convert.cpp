@@ -97,9 +97,24 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
   return {TConversionResult::OutputUnwritable, isSigned, isAnalysis};
 }
 
+// The standard streams that empty names give, under names that lead to what they are.
+constexpr std::u16string_view kStandardInput = u"/dev/stdin";
+constexpr std::u16string_view kStandardOutput = u"/dev/stdout";
+constexpr std::u16string_view kStandardError = u"/dev/stderr";
+
+std::u16string NameOrStream(const std::u16string& path, std::u16string_view stream) {
+  return path.empty() ? std::u16string(stream) : path;
+}
+
+// A terminal or a device such as /dev/null, which the standard streams often share, keeps nothing of what it is
+// given, so it is no file that one stream could take from another.
 bool IsSameFile(std::u16string_view first, std::u16string_view second) {
+  const std::string firstName = ZEB::WideToAnsi(first);
+  const std::string secondName = ZEB::WideToAnsi(second);
   std::error_code ignored;
-  return std::filesystem::equivalent(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second), ignored);
+  if (std::filesystem::is_character_file(firstName, ignored) || std::filesystem::is_character_file(secondName, ignored))
+    return false;
+  return std::filesystem::equivalent(firstName, secondName, ignored);
 }
 
 // Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
@@ -217,14 +232,14 @@ bool RefuseTextExportAt(TQuarnelConverter& self, std::span<const CReadFile> file
 std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16string& inputPath,
                                      const std::u16string& outputPath, const std::u16string& logPath) {
   std::vector<CReadFile> files = GetFilesRead(self);
-  files.insert(files.begin(), {{inputPath.empty() ? u"/dev/stdin" : inputPath, u"input"},
-                               {outputPath.empty() ? u"/dev/stdout" : outputPath, u"output"},
-                               {logPath.empty() ? u"/dev/stderr" : logPath, u"log"}});
+  files.insert(files.begin(), {{NameOrStream(inputPath, kStandardInput), u"input"},
+                               {NameOrStream(outputPath, kStandardOutput), u"output"},
+                               {NameOrStream(logPath, kStandardError), u"log"}});
   return files;
 }
 
 // Naming the input, or another file that the conversion reads, as the output would have it overwritten by what is
-// made of it.
+// made of it. Each standard stream comes under the name that an empty one gives, as it may be such a file too.
 bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& path,
                             std::span<const CReadFile> files) {
   const auto refuse = [&](std::u16string_view role) {
@@ -233,17 +248,16 @@ bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& input
     return true;
   };
   if (IsSameFile(inputPath, path)) return refuse(u"input");
-  if (path.empty()) return false;
   for (const auto& [readPath, role] : files) {
     if (IsSamePlace(readPath, path)) return refuse(role);
   }
   return false;
 }
 
-// Opening the log truncates it, so a file that the conversion reads stays untouched.
+// Opening the log truncates it, so a file that the conversion reads stays untouched; standard error, which is not
+// truncated, would grow into it.
 bool IsLogOfFileRead(const std::u16string& logPath, std::span<const CReadFile> files) {
-  return !logPath.empty() &&
-         std::ranges::any_of(files, [&](const CReadFile& file) { return IsSamePlace(file.path, logPath); });
+  return std::ranges::any_of(files, [&](const CReadFile& file) { return IsSamePlace(file.path, logPath); });
 }
 
 // Why a file could not be opened or created, from the thread's last error: the system's reason under the code that
@@ -295,12 +309,16 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
     const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputPath, logPath});
-    if (RefuseOutputThatIsRead(self, inputPath, outputPath, filesRead)) return false;
+    // Standard input, output and error may be files of the run too, as where a shell gives one file to two of them.
+    const std::u16string inputFile = NameOrStream(inputPath, kStandardInput);
+    const std::u16string outputFile = NameOrStream(outputPath, kStandardOutput);
+    const std::u16string logFile = NameOrStream(logPath, kStandardError);
+    if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;
     // An output that is not there yet is the log's place too where both paths lead to it.
-    const bool isLogOutput = IsSameFile(outputPath, logPath) ||
+    const bool isLogOutput = IsSameFile(outputFile, logFile) ||
                              (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));
-    if (IsLogOfFileRead(logPath, filesRead) || IsSameFile(inputPath, logPath) || isLogOutput)
+    if (IsLogOfFileRead(logFile, filesRead) || IsSameFile(inputFile, logFile) || isLogOutput)
       return Fail(self, PDF_E_FILECREATE);
 
     // A log file that the run makes goes again where the log turns out to be the output, which leaves the folder as it

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/c/callers_stream.h"
@@ -646,6 +648,67 @@ TEST_F(EarlierOutput, AnOutputOrLogThatNamesAFileThatTheRunReadsIsRefusedBeforeA
       QuarnelSignatureDestroyObject(signature);
     }
   }
+}
+
+// Puts a file in the place of a standard stream for as long as it lives.
+class CStandardStreamFile {
+ public:
+  CStandardStreamFile(int stream, const std::string& path, int flags) : m_stream(stream) {
+    std::fflush(nullptr);
+    m_earlier = dup(stream);
+    const int file = open(path.c_str(), flags | O_CLOEXEC);
+    dup2(file, stream);
+    close(file);
+  }
+  ~CStandardStreamFile() {
+    std::fflush(nullptr);
+    dup2(m_earlier, m_stream);
+    close(m_earlier);
+  }
+  CStandardStreamFile(const CStandardStreamFile&) = delete;
+  CStandardStreamFile& operator=(const CStandardStreamFile&) = delete;
+
+ private:
+  int m_stream;
+  int m_earlier = -1;
+};
+
+// An empty name stands for a standard stream, which a shell may have given a file of the run: the input read from
+// standard input is not replaced by the output nor cut by the log, and the output or the log on standard output or
+// error neither grows into the input nor mixes with the other.
+TEST_F(EarlierOutput, AStandardStreamThatIsAFileOfTheRunIsRefusedBeforeAnyWork) {
+  const std::string letter = m_folder.Path("letter.pdf");
+  const std::string output = m_folder.Path("out.pdf");
+  const struct {
+    const char* why;
+    std::vector<std::pair<int, std::string>> streams;
+    std::string input, output, log;
+  } cases[] = {
+      {"output is the input on standard input", {{STDIN_FILENO, letter}}, "", letter, output},
+      {"log is the input on standard input", {{STDIN_FILENO, letter}}, "", output, letter},
+      {"output on standard output is the input", {{STDOUT_FILENO, letter}}, letter, "", m_folder.Path("log")},
+      {"log on standard error is the input", {{STDERR_FILENO, letter}}, letter, output, ""},
+      {"output and log on one file", {{STDOUT_FILENO, output}, {STDERR_FILENO, output}}, letter, "", ""},
+  };
+  for (const auto& [why, streams, input, outputName, log] : cases) {
+    int32_t converted = 0;
+    {
+      std::vector<std::unique_ptr<CStandardStreamFile>> redirected;
+      for (const auto& [stream, path] : streams) {
+        redirected.push_back(std::make_unique<CStandardStreamFile>(
+            stream, path, stream == STDIN_FILENO ? O_RDONLY : O_WRONLY | O_APPEND));
+      }
+      converted = QuarnelConvertA(m_converter, input.c_str(), nullptr, outputName.c_str(), log.c_str());
+    }
+    EXPECT_FALSE(converted) << why;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << why;
+    EXPECT_EQ(m_folder.Read("letter.pdf"), Letter().Build()) << why;
+    EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << why;
+  }
+  // Standard streams on one device, as on a terminal, are no file that one could take from another.
+  const CStandardStreamFile quietOutput(STDOUT_FILENO, "/dev/null", O_WRONLY);
+  const CStandardStreamFile quietLog(STDERR_FILENO, "/dev/null", O_WRONLY);
+  EXPECT_TRUE(QuarnelConvertA(m_converter, letter.c_str(), nullptr, "", "")) << QuarnelGetErrorMessageA(m_converter);
 }
 
 // A run that is refused before it begins uses up the files added for it and the text export asked for it, as every
