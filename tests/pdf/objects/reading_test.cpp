@@ -368,6 +368,23 @@ TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {
   EXPECT_FALSE(input.file.RepairObject(4));
 }
 
+// The scan reads nothing before the header either, whose bytes may open a string or an array that would run over
+// every object after them, as where a mail or web program wrote something of its own before the file.
+TEST(Recovery, ScansNothingBeforeTheHeader) {
+  const std::string sound = Assemble({kCatalog, kStream});
+  const std::string table = std::to_string(sound.find("xref"));
+  for (const std::string junk : {"(\x89\n", "<\x01\n"}) {
+    // A lost table is rebuilt; an entry that is wrong is repaired.
+    for (const auto& [old, flawed] :
+         {std::pair{"startxref\n" + table, "startxref\n30"s}, {"0000000059"s, "0000000070"s}}) {
+      SCOPED_TRACE(junk + flawed);
+      CInput input(junk + Replaced(sound, old, flawed));
+      EXPECT_TRUE(input.isParsed);
+      if (input.isParsed) EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    }
+  }
+}
+
 TEST(Recovery, AnUpdateWhoseStartXRefIsLostStillCounts) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string body =

@@ -27,11 +27,14 @@ class CXRefRecovery {
       m_file.m_parsed = false;
       m_file.m_loader->DropObjectStreams();
     }
+    // What stands before the header is no part of the file, and its bytes may read as tokens that run over the
+    // objects after it, such as a string that a parenthesis opens.
+    const int64_t start = m_file.m_header.offset;
     if (mode == RecoveryMode::Rebuild) {
       m_file.m_xref->Clear();
       m_file.m_header.offset = 0;
     }
-    Scan();
+    Scan(start);
     for (const Definition& definition : m_definitions) {
       if (changesTable) {
         Store(*m_file.m_xref, definition);
@@ -78,12 +81,13 @@ class CXRefRecovery {
     table.AddEntry(definition.number, definition.generation, definition.position);
   }
 
-  void Scan() {
+  void Scan(int64_t start) {
     std::optional<Integer> number;
     std::optional<Integer> generation;
     std::optional<Integer> length;  // a direct Length of the object being read
     bool isAfterLengthKey = false;
     m_scanner.Rewind();
+    m_scanner.GetInput()->Seek(start);
     while (m_scanner.NextToken()) {
       const Token type = m_scanner.GetType();
       if (type == Token::Integer) {
