@@ -45,7 +45,9 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
       {kTrueType, "WinAnsiEncoding", {.subset = true}, u"aЖ", "/Differences \\[\\s+198\\s+/\\w+\\s+]"},
       {kOpenType, "Identity-H", kEmbeddedSubset, u"Grüße", "/CIDSet"},
       {kOpenType, "WinAnsiEncoding", kEmbeddedSubset, u"BA", "/CharSet \\(/A/B\\)"},
-      {kType1, "Identity-H", kEmbeddedSubset, u"Grüße", "/Encoding /WinAnsiEncoding"},
+      {kType1, "WinAnsiEncoding", kEmbeddedSubset, u"Grüße", "/Encoding /WinAnsiEncoding"},
+      // In the Compact Font Format, keyed by CID, a Type 1 program shows also what WinAnsiEncoding lacks.
+      {kType1, "Identity-H", kEmbeddedSubset, u"Grüße Řeč", "/Subtype /CIDFontType0"},
       {kCollection, "Identity-H", kEmbeddedSubset, u"漢字かな", "/Subtype /CIDFontType0"},
       // A simple font cannot reach the glyphs of a CID-keyed program.
       {kCollection, "WinAnsiEncoding", kEmbeddedSubset, u"AB", "/Encoding /Identity-H"},

@@ -6,6 +6,8 @@
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1_program.h"
+#include "fonts/programs/type1c_program.h"
 
 namespace PDF {
 namespace {
@@ -18,6 +20,11 @@ std::string_view GetFontFileKey(FontFormat format) {
 bool LoadProgram(CNewFont& font, ZEB::IByteStream& data, std::u16string_view faceName) {
   font.program = CFontProgram::Create(data, faceName);
   if (!font.program) return false;
+  // A simple font would reach only the glyphs of WinAnsiEncoding; in the Compact Font Format the program can be
+  // CID-keyed and show every glyph that it has.
+  if (const auto* type1 = dynamic_cast<const CFontProgramType1*>(font.program.get()); type1 && font.cmap) {
+    if (auto cff = CFontProgramType1C::CreateFromType1(type1->GetType1())) font.program = std::move(cff);
+  }
   font.program->RepairCMap();
   font.name = font.program->GetFontName();
   const std::span<const char16_t> unicodes = font.program->GetUnicodes();
