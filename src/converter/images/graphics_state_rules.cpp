@@ -9,6 +9,7 @@
 #include "converter/images/graphics_rules.h"
 #include "converter/images/transfer_function.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/objects/filters/image_facts.h"
 
 namespace PDF {
 namespace {
@@ -86,10 +87,20 @@ TEntryVerdict ValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+// ISO 32000-1, 11.3.4 and 11.6.6: a group blends in a device or calibrated space, or in one of a profile.
+bool IsBlendingFamily(const CObjectPtr& space) {
+  constexpr std::string_view kBlendingFamilies[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK",
+                                                    "CalGray",    "CalRGB",    "ICCBased"};
+  const std::string_view family = CColorSpaceFacts::Of(space.Resolve()).family;
+  return family.empty() || std::ranges::count(kBlendingFamilies, family) != 0;
+}
+
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
-// components.
+// components. A space that no group may blend in, such as Lab or Indexed, is left out: the group then blends in the
+// space of what it is drawn on.
 TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key != "CS") return Copy;
+  if (!IsBlendingFamily(entry.value)) return Skip;
   if (const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value)) {
     entry.value = MakeName(device->name);
   }

@@ -239,6 +239,25 @@ TEST(GroupRules, BlendInTheSpaceOfTheComponentsOfTheirProfileStream) {
   EXPECT_EQ(writtenGroupSpaces("sRGB.icc", 3), (std::vector<std::string>{"ICCBased", "ICCBased"}));
 }
 
+TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
+  constexpr std::string_view kSpaces[] = {
+      "[/Lab<</WhitePoint[0.9505 1 1.089]>>]",
+      "[/Indexed/DeviceRGB 0<000000>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
+  };
+  for (const std::string_view space : kSpaces) {
+    CPdfBuilder pdf;
+    const std::string group = "/Group<</S/Transparency/CS" + std::string(space) + ">>";
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0 0 9 9 re f");
+    pdf.AddPage("/F Do", "/XObject<</F " + form + ">>", group);
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << space << "\n" << out.Log();
+    EXPECT_FALSE(out.Resource("XObject", "F")["Group"].Has("CS")) << space;
+    // The page blends in the substitute of its device colours, as one without a space of its own.
+    EXPECT_TRUE(out.Page()["Group"]["CS"][0].EqualsName("CalRGB")) << space;
+  }
+}
+
 TEST(SoftMasks, BecomeStencilsByTheirResolution) {
   const struct {
     std::string scale;
