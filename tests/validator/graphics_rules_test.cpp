@@ -125,6 +125,7 @@ TEST(GraphicsRules, OutputIntentsAndProfiles) {
       {"version 4 in part 1", WithIntent({.compliance = ePDFA1b}, version4), {{PDF_W_ICCVERSION}}, PdfReference},
       {"version 4 in part 2", WithIntent({}, version4)},
       {"scanner", WithIntent({}, scanner), {{PDF_E_ICCDEVCLASS, "scnr"}}, PdfReference},
+      {"scanner in part 1", WithIntent({.compliance = ePDFA1b}, scanner), {{PDF_E_ICCDEVCLASS, "scnr"}}, PdfReference},
       {"scanner as a space", Selecting("[/ICCBased 6 0 R]", {Stream("/N 3", scanner)})},
       {"unreadable", WithIntent({}, "junk"), {{PDF_E_ICCINVALID}}, PdfReference},
       {"alternate",

@@ -188,10 +188,12 @@ TObjectMarks CValidator::CheckProfileHeader(const CObjectPtr& stream, const CPro
     defects.Set(TObjectMark::ProfileComponentMismatch);
   }
 
+  // ISO 19005-1, 6.2.2 and ISO 19005-2, 6.2.3: an output intent's profile describes an output device, a printer or
+  // a monitor; an input or colour space profile gives no transform into that device's colours.
   const uint32_t deviceClass = facts.deviceClass;
   const bool isOutput = deviceClass == DOC::kDisplayDeviceClass || deviceClass == DOC::kOutputDeviceClass;
   const bool isSource = deviceClass == DOC::kInputDeviceClass || deviceClass == DOC::kColorSpaceClass;
-  if (!isOutput && (!isSource || (use == TProfileUse::OutputIntent && part >= 2))) {
+  if (!isOutput && (!isSource || (use == TProfileUse::OutputIntent && part >= 1))) {
     Report(PDF_E_ICCDEVCLASS, TIssue::PdfReference, {{"cls", SignatureToText(deviceClass)}});
     defects.Set(TObjectMark::ProfileVersionOrClass);
   }

@@ -56,6 +56,26 @@ TEST(OutputIntent, TheFirstUsableOneIsTakenAndCoversItsFamilyAndGray) {
   EXPECT_EQ(out.Resource("ColorSpace", "DevCMYKCS")[1]["N"].GetIntegerValue(), 4);
 }
 
+TEST(OutputIntent, OfAProfileOfNoOutputDeviceGetsOneThatIs) {
+  constexpr size_t kClassOffset = 12;
+  for (const std::string_view deviceClass : {"scnr", "spac"}) {
+    std::string profile = RGBProfile();
+    profile.replace(kClassOffset, deviceClass.size(), deviceClass);
+    CPdfBuilder pdf;
+    pdf.AddPage(Fill("1 0 0 rg"));
+    pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", profile) + "]");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << deviceClass << "\n" << out.Log();
+      const CObjectPtr intents = out.Catalog()["OutputIntents"];
+      ASSERT_EQ(intents.GetSize(), 1) << deviceClass;
+      const std::string written = Support::Text(intents[0]["DestOutputProfile"].GetDecodedData().value());
+      EXPECT_EQ(written.substr(kClassOffset, 4), "mntr") << deviceClass;
+      EXPECT_TRUE(out.Shows("1 0 0 rg"));
+    }
+  }
+}
+
 TEST(OutputIntent, ComesFromTheCallersProfile) {
   const Support::CTempDir folder;
   const std::u16string path = ZEB::AnsiToWide(folder.Write("screen.icc", RGBProfile()));
