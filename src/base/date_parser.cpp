@@ -124,8 +124,19 @@ class CDateParser {
       DeviatesIf(m_isXmp);
       return true;
     }
-    // In a PDF date a minus sign starts the zone.
-    return (!m_isPdf && Skip("-")) || (m_isLenient && (Skip(":") || Skip(".")));
+    // In a PDF date a minus sign starts the zone, unless the date goes on as ISO 8601 writes it, "2006-06-29", a form
+    // that some producers give Info (ISO 32000-1, 7.9.4, has none such).
+    if (m_isPdf) {
+      m_hasIsoDate = m_hasIsoDate || StartsIsoMonth();
+      DeviatesIf(m_hasIsoDate);
+      return m_hasIsoDate && Skip("-");
+    }
+    return Skip("-") || (m_isLenient && (Skip(":") || Skip(".")));
+  }
+
+  // A minus, two digits and another minus: the month of a date written with separators, no zone.
+  bool StartsIsoMonth() const {
+    return m_rest.size() >= 4 && m_rest[0] == '-' && IsDigit(m_rest[1]) && IsDigit(m_rest[2]) && m_rest[3] == '-';
   }
 
   bool SkipToTime() {
@@ -166,6 +177,7 @@ class CDateParser {
   const bool m_isIso;
   const bool m_isPdf;
   const bool m_isLenient;
+  bool m_hasIsoDate = false;
   bool m_strict = true;
 };
 

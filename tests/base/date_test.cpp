@@ -65,6 +65,11 @@ TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
       {Pdf, "D:202401-05'", kStrict, "202401-05"},
       {Pdf, "D:20240131T12:03:04.5", kLoose, "20240131120304.5"},
       {Pdf, "D:202401311203040100", kLoose, "20240131120304+0100"},
+      // Written as ISO 8601 does, with separators: the whole date, not the year and a zone of its month.
+      {Pdf, "D:2024-01-31T12:03:04", kLoose, "20240131120304"},
+      {Pdf, "2024-06-29", kLoose, "20240629"},
+      {Pdf, "D:2024-06-29T14:31+02:00", kLoose, "202406291431+0200"},
+      {Pdf, "D:2024-05'00'", kStrict, "2024-0500"},
       {Pdf, std::string_view("D:2024\0", 7), kStrict, "2024"},
       {Xmp, "2024-01", kStrict, "202401"},
       {Xmp, "2024-01-31T12:03Z", kStrict, "202401311203Z"},

@@ -50,6 +50,9 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).
       {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|"},
+      // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
+      {"/CreationDate(D:2006-06-29T14:31:44+02:00)/ModDate(2006-06-30)", "", "1.7",
+       "CreationDate=D:20060629143144+02'00'|ModDate=D:20060630|"},
       {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
       // Also at the levels u and a the title moves into XMP rather than being lost.
       {"/Title(t)", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance>", "1.7", "Title=t|"},
