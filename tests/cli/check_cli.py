@@ -258,12 +258,13 @@ for name in ("rl.pdf", "rx.pdf"):
         failures.append("%s was written although the run was refused" % name)
 
 # Nor may a file of the run take the place of an installed font of a folder that the fonts are looked for in, or of the
-# OCR plug-in that the process runs from, which a log written in place would cut beneath it.
+# library or the OCR plug-in that the process runs from, which a log written in place would cut beneath it.
 os.makedirs("own-fonts/sub")
 shutil.copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "own-fonts/sub/Own.ttf")
 plugin = os.path.join(beside, "scripted.ocr")
+library = os.path.join(beside, next(name for name in os.listdir(beside) if name.startswith("libquarnel.so.")))
 for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"]),
-                               ("OCR plug-in", plugin, ["--ocr-engine", "scripted"])):
+                               ("OCR plug-in", plugin, ["--ocr-engine", "scripted"]), ("library", library, [])):
     for writer, arguments in (("output", [sample, written]), ("log", ["--log", written, sample, "rf.pdf"]),
                               ("text export", ["--ocr-engine", "scripted", "--export-text", written, sample,
                                                "rf.pdf"])):

@@ -13,6 +13,7 @@
 #include "api/c/handles.h"
 #include "api/c/watched_input.h"
 #include "base/bytes.h"
+#include "base/library.h"
 #include "base/scoped_value.h"
 #include "base/secret.h"
 #include "base/text_error.h"
@@ -145,8 +146,8 @@ struct CReadFile {
 };
 
 // The files that the process shares among its conversions and reads while one runs: the default colour profiles, the
-// plug-ins, and of the files that a conversion is to write those that are installed fonts, of which the folders
-// searched may hold thousands.
+// library and its plug-ins, and of the files that a conversion is to write those that are installed fonts, of which the
+// folders searched may hold thousands.
 void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_view> written,
                         std::vector<CReadFile>& files) {
   PDF::CLibrary& library = PDF::CLibrary::GetInstance();
@@ -160,7 +161,9 @@ void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_
   for (const std::string* profile : {&library.GetDefaultRGBProfilePath(), &library.GetDefaultCMYKProfilePath()}) {
     if (!profile->empty()) files.push_back({ZEB::AnsiToWide(*profile), u"ICC profile"});
   }
-  // A plug-in runs from its file, which must not be cut beneath it.
+  // The library and its plug-ins run from their files, which must not be cut beneath them.
+  if (const std::string& module = ZEB::CLibrary::GetModuleFile(); !module.empty())
+    files.push_back({ZEB::AnsiToWide(module), u"library"});
   for (const std::string& plugin : self.converter.GetOCRPlugins().GetLoadedFiles())
     files.push_back({ZEB::AnsiToWide(plugin), u"OCR plug-in"});
 }

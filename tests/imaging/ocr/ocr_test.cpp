@@ -825,37 +825,43 @@ TEST_F(OcrExports, ATableThatCannotBeWrittenLeavesTheOutputAsItWas) {
   }
 }
 
-// The process runs a plug-in from its file, which a log opened on it would cut beneath the engine: no file of a run may
-// be one of those that the plug-ins were loaded from.
-TEST_F(OcrExports, NoFileOfARunIsAPlugin) {
+// The process runs the library and a plug-in from their files, which a log opened on them would cut beneath the code:
+// no file of a run may be one of those.
+TEST_F(OcrExports, NoFileOfARunIsTheLibraryOrAPlugin) {
   ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripted@text=Hi"));
   const std::string input = folder.Write("scan.pdf", Scan().Build());
   const std::string plugin = folder.Path("scripted.ocr");
-  const std::string bytes = folder.Read("scripted.ocr");
+  const std::string module = folder.Path("libquarnel.so");
   std::filesystem::create_symlink("scripted.ocr", folder.Path("link.ocr"));
   const std::string output = folder.Path("out.pdf");
   const struct {
+    const char* role;
+    std::string file;
     const char* writer;
     std::string output, log, text;
-  } cases[] = {{"output", plugin, "", ""},
-               {"output", folder.Path("link.ocr"), "", ""},
-               {"log", output, plugin, ""},
-               {"text export", output, "", plugin}};
-  for (const auto& [writer, outputName, logName, text] : cases) {
+  } cases[] = {{"OCR plug-in", plugin, "output", plugin, "", ""},
+               {"OCR plug-in", plugin, "output", folder.Path("link.ocr"), "", ""},
+               {"OCR plug-in", plugin, "log", output, plugin, ""},
+               {"OCR plug-in", plugin, "text export", output, "", plugin},
+               {"library", module, "output", module, "", ""},
+               {"library", module, "log", output, module, ""},
+               {"library", module, "text export", output, "", module}};
+  for (const auto& [role, file, writer, outputName, logName, text] : cases) {
+    const std::string bytes = Support::ReadFile(file);
     if (!text.empty()) {
       ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str())) << writer;
     }
     EXPECT_FALSE(CALL(QuarnelConvertA, handle, input.c_str(), nullptr, outputName.c_str(),
                       logName.empty() ? nullptr : logName.c_str()))
-        << writer;
-    EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE) << writer;
+        << role << " as the " << writer;
+    EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), PDF_E_FILECREATE) << role << " as the " << writer;
     if (std::string_view(writer) != "log") {
       EXPECT_THAT(CALL(QuarnelGetErrorMessageA, handle),
-                  HasSubstr(std::string("The ") + writer + " file is the OCR plug-in file: "))
-          << writer;
+                  HasSubstr(std::string("The ") + writer + " file is the " + role + " file: "))
+          << role << " as the " << writer;
     }
-    EXPECT_EQ(folder.Read("scripted.ocr"), bytes) << writer;
-    EXPECT_FALSE(std::filesystem::exists(output)) << writer;
+    EXPECT_TRUE(Support::ReadFile(file) == bytes) << role << " as the " << writer;
+    EXPECT_FALSE(std::filesystem::exists(output)) << role << " as the " << writer;
   }
   // The engine still reads.
   ASSERT_TRUE(CALL(QuarnelExportTextA, handle, folder.Path("text").c_str()));
