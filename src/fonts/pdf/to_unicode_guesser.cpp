@@ -82,11 +82,7 @@ void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
 void CToUnicodeGuesser::GuessForCompositeFont(CFont& font) {
   const CEncoding& cmap = *font.GetEncoding();
   if (!cmap.IsIdentity() || cmap.GetOrdering() != kIdentityOrdering) return;
-  if (font.GetFontProgramFormat() == FontFormat::TrueType) {
-    GuessFromOwnProgramThenInstalledFont(font);
-  } else {
-    GuessFromInstalledFont(font);
-  }
+  GuessFromOwnProgramThenInstalledFont(font);
   FillFromPrivateUseArea(kPrivateUseBaseOfCIDs, kLastPrivateUseCharacter - kPrivateUseBaseOfCIDs);
 }
 
@@ -94,16 +90,11 @@ void CToUnicodeGuesser::GuessFromGlyphNames(CFont& font, const CEncoding* baseEn
   for (const auto [code, unicode] : GuessUnicodesFromGlyphNames(font, baseEncoding)) SetUnicode(code, unicode);
 }
 
-void CToUnicodeGuesser::GuessFromInstalledFont(CFont& font) {
-  const std::vector<char16_t> unicodes = GetUnicodesFromInstalledFont(font);
-  if (!unicodes.empty()) SetFromArray(unicodes);
-}
-
 // The codes of a symbolic TrueType font reach their glyphs by its own cmap, and the cmap of an installed font of the
 // same name may lead a code to another glyph (a Macintosh cmap puts Egrave where the font's own cmap has eacute); the
-// CIDs of a composite one reach glyph indexes of its own program, which a subset numbers anew. So the letters that the
-// embedded program knows for its glyphs answer first, and the installed font only for the codes whose glyph the
-// program names nothing.
+// CIDs of a composite font over a TrueType or a name-keyed CFF program are glyph indexes of that program, which a
+// subset numbers anew. So the letters that the embedded program knows for its glyphs answer first, and the installed
+// font only for the codes whose glyph the program names nothing.
 void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font) {
   std::vector<char16_t> unicodes = GetUnicodesFromEmbeddedProgram(font);
   const std::vector<char16_t> installed = GetUnicodesFromInstalledFont(font);
@@ -123,7 +114,7 @@ std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromInstalledFont(CFont& fon
   return GetUnicodesOfCodes(font.GetCodeCount(), GetGlyphsOfCodes(font, *installed), installed->GetUnicodes());
 }
 
-// What the embedded program knows of its letters: by the Macintosh cmap or the post table's glyph names. Values from
+// What the embedded program knows of its letters: by its cmaps or by the names of its glyphs. Values from
 // the private use area are no letters and stay unguessed. One value for each code, or empty.
 std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromEmbeddedProgram(CFont& font) {
   CFontProgram* program = font.GetFontProgramFromDescriptor();

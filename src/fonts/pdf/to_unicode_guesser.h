@@ -30,7 +30,6 @@ class CToUnicodeGuesser final : public CToUnicode {
   void GuessForSimpleFont(CFont& font);
   void GuessForCompositeFont(CFont& font);
   void GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding);
-  void GuessFromInstalledFont(CFont& font);
   void GuessFromOwnProgramThenInstalledFont(CFont& font);
   static std::vector<char16_t> GetUnicodesFromInstalledFont(CFont& font);
   static std::vector<char16_t> GetUnicodesFromEmbeddedProgram(CFont& font);

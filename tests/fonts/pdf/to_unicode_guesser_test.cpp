@@ -3,6 +3,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/font_program.h"
@@ -100,26 +101,50 @@ TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
   EXPECT_EQ(Font(japanese)->GetUnicodeMap(), Font(japanese)->GetEncoding());
 }
 
-// A subset numbers its glyphs anew: the installed font of its name has other glyphs at indexes 1 and 3.
+// A subset numbers its glyphs anew: the installed font of its name has other glyphs at the indexes of A and č, in a
+// TrueType program as in the CFF program of an OpenType one.
 TEST_F(UnicodeMap, GuessesCIDsFromTheEmbeddedProgramBeforeTheInstalledFont) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+  struct Row {
+    const char* file;
+    const char* descendant;
+    const char* name;
+    const char* key;
+    uint16_t cidOfCcaron;  // the TrueType program has c, a component of it, before it
+  };
+  const Row rows[] = {
+      Row{"truetype/liberation2/LiberationSans-Regular.ttf", "CIDFontType2/CIDToGIDMap/Identity", "LiberationSans",
+          "FontFile2", 3},
+      Row{"opentype/urw-base35/NimbusSans-Regular.otf", "CIDFontType0", "NimbusSans-Regular", "FontFile3", 2}};
+  // The file is read when the first font is asked for, so that every font is added before.
+  std::vector<std::string> fonts;
+  for (const Row& row : rows) {
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", std::string(R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools import subset
-font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
+font = TTFont('/usr/share/fonts/)") + row.file + R"(')
 subsetter = subset.Subsetter(subset.Options(notdef_outline=True))
 subsetter.populate(unicodes=[0x41, 0x10D])
 subsetter.subset(font)
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  ASSERT_FALSE(program.empty());
-  const IToUnicode& map = *Font(pdf.Add("<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2"
-                                        "/BaseFont/ABCDEF+LiberationSans/CIDToGIDMap/Identity/FontDescriptor " +
-                                        AddDescriptor(4, "FontFile2", program) + ">>]>>"))
-                               ->GetUnicodeMap();
-  EXPECT_EQ(TextOf(map, 1), u"A");
-  EXPECT_EQ(TextOf(map, 3), u"č");  // after c, a component of it
-  EXPECT_EQ(TextOf(map, 5), u"\uE005");
+    ASSERT_FALSE(program.empty()) << row.file;
+    const std::string subtype = row.key == std::string_view("FontFile3") ? "/Subtype/OpenType" : "";
+    const std::string descriptor =
+        pdf.Add("<</Flags 4/" + std::string(row.key) + " " + pdf.AddStream(subtype, program) + ">>");
+    fonts.push_back(pdf.Add("<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/" +
+                            std::string(row.descendant) + "/BaseFont/ABCDEF+" + row.name + "/FontDescriptor " +
+                            descriptor + ">>]>>"));
+  }
+  for (size_t at = 0; at < std::size(rows); ++at) {
+    SCOPED_TRACE(rows[at].file);
+    CFont* font = Font(fonts[at]);
+    ASSERT_TRUE(font);
+    const IToUnicode& map = *font->GetUnicodeMap();
+    EXPECT_EQ(TextOf(map, 1), u"A");
+    EXPECT_EQ(TextOf(map, rows[at].cidOfCcaron), u"č");
+    EXPECT_EQ(TextOf(map, 5), u"\uE005");
+  }
 }
 
 // A face of a collection is TrueType data as much as a font file of its own.
