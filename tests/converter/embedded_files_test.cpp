@@ -346,6 +346,7 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
       {"RichMedia",
        "/Annots[<</Type/Annot/Subtype/RichMedia/Rect[0 0 9 9]/F 4/RichMediaContent<</Assets<</Names[(held.html)%F]>>"
        ">>>>]"},
+      {"Renditions", "", "/Names<</Renditions<</Names[(r)<</S/MR/C<</S/MCD/D %F/CT(text/html)>>>>]>>>>"},
   };
   for (const CHolder& holder : kHolders) {
     for (const bool isNamed : {false, true}) {
@@ -357,8 +358,13 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
         return text;
       };
       pdf.AddPage("", "", withFile(holder.page));
-      pdf.AddToCatalog(withFile(holder.catalog));
-      if (isNamed) pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(held.html)" + file + "]>>>>");
+      std::string catalog = withFile(holder.catalog);
+      if (isNamed) {
+        const std::string names = "/Names<<", named = "/EmbeddedFiles<</Names[(held.html)" + file + "]>>";
+        const size_t at = catalog.find(names);
+        catalog = at == catalog.npos ? catalog + names + named + ">>" : catalog.insert(at + names.size(), named);
+      }
+      pdf.AddToCatalog(catalog);
       for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
         SCOPED_TRACE(std::string(holder.name) + (isNamed ? " named " : " ") + std::to_string(level));
         const CConversion conversion(pdf, level);

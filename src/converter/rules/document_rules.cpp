@@ -50,6 +50,10 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
 
 TEntryVerdict NameDictionaryKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "EmbeddedFiles") ConvertEmbeddedFileTree(copy.converter, value);
+  // Renditions and slide shows may embed the media that they play.
+  if (key == "AlternatePresentations" || key == "Renditions") {
+    copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+  }
   return SkipIf(IsOneOf(key, {"EmbeddedFiles", "JavaScript", "AlternatePresentations", "Renditions"}));
 }
 
