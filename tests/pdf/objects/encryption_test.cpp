@@ -310,8 +310,8 @@ TEST(Encryption, AsksForThePasswordOfEmbeddedFilesOnlyWhenTheyAreOpened) {
 }
 
 // ISO 32000-1, 7.4.10 and 7.6.5: a stream that names a crypt filter in its own Filter is decrypted by that filter.
-// Acrobat writes its embedded files so where they alone are encrypted. A name that the encryption dictionary does not
-// define leaves the data unreadable, as ISO 32000-1 gives it no meaning.
+// A document that encrypts only its embedded files names their filter so. A name that the encryption dictionary does
+// not define leaves the data unreadable, as ISO 32000-1 gives it no meaning.
 TEST(Encryption, DecryptsAStreamWithTheCryptFilterThatItNames) {
   const CHandMadeEncryption kCases[] = {
       {.stringFilter = "Identity",
