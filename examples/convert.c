@@ -952,6 +952,28 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainL
   if (isStandardOutput) fflush(stdout);
 }
 
+/* The file of a standard stream, which only a regular file makes a file of the run. */
+static bool StatStream(int stream, struct stat* status) {
+  return fstat(stream, status) == 0 && S_ISREG(status->st_mode);
+}
+
+/* The file that a written path names; - is standard output. */
+static bool StatWritten(const char* path, struct stat* status) {
+  return Is(path, "-") ? StatStream(STDOUT_FILENO, status) : stat(path, status) == 0;
+}
+
+/* The log of - reaches standard output through a relay, so the library cannot tell that standard output is the input,
+   which the log would grow into. */
+static enum TExit RefuseLogIntoInput(const struct CJob* job) {
+  struct stat log, input;
+  if (job->isQuiet || !job->log || !Is(job->log, "-") || !job->input || !StatWritten("-", &log)) return kSuccess;
+  const bool isStandardInput = Is(job->input, "-");
+  if ((isStandardInput ? fstat(STDIN_FILENO, &input) : stat(job->input, &input)) != 0) return kSuccess;
+  if (input.st_dev != log.st_dev || input.st_ino != log.st_ino) return kSuccess;
+  fprintf(stderr, "quarnel-convert: the log file is the input file: %s\n", job->input);
+  return kFailure;
+}
+
 /* The output, the log and the text export take the place of their paths, so none of them may be a file that the
    options have read; the library checks the files that the conversion itself reads. */
 static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
@@ -961,12 +983,16 @@ static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
   } written[] = {{job->output, "output"}, {job->isQuiet ? NULL : job->log, "log"}, {job->textExport, "text export"}};
   for (size_t i = 0; i < COUNT(written); ++i) {
     struct stat status;
-    if (!written[i].path || Is(written[i].path, "-") || stat(written[i].path, &status) != 0) continue;
+    /* Without a name the log goes to standard error. */
+    const bool isOnStandardError = written[i].role == written[1].role && !job->isQuiet && !job->log;
+    if (isOnStandardError ? !StatStream(STDERR_FILENO, &status)
+                          : !written[i].path || !StatWritten(written[i].path, &status))
+      continue;
     for (size_t role = 0; role < kReadFileCount; ++role) {
       const struct CReadFile* read = &job->filesRead[role];
       if (!read->path || read->device != status.st_dev || read->inode != status.st_ino) continue;
       fprintf(stderr, "quarnel-convert: the %s file is the %s file: %s\n", written[i].role, kReadFileRoles[role],
-              written[i].path);
+              isOnStandardError ? "standard error" : written[i].path);
       return kFailure;
     }
   }
@@ -994,6 +1020,7 @@ static enum TExit Convert(struct CJob* job) {
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
   if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;
   enum TExit status = RefuseWritingFilesRead(job);
+  if (status == kSuccess) status = RefuseLogIntoInput(job);
   if (status == kSuccess) status = AddFiles(job);
   if (status == kSuccess) status = BeginSigning(job);
   if (status != kSuccess) return status;

@@ -280,6 +280,34 @@ for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--f
             failures.append("the %s file as the %s: status %d, %r, the file %s" % (
                 role, writer, run.returncode, run.stderr[:300], "kept" if kept else "replaced"))
 
+# Standard output that a shell appends to a file of the run, the input or a file that an option reads, takes neither
+# the log, which reaches it through a relay, nor the PDF file: the run is refused and the file kept.
+shutil.copy(sample, "appended.pdf")
+with open("appended.pw", "wb") as file:
+    file.write(b"user\n")
+for arguments, given, target, expected in (
+        (["--log", "-", "appended.pdf", "ap1.pdf"], None, "appended.pdf", "the log file is the input file: appended.pdf"),
+        (["--log", "-", "-", "ap2.pdf"], "appended.pdf", "appended.pdf", "the log file is the input file: -"),
+        (["--password-file", "appended.pw", sample, "-"], None, "appended.pw",
+         "the output file is the password file: -"),
+        (["--password-file", "appended.pw", sample, "ap3.pdf"], None, "appended.pw",
+         "the log file is the password file: standard error")):
+    with open(target, "rb") as file:
+        content = file.read()
+    on_error = expected.endswith("standard error")
+    with open(target, "ab") as appended, open(given or os.devnull, "rb") as source:
+        run = subprocess.run([program] + arguments, stdin=source, stdout=subprocess.PIPE if on_error else appended,
+                             stderr=appended if on_error else subprocess.PIPE, env=environment)
+    with open(target, "rb") as file:
+        now = file.read()
+    # Where standard error is the file, it takes the message of the refusal and nothing else.
+    said = now[len(content):] if on_error else run.stderr
+    kept = now == content + (b"quarnel-convert: " + expected.encode() + b"\n" if on_error else b"")
+    run.stderr = said
+    if run.returncode != 1 or expected.encode() not in run.stderr or not kept:
+        failures.append("%s with standard output appended to %s: status %d, %r, the file %s" % (
+            " ".join(arguments), target, run.returncode, run.stderr[:200], "kept" if kept else "changed"))
+
 # A standard stream that is closed gives its number to no file of the run: the log never goes into the output, and a
 # PDF file or a log for a closed stream fails the run, which leaves the earlier file as it was.
 with open("closed-stream.pdf", "wb") as file:
