@@ -132,14 +132,33 @@ TRole GetElementRole(TRole arrayRole, const CObjectPtr& element) {
   }
 }
 
-CObjectPtr ConvertElements(CConverter& converter, const CObjectPtr& array, TRole role) {
+// The first `count` elements.
+CObjectPtr ConvertElements(CConverter& converter, const CObjectPtr& array, TRole role, int count) {
   const CObjectPtr result = MakeArray();
-  result.SetSize(array.GetSize());
+  result.SetSize(count);
   for (int i = 0; i < result.GetSize(); ++i) {
     const CObjectPtr element = array[i];
     result.SetAt(i, converter.TraverseUnderKey(element, GetElementRole(role, element)));
   }
   return result;
+}
+
+CObjectPtr ConvertElements(CConverter& converter, const CObjectPtr& array, TRole role) {
+  return ConvertElements(converter, array, role, array.GetSize());
+}
+
+// ISO 32000-1, 9.7.4.3: W and W2 are made of groups, a CID and an array or a range of CIDs and its metrics (a width,
+// or w1y, vx and vy). A group that the array's end cuts short gives no CID its metrics, and is left out.
+CObjectPtr ConvertCIDMetrics(CConverter& converter, const CObjectPtr& array, TRole role) {
+  constexpr int kListGroupSize = 2;
+  const int rangeGroupSize = role == RoleCIDWidths ? 3 : 5;
+  int complete = 0;
+  while (complete < array.GetSize()) {
+    const int size = array[complete + 1].IsArray() ? kListGroupSize : rangeGroupSize;
+    if (array.GetSize() - complete < size) break;
+    complete += size;
+  }
+  return ConvertElements(converter, array, role, complete);
 }
 
 }  // namespace
@@ -160,6 +179,9 @@ CObjectPtr CConverter::OnArray(const CObjectPtr& array) {
     case RoleRemoteDestination:
     case RoleAction:  // An array in the place of an action is a destination.
       return ConvertDestination(*this, array, role);
+    case RoleCIDWidths:
+    case RoleCIDVerticalMetrics:
+      return ConvertCIDMetrics(*this, array, role);
     case RoleColorSpace: {
       const ZEB::CScopedValue inColorSpace(m_state.inColorSpace, true);
       return m_colors->ConvertArray(array);

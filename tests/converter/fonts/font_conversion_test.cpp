@@ -1041,20 +1041,28 @@ TEST_F(FontConversion, WidthsOfVerticalTextFollowTheProgramWithoutMovingTheGlyph
 }
 
 // ISO 32000-1, table 117: DW2 is an array of two numbers (the analysis reports one of fewer), and the font takes 880
-// and -1000 for those that it lacks and for a DW2 that is no array. The output gives the two, in a font copied as it
-// was (DW 600, the program's widths) and in one whose widths are written anew (DW 1000).
-TEST_F(FontConversion, ADefaultVerticalMetricsArrayOfFewerThanTwoNumbersIsMadeWhole) {
+// and -1000 for those that it lacks and for a DW2 that is no array; a group of W or W2 that the array's end cuts short
+// gives no CID its metrics (9.7.4.3). The output gives the two numbers and leaves out the cut group, in a font copied
+// as it was (DW 600, the program's widths) and in one whose widths are written anew (DW 1000).
+TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
   struct Row {
     const char* defaultWidth;
-    const char* defaults;
+    const char* entries;
     const char* written;
+    const char* absent;
   };
-  for (const Row& row : {Row{"600", "/DW2[880]", "/DW2[880-1000]"}, Row{"1000", "/DW2[880]", "/DW2[880-1000]"},
-                         Row{"600", "/DW2[]", "/DW2[880-1000]"}, Row{"600", "/DW2 7", ""}}) {
-    SCOPED_TRACE(std::string(row.defaultWidth) + row.defaults);
+  for (const Row& row : {
+           Row{"600", "/DW2[880]", "/DW2[880-1000]", ""},
+           Row{"1000", "/DW2[880]", "/DW2[880-1000]", ""},
+           Row{"600", "/DW2[]", "/DW2[880-1000]", ""},
+           Row{"600", "/DW2 7", "", "/DW2"},
+           Row{"600", "/W[36[600 600 600]40]", "/W[36[600600600]]", "]40]"},
+           Row{"600", "/W2[36[-1000 300 880]7]", "/W2[36[-1000300880]]", "]7]"},
+       }) {
+    SCOPED_TRACE(std::string(row.defaultWidth) + row.entries);
     pdf = Support::CPdfBuilder();
     Show(Type0("Identity-V", "Identity",
-               "/Subtype/CIDFontType2/BaseFont/Sample/DW " + std::string(row.defaultWidth) + row.defaults +
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW " + std::string(row.defaultWidth) + row.entries +
                    "/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType)) +
              ToUnicode("<0024> <0026> <0041>"),
          "<002400250026>");
@@ -1062,11 +1070,8 @@ TEST_F(FontConversion, ADefaultVerticalMetricsArrayOfFewerThanTwoNumbersIsMadeWh
       EXPECT_THAT(Letters(), HasSubstr("ABC"));
       std::string objects = Objects();
       std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      if (*row.written) {
-        EXPECT_THAT(objects, HasSubstr(row.written));
-      } else {
-        EXPECT_THAT(objects, Not(HasSubstr("/DW2")));
-      }
+      if (*row.written) EXPECT_THAT(objects, HasSubstr(row.written));
+      if (*row.absent) EXPECT_THAT(objects, Not(HasSubstr(row.absent)));
     });
   }
 }
