@@ -14,6 +14,11 @@ namespace {
 using TTF::CCMapSubtable;
 
 constexpr char16_t kPrivateUseFirst = 0xE000, kPrivateUseLast = 0xF8FF;
+// The CJK Radicals Supplement and the Kangxi Radicals: a font shows most of them with the glyph of the ideograph that
+// they stand for, which is the text of that glyph.
+constexpr char16_t kRadicalsFirst = 0x2E80, kRadicalsLast = 0x2FDF;
+
+constexpr bool IsRadical(char16_t unicode) { return unicode >= kRadicalsFirst && unicode <= kRadicalsLast; }
 constexpr size_t kUnicodeCount = 0x10000;
 
 bool HasByteFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatBytes; }
@@ -142,7 +147,10 @@ std::span<const char16_t> CFontProgramTrueType::GetUnicodes() {
 
   m_unicodes.resize(GetNumGlyphs());
   subtable->ForEachCode([&](uint16_t code, uint16_t glyph) {
-    if (!IsRealGlyph(glyph) || (HasSegmentFormat(*subtable) && (code < ' ' || m_unicodes[glyph] != 0))) return;
+    if (!IsRealGlyph(glyph)) return;
+    if (HasSegmentFormat(*subtable) && (code < ' ' || (m_unicodes[glyph] != 0 && !IsRadical(m_unicodes[glyph])))) {
+      return;
+    }
     m_unicodes[glyph] = GetUnicodeOfCode(*subtable, code).value_or(m_unicodes[glyph]);
   });
   TakeUnicodesFromPost(subtable->Is(TTF::kWindowsSymbol));

@@ -153,6 +153,15 @@ TEST(TrueTypeProgram, FindsUniNamesThroughTheUnicodeSubtable) {
               ElementsAre(kB, kA, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph));
 }
 
+// A font such as Noto CJK gives a radical the glyph of the ideograph that it stands for, which is the text of that
+// glyph though the radical comes first; a radical with a glyph of its own keeps it.
+TEST(TrueTypeProgram, GivesTheGlyphOfARadicalAndItsIdeographTheIdeograph) {
+  const Program program =
+      WithCMap(kWindowsUnicode, 4, RangesOf({{0x2F00, 0x2F00, kB}, {0x2F47, 0x2F47, kA}, {0x65E5, 0x65E5, kA}}));
+  EXPECT_EQ(program->GetUnicodes()[kA], u'日');
+  EXPECT_EQ(program->GetUnicodes()[kB], u'⼀');
+}
+
 // WinAnsiEncoding shows a bullet for its unused codes as well; the glyph of the name is that of its own code.
 TEST(TrueTypeProgram, FindsTheBulletAtItsOwnCode) {
   const Program program = WithCMap(kWindowsUnicode, 0, RangesOf({{0x7F, 0x7F, kA}, {0x95, 0x95, kB}}));
