@@ -21,6 +21,7 @@ class CTextMarkupAnnotation : public CMarkupAnnotation {
  private:
   void LoadEntries() final;
   void SaveEntries() final;
+  void CoverQuadrilaterals();
 };
 
 class CHighlightAnnotation final : public CTextMarkupAnnotation {

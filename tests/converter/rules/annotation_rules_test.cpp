@@ -513,6 +513,26 @@ TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
   }
 }
 
+// Viewers mark the quadrilaterals of a text markup whatever its rectangle, and without its colour, which PDF/A-1 takes,
+// in black. A rectangle without area becomes the one around the quadrilaterals, where an appearance shows the mark.
+TEST(AnnotationRules, GiveAMarkOfTextWithoutAreaTheRectangleOfItsQuadrilaterals) {
+  const auto isYellowish = [](const Support::Rgb& pixel) { return pixel.red > 200 && pixel.green > 200; };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const std::string_view rect : {"[0 0 0 0]", "[20 20 20 20]"}) {
+      SCOPED_TRACE(rect);
+      CPdfBuilder pdf;
+      pdf.AddPage("", "",
+                  "/Annots[<</Type/Annot/Subtype/Highlight/F 4/C[1 1 0]/Rect" + std::string(rect) +
+                      "/QuadPoints[20 60 120 60 20 20 120 20]>>]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), "[202012060]");
+      EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
+      EXPECT_TRUE(isYellowish(page.Render().At(70, 160)));
+      EXPECT_TRUE(isYellowish(Support::RenderWithMuPdf(page.Bytes()).At(70, 160)));
+    }
+  }
+}
+
 TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   const std::pair<std::string_view, TConversionResult> cases[] = {
       {"/CA 0.5", ConversionErrors},      {"/CA 1.0", Success}, {"/CA 0.999", Success}, {"/BM/Normal", Success},
