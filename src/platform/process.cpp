@@ -51,4 +51,17 @@ std::string GetModuleFile() {
 
 std::string GetSystemDataDirectory() { return "/usr/share"; }
 
+std::vector<std::string> ListLoadedLibraryFiles() {
+  std::vector<std::string> files;
+  // The program itself has no name here, and the kernel's own object no file.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* list) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/')
+          static_cast<std::vector<std::string>*>(list)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &files);
+  return files;
+}
+
 }  // namespace Platform

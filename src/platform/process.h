@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform {
 
@@ -20,5 +21,7 @@ void WriteToStandardError(std::string_view text);
 std::string GetExecutableFile();
 std::string GetModuleFile();
 std::string GetSystemDataDirectory();
+// The files of the shared libraries that the process has loaded, as the loader names them.
+std::vector<std::string> ListLoadedLibraryFiles();
 
 }  // namespace Platform

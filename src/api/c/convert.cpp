@@ -23,6 +23,7 @@
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
 #include "signers/providers.h"
 #include "streams/file.h"
 #include "streams/file_error.h"
@@ -146,8 +147,8 @@ struct CReadFile {
 };
 
 // The files that the process shares among its conversions and reads while one runs: the default colour profiles, the
-// library and its plug-ins, and of the files that a conversion is to write those that are installed fonts, of which the
-// folders searched may hold thousands.
+// plug-ins, and of the files that a conversion is to write those that are installed fonts, of which the folders
+// searched may hold thousands, or libraries that the process runs from.
 void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_view> written,
                         std::vector<CReadFile>& files) {
   PDF::CLibrary& library = PDF::CLibrary::GetInstance();
@@ -161,11 +162,22 @@ void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_
   for (const std::string* profile : {&library.GetDefaultRGBProfilePath(), &library.GetDefaultCMYKProfilePath()}) {
     if (!profile->empty()) files.push_back({ZEB::AnsiToWide(*profile), u"ICC profile"});
   }
-  // The library and its plug-ins run from their files, which must not be cut beneath them.
-  if (const std::string& module = ZEB::CLibrary::GetModuleFile(); !module.empty())
-    files.push_back({ZEB::AnsiToWide(module), u"library"});
+  // The process runs from the files of its plug-ins and libraries, which must not be cut beneath it. Of the many
+  // libraries, only those that a file already there could be are asked for.
   for (const std::string& plugin : self.converter.GetOCRPlugins().GetLoadedFiles())
     files.push_back({ZEB::AnsiToWide(plugin), u"OCR plug-in"});
+  std::vector<std::string> libraries;
+  for (const std::u16string_view path : written) {
+    std::error_code absent;
+    const std::string name = ZEB::WideToAnsi(path);
+    if (path.empty() || !std::filesystem::is_regular_file(name, absent)) continue;
+    if (libraries.empty()) {
+      libraries = Platform::ListLoadedLibraryFiles();
+      libraries.push_back(ZEB::CLibrary::GetModuleFile());
+    }
+    if (std::ranges::any_of(libraries, [&](const std::string& library) { return Platform::IsSameFile(library, name); }))
+      files.push_back({std::u16string(path), u"library"});
+  }
 }
 
 // The files of the handle that the conversion opens or reads while it runs: what it embeds, the ToUnicode mapping,
@@ -177,7 +189,6 @@ std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self, std::initializer_li
   std::vector<std::u16string_view> writtenPaths(written);
   if (const ZEB::CFileStream* const textExport = self.converter.GetTextExportFile())
     writtenPaths.push_back(textExport->GetFile().GetPath());
-  AddSharedFilesRead(self, writtenPaths, files);
   const auto addStream = [&](const CStreamPtr& stream, std::u16string_view role) {
     if (const auto* file = dynamic_cast<const ZEB::CFileStream*>(stream.Get()); file && file->IsValid())
       files.push_back({std::u16string(file->GetFile().GetPath()), role});
@@ -213,6 +224,8 @@ std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self, std::initializer_li
     for (const std::u16string& provider : {signature.provider, self.converter.GetSessionProvider()})
       addNamedFile(provider, u"PKCS#11 module");
   }
+  // Last, so that a file that is also one of those above is named by the role that it has there.
+  AddSharedFilesRead(self, writtenPaths, files);
   return files;
 }
 
