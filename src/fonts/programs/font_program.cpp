@@ -175,6 +175,12 @@ std::span<uint8_t> CFontProgram::GetGlyphUsage() {
   return m_glyphUsage;
 }
 
+bool CFontProgram::UsesEveryGlyph() const {
+  const std::ptrdiff_t count = std::max(GetNumGlyphs(), 0);
+  return std::ssize(m_glyphUsage) >= count &&
+         std::all_of(m_glyphUsage.begin(), m_glyphUsage.begin() + count, [](uint8_t used) { return used != 0; });
+}
+
 std::u16string CFontProgram::GetSubsetTag() const {
   constexpr size_t kGlyphsPerGroup = 24;
   constexpr size_t kTagLength = 6;

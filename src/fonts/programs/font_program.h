@@ -256,6 +256,10 @@ class CFontProgram {
   // DropCaches, and the usage flags go too.
   void Reset();
 
+  // Whether every glyph of the program is marked, so that the glyphs which the marked ones need are marked as well and
+  // completing the usage has nothing to find: a program embedded whole need not have each glyph read for that.
+  bool UsesEveryGlyph() const;
+
   // Empty until built.
   std::vector<std::string_view> m_glyphNames;
   std::vector<std::string_view> m_encoding;

@@ -146,6 +146,7 @@ bool CFontProgramTrueType::CompleteGlyphUsage() {
   if (!HasGlyphUsage()) return false;
   const size_t count = std::min<size_t>(m_glyphUsage.size(), GetNumGlyphs());
   m_glyphUsage.front() = 1;
+  if (UsesEveryGlyph()) return true;
   std::vector<size_t> pending;
   for (size_t glyph = 0; glyph < count; ++glyph) {
     if (m_glyphUsage[glyph]) pending.push_back(glyph);

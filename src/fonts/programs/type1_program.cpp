@@ -205,6 +205,7 @@ int CFontProgramType1::AddNotdefGlyph(int code, std::string_view name) {
 bool CFontProgramType1::CompleteGlyphUsage() {
   if (!HasGlyphUsage()) return false;
   const std::span<uint8_t> usage = GetGlyphUsage();
+  if (UsesEveryGlyph()) return true;
   CType1SeacChecker checker(m_font, usage);
   for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
     if (usage[glyph]) {

@@ -300,6 +300,7 @@ bool CFontProgramType1C::CompleteGlyphUsage() {
   const std::span<uint8_t> usage = GetGlyphUsage();
   CType2SeacChecker checker(GetFont(), usage);
   if (IsCIDKeyed() && !usage.empty()) usage[0] = 1;
+  if (UsesEveryGlyph()) return true;
   for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
     if (usage[glyph]) {
       checker.ParseGlyph(glyph);
