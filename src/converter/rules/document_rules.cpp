@@ -32,12 +32,17 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
     const CObjectPtr node = std::move(pending.back());
     pending.pop_back();
     if (node.IsIndirect() && !visited.Visit(node.GetObjNumber())) continue;
+    const CObjectPtr names = node["Names"];
     if (const CObjectPtr kids = node["Kids"]; kids.IsArray()) {
+      // The analysis, as a reader of ISO 32000-1 7.9.6, takes the Kids of a node that has both: the files that the
+      // node's own Names list are lost.
+      for (int i = 1; names.IsArray() && i < names.GetSize(); i += 2) {
+        converter.GetEmbeddedFiles().ReportLostFiles(names[i]);
+      }
       if (kids.IsIndirect() && !visited.Visit(kids.GetObjNumber())) continue;
       for (int i = kids.GetSize(); i-- > 0;) pending.push_back(kids[i]);
       continue;
     }
-    const CObjectPtr names = node["Names"];
     for (int i = 0; names.IsArray() && i < names.GetSize(); i += 2) {
       if (!isPDFA1 && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(names[i + 1])) continue;
       const CObjectPtr name = converter.TraverseUnderKey(names[i], RoleNone);
