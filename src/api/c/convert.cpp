@@ -264,6 +264,7 @@ bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& input
     return true;
   };
   if (IsSameFile(inputPath, path)) return refuse(u"input");
+  if (path.empty()) return false;
   for (const auto& [readPath, role] : files) {
     if (IsSamePlace(readPath, path)) return refuse(role);
   }
@@ -327,7 +328,9 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputPath, logPath});
     // Standard input, output and error may be files of the run too, as where a shell gives one file to two of them.
     const std::u16string inputFile = NameOrStream(inputPath, kStandardInput);
-    const std::u16string outputFile = NameOrStream(outputPath, kStandardOutput);
+    // An analysis writes no output, so its standard output may be anything.
+    const bool isAnalysis = self.converter.GetSettings().analyzeOnly;
+    const std::u16string outputFile = isAnalysis ? outputPath : NameOrStream(outputPath, kStandardOutput);
     const std::u16string logFile = NameOrStream(logPath, kStandardError);
     if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;

@@ -705,6 +705,16 @@ TEST_F(EarlierOutput, AStandardStreamThatIsAFileOfTheRunIsRefusedBeforeAnyWork) 
     EXPECT_EQ(m_folder.Read("letter.pdf"), Letter().Build()) << why;
     EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << why;
   }
+  // An analysis writes no output, so its standard output may be the file of its log.
+  QuarnelSetAnalyzeOnly(m_converter, 1);
+  {
+    const CStandardStreamFile analysisOutput(STDOUT_FILENO, m_folder.Path("log"), O_WRONLY | O_APPEND);
+    const CStandardStreamFile analysisLog(STDERR_FILENO, m_folder.Path("log"), O_WRONLY | O_APPEND);
+    QuarnelConvertA(m_converter, letter.c_str(), nullptr, "", "");
+  }
+  EXPECT_NE(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_THAT(m_folder.Read("log"), HasSubstr("Analyzing"));
+  QuarnelSetAnalyzeOnly(m_converter, 0);
   // Standard streams on one device, as on a terminal, are no file that one could take from another.
   const CStandardStreamFile quietOutput(STDOUT_FILENO, "/dev/null", O_WRONLY);
   const CStandardStreamFile quietLog(STDERR_FILENO, "/dev/null", O_WRONLY);
