@@ -75,7 +75,7 @@ CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
   if (family.EqualsAnyName({"Indexed", "I"})) return ConvertIndexed(array);
   if (family.EqualsName("Separation")) return ConvertSeparation(array);
   if (family.EqualsName("DeviceN")) return ConvertDeviceN(array);
-  if (family.EqualsName("Pattern")) return ConvertElements(array, {RoleNone, RoleColorSpace});
+  if (family.EqualsName("Pattern")) return ConvertPattern(array);
   if (family.EqualsName("ICCBased")) {
     const CObjectPtr result = MakeArray({MakeName("ICCBased"), ConvertElement(array[1], RoleICCProfile)});
     result.SetSize(array.GetSize());
@@ -83,6 +83,17 @@ CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
   }
   if (!FindDeviceFamily(family.GetName())) ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
   return ConvertElement(family, RoleColorSpace);
+}
+
+// ISO 32000-1, 8.7.3.3: the space beneath a pattern's is no Pattern space. One that is, as where the space names
+// itself, is left out, so that the output holds no loop of spaces for a reader to follow.
+CObjectPtr CColorConverter::ConvertPattern(const CObjectPtr& array) {
+  const CObjectPtr base = array[1].Resolve();
+  if (!(base.IsArray() ? base[0] : base).EqualsName("Pattern")) {
+    return ConvertElements(array, {RoleNone, RoleColorSpace});
+  }
+  ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
+  return MakeName("Pattern");
 }
 
 CObjectPtr CColorConverter::ConvertElement(const CObjectPtr& element, TRole role) {

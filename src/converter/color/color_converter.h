@@ -70,6 +70,7 @@ class CColorConverter {
   const CDeviceFamily* FindDeclaredBase(const CObjectPtr& array) const;
   CObjectPtr WithDeclaredAlternate(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& array);
+  CObjectPtr ConvertPattern(const CObjectPtr& array);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
   CObjectPtr ConvertDeviceN(const CObjectPtr& array);
   CObjectPtr ConvertColorant(std::string_view name);

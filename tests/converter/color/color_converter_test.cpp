@@ -76,6 +76,26 @@ TEST(OutputIntent, OfAProfileOfNoOutputDeviceGetsOneThatIs) {
   }
 }
 
+TEST(PatternSpaces, OverAPatternSpaceAreWrittenWithoutIt) {
+  // A space that names itself, and one over another Pattern space; neither is one that a pattern may lie over.
+  for (const bool namesItself : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string pattern = pdf.AddStream(
+        "/Type/Pattern/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<>>",
+        "0 0 5 5 re f");
+    const std::string space = pdf.Reserve();
+    pdf.Set(space, namesItself ? "[/Pattern " + space + "]" : "[/Pattern[/Pattern/DeviceRGB]]");
+    pdf.AddPage("/C cs 1 0 0 /P scn" + std::string(kBox),
+                "/ColorSpace<</C " + space + ">>/Pattern<</P " + pattern + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << namesItself << "\n" << out.Log();
+    EXPECT_TRUE(out.Logged("The color space is invalid.")) << namesItself;
+    // The space that is left is the name, which the copy of the content selects by itself.
+    EXPECT_FALSE(out.Resource("ColorSpace", "C").IsArray()) << namesItself;
+    EXPECT_TRUE(out.Shows("/Pattern cs /P scn")) << namesItself;
+  }
+}
+
 TEST(OutputIntent, ComesFromTheCallersProfile) {
   const Support::CTempDir folder;
   const std::u16string path = ZEB::AnsiToWide(folder.Write("screen.icc", RGBProfile()));
