@@ -306,6 +306,12 @@ TEST(AnnotationRules, ResultsForTheConverter) {
   EXPECT_TRUE(marks.Has(6, TObjectMark::Examined));
   EXPECT_TRUE(marks.Has(4, TObjectMark::OptionalContentUsed) && marks.Has(5, TObjectMark::OptionalContentUsed));
   EXPECT_FALSE(validation.validator.TestObjectFlags(6, TObjectMark::Examined));
+
+  // The groups of a visibility expression are used too, however deep it nests them.
+  CValidation expression;
+  expression.Run(Annotation("/Subtype/Square/OC<</Type/OCMD/VE[/And 4 0 R[/Not[/Or 5 0 R]]]>>"));
+  const CObjectMarks used = expression.validator.TakeObjectFlags();
+  EXPECT_TRUE(used.Has(4, TObjectMark::OptionalContentUsed) && used.Has(5, TObjectMark::OptionalContentUsed));
 }
 
 }  // namespace

@@ -169,6 +169,11 @@ bool COptionalContent::IsVisible(const CObjectPtr& object) const {
     const COCG* entry = Find(object);
     return !entry || entry->IsOn();
   }
+  // ISO 32000-1, table 105: an expression, where there is one, decides in place of OCGs and P.
+  if (const CObjectPtr expression = object["VE"]; expression.IsArray()) {
+    int depth = 0;
+    return IsExpressionVisible(expression, depth);
+  }
   const CObjectPtr groups = object["OCGs"];
   const auto policy = std::ranges::find(kPolicies, object["P"].GetName("AnyOn"), &CVisibilityPolicy::name);
   if (!groups || policy == std::end(kPolicies)) return true;
@@ -178,6 +183,26 @@ bool COptionalContent::IsVisible(const CObjectPtr& object) const {
     if (entry->IsOn() == policy->decidingState) return policy->visibleIfDecided;
   }
   return !policy->visibleIfDecided;
+}
+
+// ISO 32000-1, 8.11.2.2: a group, or an array of And, Or or Not and the expressions it joins. What cannot be read
+// hides nothing, as a group that the document does not list hides nothing.
+bool COptionalContent::IsExpressionVisible(const CObjectPtr& expression, int& depth) const {
+  const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
+  if (!guard) return true;
+  if (!expression.IsArray()) {
+    const COCG* entry = Find(expression);
+    return !entry || entry->IsOn();
+  }
+  const std::string_view op = expression[0].GetName();
+  const int count = expression.GetSize() - 1;
+  if (op == "Not") return count != 1 || !IsExpressionVisible(expression[1], depth);
+  if (op != "And" && op != "Or") return true;
+  const bool isAnd = op == "And";
+  for (int i = 1; i <= count; ++i) {
+    if (IsExpressionVisible(expression[i], depth) != isAnd) return !isAnd;
+  }
+  return isAnd;
 }
 
 bool ArrayContainsName(const CObjectPtr& array, std::string_view name) {

@@ -59,10 +59,11 @@ class COptionalContent {
 
   // Sets the states that the configuration's usage applications ask for.
   void ApplyUsage(TUsageEvent event);
-  // Of a group or a membership dictionary. Visibility expressions are not evaluated.
+  // Of a group or a membership dictionary.
   bool IsVisible(const CObjectPtr& object) const;
 
  private:
+  bool IsExpressionVisible(const CObjectPtr& expression, int& depth) const;
   void LoadOCGOrder(const CObjectPtr& order);
   void LoadStates();
   void LoadRadioGroups();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <unordered_map>
+#include <vector>
 
+#include "base/walk_guards.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
 
@@ -114,6 +116,21 @@ void CValidator::MarkOptionalContent(const CObjectPtr& optionalContent) {
   const bool isMembership = optionalContent["Type"].EqualsName("OCMD");
   for (const CObjectPtr& group : GetOneOrMany(isMembership ? optionalContent["OCGs"] : optionalContent)) {
     MarkObject(group.GetObjNumber(), TObjectMark::OptionalContentUsed);
+  }
+  // ISO 32000-1, 8.11.2.2: the groups of a visibility expression decide what is shown as well.
+  if (!isMembership) return;
+  ZEB::CVisitedSet<int> visited;
+  for (std::vector<CObjectPtr> pending = {optionalContent["VE"]}; !pending.empty();) {
+    const CObjectPtr expression = std::move(pending.back());
+    pending.pop_back();
+    for (const CObjectPtr& operand : expression.Elements()) {
+      if (operand.IsIndirect() && !visited.Visit(operand.GetObjNumber())) continue;
+      if (operand.IsArray()) {
+        pending.push_back(operand);
+      } else if (operand.IsDictionary()) {
+        MarkObject(operand.GetObjNumber(), TObjectMark::OptionalContentUsed);
+      }
+    }
   }
 }
 

@@ -514,6 +514,23 @@ TEST(Catalog, LeavesLockedLayersAsTheDefaultConfigurationHasThemForPart1) {
   EXPECT_EQ(flattened.Categories(), ePDFConversionErrorOCGRemoved);
 }
 
+// Content that a visibility expression hides stays unseen, and where the reader could have shown it by switching a
+// layer, the loss of the layers is reported (ISO 32000-1, 8.11.2.2).
+TEST(Catalog, KeepsWhatAVisibilityExpressionHidesUnseenForPart1) {
+  for (const bool isListed : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string group = pdf.Add("<</Type/OCG/Name(shown)>>");
+    const std::string membership = pdf.Add("<</Type/OCMD/VE[/Not " + group + "]>>");
+    pdf.AddPage("/OC/M BDC 0 0 200 200 re f EMC", "/Properties<</M " + membership + ">>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D<<" + (isListed ? "/Order[" + group + "]" : "") + ">>>>");
+
+    const CConversion flattened(pdf, ePDFA1b);
+    EXPECT_EQ(flattened.Categories(), isListed ? ePDFConversionErrorOCGRemoved : 0) << flattened.Log();
+    EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), (Support::Rgb{255, 255, 255}));
+    EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(50, 50), (Support::Rgb{255, 255, 255}));
+  }
+}
+
 std::string OutputIntent(CPdfBuilder& pdf, std::string_view standard, const std::string& profile,
                          std::string_view entries = {}) {
   return "<</Type/OutputIntent/S/" + std::string(standard) + std::string(entries) + "/DestOutputProfile " +

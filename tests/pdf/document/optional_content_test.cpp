@@ -74,5 +74,37 @@ TEST(OptionalContent, EvaluatesMembership) {
   }
 }
 
+// ISO 32000-1, 8.11.2.2. Object 8 is an expression that holds itself.
+TEST(OptionalContent, EvaluatesVisibilityExpressions) {
+  CPdfBuilder pdf = WithGroups("/OFF[4 0 R]");
+  pdf.Add("[/And 8 0 R 4 0 R]");
+  COpenDocument document(pdf);
+  const CObjectPtr on = document.GetOCG(0)->GetObject();
+  const CObjectPtr off = document.GetOCG(1)->GetObject();
+  const auto name = [](std::string_view text) { return MakeName(text); };
+  const std::pair<CObjectPtr, bool> cases[] = {
+      {MakeArray({name("Not"), on}), false},
+      {MakeArray({name("Not"), off}), true},
+      {MakeArray({name("And"), on, off}), false},
+      {MakeArray({name("Or"), on, off}), true},
+      {MakeArray({name("And"), on, MakeArray({name("Not"), off})}), true},
+      {MakeArray({name("Or"), off, MakeArray({name("And"), off, on})}), false},
+      {MakeArray({name("And")}), true},
+      {MakeArray({name("Or")}), false},
+      // What cannot be read hides nothing.
+      {MakeArray({name("Xor"), off}), true},
+      {MakeArray({name("Not"), off, on}), true},
+      {MakeArray({name("And"), MakeInteger(1), on}), true},
+      {document.GetFile()->GetObject(8), false},
+  };
+  int row = 0;
+  for (const auto& [expression, visible] : cases) {
+    // The expression decides in place of OCGs and P.
+    const CObjectPtr membership = MakeDictionary(
+        {{"Type", MakeName("OCMD")}, {"OCGs", MakeArray({off})}, {"P", MakeName("AllOn")}, {"VE", expression}});
+    EXPECT_EQ(document.IsOCMDVisible(membership), visible) << "row " << row++;
+  }
+}
+
 }  // namespace
 }  // namespace PDF
