@@ -18,6 +18,7 @@
 #include "converter/images/image_samples.h"
 #include "converter/images/transfer_function.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/filters/filter_factory.h"
 #include "streams/memory_stream.h"
 
@@ -359,9 +360,35 @@ void CStreamRecoder::SetPalette(const CObjectPtr& base, const CObjectPtr& highes
   m_target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base, highestIndex, lookup}));
 }
 
+CObjectPtr WithoutFirst(const CObjectPtr& array) {
+  const CObjectPtr rest = MakeArray();
+  rest.SetSize(array.GetSize() - 1);
+  for (int index = 1; index < array.GetSize(); ++index) rest.SetAt(index - 1, array[index]);
+  return rest;
+}
+
+// ISO 32000-1, 7.4.10: the crypt filter comes first, and so do its parameters. The output defines no crypt filter that
+// the name could lead to, and the data that it copies are already in the clear.
+void DropCryptFilter(const CObjectPtr& stream) {
+  const CObjectPtr filter = stream["Filter"];
+  const CObjectPtr parameters = stream["DecodeParms"];
+  if (!filter.IsArray() || filter.GetSize() < 2) {
+    stream.DeleteEntry("Filter");
+    stream.DeleteEntry("DecodeParms");
+    return;
+  }
+  stream.AddEntry("Filter", WithoutFirst(filter));
+  if (parameters.IsArray()) {
+    stream.AddEntry("DecodeParms", WithoutFirst(parameters));
+  } else {
+    stream.DeleteEntry("DecodeParms");
+  }
+}
+
 }  // namespace
 
 void CImageConverter::RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role) {
+  if (IsDecryptedByItsCryptFilter(source)) DropCryptFilter(target);
   CStreamRecoder recoder(m_converter, source, target);
   if (role == RoleImage || role == RoleThumbnail || role == RoleSMask) {
     recoder.RecodeImage(role);

@@ -6,6 +6,8 @@
 
 #include "base/format.h"
 #include "converter/graphics_fixture.h"
+#include "pdf/objects/crypt/ciphers.h"
+#include "pdf/objects/crypt/standard_keys.h"
 #include "streams/filters/dct.h"
 #include "streams/filters/jpx.h"
 #include "streams/memory_stream.h"
@@ -349,6 +351,54 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
   EXPECT_EQ(Support::Text(ZEB::ReadAll(image.GetStream()).value()).substr(4, 4), "jP  ");
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
+}
+
+// ISO 32000-1, 7.4.10: a stream of an encrypted input may name in its own Filter the crypt filter that decrypts it,
+// here StdCF, which StmF names too, or OwnCF, of the same method (RC4, 128 bits). The output is not encrypted, and a
+// copy of the data in the clear that still named the filter could not be read; qpdf is the judge.
+TEST(ImageRecoding, DataThatTheirOwnCryptFilterDecryptedGoOutWithoutIt) {
+  const auto hex = [](std::string_view bytes) {
+    std::string text;
+    for (const unsigned char byte : bytes) text += ZEB::FormatA("%02X", byte);
+    return text;
+  };
+  const std::string profile = Support::ReadFile("/usr/share/color/icc/sRGB.icc");
+  const struct {
+    std::string filters, data;
+  } cases[] = {
+      {"/Filter/Crypt/DecodeParms<</Type/CryptFilterDecodeParms/Name/StdCF>>", profile},
+      {"/Filter[/Crypt/ASCIIHexDecode]/DecodeParms[<</Name/OwnCF>>null]", hex(profile) + ">"},
+  };
+  for (const auto& [filters, data] : cases) {
+    SCOPED_TRACE(filters);
+    CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
+    const CKey key = SetPasswords(encryption, "", "owner");
+    const auto encrypted = [&](const std::string& reference, const std::string& entries, std::string_view plain) {
+      const CKey objectKey = ComputeObjectKey(CryptMethod::RC4, key, std::stoi(reference), 0);
+      return CPdfBuilder::Stream(entries, Support::Text(ApplyRC4(objectKey, Support::Bytes(plain))));
+    };
+    CPdfBuilder pdf;
+    const std::string space = pdf.Reserve();
+    pdf.Set(space, encrypted(space, "/N 3" + filters, data));
+    const std::string image = pdf.Reserve();
+    pdf.Set(image,
+            encrypted(image, "/Subtype/Image/BitsPerComponent 8/Width 2/Height 1/ColorSpace[/ICCBased " + space + "]",
+                      "\x10\x20\x30\x40\x50\x60"));
+    const std::string page = pdf.AddPage({}, "/XObject<</I " + image + ">>");
+    // The content of a page is the object before it.
+    const std::string content = std::to_string(std::stoi(page) - 1) + " 0 R";
+    pdf.Set(content, encrypted(content, "", "100 0 0 100 0 0 cm /I Do"));
+    pdf.AddToTrailer("/Encrypt " +
+                     pdf.Add("<</Filter/Standard/V 4/R 4/Length 128/CF<</StdCF<</CFM/V2/Length 16>>/OwnCF<</CFM/V2"
+                             "/Length 16>>>>/StmF/StdCF/StrF/Identity/P -4/O<" +
+                             hex(encryption.o) + ">/U<" + hex(encryption.u) + ">>>"));
+
+    const CConvertedPage converted(pdf);
+    EXPECT_TRUE(converted.Succeeded());
+    EXPECT_EQ(DataOf(converted.Resource("XObject", "I")["ColorSpace"][1]), profile);
+    EXPECT_TRUE(Support::PassesQpdfCheck(converted.Bytes()));
+    EXPECT_EQ(Support::DumpObjects(converted.Bytes()).find("/Crypt"), std::string::npos);
+  }
 }
 
 // JPEG 2000 data tell their own depth and colours, whatever the dictionary says; recoded samples need them written.

@@ -161,6 +161,13 @@ void TakeAsEmbeddedFile(const CObjectPtr& stream) {
   if (CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr) handler->TakeAsEmbeddedFile(stream);
 }
 
+bool IsDecryptedByItsCryptFilter(const CObjectPtr& stream) {
+  const CFile* file = stream.GetFile();
+  const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
+  return handler && handler->IsReady() && HasCryptFilter(stream) && !HasIdentityCryptFilter(stream) &&
+         handler->DecryptsCryptFilter(CryptFilterNameOf(stream));
+}
+
 CVersion CSecurityHandler::GetMinimumVersion() const {
   if (m_algorithmVersion < 3) return {1, 2};
   if (m_algorithmVersion == 4) return {1, 6};
