@@ -199,6 +199,14 @@ void CAnnotation::SetRect(CRect rect) {
   Change(m_rect, rect);
 }
 
+void CAnnotation::CoverPointsIfRectHasNoArea(std::span<const double> coordinates, double margin) {
+  if ((m_rect.GetWidth() != 0 && m_rect.GetHeight() != 0) || coordinates.size() < 2) return;
+  CRect bounds(coordinates[0], coordinates[1], coordinates[0], coordinates[1]);
+  for (size_t i = 2; i + 1 < coordinates.size(); i += 2) bounds.Include({coordinates[i], coordinates[i + 1]});
+  bounds = {bounds.x1 - margin, bounds.y1 - margin, bounds.x2 + margin, bounds.y2 + margin};
+  if (bounds.GetWidth() > 0 && bounds.GetHeight() > 0) SetRect(bounds);
+}
+
 bool CAnnotation::Transform(const CRect& rect) {
   SetRect(rect);
   return true;

@@ -171,6 +171,10 @@ class CAnnotation : public CDocumentObject {
   CObjectPtr GetAcroForm() const;
 
  protected:
+  // Viewers draw a mark of points (quadrilaterals, vertices, ink) where its points are, whatever the rectangle says;
+  // one without area is no place for an appearance, so it becomes the box around the points (x, y pairs), grown by
+  // margin.
+  void CoverPointsIfRectHasNoArea(std::span<const double> coordinates, double margin);
   CAnnotation(std::string_view subtypeName, TAnnotationSubtype subtype);
 
   // An override of either runs that of its base class first.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "annotations/shape_annotations.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "annotations/entries.h"
 
 namespace PDF {
@@ -28,6 +31,7 @@ void CPolybaseAnnotation::LoadEntries() {
   m_vertices = m_object["Vertices"].GetRealValues();
   if (m_vertices.size() % 2 != 0) m_vertices.pop_back();
   m_interiorColor = ReadColor(m_object["IC"]);
+  CoverPointsIfRectHasNoArea(m_vertices, std::max(1.0, GetBorder().GetWidth()));
 }
 
 void CPolybaseAnnotation::AddVertex(double x, double y) {
@@ -59,6 +63,10 @@ void CInkAnnotation::LoadEntries() {
   m_inkList.clear();
   const CObjectPtr paths = m_object["InkList"];
   for (const CObjectPtr& path : paths.Elements()) m_inkList.push_back(path.GetRealValues());
+  std::vector<double> points;
+  for (const std::vector<double>& path : m_inkList)
+    points.insert(points.end(), path.begin(), path.end() - path.size() % 2);
+  CoverPointsIfRectHasNoArea(points, std::max(1.0, GetBorder().GetWidth()));
 }
 
 void CInkAnnotation::SaveEntries() {

@@ -21,7 +21,6 @@ class CTextMarkupAnnotation : public CMarkupAnnotation {
  private:
   void LoadEntries() final;
   void SaveEntries() final;
-  void CoverQuadrilaterals();
 };
 
 class CHighlightAnnotation final : public CTextMarkupAnnotation {

@@ -513,22 +513,36 @@ TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
   }
 }
 
-// Viewers mark the quadrilaterals of a text markup whatever its rectangle, and without its colour, which PDF/A-1 takes,
-// in black. A rectangle without area becomes the one around the quadrilaterals, where an appearance shows the mark.
-TEST(AnnotationRules, GiveAMarkOfTextWithoutAreaTheRectangleOfItsQuadrilaterals) {
+// Viewers draw a mark of points where its points are, whatever its rectangle, and without its colour, which PDF/A-1
+// takes, in black; a polygon there becomes a stamp that shows only its appearance. A rectangle without area becomes
+// the one around the points, where an appearance shows the mark.
+TEST(AnnotationRules, GiveAMarkOfPointsWithoutAreaTheRectangleAroundThem) {
   const auto isYellowish = [](const Support::Rgb& pixel) { return pixel.red > 200 && pixel.green > 200; };
+  const auto isRed = [](const Support::Rgb& pixel) { return pixel.red > 200 && pixel.green < 100; };
+  const auto isBlue = [](const Support::Rgb& pixel) { return pixel.blue > 200 && pixel.red < 100; };
+  const struct {
+    std::string entries;
+    std::string_view rect;
+    bool (*shows)(const Support::Rgb&);
+    int y;
+  } cases[] = {
+      {"/Subtype/Highlight/C[1 1 0]/Rect[0 0 0 0]/QuadPoints[20 60 120 60 20 20 120 20]", "[202012060]", isYellowish,
+       160},
+      {"/Subtype/Highlight/C[1 1 0]/Rect[20 20 20 20]/QuadPoints[20 60 120 60 20 20 120 20]", "[202012060]",
+       isYellowish, 160},
+      {"/Subtype/Ink/C[1 0 0]/BS<</W 4>>/Rect[0 0 0 0]/InkList[[20 20 120 60]]", "[161612464]", isRed, 160},
+      {"/Subtype/Polygon/C[0 0 1]/IC[0 0 1]/Rect[0 0 0 0]/Vertices[20 20 120 20 70 60]", "[191912161]", isBlue, 170},
+  };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const std::string_view rect : {"[0 0 0 0]", "[20 20 20 20]"}) {
-      SCOPED_TRACE(rect);
+    for (const auto& test : cases) {
+      SCOPED_TRACE(test.entries);
       CPdfBuilder pdf;
-      pdf.AddPage("", "",
-                  "/Annots[<</Type/Annot/Subtype/Highlight/F 4/C[1 1 0]/Rect" + std::string(rect) +
-                      "/QuadPoints[20 60 120 60 20 20 120 20]>>]");
+      pdf.AddPage("", "", "/Annots[<</Type/Annot/F 4" + test.entries + ">>]");
       const CConvertedPage page(pdf, target);
-      EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), "[202012060]");
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Rect"])), test.rect);
       EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
-      EXPECT_TRUE(isYellowish(page.Render().At(70, 160)));
-      EXPECT_TRUE(isYellowish(Support::RenderWithMuPdf(page.Bytes()).At(70, 160)));
+      EXPECT_TRUE(test.shows(page.Render().At(70, test.y)));
+      EXPECT_TRUE(test.shows(Support::RenderWithMuPdf(page.Bytes()).At(70, test.y)));
     }
   }
 }
