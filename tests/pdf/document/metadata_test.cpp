@@ -485,6 +485,12 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {"/CreationDate(D:2020)", created("2020"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:202003)", created("2020-03"), {false, true}, {}},
       {"/CreationDate(D:2020)", created("2020-01-01"), {true}, {}},
+      // A date in the form of XMP is no PDF date, even where it names the same time.
+      {"/CreationDate(2020-01-01T12:00:00+01:00)", created("2020-01-01T12:00:00+01:00"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:2020-01-01T12:00:00+01:00)",
+       created("2020-01-01T12:00:00+01:00"),
+       {false},
+       {PDF_I_INFOXMPNSYNC}},
       // Readers take either of two default titles.
       {"/Title(a)",
        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li></rdf:Alt>"

@@ -59,10 +59,19 @@ bool HasZoneWithoutSeconds(const ZEB::CDate& date) {
   return date.fields.HasAny(kZoneFields) && !date.fields.Has(TDateField::Second);
 }
 
+// A date with the separators of ISO 8601, "2015-03-10T17:19:21+01:00", is no PDF date (ISO 32000-1, 7.9.4), however
+// well a conversion reads it: Info does not say what XMP says, and other readers take only its year.
+bool IsWrittenAsIso8601(std::u16string_view infoText) {
+  if (infoText.starts_with(u"D:")) infoText.remove_prefix(2);
+  ZEB::CDate date;
+  const ZEB::CDate::TParseResult parsed = date.ParseW(infoText, ZEB::TDateForm::Xmp);
+  return parsed && parsed.strict && date.fields.Has(TDateField::Month);
+}
+
 TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, const CInfoCheckOptions& options) {
   const ZEB::CDate infoDate = ParseDateOrClear(infoText, ZEB::TDateForm::Pdf);
   const ZEB::CDate xmpDate = ParseDateOrClear(xmpText, ZEB::TDateForm::Xmp);
-  if (HasZoneWithoutSeconds(infoDate)) return TMatch::Different;
+  if (HasZoneWithoutSeconds(infoDate) || IsWrittenAsIso8601(infoText)) return TMatch::Different;
   // A PDF date without month or day means the first of them (ISO 32000-1, 7.9.4), where an XMP date of a year or a
   // month states only that year or month; PDF/A-1 wants the two equivalent.
   if (options.part1 && !xmpDate.fields.Has(TDateField::Day)) return TMatch::Different;
