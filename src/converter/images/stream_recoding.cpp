@@ -360,35 +360,10 @@ void CStreamRecoder::SetPalette(const CObjectPtr& base, const CObjectPtr& highes
   m_target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base, highestIndex, lookup}));
 }
 
-CObjectPtr WithoutFirst(const CObjectPtr& array) {
-  const CObjectPtr rest = MakeArray();
-  rest.SetSize(array.GetSize() - 1);
-  for (int index = 1; index < array.GetSize(); ++index) rest.SetAt(index - 1, array[index]);
-  return rest;
-}
-
-// ISO 32000-1, 7.4.10: the crypt filter comes first, and so do its parameters. The output defines no crypt filter that
-// the name could lead to, and the data that it copies are already in the clear.
-void DropCryptFilter(const CObjectPtr& stream) {
-  const CObjectPtr filter = stream["Filter"];
-  const CObjectPtr parameters = stream["DecodeParms"];
-  if (!filter.IsArray() || filter.GetSize() < 2) {
-    stream.DeleteEntry("Filter");
-    stream.DeleteEntry("DecodeParms");
-    return;
-  }
-  stream.AddEntry("Filter", WithoutFirst(filter));
-  if (parameters.IsArray()) {
-    stream.AddEntry("DecodeParms", WithoutFirst(parameters));
-  } else {
-    stream.DeleteEntry("DecodeParms");
-  }
-}
-
 }  // namespace
 
 void CImageConverter::RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role) {
-  if (IsDecryptedByItsCryptFilter(source)) DropCryptFilter(target);
+  DropCryptFilterOfCopy(source, target);
   CStreamRecoder recoder(m_converter, source, target);
   if (role == RoleImage || role == RoleThumbnail || role == RoleSMask) {
     recoder.RecodeImage(role);

@@ -2,6 +2,7 @@
 #include "pdf/objects/copier.h"
 
 #include "base/scoped_value.h"
+#include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/values.h"
 
@@ -61,6 +62,7 @@ void CObjectCopier::Fill(const CObjectPtr& target, std::function<void()> fill) {
 void CObjectCopier::CopyContent(const CObjectPtr& source, const CObjectPtr& target) {
   target.SetValueObject(Traverse(source.GetValueObject()));
   target.SetStreamObject(Traverse(source.GetStreamObject()));
+  if (source.IsStream()) DropCryptFilterOfCopy(source, target);
 }
 
 }  // namespace PDF

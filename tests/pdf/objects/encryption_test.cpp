@@ -341,6 +341,14 @@ TEST(Encryption, DecryptsAStreamWithTheCryptFilterThatItNames) {
     EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)), CHandMadeEncryption::kAttachment);
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
     EXPECT_THAT(input.errors.Codes(), IsEmpty());
+
+    // A copy shares the data in the clear, and names no crypt filter that its file does not define.
+    const std::string copy = COutput().CopyAndClose(input.file);
+    EXPECT_THAT(copy, Not(HasSubstr("StdCF")));
+    const CInput copied(copy);
+    EXPECT_EQ(Decoded(copied.file.GetRoot()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"]),
+              CHandMadeEncryption::kAttachment);
+    EXPECT_EQ(OutputOf("qpdf --show-attachment=a " + folder.Write("copy.pdf", copy)), CHandMadeEncryption::kAttachment);
   }
   CInput input(CHandMadeEncryption{.attachmentCryptFilter = "Nowhere"}.Build());
   ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));

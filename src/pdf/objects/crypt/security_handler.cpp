@@ -9,6 +9,7 @@
 #include "pdf/objects/crypt/crypt_filters.h"
 #include "pdf/objects/crypt/standard_security_handler.h"
 #include "pdf/objects/file.h"
+#include "pdf/objects/values.h"
 
 namespace PDF {
 namespace {
@@ -43,6 +44,20 @@ std::string_view CryptFilterNameOf(const CObjectPtr& stream) {
 
 bool HasIdentityCryptFilter(const CObjectPtr& stream) {
   return HasCryptFilter(stream) && CryptFilterNameOf(stream) == "Identity";
+}
+
+bool IsDecryptedByItsCryptFilter(const CObjectPtr& stream) {
+  const CFile* file = stream.GetFile();
+  const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
+  return handler && handler->IsReady() && HasCryptFilter(stream) && !HasIdentityCryptFilter(stream) &&
+         handler->DecryptsCryptFilter(CryptFilterNameOf(stream));
+}
+
+CObjectPtr WithoutFirst(const CObjectPtr& array) {
+  const CObjectPtr rest = MakeArray();
+  rest.SetSize(array.GetSize() - 1);
+  for (int index = 1; index < array.GetSize(); ++index) rest.SetAt(index - 1, array[index]);
+  return rest;
 }
 
 }  // namespace
@@ -161,11 +176,22 @@ void TakeAsEmbeddedFile(const CObjectPtr& stream) {
   if (CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr) handler->TakeAsEmbeddedFile(stream);
 }
 
-bool IsDecryptedByItsCryptFilter(const CObjectPtr& stream) {
-  const CFile* file = stream.GetFile();
-  const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
-  return handler && handler->IsReady() && HasCryptFilter(stream) && !HasIdentityCryptFilter(stream) &&
-         handler->DecryptsCryptFilter(CryptFilterNameOf(stream));
+void DropCryptFilterOfCopy(const CObjectPtr& stream, const CObjectPtr& copy) {
+  if (copy.GetFile() == stream.GetFile() || !IsDecryptedByItsCryptFilter(stream)) return;
+  // The crypt filter comes first, and so do its parameters.
+  const CObjectPtr filter = copy["Filter"];
+  const CObjectPtr parameters = copy["DecodeParms"];
+  if (!filter.IsArray() || filter.GetSize() < 2) {
+    copy.DeleteEntry("Filter");
+    copy.DeleteEntry("DecodeParms");
+    return;
+  }
+  copy.AddEntry("Filter", WithoutFirst(filter));
+  if (parameters.IsArray()) {
+    copy.AddEntry("DecodeParms", WithoutFirst(parameters));
+  } else {
+    copy.DeleteEntry("DecodeParms");
+  }
 }
 
 CVersion CSecurityHandler::GetMinimumVersion() const {

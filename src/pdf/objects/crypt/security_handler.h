@@ -120,9 +120,10 @@ class CSecurityHandler {
 
 // For the stream that a file specification refers to, whatever its file.
 void TakeAsEmbeddedFile(const CObjectPtr& stream);
-// Whether the security handler of the stream's file decrypts it by a crypt filter other than Identity that the stream
-// names in its own Filter: its data is then read in the clear, and the Crypt filter stands for nothing more.
-bool IsDecryptedByItsCryptFilter(const CObjectPtr& stream);
+// A copy of a stream in another file shares its data, which the handler of the stream's file decrypts, also by a crypt
+// filter other than Identity that the stream names in its own Filter. The copy names no such filter: the file that it
+// goes to defines none of that name, and encrypts by its own rules.
+void DropCryptFilterOfCopy(const CObjectPtr& stream, const CObjectPtr& copy);
 
 // The handler for the file's encryption dictionary. Null if it has none, or one that is not supported, which is
 // reported.
