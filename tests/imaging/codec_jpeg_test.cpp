@@ -112,7 +112,7 @@ TEST(CodecJPEG2000, HandsOverDataThatDecodeToTheWholeImageAtItsOwnDepth) {
   std::string bits;
   for (int i = 0; i < 16 * 8; ++i) bits += static_cast<char>(i * 7 % 3 == 0);
   folder.Write("a.raw", bits);
-  for (const std::string& depth : {"1", "16"}) {
+  for (const std::string_view depth : {"1", "16"}) {
     SCOPED_TRACE(depth);
     const std::string format = depth == "1" ? "16,8,1,1,u" : "8,8,1,16,u";
     if (depth == "16") folder.Write("a.raw", bits + bits);

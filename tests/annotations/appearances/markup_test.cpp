@@ -69,7 +69,9 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
     const CDrawn drawn("/Subtype/" + entries);
     EXPECT_TRUE(drawn.result);
     EXPECT_EQ(Show(drawn.form["BBox"]), box);
-    if (operators.empty()) EXPECT_THAT(drawn.operators, IsEmpty());
+    if (operators.empty()) {
+      EXPECT_THAT(drawn.operators, IsEmpty());
+    }
     EXPECT_THAT(drawn.operators, HasSubstr(operators));
   }
 }

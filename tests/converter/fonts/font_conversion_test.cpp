@@ -1070,8 +1070,12 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
       EXPECT_THAT(Letters(), HasSubstr("ABC"));
       std::string objects = Objects();
       std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      if (*row.written) EXPECT_THAT(objects, HasSubstr(row.written));
-      if (*row.absent) EXPECT_THAT(objects, Not(HasSubstr(row.absent)));
+      if (*row.written) {
+        EXPECT_THAT(objects, HasSubstr(row.written));
+      }
+      if (*row.absent) {
+        EXPECT_THAT(objects, Not(HasSubstr(row.absent)));
+      }
     });
   }
 }
@@ -1237,7 +1241,9 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABCD"));
     ExpectSameLook();
-    if (target != ePDFA1b) EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), Not(HasSubstr("/CMapName /Base"))));
+    if (target != ePDFA1b) {
+      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), Not(HasSubstr("/CMapName /Base"))));
+    }
   }
 }
 

@@ -1035,7 +1035,9 @@ TEST_F(OcrExports, ComeWithTheOutputOfEveryEntryPoint) {
       ASSERT_TRUE(CALL(QuarnelExportTextA, handle, text.c_str()));
       CALL(QuarnelSetAnalyzeOnly, handle, isAnalysis);
       EXPECT_EQ(convert(input), isDone) << name << ", " << why;
-      if (code != 0) EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), code) << name << ", " << why;
+      if (code != 0) {
+        EXPECT_EQ(CALL(QuarnelGetErrorCode, handle), code) << name << ", " << why;
+      }
       const std::string table = folder.Read("text");
       if (isDelivered) {
         EXPECT_THAT(table, testing::EndsWith("\tHi\r\n")) << name << ", " << why;

@@ -380,7 +380,9 @@ TEST(Recovery, ScansNothingBeforeTheHeader) {
       SCOPED_TRACE(junk + flawed);
       CInput input(junk + Replaced(sound, old, flawed));
       EXPECT_TRUE(input.isParsed);
-      if (input.isParsed) EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+      if (input.isParsed) {
+        EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+      }
     }
   }
 }

@@ -75,7 +75,7 @@ TEST(RectangleClipper, KeepsTheAreaOfManyRuns) {
     std::vector<TVertex> comb = {{-5, -10, Move}};
     for (int i = 0; i < teeth; ++i) {
       const double left = 0.05 + i * 0.09;
-      for (const auto [x, y] : {std::pair(left, -5.0), {left, 5.0}, {left + 0.04, 5.0}, {left + 0.04, -5.0}}) {
+      for (const auto& [x, y] : {std::pair(left, -5.0), {left, 5.0}, {left + 0.04, 5.0}, {left + 0.04, -5.0}}) {
         comb.push_back({x, y, Line});
       }
     }

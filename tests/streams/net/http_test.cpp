@@ -130,7 +130,9 @@ TEST(HttpMessage, ReadsTheVersionOfARequest) {
     request.version = 0;
     const auto input = MakeObject<CTCPInputStream>(MakeObject<CMemoryStream>(std::string(line) + "\r\n\r\n"));
     EXPECT_EQ(request.ReadMessage(input, TWithBody::Yes), version != 0) << line;
-    if (version != 0) EXPECT_EQ(request.version, version) << line;
+    if (version != 0) {
+      EXPECT_EQ(request.version, version) << line;
+    }
   }
 }
 
