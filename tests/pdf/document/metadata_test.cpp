@@ -491,6 +491,12 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
        created("2020-01-01T12:00:00+01:00"),
        {false},
        {PDF_I_INFOXMPNSYNC}},
+      // So is one that goes on as a PDF date, with a zone of apostrophes or a time without colons.
+      {"/CreationDate(D:2020-01-01T12:00:00+01'00')",
+       created("2020-01-01T12:00:00+01:00"),
+       {true},
+       {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate( 2020-01-01T120000+01'00')", created("2020-01-01T12:00:00+01:00"), {true}, {PDF_E_INFOXMPNSYNC}},
       // Readers take either of two default titles.
       {"/Title(a)",
        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li></rdf:Alt>"

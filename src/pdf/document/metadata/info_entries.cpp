@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/error_codes.h"
 #include "pdf/objects/text_string.h"
 
@@ -59,13 +60,16 @@ bool HasZoneWithoutSeconds(const ZEB::CDate& date) {
   return date.fields.HasAny(kZoneFields) && !date.fields.Has(TDateField::Second);
 }
 
-// A date with the separators of ISO 8601, "2015-03-10T17:19:21+01:00", is no PDF date (ISO 32000-1, 7.9.4), however
-// well a conversion reads it: Info does not say what XMP says, and other readers take only its year.
+// A date with the separators of ISO 8601 between year, month and day, "2015-03-10T17:19:21+01:00", is no PDF date
+// (ISO 32000-1, 7.9.4), however well a conversion reads it: Info does not say what XMP says, and other readers take
+// only its year. That holds whatever follows the day, a time without separators or a zone with apostrophes too.
 bool IsWrittenAsIso8601(std::u16string_view infoText) {
+  infoText.remove_prefix(std::ranges::find_if_not(infoText, ZEB::IsSpace) - infoText.begin());
   if (infoText.starts_with(u"D:")) infoText.remove_prefix(2);
-  ZEB::CDate date;
-  const ZEB::CDate::TParseResult parsed = date.ParseW(infoText, ZEB::TDateForm::Xmp);
-  return parsed && parsed.strict && date.fields.Has(TDateField::Month);
+  constexpr std::u16string_view kShape = u"0000-00-";
+  return infoText.size() >= kShape.size() &&
+         std::ranges::equal(infoText.substr(0, kShape.size()), kShape,
+                            [](char16_t c, char16_t shape) { return shape == u'-' ? c == u'-' : ZEB::IsDigit(c); });
 }
 
 TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, const CInfoCheckOptions& options) {
