@@ -132,7 +132,8 @@ std::optional<PDValue> CCrossReference::ReadSection(PDInput& input, int64_t head
 std::optional<PDValue> CCrossReference::ReadTableSection(PDInput& input, int64_t headerPosition) {
   std::vector<int64_t> freed;
   std::optional<PDValue> trailer = ReadTable(input, freed);
-  // A hybrid file's table calls free what its stream lists (ISO 32000-1, 7.5.8.4).
+  // A hybrid file's table calls free what its stream lists (ISO 32000-1, 7.5.8.4). An object that is still free then
+  // has been deleted by this update, and an older section does not bring it back (7.5.6).
   const int64_t streamOffset = trailer ? (*trailer)["/XRefStm"].GetLong() : 0;
   if (streamOffset > 0 && !(SeekFromHeader(input, headerPosition, streamOffset) &&
                             ReadStream(PDParser(input).ReadObject(TStreamData::Read)))) {
