@@ -205,7 +205,7 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
 void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files) { ReportLostFiles(files, false); }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder) {
-  constexpr std::string_view kWaysOut[] = {"Parent", "P", "Pg", "Next"};
+  constexpr std::string_view kWaysOut[] = {"Parent", "P", "Pg"};
   WalkDictionaries(holder, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
     if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
     if (node.Has("EF")) return ReportLostFiles(node);

@@ -65,7 +65,7 @@ class CEmbeddedFileConverter {
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);
   // For a value that the output leaves out with all that it holds (an action, additional actions, the media of an
   // annotation made a stamp): reports the files of the file specifications within it, as `ReportLostFiles` does.
-  // The walk does not go up to a parent or into pages, nor on to the next action, which is converted on its own.
+  // The walk does not go up to a parent or into pages; it follows an action's Next, which goes with the action.
   void ReportFilesOfRemovedHolder(const CObjectPtr& holder);
   // Whether the loss of the stream was reported for a file specification that the output does not keep.
   bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }

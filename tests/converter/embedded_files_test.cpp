@@ -327,8 +327,9 @@ TEST(Attachments, ThatOnlyAnActionLeadsToAreReportedAsRemovedFromPart1) {
 }
 
 // What the output leaves out with all that it holds: an action that goes (a Launch that becomes a web link, an
-// ImportData, a rendition that plays a file), additional actions, and the media of an annotation that becomes a stamp.
-// A file that only it embeds is lost, and said to be; one that the document also names stays, from PDF/A-3 on.
+// ImportData, a rendition that plays a file), the actions that follow one that goes or becomes a destination,
+// additional actions, and the media of an annotation that becomes a stamp. A file that only it embeds is lost, and said
+// to be; one that the document also names stays, from PDF/A-3 on.
 TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
   struct CHolder {
     std::string_view name;
@@ -347,6 +348,9 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
        "/Annots[<</Type/Annot/Subtype/RichMedia/Rect[0 0 9 9]/F 4/RichMediaContent<</Assets<</Names[(held.html)%F]>>"
        ">>>>]"},
       {"Renditions", "", "/Names<</Renditions<</Names[(r)<</S/MR/C<</S/MCD/D %F/CT(text/html)>>>>]>>>>"},
+      {"Next of a removed action", "", "/OpenAction<</S/Named/N/Print/Next<</S/ImportData/F %F>>>>"},
+      {"Next of a GoTo", "", "/OpenAction<</S/GoTo/D[0/Fit]/Next[<</S/Launch/F %F>>]>>"},
+      {"Next in additional actions", "/AA<</O<</S/Named/N/NextPage/Next<</S/ImportData/F %F>>>>>>"},
   };
   for (const CHolder& holder : kHolders) {
     for (const bool isNamed : {false, true}) {

@@ -28,6 +28,8 @@ bool IsGoTo(const CObjectPtr& action) { return action["S"].EqualsName("GoTo"); }
 CObjectPtr ConvertChainedAction(CConverter& converter, const CObjectPtr& action) {
   if (!action.IsDictionary()) return {};
   if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
+  // What would follow it goes with the rest of the action.
+  converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action["Next"]);
   const CObjectPtr destination = converter.TraverseUnderKey(action["D"], RoleDestination);
   return destination ? MakeDictionary({{"S", MakeName("GoTo")}, {"D", destination}}) : CObjectPtr();
 }
@@ -75,7 +77,7 @@ CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::u
                          {"Next", ConvertNext(converter, action["Next"])}});
 }
 
-std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
+std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
   CConverter& converter = copy.converter;
   const CObjectPtr& action = copy.source;
   const CObjectPtr type = action["S"];
@@ -89,10 +91,7 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
     converter.ReportEvent(PDF_M_PDFA_EVNT_ANAMED, {{"action", name.GetName()}});
     return CObjectPtr();
   }
-  if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) {
-    converter.GetEmbeddedFiles().ReportLostFiles(action["F"]);
-    return CObjectPtr();
-  }
+  if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) return CObjectPtr();
   // ISO 19005-1 knows no GoToE, and no embedded file that one could lead to.
   const bool isTooNew = converter.IsPDFA1() && type.EqualsName("GoToE");
   if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
@@ -100,12 +99,22 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
   if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
     // A link to a file still opens what a program would have been started with, so the caller is told.
     if (type.EqualsName("Launch")) ReportRemovedAction(converter, action);
-    converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action);
     return MakeURIAction(converter, action, *address);
   }
   ReportRemovedAction(converter, action);
-  converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action);
   return CObjectPtr();
+}
+
+// An action that is replaced or removed takes what it holds along, the actions that follow it too, unless a URI action
+// in its place copies those: the files within are lost.
+std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
+  std::optional<CObjectPtr> result = ReplaceByType(copy);
+  if (!result) return result;
+  const bool keepsNext = (*result)["S"].EqualsName("URI");
+  for (const auto& [key, value] : copy.source.Entries()) {
+    if (key != "Next" || !keepsNext) copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+  }
+  return result;
 }
 
 TEntryVerdict ActionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
