@@ -205,10 +205,14 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
 void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files) { ReportLostFiles(files, false); }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder) {
+  ReportFilesOfRemovedHolder(holder, false);
+}
+
+void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder, bool isCopyDone) {
   constexpr std::string_view kWaysOut[] = {"Parent", "P", "Pg"};
   WalkDictionaries(holder, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
     if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
-    if (node.Has("EF")) return ReportLostFiles(node);
+    if (node.Has("EF")) return ReportLostFiles(node, isCopyDone);
     for (const auto& [key, value] : node.Entries()) {
       if (!std::ranges::count(kWaysOut, key)) pending.push_back(value);
     }

@@ -67,6 +67,9 @@ class CEmbeddedFileConverter {
   // annotation made a stamp): reports the files of the file specifications within it, as `ReportLostFiles` does.
   // The walk does not go up to a parent or into pages; it follows an action's Next, which goes with the action.
   void ReportFilesOfRemovedHolder(const CObjectPtr& holder);
+  // After the copy, for a dictionary that a page's Annots held and that is no annotation, which the output does not
+  // have: reports the files within it that the output does not hold, as `ReportFilesOfRemovedHolder` does.
+  void ReportFilesOfNonAnnotation(const CObjectPtr& element) { ReportFilesOfRemovedHolder(element, true); }
   // Whether the loss of the stream was reported for a file specification that the output does not keep.
   bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }
   // The copy of a file specification has reported the loss of the stream.
@@ -85,6 +88,7 @@ class CEmbeddedFileConverter {
   // `isCopyDone`: nothing writes a file any more, so one that is carried over but not written is lost.
   bool IsKeptOrReported(const CObjectPtr& stream, bool isCopyDone);
   void ReportLostFiles(const CObjectPtr& files, bool isCopyDone);
+  void ReportFilesOfRemovedHolder(const CObjectPtr& holder, bool isCopyDone);
 
   CConverter& m_converter;
   ZEB::CBasicMap<int, CEmbeddedFileRecord> m_records;

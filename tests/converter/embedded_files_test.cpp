@@ -328,7 +328,8 @@ TEST(Attachments, ThatOnlyAnActionLeadsToAreReportedAsRemovedFromPart1) {
 
 // What the output leaves out with all that it holds: an action that goes (a Launch that becomes a web link, an
 // ImportData, a rendition that plays a file), the actions that follow one that goes or becomes a destination,
-// additional actions, and the media of an annotation that becomes a stamp. A file that only it embeds is lost, and said
+// additional actions, the media of an annotation that becomes a stamp, and what a page's Annots hold that is no
+// annotation, for want of a Subtype that is a name. A file that only it embeds is lost, and said
 // to be; one that the document also names stays, from PDF/A-3 on.
 TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
   struct CHolder {
@@ -351,6 +352,8 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
       {"Next of a removed action", "", "/OpenAction<</S/Named/N/Print/Next<</S/ImportData/F %F>>>>"},
       {"Next of a GoTo", "", "/OpenAction<</S/GoTo/D[0/Fit]/Next[<</S/Launch/F %F>>]>>"},
       {"Next in additional actions", "/AA<</O<</S/Named/N/NextPage/Next<</S/ImportData/F %F>>>>>>"},
+      {"no Subtype", "/Annots[<</Type/Annot/Rect[0 0 9 9]/F 4/AF[%F]>>]"},
+      {"Subtype as a string", "/Annots[<</Type/Annot/Subtype(FileAttachment)/Rect[0 0 9 9]/F 4/FS %F>>]"},
   };
   for (const CHolder& holder : kHolders) {
     for (const bool isNamed : {false, true}) {

@@ -147,6 +147,9 @@ bool CConverter::CopyDocumentParts() {
   RepairFieldHierarchy(*this);
   // Nothing writes a file any more: those that only the left-out structure listed are lost.
   if (m_analysis.structureRemoved) m_embeddedFiles->ReportFilesOfRemovedStructure(source["StructTreeRoot"]);
+  // So are those within what the pages' Annots held that is no annotation, which the pages leave out.
+  for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPages())
+    m_embeddedFiles->ReportFilesOfNonAnnotation(element);
   return true;
 }
 

@@ -146,6 +146,10 @@ class CDocument {
   // Of a page that GetPage has returned.
   static int GetPageAnnotationCount(const CPage& page);
   static CAnnotation* GetPageAnnotation(const CPage& page, int index);
+  // The dictionaries that the pages' Annots held and that are no annotation, which loading a page's annotations
+  // removed from its Annots.
+  const std::vector<CObjectPtr>& GetNonAnnotationsOfPages() const { return m_nonAnnotationsOfPages; }
+  void NoteNonAnnotationOfPage(const CObjectPtr& dictionary) { m_nonAnnotationsOfPages.push_back(dictionary); }
 
   // Pages and annotations by object number. The cache owns nothing, and ignores number 0.
   CDocumentObject* FindCachedObject(int number) const;
@@ -277,6 +281,7 @@ class CDocument {
   std::unique_ptr<CBTree> m_pageTree;
   std::unordered_map<int, CDocumentObject*> m_objectCache;
   std::unordered_map<const CObject*, ZEB::CObjectPtr<CPage_new>> m_pages;
+  std::vector<CObjectPtr> m_nonAnnotationsOfPages;
   COptionalContent m_optionalContent;
   ZEB::CObjectPtr<CSemanticObject> m_formFieldRoot;
   std::vector<int> m_signatureFields;

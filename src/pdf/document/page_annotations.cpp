@@ -27,7 +27,10 @@ void CPage_new::LoadAnnotations() {
   for (int index = 0; index < m_annotationArray.GetSize(); ++index) {
     const CObjectPtr element = m_annotationArray[index];
     ZEB::CObjectPtr<CAnnotation> annotation = CAnnotation::FromObject(element, this);
-    if (!annotation) continue;
+    if (!annotation) {
+      if (m_document && element.IsDictionary()) m_document->NoteNonAnnotationOfPage(element);
+      continue;
+    }
     MoveToPage(*annotation, *this);
     hasDirectAnnotation |= !element.IsIndirect();
     m_annotations.push_back(std::move(annotation));
