@@ -103,6 +103,9 @@ CFont* COcrTextGeneratorHelper::ChooseFont(const TIFF::COcrTextFragment& fragmen
     ZEB::TraceError(kOCRComponent, "Unable to create font %S", name);
   }
   if (inUse && !inUse->IsSymbolicCached() && CountEncodable(*inUse, text.substr(0, 1)) > 0) return inUse;
+  if (codePages == 0) {
+    if (CFont* font = CreateFontWithGlyph(fragment, text.front())) return font;
+  }
   if (CFont* font = CreateFontForCodePages(codePages)) return font;
   if (inUse || !(codePages & eCodePage1252)) return inUse;
 
@@ -114,6 +117,14 @@ CFont* COcrTextGeneratorHelper::ChooseFont(const TIFF::COcrTextFragment& fragmen
 
 CFont* COcrTextGeneratorHelper::CreateFontByName(std::u16string_view name, uint32_t codePages) {
   return CreateInstalledFont(m_installedFonts.FindFont(name), codePages);
+}
+
+// A character that no code page holds, such as a precomposed Vietnamese letter, would be left out of the text,
+// though the family font may have its glyph: keyed by Unicode, that font shows it.
+CFont* COcrTextGeneratorHelper::CreateFontWithGlyph(const TIFF::COcrTextFragment& fragment, char16_t character) {
+  const std::u16string name = GetStyledName(GetFamilyFont(fragment.fontFamily), fragment.fontStyle);
+  CFont* font = CreateFontByName(name, 0);
+  return font && CountEncodable(*font, {&character, 1}) > 0 ? font : nullptr;
 }
 
 CFont* COcrTextGeneratorHelper::CreateFontForCodePages(uint32_t codePages) {

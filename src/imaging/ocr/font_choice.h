@@ -32,6 +32,7 @@ class COcrTextGeneratorHelper {
   uint32_t GetCodePageRun(std::u16string_view text) const;
   CFont* ChooseFont(const TIFF::COcrTextFragment& fragment, std::u16string_view text, CFont* inUse);
   CFont* CreateFontByName(std::u16string_view name, uint32_t codePages);
+  CFont* CreateFontWithGlyph(const TIFF::COcrTextFragment& fragment, char16_t character);
   CFont* CreateFontForCodePages(uint32_t codePages);
   CFont* CreateInstalledFont(const CInstalledFont* face, uint32_t codePages);
 

@@ -160,10 +160,11 @@ TEST(OcrResults, AreWalkedUpToANullChild) {
   EXPECT_EQ(TIFF::GetBarcodeTypeName(TIFF::TBarcodeType::Code32), u"Code32");
 }
 
-// The spacing and rise that the page has set do not reach the text layer, which would leave its words.
+// The spacing and rise that the page has set do not reach the text layer, which would leave its words. A letter that
+// no code page holds, such as a precomposed Vietnamese one, is shown by the family font keyed by Unicode.
 TEST(OcrText, CoversItsBoxInAnyScript) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2u}) {
-    for (const std::string word : {"Hello", "Привет", "中文"}) {
+    for (const std::string word : {"Hello", "Привет", "中文", "Việt"}) {
       const auto input = Scan("3 Tc 40 Ts " + std::string(kDraw));
       const CConversion output(input, target, Script(u"text=" + ZEB::AnsiToWide(word)));
       ASSERT_TRUE(output.Succeeded()) << word;
