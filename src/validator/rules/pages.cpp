@@ -57,26 +57,6 @@ constexpr std::string_view kPageBoxes[] = {"MediaBox", "CropBox", "BleedBox", "T
 constexpr double kMinPageSide = 3;
 constexpr double kMaxPageSide = 14400;
 
-bool HasAppearanceFor(const CAnnotation& annotation, TAppearanceState state) {
-  return std::ranges::any_of(
-      kAppearanceKinds, [&](TAppearanceKind kind) { return static_cast<bool>(annotation.GetAppearance(kind, state)); });
-}
-
-// Without AS, which ISO 32000-1, 12.5.5, asks of appearances by state, the conversion shows the first state that the
-// file gives and a button keeps them all; a drawing made in their place would lose what the file shows.
-bool HasAppearance(const CAnnotation& annotation) {
-  const TAppearanceState state = annotation.GetAppearanceState();
-  if (HasAppearanceFor(annotation, state)) return true;
-  if (state) return false;
-  return std::ranges::any_of(annotation.GetAppearanceStateNames(),
-                             [&](const std::string& name) { return HasAppearanceFor(annotation, name); });
-}
-
-bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {
-  if (!annotation.IsVisible() || annotation.GetRect() == CRect() || annotation.IsLink()) return false;
-  return !HasAppearance(annotation) || (formNeedsAppearances && annotation.IsTextOrChoiceWidget());
-}
-
 // A stream, or a dictionary of streams by state.
 CObjectPtr FindShownAppearance(const CObjectPtr& appearances) {
   for (const std::string_view key : {"N", "R", "D"}) {
@@ -84,6 +64,35 @@ CObjectPtr FindShownAppearance(const CObjectPtr& appearances) {
   }
   for (const auto& [key, appearance] : appearances.Entries()) return appearance;
   return {};
+}
+
+bool HasAppearanceFor(const CAnnotation& annotation, TAppearanceState state) {
+  return std::ranges::any_of(
+      kAppearanceKinds, [&](TAppearanceKind kind) { return static_cast<bool>(annotation.GetAppearance(kind, state)); });
+}
+
+// Without AS, which ISO 32000-1, 12.5.5, asks of appearances by state, a button keeps the states of its normal
+// appearance, and any other annotation shows the first entry of its dictionary of states. Only a dictionary of one
+// entry says which drawing the file means: viewers show that one, where of several they show none and draw their own,
+// as the analysis does then.
+bool HasAppearance(const CAnnotation& annotation) {
+  const TAppearanceState state = annotation.GetAppearanceState();
+  if (HasAppearanceFor(annotation, state)) return true;
+  if (state) return false;
+  if (annotation.GetFieldType() == TFieldType::Button) {
+    return std::ranges::any_of(annotation.GetAppearanceStateNames(), [&](const std::string& name) {
+      return static_cast<bool>(annotation.GetAppearance(TAppearanceKind::Normal, name));
+    });
+  }
+  const CObjectPtr states = FindShownAppearance(annotation.GetObject()["AP"]);
+  if (!states.IsDictionary() || states.GetSize() != 1) return false;
+  for (const auto& [name, appearance] : states.Entries()) return appearance.IsStream();
+  return false;
+}
+
+bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {
+  if (!annotation.IsVisible() || annotation.GetRect() == CRect() || annotation.IsLink()) return false;
+  return !HasAppearance(annotation) || (formNeedsAppearances && annotation.IsTextOrChoiceWidget());
 }
 
 }  // namespace

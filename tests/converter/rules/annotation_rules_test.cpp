@@ -356,6 +356,31 @@ TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
   }
 }
 
+// Without AS, a dictionary of several states, or one whose only stream is not its first entry, does not say which
+// drawing the file means: viewers draw the square themselves, and so does the conversion, where the file's first
+// state or a blank appearance would show something else.
+TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
+  const auto isBlue = [](const Support::Rgb& pixel) {
+    return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const bool firstIsStream : {true, false}) {
+      SCOPED_TRACE(firstIsStream);
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "1 0 0 rg 0 0 100 40 re f");
+      pdf.AddPage("", "",
+                  "/Annots[" +
+                      pdf.Add("<</Type/Annot/Subtype/Square/F 4/C[0 0 1]/Rect[20 20 120 60]/AP<</N<</A " +
+                              (firstIsStream ? form : "[]") + "/B " + form + ">>>>>>") +
+                      "]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_TRUE(isBlue(page.Render().At(20, 160)));
+      EXPECT_TRUE(isBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+    }
+  }
+}
+
 // An appearance is a form by its place: one that does not say so still has its fonts embedded, and the box of its
 // annotation.
 TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
