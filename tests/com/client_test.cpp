@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -56,6 +57,20 @@ CVariant MakeArray(VARTYPE type, const Elements& elements) {
   SafeArrayUnaccessData(array);
   return ArrayVariant(type, array);
 }
+
+// A BSTR of any text, also one that holds U+0000, laid out as the platform lays it out: its size in bytes before it.
+class CBstr {
+ public:
+  explicit CBstr(std::u16string_view text) : m_units(2 + text.size() + 1) {
+    const auto size = static_cast<uint32_t>(text.size() * sizeof(char16_t));
+    std::memcpy(m_units.data(), &size, sizeof size);
+    std::ranges::copy(text, m_units.begin() + 2);
+  }
+  operator BSTR() { return m_units.data() + 2; }
+
+ private:
+  std::vector<char16_t> m_units;
+};
 
 VARIANT Number(double value) { return {.vt = VT_R8, .dblVal = value}; }
 VARIANT Reference(VARIANT& target) { return {.vt = VT_BYREF | VT_VARIANT, .pvarVal = &target}; }
@@ -180,7 +195,7 @@ TEST_F(Client, MembersFollowTheConversionRules) {
   EXPECT_EQ(converter->get_Linearize(nullptr), E_INVALIDARG);
   EXPECT_EQ(converter->Convert(nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
   VARIANT_BOOL done = VARIANT_TRUE;
-  EXPECT_EQ(converter->BeginSession(const_cast<BSTR>(u"no such provider"), &done), S_OK);
+  EXPECT_EQ(converter->BeginSession(CBstr(u"no such provider"), &done), S_OK);
   EXPECT_EQ(done, VARIANT_FALSE);
   EXPECT_EQ(converter->put__ConversionError(ePDFConversionErrorFontSubst), S_OK);
 
@@ -203,6 +218,49 @@ TEST_F(Client, MembersFollowTheConversionRules) {
   EXPECT_EQ(corners.size(), 4u);
   EXPECT_TRUE(std::ranges::all_of(corners, [](const VARIANT& corner) { return corner.vt == VT_R4; }));
   EXPECT_EQ(signature->put_Rect(MakeArray(VT_R4, std::vector<float>(3))), E_INVALIDARG);
+}
+
+// Cut where it holds U+0000, a path would name another file than the one given: such a text is a wrong argument,
+// which calls nothing. A padding of U+0000 at the end, as a buffer larger than its text leaves, goes.
+TEST_F(Client, RefusesATextThatACharacterZeroCuts) {
+  const auto converter = Create<IQuarnel>(u"QuarnelAPI.Quarnel");
+  const Support::CTempDir folder;
+  const std::string input = folder.Write("in.pdf", Support::ReadFile(QUARNEL_SAMPLE));
+  const auto wide = [](const std::string& path) { return std::u16string(path.begin(), path.end()); };
+  const std::u16string victim = wide(folder.Path("victim.pdf"));
+  const std::u16string output = wide(folder.Path("out.pdf"));
+  CBstr source(wide(input));
+  constexpr auto kUnwritten = static_cast<VARIANT_BOOL>(7);
+  VARIANT_BOOL done = kUnwritten;
+  EXPECT_EQ(converter->Convert(source, nullptr, CBstr(victim + u'\0' + u".txt"), nullptr, &done), E_INVALIDARG);
+  EXPECT_EQ(converter->Convert(source, nullptr, CBstr(output), CBstr(victim + u'\0' + u".log"), &done), E_INVALIDARG);
+  EXPECT_EQ(converter->Convert(CBstr(wide(input) + u'\0' + u".x"), nullptr, CBstr(output), nullptr, &done),
+            E_INVALIDARG);
+  EXPECT_EQ(converter->Convert(source, CBstr(std::u16string(u"\0x", 2)), CBstr(output), nullptr, &done), E_INVALIDARG);
+  EXPECT_EQ(converter->ExportText(CBstr(victim + u'\0' + u".tsv"), &done), E_INVALIDARG);
+  EXPECT_EQ(converter->AddEmbeddedFile(source, CBstr(std::u16string(u"a\0b", 3)), &done), E_INVALIDARG);
+  EXPECT_EQ(done, kUnwritten);
+  EXPECT_EQ(converter->put_InfoEntry(CBstr(u"Title"), CBstr(std::u16string(u"cut\0short", 9))), E_INVALIDARG);
+  BSTR title = nullptr;
+  EXPECT_EQ(converter->get_InfoEntry(CBstr(u"Title"), &title), S_OK);
+  EXPECT_EQ(title, nullptr);
+  EXPECT_EQ(converter->put_OutputIntentProfile(CBstr(victim + u'\0' + u".icc")), E_INVALIDARG);
+  const auto signature = Create<IPdfSignature>(u"QuarnelAPI.PdfSignature");
+  EXPECT_EQ(signature->put_Reason(CBstr(std::u16string(u"cut\0short", 9))), E_INVALIDARG);
+
+  // Through the dispatch interface, as a script calls.
+  const auto dispatch = Create<IDispatch>(u"QuarnelAPI.Quarnel");
+  CBstr cut(victim + u'\0' + u".txt");
+  EXCEPINFO exception{};
+  EXPECT_EQ(Invoke(*dispatch, u"Convert", DISPATCH_METHOD,
+                   {{.vt = VT_BSTR, .bstrVal = source}, {}, {.vt = VT_BSTR, .bstrVal = cut}, {}}, nullptr, &exception),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, E_INVALIDARG);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+  EXPECT_EQ(converter->Convert(source, nullptr, CBstr(victim + std::u16string(2, u'\0')), nullptr, &done), S_OK);
+  EXPECT_EQ(done, VARIANT_TRUE);
+  EXPECT_TRUE(Support::PassesQpdfCheck(Support::ReadFile(folder.Path("victim.pdf"))));
 }
 
 TEST_F(Client, DescribesASignature) {

@@ -34,17 +34,18 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
 
   HRESULT get_ProductVersion(BSTR* result) override { return Get(result, QuarnelGetProductVersionW); }
   HRESULT AddFontDirectory(BSTR folder, VARIANT_BOOL* done) override {
-    return Done(QuarnelAddFontDirectoryW(folder), done);
+    return Call(done, QuarnelAddFontDirectoryW, folder);
   }
   HRESULT Terminate() override { return Put(QuarnelTerminate); }
 
   // Conversions.
 
   HRESULT Convert(BSTR input, BSTR password, BSTR output, BSTR log, VARIANT_BOOL* done) override {
-    return Done(QuarnelConvertW(m_handle, input, password, output, log), done);
+    return Call(done, QuarnelConvertW, m_handle, input, password, output, log);
   }
 
   HRESULT ConvertMem(VARIANT input, BSTR password, VARIANT* output, VARIANT* log, VARIANT_BOOL* done) override {
+    if (!PassesWhole(password)) return E_INVALIDARG;
     API::COutputBuffer document, messages;
     int32_t succeeded = 0;
     HRESULT status = WithBytes(input, [&](const void* data, size_t size) {
@@ -71,42 +72,40 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
   HRESULT get_InfoEntry(BSTR key, BSTR* result) override { return Get(result, QuarnelGetInfoEntryW, m_handle, key); }
   HRESULT put_InfoEntry(BSTR key, BSTR value) override { return Put(QuarnelSetInfoEntryW, m_handle, key, value); }
   HRESULT SetMetadata(BSTR file, VARIANT_BOOL* done) override {
-    return Done(QuarnelSetMetadataW(m_handle, file), done);
+    return Call(done, QuarnelSetMetadataW, m_handle, file);
   }
   HRESULT SetToUnicodeFile(BSTR file) override { return Put(QuarnelSetToUnicodeFileW, m_handle, file); }
 
   HRESULT AddEmbeddedFile(BSTR file, BSTR name, VARIANT_BOOL* done) override {
-    return Done(QuarnelAddEmbeddedFileW(m_handle, file, name), done);
+    return Call(done, QuarnelAddEmbeddedFileW, m_handle, file, name);
   }
 
   HRESULT AddAssociatedFile(BSTR file, BSTR name, int32_t associate, BSTR relationship, BSTR mimeType, BSTR description,
                             DATE modified, VARIANT_BOOL* done) override {
-    return Done(QuarnelAddAssociatedFileW(m_handle, file, name, associate, relationship, mimeType, description,
-                                          CDateArgument(modified)),
-                done);
+    return Call(done, QuarnelAddAssociatedFileW, m_handle, file, name, associate, relationship, mimeType, description,
+                CDateArgument(modified));
   }
 
   HRESULT AddAssociatedFileMem(VARIANT content, BSTR name, int32_t associate, BSTR relationship, BSTR mimeType,
                                BSTR description, DATE modified, VARIANT_BOOL* done) override {
     return WithBytes(content, [&](const void* data, size_t size) {
-      return Done(QuarnelAddAssociatedFileMemW(m_handle, data, size, name, associate, relationship, mimeType,
-                                               description, CDateArgument(modified)),
-                  done);
+      return Call(done, QuarnelAddAssociatedFileMemW, m_handle, data, size, name, associate, relationship, mimeType,
+                  description, CDateArgument(modified));
     });
   }
 
   HRESULT AddInvoiceXml(TPDFInvoiceType type, BSTR file, BSTR relationship, VARIANT_BOOL* done) override {
-    return Done(QuarnelAddInvoiceXmlW(m_handle, type, file, relationship), done);
+    return Call(done, QuarnelAddInvoiceXmlW, m_handle, type, file, relationship);
   }
 
   HRESULT AddInvoiceXmlMem(TPDFInvoiceType type, VARIANT xml, BSTR relationship, VARIANT_BOOL* done) override {
     return WithBytes(xml, [&](const void* data, size_t size) {
-      return Done(QuarnelAddInvoiceXmlMemW(m_handle, type, data, size, relationship), done);
+      return Call(done, QuarnelAddInvoiceXmlMemW, m_handle, type, data, size, relationship);
     });
   }
 
   HRESULT AddZUGFeRDXml(BSTR file, VARIANT_BOOL* done) override {
-    return Done(QuarnelAddZUGFeRDXmlW(m_handle, file), done);
+    return Call(done, QuarnelAddZUGFeRDXmlW, m_handle, file);
   }
 
   HRESULT AddZUGFeRDXmlMem(VARIANT xml, VARIANT_BOOL* done) override {
@@ -123,15 +122,15 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
   HRESULT GetOCREngineCount(int16_t* result) override { return GetOCRPluginCount(result); }
   HRESULT GetOCREngine(int16_t index, BSTR* result) override { return GetOCRPluginName(index, result); }
   HRESULT SetOCREngine(BSTR engine, VARIANT_BOOL* done) override {
-    return Done(QuarnelSetOCREngineW(m_handle, engine), done);
+    return Call(done, QuarnelSetOCREngineW, m_handle, engine);
   }
   HRESULT SetOCRLanguages(BSTR languages, VARIANT_BOOL* done) override {
-    return Done(QuarnelSetOCRLanguagesW(m_handle, languages), done);
+    return Call(done, QuarnelSetOCRLanguagesW, m_handle, languages);
   }
   HRESULT SetOCRParams(BSTR parameters, VARIANT_BOOL* done) override {
-    return Done(QuarnelSetOCRParamsW(m_handle, parameters), done);
+    return Call(done, QuarnelSetOCRParamsW, m_handle, parameters);
   }
-  HRESULT ExportText(BSTR file, VARIANT_BOOL* done) override { return Done(QuarnelExportTextW(m_handle, file), done); }
+  HRESULT ExportText(BSTR file, VARIANT_BOOL* done) override { return Call(done, QuarnelExportTextW, m_handle, file); }
 
   // Signing.
 
@@ -141,19 +140,19 @@ class CQuarnel : public CDispatchImpl<IQuarnel, g_converterInfo> {
   }
 
   HRESULT BeginSession(BSTR provider, VARIANT_BOOL* done) override {
-    return Done(QuarnelBeginSessionW(m_handle, provider), done);
+    return Call(done, QuarnelBeginSessionW, m_handle, provider);
   }
   HRESULT TestSession(VARIANT_BOOL* done) override { return Done(QuarnelTestSession(m_handle), done); }
   HRESULT EndSession(VARIANT_BOOL* done) override { return Done(QuarnelEndSession(m_handle), done); }
 
   HRESULT SetSessionPropertyString(BSTR name, BSTR value, VARIANT_BOOL* done) override {
-    return Done(QuarnelSetSessionPropertyStringW(m_handle, name, value), done);
+    return Call(done, QuarnelSetSessionPropertyStringW, m_handle, name, value);
   }
 
   HRESULT SetSessionPropertyBytes(BSTR name, VARIANT* value, VARIANT_BOOL* done) override {
     if (!value) return E_INVALIDARG;
     return WithBytes(*value, [&](const void* data, size_t size) {
-      return Done(QuarnelSetSessionPropertyBytesW(m_handle, name, data, size), done);
+      return Call(done, QuarnelSetSessionPropertyBytesW, m_handle, name, data, size);
     });
   }
 

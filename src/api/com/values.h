@@ -5,6 +5,7 @@
 #include <span>
 #include <type_traits>
 
+#include "api/whole_text.h"
 #include "quarnel/com/runtime.h"
 #include "quarnel/quarnel.h"
 
@@ -64,10 +65,30 @@ inline HRESULT Done(int32_t succeeded, VARIANT_BOOL* result) {
   return S_OK;
 }
 
+// Whether the arguments of a member pass as those of the C interface: a BSTR must pass whole as its zero-terminated
+// text (null passes as null). One that does not is a wrong argument, which calls nothing.
+template <class Value>
+bool PassesWhole(Value) {
+  return true;
+}
+inline bool PassesWhole(BSTR text) { return !text || API::PassesWhole({text, SysStringLen(text)}); }
+
+template <class... Arguments>
+bool PassWhole(Arguments... arguments) {
+  return (PassesWhole(arguments) && ...);
+}
+
+// A method with a result that the caller need not ask for, over a C function.
+template <class Function, class... Arguments>
+HRESULT Call(VARIANT_BOOL* done, Function function, Arguments... arguments) {
+  if (!PassWhole(arguments...)) return E_INVALIDARG;
+  return Done(function(arguments...), done);
+}
+
 // The get accessor of a property.
 template <class Value, class Getter, class... Arguments>
 HRESULT Get(Value* result, Getter getter, Arguments... arguments) {
-  if (!result) return E_INVALIDARG;
+  if (!result || !PassWhole(arguments...)) return E_INVALIDARG;
   if constexpr (std::is_same_v<Value, BSTR>)
     *result = SysAllocString(getter(arguments...));
   else if constexpr (std::is_same_v<Value, VARIANT_BOOL>)
@@ -86,6 +107,7 @@ HRESULT Put(Setter setter, Arguments... arguments) {
     else
       return value;
   };
+  if (!PassWhole(arguments...)) return E_INVALIDARG;
   setter(plain(arguments)...);
   return S_OK;
 }

@@ -22,7 +22,9 @@ std::pair<int, int> ParseVersion(const std::string& text) {
 
 void CheckVersion(JNIEnv* env, jstring javaVersion) {
   const std::string ours(ZEB::CLibrary::GetVersion());
-  const std::string theirs = ZEB::WideToAnsi(ZEB::ViewOf(std::get<0>(CArgument<jstring>(env, javaVersion).Get())));
+  const std::u16string text = ReadString(env, javaVersion);
+  CheckException(env);
+  const std::string theirs = ZEB::WideToAnsi(text);
   if (ParseVersion(ours) != ParseVersion(theirs))
     Throw(env, "The library version " + ours + " doesn't match with the java interface version " + theirs + ".");
 }

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "api/whole_text.h"
+
 namespace API::Java {
 namespace {
 
@@ -54,13 +56,18 @@ jbyteArray ToJava(JNIEnv* env, const void* data, size_t size) {
   return array;
 }
 
+std::u16string ReadString(JNIEnv* env, jstring text) {
+  const jsize length = text ? env->GetStringLength(text) : 0;
+  std::u16string copy(length, u'\0');
+  if (text) env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(copy.data()));
+  return copy;
+}
+
 CArgument<jstring>::CArgument(JNIEnv* env, jstring text) {
   if (!text) return;
-  const jsize length = env->GetStringLength(text);
-  std::u16string copy(length, u'\0');
-  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(copy.data()));
-  m_text.emplace(std::move(copy));
+  m_text.emplace(ReadString(env, text));
   CheckException(env);
+  if (!PassesWhole(m_text->Get())) throw CRefusedText();
 }
 
 CArgument<jbyteArray>::CArgument(JNIEnv* env, jbyteArray array) : m_env(env), m_array(array) {

@@ -29,6 +29,10 @@ inline void CheckException(JNIEnv* env) {
   if (env->ExceptionCheck()) throw CPendingException();
 }
 
+// Leaves a native method without calling the library when a string does not pass whole as the text of the C
+// interface, as one that cannot be adapted as a stream does.
+struct CRefusedText {};
+
 void Throw(JNIEnv* env, const std::string& message);
 jfieldID FindField(JNIEnv* env, jobject object, const char* name, const char* signature);
 
@@ -37,6 +41,9 @@ void* GetHandle(JNIEnv* env, jobject object);
 // Stores a handle that has just been created. Throws a Java exception if there is none, or no place for it.
 bool AdoptHandle(JNIEnv* env, jobject object, void* handle);
 void ClearHandle(JNIEnv* env, jobject object);
+
+// The characters of a string; empty for null.
+std::u16string ReadString(JNIEnv* env, jstring text);
 
 // Both give null for null.
 jstring ToJava(JNIEnv* env, const char16_t* text);
@@ -53,6 +60,7 @@ class CArgument {
   Value m_value;
 };
 
+// Refuses a string that `PassesWhole` does not pass.
 template <>
 class CArgument<jstring> {
  public:

@@ -18,6 +18,7 @@ class BindingTest {
       convertsStreams(converter);
       attachesWithNameAndDate(converter);
       keepsProperties(converter, signature);
+      refusesTextsThatACharacterZeroCuts(converter, signature);
       converter.close();
       signature.close();
       everyNativeIsNeutralWithoutAHandle(converter);
@@ -108,6 +109,34 @@ class BindingTest {
     } catch (ArrayIndexOutOfBoundsException expected) {
       assert Arrays.equals(signature.getRect(), rect);
     }
+  }
+
+  // Cut where it holds U+0000, a path would name another file than the one given: the call makes none. A padding of
+  // U+0000 at the end, as a buffer larger than its text leaves, goes.
+  static void refusesTextsThatACharacterZeroCuts(QuarnelAPI converter, Signature signature) throws IOException {
+    Path folder = Files.createTempDirectory("quarnel");
+    String victim = folder.resolve("victim.pdf").toString();
+    String input = write(sample);
+    assert !converter.convert(input, null, victim + "\u0000.txt", null);
+    assert !converter.convert(input, null, folder.resolve("out.pdf").toString(), victim + "\u0000.log");
+    assert !converter.convert(input + "\u0000.other", null, folder.resolve("out.pdf").toString(), null);
+    assert !converter.ExportText(victim + "\u0000.tsv") && converter.convertMem2(sample, null);
+    assert !converter.convert(input, "\u0000x", folder.resolve("out.pdf").toString(), null);
+    assert !converter.convertStream(new FileStream(sample), "\u0000x", new FileStream(), null);
+    assert !converter.addEmbeddedFile(input, "a\u0000b");
+    converter.setInfoEntry("Title", "kept");
+    converter.setInfoEntry("Title", "cut\u0000short");
+    assert converter.getInfoEntry("Title").equals("kept") && converter.getInfoEntry("Title\u0000x") == null;
+    signature.setReason("cut\u0000short");
+    assert signature.getReason().equals("Gepr\u00FCft");
+    try (var files = Files.list(folder)) {
+      assert files.count() == 0 : "a conversion wrote a file";
+    }
+
+    assert converter.convert(input, null, victim + "\u0000\u0000", victim + ".log") && Files.exists(Path.of(victim));
+    Files.delete(Path.of(victim));
+    Files.delete(Path.of(victim + ".log"));
+    Files.delete(folder);
   }
 
   static void everyNativeIsNeutralWithoutAHandle(Object closed) throws Exception {
