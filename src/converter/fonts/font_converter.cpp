@@ -186,6 +186,7 @@ void CFontConverter::ConvertFonts() {
   for (CFont* font : m_fonts) {
     if (LacksFontFileLengths(*font)) font->SetFontFlag(FontFlagProgramDefect);
   }
+  if (NeedsUnicode(m_converter)) GuessUnicodeFromGlyphNames();
   EmbedFonts(*this);
   SettleSharedPrograms();
   for (CFont* font : m_fonts) {
@@ -197,6 +198,16 @@ void CFontConverter::ConvertFonts() {
   }
   for (const std::unique_ptr<CFontRef>& record : m_fontRecords) {
     if (record->GetProgram()) m_recordsByProgram[record->GetProgram()].push_back(record.get());
+  }
+}
+
+// The embedding and the finishing of programs may key the name-keyed CFF program of a composite font by CID, which
+// takes the names of its glyphs that tell the guesses of the font the text of its CIDs: they are made before, from the
+// program as the input holds it.
+void CFontConverter::GuessUnicodeFromGlyphNames() {
+  for (CFont* font : m_fonts) {
+    const CFontProgram* program = font->IsComposite() ? GetEmbeddedProgram(*font) : nullptr;
+    if (program && program->GetFormat() == FontFormat::CFF && !program->IsCIDKeyed()) font->GetUnicodeMap();
   }
 }
 

@@ -73,6 +73,7 @@ class CFontConverter {
   void ShareUsedCodes();
   void DropInvisiblePrograms();
   void DropProgram(CFontRef& record);
+  void GuessUnicodeFromGlyphNames();
   void SettleSharedPrograms();
   void SettleDescriptors();
   void SettleDescriptorFlags(CFont& font, bool symbolic);

@@ -1192,6 +1192,36 @@ TEST_F(FontConversion, NameKeyedProgramOfACIDFontIsKeyedByGlyphIndex) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), HasSubstr(keyedByCID)); });
 }
 
+// The CIDs of a CIDFontType0 over a name-keyed CFF program are its glyph indexes (ISO 32000-1, 9.7.4.2), whose names
+// give their text at level u. A subset numbers its glyphs anew, so that the installed font of its name has a space and
+// two marks at those indexes; and the output keys the program by CID, which takes its names.
+TEST_F(FontConversion, CIDsOfANameKeyedProgramTakeTheTextOfItsGlyphNames) {
+  const std::string cff = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf')
+subsetter = subset.Subsetter(subset.Options(notdef_outline=True))
+subsetter.populate(unicodes=[0x41, 0x42, 0x43])
+subsetter.subset(font)
+out = io.BytesIO(); font.save(out); out.seek(0); sys.stdout.buffer.write(TTFont(out).reader['CFF '])
+)");
+  ASSERT_FALSE(cff.empty());
+  for (const std::string name : {"NimbusSans-Regular", "Nonesuch"}) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/ABCDEF+" + name + "/Encoding/Identity-H/DescendantFonts[" +
+             pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/ABCDEF+" + name +
+                     "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/DW 600" +
+                     DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>") +
+             "]",
+         "<000100020003>");
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_THAT(Letters(), HasSubstr("ABC"));
+    ExpectSameLook();
+  }
+}
+
 // ISO 32000-1, 9.7.6.2: a code is as long as the code-space range that its first byte falls in, so the bytes 00 01 20
 // 00 02 are the two-byte code 0001, the one-byte code 20 and the two-byte code 0002, and 20 shows CID 40. (veraPDF
 // looks 20 up as the two-byte code 0020, whose CID the program lacks, and reports 6.2.11.4.1-2 and 6.2.11.8-1.)

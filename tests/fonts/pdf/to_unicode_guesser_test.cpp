@@ -109,12 +109,16 @@ TEST_F(UnicodeMap, GuessesCIDsFromTheEmbeddedProgramBeforeTheInstalledFont) {
     const char* descendant;
     const char* name;
     const char* key;
+    const char* subtype;
+    const char* data;      // what of the subset is embedded
     uint16_t cidOfCcaron;  // the TrueType program has c, a component of it, before it
   };
-  const Row rows[] = {
-      Row{"truetype/liberation2/LiberationSans-Regular.ttf", "CIDFontType2/CIDToGIDMap/Identity", "LiberationSans",
-          "FontFile2", 3},
-      Row{"opentype/urw-base35/NimbusSans-Regular.otf", "CIDFontType0", "NimbusSans-Regular", "FontFile3", 2}};
+  const Row rows[] = {Row{"truetype/liberation2/LiberationSans-Regular.ttf", "CIDFontType2/CIDToGIDMap/Identity",
+                          "LiberationSans", "FontFile2", "", "out.getvalue()", 3},
+                      Row{"opentype/urw-base35/NimbusSans-Regular.otf", "CIDFontType0", "NimbusSans-Regular",
+                          "FontFile3", "/Subtype/OpenType", "out.getvalue()", 2},
+                      Row{"opentype/urw-base35/NimbusSans-Regular.otf", "CIDFontType0", "NimbusSans-Regular",
+                          "FontFile3", "/Subtype/CIDFontType0C", "TTFont(out).reader['CFF ']", 2}};
   // The file is read when the first font is asked for, so that every font is added before.
   std::vector<std::string> fonts;
   for (const Row& row : rows) {
@@ -126,12 +130,12 @@ font = TTFont('/usr/share/fonts/)") + row.file + R"(')
 subsetter = subset.Subsetter(subset.Options(notdef_outline=True))
 subsetter.populate(unicodes=[0x41, 0x10D])
 subsetter.subset(font)
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+out = io.BytesIO(); font.save(out); out.seek(0); sys.stdout.buffer.write()" +
+                                                                            row.data + R"()
 )");
     ASSERT_FALSE(program.empty()) << row.file;
-    const std::string subtype = row.key == std::string_view("FontFile3") ? "/Subtype/OpenType" : "";
     const std::string descriptor =
-        pdf.Add("<</Flags 4/" + std::string(row.key) + " " + pdf.AddStream(subtype, program) + ">>");
+        pdf.Add("<</Flags 4/" + std::string(row.key) + " " + pdf.AddStream(row.subtype, program) + ">>");
     fonts.push_back(pdf.Add("<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/" +
                             std::string(row.descendant) + "/BaseFont/ABCDEF+" + row.name + "/FontDescriptor " +
                             descriptor + ">>]>>"));
