@@ -106,8 +106,31 @@ void UpdateLimits(CDictionaryCopy& copy) {
   }
 }
 
+// ISO 32000-1, 7.9.7: a node of a number tree has either Kids or Nums, and a reader goes down the Kids of a node that
+// has both. Its own entries become a leaf among its kids, before the first kid whose keys begin after theirs, so that
+// such a reader finds every entry that the conversion has kept the links of content to.
+void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy) {
+  const CObjectPtr kids = copy.target["Kids"];
+  const CObjectPtr entries = copy.target["Nums"];
+  if (kids.GetSize() == 0 || entries.IsNull()) return;
+  copy.target.DeleteEntry("Nums");
+  if (entries.GetSize() < 2) return;
+  const CObjectPtr leaf = MakeDictionary({{"Nums", entries}});
+  const CObjectPtr low = entries[0], high = entries[entries.GetSize() - 2];
+  if (low.IsInteger() && high.IsInteger()) leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+  int at = 0;
+  while (at < kids.GetSize() && kids[at]["Limits"][0].GetIntegerValue() <= low.GetIntegerValue()) ++at;
+  kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
+}
+
+void CompleteTreeRoot(CDictionaryCopy& copy) {
+  LeaveOutWaysBack(copy);
+  if (copy.role == RoleNumberTree) MoveEntriesBesideKidsToALeaf(copy);
+}
+
 void CompleteTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
+  if (copy.role == RoleNumberTreeNode) MoveEntriesBesideKidsToALeaf(copy);
   UpdateLimits(copy);
 }
 
@@ -173,7 +196,7 @@ std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
 }  // namespace
 
 const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule};
-const CDictionaryRules kTreeRootRules = {.preStep = WalkTree, .keyRule = TreeRootKeyRule, .postStep = LeaveOutWaysBack};
+const CDictionaryRules kTreeRootRules = {.preStep = WalkTree, .keyRule = TreeRootKeyRule, .postStep = CompleteTreeRoot};
 const CDictionaryRules kTreeNodeRules = {.preStep = WalkTree, .postStep = CompleteTreeNode};
 const CDictionaryRules kIDTreeRules = {.preStep = WalkTree, .postStep = LeaveOutWaysBack};
 const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule};

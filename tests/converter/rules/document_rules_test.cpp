@@ -347,6 +347,47 @@ TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
   }
 }
 
+// A number tree's node with Kids and Nums both is read through its Kids; its own entries become a leaf among them, in
+// the order of the keys, so that every key is found and the output's analysis takes the tree.
+TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
+  struct CTree {
+    std::string_view name;
+    int entryKey;     // the key that the node with Kids lists itself
+    bool isInMiddle;  // whether that node is below the root
+    std::string_view keys;
+  };
+  constexpr CTree kTrees[] = {{"entries before the kid's", 0, false, "01"},
+                              {"entries after the kid's", 2, false, "12"},
+                              {"in the middle", 0, true, "01"}};
+  for (const CTree& tree : kTrees) {
+    SCOPED_TRACE(tree.name);
+    CPdfBuilder pdf;
+    const std::string entry = std::to_string(tree.entryKey);
+    const std::string page = pdf.AddPage("/P<</MCID 0>>BDC EMC", "", "/StructParents " + entry);
+    const std::string structRoot = pdf.Reserve();
+    const std::string element = pdf.Add("<</Type/StructElem/S/P/P " + structRoot + "/Pg " + page + "/K 0>>");
+    const std::string leaf = pdf.Add("<</Limits[1 1]/Nums[1[" + element + "]]>>");
+    const std::string node = "<</Nums[" + entry + "[" + element + "]]/Kids[" + leaf + "]" +
+                             (tree.isInMiddle ? "/Limits[" + entry + " 1]" : "") + ">>";
+    const std::string parentTree = tree.isInMiddle ? "<</Kids[" + pdf.Add(node) + "]>>" : node;
+    pdf.Set(structRoot, "<</Type/StructTreeRoot/K " + element + "/ParentTree " + parentTree + ">>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + structRoot);
+
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    std::string keys;
+    std::vector<CObjectPtr> pending = {conversion.Catalog()["StructTreeRoot"]["ParentTree"]};
+    while (!pending.empty()) {
+      const CObjectPtr next = pending.back();
+      pending.pop_back();
+      EXPECT_FALSE(next.Has("Kids") && next.Has("Nums"));
+      for (int i = 0; i < next["Nums"].GetSize(); i += 2) keys += std::to_string(next["Nums"][i].GetIntegerValue());
+      for (int i = next["Kids"].GetSize(); i-- > 0;) pending.push_back(next["Kids"][i]);
+    }
+    EXPECT_EQ(keys, tree.keys);
+  }
+}
+
 TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   CPdfBuilder pdf;
   const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
