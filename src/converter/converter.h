@@ -175,7 +175,7 @@ class CConverter : public CSigner, private CFileEventListener {
   // Along a long chain of references the result may still be locked and empty; it is filled before the copy ends.
   CObjectPtr OnIndirect(const CObjectPtr& object) override;
 
-  CObjectPtr CopyContentXObject(const CObjectPtr& xobject) override { return TraverseUnderKey(xobject, RoleXObject); }
+  CObjectPtr CopyContentXObject(const CObjectPtr& xobject) override;
   CObjectPtr CopyContentObject(const CObjectPtr& space) override { return TraverseUnderKey(space, RoleColorSpace); }
   CObjectPtr CopyXObjectReference(const CObjectPtr& object);
   CObjectPtr CopyFontDictionary(const CObjectPtr& dictionary);

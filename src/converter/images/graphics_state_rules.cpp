@@ -97,10 +97,18 @@ bool IsBlendingFamily(const CObjectPtr& space) {
 
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
 // components. A space that no group may blend in, such as Lab or Indexed, is left out: the group then blends in the
-// space of what it is drawn on.
+// space of what it is drawn on. The group of a luminosity mask needs a space (ISO 32000-1, 11.6.5.2): it gets the
+// device space of as many components, as the luminosity that readers take from its content is the same in either.
 TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key != "CS") return Copy;
-  if (!IsBlendingFamily(entry.value)) return Skip;
+  if (!IsBlendingFamily(entry.value)) {
+    const CDeviceFamily* device = copy.converter.GetCopyState().inLuminosityMask
+                                      ? FindDeviceFamilyWith(CColorSpaceFacts::Of(entry.value.Resolve()).components)
+                                      : nullptr;
+    if (!device) return Skip;
+    entry.value = MakeName(device->name);
+    return Copy;
+  }
   if (const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value)) {
     entry.value = MakeName(device->name);
   }

@@ -27,6 +27,9 @@ struct CCopyState {
 
   // Somewhere within a colour-space array, where a string is binary data.
   bool inColorSpace = false;
+  // Within a luminosity soft mask without a backdrop colour, short of the resources of its form: the group of that
+  // form needs a colour space, and readers take the luminosity of its content alike in any space that it may have.
+  bool inLuminosityMask = false;
   // Transparency is removed without an event.
   bool quietTransparency = false;
   // Within a transparency group that is painted with transparency, for PDF/A-1.

@@ -75,6 +75,12 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
     return {};
   }
 
+  // Only the mask's own form takes its luminosity from its group; the forms that its content draws blend as elsewhere.
+  // A backdrop colour is one of the group's space, which no other space gives as readers do.
+  const bool inLuminosityMask = role == RoleSoftMask ? value["S"].EqualsName("Luminosity") && !value.Has("BC")
+                                                     : m_state.inLuminosityMask && role != RoleResources;
+  const ZEB::CScopedValue luminosityMask(m_state.inLuminosityMask, inLuminosityMask);
+
   const ZEB::CDepthGuard depth(m_copyDepth, kMaxCopyDepth);
   if (!depth) {
     AddMessage({TEventKind::Corrupt}, u"Remove objects that are nested too deeply.");
@@ -122,6 +128,12 @@ std::string CConverter::MakeValidName(std::string_view text) const {
 CObjectPtr CConverter::MakeValidName(const CObjectPtr& name) const {
   const std::optional<std::string> repaired = IsPDFA2OrLater() ? FixNameText(name.GetName()) : std::nullopt;
   return repaired ? MakeName(*repaired) : name;
+}
+
+// What content draws is not the form of a soft mask that is being copied.
+CObjectPtr CConverter::CopyContentXObject(const CObjectPtr& xobject) {
+  const ZEB::CScopedValue luminosityMask(m_state.inLuminosityMask, false);
+  return TraverseUnderKey(xobject, RoleXObject);
 }
 
 CObjectPtr CConverter::CopyXObjectReference(const CObjectPtr& object) {

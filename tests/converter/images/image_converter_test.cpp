@@ -260,6 +260,37 @@ TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
   }
 }
 
+// A luminosity mask needs the space of its group, and takes the device space of as many components as one that no
+// group may blend in: readers take the same luminosity from its content in either. The forms that its content draws
+// blend where they are drawn. A backdrop colour is one of the space that the mask names, and readers disagree on it.
+TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
+  const struct {
+    std::string space;
+    std::string_view family;
+  } cases[] = {
+      {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "CalRGB"},
+      {"[/Indexed/DeviceRGB 0<000000>]", "CalGray"},
+      {"[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]", "CalGray"},
+  };
+  for (const auto& [space, family] : cases) {
+    for (const bool hasBackdrop : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string group = "/Group<</S/Transparency/CS" + space + ">>";
+      const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0.5 g 0 0 9 9 re f");
+      const std::string mask =
+          pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</F " + inner + ">>>>" + group, "/F Do");
+      const std::string backdrop = hasBackdrop ? family == "CalRGB" ? "/BC[100 0 0]" : "/BC[1]" : "";
+      pdf.AddPage("/G gs 1 0 0 rg 0 0 9 9 re f",
+                  "/ExtGState<</G<</SMask<</S/Luminosity/G " + mask + backdrop + ">>>>>>");
+      const CConvertedPage out(pdf);
+      const CObjectPtr written = out.Resource("ExtGState", "G")["SMask"]["G"];
+      EXPECT_EQ(written["Group"]["CS"][0].GetName(), hasBackdrop ? "" : family) << space << hasBackdrop;
+      EXPECT_EQ(out.Result() == TConversionResult::Success, !hasBackdrop) << space << hasBackdrop << "\n" << out.Log();
+      EXPECT_FALSE(written["Resources"]["XObject"]["F"]["Group"].Has("CS")) << space << hasBackdrop;
+    }
+  }
+}
+
 TEST(SoftMasks, BecomeStencilsByTheirResolution) {
   const struct {
     std::string scale;
