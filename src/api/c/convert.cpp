@@ -325,13 +325,13 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string inputPath = Wide(inputName);
     const std::u16string outputPath = Wide(outputName);
     const std::u16string logPath = Wide(logName);
-    const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputPath, logPath});
     // Standard input, output and error may be files of the run too, as where a shell gives one file to two of them.
     const std::u16string inputFile = NameOrStream(inputPath, kStandardInput);
     // An analysis writes no output, so its standard output may be anything.
     const bool isAnalysis = self.converter.GetSettings().analyzeOnly;
     const std::u16string outputFile = isAnalysis ? outputPath : NameOrStream(outputPath, kStandardOutput);
     const std::u16string logFile = NameOrStream(logPath, kStandardError);
+    const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputFile, logFile});
     if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;
     // An output that is not there yet is the log's place too where both paths lead to it.
