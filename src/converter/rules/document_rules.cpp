@@ -125,7 +125,7 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy) {
 
 void CompleteTreeRoot(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
-  if (copy.role == RoleNumberTree) MoveEntriesBesideKidsToALeaf(copy);
+  if (copy.role == RoleNumberTree || copy.role == RolePageLabels) MoveEntriesBesideKidsToALeaf(copy);
 }
 
 void CompleteTreeNode(CDictionaryCopy& copy) {

@@ -352,31 +352,39 @@ TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
 TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
   struct CTree {
     std::string_view name;
-    int entryKey;     // the key that the node with Kids lists itself
-    bool isInMiddle;  // whether that node is below the root
+    bool isPageLabels;  // else the ParentTree
+    int entryKey;       // the key that the node with Kids lists itself
+    bool isInMiddle;    // whether that node is below the root
     std::string_view keys;
   };
-  constexpr CTree kTrees[] = {{"entries before the kid's", 0, false, "01"},
-                              {"entries after the kid's", 2, false, "12"},
-                              {"in the middle", 0, true, "01"}};
+  constexpr CTree kTrees[] = {{"entries before the kid's", false, 0, false, "01"},
+                              {"entries after the kid's", false, 2, false, "12"},
+                              {"in the middle", false, 0, true, "01"},
+                              {"page labels", true, 0, false, "01"},
+                              {"page labels in the middle", true, 2, true, "12"}};
   for (const CTree& tree : kTrees) {
     SCOPED_TRACE(tree.name);
     CPdfBuilder pdf;
     const std::string entry = std::to_string(tree.entryKey);
     const std::string page = pdf.AddPage("/P<</MCID 0>>BDC EMC", "", "/StructParents " + entry);
+    pdf.AddPage();
     const std::string structRoot = pdf.Reserve();
     const std::string element = pdf.Add("<</Type/StructElem/S/P/P " + structRoot + "/Pg " + page + "/K 0>>");
-    const std::string leaf = pdf.Add("<</Limits[1 1]/Nums[1[" + element + "]]>>");
-    const std::string node = "<</Nums[" + entry + "[" + element + "]]/Kids[" + leaf + "]" +
+    const std::string value = tree.isPageLabels ? "<</S/D>>" : "[" + element + "]";
+    const std::string leaf = pdf.Add("<</Limits[1 1]/Nums[1" + value + "]>>");
+    const std::string node = "<</Nums[" + entry + value + "]/Kids[" + leaf + "]" +
                              (tree.isInMiddle ? "/Limits[" + entry + " 1]" : "") + ">>";
-    const std::string parentTree = tree.isInMiddle ? "<</Kids[" + pdf.Add(node) + "]>>" : node;
+    const std::string root = tree.isInMiddle ? "<</Kids[" + pdf.Add(node) + "]>>" : node;
+    const std::string parentTree = tree.isPageLabels ? "<</Nums[0[" + element + "]]>>" : root;
     pdf.Set(structRoot, "<</Type/StructTreeRoot/K " + element + "/ParentTree " + parentTree + ">>");
     pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + structRoot);
+    if (tree.isPageLabels) pdf.AddToCatalog("/PageLabels " + root);
 
     const CConversion conversion(pdf);
     EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
     std::string keys;
-    std::vector<CObjectPtr> pending = {conversion.Catalog()["StructTreeRoot"]["ParentTree"]};
+    std::vector<CObjectPtr> pending = {tree.isPageLabels ? conversion.Catalog()["PageLabels"]
+                                                         : conversion.Catalog()["StructTreeRoot"]["ParentTree"]};
     while (!pending.empty()) {
       const CObjectPtr next = pending.back();
       pending.pop_back();
