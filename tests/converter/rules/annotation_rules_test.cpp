@@ -308,8 +308,8 @@ TEST(AnnotationRules, GiveAButtonItsStates) {
   }
 }
 
-// Appearances by state without an AS that names one: the conversion shows the first state, and a button keeps them
-// all, rather than a drawing of its own.
+// Appearances by state without an AS that names one: the conversion shows a single state, as viewers do, and a button
+// keeps them all, rather than a drawing of its own.
 TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
   const struct {
     std::string_view entries;
