@@ -962,11 +962,35 @@ static bool StatWritten(const char* path, struct stat* status) {
   return Is(path, "-") ? StatStream(STDOUT_FILENO, status) : stat(path, status) == 0;
 }
 
+/* The path of a library or a plug-in that the process runs from and that is the file, or none. */
+static bool FindFileRunFrom(const struct stat* file, char* path, size_t size) {
+  FILE* maps = fopen("/proc/self/maps", "r");
+  if (!maps) return false;
+  char line[PATH_MAX + 128];
+  bool isFound = false;
+  while (!isFound && fgets(line, sizeof line, maps)) {
+    char* mapped = strchr(line, '/');
+    if (!mapped) continue;
+    mapped[strcspn(mapped, "\n")] = 0;
+    struct stat status;
+    isFound = stat(mapped, &status) == 0 && status.st_dev == file->st_dev && status.st_ino == file->st_ino;
+    if (isFound) snprintf(path, size, "%s", mapped);
+  }
+  fclose(maps);
+  return isFound;
+}
+
 /* The log of - reaches standard output through a relay, so the library cannot tell that standard output is the input,
-   which the log would grow into. */
+   or a library or plug-in that the process runs from, which the log would grow into. */
 static enum TExit RefuseLogIntoInput(const struct CJob* job) {
   struct stat log, input;
-  if (job->isQuiet || !job->log || !Is(job->log, "-") || !job->input || !StatWritten("-", &log)) return kSuccess;
+  if (job->isQuiet || !job->log || !Is(job->log, "-") || !StatWritten("-", &log)) return kSuccess;
+  char library[PATH_MAX];
+  if (FindFileRunFrom(&log, library, sizeof library)) {
+    fprintf(stderr, "quarnel-convert: the log file is the library file: %s\n", library);
+    return kFailure;
+  }
+  if (!job->input) return kSuccess;
   const bool isStandardInput = Is(job->input, "-");
   if ((isStandardInput ? fstat(STDIN_FILENO, &input) : stat(job->input, &input)) != 0) return kSuccess;
   if (input.st_dev != log.st_dev || input.st_ino != log.st_ino) return kSuccess;

@@ -281,25 +281,32 @@ for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--f
                 role, writer, run.returncode, run.stderr[:300], "kept" if kept else "replaced"))
 
 # Nor may standard output or error that a shell appends to such a file take the PDF file or the log, which would grow
-# it; where standard error is the file, it takes the message of the refusal and nothing else.
-for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"]),
-                               ("library", library, [])):
-    for stream, arguments in (("output", [sample, "-"]), ("error", [sample, "rf.pdf"])):
-        with open(written, "rb") as file:
-            content = file.read()
-        with open(written, "ab") as appended:
-            run = subprocess.run([program] + options + arguments, stdout=appended if stream == "output" else None,
-                                 stderr=appended if stream == "error" else subprocess.PIPE, env=environment)
-        with open(written, "rb") as file:
-            now = file.read()
-        said = (now[len(content):] if stream == "error" else run.stderr).decode(errors="replace")
-        expected = "The output file is the %s file: " % role if stream == "output" else "The file couldn't be created."
-        message = now[len(content):]
-        kept = now.startswith(content) and (message.startswith(b"quarnel-convert: ") and message.count(b"\n") == 1
-                                             if stream == "error" else not message)
-        if run.returncode != 1 or expected not in said or not kept or os.path.exists("rf.pdf"):
-            failures.append("standard %s appended to the %s file: status %d, %r, the file %s" % (
-                stream, role, run.returncode, said[:300], "kept" if kept else "grown"))
+# it; where standard error is the file, it takes the message of the refusal and nothing else. The log of --log -
+# reaches standard output through a relay, which the command line checks against the files that the process runs from.
+for role, written, options, stream, arguments, expected in (
+        ("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"], "output", [sample, "-"],
+         "The output file is the installed font file: "),
+        ("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"], "error", [sample, "rf.pdf"],
+         "The file couldn't be created."),
+        ("library", library, [], "output", [sample, "-"], "The output file is the library file: "),
+        ("library", library, [], "error", [sample, "rf.pdf"], "The file couldn't be created."),
+        ("library", library, [], "output", ["--log", "-", sample, "rf.pdf"], "the log file is the library file: "),
+        ("OCR plug-in", plugin, ["--ocr-engine", "scripted"], "output", ["--log", "-", sample, "rf.pdf"],
+         "the log file is the library file: ")):
+    with open(written, "rb") as file:
+        content = file.read()
+    with open(written, "ab") as appended:
+        run = subprocess.run([program] + options + arguments, stdout=appended if stream == "output" else None,
+                             stderr=appended if stream == "error" else subprocess.PIPE, env=environment)
+    with open(written, "rb") as file:
+        now = file.read()
+    said = (now[len(content):] if stream == "error" else run.stderr).decode(errors="replace")
+    message = now[len(content):]
+    kept = now.startswith(content) and (message.startswith(b"quarnel-convert: ") and message.count(b"\n") == 1
+                                         if stream == "error" else not message)
+    if run.returncode != 1 or expected not in said or not kept or os.path.exists("rf.pdf"):
+        failures.append("%s with standard %s appended to the %s file: status %d, %r, the file %s" % (
+            " ".join(arguments), stream, role, run.returncode, said[:300], "kept" if kept else "grown"))
 
 # Standard output that a shell appends to a file of the run, the input or a file that an option reads, takes neither
 # the log, which reaches it through a relay, nor the PDF file: the run is refused and the file kept.
