@@ -163,6 +163,14 @@ void COptionalContent::ApplyUsage(TUsageEvent event) {
   }
 }
 
+// An expression may share its operations by reference, and even hold itself: each shared operation is evaluated once,
+// so that operations that share their operands in every level cannot make the evaluation take exponential time.
+struct COptionalContent::CExpressionWalk {
+  int depth = 0;
+  ZEB::CVisitedSet<int> path;
+  std::unordered_map<int, bool> decided;
+};
+
 bool COptionalContent::IsVisible(const CObjectPtr& object) const {
   if (m_entries.empty()) return true;
   if (!object["Type"].EqualsName("OCMD")) {
@@ -171,8 +179,8 @@ bool COptionalContent::IsVisible(const CObjectPtr& object) const {
   }
   // ISO 32000-1, table 105: an expression, where there is one, decides in place of OCGs and P.
   if (const CObjectPtr expression = object["VE"]; expression.IsArray()) {
-    int depth = 0;
-    return IsExpressionVisible(expression, depth);
+    CExpressionWalk walk;
+    return IsExpressionVisible(expression, walk);
   }
   const CObjectPtr groups = object["OCGs"];
   const auto policy = std::ranges::find(kPolicies, object["P"].GetName("AnyOn"), &CVisibilityPolicy::name);
@@ -186,21 +194,32 @@ bool COptionalContent::IsVisible(const CObjectPtr& object) const {
 }
 
 // ISO 32000-1, 8.11.2.2: a group, or an array of And, Or or Not and the expressions it joins. What cannot be read
-// hides nothing, as a group that the document does not list hides nothing.
-bool COptionalContent::IsExpressionVisible(const CObjectPtr& expression, int& depth) const {
-  const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
-  if (!guard) return true;
+// hides nothing, as a group that the document does not list hides nothing, and so does an operation that holds itself.
+bool COptionalContent::IsExpressionVisible(const CObjectPtr& expression, CExpressionWalk& walk) const {
   if (!expression.IsArray()) {
     const COCG* entry = Find(expression);
     return !entry || entry->IsOn();
   }
-  const std::string_view op = expression[0].GetName();
-  const int count = expression.GetSize() - 1;
-  if (op == "Not") return count != 1 || !IsExpressionVisible(expression[1], depth);
+  if (!expression.IsIndirect()) return IsOperationVisible(expression, walk);
+  const int number = expression.GetObjNumber();
+  if (const auto decided = walk.decided.find(number); decided != walk.decided.end()) return decided->second;
+  const ZEB::CCycleGuard onPath(walk.path, number);
+  if (!onPath) return true;
+  const bool visible = IsOperationVisible(expression, walk);
+  walk.decided.emplace(number, visible);
+  return visible;
+}
+
+bool COptionalContent::IsOperationVisible(const CObjectPtr& operation, CExpressionWalk& walk) const {
+  const ZEB::CDepthGuard guard(walk.depth, ZEB::kMaxWalkDepth);
+  if (!guard) return true;
+  const std::string_view op = operation[0].GetName();
+  const int count = operation.GetSize() - 1;
+  if (op == "Not") return count != 1 || !IsExpressionVisible(operation[1], walk);
   if (op != "And" && op != "Or") return true;
   const bool isAnd = op == "And";
   for (int i = 1; i <= count; ++i) {
-    if (IsExpressionVisible(expression[i], depth) != isAnd) return !isAnd;
+    if (IsExpressionVisible(operation[i], walk) != isAnd) return !isAnd;
   }
   return isAnd;
 }

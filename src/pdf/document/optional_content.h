@@ -63,7 +63,9 @@ class COptionalContent {
   bool IsVisible(const CObjectPtr& object) const;
 
  private:
-  bool IsExpressionVisible(const CObjectPtr& expression, int& depth) const;
+  struct CExpressionWalk;
+  bool IsExpressionVisible(const CObjectPtr& expression, CExpressionWalk& walk) const;
+  bool IsOperationVisible(const CObjectPtr& operation, CExpressionWalk& walk) const;
   void LoadOCGOrder(const CObjectPtr& order);
   void LoadStates();
   void LoadRadioGroups();

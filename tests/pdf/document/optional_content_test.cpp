@@ -106,5 +106,27 @@ TEST(OptionalContent, EvaluatesVisibilityExpressions) {
   }
 }
 
+// Operations that share their operands by reference are evaluated once each, however often the expression names them,
+// and one that holds itself hides nothing where it names itself.
+TEST(OptionalContent, EvaluatesSharedOperationsOnce) {
+  CPdfBuilder pdf = WithGroups("/OFF[4 0 R]");
+  const std::string itself = pdf.Add("[/And 8 0 R 8 0 R 8 0 R]");
+  const std::string itselfAndOff = pdf.Add("[/And 9 0 R 9 0 R 4 0 R]");
+  std::string onChain = "3 0 R", offChain = "4 0 R";
+  for (int level = 0; level < 64; ++level) {
+    onChain = pdf.Add("[/And " + onChain + " " + onChain + "]");
+    offChain = pdf.Add("[/Or " + offChain + " " + offChain + "]");
+  }
+  COpenDocument document(pdf);
+  const std::pair<std::string, bool> cases[] = {
+      {itself, true}, {itselfAndOff, false}, {onChain, true}, {offChain, false}};
+  for (const auto& [expression, visible] : cases) {
+    const int number = std::stoi(expression);
+    const CObjectPtr membership = MakeDictionary(
+        {{"Type", MakeName("OCMD")}, {"VE", MakeArray({MakeName("Not"), document.GetFile()->GetObject(number)})}});
+    EXPECT_EQ(document.IsOCMDVisible(membership), !visible) << expression;
+  }
+}
+
 }  // namespace
 }  // namespace PDF
