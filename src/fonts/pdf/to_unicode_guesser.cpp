@@ -94,13 +94,15 @@ void CToUnicodeGuesser::GuessFromGlyphNames(CFont& font, const CEncoding* baseEn
 // same name may lead a code to another glyph (a Macintosh cmap puts Egrave where the font's own cmap has eacute); the
 // CIDs of a composite font over a TrueType or a name-keyed CFF program are glyph indexes of that program, which a
 // subset numbers anew. So the letters that the embedded program knows for its glyphs answer first, and the installed
-// font only for the codes whose glyph the program names nothing.
+// font only for the codes whose glyph the program names nothing, and only where it gives every other code the letter
+// that the program gives it: one that differs once shows that its codes reach other glyphs.
 void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font) {
   std::vector<char16_t> unicodes = GetUnicodesFromEmbeddedProgram(font);
   const std::vector<char16_t> installed = GetUnicodesFromInstalledFont(font);
+  const auto agrees = [](char16_t own, char16_t twin) { return own == 0 || own == twin; };
   if (unicodes.empty()) {
     unicodes = installed;
-  } else if (!installed.empty()) {
+  } else if (!installed.empty() && std::ranges::equal(unicodes, installed, agrees)) {
     std::ranges::transform(unicodes, installed, unicodes.begin(),
                            [](char16_t own, char16_t twin) { return own ? own : twin; });
   }

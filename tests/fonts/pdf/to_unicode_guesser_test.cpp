@@ -151,6 +151,40 @@ out = io.BytesIO(); font.save(out); out.seek(0); sys.stdout.buffer.write()" +
   }
 }
 
+// The program names no character for C, its fourth glyph, and the installed font of its name has a space there: as it
+// has no A where the program has one, the indexes of the subset are not its, and C keeps its stand-in. With the glyphs
+// at the installed font's indexes, as a subset that keeps them has them, the installed font gives C.
+TEST_F(UnicodeMap, TakesTheInstalledFontOnlyWhereItsGlyphIndexesAgreeWithTheProgram) {
+  const auto add = [&](const char* retainGlyphs) {
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", std::string(R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
+subsetter = subset.Subsetter(subset.Options(notdef_outline=True, retain_gids=)") +
+                                                                            retainGlyphs + R"())
+subsetter.populate(unicodes=[0x41, 0x42, 0x43])
+subsetter.subset(font)
+for table in font['cmap'].tables:
+    table.cmap = {code: glyph for code, glyph in table.cmap.items() if code != 0x43}
+font['post'].formatType = 3.0
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+    return pdf.Add(
+        "<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2/BaseFont/"
+        "ABCDEF+LiberationSans/CIDToGIDMap/Identity/FontDescriptor " +
+        AddDescriptor(4, "FontFile2", program) + ">>]>>");
+  };
+  const std::string renumbered = add("False");
+  const std::string kept = add("True");
+  const IToUnicode& renumberedMap = *Font(renumbered)->GetUnicodeMap();
+  EXPECT_EQ(TextOf(renumberedMap, 1), u"A");
+  EXPECT_EQ(TextOf(renumberedMap, 3), u"\uE003");
+  const IToUnicode& keptMap = *Font(kept)->GetUnicodeMap();
+  EXPECT_EQ(TextOf(keptMap, 36), u"A");
+  EXPECT_EQ(TextOf(keptMap, 38), u"C");
+}
+
 // A face of a collection is TrueType data as much as a font file of its own.
 TEST_F(UnicodeMap, GuessesAnEmbeddedTrueTypeFontFromAFaceOfACollection) {
   const std::string collection = Support::ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
