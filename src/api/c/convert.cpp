@@ -63,6 +63,13 @@ struct COutcome {
   bool isAnalysis = false;
 };
 
+// The results of a conversion that ran to its end, whose log says what it did. A signed output whose time stamp or
+// revocation data is missing is delivered all the same, as its signature cannot be made again.
+bool IsRecordedInLog(TConversionResult result) {
+  return result == TConversionResult::Success || result == TConversionResult::ConversionErrors ||
+         result == TConversionResult::PostAnalysisFailed || result == TConversionResult::NotConforming;
+}
+
 template <class Char>
 COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const Char* password, CStreamPtr output,
                        const CStreamPtr& log, ZEB::ByteOrderMark mark = ZEB::ByteOrderMark::Write) {
@@ -93,8 +100,9 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
   }
   const bool isSigned = signature && signature->isSigned;
   const bool isAnalysis = self.converter.GetSettings().analyzeOnly;
-  // The log is the record of what the conversion changed: without it, the conversion did not succeed.
-  if (result != TConversionResult::Success || !text || !text->HasWriteFailed()) return {result, isSigned, isAnalysis};
+  // The log is the record of what the conversion changed, lost or found: without it, the conversion did not succeed,
+  // nor is an output that it would describe delivered.
+  if (!IsRecordedInLog(result) || !text || !text->HasWriteFailed()) return {result, isSigned, isAnalysis};
   Fail(self, PDF_E_FILECREATE);
   return {TConversionResult::OutputUnwritable, isSigned, isAnalysis};
 }

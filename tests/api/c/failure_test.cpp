@@ -145,6 +145,24 @@ TEST_F(Failure, AFullDiskFailsTheOutputAndTheLog) {
     EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path("out.pdf")));
   }
+
+  // Nor is an output delivered whose losses, or whose faults, the log was to list.
+  Support::CPdfBuilder carrier = Letter();
+  carrier.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)<</Type/Filespec/F(a.txt)/EF<</F " +
+                       carrier.AddStream("/Type/EmbeddedFile", "hello") + ">>>>]>>>>");
+  const std::string withFile = m_folder.Write("carrier.pdf", carrier.Build());
+  const std::string output = m_folder.Path("out.pdf");
+  ASSERT_FALSE(QuarnelConvertA(m_converter, withFile.c_str(), nullptr, output.c_str(), m_folder.Path("log").c_str()));
+  ASSERT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_CONVERSION);
+  m_folder.Write("out.pdf", "earlier");
+  for (const int32_t isAnalysis : {0, 1}) {
+    QuarnelSetAnalyzeOnly(m_converter, isAnalysis);
+    EXPECT_TRUE(FailedClearly(QuarnelConvertA(m_converter, withFile.c_str(), nullptr, output.c_str(), "/dev/full")))
+        << isAnalysis;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), Platform::kErrorDiskFull) << isAnalysis;
+    EXPECT_TRUE(m_folder.Read("out.pdf") == "earlier") << isAnalysis;
+  }
+  QuarnelSetAnalyzeOnly(m_converter, 0);
 }
 
 // A limit on the size of files stands in for a full disk: every write beyond it fails, to the output and to
