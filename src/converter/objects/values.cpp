@@ -50,8 +50,7 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
   return cut;
 }
 
-// The luminosity of a group without a colour space is undefined. Readers apply such a mask all the same, so that its
-// removal shows.
+// The luminosity of a group without a colour space is undefined (ISO 32000-1, table 144).
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   return mask.IsDictionary() && mask["S"].EqualsName("Luminosity") && !mask["G"]["Group"].Has("CS");
 }
@@ -71,7 +70,8 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   }
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
-    if (!m_state.quietTransparency) ReportEvent(PDF_M_PDFA_EVNT_TRANSPSMASK);
+    // Readers apply such a mask all the same where its G is a form they can draw, so that its removal shows.
+    if (!m_state.quietTransparency && value["G"].IsStream()) ReportEvent(PDF_M_PDFA_EVNT_TRANSPSMASK);
     return {};
   }
 

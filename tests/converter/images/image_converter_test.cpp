@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,23 +68,28 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
-// A luminosity mask whose group names no colour space is dropped, and readers would have applied it, in the page's
-// resources and in those of a form alike.
+// A luminosity mask whose group names no colour space is dropped, and where its G is a form that readers would have
+// applied, that is reported, in the page's resources and in those of a form alike. A mask without such a form changes
+// nothing that shows.
 TEST(GraphicsStateRules, ASoftMaskOfUndefinedLuminosityIsReportedAsRemoved) {
   const struct {
-    std::string mask, group;
-    bool kept;
+    std::string mask;
+    std::optional<std::string> group;
+    bool kept, reported;
   } cases[] = {
-      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", true},
-      {"/S/Luminosity", "/Group<</S/Transparency>>", false},
-      {"/S/Luminosity", "", false},
-      {"/S/Alpha", "/Group<</S/Transparency>>", true},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
+      {"/S/Luminosity", "/Group<</S/Transparency>>", false, true},
+      {"/S/Luminosity", "", false, true},
+      {"/S/Luminosity", std::nullopt, false, false},
+      {"/S/Luminosity/G<</Group<</S/Transparency>>>>", std::nullopt, false, false},
+      {"/S/Alpha", "/Group<</S/Transparency>>", true, false},
   };
-  for (const auto& [mask, group, kept] : cases) {
+  for (const auto& [mask, group, kept, reported] : cases) {
     for (const bool inForm : {false, true}) {
       CPdfBuilder pdf;
-      const std::string maskGroup = pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]" + group, "0.5 g 0 0 5 5 re f");
-      const std::string state = "/ExtGState<</G<</SMask<<" + mask + "/G " + maskGroup + ">>>>>>";
+      const std::string maskForm =
+          group ? "/G " + pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]" + *group, "0.5 g 0 0 5 5 re f") : "";
+      const std::string state = "/ExtGState<</G<</SMask<<" + mask + maskForm + ">>>>>>";
       const std::string painting = "/G gs 1 0 0 rg 0 0 5 5 re f";
       if (inForm) {
         const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]/Resources<<" + state + ">>", painting);
@@ -92,14 +98,12 @@ TEST(GraphicsStateRules, ASoftMaskOfUndefinedLuminosityIsReportedAsRemoved) {
         pdf.AddPage(painting, state);
       }
       const CConvertedPage out(pdf, ePDFA2b);
+      const std::string row = mask + maskForm + (inForm ? " in a form" : "");
       const CObjectPtr resources = inForm ? out.Resource("XObject", "F")["Resources"] : out.Page()["Resources"];
-      EXPECT_EQ(resources["ExtGState"]["G"].Has("SMask"), kept) << mask << group << inForm;
-      if (kept) {
-        EXPECT_TRUE(out.Succeeded()) << mask << group << inForm;
-      } else {
-        EXPECT_TRUE(out.Logged("Remove transparency soft mask from graphics state.")) << group << inForm;
-        EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors)) << group << inForm;
-      }
+      EXPECT_EQ(resources["ExtGState"]["G"].Has("SMask"), kept) << row;
+      EXPECT_EQ(out.Logged("Remove transparency soft mask from graphics state."), reported) << row;
+      EXPECT_EQ(out.Gave(TConversionResult::ConversionErrors), reported) << row;
+      if (!reported) EXPECT_TRUE(out.Succeeded()) << row;
     }
   }
 }
