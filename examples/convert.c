@@ -981,13 +981,25 @@ static bool FindFileRunFrom(const struct stat* file, char* path, size_t size) {
 }
 
 /* The log of - reaches standard output through a relay, so the library cannot tell that standard output is the input,
-   or a library or plug-in that the process runs from, which the log would grow into. */
+   or a library or plug-in that the process runs from, which the log would grow into, or the output or the text export,
+   whose new file takes the place of the one that the log went into. */
 static enum TExit RefuseLogIntoInput(const struct CJob* job) {
   struct stat log, input;
   if (job->isQuiet || !job->log || !Is(job->log, "-") || !StatWritten("-", &log)) return kSuccess;
   char library[PATH_MAX];
   if (FindFileRunFrom(&log, library, sizeof library)) {
     fprintf(stderr, "quarnel-convert: the log file is the library file: %s\n", library);
+    return kFailure;
+  }
+  const struct {
+    const char* path;
+    const char* role;
+  } written[] = {{job->output, "output"}, {job->textExport, "text export"}};
+  for (size_t i = 0; i < COUNT(written); ++i) {
+    struct stat status;
+    if (!written[i].path || Is(written[i].path, "-") || stat(written[i].path, &status) != 0) continue;
+    if (status.st_dev != log.st_dev || status.st_ino != log.st_ino) continue;
+    fprintf(stderr, "quarnel-convert: the log file is the %s file: %s\n", written[i].role, written[i].path);
     return kFailure;
   }
   if (!job->input) return kSuccess;

@@ -313,7 +313,15 @@ for role, written, options, stream, arguments, expected in (
 shutil.copy(sample, "appended.pdf")
 with open("appended.pw", "wb") as file:
     file.write(b"user\n")
+# The new output or text export would take the place of the file that the log went into, which would lose the log.
+for name in ("appended-out.pdf", "appended.tsv"):
+    with open(name, "wb") as file:
+        file.write(b"earlier\n")
 for arguments, given, target, expected in (
+        (["--log", "-", sample, "appended-out.pdf"], None, "appended-out.pdf",
+         "the log file is the output file: appended-out.pdf"),
+        (["--ocr-engine", "scripted", "--log", "-", "--export-text", "appended.tsv", sample, "ap4.pdf"], None,
+         "appended.tsv", "the log file is the text export file: appended.tsv"),
         (["--log", "-", "appended.pdf", "ap1.pdf"], None, "appended.pdf", "the log file is the input file: appended.pdf"),
         (["--log", "-", "-", "ap2.pdf"], "appended.pdf", "appended.pdf", "the log file is the input file: -"),
         (["--password-file", "appended.pw", sample, "-"], None, "appended.pw",
