@@ -812,6 +812,20 @@ TEST(Linearizer, SaysWhyTheLastStartXRefIsNotFound) {
   }
 }
 
+// Whatever stands between the keyword and the offset, the offset is read whole: also a digit right after the keyword
+// is its first.
+TEST(Linearizer, ReadsTheOffsetAfterStartXRefWhateverSeparatesThem) {
+  const std::string plain = Pages(1).Build();
+  const size_t number = plain.rfind("startxref") + 9;
+  const std::string offset = std::to_string(std::stoll(plain.substr(number)));
+  for (const char* separator : {"\r\n\r\n", " ", "\n", "\t \r", ""}) {
+    SCOPED_TRACE(testing::PrintToString(separator));
+    PDFileReader reader;
+    EXPECT_TRUE(reader.OpenMemory(Support::Bytes(plain.substr(0, number) + separator + offset + "\n%%EOF\n"), {}));
+    EXPECT_EQ(reader.GetPageCount(), 1);
+  }
+}
+
 TEST(Linearizer, AFullDeviceIsAFailure) {
   const Support::CTempDir dir;
   const std::string input = dir.Write("in.pdf", Pages(1).Build());
