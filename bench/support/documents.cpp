@@ -110,6 +110,27 @@ void AddAnnotations(CDocument& document, int count) {
                      "/Annots[" + annotations + "]");
 }
 
+// Text fields whose widgets each reset the whole form, an action that the conversion removes with all that it names.
+std::string AddFormFields(CDocument& document, int count) {
+  CPdfWriter& pdf = document.Pdf();
+  const int page = pdf.Reserve();
+  const int fields = pdf.Reserve();
+  std::string widgets;
+  for (int index = 0; index < count; ++index) {
+    const CCell cell(index);
+    std::ostringstream body;
+    body << "<</Type/Annot/Subtype/Widget/FT/Tx/T(Field " << index << ")/F 4/P " << CPdfWriter::Reference(page)
+         << "/Rect[" << cell.x << ' ' << cell.y << ' ' << cell.x + 4 << ' ' << cell.y + 4
+         << "]/AA<</K<</S/ResetForm/Fields " << CPdfWriter::Reference(fields) << ">>>>>>";
+    widgets += CPdfWriter::Reference(pdf.Add(body.str())) + ' ';
+  }
+  pdf.Write(fields, "[" + widgets + "]");
+  const std::string font = CPdfWriter::Reference(pdf.Add(kStandardFont));
+  document.WritePage(page, pdf.AddStream({}, TextPage(1)), "/Font<</F1 " + font + ">>", "/Annots[" + widgets + "]");
+  return "/AcroForm<</Fields " + CPdfWriter::Reference(fields) + "/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv " + font +
+         ">>>>>>";
+}
+
 // A flat list of outline items under the outline root, each with a destination on the one page.
 std::string AddOutline(CDocument& document, int count) {
   CPdfWriter& pdf = document.Pdf();
@@ -240,7 +261,8 @@ std::string Encode(Coding coding, std::string_view pixels, int width, int height
 }  // namespace
 
 std::string_view NameOf(Item item) {
-  static constexpr std::string_view kNames[] = {"pages", "fonts", "annotations", "outline items", "structure elements"};
+  static constexpr std::string_view kNames[] = {"pages",       "fonts",         "annotations",
+                                                "form fields", "outline items", "structure elements"};
   static_assert(std::size(kNames) == std::size(kItems));
   return kNames[static_cast<size_t>(item)];
 }
@@ -258,6 +280,9 @@ std::string MakeDocument(Item item, int count) {
       break;
     case Item::Annotations:
       AddAnnotations(document, count);
+      break;
+    case Item::FormFields:
+      catalog = AddFormFields(document, count);
       break;
     case Item::OutlineItems:
       catalog = AddOutline(document, count);

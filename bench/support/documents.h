@@ -10,9 +10,10 @@
 namespace Bench {
 
 // What a generated document has many of.
-enum class Item { Pages, Fonts, Annotations, OutlineItems, StructureElements };
+enum class Item { Pages, Fonts, Annotations, FormFields, OutlineItems, StructureElements };
 
-constexpr Item kItems[] = {Item::Pages, Item::Fonts, Item::Annotations, Item::OutlineItems, Item::StructureElements};
+constexpr Item kItems[] = {Item::Pages,      Item::Fonts,        Item::Annotations,
+                           Item::FormFields, Item::OutlineItems, Item::StructureElements};
 
 std::string_view NameOf(Item item);
 

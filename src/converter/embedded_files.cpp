@@ -57,10 +57,9 @@ ZEB::CStreamPtr MoveToMemoryIfSmall(ZEB::CStreamPtr data) {
 }
 
 // Walks the dictionaries that `root` leads to through arrays and through the values that `next` adds for each
-// dictionary, each indirect object once.
+// dictionary, each indirect object once: none that `visited` holds already.
 template <typename TNext>
-void WalkDictionaries(const CObjectPtr& root, TNext next) {
-  ZEB::CVisitedSet<int> visited;
+void WalkDictionaries(const CObjectPtr& root, ZEB::CVisitedSet<int>& visited, TNext next) {
   for (std::vector<CObjectPtr> pending = {root}; !pending.empty();) {
     const CObjectPtr node = std::move(pending.back());
     pending.pop_back();
@@ -210,13 +209,17 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder, bool isCopyDone) {
   constexpr std::string_view kWaysOut[] = {"Parent", "P", "Pg"};
-  WalkDictionaries(holder, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
-    if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
-    if (node.Has("EF")) return ReportLostFiles(node, isCopyDone);
-    for (const auto& [key, value] : node.Entries()) {
-      if (!std::ranges::count(kWaysOut, key)) pending.push_back(value);
-    }
-  });
+  // During the copy what one walk has been through need not be walked again, as the files that it met stay reported
+  // or kept until the copy is done: the actions of a form may each name all its fields.
+  ZEB::CVisitedSet<int> afterCopy;
+  WalkDictionaries(holder, isCopyDone ? afterCopy : m_walkedHolders,
+                   [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
+                     if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
+                     if (node.Has("EF")) return ReportLostFiles(node, isCopyDone);
+                     for (const auto& [key, value] : node.Entries()) {
+                       if (!std::ranges::count(kWaysOut, key)) pending.push_back(value);
+                     }
+                   });
 }
 
 bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
@@ -227,7 +230,8 @@ bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
 }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {
-  WalkDictionaries(root, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
+  ZEB::CVisitedSet<int> visited;
+  WalkDictionaries(root, visited, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
     // Marked-content and object references end the walk; every other dictionary is an element or the root.
     if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
     if (node != root) ReportLostFiles(node["AF"], true);

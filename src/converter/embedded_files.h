@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/map.h"
+#include "base/walk_guards.h"
 #include "pdf/objects/compliance.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -44,6 +45,7 @@ class CEmbeddedFileConverter {
     m_records = {};
     m_reportedUnkept = {};
     m_reportedRemoved = {};
+    m_walkedHolders = {};
   }
 
   bool AreAllCarriedOver() const;
@@ -94,6 +96,8 @@ class CEmbeddedFileConverter {
   ZEB::CBasicMap<int, CEmbeddedFileRecord> m_records;
   std::unordered_set<int> m_reportedUnkept;
   std::unordered_set<int> m_reportedRemoved;
+  // The indirect objects that the walks of removed holders have been through during the copy.
+  ZEB::CVisitedSet<int> m_walkedHolders;
 };
 
 }  // namespace PDF
