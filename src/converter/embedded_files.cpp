@@ -209,10 +209,9 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder, bool isCopyDone) {
   constexpr std::string_view kWaysOut[] = {"Parent", "P", "Pg"};
-  // During the copy what one walk has been through need not be walked again, as the files that it met stay reported
-  // or kept until the copy is done: the actions of a form may each name all its fields.
-  ZEB::CVisitedSet<int> afterCopy;
-  WalkDictionaries(holder, isCopyDone ? afterCopy : m_walkedHolders,
+  // What one walk has been through need not be walked again, as the files that it met stay reported or kept until the
+  // copy is done, and after it: the actions of a form may each name all its fields.
+  WalkDictionaries(holder, isCopyDone ? m_walkedAfterCopy : m_walkedHolders,
                    [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
                      if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
                      if (node.Has("EF")) return ReportLostFiles(node, isCopyDone);

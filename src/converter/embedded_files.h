@@ -46,6 +46,7 @@ class CEmbeddedFileConverter {
     m_reportedUnkept = {};
     m_reportedRemoved = {};
     m_walkedHolders = {};
+    m_walkedAfterCopy = {};
   }
 
   bool AreAllCarriedOver() const;
@@ -96,8 +97,9 @@ class CEmbeddedFileConverter {
   ZEB::CBasicMap<int, CEmbeddedFileRecord> m_records;
   std::unordered_set<int> m_reportedUnkept;
   std::unordered_set<int> m_reportedRemoved;
-  // The indirect objects that the walks of removed holders have been through during the copy.
+  // The indirect objects that the walks of removed holders have been through, during the copy and after it.
   ZEB::CVisitedSet<int> m_walkedHolders;
+  ZEB::CVisitedSet<int> m_walkedAfterCopy;
 };
 
 }  // namespace PDF
