@@ -430,6 +430,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool CheckColorSpaceObject(const CObjectPtr& value, TDeviceCheck deviceCheck = TDeviceCheck::On,
                              TAbbreviations abbreviations = TAbbreviations::Forbidden);
   bool CheckColorSpace(CColorSpace* space, TDeviceCheck deviceCheck = TDeviceCheck::On);
+  // Of an image or a shading, which a Pattern space gives no colour.
+  void CheckColorsOfOwnSpace(const CObjectPtr& value);
   // False if the current resources have no default for the device space.
   bool CheckDefaultColorSpace(CColorSpace& device, TDeviceCheck deviceCheck);
   // False if the space has been through these rules already.

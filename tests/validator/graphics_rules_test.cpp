@@ -505,6 +505,16 @@ TEST(GraphicsRules, Images) {
        PdfReference},
       {"inline, through the Crypt filter in part 1",
        WithIntent({.compliance = ePDFA1b, .content = "BI/W 1/H 1/BPC 8/CS/RGB/F/Crypt ID abc EI"})},
+      // ISO 32000-1, 8.9.5.1: a Pattern space gives samples no colour.
+      {"pattern space",
+       Painting({Image("/BitsPerComponent 8/ColorSpace/Pattern")}),
+       {{PDF_E_VALPROHIB, "Pattern"}},
+       PdfReference},
+      {"inline, pattern space",
+       WithIntent(
+           {.resources = "/ColorSpace<</P[/Pattern" + kCalGray + "]>>", .content = "BI/W 1/H 1/BPC 8/CS/P ID a EI"}),
+       {{PDF_E_VALPROHIB, "Pattern"}},
+       PdfReference},
   });
 }
 
@@ -565,6 +575,12 @@ TEST(GraphicsRules, PatternsShadingsAndFunctions) {
       {"outputs", shading(axial + "[" + kRamp + kRamp + "]"), {{PDF_E_INVFUNC}}, PdfReference},
       {"inputs", shading("/ShadingType 1/Function" + kRamp), {{PDF_E_INVFUNC}}, PdfReference},
       {"shading type", shading("/ShadingType 8"), {{PDF_E_VALREQ, "1 to 7"}}, PdfReference},
+      // ISO 32000-1, 8.7.4.5.1: nor is a shading painted in a Pattern space.
+      {"pattern space",
+       {.resources = "/Shading<</S<</ColorSpace[/Pattern" + kCalGray + "]" + axial + kRamp + ">>>>",
+        .content = "/S sh"},
+       {{PDF_E_VALPROHIB, "Pattern"}},
+       PdfReference},
       {"stitching",
        shading(axial + "<</FunctionType 3/Domain[0 1]/Functions[" + kRamp + "]/Bounds[]/Encode[0 1 0 1]>>"),
        {{PDF_E_ARRAYSIZE, "Encode array has 4 but must have 2"}},

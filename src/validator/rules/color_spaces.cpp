@@ -74,6 +74,14 @@ bool CValidator::CheckColorSpaceObject(const CObjectPtr& value, TDeviceCheck dev
   return CheckColorSpace(CColorSpace::Create(GetDocument(), value), deviceCheck);
 }
 
+// ISO 32000-1, 8.7.4.5.1 and 8.9.5.1: a shading or an image is painted in any space but a Pattern space.
+void CValidator::CheckColorsOfOwnSpace(const CObjectPtr& value) {
+  const CObjectPtr space = value.Resolve();
+  if ((space.IsArray() ? space[0] : space).EqualsName("Pattern")) {
+    Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "ColorSpace"}, {"val", "Pattern"}});
+  }
+}
+
 bool CValidator::CheckColorSpace(CColorSpace* space, TDeviceCheck deviceCheck) {
   if (!space) {
     Report(PDF_E_INVCS, TIssue::FileFormat);
