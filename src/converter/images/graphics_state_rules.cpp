@@ -91,7 +91,9 @@ TEntryVerdict ValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 bool IsBlendingFamily(const CObjectPtr& space) {
   constexpr std::string_view kBlendingFamilies[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK",
                                                     "CalGray",    "CalRGB",    "ICCBased"};
-  const std::string_view family = CColorSpaceFacts::Of(space.Resolve()).family;
+  const CObjectPtr resolved = space.Resolve();
+  if ((resolved.IsArray() ? resolved[0] : resolved).EqualsName("Pattern")) return false;
+  const std::string_view family = CColorSpaceFacts::Of(resolved).family;
   return family.empty() || std::ranges::count(kBlendingFamilies, family) != 0;
 }
 

@@ -250,6 +250,8 @@ TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
       "[/Lab<</WhitePoint[0.9505 1 1.089]>>]",
       "[/Indexed/DeviceRGB 0<000000>]",
       "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
+      "/Pattern",
+      "[/Pattern/DeviceRGB]",
   };
   for (const std::string_view space : kSpaces) {
     CPdfBuilder pdf;
