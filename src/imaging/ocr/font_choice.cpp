@@ -12,6 +12,7 @@
 #include "fonts/installed/library.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
+#include "fonts/pdf/font_builder.h"
 #include "imaging/ocr/recognized_image.h"
 #include "stamps/creator.h"
 
@@ -133,6 +134,9 @@ CFont* COcrTextGeneratorHelper::CreateFontForCodePages(uint32_t codePages) {
   CFont*& font = known->second;
   if (isNew && (codePages & (eCodePageSymbolFont | eCodePageZapfDingbats))) {
     font = m_output.CreateSimpleFont(codePages & eCodePageZapfDingbats ? u"ZapfDingbats" : u"Symbol", {});
+    // Their codes follow the fonts' built-in encodings, from which neither every reader nor PDF/A at level u
+    // (ISO 19005-2, 6.2.11.7.2) takes the text: a ToUnicode map gives it.
+    if (font) WriteOwnToUnicode(*font);
   }
   if (isNew && !font) font = CreateInstalledFont(m_installedFonts.GetFallbackFontName(needed), codePages);
   if (!font) {

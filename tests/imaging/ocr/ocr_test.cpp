@@ -177,6 +177,22 @@ TEST(OcrText, CoversItsBoxInAnyScript) {
   }
 }
 
+// Signs that only Symbol and ZapfDingbats hold are shown in those standard fonts, whose built-in codes carry no text
+// that level u accepts, nor one that every reader knows: each gets a map.
+TEST(OcrText, GivesTheStandardSymbolFontsTheirText) {
+  const std::string word = "\xE2\x88\xB4\xE2\x9C\x93\xE2\x91\xA0";  // ∴✓①
+  const CConversion output(Scan(), ePDFA2u, Script(u"text=" + ZEB::AnsiToWide(word)));
+  ASSERT_TRUE(output.Succeeded());
+  std::vector<std::string> mapped;
+  for (const auto& [name, font] : output.Page()["Resources"]["Font"].Entries()) {
+    if (font["ToUnicode"].IsStream()) mapped.emplace_back(font["BaseFont"].GetName());
+  }
+  EXPECT_THAT(mapped, testing::UnorderedElementsAre("Symbol", "ZapfDingbats"));
+  const Support::CTempDir folder;
+  EXPECT_THAT(Support::OutputOf("mutool draw -q -F txt -o - " + folder.Write("ocr.pdf", output.Bytes())),
+              StartsWith(word));
+}
+
 TEST(OcrText, RunsAlongATurnedBaseline) {
   const CConversion output(Scan("160 0 0 80 20 60 cm /I Do"), ePDFA2b, Script(u"turned=Upwards"));
   const CRect box = FindWord(output.Bytes(), "Upwards");
