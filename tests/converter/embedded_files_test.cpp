@@ -384,19 +384,22 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
   }
 }
 
-// A node of the EmbeddedFiles tree that has Kids is read through them alone, also where it has Names too: the files
-// that those Names list are lost, and said to be.
+// A node of the EmbeddedFiles tree that has Kids is read through them alone, also where it has Names too, and where
+// those Kids are no array: the files that those Names list are lost, and said to be.
 TEST(Attachments, ThatANodeWithKidsAlsoNamesAreReportedAsRemoved) {
-  Support::CPdfBuilder pdf = OnePage();
-  const std::string leaf = pdf.Add("<</Limits[(b.html)(b.html)]/Names[(b.html)" + EmbeddedHtml(pdf, "b.html") + "]>>");
-  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.html)" + EmbeddedHtml(pdf, "a.html") + "]/Kids[" + leaf +
-                   "]>>>>");
-  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
-    SCOPED_TRACE(level);
-    const CConversion conversion(pdf, level);
-    EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
-    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'a.html'"), 1U) << conversion.Log();
-    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'b.html'"), level == ePDFA3b ? 0U : 1U);
+  for (const bool isArray : {true, false}) {
+    Support::CPdfBuilder pdf = OnePage();
+    const std::string leaf =
+        pdf.Add("<</Limits[(b.html)(b.html)]/Names[(b.html)" + EmbeddedHtml(pdf, "b.html") + "]>>");
+    pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.html)" + EmbeddedHtml(pdf, "a.html") + "]/Kids" +
+                     (isArray ? "[" + leaf + "]" : " 5") + ">>>>");
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(std::to_string(level) + (isArray ? " array" : " integer"));
+      const CConversion conversion(pdf, level);
+      EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'a.html'"), 1U) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'b.html'"), level == ePDFA3b || !isArray ? 0U : 1U);
+    }
   }
 }
 

@@ -44,7 +44,12 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
       continue;
     }
     for (int i = 0; names.IsArray() && i < names.GetSize(); i += 2) {
-      if (!isPDFA1 && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(names[i + 1])) continue;
+      // The examination reports the files that it removes; one that it did not meet, as under a Kids that is no
+      // array, which the analysis takes for Kids, is lost all the same.
+      if (!isPDFA1 && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(names[i + 1])) {
+        converter.GetEmbeddedFiles().ReportLostFiles(names[i + 1]);
+        continue;
+      }
       const CObjectPtr name = converter.TraverseUnderKey(names[i], RoleNone);
       const CObjectPtr fileSpec = converter.TraverseUnderKey(names[i + 1], RoleFileSpec);
       if (!isPDFA1 && name.IsString() && fileSpec)
