@@ -430,8 +430,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool CheckColorSpaceObject(const CObjectPtr& value, TDeviceCheck deviceCheck = TDeviceCheck::On,
                              TAbbreviations abbreviations = TAbbreviations::Forbidden);
   bool CheckColorSpace(CColorSpace* space, TDeviceCheck deviceCheck = TDeviceCheck::On);
-  // Of an image or a shading, which a Pattern space gives no colour.
-  void CheckColorsOfOwnSpace(const CObjectPtr& value);
+  // Of an image, a shading or an alternate, the colours of which a Pattern space does not give; key names the entry.
+  void CheckNotPatternSpace(const CObjectPtr& value, std::string_view key = "ColorSpace");
   // False if the current resources have no default for the device space.
   bool CheckDefaultColorSpace(CColorSpace& device, TDeviceCheck deviceCheck);
   // False if the space has been through these rules already.

@@ -211,6 +211,19 @@ TEST(GraphicsRules, SpecialColorSpaces) {
        deviceN("Caf#E9", "/Colorants<</Caf#E9[/Separation/Caf#E9" + kCalGray + kRamp + "]>>"),
        {{PDF_W_NAMEENC}},
        PdfReference},
+      // ISO 32000-1, 8.6.5.5 and 8.6.6.4: an alternate is no Pattern space, as the one beneath which it lies.
+      {"Separation over a pattern",
+       Selecting("6 0 R", {"[/Pattern[/Separation/Spot 6 0 R" + kRamp + "]]"}),
+       {{PDF_E_VALPROHIB, "Pattern"}},
+       PdfReference},
+      {"DeviceN over a pattern",
+       Selecting("6 0 R", {"[/Pattern[/DeviceN[/Spot]6 0 R" + kRamp + "]]"}),
+       {{PDF_E_KEYREQ, "Spot"}, {PDF_E_VALPROHIB, "Pattern"}},
+       PdfReference},
+      {"profile over a pattern",
+       Selecting("6 0 R", {"[/Pattern[/ICCBased 7 0 R]]", Stream("/N 3/Alternate 6 0 R", RgbProfile())}),
+       {{PDF_E_VALPROHIB, "Pattern"}},
+       PdfReference},
   });
 
   CValidation conflict;

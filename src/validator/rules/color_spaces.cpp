@@ -74,11 +74,12 @@ bool CValidator::CheckColorSpaceObject(const CObjectPtr& value, TDeviceCheck dev
   return CheckColorSpace(CColorSpace::Create(GetDocument(), value), deviceCheck);
 }
 
-// ISO 32000-1, 8.7.4.5.1 and 8.9.5.1: a shading or an image is painted in any space but a Pattern space.
-void CValidator::CheckColorsOfOwnSpace(const CObjectPtr& value) {
+// ISO 32000-1, 8.7.4.5.1 and 8.9.5.1: a shading or an image is painted in any space but a Pattern space; 8.6.5.5 and
+// 8.6.6.4: nor is a profile's or a colorant's alternate one, which would leave a Pattern space beneath itself.
+void CValidator::CheckNotPatternSpace(const CObjectPtr& value, std::string_view key) {
   const CObjectPtr space = value.Resolve();
   if ((space.IsArray() ? space[0] : space).EqualsName("Pattern")) {
-    Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "ColorSpace"}, {"val", "Pattern"}});
+    Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", key}, {"val", "Pattern"}});
   }
 }
 
@@ -175,12 +176,14 @@ void CValidator::CheckICCBasedSpace(const CColorSpace& space) {
   } else if (profile["Alternate"] == object) {
     Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "Alternate"}, {"val", FormatReference(object)}});
   } else {
+    CheckNotPatternSpace(profile["Alternate"], "Alternate");
     CheckICCProfile(profile, TProfileUse::ColorSpace);
   }
 }
 
 void CValidator::CheckSeparationSpace(const CColorSpace& space, TDeviceCheck deviceCheck) {
   if (m_compliance.part >= 2) CheckColorantDefinition(space.GetObject());
+  CheckNotPatternSpace(space.GetObject()[kAlternate], "alternate color space");
   CColorSpace* alternate = CColorSpace::Create(GetDocument(), space.GetObject()[kAlternate]);
   CheckColorSpace(alternate, deviceCheck);
   CheckTintTransform(space, alternate);
@@ -231,6 +234,7 @@ void CValidator::CheckDeviceNSpace(const CColorSpace& space, TDeviceCheck device
   if (const CObjectPtr process = array[kAttributes]["Process"]["ColorSpace"]; process) {
     CheckColorSpaceObject(process, deviceCheck);
   }
+  CheckNotPatternSpace(array[kAlternate], "alternate color space");
   CheckColorSpaceObject(array[kAlternate], deviceCheck);
   CheckTintTransform(space, space.GetAlternateColorSpace());
 }

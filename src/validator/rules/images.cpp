@@ -193,7 +193,7 @@ void CValidator::CheckImageColorSpace(const CObjectPtr& image, TImageRole role) 
   if (value.IsNull()) {
     Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "ColorSpace"}});
   } else if (role != TImageRole::SoftMask) {
-    CheckColorsOfOwnSpace(value);
+    CheckNotPatternSpace(value);
     CheckColorSpaceObject(value, role == TImageRole::Thumbnail ? TDeviceCheck::Off : TDeviceCheck::On);
   } else if (!value.EqualsName("DeviceGray")) {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
@@ -243,7 +243,7 @@ void CContentValidator::CheckInlineImageColor(const CObjectPtr& image) {
   }
 
   if (value.IsNull() || GetState().uncolored) return;
-  if (!IsStencilMask(image)) m_validator.CheckColorsOfOwnSpace(value);
+  if (!IsStencilMask(image)) m_validator.CheckNotPatternSpace(value);
   m_validator.CheckColorSpaceObject(value, CValidator::TDeviceCheck::On, abbreviations);
   if (IsNonZeroOverprint(fill)) CheckOverprint(fill, CColorSpace::Create(GetDocument(), value));
 }

@@ -195,7 +195,7 @@ void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
     Report(PDF_E_INVCS, TIssue::PdfReference);
     return;
   }
-  CheckColorsOfOwnSpace(shading["ColorSpace"]);
+  CheckNotPatternSpace(shading["ColorSpace"]);
   CheckColorSpace(space);
 
   const int type = shading["ShadingType"].GetIntegerValue();
