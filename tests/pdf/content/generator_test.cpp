@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <sstream>
 
@@ -373,6 +374,36 @@ TEST_F(TrackingGenerator, EncodesNewText) {
   EXPECT_EQ(show(shiftJis, u"\u00E7\u2328\u00E7", false, {10, 10, 10}, TTextKind::Codes), "[( )-999( )] TJ");
   // An adjustment too large for an integer is written as the largest one.
   EXPECT_EQ(show(EvenFont(), u"AB", true, {5, 1e12}), "[(AB)-2147483648] TJ");
+}
+
+// ISO 19005-2, 6.1.13 allows no string of more than 32767 bytes: a longer run goes on in a second string, which cuts
+// no code in two, and the pen ends where one string would have left it.
+TEST_F(TrackingGenerator, ShowsALongRunInStringsThatPdfAAllows) {
+  const std::u16string text(20000, u'\u0102');
+  std::vector<double> advances(text.size());
+  const auto show = [&](bool spaced, double& end) {
+    return Generate(
+        [&](CContentGeneratorEx& g) {
+          SelectFont(g, CompositeFont("/Identity-H"));
+          g.MeasureTextRun(text, advances, TTextKind::Codes);
+          g.SetTextPosition(0, 0);
+          EXPECT_TRUE(g.ShowTextUnicode(text, spaced ? advances : std::vector<double>(), TTextKind::Codes));
+          end = g.GetState().textMatrix.e;
+        },
+        ePDFA2b);
+  };
+  const auto codes = [](size_t count) {
+    std::string hex;
+    for (size_t i = 0; i < count; ++i) hex += "0102";
+    return hex;
+  };
+  const std::pair<bool, std::string> cases[] = {{false, "|<" + codes(16383) + "> Tj|<" + codes(3617) + "> Tj|ET"},
+                                                {true, "|[<" + codes(16383) + ">0<" + codes(3617) + ">] TJ|ET"}};
+  for (const auto& [spaced, expected] : cases) {
+    double end = 0;
+    EXPECT_THAT(show(spaced, end), HasSubstr(expected)) << spaced;
+    EXPECT_DOUBLE_EQ(end, std::accumulate(advances.begin(), advances.end(), 0.0)) << spaced;
+  }
 }
 
 // Makes the members of a family that take two bytes from the installed face.

@@ -150,6 +150,7 @@ class CContentGeneratorEx : public CContentGenerator {
 
   template <class Handler>
   bool ForEachCodePageRun(std::u16string_view text, Handler handle);
+  void WriteStrings(std::string_view bytes, std::span<const CShownGlyph> glyphs);
   double WriteSpacedGlyphs(std::string_view bytes, std::span<const CShownGlyph> glyphs);
 
   CDocument* m_document;

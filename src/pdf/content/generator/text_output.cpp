@@ -12,6 +12,7 @@
 #include "fonts/pdf/font.h"
 #include "pdf/content/generator/content_generator_ex.h"
 #include "pdf/content/generator/glyph_selector.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -138,13 +139,28 @@ bool CContentGeneratorEx::ShowTextRun(std::u16string_view text, std::span<const 
   }
 
   if (desiredAdvances.empty() && std::ranges::none_of(glyphs, &CShownGlyph::isNotdef)) {
-    CContentGenerator::ShowText(bytes);
+    WriteStrings(bytes, glyphs);
     MovePen(std::accumulate(glyphs.begin(), glyphs.end(), 0.0,
                             [](double sum, const CShownGlyph& glyph) { return sum + glyph.advance; }));
   } else {
     MovePen(WriteSpacedGlyphs(bytes, glyphs));
   }
   return selector.IsComplete();
+}
+
+// ISO 19005-2, 6.1.13 allows no string of more than 32767 bytes: a longer run is shown by several, each cut between
+// two glyphs, here and in WriteSpacedGlyphs.
+void CContentGeneratorEx::WriteStrings(std::string_view bytes, std::span<const CShownGlyph> glyphs) {
+  size_t length = 0;
+  for (const CShownGlyph& glyph : glyphs) {
+    if (length + glyph.byteCount > Limits::kMaxStringLength) {
+      CContentGenerator::ShowText(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+      length = 0;
+    }
+    length += glyph.byteCount;
+  }
+  CContentGenerator::ShowText(bytes);
 }
 
 // Writes a TJ array that gives each glyph its desired advance, and returns their sum.
@@ -158,6 +174,11 @@ double CContentGeneratorEx::WriteSpacedGlyphs(std::string_view bytes, std::span<
   for (const CShownGlyph& glyph : glyphs) {
     const bool isDropped = glyph.isNotdef && ForbidsNotdef(m_compliance);
     if (!isDropped) {
+      if (pending.size() + glyph.byteCount > Limits::kMaxStringLength) {
+        WriteString(pending);
+        WriteInteger(0);
+        pending.clear();
+      }
       pending += bytes.substr(0, glyph.byteCount);
       actual += glyph.advance;
     }
