@@ -57,7 +57,8 @@ class CPage_new final : public CDocumentObject {
   void SetPageNumber(int number) { m_pageNumber = number; }
   int GetRotate() const { return GetInheritedAttribute(m_object, "Rotate").GetIntegerValue(); }
 
-  // The first call of either removes from Annots what is no annotation.
+  // The first call of either removes from Annots what is no annotation, and notes each dictionary of it in the
+  // document.
   int GetAnnotationCount();
   CAnnotation* GetAnnotation(int index);
 
