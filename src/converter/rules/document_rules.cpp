@@ -113,11 +113,13 @@ void UpdateLimits(CDictionaryCopy& copy) {
 
 // ISO 32000-1, 7.9.7: a node of a number tree has either Kids or Nums, and a reader goes down the Kids of a node that
 // has both. Its own entries become a leaf among its kids, before the first kid whose keys begin after theirs, so that
-// such a reader finds every entry that the conversion has kept the links of content to.
+// such a reader finds every entry that the conversion has kept the links of content to. Kids that name no node, an
+// empty array or no array, leave the node a leaf.
 void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy) {
   const CObjectPtr kids = copy.target["Kids"];
   const CObjectPtr entries = copy.target["Nums"];
-  if (kids.GetSize() == 0 || entries.IsNull()) return;
+  if (kids.IsNull() || entries.IsNull()) return;
+  if (kids.GetSize() == 0) return copy.target.DeleteEntry("Kids");
   copy.target.DeleteEntry("Nums");
   if (entries.GetSize() < 2) return;
   const CObjectPtr leaf = MakeDictionary({{"Nums", entries}});

@@ -356,12 +356,15 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
     int entryKey;       // the key that the node with Kids lists itself
     bool isInMiddle;    // whether that node is below the root
     std::string_view keys;
+    std::string_view kids = "[%L]";  // %L is the leaf
   };
   constexpr CTree kTrees[] = {{"entries before the kid's", false, 0, false, "01"},
                               {"entries after the kid's", false, 2, false, "12"},
                               {"in the middle", false, 0, true, "01"},
                               {"page labels", true, 0, false, "01"},
-                              {"page labels in the middle", true, 2, true, "12"}};
+                              {"page labels in the middle", true, 2, true, "12"},
+                              {"empty Kids", false, 0, true, "0", "[]"},
+                              {"Kids that are no array", false, 0, false, "0", " 5"}};
   for (const CTree& tree : kTrees) {
     SCOPED_TRACE(tree.name);
     CPdfBuilder pdf;
@@ -372,8 +375,10 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
     const std::string element = pdf.Add("<</Type/StructElem/S/P/P " + structRoot + "/Pg " + page + "/K 0>>");
     const std::string value = tree.isPageLabels ? "<</S/D>>" : "[" + element + "]";
     const std::string leaf = pdf.Add("<</Limits[1 1]/Nums[1" + value + "]>>");
-    const std::string node = "<</Nums[" + entry + value + "]/Kids[" + leaf + "]" +
-                             (tree.isInMiddle ? "/Limits[" + entry + " 1]" : "") + ">>";
+    std::string kids(tree.kids);
+    if (const size_t at = kids.find("%L"); at != kids.npos) kids.replace(at, 2, leaf);
+    const std::string node =
+        "<</Nums[" + entry + value + "]/Kids" + kids + (tree.isInMiddle ? "/Limits[" + entry + " 1]" : "") + ">>";
     const std::string root = tree.isInMiddle ? "<</Kids[" + pdf.Add(node) + "]>>" : node;
     const std::string parentTree = tree.isPageLabels ? "<</Nums[0[" + element + "]]>>" : root;
     pdf.Set(structRoot, "<</Type/StructTreeRoot/K " + element + "/ParentTree " + parentTree + ">>");
