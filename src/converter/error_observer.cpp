@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "converter/converter.h"
+#include "streams/filters/flate_error.h"
 #include "streams/stream_error_handler.h"
 
 namespace PDF {
@@ -21,6 +22,12 @@ constexpr uint32_t kNumberLimitWarnings[] = {PDF_W_INTEGERVAL, PDF_W_REALVAL, PD
                                              PDF_W_NUMBERVAL2};
 
 }  // namespace
+
+// Readers draw what a content stream decodes to before its filter fails, and nothing after, so that the rest is lost.
+// A checksum that does not match comes after the last byte, which has all been decoded.
+bool CErrorObserver::LosesContent(const ZEB::CContextError& error) const {
+  return m_converter.GetCopyState().decodingContent && !error.FindProperty(ZEB::kFlateChecksumProperty);
+}
 
 CErrorObserver::CErrorObserver(CConverter& converter)
     : m_converter(converter), m_handler(ZEB::GetErrorHandler(converter.GetErrorContext())) {
@@ -48,7 +55,7 @@ void CErrorObserver::OnError(const ZEB::CContextError& error) {
     const bool isOfDocument = m_converter.GetCopyState().role == RoleDocumentMetadata;
     m_converter.AddMessage({TEventKind::Metadata, isOfDocument ? kDocumentMetadataSubCode : 0},
                            ZEB::GetBoundedMessage(error));
-  } else if (severity == ZEB::TSeverity::Error && component != kFlateComponent) {
+  } else if (severity == ZEB::TSeverity::Error && (component != kFlateComponent || LosesContent(error))) {
     m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(error));
   }
 }

@@ -18,6 +18,9 @@ class CErrorObserver final : public ZEB::IErrorObserver {
   void OnError(const ZEB::CContextError& error) override;
 
  private:
+  // Whether a failure of the Flate filter loses content that the output would draw.
+  bool LosesContent(const ZEB::CContextError& error) const;
+
   CConverter& m_converter;
   ZEB::CErrorHandler* m_handler;
   ZEB::IErrorObserver* m_previousObserver = nullptr;

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/format.h"
 #include "converter/graphics_fixture.h"
+#include "streams/filters/flate.h"
 #include "support/judges.h"
 
 namespace PDF {
@@ -193,6 +195,62 @@ TEST(DamagedInput, CompressedObjectThatIsLostIsReported) {
     EXPECT_TRUE(conversion.Gave(ConversionErrors));
     EXPECT_TRUE(conversion.Logged(message)) << conversion.Log();
   }
+}
+
+std::string Deflate(std::string_view data) {
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(data));
+  return Support::Text(target->GetBytes());
+}
+
+std::string Hex(std::string_view data) {
+  std::string hex;
+  for (const unsigned char byte : data) hex += ZEB::FormatA("%02X", byte);
+  return hex + ">";
+}
+
+// What a content stream decodes to before its filter fails is all that readers draw of it: the rest is lost, and the
+// caller hears of it, whether the data are damaged, lack their header or have their filters in the wrong order.
+TEST(DamagedInput, ContentWhoseFilterFailsIsReported) {
+  const std::string content = "0 0 1 rg 20 20 100 100 re f 1 0 0 rg 30 30 50 50 re f 0 1 0 rg 40 40 20 20 re f";
+  const std::string flate = Deflate(content);
+  const struct {
+    std::string_view name;
+    std::string entries;
+    std::string data;
+  } kCases[] = {
+      // The last block, of the reserved type 3.
+      {"damaged", "/Filter/FlateDecode", flate.substr(0, 2) + '\x07' + flate.substr(2)},
+      {"without its header", "/Filter/FlateDecode", flate.substr(2)},
+      {"in the wrong order", "/Filter[/FlateDecode/ASCIIHexDecode]", Hex(flate)},
+  };
+  for (const auto& [name, entries, data] : kCases) {
+    SCOPED_TRACE(name);
+    for (const std::string_view where : {"content of page 1", "form on page 1"}) {
+      Support::CPdfBuilder pdf;
+      const bool inForm = where.starts_with("form");
+      const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 200 200]" + entries, data);
+      pdf.AddPage(inForm ? "/Fm Do" : "", "/XObject<</Fm " + form + ">>");
+      if (!inForm) pdf.Set("4 0 R", Support::CPdfBuilder::Stream(entries, data));
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+      EXPECT_TRUE(conversion.Logged("* Corrupt: Error in Flate stream: data error. (" + std::string(where) + ")"))
+          << conversion.Log();
+    }
+  }
+}
+
+// A checksum that does not match comes after the last byte, which readers and the copy have drawn all the same.
+TEST(DamagedInput, ContentWithAWrongChecksumIsWhole) {
+  const std::string content = "0 0 1 rg 20 20 100 100 re f";
+  std::string flate = Deflate(content);
+  flate.replace(flate.size() - 4, 4, 4, '\0');
+  Support::CPdfBuilder pdf;
+  pdf.AddPage();
+  pdf.Set("3 0 R", Support::CPdfBuilder::Stream("/Filter/FlateDecode", flate));
+  const CConvertedPage conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_NE(conversion.Content().find("20 20 100 100 re"), std::string::npos) << conversion.Content();
 }
 
 TEST(DamagedInput, ActionIntoAnEmbeddedFileIsRemovedFromPart1) {

@@ -63,6 +63,15 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
                                  state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
+// The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
+// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost.
+ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content) {
+  const ZEB::CScopedValue decoding(converter.GetCopyState().decodingContent, true);
+  const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(content);
+  if (!data) return content;
+  return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(*data));
+}
+
 // Whether a stream of the output file holds these bytes.
 bool HoldsContent(const CObjectPtr& stream, std::span<const uint8_t> bytes) {
   const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(stream.GetDecodedStream());
@@ -101,8 +110,8 @@ CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream)
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
   const CContentContextDescription where(converter.GetContextStack());
-  const auto conversion = std::make_unique<CContentConversion>(converter, source.GetContents(), source.GetMediaBox(),
-                                                               source.GetResources());
+  const auto conversion = std::make_unique<CContentConversion>(
+      converter, DecodeContent(converter, source.GetContents()), source.GetMediaBox(), source.GetResources());
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
 
@@ -113,8 +122,9 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
 
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
   const CContentContextDescription where(converter.GetContextStack());
-  const auto conversion = std::make_unique<CContentConversion>(
-      converter, source.GetDecodedStream(), ReadRect(source["BBox"]), FindContentResources(converter, source));
+  const auto conversion =
+      std::make_unique<CContentConversion>(converter, DecodeContent(converter, source.GetDecodedStream()),
+                                           ReadRect(source["BBox"]), FindContentResources(converter, source));
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
   conversion->source.owner = source;

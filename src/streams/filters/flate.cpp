@@ -150,6 +150,18 @@ bool Check(int status, IErrorContext* errorContext) {
   return status >= 0;
 }
 
+// zlib tells a failed checksum from damaged data by its message alone (RFC 1950, 2.2: the Adler-32 of the data).
+bool IsChecksumFailure(const z_stream& zlib) {
+  const std::string_view message = zlib.msg ? zlib.msg : "";
+  return message == "incorrect data check" || message == "incorrect length check";
+}
+
+void ReportDataError(bool checksumFailed, IErrorContext* errorContext) {
+  CFlateError error(Z_DATA_ERROR);
+  if (checksumFailed) error.AddProperty(kFlateChecksumProperty, std::string_view("1"));
+  ReportError(errorContext, error);
+}
+
 size_t FailIncomplete() {
   CTLSError::SetCode(ZEB_E_STREAM_LENGTH);
   return kReadFailed;
@@ -227,8 +239,9 @@ void CFlateDecodeFilter::Inflate() {
   m_status = status;
   if (status == Z_DATA_ERROR && m_integrity == FlateIntegrity::Lenient) {
     m_outputPending = false;
+    const bool checksumFailed = IsChecksumFailure(*m_zlib);
     m_status = inflateSync(m_zlib.get());
-    if (m_status != Z_OK) Check(status, m_errorContext);
+    if (m_status != Z_OK) ReportDataError(checksumFailed, m_errorContext);
   } else if (status != Z_OK) {
     Check(status, m_errorContext);
     m_endOfData = true;

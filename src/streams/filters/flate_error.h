@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/error.h"
 
 namespace ZEB {
+
+// Marks a data error that zlib found only in the checksum at the end, after every byte had been decoded.
+inline constexpr std::string_view kFlateChecksumProperty = "checksum";
 
 // An error whose code carries a result of zlib.
 class CFlateError final : public CError {
