@@ -246,7 +246,7 @@ CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record
   if (const CObjectPtr parameters = CopyParameters(record)) stream.AddEntry("Params", parameters);
 
   ZEB::CStreamPtr data =
-      record.fate == TFate::Converted ? std::exchange(record.convertedData, nullptr) : record.source.GetDecodedStream();
+      record.fate == TFate::Converted ? std::exchange(record.convertedData, nullptr) : DecodeCarriedOver(record);
   if (!ZEB::IsUsable(data)) {
     Remove(record, "read", u"Invalid stream.");
     data = ZEB::MakeObject<ZEB::CMemoryStream>();
@@ -254,6 +254,13 @@ CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record
   stream.Encode(data, "FlateDecode");
   stream.Flush();
   return stream;
+}
+
+// Decoded before it is written, so that a filter that fails on the data is heard of: the output keeps only what was
+// decoded, and the rest of the file is lost.
+ZEB::CStreamPtr CEmbeddedFileConverter::DecodeCarriedOver(const CEmbeddedFileRecord& record) {
+  const ZEB::CScopedValue decoding(m_converter.GetCopyState().decodingContent, true);
+  return CopyToScratchStream(record.source.GetDecodedStream());
 }
 
 CObjectPtr CEmbeddedFileConverter::CopyParameters(const CEmbeddedFileRecord& record) {

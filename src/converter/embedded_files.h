@@ -87,6 +87,7 @@ class CEmbeddedFileConverter {
   void Keep(CEmbeddedFileRecord& record);
   void KeepIfAllowed(CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
   void Remove(const CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
+  ZEB::CStreamPtr DecodeCarriedOver(const CEmbeddedFileRecord& record);
   CObjectPtr CopyParameters(const CEmbeddedFileRecord& record);
   // `isCopyDone`: nothing writes a file any more, so one that is carried over but not written is lost.
   bool IsKeptOrReported(const CObjectPtr& stream, bool isCopyDone);

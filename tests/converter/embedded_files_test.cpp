@@ -97,6 +97,19 @@ TEST(EmbeddedFiles, AreKeptForPart3) {
   EXPECT_EQ(detached, files);
 }
 
+// The output keeps what a file decodes to, so that a filter that fails on its data loses the rest of the file; a
+// chain that decodes whole keeps it all.
+TEST(EmbeddedFiles, WhoseFilterFailsAreReportedForPart3) {
+  const std::string hex = "68656C6C6F>";
+  const CConversion readable(WithFiles({{"a.txt", hex}}, "/Filter/ASCIIHexDecode"), ePDFA3b);
+  EXPECT_TRUE(readable.Succeeded()) << readable.Log();
+  EXPECT_EQ(Detach(readable.Bytes()), (TFiles{{"a.txt", "hello"}}));
+
+  const CConversion damaged(WithFiles({{"a.txt", hex}}, "/Filter[/FlateDecode/ASCIIHexDecode]"), ePDFA3b);
+  EXPECT_TRUE(damaged.Gave(ConversionErrors)) << damaged.Log();
+  EXPECT_TRUE(damaged.Logged("* Corrupt: Error in Flate stream: data error.")) << damaged.Log();
+}
+
 // ISO 19005-3, 6.8: the Subtype of an embedded file is its MIME type, or application/octet-stream.
 TEST(EmbeddedFiles, AreTypedByTheirMimeTypeForPart3) {
   const std::pair<std::string, std::string> subtypes[] = {

@@ -36,7 +36,8 @@ struct CCopyState {
   bool groupTransparency = false;
   // For PDF/A-1, the copy shows layers that the document uses and that the input hides.
   bool hiddenLayersShown = false;
-  // The content of a page, form or pattern is being decoded, and a failure of its filters loses what it draws.
+  // The content of a page, form or pattern, or an embedded file, is being decoded, and a failure of its filters loses
+  // what the output would hold.
   bool decodingContent = false;
   // The font conversion is copying a font through the dictionary hook, which must not hand it back.
   bool cidConversionActive = false;
