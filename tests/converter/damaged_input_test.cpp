@@ -240,6 +240,21 @@ TEST(DamagedInput, ContentWhoseFilterFailsIsReported) {
   }
 }
 
+// The glyph procedure of a Type 3 font is content that the copy reads whole as well.
+TEST(DamagedInput, GlyphProcedureWhoseFilterFailsIsReported) {
+  Support::CPdfBuilder pdf;
+  const std::string glyph = Hex(Deflate("600 0 0 0 500 500 d1 0 0 500 500 re f"));
+  const std::string font =
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]"
+      "/FirstChar 97/LastChar 97/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+      pdf.AddStream("/Filter[/FlateDecode/ASCIIHexDecode]", glyph) + ">>>>";
+  pdf.AddPage("BT /F 48 Tf 20 20 Td (a) Tj ET", "/Font<</F " + pdf.Add(font) + ">>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+  EXPECT_TRUE(conversion.Logged("* Corrupt: Error in Flate stream: data error. (char proc of font"))
+      << conversion.Log();
+}
+
 // A checksum that does not match comes after the last byte, which readers and the copy have drawn all the same.
 TEST(DamagedInput, ContentWithAWrongChecksumIsWhole) {
   const std::string content = "0 0 1 rg 20 20 100 100 re f";

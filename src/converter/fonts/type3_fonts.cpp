@@ -12,6 +12,7 @@
 #include "converter/converter.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
+#include "converter/objects/content_streams.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/generator/generator_context.h"
@@ -156,11 +157,11 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   const CObjectLockGuard lock(target, CObjectLockGuard::Then::Flush);
   target.SetValueObject(MakeDictionary());
   const ZEB::CStreamPtr output = target.GetEncodeFilter("FlateDecode");
-  const ZEB::CStreamPtr content = procedure.GetDecodedStream();
+  const CCharProcContextDescription where(m_converter.GetContextStack());
+  const ZEB::CStreamPtr content = DecodeContent(m_converter, procedure.GetDecodedStream());
   if (!ZEB::IsUsable(content)) return;
 
   const CObjectPtr resources = m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources;
-  const CCharProcContextDescription where(m_converter.GetContextStack());
   CConverterCharProcCopier copier(m_converter, content);
   CParserContext from(&m_converter.GetInput(), resources);
   CGeneratorContext to(m_resources);

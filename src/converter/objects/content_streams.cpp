@@ -63,15 +63,6 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
                                  state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
-// The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
-// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost.
-ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content) {
-  const ZEB::CScopedValue decoding(converter.GetCopyState().decodingContent, true);
-  const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(content);
-  if (!data) return content;
-  return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(*data));
-}
-
 // Whether a stream of the output file holds these bytes.
 bool HoldsContent(const CObjectPtr& stream, std::span<const uint8_t> bytes) {
   const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(stream.GetDecodedStream());
@@ -98,6 +89,15 @@ CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStrea
 }
 
 }  // namespace
+
+// The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
+// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost.
+ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content) {
+  const ZEB::CScopedValue decoding(converter.GetCopyState().decodingContent, true);
+  const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(content);
+  if (!data) return content;
+  return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(*data));
+}
 
 bool HasOwnResources(const CObjectPtr& stream) { return !stream["Resources"].IsNull(); }
 

@@ -3,6 +3,7 @@
 
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
+#include "streams/stream.h"
 
 // The content of pages, forms and patterns is written anew, with resources that hold only what it uses.
 namespace PDF {
@@ -14,6 +15,8 @@ class CPage;
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target);
 // Gives the target its Resources and data. The role is RoleForm or RoleTilingPattern.
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role);
+// The content decoded whole, under the copy state that makes a failure of its filters a loss of content.
+ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content);
 // The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.
 CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream);
 bool HasOwnResources(const CObjectPtr& stream);
