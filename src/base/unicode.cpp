@@ -24,6 +24,12 @@ constexpr char16_t kWindows1252[] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// An unpaired surrogate that stands for a byte of a file name that is not UTF-8.
+constexpr bool IsKeptByte(char16_t unit) {
+  constexpr char32_t kByteValues = 0x100;
+  return unit >= kFirstLowSurrogate + kFirstNonAscii && unit < kFirstLowSurrogate + kByteValues;
+}
+
 constexpr bool IsAscii(char byte) { return static_cast<uint8_t>(byte) < kFirstNonAscii; }
 
 constexpr size_t Utf8Length(char32_t codePoint) {
@@ -171,6 +177,53 @@ std::string WideToAnsi(std::u16string_view text) {
 char16_t Windows1252ToWide(unsigned char byte) {
   const size_t index = size_t{byte} - kFirstNonAscii;
   return index < std::size(kWindows1252) ? kWindows1252[index] : byte;
+}
+
+std::u16string PathToWide(std::string_view path) {
+  std::u16string target;
+  target.reserve(path.size());
+  for (size_t position = 0; position < path.size();) {
+    const size_t start = position;
+    if (const char32_t codePoint = DecodeWellFormedUtf8(path, position); codePoint != kInvalidCodePoint) {
+      EncodeUtf16(target, codePoint);
+    } else {
+      target += static_cast<char16_t>(kFirstLowSurrogate + static_cast<uint8_t>(path[start]));
+      position = start + 1;
+    }
+  }
+  return target;
+}
+
+std::string WideToPath(std::u16string_view path) {
+  std::string target;
+  target.reserve(path.size());
+  for (size_t position = 0; position < path.size();) {
+    const char32_t codePoint = DecodeUtf16(path, position);
+    if (codePoint == kInvalidCodePoint) {
+      const char16_t unit = path[position - 1];
+      if (IsKeptByte(unit)) {
+        target += static_cast<char>(unit - kFirstLowSurrogate);
+      } else {
+        EncodeUtf8(target, kReplacementCharacter);
+      }
+    } else {
+      EncodeUtf8(target, codePoint);
+    }
+  }
+  return target;
+}
+
+std::u16string CallerPathToWide(std::u16string_view path) { return PathToWide(WideToAnsi(path)); }
+
+std::u16string PathToDisplay(std::u16string_view path) {
+  std::u16string target(path);
+  for (size_t position = 0; position < target.size();) {
+    const size_t start = position;
+    if (DecodeUtf16(target, position) == kInvalidCodePoint && IsKeptByte(target[start])) {
+      target[start] = Windows1252ToWide(static_cast<unsigned char>(target[start] - kFirstLowSurrogate));
+    }
+  }
+  return target;
 }
 
 std::u16string Latin1ToWide(std::string_view text) {

@@ -43,6 +43,17 @@ std::string WideToAnsi(std::u16string_view text);
 
 char16_t Windows1252ToWide(unsigned char byte);
 
+// A file name is bytes. Its wide form keeps a byte that is not part of a well-formed sequence as the unpaired surrogate
+// U+DC80 to U+DCFF of its value, which no well-formed text holds, so that the system is given the bytes it gave. Other
+// unpaired surrogates reach the system as U+FFFD, as in WideToAnsi.
+std::u16string PathToWide(std::string_view path);
+std::string WideToPath(std::u16string_view path);
+// A wide path from a caller, as the system sees it: every unpaired surrogate becomes U+FFFD, so that no wide text
+// reaches a name that is not UTF-8.
+std::u16string CallerPathToWide(std::u16string_view path);
+// A wide path for a message: a byte kept by PathToWide reads as Windows-1252, as narrow text does.
+std::u16string PathToDisplay(std::u16string_view path);
+
 // Each byte becomes the character of the same value.
 std::u16string Latin1ToWide(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/scoped_value.h"
+#include "base/unicode.h"
 #include "converter/attachments.h"
 #include "converter/conversion_streams.h"
 #include "converter/converter.h"
@@ -92,17 +93,17 @@ TConversionResult CConverter::Convert(const ZEB::CStreamPtr& input, const CTextS
   const ZEB::CScopeExit forgetImages([this] { m_completeImages = {}; });
 
   const TConversionResult result = AnalyzeAndConvert(MakeSeekable(input), password, output);
-  if (result == Success) Log(PDF_M_PDFA_SUCCESS, m_inputName);
+  if (result == Success) Log(PDF_M_PDFA_SUCCESS, ZEB::PathToDisplay(m_inputName));
   return result;
 }
 
 TConversionResult CConverter::AnalyzeAndConvert(const ZEB::CStreamPtr& input, const CTextString& password,
                                                 ZEB::CStreamPtr& output) {
-  ZEB::TraceInfo(kConverterComponent, "Start conversion of file %S.", m_inputName);
-  Log(PDF_M_PDFA_OPEN, m_inputName);
+  ZEB::TraceInfo(kConverterComponent, "Start conversion of file %S.", ZEB::PathToDisplay(m_inputName));
+  Log(PDF_M_PDFA_OPEN, ZEB::PathToDisplay(m_inputName));
   if (!OpenInput(input, password)) {
     // The output, which the caller delivers only when there is one, stays unwritten.
-    Log(PDF_M_PDFA_OPENFAIL, m_inputName);
+    Log(PDF_M_PDFA_OPENFAIL, ZEB::PathToDisplay(m_inputName));
     return InputUnreadable;
   }
 
@@ -151,7 +152,7 @@ bool CConverter::OpenInput(const ZEB::CStreamPtr& input, const CTextString& pass
 }
 
 bool CConverter::ValidateInput(const CTextString& password) {
-  Log(PDF_M_PDFA_ANALYZE, m_inputName);
+  Log(PDF_M_PDFA_ANALYZE, ZEB::PathToDisplay(m_inputName));
   const ZEB::ScopedCounter indentation(ZEB::GetErrorHandler(GetErrorContext()));
   const bool conforms = m_validator->Complete();
   if (IsPDFA1()) return conforms;
@@ -218,7 +219,7 @@ TConversionResult CConverter::CopyUnchanged(const ZEB::CStreamPtr& input, ZEB::C
     return Success;
   }
   if (!output) output = CreateScratchStream();
-  Log(PDF_M_PDFA_COPY, m_inputName);
+  Log(PDF_M_PDFA_COPY, ZEB::PathToDisplay(m_inputName));
   if (!output->IsValid() || !output->Reset() || !ZEB::CopyAll(input, output)) return FailToCreateOutput();
   return needsUpdate ? UpdateCopy(output) : Success;
 }
@@ -268,14 +269,14 @@ TConversionResult CConverter::JudgeOutput(const ZEB::CStreamPtr& output) {
   }
 
   if (m_settings.postAnalyze) {
-    Log(PDF_M_PDFA_PA, m_outputName);
+    Log(PDF_M_PDFA_PA, ZEB::PathToDisplay(m_outputName));
     const bool conforms = ValidateOutput(output);
-    Log(conforms ? PDF_M_PDFA_PASUCCESS : PDF_M_PDFA_PAFAIL, m_outputName);
+    Log(conforms ? PDF_M_PDFA_PASUCCESS : PDF_M_PDFA_PAFAIL, ZEB::PathToDisplay(m_outputName));
     if (!conforms) return Fail(PostAnalysisFailed, PDF_E_POSTANALYSIS);
   }
 
   if ((m_conversionErrors & m_settings.conversionErrorMask) == 0) return Success;
-  Log(PDF_M_PDFA_ERROR, m_outputName);
+  Log(PDF_M_PDFA_ERROR, ZEB::PathToDisplay(m_outputName));
   return Fail(ConversionErrors, PDF_E_CONVERSION);
 }
 
@@ -295,7 +296,7 @@ TConversionResult CConverter::Fail(TConversionResult result, uint32_t errorCode)
 }
 
 TConversionResult CConverter::FailToCreateOutput() {
-  Log(PDF_M_PDFA_CREATEFAIL, m_outputName);
+  Log(PDF_M_PDFA_CREATEFAIL, ZEB::PathToDisplay(m_outputName));
   return Fail(OutputUnwritable, PDF_E_FILECREATE);
 }
 

@@ -37,7 +37,7 @@ bool PDFileReader::Open(std::string_view path, std::string_view password) {
 bool PDFileReader::Open(const ZEB::CStreamPtr& stream, std::string_view password) {
   Close();
   if (!ZEB::IsUsable(stream) || !stream->IsSeekable() || !stream->Reset()) return Fail(eBadArgument);
-  m_fileName = ZEB::WideToAnsi(stream->GetFileName());
+  m_fileName = ZEB::WideToPath(stream->GetFileName());
   return Load(ZEB::MakeObject<PDInput>(stream), password);
 }
 

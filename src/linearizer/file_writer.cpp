@@ -32,7 +32,7 @@ PDString CreateFileId(std::string_view fileName) {
 // The file takes the path's place when it is closed whole, so that a failure leaves what was there.
 bool PDFileWriter::Create(std::string_view path) {
   if (path.empty()) return Fail(eBadArgument);
-  const auto file = ZEB::CreateOutputFile(ZEB::AnsiToWide(path));
+  const auto file = ZEB::CreateOutputFile(ZEB::PathToWide(path));
   if (!file->IsValid()) return Fail(ZEB::CTLSError::Get().GetCode());
   m_fileName = path;
   BeginWrite(file);
@@ -42,7 +42,7 @@ bool PDFileWriter::Create(std::string_view path) {
 
 bool PDFileWriter::Create(const ZEB::CStreamPtr& stream) {
   if (!ZEB::IsUsable(stream) || !stream->IsSeekable() || !stream->Reset()) return Fail(eBadArgument);
-  m_fileName = ZEB::WideToAnsi(stream->GetFileName());
+  m_fileName = ZEB::WideToPath(stream->GetFileName());
   BeginWrite(stream);
   return true;
 }

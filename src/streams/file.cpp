@@ -64,7 +64,7 @@ CFile CFile::GetLocalAppDataFolder() { return CFile(Platform::GetUserCacheDirect
 
 CFile CFile::GetTempFolder() { return CFile(Platform::GetTempDirectory()); }
 
-void CFile::SetPath(std::u16string_view path) { SetPath(WideToAnsi(path)); }
+void CFile::SetPath(std::u16string_view path) { SetPath(WideToPath(path)); }
 
 void CFile::SetPath(std::string_view path) {
   std::string full(path);
@@ -75,7 +75,7 @@ void CFile::SetPath(std::string_view path) {
   while (full.size() > 1 && full.ends_with(kPathSeparator)) full.pop_back();
   // The system would stop reading at a null character, and so take the path for another.
   if (full.find('\0') != full.npos) full.clear();
-  m_path = AnsiToWide(full);
+  m_path = PathToWide(full);
   m_systemPath = std::move(full);
 }
 
@@ -95,7 +95,7 @@ bool CFile::HasExtension(std::u16string_view extension, Case comparison) const {
   return comparison == Case::Ignore ? EqualsIgnoreCase(*own, extension) : *own == extension;
 }
 
-void CFile::AddExtension(std::u16string_view extension) { SetPath(m_systemPath + '.' + WideToAnsi(extension)); }
+void CFile::AddExtension(std::u16string_view extension) { SetPath(m_systemPath + '.' + WideToPath(extension)); }
 
 void CFile::RemoveExtension() {
   if (const std::optional<size_t> dot = FindExtensionDot(m_systemPath)) SetPath(m_systemPath.substr(0, *dot));
@@ -106,7 +106,7 @@ void CFile::ChangeExtension(std::u16string_view extension) {
   AddExtension(extension);
 }
 
-void CFile::Join(std::u16string_view name) { Join(WideToAnsi(name)); }
+void CFile::Join(std::u16string_view name) { Join(WideToPath(name)); }
 
 void CFile::Join(std::string_view name) {
   const bool needsSeparator = HasPath() && !m_systemPath.ends_with(kPathSeparator);
@@ -129,7 +129,7 @@ void CFile::Join(std::string_view name) {
     m_path.resize(end + name.size());
     std::ranges::copy(name, m_path.begin() + end);
   } else {
-    m_path.append(AnsiToWide(name));
+    m_path.append(PathToWide(name));
   }
 }
 
@@ -218,9 +218,9 @@ std::u16string GetTempDirectory() { return CFile::GetTempFolder().GetPath(); }
 std::optional<std::u16string> CreateTempFileName(std::u16string_view folder, std::u16string_view prefix) {
   const CFile location = folder.empty() ? CFile::GetTempFolder() : CFile(folder);
   if (!location.HasPath()) return std::nullopt;
-  const std::optional<std::string> path = Platform::CreateUniqueFile(location.GetPathText(), WideToAnsi(prefix));
+  const std::optional<std::string> path = Platform::CreateUniqueFile(location.GetPathText(), WideToPath(prefix));
   if (!path) return std::nullopt;
-  return AnsiToWide(*path);
+  return PathToWide(*path);
 }
 
 }  // namespace ZEB

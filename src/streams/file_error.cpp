@@ -2,13 +2,14 @@
 #include "streams/file_error.h"
 
 #include "base/error_codes.h"
+#include "base/unicode.h"
 #include "platform/system_error.h"
 
 namespace ZEB {
 
 CFileError::CFileError(uint32_t code, const CFile& file, std::optional<OpenMode> mode) : CWin32Error(code) {
   if (file.HasPath()) {
-    AddProperty("File", file.GetPath());
+    AddProperty("File", PathToDisplay(file.GetPath()));
   } else if (mode == OpenMode::Read) {
     AddProperty("File", "stdin");
   } else if (mode == OpenMode::CreateReadWrite) {

@@ -100,7 +100,7 @@ struct CFileStream::SOpenFile {
 };
 
 CFileStream::CFileStream(std::u16string_view path, OpenMode mode, IErrorContext* errorContext)
-    : CFileStream(WideToAnsi(path), mode, errorContext) {}
+    : CFileStream(WideToPath(path), mode, errorContext) {}
 
 CFileStream::CFileStream(const CFile& file, OpenMode mode, IErrorContext* errorContext)
     : CFileStream(file.GetPathText(), mode, errorContext) {}
@@ -208,7 +208,7 @@ uint32_t CFileStream::GetWriteError() const { return m_file->writeError; }
 CStreamPtr CFileStream::Duplicate() { return MakeObject<CDupFileStream>(*this); }
 
 CStagedFileStream::CStagedFileStream(std::u16string_view path, IErrorContext* errorContext, Readers readers)
-    : CFileStream(WideToAnsi(path), CFile(path).GetDirectory(),
+    : CFileStream(WideToPath(path), CFile(path).GetDirectory(),
                   readers == Readers::Owner ? Platform::NewFile::PrivateStaged : Platform::NewFile::Staged,
                   errorContext),
       m_errorContext(errorContext) {}
@@ -238,7 +238,7 @@ bool CRelayedOutputStream::Deliver(IErrorContext* errorContext) {
 
 CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext* errorContext,
                                          DeviceWrite deviceWrite) {
-  const std::string name = WideToAnsi(path);
+  const std::string name = WideToPath(path);
   // Another user's link is refused also where it leads to what is no file on a disk.
   bool isRefused = false;
   const std::optional<std::filesystem::path> target = path.empty() ? std::nullopt : FollowLinks(name, isRefused);
@@ -260,7 +260,7 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
     return relayed;
   }
   if (!target) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
-  return MakeObject<CStagedFileStream>(AnsiToWide(target->native()), errorContext);
+  return MakeObject<CStagedFileStream>(PathToWide(target->native()), errorContext);
 }
 
 std::string GetLinkTarget(const std::string& path) {

@@ -96,5 +96,17 @@ TEST(Unicode, SystemCodePageNeverFails) {
   EXPECT_EQ(WideToAnsi(u"a\xD83Dz"), "a\uFFFDz");
 }
 
+// A file name keeps its bytes through its wide form, and wide text from a caller cannot forge one.
+TEST(Unicode, PathsKeepTheirBytes) {
+  for (const std::string_view path : {"caf\xE9.pdf", "\xC3\xA4\xE4\x80 \xED\xA0\x80\xF0\x9F\x98\x80\xFF", "plain/a"}) {
+    EXPECT_EQ(WideToPath(PathToWide(path)), path);
+  }
+  EXPECT_EQ(PathToWide("caf\xE9 \xC3\xA9"), u"caf\xDCE9 \u00E9");
+  EXPECT_EQ(PathToDisplay(PathToWide("caf\xE9 \x80")), u"caf\u00E9 \u20AC");
+  EXPECT_EQ(WideToPath(u"a\xD83Dz\xDC41"), "a\uFFFDz\uFFFD");
+  EXPECT_EQ(WideToPath(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(WideToPath(CallerPathToWide(u"caf\xDCE9")), "caf\uFFFD");
+}
+
 }  // namespace
 }  // namespace ZEB

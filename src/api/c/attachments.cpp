@@ -21,7 +21,7 @@ struct CCallerData {
 
 template <class Char>
 TFilePtr CreateFile(TQuarnelConverter& self, const Char* path, const PDF::CEmbeddedFileAttributes& attributes = {}) {
-  return PDF::CEmbeddedFile::CreateFromFile(Wide(path), &self.errors, attributes);
+  return PDF::CEmbeddedFile::CreateFromFile(WidePath(path), &self.errors, attributes);
 }
 
 TFilePtr CreateFile(TQuarnelConverter&, CCallerData source, const PDF::CEmbeddedFileAttributes& attributes = {}) {

@@ -119,8 +119,8 @@ std::u16string NameOrStream(const std::u16string& path, std::u16string_view stre
 // A terminal or a device such as /dev/null, which the standard streams often share, keeps nothing of what it is
 // given, so it is no file that one stream could take from another.
 bool IsSameFile(std::u16string_view first, std::u16string_view second) {
-  const std::string firstName = ZEB::WideToAnsi(first);
-  const std::string secondName = ZEB::WideToAnsi(second);
+  const std::string firstName = ZEB::WideToPath(first);
+  const std::string secondName = ZEB::WideToPath(second);
   std::error_code ignored;
   if (std::filesystem::is_character_file(firstName, ignored) || std::filesystem::is_character_file(secondName, ignored))
     return false;
@@ -130,7 +130,7 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
 // Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
 // the current folder, as opening it does.
 std::filesystem::path PlaceOf(std::u16string_view path, std::error_code& error) {
-  const auto whole = std::filesystem::absolute(ZEB::GetLinkTarget(ZEB::WideToAnsi(path)), error);
+  const auto whole = std::filesystem::absolute(ZEB::GetLinkTarget(ZEB::WideToPath(path)), error);
   return error ? whole : std::filesystem::weakly_canonical(whole, error);
 }
 
@@ -139,8 +139,8 @@ std::filesystem::path PlaceOf(std::u16string_view path, std::error_code& error) 
 // another.
 bool IsSamePlace(std::u16string_view first, std::u16string_view second) {
   std::error_code error;
-  if (std::filesystem::is_character_file(ZEB::WideToAnsi(first), error)) return false;
-  if (Platform::IsSameFile(ZEB::WideToAnsi(first), ZEB::WideToAnsi(second))) return true;
+  if (std::filesystem::is_character_file(ZEB::WideToPath(first), error)) return false;
+  if (Platform::IsSameFile(ZEB::WideToPath(first), ZEB::WideToPath(second))) return true;
   std::error_code firstError;
   std::error_code secondError;
   const auto firstPlace = PlaceOf(first, firstError);
@@ -168,16 +168,16 @@ void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_
       files.push_back({std::u16string(path), u"installed font"});
   }
   for (const std::string* profile : {&library.GetDefaultRGBProfilePath(), &library.GetDefaultCMYKProfilePath()}) {
-    if (!profile->empty()) files.push_back({ZEB::AnsiToWide(*profile), u"ICC profile"});
+    if (!profile->empty()) files.push_back({ZEB::PathToWide(*profile), u"ICC profile"});
   }
   // The process runs from the files of its plug-ins and libraries, which must not be cut beneath it. Of the many
   // libraries, only those that a file already there could be are asked for.
   for (const std::string& plugin : self.converter.GetOCRPlugins().GetLoadedFiles())
-    files.push_back({ZEB::AnsiToWide(plugin), u"OCR plug-in"});
+    files.push_back({ZEB::PathToWide(plugin), u"OCR plug-in"});
   std::vector<std::string> libraries;
   for (const std::u16string_view path : written) {
     std::error_code absent;
-    const std::string name = ZEB::WideToAnsi(path);
+    const std::string name = ZEB::WideToPath(path);
     if (path.empty() || !std::filesystem::is_regular_file(name, absent)) continue;
     if (libraries.empty()) {
       libraries = Platform::ListLoadedLibraryFiles();
@@ -223,7 +223,7 @@ std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self, std::initializer_li
     // module, or else by a word or a URL.
     const auto addNamedFile = [&](const std::u16string& name, std::u16string_view role) {
       std::error_code error;
-      if (!name.empty() && std::filesystem::is_regular_file(ZEB::WideToAnsi(name), error))
+      if (!name.empty() && std::filesystem::is_regular_file(ZEB::WideToPath(name), error))
         files.push_back({name, role});
     };
     for (const std::u16string* font : {&signature.fontName1, &signature.fontName2})
@@ -245,8 +245,8 @@ bool RefuseTextExportAt(TQuarnelConverter& self, std::span<const CReadFile> file
   const std::u16string exportPath(textExport->GetFile().GetPath());
   for (const auto& [path, role] : files) {
     if (!IsSamePlace(path, exportPath)) continue;
-    Report(self, ZEB::CTextError(PDF_E_FILECREATE,
-                                 u"The text export file is the " + std::u16string(role) + u" file: " + exportPath));
+    Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The text export file is the " + std::u16string(role) + u" file: " +
+                                                       ZEB::PathToDisplay(exportPath)));
     return true;
   }
   return false;
@@ -267,8 +267,8 @@ std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16stri
 bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& path,
                             std::span<const CReadFile> files) {
   const auto refuse = [&](std::u16string_view role) {
-    Report(self,
-           ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the " + std::u16string(role) + u" file: " + path));
+    Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the " + std::u16string(role) + u" file: " +
+                                                       ZEB::PathToDisplay(path)));
     return true;
   };
   if (IsSameFile(inputPath, path)) return refuse(u"input");
@@ -312,7 +312,8 @@ struct CInputStamp {
 };
 
 bool RefuseChangedInput(TQuarnelConverter& self, const std::u16string& path) {
-  return Report(self, ZEB::CTextError(PDF_E_FILEOPEN, u"The input file changed while it was read: " + path));
+  return Report(
+      self, ZEB::CTextError(PDF_E_FILEOPEN, u"The input file changed while it was read: " + ZEB::PathToDisplay(path)));
 }
 
 // A file of the conversion whose write has failed says why.
@@ -330,9 +331,9 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // export asked for are used up by it, so that they never go with a later document.
     const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
     self.errors.ClearCodes();
-    const std::u16string inputPath = Wide(inputName);
-    const std::u16string outputPath = Wide(outputName);
-    const std::u16string logPath = Wide(logName);
+    const std::u16string inputPath = WidePath(inputName);
+    const std::u16string outputPath = WidePath(outputName);
+    const std::u16string logPath = WidePath(logName);
     // Standard input, output and error may be files of the run too, as where a shell gives one file to two of them.
     const std::u16string inputFile = NameOrStream(inputPath, kStandardInput);
     // An analysis writes no output, so its standard output may be anything.
@@ -352,7 +353,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // found it. A log of a run whose output cannot be made keeps the report of why.
     std::error_code absent;
     const bool isLogNew =
-        !logPath.empty() && !std::filesystem::exists(std::filesystem::symlink_status(ZEB::WideToAnsi(logPath), absent));
+        !logPath.empty() && !std::filesystem::exists(std::filesystem::symlink_status(ZEB::WideToPath(logPath), absent));
     // Without a name the log goes to standard error.
     auto log = MakeObject<ZEB::CFileStream>(std::u16string_view(logPath), ZEB::OpenMode::CreateWrite);
     if (!log->IsValid()) {
@@ -362,7 +363,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const auto dropNewLog = [&] {
       if (!isLogNew) return;
       log = nullptr;
-      Platform::RemoveFile(ZEB::WideToAnsi(logPath));
+      Platform::RemoveFile(ZEB::WideToPath(logPath));
     };
     if (IsSameFile(outputPath, logPath)) {
       dropNewLog();

@@ -16,7 +16,7 @@ template <class Char>
 bool Load(TQuarnelConverter* handle, bool (PDF::CConverter::*load)(std::u16string_view), const Char* path) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
     self.errors.ClearCodes();
-    const std::u16string widePath = Wide(path);
+    const std::u16string widePath = WidePath(path);
     return !widePath.empty() && (self.converter.*load)(widePath);
   });
 }
@@ -43,7 +43,7 @@ void SetToUnicodeFile(TQuarnelConverter* handle, const Char* path) {
   Guarded(handle, [&](TQuarnelConverter& self) {
     // An empty name would open standard input.
     self.converter.GetSettings().toUnicodeFile =
-        *path ? ZEB::MakeObject<ZEB::CFileStream>(ZEB::ViewOf(path), ZEB::OpenMode::Read) : nullptr;
+        *path ? ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(WidePath(path)), ZEB::OpenMode::Read) : nullptr;
   });
 }
 
@@ -56,7 +56,7 @@ const Char* GetColorSpaceProfile(TQuarnelConverter* handle) {
     const std::u16string& rgb = profiles[TColorSpaceFamily::eDeviceRGB];
     const auto intent = self.converter.GetColors().GetOutputIntentFamily();
     const bool takesCMYK = intent ? *intent == TColorSpaceFamily::eDeviceRGB : !cmyk.empty();
-    return HandOutUnlessEmpty<Char>(self.text, takesCMYK ? cmyk : rgb);
+    return HandOutPathUnlessEmpty<Char>(self.text, takesCMYK ? cmyk : rgb);
   });
 }
 
@@ -65,7 +65,7 @@ template <class Char>
 const Char* GetOutputIntentProfile(TQuarnelConverter* handle) {
   return Guarded(handle, [](TQuarnelConverter& self) {
     const auto family = self.converter.GetColors().GetOutputIntentFamily();
-    return family ? HandOutUnlessEmpty<Char>(self.text, self.converter.GetSettings().colorSpaceProfiles[*family])
+    return family ? HandOutPathUnlessEmpty<Char>(self.text, self.converter.GetSettings().colorSpaceProfiles[*family])
                   : nullptr;
   });
 }

@@ -47,6 +47,9 @@ inline bool IsHandle(const void* handle) {
 // A null text is empty.
 inline std::u16string Wide(const char* text) { return ZEB::AnsiToWide(ZEB::ViewOf(text)); }
 inline std::u16string Wide(const char16_t* text) { return std::u16string(ZEB::ViewOf(text)); }
+// A null path is empty. A narrow path is the system's bytes, and a wide one text that the system sees as UTF-8.
+inline std::u16string WidePath(const char* text) { return ZEB::PathToWide(ZEB::ViewOf(text)); }
+inline std::u16string WidePath(const char16_t* text) { return ZEB::CallerPathToWide(ZEB::ViewOf(text)); }
 inline std::string Narrow(const char* text) { return std::string(ZEB::ViewOf(text)); }
 inline std::string Narrow(const char16_t* text) { return ZEB::WideToAnsi(ZEB::ViewOf(text)); }
 
@@ -68,6 +71,16 @@ const Char* HandOutUnlessEmpty(ZEB::CCAPIString& holder, const std::basic_string
 template <class Char, class Source>
 const Char* HandOutUnlessEmpty(ZEB::CCAPIString& holder, const ZEB::CSecret<std::basic_string<Source>>& text) {
   return HandOutUnlessEmpty<Char>(holder, text.Get());
+}
+
+// A path goes to a narrow caller as the system's bytes, and to a wide one as text.
+template <class Char>
+const Char* HandOutPathUnlessEmpty(ZEB::CCAPIString& holder, const std::u16string& path) {
+  if (path.empty()) return nullptr;
+  if constexpr (std::is_same_v<Char, char>)
+    return HandOut<Char>(holder, ZEB::WideToPath(path).c_str());
+  else
+    return HandOut<Char>(holder, ZEB::PathToDisplay(path).c_str());
 }
 
 // Makes the exception that is being handled the last error of a converter.

@@ -60,7 +60,7 @@ const Char* GetCategoryText(TQuarnelConverter* handle, uint32_t categories) {
 template <class Char>
 bool AddFontDirectory(const Char* folder) {
   return Guarded([&] {
-    PDF::CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(Wide(folder));
+    PDF::CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(WidePath(folder));
     return true;
   });
 }

@@ -39,7 +39,7 @@ const Char* GetPluginName(TQuarnelConverter* handle, int32_t index) {
 
 template <class Char>
 bool ExportText(TQuarnelConverter* handle, const Char* path) {
-  return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.ExportText(Wide(path)); });
+  return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.ExportText(WidePath(path)); });
 }
 
 }  // namespace

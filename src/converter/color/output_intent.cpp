@@ -82,8 +82,8 @@ bool CColorConverter::CopyOutputIntent() {
 
 bool CColorConverter::AddOutputIntentFromFile(TColorSpaceFamily family, std::u16string_view path) {
   if (!AdoptOutputIntent(family, m_converter.GetOutput().AddOutputIntent(path))) return false;
-  m_converter.ReportEvent(PDF_M_PDFA_EVNT_SETOI,
-                          {{"cs", GetDeviceFamily(family).eventText}, {"file", ZEB::CFile(path).GetFileName()}});
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_SETOI, {{"cs", GetDeviceFamily(family).eventText},
+                                                  {"file", ZEB::PathToDisplay(ZEB::CFile(path).GetFileName())}});
   return true;
 }
 
@@ -105,7 +105,7 @@ void CColorConverter::AddCMYKOutputIntent() {
 std::u16string CColorConverter::GetDefaultProfilePath(TColorSpaceFamily family) const {
   if (!m_converter.GetSettings().useDefaultProfiles || family == TColorSpaceFamily::eDeviceGray) return {};
   const CLibrary& library = CLibrary::GetInstance();
-  return ZEB::AnsiToWide(family == TColorSpaceFamily::eDeviceRGB ? library.GetDefaultRGBProfilePath()
+  return ZEB::PathToWide(family == TColorSpaceFamily::eDeviceRGB ? library.GetDefaultRGBProfilePath()
                                                                  : library.GetDefaultCMYKProfilePath());
 }
 

@@ -106,7 +106,7 @@ ZEB::CFile GetCacheFileName(const std::string& cacheFolder, const std::string& f
   CByteWriter key(kByteOrder);
   key.WriteUInt32(kCacheVersion);
   key.WriteUInt64(kCharacteristicsSize);
-  WriteUnits(key, ZEB::AnsiToWide(fontFolder));
+  WriteUnits(key, ZEB::PathToWide(fontFolder));
   ZEB::CFile file(cacheFolder);
   file.Join(ZEB::ToHex(ZEB::CHashSHA1::Of(key.GetData())) + ".dat");
   return file;

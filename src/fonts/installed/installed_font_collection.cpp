@@ -78,9 +78,9 @@ double CInstalledFontCollection::GetSecondsSince(int64_t tickCount) {
 void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
   const std::unique_lock lock(m_guard);
   if (m_populated) {
-    AddDirectory(ZEB::WideToAnsi(folder));
+    AddDirectory(ZEB::WideToPath(folder));
   } else {
-    m_pendingFolders.push_back(ZEB::WideToAnsi(folder));
+    m_pendingFolders.push_back(ZEB::WideToPath(folder));
   }
 }
 
@@ -93,18 +93,18 @@ bool CInstalledFontCollection::IsFontSource(const std::filesystem::path& place) 
     return !unreadable && std::ranges::mismatch(whole, place).in1 == whole.end();
   };
   // Only a path of the same file name can lead there.
-  const std::u16string name = u"/" + ZEB::AnsiToWide(place.filename().native());
+  const std::u16string name = u"/" + ZEB::PathToWide(place.filename().native());
   const auto isPlace = [&](std::u16string_view path) {
     std::error_code absent;
     return (u"/" + std::u16string(path)).ends_with(name) &&
-           std::filesystem::equivalent(ZEB::WideToAnsi(path), place, absent);
+           std::filesystem::equivalent(ZEB::WideToPath(path), place, absent);
   };
   const std::shared_lock lock(m_guard);
   return std::ranges::any_of(m_sources.folders, isWithin) || std::ranges::any_of(m_pendingFolders, isWithin) ||
          std::ranges::any_of(m_loadedFolders, isWithin) ||
          std::ranges::any_of(
              m_sources.builtInFonts,
-             [&](const CFontSources::CBuiltInFont& font) { return isPlace(ZEB::AnsiToWide(font.path)); }) ||
+             [&](const CFontSources::CBuiltInFont& font) { return isPlace(ZEB::PathToWide(font.path)); }) ||
          std::ranges::any_of(m_fonts, [&](const CInstalledFont& font) { return isPlace(font.GetFilePath()); });
 }
 

@@ -99,7 +99,7 @@ const ZEB::CIniFile* CLibrary::GetFontMapping() {
 }
 
 std::unique_ptr<DOC::CCMS> CLibrary::CreateColorManagement(std::string_view engineName, bool blackPointCompensation) {
-  auto cms = DOC::CCMS::Create(engineName, ZEB::AnsiToWide(m_rgbProfilePath), ZEB::AnsiToWide(m_cmykProfilePath));
+  auto cms = DOC::CCMS::Create(engineName, ZEB::PathToWide(m_rgbProfilePath), ZEB::PathToWide(m_cmykProfilePath));
   cms->SetBlackPointCompensation(blackPointCompensation);
   return cms;
 }

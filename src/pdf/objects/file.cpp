@@ -6,6 +6,7 @@
 
 #include "base/lazy_library.h"
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/error.h"
@@ -52,7 +53,8 @@ CFile::~CFile() {
 }
 
 void CFile::OnAddContextInfo(ZEB::CContextError& error) {
-  if (const std::u16string_view name = GetFileName(); !name.empty()) error.AddProperty(kFileProperty, name);
+  if (const std::u16string_view name = GetFileName(); !name.empty())
+    error.AddProperty(kFileProperty, ZEB::PathToDisplay(name));
 }
 
 bool CFile::AttachFile(const ZEB::CStreamPtr& stream, FileAccess access) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
@@ -284,6 +285,48 @@ TEST_F(Conversion, TheMaskDecidesWhichLossesFail) {
   EXPECT_FALSE(result.succeeded);
   EXPECT_EQ(result.code, PDF_E_CONVERSION);
   EXPECT_TRUE(Support::PassesQpdfCheck(result.output));
+}
+
+// A name on Linux is bytes: a narrow name that is not UTF-8 names the file of those bytes, never its UTF-8 reading.
+TEST_F(Conversion, TakesNarrowFileNamesThatAreNotUtf8AsTheirBytes) {
+  const std::string input = m_folder.Write("caf\xE9.pdf", Letter().Build());
+  const std::string attached = m_folder.Write(
+      "donn\xE9"
+      "es.csv",
+      "1;2");
+  const std::string profile = m_folder.Path("rgb\xE9.icc");
+  std::filesystem::copy_file("/usr/share/color/icc/colord/sRGB.icc", profile);
+  QuarnelSetCompliance(m_converter, ePDFA3b);
+  ASSERT_TRUE(QuarnelAddEmbeddedFileA(m_converter, attached.c_str(), "data.csv"));
+  ASSERT_TRUE(QuarnelSetColorSpaceProfileA(m_converter, profile.c_str()));
+  EXPECT_EQ(std::string(QuarnelGetColorSpaceProfileA(m_converter)), profile);
+  EXPECT_EQ(std::u16string_view(QuarnelGetColorSpaceProfileW(m_converter)).substr(m_folder.Path().size()),
+            u"/rgb\u00E9.icc");
+  ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("sortie\xE9.pdf").c_str(),
+                              m_folder.Path("journal\xE9").c_str()))
+      << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_THAT(m_folder.Read("journal\xE9"), HasSubstr("caf\u00E9.pdf converted successfully."));
+  const std::string output = m_folder.Path("sortie\xE9.pdf");
+  EXPECT_EQ(Support::OutputOf("qpdf --show-attachment=data.csv '" + output + "'"), "1;2");
+  for (const std::string_view utf8 : {"caf\u00E9.pdf", "sortie\u00E9.pdf", "journal\u00E9"})
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path(utf8))) << utf8;
+
+  // The same name refuses to be both input and output, and the name that reads alike in UTF-8 is another file.
+  const std::string letter = m_folder.Read("caf\xE9.pdf");
+  EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), nullptr, input.c_str(), nullptr));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+  EXPECT_THAT(QuarnelGetErrorMessageA(m_converter),
+              HasSubstr("The output file is the input file: " + m_folder.Path("caf\u00E9.pdf")));
+  EXPECT_EQ(m_folder.Read("caf\xE9.pdf"), letter);
+  ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("caf\u00E9.pdf").c_str(), nullptr));
+  EXPECT_EQ(m_folder.Read("caf\xE9.pdf"), letter);
+
+  // Wide text reaches no such name: an unpaired surrogate is U+FFFD, as it always was.
+  const std::u16string folder(m_folder.Path().begin(), m_folder.Path().end());
+  ASSERT_TRUE(QuarnelConvertW(m_converter, (folder + u"/caf\u00E9.pdf").c_str(), nullptr,
+                              (folder + u"/lone\xDCE9.pdf").c_str(), nullptr));
+  EXPECT_TRUE(std::filesystem::exists(m_folder.Path("lone\uFFFD.pdf")));
+  EXPECT_FALSE(std::filesystem::exists(m_folder.Path("lone\xE9.pdf")));
 }
 
 TEST_F(Conversion, AnAttachmentGoesIntoTheNextOutputOnly) {

@@ -31,7 +31,7 @@ fs::path ResolveWithin(const fs::path& folder, const fs::path& name) {
 
 ZEB::CStreamPtr OpenBeside(const ZEB::IByteStream& fdf, std::u16string_view name, ZEB::IErrorContext* context) {
   std::error_code error;
-  const fs::path folder = fs::canonical(fs::path(ZEB::WideToAnsi(fdf.GetFileName())).parent_path(), error);
+  const fs::path folder = fs::canonical(fs::path(ZEB::WideToPath(fdf.GetFileName())).parent_path(), error);
   if (error || !fdf.IsFile()) return nullptr;
   std::string slashName = ZEB::WideToAnsi(name);
   std::ranges::replace(slashName, '\\', '/');

@@ -35,7 +35,8 @@ ZEB::CObjectPtr<CEmbeddedFile> CEmbeddedFile::CreateFromStream(const ZEB::CStrea
   if (!ZEB::IsUsable(data)) return nullptr;
   const auto file = ZEB::MakeObject<CEmbeddedFile>();
   file->SetData(data);
-  const std::u16string_view path = data->GetFileName();
+  // A name of the system is bytes that need not be UTF-8; the document's name is text.
+  const std::u16string path = ZEB::PathToDisplay(data->GetFileName());
   file->SetFileName(attributes.fileName.empty() ? path.substr(path.rfind(u'/') + 1) : attributes.fileName);
   file->SetAssociate(attributes.associate);
   if (!attributes.relationship.empty()) file->SetAFRelationship(ZEB::WideToAnsi(attributes.relationship));
