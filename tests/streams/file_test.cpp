@@ -123,8 +123,9 @@ TEST(FileFinder, SelectsByExtensionAndKind) {
     }
     return names;
   };
-  EXPECT_EQ(list(CFileFinder(folder)), u"a.OCR b.ocr c.txt d.ocr/\u00E4.ocr ");
-  EXPECT_EQ(list(CFileFinder(folder, CFileFinder::Folders::Skip, u"ocr")), u"a.OCR b.ocr \u00E4.ocr ");
+  // A name that is not UTF-8 keeps its bytes, which a message shows as narrow text.
+  EXPECT_EQ(PathToDisplay(list(CFileFinder(folder))), u"a.OCR b.ocr c.txt d.ocr/\u00E4.ocr ");
+  EXPECT_EQ(PathToDisplay(list(CFileFinder(folder, CFileFinder::Folders::Skip, u"ocr"))), u"a.OCR b.ocr \u00E4.ocr ");
 }
 
 TEST(FileStream, ModesAndDuplicates) {

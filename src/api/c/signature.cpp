@@ -20,10 +20,23 @@ TQuarnelSignature* CreateSignature(const TData& data) {
   return signature.Get();
 }
 
+// The image is named by a file alone; a font or a provider may be named by a word too, which is text.
+template <class Text>
+bool IsPath(Text TData::*field) {
+  if constexpr (std::is_same_v<Text, std::u16string>)
+    return field == &TData::imageFileName;
+  else
+    return false;
+}
+
 template <class Char, class Text>
 const Char* GetText(TQuarnelSignature* handle, Text TData::*field) {
-  return Guarded(handle,
-                 [&](TQuarnelSignature& self) { return HandOutUnlessEmpty<Char>(self.text, self.data.*field); });
+  return Guarded(handle, [&](TQuarnelSignature& self) {
+    if constexpr (std::is_same_v<Text, std::u16string>) {
+      if (IsPath(field)) return HandOutPathUnlessEmpty<Char>(self.text, self.data.*field);
+    }
+    return HandOutUnlessEmpty<Char>(self.text, self.data.*field);
+  });
 }
 
 template <class Char, class Text>
@@ -33,7 +46,7 @@ void SetText(TQuarnelSignature* handle, Text TData::*field, const Char* text) {
     if constexpr (std::is_same_v<Text, std::string> || std::is_same_v<Text, ZEB::CSecret<std::string>>)
       self.data.*field = Narrow(text);
     else
-      self.data.*field = Wide(text);
+      self.data.*field = IsPath(field) ? WidePath(text) : Wide(text);
   });
 }
 

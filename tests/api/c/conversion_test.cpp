@@ -321,6 +321,12 @@ TEST_F(Conversion, TakesNarrowFileNamesThatAreNotUtf8AsTheirBytes) {
   ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("caf\u00E9.pdf").c_str(), nullptr));
   EXPECT_EQ(m_folder.Read("caf\xE9.pdf"), letter);
 
+  TQuarnelSignature* const signature = QuarnelSignatureCreateObject();
+  QuarnelSignatureSetImageFileNameA(signature, "sceau\xE9.png");
+  EXPECT_EQ(std::string(QuarnelSignatureGetImageFileNameA(signature)), "sceau\xE9.png");
+  EXPECT_EQ(std::u16string(QuarnelSignatureGetImageFileNameW(signature)), u"sceau\u00E9.png");
+  QuarnelSignatureDestroyObject(signature);
+
   // Wide text reaches no such name: an unpaired surrogate is U+FFFD, as it always was.
   const std::u16string folder(m_folder.Path().begin(), m_folder.Path().end());
   ASSERT_TRUE(QuarnelConvertW(m_converter, (folder + u"/caf\u00E9.pdf").c_str(), nullptr,
