@@ -30,6 +30,8 @@ constexpr bool IsKeptByte(char16_t unit) {
   return unit >= kFirstLowSurrogate + kFirstNonAscii && unit < kFirstLowSurrogate + kByteValues;
 }
 
+char16_t KeepByte(unsigned char byte) { return static_cast<char16_t>(kFirstLowSurrogate + byte); }
+
 constexpr bool IsAscii(char byte) { return static_cast<uint8_t>(byte) < kFirstNonAscii; }
 
 constexpr size_t Utf8Length(char32_t codePoint) {
@@ -142,7 +144,11 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
-std::u16string AnsiToWide(std::string_view text) {
+namespace {
+
+// Narrow text as UTF-16, with each byte that is not part of a well-formed sequence read by ReadByte.
+template <char16_t (*ReadByte)(unsigned char)>
+std::u16string DecodeNarrow(std::string_view text) {
   std::u16string target;
   target.reserve(text.size());
   for (size_t position = 0; position < text.size();) {
@@ -157,61 +163,53 @@ std::u16string AnsiToWide(std::string_view text) {
     } else if (const char32_t codePoint = DecodeWellFormedUtf8(text, position); codePoint != kInvalidCodePoint) {
       EncodeUtf16(target, codePoint);
     } else {
-      target += Windows1252ToWide(text[start]);
+      target += ReadByte(text[start]);
       position = start + 1;
     }
   }
   return target;
 }
 
-std::string WideToAnsi(std::u16string_view text) {
+void ReplaceUnpaired(std::string& target, char16_t) { EncodeUtf8(target, kReplacementCharacter); }
+
+void KeepOrReplaceUnpaired(std::string& target, char16_t unit) {
+  if (IsKeptByte(unit)) {
+    target += static_cast<char>(unit - kFirstLowSurrogate);
+  } else {
+    ReplaceUnpaired(target, unit);
+  }
+}
+
+// UTF-16 as UTF-8, with each unpaired surrogate written by WriteUnpaired.
+template <void (*WriteUnpaired)(std::string&, char16_t)>
+std::string EncodeNarrow(std::u16string_view text) {
   std::string target;
   target.reserve(text.size());
   for (size_t position = 0; position < text.size();) {
     const char32_t codePoint = DecodeUtf16(text, position);
-    EncodeUtf8(target, codePoint == kInvalidCodePoint ? kReplacementCharacter : codePoint);
-  }
-  return target;
-}
-
-char16_t Windows1252ToWide(unsigned char byte) {
-  const size_t index = size_t{byte} - kFirstNonAscii;
-  return index < std::size(kWindows1252) ? kWindows1252[index] : byte;
-}
-
-std::u16string PathToWide(std::string_view path) {
-  std::u16string target;
-  target.reserve(path.size());
-  for (size_t position = 0; position < path.size();) {
-    const size_t start = position;
-    if (const char32_t codePoint = DecodeWellFormedUtf8(path, position); codePoint != kInvalidCodePoint) {
-      EncodeUtf16(target, codePoint);
-    } else {
-      target += static_cast<char16_t>(kFirstLowSurrogate + static_cast<uint8_t>(path[start]));
-      position = start + 1;
-    }
-  }
-  return target;
-}
-
-std::string WideToPath(std::u16string_view path) {
-  std::string target;
-  target.reserve(path.size());
-  for (size_t position = 0; position < path.size();) {
-    const char32_t codePoint = DecodeUtf16(path, position);
     if (codePoint == kInvalidCodePoint) {
-      const char16_t unit = path[position - 1];
-      if (IsKeptByte(unit)) {
-        target += static_cast<char>(unit - kFirstLowSurrogate);
-      } else {
-        EncodeUtf8(target, kReplacementCharacter);
-      }
+      WriteUnpaired(target, text[position - 1]);
     } else {
       EncodeUtf8(target, codePoint);
     }
   }
   return target;
 }
+
+}  // namespace
+
+std::u16string AnsiToWide(std::string_view text) { return DecodeNarrow<Windows1252ToWide>(text); }
+
+std::string WideToAnsi(std::u16string_view text) { return EncodeNarrow<ReplaceUnpaired>(text); }
+
+char16_t Windows1252ToWide(unsigned char byte) {
+  const size_t index = size_t{byte} - kFirstNonAscii;
+  return index < std::size(kWindows1252) ? kWindows1252[index] : byte;
+}
+
+std::u16string PathToWide(std::string_view path) { return DecodeNarrow<KeepByte>(path); }
+
+std::string WideToPath(std::u16string_view path) { return EncodeNarrow<KeepOrReplaceUnpaired>(path); }
 
 std::u16string CallerPathToWide(std::u16string_view path) { return PathToWide(WideToAnsi(path)); }
 

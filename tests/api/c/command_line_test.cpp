@@ -152,35 +152,37 @@ TEST_F(CommandLine, AnAnalysisTakesNoOutput) {
 TEST_F(CommandLine, NamesThatAreNotUtf8NameTheirOwnFiles) {
   Support::CPdfBuilder pdf("1.4");
   pdf.AddPage();
-  m_folder.Write("caf\xE9.pdf", pdf.Build());
-  m_folder.Write(
-      "donn\xE9"
-      "es.csv",
-      "1;2");
+  const std::string letter = pdf.Build();
+  m_folder.Write("caf\xE9.pdf", letter);
+  m_folder.Write("d\xE9p\xF4t.csv", "1;2");
   std::filesystem::create_directory(m_folder.Path("polices\xE9"));
   const Support::CommandResult result =
-      Run("--compliance 3b --attach 'donn\xE9"
-          "es.csv' --font-dir 'polices\xE9' --log 'journal\xE9' 'caf\xE9.pdf' "
+      Run("--compliance 3b --attach 'd\xE9p\xF4t.csv' --font-dir 'polices\xE9' --log 'journal\xE9' 'caf\xE9.pdf' "
           "'sortie\xE9.pdf'");
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(Support::OutputOf("cd " + m_folder.Path() + " && qpdf --show-attachment=donn\u00E9es.csv 'sortie\xE9.pdf'"),
-            "1;2");
+  EXPECT_EQ(
+      Support::OutputOf("cd " + m_folder.Path() + " && qpdf --show-attachment=d\u00E9p\u00F4t.csv 'sortie\xE9.pdf'"),
+      "1;2");
   // The attachment's name is text, read from the bytes as narrow text is.
-  EXPECT_THAT(Support::DumpObjects(m_folder.Read("sortie\xE9.pdf")), HasSubstr("/UF (donn\xE9"
-                                                                               "es.csv)"));
+  EXPECT_THAT(Support::DumpObjects(m_folder.Read("sortie\xE9.pdf")), HasSubstr("/UF <64e970f4742e637376>"));
   EXPECT_THAT(m_folder.Read("journal\xE9"), HasSubstr("caf\u00E9.pdf converted successfully."));
   EXPECT_EQ(ListFolder(m_folder.Path()),
-            (std::vector<std::string>{"caf\xE9.pdf",
-                                      "donn\xE9"
-                                      "es.csv",
-                                      "journal\xE9", "out.pdf", "polices\xE9", "sortie\xE9.pdf", "temp"}));
+            (std::vector<std::string>{"caf\xE9.pdf", "d\xE9p\xF4t.csv", "journal\xE9", "out.pdf", "polices\xE9",
+                                      "sortie\xE9.pdf", "temp"}));
 
-  const Support::CommandResult same = Run("'caf\xE9.pdf' 'caf\xE9.pdf'");
-  EXPECT_EQ(same.status, 1);
-  EXPECT_THAT(same.errors, HasSubstr("The output file is the input file: caf\u00E9.pdf"));
-  const Support::CommandResult missing = Run("'absent\xE9.pdf' new.pdf");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_THAT(missing.errors, HasSubstr("absent\u00E9.pdf: The file was not found."));
+  const struct {
+    std::string arguments;
+    std::string_view message;
+  } refusals[] = {
+      {"'caf\xE9.pdf' 'caf\xE9.pdf'", "The output file is the input file: caf\u00E9.pdf"},
+      {"'absent\xE9.pdf' new.pdf", "absent\u00E9.pdf: The file was not found."},
+  };
+  for (const auto& [arguments, message] : refusals) {
+    const Support::CommandResult refused = Run(arguments);
+    EXPECT_EQ(refused.status, 1) << arguments;
+    EXPECT_THAT(refused.errors, HasSubstr(message)) << arguments;
+  }
+  EXPECT_EQ(m_folder.Read("caf\xE9.pdf"), letter);
 }
 
 }  // namespace
