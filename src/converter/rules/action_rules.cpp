@@ -4,10 +4,12 @@
 #include "converter/rules/action_rules.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/bytes.h"
 #include "base/unicode.h"
+#include "base/walk_guards.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/role_rules.h"
@@ -24,12 +26,32 @@ constexpr std::u16string_view kExecutableEndings[] = {u".exe", u".com", u".pif",
 
 bool IsGoTo(const CObjectPtr& action) { return action["S"].EqualsName("GoTo"); }
 
+// The actions that follow one that is removed or made a destination go with it: each is named as removed, and the
+// files that they embed too. An indirect action is met once, so that a chain that leads back to itself ends.
+void ReportFollowingActions(CConverter& converter, const CObjectPtr& next) {
+  converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(next);
+  ZEB::CVisitedSet<int> visited;
+  std::vector<CObjectPtr> pending = {next};
+  while (!pending.empty()) {
+    const CObjectPtr action = std::move(pending.back());
+    pending.pop_back();
+    if (action.IsIndirect() && !visited.Visit(action.GetObjNumber())) continue;
+    if (action.IsArray()) {
+      for (const CObjectPtr& element : action.Elements()) pending.push_back(element);
+      continue;
+    }
+    if (!action.IsDictionary()) continue;
+    ReportRemovedAction(converter, action);
+    pending.push_back(action["Next"]);
+  }
+}
+
 // In a chain, a GoTo action has to stay an action.
 CObjectPtr ConvertChainedAction(CConverter& converter, const CObjectPtr& action) {
   if (!action.IsDictionary()) return {};
   if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
   // What would follow it goes with the rest of the action.
-  converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action["Next"]);
+  ReportFollowingActions(converter, action["Next"]);
   const CObjectPtr destination = converter.TraverseUnderKey(action["D"], RoleDestination);
   return destination ? MakeDictionary({{"S", MakeName("GoTo")}, {"D", destination}}) : CObjectPtr();
 }
@@ -112,7 +134,8 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
   if (!result) return result;
   const bool keepsNext = (*result)["S"].EqualsName("URI");
   for (const auto& [key, value] : copy.source.Entries()) {
-    if (key != "Next" || !keepsNext) copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+    if (key == "Next" && !keepsNext) ReportFollowingActions(copy.converter, value);
+    if (key != "Next") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   }
   return result;
 }

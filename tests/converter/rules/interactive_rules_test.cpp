@@ -103,6 +103,37 @@ TEST(ActionRules, AGoToActionBecomesItsDestination) {
   EXPECT_FALSE(without.Logged("action"));
 }
 
+// The actions after one that is removed, or made a destination, go with it, and are named as removed.
+TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
+  struct Case {
+    std::string_view action;
+    std::string_view event;
+  } const cases[] = {
+      {"/S/GoTo/D[0/Fit]/Next<</S/URI/URI(http://a.example)>>", "Remove URI action."},
+      {"/S/Hide/T(x)/Next[<</S/Named/N/NextPage>><</S/URI/URI(http://a.example)>>]", "Remove Named action."},
+      {"/S/Hide/T(x)/Next[<</S/Named/N/NextPage>><</S/URI/URI(http://a.example)>>]", "Remove URI action."},
+      {"/S/URI/URI(http://a.example)/Next<</S/GoTo/D[0/Fit]/Next<</S/Thread/D 0>>>>", "Remove Thread action."},
+  };
+  for (const Case& test : cases) {
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<<" + std::string(test.action) + ">>"));
+    EXPECT_EQ(page.Result(), Success) << test.action;
+    EXPECT_TRUE(page.Logged(test.event)) << test.action << page.Log();
+    EXPECT_EQ(page.Categories() & ePDFConversionErrorActionRemoved, ePDFConversionErrorActionRemoved);
+  }
+  // A chain that leads back to itself is named once and ends.
+  CPdfBuilder pdf;
+  const std::string first = pdf.Reserve();
+  const std::string second = pdf.Add("<</S/URI/URI(http://a.example)/Next " + first + ">>");
+  pdf.Set(first, "<</S/Sound/Next " + second + ">>");
+  pdf.AddPage("", "",
+              "/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/A<</S/GoTo/D[0/Fit]/Next " + first + ">>>>]");
+  const CConvertedPage loop(pdf);
+  EXPECT_EQ(loop.Result(), Success);
+  EXPECT_TRUE(loop.Annotation()["Dest"].IsArray());
+  EXPECT_TRUE(loop.Logged("Remove Sound action.")) << loop.Log();
+  EXPECT_TRUE(loop.Logged("Remove URI action.")) << loop.Log();
+}
+
 // ISO 19005-1, 6.6.1, and ISO 19005-2, 6.5.1, allow the types of ISO 32000 that they do not name, and no others;
 // PDF 1.4, on which PDF/A-1 stands, has no GoToE.
 TEST(ActionRules, ATypeThatISO32000DoesNotDefineIsRemoved) {
