@@ -26,24 +26,10 @@ constexpr std::u16string_view kExecutableEndings[] = {u".exe", u".com", u".pif",
 
 bool IsGoTo(const CObjectPtr& action) { return action["S"].EqualsName("GoTo"); }
 
-// The actions that follow one that is removed or made a destination go with it: each is named as removed, and the
-// files that they embed too. An indirect action is met once, so that a chain that leads back to itself ends.
+// The actions that follow one that is removed or made a destination go with it, and so do the files that they embed.
 void ReportFollowingActions(CConverter& converter, const CObjectPtr& next) {
   converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(next);
-  ZEB::CVisitedSet<int> visited;
-  std::vector<CObjectPtr> pending = {next};
-  while (!pending.empty()) {
-    const CObjectPtr action = std::move(pending.back());
-    pending.pop_back();
-    if (action.IsIndirect() && !visited.Visit(action.GetObjNumber())) continue;
-    if (action.IsArray()) {
-      for (const CObjectPtr& element : action.Elements()) pending.push_back(element);
-      continue;
-    }
-    if (!action.IsDictionary()) continue;
-    ReportRemovedAction(converter, action);
-    pending.push_back(action["Next"]);
-  }
+  ReportRemovedActions(converter, next);
 }
 
 // In a chain, a GoTo action has to stay an action.
@@ -168,6 +154,24 @@ CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) 
 
 void ReportRemovedAction(CConverter& converter, const CObjectPtr& action) {
   if (action["S"].IsName()) converter.ReportEvent(PDF_M_PDFA_EVNT_ATYPE, {{"action", action["S"].GetName()}});
+}
+
+void ReportRemovedActions(CConverter& converter, const CObjectPtr& actions) {
+  // An indirect action is met once, so that a chain that leads back to itself ends.
+  ZEB::CVisitedSet<int> visited;
+  std::vector<CObjectPtr> pending = {actions};
+  while (!pending.empty()) {
+    const CObjectPtr action = std::move(pending.back());
+    pending.pop_back();
+    if (action.IsIndirect() && !visited.Visit(action.GetObjNumber())) continue;
+    if (action.IsArray()) {
+      for (const CObjectPtr& element : action.Elements()) pending.push_back(element);
+      continue;
+    }
+    if (!action.IsDictionary()) continue;
+    ReportRemovedAction(converter, action);
+    pending.push_back(action["Next"]);
+  }
 }
 
 std::string EncodeURIText(std::u16string_view text) {

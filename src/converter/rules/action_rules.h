@@ -21,6 +21,8 @@ CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action);
 
 // Nothing is reported of an action without a type.
 void ReportRemovedAction(CConverter& converter, const CObjectPtr& action);
+// An action, or an array of them, with every action that follows: all go when the first does.
+void ReportRemovedActions(CConverter& converter, const CObjectPtr& actions);
 
 // UTF-8 with all but printable ASCII escaped. A text whose per cent signs all begin escapes keeps them.
 std::string EncodeURIText(std::u16string_view text);

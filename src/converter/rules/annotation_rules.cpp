@@ -157,7 +157,7 @@ void WriteAction(CDictionaryCopy& copy, const CObjectPtr& action) {
   const CConvertedAction converted = ConvertAction(copy.converter, action);
   if (!converted.value) return;
   if (!converted.IsDestination() && (IsWidget(copy.source) || copy.source.Has("Parent"))) {
-    ReportRemovedAction(copy.converter, converted.value);
+    ReportRemovedActions(copy.converter, converted.value);
   } else {
     copy.target.AddEntry(converted.key, converted.value);
   }
@@ -198,7 +198,7 @@ void CompleteAnnotation(CDictionaryCopy& copy) {
 }
 
 TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
-  if (key == "A") ReportRemovedAction(copy.converter, value);
+  if (key == "A") ReportRemovedActions(copy.converter, value);
   if (key == "AA") copy.converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
   if (key == "A" || key == "AA") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   return key == "A" || key == "AA" ? Skip : Copy;

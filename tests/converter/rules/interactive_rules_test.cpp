@@ -120,6 +120,12 @@ TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
     EXPECT_TRUE(page.Logged(test.event)) << test.action << page.Log();
     EXPECT_EQ(page.Categories() & ePDFConversionErrorActionRemoved, ePDFConversionErrorActionRemoved);
   }
+  // A widget may hold no action, and what its action leads to goes with it.
+  const CConvertedPage widget(
+      PageWithAnnotation("/Subtype/Widget/FT/Btn/Ff 65536/T(b)/A<</S/Named/N/NextPage/Next<</S/URI/URI(http://a)>>>>"));
+  EXPECT_FALSE(widget.Annotation().Has("A"));
+  EXPECT_TRUE(widget.Logged("Remove Named action.")) << widget.Log();
+  EXPECT_TRUE(widget.Logged("Remove URI action.")) << widget.Log();
   // A chain that leads back to itself is named once and ends.
   CPdfBuilder pdf;
   const std::string first = pdf.Reserve();
