@@ -57,11 +57,13 @@ CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
   if (!isPlain && !name.starts_with(u"https:") && !name.starts_with(u"ftp:"))
     return MakeObject<CFileStream>(name, OpenMode::Read, context);
 
-  const CUri url(WideToAnsi(name));
+  // A URL is text, not a name of the system: a byte of a narrow name that is not UTF-8 reads as Windows-1252.
+  const std::u16string text = PathToDisplay(name);
+  const CUri url(WideToAnsi(text));
   const std::u16string publicName = AnsiToWide(url.ComposePublic());
   if (!isPlain) {
     // The URL plug-in does not say why a URL did not open, and what it left behind is no reason of a file's.
-    const auto resource = MakeObject<CInetStream>(name, publicName);
+    const auto resource = MakeObject<CInetStream>(text, publicName);
     const uint32_t code = CTLSError::Get().GetCode();
     if (!resource->IsValid() && code != 0 && code != ZEB_E_HTTP_RESP) FailWithLastError(url);
     return resource;

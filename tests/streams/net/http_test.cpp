@@ -267,6 +267,11 @@ TEST(InputOpener, FetchesWithCredentialsThatItNeverShows) {
   EXPECT_THAT(Drain(open("/echo?q")), HasSubstr("Authorization: Basic YTpzZWNyZXQ=\r\n"));
   // The input is named by its whole URL, its port too, but without the credentials.
   EXPECT_EQ(WideToAnsi(open("/echo?q")->GetFileName()), server.GetUrl("/echo?q"));
+  // A narrow name that is not UTF-8 asks for the URL of its Windows-1252 reading, as other narrow text reads.
+  const std::string latin1 = "http://" + server.GetAuthority() + "/echo?q=caf\xE9";
+  const std::string asked = Drain(OpenInputStream(PathToWide(latin1), &errors));
+  EXPECT_THAT(asked, HasSubstr("GET /echo?q=caf"));
+  EXPECT_EQ(asked, Drain(OpenInputStream(AnsiToWide(latin1), &errors)));
   for (const char* path : {"/missing", "/short", "/echo?q\r\nForged: 1"}) EXPECT_FALSE(open(path)->IsValid());
   EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_E_HTTP_RESP, ZEB_E_TCP_RESP, ZEB_E_HTTP_REQ));
   EXPECT_EQ(WideToAnsi(errors.Errors()[0]->GetMessage()),
