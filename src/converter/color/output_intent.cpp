@@ -116,7 +116,8 @@ ZEB::CStreamPtr CColorConverter::OpenProfile(const CDeviceFamily& device) {
     if (path.empty()) continue;
     const auto file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, m_converter.GetErrorContext());
     if (!file->IsValid()) continue;
-    m_converter.ReportEvent(PDF_M_PDFA_EVNT_SETCS, {{"cs", device.eventText}, {"file", file->GetFile().GetFileName()}});
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_SETCS,
+                            {{"cs", device.eventText}, {"file", ZEB::PathToDisplay(file->GetFile().GetFileName())}});
     return file;
   }
   const ZEB::CStreamPtr generated = GenerateProfile(device.family);

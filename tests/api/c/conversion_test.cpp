@@ -289,7 +289,9 @@ TEST_F(Conversion, TheMaskDecidesWhichLossesFail) {
 
 // A name on Linux is bytes: a narrow name that is not UTF-8 names the file of those bytes, never its UTF-8 reading.
 TEST_F(Conversion, TakesNarrowFileNamesThatAreNotUtf8AsTheirBytes) {
-  const std::string input = m_folder.Write("caf\xE9.pdf", Letter().Build());
+  Support::CPdfBuilder coloured("1.4");
+  coloured.AddPage("1 0 0 rg 0 0 9 9 re f", "");
+  const std::string input = m_folder.Write("caf\xE9.pdf", coloured.Build());
   const std::string attached = m_folder.Write(
       "donn\xE9"
       "es.csv",
@@ -306,6 +308,7 @@ TEST_F(Conversion, TakesNarrowFileNamesThatAreNotUtf8AsTheirBytes) {
                               m_folder.Path("journal\xE9").c_str()))
       << QuarnelGetErrorMessageA(m_converter);
   EXPECT_THAT(m_folder.Read("journal\xE9"), HasSubstr("caf\u00E9.pdf converted successfully."));
+  EXPECT_THAT(m_folder.Read("journal\xE9"), HasSubstr("Use RGB color profile from 'rgb\u00E9.icc'."));
   const std::string output = m_folder.Path("sortie\xE9.pdf");
   EXPECT_EQ(Support::OutputOf("qpdf --show-attachment=data.csv '" + output + "'"), "1;2");
   for (const std::string_view utf8 : {"caf\u00E9.pdf", "sortie\u00E9.pdf", "journal\u00E9"})
