@@ -233,6 +233,19 @@ TEST_F(InstalledFonts, LaterFoldersTakeOverNames) {
   EXPECT_EQ(pathOfSans(), lateFile);
 }
 
+// A folder is named by the system's bytes, which need not be UTF-8, and its faces are found under those bytes.
+TEST_F(InstalledFonts, FindsFacesInAFolderWhoseNameIsNotUtf8) {
+  const CTempDir base;
+  fs::create_directory(base.Path("polices\xE9"));
+  const std::string file = base.Write("polices\xE9/x.ttf", LiberationSans());
+  CInstalledFontCollection fonts(sources);
+  fonts.AddFontDirectory(ZEB::PathToWide(base.Path("polices\xE9")));
+  const CInstalledFont* const sans = fonts.FindFont(u"LiberationSans");
+  ASSERT_NE(sans, nullptr);
+  EXPECT_EQ(ZEB::WideToPath(sans->GetFilePath()), file);
+  EXPECT_TRUE(fonts.IsFontSource(fs::weakly_canonical(file)));
+}
+
 // A file that a conversion writes must not take the place of one that the collection reads faces from, so it tells
 // which those are, also before it has read any.
 TEST_F(InstalledFonts, TellsTheFilesThatItTakesFacesFrom) {
