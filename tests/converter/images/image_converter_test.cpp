@@ -103,7 +103,9 @@ TEST(GraphicsStateRules, ASoftMaskOfUndefinedLuminosityIsReportedAsRemoved) {
       EXPECT_EQ(resources["ExtGState"]["G"].Has("SMask"), kept) << row;
       EXPECT_EQ(out.Logged("Remove transparency soft mask from graphics state."), reported) << row;
       EXPECT_EQ(out.Gave(TConversionResult::ConversionErrors), reported) << row;
-      if (!reported) EXPECT_TRUE(out.Succeeded()) << row;
+      if (!reported) {
+        EXPECT_TRUE(out.Succeeded()) << row;
+      }
     }
   }
 }
