@@ -89,7 +89,7 @@ class CEmbeddedFileConverter {
   void Remove(const CEmbeddedFileRecord& record, std::string_view failedOperation, std::u16string_view reason);
   ZEB::CStreamPtr DecodeCarriedOver(const CEmbeddedFileRecord& record);
   CObjectPtr CopyParameters(const CEmbeddedFileRecord& record);
-  // `isCopyDone`: nothing writes a file any more, so one that is carried over but not written is lost.
+  // `isCopyDone`: the copy has ended, and a file that it carried over without giving it a stream is reported lost.
   bool IsKeptOrReported(const CObjectPtr& stream, bool isCopyDone);
   void ReportLostFiles(const CObjectPtr& files, bool isCopyDone);
   void ReportFilesOfRemovedHolder(const CObjectPtr& holder, bool isCopyDone);

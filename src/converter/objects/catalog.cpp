@@ -145,7 +145,7 @@ bool CConverter::CopyDocumentParts() {
   // Those two may have led to further widgets (an MCR names one as the owner of its stream). One left locked would
   // never be written, and every reference to it would be lost with it.
   RepairFieldHierarchy(*this);
-  // Nothing writes a file any more: those that only the left-out structure listed are lost.
+  // The copy has ended: the files that only the left-out structure listed are reported lost.
   if (m_analysis.structureRemoved) m_embeddedFiles->ReportFilesOfRemovedStructure(source["StructTreeRoot"]);
   // So are those within what the pages' Annots held that is no annotation, which the pages leave out.
   for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPages())

@@ -122,7 +122,7 @@ bool CFontProgram::LoadFromStream(Stream& stream, std::u16string_view faceName, 
 }
 
 bool CFontProgram::IsFileWhole(bool lostBytes) {
-  if (lostBytes) ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is not written.");
+  if (lostBytes) ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is refused.");
   return !lostBytes;
 }
 

@@ -250,7 +250,7 @@ class CFontProgram {
 
   // False, and traced, where `lostBytes` says that bytes read from the font's file as they were used came out short or
   // from a file rewritten meanwhile: zeros would pass for the font's own outlines, so that what was built from them is
-  // not written. Asked before the first byte goes out, so that a refusal leaves the stream as it was.
+  // refused. Asked before the first byte goes out, so that a refusal leaves the stream as it was.
   static bool IsFileWhole(bool lostBytes);
 
   // DropCaches, and the usage flags go too.

@@ -215,7 +215,7 @@ bool CCFF::CWriter::ReadWrittenBytes() const {
   }
   // Zeros in place of what a cut file lost would pass for the font's own charstrings.
   if (m_set.HasLostBytesOfItsFile()) {
-    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font set is not written.");
+    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font set is refused.");
     return false;
   }
   return true;

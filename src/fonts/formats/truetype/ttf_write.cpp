@@ -53,7 +53,7 @@ bool CTTF::Write(Stream& output) {
   // The checksums have read every table that is written. Zeros in place of what a cut file lost would pass for the
   // font's own outlines.
   if (HasLostBytesOfItsFile()) {
-    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is not written.");
+    ZEB::TraceError(kTraceComponent, "The font file was cut while it was read; the font is refused.");
     return false;
   }
   fileSize = offset;
