@@ -53,6 +53,13 @@ void CompleteRoleMap(CDictionaryCopy& copy) {
   for (const auto& [type, mapping] : copy.target["RoleMap"].Entries()) roleMap.AddEntry(type, mapping);
   for (const auto& [type, kind] : converter.GetAnalysis().structureTypes) {
     if (kind != TStructureType::NotStandard) continue;
+    // ISO 19005-2, 6.7.3.4: a standard type that the role map sends nowhere standard keeps its own meaning.
+    if (const CStandardStructureType* standard = FindStandardStructureType(type);
+        standard && standard->since <= converter.GetCompliance().code && roleMap.Has(type)) {
+      roleMap.DeleteEntry(type);
+      copy.target.AddEntry("RoleMap", roleMap);
+      continue;
+    }
     if (const auto unmapped = FindUnmappedType(roleMap, converter.MakeValidName(type), converter.GetCompliance())) {
       roleMap.AddEntry(*unmapped, MakeName(MapStructureType(*unmapped)));
       copy.target.AddEntry("RoleMap", roleMap);

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <map>
+#include <string>
+#include <vector>
+
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
 #include "validator/language_identifier.h"
@@ -171,21 +175,37 @@ bool CValidator::IsStandardStructureType(std::string_view name) {
 
 void CValidator::ResolveRoleMap() {
   const CObjectPtr roleMap = GetDocument().GetCatalog()["StructTreeRoot"]["RoleMap"];
-  for (const auto& [key, unused] : roleMap.Entries()) {
-    // The names of a chain count as not standard until its end is known, which also settles a cycle.
-    std::vector<TStructureType*> chain;
-    TStructureType result = TStructureType::NotStandard;
-    for (std::string_view name = key;; name = roleMap[name].GetName()) {
-      const auto [entry, isNew] = m_structureTypes.emplace(name, TStructureType::NotStandard);
+  // The standard type at which the chain of mappings of a name first arrives; empty where it arrives at none. The
+  // names of a chain count as arriving at none until its end is known, which also settles a cycle.
+  std::map<std::string, std::string, std::less<>> ends;
+  const auto endOf = [&](std::string_view start) {
+    std::vector<std::string*> chain;
+    std::string end;
+    for (std::string name(start);; name = roleMap[name].GetName()) {
+      const auto [entry, isNew] = ends.emplace(name, std::string());
       if (!isNew) {
-        result = entry->second;
+        end = entry->second;
         break;
       }
       chain.push_back(&entry->second);
-      if (IsStandardIn(m_compliance, name)) result = TStructureType::Standard;
-      if (result == TStructureType::Standard || !roleMap[name].IsName()) break;
+      if (IsStandardIn(m_compliance, name)) end = name;
+      if (!end.empty() || !roleMap[name].IsName()) break;
     }
-    for (TStructureType* type : chain) *type = result;
+    for (std::string* known : chain) *known = end;
+    return end;
+  };
+
+  for (const auto& [key, unused] : roleMap.Entries()) endOf(key);
+  for (const auto& [name, end] : ends) {
+    m_structureTypes.emplace(name, end.empty() ? TStructureType::NotStandard : TStructureType::Standard);
+  }
+  // ISO 19005-2, 6.7.3.4: from part 2 on, a standard type that the role map maps means what its mapping means, so
+  // that must come to another standard type.
+  if (m_compliance.part < 2) return;
+  for (const auto& [key, mapping] : roleMap.Entries()) {
+    if (!mapping.IsName() || ends.find(key)->second != key) continue;
+    const std::string mapped = endOf(mapping.GetName());
+    if (mapped.empty() || mapped == key) m_structureTypes.find(key)->second = TStructureType::NotStandard;
   }
 }
 

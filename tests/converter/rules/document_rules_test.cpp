@@ -122,6 +122,39 @@ TEST(StructureRules, MapEveryTypeToAStandardOne) {
   EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
 }
 
+// From part 2 on, a standard type that the role map maps means what the mapping means (ISO 19005-2, 6.7.3.4): a
+// mapping that comes to no other standard type is left out, so that the type keeps its own meaning.
+TEST(StructureRules, LeaveOutAMappingThatSendsAStandardTypeNowhereStandard) {
+  const struct {
+    TPDFCompliance compliance;
+    std::string_view roleMap;
+  } cases[] = {
+      {ePDFA2a, "Bar->Span H1->Own Own->H2 Q->P "},
+      {ePDFA3a, "Bar->Span H1->Own Own->H2 Q->P "},
+      {ePDFA1a, "P->Foo Span->Bar Bar->Span H1->Own Own->H2 Q->P "},
+  };
+  for (const auto& test : cases) {
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve();
+    const std::string page = pdf.AddPage(
+        "/P <</MCID 0>> BDC 0 0 9 9 re f EMC /Span <</MCID 1>> BDC EMC /H1 <</MCID 2>> BDC EMC /Q <</MCID 3>> BDC EMC",
+        "", "/StructParents 0");
+    std::string kids;
+    int id = 0;
+    for (const char* type : {"P", "Span", "H1", "Q"}) {
+      kids += pdf.Add("<</Type/StructElem/S/" + std::string(type) + "/P " + root + "/Pg " + page + "/K " +
+                      std::to_string(id++) + ">>") +
+              " ";
+    }
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" + kids +
+                      "]/RoleMap<</P/Foo/Span/Bar/Bar/Span/H1/Own/Own/H2/Q/P>>/ParentTree<</Nums[0[" + kids + "]]>>>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+    const CConvertedPage converted(pdf, test.compliance);
+    EXPECT_EQ(Names(converted.Catalog()["StructTreeRoot"]["RoleMap"]), test.roleMap) << converted.Log();
+  }
+}
+
 // A link from an annotation into the tree stays only where the tree holds what the key promises.
 TEST(StructureRules, KeepAStructParentThatTheParentTreeAnswers) {
   const struct {
