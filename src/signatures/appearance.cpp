@@ -7,6 +7,7 @@
 #include "annotations/appearances/canvas.h"
 #include "annotations/appearances/text_cursor.h"
 #include "base/bytes.h"
+#include "base/unicode.h"
 #include "color/spaces/color_space.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
@@ -25,10 +26,12 @@ constexpr double kLineGap = 2;
 constexpr size_t kMaxInstalledFontName = 79;
 
 // The path of a font file, else the name of an installed font, without its blanks. The file is probed silently: the
-// name is most often that of an installed font.
+// name is most often that of an installed font. A name holds a narrow caller's bytes, as a file name does; as the
+// name of a face, those that are not UTF-8 read as Windows-1252.
 CFont* MakeFont(CCreator& creator, std::u16string name) {
   const ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read);
   if (file->IsValid()) return creator.CreateFont(file, name, kIdentityH, kEmbeddedSubset);
+  name = ZEB::PathToDisplay(name);
   std::erase(name, u' ');
   name.resize(std::min(name.size(), kMaxInstalledFontName));
   const CInstalledFont* face = CLibrary::GetInstance().GetInstalledFontCollection().FindFont(name);

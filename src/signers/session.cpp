@@ -253,7 +253,7 @@ std::unique_ptr<CSession> CSession::Create(std::u16string_view provider, CSessio
     throw CSigningError{SIG_CREA_E_SESSION, u"Remote signing services are not supported."};
   std::unique_ptr<CSession> session = provider.empty() || provider == u"System"
                                           ? CreateStoreSession(std::move(properties))
-                                          : CreateTokenSession(ZEB::WideToAnsi(provider), std::move(properties));
+                                          : CreateTokenSession(ZEB::WideToPath(provider), std::move(properties));
   if (!session) throw CSigningError{SIG_CREA_E_SESSION, u"Invalid provider specified."};
   return session;
 }

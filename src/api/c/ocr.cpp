@@ -17,7 +17,7 @@ bool SetEngine(TQuarnelConverter* handle, const Char* text) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
     if (!text) return false;
     self.errors.ClearCodes();
-    return ReportUnless(self.converter.SetEngine(Wide(text)), self);
+    return ReportUnless(self.converter.SetEngine(WidePath(text)), self);
   });
 }
 

@@ -27,7 +27,7 @@ bool SetBytes(TQuarnelConverter* handle, const Char* name, const void* data, siz
 
 template <class Char>
 bool BeginSession(TQuarnelConverter* handle, const Char* provider) {
-  return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.BeginSession(Wide(provider)); });
+  return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.BeginSession(WidePath(provider)); });
 }
 
 }  // namespace

@@ -20,11 +20,14 @@ TQuarnelSignature* CreateSignature(const TData& data) {
   return signature.Get();
 }
 
-// The image is named by a file alone; a font or a provider may be named by a word too, which is text.
+// The texts that may name a file: the image, a font (or an installed face), the provider (a PKCS#11 module, or a word)
+// and the certificate store (a folder). They keep a narrow caller's bytes, as file names do, and read as text where
+// they are a word.
 template <class Text>
 bool IsPath(Text TData::*field) {
   if constexpr (std::is_same_v<Text, std::u16string>)
-    return field == &TData::imageFileName;
+    return field == &TData::imageFileName || field == &TData::fontName1 || field == &TData::fontName2 ||
+           field == &TData::provider || field == &TData::store;
   else
     return false;
 }

@@ -27,8 +27,8 @@ void COCRProcessor::DestroyEngine() {
 bool COCRProcessor::SetEngine(std::u16string_view text) {
   const size_t separator = text.find(u'@');
   std::optional<std::u16string> parameters;
-  if (separator != text.npos) parameters = text.substr(separator + 1);
-  return SelectEngine(ZEB::WideToAnsi(text.substr(0, separator)), parameters);
+  if (separator != text.npos) parameters = ZEB::PathToDisplay(text.substr(separator + 1));
+  return SelectEngine(ZEB::WideToPath(text.substr(0, separator)), parameters);
 }
 
 bool COCRProcessor::SelectEngine(std::string_view pluginName, const std::optional<std::u16string>& parameters) {

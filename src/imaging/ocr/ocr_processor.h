@@ -49,7 +49,9 @@ class COCRProcessor : public CStamper {
   const COCRSettings& GetOCRSettings() const { return m_ocrSettings; }
   TIFF::COCRPluginManager& GetOCRPlugins() { return m_plugins; }
 
-  // "plugin" or "plugin@parameters". A failure leaves no engine, and its reason as the error text.
+  // "plugin" or "plugin@parameters". The plug-in's name is the bytes that a narrow caller gave, kept as a file name is
+  // (PathToWide), so that the name that the plug-in gives selects it; its parameters are text. A failure leaves no
+  // engine, and its reason as the error text.
   bool SetEngine(std::u16string_view text);
   bool SelectEngine(std::string_view pluginName, const std::optional<std::u16string>& parameters);
   bool HasEngine() const { return m_engine != nullptr; }

@@ -228,6 +228,36 @@ TEST_F(Signing, NoKeyIsNoSuccess) {
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_STORE);
 }
 
+// A name on Linux is bytes: a store, a font file or a module named by narrow bytes that are not UTF-8 is the one of
+// those bytes, never its UTF-8 reading; the texts of the appearance, in UTF-8, are drawn as they read.
+TEST_F(Signing, NamesItsStoreAndFontByBytesThatAreNotUtf8) {
+  Issue("jane", "Jane Doe", "keyUsage=digitalSignature");
+  Run("mkdir Norvane/Certificates/Sch\xE9 && openssl pkcs12 -export -inkey jane.key -in jane.pem -passout pass:secret "
+      "-out Norvane/Certificates/Sch\xE9/jane.p12");
+  const std::string font = m_folder.Path("police\xE9.ttf");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
+  QuarnelSignatureSetStoreA(m_signature, "Sch\xE9");
+  QuarnelSignatureSetFontName1A(m_signature, font.c_str());
+  QuarnelSignatureSetText1A(m_signature, "Stra\u00DFe \u0158e\u010D");
+  const float rect[] = {20, 20, 220, 120};
+  QuarnelSignatureSetRect(m_signature, rect);
+  EXPECT_EQ(std::string(QuarnelSignatureGetStoreA(m_signature)), "Sch\xE9");
+  EXPECT_EQ(std::u16string(QuarnelSignatureGetStoreW(m_signature)), u"Sch\u00E9");
+  EXPECT_EQ(std::string(QuarnelSignatureGetFontName1A(m_signature)), font);
+
+  const CResult result = Sign(Letter().Build());
+  ExpectSigned(result);
+  EXPECT_THAT(Support::ExtractText(result.output), HasSubstr("Stra\u00DFe \u0158e\u010D"));
+  EXPECT_THAT(Run("pdffonts " + m_folder.Write("fonts.pdf", result.output)), HasSubstr("DejaVuSans"));
+
+  // The store and the font read alike in UTF-8 are others, which are not there.
+  QuarnelSignatureSetStoreA(m_signature, "Sch\u00E9");
+  EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_STORE);
+  QuarnelSignatureSetStoreA(m_signature, "Sch\xE9");
+  QuarnelSignatureSetFontName1A(m_signature, m_folder.Path("police\u00E9.ttf").c_str());
+  EXPECT_EQ(Sign(Letter().Build()).code, PDF_E_UNKFONT);
+}
+
 // Each conversion signs with its own copy of the description, so that handles that share one can run side by side.
 TEST_F(Signing, OneDescriptionSignsOnTwoHandlesAtOnceAndStaysAsItWasSet) {
   Enrol();
@@ -395,6 +425,27 @@ TEST_F(TokenSigning, SignsWithAToken) {
                                                       HasSubstr("Signature is Valid.")));
   EXPECT_TRUE(QuarnelTestSession(m_converter));
   EXPECT_TRUE(QuarnelEndSession(m_converter));
+}
+
+// A module named by narrow bytes that are not UTF-8 is the file of those bytes, as the session's and as the
+// description's.
+TEST_F(TokenSigning, NamesItsModuleByBytesThatAreNotUtf8) {
+  Put("jane", "Jane Doe", "rsa:2048", "01");
+  const std::string module = m_folder.Path("modul\xE9.so");
+  std::filesystem::copy_file(kTokenModule, module);
+  const auto logIn = [&](const std::string& name) {
+    QuarnelSetSessionPropertyStringA(m_converter, "PIN", "1234");
+    return QuarnelBeginSessionA(m_converter, name.c_str());
+  };
+  EXPECT_FALSE(logIn(m_folder.Path("modul\u00E9.so")));
+  ASSERT_TRUE(logIn(module)) << QuarnelGetErrorMessageA(m_converter);
+  ExpectSigned(Sign(Letter().Build()));
+  ASSERT_TRUE(QuarnelEndSession(m_converter));
+
+  QuarnelSetSessionPropertyStringA(m_converter, "PIN", "1234");
+  QuarnelSignatureSetProviderA(m_signature, module.c_str());
+  EXPECT_EQ(std::string(QuarnelSignatureGetProviderA(m_signature)), module);
+  ExpectSigned(Sign(Letter().Build()));
 }
 
 // The module of the session signs in the conversion, so neither its output nor its log may take the module's place.

@@ -777,6 +777,30 @@ TEST_F(OcrExports, FindPluginsBesideTheLibrary) {
   EXPECT_FALSE(CALL(QuarnelSetOCRLanguagesW, handle, u"English"));
 }
 
+// A plug-in whose name is not UTF-8 is selected by the bytes of that name, which the narrow getter gives; its
+// parameters are text.
+TEST_F(OcrExports, SelectAPluginByTheBytesOfItsName) {
+  std::string plugin = Support::ReadFile(OCR_PLUGIN_DIR "/ocr_scripted.ocr");
+  const std::string name("\0scripted\0", 10);
+  ASSERT_EQ(plugin.find(name, plugin.find(name) + 1), std::string::npos);
+  plugin.replace(plugin.find(name), name.size(), std::string("\0scripte\xE9\0", 10));
+  folder.Write("latin.ocr", plugin);
+
+  ASSERT_EQ(CALL(QuarnelGetOCRPluginCount, handle), 2);
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) names.emplace_back(CALL(QuarnelGetOCRPluginNameA, handle, i));
+  EXPECT_THAT(names, testing::UnorderedElementsAre("scripted", "scripte\xE9"));
+  EXPECT_TRUE(CALL(QuarnelSetOCREngineA, handle, "Scripte\xE9@text=x")) << CALL(QuarnelGetErrorMessageA, handle);
+  EXPECT_FALSE(CALL(QuarnelSetOCREngineA, handle, "scripte\u00E9"));
+  EXPECT_STREQ(CALL(QuarnelGetErrorMessageA, handle), "OCR error: 'Plugin 'scripte\u00E9' not found'.");
+
+  const std::string scan = folder.Write("scan.pdf", Scan().Build());
+  const std::string output = folder.Path("out.pdf");
+  ASSERT_TRUE(CALL(QuarnelSetOCREngineA, handle, "scripte\xE9@text=Caf\xE9"));
+  ASSERT_TRUE(CALL(QuarnelConvertA, handle, scan.c_str(), nullptr, output.c_str(), nullptr));
+  EXPECT_THAT(ExtractText(Support::ReadFile(output)), HasSubstr("Caf\u00E9"));
+}
+
 // The table describes the text of the output, so it replaces an earlier one only with the output, and a table that
 // cannot take its place fails the run.
 TEST_F(OcrExports, TakeTheirFilesPlaceOnlyWithTheOutput) {
