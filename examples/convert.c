@@ -980,15 +980,45 @@ static bool FindFileRunFrom(const struct stat* file, char* path, size_t size) {
   return isFound;
 }
 
+/* What a file that standard output leads to holds, where its first bytes show it to be a font program or an ICC
+   profile, such as an installed font or a default profile that the library reads and the command line cannot name: no
+   log begins as they do. NULL for anything else. */
+static const char* KindOfFontOrProfile(void) {
+  static const struct {
+    const char* head;
+    size_t size;
+    const char* kind;
+  } kKinds[] = {{"\0\1\0\0", 4, "a font"},    {"OTTO", 4, "a font"},     {"true", 4, "a font"},
+                {"typ1", 4, "a font"},        {"ttcf", 4, "a font"},     {"wOFF", 4, "a font"},
+                {"wOF2", 4, "a font"},        {"\x80\x01", 2, "a font"}, {"%!PS-AdobeFont", 14, "a font"},
+                {"%!FontType1", 11, "a font"}};
+  enum { kProfileSignature = 36 };
+  const int file = open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return NULL;
+  unsigned char head[kProfileSignature + 4];
+  const ssize_t count = pread(file, head, sizeof head, 0);
+  close(file);
+  if (count == (ssize_t)sizeof head && memcmp(head + kProfileSignature, "acsp", 4) == 0) return "an ICC profile";
+  for (size_t i = 0; i < COUNT(kKinds); ++i) {
+    if (count >= (ssize_t)kKinds[i].size && memcmp(head, kKinds[i].head, kKinds[i].size) == 0) return kKinds[i].kind;
+  }
+  return NULL;
+}
+
 /* The log of - reaches standard output through a relay, so the library cannot tell that standard output is the input,
-   or a library or plug-in that the process runs from, which the log would grow into, or the output or the text export,
-   whose new file takes the place of the one that the log went into. */
+   or a library or plug-in that the process runs from, or a font or a profile, which the log would grow into or write
+   over, or the output or the text export, whose new file takes the place of the one that the log went into. */
 static enum TExit RefuseLogIntoInput(const struct CJob* job) {
   struct stat log, input;
   if (job->isQuiet || !job->log || !Is(job->log, "-") || !StatWritten("-", &log)) return kSuccess;
   char library[PATH_MAX];
   if (FindFileRunFrom(&log, library, sizeof library)) {
     fprintf(stderr, "quarnel-convert: the log file is the library file: %s\n", library);
+    return kFailure;
+  }
+  const char* const kind = KindOfFontOrProfile();
+  if (kind) {
+    fprintf(stderr, "quarnel-convert: the log file is %s file, which the log would write over: -\n", kind);
     return kFailure;
   }
   const struct {

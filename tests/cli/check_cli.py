@@ -261,6 +261,7 @@ for name in ("rl.pdf", "rx.pdf"):
 # library or the OCR plug-in that the process runs from, which a log written in place would cut beneath it.
 os.makedirs("own-fonts/sub")
 shutil.copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "own-fonts/sub/Own.ttf")
+shutil.copy("/usr/share/color/icc/colord/sRGB.icc", "own.icc")
 plugin = os.path.join(beside, "scripted.ocr")
 library = os.path.join(beside, next(name for name in os.listdir(beside) if name.startswith("libquarnel.so.")))
 for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"]),
@@ -292,7 +293,12 @@ for role, written, options, stream, arguments, expected in (
         ("library", library, [], "error", [sample, "rf.pdf"], "The file couldn't be created."),
         ("library", library, [], "output", ["--log", "-", sample, "rf.pdf"], "the log file is the library file: "),
         ("OCR plug-in", plugin, ["--ocr-engine", "scripted"], "output", ["--log", "-", sample, "rf.pdf"],
-         "the log file is the library file: ")):
+         "the log file is the library file: "),
+        # Of an installed font or a profile the library names nothing to the command line: what the file holds tells.
+        ("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"], "output",
+         ["--log", "-", sample, "rf.pdf"], "the log file is a font file, which the log would write over: -"),
+        ("ICC profile", "own.icc", ["--color-profile", "own.icc"], "output", ["--log", "-", sample, "rf.pdf"],
+         "the log file is an ICC profile file, which the log would write over: -")):
     with open(written, "rb") as file:
         content = file.read()
     with open(written, "ab") as appended:
@@ -307,6 +313,16 @@ for role, written, options, stream, arguments, expected in (
     if run.returncode != 1 or expected not in said or not kept or os.path.exists("rf.pdf"):
         failures.append("%s with standard %s appended to the %s file: status %d, %r, the file %s" % (
             " ".join(arguments), stream, role, run.returncode, said[:300], "kept" if kept else "grown"))
+# Opened for reading and writing, as 1<> opens it, the font would be written over from its start.
+with open("own-fonts/sub/Own.ttf", "rb") as file:
+    content = file.read()
+with open("own-fonts/sub/Own.ttf", "r+b") as shared:
+    run = subprocess.run([program, "--font-dir", "own-fonts", "--log", "-", sample, "rf.pdf"], stdout=shared,
+                         stderr=subprocess.PIPE, env=environment)
+with open("own-fonts/sub/Own.ttf", "rb") as file:
+    if run.returncode != 1 or file.read() != content or os.path.exists("rf.pdf"):
+        failures.append("--log - into an installed font opened to be written over: status %d, %r" % (
+            run.returncode, run.stderr[:300]))
 
 # Standard output that a shell appends to a file of the run, the input or a file that an option reads, takes neither
 # the log, which reaches it through a relay, nor the PDF file: the run is refused and the file kept.
