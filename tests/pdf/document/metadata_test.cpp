@@ -46,6 +46,13 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/Title<FEFF0041D8000042FFFFD83DDE00>", "", "1.7", "Title=A B \xF0\x9F\x98\x80|"},
       {"/Title(old)", "<dc:title><rdf:Alt><rdf:li xml:lang='en'>new</rdf:li></rdf:Alt></dc:title>", "1.7",
        "Title=new|"},
+      // Where XMP holds only empty texts, Info has the one value there is.
+      {"/Title(t)/Author(a)/Creator(c)/Subject(s)",
+       "<dc:title><rdf:Alt/></dc:title><dc:creator><rdf:Seq><rdf:li></rdf:li></rdf:Seq></dc:creator>"
+       "<xmp:CreatorTool></xmp:CreatorTool><dc:description><rdf:Alt><rdf:li xml:lang='x-default'/></rdf:Alt>"
+       "</dc:description>",
+       "1.7", "Title=t|Author=a|Subject=s|Creator=c|"},
+      {"", "<dc:title><rdf:Alt/></dc:title>", "1.7", ""},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
       {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).

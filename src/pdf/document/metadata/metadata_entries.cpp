@@ -112,6 +112,19 @@ TText GetDefaultAlternative(XMP::CAlt& alternatives) {
   return alternatives.GetLangValue(XMP::kDefaultLanguage);
 }
 
+// An empty text, or an array of nothing but empty texts. Where XMP holds only that, the Info entry is the one value
+// the document has, and XMP takes it as it does where the property is missing.
+bool SaysNothing(const XMP::CNode& property) {
+  if (const auto* literal = dynamic_cast<const XMP::CLiteral*>(&property)) return literal->GetValue().empty();
+  const auto* array = dynamic_cast<const XMP::CArray*>(&property);
+  if (!array) return false;
+  for (size_t position = 0; position < array->GetSize(); ++position) {
+    const auto* item = dynamic_cast<const XMP::CLiteral*>(array->GetAt(position));
+    if (!item || !item->GetValue().empty()) return false;
+  }
+  return true;
+}
+
 TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
   if (kind == TInfoKind::LanguageAlternative) {
     auto* alternatives = dynamic_cast<XMP::CAlt*>(&property);
@@ -172,7 +185,7 @@ void CMetadata::SyncInfoAndXMP() {
 void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   XMP::CMeta& meta = *GetMeta();
   XMP::CNode* property = FindProperty(&meta, mapping.schema, mapping.property);
-  if (!property) {
+  if (!property || (mapping.kind != TInfoKind::Date && SaysNothing(*property))) {
     const CObjectPtr value = m_info[mapping.key];
     if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, value)) {
       property = meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
