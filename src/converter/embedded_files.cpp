@@ -244,6 +244,10 @@ CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record
   stream.AddEntry("Type", MakeName("EmbeddedFile"));
   stream.AddEntry("Subtype", m_converter.MakeValidName(MakeSubtype(record)));
   if (const CObjectPtr parameters = CopyParameters(record)) stream.AddEntry("Params", parameters);
+  // What the metadata says of the file stays with it, as that of any other stream does.
+  if (const CObjectPtr metadata = m_converter.ConvertMetadata(record.source["Metadata"])) {
+    stream.AddEntry("Metadata", metadata);
+  }
 
   ZEB::CStreamPtr data =
       record.fate == TFate::Converted ? std::exchange(record.convertedData, nullptr) : DecodeCarriedOver(record);

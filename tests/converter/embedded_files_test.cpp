@@ -153,6 +153,40 @@ TEST(EmbeddedFiles, HaveADateOfTheirLastChangeForPart3) {
   }
 }
 
+// The metadata of a file that is kept is converted as that of any other stream; what it cannot keep is reported.
+TEST(EmbeddedFiles, KeepTheirMetadataForPart3) {
+  const std::pair<std::string, bool> packets[] = {
+      {"<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Of the file</rdf:li></rdf:Alt></dc:title>", true},
+      {"<other:note xmlns:other='http://example.org/other/'>x</other:note>", false},
+  };
+  for (const auto& [properties, kept] : packets) {
+    Support::CPdfBuilder pdf = OnePage();
+    const std::string metadata =
+        pdf.AddStream("/Type/Metadata/Subtype/XML",
+                      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+                      " xmlns:dc='http://purl.org/dc/elements/1.1/'>" +
+                          properties + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
+    const std::string stream = pdf.AddStream(
+        "/Type/EmbeddedFile/Subtype/text#2Fplain/Params<</ModDate(D:20240101120000Z)>>/Metadata " + metadata, "text");
+    pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)" +
+                     pdf.Add("<</Type/Filespec/F(a.txt)/UF(a.txt)/AFRelationship/Data/EF<</F " + stream + ">>>>") +
+                     "]>>>>");
+    const CConversion conversion(pdf.Build(), ePDFA3b);
+    const CObjectPtr written = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"]["Metadata"];
+    if (kept) {
+      EXPECT_TRUE(conversion.Succeeded());
+      ASSERT_TRUE(written.IsStream());
+      EXPECT_THAT(Support::Text(written.GetDecodedData().value()), HasSubstr(">Of the file</rdf:li>"));
+    } else {
+      EXPECT_TRUE(conversion.Gave(ConversionErrors));
+      EXPECT_TRUE(conversion.Logged("Metadata: other:note :: Value removed"));
+      ASSERT_TRUE(written.IsStream());
+      EXPECT_THAT(Support::Text(written.GetDecodedData().value()), Not(HasSubstr("other:note")));
+    }
+  }
+}
+
 TEST(EmbeddedFiles, DecideTheAnalysisOfPart2) {
   const std::string input =
       CConversion(OnePage(), ePDFA2b, [](CConverter& c) { Attach(c, u"plain.pdf", OnePage().Build()); }).Bytes();
