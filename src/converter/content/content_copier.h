@@ -159,6 +159,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool DrawOutlines(std::span<const CTextRecoder::COutlinedGlyph> glyphs);
   void WriteTextOperands(TOperands elements);
   std::vector<CContentOperand> FitAdjustments(TOperands elements);
+  std::vector<CContentOperand> FitOperands(TOperands elements);
+  size_t GetStringLimit() const;
 
   // marked_content.cpp
   bool CopyMarkedContent(std::string_view tag, TOperands operands);

@@ -10,6 +10,7 @@
 #include "converter/converter.h"
 #include "converter/fonts/font_records.h"
 #include "fonts/pdf/font.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -204,15 +205,40 @@ void CConverterContentCopier::WriteTextOperands(TOperands elements) {
   if (elements.empty()) return;
   ResumeTextIfEnded();
   const auto fits = [this](const CContentOperand& element) {
-    return element.IsString() || PDF::IsWithinLimits(element.real, m_limits);
+    return element.IsString() ? element.text.size() <= GetStringLimit() : PDF::IsWithinLimits(element.real, m_limits);
   };
-  if (elements.size() == 1 && elements[0].IsString()) {
+  if (elements.size() == 1 && fits(elements[0]) && elements[0].IsString()) {
     GetGenerator().ShowText(elements[0].text);
   } else if (std::ranges::all_of(elements, fits)) {
     GetGenerator().ShowTextArray(elements);
   } else {
-    GetGenerator().ShowTextArray(FitAdjustments(elements));
+    GetGenerator().ShowTextArray(FitOperands(elements));
   }
+}
+
+// ISO 19005-1, 6.1.12 and ISO 19005-2, 6.1.13 limit the length of a string.
+size_t CConverterContentCopier::GetStringLimit() const {
+  return m_converter.IsPDFA1() ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
+}
+
+// A string too long for PDF/A goes on in the next, which cuts no code in two; strings that follow each other in a TJ
+// array show their glyphs as one string does.
+std::vector<CContentOperand> CConverterContentCopier::FitOperands(TOperands elements) {
+  std::vector<CContentOperand> fitted;
+  const CGraphicsState& written = GetGenerator().GetState();
+  for (const CContentOperand& element : FitAdjustments(elements)) {
+    if (!element.IsString()) {
+      fitted.push_back(element);
+      continue;
+    }
+    for (std::string_view rest = element.text; !rest.empty();) {
+      const size_t length =
+          written.font ? written.CutBetweenCodes(rest, GetStringLimit()) : std::min(rest.size(), GetStringLimit());
+      fitted.push_back(CContentOperand::FromString(rest.substr(0, length)));
+      rest.remove_prefix(length);
+    }
+  }
+  return fitted;
 }
 
 // A number beyond the limits of PDF/A-1 becomes several that add up to it.

@@ -83,6 +83,32 @@ auto TieExactParameters(const CGraphicsState& s) {
                   s.spaceWidth, s.compositeFont, s.verticalWriting, s.uncolored);
 }
 
+struct CCompositeCode {
+  uint16_t cid = 0;
+  size_t length = 0;
+  bool isWordSpace = false;
+};
+
+// The code that starts at `at`, as a composite font reads it: a byte that the CMap maps alone, a longer code of the
+// CMap, or else two bytes.
+CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view bytes, size_t at) {
+  const auto first = static_cast<uint8_t>(bytes[at]);
+  uint32_t found = encoding.GetCID1(first);
+  size_t length = 1;
+  const bool isWordSpace = first == ' ' && IsMappedCID(found);
+  if (const auto longer = IsMappedCID(found) || !encoding.HasLongCodes()
+                              ? std::nullopt
+                              : encoding.ReadLongCharacter(ZEB::AsBytes(bytes.substr(at)))) {
+    found = longer->cid;
+    length = longer->code.length;
+  } else if (!IsMappedCID(found)) {
+    const uint8_t second = at + 1 < bytes.size() ? static_cast<uint8_t>(bytes[at + 1]) : 0;
+    length = std::min<size_t>(2, bytes.size() - at);
+    found = encoding.GetCID2(static_cast<uint16_t>(first << 8 | second));
+  }
+  return {static_cast<uint16_t>(IsMappedCID(found) ? found : 0), length, isWordSpace};
+}
+
 double GetCompositeAdvance(const CGraphicsState& state, std::string_view bytes) {
   CFont& font = *state.font;
   const CEncoding* encoding = font.GetEncoding();
@@ -90,20 +116,10 @@ double GetCompositeAdvance(const CGraphicsState& state, std::string_view bytes) 
 
   double total = 0;
   for (size_t i = 0; i < bytes.size();) {
-    const auto first = static_cast<uint8_t>(bytes[i++]);
-    uint32_t found = encoding->GetCID1(first);
-    const bool isWordSpace = first == ' ' && IsMappedCID(found);
-    if (const auto longer = IsMappedCID(found) || !encoding->HasLongCodes()
-                                ? std::nullopt
-                                : encoding->ReadLongCharacter(ZEB::AsBytes(bytes.substr(i - 1)))) {
-      found = longer->cid;
-      i += longer->code.length - 1;
-    } else if (!IsMappedCID(found)) {
-      const uint8_t second = i < bytes.size() ? static_cast<uint8_t>(bytes[i++]) : 0;
-      found = encoding->GetCID2(static_cast<uint16_t>(first << 8 | second));
-    }
-    const auto cid = static_cast<uint16_t>(IsMappedCID(found) ? found : 0);
-    total += state.GetAdvance(state.verticalWriting ? font.GetVerticalAdvance(cid) : font.GetWidth(cid), isWordSpace);
+    const CCompositeCode code = ReadCompositeCode(*encoding, bytes, i);
+    i += code.length;
+    total += state.GetAdvance(state.verticalWriting ? font.GetVerticalAdvance(code.cid) : font.GetWidth(code.cid),
+                              code.isWordSpace);
   }
   return total;
 }
@@ -248,6 +264,15 @@ double CGraphicsState::GetStringAdvance(std::string_view bytes) const {
   double total = 0;
   for (const uint8_t code : bytes) total += GetAdvance(code < widths.size() ? widths[code] : 0, code == ' ');
   return total;
+}
+
+size_t CGraphicsState::CutBetweenCodes(std::string_view bytes, size_t limit) const {
+  if (bytes.size() <= limit) return bytes.size();
+  const CEncoding* encoding = compositeFont && font ? font->GetEncoding() : nullptr;
+  if (!encoding) return limit;
+  size_t end = 0;
+  for (size_t next = 0; next <= limit; next += ReadCompositeCode(*encoding, bytes, next).length) end = next;
+  return end;
 }
 
 double CGraphicsState::GetAdjustmentAdvance(double adjustment) const {

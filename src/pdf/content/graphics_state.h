@@ -99,6 +99,8 @@ struct CGraphicsState {
   // How far showing a code or CID, or a whole string, moves the pen in text space. They need a font.
   double GetAdvance(double glyphWidth, bool isWordSpace) const;
   double GetStringAdvance(std::string_view bytes) const;
+  // The length of the longest start of `bytes`, at most `limit` bytes long, that cuts no code of the font in two.
+  size_t CutBetweenCodes(std::string_view bytes, size_t limit) const;
   // The same for a number in a TJ array.
   double GetAdjustmentAdvance(double adjustment) const;
   // Moves the text matrix in the direction of writing.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "converter/graphics_fixture.h"
 #include "fonts/formats/charstring_fixtures.h"
@@ -435,6 +436,67 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(outlined.Shows("0.4 w"));
   EXPECT_TRUE(outlined.Shows("1 Tr"));
   EXPECT_TRUE(outlined.Shows("0 0 1 SCN"));
+}
+
+// The lengths of the strings of a content stream, literal and hexadecimal.
+std::vector<size_t> StringLengthsIn(const std::string& content) {
+  std::vector<size_t> lengths;
+  for (size_t at = 0; at < content.size(); ++at) {
+    if (content[at] == '(') {
+      size_t length = 0;
+      for (int depth = 1; depth > 0 && ++at < content.size(); ++length) {
+        if (content[at] == '\\') {
+          ++at;
+          for (int digits = 1; digits < 3 && std::isdigit(static_cast<unsigned char>(content[at + 1])); ++digits) ++at;
+        } else if (content[at] == '(' || content[at] == ')') {
+          depth += content[at] == '(' ? 1 : -1;
+        }
+      }
+      lengths.push_back(length - 1);
+    } else if (content[at] == '<' && content[at + 1] != '<') {
+      const size_t end = content.find('>', at);
+      lengths.push_back((end - at) / 2);
+      at = end;
+    }
+  }
+  return lengths;
+}
+
+// ISO 19005-1, 6.1.12 allows no string of more than 65535 bytes, ISO 19005-2, 6.1.13 none of more than 32767. A longer
+// one goes on in the next string of a TJ array, which cuts no code in two and shows the glyphs as one string does.
+TEST(Text, ALongStringIsShownInStringsThatPdfAAllows) {
+  const auto composite = [](CPdfBuilder& pdf) {
+    const std::string program =
+        pdf.AddStream("", Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"));
+    return "<</Type/Font/Subtype/Type0/BaseFont/Mono/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+           "/Subtype/CIDFontType2/BaseFont/Mono/CIDToGIDMap/Identity/DW 600/CIDSystemInfo<</Registry(Adobe)"
+           "/Ordering(Identity)/Supplement 0>>/FontDescriptor<</Type/FontDescriptor/FontName/Mono/Flags 4"
+           "/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/FontFile2 " +
+           program + ">>>>]>>";
+  };
+  const struct {
+    TPDFCompliance target;
+    bool isComposite;
+    std::string text;
+    std::vector<size_t> lengths;
+  } cases[] = {
+      {ePDFA2b, false, "(" + std::string(40000, 'x') + ") Tj", {32767, 7233}},
+      {ePDFA2b, false, "[(a) -100 (" + std::string(70000, 'x') + ")] TJ", {1, 32767, 32767, 4466}},
+      {ePDFA2b, false, "(" + std::string(32768, 'x') + ") '", {32767, 1}},
+      {ePDFA1b, false, "(" + std::string(40000, 'x') + ") Tj", {40000}},
+      {ePDFA2b, true, "<" + Repeat("0024", 20000) + "> Tj", {32766, 7234}},
+      {ePDFA1b, true, "<" + Repeat("0024", 35000) + "> Tj", {65534, 4466}},
+  };
+  for (const auto& [target, isComposite, text, lengths] : cases) {
+    SCOPED_TRACE(text.substr(0, 12));
+    CPdfBuilder pdf;
+    const std::string font = isComposite ? composite(pdf) : "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    pdf.AddPage("BT /F 12 Tf 20 100 Td 12 TL " + text + " ET", "/Font<</F " + font + ">>");
+    const CConvertedPage out(pdf, target);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(StringLengthsIn(out.Content()), lengths);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
 }
 
 // Text at size 0 paints nothing, but readers extract it; spacing that no TJ number can make up for leaves no number
