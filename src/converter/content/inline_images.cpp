@@ -107,6 +107,15 @@ const CDeviceFamily* FindDeclaredDevice(const CObjectPtr& dictionary, CColorSpac
   return fits ? FindDeviceFamilyWith(image.GetDeclaredDeviceSpace()->GetComponentCount()) : nullptr;
 }
 
+// ISO 32000-1, 8.9.7 asks a colour space of every image that is no mask and has no JPEG 2000 data. Readers that show
+// one that has none, or whose name the resources lack, show it in DeviceGray, and so does PDF/A (ISO 19005-2,
+// 6.2.4.3).
+bool LacksColorSpace(const CObjectPtr& image, const CObjectPtr& space) {
+  if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) return false;
+  if (HasFilter(GetEither(image, "F", "Filter"), "JPXDecode")) return false;
+  return !space || (space.IsName() && !FindDeviceFamily(space.GetName()));
+}
+
 }  // namespace
 
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
@@ -116,6 +125,10 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   const CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
   std::string resourceName(resource ? space.GetName() : "");
   image.DeleteEntry("ColorSpace");
+  if (!resource && LacksColorSpace(image, space)) {
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+    space = MakeName("DeviceGray");
+  }
   if (space) image.AddEntry("CS", resource ? resource : space);
   if (const CDeviceFamily* device = FindDeclaredDevice(image, GetDocument().GetColorSpaceStore())) {
     image.AddEntry("CS", MakeName(device->name));

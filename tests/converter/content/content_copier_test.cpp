@@ -236,6 +236,28 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
+// Readers that show an image without a colour space, or with one that the resources lack, show it in DeviceGray, and
+// PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows.
+TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
+  const struct {
+    std::string image;
+    bool isCorrupt;
+  } cases[] = {
+      {"/W 2/H 1/BPC 8 ID ab", true},
+      {"/W 2/H 1/BPC 8/CS/Nowhere ID ab", true},
+      {"/W 2/H 1/BPC 8/ColorSpace/G ID ab", false},
+  };
+  for (const auto& [image, isCorrupt] : cases) {
+    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q"));
+    EXPECT_TRUE(out.Shows("/CS /DevGrayCS")) << out.Content();
+    EXPECT_EQ(out.Result(), isCorrupt ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
+    EXPECT_EQ(bool(out.Logged("Corrupt: The color space is invalid.")), isCorrupt) << image;
+  }
+  const CConvertedPage mask(PageWith("BI /W 8/H 1/IM true ID a EI"));
+  EXPECT_EQ(mask.Result(), TConversionResult::Success) << mask.Log();
+  EXPECT_FALSE(mask.Shows("/CS"));
+}
+
 // A reader that looks for the end of the data would take an EI inside them, followed by white space or a delimiter.
 TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
   const struct {
