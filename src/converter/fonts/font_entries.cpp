@@ -19,6 +19,7 @@
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/installed/standard_fonts.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_file.h"
@@ -235,25 +236,23 @@ void SetSimpleWidths(const CObjectPtr& target, const CFontRef& record) {
   });
 }
 
-namespace {
-
-// The DW2 of a font that has none.
-constexpr double kDefaultOrigin = 880;
-constexpr double kDefaultAdvance = -1000;
-
-}  // namespace
+bool IsWholeDefaultVerticalMetrics(const CObjectPtr& defaults) {
+  if (!defaults.IsArray() || defaults.GetSize() < 2) return false;
+  return std::ranges::all_of(defaults.Elements(), [](const CObjectPtr& element) { return element.IsNumber(); });
+}
 
 CObjectPtr CompleteDefaultVerticalMetrics(const CObjectPtr& defaults) {
-  const double metrics[] = {defaults[0].GetRealValue(kDefaultOrigin), defaults[1].GetRealValue(kDefaultAdvance)};
-  return MakeRealArray(metrics);
+  const CVerticalMetrics metrics = ReadDefaultVerticalMetrics(defaults);
+  const double values[] = {metrics.vy, metrics.w1y};
+  return MakeRealArray(values);
 }
 
 CObjectPtr MakeVerticalMetrics(CFont& font, size_t count,
                                const std::function<std::optional<int>(size_t cid)>& widthOf) {
   constexpr double kTolerance = 1;
-  const CObjectPtr defaults = font["DescendantFonts"][0]["DW2"];
-  const double defaultOrigin = defaults[0].GetRealValue(kDefaultOrigin);
-  const double defaultAdvance = defaults[1].GetRealValue(kDefaultAdvance);
+  const CVerticalMetrics defaults = ReadDefaultVerticalMetrics(font["DescendantFonts"][0]["DW2"]);
+  const double defaultOrigin = defaults.vy;
+  const double defaultAdvance = defaults.w1y;
   const auto rounded = [](double value) { return MakeInteger(ZEB::SaturatingCast<int32_t>(std::round(value))); };
 
   const CObjectPtr entries = MakeArray();

@@ -52,8 +52,10 @@ CObjectPtr CreateCIDToGIDMap(CConverter& converter, std::span<const uint16_t> gl
 // middle of the new width give (ISO 32000-1, 9.7.4.3), so that they keep their place. A CID without new width needs
 // none.
 CObjectPtr MakeVerticalMetrics(CFont& font, size_t count, const std::function<std::optional<int>(size_t cid)>& widthOf);
-// A DW2 array of fewer than two numbers, made whole with the values that a reader takes for those it lacks
-// (ISO 32000-1, table 117).
+// True for a DW2 array of two numbers or more, as ISO 32000-1 (table 117) asks.
+bool IsWholeDefaultVerticalMetrics(const CObjectPtr& defaults);
+// A DW2 array that is not whole, made so with the values that the font takes for the elements that it lacks or that
+// are no numbers.
 CObjectPtr CompleteDefaultVerticalMetrics(const CObjectPtr& defaults);
 
 // Sets FirstChar, LastChar and Widths from the program, for the codes that have a glyph.

@@ -191,7 +191,8 @@ TEntryVerdict FontNameValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 TEntryVerdict FontValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (entry.key == "DW2" && entry.value.GetSize() < 2) entry.replacement = CompleteDefaultVerticalMetrics(entry.value);
+  if (entry.key == "DW2" && !IsWholeDefaultVerticalMetrics(entry.value))
+    entry.replacement = CompleteDefaultVerticalMetrics(entry.value);
   return FontNameValueRule(copy, entry);
 }
 

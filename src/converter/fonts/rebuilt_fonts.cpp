@@ -184,8 +184,9 @@ void CFontBuilder::AddVerticalMetrics(const CObjectPtr& cidFont) {
     return GetRoundedWidth(m_program, m_record.GetGlyph(cid));
   });
   if (const CObjectPtr defaults = m_font["DescendantFonts"][0]["DW2"]; defaults.IsArray()) {
-    cidFont.AddEntry("DW2", defaults.GetSize() < 2 ? CompleteDefaultVerticalMetrics(defaults)
-                                                   : m_converter.TraverseUnderKey(defaults, RoleNumberArray));
+    cidFont.AddEntry("DW2", !IsWholeDefaultVerticalMetrics(defaults)
+                                ? CompleteDefaultVerticalMetrics(defaults)
+                                : m_converter.TraverseUnderKey(defaults, RoleNumberArray));
   }
   if (entries.GetSize() != 0) cidFont.AddEntry("W2", entries);
 }

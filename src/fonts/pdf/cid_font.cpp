@@ -17,6 +17,16 @@ void AssignToCIDs(CIntervalMap<Value>& map, int64_t first, int64_t last, const V
 
 }  // namespace
 
+CVerticalMetrics ReadDefaultVerticalMetrics(const CObjectPtr& defaults) {
+  constexpr double kOrigin = 880;
+  constexpr double kAdvance = -1000;
+  const auto element = [&](int index, double fallback) {
+    const CObjectPtr value = defaults.IsArray() ? defaults[index] : CObjectPtr();
+    return value.IsNumber() ? value.GetRealValue() : fallback;
+  };
+  return {.w1y = element(1, kAdvance), .vx = 0, .vy = element(0, kOrigin)};
+}
+
 std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream) {
   const ZEB::CStreamPtr data = stream.GetDecodedStream();
   if (!ZEB::IsUsable(data)) return {};
@@ -106,10 +116,7 @@ const CVerticalMetrics* CCIDFont::FindVerticalMetrics(uint16_t cid) {
 }
 
 void CCIDFont::ReadVerticalMetrics() {
-  if (const CObjectPtr defaults = (*this)["DW2"]; defaults.IsArray()) {
-    m_defaultVerticalMetrics.vy = defaults[0].GetRealValue(m_defaultVerticalMetrics.vy);
-    m_defaultVerticalMetrics.w1y = defaults[1].GetRealValue(m_defaultVerticalMetrics.w1y);
-  }
+  m_defaultVerticalMetrics = ReadDefaultVerticalMetrics((*this)["DW2"]);
   ForEachMetricsEntry((*this)["W2"], 3, [this](int64_t first, int64_t last, const CObjectPtr& values, int position) {
     const auto value = [&](int offset) { return values[position + offset].GetRealValue(); };
     AddVerticalRange(first, last, {.w1y = value(0), .vx = value(1), .vy = value(2)});

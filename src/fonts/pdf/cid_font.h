@@ -37,6 +37,10 @@ void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
   }
 }
 
+// The vy and w1y that a DW2 array gives (ISO 32000-1, table 117): 880 and -1000 where it is no array, and for each
+// element that it lacks or that is no number, as readers that draw such a font take them.
+CVerticalMetrics ReadDefaultVerticalMetrics(const CObjectPtr& defaults);
+
 // The descendant of a Type 0 font: the metrics and glyphs of CIDs (ISO 32000-1, 9.7.4).
 class CCIDFont : public CFont {
  public:
@@ -82,7 +86,7 @@ class CCIDFont : public CFont {
 
   CIntervalMap<CVerticalMetrics> m_verticalRanges;
   bool m_verticalMetricsRead = false;
-  CVerticalMetrics m_defaultVerticalMetrics = {.w1y = -1000, .vx = 0, .vy = 880};
+  CVerticalMetrics m_defaultVerticalMetrics = ReadDefaultVerticalMetrics({});
 
   std::optional<std::vector<uint16_t>> m_cidToGID;
   // The glyph count of a program whose glyphs a CIDToGIDMap stream selects directly; a CID beyond the stream selects

@@ -1040,10 +1040,11 @@ TEST_F(FontConversion, WidthsOfVerticalTextFollowTheProgramWithoutMovingTheGlyph
   });
 }
 
-// ISO 32000-1, table 117: DW2 is an array of two numbers (the analysis reports one of fewer), and the font takes 880
-// and -1000 for those that it lacks and for a DW2 that is no array; a group of W or W2 that the array's end cuts short
-// gives no CID its metrics (9.7.4.3). The output gives the two numbers and leaves out the cut group, in a font copied
-// as it was (DW 600, the program's widths) and in one whose widths are written anew (DW 1000).
+// ISO 32000-1, table 117: DW2 is an array of two numbers (the analysis reports one of fewer or with other elements),
+// and the font takes 880 and -1000 for those that it lacks or that are no numbers, and for a DW2 that is no array; a
+// group of W or W2 that the array's end cuts short gives no CID its metrics (9.7.4.3). The output gives the two numbers
+// and leaves out the cut group, in a font copied as it was (DW 600, the program's widths) and in one whose widths are
+// written anew (DW 1000).
 TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
   struct Row {
     const char* defaultWidth;
@@ -1056,6 +1057,9 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
            Row{"1000", "/DW2[880]", "/DW2[880-1000]", ""},
            Row{"600", "/DW2[]", "/DW2[880-1000]", ""},
            Row{"600", "/DW2 7", "", "/DW2"},
+           Row{"600", "/DW2[880/x]", "/DW2[880-1000]", ""},
+           Row{"1000", "/DW2[/x -900]", "/DW2[880-900]", ""},
+           Row{"600", "/DW2[880 -1000(a)]", "/DW2[880-1000]", ""},
            Row{"600", "/W[36[600 600 600]40]", "/W[36[600600600]]", "]40]"},
            Row{"600", "/W2[36[-1000 300 880]7]", "/W2[36[-1000300880]]", "]7]"},
        }) {

@@ -183,11 +183,16 @@ TEST_F(Fonts, LaterWidthRangesWinEverywhere) {
 
 TEST_F(Fonts, ReadVerticalMetrics) {
   const std::string plain = AddType0("/DW 600");
+  // An element that is no number reads as one that is absent.
+  const std::string noOrigin = AddType0("/DW 600/DW2[/x -900]");
+  const std::string noAdvance = AddType0("/DW 600/DW2[900 (a)]");
   CFont* font = Font(AddType0("/DW2[900 -1100]/W2[5[-900 250 800 -950 260 810]8 9 -1 2 3]"));
   EXPECT_EQ(Font(plain)->GetVerticalMetrics(1), (CVerticalMetrics{-1000, 300, 880}));
   EXPECT_EQ(font->GetVerticalMetrics(6), (CVerticalMetrics{-950, 260, 810}));
   EXPECT_EQ(font->GetVerticalMetrics(7), (CVerticalMetrics{-1100, 500, 900}));
   EXPECT_EQ(font->GetVerticalAdvance(9), -1);
+  EXPECT_EQ(Font(noOrigin)->GetVerticalMetrics(1), (CVerticalMetrics{-900, 300, 880}));
+  EXPECT_EQ(Font(noAdvance)->GetVerticalMetrics(1), (CVerticalMetrics{-1000, 300, 900}));
 }
 
 TEST_F(Fonts, MapCodesToGlyphs) {
