@@ -81,6 +81,9 @@ void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
       continue;
     }
     ZEB::TraceError(kTraceComponent, "TTF: Unable to read data of table 0x%08x", record.tag);
+    // The program keeps the tables that could be read and is written anew without the rest, since readers refuse
+    // a directory that names bytes beyond the end.
+    repaired = true;
     if (record.offset <= fileSize) break;
   }
   if (head.GetLength() >= CHead::kCheckSumOffset + sizeof(uint32_t)) {

@@ -9,6 +9,7 @@
 #include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "fonts/formats/truetype/otf.h"
+#include "fonts/formats/truetype/sfnt_directory.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/formats/truetype/truetype_collection.h"
 #include "streams/file_stream.h"
@@ -321,6 +322,27 @@ TEST(TrueTypeNames, PostCutShortInItsNameIndexNamesNoGlyph) {
   const std::string written = WriteTTF(*font);
   EXPECT_TRUE(PassesSanitizer(written));
   EXPECT_EQ(ReadTTF(written)->post.version, CPost::kVersion3);
+}
+
+// A file that ends within its tables, as a stream cut by a failing filter does: the tables that it holds are kept,
+// and the font is written anew without the rest, since readers refuse a directory that names bytes it lacks.
+TEST(TrueTypeFile, CutWithinItsTablesIsWrittenAnewFromThoseThatItHolds) {
+  const std::string whole = LiberationSans();
+  ZEB::CMemoryStream input(whole);
+  const CSfntDirectory directory = CSfntDirectory::Read(input, 0);
+  // Cut within post, which comes after every table that the glyphs need, in the directory as in the file; the
+  // layout tables that follow it in the file are lost too.
+  const auto post = std::ranges::find(directory.records, MakeTag("post"), &CTableRecord::tag);
+  ASSERT_NE(post, directory.records.end());
+  const std::string cut = whole.substr(0, post->offset + post->length / 2);
+  ASSERT_FALSE(PassesSanitizer(cut));
+
+  const auto font = ReadTTF(cut);
+  EXPECT_TRUE(font->repaired);
+  EXPECT_EQ(font->FindTable(MakeTag("GPOS")), nullptr);
+  const std::string written = WriteTTF(*font);
+  EXPECT_FALSE(ReadTTF(written)->repaired);
+  EXPECT_EQ(CSfntJudge(written).GetShape(kA), CSfntJudge(whole).GetShape(kA));
 }
 
 // Entries are big-endian and unsigned in both formats; past the end of the table, bytes short of an entry
