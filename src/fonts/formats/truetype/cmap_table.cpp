@@ -193,6 +193,7 @@ void CCMap::ReplaceAllBy(CCMapSubtable subtable) {
 
 bool CCMap::Read(CTTF&) {
   subtables.clear();
+  lostRecords = false;
   if (!BeginRead()) return false;
   uint16_t count;
   GetFields(version, count);
@@ -209,6 +210,7 @@ bool CCMap::Read(CTTF&) {
     }
     if (uint64_t{offset} + sizeof(uint16_t) >= GetLength()) {
       ZEB::TraceError(kTraceComponent, "Encoding offset points outside of cmap table.");
+      lostRecords = true;
       continue;
     }
     subtables.emplace_back(id);

@@ -132,6 +132,8 @@ class CCMap : public CTable {
 
   uint16_t version = 0;
   std::vector<CCMapSubtable> subtables;
+  // Records that the reading left out, since they lead outside the table.
+  bool lostRecords = false;
 
  private:
   void ReadSubtable(CCMapSubtable& subtable);

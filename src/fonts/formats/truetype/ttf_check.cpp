@@ -102,7 +102,8 @@ void CheckCMap(CTTF& font) {
     if (!isInvalid) valid.push_back(std::move(subtable));
   }
   if (knownCount == 0) ZEB::TraceInfo(kTraceComponent, "cmap doesn't contain a known format.");
-  const bool hadInvalid = valid.size() < subtables.size();
+  // A record that leads outside the table is as invalid as a subtable that is, and goes with the rewriting.
+  const bool hadInvalid = valid.size() < subtables.size() || std::exchange(font.cmap.lostRecords, false);
   subtables = std::move(valid);
   if (wasSorted && !hadInvalid) return;
 

@@ -394,6 +394,8 @@ TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
       [](CTTF& font) { font.loca.SetEntry(font.head, font.maxp.numGlyphs, font.glyf.GetLength() + 400); },
       [](CTTF& font) { font.os2.SetLength(40); },
       [](CTTF& font) { font.cmap.EditData()[5] = 4; },
+      // The first record's offset, beyond the table.
+      [](CTTF& font) { font.cmap.EditData()[8] = 0x7F; },
   };
   const CSfntJudge original(LiberationSans());
   ASSERT_FALSE(ReadTTF(LiberationSans())->repaired);
