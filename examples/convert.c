@@ -102,6 +102,11 @@ static enum TExit WrongUsage(const char* problem, const char* argument) {
 /* The message may quote the document, such as the name of a font, whose line ends would begin lines that are not this
    program's own; they are written as spaces. */
 static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
+  /* A call that fails without a report leaves the code of success, which is no reason. */
+  if (QuarnelGetErrorCode(converter) == 0) {
+    fprintf(stderr, "quarnel-convert: %s\n", what);
+    return kFailure;
+  }
   const char* message = QuarnelGetErrorMessageA(converter);
   fprintf(stderr, "quarnel-convert: %s: ", what);
   for (const char* c = message ? message : "Unknown error."; *c; ++c)
@@ -326,7 +331,13 @@ static enum TExit ChangeLosses(struct CJob* job, const char* value, bool accept)
 static enum TExit Accept(struct CJob* job, const char* value) { return ChangeLosses(job, value, true); }
 static enum TExit Refuse(struct CJob* job, const char* value) { return ChangeLosses(job, value, false); }
 
+/* The library takes any name, and a folder that is not there holds no fonts: a name that is mistyped is said. */
 static enum TExit FontDir(struct CJob* job, const char* value) {
+  struct stat status;
+  if (stat(value, &status) != 0 || !S_ISDIR(status.st_mode)) {
+    fprintf(stderr, "quarnel-convert: --font-dir: not a folder: %s\n", value);
+    return kFailure;
+  }
   return Check(job, QuarnelAddFontDirectoryA(value), "cannot use the font folder");
 }
 
@@ -352,11 +363,14 @@ COUNT_SETTING(OcrMode, OCRMode, 1, 4)
 RESOLUTION_SETTING(OcrResolution, OCRResolutionDPI)
 RESOLUTION_SETTING(OcrThreshold, OCRThresholdDPI)
 
+/* The library refuses an empty name without a word. */
 static enum TExit ColorProfile(struct CJob* job, const char* value) {
+  if (!*value) return WrongUsage("no FILE for ", "--color-profile");
   return Check(job, QuarnelSetColorSpaceProfileA(job->converter, value), value);
 }
 
 static enum TExit OutputIntent(struct CJob* job, const char* value) {
+  if (!*value) return WrongUsage("no FILE for ", "--output-intent");
   return Check(job, QuarnelSetOutputIntentProfileA(job->converter, value), value);
 }
 
@@ -371,6 +385,7 @@ static enum TExit UnicodeFile(struct CJob* job, const char* value) {
 
 static enum TExit Metadata(struct CJob* job, const char* value) {
   struct stat status;
+  if (!*value) return WrongUsage("no FILE for ", "--metadata");
   if (stat(value, &status) == 0)
     job->filesRead[kMetadataFile] = (struct CReadFile){value, status.st_dev, status.st_ino};
   return Check(job, QuarnelSetMetadataA(job->converter, value), "--metadata");
@@ -405,11 +420,15 @@ static enum TExit OcrEngine(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
+/* Languages and parameters go to the engine that is set, which the library refuses without a word where there is none.
+ */
 static enum TExit OcrLanguages(struct CJob* job, const char* value) {
+  if (!job->ocrEngine[0]) return WrongUsage("--ocr-languages needs an --ocr-engine before it", "");
   return Check(job, QuarnelSetOCRLanguagesA(job->converter, value), "the OCR engine refuses the languages");
 }
 
 static enum TExit OcrParams(struct CJob* job, const char* value) {
+  if (!job->ocrEngine[0]) return WrongUsage("--ocr-params needs an --ocr-engine before it", "");
   return Check(job, QuarnelSetOCRParamsA(job->converter, value), "the OCR engine refuses the parameters");
 }
 
