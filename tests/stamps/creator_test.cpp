@@ -40,6 +40,9 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
     std::string expectedObjects;
   } cases[] = {
       {kTrueType, "Identity-H", kEmbeddedSubset, u"Grüße Жук", "/BaseFont /[A-Z]{6}\\+DejaVuSans-Identity-H"},
+      // Letters beyond the Basic Multilingual Plane, which only the program's subtable of format 12 reaches, have
+      // surrogate pairs as their text.
+      {kTrueType, "Identity-H", kEmbeddedSubset, u"A\U0001D538\U0001F600\U00010300b", "<[0-9A-F]{4}> <D835DD38>"},
       {kTrueType, "WinAnsiEncoding", kEmbeddedSubset, u"AC", "/FirstChar 65.*/LastChar 67"},
       {kTrueType, "WinAnsiEncoding", {.embed = true}, u"Grüße", "/FirstChar 0.*/LastChar 255"},
       {kTrueType, "WinAnsiEncoding", {.subset = true}, u"aЖ", "/Differences \\[\\s+198\\s+/\\w+\\s+]"},
@@ -49,6 +52,7 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
       // In the Compact Font Format, keyed by CID, a Type 1 program shows also what WinAnsiEncoding lacks.
       {kType1, "Identity-H", kEmbeddedSubset, u"Grüße Řeč", "/Subtype /CIDFontType0"},
       {kCollection, "Identity-H", kEmbeddedSubset, u"漢字かな", "/Subtype /CIDFontType0"},
+      {kCollection, "Identity-H", kEmbeddedSubset, u"漢\U0002000B字", "<[0-9A-F]{4}> <D840DC0B>"},
       // A simple font cannot reach the glyphs of a CID-keyed program.
       {kCollection, "WinAnsiEncoding", kEmbeddedSubset, u"AB", "/Encoding /Identity-H"},
   };
@@ -63,6 +67,39 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
     EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
     EXPECT_THAT(Support::DumpObjects(pdf), ContainsRegex(expectedObjects));
     EXPECT_LT(std::ssize(pdf), Open(path)->GetLength() / 4);
+  }
+}
+
+// A font that is embedded whole gets its ToUnicode map when it is made, with the letters beyond the basic plane too. A
+// letter that the font lacks is one bullet, whatever its plane.
+TEST(Creator, LettersBeyondTheBasicPlaneAreOneCharacterEach) {
+  const struct {
+    CFontWishes wishes;
+    std::u16string_view text;
+    std::string_view extracted;
+  } cases[] = {
+      {{.embed = true}, u"A\U0001D538\U0001F600b", "A\U0001D538\U0001F600b"},
+      {kEmbeddedSubset, u"A\U00020000b", "A\u2022b"},
+      {kEmbeddedSubset,
+       u"A\xD835"
+       u"b\xDD38",
+       "A\u2022b\u2022"},
+  };
+  for (const auto& [wishes, text, extracted] : cases) {
+    SCOPED_TRACE(ZEB::WideToAnsi(text));
+    CCreatedDocument document(ePDFA2u);
+    CFont* font = document.creator.CreateFont(Open(kTrueType), {}, "Identity-H", wishes);
+    ASSERT_TRUE(font);
+    const bool isWhole = extracted == ZEB::WideToAnsi(text);
+    document.AddPage([&](CContentGeneratorEx& generator) {
+      generator.SetFont(font);
+      generator.SetFontSize(20);
+      generator.SetTextMatrix({1, 0, 0, 1, 10, 40});
+      EXPECT_EQ(generator.ShowTextUnicode(text), isWhole);
+    });
+    const std::string pdf = document.Close();
+    EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(extracted));
+    EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
   }
 }
 

@@ -148,7 +148,8 @@ CCodeRangeMap CollectUnicodeRanges(std::span<const char16_t> unicodes) {
   return CCodeRangeMap(std::move(ranges));
 }
 
-CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount) {
+CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount,
+                               std::span<const CSupplementaryText> supplementary) {
   const size_t lastCode = std::clamp<size_t>(codeCount, 1, UINT16_MAX + 1) - 1;
   std::string text =
       GetToUnicodeHeader(name) + ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n", lastCode);
@@ -162,6 +163,19 @@ CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_vi
       text += ZEB::FormatA("<%04X> <%04X> <%04X>\n", range.first, range.last, range.value);
     text += "endbfrange\n";
     ranges = ranges.subspan(count);
+  }
+  while (!supplementary.empty()) {
+    const size_t count = std::min(supplementary.size(), kMaxEntriesPerBlock);
+    text += ZEB::FormatA("%d beginbfchar\n", count);
+    for (const auto& [code, codePoint] : supplementary.first(count)) {
+      std::u16string pair;
+      ZEB::EncodeUtf16(pair, codePoint);
+      text += ZEB::FormatA("<%04X> <", code);
+      for (const char16_t unit : pair) text += ZEB::FormatA("%04X", unit);
+      text += ">\n";
+    }
+    text += "endbfchar\n";
+    supplementary = supplementary.subspan(count);
   }
   text += kToUnicodeTrailer;
   return CreateFlateStream(file, ZEB::AsBytes(text));

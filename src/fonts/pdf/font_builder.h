@@ -62,8 +62,16 @@ CObjectPtr CreateCompositeFont(CFile& file, const CFontProgram& program, const C
 
 // Maps consecutive two-byte codes to consecutive values, within one block of 256 of either. 0 stands for no value.
 CCodeRangeMap CollectUnicodeRanges(std::span<const char16_t> unicodes);
-// A new stream with a ToUnicode CMap of these ranges, over a code space of `codeCount` two-byte codes.
-CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount);
+// A code whose text is a character beyond the Basic Multilingual Plane.
+struct CSupplementaryText {
+  uint16_t code;
+  char32_t codePoint;
+};
+
+// A new stream with a ToUnicode CMap of these ranges, and of the codes that stand for characters beyond the Basic
+// Multilingual Plane (written as surrogate pairs), over a code space of `codeCount` two-byte codes.
+CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount,
+                               std::span<const CSupplementaryText> supplementary = {});
 // Writes the font's own Unicode map as its ToUnicode entry, or removes the entry if that fails.
 void WriteOwnToUnicode(CFont& font, const CCMapWriteOptions& options = {});
 

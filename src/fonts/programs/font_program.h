@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/formats/encodings/code_range_map.h"
+
 namespace ZEB {
 template <typename T>
 class IBasicStream;
@@ -197,6 +199,9 @@ class CFontProgram {
   virtual std::vector<uint16_t> GetCodeToGIDMap(size_t count, std::span<const char16_t> unicodes = {}) = 0;
   virtual std::vector<uint16_t> GetCodeToGIDMapByNames(size_t count, CodeLookup lookup, GlyphNames names) = 0;
   virtual bool GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCodeRangeMap& glyphToUnicode) = 0;
+  // The glyphs of the characters beyond the Basic Multilingual Plane, sorted by character, with glyph indexes as keys;
+  // empty where the program maps none.
+  virtual std::vector<CCodePointRange> GetSupplementaryGlyphs() { return {}; }
   virtual int GetCodeCount(CodeSpace space) = 0;
   virtual int GetCodeBase() const = 0;
 

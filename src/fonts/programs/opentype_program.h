@@ -80,6 +80,7 @@ class CFontProgramOpenType final : public CFontProgram {
   bool GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCodeRangeMap& glyphToUnicode) override {
     return m_tables.GetUnicodeRanges(unicodeToGlyph, glyphToUnicode);
   }
+  std::vector<CCodePointRange> GetSupplementaryGlyphs() override { return m_tables.GetSupplementaryGlyphs(); }
   int GetCodeCount(CodeSpace space) override { return m_cff.GetCodeCount(space); }
   int GetCodeBase() const override { return m_tables.GetCodeBase(); }
 

@@ -279,4 +279,25 @@ bool CFontProgramTrueType::GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCode
   return !unicodeToGlyph.empty();
 }
 
+// Only a subtable of format 12 reaches beyond the Basic Multilingual Plane; a Unicode one is (3,10) or platform 0.
+std::vector<CCodePointRange> CFontProgramTrueType::GetSupplementaryGlyphs() {
+  std::vector<CCodePointRange> glyphs;
+  for (const TTF::CCMapSubtable& subtable : m_font.cmap.subtables) {
+    if (subtable.platformID != TTF::kPlatformUnicode && !subtable.Is(TTF::kWindowsFullUnicode)) continue;
+    for (const CCodePointRange& group : subtable.supplementaryGroups) {
+      if (group.key >= GetNumGlyphs()) continue;
+      // A group that runs past the last glyph keeps the glyphs that there are; glyph 0 is no character's.
+      const char32_t beyond = group.first + static_cast<char32_t>(GetNumGlyphs() - group.key);
+      const CCodePointRange kept{group.first, std::min<char32_t>(group.last, beyond - 1), group.key};
+      if (kept.key == 0) {
+        if (kept.first < kept.last) glyphs.push_back({kept.first + 1, kept.last, 1});
+      } else {
+        glyphs.push_back(kept);
+      }
+    }
+    if (!glyphs.empty()) break;
+  }
+  return glyphs;
+}
+
 }  // namespace PDF

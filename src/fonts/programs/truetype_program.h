@@ -113,6 +113,7 @@ class CFontProgramTrueType final : public CFontProgram {
   std::vector<uint16_t> GetCodeToGIDMap(size_t count, std::span<const char16_t> unicodes = {}) override;
   std::vector<uint16_t> GetCodeToGIDMapByNames(size_t count, CodeLookup lookup, GlyphNames names) override;
   bool GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCodeRangeMap& glyphToUnicode) override;
+  std::vector<CCodePointRange> GetSupplementaryGlyphs() override;
   int GetCodeCount(CodeSpace space) override {
     return space == CodeSpace::Bytes ? static_cast<int>(kEncodingSize) : GetNumGlyphs();
   }

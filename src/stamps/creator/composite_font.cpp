@@ -2,9 +2,11 @@
 #include "stamps/creator/composite_font.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/trace.h"
 #include "base/unicode.h"
+#include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_descriptor.h"
@@ -47,6 +49,21 @@ char16_t GetConformingUnicode(char16_t unicode, size_t glyph, ConformanceLevel l
   return isForbidden ? static_cast<char16_t>(kPrivateUseBaseOfCIDs + glyph % kPrivateUseCount) : unicode;
 }
 
+// The glyphs among `wanted` that have no single value and show a character beyond the Basic Multilingual Plane.
+std::vector<CSupplementaryText> CollectSupplementaryTexts(const IToUnicode& map, std::span<const char16_t> unicodes,
+                                                          std::span<const uint8_t> wanted) {
+  std::vector<CSupplementaryText> texts;
+  for (size_t glyph = 0; glyph < unicodes.size() && glyph <= UINT16_MAX; ++glyph) {
+    if (unicodes[glyph] != 0 || (!wanted.empty() && (glyph >= wanted.size() || !wanted[glyph]))) continue;
+    std::array<char16_t, 2> pair{};
+    if (map.GetUnicode(static_cast<uint16_t>(glyph), pair) != pair.size()) continue;
+    size_t position = 0;
+    if (const char32_t codePoint = ZEB::DecodeUtf16({pair.data(), pair.size()}, position); codePoint > UINT16_MAX)
+      texts.push_back({static_cast<uint16_t>(glyph), codePoint});
+  }
+  return texts;
+}
+
 void WriteToUnicode(CFont& font, CFontProgram& program, std::u16string_view name, ConformanceLevel level) {
   const std::span<const uint8_t> used = program.GetGlyphUsage();
   const std::span<const char16_t> ofProgram = program.GetUnicodes();
@@ -58,8 +75,11 @@ void WriteToUnicode(CFont& font, CFontProgram& program, std::u16string_view name
         glyph < ofProgram.size() && ofProgram[glyph] ? ofProgram[glyph] : ofFont.GetSingleUnicode(glyph);
     unicodes[glyph] = GetConformingUnicode(unicode, glyph, level);
   }
-  if (const CCodeRangeMap ranges = CollectUnicodeRanges(unicodes); !ranges.empty())
-    font.AddEntry("ToUnicode", CreateToUnicodeCMap(*font.GetFile(), ranges.GetRanges(), name, unicodes.size()));
+  const std::vector<CSupplementaryText> supplementary = CollectSupplementaryTexts(ofFont, unicodes, used);
+  if (const CCodeRangeMap ranges = CollectUnicodeRanges(unicodes); !ranges.empty() || !supplementary.empty()) {
+    font.AddEntry("ToUnicode",
+                  CreateToUnicodeCMap(*font.GetFile(), ranges.GetRanges(), name, unicodes.size(), supplementary));
+  }
 }
 
 // The CIDs that the reduced program still has.
@@ -94,9 +114,15 @@ CFont* CreateCompositeFont(CDocument& document, const CNewFont& plan, const CObj
       file, program, {plan.name, plan.cmap->name, plan.cmap->ordering, descriptor, defaultWidth, widths});
   if (isIdentity && program.GetFormat() == FontFormat::TrueType)
     dictionary["DescendantFonts"][0].AddEntry("CIDToGIDMap", MakeName("Identity"));
-  if (isIdentity && !plan.subset)
-    dictionary.AddEntry("ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(*unicodes).GetRanges(), plan.name,
-                                                         unicodes->size()));
+  if (isIdentity && !plan.subset) {
+    CToUnicode supplementary;
+    supplementary.SetSupplementaryKeys(plan.supplementaryGlyphs);
+    std::vector<char16_t> allGlyphs = *unicodes;
+    allGlyphs.resize(std::max<size_t>(allGlyphs.size(), program.GetNumGlyphs()));
+    dictionary.AddEntry(
+        "ToUnicode", CreateToUnicodeCMap(file, CollectUnicodeRanges(*unicodes).GetRanges(), plan.name, unicodes->size(),
+                                         CollectSupplementaryTexts(supplementary, allGlyphs, {})));
+  }
 
   CFont* font = CFont::Create(document, dictionary);
   CToUnicode* map = font ? font->GetOrCreateToUnicode() : nullptr;
@@ -105,6 +131,7 @@ CFont* CreateCompositeFont(CDocument& document, const CNewFont& plan, const CObj
     map->SetFromRanges(plan.unicodeToGlyph, plan.glyphToUnicode);
   else
     map->SetFromArray(*unicodes);
+  if (isIdentity) map->SetSupplementaryKeys(plan.supplementaryGlyphs);
   return font;
 }
 

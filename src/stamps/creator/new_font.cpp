@@ -30,6 +30,7 @@ bool LoadProgram(CNewFont& font, ZEB::IByteStream& data, std::u16string_view fac
   const std::span<const char16_t> unicodes = font.program->GetUnicodes();
   font.glyphUnicodes.assign(unicodes.begin(), unicodes.end());
   font.hasUnicodeRanges = font.program->GetUnicodeRanges(font.unicodeToGlyph, font.glyphToUnicode);
+  font.supplementaryGlyphs = font.program->GetSupplementaryGlyphs();
 
   if (auto* wrapper = dynamic_cast<CFontProgramOpenType*>(font.program.get()))
     font.program = wrapper->CreateStandaloneProgram();

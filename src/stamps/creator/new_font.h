@@ -38,6 +38,8 @@ struct CNewFont {
   CCodeRangeMap unicodeToGlyph;
   CCodeRangeMap glyphToUnicode;
   bool hasUnicodeRanges = false;
+  // By glyph index; a CID-keyed program made of a program with a cmap keeps those as its CIDs.
+  std::vector<CCodePointRange> supplementaryGlyphs;
 };
 
 bool IsIdentityCMap(const CPredefinedCMap& cmap);

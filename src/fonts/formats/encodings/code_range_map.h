@@ -28,6 +28,15 @@ struct CCodeRange {
 
 using CodeRanges = std::span<const CCodeRange>;
 
+// Maps the characters from `first` to `last`, beyond the Basic Multilingual Plane, to consecutive keys from `key` on.
+struct CCodePointRange {
+  char32_t first;
+  char32_t last;
+  uint16_t key;
+
+  bool operator==(const CCodePointRange&) const = default;
+};
+
 // Both need ranges that are sorted and do not overlap.
 const CCodeRange* FindRange(CodeRanges ranges, uint32_t key);
 uint32_t BinarySearchRange(CodeRanges ranges, uint32_t key);

@@ -9,6 +9,10 @@
 
 namespace PDF {
 
+uint32_t IToUnicode::GetCodeOfCodePoint(char32_t codePoint) const {
+  return codePoint <= UINT16_MAX ? GetCode(static_cast<char16_t>(codePoint)) : kNoCode;
+}
+
 char16_t IToUnicode::GetSingleUnicode(uint16_t code) const {
   std::array<char16_t, kMaxTextLength> text;
   return GetUnicode(code, text) == 1 ? text[0] : 0;

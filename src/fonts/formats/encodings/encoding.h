@@ -36,6 +36,8 @@ class IToUnicode {
   virtual UnicodeRangeBits GetUnicodeRanges() const = 0;
   // kNoCode if no code has this value.
   virtual uint32_t GetCode(char16_t unicode) const = 0;
+  // The code whose whole text is this character of any plane; kNoCode if there is none.
+  virtual uint32_t GetCodeOfCodePoint(char32_t codePoint) const;
 
   // 0 unless the text of the code is exactly one unit long.
   char16_t GetSingleUnicode(uint16_t code) const;

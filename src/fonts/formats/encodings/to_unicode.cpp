@@ -2,10 +2,12 @@
 #include "fonts/formats/encodings/to_unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
 #include "fonts/programs/font_program.h"
 
@@ -27,6 +29,23 @@ std::u16string_view ComposeLigature(std::u16string_view text) {
 }
 
 CCodeRange From(const CCodeRange& range, uint16_t key) { return {key, range.last, range.ValueAt(key)}; }
+
+const CCodePointRange* FindByKey(std::span<const CCodePointRange> byKey, uint16_t key) {
+  const auto next = std::ranges::upper_bound(byKey, key, {}, &CCodePointRange::key);
+  if (next == byKey.begin()) return nullptr;
+  const CCodePointRange& range = *std::prev(next);
+  return uint32_t{key} - range.key <= range.last - range.first ? &range : nullptr;
+}
+
+// The surrogate pair of the character that a supplementary range gives the key.
+size_t GetSupplementaryUnicode(std::span<const CCodePointRange> byKey, uint16_t key, std::span<char16_t> text) {
+  const CCodePointRange* range = FindByKey(byKey, key);
+  if (!range) return 0;
+  std::u16string pair;
+  ZEB::EncodeUtf16(pair, range->first + (key - range->key));
+  std::copy_n(pair.begin(), std::min(pair.size(), text.size()), text.begin());
+  return pair.size();
+}
 
 // Adds a range to a sorted list whose last range it does not start before. Where they conflict, the longer one wins.
 void AppendSettled(std::vector<CCodeRange>& settled, CCodeRange range) {
@@ -72,6 +91,7 @@ size_t CToUnicode::GetUnicode(uint16_t key, std::span<char16_t> text) const {
   if (const Sequence* sequence = m_sequences.Find(key)) {
     length = CopySequence(sequence->text, key, key - sequence->origin, text);
   }
+  if (length == 0) length = GetSupplementaryUnicode(m_supplementaryByKey, key, text);
   if (length == 0 && m_collection) length = CCMapEncoding::GetCIDUnicode(*m_collection, key, text);
   if (length == 0 && m_inner) length = m_inner->GetUnicode(key, text);
   return length;
@@ -94,6 +114,18 @@ uint32_t CToUnicode::GetCode(char16_t unicode) const {
   if (!m_programKeys.empty()) return m_programKeys.Lookup(unicode);
   const uint32_t key = m_singleKeys.FindKey(m_singles, unicode);
   return key == kNoCode && m_inner ? m_inner->GetCode(unicode) : key;
+}
+
+uint32_t CToUnicode::GetCodeOfCodePoint(char32_t codePoint) const {
+  if (codePoint <= UINT16_MAX) return GetCode(static_cast<char16_t>(codePoint));
+  const auto next = std::ranges::upper_bound(m_supplementaryKeys, codePoint, {}, &CCodePointRange::first);
+  if (next == m_supplementaryKeys.begin() || codePoint > std::prev(next)->last) return kNoCode;
+  const uint32_t key = std::prev(next)->key + (codePoint - std::prev(next)->first);
+  // A key whose own entry gives another text cannot show this character as well.
+  std::array<char16_t, 2> text{};
+  const size_t length = GetUnicode(static_cast<uint16_t>(key), text);
+  size_t position = 0;
+  return length == 2 && ZEB::DecodeUtf16({text.data(), 2}, position) == codePoint ? key : kNoCode;
 }
 
 bool CToUnicode::AddRange(uint16_t first, uint16_t last, std::u16string_view text) {
@@ -137,7 +169,26 @@ void CToUnicode::SetFromRanges(CCodeRangeMap keysByUnicode, CCodeRangeMap unicod
   Normalize();
 }
 
+void CToUnicode::SetSupplementaryKeys(std::vector<CCodePointRange> keysByCodePoint) {
+  m_supplementaryKeys = std::move(keysByCodePoint);
+  std::vector<CCodePointRange> byKey = m_supplementaryKeys;
+  std::ranges::sort(byKey, {}, [](const CCodePointRange& range) { return std::pair(range.key, range.first); });
+  // A key that two characters share keeps the first of them, so that every key has one text.
+  m_supplementaryByKey.clear();
+  uint32_t firstFree = 0;
+  for (CCodePointRange range : byKey) {
+    const uint32_t taken = firstFree > range.key ? firstFree - range.key : 0;
+    if (taken > range.last - range.first) continue;
+    range.first += taken;
+    range.key = static_cast<uint16_t>(range.key + taken);
+    firstFree = range.key + (range.last - range.first) + 1;
+    m_supplementaryByKey.push_back(range);
+  }
+}
+
 void CToUnicode::Clear() {
+  m_supplementaryKeys.clear();
+  m_supplementaryByKey.clear();
   m_singles.Clear();
   m_sequences.Clear();
   m_programKeys.Clear();

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/encoding.h"
@@ -48,6 +49,7 @@ class CToUnicode : public IToUnicode {
   bool GetUnicodes(std::span<char16_t> unicodes) const override;
   UnicodeRangeBits GetUnicodeRanges() const override;
   uint32_t GetCode(char16_t unicode) const override;
+  uint32_t GetCodeOfCodePoint(char32_t codePoint) const override;
 
   // The first key gets the text, and each further key the text before it plus one. The five Latin ligatures become
   // single characters. False if the range is reversed, or if it changed the single value of a key.
@@ -60,6 +62,9 @@ class CToUnicode : public IToUnicode {
   void SetFromFontProgram(CFontProgram* program);
   // Replaces the single values. The ranges may overlap; then the longer one wins.
   void SetFromRanges(CCodeRangeMap keysByUnicode, CCodeRangeMap unicodesByKey);
+  // The keys of characters beyond the Basic Multilingual Plane, as a font program maps them: a key without an entry
+  // of its own has the character as its text. Replaces the earlier ones.
+  void SetSupplementaryKeys(std::vector<CCodePointRange> keysByCodePoint);
   // Keys without an entry are looked up as CIDs of this collection, which may be null.
   void SetCollection(const CCharacterCollection* collection) { m_collection = collection; }
   void Clear();
@@ -93,6 +98,8 @@ class CToUnicode : public IToUnicode {
   CIntervalMap<Sequence> m_sequences;
   CCodeRangeMap m_programKeys;  // By Unicode value, from a font program.
   CReverseRangeIndex m_singleKeys;
+  std::vector<CCodePointRange> m_supplementaryKeys;   // By character.
+  std::vector<CCodePointRange> m_supplementaryByKey;  // The same ranges, by key.
 };
 
 }  // namespace PDF

@@ -21,6 +21,7 @@ constexpr size_t kMaxSubtableCount = 64;
 // Up to this many codes cost no more in the glyph array than in a segment of their own.
 constexpr size_t kShortRun = 4;
 constexpr uint16_t kLastCode = kFinalSegment.startCode - 1;
+constexpr uint32_t kFirstSupplementary = 0x10000, kLastCodePoint = 0x10FFFF;
 
 size_t GetSegmentFormatLength(size_t segmentCount, size_t glyphCount) {
   return kSegmentHeaderLength + segmentCount * kSegmentLength + glyphCount * sizeof(uint16_t);
@@ -83,6 +84,7 @@ void CCMapSubtable::Clear() {
   subHeaders.clear();
   segments.clear();
   groups.Clear();
+  supplementaryGroups.clear();
   firstCode = 0;
 }
 
@@ -301,11 +303,21 @@ void CCMap::ReadGroupFormat(CCMapSubtable& subtable) {
   for (uint32_t i = 0; i < count && GetRemaining() >= kGroupLength; ++i) {
     uint32_t first, last, glyph;
     GetFields(first, last, glyph);
-    if (first > kLastCode) break;
+    if (first > kLastCodePoint) break;
     if (first < firstFree || last < first || glyph > UINT16_MAX) continue;
-    last = std::min<uint32_t>(last, kLastCode);
-    subtable.groups.AddRange(static_cast<uint16_t>(first), static_cast<uint16_t>(last), static_cast<uint16_t>(glyph));
+    last = std::min(last, kLastCodePoint);
     firstFree = last + 1;
+    if (first <= kLastCode) {
+      subtable.groups.AddRange(static_cast<uint16_t>(first), static_cast<uint16_t>(std::min<uint32_t>(last, kLastCode)),
+                               static_cast<uint16_t>(glyph));
+    }
+    if (last < kFirstSupplementary) continue;
+    // The glyphs of a group run on through the codes that it has below the supplementary planes.
+    const uint32_t skipped = first < kFirstSupplementary ? kFirstSupplementary - first : 0;
+    if (glyph + skipped > UINT16_MAX) continue;
+    const uint32_t lastKey = glyph + skipped + (last - first - skipped);
+    if (lastKey > UINT16_MAX) last -= lastKey - UINT16_MAX;
+    subtable.supplementaryGroups.push_back({first + skipped, last, static_cast<uint16_t>(glyph + skipped)});
   }
 }
 

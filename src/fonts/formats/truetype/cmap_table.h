@@ -102,6 +102,8 @@ class CCMapSubtable {
   std::vector<CCMapSegment> segments;      // Format 4, the final segment included.
   uint16_t firstCode = 0;                  // Format 6; the entry count is the size of glyphIdArray.
   PDF::CCodeRangeMap groups;               // Format 12: the part within the Basic Multilingual Plane.
+  // Format 12: the part beyond it, sorted by character, without overlaps.
+  std::vector<PDF::CCodePointRange> supplementaryGroups;
 };
 
 template <class Visitor>

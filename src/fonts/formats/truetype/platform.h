@@ -21,6 +21,7 @@ constexpr CEncodingID kUnicodeBMP{kPlatformUnicode, 3};
 constexpr CEncodingID kMacRoman{kPlatformMacintosh, kEncodingMacRoman};
 constexpr CEncodingID kWindowsSymbol{kPlatformWindows, kEncodingWindowsSymbol};
 constexpr CEncodingID kWindowsUnicode{kPlatformWindows, kEncodingWindowsUnicode};
+constexpr CEncodingID kWindowsFullUnicode{kPlatformWindows, 10};
 
 // A Windows symbol font keeps the glyph of byte code c at 0xF000 + c (ISO 32000-1, 9.6.6.4).
 constexpr uint16_t kSymbolBase = 0xF000, kSymbolLast = 0xF0FF;

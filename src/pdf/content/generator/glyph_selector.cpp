@@ -31,7 +31,7 @@ CGlyphSelector::CGlyphSelector(CFont& font, TTextKind kind, TPurpose purpose, bo
   }
 }
 
-uint16_t CGlyphSelector::Select(char16_t character) {
+uint16_t CGlyphSelector::Select(char32_t character) {
   const std::optional<uint16_t> found = LookUp(character);
   if (!found) {
     ZEB::TraceDebug(kTraceComponent,
@@ -53,12 +53,13 @@ bool CGlyphSelector::IsCode(uint32_t code) const {
   return m_composite ? code != kNoCode : code < CFontProgram::kEncodingSize;
 }
 
-std::optional<uint16_t> CGlyphSelector::LookUp(char16_t character) const {
+std::optional<uint16_t> CGlyphSelector::LookUp(char32_t character) const {
   uint32_t code = character;
   if (m_kind == TTextKind::Unicode) {
     if (!m_unicodeMap) return std::nullopt;
-    code = CEncoding::FindCode(*m_unicodeMap, character);
-    if (code == kNoCode && m_composite && m_font.IsSymbolicCached()) {
+    code = character > UINT16_MAX ? m_unicodeMap->GetCodeOfCodePoint(character)
+                                  : CEncoding::FindCode(*m_unicodeMap, static_cast<char16_t>(character));
+    if (code == kNoCode && character <= UINT16_MAX && m_composite && m_font.IsSymbolicCached()) {
       code = CEncoding::FindCode(*m_unicodeMap, static_cast<char16_t>(character - kSymbolShift));
     }
   }

@@ -20,14 +20,15 @@ class CGlyphSelector {
 
   CGlyphSelector(CFont& font, TTextKind kind, TPurpose purpose, bool avoidNotdef);
 
-  uint16_t Select(char16_t character);
+  // A character of any plane, or a code where the text is of codes.
+  uint16_t Select(char32_t character);
   // The bytes for a selected code or CID.
   CCharCode Encode(uint16_t selected);
   // False once a character was replaced or lost.
   bool IsComplete() const { return m_complete; }
 
  private:
-  std::optional<uint16_t> LookUp(char16_t character) const;
+  std::optional<uint16_t> LookUp(char32_t character) const;
   uint16_t Substitute();
   bool IsCode(uint32_t code) const;
   uint16_t GetGlyph(uint16_t code) const { return m_composite ? code : m_glyphs[code]; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/checked_size.h"
+#include "base/unicode.h"
 #include "fonts/formats/encodings/code_pages.h"
 #include "fonts/installed/compound_font.h"
 #include "fonts/pdf/font.h"
@@ -47,6 +48,19 @@ int ChooseCodePage(char16_t character, int current, const CCompoundFont& family)
 
 double GetGlyphWidth(const CGraphicsState& state, uint16_t code) {
   return state.verticalWriting ? state.font->GetVerticalAdvance(code) : state.font->GetWidth(code);
+}
+
+// A surrogate pair of Unicode text is one character of two units.
+size_t GetCharacterLength(std::u16string_view text, size_t position, TTextKind kind) {
+  const bool isPair = kind == TTextKind::Unicode && position + 1 < text.size() &&
+                      ZEB::IsHighSurrogate(text[position]) && ZEB::IsLowSurrogate(text[position + 1]);
+  return isPair ? 2 : 1;
+}
+
+char32_t GetCharacter(std::u16string_view text, size_t position, size_t units) {
+  if (units == 1) return text[position];
+  size_t next = position;
+  return ZEB::DecodeUtf16(text, next);
 }
 
 // ISO 19005-2, 6.2.11.8.
@@ -112,9 +126,12 @@ bool CContentGeneratorEx::MeasureTextRun(std::u16string_view text, std::span<dou
   }
   CGlyphSelector selector(*m_wanted.font, kind, CGlyphSelector::TPurpose::Measure, ForbidsNotdef(m_compliance));
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint16_t code = selector.Select(text[i]);
+    const size_t units = GetCharacterLength(text, i, kind);
+    const uint16_t code = selector.Select(GetCharacter(text, i, units));
     const bool isWordSpace = m_wanted.compositeFont ? kind == TTextKind::Unicode && text[i] == ' ' : code == ' ';
     if (i < advances.size()) advances[i] = m_wanted.GetAdvance(GetGlyphWidth(m_wanted, code), isWordSpace);
+    // The second unit of a surrogate pair shows nothing of its own.
+    if (units == 2 && ++i < advances.size()) advances[i] = 0;
   }
   return selector.IsComplete();
 }
@@ -129,13 +146,16 @@ bool CContentGeneratorEx::ShowTextRun(std::u16string_view text, std::span<const 
   std::vector<CShownGlyph> glyphs;
   glyphs.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint16_t selected = selector.Select(text[i]);
+    const size_t units = GetCharacterLength(text, i, kind);
+    const uint16_t selected = selector.Select(GetCharacter(text, i, units));
     const CCharCode code = selector.Encode(selected);
     if (code.length == 2) bytes += static_cast<char>(code.value >> 8);
     if (code.length != 0) bytes += static_cast<char>(code.value);
     const double advance = m_wanted.GetAdvance(GetGlyphWidth(m_wanted, selected), code == CCharCode{' ', 1});
     glyphs.push_back({code.length, selected == 0, code.length != 0 ? advance : 0,
                       i < desiredAdvances.size() ? desiredAdvances[i] : advance});
+    // The second unit of a surrogate pair adds no glyph, only the advance that the caller wanted for it.
+    if (units == 2 && ++i < desiredAdvances.size()) glyphs.push_back({0, false, 0, desiredAdvances[i]});
   }
 
   if (desiredAdvances.empty() && std::ranges::none_of(glyphs, &CShownGlyph::isNotdef)) {
