@@ -999,6 +999,21 @@ static bool FindFileRunFrom(const struct stat* file, char* path, size_t size) {
   return isFound;
 }
 
+/* Whether the bytes begin the table directory of a TrueType or OpenType font: its tag, and a number of tables that the
+   search range after it agrees with, as in no text. */
+static bool IsTableDirectory(const unsigned char* head, ssize_t count) {
+  static const char* const kTags[] = {"\0\1\0\0", "OTTO", "true", "typ1"};
+  enum { kTableEntrySize = 16 };
+  if (count < 8) return false;
+  bool isTagged = false;
+  for (size_t i = 0; i < COUNT(kTags); ++i) isTagged |= memcmp(head, kTags[i], 4) == 0;
+  const unsigned tables = (unsigned)head[4] << 8 | head[5];
+  const unsigned range = (unsigned)head[6] << 8 | head[7];
+  unsigned wanted = kTableEntrySize;
+  while (wanted * 2 <= tables * kTableEntrySize) wanted *= 2;
+  return isTagged && tables > 0 && range == wanted;
+}
+
 /* What a file that standard output leads to holds, where its first bytes show it to be a font program or an ICC
    profile, such as an installed font or a default profile that the library reads and the command line cannot name: no
    log begins as they do. NULL for anything else. */
@@ -1006,11 +1021,8 @@ static const char* KindOfFontOrProfile(void) {
   static const struct {
     const char* head;
     size_t size;
-    const char* kind;
-  } kKinds[] = {{"\0\1\0\0", 4, "a font"},    {"OTTO", 4, "a font"},     {"true", 4, "a font"},
-                {"typ1", 4, "a font"},        {"ttcf", 4, "a font"},     {"wOFF", 4, "a font"},
-                {"wOF2", 4, "a font"},        {"\x80\x01", 2, "a font"}, {"%!PS-AdobeFont", 14, "a font"},
-                {"%!FontType1", 11, "a font"}};
+  } kFontHeads[] = {{"ttcf", 4},        {"wOFF", 4}, {"wOF2", 4}, {"\x80\x01", 2}, {"%!PS-AdobeFont", 14},
+                    {"%!FontType1", 11}};
   enum { kProfileSignature = 36 };
   const int file = open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
   if (file < 0) return NULL;
@@ -1018,8 +1030,10 @@ static const char* KindOfFontOrProfile(void) {
   const ssize_t count = pread(file, head, sizeof head, 0);
   close(file);
   if (count == (ssize_t)sizeof head && memcmp(head + kProfileSignature, "acsp", 4) == 0) return "an ICC profile";
-  for (size_t i = 0; i < COUNT(kKinds); ++i) {
-    if (count >= (ssize_t)kKinds[i].size && memcmp(head, kKinds[i].head, kKinds[i].size) == 0) return kKinds[i].kind;
+  if (IsTableDirectory(head, count)) return "a font";
+  for (size_t i = 0; i < COUNT(kFontHeads); ++i) {
+    if (count >= (ssize_t)kFontHeads[i].size && memcmp(head, kFontHeads[i].head, kFontHeads[i].size) == 0)
+      return "a font";
   }
   return NULL;
 }
