@@ -334,6 +334,15 @@ with open("own-fonts/sub/Own.ttf", "rb") as file:
     if run.returncode != 1 or file.read() != content or os.path.exists("rf.pdf"):
         failures.append("--log - into an installed font opened to be written over: status %d, %r" % (
             run.returncode, run.stderr[:300]))
+# A text that begins as a font's tag does is no font, and takes the log.
+with open("notes.txt", "wb") as file:
+    file.write(b"true to the letter\n")
+with open("notes.txt", "ab") as appended:
+    run = subprocess.run([program, "--log", "-", sample, "rn.pdf"], stdout=appended, stderr=subprocess.PIPE,
+                         env=environment)
+with open("notes.txt", "rb") as file:
+    if run.returncode != 0 or b"converted successfully" not in file.read():
+        failures.append("--log - appended to a text: status %d, %r" % (run.returncode, run.stderr[:300]))
 
 # Standard output that a shell appends to a file of the run, the input or a file that an option reads, takes neither
 # the log, which reaches it through a relay, nor the PDF file: the run is refused and the file kept.
