@@ -103,9 +103,12 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   openForms.push_back(form);
   const ZEB::CScopeExit close([&openForms] { openForms.pop_back(); });
 
-  // The form inherits these.
-  ApplyRequested(TPaintSide::Stroke);
-  ApplyRequested(TPaintSide::Fill);
+  // The form inherits these. It is copied once for every place that draws it, so the gray that content starts with
+  // is selected here rather than in the form, where it would stand for the colours of the place that drew it first.
+  for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
+    ApplyRequested(side);
+    SelectImplicitDeviceGray(side);
+  }
   FlushHorizontalScaling();
 
   const std::string outputName = ShortenLongName(name).value_or(std::string(name));

@@ -79,6 +79,28 @@ TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
   }
 }
 
+// A form is copied once and drawn wherever the input draws it, so its copy may not take the gray that content starts
+// with from the place that drew it first: drawn where that gray is in force and where red is, in either order, it
+// paints as in the input and the output conforms.
+TEST(ContentCopier, DrawsAFormInTheColoursOfEachPlaceThatDrawsIt) {
+  const std::string red = "1 0 0 rg 1 0 0 RG ";
+  for (const bool isRedFirst : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string form =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "0 0 200 100 re f 10 w 0 150 m 200 150 l S");
+    const std::string resources = "/XObject<</X " + form + ">>";
+    pdf.AddPage((isRedFirst ? red : "") + "/X Do", resources);
+    pdf.AddPage((isRedFirst ? "" : red) + "/X Do", resources);
+    const CConvertedPage out(pdf);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << isRedFirst << out.Log();
+    for (const int page : {1, 2}) {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), page),
+                                     Support::RenderWithPoppler(out.Bytes(), page)))
+          << isRedFirst << " page " << page;
+    }
+  }
+}
+
 TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   const CPdfBuilder pdf = PageWith("q 0 0 1 rg 0 0 90 200 re W n " + Repeat("q ", 40) + "1 0 0 rg 0 0 200 50 re f " +
                                    Repeat("Q ", 39) + "0 60 200 50 re f Q Q 0 150 200 50 re f");
