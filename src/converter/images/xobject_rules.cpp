@@ -60,8 +60,9 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   }
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
-  // As in a graphics state, some writers say /None.
-  if (key == "SMask" && value.IsName()) return Skip;
+  // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass
+  // over any other value, which PDF/A-1 reports as it removes it.
+  if (key == "SMask" && (value.IsName() || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }
@@ -79,12 +80,22 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   return key == "Group" && value["S"].EqualsName("Transparency") ? Skip : Copy;
 }
 
+// ISO 32000-1, table 89: a Mask stream is a stencil mask. Readers apply an image of another kind as they would a soft
+// mask, so where no soft mask overrides it, its loss is reported.
+TEntryVerdict CheckStencilMask(CDictionaryCopy& copy, const CObjectPtr& mask) {
+  if (mask.IsStream() && mask["ImageMask"].GetBooleanValue()) return Copy;
+  if (mask.IsStream() && !copy.source["SMask"].IsStream()) {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_W_INCONSISTENCY,
+                               {{"key1", "ImageMask"}, {"key2", "Mask of referring image"}});
+  }
+  return Skip;
+}
+
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);
     if (!image.IsImage()) return Copy;
-    if (!entry.value.IsArray())
-      return entry.value.IsStream() && entry.value["ImageMask"].GetBooleanValue() ? Copy : Skip;
+    if (!entry.value.IsArray()) return CheckStencilMask(copy, entry.value);
     entry.replacement = FitColorKey(entry.value, image.GetInfo());
     return entry.replacement ? Copy : Skip;
   }

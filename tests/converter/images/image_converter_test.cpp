@@ -181,6 +181,51 @@ TEST(ImageRules, AStencilMaskHasNoMask) {
   }
 }
 
+// A Mask that is an image but no stencil mask is left out; readers apply it as a soft mask, so that is reported unless
+// a soft mask of the image overrides it. A soft mask that is no image, which readers pass over, is left out in silence.
+TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
+  const struct {
+    std::string keys;
+    bool reported;
+  } cases[] = {
+      {"/Mask {gray}", true},
+      {"/Mask {stencil}", false},
+      {"/Mask {gray}/SMask {gray}", false},
+      {"/SMask<</Type/Mask/S/Luminosity>>", false},
+  };
+  for (const auto& [keys, reported] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      // PDF/A-1 reports the removal of every soft mask.
+      if (target == ePDFA1b && keys.starts_with("/SMask")) continue;
+      CPdfBuilder pdf;
+      std::string entries = keys;
+      for (const auto& [name, mask] :
+           {std::pair<std::string, std::string>{"{gray}", pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0")},
+            {"{stencil}", pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true", "\x0F")}}) {
+        for (size_t at; (at = entries.find(name)) != std::string::npos;) entries.replace(at, name.size(), mask);
+      }
+      const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1" + entries, "a"), target);
+      const std::string row = keys + (target == ePDFA1b ? " at 1b" : " at 2b");
+      EXPECT_EQ(bool(out.Logged("Corrupt: The key ImageMask is inconsistent with the key Mask of referring image.")),
+                reported)
+          << row << out.Log();
+      const CObjectPtr image = out.Resource("XObject", "I");
+      if (reported) {
+        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << row;
+      } else {
+        EXPECT_TRUE(out.Succeeded()) << row << out.Log();
+      }
+      EXPECT_EQ(image.Has("Mask"),
+                keys == "/Mask {stencil}" || (target == ePDFA1b && keys.find("/SMask") != std::string::npos))
+          << row;
+      if (image.Has("Mask")) {
+        EXPECT_TRUE(image["Mask"]["ImageMask"].GetBooleanValue()) << row;
+      }
+      EXPECT_EQ(image.Has("SMask"), target == ePDFA2b && keys.find("/SMask {gray}") != std::string::npos) << row;
+    }
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling =
