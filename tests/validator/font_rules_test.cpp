@@ -611,6 +611,8 @@ TEST(FontRules, FlagsTellTheConverterWhatToRepair) {
       {TrueType({.font = "/Widths[500 500 500 500]"}), kShown | FontFlagWidthMismatch},
       {Type1({.descriptor = "/FontFile3 99 0 R"}), kShown | FontFlagNoGlyphMap},
       {Type1({.file = CFFFile("Odd")}), kShown | FontFlagProgramMismatch},
+      {Type1({.file = OpenTypeFile("glyf")}), kShown | FontFlagProgramMismatch},
+      {Type1({.file = OpenTypeFile("cff")}), kShown},
       {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}), kShown | FontFlagUnicodeMissing},
       {Type0({}), kShown | FontFlagNeedsToUnicode},
   };

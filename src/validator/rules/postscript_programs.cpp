@@ -130,6 +130,11 @@ void CValidator::CheckOpenTypeOutlines(const CFontProgram& program, CFont& font)
   if (subtype.EqualsName(isComposite ? "CIDFontType2" : "TrueType")) {
     if (hasCFF) ReportProgramMismatch(font, "FontFile3", kWithCFFTable, kWithGlyfTable);
   } else if (isPlainTrueType || !subtype.EqualsName(isComposite ? "CIDFontType0" : "Type1")) {
+    // A font that says Type1 or CIDFontType0 over TrueType outlines is made to say what its program is, as part 1
+    // has every OpenType file made plain: a reader that believes the font finds no glyphs (ISO 19005-2, 6.2.11.4.1).
+    if (isPlainTrueType && subtype.EqualsAnyName({"Type1", "MMType1", "CIDFontType0"})) {
+      font.SetFontFlag(FontFlagProgramMismatch);
+    }
     Report(PDF_W_VALPROHIB, TIssue::Fonts,
            {{"key", "Subtype of FontFile3 of " + std::string(subtype.GetName()) + " font"}, {"val", "OpenType"}});
   } else if (!hasCFF) {

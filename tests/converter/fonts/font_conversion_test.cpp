@@ -848,6 +848,25 @@ TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/Type1C"), Not(HasSubstr("/OpenType"))));
 }
 
+// A font that says Type1 or CIDFontType0 over an OpenType file of TrueType outlines is not embedded for a reader that
+// believes it (veraPDF 6.2.11.4.1-1); it is told to be what its program is, at every part.
+TEST_F(FontConversion, TrueTypeOutlinesOfAFontThatSaysType1AreEmbeddedAsTrueType) {
+  const auto check = [&] {
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/FontFile2"), Not(HasSubstr("/OpenType"))));
+    EXPECT_THAT(Fonts(), ContainsRegex("Sample +(CID )?TrueType +.* yes"));
+  };
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile3", kTrueType),
+       "(True)");
+  ExpectFaithful("True", check);
+
+  pdf = Support::CPdfBuilder();
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kNonsymbolic, "FontFile3", kTrueType)),
+       "<00370055>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { check(); });
+}
+
 // The Type 1 format lets a program leave its charstrings unencrypted (lenIV -1); such a program is embedded as it is,
 // which is all that ISO 19005-2, 6.2.11.4.1, and ISO 19005-1, 6.3.4, ask. (veraPDF does not read its charstrings, and
 // reports its widths under 6.2.11.5-1 or 6.3.6-1, and its glyphs under 6.2.11.4.1-2 or 6.3.5-1.)
