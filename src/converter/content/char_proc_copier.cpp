@@ -7,8 +7,11 @@ namespace PDF {
 
 CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const ZEB::CStreamPtr& procedure)
     : CConverterContentCopier(converter, procedure, {}, 0) {
-  // ISO 32000-1, 9.6.5: a glyph inherits the line width and its like from the text.
+  // ISO 32000-1, 9.6.5: a glyph inherits the line width and its like from the text, and a glyph of d0 its colours
+  // too. The procedure is copied once for every text that shows it, so the gray that content starts with is selected
+  // where the text is shown.
   SetFlag();
+  InheritColours();
 }
 
 void CConverterCharProcCopier::SetGlyphWidth(double wx, double wy) {

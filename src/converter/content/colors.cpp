@@ -158,7 +158,8 @@ void CConverterContentCopier::ApplyRequested(TPaintSide side) {
 
 // The gray that content starts with is a device colour too.
 void CConverterContentCopier::SelectImplicitDeviceGray(TPaintSide side) {
-  if (!GetState().uncolored && GetState().GetPaint(side).colorSpace == GetDocument().GetDeviceGray()) {
+  if (!GetState().uncolored && !m_inheritsColours &&
+      GetState().GetPaint(side).colorSpace == GetDocument().GetDeviceGray()) {
     SelectColorSpace("DeviceGray", side);
   }
 }

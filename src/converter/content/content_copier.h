@@ -78,6 +78,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr CopyFont(const CObjectPtr& font) override;
   CObjectPtr CopyShading(const CObjectPtr& shading) override;
   CObjectPtr CopyProperties(const CObjectPtr& properties) override;
+  // The content paints in the colours of the place that shows it, which has selected the gray that content starts
+  // with: that is not selected again here.
+  void InheritColours() { m_inheritsColours = true; }
 
  private:
   enum class TClipWarning : bool { Omit, Report };
@@ -172,6 +175,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   const TNumberLimits m_limits;
   CObjectPtr m_structParentEntries;
   bool m_removeGroupTransparency = false;
+  bool m_inheritsColours = false;
   bool m_reportedOpaquePainting = false;
 
   CActualGraphicsState m_actual;

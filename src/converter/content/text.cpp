@@ -79,7 +79,10 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (!GetState().font || !KeepText(elements)) return;
   const int mode = GetEffectiveMode(GetState());
   if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
-  if (TextMode::Strokes(mode)) SelectImplicitDeviceGray(Stroke);
+  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.
+  if (TextMode::Strokes(mode) || (IsType3(*GetState().font) && mode != TextMode::kInvisible)) {
+    SelectImplicitDeviceGray(Stroke);
+  }
 
   const CFontRef* record = GetState().font->GetFontRef();
   const bool isDropped = record && record->dropText;

@@ -101,6 +101,34 @@ TEST(ContentCopier, DrawsAFormInTheColoursOfEachPlaceThatDrawsIt) {
   }
 }
 
+// A Type 3 glyph of d0 paints in the colours of the text that shows it, which its one copy may not fix to the gray
+// that content starts with: text in that gray, in colour and stroked shows as in the input, with glyphs that fill,
+// stroke or choose their own colour.
+TEST(ContentCopier, DrawsAType3GlyphInTheColoursOfTheTextThatShowsIt) {
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    CPdfBuilder pdf;
+    const std::string fill = pdf.AddStream({}, "500 0 d0 0 0 400 600 re f");
+    const std::string stroke = pdf.AddStream({}, "500 0 d0 40 w 20 20 360 560 re S");
+    const std::string own = pdf.AddStream({}, "500 0 d0 0 0 1 rg 0 0 400 600 re f");
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</A " +
+                fill + "/B " + stroke + "/C " + own +
+                ">>/Encoding<</Type/Encoding/Differences[65/A/B/C]>>/FirstChar 65/LastChar 67/Widths[500 500 500]>>");
+    const std::string resources = "/Font<</F " + font + ">>";
+    const std::string text = "BT /F 60 Tf 10 100 Td (ABC) Tj ET";
+    pdf.AddPage(text, resources);
+    pdf.AddPage("0 1 0 RG 1 0 0 rg " + text, resources);
+    pdf.AddPage("0 1 0 RG 1 0 0 rg 1 Tr " + text, resources);
+    const CConvertedPage out(pdf, target);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    for (const int page : {1, 2, 3}) {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), page),
+                                     Support::RenderWithPoppler(out.Bytes(), page)))
+          << target << " page " << page;
+    }
+  }
+}
+
 TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   const CPdfBuilder pdf = PageWith("q 0 0 1 rg 0 0 90 200 re W n " + Repeat("q ", 40) + "1 0 0 rg 0 0 200 50 re f " +
                                    Repeat("Q ", 39) + "0 60 200 50 re f Q Q 0 150 200 50 re f");
