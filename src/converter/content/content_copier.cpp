@@ -85,8 +85,13 @@ CObjectPtr CConverterContentCopier::CopyProperties(const CObjectPtr& properties)
 void CConverterContentCopier::SaveGraphicsState() {
   FlushHorizontalScaling();
   if (m_converter.GetAnalysis().reduceNesting) {
-    m_saveLevels.push_back({.dropped = CanDropSave()});
-    if (m_saveLevels.back().dropped) return;
+    CSaveLevel& level = m_saveLevels.emplace_back(CSaveLevel{.dropped = CanDropSave()});
+    if (!level.dropped && CanRestartLevel()) {
+      const CContentGeneratorEx& generator = GetGenerator();
+      level.dropped = true;
+      level.start = CLevelStart{GetState(), m_actual, generator.GetState(), generator.GetCurrentMatrix()};
+    }
+    if (level.dropped) return;
   }
   m_savedActual.push_back(m_actual);
   CContentCopier::SaveGraphicsState();
@@ -97,13 +102,59 @@ bool CConverterContentCopier::CanDropSave() const {
   return !m_saveLevels.empty() && !m_saveLevels.back().clips && GetState() == GetSavedStates().back();
 }
 
+// Whether a q that the output cannot nest (ISO 19005-2, 6.1.13: 28 levels) can be left out: its Q then restores the
+// last q written and saves it again, and what the levels since then have set is written again. That needs a state
+// that differs from the one saved only in what the generator writes again, and no clipping path since, which only Q
+// could undo.
+bool CConverterContentCopier::CanRestartLevel() const {
+  if (GetSavedStates().size() < Limits::kMaxSavedStates) return false;
+  for (auto level = m_saveLevels.rbegin() + 1; level != m_saveLevels.rend(); ++level) {
+    if (level->clips) return false;
+    if (!level->dropped) break;
+  }
+  const CGraphicsState& saved = GetSavedStates().back();
+  CGraphicsState state = GetState();
+  state.ctm = saved.ctm;
+  for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
+    CPaint& paint = state.GetPaint(side);
+    const CPaint& savedPaint = saved.GetPaint(side);
+    paint.colorSpace = savedPaint.colorSpace;
+    paint.color = savedPaint.color;
+    paint.pattern = savedPaint.pattern;
+  }
+  state.charSpacing = saved.charSpacing;
+  state.wordSpacing = saved.wordSpacing;
+  state.horizontalScaling = saved.horizontalScaling;
+  state.leading = saved.leading;
+  state.font = saved.font;
+  state.fontSize = saved.fontSize;
+  state.textRenderingMode = saved.textRenderingMode;
+  state.textRise = saved.textRise;
+  state.textMatrix = saved.textMatrix;
+  state.textLineMatrix = saved.textLineMatrix;
+  state.lineWidth = saved.lineWidth;
+  state.lineCap = saved.lineCap;
+  state.lineJoin = saved.lineJoin;
+  state.miterLimit = saved.miterLimit;
+  state.dash = saved.dash;
+  state.renderingIntent = saved.renderingIntent;
+  state.flatness = saved.flatness;
+  state.glyphScale = saved.glyphScale;
+  state.averageGlyphWidth = saved.averageGlyphWidth;
+  state.spaceWidth = saved.spaceWidth;
+  state.compositeFont = saved.compositeFont;
+  state.verticalWriting = saved.verticalWriting;
+  return state == saved;
+}
+
 void CConverterContentCopier::RestoreGraphicsState() {
   if (GetSavedStates().empty()) return;
   m_pendingHorizontalScaling.reset();
   if (!m_saveLevels.empty()) {
-    const bool dropped = m_saveLevels.back().dropped;
+    const CSaveLevel level = std::move(m_saveLevels.back());
     m_saveLevels.pop_back();
-    if (dropped) return RestartLevel();
+    if (level.start) return RestartLevelAt(*level.start);
+    if (level.dropped) return RestartLevel();
   }
   CContentCopier::RestoreGraphicsState();
   m_actual = std::move(m_savedActual.back());
@@ -114,6 +165,27 @@ void CConverterContentCopier::RestartLevel() {
   CContentCopier::RestoreGraphicsState();
   CContentCopier::SaveGraphicsState();
   m_actual = m_savedActual.back();
+}
+
+// The colours in force are those restored: they stand in for the requested ones until painting writes those.
+void CConverterContentCopier::RestartLevelAt(const CLevelStart& start) {
+  RestartLevel();
+  CGraphicsState& state = GetState();
+  const CActualGraphicsState restored = m_actual;
+  const CPaint restoredPaints[] = {state.GetPaint(TPaintSide::Stroke), state.GetPaint(TPaintSide::Fill)};
+  const int textObjectCount = state.textObjectCount;
+  state = start.state;
+  state.textObjectCount = textObjectCount;
+  m_actual = start.requested;
+  for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
+    const size_t index = static_cast<size_t>(side);
+    const CPaint& inForce = restored[index].standIn ? *restored[index].standIn : restoredPaints[index];
+    const CPaint& wanted = state.GetPaint(side);
+    const bool differs =
+        inForce.colorSpace != wanted.colorSpace || inForce.color != wanted.color || inForce.pattern != wanted.pattern;
+    GetActual(side).standIn = differs ? std::optional<CPaint>(inForce) : std::nullopt;
+  }
+  GetGenerator().ResumeState(start.written, start.matrix);
 }
 
 void CConverterContentCopier::MarkClipAtLevel() {

@@ -105,9 +105,18 @@ class CConverterContentCopier : public COCRContentProcessor {
   using CActualGraphicsState = std::array<CActualPaint, 2>;
 
   // One for each open q, while their nesting is being reduced.
+  // Where a level starts: what the input has and asks for, and what the generator aims at.
+  struct CLevelStart {
+    CGraphicsState state;
+    CActualGraphicsState requested;
+    CGraphicsState written;
+    CTransformMatrix matrix;
+  };
   struct CSaveLevel {
     bool dropped = false;
     bool clips = false;
+    // Of a q dropped where the output could nest no deeper.
+    std::optional<CLevelStart> start;
   };
 
   // content_copier.cpp
@@ -115,7 +124,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool IsWithinLimits(const CTransformMatrix& matrix) const;
   void WriteMatrix(const CTransformMatrix& matrix);
   bool CanDropSave() const;
+  bool CanRestartLevel() const;
   void RestartLevel();
+  void RestartLevelAt(const CLevelStart& start);
   void MarkClipAtLevel();
   void FlushHorizontalScaling(TClipWarning warning = TClipWarning::Report);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,39 @@ TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_EQ(out.Result(), TConversionResult::Success);
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
+int MaxNesting(const std::string& content) {
+  std::istringstream tokens(content);
+  int depth = 0, deepest = 0;
+  for (std::string token; tokens >> token;) {
+    if (token == "q") deepest = std::max(deepest, ++depth);
+    if (token == "Q") --depth;
+  }
+  return deepest;
+}
+
+// ISO 19005-2, 6.1.13 allows 28 levels of q. Beyond them, a level that changes the state is left out of the output
+// where no clipping path stands in the way: its Q writes Q and q, and what the input restores is written again.
+TEST(ContentCopier, FlattensDeepNestingThatChangesTheState) {
+  constexpr int kLevels = 36;
+  std::string content;
+  for (int i = 0; i < kLevels; ++i) {
+    const std::string x = std::to_string(i * 5), color = i % 2 ? "1 0 0" : "0 0 1";
+    content +=
+        "q " + std::to_string(1 + i % 3) + " w " + color + " rg " + color + " RG 1 0 0 1 0 1 cm " + x + " 10 5 5 re f ";
+  }
+  for (int i = kLevels - 1; i >= 0; --i) {
+    const std::string x = std::to_string(i * 5);
+    content += "Q " + x + " 100 5 5 re f " + x + " 120 m " + x + " 190 l S BT /F 8 Tf " + x + " 50 Td (x) Tj ET ";
+  }
+  const CPdfBuilder pdf = PageWith(content, "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage out(pdf, target);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_LE(MaxNesting(out.Content()), 28);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
 }
 
 // Text shown in a clipping mode clips as a path does, so the level that it clips keeps its q. The invisible text

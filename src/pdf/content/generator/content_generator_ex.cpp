@@ -285,6 +285,25 @@ void CContentGeneratorEx::RestoreGraphicsState() {
   CContentGenerator::RestoreGraphicsState();
 }
 
+void CContentGeneratorEx::ResumeState(const CGraphicsState& state, const CTransformMatrix& matrix) {
+  if (CTransformMatrix restored = m_wanted.ctm; restored.Invert()) m_lateMatrix = matrix * restored;
+  if (state.font) m_wanted.SetFont(*state.font);
+  m_wanted.fontSize = state.fontSize;
+  m_wanted.charSpacing = state.charSpacing;
+  m_wanted.wordSpacing = state.wordSpacing;
+  m_wanted.horizontalScaling = state.horizontalScaling;
+  m_wanted.leading = state.leading;
+  m_wanted.textRenderingMode = state.textRenderingMode;
+  m_wanted.textRise = state.textRise;
+  m_wanted.lineWidth = state.lineWidth;
+  m_wanted.lineCap = state.lineCap;
+  m_wanted.lineJoin = state.lineJoin;
+  m_wanted.miterLimit = state.miterLimit;
+  m_wanted.dash = state.dash;
+  m_wanted.renderingIntent = state.renderingIntent;
+  m_wanted.flatness = state.flatness;
+}
+
 void CContentGeneratorEx::SetGraphicsStateParameter(std::string_view key, const CObjectPtr& value) {
   if (key == "Font" && value.IsArray()) {
     ZEB::TraceDebug("CContentGeneratorEx::SetGraphicsStateParameter", "The entry 'Font' (%s) is not implemented",

@@ -45,6 +45,10 @@ class CContentGeneratorEx : public CContentGenerator {
 
   void SaveGraphicsState();
   void RestoreGraphicsState();
+  // After a restore: takes the matrix, the line and text parameters and the font of `state` again, `matrix` being its
+  // current matrix, so that the operators that follow write what they need of them. Colours, and what only an
+  // ExtGState sets, stay as restored.
+  void ResumeState(const CGraphicsState& state, const CTransformMatrix& matrix);
   void ConcatMatrix(const CTransformMatrix& matrix) { m_lateMatrix.Concat(matrix); }
   void SetLineWidth(double width) { m_wanted.lineWidth = width; }
   void SetLineCap(int cap) { m_wanted.lineCap = cap; }
