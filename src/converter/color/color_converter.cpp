@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "base/scoped_value.h"
 #include "color/functions/function.h"
+#include "color/spaces/indexed_color_space.h"
 #include "converter/color/color_space_name.h"
 #include "converter/color/colorants.h"
 #include "converter/color/device_families.h"
@@ -151,7 +153,25 @@ CObjectPtr CColorConverter::WithDeclaredAlternate(const CObjectPtr& array) const
   return result;
 }
 
-CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& array) {
+// ISO 32000-1, 8.6.6.3: the base of an Indexed space is no Indexed space. Readers look an index up in both palettes,
+// and the one palette that is written in their place holds what the two give.
+CObjectPtr CColorConverter::JoinIndexedBase(const CObjectPtr& array) const {
+  const CObjectPtr base = array[1].Resolve();
+  if (!base.IsArray() || !base[0].EqualsAnyName({"Indexed", "I"})) return array;
+  const auto* outer = dynamic_cast<const CIndexedColorSpace*>(CColorSpace::Create(m_converter.GetInput(), array));
+  const auto* inner = outer ? dynamic_cast<const CIndexedColorSpace*>(outer->GetBaseColorSpace()) : nullptr;
+  if (!inner || inner->GetBaseComponentCount() == 0) return array;
+
+  std::vector<uint8_t> palette;
+  for (int index = 0; index <= outer->GetHiVal(); ++index) {
+    const std::span<const uint8_t> entry = inner->GetEntry(outer->GetEntry(index)[0]);
+    palette.insert(palette.end(), entry.begin(), entry.end());
+  }
+  return MakeArray({MakeName("Indexed"), base[1], MakeInteger(outer->GetHiVal()), MakeString(palette)});
+}
+
+CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {
+  const CObjectPtr array = JoinIndexedBase(source);
   const CObjectPtr expanded = MakeArray();
   for (const CObjectPtr& element : array.Elements()) expanded.Add(element);
   expanded.SetAt(0, MakeName("Indexed"));

@@ -193,6 +193,31 @@ TEST(ColorSpaces, APaletteIsExpandedAndNeverTakenForText) {
             "ABC");
 }
 
+// A palette over a palette, which ISO 32000-1 forbids, becomes one palette of the colours that readers look up in both,
+// for images and fills alike; an index beyond the inner palette takes its last colour.
+TEST(ColorSpaces, APaletteOverAPaletteBecomesOne) {
+  const std::string inner = "[/Indexed/DeviceRGB 2<FF0000 00FF00 0000FF>]";
+  for (const bool indirect : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string base = indirect ? pdf.Add(inner) : inner;
+    const std::string space = "[/Indexed " + base + " 3<02 00 01 07>]";
+    const std::string image = pdf.AddStream("/Subtype/Image/Width 4/Height 1/BitsPerComponent 8/ColorSpace" + space,
+                                            std::string("\x00\x01\x02\x03", 4));
+    pdf.AddPage(Fill("/C cs 1 sc") + "q 9 0 0 9 0 0 cm /I Do Q",
+                "/ColorSpace<</C" + space + ">>/XObject<</I " + image + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    for (const CObjectPtr& written : {out.Resource("ColorSpace", "C"), out.Resource("XObject", "I")["ColorSpace"]}) {
+      EXPECT_TRUE(written[0].EqualsName("Indexed")) << indirect;
+      EXPECT_TRUE(written[1][0].EqualsName("CalRGB")) << indirect;
+      EXPECT_EQ(written[2].GetIntegerValue(), 3);
+      EXPECT_EQ(std::string(written[3].GetStringValue()),
+                std::string("\x00\x00\xFF\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 12))
+          << indirect;
+    }
+  }
+}
+
 // As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says.
 TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
   const struct {
