@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/font_rules.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "converter/fonts/rebuilt_fonts.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/type3_font.h"
+#include "pdf/objects/conversions.h"
 
 namespace PDF {
 namespace {
@@ -78,6 +81,18 @@ void CompleteFont(CDictionaryCopy& copy) {
 // The glyphs and their resources are copied afterwards.
 TEntryVerdict Type3FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   return key == "CharProcs" || key == "Resources" ? TEntryVerdict::Skip : FontKeyRule(copy, key, value);
+}
+
+bool IsMatrix(const CObjectPtr& value) {
+  constexpr int kMatrixSize = 6;
+  return value.GetSize() == kMatrixSize && std::ranges::all_of(value.Elements(), &CObjectPtr::IsNumber);
+}
+
+TEntryVerdict Type3FontValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  if (entry.key == "FontMatrix" && entry.value.IsArray() && !IsMatrix(entry.value)) {
+    entry.replacement = MakeMatrixArray(ReadType3FontMatrix(entry.value));
+  }
+  return TEntryVerdict::Copy;
 }
 
 TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -208,7 +223,8 @@ TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
 
 const CDictionaryRules kFontRules = {
     .earlyHandler = HandleFont, .keyRule = FontKeyRule, .valueRule = FontValueRule, .postStep = CompleteFont};
-const CDictionaryRules kType3FontRules = {.keyRule = Type3FontKeyRule, .postStep = SettleFontType};
+const CDictionaryRules kType3FontRules = {
+    .keyRule = Type3FontKeyRule, .valueRule = Type3FontValueRule, .postStep = SettleFontType};
 const CDictionaryRules kFontDescriptorRules = {
     .keyRule = DescriptorKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteDescriptor};
 const CDictionaryRules kEncodingRules = {.keyRule = EncodingKeyRule, .valueRule = EncodingValueRule};

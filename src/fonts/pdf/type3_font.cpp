@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/pdf/type3_font.h"
 
+#include <algorithm>
+#include <array>
+
 #include "base/walk_guards.h"
 #include "fonts/pdf/char_proc_bbox_computer.h"
 #include "fonts/pdf/font_store.h"
@@ -14,7 +17,16 @@ constexpr int kMaxFontNesting = 16;
 
 }  // namespace
 
-CTransformMatrix CType3Font::GetFontMatrix() { return ReadMatrix((*this)["FontMatrix"]); }
+CTransformMatrix ReadType3FontMatrix(const CObjectPtr& matrix) {
+  if (!matrix.IsArray()) return {};
+  std::array<double, 6> values = {1, 0, 0, 1, 0, 0};
+  for (int i = 0; i < std::min<int>(matrix.GetSize(), values.size()); ++i) {
+    if (const CObjectPtr value = matrix[i]; value.IsNumber()) values[i] = value.GetRealValue();
+  }
+  return {values[0], values[1], values[2], values[3], values[4], values[5]};
+}
+
+CTransformMatrix CType3Font::GetFontMatrix() { return ReadType3FontMatrix((*this)["FontMatrix"]); }
 
 std::optional<CRect> CType3Font::GetFontBBox() {
   if (!m_box) {

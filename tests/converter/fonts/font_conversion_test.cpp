@@ -2295,6 +2295,32 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
   });
 }
 
+// FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports another array). Readers take the numbers of
+// another array for the first values and the identity's for the rest, so that these glyphs come out 24 units high;
+// the output writes the six that they take.
+TEST_F(FontConversion, Type3FontMatrixOfOtherThanSixNumbersIsWrittenAsReadersTakeIt) {
+  struct Row {
+    const char* matrix;
+    const char* written;
+  };
+  for (const Row& row :
+       {Row{"[.001 0 0 .001]", "/FontMatrix[0.001000.00100]"},
+        Row{"[.001 0 0 .001 0 0 5]", "/FontMatrix[0.001000.00100]"},
+        Row{"[.001 0 0 .001/x 0]", "/FontMatrix[0.001000.00100]"}, Row{"[.001]", "/FontMatrix[0.00100100]"}}) {
+    SCOPED_TRACE(row.matrix);
+    pdf = Support::CPdfBuilder();
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    Show(std::string("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix") + row.matrix +
+             "/Encoding<</Differences[65/A]>>/CharProcs<</A " + square + ">>/FirstChar 65/LastChar 65/Widths[600]",
+         "(AAA)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      std::string objects = Objects();
+      std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_THAT(objects, HasSubstr(row.written));
+    });
+  }
+}
+
 // The procedures that the standard encoding's names lead to are wider than the input's widths say of their codes, in
 // glyph spaces of a thousandth and of a hundredth of text space: the advance kept follows the font's matrix.
 TEST_F(FontConversion, Type3GlyphNamedByTheStandardEncodingKeepsTheAdvanceOfItsCode) {
