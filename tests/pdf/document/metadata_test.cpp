@@ -53,6 +53,13 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
        "</dc:description>",
        "1.7", "Title=t|Author=a|Subject=s|Creator=c|"},
       {"", "<dc:title><rdf:Alt/></dc:title>", "1.7", ""},
+      // Blanks and line ends say no more, also in an alternative of another language.
+      {"/Title(t)/Creator(c)/Subject(s)/Keywords(k)",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'> \n\t</rdf:li></rdf:Alt></dc:title>"
+       "<xmp:CreatorTool>  </xmp:CreatorTool><pdf:Keywords>\r\n</pdf:Keywords>"
+       "<dc:description><rdf:Alt><rdf:li xml:lang='en'> </rdf:li></rdf:Alt></dc:description>",
+       "1.7", "Title=t|Subject=s|Creator=c|Keywords=k|"},
+      {"", "<xmp:CreatorTool>  </xmp:CreatorTool>", "1.7", "Creator=  |"},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
       {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).

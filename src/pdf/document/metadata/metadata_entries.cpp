@@ -112,15 +112,20 @@ TText GetDefaultAlternative(XMP::CAlt& alternatives) {
   return alternatives.GetLangValue(XMP::kDefaultLanguage);
 }
 
-// An empty text, or an array of nothing but empty texts. Where XMP holds only that, the Info entry is the one value
+// A text of blanks and line ends, which readers show as no text at all.
+bool IsBlank(std::u16string_view text) {
+  return std::ranges::all_of(text, [](char16_t c) { return ZEB::IsSpace(c); });
+}
+
+// A blank text, or an array of nothing but blank texts. Where XMP holds only that, the Info entry is the one value
 // the document has, and XMP takes it as it does where the property is missing.
 bool SaysNothing(const XMP::CNode& property) {
-  if (const auto* literal = dynamic_cast<const XMP::CLiteral*>(&property)) return literal->GetValue().empty();
+  if (const auto* literal = dynamic_cast<const XMP::CLiteral*>(&property)) return IsBlank(literal->GetValue());
   const auto* array = dynamic_cast<const XMP::CArray*>(&property);
   if (!array) return false;
   for (size_t position = 0; position < array->GetSize(); ++position) {
     const auto* item = dynamic_cast<const XMP::CLiteral*>(array->GetAt(position));
-    if (!item || !item->GetValue().empty()) return false;
+    if (!item || !IsBlank(item->GetValue())) return false;
   }
   return true;
 }
