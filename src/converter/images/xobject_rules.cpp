@@ -19,6 +19,9 @@ using enum TEntryVerdict;
 // ISO 19005-2, 6.2.8 and 6.2.9. The resources of a form are collected anew as its content is copied.
 constexpr std::string_view kDroppedKeys[] = {"OPI", "PS", "Subtype2", "Ref", "Alternates", "Interpolate", "Resources"};
 
+// ISO 32000-1, 8.9.7: the abbreviations of inline images mean nothing in an image XObject, and are not allowed there.
+constexpr std::string_view kInlineImageKeys[] = {"BPC", "CS", "D", "H", "IM", "I", "W"};
+
 constexpr int64_t kDepths[] = {1, 2, 4, 8, 16};
 
 constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "Height",      "ColorSpace",
@@ -54,6 +57,7 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
+  if ((copy.role == RoleImage || copy.role == RoleSMask) && std::ranges::count(kInlineImageKeys, key) > 0) return Skip;
   if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) {
     DropStencilMaskEntry(copy, key, value);
     return Skip;

@@ -226,6 +226,21 @@ TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
   }
 }
 
+// The abbreviations of inline images have no meaning in an image XObject or its soft mask.
+TEST(ImageRules, LeaveOutTheAbbreviationsOfInlineImages) {
+  constexpr std::string_view kAbbreviations = "/W 1/H 1/BPC 8/CS/RGB/D[0 1]/I true/IM false";
+  CPdfBuilder pdf;
+  const std::string softMask = pdf.AddStream(kGray + "/Width 1/Height 1" + std::string(kAbbreviations), "a");
+  const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask " + softMask + std::string(kAbbreviations), "a"),
+                           ePDFA2b);
+  EXPECT_TRUE(out.Succeeded()) << out.Log();
+  const CObjectPtr image = out.Resource("XObject", "I");
+  for (const CObjectPtr& written : {image, image["SMask"]}) {
+    EXPECT_EQ(written["Width"].GetIntegerValue(), 1);
+    for (const char* key : {"W", "H", "BPC", "CS", "D", "I", "IM"}) EXPECT_FALSE(written.Has(key)) << key;
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling =
