@@ -10,6 +10,7 @@
 #include "fonts/pdf/font_builder.h"
 #include "stamps/creator_fixture.h"
 #include "streams/file_stream.h"
+#include "support/command.h"
 #include "support/files.h"
 #include "support/judges.h"
 
@@ -101,6 +102,23 @@ TEST(Creator, LettersBeyondTheBasicPlaneAreOneCharacterEach) {
     EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(extracted));
     EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
   }
+}
+
+// The OpenType specification allows a font whose only Unicode subtable has format 12; its letters of every plane show.
+TEST(Creator, AFontWhoseOnlyUnicodeSubtableHasFormat12ShowsItsLetters) {
+  const Support::CTempDir folder;
+  const std::string font = folder.Path("groups.ttf");
+  Support::OutputOf(
+      "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+      "f['cmap'].tables = [t for t in f['cmap'].tables if (t.platformID, t.platEncID) == (3, 10)]; "
+      "f.save(sys.argv[2])\" " +
+      std::string(kTrueType) + " " + font);
+  const std::u16string_view text = u"Abc \u0158e\u010D \U0001F600";
+  CCreatedDocument document(ePDFA2u);
+  document.AddText(document.creator.CreateFont(Open(font), {}, "Identity-H", kEmbeddedSubset), text);
+  const std::string pdf = document.Close();
+  EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(ZEB::WideToAnsi(text)));
+  EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
 }
 
 // A stamp names its font by the path of the file, which names no face of a collection: the first face is read, as

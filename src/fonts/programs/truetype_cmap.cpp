@@ -162,8 +162,9 @@ bool CFontProgramTrueType::BuildCMapFormat4(CCodeRangeMap& ranges, CCMapSubtable
 }
 
 bool CFontProgramTrueType::RepairCMap() {
-  if (FindCMap(TTF::kWindowsUnicode) != kNoCMap || FindCMap(TTF::kWindowsSymbol) != kNoCMap ||
-      FindCMap(TTF::kMacRoman) == kNoCMap) {
+  if (FindCMap(TTF::kWindowsUnicode) != kNoCMap || FindCMap(TTF::kWindowsSymbol) != kNoCMap) return true;
+  if (FindCMap(TTF::kMacRoman) == kNoCMap) {
+    AddUnicodeSubtableOfGroups();
     return true;
   }
   CCMapSubtable* unicode = GetSubtable(FindCMap(TTF::kUnicodeBMP));
@@ -172,6 +173,22 @@ bool CFontProgramTrueType::RepairCMap() {
     m_font.cmap.MarkForRewrite();
   }
   return true;
+}
+
+// A font whose only Unicode subtables have format 12 would show no letter at all: what they map within the Basic
+// Multilingual Plane becomes a (3,1) subtable of format 4, where the lookups find it.
+void CFontProgramTrueType::AddUnicodeSubtableOfGroups() {
+  const auto source = std::ranges::find_if(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
+    return (subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsFullUnicode)) &&
+           !subtable.groups.empty();
+  });
+  if (source == m_font.cmap.subtables.end()) return;
+  CCodeRangeMap glyphs = source->groups;
+  CCMapSubtable subtable(TTF::kWindowsUnicode);
+  if (!BuildCMapFormat4(glyphs, subtable)) return;
+  m_font.AddCMapSubtable(TTF::kWindowsUnicode) = std::move(subtable);
+  m_font.cmap.MarkForRewrite();
+  m_unicodes.clear();
 }
 
 bool CFontProgramTrueType::SetSymbolic(bool symbolic) {

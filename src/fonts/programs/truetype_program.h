@@ -159,6 +159,7 @@ class CFontProgramTrueType final : public CFontProgram {
 
   TTF::CCMapSubtable* GetSubtable(int index);
   const TTF::CCMapSubtable* GetUnicodeSubtable();
+  void AddUnicodeSubtableOfGroups();
   void TakeGlyphNamesFromPost();
   void TakeUnicodesFromPost(bool symbolic);
   void TakeUnicodesFromMacRoman();
