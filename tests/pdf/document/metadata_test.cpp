@@ -137,6 +137,29 @@ TEST(Metadata, RewritesInfoTextThatLacksItsByteOrderMark) {
   EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"Köln");
 }
 
+// A default alternative that says nothing takes the Info text; the texts of the other languages stay.
+TEST(Metadata, GivesABlankDefaultAlternativeTheInfoText) {
+  const struct {
+    std::string items;
+    std::u16string_view language, kept;
+  } cases[] = {
+      {"<rdf:li xml:lang='x-default'/><rdf:li xml:lang='en'>English</rdf:li>", u"en", u"English"},
+      {"<rdf:li xml:lang='en'> </rdf:li><rdf:li xml:lang='de'>Deutsch</rdf:li>", u"de", u"Deutsch"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.items);
+    COpenDocument document(WithMetadata("/Title(t)", "<dc:title><rdf:Alt>" + test.items + "</rdf:Alt></dc:title>"));
+    document.GetMetadata().SyncInfoAndXMP();
+    EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), "Title=t|");
+    const XMP::CMeta& meta = *document.GetMetadata().GetXMP()->GetMeta();
+    const auto* title = dynamic_cast<const XMP::CAlt*>(
+        meta.FindProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"title"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"t");
+    EXPECT_TRUE(title->GetLangValue(test.language) == test.kept);
+  }
+}
+
 TEST(Metadata, SetsEntriesOnBothSides) {
   const std::string copy =
       CopyAs(WithMetadata("/Trapped/True", "<pdf:Title>alias</pdf:Title>").Build(), ePDF20, [](CDocument& output) {

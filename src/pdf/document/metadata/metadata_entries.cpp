@@ -72,11 +72,15 @@ std::u16string WithoutLanguageEscapes(std::u16string text) {
   return text;
 }
 
+// The text of an Info entry as XMP can hold it.
+std::u16string GetInfoValue(const CObjectPtr& value) {
+  return XML::BlankNonXmlCharacters(WithoutLanguageEscapes(value.GetText()));
+}
+
 // Null if the Info value says nothing.
 XMP::CNodePtr CreateNodeFromInfo(XMP::CMeta& meta, TInfoKind kind, const CObjectPtr& value) {
-  const std::u16string text = WithoutLanguageEscapes(value.GetText());
-  if (text.empty()) return nullptr;
-  if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, XML::BlankNonXmlCharacters(text));
+  if (WithoutLanguageEscapes(value.GetText()).empty()) return nullptr;
+  if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, GetInfoValue(value));
   const ZEB::CDate date = ReadDate(value);
   return date.IsSet() ? meta.CreateLiteral(date) : nullptr;
 }
@@ -128,6 +132,19 @@ bool SaysNothing(const XMP::CNode& property) {
     if (!item || !IsBlank(item->GetValue())) return false;
   }
   return true;
+}
+
+// The default of an alternative that is blank beside texts of other languages takes the Info text, which would
+// otherwise be lost to both sides; the other languages stay as they are.
+void FillBlankDefault(XMP::CNode& property, const CObjectPtr& value) {
+  auto* alternatives = dynamic_cast<XMP::CAlt*>(&property);
+  if (!alternatives || !IsBlank(GetDefaultAlternative(*alternatives).value_or(u"-"))) return;
+  const std::u16string text = GetInfoValue(value);
+  if (text.empty()) return;
+  const XMP::CLiteral* blank = alternatives->FindByLanguage(XMP::kDefaultLanguage);
+  const auto items = alternatives->GetItems();
+  const auto found = std::ranges::find_if(items, [blank](const XMP::CNodePtr& item) { return item.Get() == blank; });
+  alternatives->SetAt(found - items.begin(), alternatives->GetMeta().CreateLiteral(text, XMP::kDefaultLanguage));
 }
 
 TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
@@ -197,6 +214,8 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
     } else {
       ReportUnreadableEntry(meta, mapping, value);
     }
+  } else if (mapping.kind == TInfoKind::LanguageAlternative) {
+    FillBlankDefault(*property, m_info[mapping.key]);
   }
   StoreEntry(m_info, mapping.key, nullptr);
   if (!property) return;
