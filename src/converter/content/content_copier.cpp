@@ -85,11 +85,15 @@ CObjectPtr CConverterContentCopier::CopyProperties(const CObjectPtr& properties)
 void CConverterContentCopier::SaveGraphicsState() {
   FlushHorizontalScaling();
   if (m_converter.GetAnalysis().reduceNesting) {
-    CSaveLevel& level = m_saveLevels.emplace_back(CSaveLevel{.dropped = CanDropSave()});
-    if (!level.dropped && CanRestartLevel()) {
+    const bool clipsBeneath =
+        !m_saveLevels.empty() &&
+        (m_saveLevels.back().clips || (m_saveLevels.back().dropped && m_saveLevels.back().clipsBeneath));
+    CSaveLevel& level = m_saveLevels.emplace_back(CSaveLevel{.dropped = CanDropSave(), .clipsBeneath = clipsBeneath});
+    if (!level.dropped && !clipsBeneath && CanRestartLevel()) {
       const CContentGeneratorEx& generator = GetGenerator();
       level.dropped = true;
-      level.start = CLevelStart{GetState(), m_actual, generator.GetState(), generator.GetCurrentMatrix()};
+      level.start = std::make_unique<CLevelStart>(
+          CLevelStart{GetState(), m_actual, generator.GetState(), generator.GetCurrentMatrix()});
     }
     if (level.dropped) return;
   }
@@ -104,14 +108,10 @@ bool CConverterContentCopier::CanDropSave() const {
 
 // Whether a q that the output cannot nest (ISO 19005-2, 6.1.13: 28 levels) can be left out: its Q then restores the
 // last q written and saves it again, and what the levels since then have set is written again. That needs a state
-// that differs from the one saved only in what the generator writes again, and no clipping path since, which only Q
-// could undo.
+// that differs from the one saved only in what the generator writes again, and, as the caller sees, no clipping path
+// since, which only Q could undo.
 bool CConverterContentCopier::CanRestartLevel() const {
   if (GetSavedStates().size() < Limits::kMaxSavedStates) return false;
-  for (auto level = m_saveLevels.rbegin() + 1; level != m_saveLevels.rend(); ++level) {
-    if (level->clips) return false;
-    if (!level->dropped) break;
-  }
   const CGraphicsState& saved = GetSavedStates().back();
   CGraphicsState state = GetState();
   state.ctm = saved.ctm;

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,8 +116,10 @@ class CConverterContentCopier : public COCRContentProcessor {
   struct CSaveLevel {
     bool dropped = false;
     bool clips = false;
+    // Whether a level beneath, up to the one whose q was written, clips. Only the top level gains a clip.
+    bool clipsBeneath = false;
     // Of a q dropped where the output could nest no deeper.
-    std::optional<CLevelStart> start;
+    std::unique_ptr<CLevelStart> start;
   };
 
   // content_copier.cpp
