@@ -2366,6 +2366,23 @@ TEST_F(FontConversion, TrueTypeProgramWithoutCMapIsKeptWhereItNamesItsGlyphs) {
   ExpectFaithful("Named", [&] { EXPECT_THAT(log, Not(HasSubstr("Substitute font"))); });
 }
 
+// A program whose maxp counts no glyph shows nothing, as readers draw it. It is replaced as a corrupt one, which the
+// result reports, rather than ending the conversion of the whole document.
+TEST_F(FontConversion, TrueTypeProgramWithoutGlyphsIsReplacedAsACorruptOne) {
+  std::string program = Support::ReadFile(kTrueType);
+  const size_t record = program.find("maxp");
+  ASSERT_NE(record, std::string::npos);
+  size_t offset = 0;
+  for (int i = 0; i < 4; ++i) offset = offset << 8 | static_cast<unsigned char>(program[record + 8 + i]);
+  program[offset + 4] = program[offset + 5] = 0;
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Flags 32/FontFile2 " + pdf.AddStream("", program) + ">>"),
+       "(Named)");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+  EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("Named"));
+}
+
 TEST_F(FontConversion, FontOfAFormKeepsCodesThatAreNamedByUnicodeValue) {
   const std::string font = pdf.Add(
       "<</Type/Font/Subtype/TrueType/BaseFont/Sample"

@@ -139,6 +139,8 @@ bool CheckLocaSize(CTTF& font) {
     font.head.indexToLocFormat = CHead::kLongLoca;
     Repair(font, font.head);
   }
+  // Not even the .notdef glyph: nothing that uses the font can be shown, and nothing of it can be kept.
+  if (font.maxp.numGlyphs == 0) return Refuse("maxp numGlyphs is 0.");
   const uint32_t entryCount = font.loca.GetLength() / CTTF_loca::GetEntrySize(font.head);
   if (entryCount > font.maxp.numGlyphs) return true;
   ZEB::TraceError(kTraceComponent, "loca table too small.");

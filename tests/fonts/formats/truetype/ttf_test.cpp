@@ -373,6 +373,7 @@ TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
       [](CTTF& font) { font.head.magicNumber = 0; },
       [](CTTF& font) { font.hmtx.SetLength(100); },
       [](CTTF& font) { font.loca.SetLength(2); },
+      [](CTTF& font) { font.maxp.EditData()[4] = font.maxp.EditData()[5] = 0; },
       [](CTTF& font) { font.versionToWrite = MakeTag("typ1"); },
       [](CTTF& font) {
         ReplaceGlyphs(font, {{kA, CompositeOf(kB)}, {kB, CompositeOf(kA)}});
