@@ -60,6 +60,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
        "<dc:description><rdf:Alt><rdf:li xml:lang='en'> </rdf:li></rdf:Alt></dc:description>",
        "1.7", "Title=t|Subject=s|Creator=c|Keywords=k|"},
       {"", "<xmp:CreatorTool>  </xmp:CreatorTool>", "1.7", "Creator=  |"},
+      {"/CreationDate(D:20200102030405Z)/ModDate(D:2021)", "<xmp:CreateDate/><xmp:ModifyDate> </xmp:ModifyDate>", "1.7",
+       "CreationDate=D:20200102030405Z|ModDate=D:2021|"},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
       {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).

@@ -207,7 +207,7 @@ void CMetadata::SyncInfoAndXMP() {
 void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   XMP::CMeta& meta = *GetMeta();
   XMP::CNode* property = FindProperty(&meta, mapping.schema, mapping.property);
-  if (!property || (mapping.kind != TInfoKind::Date && SaysNothing(*property))) {
+  if (!property || SaysNothing(*property)) {
     const CObjectPtr value = m_info[mapping.key];
     if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, value)) {
       property = meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
