@@ -520,6 +520,10 @@ static enum TExit SignRect(struct CJob* job, const char* value) {
   char rest;
   if (sscanf(value, "%f,%f,%f,%f%c", &job->rect[0], &job->rect[1], &job->rect[2], &job->rect[3], &rest) != 4)
     return WrongUsage("not LEFT,BOTTOM,RIGHT,TOP: ", value);
+  /* A corner that is no finite number places nothing that can be seen. */
+  for (size_t i = 0; i < COUNT(job->rect); ++i) {
+    if (!isfinite(job->rect[i])) return WrongUsage("not LEFT,BOTTOM,RIGHT,TOP: ", value);
+  }
   job->hasRect = true;
   return kSuccess;
 }

@@ -2,6 +2,8 @@
 #include "signatures/appearance.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "annotations/appearances/canvas.h"
@@ -72,6 +74,14 @@ struct CTextBlock {
 // A single blank stands for no text.
 bool IsDrawn(const std::u16string& text) { return !text.empty() && text != u" "; }
 
+// A measure that is no finite number has no place in content, where it would be written as something else, so that
+// the signature would show nothing or no longer conform; the description is refused, naming the property.
+bool IsMeasure(CCreator& creator, std::initializer_list<double> values, std::string_view property) {
+  if (std::ranges::all_of(values, [](double value) { return std::isfinite(value); })) return true;
+  ZEB::ReportError(creator.GetErrorContext(), ZEB_E_INVARG, {{"argument", property}});
+  return false;
+}
+
 // The blocks that are drawn with their fonts, with the defaults filled in; nothing after a report. Without a name of
 // its own, the lower block shares the upper one's font.
 std::optional<std::vector<CTextBlock>> PrepareTexts(CCreator& creator, const TQuarnelSignatureData& description) {
@@ -84,6 +94,7 @@ std::optional<std::vector<CTextBlock>> PrepareTexts(CCreator& creator, const TQu
   std::vector<CTextBlock> blocks;
   CFont* font1 = nullptr;
   if (IsDrawn(text1)) {
+    if (!IsMeasure(creator, {description.fontSize1}, "FontSize1")) return std::nullopt;
     font1 = description.font1 ? MakeFont(creator, description.font1) : MakeFont(creator, fontName1);
     if (!font1) {
       ZEB::ReportError(creator.GetErrorContext(), PDF_E_UNKFONT, {{"name", "Font1"}});
@@ -92,6 +103,7 @@ std::optional<std::vector<CTextBlock>> PrepareTexts(CCreator& creator, const TQu
     blocks.push_back({text1, font1, description.fontSize1});
   }
   if (IsDrawn(text2)) {
+    if (!IsMeasure(creator, {description.fontSize2}, "FontSize2")) return std::nullopt;
     CFont* font2 = description.font2                ? MakeFont(creator, description.font2)
                    : !description.fontName2.empty() ? MakeFont(creator, description.fontName2)
                    : font1                          ? font1
@@ -159,10 +171,13 @@ CObjectPtr CreateHolder(CCreator& creator, const CRect& box, std::initializer_li
 
 std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPage& page,
                                                     const TQuarnelSignatureData& description) {
+  const CRect& rect = description.rect;
+  if (!IsMeasure(creator, {rect.x1, rect.y1, rect.x2, rect.y2}, "Rect")) return std::nullopt;
   // PDF/A-1 wants an appearance even for a widget that cannot be seen.
-  if (description.rect.GetWidth() == 0 || description.rect.GetHeight() == 0)
+  if (rect.GetWidth() == 0 || rect.GetHeight() == 0)
     return creator.GetPDFAIdentification().part == 1 ? CreateBlankLayer(creator) : CObjectPtr();
 
+  if (!IsMeasure(creator, {description.lineWidth}, "LineWidth")) return std::nullopt;
   const std::optional<std::vector<CTextBlock>> texts = PrepareTexts(creator, description);
   if (!texts) return std::nullopt;
   CCanvas canvas(creator, description.rect);

@@ -136,6 +136,8 @@ CASES = [
     (["--accept", "VisualDiff,", sample, "f3.pdf"], None, 2, "", "unknown kind of loss", [], ["f3.pdf"]),
     (["--info", "=x", sample, "g.pdf"], None, 2, "", "not KEY=VALUE", [], ["g.pdf"]),
     (["--sign-rect", "1,2,3", sample, "h.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h.pdf"]),
+    (["--sign-rect", "nan,20,220,120", sample, "h1.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h1.pdf"]),
+    (["--sign-rect", "20,20,1e39,120", sample, "h2.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h2.pdf"]),
     (["--sign-fill-color", "0x1234", sample, "h.pdf"], None, 2, "", "not a colour RRGGBB or none", [], ["h.pdf"]),
     (["--sign-font-size", "inf", sample, "h.pdf"], None, 2, "", "not a size in points greater than 0", [], ["h.pdf"]),
     (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],

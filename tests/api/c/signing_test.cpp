@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -226,6 +228,52 @@ TEST_F(Signing, NoKeyIsNoSuccess) {
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_CERT);
   QuarnelSignatureSetStoreA(m_signature, "../Certificates/MY");
   EXPECT_EQ(Sign(Letter().Build()).code, SIG_CREA_E_STORE);
+}
+
+// A rectangle, a size or a width that is no number draws nothing that can be seen, or nothing that conforms: the
+// signing fails and says which, and nothing is written. What an appearance does not use may hold anything.
+TEST_F(Signing, RefusesAnAppearanceOfMeasuresThatAreNoNumbers) {
+  Enrol();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const auto setRect = [](TQuarnelSignature* signature, float x1, float x2) {
+    const float rect[] = {x1, 20, x2, 120};
+    QuarnelSignatureSetRect(signature, rect);
+  };
+  const struct {
+    const char* what;
+    std::function<void(TQuarnelSignature*)> set;
+    const char* argument;
+  } kCases[] = {
+      {"a rectangle of NaN", [&](auto* s) { setRect(s, kNaN, 220); }, "Rect"},
+      {"an infinite rectangle", [&](auto* s) { setRect(s, 20, kInfinity); }, "Rect"},
+      {"a font size of NaN", [](auto* s) { QuarnelSignatureSetFontSize1(s, kNaN); }, "FontSize1"},
+      {"an infinite second font size", [](auto* s) { QuarnelSignatureSetFontSize2(s, -kInfinity); }, "FontSize2"},
+      {"a line width of NaN", [](auto* s) { QuarnelSignatureSetLineWidth(s, kNaN); }, "LineWidth"},
+  };
+  for (const auto& test : kCases) {
+    TQuarnelSignature* const signature = QuarnelSignatureDupObject(m_signature);
+    setRect(signature, 20, 220);
+    test.set(signature);
+    QuarnelAddSignature(m_converter, signature);
+    QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
+    const CResult result = Convert(Letter().Build());
+    EXPECT_FALSE(result.succeeded) << test.what;
+    EXPECT_EQ(result.code, ZEB_E_INVARG) << test.what;
+    EXPECT_TRUE(result.output.empty()) << test.what;
+    EXPECT_THAT(result.log, HasSubstr(std::string("The specified argument ") + test.argument + " is invalid."))
+        << test.what;
+    QuarnelSignatureDestroyObject(signature);
+  }
+
+  // An invisible signature draws nothing, and a blank draws no text.
+  QuarnelSignatureSetFontSize1(m_signature, kNaN);
+  QuarnelSignatureSetLineWidth(m_signature, kInfinity);
+  ExpectSigned(Sign(Letter().Build()));
+  setRect(m_signature, 20, 220);
+  QuarnelSignatureSetLineWidth(m_signature, 2);
+  QuarnelSignatureSetText1A(m_signature, " ");
+  ExpectSigned(Sign(Letter().Build()));
 }
 
 // A name on Linux is bytes: a store, a font file or a module named by narrow bytes that are not UTF-8 is the one of
