@@ -37,11 +37,11 @@ void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
 }
 
 void CConverterContentCopier::SetStrokeColor(const DOC::CColor& color, TPatternName pattern) {
-  SelectColor(color, pattern, Stroke);
+  SelectColor(ClipComponents(color), pattern, Stroke);
 }
 
 void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternName pattern) {
-  SelectColor(color, pattern, Fill);
+  SelectColor(ClipComponents(color), pattern, Fill);
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {

@@ -229,6 +229,28 @@ void CConverterContentCopier::WriteMatrix(const CTransformMatrix& matrix) {
 
 void CConverterContentCopier::SetLineWidth(double width) { CContentCopier::SetLineWidth(ClipNumber(width)); }
 
+// The parameters that no operator spreads over several are clipped to the limits of the target.
+void CConverterContentCopier::SetMiterLimit(double limit) { CContentCopier::SetMiterLimit(ClipNumber(limit)); }
+
+void CConverterContentCopier::SetDash(std::span<const double> lengths, double phase) {
+  std::vector<double> clipped(lengths.begin(), lengths.end());
+  for (double& length : clipped) length = ClipNumber(length);
+  CContentCopier::SetDash(clipped, ClipNumber(phase));
+}
+
+void CConverterContentCopier::SetCharSpacing(double spacing) { CContentCopier::SetCharSpacing(ClipNumber(spacing)); }
+
+void CConverterContentCopier::SetWordSpacing(double spacing) { CContentCopier::SetWordSpacing(ClipNumber(spacing)); }
+
+void CConverterContentCopier::SetTextLeading(double leading) { CContentCopier::SetTextLeading(ClipNumber(leading)); }
+
+void CConverterContentCopier::SetTextRise(double rise) { CContentCopier::SetTextRise(ClipNumber(rise)); }
+
+DOC::CColor CConverterContentCopier::ClipComponents(DOC::CColor color) {
+  for (double& component : color.GetComponents()) component = ClipNumber(component);
+  return color;
+}
+
 void CConverterContentCopier::SetRenderingIntent(std::string_view name) {
   if (FindRenderingIntent(name)) CContentCopier::SetRenderingIntent(name);
 }

@@ -37,6 +37,12 @@ class CConverterContentCopier : public COCRContentProcessor {
   void RestoreGraphicsState() override;
   void ConcatMatrix(const CTransformMatrix& matrix) override;
   void SetLineWidth(double width) override;
+  void SetMiterLimit(double limit) override;
+  void SetDash(std::span<const double> lengths, double phase) override;
+  void SetCharSpacing(double spacing) override;
+  void SetWordSpacing(double spacing) override;
+  void SetTextLeading(double leading) override;
+  void SetTextRise(double rise) override;
   void SetRenderingIntent(std::string_view name) override;
   void SetExtGState(std::string_view name) override;
 
@@ -124,6 +130,7 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // content_copier.cpp
   double ClipNumber(double value) { return ClampToLimits(value, m_limits, this); }
+  DOC::CColor ClipComponents(DOC::CColor color);
   bool IsWithinLimits(const CTransformMatrix& matrix) const;
   void WriteMatrix(const CTransformMatrix& matrix);
   bool CanDropSave() const;

@@ -48,6 +48,10 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
       {ePDFA1b, "100000 0 0 100000 0 0 cm", "4 0 0 4 0 0 cm 25000 0 0 25000 0 0 cm", false},
       {ePDFA1b, "1000000000 0 0 1000000000 0 0 cm", "16384 0 0 16384 0 0 cm 2 0 0 2 0 0 cm 30517.578125 0 0", false},
       {ePDFA1b, "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", false},
+      {ePDFA1b, "40000 M", "32767 M", true},
+      {ePDFA1b, "[3 40000] 50000 d", "32767 ] 32767 d", true},
+      {ePDFA1b, "40000 0 0 RG", "32767 0 0", true},
+      {ePDFA2b, "40000 0 0 RG", "40000 0 0", false},
   };
   for (const auto& [target, content, expected, clipped] : cases) {
     const CConvertedPage out(PageWith("0 G " + content + " 0 0 m 1 1 l S"), target);
@@ -537,6 +541,11 @@ CPdfBuilder TextPage(const std::string& text) {
 
 TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(CConvertedPage(TextPage("[(A) 40000 (B)] TJ"), ePDFA1b).Shows("32767<>7233"));
+  for (const std::string parameter : {"Tc", "Tw", "Ts"}) {
+    const CConvertedPage out(TextPage("40000 " + parameter + " (A) Tj"), ePDFA1b);
+    EXPECT_TRUE(out.Shows("32767 " + parameter)) << out.Content();
+    EXPECT_TRUE(out.Logged("Clip number value")) << parameter;
+  }
   EXPECT_TRUE(CConvertedPage(TextPage("/None gs (A) Tj"), ePDFA1b).Shows("3 Tr"));
   const CConvertedPage outlined(TextPage("/Half gs (A) Tj"), ePDFA1b);
   EXPECT_TRUE(outlined.Shows("0.4 w"));
