@@ -182,7 +182,7 @@ void CStreamRecoder::RecodeImage(TRole role) {
   if (mustRecode || HasMismatchedProfile()) GetSamples();
   if (m_converter.IsPDFA1()) {
     RemoveMatte();
-    if ((mustRecode ? GetSamples().info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
+    if ((m_samples ? m_samples->info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
   }
   if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState; state && role == RoleImage) {
     const CObjectPtr& transfer2 = state->deviceFunctions[kTransfer2Index];
@@ -303,16 +303,27 @@ void CStreamRecoder::ReduceToEightBits() {
   m_target.AddEntry("Mask", scaled);
 }
 
-// The Matte colour would show once the soft mask is gone.
+// The Matte colour would show once the soft mask is gone. It is taken out of samples of 8 bits, which the image has
+// in PDF 1.4 anyway, so an image or a soft mask of another depth is brought to 8 bits first.
 void CStreamRecoder::RemoveMatte() {
   const CImage softMask = m_source.GetSMask();
   const CObjectPtr matte = softMask["Matte"];
   if (!matte || IsIndexed(m_source.GetInfo())) return;
 
-  const auto& [blended, format] = GetSamples();
   CImage::CSamples alpha = OpenSamples(softMask);
-  if (alpha.info.width != format.width || alpha.info.height != format.height || !alpha.stream) return;
+  const CImageInfo& size = GetSamples().info;
+  if (alpha.info.width != size.width || alpha.info.height != size.height || !alpha.stream) return;
   FitSamples(m_converter, alpha);
+  if (alpha.info.bitsPerComponent != kPdf14Depth) {
+    alpha.stream = ZEB::MakeObject<CConvertTo8BPCFilter>(alpha.stream, alpha.info);
+    alpha.info.bitsPerComponent = kPdf14Depth;
+  }
+  if (GetSamples().info.bitsPerComponent > kPdf14Depth) {
+    ReduceToEightBits();
+  } else if (GetSamples().info.bitsPerComponent < kPdf14Depth) {
+    TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(GetSamples().stream, GetSamples().info));
+  }
+  const auto& [blended, format] = GetSamples();
   TakeSamples(
       ZEB::MakeObject<CUnmatteFilter>(blended, format, alpha.stream, alpha.info.bitsPerComponent, DOC::CColor(matte)));
 }

@@ -422,6 +422,31 @@ TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
   EXPECT_EQ(DataOf(CConvertedPage(indexed, ePDFA1b).Resource("XObject", "I")), "\x01\x00"s);
 }
 
+// The Matte comes out of images and soft masks of every depth, at the 8 bits that PDF/A-1 writes.
+TEST(SoftMasks, LoseTheirMatteAtAnyDepth) {
+  const struct {
+    std::string imageDepth, imageSamples, maskDepth, maskSamples;
+  } cases[] = {
+      {"8", "\x20\x20", "16", "\x55\x55\xFF\xFF"},
+      {"16", "\x20\x20\x20\x20", "8", "\x55\xFF"},
+      {"16", "\x20\x20\x20\x20", "16", "\x55\x55\xFF\xFF"},
+      {"8", "\x20\x20", "4", "\x5F"},
+  };
+  for (const auto& [imageDepth, imageSamples, maskDepth, maskSamples] : cases) {
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(
+        "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent " + maskDepth + "/Width 2/Height 1/Matte[0]",
+        maskSamples);
+    Draw(pdf,
+         "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent " + imageDepth + "/Width 2/Height 1/SMask " + softMask,
+         imageSamples);
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_EQ(out.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 8);
+    EXPECT_EQ(DataOf(out.Resource("XObject", "I")), "\x60\x20") << imageDepth << " bits, mask of " << maskDepth;
+  }
+}
+
 TEST(ImageRecoding, ReplacesForbiddenFilters) {
   CPdfBuilder lzw;
   const CConvertedPage flate(
