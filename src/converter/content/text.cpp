@@ -61,7 +61,7 @@ void CConverterContentCopier::SetFont(std::string_view name, double size) {
   const CFont* font = GetState().font;
   if (!font) return;
   // The default font that shows the text in its place is a change that readers of the input do not make.
-  if (!GetResources().Lookup("Font", name)) {
+  if (GetResources().Lookup("Font", name).IsNull()) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKFONT, {{"name", std::string(name)}});
   }
   if (const CFontRef* record = font->GetFontRef(); record && (record->dropText || record->allCodesMarked)) return;

@@ -643,15 +643,19 @@ TEST(Text, ShownAtSizeZeroGetsUnicodeValues) {
   EXPECT_NE(Support::ExtractText(out.Bytes()).find("\u03B1\u03B2\u03B3"), std::string::npos);
 }
 
-// The default font shows the text of a font that the resources lack, where readers of the input show none or another.
+// The default font shows the text of a font that the resources lack, where readers of the input show none or another:
+// also where the name leads to null or to an object that the file does not hold.
 TEST(Text, AFontMissingFromTheResourcesIsReported) {
-  CPdfBuilder pdf;
-  pdf.AddPage("BT /F1 20 Tf 20 100 Td (Gone) Tj /F 20 Tf (Here) Tj ET",
-              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
-  const CConvertedPage out(pdf);
-  EXPECT_TRUE(out.Logged("Corrupt: The name F1 of a font resource is unknown. (content of page 1)")) << out.Log();
-  EXPECT_FALSE(out.Logged("The name F of")) << out.Log();
-  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+  for (const std::string entry : {"", "/F1 null", "/F1 99 0 R"}) {
+    SCOPED_TRACE(entry);
+    CPdfBuilder pdf;
+    pdf.AddPage("BT /F1 20 Tf 20 100 Td (Gone) Tj /F 20 Tf (Here) Tj ET",
+                "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>" + entry + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Logged("Corrupt: The name F1 of a font resource is unknown. (content of page 1)")) << out.Log();
+    EXPECT_FALSE(out.Logged("The name F of")) << out.Log();
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+  }
 }
 
 // A form's content starts with nothing written for the rendering mode, which it takes from where it is drawn. The
