@@ -68,6 +68,7 @@ struct CJob {
   const char* mimeType;
   const char* description;
   const char* invoice;
+  const char* unicodeFile;
   const char* invoiceRelationship;
   uint32_t invoiceTypes;
   float rect[4];
@@ -380,6 +381,7 @@ static enum TExit UnicodeFile(struct CJob* job, const char* value) {
     return kFailure;
   }
   QuarnelSetToUnicodeFileA(job->converter, value);
+  job->unicodeFile = value;
   return kSuccess;
 }
 
@@ -1018,15 +1020,26 @@ static bool IsTableDirectory(const unsigned char* head, ssize_t count) {
   return isTagged && tables > 0 && range == wanted;
 }
 
-/* What a file that standard output leads to holds, where its first bytes show it to be a font program or an ICC
-   profile, such as an installed font or a default profile that the library reads and the command line cannot name: no
-   log begins as they do. NULL for anything else. */
-static const char* KindOfFontOrProfile(void) {
+/* What a file that standard output leads to holds, where its first bytes show it to be a font program, an ICC
+   profile or a key or certificate, such as an installed font, a default profile or a file of a certificate store that
+   the library reads and the command line cannot name: no log begins as they do. NULL for anything else. */
+static const char* KindOfFileRead(void) {
   static const struct {
     const char* head;
     size_t size;
-  } kFontHeads[] = {{"ttcf", 4},        {"wOFF", 4}, {"wOF2", 4}, {"\x80\x01", 2}, {"%!PS-AdobeFont", 14},
-                    {"%!FontType1", 11}};
+    const char* kind;
+  } kHeads[] = {{"ttcf", 4, "a font"},
+                {"wOFF", 4, "a font"},
+                {"wOF2", 4, "a font"},
+                {"\x80\x01", 2, "a font"},
+                {"%!PS-AdobeFont", 14, "a font"},
+                {"%!FontType1", 11, "a font"},
+                /* PEM, and the DER SEQUENCE of a PKCS#12 file, a key or a certificate */
+                {"-----BEGIN ", 11, "a key or certificate"},
+                {"\x30\x80", 2, "a key or certificate"},
+                {"\x30\x81", 2, "a key or certificate"},
+                {"\x30\x82", 2, "a key or certificate"},
+                {"\x30\x83", 2, "a key or certificate"}};
   enum { kProfileSignature = 36 };
   const int file = open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
   if (file < 0) return NULL;
@@ -1035,16 +1048,39 @@ static const char* KindOfFontOrProfile(void) {
   close(file);
   if (count == (ssize_t)sizeof head && memcmp(head + kProfileSignature, "acsp", 4) == 0) return "an ICC profile";
   if (IsTableDirectory(head, count)) return "a font";
-  for (size_t i = 0; i < COUNT(kFontHeads); ++i) {
-    if (count >= (ssize_t)kFontHeads[i].size && memcmp(head, kFontHeads[i].head, kFontHeads[i].size) == 0)
-      return "a font";
+  for (size_t i = 0; i < COUNT(kHeads); ++i) {
+    if (count >= (ssize_t)kHeads[i].size && memcmp(head, kHeads[i].head, kHeads[i].size) == 0) return kHeads[i].kind;
   }
   return NULL;
 }
 
+/* Whether the file of a path, which has the role given, is the log's; the log is then refused. */
+static bool IsTheLog(const struct stat* log, const char* path, const char* role) {
+  struct stat status;
+  if (!path || Is(path, "-") || stat(path, &status) != 0) return false;
+  if (status.st_dev != log->st_dev || status.st_ino != log->st_ino) return false;
+  fprintf(stderr, "quarnel-convert: the log file is the %s file: %s\n", role, path);
+  return true;
+}
+
+/* Whether the log is a file that the options name for the conversion to read, in the roles that the library gives
+   them. Each text of the signature is asked for as it is compared, since the next one takes its place. */
+static bool IsLogAFileNamed(const struct CJob* job, const struct stat* log) {
+  for (size_t i = 0; i < job->attachmentCount; ++i) {
+    if (IsTheLog(log, job->attachments[i], "embedded")) return true;
+  }
+  TQuarnelSignature* const signature = job->signature;
+  return IsTheLog(log, job->invoice, "invoice") || IsTheLog(log, job->unicodeFile, "ToUnicode") ||
+         IsTheLog(log, job->module, "PKCS#11 module") ||
+         IsTheLog(log, QuarnelSignatureGetImageFileNameA(signature), "signature image") ||
+         IsTheLog(log, QuarnelSignatureGetFontName1A(signature), "signature font") ||
+         IsTheLog(log, QuarnelSignatureGetFontName2A(signature), "signature font") ||
+         IsTheLog(log, QuarnelSignatureGetProviderA(signature), "PKCS#11 module");
+}
+
 /* The log of - reaches standard output through a relay, so the library cannot tell that standard output is the input,
-   or a library or plug-in that the process runs from, or a font or a profile, which the log would grow into or write
-   over, or the output or the text export, whose new file takes the place of the one that the log went into. */
+   a file that the conversion reads, or a library or plug-in that the process runs from, which the log would grow into
+   or write over, or the output or the text export, whose new file takes the place of the one that the log went into. */
 static enum TExit RefuseLogIntoInput(const struct CJob* job) {
   struct stat log, input;
   if (job->isQuiet || !job->log || !Is(job->log, "-") || !StatWritten("-", &log)) return kSuccess;
@@ -1053,22 +1089,14 @@ static enum TExit RefuseLogIntoInput(const struct CJob* job) {
     fprintf(stderr, "quarnel-convert: the log file is the library file: %s\n", library);
     return kFailure;
   }
-  const char* const kind = KindOfFontOrProfile();
+  const char* const kind = KindOfFileRead();
   if (kind) {
     fprintf(stderr, "quarnel-convert: the log file is %s file, which the log would write over: -\n", kind);
     return kFailure;
   }
-  const struct {
-    const char* path;
-    const char* role;
-  } written[] = {{job->output, "output"}, {job->textExport, "text export"}};
-  for (size_t i = 0; i < COUNT(written); ++i) {
-    struct stat status;
-    if (!written[i].path || Is(written[i].path, "-") || stat(written[i].path, &status) != 0) continue;
-    if (status.st_dev != log.st_dev || status.st_ino != log.st_ino) continue;
-    fprintf(stderr, "quarnel-convert: the log file is the %s file: %s\n", written[i].role, written[i].path);
+  if (IsTheLog(&log, job->output, "output") || IsTheLog(&log, job->textExport, "text export") ||
+      IsLogAFileNamed(job, &log))
     return kFailure;
-  }
   if (!job->input) return kSuccess;
   const bool isStandardInput = Is(job->input, "-");
   if ((isStandardInput ? fstat(STDIN_FILENO, &input) : stat(job->input, &input)) != 0) return kSuccess;

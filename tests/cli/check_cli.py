@@ -275,6 +275,17 @@ for name in ("rl.pdf", "rx.pdf"):
 os.makedirs("own-fonts/sub")
 shutil.copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "own-fonts/sub/Own.ttf")
 shutil.copy("/usr/share/color/icc/colord/sRGB.icc", "own.icc")
+# Files that options name for the conversion to read, and a key in a store, which the command line cannot name.
+with open("own.unicode", "w") as file:
+    file.write("0x0041 0x0042\n")
+with open("attached.xml", "w") as file:
+    file.write("<?xml version='1.0'?><data/>\n")
+with open("seal.png", "wb") as file:
+    file.write(b"\x89PNG\r\n\x1a\n")
+subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Stored Signer", "-days", "30",
+                "-keyout", "stored.pem", "-out", "stored.crt"], check=True, capture_output=True)
+subprocess.run(["openssl", "pkcs12", "-export", "-inkey", "stored.pem", "-in", "stored.crt", "-passout", "pass:secret",
+                "-out", "stored.p12"], check=True, capture_output=True)
 plugin = os.path.join(beside, "scripted.ocr")
 library = os.path.join(beside, next(name for name in os.listdir(beside) if name.startswith("libquarnel.so.")))
 for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"]),
@@ -311,7 +322,20 @@ for role, written, options, stream, arguments, expected in (
         ("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"], "output",
          ["--log", "-", sample, "rf.pdf"], "the log file is a font file, which the log would write over: -"),
         ("ICC profile", "own.icc", ["--color-profile", "own.icc"], "output", ["--log", "-", sample, "rf.pdf"],
-         "the log file is an ICC profile file, which the log would write over: -")):
+         "the log file is an ICC profile file, which the log would write over: -"),
+        ("key", "stored.pem", [], "output", ["--log", "-", sample, "rf.pdf"],
+         "the log file is a key or certificate file, which the log would write over: -"),
+        ("PKCS#12", "stored.p12", [], "output", ["--log", "-", sample, "rf.pdf"],
+         "the log file is a key or certificate file, which the log would write over: -"),
+        # Those that the options name are told by their names.
+        ("ToUnicode", "own.unicode", ["--unicode-file", "own.unicode"], "output", ["--log", "-", sample, "rf.pdf"],
+         "the log file is the ToUnicode file: own.unicode"),
+        ("embedded", "attached.xml", ["--compliance", "3b", "--attach", "attached.xml"], "output",
+         ["--log", "-", sample, "rf.pdf"], "the log file is the embedded file: attached.xml"),
+        ("invoice", "attached.xml", ["--compliance", "3b", "--invoice", "attached.xml"], "output",
+         ["--log", "-", sample, "rf.pdf"], "the log file is the invoice file: attached.xml"),
+        ("signature image", "seal.png", ["--sign", "Nobody", "--sign-rect", "0,0,90,40", "--sign-image", "seal.png"],
+         "output", ["--log", "-", sample, "rf.pdf"], "the log file is the signature image file: seal.png")):
     with open(written, "rb") as file:
         content = file.read()
     with open(written, "ab") as appended:
@@ -326,16 +350,17 @@ for role, written, options, stream, arguments, expected in (
     if run.returncode != 1 or expected not in said or not kept or os.path.exists("rf.pdf"):
         failures.append("%s with standard %s appended to the %s file: status %d, %r, the file %s" % (
             " ".join(arguments), stream, role, run.returncode, said[:300], "kept" if kept else "grown"))
-# Opened for reading and writing, as 1<> opens it, the font would be written over from its start.
-with open("own-fonts/sub/Own.ttf", "rb") as file:
-    content = file.read()
-with open("own-fonts/sub/Own.ttf", "r+b") as shared:
-    run = subprocess.run([program, "--font-dir", "own-fonts", "--log", "-", sample, "rf.pdf"], stdout=shared,
-                         stderr=subprocess.PIPE, env=environment)
-with open("own-fonts/sub/Own.ttf", "rb") as file:
-    if run.returncode != 1 or file.read() != content or os.path.exists("rf.pdf"):
-        failures.append("--log - into an installed font opened to be written over: status %d, %r" % (
-            run.returncode, run.stderr[:300]))
+# Opened for reading and writing, as 1<> opens it, the font or the key would be written over from its start.
+for written, options in (("own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"]), ("stored.p12", [])):
+    with open(written, "rb") as file:
+        content = file.read()
+    with open(written, "r+b") as shared:
+        run = subprocess.run([program] + options + ["--log", "-", sample, "rf.pdf"], stdout=shared,
+                             stderr=subprocess.PIPE, env=environment)
+    with open(written, "rb") as file:
+        if run.returncode != 1 or file.read() != content or os.path.exists("rf.pdf"):
+            failures.append("--log - into %s opened to be written over: status %d, %r" % (
+                written, run.returncode, run.stderr[:300]))
 # A text that begins as a font's tag does is no font, and takes the log.
 with open("notes.txt", "wb") as file:
     file.write(b"true to the letter\n")
