@@ -104,21 +104,31 @@ TEST(Creator, LettersBeyondTheBasicPlaneAreOneCharacterEach) {
   }
 }
 
-// The OpenType specification allows a font whose only Unicode subtable has format 12; its letters of every plane show.
+// The OpenType specification allows a font whose only Unicode subtable has format 12; its letters of every plane show,
+// with TrueType and with CFF outlines.
 TEST(Creator, AFontWhoseOnlyUnicodeSubtableHasFormat12ShowsItsLetters) {
-  const Support::CTempDir folder;
-  const std::string font = folder.Path("groups.ttf");
-  Support::OutputOf(
-      "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
-      "f['cmap'].tables = [t for t in f['cmap'].tables if (t.platformID, t.platEncID) == (3, 10)]; "
-      "f.save(sys.argv[2])\" " +
-      std::string(kTrueType) + " " + font);
-  const std::u16string_view text = u"Abc \u0158e\u010D \U0001F600";
-  CCreatedDocument document(ePDFA2u);
-  document.AddText(document.creator.CreateFont(Open(font), {}, "Identity-H", kEmbeddedSubset), text);
-  const std::string pdf = document.Close();
-  EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(ZEB::WideToAnsi(text)));
-  EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
+  constexpr std::string_view kOnlyGroups =
+      "import sys; from fontTools.ttLib import TTFont; from fontTools.ttLib.tables._c_m_a_p import CmapSubtable; "
+      "f = TTFont(sys.argv[1]); t = CmapSubtable.newSubtable(12); t.platformID, t.platEncID, t.language = 3, 10, 0; "
+      "t.cmap = dict(f.getBestCmap()); f['cmap'].tables = [t]; f.save(sys.argv[2])";
+  const struct {
+    std::string_view path;
+    std::u16string_view text;
+  } cases[] = {
+      {kTrueType, u"Abc \u0158e\u010D \U0001F600"},
+      {kOpenType, u"Abc \u0158e\u010D"},
+  };
+  for (const auto& [path, text] : cases) {
+    SCOPED_TRACE(path);
+    const Support::CTempDir folder;
+    const std::string font = folder.Path("groups.font");
+    Support::OutputOf("/usr/bin/python3 -c \"" + std::string(kOnlyGroups) + "\" " + std::string(path) + " " + font);
+    CCreatedDocument document(ePDFA2u);
+    document.AddText(document.creator.CreateFont(Open(font), {}, "Identity-H", kEmbeddedSubset), text);
+    const std::string pdf = document.Close();
+    EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(ZEB::WideToAnsi(text)));
+    EXPECT_TRUE(HasInk(Support::RenderWithMuPdf(pdf)));
+  }
 }
 
 // A stamp names its font by the path of the file, which names no face of a collection: the first face is read, as

@@ -107,6 +107,7 @@ std::unique_ptr<CFontProgram> CFontProgramOpenType::CreateStandaloneTrueType() {
 }
 
 bool CFontProgramOpenType::RepairCMap() {
+  m_tables.AddUnicodeSubtableOfGroups();
   if (m_cff.IsCIDKeyed()) {
     std::vector<uint16_t>& charset = m_cff.GetCFF().GetFont().m_charset;
     std::iota(charset.begin(), charset.end(), 0);

@@ -162,9 +162,9 @@ bool CFontProgramTrueType::BuildCMapFormat4(CCodeRangeMap& ranges, CCMapSubtable
 }
 
 bool CFontProgramTrueType::RepairCMap() {
-  if (FindCMap(TTF::kWindowsUnicode) != kNoCMap || FindCMap(TTF::kWindowsSymbol) != kNoCMap) return true;
-  if (FindCMap(TTF::kMacRoman) == kNoCMap) {
-    AddUnicodeSubtableOfGroups();
+  AddUnicodeSubtableOfGroups();
+  if (FindCMap(TTF::kWindowsUnicode) != kNoCMap || FindCMap(TTF::kWindowsSymbol) != kNoCMap ||
+      FindCMap(TTF::kMacRoman) == kNoCMap) {
     return true;
   }
   CCMapSubtable* unicode = GetSubtable(FindCMap(TTF::kUnicodeBMP));
@@ -178,6 +178,11 @@ bool CFontProgramTrueType::RepairCMap() {
 // A font whose only Unicode subtables have format 12 would show no letter at all: what they map within the Basic
 // Multilingual Plane becomes a (3,1) subtable of format 4, where the lookups find it.
 void CFontProgramTrueType::AddUnicodeSubtableOfGroups() {
+  const bool hasUsableSubtable = std::ranges::any_of(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
+    return subtable.IsUsable() && (subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsUnicode) ||
+                                   subtable.Is(TTF::kWindowsSymbol) || subtable.Is(TTF::kMacRoman));
+  });
+  if (hasUsableSubtable) return;
   const auto source = std::ranges::find_if(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
     return (subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsFullUnicode)) &&
            !subtable.groups.empty();
