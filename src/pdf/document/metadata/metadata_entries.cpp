@@ -117,19 +117,19 @@ TText GetDefaultAlternative(XMP::CAlt& alternatives) {
 }
 
 // A text of blanks and line ends, which readers show as no text at all.
-bool IsBlank(std::u16string_view text) {
+bool IsBlankText(std::u16string_view text) {
   return std::ranges::all_of(text, [](char16_t c) { return ZEB::IsSpace(c); });
 }
 
 // A blank text, or an array of nothing but blank texts. Where XMP holds only that, the Info entry is the one value
 // the document has, and XMP takes it as it does where the property is missing.
 bool SaysNothing(const XMP::CNode& property) {
-  if (const auto* literal = dynamic_cast<const XMP::CLiteral*>(&property)) return IsBlank(literal->GetValue());
+  if (const auto* literal = dynamic_cast<const XMP::CLiteral*>(&property)) return IsBlankText(literal->GetValue());
   const auto* array = dynamic_cast<const XMP::CArray*>(&property);
   if (!array) return false;
   for (size_t position = 0; position < array->GetSize(); ++position) {
     const auto* item = dynamic_cast<const XMP::CLiteral*>(array->GetAt(position));
-    if (!item || !IsBlank(item->GetValue())) return false;
+    if (!item || !IsBlankText(item->GetValue())) return false;
   }
   return true;
 }
@@ -138,7 +138,8 @@ bool SaysNothing(const XMP::CNode& property) {
 // otherwise be lost to both sides; the other languages stay as they are.
 void FillBlankDefault(XMP::CNode& property, const CObjectPtr& value) {
   auto* alternatives = dynamic_cast<XMP::CAlt*>(&property);
-  if (!alternatives || !IsBlank(GetDefaultAlternative(*alternatives).value_or(u"-"))) return;
+  const TText current = alternatives ? GetDefaultAlternative(*alternatives) : std::nullopt;
+  if (!current || !IsBlankText(*current)) return;
   const std::u16string text = GetInfoValue(value);
   if (text.empty()) return;
   const XMP::CLiteral* blank = alternatives->FindByLanguage(XMP::kDefaultLanguage);
