@@ -370,6 +370,23 @@ TEST(DocumentRules, EmbeddedFiles) {
   });
 }
 
+// The metadata of an embedded file, which the output keeps with it, follows the schemas as that of any object does.
+TEST(DocumentRules, EmbeddedFileMetadataFollowsTheSchemas) {
+  const auto withMetadata = [](const std::string& description) {
+    CSample sample = WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x", "/AF[6 0 R]", "/text#2Fplain/Metadata 8 0 R");
+    sample.objects.push_back(MetadataStream(ePDF17, description));
+    return sample;
+  };
+  ExpectCases({
+      {"known", withMetadata("<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                             "<dc:format>text/plain</dc:format></rdf:Description>")},
+      {"unknown",
+       withMetadata("<rdf:Description rdf:about='' xmlns:u='http://example.com/u/'><u:a>1</u:a></rdf:Description>"),
+       {{XMP_W_SVAL_NOSCHEMA, "'u:'"}},
+       Metadata},
+  });
+}
+
 // The analysis of an embedded file reports the numbers of that file, and leaves those of the outer file, read after
 // it, to be reported as before.
 TEST(DocumentRules, NumbersBeyondTheLimitsAreFoundInEachFileOfAnEmbedding) {

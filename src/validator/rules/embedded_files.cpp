@@ -172,6 +172,8 @@ void CValidator::CheckEmbeddedFileStream(const CObjectPtr& stream, std::u16strin
   const CStaticContextDescription context(m_contexts, "embedded file");
   CheckKeys(kEmbeddedFileKeys, stream);
   MarkObject(stream.GetObjNumber(), TObjectMark::Examined);
+  // The metadata of a file is that of an object (ISO 19005-2, 6.6.2.1), which the output keeps with the file.
+  if (const CObjectPtr metadata = stream["Metadata"]; IsPresent(metadata)) OnMetadataStream(metadata);
 
   if (m_compliance.part == 3) {
     if (!IsPresent(stream["Params"])) {
