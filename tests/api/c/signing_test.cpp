@@ -306,6 +306,29 @@ TEST_F(Signing, NamesItsStoreAndFontByBytesThatAreNotUtf8) {
   EXPECT_EQ(Sign(Letter().Build()).code, PDF_E_UNKFONT);
 }
 
+// The name of an installed face is text: bytes that are not UTF-8 read as Windows-1252, as that face's name.
+TEST_F(Signing, FindsAnInstalledFaceByANarrowNameThatIsNotUtf8) {
+  Enrol();
+  static const Support::CTempDir fonts;
+  fonts.Write("cafe.ttf", Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')
+font['name'].names = []
+font['name'].setName('Caf\u00e9 Sans', 1, 3, 1, 0x409)
+font['name'].setName('Caf\u00e9 Sans', 4, 3, 1, 0x409)
+font['name'].setName('QuarnelTestFace', 6, 3, 1, 0x409)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)"));
+  ASSERT_TRUE(QuarnelAddFontDirectoryA(fonts.Path().c_str()));
+  const float rect[] = {20, 20, 220, 120};
+  QuarnelSignatureSetRect(m_signature, rect);
+  QuarnelSignatureSetFontName1A(m_signature, "Caf\xE9 Sans");
+  const CResult result = Sign(Letter().Build());
+  ExpectSigned(result);
+  EXPECT_THAT(Run("pdffonts " + m_folder.Write("fonts.pdf", result.output)), HasSubstr("QuarnelTestFace"));
+}
+
 // Each conversion signs with its own copy of the description, so that handles that share one can run side by side.
 TEST_F(Signing, OneDescriptionSignsOnTwoHandlesAtOnceAndStaysAsItWasSet) {
   Enrol();
