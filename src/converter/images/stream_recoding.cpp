@@ -31,6 +31,21 @@ using DOC::TColorSpaceFamily;
 constexpr size_t kTransferIndex = 4;
 constexpr size_t kTransfer2Index = 5;
 constexpr int kPdf14Depth = 8;
+
+bool HasPairs(std::span<const double> decode, const CImageInfo& format) {
+  return format.colorSpace && std::ssize(decode) >= 2 * format.colorSpace->GetComponentCount();
+}
+
+// Samples of 8 bits for the colours that the samples stand for, the Decode array applied when it has a pair for each
+// component.
+ZEB::CStreamPtr MapToEightBits(const CImage::CSamples& samples, std::span<const double> decode) {
+  if (HasPairs(decode, samples.info)) return ZEB::MakeObject<CApplyDecodeFilter>(samples.stream, samples.info, decode);
+  if (samples.info.bitsPerComponent != kPdf14Depth) {
+    return ZEB::MakeObject<CConvertTo8BPCFilter>(samples.stream, samples.info);
+  }
+  return samples.stream;
+}
+
 // ISO 32000-1, table 89.
 constexpr int64_t kPremultipliedOpacity = 2;
 
@@ -97,6 +112,7 @@ class CStreamRecoder {
   std::optional<CImage::CSamples> m_samples;
   bool m_hasExactSize = false;
   bool m_samplesChanged = false;
+  bool m_decodeApplied = false;  // The samples stand for the colours themselves.
   TRole m_role = RoleNone;
 };
 
@@ -314,14 +330,19 @@ void CStreamRecoder::RemoveMatte() {
   const CImageInfo& size = GetSamples().info;
   if (alpha.info.width != size.width || alpha.info.height != size.height || !alpha.stream) return;
   FitSamples(m_converter, alpha);
-  if (alpha.info.bitsPerComponent != kPdf14Depth) {
-    alpha.stream = ZEB::MakeObject<CConvertTo8BPCFilter>(alpha.stream, alpha.info);
-    alpha.info.bitsPerComponent = kPdf14Depth;
-  }
-  if (GetSamples().info.bitsPerComponent > kPdf14Depth) {
+  alpha.stream = MapToEightBits(alpha, softMask.GetDecode().GetRealValues());
+  alpha.info.bitsPerComponent = kPdf14Depth;
+  // The image was blended in the colours that its samples stand for.
+  const std::vector<double> decode = m_source.GetDecode().GetRealValues();
+  if (HasPairs(decode, GetSamples().info)) {
+    if (TakeSamples(MapToEightBits(GetSamples(), decode))) {
+      m_target.DeleteEntry("Decode");
+      m_decodeApplied = true;
+    }
+  } else if (GetSamples().info.bitsPerComponent > kPdf14Depth) {
     ReduceToEightBits();
-  } else if (GetSamples().info.bitsPerComponent < kPdf14Depth) {
-    TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(GetSamples().stream, GetSamples().info));
+  } else {
+    TakeSamples(MapToEightBits(GetSamples(), {}));
   }
   const auto& [blended, format] = GetSamples();
   TakeSamples(
@@ -340,7 +361,7 @@ void CStreamRecoder::ApplyTransferFunction(const CObjectPtr& value) {
   if (IsIndexed(format)) {
     const std::span<const uint8_t> lookup = format.colorSpace->GetLookup();
     SetPalette(converted[1], converted[2], {lookup.begin(), lookup.end()}, *transfer);
-  } else if (converted && IsBitonal(format) && m_source.GetRemainingDecode().empty()) {
+  } else if (converted && IsBitonal(format) && !m_samplesChanged && m_source.GetRemainingDecode().empty()) {
     SetPalette(converted, MakeInteger(1), {0, UINT8_MAX}, *transfer);
   } else if (!m_target["Mask"].IsArray()) {  // A colour key would no longer match.
     TransferSamples(std::move(transfer));
@@ -348,14 +369,9 @@ void CStreamRecoder::ApplyTransferFunction(const CObjectPtr& value) {
 }
 
 void CStreamRecoder::TransferSamples(std::unique_ptr<CTransferFunction> transfer) {
-  const auto& [data, format] = GetSamples();
-  const std::vector<double> decode = m_source.GetDecode().GetRealValues();
-  ZEB::CStreamPtr mapped = data;
-  if (std::ssize(decode) >= 2 * format.colorSpace->GetComponentCount()) {
-    mapped = ZEB::MakeObject<CApplyDecodeFilter>(data, format, decode);
-  } else if (format.bitsPerComponent != 8) {
-    mapped = ZEB::MakeObject<CConvertTo8BPCFilter>(data, format);
-  }
+  const CImageInfo& format = GetSamples().info;
+  const ZEB::CStreamPtr mapped =
+      MapToEightBits(GetSamples(), m_decodeApplied ? std::vector<double>() : m_source.GetDecode().GetRealValues());
   const CImageInfo widened = {format.colorSpace, 8, format.width, format.height};
   if (TakeSamples(ZEB::MakeObject<CTransferFilter>(mapped, widened, std::move(transfer)))) {
     m_target.DeleteEntry("Decode");

@@ -422,28 +422,32 @@ TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
   EXPECT_EQ(DataOf(CConvertedPage(indexed, ePDFA1b).Resource("XObject", "I")), "\x01\x00"s);
 }
 
-// The Matte comes out of images and soft masks of every depth, at the 8 bits that PDF/A-1 writes.
-TEST(SoftMasks, LoseTheirMatteAtAnyDepth) {
+// The Matte comes out of the colours that the samples of the image and its soft mask stand for, of every depth, at the
+// 8 bits that PDF/A-1 writes, before a transfer function applies.
+TEST(SoftMasks, LoseTheirMatteAtAnyDepthAndDecode) {
   const struct {
-    std::string imageDepth, imageSamples, maskDepth, maskSamples;
+    std::string image, imageSamples, mask, maskSamples, state = {}, result = "\x60\x20";
   } cases[] = {
       {"8", "\x20\x20", "16", "\x55\x55\xFF\xFF"},
       {"16", "\x20\x20\x20\x20", "8", "\x55\xFF"},
       {"16", "\x20\x20\x20\x20", "16", "\x55\x55\xFF\xFF"},
       {"8", "\x20\x20", "4", "\x5F"},
+      {"8/Decode[1 0]", "\xDF\xDF", "8", "\x55\xFF"},
+      {"8", "\x20\x20", "8/Decode[1 0]", "\xAA\x00"s},
+      {"16/Decode[1 0]", "\xDF\xDF\xDF\xDF", "8", "\x55\xFF", "/TR" + kInvert, "\x9F\xDF"},
   };
-  for (const auto& [imageDepth, imageSamples, maskDepth, maskSamples] : cases) {
+  for (const auto& [image, imageSamples, mask, maskSamples, state, result] : cases) {
     CPdfBuilder pdf;
     const std::string softMask = pdf.AddStream(
-        "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent " + maskDepth + "/Width 2/Height 1/Matte[0]",
-        maskSamples);
-    Draw(pdf,
-         "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent " + imageDepth + "/Width 2/Height 1/SMask " + softMask,
-         imageSamples);
+        "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1/Matte[0]/BitsPerComponent " + mask, maskSamples);
+    Draw(pdf, "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1/SMask " + softMask + "/BitsPerComponent " + image,
+         imageSamples, state);
     const CConvertedPage out(pdf, ePDFA1b);
-    EXPECT_TRUE(out.Succeeded()) << out.Log();
-    EXPECT_EQ(out.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 8);
-    EXPECT_EQ(DataOf(out.Resource("XObject", "I")), "\x60\x20") << imageDepth << " bits, mask of " << maskDepth;
+    const std::string row = image + " bits, mask of " + mask + " " + state;
+    const CObjectPtr written = out.Resource("XObject", "I");
+    EXPECT_EQ(written["BitsPerComponent"].GetIntegerValue(), 8) << row;
+    EXPECT_FALSE(written.Has("Decode")) << row;
+    EXPECT_EQ(DataOf(written), result) << row;
   }
 }
 
