@@ -78,12 +78,21 @@ struct CCopyProgress {
   // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
   std::unordered_multimap<size_t, int> pageContents;
   // For each form or pattern without resources of its own: the names it uses, and by a hash of the resources it took
-  // where it was drawn, those resources and the number of the copy made with them.
+  // where it was drawn, those resources, how transparent that place was (in a PDF/A-1 output) and the number of the
+  // copy made there.
+  struct CInheritingCopy {
+    CObjectPtr resources;
+    int alphaKind = 0;
+    int number = 0;
+  };
   struct CInheritingCopies {
     TContentNames names;
-    std::unordered_multimap<size_t, std::pair<CObjectPtr, int>> byResources;
+    std::unordered_multimap<size_t, CInheritingCopy> byResources;
   };
   std::unordered_map<int, CInheritingCopies> inheritingCopies;
+  // For each form drawn in a PDF/A-1 output, which has no transparency: by how transparent the place that drew it
+  // was, the number of the copy made there.
+  std::unordered_map<int, std::unordered_map<int, int>> formCopiesByAlpha;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the
@@ -246,6 +255,8 @@ class CConverter : public CSigner, private CFileEventListener {
   void FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target);
   std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew);
+  std::optional<CObjectPtr> FindCopyForAlphaInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
+  int GetAlphaKindInForce() const;
 
   CConverterSettings m_settings;
   std::unique_ptr<CAttachments> m_attachments;

@@ -173,6 +173,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
   void DrawImage(std::string_view name, const CObjectPtr& image);
   void DrawForm(std::string_view name, const CObjectPtr& form);
+  std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);
   void WriteBoundsOf(const CObjectPtr& form);
 
   // text.cpp

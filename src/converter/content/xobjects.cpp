@@ -111,14 +111,27 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   }
   FlushHorizontalScaling();
 
-  const std::string outputName = ShortenLongName(name).value_or(std::string(name));
-  if (!GetTargetResources().Lookup("XObject", outputName)) {
+  std::string outputName = ShortenLongName(name).value_or(std::string(name));
+  const CObjectPtr drawn = GetTargetResources().Lookup("XObject", outputName);
+  // A PDF/A-1 output may hold several copies of the form, one for each transparency in which it is drawn.
+  if (!drawn || m_converter.IsPDFA1()) {
     const CObjectPtr copy = m_converter.CopyContentXObject(form);
     if (!copy) return;
+    if (drawn && drawn.GetObjNumber() != copy.GetObjNumber()) outputName = NameAnotherCopy(outputName, copy);
     if (!copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray(kBoxOfUnboundedForm));
     GetTargetResources().SetResource("XObject", outputName, copy);
   }
   CContentCopier::DoXObject(outputName);
+}
+
+// The name under which the output resources hold `copy`, or a new one beside `name`.
+std::string CConverterContentCopier::NameAnotherCopy(const std::string& name, const CObjectPtr& copy) {
+  for (int number = 1;; ++number) {
+    const std::string candidate = name + "_" + std::to_string(number);
+    std::string other = ShortenLongName(candidate).value_or(candidate);
+    const CObjectPtr held = GetTargetResources().Lookup("XObject", other);
+    if (!held || held.GetObjNumber() == copy.GetObjNumber()) return other;
+  }
 }
 
 }  // namespace PDF

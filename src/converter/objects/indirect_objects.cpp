@@ -7,11 +7,13 @@
 #include "base/walk_guards.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
+#include "converter/content/alpha_limits.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
 #include "converter/rules/role_rules.h"
+#include "pdf/content/graphics_state.h"
 #include "pdf/objects/conversions.h"
 
 namespace PDF {
@@ -190,6 +192,7 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
 
   const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
+  if (std::optional<CObjectPtr> copy = FindCopyForAlphaInForce(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
   FillNowOrLater(object, target);
   return isRemoved() ? nullptr : target;
@@ -206,19 +209,65 @@ std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjec
   const auto [known, isFirst] = m_progress.inheritingCopies.try_emplace(source.GetObjNumber());
   CCopyProgress::CInheritingCopies& copies = known->second;
   if (isFirst) copies.names = ReadContentNames(source);
+  const int alphaKind = GetAlphaKindInForce();
   const size_t key = HashResources(resources, copies.names);
   if (isNew || copies.byResources.empty()) {
-    copies.byResources.emplace(key, std::pair(resources, mapped.GetObjNumber()));
+    copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, alphaKind, mapped.GetObjNumber()});
     return std::nullopt;
   }
   for (auto [earlier, end] = copies.byResources.equal_range(key); earlier != end; ++earlier) {
-    const auto& [used, number] = earlier->second;
-    if (SameResources(used, resources, copies.names)) {
-      return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
+    const CCopyProgress::CInheritingCopy& copy = earlier->second;
+    if (copy.alphaKind == alphaKind && SameResources(copy.resources, resources, copies.names)) {
+      return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
     }
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.byResources.emplace(key, std::pair(resources, copy.GetObjNumber()));
+  copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, alphaKind, copy.GetObjNumber()});
+  FillNowOrLater(source, copy);
+  return copy;
+}
+
+namespace {
+
+constexpr int kOpaque = 0;
+
+// How the content of a form sees through the state that it inherits, as a PDF/A-1 copy of it decides it on each side:
+// opaque, seen through or unseen.
+int ClassifyAlpha(const CGraphicsState& state) {
+  int kind = state.blendMode == TBlendMode::Normal ? kOpaque : 1;
+  for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
+    const double alpha = state.GetPaint(side).alpha;
+    kind = kind * 3 + (alpha < kInvisibleAlpha ? 2 : alpha < kSeeThroughAlpha ? 1 : 0);
+  }
+  return kind;
+}
+
+}  // namespace
+
+int CConverter::GetAlphaKindInForce() const {
+  if (!IsPDFA1() || m_state.role != RoleForm || !m_state.graphicsState) return kOpaque;
+  return ClassifyAlpha(*m_state.graphicsState);
+}
+
+// A PDF/A-1 output has no transparency, so a form's copy paints, hatches or leaves out what the place that draws it
+// asks for. Drawn where another transparency is in force, it needs a copy of its own; a form without resources of its
+// own has one for each resources and transparency, above.
+std::optional<CObjectPtr> CConverter::FindCopyForAlphaInForce(const CObjectPtr& source, const CObjectPtr& mapped,
+                                                              bool isNew) {
+  if (!IsPDFA1() || m_state.role != RoleForm || !source.IsStream() || !HasOwnResources(source)) return std::nullopt;
+  const int kind = GetAlphaKindInForce();
+  std::unordered_map<int, int>& copies = m_progress.formCopiesByAlpha[source.GetObjNumber()];
+  if (isNew) {
+    copies.emplace(kind, mapped.GetObjNumber());
+    return std::nullopt;
+  }
+  // Copied before where no content drew it.
+  if (copies.empty()) copies.emplace(kOpaque, mapped.GetObjNumber());
+  if (const auto known = copies.find(kind); known != copies.end()) {
+    return known->second == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(known->second);
+  }
+  const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
+  copies.emplace(kind, copy.GetObjNumber());
   FillNowOrLater(source, copy);
   return copy;
 }

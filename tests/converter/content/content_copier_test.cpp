@@ -134,6 +134,34 @@ TEST(ContentCopier, DrawsAType3GlyphInTheColoursOfTheTextThatShowsIt) {
   }
 }
 
+// A PDF/A-1 output has no transparency, so a form's copy leaves out what an unseen place draws: drawn there first and
+// then where it shows, on another page or the same one, with resources of its own or without, it still shows.
+TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
+  const std::string unseen = "q /Unseen gs 1 0 0 1 10 10 cm /X Do Q ";
+  const std::string shown = "q 1 0 0 1 10 110 cm /X Do Q";
+  for (const std::string formResources : {"", "/Resources<<>>"}) {
+    for (const bool isOnePage : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string form =
+          pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 80]" + formResources, "0 0 1 rg 0 0 100 80 re f");
+      const std::string resources = "/XObject<</X " + form + ">>/ExtGState<</Unseen<</ca 0/CA 0>>>>";
+      if (isOnePage) {
+        pdf.AddPage(unseen + shown, resources);
+      } else {
+        pdf.AddPage(unseen, resources);
+        pdf.AddPage(shown, resources);
+      }
+      const CConvertedPage out(pdf, ePDFA1b);
+      ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      for (int page = 1; page <= (isOnePage ? 1 : 2); ++page) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), page),
+                                       Support::RenderWithPoppler(out.Bytes(), page)))
+            << formResources << isOnePage << " page " << page;
+      }
+    }
+  }
+}
+
 TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   const CPdfBuilder pdf = PageWith("q 0 0 1 rg 0 0 90 200 re W n " + Repeat("q ", 40) + "1 0 0 rg 0 0 200 50 re f " +
                                    Repeat("Q ", 39) + "0 60 200 50 re f Q Q 0 150 200 50 re f");
