@@ -403,9 +403,17 @@ static enum TExit Info(struct CJob* job, const char* value) {
   return Check(job, QuarnelSetInfoEntryA(job->converter, key, equals + 1), "cannot set the entry");
 }
 
+/* The library refuses an empty name without a word. */
 static enum TExit Attach(struct CJob* job, const char* value) {
+  if (!*value) return WrongUsage("no FILE for ", "--attach");
   if (job->attachmentCount == kMaxAttachments) return WrongUsage("too many files to attach: ", value);
   job->attachments[job->attachmentCount++] = value;
+  return kSuccess;
+}
+
+static enum TExit Invoice(struct CJob* job, const char* value) {
+  if (!*value) return WrongUsage("no FILE for ", "--invoice");
+  job->invoice = value;
   return kSuccess;
 }
 
@@ -450,6 +458,7 @@ static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
 }
 
 static enum TExit ExportText(struct CJob* job, const char* value) {
+  if (!*value) return WrongUsage("no FILE for ", "--export-text");
   job->textExport = value;
   if (QuarnelExportTextA(job->converter, value)) return kSuccess;
   /* The library reports nothing of this, so its last message is not about it. */
@@ -594,7 +603,7 @@ static const struct COption kOptions[] = {
      KEPT(relationship)},
     {"mime-type", 0, "TYPE", "the media type of the attached files, such as text/csv", KEPT(mimeType)},
     {"description", 0, "TEXT", "a description of the attached files", KEPT(description)},
-    {"invoice", 0, "FILE", "make the output an electronic invoice with the XML in FILE (level 3 only)", KEPT(invoice)},
+    {"invoice", 0, "FILE", "make the output an electronic invoice with the XML in FILE (level 3 only)", Invoice},
     {"invoice-relationship", 0, "NAME", "how the invoice relates to the document (default: after its type)",
      KEPT(invoiceRelationship)},
     {"invoice-type", 0, "TYPES", "what the invoice may be, as TPDFInvoiceType names them (default Zugferd,FacturX)",
