@@ -127,7 +127,8 @@ bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQua
   CImage image = creator.CreateImage(
       ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(description.imageFileName), ZEB::OpenMode::Read));
   if (!image.IsImage()) {
-    ZEB::ReportError(creator.GetErrorContext(), PDF_E_SIGABG, {{"path", description.imageFileName}});
+    ZEB::ReportError(creator.GetErrorContext(), PDF_E_SIGABG,
+                     {{"path", ZEB::PathToDisplay(description.imageFileName)}});
     return false;
   }
   // ISO 19005-2, 6.2.10.

@@ -304,6 +304,12 @@ TEST_F(Signing, NamesItsStoreAndFontByBytesThatAreNotUtf8) {
   QuarnelSignatureSetStoreA(m_signature, "Sch\xE9");
   QuarnelSignatureSetFontName1A(m_signature, m_folder.Path("police\u00E9.ttf").c_str());
   EXPECT_EQ(Sign(Letter().Build()).code, PDF_E_UNKFONT);
+
+  // An image that is not there is named as narrow text reads.
+  QuarnelSignatureSetFontName1A(m_signature, font.c_str());
+  QuarnelSignatureSetImageFileNameA(m_signature, m_folder.Path("sceau\xE9.png").c_str());
+  EXPECT_EQ(Sign(Letter().Build()).code, PDF_E_SIGABG);
+  EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("sceau\u00E9.png'."));
 }
 
 // The name of an installed face is text: bytes that are not UTF-8 read as Windows-1252, as that face's name.
