@@ -372,6 +372,10 @@ TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
   const CConvertedPage mask(PageWith("BI /W 8/H 1/IM true ID a EI"));
   EXPECT_EQ(mask.Result(), TConversionResult::Success) << mask.Log();
   EXPECT_FALSE(mask.Shows("/CS"));
+  // A space without components gives the samples no size, so the image shows nothing of them: that is said.
+  const CConvertedPage pattern(PageWith("BI /W 2/H 1/BPC 8/CS/Pattern ID ab EI"));
+  EXPECT_EQ(pattern.Result(), TConversionResult::ConversionErrors) << pattern.Log();
+  EXPECT_TRUE(pattern.Logged("computed length 0 is different to the actual length 2"));
 }
 
 // A reader that looks for the end of the data would take an EI inside them, followed by white space or a delimiter.

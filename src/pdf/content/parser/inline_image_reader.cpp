@@ -165,6 +165,9 @@ CInlineImage CInlineImageReader::Read() {
     }
   }
 
+  if (measured && image.expectedSize == 0 && end && *end > 0) {
+    image.unusedSize = static_cast<int64_t>(*end - IsWhitespace(m_reader.GetAvailable()[*end - 1]));
+  }
   if (m_furthestRead > length + ZEB::kDefaultBlockSize) m_reader.hasRunawayFilters = true;
   const std::span<const uint8_t> data = m_reader.GetAvailable().first(length);
   if (!m_isEncoded) image.decodedSize = static_cast<int64_t>(length);

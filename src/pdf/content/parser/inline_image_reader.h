@@ -20,6 +20,8 @@ struct CInlineImage {
   int64_t decodedSize = 0;
   // Whether ID and EI stand where they belong.
   bool wellFormed = false;
+  // Bytes before EI of an image that needs none, such as one in a space without components: none of them shows.
+  int64_t unusedSize = 0;
 };
 
 // Reads what follows a BI operator (ISO 32000-1, 8.9.7). Nothing states the length of the data: the size of the image

@@ -596,6 +596,8 @@ void COperatorDispatcher::ExecuteInlineImage() {
   if (m_parser.IsVisible()) {
     if (image.decodedSize < image.expectedSize && (image.dictionary || image.wellFormed)) {
       Report(PDF_E_IMAGEDATA, {{"l1", image.expectedSize}, {"l2", image.decodedSize}});
+    } else if (image.unusedSize > 0) {
+      Report(PDF_E_IMAGEDATA, {{"l1", image.expectedSize}, {"l2", image.unusedSize}});
     }
     if (image.dictionary) {
       m_parser.MarkPainted();
