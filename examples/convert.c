@@ -430,8 +430,7 @@ static enum TExit OcrEngine(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
-/* Languages and parameters go to the engine that is set, which the library refuses without a word where there is none.
- */
+/* Languages and parameters go to the engine that is set; without one, the library refuses them without a word. */
 static enum TExit OcrLanguages(struct CJob* job, const char* value) {
   if (!job->ocrEngine[0]) return WrongUsage("--ocr-languages needs an --ocr-engine before it", "");
   return Check(job, QuarnelSetOCRLanguagesA(job->converter, value), "the OCR engine refuses the languages");
