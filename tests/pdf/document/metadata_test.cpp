@@ -139,25 +139,35 @@ TEST(Metadata, RewritesInfoTextThatLacksItsByteOrderMark) {
   EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"Köln");
 }
 
-// A default alternative that says nothing takes the Info text; the texts of the other languages stay.
+// A default alternative that says nothing takes the Info text; the texts of the other languages stay. Where Info has
+// no such text, or its text is not kept in Info (PDF 2.0), no default is made that was not there.
 TEST(Metadata, GivesABlankDefaultAlternativeTheInfoText) {
   const struct {
-    std::string items;
+    std::string info, items, version, expected;
+    std::optional<std::u16string_view> shown;
     std::u16string_view language, kept;
   } cases[] = {
-      {"<rdf:li xml:lang='x-default'/><rdf:li xml:lang='en'>English</rdf:li>", u"en", u"English"},
-      {"<rdf:li xml:lang='en'> </rdf:li><rdf:li xml:lang='de'>Deutsch</rdf:li>", u"de", u"Deutsch"},
+      {"/Title(t)", "<rdf:li xml:lang='x-default'/><rdf:li xml:lang='en'>English</rdf:li>", "1.7", "Title=t|", u"t",
+       u"en", u"English"},
+      {"/Title(t)", "<rdf:li xml:lang='en'> </rdf:li><rdf:li xml:lang='de'>Deutsch</rdf:li>", "1.7", "Title=t|", u"t",
+       u"de", u"Deutsch"},
+      {"/Title(t)", "<rdf:li xml:lang='x-default'/><rdf:li xml:lang='en'>English</rdf:li>", "2.0", "", u"t", u"en",
+       u"English"},
+      {"/Title(t)", "<rdf:li xml:lang='en'>English</rdf:li>", "2.0", "", std::nullopt, u"en", u"English"},
+      {"", "<rdf:li xml:lang='en'> </rdf:li><rdf:li xml:lang='de'>Deutsch</rdf:li>", "2.0", "", std::nullopt, u"de",
+       u"Deutsch"},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.items);
-    COpenDocument document(WithMetadata("/Title(t)", "<dc:title><rdf:Alt>" + test.items + "</rdf:Alt></dc:title>"));
+    SCOPED_TRACE(test.info + test.items + test.version);
+    COpenDocument document(
+        WithMetadata(test.info, "<dc:title><rdf:Alt>" + test.items + "</rdf:Alt></dc:title>", test.version));
     document.GetMetadata().SyncInfoAndXMP();
-    EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), "Title=t|");
+    EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), test.expected);
     const XMP::CMeta& meta = *document.GetMetadata().GetXMP()->GetMeta();
     const auto* title = dynamic_cast<const XMP::CAlt*>(
         meta.FindProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"title"));
     ASSERT_TRUE(title);
-    EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"t");
+    EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == test.shown);
     EXPECT_TRUE(title->GetLangValue(test.language) == test.kept);
   }
 }

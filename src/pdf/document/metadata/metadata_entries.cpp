@@ -134,14 +134,21 @@ bool SaysNothing(const XMP::CNode& property) {
   return true;
 }
 
+// The text that readers take for the default: that of the x-default item, else that of the first item.
+TText GetShownDefault(const XMP::CAlt& alternatives) {
+  if (const XMP::CLiteral* item = alternatives.FindByLanguage(XMP::kDefaultLanguage)) return item->GetValue();
+  const XMP::CNode* first = alternatives.GetAt(0);
+  return first ? first->GetText() : std::nullopt;
+}
+
 // The default of an alternative that is blank beside texts of other languages takes the Info text, which would
 // otherwise be lost to both sides; the other languages stay as they are.
 void FillBlankDefault(XMP::CNode& property, const CObjectPtr& value) {
   auto* alternatives = dynamic_cast<XMP::CAlt*>(&property);
-  const TText current = alternatives ? GetDefaultAlternative(*alternatives) : std::nullopt;
-  if (!current || !IsBlankText(*current)) return;
   const std::u16string text = GetInfoValue(value);
-  if (text.empty()) return;
+  const TText shown = alternatives && !text.empty() ? GetShownDefault(*alternatives) : std::nullopt;
+  if (!shown || !IsBlankText(*shown)) return;
+  GetDefaultAlternative(*alternatives);
   const XMP::CLiteral* blank = alternatives->FindByLanguage(XMP::kDefaultLanguage);
   const auto items = alternatives->GetItems();
   const auto found = std::ranges::find_if(items, [blank](const XMP::CNodePtr& item) { return item.Get() == blank; });
