@@ -155,6 +155,9 @@ CObjectPtr CColorConverter::WithDeclaredAlternate(const CObjectPtr& array) const
 
 // ISO 32000-1, 8.6.6.3: the base of an Indexed space is no Indexed space. Readers look an index up in both palettes,
 // and the one palette that is written in their place holds what the two give.
+// Palettes over palettes that one space joins; a space that leads back to itself would go on for ever.
+constexpr int kMostJoinedPalettes = 8;
+
 CObjectPtr CColorConverter::JoinIndexedBase(const CObjectPtr& array) const {
   const CObjectPtr base = array[1].Resolve();
   if (!base.IsArray() || !base[0].EqualsAnyName({"Indexed", "I"})) return array;
@@ -171,7 +174,12 @@ CObjectPtr CColorConverter::JoinIndexedBase(const CObjectPtr& array) const {
 }
 
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {
-  const CObjectPtr array = JoinIndexedBase(source);
+  CObjectPtr array = source;
+  for (int joined = 0; joined < kMostJoinedPalettes; ++joined) {
+    const CObjectPtr base = array[1].Resolve();
+    if (!base.IsArray() || !base[0].EqualsAnyName({"Indexed", "I"})) break;
+    array = JoinIndexedBase(array);
+  }
   const CObjectPtr expanded = MakeArray();
   for (const CObjectPtr& element : array.Elements()) expanded.Add(element);
   expanded.SetAt(0, MakeName("Indexed"));

@@ -218,6 +218,17 @@ TEST(ColorSpaces, APaletteOverAPaletteBecomesOne) {
   }
 }
 
+TEST(ColorSpaces, PalettesOverPalettesBecomeOne) {
+  CPdfBuilder pdf;
+  const std::string space = "[/Indexed[/Indexed[/Indexed/DeviceRGB 1<FF0000 0000FF>]1<01 00>]1<01 00>]";
+  pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C" + space + ">>");
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  const CObjectPtr written = out.Resource("ColorSpace", "C");
+  EXPECT_TRUE(written[1][0].EqualsName("CalRGB"));
+  EXPECT_EQ(std::string(written[3].GetStringValue()), std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+}
+
 // As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says.
 TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
   const struct {
