@@ -45,12 +45,25 @@ void CCNVStructTreeCopier::CopyKid(const CObjectPtr& kid) {
 CObjectPtr CCNVStructTreeCopier::CopyContentItem(const CObjectPtr& kid) {
   if (kid.IsInteger()) return MakeInteger(kid.GetIntegerValue());
   if (!kid.IsDictionary()) return {};
-  if (kid["Type"].EqualsName("OBJR") && FindInOutput(m_converter, kid["Obj"]))
-    return m_converter.TraverseUnderKey(kid, RoleOBJR);
-  if (kid["Type"].EqualsName("MCR") && (!kid["Stm"] || FindInOutput(m_converter, kid["Stm"]))) {
-    return m_converter.TraverseUnderKey(kid, RoleMCR);
+  if (kid["Type"].EqualsName("OBJR")) return CopyReferenceToCopied(kid, RoleOBJR, "Obj");
+  if (kid["Type"].EqualsName("MCR")) {
+    return kid["Stm"] ? CopyReferenceToCopied(kid, RoleMCR, "Stm") : m_converter.TraverseUnderKey(kid, RoleMCR);
   }
   return {};
+}
+
+// The reference leads to the copy that the conversion has made already, or the item is left out: copied again, a
+// form that takes the resources of the content that draws it would get another copy, which no content draws.
+CObjectPtr CCNVStructTreeCopier::CopyReferenceToCopied(const CObjectPtr& item, TRole role, std::string_view key) {
+  const CObjectPtr copied = FindInOutput(m_converter, item[key]);
+  if (!copied) return {};
+  const CObjectPtr rest = MakeDictionary();
+  for (const auto& [name, value] : item.Entries()) {
+    if (name != key) rest.AddEntry(name, value);
+  }
+  const CObjectPtr copy = m_converter.TraverseUnderKey(rest, role);
+  if (copy) copy.AddEntry(key, copied);
+  return copy;
 }
 
 CObjectPtr CCNVStructTreeCopier::EnterElement(const CObjectPtr& kid) {

@@ -32,6 +32,7 @@ class CCNVStructTreeCopier {
 
   void CopyKid(const CObjectPtr& kid);
   CObjectPtr CopyContentItem(const CObjectPtr& kid);
+  CObjectPtr CopyReferenceToCopied(const CObjectPtr& item, TRole role, std::string_view key);
   CObjectPtr EnterElement(const CObjectPtr& kid);
   void CompleteElement(CLevel& level);
   CObjectPtr CopyElementEntry(std::string_view key, const CObjectPtr& value);

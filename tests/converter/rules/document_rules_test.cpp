@@ -203,6 +203,31 @@ TEST(StructureRules, CopyWhatTheOutputHolds) {
   EXPECT_EQ(top["K"][0]["P"], top);
 }
 
+// A form without resources of its own is copied with those of the content that draws it: a marked-content or object
+// reference leads to that copy, rather than making another that no content draws and whose names mean nothing.
+TEST(StructureRules, LeadReferencesToTheCopiesThatContentDraws) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve(), marked = pdf.Reserve(), figure = pdf.Reserve();
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  const std::string text =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 99 99]/StructParents 1", "/P <</MCID 0>> BDC BT /F 9 Tf (a) Tj ET EMC");
+  const std::string picture = pdf.AddStream("/Subtype/Form/BBox[0 0 99 99]/StructParent 2", "BT /F 9 Tf (b) Tj ET");
+  const std::string page =
+      pdf.AddPage("/X Do /Y Do", "/Font<</F " + font + ">>/XObject<</X " + text + "/Y " + picture + ">>");
+  pdf.Set(marked, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K<</Type/MCR/MCID 0/Stm " + text + ">>>>");
+  pdf.Set(figure,
+          "<</Type/StructElem/S/Figure/Alt(b)/P " + root + "/Pg " + page + "/K<</Type/OBJR/Obj " + picture + ">>>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + marked + " " + figure + "]/ParentTree<</Nums[1[" + marked + "]2 " +
+                    figure + "]>>/ParentTreeNextKey 3>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+  const CConvertedPage converted(pdf, ePDFA2a);
+  EXPECT_EQ(converted.Result(), TConversionResult::Success) << converted.Log();
+  const CObjectPtr kids = converted.Catalog()["StructTreeRoot"]["K"];
+  EXPECT_EQ(kids[0]["K"]["Stm"].GetObjNumber(), converted.Resource("XObject", "X").GetObjNumber());
+  EXPECT_EQ(kids[1]["K"]["Obj"].GetObjNumber(), converted.Resource("XObject", "Y").GetObjNumber());
+}
+
 TEST(OutlineRules, CountWhatIsShownAndStopAtLoops) {
   CPdfBuilder pdf;
   const std::string page = pdf.AddPage();
