@@ -498,6 +498,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckCMapName(std::string_view name, const CObjectPtr& font);
   void CheckPredefinedCMapCollection(std::string_view name, const CObjectPtr& font);
   void CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font);
+  void CheckCMapChain(const CObjectPtr& cmap, const CObjectPtr& font);
   void CheckCMapParent(const CObjectPtr& cmap, std::string_view nameInProgram, const CObjectPtr& font);
   void CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& program, const CObjectPtr& font);
   void CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& programInfo, const CObjectPtr& font);

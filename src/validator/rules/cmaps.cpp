@@ -182,6 +182,7 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
     return;
   }
   CheckCMapRanges(cmap, program, font);
+  CheckCMapChain(cmap, font);
   if (m_compliance.part >= 2) CheckCMapParent(cmap, program.GetUseCMapName(), font);
 
   const int declaredMode = cmap["WMode"].GetIntegerValue();
@@ -190,6 +191,18 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
     ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts, {{"key", "WMode"}, {"v1", declaredMode}, {"v2", mode}});
   }
   CheckCMapSystemInfo(cmap, program.GetDefinedResource()["CIDSystemInfo"], font);
+}
+
+// A CMap builds on another one (ISO 32000-1, 9.7.5.2); one that leads back to itself gives readers nothing to build on,
+// and validators give up on it.
+void CValidator::CheckCMapChain(const CObjectPtr& cmap, const CObjectPtr& font) {
+  ZEB::CVisitedSet<CObjectPtr> chain;
+  for (CObjectPtr link = cmap; link.IsStream() && chain.GetCount() < ZEB::kMaxWalkDepth; link = link["UseCMap"]) {
+    if (chain.Visit(link)) continue;
+    ReportEncodingDefect(font, PDF_E_VALPROHIB, TIssue::PdfReference,
+                         {{"key", "UseCMap"}, {"val", "<cyclic reference>"}});
+    return;
+  }
 }
 
 // ISO 19005-2, 6.2.11.3.3: a CMap may build on a predefined one only.

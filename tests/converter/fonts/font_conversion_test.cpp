@@ -1300,6 +1300,36 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
   }
 }
 
+// A CMap whose UseCMap leads back to itself gives readers nothing to build on, and validators give up on it. It is
+// written anew without the loop, also for PDF/A-1, which keeps other embedded CMaps that it builds on.
+TEST_F(FontConversion, AnEmbeddedCMapThatUsesItselfIsWrittenWithoutTheLoop) {
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  const std::string cmap = pdf.Reserve();
+  pdf.Set(cmap,
+          Support::CPdfBuilder::Stream(
+              "/Type/CMap/CMapName/Child/UseCMap " + cmap + collection,
+              "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def /CMapName /Child def " +
+                  codeSpace +
+                  "1 begincidrange <0000> <FFFF> 0 endcidrange endcmap CMapName "
+                  "currentdict /CMap defineresource pop end end"));
+  const std::string descendant = pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + collection +
+                                         DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>");
+  const std::string toUnicode = CMap("", codeSpace + "1 beginbfrange <0024> <0026> <0041> endbfrange");
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " + cmap + "/ToUnicode " + toUnicode + "/DescendantFonts[" +
+           descendant + "]",
+       "<002400250026>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  }
+}
+
 // Codes of three and four bytes, as a CMap of UTF-8 has them, keep their glyphs and text beside the one-byte codes; the
 // written CMap cannot hold them, so the text goes by CID, with word spacing kept where the one-byte space had it.
 TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) {
