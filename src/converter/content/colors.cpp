@@ -157,11 +157,14 @@ void CConverterContentCopier::ApplyRequested(TPaintSide side) {
 }
 
 // The gray that content starts with is a device colour too.
+// A space that the resources lack leaves readers painting with the one before, which is the initial gray where the
+// output has selected none.
 void CConverterContentCopier::SelectImplicitDeviceGray(TPaintSide side) {
-  if (!GetState().uncolored && !m_inheritsColours &&
-      GetState().GetPaint(side).colorSpace == GetDocument().GetDeviceGray()) {
-    SelectColorSpace("DeviceGray", side);
-  }
+  if (GetState().uncolored || m_inheritsColours) return;
+  const CColorSpace* space = GetState().GetPaint(side).colorSpace;
+  const CColorSpace* written = GetGenerator().GetState().GetPaint(side).colorSpace;
+  const bool isInitialGray = !written || written == GetTargetDocument().GetDeviceGray();
+  if (space == GetDocument().GetDeviceGray() || (!space && isInitialGray)) SelectColorSpace("DeviceGray", side);
 }
 
 void CConverterContentCopier::PrepareToPaint(TPaintSide side) {

@@ -424,6 +424,21 @@ TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// A colour space that the resources lack changes nothing for readers, who paint on with the space before: the initial
+// gray where the content has selected none, which the output then names in a space that PDF/A allows.
+TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
+  const auto expectPaintedAs = [](const std::string& content, std::string_view shown) {
+    SCOPED_TRACE(content);
+    const CConvertedPage out(PageWith(content));
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The name CS0 of a color space resource is unknown.")) << out.Log();
+    EXPECT_TRUE(out.Shows(shown)) << out.Content();
+  };
+  expectPaintedAs("/CS0 cs 1 0 0 sc 20 20 100 100 re f", "/DevGrayCS cs");
+  expectPaintedAs("/CS0 CS 20 20 100 100 re S", "/DevGrayCS CS");
+  expectPaintedAs("1 0 0 rg /CS0 cs 0.5 sc 20 20 100 100 re f", "1 0 0 scn");
+}
+
 // So do colour operators: a colour of the N of the profile stream is one of the device space of N, and a colour of the
 // profile's components stays in the space, whose N the conversion writes right.
 TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
