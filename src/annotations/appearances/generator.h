@@ -47,9 +47,9 @@ class CAPGenerator : public CContentGeneratorEx {
   // Lines at the current size, made smaller where a line would fall below the rectangle: nothing scrolls a free text.
   // False if some text stays outside even at the smallest size, or a character is missing.
   bool FitTextWithin(const CRect& rect, std::u16string_view text, TQuadding quadding);
-  // One character in each of `cellCount` cells.
+  // One character in each of `cellCount` cells; false if the font lacks one.
   // A text that was stored as Unicode is mapped to codes through Unicode whatever the font.
-  void ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode);
+  bool ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode);
   // A code of ZapfDingbats, centred.
   void ShowSymbol(const CRect& rect, char16_t code);
 

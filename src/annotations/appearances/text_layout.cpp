@@ -199,21 +199,26 @@ bool CAPGenerator::ShowTextLines(const CRect& rect, const CLayout& layout, TText
   return complete;
 }
 
-void CAPGenerator::ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode) {
+bool CAPGenerator::ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode) {
   const double cellWidth = rect.GetWidth() / cellCount;
   if (GetState().fontSize == 0) SetFontSize(std::max(0.7 * cellWidth, kMinSize));
-  if (text.empty()) return;
+  if (text.empty()) return true;
 
   const TTextKind kind = isStoredAsUnicode ? TTextKind::Unicode : GetTextKind();
   std::vector<double> widths(text.size());
   MeasureText(text, widths, kind);
   const double baseline = rect.y2 - (rect.GetHeight() + kAscent * GetState().fontSize) / 2;
+  bool complete = true;
   BeginText();
-  for (size_t i = 0; i < text.size(); ++i) {
-    SetTextPosition(rect.x1 + (i + 0.5) * cellWidth - widths[i] / 2, baseline);
-    ShowTextUnicode(text.substr(i, 1), {}, kind);
+  // A surrogate pair takes one cell; its first unit has the width of the whole character.
+  for (size_t start = 0, cell = 0; start < text.size(); ++cell) {
+    const size_t length = GetCharacterLength(text, start, kind);
+    SetTextPosition(rect.x1 + (cell + 0.5) * cellWidth - widths[start] / 2, baseline);
+    complete &= ShowTextUnicode(text.substr(start, length), {}, kind);
+    start += length;
   }
   EndText();
+  return complete;
 }
 
 void CAPGenerator::ShowSymbol(const CRect& rect, char16_t code) {

@@ -186,10 +186,12 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, shown.text)) return TOutcome::Refused;
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
   if (shown.color == CFormattedNumber::TColor::Black) m_canvas.SetFill({0.0});
-  if (const int cells = GetInherited("MaxLen").GetIntegerValue(); m_flags.Has(TFieldFlag::Comb) && cells > 0)
-    m_canvas.ShowCombText(m_box, shown.text, cells, value.IsUnicode());
-  else
+  if (const int cells = GetInherited("MaxLen").GetIntegerValue(); m_flags.Has(TFieldFlag::Comb) && cells > 0) {
+    const bool isComplete = m_canvas.ShowCombText(m_box, shown.text, cells, value.IsUnicode());
+    outcome = std::max(outcome, isComplete ? TOutcome::Drawn : TOutcome::Faulty);
+  } else {
     outcome = std::max(outcome, FitFieldText(shown.text));
+  }
   m_canvas.EndMarkedContent();
   return outcome;
 }

@@ -91,6 +91,26 @@ TEST(WidgetAppearance, TellsWhatItCannotDraw) {
   }
 }
 
+// A surrogate pair is one character and takes one cell. A letter that the font lacks makes the appearance faulty, in a
+// comb as in any other field.
+TEST(WidgetAppearance, ShowsEachCharacterOfACombInACellOfItsOwn) {
+  const struct {
+    std::string value;
+    bool result;
+    std::string operators;
+  } cases[] = {
+      {"(abc)", true, "BT 5.8 4.75 Td \\(a\\) Tj 20 0 Td \\(b\\) Tj 20 0 Td \\(c\\) Tj ET"},
+      {"<FEFF0041D835DD380042>", false, "BT 5.8 4.75 Td (<[0-9A-F]{4}> Tj 20 0 Td ){2}<[0-9A-F]{4}> Tj ET"},
+      {"<FEFF16A0>", false, "BT 5.8 4.75 Td <[0-9A-F]{4}> Tj ET"},
+  };
+  for (const auto& [value, result, operators] : cases) {
+    const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]/Ff 16777216/MaxLen 5/DA(/Cour 0 Tf)/V" + value);
+    EXPECT_EQ(drawn.result, result) << value;
+    ASSERT_TRUE(drawn.form) << value;
+    EXPECT_THAT(drawn.operators, testing::ContainsRegex(operators)) << value;
+  }
+}
+
 TEST(WidgetAppearance, TurnsItsFrame) {
   const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]/MK<</R 90/BC[0]/BG[1]>>");
   EXPECT_EQ(Show(drawn.form["Matrix"]), "[0 1 -1 0 0 0]");

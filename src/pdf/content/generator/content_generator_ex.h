@@ -17,6 +17,9 @@ namespace PDF {
 // What the values of a text are.
 enum class TTextKind { Unicode, Codes };
 
+// The units of the character at `position`: a surrogate pair of Unicode text is one character of two.
+size_t GetCharacterLength(std::u16string_view text, size_t position, TTextKind kind);
+
 // What a flush prepares for. Text opens a text object and positions the pen; the others end a text object.
 enum class TFlush { Graphics, GraphicsAndLeading, Text };
 

@@ -50,13 +50,6 @@ double GetGlyphWidth(const CGraphicsState& state, uint16_t code) {
   return state.verticalWriting ? state.font->GetVerticalAdvance(code) : state.font->GetWidth(code);
 }
 
-// A surrogate pair of Unicode text is one character of two units.
-size_t GetCharacterLength(std::u16string_view text, size_t position, TTextKind kind) {
-  const bool isPair = kind == TTextKind::Unicode && position + 1 < text.size() &&
-                      ZEB::IsHighSurrogate(text[position]) && ZEB::IsLowSurrogate(text[position + 1]);
-  return isPair ? 2 : 1;
-}
-
 char32_t GetCharacter(std::u16string_view text, size_t position, size_t units) {
   if (units == 1) return text[position];
   size_t next = position;
@@ -74,6 +67,12 @@ std::span<T> SliceOf(std::span<T> values, size_t offset, size_t count) {
 }
 
 }  // namespace
+
+size_t GetCharacterLength(std::u16string_view text, size_t position, TTextKind kind) {
+  const bool isPair = kind == TTextKind::Unicode && position + 1 < text.size() &&
+                      ZEB::IsHighSurrogate(text[position]) && ZEB::IsLowSurrogate(text[position + 1]);
+  return isPair ? 2 : 1;
+}
 
 struct CContentGeneratorEx::CShownGlyph {
   size_t byteCount;
