@@ -71,11 +71,13 @@ class CCMapRepair {
     return CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
   }
 
-  // Readers look for the glyphs of a simple font in no subtable of format 12.
+  // Readers look for the glyphs of a simple font in no subtable of format 12, whether Windows or Unicode platform, and
+  // it cannot be written as it is.
   bool ConvertGroupSubtable() {
     std::vector<CCMapSubtable>& subtables = m_ttf.cmap.subtables;
     const auto source = std::ranges::find_if(subtables, [](const CCMapSubtable& subtable) {
-      return subtable.platformID == TTF::kPlatformWindows && !subtable.groups.empty();
+      return (subtable.platformID == TTF::kPlatformWindows || subtable.platformID == TTF::kPlatformUnicode) &&
+             !subtable.groups.empty();
     });
     if (source == subtables.end() || !AddUnicodeSubtable(source->groups)) return false;
     std::erase_if(subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });

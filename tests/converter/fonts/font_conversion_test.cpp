@@ -793,6 +793,30 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLookAt1bAnd2b();
 }
 
+// A subtable of format 12 is the only one, on the Windows or the Unicode platform; readers look for the glyphs of a
+// simple font in no such subtable, and it cannot be written as it is.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat12KeepsItsText) {
+  for (const char* ids : {"3, 10", "0, 4", "0, 6"}) {
+    SCOPED_TRACE(ids);
+    pdf = Support::CPdfBuilder();
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+table = CmapSubtable.newSubtable(12)
+table.platformID, table.platEncID = )" + ids + R"(
+table.language, table.cmap = 0, font.getBestCmap()
+font['cmap'].tables = [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Plain)");
+    ExpectFaithful("Plain");
+  }
+}
+
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
 // character of a CID, the substitute shows that character, not its own glyph of that number.
 TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
