@@ -83,9 +83,10 @@ TEntryVerdict Type3FontKeyRule(CDictionaryCopy& copy, std::string_view key, cons
   return key == "CharProcs" || key == "Resources" ? TEntryVerdict::Skip : FontKeyRule(copy, key, value);
 }
 
+// Six numbers, or more, whose first six readers take.
 bool IsMatrix(const CObjectPtr& value) {
   constexpr int kMatrixSize = 6;
-  return value.GetSize() == kMatrixSize && std::ranges::all_of(value.Elements(), &CObjectPtr::IsNumber);
+  return value.GetSize() >= kMatrixSize && std::ranges::all_of(value.Elements(), &CObjectPtr::IsNumber);
 }
 
 TEntryVerdict Type3FontValueRule(CDictionaryCopy&, CEntryCopy& entry) {

@@ -11,8 +11,8 @@
 
 namespace PDF {
 
-// FontMatrix is six numbers (ISO 32000-1, table 112). Readers take the numbers of another array for the first values
-// and the identity's for the rest, also for an element that is no number; the output writes what they take.
+// FontMatrix is six numbers (ISO 32000-1, table 112). Readers take the first six numbers of another array, and the
+// identity's values where it has fewer or an element is no number.
 CTransformMatrix ReadType3FontMatrix(const CObjectPtr& matrix);
 
 // A font whose glyphs are content streams (ISO 32000-1, 9.6.5).

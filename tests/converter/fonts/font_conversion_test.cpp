@@ -2349,9 +2349,9 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
   });
 }
 
-// FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports another array). Readers take the numbers of
-// another array for the first values and the identity's for the rest, so that these glyphs come out 24 units high;
-// the output writes the six that they take.
+// FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
+// numbers of such an array for the first values and the identity's for the rest, so that these glyphs come out 24 units
+// high; the output writes the six that they take, and keeps an array of more numbers, whose first six they take.
 TEST_F(FontConversion, Type3FontMatrixOfOtherThanSixNumbersIsWrittenAsReadersTakeIt) {
   struct Row {
     const char* matrix;
@@ -2359,7 +2359,7 @@ TEST_F(FontConversion, Type3FontMatrixOfOtherThanSixNumbersIsWrittenAsReadersTak
   };
   for (const Row& row :
        {Row{"[.001 0 0 .001]", "/FontMatrix[0.001000.00100]"},
-        Row{"[.001 0 0 .001 0 0 5]", "/FontMatrix[0.001000.00100]"},
+        Row{"[.001 0 0 .001 0 0 5]", "/FontMatrix[0.001000.001005]"},
         Row{"[.001 0 0 .001/x 0]", "/FontMatrix[0.001000.00100]"}, Row{"[.001]", "/FontMatrix[0.00100100]"}}) {
     SCOPED_TRACE(row.matrix);
     pdf = Support::CPdfBuilder();
