@@ -60,6 +60,16 @@ CColorSpace* ForPainting(CDocument& document, CColorSpace* space) {
   return space && DOC::IsDeviceFamily(space->GetFamily()) ? GetPaintingColorSpace(document, space->GetFamily()) : space;
 }
 
+// The pattern of a default appearance is not carried into the appearance, and a pattern space without its pattern
+// paints nothing, so such a paint becomes the black of the default "0 g".
+CPaint PaintThatShows(CDocument& document, const CPaint& paint) {
+  if (!paint.colorSpace || paint.colorSpace->GetFamily() != DOC::TColorSpaceFamily::ePattern) return paint;
+  ZEB::TraceError(kAnnotationComponent, "Default appearance paints with a pattern; black is used instead.");
+  CPaint black;
+  black.colorSpace = document.GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
+  return black;
+}
+
 }  // namespace
 
 CColorSpace* GetPaintingColorSpace(CDocument& document, DOC::TColorSpaceFamily family) {
@@ -166,10 +176,12 @@ bool CAPGenerator::ApplyDefaultAppearance(std::string_view defaultAppearance, st
   }
   const CGraphicsState& state = parser.GetState();
   SetFontSize(parser.GetFontSize().value_or(0));
-  SetDeviceStrokeColorSpace(state.stroke.colorSpace);
-  SetStrokeColor(state.stroke.color);
-  SetDeviceFillColorSpace(state.fill.colorSpace);
-  SetFillColor(state.fill.color);
+  const CPaint stroke = PaintThatShows(*GetDocument(), state.stroke);
+  SetDeviceStrokeColorSpace(stroke.colorSpace);
+  SetStrokeColor(stroke.color);
+  const CPaint fill = PaintThatShows(*GetDocument(), state.fill);
+  SetDeviceFillColorSpace(fill.colorSpace);
+  SetFillColor(fill.color);
   return true;
 }
 

@@ -111,6 +111,19 @@ TEST(WidgetAppearance, ShowsEachCharacterOfACombInACellOfItsOwn) {
   }
 }
 
+// A pattern is not carried into the appearance, and a pattern space without one paints nothing: the text is black.
+TEST(WidgetAppearance, DrawsTextThatADefaultAppearanceWouldPaintWithAPatternInBlack) {
+  for (const std::string da :
+       {"/Helv 10 Tf /Pattern cs /P1 scn", "/Pattern cs /Helv 10 Tf", "/Helv 10 Tf /Pattern CS"}) {
+    const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]/V(a)/DA(" + da + ")");
+    EXPECT_TRUE(drawn.result) << da;
+    EXPECT_THAT(drawn.operators, HasSubstr("0 G 0 g /F0 10 Tf BT")) << da;
+    EXPECT_THAT(drawn.operators, Not(HasSubstr("Pattern"))) << da;
+  }
+  EXPECT_THAT(CDrawn(kWidget + "Tx/Rect[0 0 100 20]/V(a)/DA(/Helv 10 Tf 0 0 1 rg)").operators,
+              HasSubstr("0 G 0 0 1 rg /F0 10 Tf BT"));
+}
+
 TEST(WidgetAppearance, TurnsItsFrame) {
   const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]/MK<</R 90/BC[0]/BG[1]>>");
   EXPECT_EQ(Show(drawn.form["Matrix"]), "[0 1 -1 0 0 0]");
