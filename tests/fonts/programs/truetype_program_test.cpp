@@ -342,6 +342,17 @@ TEST(TrueTypeProgram, RepairsSymbolicCMaps) {
   EXPECT_EQ(Load(BytesOf(program))->FindCMap(3, 1), 1);
 }
 
+// Where a font has a usable Unicode subtable, one of format 12 beside it gives no second (3,1) subtable.
+TEST(TrueTypeProgram, RepairLeavesACMapWithAUsableUnicodeSubtable) {
+  const Program program = Load(Support::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_NE(program->FindCMap(3, 1), CFontProgramTrueType::kNoCMap);
+  program->RepairCMap();
+  EXPECT_FALSE(program->GetTTF().cmap.IsMarkedForRewrite());
+  EXPECT_EQ(std::ranges::count(program->GetTTF().cmap.subtables, true,
+                               [](const CCMapSubtable& subtable) { return subtable.Is(kWindowsUnicode); }),
+            1);
+}
+
 TEST(TrueTypeProgram, BuildsOutlines) {
   const Program program = Load();
   const CSfntJudge judge(LiberationSans());
