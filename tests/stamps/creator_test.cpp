@@ -105,24 +105,27 @@ TEST(Creator, LettersBeyondTheBasicPlaneAreOneCharacterEach) {
 }
 
 // The OpenType specification allows a font whose only Unicode subtable has format 12; its letters of every plane show,
-// with TrueType and with CFF outlines.
+// with TrueType and with CFF outlines, and also where the subtable is labelled (3,1).
 TEST(Creator, AFontWhoseOnlyUnicodeSubtableHasFormat12ShowsItsLetters) {
   constexpr std::string_view kOnlyGroups =
       "import sys; from fontTools.ttLib import TTFont; from fontTools.ttLib.tables._c_m_a_p import CmapSubtable; "
-      "f = TTFont(sys.argv[1]); t = CmapSubtable.newSubtable(12); t.platformID, t.platEncID, t.language = 3, 10, 0; "
-      "t.cmap = dict(f.getBestCmap()); f['cmap'].tables = [t]; f.save(sys.argv[2])";
+      "f = TTFont(sys.argv[1]); t = CmapSubtable.newSubtable(12); t.platformID, t.platEncID = 3, int(sys.argv[3]); "
+      "t.language, t.cmap = 0, dict(f.getBestCmap()); f['cmap'].tables = [t]; f.save(sys.argv[2])";
   const struct {
-    std::string_view path;
+    std::string_view path, encoding;
     std::u16string_view text;
   } cases[] = {
-      {kTrueType, u"Abc \u0158e\u010D \U0001F600"},
-      {kOpenType, u"Abc \u0158e\u010D"},
+      {kTrueType, "10", u"Abc \u0158e\u010D \U0001F600"},
+      {kTrueType, "1", u"Abc \u0158e\u010D \U0001F600"},
+      {kOpenType, "10", u"Abc \u0158e\u010D"},
+      {kOpenType, "1", u"Abc \u0158e\u010D"},
   };
-  for (const auto& [path, text] : cases) {
-    SCOPED_TRACE(path);
+  for (const auto& [path, encoding, text] : cases) {
+    SCOPED_TRACE(std::string(path) + " (3," + std::string(encoding) + ")");
     const Support::CTempDir folder;
     const std::string font = folder.Path("groups.font");
-    Support::OutputOf("/usr/bin/python3 -c \"" + std::string(kOnlyGroups) + "\" " + std::string(path) + " " + font);
+    Support::OutputOf("/usr/bin/python3 -c \"" + std::string(kOnlyGroups) + "\" " + std::string(path) + " " + font +
+                      " " + std::string(encoding));
     CCreatedDocument document(ePDFA2u);
     document.AddText(document.creator.CreateFont(Open(font), {}, "Identity-H", kEmbeddedSubset), text);
     const std::string pdf = document.Close();

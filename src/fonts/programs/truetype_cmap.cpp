@@ -184,8 +184,7 @@ void CFontProgramTrueType::AddUnicodeSubtableOfGroups() {
   });
   if (hasUsableSubtable) return;
   const auto source = std::ranges::find_if(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
-    return (subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsFullUnicode)) &&
-           !subtable.groups.empty();
+    return subtable.HasUnicodeKeys() && !subtable.groups.empty();
   });
   if (source == m_font.cmap.subtables.end()) return;
   CCodeRangeMap glyphs = source->groups;

@@ -279,11 +279,11 @@ bool CFontProgramTrueType::GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCode
   return !unicodeToGlyph.empty();
 }
 
-// Only a subtable of format 12 reaches beyond the Basic Multilingual Plane; a Unicode one is (3,10) or platform 0.
+// Only a subtable of format 12 reaches beyond the Basic Multilingual Plane.
 std::vector<CCodePointRange> CFontProgramTrueType::GetSupplementaryGlyphs() {
   std::vector<CCodePointRange> glyphs;
   for (const TTF::CCMapSubtable& subtable : m_font.cmap.subtables) {
-    if (subtable.platformID != TTF::kPlatformUnicode && !subtable.Is(TTF::kWindowsFullUnicode)) continue;
+    if (!subtable.HasUnicodeKeys()) continue;
     for (const CCodePointRange& group : subtable.supplementaryGroups) {
       if (group.key >= GetNumGlyphs()) continue;
       // A group that runs past the last glyph keeps the glyphs that there are; glyph 0 is no character's.

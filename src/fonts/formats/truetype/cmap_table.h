@@ -53,6 +53,10 @@ class CCMapSubtable {
   }
   // The order of the records in a file.
   bool Precedes(const CCMapSubtable& other) const;
+  // Whether its keys are Unicode values: the Unicode platform, (3,1) and (3,10).
+  bool HasUnicodeKeys() const {
+    return platformID == kPlatformUnicode || Is(kWindowsUnicode) || Is(kWindowsFullUnicode);
+  }
   // Formats 0, 4 and 6: the ones that Lookup and ForEachCode serve.
   bool IsUsable() const { return format == kFormatBytes || format == kFormatSegments || format == kFormatTrimmed; }
   bool IsWritable() const { return IsUsable() || format == kFormatHighByte; }
