@@ -9,6 +9,7 @@
 #include "annotations/appearances/number_format.h"
 #include "annotations/entries.h"
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/traversal/action_text.h"
 #include "pdf/document/document.h"
@@ -19,6 +20,12 @@ namespace {
 
 constexpr std::string_view kDefaultAppearance = "/Helv 0 Tf 0 g";
 constexpr std::string_view kTextTag = "Tx";
+
+// A password shows one asterisk for each character that it hides, whatever bytes its encoding gives the character.
+std::u16string MaskPassword(std::u16string_view text) {
+  const auto characters = std::ranges::count_if(text, [](char16_t unit) { return !ZEB::IsLowSurrogate(unit); });
+  return std::u16string(static_cast<size_t>(characters), u'*');
+}
 
 CRect GetTurnedBox(const CRect& rect, int rotation) {
   return rotation % 180 == 0 ? CRect(0, 0, rect.GetWidth(), rect.GetHeight())
@@ -169,7 +176,7 @@ CWidgetPainter::TOutcome CWidgetPainter::FitFieldText(std::u16string_view text) 
 CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   const CTextString value = ReadTextOrStream(GetInherited("V"));
   if (value.empty()) return TOutcome::Drawn;
-  CFormattedNumber shown{m_flags.Has(TFieldFlag::Password) ? std::u16string(value.size(), u'*') : value.GetUnicode()};
+  CFormattedNumber shown{m_flags.Has(TFieldFlag::Password) ? MaskPassword(value.GetUnicode()) : value.GetUnicode()};
 
   TOutcome outcome = TOutcome::Drawn;
   if (const CObjectPtr action = m_widget.GetAdditionalAction("F"); GetActionType(action) == "JavaScript") {
