@@ -87,6 +87,17 @@ TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
 // A form is copied once and drawn wherever the input draws it, so its copy may not take the gray that content starts
 // with from the place that drew it first: drawn where that gray is in force and where red is, in either order, it
 // paints as in the input and the output conforms.
+// Readers leave out an operator that has a string or a name where a number belongs. Taken as 0, it would paint what
+// they do not show.
+TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
+  const CPdfBuilder pdf = PageWith("0 0 1 rg (x) 20 100 100 re f /N 0 1 rg 150 150 50 50 re f");
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  EXPECT_TRUE(out.Logged("Corrupt: The operator has an invalid number of operands.")) << out.Log();
+  EXPECT_FALSE(out.Shows("20 100 100 re")) << out.Content();
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
 TEST(ContentCopier, DrawsAFormInTheColoursOfEachPlaceThatDrawsIt) {
   const std::string red = "1 0 0 rg 1 0 0 RG ";
   for (const bool isRedFirst : {false, true}) {

@@ -46,6 +46,10 @@ class COperatorDispatcher {
     if (m_stack.size() < m_used) [[unlikely]] {
       FailOperandCount();
       StandStill();
+    } else if (!HasNumbersWhereNeeded()) [[unlikely]] {
+      // Readers leave out an operator that is given a name, a string or the like where a number belongs; taken as 0,
+      // it would paint what they do not.
+      Report(PDF_E_OPERANDS);
     } else {
       Execute();
     }
@@ -109,6 +113,7 @@ class COperatorDispatcher {
   }
   bool ExpectName() { return Expect(Operand(0), Token::Name, PDF_E_OPNDNAME); }
   bool ExpectIntegerUpTo(int last);
+  bool HasNumbersWhereNeeded();
   void FailOperandCount();
   void Report(uint32_t code, ZEB::TErrorProperties properties = {}) { m_parser.ReportError(CError(code, properties)); }
   void ReportMisplaced(uint32_t code);
@@ -652,6 +657,14 @@ bool COperatorDispatcher::ExpectIntegerUpTo(int last) {
   const bool isValid = value >= 0 && value <= last;
   if (!isValid) Report(PDF_E_OPNDVALUE, {{"value", value}});
   return isValid;
+}
+
+bool COperatorDispatcher::HasNumbersWhereNeeded() {
+  const uint8_t numbers = kOperators[static_cast<size_t>(m_operator)].numberOperands;
+  for (size_t index = 0; index < m_used; ++index) {
+    if ((numbers >> index & 1) != 0 && !Operand(index).IsNumber()) return false;
+  }
+  return true;
 }
 
 void COperatorDispatcher::FailOperandCount() {

@@ -33,6 +33,8 @@ struct COperatorInfo {
   TOperatorCategory category = TOperatorCategory::GeneralGraphicsState;
   // The fewest operands that it takes.
   uint8_t operandCount = 0;
+  // Which of them are numbers, one bit each, the first operand in the lowest.
+  uint8_t numberOperands = 0;
 };
 
 inline constexpr std::array<COperatorInfo, kTokenCount> kOperators = [] {
@@ -72,6 +74,16 @@ inline constexpr std::array<COperatorInfo, kTokenCount> kOperators = [] {
   define(Category::MarkedContent, 1, {MP, BMC});
   define(Category::MarkedContent, 2, {DP, BDC});
   define(Category::Compatibility, 0, {BX, EX});
+
+  const auto numbers = [&](uint8_t operands, std::initializer_list<Token> operators) {
+    for (const Token op : operators) table[static_cast<size_t>(op)].numberOperands = operands;
+  };
+  numbers(0b1, {w, J, j, M, i, Tc, Tw, Tz, TL, Tr, Ts, G, g});
+  numbers(0b10, {Tf});
+  numbers(0b11, {m, l, Td, TD, d0, DoubleQuote});
+  numbers(0b111, {RG, rg});
+  numbers(0b1111, {v, y, re, K, k});
+  numbers(0b111111, {cm, c, Tm, d1});
   return table;
 }();
 
