@@ -19,8 +19,15 @@ using enum TEntryVerdict;
 // ISO 19005-2, 6.2.8 and 6.2.9. The resources of a form are collected anew as its content is copied.
 constexpr std::string_view kDroppedKeys[] = {"OPI", "PS", "Subtype2", "Ref", "Alternates", "Interpolate", "Resources"};
 
-// ISO 32000-1, 8.9.7: the abbreviations of inline images mean nothing in an image XObject, and are not allowed there.
-constexpr std::string_view kInlineImageKeys[] = {"BPC", "CS", "D", "H", "IM", "I", "W"};
+// ISO 32000-1, 8.9.7: the abbreviations of inline images are not allowed in an image XObject. Readers take one where
+// the full key is missing, as for an inline image, so it is written out there and left out otherwise.
+struct CAbbreviatedKey {
+  std::string_view abbreviation, key;
+};
+constexpr CAbbreviatedKey kInlineImageKeys[] = {
+    {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"}, {"H", "Height"},
+    {"IM", "ImageMask"},         {"I", "Interpolate"}, {"W", "Width"},
+};
 
 constexpr int64_t kDepths[] = {1, 2, 4, 8, 16};
 
@@ -29,9 +36,7 @@ constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "H
 
 constexpr std::string_view kMaskKeys[] = {"Mask", "SMask", "SMaskInData"};
 
-bool IsStencilMask(const CDictionaryCopy& copy) {
-  return copy.role == RoleImage && copy.source["ImageMask"].GetBooleanValue();
-}
+bool IsStencilMask(const CDictionaryCopy& copy) { return copy.role == RoleImage && CImage(copy.source).IsImageMask(); }
 
 // ISO 32000-1, table 89: a stencil mask has no Mask, and the analysis allows it no soft mask either. A reader would
 // apply its soft mask, or the opacity in its JPEG 2000 data, so their removal is reported.
@@ -55,9 +60,27 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
   if (mask) copy.target.AddEntry("Mask", mask);
 }
 
+TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);
+TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry);
+
+// The value passes the rules of the full key, as if the source had held it there.
+void WriteOutAbbreviation(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (copy.source.Has(key) || XObjectKeyRule(copy, key, value) == Skip) return;
+  CEntryCopy entry{.key = key, .value = value, .role = key == "ColorSpace" ? RoleColorSpace : RoleNone};
+  if (XObjectValueRule(copy, entry) == Skip) return;
+  copy.target.AddEntry(
+      key, entry.replacement ? entry.replacement : copy.converter.TraverseUnderKey(entry.value, entry.role));
+}
+
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
-  if ((copy.role == RoleImage || copy.role == RoleSMask) && std::ranges::count(kInlineImageKeys, key) > 0) return Skip;
+  if (copy.role == RoleImage || copy.role == RoleSMask) {
+    const auto* abbreviated = std::ranges::find(kInlineImageKeys, key, &CAbbreviatedKey::abbreviation);
+    if (abbreviated != std::end(kInlineImageKeys)) {
+      WriteOutAbbreviation(copy, abbreviated->key, value);
+      return Skip;
+    }
+  }
   if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) {
     DropStencilMaskEntry(copy, key, value);
     return Skip;
@@ -87,7 +110,7 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
 // ISO 32000-1, table 89: a Mask stream is a stencil mask. Readers apply an image of another kind as they would a soft
 // mask, so where no soft mask overrides it, its loss is reported.
 TEntryVerdict CheckStencilMask(CDictionaryCopy& copy, const CObjectPtr& mask) {
-  if (mask.IsStream() && mask["ImageMask"].GetBooleanValue()) return Copy;
+  if (mask.IsStream() && CImage(mask).IsImageMask()) return Copy;
   if (mask.IsStream() && !copy.source["SMask"].IsStream()) {
     copy.converter.ReportError({TEventKind::Corrupt}, PDF_W_INCONSISTENCY,
                                {{"key1", "ImageMask"}, {"key2", "Mask of referring image"}});

@@ -226,18 +226,41 @@ TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
   }
 }
 
-// The abbreviations of inline images have no meaning in an image XObject or its soft mask.
-TEST(ImageRules, LeaveOutTheAbbreviationsOfInlineImages) {
-  constexpr std::string_view kAbbreviations = "/W 1/H 1/BPC 8/CS/RGB/D[0 1]/I true/IM false";
-  CPdfBuilder pdf;
-  const std::string softMask = pdf.AddStream(kGray + "/Width 1/Height 1" + std::string(kAbbreviations), "a");
-  const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask " + softMask + std::string(kAbbreviations), "a"),
-                           ePDFA2b);
-  EXPECT_TRUE(out.Succeeded()) << out.Log();
-  const CObjectPtr image = out.Resource("XObject", "I");
-  for (const CObjectPtr& written : {image, image["SMask"]}) {
-    EXPECT_EQ(written["Width"].GetIntegerValue(), 1);
-    for (const char* key : {"W", "H", "BPC", "CS", "D", "I", "IM"}) EXPECT_FALSE(written.Has(key)) << key;
+// The abbreviations of inline images are not allowed in an image XObject, its soft mask or its stencil mask. Readers
+// take one where the full key is missing, so it is written out there, and left out where the full key overrules it.
+TEST(ImageRules, WriteOutTheAbbreviationsOfInlineImages) {
+  const struct {
+    std::string image, samples, softMask = {}, mask = {};
+    std::vector<std::string> written;
+  } cases[] = {
+      {"/Subtype/Image/Width 2/Height 1/BPC 8/CS/G/D[1 0]", "\x20\xE0", {}, {}, {"ColorSpace", "Decode"}},
+      {"/Subtype/Image/Width 8/Height 1/IM true/CS/G", "\x0F", {}, {}, {"ImageMask"}},
+      {kGray +
+           "/Width 2/Height 1/Decode[0 1]/ImageMask false/Interpolate false/W 1/H 9/BPC 1/CS/RGB/D[1 0]/IM true/I true",
+       "\x20\xE0",
+       {},
+       {},
+       {"Decode"}},
+      {kGray + "/Width 2/Height 1", "\x20\xE0", "/Subtype/Image/W 2/H 1/BPC 8/CS/G/D[1 0]", {}, {}},
+      {kGray + "/Width 2/Height 1", "\x20\xE0", {}, "/Subtype/Image/Width 8/Height 1/IM true/D[1 0]", {}},
+  };
+  for (const auto& [image, samples, softMask, mask, written] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      std::string entries = image;
+      if (!softMask.empty()) entries += "/SMask " + pdf.AddStream(softMask, "\x00\xFF"s);
+      if (!mask.empty()) entries += "/Mask " + pdf.AddStream(mask, "\x0F");
+      const CConvertedPage out(Draw(pdf, entries, samples), target);
+      const std::string row = entries + (target == ePDFA1b ? " at 1b" : " at 2b");
+      EXPECT_TRUE(out.Succeeded()) << row << out.Log();
+      const CObjectPtr copy = out.Resource("XObject", "I");
+      for (const CObjectPtr& stream : {copy, copy["SMask"], copy["Mask"]}) {
+        for (const char* key : {"W", "H", "BPC", "CS", "D", "I", "IM"}) EXPECT_FALSE(stream.Has(key)) << key << row;
+      }
+      for (const std::string& key : written) EXPECT_TRUE(copy.Has(key)) << key << row;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())))
+          << row;
+    }
   }
 }
 
