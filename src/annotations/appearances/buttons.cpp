@@ -82,7 +82,11 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawRadioButton() {
   const CPoint center(m_box.x2 / 2, m_box.y2 / 2);
   const double radius = std::min(center.x, center.y);
   if (m_widget.IsDrawingSingleState()) DrawRadioBevel(center, radius);
-  if (m_state == kOffState) return m_widget.IsDrawingSingleState() ? TOutcome::Drawn : TOutcome::Needless;
+  // A button that is off keeps the appearance it has; one without any shows its frame, as the check box does.
+  if (m_state == kOffState) {
+    const bool keeps = !m_widget.IsDrawingSingleState() && m_widget.GetAppearance(m_kind, m_state);
+    return keeps ? TOutcome::Needless : TOutcome::Drawn;
+  }
 
   m_canvas.SetFill({kBlack});
   m_canvas.ConcatMatrix({1, 0, 0, 1, center.x, center.y});

@@ -78,7 +78,7 @@ TEST(WidgetAppearance, TellsWhatItCannotDraw) {
   } cases[] = {
       {"Sig", true, false},
       {"Tx/V(a)/F 2", true, false},
-      {"Btn/Ff 32768/AS/Off", true, false},
+      {"Btn/Ff 32768/AS/Off", true, true},
       {"Tx/V(a)/Ff 16781312", false, false},
       {"Btn", false, false},
       {"Btn/Ff 65536/MK<</I 3 0 R>>", false, false},
@@ -124,6 +124,20 @@ TEST(WidgetAppearance, DrawsTextThatADefaultAppearanceWouldPaintWithAPatternInBl
   }
   EXPECT_THAT(CDrawn(kWidget + "Tx/Rect[0 0 100 20]/V(a)/DA(/Helv 10 Tf 0 0 1 rg)").operators,
               HasSubstr("0 G 0 0 1 rg /F0 10 Tf BT"));
+}
+
+// A radio button that is off keeps the appearance it has; without one it shows its frame, not nothing.
+TEST(WidgetAppearance, ARadioButtonThatIsOffShowsItsFrameUnlessItHasAnAppearance) {
+  const CDrawn bare(kWidget + "Btn/Ff 32768/Rect[0 0 20 20]/AS/Off/MK<</BG[0.5]/BC[0 0 1]>>");
+  EXPECT_TRUE(bare.result);
+  EXPECT_EQ(bare.operators, "0 0 20 20 re W n 0 0 1 RG 0.5 g 0 0 20 20 re B ");
+
+  CPdfBuilder pdf;
+  const std::string off = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 20 20]", "0 g 5 5 m 15 15 l S");
+  CAnnotatedPage page(pdf, pdf.Add("<<" + kWidget + "Btn/Ff 32768/Rect[0 0 20 20]/AS/Off/AP<</N<</Off " + off +
+                                   ">>>>/MK<</BG[0.5]>>>>"));
+  EXPECT_TRUE(page.At().CreateAppearance(TAppearanceKind::Normal, kOffState, TAppearanceFonts::Standard));
+  EXPECT_EQ(OperatorsOf(page.At().GetAppearance(TAppearanceKind::Normal, kOffState)), "0 g 5 5 m 15 15 l S");
 }
 
 TEST(WidgetAppearance, TurnsItsFrame) {
