@@ -97,6 +97,11 @@ class CStreamRecoder {
   bool TakeSamples(const ZEB::CStreamPtr& eightBitSamples);
   void RecoverDimensions(CImageInfo& format);
   void RecoverComponentCount(CImageInfo& format);
+  struct CBlending {
+    CImage::CSamples alpha;
+    DOC::CColor matte;
+  };
+  std::optional<CBlending> FindBlending();
   void RemoveMatte();
   void ReduceToEightBits();
   void MoveOpacityToSoftMask();
@@ -319,19 +324,40 @@ void CStreamRecoder::ReduceToEightBits() {
   m_target.AddEntry("Mask", scaled);
 }
 
+// The opacity that the colours were blended by, in 8-bit samples of the colour that they stand for, and the colour
+// that they were blended with.
+std::optional<CStreamRecoder::CBlending> CStreamRecoder::FindBlending() {
+  const CImage softMask = m_source.GetSMask();
+  if (softMask.IsStream()) {
+    const CObjectPtr matte = softMask["Matte"];
+    if (!matte) return std::nullopt;
+    CImage::CSamples alpha = OpenSamples(softMask);
+    if (!alpha.stream) return std::nullopt;
+    FitSamples(m_converter, alpha);
+    alpha.stream = MapToEightBits(alpha, softMask.GetDecode().GetRealValues());
+    alpha.info.bitsPerComponent = kPdf14Depth;
+    return CBlending{std::move(alpha), DOC::CColor(matte)};
+  }
+  // ISO 32000-1, table 89: colours premultiplied by the opacity in JPEG 2000 data are blended with black, as if by a
+  // soft mask whose Matte is 0 in every component.
+  if (m_source["SMaskInData"].GetIntegerValue() != kPremultipliedOpacity) return std::nullopt;
+  CImage holder(m_source);
+  const std::optional<CImage::CSplitSamples> split = holder.SplitSMaskInData();
+  const CColorSpace* space = m_source.GetColorSpace();
+  if (!split || !space) return std::nullopt;
+  CImage::CSamples alpha = {split->alpha, {nullptr, kPdf14Depth, holder.GetWidth(), holder.GetHeight()}};
+  FitSamples(m_converter, alpha);
+  return CBlending{std::move(alpha), DOC::CColor(std::vector<double>(space->GetComponentCount(), 0.0))};
+}
+
 // The Matte colour would show once the soft mask is gone. It is taken out of samples of 8 bits, which the image has
 // in PDF 1.4 anyway, so an image or a soft mask of another depth is brought to 8 bits first.
 void CStreamRecoder::RemoveMatte() {
-  const CImage softMask = m_source.GetSMask();
-  const CObjectPtr matte = softMask["Matte"];
-  if (!matte || IsIndexed(m_source.GetInfo())) return;
-
-  CImage::CSamples alpha = OpenSamples(softMask);
+  if (IsIndexed(m_source.GetInfo())) return;
+  const std::optional<CBlending> blending = FindBlending();
+  if (!blending) return;
   const CImageInfo& size = GetSamples().info;
-  if (alpha.info.width != size.width || alpha.info.height != size.height || !alpha.stream) return;
-  FitSamples(m_converter, alpha);
-  alpha.stream = MapToEightBits(alpha, softMask.GetDecode().GetRealValues());
-  alpha.info.bitsPerComponent = kPdf14Depth;
+  if (blending->alpha.info.width != size.width || blending->alpha.info.height != size.height) return;
   // The image was blended in the colours that its samples stand for.
   const std::vector<double> decode = m_source.GetDecode().GetRealValues();
   if (HasPairs(decode, GetSamples().info)) {
@@ -345,8 +371,7 @@ void CStreamRecoder::RemoveMatte() {
     TakeSamples(MapToEightBits(GetSamples(), {}));
   }
   const auto& [blended, format] = GetSamples();
-  TakeSamples(
-      ZEB::MakeObject<CUnmatteFilter>(blended, format, alpha.stream, alpha.info.bitsPerComponent, DOC::CColor(matte)));
+  TakeSamples(ZEB::MakeObject<CUnmatteFilter>(blended, format, blending->alpha.stream, kPdf14Depth, blending->matte));
 }
 
 // PDF/A has no transfer functions, so the image takes on their effect.

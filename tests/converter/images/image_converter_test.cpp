@@ -623,6 +623,32 @@ TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
   }
 }
 
+// PDF/A-1 keeps no opacity, so colours that JPEG 2000 data hold premultiplied by it are divided by it, as a black Matte
+// is taken out; colours that are not premultiplied stay.
+TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
+  for (const int inData : {1, 2}) {
+    std::string samples;
+    for (int i = 0; i < 16 * 16; ++i) {
+      samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : inData == 2 ? "\x64\x0F\x1E\x80"s : "\xC8\x1E\x3C\x80"s;
+    }
+    const Support::CTempDir folder;
+    const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
+    Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+    CPdfBuilder pdf;
+    Draw(pdf, ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData),
+         folder.Read("out.jp2"));
+    const CConvertedPage page(pdf, ePDFA1b);
+    const std::string colors = DataOf(page.Resource("XObject", "I"));
+    ASSERT_EQ(colors.size(), 16u * 16 * 3) << inData;
+    for (const size_t pixel : {2, 12}) {
+      EXPECT_NEAR(uint8_t(colors[3 * pixel]), 0xC8, 6) << inData << " at " << pixel;
+      EXPECT_NEAR(uint8_t(colors[3 * pixel + 1]), 0x1E, 6) << inData << " at " << pixel;
+      EXPECT_NEAR(uint8_t(colors[3 * pixel + 2]), 0x3C, 6) << inData << " at " << pixel;
+    }
+  }
+}
+
 // JPEG 2000 data whose colours an embedded profile describes.
 std::string WithProfile(std::string jpx, const std::string& profile) {
   const auto readLength = [&](size_t at) {
