@@ -21,6 +21,13 @@ namespace {
 constexpr std::string_view kDefaultAppearance = "/Helv 0 Tf 0 g";
 constexpr std::string_view kTextTag = "Tx";
 
+// A tab or another control character has no glyph: it shows as the blank that readers show, while line ends still end
+// lines.
+void ShowControlsAsBlanks(std::u16string& text) {
+  std::ranges::replace_if(
+      text, [](char16_t unit) { return unit < u' ' && unit != u'\r' && unit != u'\n'; }, u' ');
+}
+
 // A password shows one asterisk for each character that it hides, whatever bytes its encoding gives the character.
 std::u16string MaskPassword(std::u16string_view text) {
   const auto characters = std::ranges::count_if(text, [](char16_t unit) { return !ZEB::IsLowSurrogate(unit); });
@@ -189,6 +196,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
     }
   }
 
+  ShowControlsAsBlanks(shown.text);
   m_canvas.BeginMarkedContent(kTextTag);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, shown.text)) return TOutcome::Refused;
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
@@ -215,6 +223,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawComboBox() {
     break;
   }
   if (text.empty()) return TOutcome::Drawn;
+  ShowControlsAsBlanks(text);
 
   m_canvas.BeginMarkedContent(kTextTag);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, text)) return TOutcome::Refused;

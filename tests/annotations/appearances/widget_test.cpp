@@ -49,6 +49,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 100 20]/V(-3)/DA(/Cour 10 Tf)/AA<</F<</S/JavaScript/JS(AFNumber_Format(0,1,1,0,\"\",true))>>>>",
        "1 0 0 rg /F0 10 Tf BT 1.95 6.4 Td (3) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(b)/Opt[[(a)(Apple)][(b)(Banana)]]", "(Banana) Tj"},
+      // A tab shows as a blank, not as a missing glyph, while a line end still ends the line.
+      {"Tx/Rect[0 0 100 40]/V(a\\tb\\001c\\rd)/Ff 4096/DA(/Cour 10 Tf)", "(a b c) Tj 0 -11.5 TD (d) Tj"},
+      {"Ch/Rect[0 0 100 20]/Ff 131072/V(x\\ty)/DA(/Cour 10 Tf)", "(x y) Tj"},
       {"Ch/Rect[0 0 100 40]/Opt[(a)(b)(c)(d)(e)]/TI 2/I[3]/DA(/Helv 10 Tf)",
        "1 15.88 98 11.56 re f 0 G 0 g /F0 10 Tf BT 2 29.51 Td (c) Tj 0 -11.56 TD (d) Tj T* (e) Tj ET"},
       // An index out of view leaves the selection to V.
