@@ -122,7 +122,9 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   // As an image XObject, one that no reader shows stays unseen.
   if (IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill)) return;
   CObjectPtr space = GetEither(image, "CS", "ColorSpace");
-  const CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
+  CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
+  // One that leads to no object is one that the resources lack (ISO 32000-1, 7.3.10).
+  if (resource.IsNull()) resource = nullptr;
   std::string resourceName(resource ? space.GetName() : "");
   image.DeleteEntry("ColorSpace");
   if (!resource && LacksColorSpace(image, space)) {

@@ -364,18 +364,21 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
 }
 
 // Readers that show an image without a colour space, or with one that the resources lack, show it in DeviceGray, and
-// PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows.
+// PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows. A resource that leads to
+// no object is one that the resources lack (ISO 32000-1, 7.3.10).
 TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
   const struct {
     std::string image;
     bool isCorrupt;
+    std::string resources;
   } cases[] = {
       {"/W 2/H 1/BPC 8 ID ab", true},
       {"/W 2/H 1/BPC 8/CS/Nowhere ID ab", true},
+      {"/W 2/H 1/BPC 8/CS/Gone ID ab", true, "/ColorSpace<</Gone 99 0 R>>"},
       {"/W 2/H 1/BPC 8/ColorSpace/G ID ab", false},
   };
-  for (const auto& [image, isCorrupt] : cases) {
-    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q"));
+  for (const auto& [image, isCorrupt, resources] : cases) {
+    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
     EXPECT_TRUE(out.Shows("/CS /DevGrayCS")) << out.Content();
     EXPECT_EQ(out.Result(), isCorrupt ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
     EXPECT_EQ(bool(out.Logged("Corrupt: The color space is invalid.")), isCorrupt) << image;
