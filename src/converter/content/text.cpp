@@ -60,8 +60,9 @@ void CConverterContentCopier::SetFont(std::string_view name, double size) {
   CContentParser::SetFont(name, ClipNumber(size));
   const CFont* font = GetState().font;
   if (!font) return;
-  // The default font that shows the text in its place is a change that readers of the input do not make.
-  if (GetResources().Lookup("Font", name).IsNull()) {
+  // The default font that shows the text in its place is a change that readers of the input do not make, whether the
+  // name leads to nothing or to something that is no font.
+  if (!GetResources().GetFont(&GetDocument(), name)) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKFONT, {{"name", std::string(name)}});
   }
   if (const CFontRef* record = font->GetFontRef(); record && (record->dropText || record->allCodesMarked)) return;

@@ -705,9 +705,9 @@ TEST(Text, ShownAtSizeZeroGetsUnicodeValues) {
 }
 
 // The default font shows the text of a font that the resources lack, where readers of the input show none or another:
-// also where the name leads to null or to an object that the file does not hold.
+// also where the name leads to null, to an object that the file does not hold, or to one that is no font.
 TEST(Text, AFontMissingFromTheResourcesIsReported) {
-  for (const std::string entry : {"", "/F1 null", "/F1 99 0 R"}) {
+  for (const std::string entry : {"", "/F1 null", "/F1 99 0 R", "/F1 5", "/F1<<>>", "/F1<</Type/Font>>"}) {
     SCOPED_TRACE(entry);
     CPdfBuilder pdf;
     pdf.AddPage("BT /F1 20 Tf 20 100 Td (Gone) Tj /F 20 Tf (Here) Tj ET",
