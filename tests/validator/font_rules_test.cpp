@@ -613,6 +613,7 @@ TEST(FontRules, FlagsTellTheConverterWhatToRepair) {
       {Type1({.file = CFFFile("Odd")}), kShown | FontFlagProgramMismatch},
       {Type1({.file = OpenTypeFile("glyf")}), kShown | FontFlagProgramMismatch},
       {Type1({.file = OpenTypeFile("cff")}), kShown},
+      {Type1({.font = "/Subtype/MMType1", .file = OpenTypeFile("cff")}), kShown | FontFlagProgramMismatch},
       {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}), kShown | FontFlagUnicodeMissing},
       {Type0({}), kShown | FontFlagNeedsToUnicode},
   };

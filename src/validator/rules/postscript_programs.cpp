@@ -130,9 +130,10 @@ void CValidator::CheckOpenTypeOutlines(const CFontProgram& program, CFont& font)
   if (subtype.EqualsName(isComposite ? "CIDFontType2" : "TrueType")) {
     if (hasCFF) ReportProgramMismatch(font, "FontFile3", kWithCFFTable, kWithGlyfTable);
   } else if (isPlainTrueType || !subtype.EqualsName(isComposite ? "CIDFontType0" : "Type1")) {
-    // A font that says Type1 or CIDFontType0 over TrueType outlines is made to say what its program is, as part 1
-    // has every OpenType file made plain: a reader that believes the font finds no glyphs (ISO 19005-2, 6.2.11.4.1).
-    if (isPlainTrueType && subtype.EqualsAnyName({"Type1", "MMType1", "CIDFontType0"})) {
+    // A font that says Type1 or CIDFontType0 over TrueType outlines, or MMType1 over any, is made to say what its
+    // program is, as part 1 has every OpenType file made plain: ISO 32000-1, 9.9, pairs no other font with the file,
+    // and a reader that believes the font finds no glyphs (ISO 19005-2, 6.2.11.4.1).
+    if (isComposite ? subtype.EqualsName("CIDFontType0") : subtype.EqualsAnyName({"Type1", "MMType1"})) {
       font.SetFontFlag(FontFlagProgramMismatch);
     }
     Report(PDF_W_VALPROHIB, TIssue::Fonts,

@@ -872,6 +872,18 @@ TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/Type1C"), Not(HasSubstr("/OpenType"))));
 }
 
+// ISO 32000-1, 9.9, pairs an OpenType file of CFF outlines with a Type1 font, not with a Multiple Master one: the
+// font and its program are made to agree at every part, not only at part 1, where the program is made plain.
+TEST_F(FontConversion, OpenTypeProgramOfAMultipleMasterFontIsRepaired) {
+  Show("/Subtype/MMType1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile3", kOpenType),
+       "(Open)");
+  ExpectFaithful("Open", [&] {
+    const std::string objects = Objects();
+    EXPECT_FALSE(objects.find("/MMType1") != std::string::npos && objects.find("/OpenType") != std::string::npos);
+  });
+}
+
 // A font that says Type1 or CIDFontType0 over an OpenType file of TrueType outlines is not embedded for a reader that
 // believes it (veraPDF 6.2.11.4.1-1); it is told to be what its program is, at every part.
 TEST_F(FontConversion, TrueTypeOutlinesOfAFontThatSaysType1AreEmbeddedAsTrueType) {
