@@ -107,9 +107,9 @@ const CDeviceFamily* FindDeclaredDevice(const CObjectPtr& dictionary, CColorSpac
   return fits ? FindDeviceFamilyWith(image.GetDeclaredDeviceSpace()->GetComponentCount()) : nullptr;
 }
 
-// ISO 32000-1, 8.9.7 asks a colour space of every image that is no mask and has no JPEG 2000 data. Readers that show
-// one that has none, or whose name the resources lack, show it in DeviceGray, and so does PDF/A (ISO 19005-2,
-// 6.2.4.3).
+// ISO 32000-1, 8.9.7 asks a colour space of every image that is no mask and has no JPEG 2000 data. Readers differ on
+// one that has none, or whose name the resources lack (one shows nothing, another a mask in the fill colour), and PDF/A
+// takes it for DeviceGray (ISO 19005-2, 6.2.4.3).
 bool LacksColorSpace(const CObjectPtr& image, const CObjectPtr& space) {
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) return false;
   if (HasFilter(GetEither(image, "F", "Filter"), "JPXDecode")) return false;

@@ -135,12 +135,26 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+// ISO 32000-1, table 89: an image that is no stencil mask and holds no JPEG 2000 data has a colour space. Readers
+// differ on one that lacks it, and PDF/A takes it for DeviceGray (ISO 19005-2, 6.2.4.3), the space of every soft mask
+// (table 144): it gets that space, and the repair is reported.
+void GiveColorSpace(CDictionaryCopy& copy) {
+  if (copy.target["ColorSpace"] || HasFilter(copy.source["Filter"], "JPXDecode")) return;
+  copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+  const CObjectPtr gray = MakeName("DeviceGray");
+  const bool isSoftMask =
+      copy.role == RoleSMask || copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage);
+  copy.target.AddEntry("ColorSpace", isSoftMask ? gray : copy.converter.TraverseUnderKey(gray, RoleColorSpace));
+}
+
 void XObjectPostStep(CDictionaryCopy& copy) {
   if (copy.role == RoleXObject) return;
   if (!copy.target["Subtype"]) copy.target.AddEntry("Subtype", MakeName(copy.role == RoleForm ? "Form" : "Image"));
   if (IsStencilMask(copy)) {
     copy.target.DeleteEntry("ColorSpace");
     copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
+  } else if (copy.role == RoleImage || copy.role == RoleSMask) {
+    GiveColorSpace(copy);
   }
 }
 

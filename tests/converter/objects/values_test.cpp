@@ -87,7 +87,8 @@ TEST(Values, RolesRejectWhatDoesNotFit) {
       {ePDFA2b, RoleRemoteDestination, "[1.5/FitQ 1]", "[1/Fit]"},
       {ePDFA2b, RoleRemoteDestination, "[-1/Fit]", "null"},
       {ePDFA2b, RoleRemoteDestination, "[]", "null"},
-      {ePDFA2b, RoleImage, "<</Subtype/Image/AF[]>>", "<</Subtype/Image>>"},
+      {ePDFA2b, RoleImage, "<</Subtype/Image/ImageMask true/AF[]>>",
+       "<</Subtype/Image/ImageMask true/BitsPerComponent 1>>"},
   });
 }
 
