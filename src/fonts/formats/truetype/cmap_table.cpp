@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/trace.h"
+#include "base/unicode.h"
 
 namespace TTF {
 namespace {
@@ -21,7 +22,7 @@ constexpr size_t kMaxSubtableCount = 64;
 // Up to this many codes cost no more in the glyph array than in a segment of their own.
 constexpr size_t kShortRun = 4;
 constexpr uint16_t kLastCode = kFinalSegment.startCode - 1;
-constexpr uint32_t kFirstSupplementary = 0x10000, kLastCodePoint = 0x10FFFF;
+constexpr uint32_t kFirstSupplementary = 0x10000, kLastCodePoint = ZEB::kMaxCodePoint;
 
 size_t GetSegmentFormatLength(size_t segmentCount, size_t glyphCount) {
   return kSegmentHeaderLength + segmentCount * kSegmentLength + glyphCount * sizeof(uint16_t);
