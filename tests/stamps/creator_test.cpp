@@ -105,27 +105,31 @@ TEST(Creator, LettersBeyondTheBasicPlaneAreOneCharacterEach) {
 }
 
 // The OpenType specification allows a font whose only Unicode subtable has format 12; its letters of every plane show,
-// with TrueType and with CFF outlines, and also where the subtable is labelled (3,1).
-TEST(Creator, AFontWhoseOnlyUnicodeSubtableHasFormat12ShowsItsLetters) {
-  constexpr std::string_view kOnlyGroups =
+// with TrueType and with CFF outlines, and also where the subtable is labelled (3,1). So do those of a font whose only
+// subtable is a (0,3) one, whose glyph names (which a CFF-based font does not keep) cannot stand in for it.
+TEST(Creator, AFontWithNoWindowsSubtableOfFormat4ShowsItsLetters) {
+  constexpr std::string_view kOnlySubtable =
       "import sys; from fontTools.ttLib import TTFont; from fontTools.ttLib.tables._c_m_a_p import CmapSubtable; "
-      "f = TTFont(sys.argv[1]); t = CmapSubtable.newSubtable(12); t.platformID, t.platEncID = 3, int(sys.argv[3]); "
-      "t.language, t.cmap = 0, dict(f.getBestCmap()); f['cmap'].tables = [t]; f.save(sys.argv[2])";
+      "f = TTFont(sys.argv[1]); p, e, n = map(int, sys.argv[3:6]); t = CmapSubtable.newSubtable(n); "
+      "t.platformID, t.platEncID, t.language = p, e, 0; "
+      "t.cmap = {k: v for k, v in f.getBestCmap().items() if n == 12 or k < 65536}; "
+      "f['cmap'].tables = [t]; f.save(sys.argv[2])";
   const struct {
-    std::string_view path, encoding;
+    std::string_view path, subtable;  // platform, encoding and format
     std::u16string_view text;
   } cases[] = {
-      {kTrueType, "10", u"Abc \u0158e\u010D \U0001F600"},
-      {kTrueType, "1", u"Abc \u0158e\u010D \U0001F600"},
-      {kOpenType, "10", u"Abc \u0158e\u010D"},
-      {kOpenType, "1", u"Abc \u0158e\u010D"},
+      {kTrueType, "3 10 12", u"Abc \u0158e\u010D \U0001F600"},
+      {kTrueType, "3 1 12", u"Abc \u0158e\u010D \U0001F600"},
+      {kOpenType, "3 10 12", u"Abc \u0158e\u010D"},
+      {kOpenType, "3 1 12", u"Abc \u0158e\u010D"},
+      {kOpenType, "0 3 4", u"Abc \u0158e\u010D"},
   };
-  for (const auto& [path, encoding, text] : cases) {
-    SCOPED_TRACE(std::string(path) + " (3," + std::string(encoding) + ")");
+  for (const auto& [path, subtable, text] : cases) {
+    SCOPED_TRACE(std::string(path) + ' ' + std::string(subtable));
     const Support::CTempDir folder;
-    const std::string font = folder.Path("groups.font");
-    Support::OutputOf("/usr/bin/python3 -c \"" + std::string(kOnlyGroups) + "\" " + std::string(path) + " " + font +
-                      " " + std::string(encoding));
+    const std::string font = folder.Path("only.font");
+    Support::OutputOf("/usr/bin/python3 -c \"" + std::string(kOnlySubtable) + "\" " + std::string(path) + " " + font +
+                      " " + std::string(subtable));
     CCreatedDocument document(ePDFA2u);
     document.AddText(document.creator.CreateFont(Open(font), {}, "Identity-H", kEmbeddedSubset), text);
     const std::string pdf = document.Close();

@@ -106,8 +106,9 @@ std::unique_ptr<CFontProgram> CFontProgramOpenType::CreateStandaloneTrueType() {
   return m_tables.WriteToSink(*file) ? Create(*file) : nullptr;
 }
 
+// The tables' cmap is repaired as that of a TrueType font, since the Unicode values of the glyphs come from it.
 bool CFontProgramOpenType::RepairCMap() {
-  m_tables.AddUnicodeSubtableOfGroups();
+  m_tables.RepairCMap();
   if (m_cff.IsCIDKeyed()) {
     std::vector<uint16_t>& charset = m_cff.GetCFF().GetFont().m_charset;
     std::iota(charset.begin(), charset.end(), 0);

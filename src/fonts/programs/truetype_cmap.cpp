@@ -161,12 +161,11 @@ bool CFontProgramTrueType::BuildCMapFormat4(CCodeRangeMap& ranges, CCMapSubtable
   return subtable.SetSegments(ranges);
 }
 
+// The Unicode values of the glyphs are read from platform 3 only: a (0,3) subtable serves as (3,1), also in a font
+// that has no (1,0) subtable, whose glyphs would otherwise have no Unicode values but from their names.
 bool CFontProgramTrueType::RepairCMap() {
   AddUnicodeSubtableOfGroups();
-  if (FindCMap(TTF::kWindowsUnicode) != kNoCMap || FindCMap(TTF::kWindowsSymbol) != kNoCMap ||
-      FindCMap(TTF::kMacRoman) == kNoCMap) {
-    return true;
-  }
+  if (FindCMap(TTF::kWindowsUnicode) != kNoCMap || FindCMap(TTF::kWindowsSymbol) != kNoCMap) return true;
   CCMapSubtable* unicode = GetSubtable(FindCMap(TTF::kUnicodeBMP));
   if (unicode && unicode->format == CCMapSubtable::kFormatSegments) {
     unicode->Relabel(TTF::kWindowsUnicode);

@@ -78,9 +78,6 @@ class CFontProgramTrueType final : public CFontProgram {
   bool Write(Stream& stream) override { return m_font.Write(stream); }
   bool PrepareForEmbedding(uint32_t uses) override;
   bool RepairCMap() override;
-  // Where no (3,1), (3,0), (1,0) or Unicode subtable is usable, adds a (3,1) subtable of format 4 with what a subtable
-  // of format 12 maps within the Basic Multilingual Plane.
-  void AddUnicodeSubtableOfGroups();
 
   std::u16string GetFontName() override;
   int GetFirstChar() override { return ' '; }
@@ -162,6 +159,9 @@ class CFontProgramTrueType final : public CFontProgram {
 
   TTF::CCMapSubtable* GetSubtable(int index);
   const TTF::CCMapSubtable* GetUnicodeSubtable();
+  // Where no (3,1), (3,0), (1,0) or Unicode subtable is usable, adds a (3,1) subtable of format 4 with what a subtable
+  // of format 12 maps within the Basic Multilingual Plane.
+  void AddUnicodeSubtableOfGroups();
   void TakeGlyphNamesFromPost();
   void TakeUnicodesFromPost(bool symbolic);
   void TakeUnicodesFromMacRoman();
