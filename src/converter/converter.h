@@ -16,6 +16,7 @@
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
 #include "converter/objects/form_fields.h"
+#include "converter/objects/inherited_style.h"
 #include "converter/objects/kids_loops.h"
 #include "converter/objects/resource_comparison.h"
 #include "converter/settings.h"
@@ -90,9 +91,15 @@ struct CCopyProgress {
     std::unordered_multimap<size_t, CInheritingCopy> byResources;
   };
   std::unordered_map<int, CInheritingCopies> inheritingCopies;
-  // For each form drawn in a PDF/A-1 output, which has no transparency: by how transparent the place that drew it
-  // was, the number of the copy made there.
-  std::unordered_map<int, std::unordered_map<int, int>> formCopiesByAlpha;
+  // For each form with resources of its own: how transparent the place that drew it was (in a PDF/A-1 output, which
+  // has no transparency) and the number of the copy made there.
+  struct CFormCopy {
+    int alphaKind = 0;
+    int number = 0;
+  };
+  std::unordered_map<int, std::vector<CFormCopy>> formCopies;
+  // By the number of a form's copy that has taken over the style of the place that drew it: that style.
+  std::unordered_map<int, CInheritedStyle> inheritedStyles;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the
@@ -146,6 +153,8 @@ class CConverter : public CSigner, private CFileEventListener {
   CFile& GetOutputFile() const { return *GetOutput().GetFile(); }
   CCopyState& GetCopyState() { return m_state; }
   CCopyProgress& GetCopyProgress() { return m_progress; }
+  // Whether the copy of a form of this number has taken over the style of the place that drew it.
+  bool HasInheritedStyle(int number) const;
   CContextStack& GetContextStack() { return m_contextStack; }
 
   const CInputAnalysis& GetAnalysis() const { return m_analysis; }
@@ -255,8 +264,9 @@ class CConverter : public CSigner, private CFileEventListener {
   void FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target);
   std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew);
-  std::optional<CObjectPtr> FindCopyForAlphaInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
+  std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetAlphaKindInForce() const;
+  bool FitsStyleInForce(int number) const;
 
   CConverterSettings m_settings;
   std::unique_ptr<CAttachments> m_attachments;

@@ -173,11 +173,13 @@ void CConverterContentCopier::PrepareToPaint(TPaintSide side) {
 }
 
 void CConverterContentCopier::StrokeInFillColor() {
+  m_takesInheritedStyle = true;
   WritePaintOf(Fill, Stroke);
   GetActual(Stroke).standIn = GetState().fill;
 }
 
 void CConverterContentCopier::FillWithHatching() {
+  m_takesInheritedStyle = true;
   CResources& resources = GetTargetResources();
   if (!resources.GetPattern(kHatchingName)) {
     resources.SetResource("Pattern", kHatchingName,

@@ -32,6 +32,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SetStructParentEntries(CObjectPtr entries) { m_structParentEntries = std::move(entries); }
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
+  // Whether a stand-in has written again the line style, stroking colour or text rendering mode that the content
+  // inherits, or hatched at the scale that it inherits.
+  bool TakesInheritedStyle() const { return m_takesInheritedStyle; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
@@ -198,6 +201,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr m_structParentEntries;
   bool m_removeGroupTransparency = false;
   bool m_inheritsColours = false;
+  bool m_takesInheritedStyle = false;
   bool m_reportedOpaquePainting = false;
 
   CActualGraphicsState m_actual;

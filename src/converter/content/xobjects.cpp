@@ -113,8 +113,9 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
 
   std::string outputName = ShortenLongName(name).value_or(std::string(name));
   const CObjectPtr drawn = GetTargetResources().Lookup("XObject", outputName);
-  // A PDF/A-1 output may hold several copies of the form, one for each transparency in which it is drawn.
-  if (!drawn || m_converter.IsPDFA1()) {
+  // The output may hold several copies of the form: in PDF/A-1 one for each transparency in which it is drawn, and
+  // one for each style that a copy has taken over.
+  if (!drawn || m_converter.IsPDFA1() || m_converter.HasInheritedStyle(drawn.GetObjNumber())) {
     const CObjectPtr copy = m_converter.CopyContentXObject(form);
     if (!copy) return;
     if (drawn && drawn.GetObjNumber() != copy.GetObjNumber()) outputName = NameAnotherCopy(outputName, copy);

@@ -142,6 +142,10 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();
   conversion->WriteTo(target);
+  if (role == RoleForm && state.graphicsState && conversion->copier.TakesInheritedStyle()) {
+    converter.GetCopyProgress().inheritedStyles.emplace(target.GetObjNumber(),
+                                                        CInheritedStyle::Of(*state.graphicsState));
+  }
   if (conversion->copier.IsNothingPainted() && !target["BBox"].IsArray()) {
     target.AddEntry("BBox", MakeRectArray(kBoxOfEmptyForm));
   }

@@ -192,7 +192,7 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
 
   const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
-  if (std::optional<CObjectPtr> copy = FindCopyForAlphaInForce(object, target, isNew)) return *copy;
+  if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
   FillNowOrLater(object, target);
   return isRemoved() ? nullptr : target;
@@ -217,7 +217,8 @@ std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjec
   }
   for (auto [earlier, end] = copies.byResources.equal_range(key); earlier != end; ++earlier) {
     const CCopyProgress::CInheritingCopy& copy = earlier->second;
-    if (copy.alphaKind == alphaKind && SameResources(copy.resources, resources, copies.names)) {
+    if (copy.alphaKind == alphaKind && FitsStyleInForce(copy.number) &&
+        SameResources(copy.resources, resources, copies.names)) {
       return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
     }
   }
@@ -250,27 +251,37 @@ int CConverter::GetAlphaKindInForce() const {
 }
 
 // A PDF/A-1 output has no transparency, so a form's copy paints, hatches or leaves out what the place that draws it
-// asks for. Drawn where another transparency is in force, it needs a copy of its own; a form without resources of its
-// own has one for each resources and transparency, above.
-std::optional<CObjectPtr> CConverter::FindCopyForAlphaInForce(const CObjectPtr& source, const CObjectPtr& mapped,
+// asks for; and a copy may have taken over the style of that place. Drawn where another transparency or style is in
+// force, the form needs a copy of its own; a form without resources of its own has one for each resources too, above.
+std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped,
                                                               bool isNew) {
-  if (!IsPDFA1() || m_state.role != RoleForm || !source.IsStream() || !HasOwnResources(source)) return std::nullopt;
+  if (m_state.role != RoleForm || !source.IsStream() || !HasOwnResources(source)) return std::nullopt;
   const int kind = GetAlphaKindInForce();
-  std::unordered_map<int, int>& copies = m_progress.formCopiesByAlpha[source.GetObjNumber()];
+  std::vector<CCopyProgress::CFormCopy>& copies = m_progress.formCopies[source.GetObjNumber()];
   if (isNew) {
-    copies.emplace(kind, mapped.GetObjNumber());
+    copies.push_back({kind, mapped.GetObjNumber()});
     return std::nullopt;
   }
   // Copied before where no content drew it.
-  if (copies.empty()) copies.emplace(kOpaque, mapped.GetObjNumber());
-  if (const auto known = copies.find(kind); known != copies.end()) {
-    return known->second == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(known->second);
+  if (copies.empty()) copies.push_back({kOpaque, mapped.GetObjNumber()});
+  for (const CCopyProgress::CFormCopy& copy : copies) {
+    if (copy.alphaKind != kind || !FitsStyleInForce(copy.number)) continue;
+    return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.emplace(kind, copy.GetObjNumber());
+  copies.push_back({kind, copy.GetObjNumber()});
   FillNowOrLater(source, copy);
   return copy;
 }
+
+// Outside of content a copy is only referred to, and the one that content drew will do.
+bool CConverter::FitsStyleInForce(int number) const {
+  const auto taken = m_progress.inheritedStyles.find(number);
+  return taken == m_progress.inheritedStyles.end() || !m_state.graphicsState ||
+         taken->second == CInheritedStyle::Of(*m_state.graphicsState);
+}
+
+bool CConverter::HasInheritedStyle(int number) const { return m_progress.inheritedStyles.contains(number); }
 
 void CConverter::FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target) {
   // The lock keeps the target from being written, along with an object that refers to it, before it is complete.

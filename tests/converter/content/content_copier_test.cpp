@@ -145,6 +145,17 @@ TEST(ContentCopier, DrawsAType3GlyphInTheColoursOfTheTextThatShowsIt) {
   }
 }
 
+// Two places that draw, on one page or on two.
+void AddPlaces(CPdfBuilder& pdf, const std::string& first, const std::string& then, const std::string& resources,
+               bool isOnePage) {
+  if (isOnePage) {
+    pdf.AddPage(first + then, resources);
+    return;
+  }
+  pdf.AddPage(first, resources);
+  pdf.AddPage(then, resources);
+}
+
 // A PDF/A-1 output has no transparency, so a form's copy leaves out what an unseen place draws: drawn there first and
 // then where it shows, on another page or the same one, with resources of its own or without, it still shows.
 TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
@@ -156,12 +167,7 @@ TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
       const std::string form =
           pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 80]" + formResources, "0 0 1 rg 0 0 100 80 re f");
       const std::string resources = "/XObject<</X " + form + ">>/ExtGState<</Unseen<</ca 0/CA 0>>>>";
-      if (isOnePage) {
-        pdf.AddPage(unseen + shown, resources);
-      } else {
-        pdf.AddPage(unseen, resources);
-        pdf.AddPage(shown, resources);
-      }
+      AddPlaces(pdf, unseen, shown, resources, isOnePage);
       const CConvertedPage out(pdf, ePDFA1b);
       ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
       for (int page = 1; page <= (isOnePage ? 1 : 2); ++page) {
@@ -169,6 +175,45 @@ TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
                                        Support::RenderWithPoppler(out.Bytes(), page)))
             << formResources << isOnePage << " page " << page;
       }
+    }
+  }
+}
+
+// A stand-in for transparency writes again the line style and stroking colour that a form inherits, and hatches at the
+// scale it inherits; the copy made where the form is drawn first may not serve a place in another state. Drawn there
+// after another place, on another page or the same one, the form looks as it does when that place draws it alone.
+TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
+  const struct {
+    std::string form, first, then;
+  } cases[] = {
+      {"/Half gs 0 0 1 rg 10 10 80 20 re f /Whole gs 10 50 m 90 50 l 90 90 l S", "1 0 0 RG 12 w",
+       "0 1 0 RG 3 w [6 3] 0 d"},
+      {"/Half gs 10 50 m 90 50 l S", "1 0 0 RG 20 w", "1 0 0 RG 4 w"},
+      {"/Half gs 0 0 1 rg 0 0 20 20 re f", "", "4 0 0 4 0 0 cm"},
+  };
+  for (const auto& [content, first, then] : cases) {
+    for (const bool isOnePage : {false, true}) {
+      // The reference draws the first place with a form of its own.
+      const auto build = [&](bool isShared) {
+        CPdfBuilder pdf;
+        const std::string dictionary =
+            "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<</ExtGState<</Half<</ca 0.5/CA 0.5>>/Whole<</ca "
+            "1/CA 1>>>>>>";
+        const std::string form = pdf.AddStream(dictionary, content);
+        const std::string other = isShared ? form : pdf.AddStream(dictionary, content);
+        const std::string resources = "/XObject<</X " + form + "/Y " + other + ">>";
+        const std::string drawnFirst = "q 1 0 0 1 100 0 cm " + first + " /Y Do Q ";
+        const std::string drawnThen = "q 1 0 0 1 0 100 cm " + then + " /X Do Q";
+        AddPlaces(pdf, drawnFirst, drawnThen, resources, isOnePage);
+        return pdf;
+      };
+      const CConvertedPage shared(build(true), ePDFA1b), reference(build(false), ePDFA1b);
+      // The transparency that the output lacks is the only loss.
+      ASSERT_EQ(shared.Result(), TConversionResult::ConversionErrors) << shared.Log();
+      const int page = isOnePage ? 1 : 2;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(shared.Bytes(), page),
+                                     Support::RenderWithPoppler(reference.Bytes(), page)))
+          << content << " " << then << " " << isOnePage;
     }
   }
 }
