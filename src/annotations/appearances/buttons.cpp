@@ -5,6 +5,7 @@
 
 #include "annotations/appearances/widget_painter.h"
 #include "base/trace.h"
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/installed/standard_fonts.h"
 
 namespace PDF {
@@ -72,9 +73,21 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawCheckBox() {
   m_canvas.SetFill({kBlack});
   m_canvas.ApplyDefaultAppearance(m_defaultAppearance);
   if (!m_canvas.SelectFontForText(GetStandardFont(eZapfDingbats))) return TOutcome::Refused;
-  const std::u16string caption = m_characteristics ? m_characteristics->GetCaption().GetUnicode() : u"";
-  m_canvas.ShowSymbol(m_box, caption.empty() ? kCheckMark : m_characteristics->GetCaption().ToPDFDocEncoding().At(0));
+  m_canvas.ShowSymbol(m_box, GetCheckMark());
   return TOutcome::Drawn;
+}
+
+// A caption stored as Unicode may give the dingbat itself, which the font's built-in encoding turns into its code, or
+// the character of that code.
+char16_t CWidgetPainter::GetCheckMark() const {
+  static const CZapfDingbatsEncoding kDingbats;
+  const CTextString caption = m_characteristics ? m_characteristics->GetCaption() : CTextString();
+  const std::u16string text = caption.GetUnicode();
+  if (text.empty()) return kCheckMark;
+  if (const uint32_t code = kDingbats.GetCode(text.front()); caption.IsUnicode() && code <= UINT8_MAX) {
+    return static_cast<char16_t>(code);
+  }
+  return caption.ToPDFDocEncoding().At(0);
 }
 
 CWidgetPainter::TOutcome CWidgetPainter::DrawRadioButton() {

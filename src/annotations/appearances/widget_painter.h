@@ -43,6 +43,7 @@ class CWidgetPainter {
   TOutcome DrawPushButton();
   bool CanDrawState(std::string_view buttonName) const;
   TOutcome DrawCheckBox();
+  char16_t GetCheckMark() const;
   TOutcome DrawRadioButton();
   void DrawRadioBevel(CPoint center, double radius);
 

@@ -61,6 +61,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA(8)>>/DA(/ZaDb 0 Tf 1 0 0 rg)", "1 0 0 rg /F0 10.8 Tf BT 1.518 2.49 Td (8)"},
       // A caption stored as Unicode gives its character, not the first byte of its byte-order mark.
       {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA<FEFF0038>>>", "Td (8)"},
+      // One that is the dingbat itself gives its code.
+      {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA<FEFF2714>>>", "Td (4)"},
+      {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA<FEFF2605>>>", "Td (H)"},
       {"Btn/Rect[0 0 20 20]/AS/On/Ff 32768", "1 0 0 1 10 10 cm 0 g 4 0 m"},
       // The dot of a turned button stands at the centre of the turned box.
       {"Btn/Rect[0 0 30 10]/AS/On/Ff 32768/MK<</R 90>>", "1 0 0 1 5 15 cm 0 g 1.5 0 m"},
