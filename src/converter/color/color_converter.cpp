@@ -2,7 +2,9 @@
 #include "converter/color/color_converter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -153,33 +155,32 @@ CObjectPtr CColorConverter::WithDeclaredAlternate(const CObjectPtr& array) const
   return result;
 }
 
-// ISO 32000-1, 8.6.6.3: the base of an Indexed space is no Indexed space. Readers look an index up in both palettes,
-// and the one palette that is written in their place holds what the two give.
-// Palettes over palettes that one space joins; a space that leads back to itself would go on for ever.
-constexpr int kMostJoinedPalettes = 8;
-
-CObjectPtr CColorConverter::JoinIndexedBase(const CObjectPtr& array) const {
+// ISO 32000-1, 8.6.6.3: the base of an Indexed space is no Indexed space. Readers look an index up in each palette in
+// turn, and the one palette that is written in their place holds the colour that they find. Empty where there is no
+// palette beneath to join.
+CObjectPtr CColorConverter::JoinIndexedBases(const CObjectPtr& array) const {
   const CObjectPtr base = array[1].Resolve();
-  if (!base.IsArray() || !base[0].EqualsAnyName({"Indexed", "I"})) return array;
+  if (!base.IsArray() || !base[0].EqualsAnyName({"Indexed", "I"})) return {};
   const auto* outer = dynamic_cast<const CIndexedColorSpace*>(CColorSpace::Create(m_converter.GetInput(), array));
-  const auto* inner = outer ? dynamic_cast<const CIndexedColorSpace*>(outer->GetBaseColorSpace()) : nullptr;
-  if (!inner || inner->GetBaseComponentCount() == 0) return array;
+  if (!outer) return {};
 
-  std::vector<uint8_t> palette;
-  for (int index = 0; index <= outer->GetHiVal(); ++index) {
-    const std::span<const uint8_t> entry = inner->GetEntry(outer->GetEntry(index)[0]);
-    palette.insert(palette.end(), entry.begin(), entry.end());
+  std::vector<int> indices(outer->GetHiVal() + 1);
+  std::iota(indices.begin(), indices.end(), 0);
+  // The store made the spaces within its depth limit, and left a space that leads back to itself without a base.
+  const CIndexedColorSpace* palette = outer;
+  while (const auto* inner = dynamic_cast<const CIndexedColorSpace*>(palette->GetBaseColorSpace())) {
+    for (int& index : indices) index = palette->GetEntry(index)[0];
+    palette = inner;
   }
-  return MakeArray({MakeName("Indexed"), base[1], MakeInteger(outer->GetHiVal()), MakeString(palette)});
+  if (palette == outer || palette->GetBaseComponentCount() == 0) return {};
+  std::vector<uint8_t> lookup;
+  for (const int index : indices) std::ranges::copy(palette->GetEntry(index), std::back_inserter(lookup));
+  return MakeArray({MakeName("Indexed"), palette->GetObject()[1], MakeInteger(outer->GetHiVal()), MakeString(lookup)});
 }
 
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {
-  CObjectPtr array = source;
-  for (int joined = 0; joined < kMostJoinedPalettes; ++joined) {
-    const CObjectPtr base = array[1].Resolve();
-    if (!base.IsArray() || !base[0].EqualsAnyName({"Indexed", "I"})) break;
-    array = JoinIndexedBase(array);
-  }
+  const CObjectPtr joined = JoinIndexedBases(source);
+  const CObjectPtr& array = joined ? joined : source;
   const CObjectPtr expanded = MakeArray();
   for (const CObjectPtr& element : array.Elements()) expanded.Add(element);
   expanded.SetAt(0, MakeName("Indexed"));

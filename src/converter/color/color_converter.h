@@ -69,7 +69,7 @@ class CColorConverter {
   CObjectPtr ConvertElements(const CObjectPtr& array, std::initializer_list<TRole> roles);
   const CDeviceFamily* FindDeclaredBase(const CObjectPtr& array) const;
   CObjectPtr WithDeclaredAlternate(const CObjectPtr& array) const;
-  CObjectPtr JoinIndexedBase(const CObjectPtr& array) const;
+  CObjectPtr JoinIndexedBases(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);

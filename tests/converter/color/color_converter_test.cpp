@@ -218,15 +218,33 @@ TEST(ColorSpaces, APaletteOverAPaletteBecomesOne) {
   }
 }
 
+// However deep the palettes lie; each one below the first swaps the two indices.
 TEST(ColorSpaces, PalettesOverPalettesBecomeOne) {
-  CPdfBuilder pdf;
-  const std::string space = "[/Indexed[/Indexed[/Indexed/DeviceRGB 1<FF0000 0000FF>]1<01 00>]1<01 00>]";
-  pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C" + space + ">>");
-  const CConvertedPage out(pdf);
-  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-  const CObjectPtr written = out.Resource("ColorSpace", "C");
-  EXPECT_TRUE(written[1][0].EqualsName("CalRGB"));
-  EXPECT_EQ(std::string(written[3].GetStringValue()), std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  for (const int depth : {2, 11}) {
+    CPdfBuilder pdf;
+    std::string space = "[/Indexed/DeviceRGB 1<FF0000 0000FF>]";
+    for (int level = 0; level < depth; ++level) space = "[/Indexed" + space + "1<01 00>]";
+    pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C" + space + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << depth << out.Log();
+    const CObjectPtr written = out.Resource("ColorSpace", "C");
+    EXPECT_TRUE(written[1][0].EqualsName("CalRGB")) << depth;
+    const std::string red("\xFF\x00\x00", 3), blue("\x00\x00\xFF", 3);
+    EXPECT_EQ(std::string(written[3].GetStringValue()), depth % 2 == 0 ? red + blue : blue + red) << depth;
+  }
+}
+
+// A palette over itself, or over one that leads back to it, has no colours to join; the conversion ends all the same.
+TEST(ColorSpaces, APaletteThatLeadsBackToItselfIsLeftAsItStands) {
+  for (const bool direct : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string space = pdf.Reserve();
+    const std::string inner = direct ? space : "[/Indexed " + space + " 1<01 00>]";
+    pdf.Set(space, "[/Indexed " + inner + " 1<01 00>]");
+    pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C " + space + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_NE(out.Result(), TConversionResult::Success) << direct << out.Log();
+  }
 }
 
 // As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says.
