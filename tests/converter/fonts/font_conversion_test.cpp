@@ -1337,32 +1337,43 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
 }
 
 // A CMap whose UseCMap leads back to itself gives readers nothing to build on, and validators give up on it. It is
-// written anew without the loop, also for PDF/A-1, which keeps other embedded CMaps that it builds on.
-TEST_F(FontConversion, AnEmbeddedCMapThatUsesItselfIsWrittenWithoutTheLoop) {
+// written anew without the loop, also for PDF/A-1, which keeps other embedded CMaps that it builds on. One that only
+// uses Identity-H has its two-byte codes, which the ToUnicode map names at every level.
+TEST_F(FontConversion, AnEmbeddedCMapThatOnlyUsesAnotherOneKeepsItsCodesAndText) {
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
-  const std::string cmap = pdf.Reserve();
-  pdf.Set(cmap,
-          Support::CPdfBuilder::Stream(
-              "/Type/CMap/CMapName/Child/UseCMap " + cmap + collection,
-              "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def /CMapName /Child def " +
-                  codeSpace +
-                  "1 begincidrange <0000> <FFFF> 0 endcidrange endcmap CMapName "
-                  "currentdict /CMap defineresource pop end end"));
-  const std::string descendant = pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + collection +
-                                         DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>");
-  const std::string toUnicode = CMap("", codeSpace + "1 beginbfrange <0024> <0026> <0041> endbfrange");
-  Show("/Subtype/Type0/BaseFont/Sample/Encoding " + cmap + "/ToUnicode " + toUnicode + "/DescendantFonts[" +
-           descendant + "]",
-       "<002400250026>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  struct Row {
+    const char* name;
+    bool usesItself;
+  };
+  for (const Row& row : {Row{"itself", true}, Row{"Identity-H", false}}) {
+    SCOPED_TRACE(row.name);
+    pdf = Support::CPdfBuilder();
+    const std::string cmap = pdf.Reserve();
+    const std::string entries = row.usesItself ? "/UseCMap " + cmap : "";
+    const std::string program = row.usesItself ? codeSpace + "1 begincidrange <0000> <FFFF> 0 endcidrange "
+                                               : "/Identity-H usecmap " + codeSpace;
+    pdf.Set(cmap, Support::CPdfBuilder::Stream(
+                      "/Type/CMap/CMapName/Child" + entries + collection,
+                      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry "
+                      "(Adobe) /Ordering (Identity) /Supplement 0 >> def /CMapName /Child def " +
+                          program + "endcmap CMapName currentdict /CMap defineresource pop end end"));
+    const std::string descendant =
+        pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + collection +
+                DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>");
+    const std::string toUnicode = CMap("", codeSpace + "1 beginbfrange <0024> <0026> <0041> endbfrange");
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " + cmap + "/ToUnicode " + toUnicode + "/DescendantFonts[" +
+             descendant + "]",
+         "<002400250026>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      if (row.usesItself) EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
+      // Poppler sets the glyphs of the second row apart, in the input too.
+      EXPECT_THAT(Support::ExtractText(output), ContainsRegex("A ?B ?C"));
+    }
   }
 }
 

@@ -289,6 +289,9 @@ CCharCode CEmbeddedCMapEncoding::EncodeCode(uint16_t cid) const {
 
 int CEmbeddedCMapEncoding::GetMaxCodeLength() const {
   if (!m_longCodes.empty()) return 0;
+  // A CMap that only uses another one has that one's codes, as it is that one's identity where the other is one; a
+  // length of 0 would read and write its two-byte codes as one byte each.
+  if (m_parent && m_oneByte.cids.empty() && m_twoByte.cids.empty()) return m_parent->GetMaxCodeLength();
   const int length = CommonCodeLength(!m_oneByte.cids.empty(), !m_twoByte.cids.empty());
   return !m_parent || m_parent->GetMaxCodeLength() == length ? length : 0;
 }

@@ -189,7 +189,11 @@ TEST(EmbeddedCMap, FallsBackOnTheCMapItUses) {
 
   const CEmbeddedCMapEncoding identity(Bytes("/Identity-H usecmap"), nullptr);
   EXPECT_TRUE(identity.IsIdentity());
-  EXPECT_EQ(identity.GetMaxCodeLength(), 0);
+  EXPECT_EQ(identity.GetMaxCodeLength(), 2);
+  EXPECT_EQ(CEmbeddedCMapEncoding(Bytes("/90ms-RKSJ-H usecmap"), nullptr).GetMaxCodeLength(), 0);
+  EXPECT_EQ(
+      CEmbeddedCMapEncoding(Bytes("/Identity-H usecmap 1 begincidchar <41> 9 endcidchar"), nullptr).GetMaxCodeLength(),
+      0);
 }
 
 class EmbeddedCMapStream : public Support::CFontFixture {

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/pdf/font_fixture.h"
 #include "support/command.h"
@@ -74,6 +75,11 @@ TEST(ToUnicodeReader, KeysAreCIDs) {
 
   const CStandardCMapEncoding identity;
   EXPECT_EQ(TextOf(*CToUnicode::Parse(program, identity, TCodeLengths::Strict), 'C'), u"");
+  // An embedded CMap that only uses Identity-H reads two-byte codes as that one does.
+  const CEmbeddedCMapEncoding usesIdentity(Bytes("/Identity-H usecmap"), nullptr);
+  const auto strict = CToUnicode::Parse(program, usesIdentity, TCodeLengths::Strict);
+  EXPECT_EQ(TextOf(*strict, 'B'), u"Β");
+  EXPECT_EQ(TextOf(*strict, 'C'), u"");
 }
 
 TEST(ToUnicodeReader, GivesUpOnEndlessRanges) {
