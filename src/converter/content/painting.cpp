@@ -55,12 +55,19 @@ void CConverterContentCopier::FillPath() {
     return CContentCopier::FillPath();
   }
   ReportOpaquePainting();
+  // The one copy of a glyph's procedure serves every text that shows it, whose stroking colour and line style it
+  // cannot write again: the hatching keeps them as it finds them.
+  const bool isIsolated = m_inheritsColours && !IsClipPending();
+  const CActualGraphicsState actual = m_actual;
+  if (isIsolated) GetGenerator().SaveGraphicsState();
   StrokeInFillColor();
   GetGenerator().SetDash({});
   GetGenerator().SetLineWidth(0);
   ClosePath();
   StrokeOverHatching();
-  RestoreLineStyle();
+  if (!isIsolated) return RestoreLineStyle();
+  GetGenerator().RestoreGraphicsState();
+  m_actual = actual;
 }
 
 void CConverterContentCopier::FillStrokePath() {
