@@ -132,6 +132,11 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
        (copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage)))) {
     entry.replacement = MakeName("DeviceGray");
   }
+  // ISO 32000-1, 8.9.7: the short names of the device spaces belong to inline images. An image XObject keeps a device
+  // space that the output intent covers, so it is written by its full name.
+  if (entry.key == "ColorSpace" && copy.role == RoleImage && entry.value.IsName()) {
+    if (const CDeviceFamily* device = FindDeviceFamily(entry.value.GetName())) entry.value = MakeName(device->name);
+  }
   return Copy;
 }
 

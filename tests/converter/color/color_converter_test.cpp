@@ -56,6 +56,21 @@ TEST(OutputIntent, TheFirstUsableOneIsTakenAndCoversItsFamilyAndGray) {
   EXPECT_EQ(out.Resource("ColorSpace", "DevCMYKCS")[1]["N"].GetIntegerValue(), 4);
 }
 
+// The device spaces that an output intent covers stay, but an image XObject has them by their full names.
+TEST(OutputIntent, AnImageInASpaceThatItCoversHasItsFullName) {
+  for (const std::string space : {"G", "RGB"}) {
+    CPdfBuilder pdf;
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/" + space, "abc");
+    pdf.AddPage("9 0 0 9 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+    pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << space << out.Log();
+    EXPECT_TRUE(out.Resource("XObject", "I")["ColorSpace"].EqualsName(space == "G" ? "DeviceGray" : "DeviceRGB"))
+        << space;
+  }
+}
+
 TEST(OutputIntent, OfAProfileOfNoOutputDeviceGetsOneThatIs) {
   constexpr size_t kClassOffset = 12;
   for (const std::string_view deviceClass : {"scnr", "spac"}) {
