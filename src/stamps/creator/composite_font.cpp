@@ -33,7 +33,7 @@ std::optional<std::vector<char16_t>> GetCIDUnicodes(const CNewFont& plan) {
     for (const CCodeRange& range : list) {
       unicodes.resize(std::max<size_t>(unicodes.size(), range.LastValue() + 1));
       for (uint32_t cid = range.value; cid <= range.LastValue(); ++cid) {
-        // A font program maps only the basic plane to its glyphs.
+        // The predefined CMaps that are asked for are of UCS-2, which reaches the basic plane only.
         const uint32_t unicode = BinarySearchRange(collection->GetSingles(), cid);
         if (unicode <= 0xFFFF) unicodes[cid] = static_cast<char16_t>(unicode);
       }
