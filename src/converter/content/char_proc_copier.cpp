@@ -21,7 +21,8 @@ void CConverterCharProcCopier::SetGlyphWidth(double wx, double wy) {
 void CConverterCharProcCopier::SetGlyphWidthAndBBox(double wx, double wy, double llx, double lly, double urx,
                                                     double ury) {
   if (std::exchange(m_hasMetrics, true)) return;
-  GetGenerator().SetCacheDevice(wx, wy, llx, lly, urx, ury);
+  // The width goes with the font's Widths, which the font's own conversion keeps; the box only bounds the glyph.
+  GetGenerator().SetCacheDevice(wx, wy, ClipNumber(llx), ClipNumber(lly), ClipNumber(urx), ClipNumber(ury));
   GetState().uncolored = true;
 }
 

@@ -91,6 +91,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // The content paints in the colours of the place that shows it, which has selected the gray that content starts
   // with: that is not selected again here.
   void InheritColours() { m_inheritsColours = true; }
+  // To the limits of the target, with a warning where it changes.
+  double ClipNumber(double value) { return ClampToLimits(value, m_limits, this); }
 
  private:
   enum class TClipWarning : bool { Omit, Report };
@@ -132,7 +134,6 @@ class CConverterContentCopier : public COCRContentProcessor {
   };
 
   // content_copier.cpp
-  double ClipNumber(double value) { return ClampToLimits(value, m_limits, this); }
   DOC::CColor ClipComponents(DOC::CColor color);
   bool IsWithinLimits(const CTransformMatrix& matrix) const;
   void WriteMatrix(const CTransformMatrix& matrix);

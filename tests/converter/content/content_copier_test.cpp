@@ -178,6 +178,21 @@ void AddPlaces(CPdfBuilder& pdf, const std::string& first, const std::string& th
 
 // A PDF/A-1 output has no transparency, so a form's copy leaves out what an unseen place draws: drawn there first and
 // then where it shows, on another page or the same one, with resources of its own or without, it still shows.
+// The box of a Type 3 glyph is held to the limits as coordinates are. Its width goes with the Widths of the font.
+TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
+  CPdfBuilder pdf;
+  const std::string glyph = pdf.AddStream({}, "1000 0 -40000 0 40000 40000 d1 0 0 800 800 re f");
+  pdf.AddPage("BT /F 20 Tf 10 100 Td (A) Tj ET",
+              "/Font<</F <</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+              "/CharProcs<</A " +
+                  glyph + ">>/Encoding<</Type/Encoding/Differences[65/A]>>/FirstChar 65/LastChar 65/Widths[1000]>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  EXPECT_TRUE(out.Logged("VisualDiff: Clip number value")) << out.Log();
+  EXPECT_NE(ContentOf(out.Resource("Font", "F")["CharProcs"]["A"]).find("1000 0 -32767 0 32767 32767 d1"),
+            std::string::npos);
+}
+
 TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
   const std::string unseen = "q /Unseen gs 1 0 0 1 10 10 cm /X Do Q ";
   const std::string shown = "q 1 0 0 1 10 110 cm /X Do Q";
