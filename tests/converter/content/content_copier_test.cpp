@@ -687,6 +687,8 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
     EXPECT_TRUE(out.Shows("32767 " + parameter)) << out.Content();
     EXPECT_TRUE(out.Logged("Clip number value")) << parameter;
   }
+  // A leading that no line uses is clipped all the same, as the parser of the analysis clips it.
+  EXPECT_TRUE(CConvertedPage(TextPage("40000 TL (A) Tj"), ePDFA1b).Logged("Clip number value"));
   EXPECT_TRUE(CConvertedPage(TextPage("/None gs (A) Tj"), ePDFA1b).Shows("3 Tr"));
   const CConvertedPage outlined(TextPage("/Half gs (A) Tj"), ePDFA1b);
   EXPECT_TRUE(outlined.Shows("0.4 w"));
