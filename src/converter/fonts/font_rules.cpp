@@ -90,10 +90,16 @@ bool IsMatrix(const CObjectPtr& value) {
 }
 
 TEntryVerdict Type3FontValueRule(CDictionaryCopy&, CEntryCopy& entry) {
-  if (entry.key == "FontMatrix" && entry.value.IsArray() && !IsMatrix(entry.value)) {
+  if (entry.key == "FontMatrix" && !IsMatrix(entry.value)) {
     entry.replacement = MakeMatrixArray(ReadType3FontMatrix(entry.value));
   }
   return TEntryVerdict::Copy;
+}
+
+// FontMatrix is required; readers draw the glyphs of a font without one in the identity matrix, as it is written.
+void CompleteType3Font(CDictionaryCopy& copy) {
+  SettleFontType(copy);
+  if (!copy.target["FontMatrix"].IsArray()) copy.target.AddEntry("FontMatrix", MakeMatrixArray(CTransformMatrix()));
 }
 
 TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -225,7 +231,7 @@ TEntryVerdict CIDSystemInfoValueRule(CDictionaryCopy&, CEntryCopy& entry) {
 const CDictionaryRules kFontRules = {
     .earlyHandler = HandleFont, .keyRule = FontKeyRule, .valueRule = FontValueRule, .postStep = CompleteFont};
 const CDictionaryRules kType3FontRules = {
-    .keyRule = Type3FontKeyRule, .valueRule = Type3FontValueRule, .postStep = SettleFontType};
+    .keyRule = Type3FontKeyRule, .valueRule = Type3FontValueRule, .postStep = CompleteType3Font};
 const CDictionaryRules kFontDescriptorRules = {
     .keyRule = DescriptorKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteDescriptor};
 const CDictionaryRules kEncodingRules = {.keyRule = EncodingKeyRule, .valueRule = EncodingValueRule};

@@ -12,7 +12,7 @@
 namespace PDF {
 
 // FontMatrix is six numbers (ISO 32000-1, table 112). Readers take the first six numbers of another array, and the
-// identity's values where it has fewer or an element is no number.
+// identity's values where it has fewer or an element is no number, and the identity for another object or none.
 CTransformMatrix ReadType3FontMatrix(const CObjectPtr& matrix);
 
 // A font whose glyphs are content streams (ISO 32000-1, 9.6.5).

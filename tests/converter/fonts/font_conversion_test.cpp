@@ -2374,20 +2374,22 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
 
 // FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
 // numbers of such an array for the first values and the identity's for the rest, so that these glyphs come out 24 units
-// high; the output writes the six that they take, and keeps an array of more numbers, whose first six they take.
+// high; the output writes the six that they take, and keeps an array of more numbers, whose first six they take. They
+// draw a font without a matrix, or with another object, in the identity.
 TEST_F(FontConversion, Type3FontMatrixOfOtherThanSixNumbersIsWrittenAsReadersTakeIt) {
   struct Row {
-    const char* matrix;
+    const char* entry;
     const char* written;
   };
-  for (const Row& row :
-       {Row{"[.001 0 0 .001]", "/FontMatrix[0.001000.00100]"},
-        Row{"[.001 0 0 .001 0 0 5]", "/FontMatrix[0.001000.001005]"},
-        Row{"[.001 0 0 .001/x 0]", "/FontMatrix[0.001000.00100]"}, Row{"[.001]", "/FontMatrix[0.00100100]"}}) {
-    SCOPED_TRACE(row.matrix);
+  for (const Row& row : {Row{"/FontMatrix[.001 0 0 .001]", "/FontMatrix[0.001000.00100]"},
+                         Row{"/FontMatrix[.001 0 0 .001 0 0 5]", "/FontMatrix[0.001000.001005]"},
+                         Row{"/FontMatrix[.001 0 0 .001/x 0]", "/FontMatrix[0.001000.00100]"},
+                         Row{"/FontMatrix[.001]", "/FontMatrix[0.00100100]"},
+                         Row{"/FontMatrix/Identity", "/FontMatrix[100100]"}, Row{"", "/FontMatrix[100100]"}}) {
+    SCOPED_TRACE(row.entry);
     pdf = Support::CPdfBuilder();
     const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-    Show(std::string("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix") + row.matrix +
+    Show(std::string("/Subtype/Type3/FontBBox[0 0 500 500]") + row.entry +
              "/Encoding<</Differences[65/A]>>/CharProcs<</A " + square + ">>/FirstChar 65/LastChar 65/Widths[600]",
          "(AAA)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
