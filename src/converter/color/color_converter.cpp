@@ -44,15 +44,18 @@ CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
     if (!name.EqualsName("Pattern")) ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
     return name;
   }
-  if (CopyDefaultColorSpace(*device)) return name;
+  // ISO 32000-1, 8.9.7: the short names belong to inline images, which take the full ones as well, so a name that stays
+  // is written in full.
+  const CObjectPtr fullName = name.EqualsName(device->name) ? name : MakeName(device->name);
+  if (CopyDefaultColorSpace(*device)) return fullName;
 
   // ISO 19005-2, 6.2.4.3: every output intent covers gray.
   if (m_outputIntentFamily == device->family ||
       (m_outputIntentFamily && device->family == DOC::TColorSpaceFamily::eDeviceGray)) {
-    return name;
+    return fullName;
   }
   const CObjectPtr substitute = GetColorSpaceSubstitute(device->family);
-  return substitute ? substitute : name;
+  return substitute ? substitute : fullName;
 }
 
 // True if the resources in force remap the device space (ISO 32000-1, 8.6.5.6).

@@ -132,11 +132,6 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
        (copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage)))) {
     entry.replacement = MakeName("DeviceGray");
   }
-  // ISO 32000-1, 8.9.7: the short names of the device spaces belong to inline images. An image XObject keeps a device
-  // space that the output intent covers, so it is written by its full name.
-  if (entry.key == "ColorSpace" && copy.role == RoleImage && entry.value.IsName()) {
-    if (const CDeviceFamily* device = FindDeviceFamily(entry.value.GetName())) entry.value = MakeName(device->name);
-  }
   return Copy;
 }
 
@@ -167,8 +162,13 @@ TEntryVerdict ThumbnailKeyRule(CDictionaryCopy&, std::string_view key, const COb
   return std::ranges::count(kThumbnailKeys, key) > 0 ? Copy : Skip;
 }
 
-// Empty unless the space is an ICCBased one with the components of a device space.
+// Empty unless the space is an ICCBased one with the components of a device space, or a device space by the short name
+// that only inline images may give it (ISO 32000-1, 8.9.7).
 CObjectPtr GetDeviceEquivalent(const CObjectPtr& space) {
+  if (space.IsName()) {
+    const CDeviceFamily* device = FindDeviceFamily(space.GetName());
+    return device && !space.EqualsName(device->name) ? MakeName(device->name) : nullptr;
+  }
   if (!space.IsArray() || !space[0].EqualsName("ICCBased")) return {};
   const CDeviceFamily* device = FindDeviceFamilyWith(space[1]["N"].GetIntegerValue());
   return device ? MakeName(device->name) : nullptr;
@@ -182,9 +182,9 @@ void ThumbnailPostStep(CDictionaryCopy& copy) {
   const CObjectPtr space = copy.target["ColorSpace"];
   if (const CObjectPtr device = GetDeviceEquivalent(space)) {
     copy.target.AddEntry("ColorSpace", device);
-  } else if (space.IsArray() && space[0].EqualsName("Indexed")) {
-    if (const CObjectPtr base = GetDeviceEquivalent(space[1])) {
-      copy.target.AddEntry("ColorSpace", MakeArray({space[0], base, space[2], space[3]}));
+  } else if (space.IsArray() && space[0].EqualsAnyName({"Indexed", "I"})) {
+    if (const CObjectPtr base = GetDeviceEquivalent(space[1]); base || !space[0].EqualsName("Indexed")) {
+      copy.target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base ? base : space[1], space[2], space[3]}));
     }
   }
 }

@@ -56,18 +56,31 @@ TEST(OutputIntent, TheFirstUsableOneIsTakenAndCoversItsFamilyAndGray) {
   EXPECT_EQ(out.Resource("ColorSpace", "DevCMYKCS")[1]["N"].GetIntegerValue(), 4);
 }
 
-// The device spaces that an output intent covers stay, but an image XObject has them by their full names.
-TEST(OutputIntent, AnImageInASpaceThatItCoversHasItsFullName) {
+// The device spaces that an output intent covers stay, by their full names, which inline images alone may shorten.
+TEST(OutputIntent, ASpaceThatItCoversIsWrittenByItsFullName) {
   for (const std::string space : {"G", "RGB"}) {
+    const bool isGray = space == "G";
     CPdfBuilder pdf;
     const std::string image =
         pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/" + space, "abc");
-    pdf.AddPage("9 0 0 9 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+    // A thumbnail may be in a palette over a device space.
+    const std::string thumbnail =
+        isGray ? pdf.AddStream("/Width 1/Height 1/BitsPerComponent 8/ColorSpace/G", "a")
+               : pdf.AddStream("/Width 1/Height 1/BitsPerComponent 8/ColorSpace[/I/RGB 0<FF0000>]", std::string(1, 0));
+    const std::string tint = isGray ? "<</FunctionType 2/Domain[0 1]/N 1/C0[1]/C1[0]>>" : Exponential("1 0 0");
+    pdf.AddPage("/S cs 1 scn" + std::string(kBox) + "9 0 0 9 0 0 cm /I Do",
+                "/ColorSpace<</S[/Separation/Spot/" + space + tint + "]>>/XObject<</I " + image + ">>",
+                "/Thumb " + thumbnail);
     pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << space << out.Log();
-    EXPECT_TRUE(out.Resource("XObject", "I")["ColorSpace"].EqualsName(space == "G" ? "DeviceGray" : "DeviceRGB"))
+    const std::string full = isGray ? "DeviceGray" : "DeviceRGB";
+    EXPECT_TRUE(out.Resource("XObject", "I")["ColorSpace"].EqualsName(full)) << space;
+    const CObjectPtr thumbnailSpace = out.Page()["Thumb"]["ColorSpace"];
+    EXPECT_TRUE(isGray ? thumbnailSpace.EqualsName(full)
+                       : thumbnailSpace[0].EqualsName("Indexed") && thumbnailSpace[1].EqualsName(full))
         << space;
+    EXPECT_TRUE(out.Resource("ColorSpace", "S")[2].EqualsName(full)) << space;
   }
 }
 
