@@ -173,13 +173,13 @@ void CConverterContentCopier::PrepareToPaint(TPaintSide side) {
 }
 
 void CConverterContentCopier::StrokeInFillColor() {
-  m_takesInheritedStyle = true;
+  m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   WritePaintOf(Fill, Stroke);
   GetActual(Stroke).standIn = GetState().fill;
 }
 
 void CConverterContentCopier::FillWithHatching() {
-  m_takesInheritedStyle = true;
+  m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   CResources& resources = GetTargetResources();
   if (!resources.GetPattern(kHatchingName)) {
     resources.SetResource("Pattern", kHatchingName,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converter/content/text_recoder.h"
+#include "converter/objects/inherited_style.h"
 #include "imaging/ocr/ocr_content_processor.h"
 
 namespace PDF {
@@ -32,9 +33,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SetStructParentEntries(CObjectPtr entries) { m_structParentEntries = std::move(entries); }
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
-  // Whether a stand-in has written again the line style, stroking colour or text rendering mode that the content
-  // inherits, or hatched at the scale that it inherits.
-  bool TakesInheritedStyle() const { return m_takesInheritedStyle; }
+  // What the copy has taken over from the state that the content inherits.
+  TInheritedStyle GetTakenStyle() const { return m_takenStyle; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
@@ -202,7 +202,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr m_structParentEntries;
   bool m_removeGroupTransparency = false;
   bool m_inheritsColours = false;
-  bool m_takesInheritedStyle = false;
+  TInheritedStyle m_takenStyle = TInheritedStyle::None;
   bool m_reportedOpaquePainting = false;
 
   CActualGraphicsState m_actual;

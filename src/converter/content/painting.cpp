@@ -109,7 +109,7 @@ bool CConverterContentCopier::OutlineStraightLine() {
   if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0 || margin <= 0) return false;
 
   ReportOpaquePainting();
-  m_takesInheritedStyle = true;
+  m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   path.Clear();
   Rectangle(box.x1 - margin, box.y1 - margin, box.GetWidth() + 2 * margin, box.GetHeight() + 2 * margin);
   GetGenerator().SetLineWidth(0);

@@ -78,6 +78,7 @@ void CConverterContentCopier::ShowText(std::string_view bytes) {
 
 void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (!GetState().font || !KeepText(elements)) return;
+  if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
   const int mode = GetEffectiveMode(GetState());
   if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
   // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.

@@ -142,9 +142,10 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();
   conversion->WriteTo(target);
-  if (role == RoleForm && state.graphicsState && conversion->copier.TakesInheritedStyle()) {
+  if (const TInheritedStyle taken = conversion->copier.GetTakenStyle();
+      role == RoleForm && state.graphicsState && taken != TInheritedStyle::None) {
     converter.GetCopyProgress().inheritedStyles.emplace(target.GetObjNumber(),
-                                                        CInheritedStyle::Of(*state.graphicsState));
+                                                        CInheritedStyle::Of(*state.graphicsState, taken));
   }
   if (conversion->copier.IsNothingPainted() && !target["BBox"].IsArray()) {
     target.AddEntry("BBox", MakeRectArray(kBoxOfEmptyForm));

@@ -278,7 +278,7 @@ std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& 
 bool CConverter::FitsStyleInForce(int number) const {
   const auto taken = m_progress.inheritedStyles.find(number);
   return taken == m_progress.inheritedStyles.end() || !m_state.graphicsState ||
-         taken->second == CInheritedStyle::Of(*m_state.graphicsState);
+         taken->second == CInheritedStyle::Of(*m_state.graphicsState, taken->second.parts);
 }
 
 bool CConverter::HasInheritedStyle(int number) const { return m_progress.inheritedStyles.contains(number); }

@@ -1,37 +1,60 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <cstdint>
+
 #include "pdf/content/graphics_state.h"
 
 namespace PDF {
 
-// What the copy of a form takes from the state of the place that draws it, once a stand-in (a hatching, an outlined
-// line, text emulated by a stroke) has made it write again the line style, stroking colour and text rendering mode that
-// its content inherits, and the scale at which it hatches. Another place in another such state needs another copy.
+// What the copy of a form can take over from the state of the place that draws it. A stand-in (a hatching, an outlined
+// line, text emulated by a stroke) writes again the line style, stroking colour and text rendering mode that the
+// content inherits, and hatches at the scale that it inherits. Text in the font that the content inherits is written
+// for that font, whose codes and widths the output may have changed.
+enum class TInheritedStyle : uint8_t {
+  None = 0,
+  StandIn = 1 << 0,
+  Font = 1 << 1,
+};
+
+constexpr TInheritedStyle operator|(TInheritedStyle a, TInheritedStyle b) {
+  return static_cast<TInheritedStyle>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr bool Includes(TInheritedStyle set, TInheritedStyle part) {
+  return (static_cast<uint8_t>(set) & static_cast<uint8_t>(part)) != 0;
+}
+
+// Those parts of the state of a place: another place that differs in them needs another copy.
 struct CInheritedStyle {
-  static CInheritedStyle Of(const CGraphicsState& state) {
-    const CTransformMatrix& ctm = state.ctm;
-    return {state.lineWidth,
-            state.dash,
-            state.stroke.colorSpace,
-            state.stroke.color,
-            state.stroke.pattern,
-            state.textRenderingMode,
-            ctm.a,
-            ctm.b,
-            ctm.c,
-            ctm.d};
+  static CInheritedStyle Of(const CGraphicsState& state, TInheritedStyle parts) {
+    CInheritedStyle style{.parts = parts};
+    if (Includes(parts, TInheritedStyle::StandIn)) {
+      style.lineWidth = state.lineWidth;
+      style.dash = state.dash;
+      style.strokeSpace = state.stroke.colorSpace;
+      style.strokeColor = state.stroke.color;
+      style.strokePattern = state.stroke.pattern;
+      style.textRenderingMode = state.textRenderingMode;
+      style.scale = {state.ctm.a, state.ctm.b, state.ctm.c, state.ctm.d, 0, 0};
+    }
+    if (Includes(parts, TInheritedStyle::Font)) {
+      style.font = state.font;
+      style.fontSize = state.fontSize;
+    }
+    return style;
   }
   bool operator==(const CInheritedStyle& other) const = default;
 
+  TInheritedStyle parts = TInheritedStyle::None;
   double lineWidth = 1;
   CDashPattern dash;
   const CColorSpace* strokeSpace = nullptr;
   DOC::CColor strokeColor;
   CObjectPtr strokePattern;
   int textRenderingMode = 0;
-  // The matrix without its offset.
-  double a = 1, b = 0, c = 0, d = 1;
+  CTransformMatrix scale;
+  const CFont* font = nullptr;
+  double fontSize = 1;
 };
 
 }  // namespace PDF

@@ -215,18 +215,24 @@ TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
 }
 
 // A stand-in for transparency writes again the line style and stroking colour that a form inherits, and hatches at the
-// scale it inherits; the copy made where the form is drawn first may not serve a place in another state. Drawn there
-// after another place, on another page or the same one, the form looks as it does when that place draws it alone.
+// scale it inherits; text in the font it inherits is written for that font, whose widths the output may correct. The
+// copy made where the form is drawn first may not serve a place in another state: drawn there after another place, on
+// another page or the same one, the form looks as it does when that place draws it alone.
 TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
   const struct {
     std::string form, first, then;
+    TPDFCompliance target;
+    TConversionResult result;
   } cases[] = {
+      // The transparency that the output lacks is the only loss.
       {"/Half gs 0 0 1 rg 10 10 80 20 re f /Whole gs 10 50 m 90 50 l 90 90 l S", "1 0 0 RG 12 w",
-       "0 1 0 RG 3 w [6 3] 0 d"},
-      {"/Half gs 10 50 m 90 50 l S", "1 0 0 RG 20 w", "1 0 0 RG 4 w"},
-      {"/Half gs 0 0 1 rg 0 0 20 20 re f", "", "4 0 0 4 0 0 cm"},
+       "0 1 0 RG 3 w [6 3] 0 d", ePDFA1b, TConversionResult::ConversionErrors},
+      {"/Half gs 10 50 m 90 50 l S", "1 0 0 RG 20 w", "1 0 0 RG 4 w", ePDFA1b, TConversionResult::ConversionErrors},
+      {"/Half gs 0 0 1 rg 0 0 20 20 re f", "", "4 0 0 4 0 0 cm", ePDFA1b, TConversionResult::ConversionErrors},
+      {"BT 0 50 Td (Hello World) Tj ET", "/Wide 12 Tf", "/Narrow 12 Tf", ePDFA2b, TConversionResult::Success},
+      {"BT 0 50 Td (Hello World) Tj ET", "/Narrow 12 Tf", "/Wide 12 Tf", ePDFA2b, TConversionResult::Success},
   };
-  for (const auto& [content, first, then] : cases) {
+  for (const auto& [content, first, then, target, result] : cases) {
     for (const bool isOnePage : {false, true}) {
       // The reference draws the first place with a form of its own.
       const auto build = [&](bool isShared) {
@@ -236,15 +242,20 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
             "1/CA 1>>>>>>";
         const std::string form = pdf.AddStream(dictionary, content);
         const std::string other = isShared ? form : pdf.AddStream(dictionary, content);
-        const std::string resources = "/XObject<</X " + form + "/Y " + other + ">>";
+        // Text in the substitute of the wide font is moved to where its widths put it.
+        const std::string wide = pdf.Add(
+            "<</Type/Font/Subtype/TrueType/BaseFont/Arial/FirstChar 32/LastChar 126/Widths[" + Repeat("900 ", 95) +
+            "]/Encoding/WinAnsiEncoding/FontDescriptor<</Type/FontDescriptor/FontName/Arial/Flags 32/FontBBox[0 -200 "
+            "1000 900]/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>");
+        const std::string resources = "/XObject<</X " + form + "/Y " + other + ">>/Font<</Wide " + wide +
+                                      "/Narrow<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>";
         const std::string drawnFirst = "q 1 0 0 1 100 0 cm " + first + " /Y Do Q ";
         const std::string drawnThen = "q 1 0 0 1 0 100 cm " + then + " /X Do Q";
         AddPlaces(pdf, drawnFirst, drawnThen, resources, isOnePage);
         return pdf;
       };
-      const CConvertedPage shared(build(true), ePDFA1b), reference(build(false), ePDFA1b);
-      // The transparency that the output lacks is the only loss.
-      ASSERT_EQ(shared.Result(), TConversionResult::ConversionErrors) << shared.Log();
+      const CConvertedPage shared(build(true), target), reference(build(false), target);
+      ASSERT_EQ(shared.Result(), result) << shared.Log();
       const int page = isOnePage ? 1 : 2;
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(shared.Bytes(), page),
                                      Support::RenderWithPoppler(reference.Bytes(), page)))
