@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -26,10 +27,11 @@ bool IsImage(const CObjectPtr& xobject) {
 }
 
 // ISO 32000-1, 8.9.5: without a width and a height of its own an image is drawn by no reader, and it would leave the
-// output malformed. What is wrong with the first of them that is unusable.
+// output malformed. Readers take them by the short names of inline images as well, and so does the copy of the image.
+// What is wrong with the first of them that is unusable.
 std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image) {
-  for (const char* key : {"Width", "Height"}) {
-    const CObjectPtr value = image[key];
+  for (const auto& [key, abbreviation] : {std::pair{"Width", "W"}, std::pair{"Height", "H"}}) {
+    const CObjectPtr value = image.Has(key) ? image[key] : image[abbreviation];
     if (!value) return ZEB::CError(PDF_E_KEYREQ, {{"key", key}});
     if (!value.IsInteger()) return ZEB::CError(PDF_E_VALTYPE, {{"key", key}, {"type", "integer"}});
     if (value.GetIntegerValue() <= 0) {

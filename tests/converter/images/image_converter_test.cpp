@@ -233,7 +233,7 @@ TEST(ImageRules, WriteOutTheAbbreviationsOfInlineImages) {
     std::string image, samples, softMask = {}, mask = {};
     std::vector<std::string> written;
   } cases[] = {
-      {"/Subtype/Image/Width 2/Height 1/BPC 8/CS/G/D[1 0]", "\x20\xE0", {}, {}, {"ColorSpace", "Decode"}},
+      {"/Subtype/Image/W 2/H 1/BPC 8/CS/G/D[1 0]", "\x20\xE0", {}, {}, {"Width", "Height", "ColorSpace", "Decode"}},
       {"/Subtype/Image/Width 8/Height 1/IM true/CS/G", "\x0F", {}, {}, {"ImageMask"}},
       {kGray +
            "/Width 2/Height 1/Decode[0 1]/ImageMask false/Interpolate false/W 1/H 9/BPC 1/CS/RGB/D[1 0]/IM true/I true",
@@ -276,7 +276,9 @@ TEST(ImageRules, WithoutAColorSpaceAreShownInGray) {
     EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
     const CObjectPtr image = out.Resource("XObject", "I");
     EXPECT_TRUE(image["ColorSpace"][0].EqualsName("CalGray")) << target;
-    if (target == ePDFA2b) EXPECT_TRUE(image["SMask"]["ColorSpace"].EqualsName("DeviceGray"));
+    if (target == ePDFA2b) {
+      EXPECT_TRUE(image["SMask"]["ColorSpace"].EqualsName("DeviceGray"));
+    }
   }
 }
 
