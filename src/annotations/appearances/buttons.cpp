@@ -35,7 +35,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawPushButton() {
                     "characteristics dictionary.");
     return TOutcome::Faulty;
   }
-  const std::u16string caption = m_characteristics->GetCaption().GetUnicode();
+  std::u16string caption = m_characteristics->GetCaption().GetUnicode();
   if (caption.empty() && m_characteristics->GetNormalIcon()) {
     ZEB::TraceError(
         kAnnotationComponent,
@@ -44,6 +44,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawPushButton() {
     return TOutcome::Refused;
   }
   if (caption.empty()) return TOutcome::Drawn;
+  ShowControlsAsBlanks(caption, TLineEnds::Break);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, caption)) return TOutcome::Refused;
   return m_canvas.FitText(m_box, caption, TTextLines::Single, TQuadding::Centered) ? TOutcome::Drawn : TOutcome::Faulty;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "annotations/appearances/da_parser.h"
 #include "annotations/appearances/number_format.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::string_view kDefaultAppearance = "/Helv 0 Tf 0 g";
 constexpr std::string_view kTextTag = "Tx";
-
-// A tab or another control character has no glyph: it shows as the blank that readers show, while line ends still end
-// lines.
-void ShowControlsAsBlanks(std::u16string& text) {
-  std::ranges::replace_if(
-      text, [](char16_t unit) { return unit < u' ' && unit != u'\r' && unit != u'\n'; }, u' ');
-}
 
 // A password shows one asterisk for each character that it hides, whatever bytes its encoding gives the character.
 std::u16string MaskPassword(std::u16string_view text) {
@@ -82,6 +76,13 @@ std::set<int> SelectByValue(const CObjectPtr& value, const CObjectPtr& options, 
 }
 
 }  // namespace
+
+void ShowControlsAsBlanks(std::u16string& text, TLineEnds lineEnds) {
+  const auto isBlank = [lineEnds](char16_t unit) {
+    return unit < u' ' && (lineEnds == TLineEnds::Blank || (unit != u'\r' && unit != u'\n'));
+  };
+  std::ranges::replace_if(text, isBlank, u' ');
+}
 
 bool CWidgetAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts fonts) {
   if (!GetDocument() || GetFieldType() == TFieldType::None) return false;
@@ -196,7 +197,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
     }
   }
 
-  ShowControlsAsBlanks(shown.text);
+  ShowControlsAsBlanks(shown.text, TLineEnds::Break);
   m_canvas.BeginMarkedContent(kTextTag);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, shown.text)) return TOutcome::Refused;
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
@@ -223,7 +224,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawComboBox() {
     break;
   }
   if (text.empty()) return TOutcome::Drawn;
-  ShowControlsAsBlanks(text);
+  ShowControlsAsBlanks(text, TLineEnds::Break);
 
   m_canvas.BeginMarkedContent(kTextTag);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, text)) return TOutcome::Refused;
@@ -256,14 +257,19 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
     m_canvas.FillPath();
   }
 
+  std::vector<std::u16string> texts;
   std::u16string allText;
-  for (int row = 0; row < rows.count; ++row) allText += GetShownText(options[first + row]);
+  for (int row = 0; row < rows.count; ++row) {
+    texts.push_back(GetShownText(options[first + row]));
+    ShowControlsAsBlanks(texts.back(), TLineEnds::Blank);
+    allText += texts.back();
+  }
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, allText)) return TOutcome::Refused;
   m_canvas.SetFontSize(size);
   m_canvas.BeginText();
   for (int row = 0; row < rows.count; ++row) {
     m_canvas.SetTextPosition(2, top - 0.949 * size - row * rowHeight);
-    m_canvas.ShowTextUnicode(GetShownText(options[first + row]));
+    m_canvas.ShowTextUnicode(texts[row]);
   }
   m_canvas.EndText();
   m_canvas.EndMarkedContent();

@@ -52,6 +52,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       // A tab shows as a blank, not as a missing glyph, while a line end still ends the line.
       {"Tx/Rect[0 0 100 40]/V(a\\tb\\001c\\rd)/Ff 4096/DA(/Cour 10 Tf)", "(a b c) Tj 0 -11.5 TD (d) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(x\\ty)/DA(/Cour 10 Tf)", "(x y) Tj"},
+      // A row of a list box is one line, in which a line end is a blank too.
+      {"Ch/Rect[0 0 100 40]/Opt[(a\\tb)[(x)(c\\rd)]]/DA(/Cour 10 Tf)", "(a b) Tj 0 -11.56 TD (c d) Tj"},
+      {"Btn/Rect[0 0 100 20]/Ff 65536/MK<</CA(G\\to)>>/DA(/Cour 10 Tf)", "(G o) Tj"},
       {"Ch/Rect[0 0 100 40]/Opt[(a)(b)(c)(d)(e)]/TI 2/I[3]/DA(/Helv 10 Tf)",
        "1 15.88 98 11.56 re f 0 G 0 g /F0 10 Tf BT 2 29.51 Td (c) Tj 0 -11.56 TD (d) Tj T* (e) Tj ET"},
       // An index out of view leaves the selection to V.
