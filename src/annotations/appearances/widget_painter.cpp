@@ -267,13 +267,15 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, allText)) return TOutcome::Refused;
   m_canvas.SetFontSize(size);
   m_canvas.BeginText();
+  // A row whose letters the font lacks is still drawn, but the appearance is then not what it should be.
+  bool isComplete = true;
   for (int row = 0; row < rows.count; ++row) {
     m_canvas.SetTextPosition(2, top - 0.949 * size - row * rowHeight);
-    m_canvas.ShowTextUnicode(texts[row]);
+    isComplete &= m_canvas.ShowTextUnicode(texts[row]);
   }
   m_canvas.EndText();
   m_canvas.EndMarkedContent();
-  return TOutcome::Drawn;
+  return isComplete ? TOutcome::Drawn : TOutcome::Faulty;
 }
 
 }  // namespace PDF

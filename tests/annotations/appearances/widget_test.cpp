@@ -93,6 +93,8 @@ TEST(WidgetAppearance, TellsWhatItCannotDraw) {
       {"Btn/Ff 65536/MK<</I 3 0 R>>", false, false},
       {"Btn/Ff 65536", false, true},
       {"Ch/Ff 2097152/Opt[(a)]", false, true},
+      // A row whose letters the font lacks is drawn, but the appearance is not what it should be.
+      {"Ch/Opt[(a)<FEFF16A0>]", false, true},
       {"Tx/V(a)/AA<</F<</S/JavaScript/JS(other())>>>>", false, true},
   };
   for (const auto& [entries, result, isStored] : cases) {
