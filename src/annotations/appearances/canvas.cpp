@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "annotations/appearances/canvas.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -131,6 +132,13 @@ CTransformMatrix GetQuarterTurn(int degrees, double width, double height) {
 
 int GetPageRotation(const CAnnotation& annotation) {
   return annotation.GetPage() ? NormalizeRotation(annotation.GetPage()->GetRotate()) : 0;
+}
+
+void ShowControlsAsBlanks(std::u16string& text, TLineEnds lineEnds) {
+  const auto isBlank = [lineEnds](char16_t unit) {
+    return unit < u' ' && (lineEnds == TLineEnds::Blank || (unit != u'\r' && unit != u'\n'));
+  };
+  std::ranges::replace_if(text, isBlank, u' ');
 }
 
 CRect Inset(CRect rect, const CRectDifferences& distances) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "annotations/annotation.h"
 #include "annotations/appearances/generator.h"
@@ -55,6 +56,11 @@ bool AllowsTransparency(CDocument& document);
 // Turns a form of that size counter-clockwise and back into the positive quadrant. The identity for other angles.
 CTransformMatrix GetQuarterTurn(int degrees, double width, double height);
 int GetPageRotation(const CAnnotation& annotation);
+
+// Whether a line end in a text to be shown ends a line or is a blank, as in a row of a list box.
+enum class TLineEnds { Break, Blank };
+// A tab or another control character has no glyph: it shows as the blank that readers show.
+void ShowControlsAsBlanks(std::u16string& text, TLineEnds lineEnds);
 
 // A negative distance grows the rectangle. It may end up inside out.
 CRect Inset(CRect rect, const CRectDifferences& distances);

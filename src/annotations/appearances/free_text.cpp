@@ -22,8 +22,9 @@ void DrawBackground(CCanvas& canvas, const CFreeTextAnnotation& annotation, cons
 }
 
 bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const CRect& rect) {
-  const std::u16string text = annotation.GetContents().GetUnicode();
+  std::u16string text = annotation.GetContents().GetUnicode();
   if (text.empty()) return true;
+  ShowControlsAsBlanks(text, TLineEnds::Break);
   canvas.SelectFontForText(annotation.GetDAFont(), text);
   canvas.SetFontSize(annotation.GetFontSize());
   if (!canvas.SetFill(annotation.GetTextColor())) canvas.SetFill({0.0});

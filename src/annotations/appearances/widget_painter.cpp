@@ -77,13 +77,6 @@ std::set<int> SelectByValue(const CObjectPtr& value, const CObjectPtr& options, 
 
 }  // namespace
 
-void ShowControlsAsBlanks(std::u16string& text, TLineEnds lineEnds) {
-  const auto isBlank = [lineEnds](char16_t unit) {
-    return unit < u' ' && (lineEnds == TLineEnds::Blank || (unit != u'\r' && unit != u'\n'));
-  };
-  std::ranges::replace_if(text, isBlank, u' ');
-}
-
 bool CWidgetAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts fonts) {
   if (!GetDocument() || GetFieldType() == TFieldType::None) return false;
   if (GetFlags().HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView}) || GetFieldType() == TFieldType::Signature)

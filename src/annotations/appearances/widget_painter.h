@@ -8,12 +8,6 @@
 
 namespace PDF {
 
-// Whether a line end in a text that a widget shows ends a line or is a blank, as in a row of a list box.
-enum class TLineEnds { Break, Blank };
-
-// A tab or another control character has no glyph: it shows as the blank that readers show.
-void ShowControlsAsBlanks(std::u16string& text, TLineEnds lineEnds);
-
 // Draws one appearance of a widget: the frame, and within it what its kind of field shows.
 class CWidgetPainter {
  public:
