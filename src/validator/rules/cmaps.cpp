@@ -193,16 +193,11 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
   CheckCMapSystemInfo(cmap, program.GetDefinedResource()["CIDSystemInfo"], font);
 }
 
-// A CMap builds on another one (ISO 32000-1, 9.7.5.2); one that leads back to itself gives readers nothing to build on,
-// and validators give up on it.
+// A CMap builds on another one (ISO 32000-1, 9.7.5.2); not on itself.
 void CValidator::CheckCMapChain(const CObjectPtr& cmap, const CObjectPtr& font) {
-  ZEB::CVisitedSet<CObjectPtr> chain;
-  for (CObjectPtr link = cmap; link.IsStream() && chain.GetCount() < ZEB::kMaxWalkDepth; link = link["UseCMap"]) {
-    if (chain.Visit(link)) continue;
-    ReportEncodingDefect(font, PDF_E_VALPROHIB, TIssue::PdfReference,
-                         {{"key", "UseCMap"}, {"val", "<cyclic reference>"}});
-    return;
-  }
+  if (!LeadsBackToItself(cmap)) return;
+  ReportEncodingDefect(font, PDF_E_VALPROHIB, TIssue::PdfReference,
+                       {{"key", "UseCMap"}, {"val", "<cyclic reference>"}});
 }
 
 // ISO 19005-2, 6.2.11.3.3: a CMap may build on a predefined one only.

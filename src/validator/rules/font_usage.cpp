@@ -239,7 +239,8 @@ void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
   CToUnicodeParser parser(text);
   // A map that builds on another CMap by name leaves its mappings to a file that the document does not hold
   // (ISO 19005-2, 6.2.11.3.3).
-  if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() && !HoldsInvalidToken(text)) {
+  if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() && !HoldsInvalidToken(text) &&
+      !LeadsBackToItself(stream)) {
     return;
   }
 

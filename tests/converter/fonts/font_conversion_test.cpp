@@ -1337,8 +1337,9 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
 }
 
 // A CMap whose UseCMap leads back to itself gives readers nothing to build on, and validators give up on it. It is
-// written anew without the loop, also for PDF/A-1, which keeps other embedded CMaps that it builds on. One that only
-// uses Identity-H has its two-byte codes, which the ToUnicode map names at every level.
+// written anew without the loop, also for PDF/A-1, which keeps other embedded CMaps that it builds on, and so is a
+// ToUnicode map of such a UseCMap. One that only uses Identity-H has its two-byte codes, which the ToUnicode map names
+// at every level.
 TEST_F(FontConversion, AnEmbeddedCMapThatOnlyUsesAnotherOneKeepsItsCodesAndText) {
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
@@ -1346,15 +1347,17 @@ TEST_F(FontConversion, AnEmbeddedCMapThatOnlyUsesAnotherOneKeepsItsCodesAndText)
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
   struct Row {
     const char* name;
-    bool usesItself;
+    bool encodingUsesItself;
+    bool toUnicodeUsesItself;
   };
-  for (const Row& row : {Row{"itself", true}, Row{"Identity-H", false}}) {
+  for (const Row& row :
+       {Row{"itself", true, false}, Row{"Identity-H", false, false}, Row{"ToUnicode itself", false, true}}) {
     SCOPED_TRACE(row.name);
     pdf = Support::CPdfBuilder();
     const std::string cmap = pdf.Reserve();
-    const std::string entries = row.usesItself ? "/UseCMap " + cmap : "";
-    const std::string program = row.usesItself ? codeSpace + "1 begincidrange <0000> <FFFF> 0 endcidrange "
-                                               : "/Identity-H usecmap " + codeSpace;
+    const std::string entries = row.encodingUsesItself ? "/UseCMap " + cmap : "";
+    const std::string program = row.encodingUsesItself ? codeSpace + "1 begincidrange <0000> <FFFF> 0 endcidrange "
+                                                       : "/Identity-H usecmap " + codeSpace;
     pdf.Set(cmap, Support::CPdfBuilder::Stream(
                       "/Type/CMap/CMapName/Child" + entries + collection,
                       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry "
@@ -1363,15 +1366,20 @@ TEST_F(FontConversion, AnEmbeddedCMapThatOnlyUsesAnotherOneKeepsItsCodesAndText)
     const std::string descendant =
         pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + collection +
                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>");
-    const std::string toUnicode = CMap("", codeSpace + "1 beginbfrange <0024> <0026> <0041> endbfrange");
+    const std::string toUnicode = pdf.Reserve();
+    pdf.Set(toUnicode, Support::CPdfBuilder::Stream(
+                           row.toUnicodeUsesItself ? "/UseCMap " + toUnicode : "",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + codeSpace +
+                               "1 beginbfrange <0024> <0026> <0041> endbfrange endcmap CMapName currentdict /CMap "
+                               "defineresource pop end end"));
     Show("/Subtype/Type0/BaseFont/Sample/Encoding " + cmap + "/ToUnicode " + toUnicode + "/DescendantFonts[" +
              descendant + "]",
          "<002400250026>");
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      if (row.usesItself) EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
-      // Poppler sets the glyphs of the second row apart, in the input too.
+      if (row.encodingUsesItself || row.toUnicodeUsesItself) EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
+      // Poppler sets the glyphs apart where the CMap is kept, in the input too.
       EXPECT_THAT(Support::ExtractText(output), ContainsRegex("A ?B ?C"));
     }
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/walk_guards.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/postscript/scanner.h"
 #include "pdf/objects/object_ptr.h"
@@ -37,6 +38,14 @@ std::optional<std::vector<uint8_t>> ReadCMapProgram(const CObjectPtr& stream) {
   std::vector<uint8_t> program;
   data->ReadToEnd(program);
   return program;
+}
+
+bool LeadsBackToItself(const CObjectPtr& cmap) {
+  ZEB::CVisitedSet<CObjectPtr> chain;
+  for (CObjectPtr link = cmap; link.IsStream() && chain.GetCount() < ZEB::kMaxWalkDepth; link = link["UseCMap"]) {
+    if (!chain.Visit(link)) return true;
+  }
+  return false;
 }
 
 std::string ToCMapName(std::u16string_view text) {

@@ -45,6 +45,10 @@ bool IsAtKeyword(const PS::CScanner& scanner, std::string_view keyword);
 // The decoded data of a stream, as far as it can be decoded; nothing if the object has none.
 std::optional<std::vector<uint8_t>> ReadCMapProgram(const CObjectPtr& stream);
 
+// Whether the chain of UseCMap streams from this CMap stream leads back to one that it has passed (ISO 32000-1,
+// 9.7.5.2): readers find nothing to build on there, and validators give up on it.
+bool LeadsBackToItself(const CObjectPtr& cmap);
+
 // The text in PDFDocEncoding, with '?' for what that lacks, cut to kMaxCMapNameLength.
 std::string ToCMapName(std::u16string_view text);
 // For use between parentheses.
