@@ -42,9 +42,11 @@ void CConverterContentCopier::EndPath() {
   CContentCopier::EndPath();
 }
 
+// The one copy of a glyph's procedure serves every text that shows it, whose line width it does not know: it strokes
+// a line as it is, opaque.
 void CConverterContentCopier::StrokePath() {
   if (IsSeeThrough(Stroke) && IsInvisible(Stroke)) return EndPath();
-  if (!IsSeeThrough(Stroke) || IsClipPending() || !OutlineStraightLine()) StrokeOpaque();
+  if (!IsSeeThrough(Stroke) || IsClipPending() || m_inheritsColours || !OutlineStraightLine()) StrokeOpaque();
 }
 
 void CConverterContentCopier::FillPath() {

@@ -145,24 +145,35 @@ TEST(ContentCopier, DrawsAType3GlyphInTheColoursOfTheTextThatShowsIt) {
   }
 }
 
-// A PDF/A-1 output hatches what a glyph fills where one sees through it; the stroke that follows is still in the
-// colour and width of the text, as where the glyph sets them itself.
+// A PDF/A-1 output hatches what a glyph fills where one sees through it, and a line stands in for itself: the stroke
+// that follows is still in the colour and width of the text, as where the glyph sets them itself.
 TEST(ContentCopier, HatchesAType3GlyphInTheStyleOfTheTextThatShowsIt) {
-  const auto build = [](const std::string& style) {
+  const auto build = [](const std::string& procedure) {
     CPdfBuilder pdf;
-    const std::string glyph =
-        pdf.AddStream({}, "500 0 d0 /Half gs 0 0 1 rg 0 0 400 300 re f /Whole gs " + style + "20 450 m 380 450 l S");
+    const std::string glyph = pdf.AddStream({}, "500 0 d0 " + procedure + " 20 450 m 380 450 l S");
     const std::string font = pdf.Add(
         "<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</A " + glyph +
         ">>/Encoding<</Type/Encoding/Differences[65/A]>>/FirstChar 65/LastChar 65/Widths[500]/Resources<</ExtGState<<"
-        "/Half<</ca 0.5>>/Whole<</ca 1>>>>>>>>");
+        "/Half<</ca 0.5/CA 0.5>>/Whole<</ca 1/CA 1>>>>>>>>");
     pdf.AddPage("1 0 0 RG 40 w BT /F 100 Tf 10 50 Td (AA) Tj ET", "/Font<</F " + font + ">>");
     return CConvertedPage(pdf, ePDFA1b);
   };
-  const CConvertedPage inherited = build(""), own = build("1 0 0 RG 40 w ");
+  const std::string hatched = "/Half gs 0 0 1 rg 0 0 400 300 re f /Whole gs";
+  const CConvertedPage inherited = build(hatched), own = build(hatched + " 1 0 0 RG 40 w");
   // The transparency that the output lacks is the only loss.
   ASSERT_EQ(inherited.Result(), TConversionResult::ConversionErrors) << inherited.Log();
   EXPECT_TRUE(Support::LookAlike(inherited.Render(), own.Render()));
+
+  // Both lines are 4 points wide and red.
+  const Support::PageImage lines = build("/Half gs 20 100 m 380 100 l S /Whole gs").Render(144);
+  for (const int line : {60, 95}) {
+    int inked = 0;
+    for (int y = 2 * (200 - line) - 10; y < 2 * (200 - line) + 10; ++y) {
+      const Support::Rgb pixel = lines.At(2 * 25, y);
+      inked += pixel.red > 200 && pixel.green < 100;
+    }
+    EXPECT_GE(inked, 7) << line;
+  }
 }
 
 // Two places that draw, on one page or on two.
