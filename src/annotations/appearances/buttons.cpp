@@ -35,7 +35,8 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawPushButton() {
                     "characteristics dictionary.");
     return TOutcome::Faulty;
   }
-  std::u16string caption = m_characteristics->GetCaption().GetUnicode();
+  const CTextString& storedCaption = m_characteristics->GetCaption();
+  std::u16string caption = storedCaption.GetUnicode();
   if (caption.empty() && m_characteristics->GetNormalIcon()) {
     ZEB::TraceError(
         kAnnotationComponent,
@@ -46,6 +47,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawPushButton() {
   if (caption.empty()) return TOutcome::Drawn;
   ShowControlsAsBlanks(caption, TLineEnds::Break);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, caption)) return TOutcome::Refused;
+  m_canvas.SetTextStoredAsUnicode(storedCaption.IsUnicode());
   return m_canvas.FitText(m_box, caption, TTextLines::Single, TQuadding::Centered) ? TOutcome::Drawn : TOutcome::Faulty;
 }
 

@@ -22,12 +22,14 @@ void DrawBackground(CCanvas& canvas, const CFreeTextAnnotation& annotation, cons
 }
 
 bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const CRect& rect) {
-  std::u16string text = annotation.GetContents().GetUnicode();
+  const CTextString& contents = annotation.GetContents();
+  std::u16string text = contents.GetUnicode();
   if (text.empty()) return true;
   ShowControlsAsBlanks(text, TLineEnds::Break);
   canvas.SelectFontForText(annotation.GetDAFont(), text);
   canvas.SetFontSize(annotation.GetFontSize());
   if (!canvas.SetFill(annotation.GetTextColor())) canvas.SetFill({0.0});
+  canvas.SetTextStoredAsUnicode(contents.IsUnicode());
   return canvas.FitTextWithin(Inset(rect, {2, 1, 2, 1}), text, TQuadding{annotation.GetQuadding()});
 }
 

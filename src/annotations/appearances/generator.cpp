@@ -187,7 +187,8 @@ bool CAPGenerator::ApplyDefaultAppearance(std::string_view defaultAppearance, st
 
 TTextKind CAPGenerator::GetTextKind() const {
   CFont* font = GetState().font;
-  return font && !font->IsComposite() && font->IsSymbolicCached() ? TTextKind::Codes : TTextKind::Unicode;
+  const bool takesCodes = font && !font->IsComposite() && font->IsSymbolicCached() && !m_isTextStoredAsUnicode;
+  return takesCodes ? TTextKind::Codes : TTextKind::Unicode;
 }
 
 }  // namespace PDF

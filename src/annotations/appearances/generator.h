@@ -39,7 +39,10 @@ class CAPGenerator : public CContentGeneratorEx {
   CFont* SelectFontForText(const CStandardFont& entry, std::u16string_view text = {});
   // Takes font, size and colours from a DA string.
   bool ApplyDefaultAppearance(std::string_view defaultAppearance, std::u16string_view text = {});
-  // Codes for a symbolic simple font, else Unicode.
+  // A text stored as Unicode reaches even a symbolic font through its Unicode mapping, while one stored as bytes gives
+  // such a font its own codes. It holds for the text that is laid out and shown until it is set again.
+  void SetTextStoredAsUnicode(bool isStoredAsUnicode) { m_isTextStoredAsUnicode = isStoredAsUnicode; }
+  // Codes for a symbolic simple font and a text not stored as Unicode, else Unicode.
   TTextKind GetTextKind() const;
 
   // False without a font, or if it lacks a character.
@@ -76,6 +79,7 @@ class CAPGenerator : public CContentGeneratorEx {
   bool ShowTextLines(const CRect& rect, const CLayout& layout, TTextLines lines, TQuadding quadding);
 
   TAppearanceFonts m_fonts;
+  bool m_isTextStoredAsUnicode = false;
   // For text beyond PDFDocEncoding.
   std::map<const CStandardFont*, CFont*> m_unicodeFonts;
 };

@@ -199,6 +199,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
     const bool isComplete = m_canvas.ShowCombText(m_box, shown.text, cells, value.IsUnicode());
     outcome = std::max(outcome, isComplete ? TOutcome::Drawn : TOutcome::Faulty);
   } else {
+    m_canvas.SetTextStoredAsUnicode(value.IsUnicode());
     outcome = std::max(outcome, FitFieldText(shown.text));
   }
   m_canvas.EndMarkedContent();

@@ -61,6 +61,7 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       {"FreeText/Rect[0 0 100 50]/BS<</W 0>>/DS(text-align:right;font:10pt Courier;text-decoration:underline)"
        "/RC(<p>ab <span style='color:#FF0000;font-size:20pt'>c</span></p>)",
        "[0 0 100 50]", "0.7 w 2 J 2 j 0 0 0 RG 68 31.92 m 86 31.92 l s 1 0 0 RG 86 31.92 m 98 31.92 l s"},
+      {"FreeText/Rect[0 0 100 50]/BS<</W 0>>/DA(/ZaDb 10 Tf)/Contents<FEFF2714>", "[0 0 100 50]", "(4) Tj"},
       // A tab of plain text shows as a blank, as in a field.
       {"FreeText/Rect[0 0 100 50]/BS<</W 0>>/DA(/Cour 10 Tf)/Contents(a\\tb\\001c)", "[0 0 100 50]", "(a b c) Tj"},
       // A tab takes no room, and shows no glyph.

@@ -38,6 +38,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       // as its own codes.
       {"Tx/Rect[0 0 100 20]/V<FEFF2713>/Ff 16777216/MaxLen 5/DA(/ZaDb 10 Tf)", "(3) Tj"},
       {"Tx/Rect[0 0 100 20]/V(4)/Ff 16777216/MaxLen 5/DA(/ZaDb 10 Tf)", "(4) Tj"},
+      {"Tx/Rect[0 0 100 20]/V<FEFF2714>/DA(/ZaDb 10 Tf)", "(4) Tj"},
+      {"Tx/Rect[0 0 100 20]/V(4)/DA(/ZaDb 10 Tf)", "(4) Tj"},
+      {"Btn/Rect[0 0 100 20]/Ff 65536/MK<</CA<FEFF2714>>>/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V(abc)/Ff 8192", "(***) Tj"},
       // A password stored as Unicode hides each character behind one asterisk, a surrogate pair too.
       {"Tx/Rect[0 0 100 20]/V<FEFF00E40062D835DD38>/Ff 8192", "(***) Tj"},
