@@ -211,10 +211,12 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawComboBox() {
   const CTextString value = ReadTextOrStream(values.IsArray() ? values[0] : values);
   std::u16string text = value.GetUnicode();
   if (text.empty()) return TOutcome::Drawn;
+  bool isStoredAsUnicode = value.IsUnicode();
   const CObjectPtr options = m_widget.GetFieldEntry("Opt");
   for (const CObjectPtr& option : options.Elements()) {
     if (!IsPair(option) || option[0].GetStringValue().View() != value.View()) continue;
     text = GetShownText(option);
+    isStoredAsUnicode = CTextString(option[1].GetStringValue()).IsUnicode();
     break;
   }
   if (text.empty()) return TOutcome::Drawn;
@@ -222,6 +224,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawComboBox() {
 
   m_canvas.BeginMarkedContent(kTextTag);
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, text)) return TOutcome::Refused;
+  m_canvas.SetTextStoredAsUnicode(isStoredAsUnicode);
   const TOutcome outcome = FitFieldText(text);
   m_canvas.EndMarkedContent();
   return outcome;

@@ -41,6 +41,8 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 100 20]/V<FEFF2714>/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V(4)/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Btn/Rect[0 0 100 20]/Ff 65536/MK<</CA<FEFF2714>>>/DA(/ZaDb 10 Tf)", "(4) Tj"},
+      {"Ch/Rect[0 0 100 20]/Ff 131072/V(y)/Opt[[(y)<FEFF2714>]]/DA(/ZaDb 10 Tf)", "(4) Tj"},
+      {"Ch/Rect[0 0 100 20]/Ff 131072/V<FEFF2714>/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V(abc)/Ff 8192", "(***) Tj"},
       // A password stored as Unicode hides each character behind one asterisk, a surrogate pair too.
       {"Tx/Rect[0 0 100 20]/V<FEFF00E40062D835DD38>/Ff 8192", "(***) Tj"},
