@@ -135,8 +135,10 @@ int GetPageRotation(const CAnnotation& annotation) {
 }
 
 void ShowControlsAsBlanks(std::u16string& text, TLineEnds lineEnds) {
-  const auto isBlank = [lineEnds](char16_t unit) {
-    return unit < u' ' && (lineEnds == TLineEnds::Blank || (unit != u'\r' && unit != u'\n'));
+  // The C0 controls, DEL and the C1 controls of Unicode.
+  const auto isControl = [](char16_t unit) { return unit < u' ' || (unit >= u'\x7F' && unit <= u'\x9F'); };
+  const auto isBlank = [&](char16_t unit) {
+    return isControl(unit) && (lineEnds == TLineEnds::Blank || (unit != u'\r' && unit != u'\n'));
   };
   std::ranges::replace_if(text, isBlank, u' ');
 }

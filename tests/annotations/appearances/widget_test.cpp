@@ -54,8 +54,10 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 100 20]/V(-3)/DA(/Cour 10 Tf)/AA<</F<</S/JavaScript/JS(AFNumber_Format(0,1,1,0,\"\",true))>>>>",
        "1 0 0 rg /F0 10 Tf BT 1.95 6.4 Td (3) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(b)/Opt[[(a)(Apple)][(b)(Banana)]]", "(Banana) Tj"},
-      // A tab shows as a blank, not as a missing glyph, while a line end still ends the line.
+      // A tab or another control character, of C0 or C1, shows as a blank, not as a missing glyph, while a line end
+      // still ends the line.
       {"Tx/Rect[0 0 100 40]/V(a\\tb\\001c\\rd)/Ff 4096/DA(/Cour 10 Tf)", "(a b c) Tj 0 -11.5 TD (d) Tj"},
+      {"Tx/Rect[0 0 100 20]/V<FEFF006100850062007F0063>/DA(/Cour 10 Tf)", "(a b c) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(x\\ty)/DA(/Cour 10 Tf)", "(x y) Tj"},
       // A row of a list box is one line, in which a line end is a blank too.
       {"Ch/Rect[0 0 100 40]/Opt[(a\\tb)[(x)(c\\rd)]]/DA(/Cour 10 Tf)", "(a b) Tj 0 -11.56 TD (c d) Tj"},
