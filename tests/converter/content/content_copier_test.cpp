@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter/graphics_fixture.h"
 #include "fonts/formats/charstring_fixtures.h"
+#include "pdf/objects/limits.h"
 #include "support/files.h"
 #include "support/judges.h"
 
@@ -776,6 +778,69 @@ TEST(Text, ALongStringIsShownInStringsThatPdfAAllows) {
     ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     EXPECT_EQ(StringLengthsIn(out.Content()), lengths);
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
+// The number of elements of each TJ array of a content stream.
+std::vector<size_t> TextArraySizesIn(const std::string& content) {
+  std::vector<size_t> sizes;
+  for (size_t at = content.find('['); at != std::string::npos; at = content.find('[', at)) {
+    const size_t end = content.find("] TJ", at);
+    if (end == std::string::npos) break;
+    size_t count = 0;
+    for (size_t next = at + 1; next < end;) {
+      const char c = content[next];
+      if (c == '(') {
+        for (int depth = 1; depth > 0 && ++next < end;) {
+          if (content[next] == '\\') {
+            ++next;
+          } else if (content[next] == '(' || content[next] == ')') {
+            depth += content[next] == '(' ? 1 : -1;
+          }
+        }
+        ++next;
+        ++count;
+      } else if (c == '<') {
+        next = content.find('>', next) + 1;
+        ++count;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++next;
+      } else {
+        while (next < end && !std::isspace(static_cast<unsigned char>(content[next])) && content[next] != '(' &&
+               content[next] != '<') {
+          ++next;
+        }
+        ++count;
+      }
+    }
+    sizes.push_back(count);
+    at = end;
+  }
+  return sizes;
+}
+
+// A substituted font whose widths differ from the declared ones gets a number after each glyph; a long string then
+// becomes a TJ array longer than readers, the analysis of the output among them, take in content, and PDF/A-1 allows.
+// It goes on in further TJ operators, which show their glyphs as one does.
+TEST(Text, ALongTextArrayIsShownInArraysThatReadersTake) {
+  const std::string font =
+      "<</Type/Font/Subtype/Type0/BaseFont/Helvetica/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+      "/Subtype/CIDFontType2/BaseFont/Helvetica/DW 500/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>/FontDescriptor<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 -200 1000 900]"
+      "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>]>>";
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    pdf.AddPage("BT /F 1 Tf 10 200 Td <" + Repeat("00240025", 6000) + "> Tj ET", "/Font<</F " + font + ">>");
+    const CConvertedPage out(pdf, target);
+    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << out.Log();
+    const std::vector<size_t> sizes = TextArraySizesIn(out.Content());
+    ASSERT_GT(sizes.size(), 1u);
+    if (target == ePDFA1b) {
+      EXPECT_LE(std::ranges::max(sizes), size_t{Limits::kMaxArrayLength});
+    }
+    const std::vector<size_t> lengths = StringLengthsIn(out.Content());
+    EXPECT_EQ(std::accumulate(lengths.begin(), lengths.end(), size_t{0}), 24000u);
   }
 }
 
