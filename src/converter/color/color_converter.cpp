@@ -83,13 +83,24 @@ CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
   if (family.EqualsName("Separation")) return ConvertSeparation(array);
   if (family.EqualsName("DeviceN")) return ConvertDeviceN(array);
   if (family.EqualsName("Pattern")) return ConvertPattern(array);
-  if (family.EqualsName("ICCBased")) {
-    const CObjectPtr result = MakeArray({MakeName("ICCBased"), ConvertElement(array[1], RoleICCProfile)});
-    result.SetSize(array.GetSize());
-    return result;
-  }
+  if (family.EqualsName("ICCBased")) return ConvertICCBased(array);
   if (!FindDeviceFamily(family.GetName())) ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
   return ConvertElement(family, RoleColorSpace);
+}
+
+// ISO 32000-1, 8.6.5.5: the profile of an ICCBased space is a stream. Readers that draw a space whose profile is a
+// bare dictionary draw it in the device space of its N, which is written in its place and the damage reported.
+CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
+  const CObjectPtr profile = array[1];
+  const CDeviceFamily* device =
+      profile.IsDictionary() && !profile.IsStream() ? FindDeviceFamilyWith(profile["N"].GetIntegerValue()) : nullptr;
+  if (device) {
+    ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
+    return ConvertElement(MakeName(device->name), RoleColorSpace);
+  }
+  const CObjectPtr result = MakeArray({MakeName("ICCBased"), ConvertElement(array[1], RoleICCProfile)});
+  result.SetSize(array.GetSize());
+  return result;
 }
 
 // ISO 32000-1, 8.7.3.3: the space beneath a pattern's is no Pattern space. One that is, as where the space names

@@ -72,6 +72,7 @@ class CColorConverter {
   CObjectPtr JoinIndexedBases(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
+  CObjectPtr ConvertICCBased(const CObjectPtr& array);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
   CObjectPtr ConvertDeviceN(const CObjectPtr& array);
   CObjectPtr ConvertColorant(std::string_view name);

@@ -328,6 +328,35 @@ TEST(ColorSpaces, AnAlternateOfTheComponentsOfItsProfileStreamKeepsThem) {
   }
 }
 
+// Readers draw an ICCBased space whose profile is a bare dictionary in the device space of its N.
+TEST(ColorSpaces, AProfileThatIsNoStreamGivesWayToTheDeviceSpaceOfItsN) {
+  const struct {
+    std::string profile, color, substitute;
+  } cases[] = {
+      {"<</N 3>>", "0.5 0.2 0.1", "CalRGB"},
+      {"<</N 1/Alternate/DeviceGray>>", "0.5", "CalGray"},
+  };
+  for (const auto& [profile, color, substitute] : cases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string space = pdf.Add("[/ICCBased " + pdf.Add(profile) + "]");
+      const std::string image = pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace " + space,
+                                              std::string(color == "0.5" ? 1 : 3, '\x80'));
+      const std::string shading = "<</ShadingType 2/Coords[0 0 1 0]/ColorSpace " + space +
+                                  "/Function<</FunctionType 2/Domain[0 1]/N 1/C0[" + color + "]/C1[" + color + "]>>>>";
+      pdf.AddPage(Fill("/C cs " + color + " sc") + "9 0 0 9 0 0 cm /I Do /S sh",
+                  "/ColorSpace<</C " + space + ">>/XObject<</I " + image + ">>/Shading<</S " + shading + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << profile << "\n" << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+      for (const CObjectPtr& written : {out.Resource("ColorSpace", "C"), out.Resource("XObject", "I")["ColorSpace"],
+                                        out.Resource("Shading", "S")["ColorSpace"]}) {
+        EXPECT_EQ(written[0].GetName(), substitute) << profile << level;
+      }
+    }
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
