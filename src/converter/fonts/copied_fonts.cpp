@@ -209,7 +209,11 @@ void CCopiedFont::RewriteFontFile() {
 
 void CCopiedFont::RepairEncoding() {
   const bool isFaulty = m_font.HasFontFlag(FontFlagEncodingDefect);
-  if (m_record->encoding || (isFaulty && m_font.IsComposite())) {
+  // ISO 32000-1, 9.7.6.1: a Type 0 font has a CMap. One that has none, or whose reference leads nowhere, is read as
+  // Identity-H, as readers that draw it draw it, and that is written.
+  const CObjectPtr own = m_font["Encoding"];
+  const bool lacksCMap = m_font.IsComposite() && !own.IsName() && !own.IsStream();
+  if (m_record->encoding || (isFaulty && m_font.IsComposite()) || lacksCMap) {
     const CObjectPtr encoding = CreateEncoding(m_converter, *GetOutputEncoding(m_font), m_font);
     m_target.AddEntry("Encoding", encoding);
     if (m_descendant && encoding.Has("CIDSystemInfo")) SetInDescendant("CIDSystemInfo", encoding["CIDSystemInfo"]);

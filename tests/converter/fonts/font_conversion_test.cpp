@@ -1707,6 +1707,32 @@ TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
   }
 }
 
+// So does a copied one whose Encoding is missing, leads to no object or is of no CMap's type.
+TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
+  const auto make = [&](const std::string& encoding) {
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/Sample" + encoding + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                     "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]" + ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    return pdf.Build();
+  };
+  const std::string named = make("/Encoding/Identity-H");
+  for (const std::string encoding : {"", "/Encoding 999 0 R", "/Encoding 5"}) {
+    make(encoding);
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(encoding + " " + std::to_string(target));
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), HasSubstr("/Encoding /Identity-H"));
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithPoppler(named, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
+    }
+  }
+}
+
 // The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
 TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24\0\x23\0\x22", 8));
