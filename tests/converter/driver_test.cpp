@@ -152,6 +152,35 @@ TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
   }
 }
 
+// Widths and d0 agree in glyph space, not in an em: five units of it under this FontMatrix are half a thousandth of an
+// em, which veraPDF does not let pass (ISO 19005-2, 6.2.11.5). Such a file is converted, the Widths of the output are
+// those of the procedure, and the glyph after it stays where the input's Widths put it.
+TEST(Driver, ConvertsWhatClaimsToConformButHasType3WidthsThatDisagreeInGlyphSpace) {
+  CPdfBuilder pdf;
+  const std::string square = pdf.AddStream("", "5000 0 0 0 4000 4000 d1 0 0 4000 4000 re f");
+  pdf.AddPage("BT/F 100 Tf 10 10 Td(AA)Tj ET",
+              "/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 4000 4000]/FontMatrix[.0001 0 0 .0001 0 0]"
+              "/Encoding<</Differences[65/A]>>/CharProcs<</A " +
+                  square + ">>/FirstChar 65/LastChar 65/Widths[5000]>>>>");
+  // qpdf writes the objects out of their object streams, so that a width can be changed in place.
+  const Support::CTempDir folder;
+  const std::string converted = folder.Write("converted.pdf", CConversion(pdf, ePDFA2b).Bytes());
+  std::string input = Support::OutputOf("qpdf --object-streams=disable --newline-before-endstream " + converted + " -");
+  EXPECT_TRUE(CConversion(input, ePDFA2b, With(&CConverterSettings::analyzeOnly)).Succeeded());
+  const size_t widths = input.find("/Widths [ 5000 ]");
+  ASSERT_NE(widths, std::string::npos) << input;
+  input.replace(widths, 16, "/Widths [ 5005 ]");
+  EXPECT_TRUE(CConversion(input, ePDFA2b, With(&CConverterSettings::analyzeOnly)).Gave(NotConforming));
+  const CConversion conversion(input, ePDFA2b);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_FALSE(conversion.Logged("copied only"));
+  const std::string written = Support::DumpObjects(conversion.Bytes());
+  const size_t writtenWidths = written.find("/Widths [");
+  ASSERT_NE(writtenWidths, std::string::npos);
+  EXPECT_EQ(std::stod(written.substr(writtenWidths + 9)), 5000);
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(conversion.Bytes()), Support::RenderWithPoppler(input)));
+}
+
 // A check box whose state has no appearance does not keep a file from conforming. The analysis for the conversion sees
 // the appearance that the conversion makes for that state, in ZapfDingbats, which makes the file one to convert, and
 // the font is embedded.

@@ -34,7 +34,14 @@ namespace {
 
 constexpr std::string_view kNotdef = ".notdef";
 constexpr double kUnitsPerEm = 1000;
-constexpr double kWidthTolerance = 1;  // In thousandths of an em.
+constexpr double kWidthTolerance = 1;  // In thousandths of an em, or in units of a Type 3 font's glyph space.
+
+// The Widths of a Type 3 font and the width that d0 or d1 gives are both in glyph space (ISO 32000-1, 9.6.5), and
+// ISO 19005-2, 6.2.11.5 asks them to agree: within the tolerance as they stand (veraPDF reports 6.2.11.5-1, 6.3.6-1
+// in part 1), which a FontMatrix finer than a thousandth makes less than a thousandth of an em, and within it in an em.
+bool AreType3WidthsConsistent(double difference, double scale) {
+  return std::abs(difference) <= kWidthTolerance && std::abs(difference * scale) <= kWidthTolerance;
+}
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
@@ -195,8 +202,8 @@ void CValidator::CheckType3Glyphs(CFont& font, const CEncoding& encoding) {
              {{name.empty() ? "code" : "cid", code}, {"font", font.GetNameW()}});
       name = kNotdef;
     }
-    const double width = CheckType3Procedure(procedures[name]);
-    if (m_compliance.isPdfA && std::abs((width - font.GetWidth(code)) * scale) > kWidthTolerance) {
+    const double difference = CheckType3Procedure(procedures[name]) - font.GetWidth(code);
+    if (m_compliance.isPdfA && !AreType3WidthsConsistent(difference, scale)) {
       font.SetFontFlag(FontFlagWidthMismatch);
       Report(PDF_W_WIDTHMISSMATCH, TIssue::Fonts, {{"cid", code}, {"font", font.GetNameW()}});
     }
