@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/content/text_recoder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/bytes.h"
@@ -49,10 +50,12 @@ void CTextRecoder::Recode(TOperands elements, const CGraphicsState& state, const
 void CTextRecoder::Gather(TOperands elements) {
   m_bytes.clear();
   m_adjustments.assign(1, 0);
+  m_stringEnds.clear();
   for (const CContentOperand& element : elements) {
     if (element.IsString()) {
       m_bytes += element.text;
       m_adjustments.resize(m_bytes.size() + 1);
+      m_stringEnds.push_back(m_bytes.size());
     } else {
       m_adjustments.back() += element.real;
     }
@@ -63,16 +66,18 @@ CEncoding::Character CTextRecoder::ReadCharacter(size_t position) {
   const auto first = static_cast<uint8_t>(m_bytes[position]);
   const uint32_t cid = m_cmap ? m_cmap->GetCID1(first) : first;
   if (IsMappedCID(cid)) return {{first, 1}, cid};
+  const size_t end = *std::ranges::upper_bound(m_stringEnds, position);
   if (m_cmap->HasLongCodes()) {
-    if (const auto longer = m_cmap->ReadLongCharacter(ZEB::AsBytes(std::string_view(m_bytes).substr(position)))) {
-      return *longer;
-    }
+    const std::string_view rest = std::string_view(m_bytes).substr(position, end - position);
+    if (const auto longer = m_cmap->ReadLongCharacter(ZEB::AsBytes(rest))) return *longer;
   }
 
-  if (position + 1 == m_bytes.size()) {
+  // A code cut short by the end of its string is completed with a zero byte.
+  if (position + 1 == end) {
     m_hasInvalidCodes = true;
-    m_bytes += '\0';
-    m_adjustments.push_back(0);
+    m_bytes.insert(end, 1, '\0');
+    m_adjustments.insert(m_adjustments.begin() + static_cast<std::ptrdiff_t>(end) + 1, 0);
+    for (size_t& later : m_stringEnds) later += later >= end ? 1 : 0;
   }
   const auto code = static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(m_bytes[position + 1]));
   const CEncoding::Character character = {{code, 2}, m_cmap->GetCID2(code)};

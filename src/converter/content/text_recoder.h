@@ -61,6 +61,8 @@ class CTextRecoder {
   // All strings of the input as one, and the sum of the numbers before each byte and after the last.
   std::string m_bytes;
   std::vector<double> m_adjustments;
+  // Where each string ends in m_bytes: readers decode each string on its own, so no code runs on into the next.
+  std::vector<size_t> m_stringEnds;
 
   std::vector<CContentOperand> m_operands;
   size_t m_operandCount = 0;

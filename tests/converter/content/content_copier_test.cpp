@@ -844,6 +844,27 @@ TEST(Text, ALongTextArrayIsShownInArraysThatReadersTake) {
   }
 }
 
+// Readers decode each string of a TJ array on its own (ISO 32000-1, 9.4.3): a string that ends within a code of two
+// bytes leaves the codes of the next string as they are, whose glyphs are then those of the input.
+TEST(Text, ACodeCutShortByItsStringLeavesTheNextStringAlone) {
+  const std::string font =
+      "<</Type/Font/Subtype/Type0/BaseFont/Helvetica/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+      "/Subtype/CIDFontType2/BaseFont/Helvetica/DW 500/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>/FontDescriptor<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 -200 1000 900]"
+      "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>]>>";
+  for (const std::string text : {"[<0024002500> -100 <002600270028>] TJ", "[<0024002500> <002600270028>] TJ"}) {
+    SCOPED_TRACE(text);
+    CPdfBuilder pdf;
+    pdf.AddPage("BT /F 24 Tf 10 200 Td " + text + " ET", "/Font<</F " + font + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << out.Log();
+    const std::string content = out.Content();
+    for (const char* code : {"<0024>", "<0025>", "<0026>", "<0027>", "<0028>"}) {
+      EXPECT_NE(content.find(code), std::string::npos) << code << " in " << content;
+    }
+  }
+}
+
 // Text at size 0 paints nothing, but readers extract it; spacing that no TJ number can make up for leaves no number
 // behind.
 TEST(Text, ShownAtSizeZeroIsKeptForReadersToFind) {
