@@ -137,10 +137,13 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 
 // ISO 32000-1, table 89: an image that is no stencil mask and holds no JPEG 2000 data has a colour space. Readers
 // differ on one that lacks it, and PDF/A takes it for DeviceGray (ISO 19005-2, 6.2.4.3), the space of every soft mask
-// (table 144): it gets that space, and the repair is reported.
+// (table 144): it gets that space, and the repair is reported. So does one whose space is a name of no device space,
+// which readers draw as none; the copy of the name has reported any other than Pattern, which names no space here.
 void GiveColorSpace(CDictionaryCopy& copy) {
-  if (copy.target["ColorSpace"] || HasFilter(copy.source["Filter"], "JPXDecode")) return;
-  copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+  const CObjectPtr space = copy.target["ColorSpace"];
+  const bool namesNoSpace = space.IsName() && !FindDeviceFamily(space.GetName());
+  if ((space && !namesNoSpace) || HasFilter(copy.source["Filter"], "JPXDecode")) return;
+  if (!space || space.EqualsName("Pattern")) copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
   const CObjectPtr gray = MakeName("DeviceGray");
   const bool isSoftMask =
       copy.role == RoleSMask || copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage);

@@ -264,20 +264,23 @@ TEST(ImageRules, WriteOutTheAbbreviationsOfInlineImages) {
   }
 }
 
-// An image that is no stencil mask and holds no JPEG 2000 data needs a colour space. One without is written in
-// DeviceGray, as PDF/A reads it and as every soft mask is, and the repair is reported.
+// An image that is no stencil mask and holds no JPEG 2000 data needs a colour space. One without, or whose space is a
+// name of none, is written in DeviceGray, as PDF/A reads it and as every soft mask is, and the repair is reported.
 TEST(ImageRules, WithoutAColorSpaceAreShownInGray) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    CPdfBuilder pdf;
-    const std::string softMask = pdf.AddStream("/Subtype/Image/BitsPerComponent 8/Width 2/Height 1", "\x20\xE0");
-    const CConvertedPage out(Draw(pdf, "/Subtype/Image/BitsPerComponent 8/Width 2/Height 1/SMask " + softMask, "ab"),
-                             target);
-    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
-    EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
-    const CObjectPtr image = out.Resource("XObject", "I");
-    EXPECT_TRUE(image["ColorSpace"][0].EqualsName("CalGray")) << target;
-    if (target == ePDFA2b) {
-      EXPECT_TRUE(image["SMask"]["ColorSpace"].EqualsName("DeviceGray"));
+  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace[/Foo]", "/ColorSpace/Pattern"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string softMask =
+          pdf.AddStream("/Subtype/Image/BitsPerComponent 8/Width 2/Height 1" + space, "\x20\xE0");
+      const CConvertedPage out(
+          Draw(pdf, "/Subtype/Image/BitsPerComponent 8/Width 2/Height 1/SMask " + softMask + space, "ab"), target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+      const CObjectPtr image = out.Resource("XObject", "I");
+      EXPECT_TRUE(image["ColorSpace"][0].EqualsName("CalGray")) << space << target;
+      if (target == ePDFA2b) {
+        EXPECT_TRUE(image["SMask"]["ColorSpace"].EqualsName("DeviceGray")) << space;
+      }
     }
   }
 }
