@@ -5,13 +5,24 @@
 
 namespace PDF {
 
-CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const ZEB::CStreamPtr& procedure)
-    : CConverterContentCopier(converter, procedure, {}, 0) {
+CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const ZEB::CStreamPtr& procedure,
+                                                   const CGlyphProcedureMetrics& metrics)
+    : CConverterContentCopier(converter, procedure, {}, 0), m_metrics(metrics) {
   // ISO 32000-1, 9.6.5: a glyph inherits the line width and its like from the text, and a glyph of d0 its colours
   // too. The procedure is copied once for every text that shows it, so the gray that content starts with is selected
   // where the text is shown.
   SetFlag();
   InheritColours();
+}
+
+// The metrics found at the start of the procedure go first; any d0 or d1 that the copy meets then is dropped.
+void CConverterCharProcCopier::BeginCopy(CParserContext* source) {
+  if (m_metrics.found && !m_metrics.colored && source) source->initialState.uncolored = true;
+  CConverterContentCopier::BeginCopy(source);
+  if (!m_metrics.found) return;
+  const CGlyphProcedureMetrics& metrics = m_metrics;
+  metrics.colored ? SetGlyphWidth(metrics.wx, metrics.wy)
+                  : SetGlyphWidthAndBBox(metrics.wx, metrics.wy, metrics.llx, metrics.lly, metrics.urx, metrics.ury);
 }
 
 void CConverterCharProcCopier::SetGlyphWidth(double wx, double wy) {

@@ -23,12 +23,15 @@ namespace PDF {
 namespace {
 
 // What d0 or d1 says.
-double ReadWidth(CDocument& document, const CObjectPtr& procedure) {
+CGlyphProcedureMetrics ReadMetrics(CDocument& document, const CObjectPtr& procedure) {
   const ZEB::CStreamPtr content = procedure.GetDecodedStream();
-  if (!ZEB::IsUsable(content)) return 0;
+  if (!ZEB::IsUsable(content)) return {};
   CCharProcParser parser(document, content);
-  return parser.ReadMetrics() ? parser.GetMetrics().wx : 0;
+  parser.ReadMetrics();
+  return parser.GetMetrics();
 }
+
+double ReadWidth(CDocument& document, const CObjectPtr& procedure) { return ReadMetrics(document, procedure).wx; }
 
 void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const CEncoding& encoding = *record.font.GetEncoding();
@@ -162,7 +165,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   if (!ZEB::IsUsable(content)) return;
 
   const CObjectPtr resources = m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources;
-  CConverterCharProcCopier copier(m_converter, content);
+  CConverterCharProcCopier copier(m_converter, content, ReadMetrics(m_converter.GetInput(), procedure));
   CParserContext from(&m_converter.GetInput(), resources);
   CGeneratorContext to(m_resources);
 

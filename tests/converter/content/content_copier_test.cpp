@@ -958,5 +958,29 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   EXPECT_TRUE(out.Shows("3 Tr"));
 }
 
+// ISO 32000-1, 9.6.5: d0 or d1 is the first operator of a glyph procedure, and the analysis of the output reads the
+// width there. Metrics that other operators come before are written first, and an uncoloured glyph keeps no colour
+// that was set before them; a procedure without metrics gets none.
+TEST(Text, AGlyphBeginsWithTheMetricsThatItsProcedureGives) {
+  struct Row {
+    const char* procedure;
+    const char* written;
+  };
+  for (const Row& row : {
+           Row{"q 2 0 0 2 0 0 cm 10 0 d0 0 0 5 5 re f Q", "10 0 d0 q 2 0 0 2 0 0 cm 0 0 5 5 re f Q"},
+           Row{"1 0 0 rg 10 0 0 0 10 10 d1 0 0 10 10 re f", "10 0 0 0 10 10 d1 0 0 10 10 re f"},
+           Row{"0 0 10 10 re f", "0 0 10 10 re f"},
+       }) {
+    SCOPED_TRACE(row.procedure);
+    CPdfBuilder pdf;
+    pdf.AddPage("BT /F 20 Tf (a) Tj ET",
+                "/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97"
+                "/LastChar 97/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+                    pdf.AddStream("", row.procedure) + ">>>>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]), row.written);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
