@@ -40,6 +40,10 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 100 20]/V(4)/Ff 16777216/MaxLen 5/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V<FEFF2714>/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V(4)/DA(/ZaDb 10 Tf)", "(4) Tj"},
+      // Bytes whose PDFDocEncoding character lies beyond Latin-1 are the font's codes as well.
+      {"Tx/Rect[0 0 100 20]/V(4\\200\\215)/DA(/ZaDb 10 Tf)", "<34808D> Tj"},
+      {"Tx/Rect[0 0 100 20]/V(\\200)/Ff 16777216/MaxLen 5/DA(/ZaDb 10 Tf)", "<80> Tj"},
+      {"Btn/Rect[0 0 100 20]/Ff 65536/MK<</CA(\\210)>>/DA(/ZaDb 10 Tf)", "<88> Tj"},
       {"Btn/Rect[0 0 100 20]/Ff 65536/MK<</CA<FEFF2714>>>/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(y)/Opt[[(y)<FEFF2714>]]/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V<FEFF2714>/DA(/ZaDb 10 Tf)", "(4) Tj"},

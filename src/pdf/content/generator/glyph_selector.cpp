@@ -3,6 +3,7 @@
 
 #include "base/trace.h"
 #include "fonts/pdf/font.h"
+#include "pdf/objects/pdf_doc_encoding.h"
 
 namespace PDF {
 namespace {
@@ -55,6 +56,11 @@ bool CGlyphSelector::IsCode(uint32_t code) const {
 
 std::optional<uint16_t> CGlyphSelector::LookUp(char32_t character) const {
   uint32_t code = character;
+  // Codes of a simple font come as the characters that PDFDocEncoding reads from them, which lie beyond Latin-1 for
+  // some bytes: they are taken back to those bytes, so that a symbolic font gets the codes that the text held.
+  if (m_kind == TTextKind::Codes && !m_composite && character > UINT8_MAX) {
+    if (const std::optional<uint8_t> byte = GetPDFDocCode(character)) code = *byte;
+  }
   if (m_kind == TTextKind::Unicode) {
     if (!m_unicodeMap) return std::nullopt;
     code = character > UINT16_MAX ? m_unicodeMap->GetCodeOfCodePoint(character)
