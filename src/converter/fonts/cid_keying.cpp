@@ -72,9 +72,11 @@ std::optional<TCharset> InvertMaps(std::span<CFont* const> fonts, const std::vec
     for (uint16_t cid = 0; cid < std::min<size_t>(font->GetFontRef()->codeCount, kNoCID); ++cid) {
       const uint16_t glyph = cid < glyphs.size() ? glyphs[cid] : cid;
       if (glyph == kNoGlyph) continue;
-      if (glyph >= glyphCount) return std::nullopt;
+      // An unused CID may lead beyond the glyphs, as the CIDs of an identity map do beyond those of a CID-keyed
+      // program, whose count of codes is its count of CIDs.
+      if (glyph >= glyphCount && isUsed[cid]) return std::nullopt;
       // A CID that the program lacks shows .notdef all the same.
-      if (glyph == 0 || cid == 0) continue;
+      if (glyph == 0 || cid == 0 || glyph >= glyphCount) continue;
       uint16_t& owner = charset[glyph];
       if (owner != kNoCID && owner != cid && isUsed[cid] && isUsed[owner]) return std::nullopt;
       if (owner == kNoCID || isUsed[cid]) owner = cid;

@@ -94,6 +94,20 @@ std::string CFFWithEncoding(const char* path, const std::vector<std::pair<uint8_
   return cff->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
 }
 
+// An OpenType program with CID-keyed CFF outlines of two glyphs: 1 for U+4E2D, 2 for U+6587.
+std::string CIDKeyedOpenTypeSubset() {
+  return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', fontNumber=0)
+subsetter = subset.Subsetter()
+subsetter.populate(text='\u4e2d\u6587')
+subsetter.subset(font)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
 class FontConversion : public testing::Test {
  protected:
   std::string Descriptor(int flags, const std::string& key = {}, const char* path = nullptr) {
@@ -1195,16 +1209,7 @@ TEST_F(FontConversion, CIDBeyondAShortMapKeepsTheGlyphOfItsNumber) {
 // outlines embedded as FontFile2, as a plotting library writes it with the characters as CIDs. Readers draw those
 // glyphs, not the CIDs of the program that the indexes would name, and so does every level.
 TEST_F(FontConversion, MapOverCFFOutlinesInFontFile2HoldsGlyphIndexes) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools import subset
-font = TTFont('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', fontNumber=0)
-subsetter = subset.Subsetter()
-subsetter.populate(text='\u4e2d\u6587')
-subsetter.subset(font)
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+  const std::string program = CIDKeyedOpenTypeSubset();
   ASSERT_TRUE(program.starts_with("OTTO"));
   std::string map(2 * 0x6588, '\0');
   map[2 * 0x4E2D + 1] = 1;
@@ -1220,6 +1225,27 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
                "<6587> <6587> <6587> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"),
        "<4E2D6587>");
   ExpectFaithful("\u4e2d\u6587");
+}
+
+// Under the identity map the codes of such a program are its glyph indexes, as readers draw them, though the CIDs that
+// its charset counts run far beyond its glyphs; CIDs that no text uses do not lead to a glyph.
+TEST_F(FontConversion, IdentityMapOverCIDKeyedCFFOutlinesHoldsGlyphIndexes) {
+  const std::string program = CIDKeyedOpenTypeSubset();
+  ASSERT_TRUE(program.starts_with("OTTO"));
+  for (const auto& [key, dictionary] : {std::pair("FontFile3", "/Subtype/OpenType"), std::pair("FontFile2", "")}) {
+    SCOPED_TRACE(key);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000/CIDToGIDMap/Identity" +
+                   DescriptorWith(kSymbolic, key, dictionary, program)) +
+             "/ToUnicode " +
+             pdf.AddStream("",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                           "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0001> <4E2D> "
+                           "<0002> <6587> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
+         "<00010002>");
+    ExpectFaithful("\u4e2d\u6587");
+  }
 }
 
 // CID 4000 is none of the program's, which leads it to .notdef: the program gets a glyph for it, under PDF/A-1 too.
