@@ -86,20 +86,23 @@ TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
   }
 }
 
-// A form is copied once and drawn wherever the input draws it, so its copy may not take the gray that content starts
-// with from the place that drew it first: drawn where that gray is in force and where red is, in either order, it
-// paints as in the input and the output conforms.
 // Readers leave out an operator that has a string or a name where a number belongs. Taken as 0, it would paint what
 // they do not show.
 TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
-  const CPdfBuilder pdf = PageWith("0 0 1 rg (x) 20 100 100 re f /N 0 1 rg 150 150 50 50 re f");
+  const CPdfBuilder pdf = PageWith(
+      "0 0 1 rg (x) 20 100 100 re f /N 0 1 rg 150 150 50 50 re f /DeviceRGB cs (x) 0 1 sc 20 20 50 50 re f "
+      "10 w [30 30] (x) d 0 250 m 300 250 l S");
   const CConvertedPage out(pdf);
   EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
   EXPECT_TRUE(out.Logged("Corrupt: The operator has an invalid number of operands.")) << out.Log();
   EXPECT_FALSE(out.Shows("20 100 100 re")) << out.Content();
+  EXPECT_FALSE(out.Shows("[30 30 ]")) << out.Content();
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// A form is copied once and drawn wherever the input draws it, so its copy may not take the gray that content starts
+// with from the place that drew it first: drawn where that gray is in force and where red is, in either order, it
+// paints as in the input and the output conforms.
 TEST(ContentCopier, DrawsAFormInTheColoursOfEachPlaceThatDrawsIt) {
   const std::string red = "1 0 0 rg 1 0 0 RG ";
   for (const bool isRedFirst : {false, true}) {
@@ -189,8 +192,6 @@ void AddPlaces(CPdfBuilder& pdf, const std::string& first, const std::string& th
   pdf.AddPage(then, resources);
 }
 
-// A PDF/A-1 output has no transparency, so a form's copy leaves out what an unseen place draws: drawn there first and
-// then where it shows, on another page or the same one, with resources of its own or without, it still shows.
 // The box of a Type 3 glyph is held to the limits as coordinates are. Its width goes with the Widths of the font.
 TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
   CPdfBuilder pdf;
@@ -206,6 +207,8 @@ TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
             std::string::npos);
 }
 
+// A PDF/A-1 output has no transparency, so a form's copy leaves out what an unseen place draws: drawn there first and
+// then where it shows, on another page or the same one, with resources of its own or without, it still shows.
 TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
   const std::string unseen = "q /Unseen gs 1 0 0 1 10 10 cm /X Do Q ";
   const std::string shown = "q 1 0 0 1 10 110 cm /X Do Q";

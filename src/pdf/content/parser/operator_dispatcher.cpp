@@ -47,9 +47,7 @@ class COperatorDispatcher {
       FailOperandCount();
       StandStill();
     } else if (!HasNumbersWhereNeeded()) [[unlikely]] {
-      // Readers leave out an operator that is given a name, a string or the like where a number belongs; taken as 0,
-      // it would paint what they do not.
-      Report(PDF_E_OPERANDS);
+      LeaveOutForKind();
     } else {
       Execute();
     }
@@ -114,6 +112,10 @@ class COperatorDispatcher {
   bool ExpectName() { return Expect(Operand(0), Token::Name, PDF_E_OPNDNAME); }
   bool ExpectIntegerUpTo(int last);
   bool HasNumbersWhereNeeded();
+  bool AreNumbers(size_t count);
+  // Readers leave out an operator that is given a name, a string or the like where a number belongs; taken as 0,
+  // it would paint what they do not.
+  void LeaveOutForKind() { Report(PDF_E_OPERANDS); }
   void FailOperandCount();
   void Report(uint32_t code, ZEB::TErrorProperties properties = {}) { m_parser.ReportError(CError(code, properties)); }
   void ReportMisplaced(uint32_t code);
@@ -379,6 +381,7 @@ void COperatorDispatcher::ExecuteDash() {
   if (m_stack.size() == 1) return m_parser.SetDash({}, Number());
   m_used = 2;
   if (!Expect(Operand(0), Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
+  if (!Operand(1).IsNumber()) return LeaveOutForKind();
   const std::span<CContentOperand> elements = ElementsBefore(m_stack.size() - 2);
   std::array<double, CDashPattern::kMaxCount> lengths;
   if (elements.size() > lengths.size()) return Report(PDF_E_OPNDVALUE, {{"value", elements.size()}});
@@ -557,6 +560,8 @@ void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
     m_used = std::min(m_used, m_stack.size());
   } else if (m_stack.size() < m_used) {
     return FailOperandCount();
+  } else if (!AreNumbers(componentCount)) {
+    return LeaveOutForKind();
   } else {
     color.SetCount(static_cast<int>(componentCount));
     for (size_t i = 0; i < componentCount; ++i) color[i] = Number(i);
@@ -657,6 +662,14 @@ bool COperatorDispatcher::ExpectIntegerUpTo(int last) {
   const bool isValid = value >= 0 && value <= last;
   if (!isValid) Report(PDF_E_OPNDVALUE, {{"value", value}});
   return isValid;
+}
+
+// The first operands of the operator, up to the count, are numbers.
+bool COperatorDispatcher::AreNumbers(size_t count) {
+  for (size_t index = 0; index < count; ++index) {
+    if (!Operand(index).IsNumber()) return false;
+  }
+  return true;
 }
 
 bool COperatorDispatcher::HasNumbersWhereNeeded() {
