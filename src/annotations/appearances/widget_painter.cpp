@@ -177,7 +177,11 @@ CWidgetPainter::TOutcome CWidgetPainter::FitFieldText(std::u16string_view text) 
 CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   const CTextString value = ReadTextOrStream(GetInherited("V"));
   if (value.empty()) return TOutcome::Drawn;
-  CFormattedNumber shown{m_flags.Has(TFieldFlag::Password) ? MaskPassword(value.GetUnicode()) : value.GetUnicode()};
+  const bool isPassword = m_flags.Has(TFieldFlag::Password);
+  CFormattedNumber shown{isPassword ? MaskPassword(value.GetUnicode()) : value.GetUnicode()};
+  // The asterisks of a password are no text of the value: a symbolic font takes them as its codes, whatever the value's
+  // storage.
+  const bool isStoredAsUnicode = value.IsUnicode() && !isPassword;
 
   TOutcome outcome = TOutcome::Drawn;
   if (const CObjectPtr action = m_widget.GetAdditionalAction("F"); GetActionType(action) == "JavaScript") {
@@ -196,10 +200,10 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
   if (shown.color == CFormattedNumber::TColor::Black) m_canvas.SetFill({0.0});
   if (const int cells = GetInherited("MaxLen").GetIntegerValue(); m_flags.Has(TFieldFlag::Comb) && cells > 0) {
-    const bool isComplete = m_canvas.ShowCombText(m_box, shown.text, cells, value.IsUnicode());
+    const bool isComplete = m_canvas.ShowCombText(m_box, shown.text, cells, isStoredAsUnicode);
     outcome = std::max(outcome, isComplete ? TOutcome::Drawn : TOutcome::Faulty);
   } else {
-    m_canvas.SetTextStoredAsUnicode(value.IsUnicode());
+    m_canvas.SetTextStoredAsUnicode(isStoredAsUnicode);
     outcome = std::max(outcome, FitFieldText(shown.text));
   }
   m_canvas.EndMarkedContent();

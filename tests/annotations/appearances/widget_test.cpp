@@ -50,6 +50,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Tx/Rect[0 0 100 20]/V(abc)/Ff 8192", "(***) Tj"},
       // A password stored as Unicode hides each character behind one asterisk, a surrogate pair too.
       {"Tx/Rect[0 0 100 20]/V<FEFF00E40062D835DD38>/Ff 8192", "(***) Tj"},
+      // The asterisks are no text of the value, and a symbolic font takes them as its codes, as for any password.
+      {"Tx/Rect[0 0 100 20]/V<FEFF00610062>/Ff 8192/DA(/ZaDb 10 Tf)", "(**) Tj"},
+      {"Tx/Rect[0 0 100 20]/V<FEFF0061>/Ff 16785408/MaxLen 3/DA(/ZaDb 10 Tf)", "(*) Tj"},
       {"Tx/Rect[0 0 10 20]/V(much too long for the field)", " 4 Tf"},
       {"Tx/Rect[0 0 40 50]/V(aaa bbb cccccccc)/Ff 4096/Q 2/DA(/Cour 10 Tf)",
        "20.05 36.5 Td (aaa) Tj 0 -11.5 TD (bbb) Tj -18 -11.5 Td (cccccc) Tj 24 -11.5 Td (cc) Tj"},
