@@ -79,11 +79,11 @@ struct CCopyProgress {
   // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
   std::unordered_multimap<size_t, int> pageContents;
   // For each form or pattern without resources of its own: the names it uses, and by a hash of the resources it took
-  // where it was drawn, those resources, how transparent that place was (in a PDF/A-1 output) and the number of the
-  // copy made there.
+  // where it was drawn, those resources, the kind of that place (see `GetPlaceKindInForce`) and the number of the copy
+  // made there.
   struct CInheritingCopy {
     CObjectPtr resources;
-    int alphaKind = 0;
+    int placeKind = 0;
     int number = 0;
   };
   struct CInheritingCopies {
@@ -91,10 +91,10 @@ struct CCopyProgress {
     std::unordered_multimap<size_t, CInheritingCopy> byResources;
   };
   std::unordered_map<int, CInheritingCopies> inheritingCopies;
-  // For each form with resources of its own: how transparent the place that drew it was (in a PDF/A-1 output, which
-  // has no transparency) and the number of the copy made there.
+  // For each form with resources of its own: the kind of the place that drew it (see `GetPlaceKindInForce`) and the
+  // number of the copy made there.
   struct CFormCopy {
-    int alphaKind = 0;
+    int placeKind = 0;
     int number = 0;
   };
   std::unordered_map<int, std::vector<CFormCopy>> formCopies;
@@ -265,7 +265,7 @@ class CConverter : public CSigner, private CFileEventListener {
   std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew);
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
-  int GetAlphaKindInForce() const;
+  int GetPlaceKindInForce() const;
   bool FitsStyleInForce(int number) const;
 
   CConverterSettings m_settings;

@@ -173,6 +173,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   const ZEB::CScopedValue sourceResources(state.sourceResources, resources);
   const ZEB::CScopedValue targetResources(state.targetResources, m_resources);
   const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
+  const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
   copier.Copy(from, to, output);
 }
 

@@ -47,6 +47,7 @@ struct CContentConversion {
     const ZEB::CScopedValue sourceResources(state.sourceResources, source.resources.GetObject());
     const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
     const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
+    const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
     copier.Copy(source, target, output);
   }
 

@@ -21,6 +21,8 @@ struct CCopyState {
   CObjectPtr targetResources;
   // The state under which the object is drawn; null outside of content.
   const CGraphicsState* graphicsState = nullptr;
+  // That state is the one in which readers draw an appearance, rather than one of content that draws the object.
+  bool drawnByReaders = false;
 
   // The output dictionary whose AF array collects associated files.
   CObjectPtr afHolder;

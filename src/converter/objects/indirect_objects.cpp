@@ -209,21 +209,21 @@ std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjec
   const auto [known, isFirst] = m_progress.inheritingCopies.try_emplace(source.GetObjNumber());
   CCopyProgress::CInheritingCopies& copies = known->second;
   if (isFirst) copies.names = ReadContentNames(source);
-  const int alphaKind = GetAlphaKindInForce();
+  const int placeKind = GetPlaceKindInForce();
   const size_t key = HashResources(resources, copies.names);
   if (isNew || copies.byResources.empty()) {
-    copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, alphaKind, mapped.GetObjNumber()});
+    copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, placeKind, mapped.GetObjNumber()});
     return std::nullopt;
   }
   for (auto [earlier, end] = copies.byResources.equal_range(key); earlier != end; ++earlier) {
     const CCopyProgress::CInheritingCopy& copy = earlier->second;
-    if (copy.alphaKind == alphaKind && FitsStyleInForce(copy.number) &&
+    if (copy.placeKind == placeKind && FitsStyleInForce(copy.number) &&
         SameResources(copy.resources, resources, copies.names)) {
       return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
     }
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, alphaKind, copy.GetObjNumber()});
+  copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, placeKind, copy.GetObjNumber()});
   FillNowOrLater(source, copy);
   return copy;
 }
@@ -231,6 +231,10 @@ std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjec
 namespace {
 
 constexpr int kOpaque = 0;
+// A copy that no content draws, such as an appearance, is drawn by readers in the state that content starts with. It
+// selects the gray of that state itself, which a place that draws the form in its own colours must not take over; and
+// a copy made where content draws it leaves that selection to the place, so readers may not draw it.
+constexpr int kDrawnByReaders = -1;
 
 // How the content of a form sees through the state that it inherits, as a PDF/A-1 copy of it decides it on each side:
 // opaque, seen through or unseen.
@@ -245,27 +249,30 @@ int ClassifyAlpha(const CGraphicsState& state) {
 
 }  // namespace
 
-int CConverter::GetAlphaKindInForce() const {
-  if (!IsPDFA1() || m_state.role != RoleForm || !m_state.graphicsState) return kOpaque;
-  return ClassifyAlpha(*m_state.graphicsState);
+// Places of one kind may share a copy of a form.
+int CConverter::GetPlaceKindInForce() const {
+  if (m_state.role != RoleForm) return kOpaque;
+  if (!m_state.graphicsState || m_state.drawnByReaders) return kDrawnByReaders;
+  return IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
 }
 
 // A PDF/A-1 output has no transparency, so a form's copy paints, hatches or leaves out what the place that draws it
 // asks for; and a copy may have taken over the style of that place. Drawn where another transparency or style is in
-// force, the form needs a copy of its own; a form without resources of its own has one for each resources too, above.
+// force, or where readers draw it, the form needs a copy of its own; a form without resources of its own has one for
+// each resources too, above.
 std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped,
                                                               bool isNew) {
   if (m_state.role != RoleForm || !source.IsStream() || !HasOwnResources(source)) return std::nullopt;
-  const int kind = GetAlphaKindInForce();
+  const int kind = GetPlaceKindInForce();
   std::vector<CCopyProgress::CFormCopy>& copies = m_progress.formCopies[source.GetObjNumber()];
   if (isNew) {
     copies.push_back({kind, mapped.GetObjNumber()});
     return std::nullopt;
   }
   // Copied before where no content drew it.
-  if (copies.empty()) copies.push_back({kOpaque, mapped.GetObjNumber()});
+  if (copies.empty()) copies.push_back({kDrawnByReaders, mapped.GetObjNumber()});
   for (const CCopyProgress::CFormCopy& copy : copies) {
-    if (copy.alphaKind != kind || !FitsStyleInForce(copy.number)) continue;
+    if (copy.placeKind != kind || !FitsStyleInForce(copy.number)) continue;
     return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());

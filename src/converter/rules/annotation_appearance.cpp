@@ -212,6 +212,7 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
                                                    converter.GetPageRotation(), ReadFlags(annotation))
                   .appearanceMatrix;
   const ZEB::CScopedValue<const CGraphicsState*> saved(converter.GetCopyState().graphicsState, &state);
+  const ZEB::CScopedValue drawnByReaders(converter.GetCopyState().drawnByReaders, true);
   const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
   // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all, or draw one of
   // their own; the box of the annotation lets it show what it draws where the annotation is.

@@ -122,6 +122,32 @@ TEST(ContentCopier, DrawsAFormInTheColoursOfEachPlaceThatDrawsIt) {
   }
 }
 
+// Readers draw an appearance in the state that content starts with, in which its copy selects the starting gray; the
+// copy that content draws leaves that to the place that draws it. A form that is both is drawn as each draws it,
+// whichever comes first.
+TEST(ContentCopier, DrawsAFormThatIsAnAppearanceAsReadersAndContentDrawIt) {
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    for (const bool isAppearanceFirst : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<<>>",
+                                             "0 0 100 50 re f 0 80 m 100 80 l S");
+      const std::string annotation =
+          pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[100 100 200 200]/AP<</N " + form + ">>>>");
+      const std::string drawn = "1 0 0 rg 0 0 1 RG /X Do";
+      const std::string resources = "/XObject<</X " + form + ">>";
+      pdf.AddPage(isAppearanceFirst ? "" : drawn, resources, "/Annots[" + annotation + "]");
+      pdf.AddPage(drawn, resources);
+      const CConvertedPage out(pdf, target);
+      ASSERT_EQ(out.Result(), TConversionResult::Success) << target << isAppearanceFirst << out.Log();
+      for (const int page : {1, 2}) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), page),
+                                       Support::RenderWithPoppler(out.Bytes(), page)))
+            << target << isAppearanceFirst << " page " << page;
+      }
+    }
+  }
+}
+
 // A Type 3 glyph of d0 paints in the colours of the text that shows it, which its one copy may not fix to the gray
 // that content starts with: text in that gray, in colour and stroked shows as in the input, with glyphs that fill,
 // stroke or choose their own colour.
