@@ -180,6 +180,10 @@ TEST(FontRules, Dictionaries) {
       {"Type 1", Type1({})},
       {"Type 0", Type0({})},
       {"Type 3", Type3("500 0 d0")},
+      // The metrics are sought without the font's resources, which only the parse of the whole procedure reports on.
+      {"Type 3 resources before the metrics",
+       Type3("/G gs/C cs 1 sc 500 0 d0 0 0 9 9 re f",
+             "/Resources<</ExtGState<</G<</LW 2>>>>/ColorSpace<</C[/CalGray<</WhitePoint[1 1 1]>>]>>>>")},
       {"standard font", unembedded("/Subtype/Type1/BaseFont/Helvetica", "(A)Tj"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
       {"invisible", unembedded("/Subtype/Type1/BaseFont/Helvetica", "3 Tr(A)Tj")},
       {"embedded standard font",

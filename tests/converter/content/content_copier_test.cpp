@@ -233,6 +233,24 @@ TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
             std::string::npos);
 }
 
+// A glyph without d0 or d1, or whose d0 is left out, is coloured, as readers draw it; the names of its colours are
+// found among the resources of its font when the output is analysed.
+TEST(ContentCopier, ColoursAType3GlyphWithoutItsMetrics) {
+  for (const std::string& metrics : {"", "(x) 0 d0 "}) {
+    CPdfBuilder pdf;
+    const std::string glyph = pdf.AddStream({}, metrics + "1 0 0 rg 0 0 800 800 re f");
+    pdf.AddPage("BT /F 20 Tf 10 100 Td (A) Tj ET",
+                "/Font<</F <</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+                "/CharProcs<</A " +
+                    glyph +
+                    ">>/Encoding<</Type/Encoding/Differences[65/A]>>/FirstChar 65/LastChar 65/Widths[1000]>>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), metrics.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << out.Log();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // A PDF/A-1 output has no transparency, so a form's copy leaves out what an unseen place draws: drawn there first and
 // then where it shows, on another page or the same one, with resources of its own or without, it still shows.
 TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {

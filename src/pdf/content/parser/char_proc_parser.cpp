@@ -16,7 +16,14 @@ constexpr Token kLastTokens[] = {EndOfInput, Invalid, d0, d1, BI, BT, Do, TJ, Tj
 bool CCharProcParser::ReadMetrics() {
   CParserContext context(nullptr, {});
   SetContext(&context);
-  const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
+  // Only the metrics are sought here, without the resources that the procedure's names need: what else it holds is
+  // reported where the procedure is parsed in full.
+  ZEB::IErrorContext* const reports = GetParentContext();
+  SetParentContext(nullptr);
+  const ZEB::CScopeExit leaveContext([this, reports] {
+    SetContext(nullptr);
+    SetParentContext(reports);
+  });
   Restart(TPageTransform::Omit);
   while (std::ranges::find(kLastTokens, ParseOperators()) == std::end(kLastTokens)) {
   }
