@@ -35,6 +35,10 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
   // What the copy has taken over from the state that the content inherits.
   TInheritedStyle GetTakenStyle() const { return m_takenStyle; }
+  // The content paints in the colours of the place that shows it, which has selected the gray that content starts
+  // with: that is not selected again here.
+  void InheritColours() { m_inheritsColours = true; }
+  bool InheritsColours() const { return m_inheritsColours; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
@@ -88,9 +92,6 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr CopyFont(const CObjectPtr& font) override;
   CObjectPtr CopyShading(const CObjectPtr& shading) override;
   CObjectPtr CopyProperties(const CObjectPtr& properties) override;
-  // The content paints in the colours of the place that shows it, which has selected the gray that content starts
-  // with: that is not selected again here.
-  void InheritColours() { m_inheritsColours = true; }
   // To the limits of the target, with a warning where it changes.
   double ClipNumber(double value) { return ClampToLimits(value, m_limits, this); }
 

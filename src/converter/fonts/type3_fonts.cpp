@@ -174,6 +174,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   const ZEB::CScopedValue targetResources(state.targetResources, m_resources);
   const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
   const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
+  const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
   copier.Copy(from, to, output);
 }
 

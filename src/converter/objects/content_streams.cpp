@@ -48,6 +48,7 @@ struct CContentConversion {
     const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
     const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
     const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
+    const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
     copier.Copy(source, target, output);
   }
 
@@ -142,6 +143,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   const ZEB::CScopedValue groupTransparency(state.groupTransparency, RemovesGroupTransparency(converter, source));
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();
+  if (role == RoleForm && state.inheritsColours) conversion->copier.InheritColours();
   conversion->WriteTo(target);
   if (const TInheritedStyle taken = conversion->copier.GetTakenStyle();
       role == RoleForm && state.graphicsState && taken != TInheritedStyle::None) {

@@ -23,6 +23,8 @@ struct CCopyState {
   const CGraphicsState* graphicsState = nullptr;
   // That state is the one in which readers draw an appearance, rather than one of content that draws the object.
   bool drawnByReaders = false;
+  // That content paints in the colours of the place that shows it, as a glyph procedure does; so does a form it draws.
+  bool inheritsColours = false;
 
   // The output dictionary whose AF array collects associated files.
   CObjectPtr afHolder;

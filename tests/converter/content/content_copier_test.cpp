@@ -150,19 +150,24 @@ TEST(ContentCopier, DrawsAFormThatIsAnAppearanceAsReadersAndContentDrawIt) {
 
 // A Type 3 glyph of d0 paints in the colours of the text that shows it, which its one copy may not fix to the gray
 // that content starts with: text in that gray, in colour and stroked shows as in the input, with glyphs that fill,
-// stroke or choose their own colour.
+// stroke, choose their own colour or draw a form that fills.
 TEST(ContentCopier, DrawsAType3GlyphInTheColoursOfTheTextThatShowsIt) {
   for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
     CPdfBuilder pdf;
     const std::string fill = pdf.AddStream({}, "500 0 d0 0 0 400 600 re f");
     const std::string stroke = pdf.AddStream({}, "500 0 d0 40 w 20 20 360 560 re S");
     const std::string own = pdf.AddStream({}, "500 0 d0 0 0 1 rg 0 0 400 600 re f");
+    const std::string drawing = pdf.AddStream({}, "500 0 d0 /X Do");
+    const std::string form =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 700]/Resources<<>>", "0 0 400 600 re f");
     const std::string font =
         pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</A " +
-                fill + "/B " + stroke + "/C " + own +
-                ">>/Encoding<</Type/Encoding/Differences[65/A/B/C]>>/FirstChar 65/LastChar 67/Widths[500 500 500]>>");
+                fill + "/B " + stroke + "/C " + own + "/D " + drawing +
+                ">>/Encoding<</Type/Encoding/Differences[65/A/B/C/D]>>/FirstChar 65/LastChar 68/Widths[500 500 500 500]"
+                "/Resources<</XObject<</X " +
+                form + ">>>>>>");
     const std::string resources = "/Font<</F " + font + ">>";
-    const std::string text = "BT /F 60 Tf 10 100 Td (ABC) Tj ET";
+    const std::string text = "BT /F 60 Tf 10 100 Td (ABCD) Tj ET";
     pdf.AddPage(text, resources);
     pdf.AddPage("0 1 0 RG 1 0 0 rg " + text, resources);
     pdf.AddPage("0 1 0 RG 1 0 0 rg 1 Tr " + text, resources);
