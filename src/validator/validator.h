@@ -51,6 +51,7 @@ class CFontProgramTrueType;
 class CFontProgramType1;
 class CResources;
 class IToUnicode;
+struct CGlyphProcedureMetrics;
 struct CGraphicsState;
 struct COrganisationProfile;
 struct CSignatureFieldInfo;
@@ -528,7 +529,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   void CheckFontUsage(CFont& font);
   void CheckType3Glyphs(CFont& font, const CEncoding& encoding);
-  double CheckType3Procedure(const CObjectPtr& procedure);
+  CGlyphProcedureMetrics CheckType3Procedure(const CObjectPtr& procedure);
   // False if the font cannot be checked any further.
   bool CheckToUnicode(CFont& font);
   void CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream);

@@ -181,9 +181,12 @@ TEST(FontRules, Dictionaries) {
       {"Type 0", Type0({})},
       {"Type 3", Type3("500 0 d0")},
       // The metrics are sought without the font's resources, which only the parse of the whole procedure reports on.
+      // Metrics after other operators give no width that readers find, the one finding here.
       {"Type 3 resources before the metrics",
        Type3("/G gs/C cs 1 sc 500 0 d0 0 0 9 9 re f",
-             "/Resources<</ExtGState<</G<</LW 2>>>>/ColorSpace<</C[/CalGray<</WhitePoint[1 1 1]>>]>>>>")},
+             "/Resources<</ExtGState<</G<</LW 2>>>>/ColorSpace<</C[/CalGray<</WhitePoint[1 1 1]>>]>>>>"),
+       {{PDF_W_WIDTHMISSMATCH}},
+       Fonts},
       {"standard font", unembedded("/Subtype/Type1/BaseFont/Helvetica", "(A)Tj"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
       {"invisible", unembedded("/Subtype/Type1/BaseFont/Helvetica", "3 Tr(A)Tj")},
       {"embedded standard font",
@@ -521,6 +524,9 @@ TEST(FontRules, GlyphsAndWidths) {
        Fonts},
       {"within tolerance under a finer matrix",
        Type3("5000.5 0 d0", "/FontMatrix[.0001 0 0 .0001 0 0]/Widths[5000 0]")},
+      // Readers take the width only from the first operator of the procedure: these give none that they find.
+      {"width after other operators", Type3("q 2 0 0 2 0 0 cm 500 0 d0 Q"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
+      {"width after a colour", Type3("1 0 0 rg 500 0 0 0 10 10 d1"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
       {"missing procedure", Type3("500 0 d0", "", "(B)Tj"), {{PDF_E_GLYPHMISSING, "character 66"}}, Fonts},
       {"name left to a Type 3 font",
        Type3("500 0 d0", "/Encoding<</Differences[66/B]>>"),

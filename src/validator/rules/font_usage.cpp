@@ -202,22 +202,24 @@ void CValidator::CheckType3Glyphs(CFont& font, const CEncoding& encoding) {
              {{name.empty() ? "code" : "cid", code}, {"font", font.GetNameW()}});
       name = kNotdef;
     }
-    const double difference = CheckType3Procedure(procedures[name]) - font.GetWidth(code);
-    if (m_compliance.isPdfA && !AreType3WidthsConsistent(difference, scale)) {
+    const CGlyphProcedureMetrics metrics = CheckType3Procedure(procedures[name]);
+    // Metrics after other operators are no width to readers, which look for them first (ISO 32000-1, 9.6.5).
+    const bool isMisplaced = metrics.found && !metrics.first;
+    if (m_compliance.isPdfA && (isMisplaced || !AreType3WidthsConsistent(metrics.wx - font.GetWidth(code), scale))) {
       font.SetFontFlag(FontFlagWidthMismatch);
       Report(PDF_W_WIDTHMISSMATCH, TIssue::Fonts, {{"cid", code}, {"font", font.GetNameW()}});
     }
   }
 }
 
-// Returns the width that the procedure states.
-double CValidator::CheckType3Procedure(const CObjectPtr& procedure) {
-  if (procedure.IsNull()) return 0;
+// Returns what the procedure's d0 or d1 states.
+CGlyphProcedureMetrics CValidator::CheckType3Procedure(const CObjectPtr& procedure) {
+  if (procedure.IsNull()) return {};
   const CCharProcContextDescription description(m_contexts);
   OnGroup(procedure["Group"]);
   CCharProcParser parser(GetDocument(), procedure.GetDecodedStream());
   parser.ReadMetrics();
-  return parser.GetMetrics().wx;
+  return parser.GetMetrics();
 }
 
 bool CValidator::CheckToUnicode(CFont& font) {

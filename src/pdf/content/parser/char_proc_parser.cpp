@@ -25,8 +25,9 @@ bool CCharProcParser::ReadMetrics() {
     SetParentContext(reports);
   });
   Restart(TPageTransform::Omit);
-  while (std::ranges::find(kLastTokens, ParseOperators()) == std::end(kLastTokens)) {
-  }
+  bool first = true;
+  while (std::ranges::find(kLastTokens, ParseOperators()) == std::end(kLastTokens)) first = false;
+  m_metrics.first = m_metrics.found && first;
   return m_metrics.found;
 }
 

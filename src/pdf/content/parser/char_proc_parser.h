@@ -9,6 +9,8 @@ namespace PDF {
 struct CGlyphProcedureMetrics {
   bool found = false;
   bool colored = true;
+  // The metrics were the procedure's first operator, where ISO 32000-1, 9.6.5 puts them and readers look for them.
+  bool first = false;
   double wx = 0;
   double wy = 0;
   double llx = 0;
