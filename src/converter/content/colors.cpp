@@ -99,6 +99,14 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
     side == Stroke ? CContentParser::SetStrokeColor(color, pattern) : CContentParser::SetFillColor(color, pattern);
     return;
   }
+  if (pattern && m_converter.GetCopyState().openPatterns.Contains(GetResources().GetPattern(*pattern).GetObjNumber())) {
+    // ISO 32000-1, 8.7.3.1: a cell that paints with its own pattern never ends. Readers give up on it or paint nothing
+    // with it, as with a pattern that the resources lack.
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
+                            {{"key", "Pattern"}, {"val", "<cyclic reference>"}});
+    side == Stroke ? CContentParser::SetStrokeColor(color, {}) : CContentParser::SetFillColor(color, {});
+    return;
+  }
   CActualPaint& actual = GetActual(side);
   if (actual.standIn && paint.colorSpace) {
     if (actual.standIn->colorSpace != paint.colorSpace) WriteSpace(*paint.colorSpace, side);

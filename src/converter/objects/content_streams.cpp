@@ -144,6 +144,8 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();
   if (role == RoleForm && state.inheritsColours) conversion->copier.InheritColours();
+  std::optional<ZEB::CCycleGuard<int>> open;
+  if (role == RoleTilingPattern) open.emplace(state.openPatterns, source.GetObjNumber());
   conversion->WriteTo(target);
   if (const TInheritedStyle taken = conversion->copier.GetTakenStyle();
       role == RoleForm && state.graphicsState && taken != TInheritedStyle::None) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "base/walk_guards.h"
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -45,6 +46,9 @@ struct CCopyState {
   bool decodingContent = false;
   // The font conversion is copying a font through the dictionary hook, which must not hand it back.
   bool cidConversionActive = false;
+  // The object numbers of the tiling patterns whose content is being copied, each within the one before; changed
+  // through ZEB::CCycleGuard.
+  ZEB::CVisitedSet<int> openPatterns;
 };
 
 }  // namespace PDF

@@ -285,6 +285,29 @@ TEST(ImageRules, WithoutAColorSpaceAreShownInGray) {
   }
 }
 
+// A tiling pattern whose cell paints with the pattern itself has no end; readers paint nothing with it there, or give
+// up on the page. The cell keeps the rest of what it paints.
+TEST(PatternRules, ACellThatPaintsWithItsOwnPatternPaintsNothingWithIt) {
+  for (const std::string side : {"scn 10 10 10 10 re f", "SCN 10 10 m 20 20 l S"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string pattern = pdf.Reserve();
+      pdf.Set(pattern, CPdfBuilder::Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20"
+                                           "/Resources<</Pattern<</P " +
+                                               pattern + ">>>>",
+                                           "1 0 0 rg 0 0 10 10 re f /Pattern cs /Pattern CS /P " + side));
+      pdf.AddPage("/Pattern cs /P scn 10 10 180 180 re f", "/Pattern<</P " + pattern + ">>");
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << side << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The key Pattern has a value <cyclic reference> which is prohibited."))
+          << out.Log();
+      const CObjectPtr cell = out.Resource("Pattern", "P");
+      EXPECT_FALSE(cell["Resources"]["Pattern"]["P"]) << side;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << side;
+    }
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling =
