@@ -139,11 +139,13 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 // differ on one that lacks it, and PDF/A takes it for DeviceGray (ISO 19005-2, 6.2.4.3), the space of every soft mask
 // (table 144): it gets that space, and the repair is reported. So does one whose space is a name of no device space,
 // which readers draw as none; the copy of the name has reported any other than Pattern, which names no space here.
+// A space that is neither a name nor an array with a family, as a number or a string, is none either.
 void GiveColorSpace(CDictionaryCopy& copy) {
   const CObjectPtr space = copy.target["ColorSpace"];
-  const bool namesNoSpace = space.IsName() && !FindDeviceFamily(space.GetName());
-  if ((space && !namesNoSpace) || HasFilter(copy.source["Filter"], "JPXDecode")) return;
-  if (!space || space.EqualsName("Pattern")) copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+  const bool isSpace =
+      space.IsName() ? FindDeviceFamily(space.GetName()) != nullptr : space.IsArray() && space.GetSize() > 0;
+  if (isSpace || HasFilter(copy.source["Filter"], "JPXDecode")) return;
+  if (!space.IsName() || space.EqualsName("Pattern")) copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
   const CObjectPtr gray = MakeName("DeviceGray");
   const bool isSoftMask =
       copy.role == RoleSMask || copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage);

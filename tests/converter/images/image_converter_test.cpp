@@ -265,9 +265,11 @@ TEST(ImageRules, WriteOutTheAbbreviationsOfInlineImages) {
 }
 
 // An image that is no stencil mask and holds no JPEG 2000 data needs a colour space. One without, or whose space is a
-// name of none, is written in DeviceGray, as PDF/A reads it and as every soft mask is, and the repair is reported.
+// name of none or no name or array at all, is written in DeviceGray, as PDF/A reads it and as every soft mask is, and
+// the repair is reported.
 TEST(ImageRules, WithoutAColorSpaceAreShownInGray) {
-  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace[/Foo]", "/ColorSpace/Pattern"}) {
+  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace[/Foo]", "/ColorSpace/Pattern", "/ColorSpace 5",
+                                  "/ColorSpace(DeviceRGB)", "/ColorSpace[]"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const std::string softMask =
