@@ -519,7 +519,8 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
-// Readers that show an image without a colour space, or with one that the resources lack, show it in DeviceGray, and
+// Readers that show an image without a colour space, with one that the resources lack or with a value that is no space,
+// show it in DeviceGray, and
 // PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows. A resource that leads to
 // no object is one that the resources lack (ISO 32000-1, 7.3.10).
 TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
@@ -531,6 +532,9 @@ TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
       {"/W 2/H 1/BPC 8 ID ab", true},
       {"/W 2/H 1/BPC 8/CS/Nowhere ID ab", true},
       {"/W 2/H 1/BPC 8/CS/Gone ID ab", true, "/ColorSpace<</Gone 99 0 R>>"},
+      {"/W 2/H 1/BPC 8/CS 5 ID ab", true},
+      {"/W 2/H 1/BPC 8/CS(G) ID ab", true},
+      {"/W 2/H 1/BPC 8/CS[] ID ab", true},
       {"/W 2/H 1/BPC 8/ColorSpace/G ID ab", false},
   };
   for (const auto& [image, isCorrupt, resources] : cases) {
