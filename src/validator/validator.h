@@ -531,7 +531,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckType3Glyphs(CFont& font, const CEncoding& encoding);
   CGlyphProcedureMetrics CheckType3Procedure(const CObjectPtr& procedure);
   // False if the font cannot be checked any further.
-  bool CheckToUnicode(CFont& font);
+  void CheckToUnicode(CFont& font);
   void CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream);
   void CheckUnicodeCoverage(CFont& font, const IToUnicode* map);
   void CheckGlyphSelection(CFont& font, const CEncoding& encoding);

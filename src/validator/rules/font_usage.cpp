@@ -178,7 +178,7 @@ void CValidator::CheckFontUsage(CFont& font) {
   if (!m_fontTable.contains(&font)) return;
   if (m_compliance.isPdfA && !font.IsComposite()) CheckWidthsCount(font);
   if (isType3) CheckType3Glyphs(font, *encoding);
-  if (!CheckToUnicode(font)) return;
+  CheckToUnicode(font);
   if (font.IsComposite()) CheckGlyphSelection(font, *encoding);
 
   if (m_compliance.code < ePDF16 && dynamic_cast<CFontProgramOpenType*>(program)) {
@@ -222,7 +222,7 @@ CGlyphProcedureMetrics CValidator::CheckType3Procedure(const CObjectPtr& procedu
   return parser.GetMetrics();
 }
 
-bool CValidator::CheckToUnicode(CFont& font) {
+void CValidator::CheckToUnicode(CFont& font) {
   const CObjectPtr stream = font["ToUnicode"];
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   if (stream.IsStream()) CheckToUnicodeSyntax(font, stream);
@@ -233,14 +233,16 @@ bool CValidator::CheckToUnicode(CFont& font) {
       Report(PDF_W_KEYREQ, TIssue::Unicode, font.GetObjNumber(), {{"key", "ToUnicode"}});
     }
   } else if (needsUnicode || m_switches.streamErrorTracking) {
-    const std::unique_ptr<CEncoding> codeReader = CreateCodeReader(font);
+    std::unique_ptr<CEncoding> codeReader = CreateCodeReader(font);
     if (!codeReader) {
       Report(PDF_E_KEYREQ, TIssue::Fonts, font.GetObjNumber(), {{"key", "Encoding"}});
-      return false;
+      // The font reads its codes as Identity-H then, as readers do and as the conversion writes it; so are they
+      // checked, so that widths and glyphs that disagree with the program under that map are still found.
+      codeReader = std::make_unique<CStandardCMapEncoding>();
+      codeReader->SetOrdering({});
     }
     CheckUnicodeCoverage(font, CToUnicode::Create(stream, codeReader.get(), TCodeLengths::Strict).get());
   }
-  return true;
 }
 
 void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {

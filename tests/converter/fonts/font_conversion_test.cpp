@@ -1735,12 +1735,12 @@ TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
 
 // So does a copied one whose Encoding is missing, leads to no object or is of no CMap's type.
 TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
-  const auto make = [&](const std::string& encoding) {
+  const auto make = [&](const std::string& encoding, const std::string& width = "600") {
     pdf = Support::CPdfBuilder();
     Show("/Subtype/Type0/BaseFont/Sample" + encoding + "/DescendantFonts[" +
              pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
-                     "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
-                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+                     "/Subtype/CIDFontType2/BaseFont/Sample/DW " +
+                     width + "/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
              "]" + ToUnicode("<0024> <0026> <0041>"),
          "<002400250026>");
     return pdf.Build();
@@ -1755,6 +1755,12 @@ TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
       EXPECT_TRUE(
           Support::LookAlike(Support::RenderWithPoppler(named, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
+    }
+    // Its widths are held to the program under that map too, so that widths that disagree are mended.
+    make(encoding, "900");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(encoding + " with other widths " + std::to_string(target));
+      EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
     }
   }
 }
