@@ -1232,6 +1232,9 @@ static void HandleInterrupts(void) {
   struct sigaction action = {.sa_handler = Interrupt};
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < COUNT(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, NULL);
+  /* A message or a log beyond the limit on the size of files fails as a write, as it does in the library, so that the
+     run ends with the status of a failure rather than that of a signal. */
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 /* A standard stream that is closed leaves its number to the next file that the run opens, which would then be given

@@ -22,6 +22,7 @@
 #include "platform/file_system.h"
 #include "platform/signals_held.h"
 #include "platform/system_error.h"
+#include "platform/write_signals_held.h"
 
 namespace Platform {
 namespace {
@@ -47,22 +48,11 @@ int GetOpenFlags(FileAccess access, FileCreation creation) {
          O_NOCTTY;
 }
 
-// Writing to a pipe without a reader raises SIGPIPE, which would end the host.
-ssize_t WriteWithoutSignal(int descriptor, std::span<const uint8_t> data) {
-  sigset_t pipeSignal;
-  sigset_t previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  const ssize_t result = RetryOnInterrupt([&] { return write(descriptor, data.data(), data.size()); });
-  const int error = errno;
-  if (std::cmp_less(result, data.size()) && !sigismember(&previous, SIGPIPE)) {
-    constexpr timespec kAtOnce{};
-    sigtimedwait(&pipeSignal, nullptr, &kAtOnce);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;  // That of the write, which tells why it failed.
-  return result;
+// A failed write or growth fails the call, not the process.
+template <typename Call>
+auto WithoutWriteSignals(Call call) {
+  const CWriteSignalsHeld held;
+  return RetryOnInterrupt(call);
 }
 
 mode_t ModeOf(NewFile kind) { return kind == NewFile::Staged ? kNewFileMode : kPrivateFileMode; }
@@ -305,7 +295,7 @@ std::optional<int64_t> CFileHandle::GetLastWriteTime() const {
 
 uint32_t CFileHandle::SetSize(int64_t size) const {
   if (!m_isSeekable) return kErrorSeekOnDevice;
-  return RetryOnInterrupt([&] { return ftruncate(m_descriptor, size); }) == 0 ? 0 : GetLastSystemError();
+  return WithoutWriteSignals([&] { return ftruncate(m_descriptor, size); }) == 0 ? 0 : GetLastSystemError();
 }
 
 std::optional<size_t> CFileHandle::Read(int64_t offset, std::span<uint8_t> buffer) const {
@@ -316,8 +306,10 @@ std::optional<size_t> CFileHandle::Read(int64_t offset, std::span<uint8_t> buffe
 }
 
 std::optional<size_t> CFileHandle::Write(int64_t offset, std::span<const uint8_t> data) const {
-  if (!m_isSeekable) return CountOf(WriteWithoutSignal(m_descriptor, data));
-  return CountOf(RetryOnInterrupt([&] { return pwrite(m_descriptor, data.data(), data.size(), offset); }));
+  return CountOf(WithoutWriteSignals([&] {
+    return m_isSeekable ? pwrite(m_descriptor, data.data(), data.size(), offset)
+                        : write(m_descriptor, data.data(), data.size());
+  }));
 }
 
 }  // namespace Platform

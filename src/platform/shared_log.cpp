@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/write_signals_held.h"
+
 namespace Platform {
 
 TAppendResult AppendToSharedLog(const std::string& path, std::string_view header, std::string_view record) {
@@ -21,7 +23,11 @@ TAppendResult AppendToSharedLog(const std::string& path, std::string_view header
   }
   if (file < 0) return TAppendResult::CannotOpen;
 
-  const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  bool written = false;
+  {
+    const CWriteSignalsHeld held;
+    written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
   return close(file) == 0 && written ? TAppendResult::Written : TAppendResult::CannotWrite;
 }
 

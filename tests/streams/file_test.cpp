@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -190,6 +191,44 @@ TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
   for (const int end : ends) close(end);
   EXPECT_TRUE(stream.IsValid());
   EXPECT_FALSE(stream.WriteAll(Bytes("x")));
+}
+
+// Beyond the process's limit on file sizes the system raises SIGXFSZ, which ends a process by default: the write fails
+// instead and says why, in a child whose limit is small and whose signal is as a host leaves it. What the caller holds
+// stays with the caller.
+TEST(FileStream, ALimitOnFileSizesFailsTheWriteNotTheProcess) {
+  const CTempDir dir;
+  constexpr rlim_t kLimit = 4096;
+  const std::vector<uint8_t> block(2 * kLimit, 'x');
+  const auto writesFail = [&](bool isCallerHolding) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    std::signal(SIGXFSZ, SIG_DFL);
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    pthread_sigmask(isCallerHolding ? SIG_BLOCK : SIG_UNBLOCK, &xfsz, nullptr);
+    const rlimit limit{kLimit, kLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    CFileStream plain(dir.Path("plain"), OpenMode::CreateWrite);
+    CFileStream grown(dir.Path("grown"), OpenMode::CreateWrite);
+    const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(dir.Path("staged")));
+    bool isSound = plain.IsValid() && !plain.WriteAll(block) && plain.GetWriteError() == Platform::kErrorFileTooLarge &&
+                   grown.IsValid() && !grown.SetLength(2 * kLimit) && staged->IsValid() && !staged->WriteAll(block) &&
+                   !staged->Publish();
+    sigset_t pending;
+    sigpending(&pending);
+    isSound = isSound && sigismember(&pending, SIGXFSZ) == (isCallerHolding ? 1 : 0);
+    _exit(isSound ? 0 : 1);
+  };
+  for (const bool isCallerHolding : {false, true}) {
+    const pid_t child = writesFail(isCallerHolding);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << isCallerHolding << " " << status;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("staged")));
 }
 
 // A mapping reads what a file stream reads, and the bytes that it lends outlive it.

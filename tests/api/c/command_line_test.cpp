@@ -108,13 +108,26 @@ TEST_F(CommandLine, ASignalEndsARunWithItsNumberAndLeavesTheFilesAsTheyWere) {
   std::signal(SIGPIPE, earlierPipeSignal);
 }
 
-// An endless input fills the disk, which here a limit on the size of files stands in for.
+// An endless input fills the disk, which here a limit on the size of files stands in for. A write beyond it raises
+// SIGXFSZ, which ends a process as a shell leaves it and does nothing where a trap ignores it; either way the write
+// fails, and the run with it.
 TEST_F(CommandLine, ACopyOfAnInputThatFillsTheDiskFailsAtOnceAndSaysSo) {
-  const Support::CommandResult result = Run("/dev/zero out.pdf", "trap '' XFSZ; ulimit -f 2048; ");
+  for (const std::string signal : {"trap '' XFSZ; ", ""}) {
+    const Support::CommandResult result = Run("/dev/zero out.pdf", signal + "ulimit -f 2048; ");
+    EXPECT_EQ(result.status, 1) << signal;
+    EXPECT_THAT(result.errors, HasSubstr("The file is too large.")) << signal;
+    EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << signal;
+    EXPECT_EQ(ListFolder(m_folder.Path()), (std::vector<std::string>{"out.pdf", "temp"})) << signal;
+    EXPECT_TRUE(ListFolder(m_temp).empty()) << signal;
+  }
+  // Where the disk takes not even the messages, the status still says that the run failed.
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddPage();
+  m_folder.Write("in.pdf", pdf.Build());
+  const Support::CommandResult result = Run("in.pdf out.pdf 2>errors", "ulimit -f 0; ");
   EXPECT_EQ(result.status, 1);
-  EXPECT_THAT(result.errors, HasSubstr("The file is too large."));
+  EXPECT_EQ(m_folder.Read("errors"), "");
   EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
-  EXPECT_EQ(ListFolder(m_folder.Path()), (std::vector<std::string>{"out.pdf", "temp"}));
   EXPECT_TRUE(ListFolder(m_temp).empty());
 }
 
