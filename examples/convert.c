@@ -826,6 +826,11 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
     case PDF_E_PASSWORD:
       return Failed(converter, job->hasPassword ? "the password does not open the input"
                                                 : "the input is encrypted, and --password gives its password");
+    /* The signature is made and the output written without what the server did not give. */
+    case SIG_CREA_E_TSP:
+    case SIG_CREA_E_OCSP:
+    case SIG_CREA_E_CRL:
+      return Failed(converter, "the output was written and signed, but without what the server would have given");
     default:
       return Failed(converter, "the conversion failed");
   }
