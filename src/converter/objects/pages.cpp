@@ -22,6 +22,14 @@ constexpr std::string_view kSkippedKeys[] = {"Contents", "CropBox",   "MediaBox"
                                              "Type",     "PresSteps", "B",        "Kids",   "Count"};
 constexpr std::string_view kTabOrders[] = {"R", "C", "S"};
 
+// ISO 32000-1, table 30: a page box is a rectangle and Rotate a number. Readers pass over a value of another kind, a
+// stream or a dictionary, and show the page as they would without it; so does the copy.
+bool IsOfItsKind(std::string_view key, const CObjectPtr& value) {
+  return key == "Rotate" ? value.IsNumber() : value.IsArray();
+}
+
+bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
+
 bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectPtr& key) {
   if (converter.GetAnalysis().structureRemoved || !key.IsInteger()) return false;
   const CObjectPtr entry = converter.GetInput().GetStructParentTree(key.GetIntegerValue());
@@ -63,6 +71,7 @@ void CopyTabOrder(CConverter& converter, const CObjectPtr& target, const CObject
 }
 
 void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value) {
+  if (IsPageBox(key) && !IsOfItsKind(key, value)) return;
   if (key == "AA") {
     converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
     converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
@@ -124,7 +133,8 @@ bool CConverter::CopyPage(int number) {
   const ZEB::CScopedValue role(m_state.role, RolePage);
 
   for (const std::string_view key : kInheritedGeometry) {
-    CopyEntry(*this, target, key, source.GetInheritedAttribute(key), RolePageBox);
+    const CObjectPtr value = source.GetInheritedAttribute(key);
+    if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
   ConvertPageContent(*this, source, target);
   for (const auto& [key, value] : source.Entries()) {

@@ -246,6 +246,34 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
+// Readers pass over a box or rotation of another kind; copied, it made the output fail its analysis.
+TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"/MediaBox STREAM", "MediaBox", "[00612792]"},
+      {"/MediaBox<</A 1>>", "MediaBox", "[00612792]"},
+      {"/MediaBox 612", "MediaBox", "[00612792]"},
+      {"/MediaBox[0 0 30 40]/CropBox<<>>", "CropBox", ""},
+      {"/MediaBox[0 0 30 40]/TrimBox 5", "TrimBox", ""},
+      {"/MediaBox[0 0 30 40]/BleedBox STREAM", "BleedBox", ""},
+      {"/MediaBox[0 0 30 40]/ArtBox(x)", "ArtBox", ""},
+      {"/MediaBox[0 0 30 40]/Rotate(90)", "Rotate", ""},
+      {"/MediaBox[0 0 30 40]/Rotate 90/TrimBox[1 1 20 20]", "TrimBox", "[112020]"},
+  };
+  for (auto [entries, key, expected] : cases) {
+    CPdfBuilder pdf;
+    if (const size_t at = entries.find("STREAM"); at != std::string::npos) {
+      entries.replace(at, 6, pdf.Add(CPdfBuilder::Stream({}, "0 0 30 40")));
+    }
+    pdf.AddPage("0 0 50 50 re f", {}, entries);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << entries;
+    EXPECT_EQ(conversion.Page().Has(key), !expected.empty()) << entries;
+    if (!expected.empty()) {
+      EXPECT_EQ(Compact(conversion.Page()[key]), expected) << entries;
+    }
+  }
+}
+
 TEST(Pages, KeepAnIndirectArrayOfAnnotationsIndirect) {
   CPdfBuilder pdf;
   const std::string link = "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]>>";
