@@ -32,6 +32,7 @@ bool CFont::IsSymbolic() {
   const CObjectPtr encoding = (*this)["Encoding"];
 
   if (IsSubtype("TrueType")) {
+    if (encoding.IsNull() && SelectsGlyphsByCode()) return true;
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) return declaredSymbolic && LacksUnicodeCMap();
     if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesThroughUnicodeCMap();
@@ -58,6 +59,17 @@ bool CFont::LacksUnicodeCMap() {
   const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
   return program && program->FindCMap(TTF::kWindowsUnicode.platformID, TTF::kWindowsUnicode.encodingID) ==
                         CFontProgramTrueType::kNoCMap;
+}
+
+// ISO 32000-1, 9.6.6.4: a TrueType font without an Encoding entry selects its glyphs by code through a (3,0) or
+// (1,0) cmap, whatever its flags say. Only a program with a Unicode cmap has its glyphs found by the names of the
+// standard encoding, so a font with one keeps the rule of its flags.
+bool CFont::SelectsGlyphsByCode() {
+  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
+  const auto has = [&](TTF::CEncodingID id) {
+    return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
+  };
+  return program && !has(TTF::kWindowsUnicode) && (has(TTF::kWindowsSymbol) || has(TTF::kMacRoman));
 }
 
 // An encoding dictionary whose Differences all name characters, so that a Unicode cmap can find their glyphs. A name

@@ -167,6 +167,7 @@ class CFont : public CFontBase {
  private:
   uint32_t GetDeclaredFlags() const;
   bool LacksUnicodeCMap();
+  bool SelectsGlyphsByCode();
   static bool NamesCharacters(const CObjectPtr& encoding);
   bool TakesNamesThroughUnicodeCMap();
 

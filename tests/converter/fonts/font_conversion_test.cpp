@@ -831,6 +831,45 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
+// flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
+// another one.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCode) {
+  const struct {
+    const char* subtable;  // made from the program's Unicode subtable
+    const char* text;
+  } cases[] = {
+      {"subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})", "(Caf\\216)"},
+      {"subtable(3, 0, 4, {0xF000 + ord(c.encode('cp1252')): glyph for c, glyph in letters.items()})", "(Caf\\351)"},
+  };
+  for (const auto& [subtable, text] : cases) {
+    SCOPED_TRACE(subtable);
+    pdf = Support::CPdfBuilder();
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+letters = {chr(u): unicode[u] for u in list(range(32, 127)) + [0xE9]}
+def subtable(platform, encoding, format, mapping):
+    table = CmapSubtable.newSubtable(format)
+    table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
+    return table
+font['cmap'].tables = [)" + subtable + R"(]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         text);
+    ExpectSameLookAt1bAnd2b();
+    // At level u the text is what the glyphs show.
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Caf\u00e9"));
+    ExpectSameLook();
+  }
+}
+
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
 // character of a CID, the substitute shows that character, not its own glyph of that number.
 TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
