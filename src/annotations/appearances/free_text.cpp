@@ -33,6 +33,13 @@ bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const
   return canvas.FitTextWithin(Inset(rect, {2, 1, 2, 1}), text, TQuadding{annotation.GetQuadding()});
 }
 
+// Where the form cannot be translucent, an opacity that rounds to 0 in eight bits is drawn as nothing at all, as
+// readers draw such an annotation (ISO 32000-1, 12.5.6.2, table 170).
+bool ShowsNothing(const CFreeTextAnnotation& annotation) {
+  constexpr double kInvisibleOpacity = 0.5 / 255;
+  return annotation.GetOpacity() < kInvisibleOpacity && !AllowsTransparency(*annotation.GetDocument());
+}
+
 }  // namespace
 
 bool CFreeTextAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts fonts) {
@@ -64,11 +71,14 @@ bool CFreeTextAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceStat
   CCanvas canvas(*GetDocument(), formBox, fonts);
   const double border = std::max(GetBorder().GetWidth(), 0.0);
   const CRect frame = Inset(box, border / 2);
-  if (!richText) canvas.BeginMarkedContent("Tx");
-  DrawBackground(canvas, *this, frame);
-  const bool complete = richText ? ShowRichText(canvas, *richText, frame) && !richText->hasStyleWarnings
-                                 : ShowPlainText(canvas, *this, Inset(box, border));
-  if (!richText) canvas.EndMarkedContent();
+  bool complete = true;
+  if (!ShowsNothing(*this)) {
+    if (!richText) canvas.BeginMarkedContent("Tx");
+    DrawBackground(canvas, *this, frame);
+    complete = richText ? ShowRichText(canvas, *richText, frame) && !richText->hasStyleWarnings
+                        : ShowPlainText(canvas, *this, Inset(box, border));
+    if (!richText) canvas.EndMarkedContent();
+  }
 
   const CObjectPtr form = canvas.FinishForm();
   form.AddEntry("Matrix", MakeMatrixArray(turn));

@@ -22,6 +22,8 @@ CPdfBuilder PageWithAnnotation(std::string_view entries, bool drawn = false) {
   return pdf;
 }
 
+bool IsBlank(const Support::PageImage& image) { return image.samples.find_first_not_of('\xFF') == std::string::npos; }
+
 TEST(AnnotationRules, KeepOnlyTheTypesOfTheTargetPart) {
   struct CCase {
     std::string entries;
@@ -100,22 +102,50 @@ TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
       {"/Subtype/Highlight/F 2/C[1 1 0]/QuadPoints[20 60 120 60 20 20 120 20]", true},
       {"/Subtype/Foo/F 1", true},
   };
-  const auto isBlank = [](const Support::PageImage& image) {
-    return image.samples.find_first_not_of('\xFF') == std::string::npos;
-  };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     for (const auto& [entries, drawn] : cases) {
       SCOPED_TRACE(entries);
       const CConvertedPage page(PageWithAnnotation(entries, drawn), target);
       EXPECT_TRUE(page.Succeeded());
       EXPECT_EQ(Support::Text(page.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
-      EXPECT_TRUE(isBlank(page.Render()));
-      EXPECT_TRUE(isBlank(Support::RenderWithMuPdf(page.Bytes())));
+      EXPECT_TRUE(IsBlank(page.Render()));
+      EXPECT_TRUE(IsBlank(Support::RenderWithMuPdf(page.Bytes())));
     }
   }
   // A type that viewers know shows whatever its Invisible flag says.
   const CConvertedPage known(PageWithAnnotation("/Subtype/Square/F 5", true));
   EXPECT_NE(Support::Text(known.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
+}
+
+// PDF/A-1 has no transparency, so the opacity of an annotation goes. A free text that readers draw at an opacity that
+// lets nothing through still shows nothing; where it lets some through, the loss is reported. PDF/A-2 keeps the
+// opacity.
+TEST(AnnotationRules, ShowNothingAtPart1WhereTheOpacityLetNothingThrough) {
+  constexpr std::string_view kFreeText = "/Subtype/FreeText/F 4/Contents(Note)/DA(/Helv 12 Tf 0 g)/C[1 1 0]";
+  const struct {
+    std::string entries;
+    TPDFCompliance target;
+    bool isBlank;
+    TConversionResult result;
+  } cases[] = {
+      {std::string(kFreeText) + "/CA 0", ePDFA1b, true, Success},
+      {std::string(kFreeText) + "/CA 0.001", ePDFA1b, true, Success},
+      {std::string(kFreeText) + "/CA 0/RC(<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Rich</p></body>)", ePDFA1b,
+       true, Success},
+      {std::string(kFreeText) + "/CA 0.01", ePDFA1b, false, ConversionErrors},
+      {std::string(kFreeText) + "/CA 0", ePDFA2b, false, Success},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.entries + " " + std::to_string(test.target));
+    const CConvertedPage page(PageWithAnnotation(test.entries), test.target);
+    EXPECT_TRUE(page.Gave(test.result)) << page.Log();
+    EXPECT_EQ(page.Annotation().Has("CA"), test.target != ePDFA1b);
+    ASSERT_TRUE(page.Annotation()["AP"]["N"].IsStream());
+    EXPECT_EQ(IsBlank(page.Render()), test.isBlank);
+    if (test.target == ePDFA1b) {
+      EXPECT_EQ(IsBlank(Support::RenderWithMuPdf(page.Bytes())), test.isBlank);
+    }
+  }
 }
 
 // PDF/A-1 has no layers. A layer that a reader can switch on is shown, and that is reported; an annotation in one that
