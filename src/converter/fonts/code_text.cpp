@@ -50,6 +50,12 @@ std::u16string GetCharacterNameText(CFont& font, size_t code) {
   return named && *named != 0 ? std::u16string(1, *named) : std::u16string();
 }
 
+std::u16string GetGlyphNameText(CFont& font, size_t code) {
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding || code > UINT8_MAX) return {};
+  return CGlyphList::GetTextOfName(encoding->GetGlyphName(static_cast<uint8_t>(code)));
+}
+
 bool IsUsableUnicode(std::u16string_view text, size_t code) {
   if (text.size() != 1) return !text.empty();
   const char16_t unit = text.front();

@@ -62,9 +62,9 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
   for (const auto [code, target] : shown) {
     std::u16string text = GetCodeText(map, target);
     if (IsMissingUnicode(text, target)) {
-      // The level check took a "uni" or "u" name for the character it names, as readers do, and so must the map
-      // that the output gets; the guesses, which read no "u" name, come after it.
-      if (!font.IsComposite()) text = GetCharacterNameText(font, code);
+      // The level check took a glyph name for the text that Adobe's glyph naming gives it, as readers do, and so
+      // must the map that the output gets; the guesses, which read no ligature or "u" name, come after it.
+      if (!font.IsComposite()) text = GetGlyphNameText(font, code);
       if (IsMissingUnicode(text, target) && guesses) text = GetCodeText(guesses, target);
       if (!IsMissingUnicode(text, target)) {
         GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);

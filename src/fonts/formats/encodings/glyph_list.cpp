@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/text_hash.h"
+#include "base/unicode.h"
 #include "fonts/formats/encodings/generated_tables.h"
 
 namespace PDF {
@@ -41,7 +42,65 @@ std::optional<char16_t> ParseHexadecimalName(std::string_view name, std::string_
   return value;
 }
 
+constexpr size_t kDigitsOfUniGroup = 4;
+constexpr size_t kMinDigitsOfU = 4;
+constexpr size_t kMaxDigitsOfU = 6;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+std::optional<char32_t> ParseHexadecimal(std::string_view digits) {
+  char32_t value = 0;
+  for (const char digit : digits) {
+    if (!ZEB::IsHexDigit(digit)) return std::nullopt;
+    value = value * 16 + ZEB::HexDigitValue(digit);
+  }
+  return value;
+}
+
+constexpr bool IsCharacter(char32_t value) { return value <= kLastCodePoint && !ZEB::IsSurrogate(value); }
+
+// "uni" and one or more groups of four digits, each a character of the Basic Multilingual Plane.
+bool AppendUniGroups(std::string_view digits, std::u16string& text) {
+  if (digits.empty() || digits.size() % kDigitsOfUniGroup != 0) return false;
+  for (size_t start = 0; start < digits.size(); start += kDigitsOfUniGroup) {
+    const std::optional<char32_t> value = ParseHexadecimal(digits.substr(start, kDigitsOfUniGroup));
+    if (!value || !IsCharacter(*value)) return false;
+    text += static_cast<char16_t>(*value);
+  }
+  return true;
+}
+
+bool AppendPartText(std::string_view part, std::u16string& text) {
+  if (const char16_t listed = CGlyphList::GetUnicode(part)) {
+    text += listed;
+    return true;
+  }
+  const std::string lower = ZEB::ToLower(part);
+  const std::string_view name = lower;
+  std::u16string groups;
+  if (name.starts_with("uni") && AppendUniGroups(name.substr(3), groups)) {
+    text += groups;
+    return true;
+  }
+  const std::string_view digits = name.starts_with('u') ? name.substr(1) : std::string_view();
+  if (digits.size() < kMinDigitsOfU || digits.size() > kMaxDigitsOfU) return false;
+  const std::optional<char32_t> value = ParseHexadecimal(digits);
+  if (!value || !IsCharacter(*value)) return false;
+  ZEB::EncodeUtf16(text, *value);
+  return true;
+}
+
 }  // namespace
+
+std::u16string CGlyphList::GetTextOfName(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  std::u16string text;
+  while (!name.empty()) {
+    const size_t underscore = name.find('_');
+    if (!AppendPartText(name.substr(0, underscore), text)) return {};
+    name = underscore == std::string_view::npos ? std::string_view() : name.substr(underscore + 1);
+  }
+  return text;
+}
 
 char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
   if (const char16_t listed = GetUnicode(name)) return listed;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,10 @@ class CGlyphList {
   static std::optional<char16_t> ParseUniName(std::string_view name);
   // The value of a name that is exactly "uni" or "u" and four hexadecimal digits of either case ("uni20ac", "u20AC").
   static std::optional<char16_t> ParseCharacterName(std::string_view name);
+  // The text that Adobe's glyph naming gives a name: what follows its first period names a variant, and each part
+  // between underscores is a listed name, "uni" and groups of four hexadecimal digits, or "u" and four to six of them
+  // ("a.sc", "f_f_i", "uni00660069", "u1F600"). Empty where a part names no character.
+  static std::u16string GetTextOfName(std::string_view name);
 };
 
 // The standard glyph list by Unicode value. Each value has the shortest of its names.

@@ -51,6 +51,40 @@ TEST(GlyphList, ParsesExactlyUniAndFourHexadecimalDigits) {
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u01590"), 0);
 }
 
+TEST(GlyphList, GivesTheTextOfANameByAdobesGlyphNaming) {
+  const struct {
+    std::string_view name;
+    std::u16string_view text;
+  } kCases[] = {
+      {"A", u"A"},
+      {"Euro", u"\u20AC"},
+      {"a.sc", u"a"},
+      {"uni0041.alt", u"A"},
+      {"f_f_i", u"ffi"},
+      {"T_h.sc", u"Th"},
+      {"uni00660069", u"fi"},
+      {"uni20ac_e", u"\u20ACe"},
+      {"u1F600", u"\U0001F600"},
+      {"u00042", u"B"},
+      {"u0041", u"A"},
+      {"xyz", u""},
+      {"f_xyz", u""},
+      {"uniD835", u""},
+      {"uD835", u""},
+      {"u110000", u""},
+      {"u041", u""},
+      {"u1234567", u""},
+      {"uni004", u""},
+      {"uni00410", u""},
+      {".notdef", u""},
+      {".sc", u""},
+      {"_", u""},
+      {"f__i", u""},
+      {"", u""},
+  };
+  for (const auto& [name, text] : kCases) EXPECT_EQ(CGlyphList::GetTextOfName(name), text) << name;
+}
+
 TEST(GlyphList, NamesACharacterByItsShortestName) {
   EXPECT_EQ(CUnicodeToGlyphMap::GetName(u' '), "space");
   EXPECT_EQ(CUnicodeToGlyphMap::GetName(0xA0), "nbspace");
