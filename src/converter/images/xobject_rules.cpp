@@ -10,6 +10,7 @@
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/objects/conversions.h"
 
 namespace PDF {
 namespace {
@@ -118,7 +119,24 @@ TEntryVerdict CheckStencilMask(CDictionaryCopy& copy, const CObjectPtr& mask) {
   return Skip;
 }
 
+// ISO 32000-1, table 95: the Matrix of a form is six numbers. Readers take the numbers that an array of another size
+// holds first and 0 for the rest, and draw with the identity where it is no array.
+CObjectPtr ReadFormMatrix(const CObjectPtr& array) {
+  constexpr int kMatrixSize = 6;
+  if (array.GetSize() == kMatrixSize && std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) return {};
+  double numbers[kMatrixSize] = {};
+  for (int index = 0; index < kMatrixSize && index < array.GetSize(); ++index) {
+    numbers[index] = array[index].GetRealValue();
+  }
+  return MakeMatrixArray({numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]});
+}
+
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (copy.role == RoleForm && entry.key == "Matrix") {
+    if (!entry.value.IsArray()) return Skip;
+    entry.replacement = ReadFormMatrix(entry.value);
+    return Copy;
+  }
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);
     if (!image.IsImage()) return Copy;
