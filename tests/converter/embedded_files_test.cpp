@@ -512,15 +512,19 @@ TEST(Attachments, AFileGivenAloneAsAFIsWrittenInAnArray) {
   EXPECT_EQ(files[0]["F"].GetText(), u"own.txt");
 }
 
+const std::string kInvoice =
+    "<CrossIndustryInvoice xmlns='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"
+    " xmlns:r='urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100'>"
+    "<ExchangedDocumentContext><r:GuidelineSpecifiedDocumentContextParameter><r:ID>urn:cen.eu:en16931:2017</r:ID>"
+    "</r:GuidelineSpecifiedDocumentContextParameter></ExchangedDocumentContext></CrossIndustryInvoice>";
+
+void AddInvoice(CConverter& converter) {
+  converter.GetAttachments().SetInvoice(ePDFInvoiceFacturX, CEmbeddedFile::CreateFromStream(StreamOf(kInvoice)), {});
+}
+
 TEST(Attachments, ANewInvoiceReplacesTheOld) {
-  const std::string invoice =
-      "<CrossIndustryInvoice xmlns='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"
-      " xmlns:r='urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100'>"
-      "<ExchangedDocumentContext><r:GuidelineSpecifiedDocumentContextParameter><r:ID>urn:cen.eu:en16931:2017</r:ID>"
-      "</r:GuidelineSpecifiedDocumentContextParameter></ExchangedDocumentContext></CrossIndustryInvoice>";
-  const auto addInvoice = [&](CConverter& converter) {
-    converter.GetAttachments().SetInvoice(ePDFInvoiceFacturX, CEmbeddedFile::CreateFromStream(StreamOf(invoice)), {});
-  };
+  const std::string& invoice = kInvoice;
+  const auto addInvoice = AddInvoice;
   const std::string input = WithFiles({{"factur-x.xml", "old"}, {"zugferd-invoice.xml", "other"}});
 
   const CConversion conversion(input, ePDFA3b, addInvoice);
@@ -531,6 +535,40 @@ TEST(Attachments, ANewInvoiceReplacesTheOld) {
   const CConversion refused(input, ePDFA2b, addInvoice);
   EXPECT_TRUE(refused.Gave(Aborted));
   EXPECT_TRUE(refused.Logged("* Abort conversion: Failed to add invoice file: "));
+}
+
+// A file attachment whose file the output does not keep becomes a stamp, and the specification of that file is not left
+// in the output where nothing refers to it: ISO 19005-3, 6.8 wants every file specification associated (veraPDF 6.8-4).
+TEST(Attachments, AStampMadeOfAFileAttachmentLeavesNoSpecificationOfItsFileBehind) {
+  struct CCase {
+    std::string_view name;
+    TPDFCompliance level;
+    void (*prepare)(CConverter&);
+  };
+  constexpr CCase kCases[] = {
+      {"factur-x.xml", ePDFA3b, AddInvoice},  // The new invoice takes the place of the old.
+      {"photo.txt", ePDFA2b, nullptr},        // Only a PDF can be embedded.
+  };
+  for (const CCase& test : kCases) {
+    SCOPED_TRACE(test.name);
+    Support::CPdfBuilder pdf;
+    const std::string name(test.name);
+    const std::string file =
+        pdf.Add("<</Type/Filespec/F(" + name + ")/UF(" + name + ")/Desc(the old one)/AFRelationship/Data/EF<</F " +
+                pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fxml", "<old/>") + ">>>>");
+    pdf.AddPage("", "",
+                "/Annots[<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/F 4/FS " + file + "/AF[" + file + "]>>]");
+    const CConversion conversion(pdf, test.level, test.prepare);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorEFRemoved);
+    EXPECT_TRUE(conversion.Logged("Convert file attachment annotation for '" + name + "' to stamp."));
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file '" + name + "'"), 1U) << conversion.Log();
+    EXPECT_EQ(conversion.Page()["Annots"][0]["Subtype"].GetName(), "Stamp");
+    const Support::CTempDir dir;
+    const std::string objects =
+        Support::OutputOf("qpdf --json=2 --json-stream-data=none " + dir.Write("out.pdf", conversion.Bytes()));
+    EXPECT_THAT(objects, Not(HasSubstr("the old one")));
+  }
 }
 
 }  // namespace

@@ -144,7 +144,14 @@ TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, con
     return Skip;
   }
   if (key == "FS" && !KeepsAttachedFile(copy)) {
-    copy.converter.TraverseUnderKey(value, RoleFileSpec);  // It reports the files that are lost.
+    CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
+    // A copy of the specification of a removed file would stay in the output with nothing to refer to it, and
+    // ISO 19005-3, 6.8 wants every file specification associated: its loss is reported as an AF entry's is.
+    if (files.IsEmbeddedFileRemoved(value)) {
+      files.ReportLostFiles(value);
+    } else {
+      copy.converter.TraverseUnderKey(value, RoleFileSpec);  // It reports the files that are lost.
+    }
     return Skip;
   }
   if (!std::ranges::count(kDroppedKeys, key)) return Copy;
