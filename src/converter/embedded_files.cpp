@@ -223,9 +223,11 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder
 
 bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
   const CObjectPtr list = files.IsArray() ? files.Resolve() : MakeArray({files});
-  return std::ranges::any_of(list.Elements(), [](const CObjectPtr& file) {
-    return file.IsDictionary() && (file["Type"].EqualsName("Filespec") || file.Has("EF"));
-  });
+  return std::ranges::any_of(list.Elements(), IsFileSpecification);
+}
+
+bool CEmbeddedFileConverter::IsFileSpecification(const CObjectPtr& object) {
+  return object.IsDictionary() && (object["Type"].EqualsName("Filespec") || object.Has("EF"));
 }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {

@@ -63,6 +63,8 @@ class CEmbeddedFileConverter {
   // Whether an AF value lists file specifications (a file specification alone included), so that only a target that
   // keeps AF entries may keep it, and as file specifications.
   static bool ListsFileSpecifications(const CObjectPtr& files);
+  // Whether a dictionary is a file specification, as its Type or its embedded files say.
+  static bool IsFileSpecification(const CObjectPtr& object);
   // After the copy, for a structure tree that the output does not have: reports the files that its elements list and
   // that the output does not hold, as `ReportLostFiles` does.
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);

@@ -248,6 +248,13 @@ std::string EmbeddedHtml(Support::CPdfBuilder& pdf, const std::string& name) {
                  pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>");
 }
 
+// The entries with the reference to a file specification in the place of %F.
+std::string WithFile(std::string_view entries, const std::string& file) {
+  std::string text(entries);
+  if (const size_t at = text.find("%F"); at != text.npos) text.replace(at, 2, file);
+  return text;
+}
+
 // As the output writes the dictionary of each embedded file, which no object stream holds.
 constexpr std::string_view kEmbeddedFileStream = "/Type /EmbeddedFile";
 
@@ -406,11 +413,7 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
     for (const bool isNamed : {false, true}) {
       Support::CPdfBuilder pdf;
       const std::string file = EmbeddedHtml(pdf, "held.html");
-      const auto withFile = [&](std::string_view entries) {
-        std::string text(entries);
-        if (const size_t at = text.find("%F"); at != text.npos) text.replace(at, 2, file);
-        return text;
-      };
+      const auto withFile = [&](std::string_view entries) { return WithFile(entries, file); };
       pdf.AddPage("", "", withFile(holder.page));
       std::string catalog = withFile(holder.catalog);
       if (isNamed) {
@@ -482,6 +485,37 @@ TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {
   const CObjectPtr fileSpec = conversion.Page()["Annots"][0]["FS"];
   EXPECT_TRUE(fileSpec.IsIndirect());
   EXPECT_EQ(conversion.Page()["AF"][0], fileSpec);
+}
+
+// A file specification where no rule expects one, under a key of the writer's own or as the properties of marked
+// content, is converted as one: copied as it stood, its file broke every part (veraPDF 6.1.11-1 at 1b, 6.8-5 at 2b,
+// 6.8-3 and 6.8-4 at 3b). No analysis examined the file, so it is lost, and said to be.
+TEST(Attachments, AFileSpecificationWhereNoRuleExpectsOneIsConvertedAsOne) {
+  struct CPlace {
+    std::string_view name, content, resources, page, catalog;
+  };
+  constexpr CPlace kPlaces[] = {
+      {"a key of the catalog", "", "", "", "/MyFiles %F"},
+      {"a key of the page", "", "", "/MyFile %F", ""},
+      {"within a dictionary of its own", "", "", "/PieceInfo<</Mine<</Private<</Data %F>>>>>>", ""},
+      {"properties of marked content", "/Mine /P BDC 0 0 9 9 re f EMC", "/Properties<</P %F>>", "", ""},
+      {"alone under AF in content", "/AF /P BDC 0 0 9 9 re f EMC", "/Properties<</P %F>>", "", ""},
+  };
+  for (const CPlace& place : kPlaces) {
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "own.html");
+    const auto withFile = [&](std::string_view entries) { return WithFile(entries, file); };
+    pdf.AddPage(std::string(place.content), withFile(place.resources), withFile(place.page));
+    pdf.AddToCatalog(withFile(place.catalog));
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(std::string(place.name) + " " + std::to_string(level));
+      const CConversion conversion(pdf, level);
+      EXPECT_TRUE(conversion.Gave(ConversionErrors));
+      EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'own.html'."), 1U) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
+    }
+  }
 }
 
 // The page's own AF joins the files that its annotations associated with it, which would otherwise be associated with

@@ -30,6 +30,9 @@ TRole SettleRole(CConverter& converter, TRole role, const CObjectPtr& dictionary
   if (role == RoleNone || role == RoleProperties) {
     const CObjectPtr type = dictionary["Type"];
     if (type.EqualsName("OCG") || (!type && IsListedGroup(converter, object))) return RoleOCG;
+    // Where no rule expects one, as under a key of a writer's own or as the properties of marked content. Copied as it
+    // stands, its files would break every part (ISO 19005-1, 6.1.11; ISO 19005-2 and -3, 6.8).
+    if (CEmbeddedFileConverter::IsFileSpecification(dictionary)) return RoleFileSpec;
   }
   // ISO 32000-1, 8.7.3.3: a shading pattern is a dictionary, and may stand directly in the resources.
   if (role == RolePattern) role = RefinePattern(dictionary);

@@ -9,6 +9,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/content/alpha_limits.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/images/image_converter.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
@@ -45,6 +46,10 @@ TRole SettleRole(CConverter& converter, const CObjectPtr& object) {
   TRole role = converter.GetCopyState().role;
   if (role == RoleStructObject || (role == RoleNone && converter.HasObjectMark(object, TObjectMark::Examined))) {
     role = ClassifyObject(object);
+  }
+  // As its dictionary would be, and so early that the object is completed as one too.
+  if ((role == RoleNone || role == RoleProperties) && CEmbeddedFileConverter::IsFileSpecification(object)) {
+    return RoleFileSpec;
   }
   if (role == RolePattern) return RefinePattern(object);
   if (role == RoleXObject) return RefineXObject(object);
