@@ -114,6 +114,11 @@ uint32_t SetReadOnly(const std::string& path, bool readOnly) {
   return ErrorOf(chmod(path.c_str(), readOnly ? mode & ~kWriteBits : mode | S_IWUSR), path);
 }
 
+uint32_t CheckMayWrite(const std::string& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT || errno == ENOTDIR) return 0;
+  return GetLastPathError(path);
+}
+
 std::string MakeRandomPath(const std::string& folder, std::string_view prefix) {
   return folder + kPathSeparator + std::string(prefix) + MakeRandomNumber() + ".tmp";
 }

@@ -44,6 +44,9 @@ uint32_t EnsurePrivateDirectory(const std::string& path);
 uint32_t RemoveFile(const std::string& path);
 uint32_t RenameFile(const std::string& path, const std::string& newPath);
 uint32_t SetReadOnly(const std::string& path, bool readOnly);
+// Whether this process, by its effective user and groups, may write to the file that the path leads to, as an open
+// for writing asks: 0 also where there is no such file; the system's refusal otherwise.
+uint32_t CheckMayWrite(const std::string& path);
 
 // Whether what is at the path, not followed, was put there by another user in a folder where anyone may make names and
 // only their owner may take them away, such as /tmp: not by this user, nor by the folder's owner. A link of that kind

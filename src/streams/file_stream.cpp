@@ -260,6 +260,11 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
     return relayed;
   }
   if (!target) return MakeObject<CFileStream>(path, OpenMode::CreateReadWrite, errorContext);
+  // A file that may not be written, as one that its owner made read-only, is kept as an open for writing keeps it,
+  // although its folder would let a new file take its place.
+  if (const uint32_t refusal = Platform::CheckMayWrite(target->native()); refusal != 0) {
+    return MakeObject<CFileStream>(name, refusal, errorContext);
+  }
   return MakeObject<CStagedFileStream>(PathToWide(target->native()), errorContext);
 }
 

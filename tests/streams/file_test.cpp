@@ -1096,6 +1096,40 @@ TEST(OutputFile, FollowsLinksAlsoToAFileThatIsNotThereYet) {
   EXPECT_EQ(LastCode(), Platform::kErrorPathNotFound);
 }
 
+// A file that this user may not write, as one that its owner made read-only, stays as it is, as an open for writing
+// leaves it, although its folder would let a new file take its place; so does one that a link leads to. Root may
+// write any file, so the check runs as another user there.
+TEST(OutputFile, AFileThatMayNotBeWrittenIsKept) {
+  const CTempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  constexpr uid_t kOtherUser = 65534;
+  const auto found = RunInChild(
+      [&] { return geteuid() != 0 || BecomeUser(kOtherUser); },
+      [&] {
+        CFindings findings;
+        const std::string path = dir.Write("kept.pdf", "earlier");
+        findings.Expect(chmod(path.c_str(), 0444) == 0 && symlink("kept.pdf", dir.Path("link.pdf").c_str()) == 0,
+                        "the file is made read-only and a link made to it");
+        for (const char* name : {"kept.pdf", "link.pdf"}) {
+          CErrorCollector errors;
+          const auto output = CreateOutputFile(AnsiToWide(dir.Path(name)), &errors);
+          findings.Expect(!output->IsValid() && LastCode() == Platform::kErrorAccessDenied && !errors.Codes().empty(),
+                          std::string(name) + " is refused as access denied");
+        }
+        findings.Expect(ListFolder(dir.Path()) == std::vector<std::string>{"kept.pdf", "link.pdf"} &&
+                            dir.Read("kept.pdf") == "earlier" && ModeOf(path) == 0444,
+                        "the file is kept as it was, and nothing is left beside it");
+        // Once its owner lets it be written, it is replaced as any other.
+        chmod(path.c_str(), 0644);
+        const auto output = CreateOutputFile(AnsiToWide(path));
+        findings.Expect(
+            output->WriteAll(Bytes("new")) && DeliverOutputFile(*output, nullptr) && dir.Read("kept.pdf") == "new",
+            "a file that may be written is replaced");
+        return findings.Text();
+      });
+  EXPECT_EQ(found, std::optional<std::string>("")) << "a user of its own cannot be had";
+}
+
 // A name that ends in a separator is a folder's, as the system reads it: no file is made there, nor does one replace
 // the file whose name it would be without the separator.
 TEST(OutputFile, ANameThatEndsInASeparatorMakesAndReplacesNothing) {
