@@ -93,11 +93,14 @@ CObjectPtr ConvertRemotePage(const CObjectPtr& page) {
   return index < 0 ? nullptr : MakeInteger(index);
 }
 
-// Some producers give the index of the page where its dictionary belongs.
+// Some producers give the index of the page where its dictionary belongs. Anything else that is no reference to an
+// object, such as a string, a name or a dictionary written in place, leads to no page of the document.
 CObjectPtr ConvertLocalPage(CConverter& converter, CObjectPtr page) {
   if (page.IsInteger()) {
     CBTree& pages = *converter.GetInput().GetPageTree();
     page = pages.GetPage(std::clamp(page.GetIntegerValue(), 0, std::max(pages.GetPageCount() - 1, 0)) + 1);
+  } else if (!page.IsIndirect()) {
+    return {};
   }
   return converter.TraverseUnderKey(page, RolePage);
 }
