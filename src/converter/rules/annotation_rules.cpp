@@ -170,6 +170,15 @@ void WriteAction(CDictionaryCopy& copy, const CObjectPtr& action) {
   }
 }
 
+// ISO 32000-1, table 173: Dest is not permitted beside A. The destination is what the link does, as the link
+// annotation reads it, and the action stands only where the destination leads nowhere.
+void SettleActionBesideDestination(CDictionaryCopy& copy) {
+  const CObjectPtr action = copy.source["A"];
+  if (!copy.target.Has("Dest")) return WriteAction(copy, action);
+  ReportRemovedActions(copy.converter, action);
+  copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(action);
+}
+
 CObjectPtr ConvertFlags(const CDictionaryCopy& copy) {
   auto flags = TAnnotationFlags::FromBits(copy.source["F"].GetIntegerValue());
   flags.Clear({Invisible, Hidden, NoView});
@@ -181,8 +190,9 @@ CObjectPtr ConvertFlags(const CDictionaryCopy& copy) {
 
 TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   CConverter& converter = copy.converter;
+  // The action beside a destination is written, or reported as removed, once the destination is copied.
   if (entry.key == "A") {
-    WriteAction(copy, entry.value);
+    if (!copy.source.Has("Dest")) WriteAction(copy, entry.value);
     return Skip;
   }
   if (entry.key == "C" || entry.key == "IC") {
@@ -195,6 +205,7 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 
 void CompleteAnnotation(CDictionaryCopy& copy) {
   if (!copy.target.Has("F")) copy.target.AddEntry("F", ConvertFlags(copy));
+  if (copy.source.Has("Dest") && copy.source.Has("A")) SettleActionBesideDestination(copy);
   // Rect is required. Without one nothing was drawn, and a single point draws nothing either.
   if (!copy.target["Rect"].IsArray()) {
     copy.target.AddEntry("Rect", MakeRectArray({}));

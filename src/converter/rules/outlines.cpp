@@ -17,27 +17,53 @@ namespace {
 
 constexpr std::string_view kLinkKeys[] = {"First", "Last", "Prev", "Next", "Parent", "Count"};
 
-void CopyItemEntries(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
+bool IsNumberArray(const CObjectPtr& value) {
+  return value.IsArray() && std::ranges::all_of(value.Elements(), [](const CObjectPtr& e) { return e.IsNumber(); });
+}
+
+// ISO 32000-1, table 153: F is a number of flags, C an array of colour components and Dest a destination or its name.
+// Readers pass over a value of another type, and so does the copy.
+bool IsOfItsType(std::string_view key, const CObjectPtr& value) {
+  if (key == "F") return value.IsNumber();
+  if (key == "Dest") return value.IsArray() || value.IsName() || value.IsString() || value.IsDictionary();
+  return key != "C" || IsNumberArray(value);
+}
+
+CConvertedAction ConvertItemEntry(CConverter& converter, std::string_view key, const CObjectPtr& value) {
+  if (!IsOfItsType(key, value)) return {key};
+  if (key == "A" || (key == "Dest" && value.IsDictionary())) return ConvertAction(converter, value);
+  if (key == "Dest") return {key, converter.TraverseUnderKey(value, RoleDestination)};
+  if (key == "AF" && CEmbeddedFileConverter::ListsFileSpecifications(value)) {
+    if (converter.IsPDFA3()) return {key, converter.TraverseUnderKey(value, RoleFileSpec)};
+    converter.GetEmbeddedFiles().ReportLostFiles(value);
+    return {key};
+  }
+  if (key == "SE") {
+    return {key, converter.HasObjectMark(value, TObjectMark::StructElement) ? FindInOutput(converter, value) : nullptr};
+  }
+  return {key, converter.TraverseUnderKey(value, key == "Title" ? RoleTitle : RoleNone)};
+}
+
+enum class TOutlineNode { Root, Item };
+
+void CopyItemEntries(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TOutlineNode node) {
+  // Dest is not permitted beside A (ISO 32000-1, table 153). The destination is what the item does, as the link
+  // annotation reads it, and the action stands only where the destination leads nowhere.
+  const bool hasBoth = source.Has("Dest") && source.Has("A");
   for (const auto& [key, value] : source.Entries()) {
-    if (std::ranges::count(kLinkKeys, key)) continue;
-    CConvertedAction entry{key};
-    if (key == "A" || (key == "Dest" && value.IsDictionary())) {
-      entry = ConvertAction(converter, value);
-    } else if (key == "Dest") {
-      entry.value = converter.TraverseUnderKey(value, RoleDestination);
-    } else if (key == "AF" && CEmbeddedFileConverter::ListsFileSpecifications(value)) {
-      if (converter.IsPDFA3()) {
-        entry.value = converter.TraverseUnderKey(value, RoleFileSpec);
-      } else {
-        converter.GetEmbeddedFiles().ReportLostFiles(value);
-      }
-    } else if (key == "SE") {
-      if (converter.HasObjectMark(value, TObjectMark::StructElement)) entry.value = FindInOutput(converter, value);
-    } else {
-      entry.value = converter.TraverseUnderKey(value, key == "Title" ? RoleTitle : RoleNone);
-    }
+    if (std::ranges::count(kLinkKeys, key) || (hasBoth && key == "A")) continue;
+    const CConvertedAction entry = ConvertItemEntry(converter, key, value);
     if (entry.value) target.AddEntry(converter.MakeValidName(entry.key), entry.value);
   }
+  if (hasBoth && target.Has("Dest")) {
+    ReportRemovedActions(converter, source["A"]);
+    converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(source["A"]);
+  } else if (hasBoth) {
+    const CConvertedAction entry = ConvertItemEntry(converter, "A", source["A"]);
+    if (entry.value) target.AddEntry(entry.key, entry.value);
+  }
+  // An item is required to have a title, a text string. Readers show none for a title of another type.
+  if (node == TOutlineNode::Item && !target["Title"].IsString()) target.AddEntry("Title", MakeString(""));
 }
 
 // An item whose children are being copied.
@@ -55,7 +81,7 @@ class COutlineCopier {
 
   void Copy(const CObjectPtr& source, const CObjectPtr& target) {
     m_visited.Visit(source.GetObjNumber());
-    Enter(source, target);
+    Enter(source, target, TOutlineNode::Root);
     while (!m_levels.empty()) {
       if (HasNextChild(m_levels.back())) {
         EnterNextChild();
@@ -66,8 +92,8 @@ class COutlineCopier {
   }
 
  private:
-  void Enter(const CObjectPtr& source, const CObjectPtr& target) {
-    CopyItemEntries(m_converter, source, target);
+  void Enter(const CObjectPtr& source, const CObjectPtr& target, TOutlineNode node) {
+    CopyItemEntries(m_converter, source, target, node);
     m_levels.push_back({source, target});
   }
 
@@ -92,7 +118,7 @@ class COutlineCopier {
     level.lastChild.Set("Next", target);
     level.lastChild.Close();
     level.lastChild = std::move(child);
-    Enter(source, target);
+    Enter(source, target, TOutlineNode::Item);
   }
 
   void Leave() {

@@ -175,6 +175,60 @@ TEST(OutlineRules, AnItemTakesADestinationFromAnArrayUnderAButNothingElseThatIsN
   EXPECT_EQ(item["Next"]["Next"]["Dest"].GetStringValue(), "named");
 }
 
+CPdfBuilder OutlineOfOneItem(const std::string& entries) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  const std::string root = pdf.Reserve(), item = pdf.Reserve();
+  pdf.Set(item, "<</Parent " + root + entries + ">>");
+  pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + ">>");
+  pdf.AddToCatalog("/Outlines " + root);
+  return pdf;
+}
+
+// Readers pass over an entry of another type, and show no title that is no string.
+TEST(OutlineRules, AnItemLosesEntriesOfAnotherTypeAndKeepsATitle) {
+  struct {
+    const char* entries;
+    const char* key;
+  } const tests[] = {
+      {"/Title(a)/F(3)", "F"},      {"/Title(a)/C[1 0(x)]", "C"},        {"/Title(a)/C/Red", "C"},
+      {"/Title(a)/Dest 5", "Dest"}, {"/Title(a)/Dest[(1)/Fit]", "Dest"},
+  };
+  for (const auto& test : tests) {
+    const CConversion conversion(OutlineOfOneItem(test.entries));
+    EXPECT_TRUE(conversion.Succeeded()) << test.entries;
+    EXPECT_FALSE(conversion.Catalog()["Outlines"]["First"].Has(test.key)) << test.entries;
+  }
+  for (const char* entries : {"", "/Title/Name", "/Title 5"}) {
+    const CConversion conversion(OutlineOfOneItem(entries));
+    EXPECT_TRUE(conversion.Succeeded()) << entries;
+    EXPECT_EQ(conversion.Catalog()["Outlines"]["First"]["Title"].GetStringValue(), "") << entries;
+  }
+  const CConversion kept(OutlineOfOneItem("/Title(a)/F 2/C[1 0 0]"));
+  EXPECT_EQ(kept.Catalog()["Outlines"]["First"]["F"].GetIntegerValue(), 2);
+  EXPECT_EQ(kept.Catalog()["Outlines"]["First"]["C"].GetSize(), 3);
+}
+
+// Dest is not permitted beside A: the destination stays, and the action only where the destination leads nowhere.
+TEST(OutlineRules, ADestinationBesideAnActionTakesItsPlace) {
+  const std::string uri = "/A<</S/URI/URI(http://a.example)>>";
+  const CConversion item(OutlineOfOneItem("/Title(a)/Dest[0/FitH 5]" + uri));
+  const CConvertedPage link(PageWithAnnotation("/Subtype/Link/Dest[0/FitH 5]" + uri));
+  for (const auto& [converted, holder] : {std::pair{&item, item.Catalog()["Outlines"]["First"]},
+                                          std::pair{static_cast<const CConversion*>(&link), link.Annotation()}}) {
+    EXPECT_TRUE(converted->Succeeded());
+    EXPECT_FALSE(holder.Has("A"));
+    EXPECT_EQ(holder["Dest"].GetSize(), 3);
+    EXPECT_TRUE(converted->Logged("Remove URI action."));
+  }
+  const CConversion nowhere(OutlineOfOneItem("/Title(a)/Dest[(1)/Fit]" + uri));
+  const CConvertedPage link2(PageWithAnnotation("/Subtype/Link/Dest[(1)/Fit]" + uri));
+  for (const CObjectPtr& holder : {nowhere.Catalog()["Outlines"]["First"], link2.Annotation()}) {
+    EXPECT_FALSE(holder.Has("Dest"));
+    EXPECT_TRUE(holder["A"]["S"].EqualsName("URI"));
+  }
+}
+
 TEST(OutlineRules, ALongOutlineSurvivesWhole) {
   constexpr int kCount = 5000;
   CPdfBuilder pdf;
