@@ -44,8 +44,9 @@ bool OffersChoices(const CConverter& converter, const CObjectPtr& configuration)
   return false;
 }
 
+// Readers take no groups from an OCGs that is no array, and show all content then; so does the output.
 void CopyOptionalContent(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& properties) {
-  if (properties["OCGs"].GetSize() == 0 || properties["D"].IsNull()) return;
+  if (!properties["OCGs"].IsArray() || properties["OCGs"].GetSize() == 0 || properties["D"].IsNull()) return;
   if (!converter.IsPDFA1()) {
     CopyEntry(converter, catalog, "OCProperties", properties, RoleOCProperties);
   } else if (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown) {

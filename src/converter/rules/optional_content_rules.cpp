@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // ISO 19005-2, 6.9: each configuration has a name of its own, lists every group, and does not depend on the viewer.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -99,8 +100,23 @@ TEntryVerdict PropertiesKeyRule(CDictionaryCopy& copy, std::string_view key, con
   return isRebuilt && copy.converter.IsPDFA2OrLater() ? TEntryVerdict::Skip : TEntryVerdict::Copy;
 }
 
+// ISO 32000-1, table 101: the types of the entries of a configuration.
+constexpr std::string_view kStringEntries[] = {"Name", "Creator"};
+constexpr std::string_view kNameEntries[] = {"BaseState", "ListMode"};
+constexpr std::string_view kArrayEntries[] = {"ON", "OFF", "AS", "Order", "RBGroups", "Locked"};
+
+// Readers pass over an entry of another type, a group given where an array of them belongs among them, and so does
+// the copy.
+bool IsOfItsType(std::string_view key, const CObjectPtr& value) {
+  if (std::ranges::count(kStringEntries, key)) return value.IsString();
+  if (std::ranges::count(kNameEntries, key)) return value.IsName();
+  if (std::ranges::count(kArrayEntries, key)) return value.IsArray();
+  return key != "Intent" || value.IsName() || value.IsArray();
+}
+
 TEntryVerdict ConfigurationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (!copy.converter.IsPDFA2OrLater()) return TEntryVerdict::Copy;
+  if (!IsOfItsType(entry.key, entry.value)) return TEntryVerdict::Skip;
   if (entry.key == "AS") {
     if (entry.value.GetSize() > 0) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_ASREMOVED);
     return TEntryVerdict::Skip;

@@ -271,6 +271,39 @@ TEST(LayerRules, LayersStayInPart2AndAreReportedInPart1) {
   EXPECT_TRUE(upgraded.Catalog().Has("OCProperties"));
 }
 
+// Readers pass over an entry of another type, and take no groups from a group where the array of them belongs.
+TEST(LayerRules, EntriesOfAnotherTypeAreLeftOut) {
+  struct {
+    const char* entries;  // "@" stands for the layer.
+    const char* key;
+  } const tests[] = {
+      {"/OFF @", "OFF"},           {"/ON @/BaseState/OFF", "ON"},  {"/Locked @", "Locked"},
+      {"/RBGroups @", "RBGroups"}, {"/ListMode(All)", "ListMode"}, {"/BaseState(OFF)", "BaseState"},
+      {"/Creator/Me", "Creator"},
+  };
+  for (const auto& test : tests) {
+    CPdfBuilder pdf;
+    const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
+    std::string entries = test.entries;
+    if (const size_t at = entries.find('@'); at != std::string::npos) entries.replace(at, 1, layer);
+    pdf.AddPage("/OC /L BDC 0 0 50 50 re f EMC", "/Properties<</L " + layer + ">>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + entries + "/Order[" + layer + "]>>>>");
+    const CConvertedPage converted(pdf);
+    EXPECT_TRUE(converted.Succeeded()) << test.entries;
+    EXPECT_FALSE(converted.Catalog()["OCProperties"]["D"].Has(test.key)) << test.entries;
+  }
+  CPdfBuilder pdf;
+  const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
+  pdf.AddPage("/OC /L BDC 0 0 50 50 re f EMC", "/Properties<</L " + layer + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs " + layer + "/D<</OFF[" + layer + "]>>>>");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    const CConvertedPage converted(pdf, target);
+    EXPECT_TRUE(converted.Succeeded()) << target;
+    EXPECT_FALSE(converted.Catalog().Has("OCProperties")) << target;
+    EXPECT_TRUE(HasInk(converted.Render())) << target;
+  }
+}
+
 // The default configuration of a converted layer, whose AS entry said how the viewer showed the layer.
 struct CViewStateCase {
   std::string configuration;  // "G" stands for the layer.
