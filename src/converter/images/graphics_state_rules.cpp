@@ -45,8 +45,14 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return mask.EqualsName("None"); }},
 };
 
+// Readers leave the alpha as it was where the value is no number, which the value rule would write as 0.
+bool IsAlphaOfNoNumber(std::string_view key, const CObjectPtr& value) {
+  return (key == "CA" || key == "ca") && !value.IsNull() && !value.IsNumber();
+}
+
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
+  if (IsAlphaOfNoNumber(key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {

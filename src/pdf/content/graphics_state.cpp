@@ -32,8 +32,11 @@ struct CParameter {
 };
 
 constexpr CParameter kParameters[] = {
-    {"CA", [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.alpha = v.GetRealValue(); }},
-    {"ca", [](CGraphicsState& s, const CObjectPtr& v) { s.fill.alpha = v.GetRealValue(); }},
+    // An alpha that is no number changes nothing, as readers take it.
+    {"CA",
+     [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.alpha = v.IsNumber() ? v.GetRealValue() : s.stroke.alpha; }},
+    {"ca",
+     [](CGraphicsState& s, const CObjectPtr& v) { s.fill.alpha = v.IsNumber() ? v.GetRealValue() : s.fill.alpha; }},
     {"BM", [](CGraphicsState& s, const CObjectPtr& v) { s.SetBlendMode(v); }},
     {"AIS", [](CGraphicsState& s, const CObjectPtr& v) { s.alphaIsShape = v.GetBooleanValue(); }},
     {"OP", [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.overprint = v.GetBooleanValue(); }},

@@ -68,6 +68,23 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
+// Readers leave the alpha as it was where the value is no number: the fill shows, and the entry is left out rather
+// than written as an alpha of 0.
+TEST(GraphicsStateRules, AnAlphaThatIsNoNumberLeavesTheFillSeen) {
+  for (const std::string entry : {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      pdf.AddPage("1 0 0 rg /G gs 50 50 100 100 re f", "/ExtGState<</G<<" + entry + ">>>>");
+      const CConvertedPage out(pdf, target);
+      SCOPED_TRACE(entry + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("ExtGState", "G"))), "<<>>");
+      const Support::PageImage image = out.Render();
+      EXPECT_EQ(image.At(100, 100), (Support::Rgb{255, 0, 0})) << out.Content();
+    }
+  }
+}
+
 // A luminosity mask whose group names no colour space is dropped, and where its G is a form that readers would have
 // applied, that is reported, in the page's resources and in those of a form alike. A mask without such a form changes
 // nothing that shows.
