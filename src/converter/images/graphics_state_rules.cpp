@@ -50,9 +50,14 @@ bool IsAlphaOfNoNumber(std::string_view key, const CObjectPtr& value) {
   return (key == "CA" || key == "ca") && !value.IsNull() && !value.IsNumber();
 }
 
+// ISO 32000-1, table 58: a soft mask is a dictionary or the name None; readers draw without one of another kind.
+bool IsSoftMaskOfNoKind(std::string_view key, const CObjectPtr& value) {
+  return key == "SMask" && !value.IsNull() && !value.IsDictionary() && !value.IsName();
+}
+
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
-  if (IsAlphaOfNoNumber(key, value)) return Skip;
+  if (IsAlphaOfNoNumber(key, value) || IsSoftMaskOfNoKind(key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {
@@ -93,14 +98,12 @@ TEntryVerdict ValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
-// ISO 32000-1, 11.3.4 and 11.6.6: a group blends in a device or calibrated space, or in one of a profile.
+// ISO 32000-1, 11.3.4 and 11.6.6: a group blends in a device or calibrated space, or in one of a profile. A name or
+// array of no colour space names none.
 bool IsBlendingFamily(const CObjectPtr& space) {
   constexpr std::string_view kBlendingFamilies[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK",
                                                     "CalGray",    "CalRGB",    "ICCBased"};
-  const CObjectPtr resolved = space.Resolve();
-  if ((resolved.IsArray() ? resolved[0] : resolved).EqualsName("Pattern")) return false;
-  const std::string_view family = CColorSpaceFacts::Of(resolved).family;
-  return family.empty() || std::ranges::count(kBlendingFamilies, family) != 0;
+  return std::ranges::count(kBlendingFamilies, CColorSpaceFacts::Of(space.Resolve()).family) != 0;
 }
 
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other

@@ -68,10 +68,10 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
-// Readers leave the alpha as it was where the value is no number: the fill shows, and the entry is left out rather
-// than written as an alpha of 0.
-TEST(GraphicsStateRules, AnAlphaThatIsNoNumberLeavesTheFillSeen) {
-  for (const std::string entry : {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]"}) {
+// Readers leave the alpha as it was where the value is no number, and draw without a soft mask of no kind: the fill
+// shows, and the entry is left out rather than written as an alpha of 0 or kept where no mask may stand.
+TEST(GraphicsStateRules, AnAlphaOrMaskOfNoKindLeavesTheFillSeen) {
+  for (const std::string entry : {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]", "/SMask(None)", "/SMask 0"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       pdf.AddPage("1 0 0 rg /G gs 50 50 100 100 re f", "/ExtGState<</G<<" + entry + ">>>>");
@@ -427,12 +427,15 @@ TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
       "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
       "/Pattern",
       "[/Pattern/DeviceRGB]",
+      // Names of no colour space, such as that of a resource, which a group cannot look up.
+      "/CS0",
+      "/Foo",
   };
   for (const std::string_view space : kSpaces) {
     CPdfBuilder pdf;
     const std::string group = "/Group<</S/Transparency/CS" + std::string(space) + ">>";
     const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0 0 9 9 re f");
-    pdf.AddPage("/F Do", "/XObject<</F " + form + ">>", group);
+    pdf.AddPage("/F Do", "/XObject<</F " + form + ">>/ColorSpace<</CS0/DeviceRGB>>", group);
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << space << "\n" << out.Log();
     EXPECT_FALSE(out.Resource("XObject", "F")["Group"].Has("CS")) << space;
