@@ -119,11 +119,15 @@ TEntryVerdict CheckStencilMask(CDictionaryCopy& copy, const CObjectPtr& mask) {
   return Skip;
 }
 
-// ISO 32000-1, table 95: the Matrix of a form is six numbers. Readers take the numbers that an array of another size
-// holds first and 0 for the rest, and draw with the identity where it is no array.
+bool HoldsNumbers(const CObjectPtr& array, int count) {
+  return array.GetSize() == count && std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber);
+}
+
+// ISO 32000-1, table 95: the box of a form is four numbers and its Matrix six. Readers take the numbers that an array
+// of another size holds first and 0 for the rest, so that such a box draws nothing, and draw with the identity where
+// the Matrix is no array.
 CObjectPtr ReadFormMatrix(const CObjectPtr& array) {
   constexpr int kMatrixSize = 6;
-  if (array.GetSize() == kMatrixSize && std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) return {};
   double numbers[kMatrixSize] = {};
   for (int index = 0; index < kMatrixSize && index < array.GetSize(); ++index) {
     numbers[index] = array[index].GetRealValue();
@@ -131,12 +135,20 @@ CObjectPtr ReadFormMatrix(const CObjectPtr& array) {
   return MakeMatrixArray({numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]});
 }
 
-TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (copy.role == RoleForm && entry.key == "Matrix") {
+TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
+  constexpr int kBoxSize = 4;
+  constexpr int kMatrixSize = 6;
+  if (entry.key == "BBox" && entry.value.IsArray() && !HoldsNumbers(entry.value, kBoxSize)) {
+    entry.value = MakeRectArray(ReadRect(entry.value));
+  } else if (entry.key == "Matrix") {
     if (!entry.value.IsArray()) return Skip;
-    entry.replacement = ReadFormMatrix(entry.value);
-    return Copy;
+    if (!HoldsNumbers(entry.value, kMatrixSize)) entry.value = ReadFormMatrix(entry.value);
   }
+  return Copy;
+}
+
+TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (copy.role == RoleForm) return RepairFormGeometry(entry);
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);
     if (!image.IsImage()) return Copy;

@@ -148,26 +148,33 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   }
 }
 
-// ISO 32000-1, table 95: a form's Matrix is six numbers. Readers take the numbers of an array of another size first
-// and 0 for the rest, and the identity for a value that is no array; the output is drawn as they draw the input.
-TEST(FormRules, AMatrixOfOtherThanSixNumbersIsWrittenAsReadersTakeIt) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"[0.5 0 0 0.5]", "[0.5 0 0 0.5 0 0]"},
-      {"[0.5 0 0]", "[0.5 0 0 0 0 0]"},
-      {"[0.5 0 0 0.5 10 10 3]", "[0.5 0 0 0.5 10 10]"},
-      {"[0.5 0 0 0.5 (x) 10]", "[0.5 0 0 0.5 0 10]"},
-      {"/Foo", ""},
+// ISO 32000-1, table 95: a form's box is four numbers and its Matrix six. Readers take the numbers of an array of
+// another size first and 0 for the rest, and the identity for a Matrix that is no array; the output is drawn as they
+// draw the input.
+TEST(FormRules, ABoxOrMatrixOfOtherNumbersIsWrittenAsReadersTakeIt) {
+  const struct {
+    std::string_view key, value, written;
+  } cases[] = {
+      {"Matrix", "[0.5 0 0 0.5]", "[0.5 0 0 0.5 0 0]"},
+      {"Matrix", "[0.5 0 0]", "[0.5 0 0 0 0 0]"},
+      {"Matrix", "[0.5 0 0 0.5 10 10 3]", "[0.5 0 0 0.5 10 10]"},
+      {"Matrix", "[0.5 0 0 0.5 (x) 10]", "[0.5 0 0 0.5 0 10]"},
+      {"Matrix", "/Foo", ""},
+      {"BBox", "[0 0 100]", "[0 0 100 0]"},
+      {"BBox", "[0 0 100 (x)]", "[0 0 100 0]"},
+      {"BBox", "[0 0 50 50 7]", "[0 0 50 50]"},
   };
-  for (const auto& [matrix, written] : cases) {
+  for (const auto& [key, value, written] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(std::string(matrix) + " " + std::to_string(target));
+      SCOPED_TRACE(std::string(key) + " " + std::string(value) + " " + std::to_string(target));
       CPdfBuilder pdf;
-      const std::string form = pdf.AddStream(
-          "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Matrix" + std::string(matrix), "1 0 0 rg 0 0 100 100 re f");
-      pdf.AddPage("q 1 0 0 1 50 50 cm /X Do Q", "/XObject<</X " + form + ">>");
+      std::string entries = "/Type/XObject/Subtype/Form/" + std::string(key) + std::string(value);
+      if (key != "BBox") entries += "/BBox[0 0 100 100]";
+      pdf.AddPage("q 1 0 0 1 50 50 cm /X Do Q",
+                  "/XObject<</X " + pdf.AddStream(entries, "1 0 0 rg 0 0 100 100 re f") + ">>");
       const CConvertedPage out(pdf, target);
       EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-      const CObjectPtr copy = out.Resource("XObject", "X")["Matrix"];
+      const CObjectPtr copy = out.Resource("XObject", "X")[key];
       EXPECT_EQ(copy ? WithoutBlanks(SyntaxOf(copy)) : "", WithoutBlanks(std::string(written)));
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
