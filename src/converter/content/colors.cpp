@@ -22,6 +22,30 @@ constexpr std::string_view kHatchingSpaceSuffix = "TTP";
 // leave the output malformed.
 bool IsDefined(const CObjectPtr& resource) { return resource.IsDictionary() || resource.IsStream(); }
 
+constexpr int kShadingPattern = 2;
+constexpr int kFirstShadingType = 1;
+constexpr int kLastShadingType = 7;
+
+// ISO 32000-1, 8.7.4: a shading of no known type, or a shading pattern without a shading, is one that
+// readers paint nothing with. Reports it as corrupt.
+bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
+  if (!IsDefined(shading)) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Shading"}});
+    return true;
+  }
+  const CObjectPtr type = shading["ShadingType"];
+  const int value = type.GetIntegerValue();
+  if (type.IsInteger() && value >= kFirstShadingType && value <= kLastShadingType) return false;
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                        {{"key", "ShadingType"}, {"v1", value}, {"v2", "in the range of 1 to 7"}});
+  return true;
+}
+
+bool ReportUnusableShadingPattern(CConverter& converter, const CObjectPtr& pattern) {
+  return pattern["PatternType"].GetIntegerValue() == kShadingPattern &&
+         ReportUnusableShading(converter, pattern["Shading"]);
+}
+
 }  // namespace
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
@@ -51,7 +75,8 @@ const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide si
 
 void CConverterContentCopier::PaintShading(std::string_view name) {
   FlushHorizontalScaling();
-  if (!IsDefined(GetResources().GetShading(name))) return;
+  const CObjectPtr shading = GetResources().GetShading(name);
+  if (!IsDefined(shading) || ReportUnusableShading(m_converter, shading)) return;
   // ISO 32000-1, 11.6.4.4: the non-stroking alpha applies to a shading, and what no reader shows stays unseen.
   if (IsSeeThrough(Fill) && IsInvisible(Fill)) return;
   CContentCopier::PaintShading(name);
@@ -104,8 +129,10 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
     // with it, as with a pattern that the resources lack.
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
                             {{"key", "Pattern"}, {"val", "<cyclic reference>"}});
-    side == Stroke ? CContentParser::SetStrokeColor(color, {}) : CContentParser::SetFillColor(color, {});
-    return;
+    return SelectNoPattern(color, side);
+  }
+  if (pattern && ReportUnusableShadingPattern(m_converter, GetResources().GetPattern(*pattern))) {
+    return SelectNoPattern(color, side);
   }
   CActualPaint& actual = GetActual(side);
   if (actual.standIn && paint.colorSpace) {
@@ -114,6 +141,10 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
   }
   side == Stroke ? CContentCopier::SetStrokeColor(color, pattern) : CContentCopier::SetFillColor(color, pattern);
   actual.patternName = pattern.value_or("");
+}
+
+void CConverterContentCopier::SelectNoPattern(const DOC::CColor& color, TPaintSide side) {
+  side == Stroke ? CContentParser::SetStrokeColor(color, {}) : CContentParser::SetFillColor(color, {});
 }
 
 bool CConverterContentCopier::HasRequestedFill() {

@@ -361,6 +361,33 @@ TEST(PatternRules, ACellThatPaintsWithItsOwnPatternPaintsNothingWithIt) {
   }
 }
 
+// Copied, such a shading failed the analysis of the output; readers paint nothing with it.
+TEST(PatternRules, AShadingOfNoKnownTypeOrAShadingPatternWithoutOneIsReportedAndPaintsNothing) {
+  const std::string axial =
+      "/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+  const std::pair<std::string, std::string> cases[] = {
+      {"/Pattern<</P<</PatternType 2>>>>", "The key Shading is required but missing."},
+      {"/Pattern<</P<</PatternType 2/Shading 7>>>>", "The key Shading is required but missing."},
+      {"/Pattern<</P<</PatternType 2/Shading<<" + axial + ">>>>>>", "ShadingType is 0 but must be"},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 9" + axial + ">>>>>>", "ShadingType is 9 but must be"},
+      {"/Shading<</S<<>>>>", "ShadingType is 0 but must be"},
+      {"/Shading<</S<</ShadingType(2)" + axial + ">>>>", "ShadingType is 0 but must be"},
+  };
+  for (const auto& [resources, message] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      pdf.AddPage("/Pattern cs /P scn 10 10 80 80 re f q 0 0 50 50 re W n /S sh Q 1 0 0 rg 100 100 20 20 re f",
+                  resources);
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << resources << out.Log();
+      EXPECT_TRUE(out.Logged(message)) << resources << out.Log();
+      EXPECT_FALSE(out.Resource("Pattern", "P")) << resources;
+      EXPECT_FALSE(out.Resource("Shading", "S")) << resources;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << resources;
+    }
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling =
