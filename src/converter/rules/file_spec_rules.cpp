@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/unicode.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/role_rules.h"
@@ -14,12 +15,21 @@ namespace {
 // In the order in which one stands in for a missing F.
 constexpr std::string_view kNameKeys[] = {"F", "UF", "DOS", "Mac", "Unix"};
 
+// ISO 32000-1, table 44: the names and the description are strings. Some writers give a name instead, whose text is
+// the string they meant; anything else readers pass over.
+bool IsTextKey(std::string_view key) { return key == "Desc" || std::ranges::count(kNameKeys, key) > 0; }
+
+bool IsUsableText(const CObjectPtr& value) { return value.IsString() || value.IsName(); }
+
 std::optional<CObjectPtr> RemoveNameless(CDictionaryCopy& copy) {
-  if (std::ranges::any_of(kNameKeys, [&](std::string_view key) { return copy.source.Has(key); })) return std::nullopt;
+  if (std::ranges::any_of(kNameKeys, [&](std::string_view key) { return IsUsableText(copy.source[key]); })) {
+    return std::nullopt;
+  }
   return CObjectPtr();
 }
 
-TEntryVerdict FileSpecKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr&) {
+TEntryVerdict FileSpecKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+  if (IsTextKey(key) && !IsUsableText(value)) return TEntryVerdict::Skip;
   return key == "EF" || key == "RF" || key == "Thumb" ? TEntryVerdict::Skip : TEntryVerdict::Copy;
 }
 
@@ -31,6 +41,9 @@ bool IsKnownRelationship(const CObjectPtr& name) {
 
 TEntryVerdict FileSpecValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "Type") entry.replacement = MakeName("Filespec");
+  if (IsTextKey(entry.key) && entry.value.IsName()) {
+    entry.replacement = MakeTextString(ZEB::AnsiToWide(entry.value.GetName()));
+  }
   if (entry.key == "AFRelationship" && !IsKnownRelationship(entry.value)) entry.replacement = MakeName("Unspecified");
   if (entry.key == "CI" && !entry.value.IsIndirect()) {
     entry.replacement =

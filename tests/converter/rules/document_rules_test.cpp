@@ -59,13 +59,21 @@ TEST(ThreadRules, KeepTheRingOfBeads) {
   EXPECT_EQ(converted.Page()["B"].GetSize(), 0);
 }
 
+// A name or a description given as a name is taken as the string it spells, and one of another kind is left out, as
+// readers pass it over; either was copied as it stood, which the analysis of the output refused (ISO 32000-1,
+// table 44), and at PDF/A-3 veraPDF too, for want of F and UF strings (6.8-2).
 TEST(FileSpecRules, NameTheFileUnderFAndUF) {
-  const std::tuple<std::string_view, std::u16string_view, std::u16string_view> cases[] = {
-      {"/UF(only.txt)", u"only.txt", u"only.txt"},
-      {"/DOS(OLD.TXT)", u"OLD.TXT", u"OLD.TXT"},
-      {"/F(a.txt)/UF(b.txt)", u"a.txt", u"b.txt"},
+  const std::tuple<std::string_view, std::u16string_view, std::u16string_view, std::u16string_view> cases[] = {
+      {"/UF(only.txt)", u"only.txt", u"only.txt", u"-"},
+      {"/DOS(OLD.TXT)", u"OLD.TXT", u"OLD.TXT", u"-"},
+      {"/F(a.txt)/UF(b.txt)", u"a.txt", u"b.txt", u"-"},
+      {"/F/a.txt", u"a.txt", u"a.txt", u"-"},
+      {"/F 5/UF(b.txt)", u"b.txt", u"b.txt", u"-"},
+      {"/F(a.txt)/UF 7", u"a.txt", u"a.txt", u"-"},
+      {"/F(a.txt)/Desc/Invoice", u"a.txt", u"a.txt", u"Invoice"},
+      {"/F(a.txt)/Desc 5", u"a.txt", u"a.txt", u"-"},
   };
-  for (const auto& [entries, f, uf] : cases) {
+  for (const auto& [entries, f, uf, description] : cases) {
     SCOPED_TRACE(entries);
     CPdfBuilder pdf;
     pdf.AddPage();
@@ -78,6 +86,7 @@ TEST(FileSpecRules, NameTheFileUnderFAndUF) {
     const CObjectPtr spec = converted.Catalog()["Names"]["EmbeddedFiles"]["Names"][1];
     EXPECT_EQ(spec["F"].GetText(), f);
     EXPECT_EQ(spec["UF"].GetText(), uf);
+    EXPECT_EQ(spec.Has("Desc") ? spec["Desc"].GetText() : u"-", description);
     EXPECT_TRUE(spec["AFRelationship"].EqualsName("Unspecified"));
     EXPECT_EQ(Support::Text(spec["EF"]["F"].GetDecodedData().value()), "kept bytes");
   }
