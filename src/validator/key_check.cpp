@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,13 @@ CValidator::TNumberRange GetRange(const CKeyRule& rule, uint32_t tolerantFlag) {
 
 }  // namespace
 
+bool AllowsValueType(const CKeyRule& rule, const CObjectPtr& value) { return rule.HasAny(GetKind(value).allowedBy); }
+
+const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key) {
+  const auto found = std::ranges::find(table, key, &CKeyRule::key);
+  return found == table.end() ? nullptr : &*found;
+}
+
 bool CValidator::CheckKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category) {
   if (!dictionary.IsDictionary()) return false;
   // The converter can mend an entry, so a number out of range here is no reason to turn to PDF/A-2.
@@ -98,9 +106,8 @@ bool CValidator::CheckKey(const CKeyRule& rule, const CObjectPtr& dictionary, TI
 }
 
 bool CValidator::CheckValueType(const CKeyRule& rule, const CObjectPtr& value, TIssues category) {
-  const CValueKind kind = GetKind(value);
-  if (!rule.HasAny(kind.allowedBy)) {
-    Report(PDF_E_VALNTYPE, category, {{"key", rule.key}, {"type", kind.name}});
+  if (!AllowsValueType(rule, value)) {
+    Report(PDF_E_VALNTYPE, category, {{"key", rule.key}, {"type", GetKind(value).name}});
     return false;
   }
   if (value.IsArray()) return CheckArrayValue(rule, value, category);

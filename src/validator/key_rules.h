@@ -88,4 +88,16 @@ struct CKeyRule {
 
 using TKeyTable = std::span<const CKeyRule>;
 
+class CObjectPtr;
+
+// Whether the rule allows the type of the value, as CValidator::CheckKeys takes it; the elements of an array are not
+// looked at.
+bool AllowsValueType(const CKeyRule& rule, const CObjectPtr& value);
+// The rule of the key, or nullptr where the table has none.
+const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key);
+
+// The tables of the catalog and of a page, which the copy keeps to as well.
+TKeyTable GetCatalogKeys();
+TKeyTable GetPageKeys();
+
 }  // namespace PDF

@@ -130,7 +130,9 @@ bool CConverter::CopyDocumentParts() {
   const CObjectPtr& catalog = output.GetCatalog();
 
   for (const auto& [key, value] : source.Entries()) {
-    if (!IsDropped(*this, key) && !DropsLanguage(*this, key, value)) CopyCatalogEntry(*this, catalog, key, value);
+    if (!IsDropped(*this, key) && HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value)) {
+      CopyCatalogEntry(*this, catalog, key, value);
+    }
   }
   CopyThreads(*this, catalog, source["Threads"]);
 

@@ -5,6 +5,7 @@
 
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
+#include "validator/key_rules.h"
 
 // What the conversions of a page and of the catalog have in common. Both fill an output dictionary that exists already.
 namespace PDF {
@@ -14,6 +15,10 @@ class CConverter;
 // Stores the copy of the value, if there is one.
 void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value,
                TRole role);
+
+// Whether the value has a type that the table's rule of the key allows, or the table has no rule of the key. Readers
+// pass over a value of another type, and the copy leaves it out.
+bool HasTypeOfItsKey(TKeyTable table, std::string_view key, const CObjectPtr& value);
 
 // For the AF entry, which only PDF/A-3 keeps. The files join those that the target has collected meanwhile.
 void CopyAssociatedFiles(CConverter& converter, const CObjectPtr& target, const CObjectPtr& files);

@@ -65,6 +65,8 @@ bool HasHiddenGroup(const CDocument& document) {
 
 }  // namespace
 
+TKeyTable GetCatalogKeys() { return kCatalogKeys; }
+
 // The order matters: content is checked against the structure tree, the output intent and the schemas of the document.
 bool CValidator::OnCatalog(const CObjectPtr& catalog) {
   const CObjectNumberGuard guard(m_objectNumber, catalog);

@@ -97,6 +97,8 @@ bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {
 
 }  // namespace
 
+TKeyTable GetPageKeys() { return kPageKeys; }
+
 bool CValidator::OnPage(const CObjectPtr& page, const CObjectPtr& /*parent*/) {
   const CObjectNumberGuard number(m_objectNumber, page);
   const CPageContextDescription description(m_contexts, ++m_pageNumber);

@@ -274,6 +274,33 @@ TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
   }
 }
 
+// Readers pass over an entry of the page or the catalog of another type than its key takes, and so does the copy.
+TEST(Pages, AndTheCatalogLeaveOutEntriesOfAnotherType) {
+  const std::string_view pageEntries[] = {
+      "/Dur(3)",     "/PZ(1)",          "/ID 5",        "/TemplateInstantiated(x)", "/PieceInfo(x)",     "/Trans[]",
+      "/VP<</A 1>>", "/AA[]",           "/UserUnit(1)", "/LastModified/D",          "/SeparationInfo[]", "/Thumb<<>>",
+      "/Group[]",    "/BoxColorInfo[]",
+  };
+  for (const std::string_view entry : pageEntries) {
+    const CConversion conversion(OnePage(entry));
+    EXPECT_TRUE(conversion.Succeeded()) << entry;
+    EXPECT_FALSE(conversion.Page().Has(entry.substr(1, entry.find_first_of("([<0123456789/ ", 1) - 1))) << entry;
+  }
+  const std::string_view catalogEntries[] = {
+      "/PageMode(UseOutlines)", "/PageLayout(OneColumn)", "/ViewerPreferences[]", "/Names[]", "/Dests[]",
+      "/PageLabels[0<</S/D>>]",
+  };
+  for (const std::string_view entry : catalogEntries) {
+    const CConversion conversion(OnePage({}, entry));
+    EXPECT_TRUE(conversion.Succeeded()) << entry;
+    EXPECT_FALSE(conversion.Catalog().Has(entry.substr(1, entry.find_first_of("([<", 1) - 1))) << entry;
+  }
+  const CConversion kept(OnePage("/Dur 3/PZ 1.5", "/PageMode/UseOutlines"));
+  EXPECT_EQ(kept.Page()["Dur"].GetIntegerValue(), 3);
+  EXPECT_TRUE(kept.Page().Has("PZ"));
+  EXPECT_TRUE(kept.Catalog()["PageMode"].EqualsName("UseOutlines"));
+}
+
 TEST(Pages, KeepAnIndirectArrayOfAnnotationsIndirect) {
   CPdfBuilder pdf;
   const std::string link = "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]>>";
