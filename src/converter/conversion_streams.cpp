@@ -26,12 +26,6 @@ ZEB::CStreamPtr CopyToScratchStream(const ZEB::CStreamPtr& source) {
   return isAtStart && copy->CopyFrom(source) && copy->Reset() ? copy : nullptr;
 }
 
-void ThrowWriteFailure(const ZEB::CStreamPtr& stream, uint32_t code) {
-  const auto* file = dynamic_cast<const ZEB::CFileStream*>(stream.Get());
-  if (file && file->HasWriteFailed()) ZEB::MakeCreateError(file->GetWriteError(), file->GetFile())->Throw();
-  throw ZEB::CError(code);
-}
-
 CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextString& password, TCollectionView view) {
   if (!ZEB::IsUsable(stream)) return {};
   ZEB::CErrorHandler quiet;

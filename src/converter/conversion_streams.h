@@ -13,9 +13,6 @@ ZEB::CStreamPtr CreateScratchStream();
 // The whole content in a scratch stream; empty if it cannot be read or stored.
 ZEB::CStreamPtr CopyToScratchStream(const ZEB::CStreamPtr& source);
 
-// Throws why a write to a file failed, a full disk say, or else the code.
-[[noreturn]] void ThrowWriteFailure(const ZEB::CStreamPtr& stream, uint32_t code);
-
 enum class TCollectionView : bool { Whole, InitialDocument };
 
 // The PDF/A level that a document claims, or else its PDF version; ePDFUnk if it does not open. Nothing is reported.

@@ -13,6 +13,7 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/page_tree.h"
 #include "signatures/signature_data.h"
+#include "streams/file_error.h"
 #include "validator/validator.h"
 
 namespace PDF {
@@ -81,7 +82,7 @@ TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
   if (HasStamps()) RecordStamps();
   if (GetSignature() && !SignDocument(TSignedOutput::Converted)) return TConversionResult::Aborted;
   if (GetLinearize()) document.GetMetadata().AddHistoryEvent(u"linearized");
-  if (!document.Close()) ThrowWriteFailure(output, PDF_E_STOPPED);
+  if (!document.Close()) ZEB::ThrowWriteFailure(output, PDF_E_STOPPED);
   return TConversionResult::Success;
 }
 

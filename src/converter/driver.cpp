@@ -13,6 +13,7 @@
 #include "converter/trace.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
+#include "streams/file_error.h"
 #include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
 #include "validator/validator.h"
@@ -34,7 +35,7 @@ ZEB::CStreamPtr MakeSeekable(const ZEB::CStreamPtr& input) {
   const auto copy = ZEB::MakeObject<ZEB::CTempFileStream>();
   if (!copy->IsValid()) return CopyToScratchStream(input);
   if (copy->CopyFrom(input) && copy->Reset()) return copy;
-  if (copy->HasWriteFailed()) ThrowWriteFailure(copy, PDF_E_FILEOPEN);
+  if (copy->HasWriteFailed()) ZEB::ThrowWriteFailure(copy, PDF_E_FILEOPEN);
   return nullptr;
 }
 

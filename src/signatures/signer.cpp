@@ -19,6 +19,7 @@
 #include "signatures/dss.h"
 #include "signatures/field.h"
 #include "signatures/signature_data.h"
+#include "streams/file_error.h"
 
 namespace PDF {
 namespace {
@@ -206,7 +207,7 @@ bool CSigner::CreateSignature(std::unique_ptr<CSigning> signing, const CObjectPt
   document.GetMetadata().AddHistoryEvent(
       u"signed", (u"Created signature " + FormatCertificateSelector(description)).substr(0, kMaxHistoryLength));
   document.SetModified();
-  if (!document.Save()) throw ZEB::CError(PDF_E_FILECREATE);
+  if (!document.Save()) ZEB::ThrowWriteFailure(file.GetOutputStream(), PDF_E_FILECREATE);
 
   if (GetLinearize()) {
     m_pending = std::move(signing);
@@ -272,7 +273,7 @@ bool CSigner::WriteSignature(TPfSignatureRequest& request, CFile& file, CContent
     return false;
   }
   contents.SetStringValue(CString(std::span<const uint8_t>(request.signature, request.signatureSize)));
-  if (!file.UpdateContents(&contents)) throw ZEB::CError(PDF_E_FILECREATE);
+  if (!file.UpdateContents(&contents)) ZEB::ThrowWriteFailure(file.GetOutputStream(), PDF_E_FILECREATE);
   description.isSigned = true;
   return code == 0;
 }

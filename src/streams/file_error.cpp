@@ -33,6 +33,12 @@ std::unique_ptr<CContextError> MakeCreateError(uint32_t systemCode, const CFile&
   return std::make_unique<CTextError>(PDF_E_FILECREATE, ExtendMessage(PDF_E_FILECREATE, error.GetMessage()));
 }
 
+void ThrowWriteFailure(const CStreamPtr& stream, uint32_t code) {
+  const auto* file = dynamic_cast<const CFileStream*>(stream.Get());
+  if (file && file->HasWriteFailed()) MakeCreateError(file->GetWriteError(), file->GetFile())->Throw();
+  throw CError(code);
+}
+
 std::unique_ptr<CContextError> MakeOpenError(uint32_t systemCode, const CFile& file) {
   return std::make_unique<CTextError>(PDF_E_FILEOPEN,
                                       ExtendMessage(PDF_E_FILEOPEN, CFileError(systemCode, file).GetMessage()));

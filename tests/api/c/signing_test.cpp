@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,6 +222,32 @@ TEST_F(Signing, ALinearizedOutputIsSignedWhereItsPlaceholdersMoved) {
   QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
   ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("out.pdf").c_str(), nullptr));
   ExpectLinearizedAndSigned(m_folder.Read("out.pdf"));
+}
+
+// A disk that fills up while the signed file is written, here a limit on the size of files, fails the conversion with
+// the reason, also where the plain file that is then linearized is the one that fills it; the earlier output stays.
+TEST_F(Signing, AFullDiskSaysWhyAndKeepsTheEarlierOutput) {
+  Enrol();
+  const std::string input = m_folder.Write("letter.pdf", Letter().Build());
+  const std::string output = m_folder.Write("out.pdf", "earlier");
+  QuarnelAddSignature(m_converter, m_signature);
+  for (const int linearize : {0, 1}) {
+    QuarnelSetLinearize(m_converter, linearize);
+    QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
+    const auto earlierSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit earlier{};
+    getrlimit(RLIMIT_FSIZE, &earlier);
+    const rlimit limit{4096, earlier.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool converted =
+        QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), m_folder.Path("log").c_str());
+    setrlimit(RLIMIT_FSIZE, &earlier);
+    std::signal(SIGXFSZ, earlierSignal);
+    EXPECT_FALSE(converted) << linearize;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << linearize;
+    EXPECT_THAT(std::string(QuarnelGetErrorMessageA(m_converter)), HasSubstr("The file is too large.")) << linearize;
+    EXPECT_EQ(m_folder.Read("out.pdf"), "earlier") << linearize;
+  }
 }
 
 TEST_F(Signing, NoKeyIsNoSuccess) {
