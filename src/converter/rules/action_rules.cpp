@@ -32,13 +32,21 @@ void ReportFollowingActions(CConverter& converter, const CObjectPtr& next) {
   ReportRemovedActions(converter, next);
 }
 
+// ISO 32000-1, table 199: the destination of a GoTo action is an array, or the name or string of a named one.
+// Anything else leads nowhere, as no destination does.
+CObjectPtr ConvertGoToDestination(CConverter& converter, const CObjectPtr& action) {
+  const CObjectPtr destination = action["D"];
+  if (!destination.IsArray() && !destination.IsName() && !destination.IsString()) return {};
+  return converter.TraverseUnderKey(destination, RoleDestination);
+}
+
 // In a chain, a GoTo action has to stay an action.
 CObjectPtr ConvertChainedAction(CConverter& converter, const CObjectPtr& action) {
   if (!action.IsDictionary()) return {};
   if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
   // What would follow it goes with the rest of the action.
   ReportFollowingActions(converter, action["Next"]);
-  const CObjectPtr destination = converter.TraverseUnderKey(action["D"], RoleDestination);
+  const CObjectPtr destination = ConvertGoToDestination(converter, action);
   return destination ? MakeDictionary({{"S", MakeName("GoTo")}, {"D", destination}}) : CObjectPtr();
 }
 
@@ -90,7 +98,7 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
   const CObjectPtr& action = copy.source;
   const CObjectPtr type = action["S"];
   if (!type.IsName()) return CObjectPtr();
-  if (IsGoTo(action)) return converter.TraverseUnderKey(action["D"], RoleDestination);
+  if (IsGoTo(action)) return ConvertGoToDestination(converter, action);
 
   if (type.EqualsName("Named")) {
     const CObjectPtr name = action["N"];
@@ -128,6 +136,9 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
 
 TEntryVerdict ActionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "SD") return TEntryVerdict::Skip;
+  // The F of an action names a file by a file specification, a string or a dictionary (ISO 32000-1, 7.11.1); readers
+  // open no file through anything else.
+  if (entry.key == "F" && !entry.value.IsString() && !entry.value.IsDictionary()) return TEntryVerdict::Skip;
   if (entry.key == "Type") entry.replacement = MakeName("Action");
   if (entry.key != "Next") return TEntryVerdict::Copy;
   entry.replacement = ConvertNext(copy.converter, entry.value);

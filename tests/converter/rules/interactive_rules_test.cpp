@@ -103,6 +103,24 @@ TEST(ActionRules, AGoToActionBecomesItsDestination) {
   EXPECT_FALSE(without.Logged("action"));
 }
 
+// A destination that is no array, name or string, and a file that is no file specification, lead nowhere.
+TEST(ActionRules, AnActionLeadsNowhereThroughADestinationOrFileOfAnotherType) {
+  for (const char* action : {"<</S/GoTo/D 5>>", "<</S/GoTo/D<</D[0/Fit]>>>>", "<</S/GoToR/F 5/D[0/Fit]>>"}) {
+    const CConversion open(OnePage({}, "/OpenAction" + std::string(action)));
+    EXPECT_TRUE(open.Succeeded()) << action;
+    EXPECT_FALSE(open.Catalog().Has("OpenAction")) << action;
+    const CConvertedPage link(PageWithAnnotation("/Subtype/Link/A" + std::string(action)));
+    EXPECT_TRUE(link.Succeeded()) << action;
+    EXPECT_FALSE(link.Annotation().Has("A") || link.Annotation().Has("Dest")) << action;
+  }
+  const CConvertedPage chained(
+      PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)/Next<</S/GoTo/D 5>>>>"));
+  EXPECT_TRUE(chained.Succeeded());
+  EXPECT_FALSE(chained.Annotation()["A"].Has("Next"));
+  const CConversion kept(OnePage({}, "/OpenAction<</S/GoToR/F(a.pdf)/D[0/Fit]>>"));
+  EXPECT_TRUE(kept.Catalog()["OpenAction"]["S"].EqualsName("GoToR"));
+}
+
 // The actions after one that is removed, or made a destination, go with it, and are named as removed.
 TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
   struct Case {
