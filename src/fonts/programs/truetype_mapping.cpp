@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/trace.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/programs/truetype_program.h"
 
@@ -23,6 +24,14 @@ constexpr size_t kUnicodeCount = 0x10000;
 
 bool HasByteFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatBytes; }
 bool HasSegmentFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatSegments; }
+
+// The listed value of a glyph name, else the one character that Adobe's glyph naming gives it ("uni0416", "a.sc"),
+// which readers take for a glyph that a symbol subtable leaves without its character.
+char16_t GetCharacterOfSymbolGlyphName(std::string_view name) {
+  if (const char16_t listed = CGlyphList::GetUnicode(name)) return listed;
+  const std::u16string text = CGlyphList::GetTextOfName(name);
+  return text.size() == 1 ? text.front() : 0;
+}
 
 std::string_view GetWinAnsiName(uint16_t code) {
   return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
@@ -175,7 +184,10 @@ void CFontProgramTrueType::TakeUnicodesFromPost(bool symbolic) {
   for (size_t glyph = 0; glyph < m_unicodes.size(); ++glyph) {
     char16_t& unicode = m_unicodes[glyph];
     if (unicode != 0 && !(symbolic && unicode >= kPrivateUseFirst && unicode <= kPrivateUseLast)) continue;
-    if (const char16_t named = CGlyphList::GetUnicode(m_font.post.GetGlyphName(glyph))) unicode = named;
+    const std::string_view name = m_font.post.GetGlyphName(glyph);
+    if (const char16_t named = symbolic ? GetCharacterOfSymbolGlyphName(name) : CGlyphList::GetUnicode(name)) {
+      unicode = named;
+    }
   }
 }
 

@@ -790,6 +790,30 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectFaithful("Plain");
 }
 
+// A subset with only a symbol subtable, whose post table names its glyphs by Adobe's glyph naming rather than by the
+// glyph list: "uni0416" and "a.sc" tell their letters, which keeps them as text at level u rather than as outlines.
+TEST_F(FontConversion, SymbolicTrueTypeFontTakesItsLettersFromGlyphNamesOutsideTheGlyphList) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+names = {unicode[ord('P')]: 'uni0416', unicode[ord('l')]: 'l.alt', unicode[ord('a')]: 'uni0061.sc'}
+font.setGlyphOrder([names.get(name, name) for name in font.getGlyphOrder()])
+table = CmapSubtable.newSubtable(4)
+table.platformID, table.platEncID, table.language = 3, 0, 0
+table.cmap = {0xF000 + code: names.get(unicode[code], unicode[code]) for code in range(32, 127) if code in unicode}
+font['cmap'].tables = [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(Letters(), HasSubstr("\u0416lain"));
+}
+
 // A symbolic font finds its glyphs through a (3,0) or a (1,0) subtable only.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyAUnicodeSubtableKeepsItsGlyphs) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(

@@ -194,6 +194,24 @@ TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0x21], kB);
 }
 
+// A symbol subtable gives private-use values; the post table's names tell the characters, also where Adobe's glyph
+// naming gives the one character ("uni0416", "a.sc"). A name of several characters leaves the private-use value, which
+// one glyph cannot replace by them, and the names of a font with a Unicode subtable are read as before.
+TEST(TrueTypeProgram, TakesTheCharacterOfASymbolGlyphFromItsName) {
+  constexpr uint16_t kC = 38, kD = 39;
+  Program program = WithCMap(kWindowsSymbol, 4, RangesOf({{0xF021, 0xF024, kA}}));
+  TTF::CTTF& font = program->GetTTF();
+  font.post.SetGlyphName(font, kA, "uni0416");
+  font.post.SetGlyphName(font, kB, "a.sc");
+  font.post.SetGlyphName(font, kC, "f_f_i");
+  font.post.SetGlyphName(font, kD, "Aring");
+  EXPECT_THAT(program->GetUnicodes().subspan(kA, 4), ElementsAre(u'Ж', u'a', u'\uF023', u'Å'));
+
+  program = WithCMap(kWindowsUnicode, 4, RangesOf({{0x41, 0x41, kA}}));
+  program->GetTTF().post.SetGlyphName(program->GetTTF(), kB, "a.sc");
+  EXPECT_THAT(program->GetUnicodes().subspan(kA, 2), ElementsAre(u'A', 0));
+}
+
 // The answers that a damaged or unusual cmap would otherwise spoil: an unusable subtable names nothing on any call, a
 // symbol code without glyph leaves the glyph of its plain code, the ranges of a Macintosh subtable can be searched
 // although its codes do not follow the order of their characters, and an empty post name names no glyph.
