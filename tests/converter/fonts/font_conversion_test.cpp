@@ -2168,23 +2168,36 @@ TEST_F(FontConversion, AType3FontMarkedSymbolicGetsTheCharactersOfItsNamesRather
 
 // Readers take ligature names, variants and characters beyond the Basic Multilingual Plane by Adobe's glyph naming; the
 // guesses, which read none of them, gave the letters of the standard encoding ("f_f_i" at code 97 became "a"), and a
-// font not marked symbolic fell to level B.
+// font not marked symbolic fell to level B. Beside such names a listed one still tells its character.
 TEST_F(FontConversion, AType3FontWhoseNamesFollowAdobesGlyphNamingKeepsTheirTextForLevelU) {
   for (const std::string flags : {"4", "32"}) {
     SCOPED_TRACE(flags);
     pdf = Support::CPdfBuilder();
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
     Show(
-        "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 100"
-        "/Widths[600 600 600 600]/Encoding<</Differences[97/f_f_i/u1F600/T_h.sc/uni00430044]>>/CharProcs<</f_f_i " +
-            glyph + "/u1F600 " + glyph + "/T_h.sc " + glyph + "/uni00430044 " + glyph + ">>/FontDescriptor " +
+        "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 101"
+        "/Widths[600 600 600 600 600]/Encoding<</Differences[97/f_f_i/u1F600/T_h.sc/uni00430044/afii10017]>>"
+        "/CharProcs<</f_f_i " +
+            glyph + "/u1F600 " + glyph + "/T_h.sc " + glyph + "/uni00430044 " + glyph + "/afii10017 " + glyph +
+            ">>/FontDescriptor " +
             pdf.Add("<</Type/FontDescriptor/FontName/Drawn/Flags " + flags +
                     "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent 0/CapHeight 700/StemV 80>>"),
-        "(abcd)");
+        "(abcde)");
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("downgraded")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("\uFB03\U0001F600ThCD"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("\uFB03\U0001F600ThCD\u0410"));
   }
+
+  // A ToUnicode map that gives a code no text is not overridden by a listed name, which says no more than the map.
+  pdf = Support::CPdfBuilder();
+  const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98"
+      "/Widths[600 600]/Encoding<</Differences[97/a/f_f_i]>>/CharProcs<</a " +
+          glyph + "/f_f_i " + glyph + ">>/ToUnicode " +
+          pdf.AddStream("", "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <61> <> endbfchar"),
+      "(ab)");
+  EXPECT_NE(Convert(ePDFA2u), TConversionResult::Success) << log;
 }
 
 // The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
