@@ -31,27 +31,47 @@ struct CParameter {
   void (*apply)(CGraphicsState& state, const CObjectPtr& value);
 };
 
+// Values of another kind leave the state as it was, as readers take them.
+template <auto Member>
+void SetNumber(CGraphicsState& state, const CObjectPtr& value) {
+  if (value.IsNumber()) state.*Member = value.GetRealValue();
+}
+
+template <auto Member>
+void SetInteger(CGraphicsState& state, const CObjectPtr& value) {
+  if (value.IsNumber()) state.*Member = value.GetIntegerValue();
+}
+
+template <auto Member>
+void SetBoolean(CGraphicsState& state, const CObjectPtr& value) {
+  if (value.IsBoolean()) state.*Member = value.GetBooleanValue();
+}
+
 constexpr CParameter kParameters[] = {
-    // An alpha that is no number changes nothing, as readers take it.
     {"CA",
      [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.alpha = v.IsNumber() ? v.GetRealValue() : s.stroke.alpha; }},
     {"ca",
      [](CGraphicsState& s, const CObjectPtr& v) { s.fill.alpha = v.IsNumber() ? v.GetRealValue() : s.fill.alpha; }},
     {"BM", [](CGraphicsState& s, const CObjectPtr& v) { s.SetBlendMode(v); }},
-    {"AIS", [](CGraphicsState& s, const CObjectPtr& v) { s.alphaIsShape = v.GetBooleanValue(); }},
-    {"OP", [](CGraphicsState& s, const CObjectPtr& v) { s.stroke.overprint = v.GetBooleanValue(); }},
-    {"op", [](CGraphicsState& s, const CObjectPtr& v) { s.fill.overprint = v.GetBooleanValue(); }},
-    {"OPM", [](CGraphicsState& s, const CObjectPtr& v) { s.overprintMode = v.GetIntegerValue(); }},
-    {"SA", [](CGraphicsState& s, const CObjectPtr& v) { s.strokeAdjustment = v.GetBooleanValue(); }},
-    {"SM", [](CGraphicsState& s, const CObjectPtr& v) { s.smoothness = v.GetRealValue(); }},
-    {"TK", [](CGraphicsState& s, const CObjectPtr& v) { s.textKnockout = v.GetBooleanValue(); }},
-    {"LW", [](CGraphicsState& s, const CObjectPtr& v) { s.lineWidth = v.GetRealValue(); }},
-    {"LC", [](CGraphicsState& s, const CObjectPtr& v) { s.lineCap = v.GetIntegerValue(); }},
-    {"LJ", [](CGraphicsState& s, const CObjectPtr& v) { s.lineJoin = v.GetIntegerValue(); }},
-    {"ML", [](CGraphicsState& s, const CObjectPtr& v) { s.miterLimit = v.GetRealValue(); }},
+    {"AIS", SetBoolean<&CGraphicsState::alphaIsShape>},
+    {"OP", [](CGraphicsState& s,
+              const CObjectPtr& v) { s.stroke.overprint = v.IsBoolean() ? v.GetBooleanValue() : s.stroke.overprint; }},
+    {"op", [](CGraphicsState& s,
+              const CObjectPtr& v) { s.fill.overprint = v.IsBoolean() ? v.GetBooleanValue() : s.fill.overprint; }},
+    {"OPM", SetInteger<&CGraphicsState::overprintMode>},
+    {"SA", SetBoolean<&CGraphicsState::strokeAdjustment>},
+    {"SM", SetNumber<&CGraphicsState::smoothness>},
+    {"TK", SetBoolean<&CGraphicsState::textKnockout>},
+    {"LW", SetNumber<&CGraphicsState::lineWidth>},
+    {"LC", SetInteger<&CGraphicsState::lineCap>},
+    {"LJ", SetInteger<&CGraphicsState::lineJoin>},
+    {"ML", SetNumber<&CGraphicsState::miterLimit>},
     {"D", [](CGraphicsState& s, const CObjectPtr& v) { s.dash = v.IsArray() ? CDashPattern(v) : s.dash; }},
-    {"RI", [](CGraphicsState& s, const CObjectPtr& v) { s.SetRenderingIntent(v.GetName()); }},
-    {"FL", [](CGraphicsState& s, const CObjectPtr& v) { s.flatness = v.GetRealValue(); }},
+    {"RI",
+     [](CGraphicsState& s, const CObjectPtr& v) {
+       if (v.IsName()) s.SetRenderingIntent(v.GetName());
+     }},
+    {"FL", SetNumber<&CGraphicsState::flatness>},
 };
 
 std::optional<int> IndexOf(std::span<const std::string_view> names, std::string_view name) {

@@ -57,6 +57,7 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       {ePDFA2b, "/BM[/Compatible/Screen]", "/BM[/Normal/Screen]", ""},
       {ePDFA2b, "/BM/Foo/CA 0.999/ca 0.001", "/BM/Normal/CA 1/ca 0", ""},
       {ePDFA2b, "/TR[/Identity/Default/Identity/Identity]/RI/Foo", "", ""},
+      {ePDFA2b, "/LC 1.0/LJ 2", "/LC 1/LJ 2", ""},
       {ePDFA2b, "/TR2" + kInvert + "/RI/Perceptual", "/RI/Perceptual", "Removed transfer function"},
   };
   for (const auto& [target, entry, kept, event] : cases) {
@@ -68,10 +69,13 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
-// Readers leave the alpha as it was where the value is no number, and draw without a soft mask of no kind: the fill
-// shows, and the entry is left out rather than written as an alpha of 0 or kept where no mask may stand.
-TEST(GraphicsStateRules, AnAlphaOrMaskOfNoKindLeavesTheFillSeen) {
-  for (const std::string entry : {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]", "/SMask(None)", "/SMask 0"}) {
+// Readers leave a parameter as it was where its value is of another kind, such as an alpha that is no number, and
+// draw without a soft mask of no kind: the fill shows, and the entry is left out rather than written as an alpha of 0
+// or kept where the analysis refuses it.
+TEST(GraphicsStateRules, AParameterOfAnotherKindIsLeftOutAsReadersIgnoreIt) {
+  for (const std::string entry :
+       {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]", "/SMask(None)", "/SMask 0",
+        "/LW(2)/ML(2)/FL(1)/SM(0.1)/LC 1.5/LJ/Round/OPM(1)/D(x)", "/OP 1/op(true)/SA 1/AIS 1/TK/true"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       pdf.AddPage("1 0 0 rg /G gs 50 50 100 100 re f", "/ExtGState<</G<<" + entry + ">>>>");
