@@ -159,7 +159,8 @@ uint32_t CFileHandle::Open(const std::string& path, FileAccess access, FileCreat
   return error;
 }
 
-// Readers hold an advisory lock, so that naming one file as input and output fails and does not destroy it.
+// Readers and writers hold an advisory lock, so that naming one file as input and output fails and does not destroy it,
+// and a file that one stream writes, such as a log, takes no second writer, which would cut it and write over it.
 uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
   struct stat status;
   if (fstat(m_descriptor, &status) != 0) return GetLastSystemError();
@@ -167,11 +168,13 @@ uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
   m_isSeekable = S_ISREG(status.st_mode);
   if (!m_isSeekable) return 0;
 
-  if (access == FileAccess::Read) flock(m_descriptor, LOCK_SH | LOCK_NB);
-  if (creation == FileCreation::CreateAlways && status.st_size != 0) {
-    if (flock(m_descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return kErrorSharingViolation;
-    if (ftruncate(m_descriptor, 0) != 0) return GetLastSystemError();
-    flock(m_descriptor, LOCK_UN);
+  if (access == FileAccess::Read) {
+    flock(m_descriptor, LOCK_SH | LOCK_NB);
+    return 0;
+  }
+  if (flock(m_descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return kErrorSharingViolation;
+  if (creation == FileCreation::CreateAlways && status.st_size != 0 && ftruncate(m_descriptor, 0) != 0) {
+    return GetLastSystemError();
   }
   return 0;
 }

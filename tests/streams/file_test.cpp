@@ -151,6 +151,35 @@ TEST(FileStream, ModesAndDuplicates) {
   EXPECT_EQ(CFileStream(path, OpenMode::Append).ReadSome(byte), kReadFailed);
 }
 
+// A file that a stream writes, such as a log, takes no second writer while the first has it, in this process or in
+// another: that one is refused and the file keeps what the first wrote. A reader still reads it, and once the first
+// writer is gone the next one writes.
+TEST(FileStream, AFileThatIsWrittenTakesNoSecondWriter) {
+  const CTempDir dir;
+  const std::string path = dir.Path("log");
+  for (const std::string_view earlier : {"", "earlier"}) {
+    if (!earlier.empty()) dir.Write("log", earlier);
+    {
+      CFileStream first(path, OpenMode::CreateWrite);
+      ASSERT_TRUE(first.WriteAll(Bytes("first")));
+      for (const OpenMode mode : {OpenMode::CreateWrite, OpenMode::CreateReadWrite, OpenMode::Append}) {
+        EXPECT_FALSE(CFileStream(path, mode).IsValid()) << static_cast<int>(mode);
+        EXPECT_EQ(LastCode(), Platform::kErrorSharingViolation) << static_cast<int>(mode);
+      }
+      const pid_t child = fork();
+      if (child == 0) _exit(CFileStream(path, OpenMode::CreateWrite).IsValid() ? 1 : 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process opens it for writing";
+      EXPECT_EQ(Text(ReadAll(MakeObject<CFileStream>(path, OpenMode::Read)).value()), "first");
+      EXPECT_TRUE(first.WriteAll(Bytes(" line")));
+    }
+    EXPECT_EQ(dir.Read("log"), "first line");
+    EXPECT_TRUE(CFileStream(path, OpenMode::CreateWrite).WriteAll(Bytes("next")));
+    EXPECT_EQ(dir.Read("log"), "next");
+  }
+}
+
 TEST(FileStream, ReportsWhyItDidNotOpen) {
   const CTempDir dir;
   const std::string input = dir.Write("input", "precious");
