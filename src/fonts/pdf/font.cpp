@@ -34,7 +34,9 @@ bool CFont::IsSymbolic() {
   if (IsSubtype("TrueType")) {
     if (encoding.IsNull() && SelectsGlyphsByCode()) return true;
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
-    if (encoding.EqualsName("WinAnsiEncoding")) return declaredSymbolic && LacksUnicodeCMap();
+    if (encoding.EqualsName("WinAnsiEncoding")) {
+      return declaredSymbolic && LacksUnicodeCMap() && !TakesNamesThroughMacintoshCMap();
+    }
     if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesThroughUnicodeCMap();
   } else if (flags != 0) {
     return declaredSymbolic;
@@ -94,6 +96,17 @@ bool CFont::TakesNamesThroughUnicodeCMap() {
     return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
   };
   return program && has(TTF::kWindowsUnicode) && !has(TTF::kWindowsSymbol);
+}
+
+// A program whose only cmap for single bytes is the Macintosh one has the glyphs of a WinAnsiEncoding font found by
+// the names of that encoding, as readers do also where the flags call the font symbolic: by code, the accented
+// letters of the one encoding would look for those of the other.
+bool CFont::TakesNamesThroughMacintoshCMap() {
+  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
+  const auto has = [&](TTF::CEncodingID id) {
+    return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
+  };
+  return program && has(TTF::kMacRoman) && !has(TTF::kWindowsSymbol);
 }
 
 std::string CFont::GetName() {

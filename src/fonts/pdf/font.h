@@ -170,6 +170,7 @@ class CFont : public CFontBase {
   bool SelectsGlyphsByCode();
   static bool NamesCharacters(const CObjectPtr& encoding);
   bool TakesNamesThroughUnicodeCMap();
+  bool TakesNamesThroughMacintoshCMap();
 
   CFontDescriptor* m_descriptor = nullptr;
   std::optional<std::vector<uint16_t>> m_codeToGID;

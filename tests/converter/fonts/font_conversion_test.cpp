@@ -894,6 +894,27 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// Readers find the glyphs of a WinAnsiEncoding font whose only subtable is the Macintosh one by the names of the
+// encoding, also where its flags call it symbolic: "\351" is eacute, which that subtable has at 0x8E.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyphsByTheNamesOfItsEncoding) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+table = CmapSubtable.newSubtable(0)
+table.platformID, table.platEncID, table.language = 1, 0, 0
+table.cmap = {ord(chr(u).encode('mac_roman')): unicode[u] for u in list(range(32, 127)) + [0xE9]}
+font['cmap'].tables = [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Caf\\351)");
+  ExpectFaithful("Caf\u00e9");
+}
+
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
 // character of a CID, the substitute shows that character, not its own glyph of that number.
 TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
