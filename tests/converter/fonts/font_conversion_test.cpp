@@ -108,6 +108,25 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
+// The TrueType program with this one cmap subtable, a Python expression that may use subtable(platform, encoding,
+// format, mapping) and letters, the glyph of each character of ASCII and of "é".
+std::string TrueTypeWithOnlySubtable(const std::string& expression) {
+  return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+letters = {chr(u): unicode[u] for u in list(range(32, 127)) + [0xE9]}
+def subtable(platform, encoding, format, mapping):
+    table = CmapSubtable.newSubtable(format)
+    table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
+    return table
+font['cmap'].tables = [)" + expression + R"(]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
 class FontConversion : public testing::Test {
  protected:
   std::string Descriptor(int flags, const std::string& key = {}, const char* path = nullptr) {
@@ -869,20 +888,7 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
   for (const auto& [subtable, text] : cases) {
     SCOPED_TRACE(subtable);
     pdf = Support::CPdfBuilder();
-    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
-unicode = font.getBestCmap()
-letters = {chr(u): unicode[u] for u in list(range(32, 127)) + [0xE9]}
-def subtable(platform, encoding, format, mapping):
-    table = CmapSubtable.newSubtable(format)
-    table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
-    return table
-font['cmap'].tables = [)" + subtable + R"(]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+    const std::string program = TrueTypeWithOnlySubtable(subtable);
     Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
              DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
          text);
@@ -897,18 +903,8 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // Readers find the glyphs of a WinAnsiEncoding font whose only subtable is the Macintosh one by the names of the
 // encoding, also where its flags call it symbolic: "\351" is eacute, which that subtable has at 0x8E.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyphsByTheNamesOfItsEncoding) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
-unicode = font.getBestCmap()
-table = CmapSubtable.newSubtable(0)
-table.platformID, table.platEncID, table.language = 1, 0, 0
-table.cmap = {ord(chr(u).encode('mac_roman')): unicode[u] for u in list(range(32, 127)) + [0xE9]}
-font['cmap'].tables = [table]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
            DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
        "(Caf\\351)");
