@@ -27,7 +27,8 @@ void CheckConvertible(const CDocument& input, const CCompliance& target) {
 
 bool HoldsCollection(const CDocument& input) {
   const CFile* wrapper = input.GetWrapperFile();
-  return input.GetCatalog().Has("Collection") || (wrapper && wrapper->GetRoot().Has("Collection"));
+  return input.GetCatalog()["Collection"].IsDictionary() ||
+         (wrapper && wrapper->GetRoot()["Collection"].IsDictionary());
 }
 
 // PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost. The default configuration,

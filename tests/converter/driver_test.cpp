@@ -228,6 +228,13 @@ TEST(Driver, AbortsWithAReason) {
   }
 }
 
+// Readers take a document whose Collection is no dictionary as a plain one, with nothing to leave out.
+TEST(Driver, ConvertsADocumentWhoseCollectionIsNoDictionary) {
+  const CConversion conversion(OnePage({}, "/Collection(x)"), ePDFA1b);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_FALSE(conversion.Catalog().Has("Collection"));
+}
+
 TEST(Driver, JudgesLossesByTheMask) {
   const CPdfBuilder pdf = OnePage("/AA<<>>/MediaBox[0 0 20000 842]");
   const CConversion strict(pdf);

@@ -74,8 +74,9 @@ bool CDocument::TakeRoot(const CTextString& password) {
 }
 
 CDocument::CInitialDocument CDocument::InspectCollection() {
+  // A collection is a dictionary; readers take a document whose Collection is anything else as a plain one.
   const CObjectPtr collection = m_catalog["Collection"];
-  if (!collection) return {};
+  if (!collection.IsDictionary()) return {};
   const bool isHidden = collection["View"].GetName("D").starts_with('H');
   const CObjectPtr named = CFileSpec(GetEmbeddedFileByName(collection["D"])).GetEmbeddedStream();
   m_portableCollection = !isHidden || named.IsStream();

@@ -28,6 +28,8 @@ TEST(Document, OpensInitialDocumentsAndPayloads) {
     std::vector<uint32_t> codes;
   } cases[] = {
       {inner, "/Collection<<>>", true, 2, true, {}},
+      {inner, "/Collection(inner)", true, 2, false, {}},
+      {inner, "/Collection/D", true, 2, false, {}},
       {inner, "/Collection<</View/H>>", true, 2, false, {}},
       {inner, "/Collection<</D(inner)>>", true, 1, false, {}},
       {inner, "/Collection<</D(inner)/View/H>>", false, 2, true, {}},
