@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "annotations/entries.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "pdf/document/document.h"
@@ -45,8 +46,17 @@ CLineEndings ReadLineEndings(const CObjectPtr& array) {
   return {LineEndingFromName(array[0].GetName()), LineEndingFromName(array[1].GetName())};
 }
 
-CRectDifferences ReadRectDifferences(const CObjectPtr& array) {
-  return {array[0].GetRealValue(), array[1].GetRealValue(), array[2].GetRealValue(), array[3].GetRealValue()};
+CRectDifferences ReadRectDifferences(const CObjectPtr& array, const CRect& rect) {
+  constexpr int kSides = 4;
+  if (!array.IsArray() || array.GetSize() != kSides || !std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) {
+    return {};
+  }
+  const CRectDifferences differences{array[0].GetRealValue(), array[1].GetRealValue(), array[2].GetRealValue(),
+                                     array[3].GetRealValue()};
+  const bool isInside = std::min({differences.left, differences.bottom, differences.right, differences.top}) >= 0 &&
+                        differences.left + differences.right < rect.GetWidth() &&
+                        differences.bottom + differences.top < rect.GetHeight();
+  return isInside ? differences : CRectDifferences();
 }
 
 void WriteEntry(const CObjectPtr& dictionary, std::string_view key, CObjectPtr value) {

@@ -69,7 +69,7 @@ void CFreeTextAnnotation::LoadEntries() {
   }
   m_defaultAppearance = m_object["DA"].GetStringValue();
   m_defaultAppearanceSplit = false;
-  m_differences = ReadRectDifferences(m_object["RD"]);
+  m_differences = ReadRectDifferences(m_object["RD"], GetRect());
   m_richText = ReadTextOrStream(m_object["RC"]);
   m_defaultStyle = m_object["DS"].GetStringValue();
   m_parsedRichText.reset();

@@ -12,7 +12,7 @@ void CInscribedShapeAnnotation::LoadEntries() {
   m_color = {0, 0, 0};
   CMarkupAnnotation::LoadEntries();
   m_interiorColor = ReadColor(m_object["IC"]);
-  m_differences = ReadRectDifferences(m_object["RD"]);
+  m_differences = ReadRectDifferences(m_object["RD"], GetRect());
 }
 
 void CInscribedShapeAnnotation::SaveEntries() {

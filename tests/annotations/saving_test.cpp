@@ -54,7 +54,8 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/FreeText", "DA", "(0 g /Helv 12 Tf)"},
       {"/FreeText/DA(/F9 8 Tf)", "DA", "(/F9 8 Tf)"},
       {"/FreeText/DA(/F9 8 Tf)/RC(<p/>)", "DA", "(/F9 8 Tf)"},
-      {"/FreeText/RD[1 2 3 4]/RC(<p/>)", "RD", "[1 2 3 4]"},
+      {"/FreeText/Rect[0 0 10 10]/RD[1 2 3 4]/RC(<p/>)", "RD", "[1 2 3 4]"},
+      {"/FreeText/Rect[0 0 4 10]/RD[1 2 3 4]/RC(<p/>)", "RD", ""},  // It leaves no room, and readers pass over it.
       {"/FreeText/DS(font: 9pt)", "DS", "(font: 9pt)"},
   };
   for (const auto& [entries, key, saved] : cases) {

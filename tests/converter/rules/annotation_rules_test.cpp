@@ -148,6 +148,29 @@ TEST(AnnotationRules, ShowNothingAtPart1WhereTheOpacityLetNothingThrough) {
   }
 }
 
+// ISO 32000-1, tables 174 and 180: RD holds four distances from the sides of Rect inwards. Readers pass over one that
+// is not four numbers, holds a negative one or leaves no room, and the appearance made is drawn as they draw the input,
+// as it is without RD.
+TEST(AnnotationRules, DrawTheShapeAsReadersDoWhereItsRectDifferencesLeaveNoRoom) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/Subtype/Square/IC[0 1 0]", "/RD[60 10 60 10]"},
+      {"/Subtype/Circle/IC[0 1 0]", "/RD[-10 -10 -10 -10]"},
+      {"/Subtype/Square/IC[0 1 0]", "/RD[10 10 10]"},
+      {"/Subtype/Square/IC[0 1 0]", "/RD[10 10 10 /x]"},
+      {"/Subtype/FreeText/Contents(Note)/DA(/Helv 12 Tf 0 0 1 rg)", "/RD[60 30 60 30]"},
+  };
+  for (const auto& [entries, differences] : cases) {
+    SCOPED_TRACE(std::string(entries) + std::string(differences));
+    const std::string common = "/F 4/C[1 0 0]" + std::string(entries);
+    const CPdfBuilder pdf = PageWithAnnotation(common + std::string(differences));
+    const CConvertedPage page(pdf), withoutDifferences(PageWithAnnotation(common));
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(withoutDifferences.Bytes()),
+                                   Support::RenderWithMuPdf(page.Bytes())));
+  }
+}
+
 // PDF/A-1 has no layers. A layer that a reader can switch on is shown, and that is reported; an annotation in one that
 // stays hidden, being locked, keeps showing nothing, as the content of that layer is left out.
 TEST(AnnotationRules, ShowAtPart1OnlyTheLayersThatAReaderCanSwitchOn) {
