@@ -556,6 +556,32 @@ void AddInvoice(CConverter& converter) {
   converter.GetAttachments().SetInvoice(ePDFInvoiceFacturX, CEmbeddedFile::CreateFromStream(StreamOf(kInvoice)), {});
 }
 
+// A file that an AF entry gives alone, not in an array, is examined and kept as one of an array, rather than lost for
+// want of an examination; an element of an AF array that is no file specification, such as a number, is left out, as
+// copied it failed the analysis of the output.
+TEST(Attachments, AnAFEntryKeepsAFileGivenAloneAndLeavesOutWhatIsNoFile) {
+  struct CCase {
+    std::string_view name, files;
+  };
+  constexpr CCase kCases[] = {{"alone", "%F"}, {"among others", "[5 %F null/Name]"}};
+  for (const CCase& test : kCases) {
+    for (const bool onPage : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (onPage ? " on the page" : " in the catalog"));
+      Support::CPdfBuilder pdf;
+      const std::string entry = "/AF " + WithFile(test.files, EmbeddedHtml(pdf, "alone.html"));
+      pdf.AddPage("", "", onPage ? entry : "");
+      pdf.AddToCatalog(onPage ? "" : entry);
+      const CConversion conversion(pdf, ePDFA3b);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr files = (onPage ? conversion.Page() : conversion.Catalog())["AF"];
+      ASSERT_TRUE(files.IsArray());
+      ASSERT_EQ(files.GetSize(), 1);
+      EXPECT_EQ(files[0]["F"].GetText(), u"alone.html");
+      EXPECT_EQ(Support::Text(files[0]["EF"]["F"].GetDecodedData().value()), "<p>alone.html");
+    }
+  }
+}
+
 TEST(Attachments, ANewInvoiceReplacesTheOld) {
   const std::string& invoice = kInvoice;
   const auto addInvoice = AddInvoice;

@@ -367,6 +367,11 @@ TEST(DocumentRules, EmbeddedFiles) {
        PdfReference},
       {"not associated", WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x"), {{PDF_W_NOAFREF, "'f'"}}, PdfReference},
       {"AF is no array", {.compliance = ePDFA3b, .catalog = "/AF<<>>"}, {{PDF_E_VALTYPE, "associated"}}, PdfReference},
+      // The file is examined and associated all the same, as the conversion writes it in an array.
+      {"AF is a file specification alone",
+       WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x", "/AF 6 0 R"),
+       {{PDF_E_VALTYPE, "associated"}},
+       PdfReference},
   });
 }
 

@@ -78,6 +78,8 @@ CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
 CObjectPtr ConvertFileSpecifications(CConverter& converter, const CObjectPtr& array) {
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) {
+    // Nothing else names a file; copied, a number or a name would fail the analysis of the output.
+    if (!element.IsDictionary() && !element.IsString()) continue;
     // A file that the analysis has not met, where no rule of the validator looks, is lost too, and said to be.
     if (converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(element)) {
       converter.GetEmbeddedFiles().ReportLostFiles(element);

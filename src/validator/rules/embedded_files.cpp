@@ -84,7 +84,10 @@ void CValidator::CheckAssociatedFiles(const CObjectPtr& files) {
   if (!IsPresent(files)) return;
   if (m_compliance.part != 3) return Report(PDF_I_KEYIGNORED, TIssue::PdfReference, {{"key", "AF"}});
   if (!files.IsArray()) Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "associated files"}, {"type", "array"}});
-  for (const CObjectPtr& file : files.Elements()) {
+  // A file specification given alone is one of a list, as the conversion writes it, so that its files are examined.
+  const bool isFileSpecification = files.IsDictionary() && (files["Type"].EqualsName("Filespec") || files.Has("EF"));
+  const CObjectPtr list = isFileSpecification ? MakeArray({files}) : files;
+  for (const CObjectPtr& file : list.Elements()) {
     CheckFileSpecification(file);
     MarkObject(file.GetObjNumber(), TObjectMark::AssociatedFile);
   }
