@@ -2,8 +2,12 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <quarnel/com/interfaces.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -351,6 +355,32 @@ TEST(Registry, UpdatesAtOnceLoseNothing) {
     for (int key = 0; key < kKeysEach; ++key)
       EXPECT_TRUE(registry.Get(std::to_string(writer) + "\\" + std::to_string(key))) << writer << ' ' << key;
   }
+}
+
+// A registry that the disk cannot take, here beyond a limit on the size of files, leaves the earlier one and no draft
+// beside it, and fails the update rather than ending the process with SIGXFSZ.
+TEST(Registry, AnUpdateThatTheDiskCannotTakeKeepsTheEarlierRegistry) {
+  const Support::CTempDir home;
+  setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  ASSERT_TRUE(CRegistry::Update([](CRegistry& registry) { registry.Set("kept", {}, "x"); }));
+  const std::string earlier = home.Read("quarnel/registry");
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{earlier.size() + 1, earlier.size() + 1};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool isUpdated = CRegistry::Update([](CRegistry& registry) { registry.Set("added", {}, "more than fits"); });
+    _exit(isUpdated ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(home.Read("quarnel/registry"), earlier);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home.Path("quarnel")))
+    names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"registry", "registry.lock"}));
 }
 
 TEST(Automation, TheFractionOfADateIsTheTimeOfDay) {

@@ -3,14 +3,20 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <sstream>
+#include <string_view>
 
 namespace COM {
 namespace {
@@ -53,6 +59,44 @@ class CFileLock {
   bool m_isHeld = false;
 };
 
+// Holds SIGXFSZ on this thread while it lives, and takes back one that a write raised, unless the caller held it.
+class CWriteSignalHeld {
+ public:
+  CWriteSignalHeld() {
+    sigemptyset(&m_signal);
+    sigaddset(&m_signal, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &m_signal, &m_previous);
+  }
+  ~CWriteSignalHeld() {
+    sigset_t pending;
+    if (!sigismember(&m_previous, SIGXFSZ) && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+      constexpr timespec kAtOnce{};
+      sigtimedwait(&m_signal, nullptr, &kAtOnce);
+    }
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+  }
+  CWriteSignalHeld(const CWriteSignalHeld&) = delete;
+  CWriteSignalHeld& operator=(const CWriteSignalHeld&) = delete;
+
+ private:
+  sigset_t m_signal;
+  sigset_t m_previous;
+};
+
+// Writes the text into a new file at the path and onto the disk.
+bool WriteWhole(const fs::path& path, std::string_view text) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file < 0) return false;
+  bool isWritten = true;
+  while (isWritten && !text.empty()) {
+    const ssize_t count = write(file, text.data(), text.size());
+    if (count > 0) text.remove_prefix(static_cast<size_t>(count));
+    isWritten = count > 0 || (count < 0 && errno == EINTR);
+  }
+  isWritten = isWritten && fsync(file) == 0;
+  return close(file) == 0 && isWritten;
+}
+
 }  // namespace
 
 CRegistry::CRegistry() {
@@ -90,14 +134,16 @@ void CRegistry::DeleteTree(std::string_view key) {
 bool CRegistry::Save() const {
   const fs::path path = GetRegistryPath();
   if (path.empty()) return false;
-  const fs::path draft = path.string() + '.' + std::to_string(gettid());
-  std::error_code error;
-
-  std::ofstream file(draft);
+  std::ostringstream text;
   for (const auto& [place, value] : m_values)
-    file << std::quoted(place.first) << ' ' << std::quoted(place.second) << ' ' << std::quoted(value) << '\n';
-  file.close();
-  if (file && std::rename(draft.c_str(), path.c_str()) == 0) return true;
+    text << std::quoted(place.first) << ' ' << std::quoted(place.second) << ' ' << std::quoted(value) << '\n';
+  const fs::path draft = path.string() + '.' + std::to_string(gettid());
+  // The registry takes its place only once it is whole and on the disk, so that a full disk or a crash leaves the
+  // earlier one. A write beyond the limit on the size of files fails rather than ending the process with SIGXFSZ.
+  const CWriteSignalHeld held;
+  const bool isWritten = WriteWhole(draft, text.view());
+  if (isWritten && std::rename(draft.c_str(), path.c_str()) == 0) return true;
+  std::error_code error;
   fs::remove(draft, error);
   return false;
 }
