@@ -111,9 +111,11 @@ void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObject
   catalog.AddEntry("Threads", copies);
 }
 
-// The items refer to the root as their parent, so it has to be an indirect object.
+// The items refer to the root as their parent, so it has to be an indirect object. A root that is no dictionary is one
+// that readers pass over, as other entries of another type than their key takes.
 void CopyOutlines(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& root) {
-  if (root.IsIndirect() || !root.IsDictionary()) return CopyEntry(converter, catalog, "Outlines", root, RoleOutlines);
+  if (!HasTypeOfItsKey(GetCatalogKeys(), "Outlines", root)) return;
+  if (root.IsIndirect()) return CopyEntry(converter, catalog, "Outlines", root, RoleOutlines);
   const CObjectPtr copy = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
   const CObjectLockGuard lock(copy);
   CopyOutlineItem(converter, root, copy);

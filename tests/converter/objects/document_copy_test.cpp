@@ -288,7 +288,7 @@ TEST(Pages, AndTheCatalogLeaveOutEntriesOfAnotherType) {
   }
   const std::string_view catalogEntries[] = {
       "/PageMode(UseOutlines)", "/PageLayout(OneColumn)", "/ViewerPreferences[]", "/Names[]", "/Dests[]",
-      "/PageLabels[0<</S/D>>]",
+      "/PageLabels[0<</S/D>>]", "/Outlines[1 2]",
   };
   for (const std::string_view entry : catalogEntries) {
     const CConversion conversion(OnePage({}, entry));
