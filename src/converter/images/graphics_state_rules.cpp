@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include "converter/color/color_converter.h"
@@ -9,6 +8,7 @@
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/transfer_function.h"
+#include "converter/objects/holder_entries.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/filters/image_facts.h"
 
@@ -46,48 +46,15 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return mask.EqualsName("None"); }},
 };
 
-// ISO 32000-1, table 58: the kinds of value that the parameters take. Readers leave a parameter as it was where its
-// value is of another kind, which the rules below would read as 0 or the analysis refuse.
-struct CParameterKind {
-  std::string_view key;
-  bool (*holds)(const CObjectPtr& value);
-};
-
-bool IsNumber(const CObjectPtr& value) { return value.IsNumber(); }
-// A whole real is written as an integer.
-bool IsInteger(const CObjectPtr& value) {
-  return value.IsInteger() || (value.IsReal() && value.GetRealValue() == std::trunc(value.GetRealValue()));
-}
-bool IsBoolean(const CObjectPtr& value) { return value.IsBoolean(); }
-
-constexpr CParameterKind kParameterKinds[] = {
-    {"LW", IsNumber},
-    {"ML", IsNumber},
-    {"FL", IsNumber},
-    {"SM", IsNumber},
-    {"CA", IsNumber},
-    {"ca", IsNumber},
-    {"LC", IsInteger},
-    {"LJ", IsInteger},
-    {"OPM", IsInteger},
-    {"OP", IsBoolean},
-    {"op", IsBoolean},
-    {"SA", IsBoolean},
-    {"AIS", IsBoolean},
-    {"TK", IsBoolean},
-    {"D", [](const CObjectPtr& value) { return value.IsArray(); }},
-    // A soft mask is a dictionary or the name None.
-    {"SMask", [](const CObjectPtr& value) { return value.IsDictionary() || value.IsName(); }},
-};
-
-bool IsOfAKindReadersIgnore(std::string_view key, const CObjectPtr& value) {
-  const auto* kind = std::ranges::find(kParameterKinds, key, &CParameterKind::key);
-  return kind != std::end(kParameterKinds) && !value.IsNull() && !kind->holds(value);
+// Readers leave a parameter as it was where its value is of another type than its key takes, which the rules below
+// would read as 0 or the analysis refuse. A blend mode of another type is written as Normal.
+bool IsOfATypeReadersIgnore(std::string_view key, const CObjectPtr& value) {
+  return key != "BM" && !value.IsNull() && !HasTypeOfItsKey(GetExtGStateKeys(), key, value);
 }
 
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
-  if (IsOfAKindReadersIgnore(key, value)) return Skip;
+  if (IsOfATypeReadersIgnore(key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {

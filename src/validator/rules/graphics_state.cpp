@@ -84,6 +84,8 @@ CObjectPtr GetSoftMask(const CObjectPtr& state) {
 
 }  // namespace
 
+TKeyTable GetExtGStateKeys() { return kExtGStateKeys; }
+
 bool CValidator::OnExtGState(const CObjectPtr& state) {
   const CObjectNumberGuard number(m_objectNumber, state);
   const CExtGStateContextDescription description(m_contexts);

@@ -75,7 +75,7 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
 TEST(GraphicsStateRules, AParameterOfAnotherKindIsLeftOutAsReadersIgnoreIt) {
   for (const std::string entry :
        {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]", "/SMask(None)", "/SMask 0",
-        "/LW(2)/ML(2)/FL(1)/SM(0.1)/LC 1.5/LJ/Round/OPM(1)/D(x)", "/OP 1/op(true)/SA 1/AIS 1/TK/true"}) {
+        "/LW(2)/ML(2)/FL(1)/SM(0.1)/LC(1)/LJ/Round/OPM(1)/D(x)/TR(Identity)", "/OP 1/op(true)/SA 1/AIS 1/TK/true"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       pdf.AddPage("1 0 0 rg /G gs 50 50 100 100 re f", "/ExtGState<</G<<" + entry + ">>>>");
