@@ -23,6 +23,7 @@
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
 #include "fonts/programs/opentype_program.h"
+#include "fonts/programs/type1_program.h"
 #include "pdf/objects/file.h"
 #include "validator/validator.h"
 
@@ -171,6 +172,11 @@ void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
 void CCopiedFont::RepairSubtype() {
   CFontProgram& program = *m_shared->program;
   if (dynamic_cast<const CFontProgramTrueType*>(&program)) m_target.AddEntry("Subtype", MakeName("TrueType"));
+  // A Type 1 program is read as one whatever the font says, by readers as by this library; a font that says TrueType
+  // over it has no program of its kind (ISO 19005-2, 6.2.11.4.1).
+  if (dynamic_cast<const CFontProgramType1*>(&program) && !m_target["Subtype"].EqualsAnyName({"Type1", "MMType1"})) {
+    m_target.AddEntry("Subtype", MakeName("Type1"));
+  }
   const CFontProgramType1C* outlines = GetCFFOutlines(program);
   if (!outlines) return;
 

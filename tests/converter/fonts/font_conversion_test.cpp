@@ -997,6 +997,19 @@ TEST_F(FontConversion, TrueTypeOutlinesOfAFontThatSaysType1AreEmbeddedAsTrueType
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { check(); });
 }
 
+// Readers read a Type 1 program as one whatever the font says; a font that says TrueType over it has no program of
+// its kind, symbolic or not.
+TEST_F(FontConversion, Type1ProgramOfAFontThatSaysTrueTypeIsEmbeddedAsType1) {
+  for (const int flags : {kNonsymbolic, kSymbolic}) {
+    SCOPED_TRACE(flags);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample") + (flags == kNonsymbolic ? "/Encoding/WinAnsiEncoding" : "") +
+             Widths(600) + Descriptor(flags, "FontFile", kType1),
+         "(Type)");
+    ExpectFaithful("Type", [&] { EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes")); });
+  }
+}
+
 // The Type 1 format lets a program leave its charstrings unencrypted (lenIV -1); such a program is embedded as it is,
 // which is all that ISO 19005-2, 6.2.11.4.1, and ISO 19005-1, 6.3.4, ask. (veraPDF does not read its charstrings, and
 // reports its widths under 6.2.11.5-1 or 6.3.6-1, and its glyphs under 6.2.11.4.1-2 or 6.3.5-1.)
