@@ -65,6 +65,8 @@ class CEmbeddedFileConverter {
   static bool ListsFileSpecifications(const CObjectPtr& files);
   // Whether a dictionary is a file specification, as its Type or its embedded files say.
   static bool IsFileSpecification(const CObjectPtr& object);
+  // An AF value as the array that ISO 32000-2, 14.13 wants it to be: a dictionary given alone is one of a list.
+  static CObjectPtr AsFileList(const CObjectPtr& files) { return files.IsDictionary() ? MakeArray({files}) : files; }
   // After the copy, for a structure tree that the output does not have: reports the files that its elements list and
   // that the output does not hold, as `ReportLostFiles` does.
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);

@@ -582,6 +582,38 @@ TEST(Attachments, AnAFEntryKeepsAFileGivenAloneAndLeavesOutWhatIsNoFile) {
   }
 }
 
+// So does an annotation, a form or a structure element; copied as it stood, the file specification was associated with
+// nothing (veraPDF 6.8-4).
+TEST(Attachments, AFileThatAnyHolderGivesAloneUnderAFIsWrittenInAnArray) {
+  for (const std::string_view place : {"annotation", "form", "element"}) {
+    SCOPED_TRACE(place);
+    Support::CPdfBuilder pdf;
+    const std::string entry = "/AF " + EmbeddedHtml(pdf, "alone.html");
+    if (place == "annotation")
+      pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4" + entry + ">>]");
+    if (place == "form") {
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]" + entry, "0 0 9 9 re f");
+      pdf.AddPage("/X Do", "/XObject<</X " + form + ">>");
+    }
+    if (place == "element") {
+      const std::string root = pdf.Reserve();
+      const std::string page = pdf.AddPage("/P<</MCID 0>>BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+      const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + entry + ">>");
+      pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]/ParentTree<</Nums[0[" + element + "]]>>>>");
+      pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root);
+    }
+    const CConversion conversion(pdf, ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr holder = place == "annotation" ? conversion.Page()["Annots"][0]
+                              : place == "form"     ? conversion.Page()["Resources"]["XObject"]["X"]
+                                                    : conversion.Catalog()["StructTreeRoot"]["K"][0];
+    const CObjectPtr files = holder["AF"];
+    ASSERT_TRUE(files.IsArray());
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(Support::Text(files[0]["EF"]["F"].GetDecodedData().value()), "<p>alone.html");
+  }
+}
+
 TEST(Attachments, ANewInvoiceReplacesTheOld) {
   const std::string& invoice = kInvoice;
   const auto addInvoice = AddInvoice;

@@ -129,7 +129,8 @@ CObjectPtr ConvertEntry(CDictionaryCopy& copy, const CDictionaryRules& rules, st
 
   const std::optional<TRole> role = GetEntryRole(copy, key, value);
   if (!role) return {};
-  CEntryCopy entry{.key = key, .value = value, .role = *role};
+  const bool isFileList = key == "AF" && *role == RoleFileSpec;
+  CEntryCopy entry{.key = key, .value = isFileList ? CEmbeddedFileConverter::AsFileList(value) : value, .role = *role};
   if (rules.valueRule && rules.valueRule(copy, entry) == TEntryVerdict::Skip) return {};
   if (entry.replacement) return entry.replacement;
 

@@ -94,7 +94,8 @@ CObjectPtr CCNVStructTreeCopier::CopyElementEntry(std::string_view key, const CO
   if (DropsLanguage(m_converter, key, value)) return {};
   if (key == "Metadata") return m_converter.ConvertMetadata(value);
   if (key == "AF") {
-    if (m_converter.IsPDFA3()) return m_converter.TraverseUnderKey(value, RoleFileSpec);
+    if (m_converter.IsPDFA3())
+      return m_converter.TraverseUnderKey(CEmbeddedFileConverter::AsFileList(value), RoleFileSpec);
     m_converter.GetEmbeddedFiles().ReportLostFiles(value);
     return {};
   }
