@@ -154,13 +154,32 @@ bool LosesTextMeaning(CFont& font, const CFontRef* record, const CFontProgram* p
   return program->GetFormat() == FontFormat::TrueType || renamed;
 }
 
+// The names that the font loses also tell the text of codes that its encoding leaves without: by Adobe's glyph naming
+// ("uni0416", "f_f_i"), or as listed names beside names of the font's own, which readers take all the same. Only where
+// every used code then has a text: readers take a code that a ToUnicode map leaves out for no text at all.
+void KeepTextOfGlyphNames(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  std::vector<std::pair<uint16_t, std::u16string>> named;
+  for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
+    if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
+    if (!IsMissingUnicode(GetCodeText(GetOutputUnicodeMap(font), code), code)) continue;
+    std::u16string text = GetGlyphNameText(font, code);
+    if (text.empty()) return;
+    named.emplace_back(static_cast<uint16_t>(code), std::move(text));
+  }
+  for (const auto& [code, text] : named) GetOutputToUnicode(font)->SetUnicodeString(code, text);
+}
+
 }  // namespace
 
 void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont& font, const CFontProgram* program) {
   if (!font.HasFontFlag(FontFlagNeedsToUnicode | FontFlagUnicodeMissing) || !NeedsUnicode(converter)) {
-    const IToUnicode* map = GetOutputUnicodeMap(font);
     const CFontRef* record = font.GetFontRef();
-    if (!dynamic_cast<const CToUnicode*>(map) && !LosesTextMeaning(font, record, program)) return;
+    const bool losesTextMeaning = LosesTextMeaning(font, record, program);
+    if (losesTextMeaning) KeepTextOfGlyphNames(font);
+    const IToUnicode* map = GetOutputUnicodeMap(font);
+    if (!dynamic_cast<const CToUnicode*>(map) && !losesTextMeaning) return;
     if (record ? !HasUnicodeMappings(map, record->usedCodes, record->codeCount)
                : !HasUnicodeMappings(map, font.GetUsedFlags(), font.GetCodeCount())) {
       return;

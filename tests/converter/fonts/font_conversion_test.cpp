@@ -833,6 +833,31 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   EXPECT_THAT(Letters(), HasSubstr("\u0416lain"));
 }
 
+// A symbolic TrueType font loses its Encoding, whose names gave readers its text. A name that the glyph list lacks
+// ("uni0416") made the encoding give its names no text, so that no ToUnicode map kept them; they are kept as Adobe's
+// glyph naming reads them, at every level.
+TEST_F(FontConversion, SymbolicTrueTypeFontKeepsTheTextOfTheNamesOfTheEncodingThatItLoses) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+table = CmapSubtable.newSubtable(4)
+table.platformID, table.platEncID, table.language = 3, 0, 0
+table.cmap = {0xF000 + code: unicode[code] for code in range(32, 127) if code in unicode}
+font['cmap'].tables = [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80/uni0416/afii10017]>>" +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(PQ)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "\u0416\u0410") << target;
+  }
+}
+
 // A symbolic font finds its glyphs through a (3,0) or a (1,0) subtable only.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyAUnicodeSubtableKeepsItsGlyphs) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
