@@ -24,6 +24,7 @@
 #include "fonts/pdf/simple_font.h"
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1_program.h"
+#include "fonts/programs/type1c_program.h"
 #include "pdf/objects/file.h"
 #include "validator/validator.h"
 
@@ -193,7 +194,15 @@ void CCopiedFont::RepairSubtype() {
 }
 
 void CCopiedFont::RepairDescendantSubtype() {
-  if (m_shared->program->GetFormat() == FontFormat::TrueType) SetInDescendant("Subtype", MakeName("CIDFontType2"));
+  CFontProgram& program = *m_shared->program;
+  if (program.GetFormat() == FontFormat::TrueType) return SetInDescendant("Subtype", MakeName("CIDFontType2"));
+  // The glyphs of a CID-keyed CFF program were found through its charset, as a CIDFontType0 finds them (ISO 32000-1,
+  // 9.7.4.2), also where the font says CIDFontType2, whose map to glyph indexes has no place beside such a program.
+  const auto* bareCFF = dynamic_cast<const CFontProgramType1C*>(&program);
+  if (bareCFF && bareCFF->IsCIDKeyed() && !m_descendant["Subtype"].EqualsName("CIDFontType0")) {
+    SetInDescendant("Subtype", MakeName("CIDFontType0"));
+    SetInDescendant("CIDToGIDMap", {});
+  }
 }
 
 void CCopiedFont::RewriteFontFile() {

@@ -1136,6 +1136,21 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
   });
 }
 
+// A CIDFontType2 over a CID-keyed CFF program finds its glyphs through the program's charset, as readers draw it;
+// the output says CIDFontType0, which has no CIDToGIDMap.
+TEST_F(FontConversion, CIDKeyedCFFProgramOfAFontThatSaysCIDFontType2IsEmbeddedAsCIDFontType0) {
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" +
+                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
+       "<002200230024>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(Fonts(), ContainsRegex("Sample +CID Type 0C +.* yes"));
+    EXPECT_THAT(Objects(), Not(HasSubstr("/CIDToGIDMap")));
+  });
+}
+
 // Under a CMap that is no identity, CID 0 is .notdef as well, whatever glyph a CIDToGIDMap gives it, and in a CFF
 // program always (ISO 19005-2, 6.2.11.8; veraPDF reports 6.2.11.4.1-2 and 6.2.11.8-1). The CMap has no code for the
 // CID that takes its place, so that the text goes by CID.
