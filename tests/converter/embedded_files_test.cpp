@@ -499,7 +499,6 @@ TEST(Attachments, AFileSpecificationWhereNoRuleExpectsOneIsConvertedAsOne) {
       {"a key of the page", "", "", "/MyFile %F", ""},
       {"within a dictionary of its own", "", "", "/PieceInfo<</Mine<</Private<</Data %F>>>>>>", ""},
       {"properties of marked content", "/Mine /P BDC 0 0 9 9 re f EMC", "/Properties<</P %F>>", "", ""},
-      {"alone under AF in content", "/AF /P BDC 0 0 9 9 re f EMC", "/Properties<</P %F>>", "", ""},
   };
   for (const CPlace& place : kPlaces) {
     Support::CPdfBuilder pdf;
@@ -582,10 +581,10 @@ TEST(Attachments, AnAFEntryKeepsAFileGivenAloneAndLeavesOutWhatIsNoFile) {
   }
 }
 
-// So does an annotation, a form or a structure element; copied as it stood, the file specification was associated with
-// nothing (veraPDF 6.8-4).
+// So does an annotation, a form, a structure element or marked content; copied as it stood, the file specification was
+// associated with nothing (veraPDF 6.8-4), or the file was lost for want of an examination.
 TEST(Attachments, AFileThatAnyHolderGivesAloneUnderAFIsWrittenInAnArray) {
-  for (const std::string_view place : {"annotation", "form", "element"}) {
+  for (const std::string_view place : {"annotation", "form", "element", "content"}) {
     SCOPED_TRACE(place);
     Support::CPdfBuilder pdf;
     const std::string entry = "/AF " + EmbeddedHtml(pdf, "alone.html");
@@ -595,6 +594,7 @@ TEST(Attachments, AFileThatAnyHolderGivesAloneUnderAFIsWrittenInAnArray) {
       const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]" + entry, "0 0 9 9 re f");
       pdf.AddPage("/X Do", "/XObject<</X " + form + ">>");
     }
+    if (place == "content") pdf.AddPage("/AF /P BDC 0 0 9 9 re f EMC", "/Properties<</P " + entry.substr(4) + ">>");
     if (place == "element") {
       const std::string root = pdf.Reserve();
       const std::string page = pdf.AddPage("/P<</MCID 0>>BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
@@ -604,10 +604,11 @@ TEST(Attachments, AFileThatAnyHolderGivesAloneUnderAFIsWrittenInAnArray) {
     }
     const CConversion conversion(pdf, ePDFA3b);
     EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-    const CObjectPtr holder = place == "annotation" ? conversion.Page()["Annots"][0]
-                              : place == "form"     ? conversion.Page()["Resources"]["XObject"]["X"]
-                                                    : conversion.Catalog()["StructTreeRoot"]["K"][0];
-    const CObjectPtr files = holder["AF"];
+    const CObjectPtr resources = conversion.Page()["Resources"];
+    const CObjectPtr files = place == "annotation" ? conversion.Page()["Annots"][0]["AF"]
+                             : place == "form"     ? resources["XObject"]["X"]["AF"]
+                             : place == "content"  ? resources["Properties"]["P"]
+                                                   : conversion.Catalog()["StructTreeRoot"]["K"][0]["AF"];
     ASSERT_TRUE(files.IsArray());
     ASSERT_EQ(files.GetSize(), 1);
     EXPECT_EQ(Support::Text(files[0]["EF"]["F"].GetDecodedData().value()), "<p>alone.html");

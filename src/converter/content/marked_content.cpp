@@ -39,10 +39,12 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
   if (!isCopied && !operands.empty() && !tag.empty() && tag != "OC") {
     const CObjectPtr properties = name ? GetResources().GetProperties(*name) : OperandsToObject(this, operands);
     // Any other list under this tag is an ordinary one.
-    if (tag == "AF" && properties[0]["Type"].EqualsName("Filespec")) {
+    // A file specification alone is written in the array that ISO 32000-2, 14.13.6 asks for.
+    const CObjectPtr files = CEmbeddedFileConverter::AsFileList(properties);
+    if (tag == "AF" && files[0]["Type"].EqualsName("Filespec")) {
       if (!m_converter.IsPDFA3()) m_converter.GetEmbeddedFiles().ReportLostFiles(properties);
       return m_converter.IsPDFA3() &&
-             WriteWithProperties(tag, operands, m_converter.TraverseUnderKey(properties, RoleFileSpec));
+             WriteWithProperties(tag, operands, m_converter.TraverseUnderKey(files, RoleFileSpec));
     }
     if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger()) {
       const CObjectPtr element = m_structParentEntries[identifier.GetIntegerValue()];

@@ -9,8 +9,9 @@ namespace {
 
 constexpr std::string_view kConverterComponent = "CNV";
 
+// Also a file specification alone, which the conversion writes in an array.
 bool IsFileSpecificationList(const CObjectPtr& list) {
-  return list.IsArray() && list[0]["Type"].EqualsName("Filespec");
+  return (list.IsArray() ? list[0] : list)["Type"].EqualsName("Filespec");
 }
 
 }  // namespace
