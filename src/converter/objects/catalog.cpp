@@ -59,7 +59,8 @@ void CopyOtherOutputIntents(CConverter& converter, const CObjectPtr& catalog, co
   if (converter.IsPDFA1() || !converter.GetColors().GetOutputIntentFamily()) return;
   const CObjectPtr intents = catalog["OutputIntents"];
   for (const CObjectPtr& source : sourceIntents.Elements()) {
-    if (!source.IsDictionary() || source["S"].EqualsName("GTS_PDFA1")) continue;
+    // An intent whose subtype is no name names no standard.
+    if (!source.IsDictionary() || !source["S"].IsName() || source["S"].EqualsName("GTS_PDFA1")) continue;
     const CObjectPtr intent = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
     for (const auto& [key, value] : intents[0].Entries()) {
       if (key != "S") intent.AddEntry(key, value);

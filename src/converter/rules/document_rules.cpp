@@ -9,6 +9,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/objects/holder_entries.h"
 #include "converter/rules/role_rules.h"
 
 namespace PDF {
@@ -157,6 +158,9 @@ TEntryVerdict DocMDPReferenceKeyRule(CDictionaryCopy& copy, std::string_view key
 
 // ISO 19005-2, 6.2.3: all output intents share one profile.
 TEntryVerdict OutputIntentValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  // The profile is the converter's. Readers pass over another entry of another type, and so does the copy.
+  if (entry.key != "DestOutputProfile" && !HasTypeOfItsKey(GetOutputIntentKeys(), entry.key, entry.value)) return Skip;
+  if (entry.key == "Type") entry.replacement = MakeName("OutputIntent");
   if (!copy.converter.IsPDFA2OrLater()) return Copy;
   CColorConverter& colors = copy.converter.GetColors();
   if (const auto family = colors.GetOutputIntentFamily(); family && entry.key == "DestOutputProfile") {

@@ -9,6 +9,7 @@
 
 #include "base/unicode.h"
 #include "converter/converter.h"
+#include "converter/objects/holder_entries.h"
 #include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
 
@@ -199,6 +200,13 @@ void NameGroup(CDictionaryCopy& copy) {
   copy.target.AddEntry("Name", MakeTextString(*name));
 }
 
+// The name is made a text string where it is not one. Readers pass over another entry of another type, and so does
+// the copy.
+TEntryVerdict GroupValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  const bool fits = entry.key == "Name" || HasTypeOfItsKey(GetOptionalContentGroupKeys(), entry.key, entry.value);
+  return fits ? TEntryVerdict::Copy : TEntryVerdict::Skip;
+}
+
 // A group says what it is, also where the document only lists it among its groups.
 void CompleteGroup(CDictionaryCopy& copy) {
   if (!copy.target.Has("Type")) copy.target.AddEntry("Type", MakeName("OCG"));
@@ -215,6 +223,6 @@ void CompleteConfiguration(CDictionaryCopy& copy) {
 
 const CDictionaryRules kOCPropertiesRules = {.preStep = RebuildProperties, .keyRule = PropertiesKeyRule};
 const CDictionaryRules kOCConfigRules = {.valueRule = ConfigurationValueRule, .postStep = CompleteConfiguration};
-const CDictionaryRules kOCGRules = {.postStep = CompleteGroup};
+const CDictionaryRules kOCGRules = {.valueRule = GroupValueRule, .postStep = CompleteGroup};
 
 }  // namespace PDF

@@ -37,6 +37,8 @@ constexpr CKeyRule kConfigurationKeys[] = {
 
 }  // namespace
 
+TKeyTable GetOptionalContentGroupKeys() { return kGroupKeys; }
+
 void CValidator::CheckOCProperties(const CObjectPtr& properties) {
   const CObjectNumberGuard guard(m_objectNumber, properties);
   const CStaticContextDescription context(m_contexts, "optional content properties");

@@ -72,6 +72,8 @@ bool IsOwnAlternate(const CObjectPtr& profile) {
 
 }  // namespace
 
+TKeyTable GetOutputIntentKeys() { return kOutputIntentKeys; }
+
 bool CValidator::OnOutputIntents(const CObjectPtr& intents) {
   const CStaticContextDescription description(m_contexts, "output intents");
   CObjectPtr firstProfile;

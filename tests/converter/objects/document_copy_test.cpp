@@ -613,6 +613,26 @@ TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
   EXPECT_EQ(CConversion(pdf, ePDFA1b).Catalog()["OutputIntents"].GetSize(), 1);
 }
 
+// Readers pass over an entry of an output intent of another type, and an intent whose subtype is no name is of no
+// standard.
+TEST(Catalog, LeavesOutEntriesOfOutputIntentsOfAnotherType) {
+  CPdfBuilder pdf = OnePage();
+  std::string intent = OutputIntent(pdf, "GTS_PDFA1", "sRGB.icc",
+                                    "/OutputConditionIdentifier(id)/Info/x/RegistryName 5/OutputCondition/y");
+  intent.replace(intent.find("/Type/OutputIntent"), 18, "/Type/Foo");
+  pdf.AddToCatalog("/OutputIntents[" + intent + "<</Type/OutputIntent/S(GTS_PDFX)/OutputConditionIdentifier(x)>>" +
+                   "<</Type/OutputIntent/S 5>>]");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << target;
+    const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
+    ASSERT_EQ(intents.GetSize(), 1) << target;
+    EXPECT_TRUE(intents[0]["Type"].EqualsName("OutputIntent")) << target;
+    EXPECT_EQ(intents[0]["OutputConditionIdentifier"].GetStringValue(), "id") << target;
+    for (const char* key : {"Info", "RegistryName", "OutputCondition"}) EXPECT_FALSE(intents[0].Has(key)) << key;
+  }
+}
+
 // ISO 19005-1, 6.2.2, and ISO 19005-2, 6.2.3: the profile of a PDF/A output intent is one of a gray, RGB or CMYK
 // device.
 TEST(Catalog, LeavesOutAnOutputIntentWhoseProfileIsOfNoDevice) {

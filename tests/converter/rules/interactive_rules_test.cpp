@@ -322,6 +322,19 @@ TEST(LayerRules, EntriesOfAnotherTypeAreLeftOut) {
   }
 }
 
+// So does a group, whose name becomes a text string where it is a name.
+TEST(LayerRules, AGroupLosesEntriesOfAnotherType) {
+  CPdfBuilder pdf;
+  const std::string layer = pdf.Add("<</Type/OCG/Name/Notes/Intent(View)/Usage[]>>");
+  pdf.AddPage("/OC /L BDC 0 0 50 50 re f EMC", "/Properties<</L " + layer + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<</Order[" + layer + "]>>>>");
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr group = converted.Catalog()["OCProperties"]["OCGs"][0];
+  EXPECT_FALSE(group.Has("Intent") || group.Has("Usage"));
+  EXPECT_EQ(group["Name"].GetStringValue(), "Notes");
+}
+
 // The default configuration of a converted layer, whose AS entry said how the viewer showed the layer.
 struct CViewStateCase {
   std::string configuration;  // "G" stands for the layer.
