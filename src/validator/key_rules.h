@@ -96,11 +96,13 @@ bool AllowsValueType(const CKeyRule& rule, const CObjectPtr& value);
 // The rule of the key, or nullptr where the table has none.
 const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key);
 
-// The tables of the catalog, a page, a graphics state, an output intent and an optional content group, which the copy
-// keeps to as well.
+// The tables of the catalog, a page, a graphics state, a transparency group, a soft mask, an output intent and an
+// optional content group, which the copy keeps to as well.
 TKeyTable GetCatalogKeys();
 TKeyTable GetPageKeys();
 TKeyTable GetExtGStateKeys();
+TKeyTable GetGroupKeys();
+TKeyTable GetSoftMaskKeys();
 TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
 

@@ -8,6 +8,7 @@ namespace PDF {
 
 extern const CDictionaryRules kExtGStateRules;
 extern const CDictionaryRules kGroupAttributesRules;
+extern const CDictionaryRules kSoftMaskRules;
 // For RoleXObject, RoleImage, RoleForm and RoleSMask.
 extern const CDictionaryRules kXObjectRules;
 extern const CDictionaryRules kThumbnailRules;

@@ -8,9 +8,9 @@
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/transfer_function.h"
-#include "converter/objects/holder_entries.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/filters/image_facts.h"
+#include "validator/key_rules.h"
 
 namespace PDF {
 namespace {
@@ -46,15 +46,20 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return mask.EqualsName("None"); }},
 };
 
-// Readers leave a parameter as it was where its value is of another type than its key takes, which the rules below
-// would read as 0 or the analysis refuse. A blend mode of another type is written as Normal.
-bool IsOfATypeReadersIgnore(std::string_view key, const CObjectPtr& value) {
-  return key != "BM" && !value.IsNull() && !HasTypeOfItsKey(GetExtGStateKeys(), key, value);
+// Readers pass over an entry of another type than its key takes, such as a parameter of a graphics state, which the
+// rules below would read as 0 and the analysis refuses. A required entry is left to the rules of its dictionary, and a
+// blend mode of another type is written as Normal.
+bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
+  const CKeyRule* rule = FindKeyRule(table, key);
+  if (!rule || rule->HasAny(Keys::Required) || value.IsNull() || key == "BM") return false;
+  if (!AllowsValueType(*rule, value)) return true;
+  return rule->HasAny(Keys::Numbers) &&
+         !std::ranges::all_of(value.Elements(), [](const CObjectPtr& element) { return element.IsNumber(); });
 }
 
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
-  if (IsOfATypeReadersIgnore(key, value)) return Skip;
+  if (IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {
@@ -103,6 +108,14 @@ bool IsBlendingFamily(const CObjectPtr& space) {
   return std::ranges::count(kBlendingFamilies, CColorSpaceFacts::Of(space.Resolve()).family) != 0;
 }
 
+TEntryVerdict GroupAttributesKeyRule(CDictionaryCopy& /*copy*/, std::string_view key, const CObjectPtr& value) {
+  return IsOfATypeReadersIgnore(GetGroupKeys(), key, value) ? Skip : Copy;
+}
+
+TEntryVerdict SoftMaskKeyRule(CDictionaryCopy& /*copy*/, std::string_view key, const CObjectPtr& value) {
+  return IsOfATypeReadersIgnore(GetSoftMaskKeys(), key, value) ? Skip : Copy;
+}
+
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
 // components. A space that no group may blend in, such as Lab or Indexed, is left out: the group then blends in the
 // space of what it is drawn on. The group of a luminosity mask needs a space (ISO 32000-1, 11.6.5.2): it gets the
@@ -126,6 +139,8 @@ TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry)
 }  // namespace
 
 const CDictionaryRules kExtGStateRules = {.keyRule = KeyRule, .valueRule = ValueRule};
-const CDictionaryRules kGroupAttributesRules = {.valueRule = GroupAttributesValueRule};
+const CDictionaryRules kGroupAttributesRules = {.keyRule = GroupAttributesKeyRule,
+                                                .valueRule = GroupAttributesValueRule};
+const CDictionaryRules kSoftMaskRules = {.keyRule = SoftMaskKeyRule};
 
 }  // namespace PDF

@@ -40,6 +40,7 @@ constexpr auto kRulesByRole = [] {
 
   of[RoleExtGState] = &kExtGStateRules;
   of[RoleGroupAttributes] = &kGroupAttributesRules;
+  of[RoleSoftMask] = &kSoftMaskRules;
   of[RoleXObject] = of[RoleImage] = of[RoleForm] = of[RoleSMask] = &kXObjectRules;
   of[RoleThumbnail] = &kThumbnailRules;
   of[RoleShading] = &kShadingRules;

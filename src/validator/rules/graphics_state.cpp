@@ -85,6 +85,8 @@ CObjectPtr GetSoftMask(const CObjectPtr& state) {
 }  // namespace
 
 TKeyTable GetExtGStateKeys() { return kExtGStateKeys; }
+TKeyTable GetGroupKeys() { return kGroupKeys; }
+TKeyTable GetSoftMaskKeys() { return kSoftMaskKeys; }
 
 bool CValidator::OnExtGState(const CObjectPtr& state) {
   const CObjectNumberGuard number(m_objectNumber, state);
