@@ -105,5 +105,8 @@ TKeyTable GetGroupKeys();
 TKeyTable GetSoftMaskKeys();
 TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
+// The keys of every shading, and those of its type (none for a type that there is not).
+TKeyTable GetShadingKeys();
+TKeyTable GetShadingKeys(int type);
 
 }  // namespace PDF

@@ -8,6 +8,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/content/default_color_spaces.h"
 #include "converter/converter.h"
+#include "validator/key_rules.h"
 
 // The colour operators, and the colours that stand in for those of the input while transparency is emulated.
 namespace PDF {
@@ -26,8 +27,8 @@ constexpr int kShadingPattern = 2;
 constexpr int kFirstShadingType = 1;
 constexpr int kLastShadingType = 7;
 
-// ISO 32000-1, 8.7.4: a shading of no known type, or a shading pattern without a shading, is one that
-// readers paint nothing with. Reports it as corrupt.
+// ISO 32000-1, 8.7.4: a shading of no known type or without an entry that its type requires, or a shading pattern
+// without a shading, is one that readers paint nothing with. Reports it as corrupt.
 bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
   if (!IsDefined(shading)) {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Shading"}});
@@ -35,10 +36,20 @@ bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
   }
   const CObjectPtr type = shading["ShadingType"];
   const int value = type.GetIntegerValue();
-  if (type.IsInteger() && value >= kFirstShadingType && value <= kLastShadingType) return false;
-  converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
-                        {{"key", "ShadingType"}, {"v1", value}, {"v2", "in the range of 1 to 7"}});
-  return true;
+  if (!type.IsInteger() || value < kFirstShadingType || value > kLastShadingType) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                          {{"key", "ShadingType"}, {"v1", value}, {"v2", "in the range of 1 to 7"}});
+    return true;
+  }
+  for (const TKeyTable table : {GetShadingKeys(), GetShadingKeys(value)}) {
+    for (const CKeyRule& rule : table) {
+      const CObjectPtr entry = shading[rule.key];
+      if (!rule.HasAny(Keys::Required) || (!entry.IsNull() && AllowsValueType(rule, entry))) continue;
+      converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", rule.key}});
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ReportUnusableShadingPattern(CConverter& converter, const CObjectPtr& pattern) {

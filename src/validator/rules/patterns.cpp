@@ -141,6 +141,13 @@ bool ListsItself(const CObjectPtr& function) {
 
 }  // namespace
 
+TKeyTable GetShadingKeys() { return kShadingKeys; }
+
+TKeyTable GetShadingKeys(int type) {
+  const CShadingKind* kind = std::ranges::find(kShadingKinds, type, &CShadingKind::type);
+  return kind == std::end(kShadingKinds) ? TKeyTable{} : kind->keys;
+}
+
 bool CValidator::OnPattern(const CObjectPtr& pattern) {
   const CObjectNumberGuard number(m_objectNumber, pattern);
   const int type = pattern["PatternType"].GetIntegerValue();

@@ -366,7 +366,8 @@ TEST(PatternRules, ACellThatPaintsWithItsOwnPatternPaintsNothingWithIt) {
 }
 
 // Copied, such a shading failed the analysis of the output; readers paint nothing with it.
-TEST(PatternRules, AShadingOfNoKnownTypeOrAShadingPatternWithoutOneIsReportedAndPaintsNothing) {
+TEST(PatternRules,
+     AShadingOfNoKnownTypeOrWithoutWhatItsTypeNeedsOrAShadingPatternWithoutOneIsReportedAndPaintsNothing) {
   const std::string axial =
       "/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
   const std::pair<std::string, std::string> cases[] = {
@@ -376,6 +377,10 @@ TEST(PatternRules, AShadingOfNoKnownTypeOrAShadingPatternWithoutOneIsReportedAnd
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 9" + axial + ">>>>>>", "ShadingType is 9 but must be"},
       {"/Shading<</S<<>>>>", "ShadingType is 0 but must be"},
       {"/Shading<</S<</ShadingType(2)" + axial + ">>>>", "ShadingType is 0 but must be"},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]>>>>",
+       "The key Function is required but missing."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 3/ColorSpace/DeviceRGB/Function 5>>>>>>",
+       "The key Coords is required but missing."},
   };
   for (const auto& [resources, message] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
