@@ -295,4 +295,7 @@ class CConverter : public CSigner, private CFileEventListener {
 TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStreamPtr& input,
                                         const CTextString& password, ZEB::CStreamPtr& output);
 
+// The name under which the log of a conversion tells of the output stream that it was given.
+std::u16string GetOutputNameInLog(const ZEB::CStreamPtr& output);
+
 }  // namespace PDF

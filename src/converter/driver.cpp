@@ -28,6 +28,9 @@ std::u16string ChooseName(const std::u16string& given, const ZEB::CStreamPtr& st
   return std::u16string(stream && !stream->GetFileName().empty() ? stream->GetFileName() : fallback);
 }
 
+// What the log calls an output that has no file name.
+constexpr std::u16string_view kUnnamedOutput = u"output file";
+
 // Reading a PDF takes random access, and the input is opened more than once. A copy that fills the disk ends the
 // conversion at once, and says so.
 ZEB::CStreamPtr MakeSeekable(const ZEB::CStreamPtr& input) {
@@ -82,11 +85,13 @@ TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStrea
   return Aborted;
 }
 
+std::u16string GetOutputNameInLog(const ZEB::CStreamPtr& output) { return ChooseName({}, output, kUnnamedOutput); }
+
 TConversionResult CConverter::Convert(const ZEB::CStreamPtr& input, const CTextString& password,
                                       ZEB::CStreamPtr& output) {
   if (!GetCompliance().isPdfA) throw ZEB::CError(PDF_E_INVCOMPLIANCE);
   const ZEB::CScopedValue inputName(m_inputName, ChooseName(m_inputName, input, u"input file"));
-  const ZEB::CScopedValue outputName(m_outputName, ChooseName(m_outputName, output, u"output file"));
+  const ZEB::CScopedValue outputName(m_outputName, ChooseName(m_outputName, output, kUnnamedOutput));
   m_conversionErrors = 0;
   m_events.Clear();
   // The images remembered hold windows on the input, which stay open as long as they are remembered.

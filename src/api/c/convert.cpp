@@ -61,6 +61,8 @@ struct COutcome {
   TConversionResult result;
   bool isSigned = false;
   bool isAnalysis = false;
+  // The log of the conversion, which the handle no longer writes to.
+  ZEB::CObjectPtr<ZEB::CTextOutputStream> log;
 };
 
 // The results of a conversion that ran to its end, whose log says what it did. A signed output whose time stamp or
@@ -102,9 +104,34 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
   const bool isAnalysis = self.converter.GetSettings().analyzeOnly;
   // The log is the record of what the conversion changed, lost or found: without it, the conversion did not succeed,
   // nor is an output that it would describe delivered.
-  if (!IsRecordedInLog(result) || !text || !text->HasWriteFailed()) return {result, isSigned, isAnalysis};
+  if (!IsRecordedInLog(result) || !text || !text->HasWriteFailed()) return {result, isSigned, isAnalysis, text};
   Fail(self, PDF_E_FILECREATE);
   return {TConversionResult::OutputUnwritable, isSigned, isAnalysis};
+}
+
+// What the conversion made takes its place only after the log has told of the conversion: a file that cannot take it
+// is named there as one that cannot be created, as the driver names an output that it cannot write, so that the log
+// does not end in a success that the call does not have. `deliverOutput` hands over the output, whose name is given.
+template <class Deliver>
+bool HandOver(TQuarnelConverter& self, const COutcome& outcome, std::u16string_view outputName,
+              std::u16string_view exportName, Deliver deliverOutput) {
+  const auto fail = [&](std::u16string_view name) {
+    if (!outcome.log) return false;
+    self.errors.SetLog(outcome.log);
+    ZEB::ReportMessage(&self.errors, PDF_M_PDFA_CREATEFAIL, ZEB::PathToDisplay(name));
+    self.errors.SetLog(nullptr);
+    return false;
+  };
+  if (!self.converter.IsTextExportWritten(&self.errors)) return fail(exportName);
+  if (!deliverOutput()) return fail(outputName);
+  if (!self.converter.DeliverTextExport(&self.errors)) return fail(exportName);
+  return outcome.result == TConversionResult::Success;
+}
+
+// Where the text export of the coming conversion goes, if it has one.
+std::u16string GetTextExportName(TQuarnelConverter& self) {
+  const ZEB::CFileStream* const textExport = self.converter.GetTextExportFile();
+  return textExport ? std::u16string(textExport->GetFileName()) : std::u16string();
 }
 
 // The standard streams that empty names give, under names that lead to what they are.
@@ -381,6 +408,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const auto input = MakeObject<CWatchedInput>(opened);
     // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
     const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
+    const std::u16string exportName = GetTextExportName(self);
     const COutcome outcome = RunConversion(self, input, password, output, log, mark);
     // Why a file could not be opened tells more than that it could not.
     if (!output->IsValid()) return createError ? Report(self, *createError) : Fail(self, PDF_E_FILECREATE);
@@ -394,8 +422,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     if (outcome.HasOutput()) {
-      return self.converter.IsTextExportWritten(&self.errors) && ZEB::DeliverOutputFile(*output, &self.errors) &&
-             self.converter.DeliverTextExport(&self.errors) && outcome.result == TConversionResult::Success;
+      return HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName,
+                      [&] { return ZEB::DeliverOutputFile(*output, &self.errors); });
     }
     // A full disk says so.
     if (output->HasWriteFailed()) return FailWrite(self, *output);
@@ -444,13 +472,21 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
+    const std::u16string exportName = GetTextExportName(self);
     const COutcome outcome = RunConversion(self, input, password, output, log);
 
-    const bool outputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
+    // The log goes back last, so that it tells of the hand-over too.
+    bool isOutputLost = false;
+    const auto deliverOutput = [&] {
+      isOutputLost = !outputBuffer.Fill(output->GetBytes());
+      return !isOutputLost;
+    };
+    const bool isHandedOver = outcome.HasOutput()
+                                  ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName, deliverOutput)
+                                  : outcome.result == TConversionResult::Success;
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
-    if (outputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
-    return (!outcome.HasOutput() || self.converter.DeliverTextExport(&self.errors)) &&
-           outcome.result == TConversionResult::Success;
+    if (isOutputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
+    return isHandedOver;
   });
 }
 
@@ -478,17 +514,17 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     // reaches it only when the conversion delivers it.
     const bool isRelayed = ZEB::IsUsable(outputStream) && !outputStream->IsSeekable();
     const CStreamPtr written = isRelayed ? PDF::CreateScratchStream() : CStreamPtr(outputStream);
+    const std::u16string exportName = GetTextExportName(self);
     const COutcome outcome = RunConversion(self, inputStream, password, written, logStream);
     // What could not be read is missing from the output, which may well conform without it.
     if (inputStream->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
     // An output that could not be read back was never judged, and one that could not be written is not whole.
     if (outputStream->HasReadFailed() || written->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
-    if (isRelayed && outcome.HasOutput() && !self.converter.IsTextExportWritten(&self.errors)) return false;
-    if (isRelayed && outcome.HasOutput() && (!ZEB::CopyAll(written, outputStream) || outputStream->HasWriteFailed())) {
+    if (!outcome.HasOutput()) return outcome.result == TConversionResult::Success;
+    return HandOver(self, outcome, PDF::GetOutputNameInLog(written), exportName, [&] {
+      if (!isRelayed || (ZEB::CopyAll(written, outputStream) && !outputStream->HasWriteFailed())) return true;
       return Fail(self, PDF_E_FILECREATE);
-    }
-    return (!outcome.HasOutput() || self.converter.DeliverTextExport(&self.errors)) &&
-           outcome.result == TConversionResult::Success;
+    });
   });
 }
 

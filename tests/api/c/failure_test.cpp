@@ -496,6 +496,28 @@ TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
   }
 }
 
+// What cannot take its place once the log has told of the conversion is named there as a file that cannot be created,
+// so that the log does not end in a success that the call does not have: a text export whose folder has gone, and a
+// caller's stream that cannot seek and takes less than the whole output.
+TEST_F(EarlierOutput, AHandOverThatFailsIsNamedInTheLog) {
+  std::filesystem::create_directory(m_folder.Path("gone"));
+  const std::string textExport = m_folder.Path("gone/text.tsv");
+  ASSERT_TRUE(QuarnelExportTextA(m_converter, textExport.c_str()));
+  std::filesystem::remove(m_folder.Path("gone"));
+  EXPECT_TRUE(FailedClearly(ConvertA(m_folder.Path("letter.pdf"))));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+  const std::string log = m_folder.Read("log");
+  EXPECT_TRUE(log.ends_with(" converted successfully.\r\n* File " + textExport + " cannot be created.\r\n")) << log;
+
+  CCallersStream input{Letter().Build()}, output{.capacity = 100}, messages;
+  auto out = output.Describe();
+  out.pfSeek = nullptr;
+  const auto in = input.Describe(), logged = messages.Describe();
+  EXPECT_TRUE(FailedClearly(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &logged)));
+  EXPECT_TRUE(messages.bytes.ends_with(" converted successfully.\r\n* File output file cannot be created.\r\n"))
+      << messages.bytes;
+}
+
 // A pipe at the output's path cannot be given back what it has taken, so it gets the file only once the conversion has
 // delivered it, and nothing from a run that fails, also where the file was made whole before the run failed.
 TEST_F(EarlierOutput, APipeGetsTheOutputOnlyWhenItIsDelivered) {
