@@ -3,20 +3,19 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
+
+#include "platform/write_signals_held.h"
 
 namespace COM {
 namespace {
@@ -24,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kGuidLength = 38;
+// Whom the umask lets read and write it, as a file that a stream makes.
+constexpr mode_t kAnyoneWithinUmask = 0666;
 
 fs::path GetRegistryPath() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -59,33 +60,9 @@ class CFileLock {
   bool m_isHeld = false;
 };
 
-// Holds SIGXFSZ on this thread while it lives, and takes back one that a write raised, unless the caller held it.
-class CWriteSignalHeld {
- public:
-  CWriteSignalHeld() {
-    sigemptyset(&m_signal);
-    sigaddset(&m_signal, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &m_signal, &m_previous);
-  }
-  ~CWriteSignalHeld() {
-    sigset_t pending;
-    if (!sigismember(&m_previous, SIGXFSZ) && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
-      constexpr timespec kAtOnce{};
-      sigtimedwait(&m_signal, nullptr, &kAtOnce);
-    }
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-  }
-  CWriteSignalHeld(const CWriteSignalHeld&) = delete;
-  CWriteSignalHeld& operator=(const CWriteSignalHeld&) = delete;
-
- private:
-  sigset_t m_signal;
-  sigset_t m_previous;
-};
-
 // Writes the text into a new file at the path and onto the disk.
 bool WriteWhole(const fs::path& path, std::string_view text) {
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kAnyoneWithinUmask);
   if (file < 0) return false;
   bool isWritten = true;
   while (isWritten && !text.empty()) {
@@ -140,7 +117,7 @@ bool CRegistry::Save() const {
   const fs::path draft = path.string() + '.' + std::to_string(gettid());
   // The registry takes its place only once it is whole and on the disk, so that a full disk or a crash leaves the
   // earlier one. A write beyond the limit on the size of files fails rather than ending the process with SIGXFSZ.
-  const CWriteSignalHeld held;
+  const Platform::CWriteSignalsHeld held;
   const bool isWritten = WriteWhole(draft, text.view());
   if (isWritten && std::rename(draft.c_str(), path.c_str()) == 0) return true;
   std::error_code error;
