@@ -627,8 +627,13 @@ TEST(AnnotationRules, GiveAMarkOfPointsWithoutAreaTheRectangleAroundThem) {
 
 TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   const std::pair<std::string_view, TConversionResult> cases[] = {
-      {"/CA 0.5", ConversionErrors},      {"/CA 1.0", Success}, {"/CA 0.999", Success}, {"/BM/Normal", Success},
+      {"/CA 0.5", ConversionErrors},
+      {"/CA 1.0", Success},
+      {"/CA 0.999", Success},
+      {"/BM/Normal", Success},
       {"/BM/Multiply", ConversionErrors},
+      // Readers pass over values of another type.
+      {"/CA(0.5)/BM(Multiply)", Success},
   };
   for (const auto& [entry, result] : cases) {
     SCOPED_TRACE(entry);
@@ -638,6 +643,9 @@ TEST(AnnotationRules, RemoveTransparencyFromPart1) {
     EXPECT_FALSE(page.Annotation().Has("BM"));
   }
   EXPECT_EQ(CConvertedPage(PageWithAnnotation("/Subtype/Square/F 4/CA 0.5")).Annotation()["CA"].GetRealValue(), 0.5);
+  const CConvertedPage other(PageWithAnnotation("/Subtype/Square/F 4/CA(0.5)/ca[1]", true));
+  EXPECT_TRUE(other.Succeeded()) << other.Log();
+  EXPECT_FALSE(other.Annotation().Has("CA") || other.Annotation().Has("ca"));
 }
 
 // Drawn opaque, a highlight hides the text it marks; an ink stroke only loses its shade.
