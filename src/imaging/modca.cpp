@@ -8,6 +8,7 @@
 #include "base/byte_reader.h"
 #include "base/format.h"
 #include "imaging/tiff/document.h"
+#include "platform/process.h"
 #include "streams/buffer_stream.h"
 
 namespace PDF {
@@ -38,7 +39,7 @@ constexpr uint8_t kRowByRow = 1;
 // Always false, for a caller that gives up.
 template <typename... Args>
 bool Complain(std::string_view format, const Args&... args) {
-  std::fputs(ZEB::FormatA(format, args...).c_str(), stderr);
+  Platform::WriteToStandardError(ZEB::FormatA(format, args...));
   return false;
 }
 

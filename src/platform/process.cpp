@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/write_signals_held.h"
+
 namespace Platform {
 namespace {
 
@@ -31,7 +33,11 @@ std::optional<std::string> GetEnvironmentVariable(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void WriteToStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void WriteToStandardError(std::string_view text) {
+  // A standard error that takes no more, such as a pipe whose reader has gone, loses the message, not the process.
+  const CWriteSignalsHeld held;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 std::string GetExecutableFile() { return ResolvePath("/proc/self/exe"); }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "imaging/gif/format.h"
 
-#include <cstdio>
 #include <numeric>
+#include <string>
+
+#include "platform/process.h"
 
 namespace GIF {
 
@@ -34,7 +36,7 @@ std::string_view GetStatusText(TStatus status) {
 
 void PrintError(TStatus status) {
   const std::string_view text = GetStatusText(status);
-  std::fprintf(stderr, "GIF Error: %.*s\n", static_cast<int>(text.size()), text.data());
+  Platform::WriteToStandardError("GIF Error: " + std::string(text) + "\n");
 }
 
 std::vector<size_t> ListRows(size_t height, TRowOrder order) {

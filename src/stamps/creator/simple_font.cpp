@@ -11,6 +11,7 @@
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_file.h"
+#include "platform/process.h"
 
 namespace PDF {
 namespace {
@@ -46,7 +47,7 @@ CObjectPtr MakeEncoding(const CNewFont& plan, TGlyphNameTable& names) {
   const std::string codePage(plan.encoding);
   std::ifstream file(codePage + ".txt");
   if (!file) {
-    std::fprintf(stderr, "Cannot open codepage file %s.\n", codePage.c_str());
+    Platform::WriteToStandardError("Cannot open codepage file " + codePage + ".\n");
     return MakeName(kWinAnsiEncoding);
   }
   ApplyCodePage(file, *plan.program, names);
