@@ -456,12 +456,33 @@ static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
   return Check(job, QuarnelSetOCREmbedBarcodes(job->converter, 1), "--ocr-barcodes");
 }
 
+/* Why this user can make no file at the path, as the system tells it: the file there, a folder or one that may not be
+   written, or else its folder; 0 where neither stands in the way. */
+static int FindWhyNoFileAt(const char* path) {
+  struct stat status;
+  if (stat(path, &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return errno;
+  }
+  char folder[PATH_MAX];
+  snprintf(folder, sizeof folder, "%s", path);
+  char* end = strrchr(folder, '/');
+  if (end == folder) ++end;
+  if (end) *end = 0;
+  return faccessat(AT_FDCWD, end ? folder : ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 static enum TExit ExportText(struct CJob* job, const char* value) {
   if (!*value) return WrongUsage("no FILE for ", "--export-text");
   job->textExport = value;
   if (QuarnelExportTextA(job->converter, value)) return kSuccess;
   /* The library reports nothing of this, so its last message is not about it. */
-  fprintf(stderr, "quarnel-convert: cannot create the text export file %s\n", value);
+  const int reason = FindWhyNoFileAt(value);
+  if (reason == 0) {
+    fprintf(stderr, "quarnel-convert: cannot create the text export file %s\n", value);
+  } else {
+    fprintf(stderr, "quarnel-convert: cannot create the text export file %s: %s\n", value, strerror(reason));
+  }
   return kFailure;
 }
 

@@ -205,7 +205,10 @@ CASES = [
     (["--ocr-engine", "scripted@text=Archive;fail", scanned, "ocrfail.pdf"], None, 1, "", "!text recognition ran",
      [], ["ocrfail.pdf"]),
     (["--ocr-engine", "scripted", "--export-text", "missing/words.tsv", scanned, "ocrm.pdf"], None, 1, "",
-     "^quarnel-convert: cannot create the text export file missing/words.tsv\n$", [], ["ocrm.pdf"]),
+     "^quarnel-convert: cannot create the text export file missing/words.tsv: No such file or directory\n$", [],
+     ["ocrm.pdf"]),
+    (["--ocr-engine", "scripted", "--export-text", ".", scanned, "ocrd.pdf"], None, 1, "",
+     "^quarnel-convert: cannot create the text export file .: Is a directory\n$", [], ["ocrd.pdf"]),
     # A name that ends in a separator names a folder, and neither makes nor replaces a file.
     (["-q", sample, "slash.pdf/"], None, 1, "", "The file couldn't be created", [], ["slash.pdf"]),
     (["--linearize", sample, "lin.pdf"], None, 0, "",
