@@ -110,11 +110,12 @@ int main(void) {
   ConvertsThroughTheSlots();
   CHECK(CallServer("DllUnregisterServer") == S_OK);
 
-  char registry[sizeof home + 32];
-  snprintf(registry, sizeof registry, "%s/quarnel/registry", home);
-  remove(registry);
-  snprintf(registry, sizeof registry, "%s/quarnel", home);
-  remove(registry);
-  remove(home);
+  /* The registry, the file that its writers lock, and the folders that hold them. */
+  static const char* const kLeft[] = {"/quarnel/registry", "/quarnel/registry.lock", "/quarnel", ""};
+  for (size_t i = 0; i < sizeof kLeft / sizeof kLeft[0]; ++i) {
+    char path[sizeof home + 32];
+    snprintf(path, sizeof path, "%s%s", home, kLeft[i]);
+    CHECK(remove(path) == 0);
+  }
   return g_failures != 0;
 }
