@@ -14,6 +14,15 @@ extern const CDictionaryRules kXObjectRules;
 extern const CDictionaryRules kThumbnailRules;
 extern const CDictionaryRules kShadingRules;
 extern const CDictionaryRules kTilingPatternRules;
+extern const CDictionaryRules kShadingPatternRules;
 extern const CDictionaryRules kFunctionRules;
+
+// ISO 32000-1, tables 75, 76, 78 and 95: the Matrix of a form, a pattern or a shading is six numbers. Readers draw with
+// the identity where it is no array, and it is left out; one that holds fewer numbers, or others, they take by its
+// numbers and 0 for the rest, and it is written so.
+TEntryVerdict RepairMatrix(CEntryCopy& entry);
+// ISO 32000-1, tables 75, 78, 95 and 112: the same for a box, which is four numbers. A value that is no array is
+// copied.
+TEntryVerdict RepairBox(CEntryCopy& entry);
 
 }  // namespace PDF

@@ -45,6 +45,15 @@ TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, 
   return Skip;
 }
 
+TEntryVerdict TilingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  if (entry.key == "Matrix") return RepairMatrix(entry);
+  return entry.key == "BBox" ? RepairBox(entry) : Copy;
+}
+
+TEntryVerdict ShadingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  return entry.key == "Matrix" ? RepairMatrix(entry) : Copy;
+}
+
 // ISO 32000-1, table 75, requires them. Readers paint a pattern that lacks one of them as coloured, with constant
 // spacing, and with one tile next to the other.
 void TilingPatternPostStep(CDictionaryCopy& copy) {
@@ -88,9 +97,12 @@ int CountShadingComponents(const CObjectPtr& shading) {
   return std::max(decode.GetSize() - kCoordinateValues, 0) / 2;
 }
 
-// Colours that have the components that the N of the profile stream says stay in the device space of N.
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "Matrix") return RepairMatrix(entry);
+  // ISO 32000-1, table 78: the box is optional, and readers pass over one that is no array.
+  if (entry.key == "BBox") return entry.value.IsArray() ? RepairBox(entry) : Skip;
   if (entry.key != "ColorSpace") return Copy;
+  // Colours that have the components that the N of the profile stream says stay in the device space of N.
   const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);
   if (device && CountShadingComponents(copy.source) == device->components) entry.value = MakeName(device->name);
   return Copy;
@@ -99,7 +111,9 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }  // namespace
 
 const CDictionaryRules kShadingRules = {.valueRule = ShadingValueRule};
-const CDictionaryRules kTilingPatternRules = {.keyRule = TilingPatternKeyRule, .postStep = TilingPatternPostStep};
+const CDictionaryRules kTilingPatternRules = {
+    .keyRule = TilingPatternKeyRule, .valueRule = TilingPatternValueRule, .postStep = TilingPatternPostStep};
+const CDictionaryRules kShadingPatternRules = {.valueRule = ShadingPatternValueRule};
 const CDictionaryRules kFunctionRules = {.postStep = FunctionPostStep};
 
 }  // namespace PDF

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
@@ -119,32 +120,9 @@ TEntryVerdict CheckStencilMask(CDictionaryCopy& copy, const CObjectPtr& mask) {
   return Skip;
 }
 
-bool HoldsNumbers(const CObjectPtr& array, int count) {
-  return array.GetSize() == count && std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber);
-}
-
-// ISO 32000-1, table 95: the box of a form is four numbers and its Matrix six. Readers take the numbers that an array
-// of another size holds first and 0 for the rest, so that such a box draws nothing, and draw with the identity where
-// the Matrix is no array.
-CObjectPtr ReadFormMatrix(const CObjectPtr& array) {
-  constexpr int kMatrixSize = 6;
-  double numbers[kMatrixSize] = {};
-  for (int index = 0; index < kMatrixSize && index < array.GetSize(); ++index) {
-    numbers[index] = array[index].GetRealValue();
-  }
-  return MakeMatrixArray({numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]});
-}
-
 TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
-  constexpr int kBoxSize = 4;
-  constexpr int kMatrixSize = 6;
-  if (entry.key == "BBox" && entry.value.IsArray() && !HoldsNumbers(entry.value, kBoxSize)) {
-    entry.value = MakeRectArray(ReadRect(entry.value));
-  } else if (entry.key == "Matrix") {
-    if (!entry.value.IsArray()) return Skip;
-    if (!HoldsNumbers(entry.value, kMatrixSize)) entry.value = ReadFormMatrix(entry.value);
-  }
-  return Copy;
+  if (entry.key == "Matrix") return RepairMatrix(entry);
+  return entry.key == "BBox" ? RepairBox(entry) : Copy;
 }
 
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
@@ -225,6 +203,19 @@ void ThumbnailPostStep(CDictionaryCopy& copy) {
 }
 
 }  // namespace
+
+TEntryVerdict RepairMatrix(CEntryCopy& entry) {
+  constexpr int kMatrixSize = 6;
+  if (!entry.value.IsArray()) return Skip;
+  if (CObjectPtr whole = CompleteNumberArray(entry.value, kMatrixSize)) entry.value = std::move(whole);
+  return Copy;
+}
+
+TEntryVerdict RepairBox(CEntryCopy& entry) {
+  constexpr int kBoxSize = 4;
+  if (CObjectPtr whole = CompleteNumberArray(entry.value, kBoxSize)) entry.value = std::move(whole);
+  return Copy;
+}
 
 const CDictionaryRules kXObjectRules = {
     .keyRule = XObjectKeyRule, .valueRule = XObjectValueRule, .postStep = XObjectPostStep};

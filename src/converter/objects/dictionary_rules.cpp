@@ -45,6 +45,7 @@ constexpr auto kRulesByRole = [] {
   of[RoleThumbnail] = &kThumbnailRules;
   of[RoleShading] = &kShadingRules;
   of[RoleTilingPattern] = &kTilingPatternRules;
+  of[RoleShadingPattern] = &kShadingPatternRules;
   of[RoleFunction] = &kFunctionRules;
 
   of[RoleFont] = &kFontRules;

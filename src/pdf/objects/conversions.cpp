@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/conversions.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "base/unicode.h"
 #include "pdf/objects/text_string.h"
@@ -16,6 +18,16 @@ CTransformMatrix ReadMatrix(const CObjectPtr& array) {
   if (!array.IsArray() || array.GetSize() != 6) return {};
   return {array[0].GetRealValue(1), array[1].GetRealValue(), array[2].GetRealValue(),
           array[3].GetRealValue(1), array[4].GetRealValue(), array[5].GetRealValue()};
+}
+
+CObjectPtr CompleteNumberArray(const CObjectPtr& array, int count) {
+  if (!array.IsArray()) return {};
+  if (array.GetSize() >= count && std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) return {};
+  std::vector<double> numbers(count);
+  for (int index = 0; index < count && index < array.GetSize(); ++index) {
+    if (array[index].IsNumber()) numbers[index] = array[index].GetRealValue();
+  }
+  return MakeRealArray(numbers);
 }
 
 ZEB::CDate ReadDate(const CObjectPtr& string) {

@@ -153,20 +153,20 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
 }
 
 // ISO 32000-1, table 95: a form's box is four numbers and its Matrix six. Readers take the numbers of an array of
-// another size first and 0 for the rest, and the identity for a Matrix that is no array; the output is drawn as they
-// draw the input.
+// fewer elements, or of others, first and 0 for the rest, and the identity for a Matrix that is no array; the output is
+// drawn as they draw the input. They take the first numbers of a longer array, which is kept.
 TEST(FormRules, ABoxOrMatrixOfOtherNumbersIsWrittenAsReadersTakeIt) {
   const struct {
     std::string_view key, value, written;
   } cases[] = {
       {"Matrix", "[0.5 0 0 0.5]", "[0.5 0 0 0.5 0 0]"},
       {"Matrix", "[0.5 0 0]", "[0.5 0 0 0 0 0]"},
-      {"Matrix", "[0.5 0 0 0.5 10 10 3]", "[0.5 0 0 0.5 10 10]"},
+      {"Matrix", "[0.5 0 0 0.5 10 10 3]", "[0.5 0 0 0.5 10 10 3]"},
       {"Matrix", "[0.5 0 0 0.5 (x) 10]", "[0.5 0 0 0.5 0 10]"},
       {"Matrix", "/Foo", ""},
       {"BBox", "[0 0 100]", "[0 0 100 0]"},
       {"BBox", "[0 0 100 (x)]", "[0 0 100 0]"},
-      {"BBox", "[0 0 50 50 7]", "[0 0 50 50]"},
+      {"BBox", "[0 0 50 50 7]", "[0 0 50 50 7]"},
   };
   for (const auto& [key, value, written] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
@@ -393,6 +393,50 @@ TEST(PatternRules,
       EXPECT_FALSE(out.Resource("Pattern", "P")) << resources;
       EXPECT_FALSE(out.Resource("Shading", "S")) << resources;
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << resources;
+    }
+  }
+}
+
+// ISO 32000-1, tables 75, 76 and 78: the Matrix of a pattern is six numbers and the box of a tiling pattern or a
+// shading four, as for a form. Readers take an element that is no number as 0 and a Matrix that is no array as the
+// identity, and pass over a shading's box that is no array. Of an array of fewer numbers MuPDF takes them first and 0
+// for the rest, as both take it of a form, while poppler passes over it; the output is written as the first read it.
+TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
+  const std::string tiling = "/PatternType 1/PaintType 1/TilingType 1/XStep 10/YStep 10";
+  const std::string axial =
+      "/ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+      "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+  const struct {
+    std::string entries, key, written;
+    bool popplerAgrees;
+  } cases[] = {
+      {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2 0 (x)]", "Matrix", "[2 0 0 2 0 0]", true},
+      {tiling + "/BBox[0 0 10 10]/Matrix/Foo", "Matrix", "", true},
+      {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false},
+      {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2 0 0 5]", "Matrix", "[2 0 0 2 0 0 5]", true},
+      {tiling + "/BBox[0 0 10]", "BBox", "[0 0 10 0]", false},
+      {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0 2 0 (x)]", "Matrix", "[2 0 0 2 0 0]", true},
+      {"/PatternType 2/Shading<<" + axial + ">>/Matrix/Foo", "Matrix", "", true},
+      {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false},
+      {"/PatternType 2/Shading<<" + axial + "/BBox/Foo>>", "BBox", "", true},
+      {"/PatternType 2/Shading<<" + axial + "/BBox[0 0 100]>>", "BBox", "[0 0 100 0]", false},
+  };
+  for (const auto& [entries, key, written, popplerAgrees] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(entries + " " + std::to_string(target));
+      CPdfBuilder pdf;
+      const std::string pattern = entries.starts_with(tiling) ? pdf.AddStream(entries, "1 0 0 rg 0 0 5 5 re f")
+                                                              : pdf.Add("<<" + entries + ">>");
+      pdf.AddPage("/Pattern cs /P scn 10 10 180 180 re f", "/Pattern<</P " + pattern + ">>");
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      const CObjectPtr copy = out.Resource("Pattern", "P");
+      const CObjectPtr value = key == "BBox" && copy["Shading"] ? copy["Shading"][key] : copy[key];
+      EXPECT_EQ(value ? WithoutBlanks(SyntaxOf(value)) : "", WithoutBlanks(written));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+      if (popplerAgrees) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      }
     }
   }
 }
