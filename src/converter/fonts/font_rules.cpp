@@ -12,6 +12,7 @@
 #include "converter/fonts/font_entries.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/rebuilt_fonts.h"
+#include "converter/images/graphics_rules.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/type3_font.h"
@@ -90,16 +91,19 @@ bool IsMatrix(const CObjectPtr& value) {
 }
 
 TEntryVerdict Type3FontValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+  if (entry.key == "FontBBox") return RepairBox(entry);
   if (entry.key == "FontMatrix" && !IsMatrix(entry.value)) {
     entry.replacement = MakeMatrixArray(ReadType3FontMatrix(entry.value));
   }
   return TEntryVerdict::Copy;
 }
 
-// FontMatrix is required; readers draw the glyphs of a font without one in the identity matrix, as it is written.
+// FontMatrix and FontBBox are required; readers draw the glyphs of a font without one in the identity matrix, as it is
+// written, and assume nothing of their size without the other, as of the box of four zeros (ISO 32000-1, table 112).
 void CompleteType3Font(CDictionaryCopy& copy) {
   SettleFontType(copy);
   if (!copy.target["FontMatrix"].IsArray()) copy.target.AddEntry("FontMatrix", MakeMatrixArray(CTransformMatrix()));
+  if (!copy.target["FontBBox"].IsArray()) copy.target.AddEntry("FontBBox", MakeRectArray(CRect()));
 }
 
 TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {

@@ -2633,6 +2633,32 @@ TEST_F(FontConversion, Type3FontMatrixOfOtherThanSixNumbersIsWrittenAsReadersTak
   }
 }
 
+// FontBBox is four numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
+// numbers of such an array and 0 for the rest, and assume nothing of the size of the glyphs of a font without a box, as
+// of one of four zeros; an array of more numbers is kept.
+TEST_F(FontConversion, Type3FontBBoxOfFewerThanFourNumbersIsWrittenAsReadersTakeIt) {
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"/FontBBox[0 0 500]", "/FontBBox[005000]"},
+      {"/FontBBox[0 0 500 (x)]", "/FontBBox[005000]"},
+      {"/FontBBox[0 0 500 500 7]", "/FontBBox[005005007]"},
+      {"/FontBBox/Foo", "/FontBBox[0000]"},
+      {"", "/FontBBox[0000]"},
+  };
+  for (const auto& [entry, written] : rows) {
+    SCOPED_TRACE(entry);
+    pdf = Support::CPdfBuilder();
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    Show("/Subtype/Type3/FontMatrix[.001 0 0 .001 0 0]" + std::string(entry) +
+             "/Encoding<</Differences[65/A]>>/CharProcs<</A " + square + ">>/FirstChar 65/LastChar 65/Widths[600]",
+         "(AAA)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      std::string objects = Objects();
+      std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_THAT(objects, HasSubstr(written));
+    });
+  }
+}
+
 // The procedures that the standard encoding's names lead to are wider than the input's widths say of their codes, in
 // glyph spaces of a thousandth and of a hundredth of text space: the advance kept follows the font's matrix.
 TEST_F(FontConversion, Type3GlyphNamedByTheStandardEncodingKeepsTheAdvanceOfItsCode) {
