@@ -243,9 +243,14 @@ size_t CountOf(const std::string& text, std::string_view part) {
   return count;
 }
 
+// The file specification as it is written in place.
+std::string EmbeddedHtmlInPlace(Support::CPdfBuilder& pdf, const std::string& name) {
+  return "<</Type/Filespec/F(" + name + ")/AFRelationship/Supplement/EF<</F " +
+         pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>";
+}
+
 std::string EmbeddedHtml(Support::CPdfBuilder& pdf, const std::string& name) {
-  return pdf.Add("<</Type/Filespec/F(" + name + ")/AFRelationship/Supplement/EF<</F " +
-                 pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>" + name) + ">>>>");
+  return pdf.Add(EmbeddedHtmlInPlace(pdf, name));
 }
 
 // The entries with the reference to a file specification in the place of %F.
@@ -493,16 +498,18 @@ TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {
 TEST(Attachments, AFileSpecificationWhereNoRuleExpectsOneIsConvertedAsOne) {
   struct CPlace {
     std::string_view name, content, resources, page, catalog;
+    bool isDirect = false;
   };
   constexpr CPlace kPlaces[] = {
       {"a key of the catalog", "", "", "", "/MyFiles %F"},
       {"a key of the page", "", "", "/MyFile %F", ""},
+      {"written in place under a key of the page", "", "", "/MyFile %F", "", true},
       {"within a dictionary of its own", "", "", "/PieceInfo<</Mine<</Private<</Data %F>>>>>>", ""},
       {"properties of marked content", "/Mine /P BDC 0 0 9 9 re f EMC", "/Properties<</P %F>>", "", ""},
   };
   for (const CPlace& place : kPlaces) {
     Support::CPdfBuilder pdf;
-    const std::string file = EmbeddedHtml(pdf, "own.html");
+    const std::string file = place.isDirect ? EmbeddedHtmlInPlace(pdf, "own.html") : EmbeddedHtml(pdf, "own.html");
     const auto withFile = [&](std::string_view entries) { return WithFile(entries, file); };
     pdf.AddPage(std::string(place.content), withFile(place.resources), withFile(place.page));
     pdf.AddToCatalog(withFile(place.catalog));
@@ -514,6 +521,23 @@ TEST(Attachments, AFileSpecificationWhereNoRuleExpectsOneIsConvertedAsOne) {
       EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'own.html'."), 1U) << conversion.Log();
       EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
     }
+  }
+}
+
+// Where a key of the writer's own meets a file specification before the tree of files does, the file is kept and is
+// associated still (ISO 19005-3, 6.8), as where the tree met it first.
+TEST(Attachments, AFileThatAKeyOfTheWritersOwnMeetsFirstIsAssociated) {
+  for (const bool onPage : {false, true}) {
+    SCOPED_TRACE(onPage ? "page" : "catalog");
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "own.html");
+    pdf.AddPage("", "", onPage ? "/AMine " + file : "");
+    pdf.AddToCatalog((onPage ? "" : "/AMine " + file) + "/Names<</EmbeddedFiles<</Names[(own.html)" + file + "]>>>>");
+    const CConversion conversion(pdf, ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr files = (onPage ? conversion.Page() : conversion.Catalog())["AF"];
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(Support::Text(files[0]["EF"]["F"].GetDecodedData().value()), "<p>own.html");
   }
 }
 
