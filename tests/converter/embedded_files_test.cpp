@@ -541,6 +541,25 @@ TEST(Attachments, AFileThatAKeyOfTheWritersOwnMeetsFirstIsAssociated) {
   }
 }
 
+// A file specification that names no file is left out with its files, whose loss is reported where nothing else told
+// of it: for PDF/A-1, which examines no file, and for PDF/A-3, which had kept them. A number is no name.
+TEST(Attachments, TheFilesOfASpecificationThatNamesNoFileAreReportedAsRemoved) {
+  for (const std::string_view name : {"", "/F 5", "/F[(a.html)]/UF 7"}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(level));
+      Support::CPdfBuilder pdf = OnePage();
+      const std::string stream = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>");
+      const std::string file = pdf.Add("<</Type/Filespec" + std::string(name) + "/EF<</F " + stream + ">>>>");
+      pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.html)" + file + "]>>>>");
+      const CConversion conversion(pdf, level);
+      EXPECT_TRUE(conversion.Gave(ConversionErrors));
+      EXPECT_EQ(conversion.Categories(), ePDFConversionErrorEFRemoved);
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file ''"), 1U) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
+    }
+  }
+}
+
 // The page's own AF joins the files that its annotations associated with it, which would otherwise be associated with
 // nothing (ISO 19005-3, 6.8).
 TEST(Attachments, APagesOwnAssociatedFilesJoinThoseOfItsAnnotations) {

@@ -21,9 +21,29 @@ bool IsTextKey(std::string_view key) { return key == "Desc" || std::ranges::coun
 
 bool IsUsableText(const CObjectPtr& value) { return value.IsString() || value.IsName(); }
 
+// Once for each stream that no earlier report covers.
+void ReportRemovedFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
+  CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
+  if (files.IsReportedUnkept(stream)) return;
+  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
+                             {{"file", CFileSpec(copy.source).ResolveFileName().value_or(u"")}});
+  files.NoteReportedRemoval(stream);
+}
+
+// Whether the examination of the files reported the loss of this one already: it examines none for PDF/A-1.
+bool IsReportedByExamination(const CDictionaryCopy& copy, const CObjectPtr& stream) {
+  const CEmbeddedFileRecord* record = copy.converter.GetEmbeddedFiles().Find(stream);
+  return record && !record->IsCarriedOver() && !copy.converter.IsPDFA1();
+}
+
 std::optional<CObjectPtr> RemoveNameless(CDictionaryCopy& copy) {
   if (std::ranges::any_of(kNameKeys, [&](std::string_view key) { return IsUsableText(copy.source[key]); })) {
     return std::nullopt;
+  }
+  // Its files go with it, and may have been kept but for that.
+  for (const auto& [key, stream] : copy.source["EF"].Entries()) {
+    if (stream.IsStream() && std::ranges::count(kNameKeys, key) && !IsReportedByExamination(copy, stream))
+      ReportRemovedFile(copy, stream);
   }
   return CObjectPtr();
 }
@@ -65,10 +85,7 @@ CObjectPtr CarryFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
   // No file is examined for PDF/A-1, so nothing else tells of the loss of one that the analysis met.
   CEmbeddedFileRecord* record = files.Find(stream);
   if (record && !copy.converter.IsPDFA1()) return files.WriteEmbeddedFile(*record);
-  if (files.IsReportedUnkept(stream)) return {};
-  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
-                             {{"file", CFileSpec(copy.source).ResolveFileName().value_or(u"")}});
-  files.NoteReportedRemoval(stream);
+  ReportRemovedFile(copy, stream);
   return {};
 }
 
