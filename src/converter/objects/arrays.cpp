@@ -44,13 +44,15 @@ CObjectPtr ConvertAnnotationsOrFields(CConverter& converter, const CObjectPtr& a
   return result;
 }
 
-// Only the groups that the copied content refers to are left.
+// Only the groups that the copied content refers to are left. A membership dictionary is no group (ISO 32000-1,
+// 8.11.2.2): content that it marks keeps it as its properties, and it shows as the groups it names decide, so the lists
+// of groups leave it out.
 CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr& array, TRole role) {
   const CObjectPtr result = MakeArray();
   for (int i = 0; i < array.GetSize(); ++i) {
     const CObjectPtr element = array[i];
     CObjectPtr copy;
-    if (element.IsDictionary()) {
+    if (element.IsDictionary() && !element["Type"].EqualsName("OCMD")) {
       copy = converter.GetOutputFile().FindMappedObject(&converter.GetInputFile(), element.GetObjNumber());
     } else if (role == RoleOCOrder && (element.IsArray() || (i == 0 && element.IsString()))) {
       copy = converter.Copy(element);

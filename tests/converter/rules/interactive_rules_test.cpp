@@ -335,6 +335,27 @@ TEST(LayerRules, AGroupLosesEntriesOfAnotherType) {
   EXPECT_EQ(group["Name"].GetStringValue(), "Notes");
 }
 
+// A membership dictionary listed among the groups is no group: the lists leave it out, and what it marks stays.
+TEST(LayerRules, AMembershipListedAmongTheGroupsStaysOnlyWithItsContent) {
+  CPdfBuilder pdf;
+  const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
+  const std::string membership = pdf.Add("<</Type/OCMD/OCGs[" + layer + "]>>");
+  pdf.AddPage("/OC /L BDC 0 0 50 50 re f EMC /OC /M BDC 60 60 30 30 re f EMC",
+              "/Properties<</L " + layer + "/M " + membership + ">>");
+  const std::string both = layer + " " + membership;
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + both + "]/D<</Order[" + both + "]/ON[" + membership + "]>>>>");
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr properties = converted.Catalog()["OCProperties"];
+  for (const CObjectPtr& list : {properties["OCGs"], properties["D"]["Order"]}) {
+    ASSERT_EQ(list.GetSize(), 1);
+    EXPECT_TRUE(list[0]["Type"].EqualsName("OCG"));
+  }
+  EXPECT_FALSE(properties["D"].Has("ON") && properties["D"]["ON"].GetSize() > 0);
+  EXPECT_TRUE(converted.Resource("Properties", "M")["Type"].EqualsName("OCMD"));
+  EXPECT_TRUE(converted.Shows("/OC /M BDC"));
+}
+
 // The default configuration of a converted layer, whose AS entry said how the viewer showed the layer.
 struct CViewStateCase {
   std::string configuration;  // "G" stands for the layer.
