@@ -37,8 +37,9 @@ bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectP
 }
 
 bool IsDropped(CConverter& converter, const CPage& page, std::string_view key, const CObjectPtr& value) {
-  // A tab order given as a string is read for the name it spells.
-  if (key != "Tabs" && !HasTypeOfItsKey(GetPageKeys(), key, value)) return true;
+  // A tab order given as a string is read for the name it spells, and additional actions of any type are reported
+  // removed, as the catalog's are.
+  if (key != "Tabs" && key != "AA" && !HasTypeOfItsKey(GetPageKeys(), key, value)) return true;
   if (key.starts_with("StructParent")) return !KeepsStructParents(converter, page, value);
   if (key == "Thumb") return converter.HasObjectMark(value, TObjectMark::ImageDataShort);
   return std::ranges::count(kSkippedKeys, key) != 0;

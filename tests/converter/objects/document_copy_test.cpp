@@ -295,6 +295,10 @@ TEST(Pages, AndTheCatalogLeaveOutEntriesOfAnotherType) {
     EXPECT_TRUE(conversion.Succeeded()) << entry;
     EXPECT_FALSE(conversion.Catalog().Has(entry.substr(1, entry.find_first_of("([<", 1) - 1))) << entry;
   }
+  // Additional actions are reported removed whatever their type, on a page as in the catalog.
+  for (const CConversion& conversion : {CConversion(OnePage("/AA[]")), CConversion(OnePage({}, "/AA[]"))}) {
+    EXPECT_TRUE(conversion.Logged("Remove additional actions."));
+  }
   const CConversion kept(OnePage("/Dur 3/PZ 1.5", "/PageMode/UseOutlines"));
   EXPECT_EQ(kept.Page()["Dur"].GetIntegerValue(), 3);
   EXPECT_TRUE(kept.Page().Has("PZ"));
