@@ -20,6 +20,7 @@
 #include "converter/objects/kids_loops.h"
 #include "converter/objects/resource_comparison.h"
 #include "converter/settings.h"
+#include "pdf/objects/limits.h"
 #include "signatures/signer.h"
 #include "validator/analysis_results.h"
 #include "validator/complete_images.h"
@@ -117,6 +118,8 @@ class CConverter : public CSigner, private CFileEventListener {
   bool IsPDFA1() const { return GetCompliance().part == 1; }
   bool IsPDFA2OrLater() const { return GetCompliance().part >= 2; }
   bool IsPDFA3() const { return GetCompliance().part == 3; }
+  // The bytes that a string of the output may hold.
+  size_t GetStringLimit() const { return IsPDFA1() ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength; }
 
   // Files the ICC profile under its colour space, after checking it against the compliance that is set now. Both
   // report why they fail, unless the path is empty.

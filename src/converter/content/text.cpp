@@ -10,7 +10,6 @@
 #include "converter/converter.h"
 #include "converter/fonts/font_records.h"
 #include "fonts/pdf/font.h"
-#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -222,9 +221,7 @@ void CConverterContentCopier::WriteTextOperands(TOperands elements) {
 }
 
 // ISO 19005-1, 6.1.12 and ISO 19005-2, 6.1.13 limit the length of a string.
-size_t CConverterContentCopier::GetStringLimit() const {
-  return m_converter.IsPDFA1() ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
-}
+size_t CConverterContentCopier::GetStringLimit() const { return m_converter.GetStringLimit(); }
 
 // A string too long for PDF/A goes on in the next, which cuts no code in two; strings that follow each other in a TJ
 // array show their glyphs as one string does.

@@ -105,7 +105,7 @@ CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
 
 CObjectPtr CConverter::OnString(const CObjectPtr& string) {
   const CString bytes = string.GetStringValue();
-  const size_t limit = IsPDFA1() ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
+  const size_t limit = GetStringLimit();
   if (bytes.size() > limit) {
     if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(CutString(bytes.View(), limit));
     ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());

@@ -4,6 +4,8 @@
 #include "converter/rules/action_rules.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -85,10 +87,10 @@ std::optional<std::u16string> FindAddress(const CObjectPtr& action) {
   return std::nullopt;
 }
 
-CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::u16string_view address) {
+CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::string uri) {
   const bool hasIsMap = action["S"].EqualsName("URI") && action["IsMap"].IsBoolean();
   return MakeDictionary({{"S", MakeName("URI")},
-                         {"URI", MakeString(EncodeURIText(address))},
+                         {"URI", MakeString(std::move(uri))},
                          {"IsMap", hasIsMap ? MakeBoolean(action["IsMap"].GetBooleanValue()) : CObjectPtr()},
                          {"Next", ConvertNext(converter, action["Next"])}});
 }
@@ -113,9 +115,14 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
   if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
 
   if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
-    // A link to a file still opens what a program would have been started with, so the caller is told.
-    if (type.EqualsName("Launch")) ReportRemovedAction(converter, action);
-    return MakeURIAction(converter, action, *address);
+    std::string uri = EncodeURIText(*address);
+    // PDF/A limits the length of a string (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13), and no shorter address leads
+    // where this one does: the action goes as one whose address cannot be written.
+    if (uri.size() <= converter.GetStringLimit()) {
+      // A link to a file still opens what a program would have been started with, so the caller is told.
+      if (type.EqualsName("Launch")) ReportRemovedAction(converter, action);
+      return MakeURIAction(converter, action, std::move(uri));
+    }
   }
   ReportRemovedAction(converter, action);
   return CObjectPtr();

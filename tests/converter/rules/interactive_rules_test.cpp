@@ -92,6 +92,36 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
   }
 }
 
+// PDF/A-1 allows a string 65,535 bytes and the later parts 32,767 (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). An
+// address that takes more once it is escaped cannot be written, and no shorter one leads to the same place: the action
+// goes, and that is reported, rather than the output failing its analysis.
+TEST(ActionRules, AnAddressLongerThanAStringMayHoldIsRemovedAndReported) {
+  const std::string start = "http://a.example/";
+  const auto address = [&](size_t length) { return start + std::string(length - start.size(), 'a'); };
+  std::string accented;
+  for (int i = 0; i < 11000; ++i) accented += "\xC3\xA9";
+  const struct {
+    std::string uri;
+    TPDFCompliance target;
+    bool isKept;
+  } cases[] = {
+      {address(32767), ePDFA2b, true},
+      {address(32768), ePDFA2b, false},
+      {address(65535), ePDFA1b, true},
+      {address(65536), ePDFA1b, false},
+      // Each letter is written as the six bytes %c3%a9.
+      {start + accented, ePDFA2b, false},
+  };
+  for (const auto& [uri, target, isKept] : cases) {
+    SCOPED_TRACE(std::to_string(uri.size()) + " " + std::to_string(target));
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(" + uri + ")>>"), target);
+    EXPECT_EQ(page.Result(), Success) << page.Log();
+    EXPECT_EQ(page.Annotation().Has("A"), isKept);
+    EXPECT_EQ(page.Logged("Remove URI action."), !isKept);
+    EXPECT_EQ((page.Categories() & ePDFConversionErrorActionRemoved) != 0, !isKept);
+  }
+}
+
 // A GoTo action gives its destination to the annotation; without one it leaves nothing.
 TEST(ActionRules, AGoToActionBecomesItsDestination) {
   const CConvertedPage withDestination(PageWithAnnotation("/Subtype/Link/A<</S/GoTo/D[0/Fit]>>"));
