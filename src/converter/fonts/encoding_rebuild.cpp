@@ -188,15 +188,13 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
   m_record.SetEncoding(std::move(differences));
 }
 
-// A CIDFont has no glyph names to tell the text of its codes. A code that the font's encoding leaves without a name
-// has the text of the name that readers give it.
+// A CIDFont has no glyph names to tell the text of its codes. A code that the font's encoding leaves without text
+// has the text that readers give its name by Adobe's glyph naming: also a variant ("a.sc") or a ligature ("f_f_i").
 void CSimpleEncodingRebuild::KeepTextOfNames() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     if (!m_record.IsUsed(code) || !GetCodeText(m_font.GetToUnicode(), code).empty()) continue;
     std::u16string text = GetSimpleCodeText(m_font, code);
-    if (const char16_t named = CGlyphList::GetUnicodeOrUniValue(GetName(code)); text.empty() && named != 0) {
-      text.assign(1, named);
-    }
+    if (text.empty()) text = CGlyphList::GetTextOfName(GetName(code));
     if (!text.empty()) m_record.SetUnicode(code, text);
   }
 }

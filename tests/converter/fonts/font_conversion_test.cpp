@@ -708,6 +708,19 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) 
   }
 }
 
+// A font without a program that becomes a CIDFont keeps the text that Adobe's glyph naming gives the names of its
+// Differences, variants and ligatures too ("a.sc", "f_f_i"), as it keeps that of "uni0416" and of listed names.
+TEST_F(FontConversion, UnembeddedFontThatBecomesACIDFontKeepsTheTextOfNamesByAdobesGlyphNaming) {
+  Show(
+      "/Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0416/a.sc/f_f_i"
+      "/u00E9/uni0042.alt]>>",
+      "(ABCDExyz)");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "\u0416a\ufb03\u00e9Bxyz") << target;
+  }
+}
+
 // Readers find the glyphs of a program without a symbol cmap by the names of its Differences, through its Unicode
 // cmap, whatever its flags say; "u0159" names a character as "uni0159" does.
 TEST_F(FontConversion, EmbeddedTrueTypeFontFindsTheGlyphsOfItsDifferencesByName) {
