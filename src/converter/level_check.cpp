@@ -68,10 +68,8 @@ class CFontUnicodeCheck {
 
  private:
   void CheckCode(uint16_t code) {
-    std::u16string text =
+    const std::u16string text =
         m_font.IsComposite() ? GetCodeText(m_font.GetToUnicode(), code) : GetSimpleCodeText(m_font, code);
-    // A map that the output gets gives such a code the text of its glyph name.
-    if (!MeansSomething(text, code) && !m_font.IsComposite()) text = GetGlyphNameText(m_font, code);
     if (!MeansSomething(text, code)) {
       Note(m_verdicts.u, GetSeverity(code), u"Incomplete ToUnicode information for font %s.");
     } else if (m_verdicts.a.IsReachable() && IsPrivateUseText(text) &&

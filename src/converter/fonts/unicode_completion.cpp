@@ -62,8 +62,8 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
   for (const auto [code, target] : shown) {
     std::u16string text = GetCodeText(map, target);
     if (IsMissingUnicode(text, target)) {
-      // The level check took a glyph name for the text that Adobe's glyph naming gives it, as readers do, and so
-      // must the map that the output gets; the guesses, which read no ligature or "u" name, come after it.
+      // Readers take a glyph name for the text that Adobe's glyph naming gives it, and so must the map that the
+      // output gets; the guesses, which read no ligature or "u" name, come after it.
       if (!font.IsComposite()) text = GetGlyphNameText(font, code);
       if (IsMissingUnicode(text, target) && guesses) text = GetCodeText(guesses, target);
       if (!IsMissingUnicode(text, target)) {

@@ -715,7 +715,7 @@ TEST_F(FontConversion, UnembeddedFontThatBecomesACIDFontKeepsTheTextOfNamesByAdo
       "/Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0416/a.sc/f_f_i"
       "/u00E9/uni0042.alt]>>",
       "(ABCDExyz)");
-  for (const TPDFCompliance target : kTargets) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_EQ(Letters(), "\u0416a\ufb03\u00e9Bxyz") << target;
   }
@@ -2250,37 +2250,45 @@ TEST_F(FontConversion, AType3FontMarkedSymbolicGetsTheCharactersOfItsNamesRather
 }
 
 // Readers take ligature names, variants and characters beyond the Basic Multilingual Plane by Adobe's glyph naming; the
-// guesses, which read none of them, gave the letters of the standard encoding ("f_f_i" at code 97 became "a"), and a
-// font not marked symbolic fell to level B. Beside such names a listed one still tells its character.
-TEST_F(FontConversion, AType3FontWhoseNamesFollowAdobesGlyphNamingKeepsTheirTextForLevelU) {
-  for (const std::string flags : {"4", "32"}) {
-    SCOPED_TRACE(flags);
-    pdf = Support::CPdfBuilder();
-    const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-    Show(
-        "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 101"
-        "/Widths[600 600 600 600 600]/Encoding<</Differences[97/f_f_i/u1F600/T_h.sc/uni00430044/afii10017]>>"
-        "/CharProcs<</f_f_i " +
-            glyph + "/u1F600 " + glyph + "/T_h.sc " + glyph + "/uni00430044 " + glyph + "/afii10017 " + glyph +
-            ">>/FontDescriptor " +
-            pdf.Add("<</Type/FontDescriptor/FontName/Drawn/Flags " + flags +
-                    "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent 0/CapHeight 700/StemV 80>>"),
-        "(abcde)");
-    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-    EXPECT_THAT(log, Not(HasSubstr("downgraded")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("\uFB03\U0001F600ThCD\u0410"));
-  }
+// guesses of a symbolic font, which read none of them, gave the letters of the standard encoding ("f_f_i" at code 97
+// became "a"). Beside such names a listed one still tells its character.
+TEST_F(FontConversion, ASymbolicFontWhoseNamesFollowAdobesGlyphNamingKeepsTheirTextForLevelU) {
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[97/f_f_i/u1F600/T_h.sc/uni00430044/afii10017]>>" +
+           Widths(600) + Descriptor(kSymbolic, "FontFile", kType1),
+       "(abcde)");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(log, Not(HasSubstr("downgraded")));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("\uFB03\U0001F600ThCD\u0410"));
+}
 
-  // A ToUnicode map that gives a code no text is not overridden by a listed name, which says no more than the map.
-  pdf = Support::CPdfBuilder();
-  const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98"
-      "/Widths[600 600]/Encoding<</Differences[97/a/f_f_i]>>/CharProcs<</a " +
-          glyph + "/f_f_i " + glyph + ">>/ToUnicode " +
-          pdf.AddStream("", "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <61> <> endbfchar"),
-      "(ab)");
-  EXPECT_NE(Convert(ePDFA2u), TConversionResult::Success) << log;
+// Where such names leave a font that is not symbolic, or a Type 3 font, without Unicode, level u cannot be reached;
+// so also where a ToUnicode map gives a code of a listed name no text.
+TEST_F(FontConversion, AFontThatNeedsItsNamesByAdobesGlyphNamingForItsTextFallsShortOfLevelU) {
+  const auto type3 = [&](const std::string& first, const std::string& second, const std::string& extra) {
+    const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    return "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98"
+           "/Widths[600 600]/Encoding<</Differences[97/" +
+           first + "/" + second + "]>>/CharProcs<</" + first + " " + glyph + "/" + second + " " + glyph + ">>" + extra;
+  };
+  const std::function<std::string()> fonts[] = {
+      [&] {
+        return "/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[97/f_f_i/a.sc]>>" + Widths(600) +
+               Descriptor(kNonsymbolic, "FontFile", kType1);
+      },
+      [&] { return type3("f_f_i", "a.sc", ""); },
+      [&] {
+        return type3("a", "f_f_i",
+                     "/ToUnicode " + pdf.AddStream("",
+                                                   "1 begincodespacerange <00> <FF> endcodespacerange "
+                                                   "1 beginbfchar <61> <> endbfchar"));
+      },
+  };
+  for (const auto& font : fonts) {
+    pdf = Support::CPdfBuilder();
+    Show(font(), "(ab)");
+    EXPECT_NE(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information"));
+  }
 }
 
 // The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
