@@ -53,11 +53,7 @@ std::u16string GetCharacterNameText(CFont& font, size_t code) {
 std::u16string GetGlyphNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
-  const std::string_view name = encoding->GetGlyphName(static_cast<uint8_t>(code));
-  // A listed name that the encoding leaves without text is one of a font that also has names of its own; a ToUnicode
-  // map that leaves it without text says so.
-  return CGlyphList::GetUnicode(name) != 0 && font.Has("ToUnicode") ? std::u16string()
-                                                                    : CGlyphList::GetTextOfName(name);
+  return CGlyphList::GetTextOfName(encoding->GetGlyphName(static_cast<uint8_t>(code)));
 }
 
 bool IsUsableUnicode(std::u16string_view text, size_t code) {

@@ -22,7 +22,7 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code);
 std::u16string GetCharacterNameText(CFont& font, size_t code);
 // The text that Adobe's glyph naming gives the name of a simple font's code, as readers take it where the font has no
 // map: also ligatures ("f_f_i"), variants ("a.sc"), several characters and characters beyond the Basic Multilingual
-// Plane. Empty where the name gives none, and for a name of the glyph list in a font with a ToUnicode map.
+// Plane. Empty where the name gives none.
 std::u16string GetGlyphNameText(CFont& font, size_t code);
 
 // Whether the text is real text: no control character, no non-character, and no private-use echo of the code.

@@ -862,12 +862,23 @@ table.cmap = {0xF000 + code: unicode[code] for code in range(32, 127) if code in
 font['cmap'].tables = [table]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80/uni0416/afii10017]>>" +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(PQ)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Letters(), "\u0416\u0410") << target;
+  // A ToUnicode map that gives the listed name no text leaves it to the name, as the guesses of level u do.
+  for (const bool hasEmptyEntry : {false, true}) {
+    SCOPED_TRACE(hasEmptyEntry);
+    pdf = Support::CPdfBuilder();
+    const std::string toUnicode =
+        hasEmptyEntry ? "/ToUnicode " + pdf.AddStream("",
+                                                      "1 begincodespacerange <00> <FF> endcodespacerange "
+                                                      "1 beginbfchar <51> <> endbfchar")
+                      : "";
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80/uni0416/" +
+             (hasEmptyEntry ? "A" : "afii10017") + "]>>" +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + toUnicode,
+         "(PQ)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), hasEmptyEntry ? "\u0416A" : "\u0416\u0410") << target;
+    }
   }
 }
 
