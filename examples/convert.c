@@ -988,6 +988,17 @@ static bool HasRecognizedText(const struct CJob* job) {
   return lines >= 2;
 }
 
+/* Opens the log file to add to it. A named pipe whose reader has gone would keep the open waiting for another, so the
+   open waits for none, and where no one reads the pipe there is no log to add to. */
+static FILE* OpenLogToAppend(const char* path) {
+  const int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (file < 0) return NULL;
+  fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+  FILE* log = fdopen(file, "ab");
+  if (!log) close(file);
+  return log;
+}
+
 /* The log of the library has no line for text recognition or for linearizing, so the command line adds its own, where
    the log goes, once the output is written, in the log's line ends. */
 static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainLineEnds) {
@@ -1001,7 +1012,7 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainL
 
   const bool isStandardOutput = job->log && Is(job->log, "-");
   const bool isFile = job->log && *job->log && !isStandardOutput;
-  FILE* log = isFile ? fopen(job->log, "ab") : isStandardOutput ? stdout : stderr;
+  FILE* log = isFile ? OpenLogToAppend(job->log) : isStandardOutput ? stdout : stderr;
   if (!log) return;
   const char* end = hasPlainLineEnds ? "\n" : "\r\n";
   if (isRecognized)
