@@ -1014,12 +1014,15 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainL
   const bool isFile = job->log && *job->log && !isStandardOutput;
   FILE* log = isFile ? OpenLogToAppend(job->log) : isStandardOutput ? stdout : stderr;
   if (!log) return;
+  /* A pipe whose reader leaves meanwhile loses the lines, and the run ends as the conversion did. */
+  void (*const earlierPipeSignal)(int) = signal(SIGPIPE, SIG_IGN);
   const char* end = hasPlainLineEnds ? "\n" : "\r\n";
   if (isRecognized)
     fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s and found text.%s", job->ocrEngine, end);
   if (isLinearized) fprintf(log, "quarnel-convert: the output was linearized.%s", end);
   if (isFile) fclose(log);
   if (isStandardOutput) fflush(stdout);
+  signal(SIGPIPE, earlierPipeSignal);
 }
 
 /* The file of a standard stream, which only a regular file makes a file of the run. */
