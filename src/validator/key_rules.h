@@ -108,5 +108,7 @@ TKeyTable GetOptionalContentGroupKeys();
 // The keys of every shading, and those of its type (none for a type that there is not).
 TKeyTable GetShadingKeys();
 TKeyTable GetShadingKeys(int type);
+// The numbers that the function of a shading of this type takes (0 for a type that there is not).
+int GetShadingFunctionInputs(int type);
 
 }  // namespace PDF

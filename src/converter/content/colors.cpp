@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <memory>
 #include <string>
 
+#include "color/functions/function.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/icc_based_color_space.h"
 #include "converter/color/color_converter.h"
@@ -27,6 +29,36 @@ constexpr int kShadingPattern = 2;
 constexpr int kFirstShadingType = 1;
 constexpr int kLastShadingType = 7;
 
+// ISO 32000-1, 8.7.4.5: a shading paints in a colour space that is no pattern space, and its function maps what its
+// type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space
+// or a function whose counts do not fit, as with a shading of no known type. Colours that have the components of the N
+// of a profile stream stay in the device space of N, which the copy writes in its place.
+bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading, int type) {
+  const CObjectPtr spaceObject = shading["ColorSpace"];
+  const CColorSpace* space = CColorSpace::Create(converter.GetInput(), spaceObject);
+  if (!space) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+    return true;
+  }
+  if (space->GetFamily() == DOC::TColorSpaceFamily::ePattern) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB, {{"key", "ColorSpace"}, {"val", "Pattern"}});
+    return true;
+  }
+  const CObjectPtr function = shading["Function"];
+  if (function.IsNull()) return false;
+  // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds.
+  const std::unique_ptr<CFunction> built = CFunction::Create(function);
+  if (!built) return false;
+  const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);
+  if (built->GetInputCount() == GetShadingFunctionInputs(type) &&
+      (built->GetOutputCount() == space->GetComponentCount() ||
+       (declared && built->GetOutputCount() == declared->components))) {
+    return false;
+  }
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+  return true;
+}
+
 // ISO 32000-1, 8.7.4: a shading of no known type or without an entry that its type requires, or a shading pattern
 // without a shading, is one that readers paint nothing with. Reports it as corrupt.
 bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
@@ -49,7 +81,7 @@ bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
       return true;
     }
   }
-  return false;
+  return ReportUnfitSpaceOrFunction(converter, shading, value);
 }
 
 bool ReportUnusableShadingPattern(CConverter& converter, const CObjectPtr& pattern) {

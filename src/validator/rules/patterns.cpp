@@ -92,6 +92,12 @@ constexpr CShadingKind kShadingKinds[] = {
     {7, kMeshShadingKeys, 1, true},
 };
 
+// Null for a type that there is not.
+const CShadingKind* FindShadingKind(int type) {
+  const CShadingKind* kind = std::ranges::find(kShadingKinds, type, &CShadingKind::type);
+  return kind != std::end(kShadingKinds) ? kind : nullptr;
+}
+
 enum TFunctionType { eSampled = 0, eExponential = 2, eStitching = 3, eCalculator = 4 };
 
 constexpr CKeyRule kFunctionKeys[] = {
@@ -144,8 +150,13 @@ bool ListsItself(const CObjectPtr& function) {
 TKeyTable GetShadingKeys() { return kShadingKeys; }
 
 TKeyTable GetShadingKeys(int type) {
-  const CShadingKind* kind = std::ranges::find(kShadingKinds, type, &CShadingKind::type);
-  return kind == std::end(kShadingKinds) ? TKeyTable{} : kind->keys;
+  const CShadingKind* kind = FindShadingKind(type);
+  return kind ? kind->keys : TKeyTable{};
+}
+
+int GetShadingFunctionInputs(int type) {
+  const CShadingKind* kind = FindShadingKind(type);
+  return kind ? kind->functionInputs : 0;
 }
 
 bool CValidator::OnPattern(const CObjectPtr& pattern) {
@@ -206,8 +217,8 @@ void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
   CheckColorSpace(space);
 
   const int type = shading["ShadingType"].GetIntegerValue();
-  const CShadingKind* kind = std::ranges::find(kShadingKinds, type, &CShadingKind::type);
-  if (kind == std::end(kShadingKinds)) {
+  const CShadingKind* kind = FindShadingKind(type);
+  if (!kind) {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "ShadingType"}, {"v1", type}, {"v2", "in the range of 1 to 7"}});
     return;

@@ -381,6 +381,20 @@ TEST(PatternRules,
        "The key Function is required but missing."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 3/ColorSpace/DeviceRGB/Function 5>>>>>>",
        "The key Coords is required but missing."},
+      // The function does not fit the space or the inputs of the type, or the space is none that a shading takes.
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+       "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 1/ColorSpace/DeviceGray/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>",
+       "The function is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+       "/Function[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/Foo/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>",
+       "The color space is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 3/ColorSpace/Pattern/Coords[0 0 0 0 0 90]"
+       "/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>>>",
+       "The key ColorSpace has a value Pattern which is prohibited."},
   };
   for (const auto& [resources, message] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
