@@ -4,6 +4,7 @@
 #include "annotations/appearances/canvas.h"
 #include "annotations/appearances/rich_text_layout.h"
 #include "annotations/free_text_annotation.h"
+#include "pdf/content/alpha_limits.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
 
@@ -36,8 +37,7 @@ bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const
 // Where the form cannot be translucent, an opacity that rounds to 0 in eight bits is drawn as nothing at all, as
 // readers draw such an annotation (ISO 32000-1, 12.5.6.2, table 170).
 bool ShowsNothing(const CFreeTextAnnotation& annotation) {
-  constexpr double kInvisibleOpacity = 0.5 / 255;
-  return annotation.GetOpacity() < kInvisibleOpacity && !AllowsTransparency(*annotation.GetDocument());
+  return annotation.GetOpacity() < kInvisibleAlpha && !AllowsTransparency(*annotation.GetDocument());
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "color/spaces/color_space.h"
-#include "converter/content/alpha_limits.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
+#include "pdf/content/alpha_limits.h"
 
 // The painting of paths. PDF/A-1 has no transparency: there, what is invisible is left out, and a fill that one can see
 // through becomes a hatching.

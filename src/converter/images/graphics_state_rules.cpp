@@ -4,10 +4,10 @@
 
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
-#include "converter/content/alpha_limits.h"
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/transfer_function.h"
+#include "pdf/content/alpha_limits.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/filters/image_facts.h"
 #include "validator/key_rules.h"

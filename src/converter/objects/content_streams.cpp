@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "converter/content/alpha_limits.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
+#include "pdf/content/alpha_limits.h"
 #include "pdf/objects/conversions.h"
 #include "streams/memory_stream.h"
 
