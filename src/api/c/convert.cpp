@@ -476,14 +476,10 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const COutcome outcome = RunConversion(self, input, password, output, log);
 
     // The log goes back last, so that it tells of the hand-over too.
-    bool isOutputLost = false;
-    const auto deliverOutput = [&] {
-      isOutputLost = !outputBuffer.Fill(output->GetBytes());
-      return !isOutputLost;
-    };
-    const bool isHandedOver = outcome.HasOutput()
-                                  ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName, deliverOutput)
-                                  : outcome.result == TConversionResult::Success;
+    const bool isOutputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
+    const bool isHandedOver = outcome.HasOutput() ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName,
+                                                             [&] { return !isOutputLost; })
+                                                  : outcome.result == TConversionResult::Success;
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
     if (isOutputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
     return isHandedOver;

@@ -508,6 +508,21 @@ TEST_F(EarlierOutput, AHandOverThatFailsIsNamedInTheLog) {
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
   const std::string log = m_folder.Read("log");
   EXPECT_TRUE(log.ends_with(" converted successfully.\r\n* File " + textExport + " cannot be created.\r\n")) << log;
+  // A buffer is no file that could not take its place, and is handed back all the same.
+  std::filesystem::create_directory(m_folder.Path("gone"));
+  ASSERT_TRUE(QuarnelExportTextA(m_converter, textExport.c_str()));
+  std::filesystem::remove(m_folder.Path("gone"));
+  const std::string letter = Letter().Build();
+  void *outputData = nullptr, *logData = nullptr;
+  size_t outputSize = 0, logSize = 0;
+  EXPECT_TRUE(FailedClearly(QuarnelConvertMemA(m_converter, letter.data(), letter.size(), nullptr, &outputData,
+                                               &outputSize, &logData, &logSize)));
+  const std::string memoryLog(static_cast<const char*>(logData), logSize);
+  EXPECT_TRUE(memoryLog.ends_with(" converted successfully.\r\n* File " + textExport + " cannot be created.\r\n"))
+      << memoryLog;
+  EXPECT_TRUE(Support::PassesQpdfCheck(std::string(static_cast<const char*>(outputData), outputSize)));
+  QuarnelFreeMem(outputData);
+  QuarnelFreeMem(logData);
 
   CCallersStream input{Letter().Build()}, output{.capacity = 100}, messages;
   auto out = output.Describe();
