@@ -71,6 +71,8 @@ struct CLevel {
   CObjectPtr source;
   CObjectPtr target;
   CObjectPtr nextChild = source["First"];
+  // Where the children go on once the descendants of a child of the deepest level, which follow it, are copied.
+  std::vector<CObjectPtr> laterChildren = {};
   COpenObject lastChild;
   int64_t visibleCount = 0;
 };
@@ -97,7 +99,11 @@ class COutlineCopier {
     m_levels.push_back({source, target});
   }
 
-  bool HasNextChild(const CLevel& level) {
+  bool HasNextChild(CLevel& level) {
+    while (!level.nextChild.IsDictionary() && !level.laterChildren.empty()) {
+      level.nextChild = std::move(level.laterChildren.back());
+      level.laterChildren.pop_back();
+    }
     if (!level.nextChild.IsDictionary()) return false;
     if (!level.nextChild.IsIndirect() || m_visited.Visit(level.nextChild.GetObjNumber())) return true;
     ZEB::TraceError(kConverterComponent, "Loop detected in tree for obj %d", level.nextChild.GetObjNumber());
@@ -118,7 +124,12 @@ class COutlineCopier {
     level.lastChild.Set("Next", target);
     level.lastChild.Close();
     level.lastChild = std::move(child);
+    // The analysis, as any walk of the output, follows items only so deep. Below the deepest level the items follow
+    // the one they belong to, in their order, so that each keeps its title and destination.
+    const bool isDeepest = m_levels.size() >= ZEB::kMaxWalkDepth;
+    if (isDeepest) level.laterChildren.push_back(std::exchange(level.nextChild, source["First"]));
     Enter(source, target, TOutlineNode::Item);
+    if (isDeepest) m_levels.back().nextChild = {};
   }
 
   void Leave() {

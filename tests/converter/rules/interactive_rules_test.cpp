@@ -299,6 +299,38 @@ TEST(OutlineRules, ALongOutlineSurvivesWhole) {
   EXPECT_EQ(count, kCount);
 }
 
+// Walks of the output follow items only so deep: those below the deepest level follow the item they belong to.
+TEST(OutlineRules, ItemsBelowTheDeepestLevelFollowTheirAncestor) {
+  constexpr int kDepth = 300, kDeepest = 256;
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve(), last = pdf.Reserve();
+  std::vector<std::string> items(kDepth);
+  for (std::string& item : items) item = pdf.Reserve();
+  for (int i = 0; i < kDepth; ++i) {
+    pdf.Set(items[i], "<</Title(" + std::to_string(i) + ")/Parent " + (i > 0 ? items[i - 1] : root) + "/Dest[" + page +
+                          "/Fit]" + (i + 1 < kDepth ? "/First " + items[i + 1] + "/Last " + items[i + 1] : "") +
+                          (i == 0 ? "/Next " + last : "") + ">>");
+  }
+  pdf.Set(last, "<</Title(last)/Parent " + root + "/Prev " + items[0] + ">>");
+  pdf.Set(root, "<</Type/Outlines/First " + items[0] + "/Last " + last + ">>");
+  pdf.AddToCatalog("/Outlines " + root);
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  const CObjectPtr top = converted.Catalog()["Outlines"]["First"];
+  EXPECT_EQ(top["Next"]["Title"].GetStringValue(), "last");
+  CObjectPtr item = top;
+  for (int depth = 1; depth < kDeepest; ++depth) item = item["First"];
+  for (int i = kDeepest - 1; i < kDepth; ++i, item = item["Next"]) {
+    ASSERT_TRUE(item) << i;
+    EXPECT_EQ(item["Title"].GetStringValue(), std::to_string(i));
+    EXPECT_FALSE(item.Has("First")) << i;
+    EXPECT_TRUE(item["Dest"].IsArray()) << i;
+  }
+  EXPECT_FALSE(item);
+}
+
 TEST(LayerRules, LayersStayInPart2AndAreReportedInPart1) {
   CPdfBuilder pdf;
   const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
