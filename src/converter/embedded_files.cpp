@@ -227,7 +227,8 @@ bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
 }
 
 bool CEmbeddedFileConverter::IsFileSpecification(const CObjectPtr& object) {
-  return object.IsDictionary() && (object["Type"].EqualsName("Filespec") || object.Has("EF"));
+  // An EF of another kind embeds nothing, and a dictionary of a writer's own may have one.
+  return object.IsDictionary() && (object["Type"].EqualsName("Filespec") || object["EF"].IsDictionary());
 }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {

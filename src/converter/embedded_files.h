@@ -63,7 +63,7 @@ class CEmbeddedFileConverter {
   // Whether an AF value lists file specifications (a file specification alone included), so that only a target that
   // keeps AF entries may keep it, and as file specifications.
   static bool ListsFileSpecifications(const CObjectPtr& files);
-  // Whether a dictionary is a file specification, as its Type or its embedded files say.
+  // Whether a dictionary is a file specification, as its Type or the dictionary of its embedded files says.
   static bool IsFileSpecification(const CObjectPtr& object);
   // An AF value as the array that ISO 32000-2, 14.13 wants it to be: a dictionary given alone is one of a list.
   static CObjectPtr AsFileList(const CObjectPtr& files) { return files.IsDictionary() ? MakeArray({files}) : files; }

@@ -524,6 +524,30 @@ TEST(Attachments, AFileSpecificationWhereNoRuleExpectsOneIsConvertedAsOne) {
   }
 }
 
+// What embeds no file under a key of the writer's own stays as it is: a dictionary whose EF is of another kind, or that
+// has an F alone, is no file specification, and one that names a file outside keeps its name.
+TEST(Attachments, WhatEmbedsNoFileUnderAKeyOfTheWritersOwnKeepsItsEntries) {
+  struct CCase {
+    std::string_view dictionary, key;
+    std::u16string_view text;
+  };
+  constexpr CCase kCases[] = {
+      {"<</EF 5/Val(kept)>>", "Val", u"kept"},
+      {"<</F(kept)/Count 3>>", "F", u"kept"},
+      {"<</Type/Filespec/F(other.pdf)>>", "F", u"other.pdf"},
+  };
+  for (const CCase& test : kCases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA3b}) {
+      SCOPED_TRACE(std::string(test.dictionary) + " " + std::to_string(level));
+      Support::CPdfBuilder pdf = OnePage();
+      pdf.AddToCatalog("/MyData " + std::string(test.dictionary));
+      const CConversion conversion(pdf, level);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_EQ(conversion.Catalog()["MyData"][test.key].GetText(), test.text);
+    }
+  }
+}
+
 // Where a key of the writer's own meets a file specification before the tree of files does, the file is kept and is
 // associated still (ISO 19005-3, 6.8), as where the tree met it first.
 TEST(Attachments, AFileThatAKeyOfTheWritersOwnMeetsFirstIsAssociated) {
