@@ -17,6 +17,13 @@
 #include "platform/code_page.h"
 
 namespace PDF {
+namespace {
+
+bool HasCMap(const CFontProgramTrueType& program, TTF::CEncodingID id) {
+  return program.FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
+}
+
+}  // namespace
 
 CDocument* CFontBase::GetDocument() const { return m_store.GetDocument(); }
 
@@ -37,7 +44,7 @@ bool CFont::IsSymbolic() {
     if (encoding.EqualsName("WinAnsiEncoding")) {
       return declaredSymbolic && LacksUnicodeCMap() && !TakesNamesThroughMacintoshCMap();
     }
-    if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesThroughUnicodeCMap();
+    if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesOfEncodingDictionary(encoding);
   } else if (flags != 0) {
     return declaredSymbolic;
   }
@@ -57,21 +64,23 @@ uint32_t CFont::GetDeclaredFlags() const {
   return static_cast<uint32_t>(descriptor["Flags"].GetIntegerValue());
 }
 
+// The TrueType program that the descriptor gives, or null.
+const CFontProgramTrueType* CFont::GetTrueTypeProgram() {
+  return dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
+}
+
 bool CFont::LacksUnicodeCMap() {
-  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
-  return program && program->FindCMap(TTF::kWindowsUnicode.platformID, TTF::kWindowsUnicode.encodingID) ==
-                        CFontProgramTrueType::kNoCMap;
+  const CFontProgramTrueType* program = GetTrueTypeProgram();
+  return program && !HasCMap(*program, TTF::kWindowsUnicode);
 }
 
 // ISO 32000-1, 9.6.6.4: a TrueType font without an Encoding entry selects its glyphs by code through a (3,0) or
 // (1,0) cmap, whatever its flags say. Only a program with a Unicode cmap has its glyphs found by the names of the
 // standard encoding, so a font with one keeps the rule of its flags.
 bool CFont::SelectsGlyphsByCode() {
-  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
-  const auto has = [&](TTF::CEncodingID id) {
-    return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
-  };
-  return program && !has(TTF::kWindowsUnicode) && (has(TTF::kWindowsSymbol) || has(TTF::kMacRoman));
+  const CFontProgramTrueType* program = GetTrueTypeProgram();
+  return program && !HasCMap(*program, TTF::kWindowsUnicode) &&
+         (HasCMap(*program, TTF::kWindowsSymbol) || HasCMap(*program, TTF::kMacRoman));
 }
 
 // An encoding dictionary whose Differences all name characters, so that a Unicode cmap can find their glyphs. A name
@@ -88,25 +97,26 @@ bool CFont::NamesCharacters(const CObjectPtr& encoding) {
   return true;
 }
 
-// A program with a Unicode cmap and no symbol cmap to look codes up in has its glyphs found by the names of an
-// encoding dictionary, as readers do whatever the flags say; taken as symbolic, its accented letters would be lost.
+// Readers find the glyphs of an encoding dictionary by its names, whatever the flags say, through a Unicode cmap where
+// the program has no symbol cmap to look codes up in, and through the Macintosh cmap where that is the only one for
+// single bytes and the dictionary's base is its encoding. Taken as symbolic, the font would show the letter that the
+// cmap has at the code in place of a letter that Differences names.
+bool CFont::TakesNamesOfEncodingDictionary(const CObjectPtr& encoding) {
+  return TakesNamesThroughUnicodeCMap() ||
+         (encoding["BaseEncoding"].EqualsName("MacRomanEncoding") && TakesNamesThroughMacintoshCMap());
+}
+
 bool CFont::TakesNamesThroughUnicodeCMap() {
-  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
-  const auto has = [&](TTF::CEncodingID id) {
-    return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
-  };
-  return program && has(TTF::kWindowsUnicode) && !has(TTF::kWindowsSymbol);
+  const CFontProgramTrueType* program = GetTrueTypeProgram();
+  return program && HasCMap(*program, TTF::kWindowsUnicode) && !HasCMap(*program, TTF::kWindowsSymbol);
 }
 
 // A program whose only cmap for single bytes is the Macintosh one has the glyphs of a WinAnsiEncoding font found by
 // the names of that encoding, as readers do also where the flags call the font symbolic: by code, the accented
 // letters of the one encoding would look for those of the other.
 bool CFont::TakesNamesThroughMacintoshCMap() {
-  const auto* program = dynamic_cast<const CFontProgramTrueType*>(GetFontProgramFromDescriptor());
-  const auto has = [&](TTF::CEncodingID id) {
-    return program->FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
-  };
-  return program && has(TTF::kMacRoman) && !has(TTF::kWindowsSymbol);
+  const CFontProgramTrueType* program = GetTrueTypeProgram();
+  return program && HasCMap(*program, TTF::kMacRoman) && !HasCMap(*program, TTF::kWindowsSymbol);
 }
 
 std::string CFont::GetName() {

@@ -22,6 +22,7 @@ namespace PDF {
 class CCompoundFont;
 class CFontDescriptor;
 class CFontFile;
+class CFontProgramTrueType;
 class CFontRef;
 class CToUnicode;
 
@@ -166,9 +167,11 @@ class CFont : public CFontBase {
 
  private:
   uint32_t GetDeclaredFlags() const;
+  const CFontProgramTrueType* GetTrueTypeProgram();
   bool LacksUnicodeCMap();
   bool SelectsGlyphsByCode();
   static bool NamesCharacters(const CObjectPtr& encoding);
+  bool TakesNamesOfEncodingDictionary(const CObjectPtr& encoding);
   bool TakesNamesThroughUnicodeCMap();
   bool TakesNamesThroughMacintoshCMap();
 

@@ -949,15 +949,28 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
   }
 }
 
-// Readers find the glyphs of a WinAnsiEncoding font whose only subtable is the Macintosh one by the names of the
-// encoding, also where its flags call it symbolic: "\351" is eacute, which that subtable has at 0x8E.
+// Readers find the glyphs of a font whose only subtable is the Macintosh one by the names of its encoding, also where
+// its flags call it symbolic: of WinAnsiEncoding, where "\351" is eacute, which that subtable has at 0x8E; and of a
+// dictionary over MacRomanEncoding, whose Differences put Euro, which the subtable lacks, at the code of Adieresis.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyphsByTheNamesOfItsEncoding) {
-  const std::string program = TrueTypeWithOnlySubtable(
-      "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Caf\\351)");
-  ExpectFaithful("Caf\u00e9");
+  const struct {
+    const char* encoding;
+    const char* codes;
+    const char* text;
+  } cases[] = {
+      {"/WinAnsiEncoding", "(Caf\\351)", "Caf\u00e9"},
+      {"<</BaseEncoding/MacRomanEncoding/Differences[128/Euro]>>", "(Caf\\216 \\200)", "Caf\u00e9 \u20ac"},
+  };
+  for (const auto& [encoding, codes, text] : cases) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    const std::string program = TrueTypeWithOnlySubtable(
+        "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding") + encoding + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         codes);
+    ExpectFaithful(text);
+  }
 }
 
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
