@@ -48,7 +48,7 @@ CLineEndings ReadLineEndings(const CObjectPtr& array) {
 
 CRectDifferences ReadRectDifferences(const CObjectPtr& array, const CRect& rect) {
   constexpr int kSides = 4;
-  if (!array.IsArray() || array.GetSize() != kSides || !std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) {
+  if (!array.IsArray() || array.GetSize() < kSides || !std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) {
     return {};
   }
   const CRectDifferences differences{array[0].GetRealValue(), array[1].GetRealValue(), array[2].GetRealValue(),

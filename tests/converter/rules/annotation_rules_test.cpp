@@ -149,8 +149,8 @@ TEST(AnnotationRules, ShowNothingAtPart1WhereTheOpacityLetNothingThrough) {
 }
 
 // ISO 32000-1, tables 174 and 180: RD holds four distances from the sides of Rect inwards. Readers pass over one that
-// is not four numbers, holds a negative one or leaves no room, and the appearance made is drawn as they draw the input,
-// as it is without RD.
+// holds fewer numbers, or others, a negative one or leaves no room, and the appearance made is drawn as they draw the
+// input, as it is without RD.
 TEST(AnnotationRules, DrawTheShapeAsReadersDoWhereItsRectDifferencesLeaveNoRoom) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/Subtype/Square/IC[0 1 0]", "/RD[60 10 60 10]"},
