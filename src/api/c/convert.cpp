@@ -109,18 +109,32 @@ COutcome RunConversion(TQuarnelConverter& self, const CStreamPtr& input, const C
   return {TConversionResult::OutputUnwritable, isSigned, isAnalysis};
 }
 
+// Adds a line to the log of a conversion that has ended, so that it does not end in a success that the call does not
+// have. Returns false.
+template <class... Args>
+bool LogFailureAfter(TQuarnelConverter& self, const COutcome& outcome, uint32_t messageCode, const Args&... args) {
+  if (!outcome.log) return false;
+  self.errors.SetLog(outcome.log);
+  ZEB::ReportMessage(&self.errors, messageCode, args...);
+  self.errors.SetLog(nullptr);
+  return false;
+}
+
+// An error found once the conversion has run to its end fails the call, and ends the log as a thrown one would.
+bool AbortAfter(TQuarnelConverter& self, const COutcome& outcome, const ZEB::IError& error) {
+  if (IsRecordedInLog(outcome.result))
+    LogFailureAfter(self, outcome, PDF_M_PDFA_STOPMSG, ZEB::GetBoundedMessage(error));
+  return Report(self, error);
+}
+
 // What the conversion made takes its place only after the log has told of the conversion: a file that cannot take it
-// is named there as one that cannot be created, as the driver names an output that it cannot write, so that the log
-// does not end in a success that the call does not have. `deliverOutput` hands over the output, whose name is given.
+// is named there as one that cannot be created, as the driver names an output that it cannot write. `deliverOutput`
+// hands over the output, whose name is given.
 template <class Deliver>
 bool HandOver(TQuarnelConverter& self, const COutcome& outcome, std::u16string_view outputName,
               std::u16string_view exportName, Deliver deliverOutput) {
   const auto fail = [&](std::u16string_view name) {
-    if (!outcome.log) return false;
-    self.errors.SetLog(outcome.log);
-    ZEB::ReportMessage(&self.errors, PDF_M_PDFA_CREATEFAIL, ZEB::PathToDisplay(name));
-    self.errors.SetLog(nullptr);
-    return false;
+    return LogFailureAfter(self, outcome, PDF_M_PDFA_CREATEFAIL, ZEB::PathToDisplay(name));
   };
   if (!self.converter.IsTextExportWritten(&self.errors)) return fail(exportName);
   if (!deliverOutput()) return fail(outputName);
@@ -338,9 +352,10 @@ struct CInputStamp {
   std::optional<int64_t> lastWrite;
 };
 
-bool RefuseChangedInput(TQuarnelConverter& self, const std::u16string& path) {
-  return Report(
-      self, ZEB::CTextError(PDF_E_FILEOPEN, u"The input file changed while it was read: " + ZEB::PathToDisplay(path)));
+bool RefuseChangedInput(TQuarnelConverter& self, const COutcome& outcome, const std::u16string& path) {
+  return AbortAfter(
+      self, outcome,
+      ZEB::CTextError(PDF_E_FILEOPEN, u"The input file changed while it was read: " + ZEB::PathToDisplay(path)));
 }
 
 // A file of the conversion whose write has failed says why.
@@ -418,9 +433,9 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // The log that could not be written is why there is no output.
     const bool isLogLost = log->HasWriteFailed() && !output->HasWriteFailed();
     if (outcome.result == TConversionResult::OutputUnwritable && isLogLost) return FailWrite(self, *log);
-    if (CInputStamp::Of(opened) != stamp) return RefuseChangedInput(self, inputPath);
+    if (CInputStamp::Of(opened) != stamp) return RefuseChangedInput(self, outcome, inputPath);
     // What could not be read is missing from the output, which may well conform without it.
-    if (input->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
+    if (input->HasReadFailed()) return AbortAfter(self, outcome, ZEB::CError(PDF_E_FILEOPEN));
     if (outcome.HasOutput()) {
       return HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName,
                       [&] { return ZEB::DeliverOutputFile(*output, &self.errors); });
@@ -513,7 +528,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     const std::u16string exportName = GetTextExportName(self);
     const COutcome outcome = RunConversion(self, inputStream, password, written, logStream);
     // What could not be read is missing from the output, which may well conform without it.
-    if (inputStream->HasReadFailed()) return Fail(self, PDF_E_FILEOPEN);
+    if (inputStream->HasReadFailed()) return AbortAfter(self, outcome, ZEB::CError(PDF_E_FILEOPEN));
     // An output that could not be read back was never judged, and one that could not be written is not whole.
     if (outputStream->HasReadFailed() || written->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
     if (!outcome.HasOutput()) return outcome.result == TConversionResult::Success;

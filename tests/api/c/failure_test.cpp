@@ -533,6 +533,18 @@ TEST_F(EarlierOutput, AHandOverThatFailsIsNamedInTheLog) {
       << messages.bytes;
 }
 
+// An input that could not be read to its end fails the call once the document is made, and the log, which has told of
+// the conversion, ends in why, as it would where the conversion itself had failed.
+TEST_F(Failure, AnInputThatCouldNotBeReadWholeEndsTheLogInWhy) {
+  const std::string manual = Support::LibtasnManual();
+  CCallersStream input{.bytes = manual, .unreadable = manual.size() * 3 / 10}, output, log;
+  const auto in = input.Describe(), out = output.Describe(), logged = log.Describe();
+  EXPECT_TRUE(FailedClearly(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &logged)));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
+  EXPECT_TRUE(log.bytes.ends_with(" output file.\r\n* Abort conversion: The file couldn't be opened.\r\n"))
+      << log.bytes.substr(log.bytes.size() - std::min<size_t>(log.bytes.size(), 300));
+}
+
 // A pipe at the output's path cannot be given back what it has taken, so it gets the file only once the conversion has
 // delivered it, and nothing from a run that fails, also where the file was made whole before the run failed.
 TEST_F(EarlierOutput, APipeGetsTheOutputOnlyWhenItIsDelivered) {
