@@ -72,6 +72,11 @@ const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key) {
   return found == table.end() ? nullptr : &*found;
 }
 
+bool HasTypeOfItsKey(TKeyTable table, std::string_view key, const CObjectPtr& value) {
+  const CKeyRule* rule = FindKeyRule(table, key);
+  return !rule || AllowsValueType(*rule, value);
+}
+
 bool CValidator::CheckKeys(TKeyTable table, const CObjectPtr& dictionary, TIssues category) {
   if (!dictionary.IsDictionary()) return false;
   // The converter can mend an entry, so a number out of range here is no reason to turn to PDF/A-2.

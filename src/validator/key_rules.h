@@ -95,6 +95,9 @@ class CObjectPtr;
 bool AllowsValueType(const CKeyRule& rule, const CObjectPtr& value);
 // The rule of the key, or nullptr where the table has none.
 const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key);
+// Whether the value has a type that the table's rule of the key allows, or the table has no rule of the key. Readers
+// pass over a value of another type, and the copy leaves it out.
+bool HasTypeOfItsKey(TKeyTable table, std::string_view key, const CObjectPtr& value);
 
 // The tables of the catalog, a page, a graphics state, a transparency group, a soft mask, an output intent and an
 // optional content group, which the copy keeps to as well.

@@ -52,7 +52,7 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
   const CKeyRule* rule = FindKeyRule(table, key);
   if (!rule || rule->HasAny(Keys::Required) || value.IsNull() || key == "BM") return false;
-  if (!AllowsValueType(*rule, value)) return true;
+  if (!HasTypeOfItsKey(table, key, value)) return true;
   return rule->HasAny(Keys::Numbers) &&
          !std::ranges::all_of(value.Elements(), [](const CObjectPtr& element) { return element.IsNumber(); });
 }

@@ -9,11 +9,6 @@
 
 namespace PDF {
 
-bool HasTypeOfItsKey(TKeyTable table, std::string_view key, const CObjectPtr& value) {
-  const CKeyRule* rule = FindKeyRule(table, key);
-  return !rule || AllowsValueType(*rule, value);
-}
-
 void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value,
                TRole role) {
   if (const CObjectPtr copy = converter.TraverseUnderKey(value, role)) {

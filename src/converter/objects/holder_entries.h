@@ -16,10 +16,6 @@ class CConverter;
 void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value,
                TRole role);
 
-// Whether the value has a type that the table's rule of the key allows, or the table has no rule of the key. Readers
-// pass over a value of another type, and the copy leaves it out.
-bool HasTypeOfItsKey(TKeyTable table, std::string_view key, const CObjectPtr& value);
-
 // For the AF entry, which only PDF/A-3 keeps. The files join those that the target has collected meanwhile.
 void CopyAssociatedFiles(CConverter& converter, const CObjectPtr& target, const CObjectPtr& files);
 

@@ -9,8 +9,8 @@
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
-#include "converter/objects/holder_entries.h"
 #include "converter/rules/role_rules.h"
+#include "validator/key_rules.h"
 
 namespace PDF {
 namespace {

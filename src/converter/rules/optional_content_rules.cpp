@@ -9,9 +9,9 @@
 
 #include "base/unicode.h"
 #include "converter/converter.h"
-#include "converter/objects/holder_entries.h"
 #include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
+#include "validator/key_rules.h"
 
 namespace PDF {
 namespace {
