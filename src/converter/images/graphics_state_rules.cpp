@@ -20,8 +20,10 @@ using enum TEntryVerdict;
 // Device-dependent, or written as an operator by the copy of the content.
 constexpr std::string_view kDroppedKeys[] = {"HT", "HTP", "BG", "BG2", "UCR", "UCR2", "Font"};
 
-// Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends.
+// Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends. A value
+// that is neither a name nor an array readers pass over, as they do in an annotation, and blend normally.
 bool IsNormalBlendMode(const CObjectPtr& value) {
+  if (!value.IsName() && !value.IsArray()) return true;
   if (!value.IsArray()) return value.EqualsAnyName({"Normal", "Compatible"});
   CGraphicsState probe;
   probe.SetBlendMode(value);

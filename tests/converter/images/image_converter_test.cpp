@@ -53,6 +53,10 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       // Readers take the first mode of an array that they know.
       {ePDFA1b, "/BM[/Screen/Normal]", "", "Remove transparency blend mode"},
       {ePDFA1b, "/BM[/Foo/Compatible/Screen]", "", ""},
+      // Readers blend normally where the mode is neither a name nor an array.
+      {ePDFA1b, "/BM(Multiply)", "", ""},
+      {ePDFA1b, "/BM 1/SMask/None", "", ""},
+      {ePDFA2b, "/BM(Multiply)", "/BM/Normal", ""},
       {ePDFA2b, "/BM[/Foo/Multiply]/OPM 1/HT/Default", "/BM/Multiply", ""},
       {ePDFA2b, "/BM[/Compatible/Screen]", "/BM[/Normal/Screen]", ""},
       {ePDFA2b, "/BM/Foo/CA 0.999/ca 0.001", "/BM/Normal/CA 1/ca 0", ""},
