@@ -50,9 +50,12 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
   return cut;
 }
 
-// The luminosity of a group without a colour space is undefined (ISO 32000-1, table 144).
+// ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
+// luminosity of a group without a colour space. Readers differ on what they draw then.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
-  return mask.IsDictionary() && mask["S"].EqualsName("Luminosity") && !mask["G"]["Group"].Has("CS");
+  if (!mask.IsDictionary()) return false;
+  const CObjectPtr subtype = mask["S"];
+  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !mask["G"]["Group"].Has("CS"));
 }
 
 }  // namespace
