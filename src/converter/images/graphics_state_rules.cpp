@@ -49,12 +49,13 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
 };
 
 // Readers pass over an entry of another type than its key takes, such as a parameter of a graphics state, which the
-// rules below would read as 0 and the analysis refuses. A required entry is left to the rules of its dictionary, and a
-// blend mode of another type is written as Normal.
+// rules below would read as 0 and the analysis refuses, and a Type that names another kind of dictionary. A required
+// entry is left to the rules of its dictionary, and a blend mode of another type is written as Normal.
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
   const CKeyRule* rule = FindKeyRule(table, key);
   if (!rule || rule->HasAny(Keys::Required) || value.IsNull() || key == "BM") return false;
   if (!HasTypeOfItsKey(table, key, value)) return true;
+  if (!rule->expectedName.empty() && !value.EqualsName(rule->expectedName)) return true;
   return rule->HasAny(Keys::Numbers) &&
          !std::ranges::all_of(value.Elements(), [](const CObjectPtr& element) { return element.IsNumber(); });
 }

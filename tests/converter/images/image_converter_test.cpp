@@ -532,21 +532,21 @@ TEST(GroupRules, BlendInTheSpaceOfTheComponentsOfTheirProfileStream) {
 // the analysis would refuse it.
 TEST(GroupRules, LeaveOutAnEntryOfAnotherTypeThanItsKeyTakes) {
   CPdfBuilder pdf;
-  const std::string group = "/Group<</S/Transparency/CS/DeviceRGB/I(true)/K 1>>";
+  const std::string group = "/Group<</Type/Foo/S/Transparency/CS/DeviceRGB/I(true)/K 1>>";
   const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0 0 9 9 re f");
   const std::string maskForm =
       pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS/DeviceGray>>", "0.5 g 0 0 9 9 re f");
-  for (const std::string_view backdrop : {"/BC(0)", "/BC[0 /x]"}) {
+  for (const std::string_view entries : {"/Type(Mask)/BC(0)", "/Type/Foo/BC[0 /x]"}) {
     pdf.AddPage("/M gs /F Do",
-                "/XObject<</F " + form + ">>/ExtGState<</M<</SMask<</Type(Mask)/S/Luminosity" + std::string(backdrop) +
-                    "/G " + maskForm + ">>>>>>",
+                "/XObject<</F " + form + ">>/ExtGState<</M<</SMask<</S/Luminosity" + std::string(entries) + "/G " +
+                    maskForm + ">>>>>>",
                 group);
   }
   const CConvertedPage out(pdf);
   EXPECT_TRUE(out.Succeeded()) << out.Log();
   for (const CObjectPtr& kept : {out.Resource("XObject", "F")["Group"], out.Page()["Group"]}) {
     EXPECT_TRUE(kept["S"].EqualsName("Transparency") && kept.Has("CS"));
-    EXPECT_FALSE(kept.Has("I") || kept.Has("K")) << SyntaxOf(kept);
+    EXPECT_FALSE(kept.Has("Type") || kept.Has("I") || kept.Has("K")) << SyntaxOf(kept);
   }
   const CObjectPtr mask = out.Resource("ExtGState", "M")["SMask"];
   EXPECT_TRUE(mask["S"].EqualsName("Luminosity"));
