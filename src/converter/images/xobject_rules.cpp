@@ -92,6 +92,9 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass
   // over any other value, which PDF/A-1 reports as it removes it.
   if (key == "SMask" && (value.IsName() || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
+  // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
+  // where the group is no dictionary.
+  if (key == "Group" && !value["S"].IsName()) return Skip;
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }

@@ -45,11 +45,11 @@ bool IsDropped(CConverter& converter, const CPage& page, std::string_view key, c
   return std::ranges::count(kSkippedKeys, key) != 0;
 }
 
+// ISO 32000-1, 8.10.3: readers draw a page whose group names a subtype of no name as one of no group, and so does the
+// output.
 void CopyGroup(CConverter& converter, const CObjectPtr& target, const CObjectPtr& group) {
   const CObjectPtr subtype = group["S"];
-  if (!subtype.IsNull() && !subtype.IsName()) {
-    CopyEntry(converter, target, "Group", group, RoleGroup);
-  } else if (!converter.IsPDFA1()) {
+  if (!converter.IsPDFA1() && (subtype.IsNull() || subtype.IsName())) {
     CopyEntry(converter, target, "Group", group, RoleGroupAttributes);
   }
 }

@@ -51,11 +51,13 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
 }
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
-// luminosity of a group without a colour space. Readers differ on what they draw then.
+// luminosity of a group without a colour space, or of one that names no subtype, which the copy of a form leaves out.
+// Readers differ on what they draw then.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
   const CObjectPtr subtype = mask["S"];
-  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !mask["G"]["Group"].Has("CS"));
+  const CObjectPtr group = mask["G"]["Group"];
+  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !(group["S"].IsName() && group.Has("CS")));
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/Type/Mask", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S(Luminosity)", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S/Foo", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
+      {"/S/Luminosity", "/Group<</S(Transparency)/CS/DeviceGray>>", false, true},
   };
   for (const auto& [mask, group, kept, reported] : cases) {
     for (const bool inForm : {false, true}) {
@@ -552,6 +553,24 @@ TEST(GroupRules, LeaveOutAnEntryOfAnotherTypeThanItsKeyTakes) {
   EXPECT_TRUE(mask["S"].EqualsName("Luminosity"));
   EXPECT_TRUE(mask["G"].IsStream());
   EXPECT_FALSE(mask.Has("Type") || mask.Has("BC")) << SyntaxOf(mask);
+}
+
+// Readers draw a form or a page whose group does not name its subtype as one of no group, and so does the output.
+TEST(GroupRules, AGroupThatNamesNoSubtypeIsLeftOut) {
+  for (const std::string_view group : {"<</S(Transparency)/CS/DeviceRGB>>", "<</CS/DeviceRGB/K true>>", "5"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(group) + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Group " + std::string(group),
+                                             "1 0 0 rg 0 0 60 60 re f 0 0 1 rg 40 40 60 60 re f");
+      pdf.AddPage("q 1 0 0 1 50 50 cm /X Do Q", "/XObject<</X " + form + ">>", "/Group " + std::string(group));
+      const CConvertedPage out(pdf, target);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      EXPECT_FALSE(out.Resource("XObject", "X").Has("Group"));
+      EXPECT_FALSE(out.Page().Has("Group"));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
 }
 
 TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
