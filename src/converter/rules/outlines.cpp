@@ -64,6 +64,8 @@ void CopyItemEntries(CConverter& converter, const CObjectPtr& source, const CObj
   }
   // An item is required to have a title, a text string. Readers show none for a title of another type.
   if (node == TOutlineNode::Item && !target["Title"].IsString()) target.AddEntry("Title", MakeString(""));
+  // The root is the outline dictionary, whatever else its Type says.
+  if (node == TOutlineNode::Root && target.Has("Type")) target.AddEntry("Type", MakeName("Outlines"));
 }
 
 // An item whose children are being copied.

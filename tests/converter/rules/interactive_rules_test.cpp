@@ -223,12 +223,12 @@ TEST(OutlineRules, AnItemTakesADestinationFromAnArrayUnderAButNothingElseThatIsN
   EXPECT_EQ(item["Next"]["Next"]["Dest"].GetStringValue(), "named");
 }
 
-CPdfBuilder OutlineOfOneItem(const std::string& entries) {
+CPdfBuilder OutlineOfOneItem(const std::string& entries, const std::string& rootType = "/Outlines") {
   CPdfBuilder pdf;
   pdf.AddPage();
   const std::string root = pdf.Reserve(), item = pdf.Reserve();
   pdf.Set(item, "<</Parent " + root + entries + ">>");
-  pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + ">>");
+  pdf.Set(root, "<</Type" + rootType + "/First " + item + "/Last " + item + ">>");
   pdf.AddToCatalog("/Outlines " + root);
   return pdf;
 }
@@ -251,6 +251,12 @@ TEST(OutlineRules, AnItemLosesEntriesOfAnotherTypeAndKeepsATitle) {
     const CConversion conversion(OutlineOfOneItem(entries));
     EXPECT_TRUE(conversion.Succeeded()) << entries;
     EXPECT_EQ(conversion.Catalog()["Outlines"]["First"]["Title"].GetStringValue(), "") << entries;
+  }
+  // The root's Type says what it is.
+  for (const char* type : {"(Outlines)", "/Bookmarks"}) {
+    const CConversion conversion(OutlineOfOneItem("/Title(a)", type));
+    EXPECT_TRUE(conversion.Succeeded()) << type;
+    EXPECT_TRUE(conversion.Catalog()["Outlines"]["Type"].EqualsName("Outlines")) << type;
   }
   const CConversion kept(OutlineOfOneItem("/Title(a)/F 2/C[1 0 0]"));
   EXPECT_EQ(kept.Catalog()["Outlines"]["First"]["F"].GetIntegerValue(), 2);
