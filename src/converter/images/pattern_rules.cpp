@@ -99,8 +99,11 @@ int CountShadingComponents(const CObjectPtr& shading) {
 
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "Matrix") return RepairMatrix(entry);
-  // ISO 32000-1, table 78: the box is optional, and readers pass over one that is no array.
-  if (entry.key == "BBox") return entry.value.IsArray() ? RepairBox(entry) : Skip;
+  // ISO 32000-1, table 78: the box is optional and only clips. Readers pass over one that is no array; one of fewer
+  // numbers, or of others, poppler passes over too, where MuPDF clips everything away: it is left out, which loses
+  // nothing.
+  constexpr int kBoxSize = 4;
+  if (entry.key == "BBox") return entry.value.IsArray() && !CompleteNumberArray(entry.value, kBoxSize) ? Copy : Skip;
   if (entry.key != "ColorSpace") return Copy;
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
   const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);

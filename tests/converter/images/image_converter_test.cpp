@@ -422,7 +422,8 @@ TEST(PatternRules,
 // ISO 32000-1, tables 75, 76 and 78: the Matrix of a pattern is six numbers and the box of a tiling pattern or a
 // shading four, as for a form. Readers take an element that is no number as 0 and a Matrix that is no array as the
 // identity, and pass over a shading's box that is no array. Of an array of fewer numbers MuPDF takes them first and 0
-// for the rest, as both take it of a form, while poppler passes over it; the output is written as the first read it.
+// for the rest, as both take it of a form, while poppler passes over it; the output is written as the first reads it,
+// but for the box of a shading, which only clips: poppler's reading of it loses nothing.
 TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
   const std::string tiling = "/PatternType 1/PaintType 1/TilingType 1/XStep 10/YStep 10";
   const std::string axial =
@@ -430,7 +431,7 @@ TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
       "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
   const struct {
     std::string entries, key, written;
-    bool popplerAgrees;
+    bool popplerAgrees = true, muPdfAgrees = true;
   } cases[] = {
       {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2 0 (x)]", "Matrix", "[2 0 0 2 0 0]", true},
       {tiling + "/BBox[0 0 10 10]/Matrix/Foo", "Matrix", "", true},
@@ -441,9 +442,10 @@ TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
       {"/PatternType 2/Shading<<" + axial + ">>/Matrix/Foo", "Matrix", "", true},
       {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false},
       {"/PatternType 2/Shading<<" + axial + "/BBox/Foo>>", "BBox", "", true},
-      {"/PatternType 2/Shading<<" + axial + "/BBox[0 0 100]>>", "BBox", "[0 0 100 0]", false},
+      {"/PatternType 2/Shading<<" + axial + "/BBox[0 0 100]>>", "BBox", "", true, false},
+      {"/PatternType 2/Shading<<" + axial + "/BBox[0 0 100 (x)]>>", "BBox", "", true, false},
   };
-  for (const auto& [entries, key, written, popplerAgrees] : cases) {
+  for (const auto& [entries, key, written, popplerAgrees, muPdfAgrees] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(entries + " " + std::to_string(target));
       CPdfBuilder pdf;
@@ -455,7 +457,9 @@ TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
       const CObjectPtr copy = out.Resource("Pattern", "P");
       const CObjectPtr value = key == "BBox" && copy["Shading"] ? copy["Shading"][key] : copy[key];
       EXPECT_EQ(value ? WithoutBlanks(SyntaxOf(value)) : "", WithoutBlanks(written));
-      EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+      if (muPdfAgrees) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+      }
       if (popplerAgrees) {
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
       }
