@@ -196,10 +196,11 @@ void CCopiedFont::RepairSubtype() {
 void CCopiedFont::RepairDescendantSubtype() {
   CFontProgram& program = *m_shared->program;
   if (program.GetFormat() == FontFormat::TrueType) return SetInDescendant("Subtype", MakeName("CIDFontType2"));
-  // The glyphs of a CID-keyed CFF program were found through its charset, as a CIDFontType0 finds them (ISO 32000-1,
-  // 9.7.4.2), also where the font says CIDFontType2, whose map to glyph indexes has no place beside such a program.
+  // The glyphs of a bare CFF program were found as a CIDFontType0 finds them (ISO 32000-1, 9.7.4.2): through the
+  // charset of a CID-keyed one, by glyph number in a name-keyed one. So they are also where the font says
+  // CIDFontType2, whose map to glyph indexes has no place beside such a program.
   const auto* bareCFF = dynamic_cast<const CFontProgramType1C*>(&program);
-  if (bareCFF && bareCFF->IsCIDKeyed() && !m_descendant["Subtype"].EqualsName("CIDFontType0")) {
+  if (bareCFF && !m_descendant["Subtype"].EqualsName("CIDFontType0")) {
     SetInDescendant("Subtype", MakeName("CIDFontType0"));
     SetInDescendant("CIDToGIDMap", {});
   }

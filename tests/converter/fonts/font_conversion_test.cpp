@@ -1173,19 +1173,23 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
   });
 }
 
-// A CIDFontType2 over a CID-keyed CFF program finds its glyphs through the program's charset, as readers draw it;
-// the output says CIDFontType0, which has no CIDToGIDMap.
-TEST_F(FontConversion, CIDKeyedCFFProgramOfAFontThatSaysCIDFontType2IsEmbeddedAsCIDFontType0) {
-  const std::string cff = CIDKeyedCFF(kType1);
-  ASSERT_FALSE(cff.empty());
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" +
-                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
-       "<002200230024>");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(Fonts(), ContainsRegex("Sample +CID Type 0C +.* yes"));
-    EXPECT_THAT(Objects(), Not(HasSubstr("/CIDToGIDMap")));
-  });
+// A CIDFontType2 over a bare CFF program finds its glyphs through the charset of a CID-keyed one and by number in a
+// name-keyed one, as readers draw it; the output says CIDFontType0, which has no CIDToGIDMap.
+TEST_F(FontConversion, CFFProgramOfAFontThatSaysCIDFontType2IsEmbeddedAsCIDFontType0) {
+  for (const TKeying keying : {TKeying::ByCID, TKeying::ByName}) {
+    SCOPED_TRACE(keying == TKeying::ByCID ? "CID-keyed" : "name-keyed");
+    pdf = Support::CPdfBuilder();
+    const std::string cff = ConvertedToCFF(kType1, keying);
+    ASSERT_FALSE(cff.empty());
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" +
+                   DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
+         "<002200230024>");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_THAT(Fonts(), ContainsRegex("Sample +CID Type 0C +.* yes"));
+      EXPECT_THAT(Objects(), Not(HasSubstr("/CIDToGIDMap")));
+    });
+  }
 }
 
 // Under a CMap that is no identity, CID 0 is .notdef as well, whatever glyph a CIDToGIDMap gives it, and in a CFF
