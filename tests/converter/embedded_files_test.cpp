@@ -332,7 +332,7 @@ TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
 // content group, is not copied as it stands: its files would break every part (EF for PDF/A-1, a file that is no
 // PDF/A for PDF/A-2, a file specification without UF for PDF/A-3). The files are lost, and said to be.
 TEST(Attachments, ThatAnAFEntryOfAnyOtherDictionaryEmbedsAreReportedAsRemoved) {
-  for (const std::string_view place : {"outline item", "field", "optional content group"}) {
+  for (const std::string_view place : {"outline item", "field", "optional content group", "font"}) {
     SCOPED_TRACE(place);
     Support::CPdfBuilder pdf;
     const std::string list = "/AF[" + EmbeddedHtml(pdf, "other.html") + "]";
@@ -350,6 +350,10 @@ TEST(Attachments, ThatAnAFEntryOfAnyOtherDictionaryEmbedsAreReportedAsRemoved) {
       pdf.Set(field, "<</FT/Tx/T(f)/Kids[" + widget + "]" + list + ">>");
       pdf.AddPage("", "", "/Annots[" + widget + "]");
       pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+    }
+    if (place == "font") {
+      // Not embedded, so that the output has another font in its place.
+      pdf.AddPage("BT /F 9 Tf (a) Tj ET", "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica" + list + ">>>>");
     }
     if (place == "optional content group") {
       const std::string group = pdf.Add("<</Type/OCG/Name(L)" + list + ">>");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/fonts/copied_fonts.h"
 #include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_entries.h"
@@ -38,7 +39,10 @@ CObjectPtr ConvertFontDictionary(CConverter& converter, const CObjectPtr& source
 std::optional<CObjectPtr> HandleFont(CDictionaryCopy& copy) {
   copy.font = CFont::Create(copy.converter.GetInput(), copy.GetObjectOrSource());
   if (!copy.font || copy.converter.GetCopyState().cidConversionActive) return std::nullopt;
-  return ConvertFontDictionary(copy.converter, copy.source, *copy.font);
+  std::optional<CObjectPtr> result = ConvertFontDictionary(copy.converter, copy.source, *copy.font);
+  // A font made anew keeps none of the files that the old one listed, and they are said to be lost.
+  if (result && !result->Has("AF")) copy.converter.GetEmbeddedFiles().ReportLostFiles(copy.source["AF"]);
+  return result;
 }
 
 TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
