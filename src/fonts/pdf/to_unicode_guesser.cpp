@@ -68,13 +68,16 @@ std::unique_ptr<CToUnicodeGuesser> CToUnicodeGuesser::Create(CFont& font) {
 }
 
 void CToUnicodeGuesser::GuessForSimpleFont(CFont& font) {
+  std::vector<CUnicodeGuess> named;
   if (const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding())) {
-    GuessFromGlyphNames(font, differences->GetBaseEncoding());
+    named = GuessUnicodesFromGlyphNames(font, differences->GetBaseEncoding());
   } else if (dynamic_cast<const CIntrinsicEncoding*>(font.GetEncoding())) {
-    GuessFromGlyphNames(font, nullptr);
+    named = GuessUnicodesFromGlyphNames(font, nullptr);
   }
-  if (GetSingleRanges().empty() && font.GetFontProgramFormat() == FontFormat::TrueType && font.IsSymbolicCached()) {
-    GuessFromOwnProgramThenInstalledFont(font);
+  if (font.GetFontProgramFormat() == FontFormat::TrueType && font.IsSymbolicCached()) {
+    GuessFromOwnProgramThenInstalledFont(font, named);
+  } else {
+    for (const auto [code, unicode] : named) SetUnicode(code, unicode);
   }
   FillFromPrivateUseArea(kPrivateUseBaseOfBytes, UINT8_MAX);
 }
@@ -86,17 +89,15 @@ void CToUnicodeGuesser::GuessForCompositeFont(CFont& font) {
   FillFromPrivateUseArea(kPrivateUseBaseOfCIDs, kLastPrivateUseCharacter - kPrivateUseBaseOfCIDs);
 }
 
-void CToUnicodeGuesser::GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding) {
-  for (const auto [code, unicode] : GuessUnicodesFromGlyphNames(font, baseEncoding)) SetUnicode(code, unicode);
-}
-
 // The codes of a symbolic TrueType font reach their glyphs by its own cmap, and the cmap of an installed font of the
 // same name may lead a code to another glyph (a Macintosh cmap puts Egrave where the font's own cmap has eacute); the
 // CIDs of a composite font over a TrueType or a name-keyed CFF program are glyph indexes of that program, which a
 // subset numbers anew. So the letters that the embedded program knows for its glyphs answer first, and the installed
 // font only for the codes whose glyph the program names nothing, and only where it gives every other code the letter
-// that the program gives it: one that differs once shows that its codes reach other glyphs.
-void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font) {
+// that the program gives it: one that differs once shows that its codes reach other glyphs. The letters that the
+// glyph names of the encoding give come before both; a name that gives none leaves the other codes to the program,
+// which readers take them from.
+void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font, std::span<const CUnicodeGuess> named) {
   std::vector<char16_t> unicodes = GetUnicodesFromEmbeddedProgram(font);
   const std::vector<char16_t> installed = GetUnicodesFromInstalledFont(font);
   const auto agrees = [](char16_t own, char16_t twin) { return own == 0 || own == twin; };
@@ -105,6 +106,10 @@ void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font) {
   } else if (!installed.empty() && std::ranges::equal(unicodes, installed, agrees)) {
     std::ranges::transform(unicodes, installed, unicodes.begin(),
                            [](char16_t own, char16_t twin) { return own ? own : twin; });
+  }
+  for (const auto [code, unicode] : named) {
+    if (code >= unicodes.size()) unicodes.resize(code + 1);
+    unicodes[code] = unicode;
   }
   SetFromArray(unicodes);
 }

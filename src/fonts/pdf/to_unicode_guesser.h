@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/glyph_name_guesser.h"
 
 namespace PDF {
 
@@ -29,8 +30,7 @@ class CToUnicodeGuesser final : public CToUnicode {
  private:
   void GuessForSimpleFont(CFont& font);
   void GuessForCompositeFont(CFont& font);
-  void GuessFromGlyphNames(CFont& font, const CEncoding* baseEncoding);
-  void GuessFromOwnProgramThenInstalledFont(CFont& font);
+  void GuessFromOwnProgramThenInstalledFont(CFont& font, std::span<const CUnicodeGuess> named = {});
   static std::vector<char16_t> GetUnicodesFromInstalledFont(CFont& font);
   static std::vector<char16_t> GetUnicodesFromEmbeddedProgram(CFont& font);
   void FillFromPrivateUseArea(char16_t base, uint16_t lastCode);

@@ -862,22 +862,34 @@ table.cmap = {0xF000 + code: unicode[code] for code in range(32, 127) if code in
 font['cmap'].tables = [table]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  // A ToUnicode map that gives the listed name no text leaves it to the name, as the guesses of level u do.
-  for (const bool hasEmptyEntry : {false, true}) {
-    SCOPED_TRACE(hasEmptyEntry);
+  // A ToUnicode map that gives the listed name no text leaves it to the name, as the guesses of level u do; the codes
+  // that the Differences leave alone have the letters of the program.
+  const struct {
+    std::string names;
+    std::string toUnicode;
+    std::string shown;
+    std::string letters;
+    std::vector<TPDFCompliance> targets = {ePDFA1b, ePDFA2b, ePDFA2u};
+  } kCases[] = {
+      {"/uni0416/afii10017", "", "(PQ)", "\u0416\u0410"},
+      {"/uni0416/A", "1 beginbfchar <51> <> endbfchar", "(PQ)", "\u0416A"},
+      {"/uni0416", "", "(PQR)", "\u0416QR"},
+      // Readers make no letter of a name of the font's own, as the guesses of level u do of this one.
+      {"/g0024/g003a", "", "(PQR)", "PQR", {ePDFA1b, ePDFA2b}},
+  };
+  for (const auto& [names, toUnicode, shown, letters, targets] : kCases) {
+    SCOPED_TRACE(names);
     pdf = Support::CPdfBuilder();
-    const std::string toUnicode =
-        hasEmptyEntry ? "/ToUnicode " + pdf.AddStream("",
-                                                      "1 begincodespacerange <00> <FF> endcodespacerange "
-                                                      "1 beginbfchar <51> <> endbfchar")
-                      : "";
-    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80/uni0416/" +
-             (hasEmptyEntry ? "A" : "afii10017") + "]>>" +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + toUnicode,
-         "(PQ)");
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u}) {
+    const std::string map =
+        toUnicode.empty()
+            ? ""
+            : "/ToUnicode " + pdf.AddStream("", "1 begincodespacerange <00> <FF> endcodespacerange " + toUnicode);
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80" + names + "]>>" +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + map,
+         shown);
+    for (const TPDFCompliance target : targets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_EQ(Letters(), hasEmptyEntry ? "\u0416A" : "\u0416\u0410") << target;
+      EXPECT_EQ(Letters(), letters) << target;
     }
   }
 }
