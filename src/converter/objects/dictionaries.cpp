@@ -12,7 +12,8 @@
 namespace PDF {
 namespace {
 
-// ISO 32000-1, table 98 wants the Type of a group, which some writers leave out of those that the document lists.
+// ISO 32000-1, table 98 wants the Type of a group, which some writers leave out of those that the document lists, or
+// give as a string or another name.
 bool IsListedGroup(CConverter& converter, const CObjectPtr& object) {
   std::optional<std::unordered_set<int>>& numbers = converter.GetCopyProgress().listedOCGs;
   if (!numbers) {
@@ -29,7 +30,7 @@ TRole SettleRole(CConverter& converter, TRole role, const CObjectPtr& dictionary
   // A group reached from content, a membership or an OC entry is one all the same.
   if (role == RoleNone || role == RoleProperties) {
     const CObjectPtr type = dictionary["Type"];
-    if (type.EqualsName("OCG") || (!type && IsListedGroup(converter, object))) return RoleOCG;
+    if (type.EqualsName("OCG") || (!type.EqualsName("OCMD") && IsListedGroup(converter, object))) return RoleOCG;
     // Where no rule expects one, as under a key of a writer's own or as the properties of marked content. Copied as it
     // stands, its files would break every part (ISO 19005-1, 6.1.11; ISO 19005-2 and -3, 6.8).
     if (CEmbeddedFileConverter::IsFileSpecification(dictionary)) return RoleFileSpec;

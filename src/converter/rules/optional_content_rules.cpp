@@ -207,9 +207,9 @@ TEntryVerdict GroupValueRule(CDictionaryCopy&, CEntryCopy& entry) {
   return fits ? TEntryVerdict::Copy : TEntryVerdict::Skip;
 }
 
-// A group says what it is, also where the document only lists it among its groups.
+// A group says what it is, also where the document only lists it among its groups or calls it otherwise.
 void CompleteGroup(CDictionaryCopy& copy) {
-  if (!copy.target.Has("Type")) copy.target.AddEntry("Type", MakeName("OCG"));
+  copy.target.AddEntry("Type", MakeName("OCG"));
   NameGroup(copy);
 }
 

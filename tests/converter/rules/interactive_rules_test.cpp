@@ -401,6 +401,16 @@ TEST(LayerRules, AGroupLosesEntriesOfAnotherType) {
   const CObjectPtr group = converted.Catalog()["OCProperties"]["OCGs"][0];
   EXPECT_FALSE(group.Has("Intent") || group.Has("Usage"));
   EXPECT_EQ(group["Name"].GetStringValue(), "Notes");
+  // A group that the document lists says what it is, whatever its Type called it.
+  for (const char* type : {"(OCG)", "/Layer"}) {
+    CPdfBuilder listed;
+    const std::string named = listed.Add("<</Type" + std::string(type) + "/Name(Notes)>>");
+    listed.AddPage("/OC /L BDC 0 0 50 50 re f EMC", "/Properties<</L " + named + ">>");
+    listed.AddToCatalog("/OCProperties<</OCGs[" + named + "]/D<</Order[" + named + "]>>>>");
+    const CConvertedPage typed(listed);
+    EXPECT_TRUE(typed.Succeeded()) << type;
+    EXPECT_TRUE(typed.Catalog()["OCProperties"]["OCGs"][0]["Type"].EqualsName("OCG")) << type;
+  }
 }
 
 // A membership dictionary listed among the groups is no group: the lists leave it out, and what it marks stays.
