@@ -63,9 +63,29 @@ CValidator::TNumberRange GetRange(const CKeyRule& rule, uint32_t tolerantFlag) {
   return rule.HasAny(tolerantFlag) ? CValidator::TNumberRange::Tolerant : CValidator::TNumberRange::Strict;
 }
 
+bool AllowsElement(const CKeyRule& rule, const CObjectPtr& element) {
+  return (element.IsInteger() && rule.HasAny(Integers)) ||
+         (element.IsNumber() && rule.HasAny(Numbers | TolerantNumbers)) ||
+         (element.IsBoolean() && rule.HasAny(Booleans)) || (element.IsString() && rule.HasAny(Strings));
+}
+
 }  // namespace
 
 bool AllowsValueType(const CKeyRule& rule, const CObjectPtr& value) { return rule.HasAny(GetKind(value).allowedBy); }
+
+bool AllowsValue(const CKeyRule& rule, const CObjectPtr& value) {
+  if (!AllowsValueType(rule, value)) return false;
+  if (value.IsArray()) {
+    if (value.GetSize() < rule.minCount) return false;
+    if (rule.HasAny(kTypedArray) && !std::ranges::all_of(value.Elements(), [&](const CObjectPtr& element) {
+          return AllowsElement(rule, element);
+        })) {
+      return false;
+    }
+  }
+  return (rule.expectedName.empty() || value.EqualsName(rule.expectedName)) &&
+         (!rule.expectedInteger || value.GetIntegerValue() == *rule.expectedInteger);
+}
 
 const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key) {
   const auto found = std::ranges::find(table, key, &CKeyRule::key);
@@ -141,13 +161,10 @@ bool CValidator::CheckArrayValue(const CKeyRule& rule, const CObjectPtr& array, 
 bool CValidator::CheckElement(const CKeyRule& rule, const CObjectPtr& element) {
   if (element.IsInteger() && rule.HasAny(Integers)) {
     CheckIntegerValue(element);
-    return true;
-  }
-  if (element.IsNumber() && rule.HasAny(Numbers | TolerantNumbers)) {
+  } else if (element.IsNumber() && rule.HasAny(Numbers | TolerantNumbers)) {
     CheckNumberValue(element, GetRange(rule, TolerantNumbers));
-    return true;
   }
-  return (element.IsBoolean() && rule.HasAny(Booleans)) || (element.IsString() && rule.HasAny(Strings));
+  return AllowsElement(rule, element);
 }
 
 bool CValidator::CheckIndirection(const CKeyRule& rule, const CObjectPtr& value, TIssues category) {

@@ -93,6 +93,9 @@ class CObjectPtr;
 // Whether the rule allows the type of the value, as CValidator::CheckKeys takes it; the elements of an array are not
 // looked at.
 bool AllowsValueType(const CKeyRule& rule, const CObjectPtr& value);
+// Whether CValidator::CheckKeys passes the value: its type, the types and the count of its elements, and the one value
+// that the rule may ask for.
+bool AllowsValue(const CKeyRule& rule, const CObjectPtr& value);
 // The rule of the key, or nullptr where the table has none.
 const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key);
 // Whether the value has a type that the table's rule of the key allows, or the table has no rule of the key. Readers
@@ -108,7 +111,8 @@ TKeyTable GetGroupKeys();
 TKeyTable GetSoftMaskKeys();
 TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
-// The keys of every shading, and those of its type (none for a type that there is not).
+// The keys of a shading pattern, of every shading, and those of its type (none for a type that there is not).
+TKeyTable GetShadingPatternKeys();
 TKeyTable GetShadingKeys();
 TKeyTable GetShadingKeys(int type);
 // The numbers that the function of a shading of this type takes (0 for a type that there is not).

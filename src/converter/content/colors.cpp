@@ -76,7 +76,7 @@ bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
   for (const TKeyTable table : {GetShadingKeys(), GetShadingKeys(value)}) {
     for (const CKeyRule& rule : table) {
       const CObjectPtr entry = shading[rule.key];
-      if (!rule.HasAny(Keys::Required) || (!entry.IsNull() && AllowsValueType(rule, entry))) continue;
+      if (!rule.HasAny(Keys::Required) || (!entry.IsNull() && AllowsValue(rule, entry))) continue;
       converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", rule.key}});
       return true;
     }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <string_view>
+
 #include "converter/objects/dictionary_rules.h"
+#include "validator/key_rules.h"
 
 // The rules for graphics states, transparency groups, XObjects, patterns and functions.
 namespace PDF {
@@ -16,6 +19,11 @@ extern const CDictionaryRules kShadingRules;
 extern const CDictionaryRules kTilingPatternRules;
 extern const CDictionaryRules kShadingPatternRules;
 extern const CDictionaryRules kFunctionRules;
+
+// Readers pass over an entry of another type than its key takes, with too few elements or another value than it must
+// have, such as a parameter of a graphics state, which the rules would read as 0 and the analysis refuses. A required
+// entry is left to the rules of its dictionary.
+bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value);
 
 // ISO 32000-1, tables 75, 76, 78 and 95: the Matrix of a form, a pattern or a shading is six numbers. Readers draw with
 // the identity where it is no array, and it is left out; one that holds fewer numbers, or others, they take by its

@@ -48,21 +48,10 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return mask.EqualsName("None"); }},
 };
 
-// Readers pass over an entry of another type than its key takes, such as a parameter of a graphics state, which the
-// rules below would read as 0 and the analysis refuses, and a Type that names another kind of dictionary. A required
-// entry is left to the rules of its dictionary, and a blend mode of another type is written as Normal.
-bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
-  const CKeyRule* rule = FindKeyRule(table, key);
-  if (!rule || rule->HasAny(Keys::Required) || value.IsNull() || key == "BM") return false;
-  if (!HasTypeOfItsKey(table, key, value)) return true;
-  if (!rule->expectedName.empty() && !value.EqualsName(rule->expectedName)) return true;
-  return rule->HasAny(Keys::Numbers) &&
-         !std::ranges::all_of(value.Elements(), [](const CObjectPtr& element) { return element.IsNumber(); });
-}
-
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
-  if (IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
+  // A blend mode of another type is written as Normal, by the rules below.
+  if (key != "BM" && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {
@@ -140,6 +129,11 @@ TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry)
 }
 
 }  // namespace
+
+bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
+  const CKeyRule* rule = FindKeyRule(table, key);
+  return rule && !rule->HasAny(Keys::Required) && !value.IsNull() && !AllowsValue(*rule, value);
+}
 
 const CDictionaryRules kExtGStateRules = {.keyRule = KeyRule, .valueRule = ValueRule};
 const CDictionaryRules kGroupAttributesRules = {.keyRule = GroupAttributesKeyRule,

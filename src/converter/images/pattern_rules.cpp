@@ -51,7 +51,8 @@ TEntryVerdict TilingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
 }
 
 TEntryVerdict ShadingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
-  return entry.key == "Matrix" ? RepairMatrix(entry) : Copy;
+  if (entry.key == "Matrix") return RepairMatrix(entry);
+  return IsOfATypeReadersIgnore(GetShadingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
 }
 
 // ISO 32000-1, table 75, requires them. Readers paint a pattern that lacks one of them as coloured, with constant
@@ -104,7 +105,12 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   // nothing.
   constexpr int kBoxSize = 4;
   if (entry.key == "BBox") return entry.value.IsArray() && !CompleteNumberArray(entry.value, kBoxSize) ? Copy : Skip;
-  if (entry.key != "ColorSpace") return Copy;
+  if (entry.key != "ColorSpace") {
+    const int type = copy.source["ShadingType"].GetIntegerValue();
+    const bool ignored = IsOfATypeReadersIgnore(GetShadingKeys(), entry.key, entry.value) ||
+                         IsOfATypeReadersIgnore(GetShadingKeys(type), entry.key, entry.value);
+    return ignored ? Skip : Copy;
+  }
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
   const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);
   if (device && CountShadingComponents(copy.source) == device->components) entry.value = MakeName(device->name);

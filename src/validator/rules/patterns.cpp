@@ -147,6 +147,7 @@ bool ListsItself(const CObjectPtr& function) {
 
 }  // namespace
 
+TKeyTable GetShadingPatternKeys() { return kShadingPatternKeys; }
 TKeyTable GetShadingKeys() { return kShadingKeys; }
 
 TKeyTable GetShadingKeys(int type) {

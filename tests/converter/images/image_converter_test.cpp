@@ -389,6 +389,9 @@ TEST(PatternRules,
        "The key Function is required but missing."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 3/ColorSpace/DeviceRGB/Function 5>>>>>>",
        "The key Coords is required but missing."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100]/Function<</FunctionType 2/Domain[0 1]/N "
+       "1>>>>>>",
+       "The key Coords is required but missing."},
       // The function does not fit the space or the inputs of the type, or the space is none that a shading takes.
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
        "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>",
@@ -464,6 +467,38 @@ TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
       }
     }
+  }
+}
+
+// Readers pass over such an entry, and draw the shading as they would without it.
+TEST(PatternRules, LeaveOutAnEntryOfAShadingOrItsPatternOfAnotherKindThanItsKeyTakes) {
+  const std::string axial =
+      "/ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 "
+      "1]/N 1>>";
+  const struct {
+    std::string pattern, shading, key;
+  } cases[] = {
+      {"", "/Background(x)", "Background"},
+      {"", "/Extend 1", "Extend"},
+      {"", "/Extend[true]", "Extend"},
+      {"", "/Domain[0]", "Domain"},
+      {"", "/Domain(x)", "Domain"},
+      {"/ExtGState 5", "", "ExtGState"},
+      {"/Type/Foo", "", "Type"},
+  };
+  for (const auto& [pattern, shading, key] : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/Pattern cs /P scn 10 10 80 80 re f q 100 100 50 50 re W n /S sh Q",
+                "/Pattern<</P<</PatternType 2" + pattern + "/Shading<<" + axial + shading + ">>>>>>/Shading<</S<<" +
+                    axial + shading + ">>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << key << out.Log();
+    const CObjectPtr kept = out.Resource("Pattern", "P");
+    for (const CObjectPtr& dictionary : {kept, kept["Shading"], out.Resource("Shading", "S")}) {
+      EXPECT_TRUE(dictionary.IsDictionary());
+      EXPECT_FALSE(dictionary.Has(key)) << SyntaxOf(dictionary);
+    }
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << key;
   }
 }
 
