@@ -123,10 +123,11 @@ TEntryVerdict ConvertSubtype(CDictionaryCopy& copy, const CObjectPtr& value) {
 TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, const CObjectPtr& value) {
   // An alpha that rounds to 0 or 255 in eight bits is no transparency.
   constexpr double kHalfStep = 0.5 / 255;
-  // Readers draw as opaque where the alpha is no number, and blend normally where the mode is no name.
-  if (!value.IsNull() && (key == "BM" ? !value.IsName() : !value.IsNumber())) return Skip;
-  if (!converter.IsPDFA1()) return Copy;
-  if (converter.GetCopyState().quietTransparency) return Skip;
+  // Readers draw as opaque where the alpha is no number, which the analysis refuses, and blend normally where the mode
+  // is no name, so that its removal from PDF/A-1 loses nothing.
+  const bool isIgnored = !value.IsNull() && (key == "BM" ? !value.IsName() : !value.IsNumber());
+  if (!converter.IsPDFA1()) return isIgnored && key != "BM" ? Skip : Copy;
+  if (isIgnored || converter.GetCopyState().quietTransparency) return Skip;
   if (key == "BM") {
     if (!value.EqualsName("Normal")) converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPBM);
   } else if (value.GetRealValue() >= kHalfStep && value.GetRealValue() <= 1 - kHalfStep) {

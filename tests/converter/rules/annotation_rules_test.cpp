@@ -634,6 +634,7 @@ TEST(AnnotationRules, RemoveTransparencyFromPart1) {
       {"/BM/Multiply", ConversionErrors},
       // Readers pass over values of another type.
       {"/CA(0.5)/BM(Multiply)", Success},
+      {"/BM[/Multiply]", Success},
   };
   for (const auto& [entry, result] : cases) {
     SCOPED_TRACE(entry);
@@ -646,6 +647,10 @@ TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   const CConvertedPage other(PageWithAnnotation("/Subtype/Square/F 4/CA(0.5)/ca[1]", true));
   EXPECT_TRUE(other.Succeeded()) << other.Log();
   EXPECT_FALSE(other.Annotation().Has("CA") || other.Annotation().Has("ca"));
+  // The analysis of PDF/A-2 takes a blend mode of any type, and it is kept.
+  const CConvertedPage modes(PageWithAnnotation("/Subtype/Square/F 4/BM[/Multiply]", true));
+  EXPECT_TRUE(modes.Succeeded()) << modes.Log();
+  EXPECT_EQ(WithoutBlanks(SyntaxOf(modes.Annotation()["BM"])), "[/Multiply]");
 }
 
 // Drawn opaque, a highlight hides the text it marks; an ink stroke only loses its shade.
