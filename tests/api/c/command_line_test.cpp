@@ -120,7 +120,9 @@ TEST_F(CommandLine, ACopyOfAnInputThatFillsTheDiskFailsAtOnceAndSaysSo) {
     EXPECT_EQ(ListFolder(m_folder.Path()), (std::vector<std::string>{"out.pdf", "temp"})) << signal;
     EXPECT_TRUE(ListFolder(m_temp).empty()) << signal;
   }
-  // Where the disk takes not even the messages, the status still says that the run failed.
+  // Where the disk takes not even the messages, the status still says that the run failed. The thread sanitizer's
+  // runtime writes a file of its own before the program starts, which a limit of 0 ends the process for.
+#ifndef __SANITIZE_THREAD__
   Support::CPdfBuilder pdf("1.4");
   pdf.AddPage();
   m_folder.Write("in.pdf", pdf.Build());
@@ -129,6 +131,7 @@ TEST_F(CommandLine, ACopyOfAnInputThatFillsTheDiskFailsAtOnceAndSaysSo) {
   EXPECT_EQ(m_folder.Read("errors"), "");
   EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
   EXPECT_TRUE(ListFolder(m_temp).empty());
+#endif
 }
 
 TEST_F(CommandLine, TellsAMissingPasswordFromAWrongOne) {
