@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -508,21 +509,29 @@ TEST_F(EarlierOutput, AHandOverThatFailsIsNamedInTheLog) {
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
   const std::string log = m_folder.Read("log");
   EXPECT_TRUE(log.ends_with(" converted successfully.\r\n* File " + textExport + " cannot be created.\r\n")) << log;
-  // A buffer is no file that could not take its place, and is handed back all the same.
-  std::filesystem::create_directory(m_folder.Path("gone"));
-  ASSERT_TRUE(QuarnelExportTextA(m_converter, textExport.c_str()));
-  std::filesystem::remove(m_folder.Path("gone"));
+  // A buffer is no file that could not take its place, and is handed back all the same: where the text export's
+  // folder has gone, and where the text export could not be written whole.
   const std::string letter = Letter().Build();
-  void *outputData = nullptr, *logData = nullptr;
-  size_t outputSize = 0, logSize = 0;
-  EXPECT_TRUE(FailedClearly(QuarnelConvertMemA(m_converter, letter.data(), letter.size(), nullptr, &outputData,
-                                               &outputSize, &logData, &logSize)));
-  const std::string memoryLog(static_cast<const char*>(logData), logSize);
-  EXPECT_TRUE(memoryLog.ends_with(" converted successfully.\r\n* File " + textExport + " cannot be created.\r\n"))
-      << memoryLog;
-  EXPECT_TRUE(Support::PassesQpdfCheck(std::string(static_cast<const char*>(outputData), outputSize)));
-  QuarnelFreeMem(outputData);
-  QuarnelFreeMem(logData);
+  for (const bool isFolderGone : {true, false}) {
+    std::filesystem::create_directory(m_folder.Path("gone"));
+    ASSERT_TRUE(QuarnelExportTextA(m_converter, textExport.c_str()));
+    if (isFolderGone) std::filesystem::remove(m_folder.Path("gone"));
+    void *outputData = nullptr, *logData = nullptr;
+    size_t outputSize = 0, logSize = 0;
+    {
+      const std::optional<CFileSizeLimit> full = isFolderGone ? std::nullopt : std::make_optional<CFileSizeLimit>(0);
+      EXPECT_TRUE(FailedClearly(QuarnelConvertMemA(m_converter, letter.data(), letter.size(), nullptr, &outputData,
+                                                   &outputSize, &logData, &logSize)));
+    }
+    const std::string memoryLog(static_cast<const char*>(logData), logSize);
+    EXPECT_TRUE(memoryLog.ends_with(" converted successfully.\r\n* File " + textExport + " cannot be created.\r\n"))
+        << memoryLog;
+    EXPECT_TRUE(Support::PassesQpdfCheck(std::string(static_cast<const char*>(outputData), outputSize)))
+        << isFolderGone;
+    QuarnelFreeMem(outputData);
+    QuarnelFreeMem(logData);
+    std::filesystem::remove_all(m_folder.Path("gone"));
+  }
 
   CCallersStream input{Letter().Build()}, output{.capacity = 100}, messages;
   auto out = output.Describe();
@@ -843,18 +852,21 @@ TEST_F(EarlierOutput, TheFilesAddedForARefusedRunGoIntoNoLaterDocument) {
 class ChangingInput : public EarlierOutput {
  protected:
   // A pipe that takes one page of the log and then makes the conversion wait until the change is made: a log of many
-  // pages thus cannot end before it.
+  // pages thus cannot end before it. What the pipe took is kept.
   int32_t ConvertWhile(const std::function<void()>& change) {
     const std::string log = m_folder.Path("log pipe");
     if (!std::filesystem::exists(log) && mkfifo(log.c_str(), 0600) != 0) return -1;
+    m_logged.clear();
     std::thread reader([&] {
       const int pipe = open(log.c_str(), O_RDONLY);
       constexpr int kPage = 4096;
       fcntl(pipe, F_SETPIPE_SZ, kPage);
       char block[kPage];
-      if (read(pipe, block, 1) > 0) change();
-      while (read(pipe, block, sizeof block) > 0) {
+      if (read(pipe, block, 1) > 0) {
+        m_logged.push_back(block[0]);
+        change();
       }
+      for (ssize_t taken; (taken = read(pipe, block, sizeof block)) > 0;) m_logged.append(block, taken);
       close(pipe);
     });
     const int32_t converted =
@@ -875,6 +887,7 @@ class ChangingInput : public EarlierOutput {
 
   const std::string m_document = ManyFonts();
   const std::string m_input = m_folder.Write("letter.pdf", m_document);
+  std::string m_logged;
 };
 
 TEST_F(ChangingInput, DeliversNoOutput) {
@@ -885,6 +898,7 @@ TEST_F(ChangingInput, DeliversNoOutput) {
 
   std::string same = m_document;
   same.replace(same.find("Dear"), 4, "dear");
+  const std::string changed = "The input file changed while it was read: " + m_input + "\r\n";
   const struct {
     const char* change;
     std::string content;
@@ -897,8 +911,18 @@ TEST_F(ChangingInput, DeliversNoOutput) {
     EXPECT_TRUE(FailedClearly(ConvertWhile([&] { m_folder.Write("letter.pdf", content); }))) << change;
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN) << change;
     EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), "The input file changed while it was read: " + m_input) << change;
+    // The log ends in why there is no output: the input that could not be read as it changed, or else the change.
+    EXPECT_TRUE(m_logged.ends_with("\r\n* Cannot open file " + m_input + ".\r\n") ||
+                m_logged.ends_with("\r\n* Abort conversion: " + changed))
+        << change << m_logged.substr(m_logged.size() - std::min<size_t>(m_logged.size(), 300));
     EXPECT_TRUE(LeftAsItWas({"letter.pdf", "log", "log pipe", "out.pdf", "temp"})) << change;
   }
+  // A file that only grows stays readable, and the conversion runs to its end, whose log the change ends.
+  m_folder.Write("letter.pdf", m_document);
+  std::filesystem::last_write_time(m_input, std::filesystem::file_time_type());
+  EXPECT_TRUE(FailedClearly(ConvertWhile([&] { std::ofstream(m_input, std::ios::app) << "% more\n"; })));
+  EXPECT_TRUE(m_logged.ends_with(" converted successfully.\r\n* Abort conversion: " + changed))
+      << m_logged.substr(m_logged.size() - std::min<size_t>(m_logged.size(), 300));
 
   // Taking the input's name away leaves the file that the conversion reads as it is.
   m_folder.Write("letter.pdf", m_document);
