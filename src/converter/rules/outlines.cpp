@@ -102,14 +102,17 @@ class COutlineCopier {
   }
 
   bool HasNextChild(CLevel& level) {
-    while (!level.nextChild.IsDictionary() && !level.laterChildren.empty()) {
-      level.nextChild = std::move(level.laterChildren.back());
-      level.laterChildren.pop_back();
+    for (;;) {
+      while (!level.nextChild.IsDictionary() && !level.laterChildren.empty()) {
+        level.nextChild = std::move(level.laterChildren.back());
+        level.laterChildren.pop_back();
+      }
+      if (!level.nextChild.IsDictionary()) return false;
+      if (!level.nextChild.IsIndirect() || m_visited.Visit(level.nextChild.GetObjNumber())) return true;
+      ZEB::TraceError(kConverterComponent, "Loop detected in tree for obj %d", level.nextChild.GetObjNumber());
+      // A loop ends the items that lead round it; below the deepest level those that follow them go on.
+      level.nextChild = {};
     }
-    if (!level.nextChild.IsDictionary()) return false;
-    if (!level.nextChild.IsIndirect() || m_visited.Visit(level.nextChild.GetObjNumber())) return true;
-    ZEB::TraceError(kConverterComponent, "Loop detected in tree for obj %d", level.nextChild.GetObjNumber());
-    return false;
   }
 
   void EnterNextChild() {

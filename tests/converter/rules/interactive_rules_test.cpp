@@ -337,6 +337,33 @@ TEST(OutlineRules, ItemsBelowTheDeepestLevelFollowTheirAncestor) {
   EXPECT_FALSE(item);
 }
 
+// A loop among the items below the deepest level ends only the items that lead round it: those that follow stay.
+TEST(OutlineRules, ALoopBelowTheDeepestLevelLosesNoLaterItem) {
+  constexpr int kDepth = 258;
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  const std::string root = pdf.Reserve(), later = pdf.Reserve();
+  std::vector<std::string> items(kDepth);
+  for (std::string& item : items) item = pdf.Reserve();
+  for (int i = 0; i < kDepth; ++i) {
+    // The last item leads back to the first, and the deepest one has a later sibling.
+    const std::string first = i + 1 < kDepth ? items[i + 1] : items[0];
+    pdf.Set(items[i], "<</Title(" + std::to_string(i) + ")/Parent " + (i > 0 ? items[i - 1] : root) + "/First " +
+                          first + "/Last " + first + (i == 255 ? "/Next " + later : "") + ">>");
+  }
+  pdf.Set(later, "<</Title(later)/Parent " + items[254] + "/Prev " + items[255] + ">>");
+  pdf.Set(root, "<</Type/Outlines/First " + items[0] + "/Last " + items[0] + ">>");
+  pdf.AddToCatalog("/Outlines " + root);
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded());
+  CObjectPtr item = converted.Catalog()["Outlines"]["First"];
+  for (int depth = 1; depth < 256; ++depth) item = item["First"];
+  std::vector<std::string> titles;
+  for (; item && titles.size() < 8; item = item["Next"]) titles.push_back(item["Title"].GetStringValue());
+  EXPECT_EQ(titles, (std::vector<std::string>{"255", "256", "257", "later"}));
+}
+
 TEST(LayerRules, LayersStayInPart2AndAreReportedInPart1) {
   CPdfBuilder pdf;
   const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
