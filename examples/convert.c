@@ -457,13 +457,21 @@ static enum TExit OcrBarcodes(struct CJob* job, const char* value) {
 }
 
 /* Why this user can make no file at the path, as the system tells it: the file there, a folder or one that may not be
-   written, or else its folder; 0 where neither stands in the way. */
+   written, a path through what is no folder, or else its folder; 0 where neither stands in the way. */
 static int FindWhyNoFileAt(const char* path) {
   struct stat status;
   if (stat(path, &status) == 0) {
     if (S_ISDIR(status.st_mode)) return EISDIR;
     if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return errno;
+  } else if (errno != ENOENT) {
+    /* A file on the way, a folder closed to this user or a loop of links. */
+    return errno;
+  } else if (lstat(path, &status) == 0) {
+    /* A link to a file in a folder that does not exist. */
+    return ENOENT;
   }
+  const size_t length = strlen(path);
+  if (length > 0 && path[length - 1] == '/') return EISDIR;
   char folder[PATH_MAX];
   snprintf(folder, sizeof folder, "%s", path);
   char* end = strrchr(folder, '/');

@@ -86,6 +86,8 @@ def ligatures_pdf():
 
 with open(sample, "rb") as file:
     sample_bytes = file.read()
+# A link to a file in a folder that does not exist.
+os.symlink("missing/words.tsv", "dangling.tsv")
 metadata = pdf_with_unknown_metadata()
 scanned = scanned_pdf()
 ligatures = ligatures_pdf()
@@ -209,6 +211,13 @@ CASES = [
      ["ocrm.pdf"]),
     (["--ocr-engine", "scripted", "--export-text", ".", scanned, "ocrd.pdf"], None, 1, "",
      "^quarnel-convert: cannot create the text export file .: Is a directory\n$", [], ["ocrd.pdf"]),
+    (["--ocr-engine", "scripted", "--export-text", "words/", scanned, "ocrs.pdf"], None, 1, "",
+     "^quarnel-convert: cannot create the text export file words/: Is a directory\n$", [], ["ocrs.pdf", "words"]),
+    (["--ocr-engine", "scripted", "--export-text", scanned + "/words.tsv", scanned, "ocrf.pdf"], None, 1, "",
+     "^quarnel-convert: cannot create the text export file .*/words.tsv: Not a directory\n$", [], ["ocrf.pdf"]),
+    (["--ocr-engine", "scripted", "--export-text", "dangling.tsv", scanned, "ocrl.pdf"], None, 1, "",
+     "^quarnel-convert: cannot create the text export file dangling.tsv: No such file or directory\n$", [],
+     ["ocrl.pdf"]),
     # A name that ends in a separator names a folder, and neither makes nor replaces a file.
     (["-q", sample, "slash.pdf/"], None, 1, "", "The file couldn't be created", [], ["slash.pdf"]),
     (["--linearize", sample, "lin.pdf"], None, 0, "",
