@@ -2,6 +2,7 @@
 #include "annotations/entries.h"
 
 #include <algorithm>
+#include <ranges>
 #include <utility>
 
 #include "pdf/document/document.h"
@@ -48,9 +49,8 @@ CLineEndings ReadLineEndings(const CObjectPtr& array) {
 
 CRectDifferences ReadRectDifferences(const CObjectPtr& array, const CRect& rect) {
   constexpr int kSides = 4;
-  if (!array.IsArray() || array.GetSize() < kSides || !std::ranges::all_of(array.Elements(), &CObjectPtr::IsNumber)) {
-    return {};
-  }
+  const auto sides = array.Elements() | std::views::take(kSides);
+  if (!array.IsArray() || array.GetSize() < kSides || !std::ranges::all_of(sides, &CObjectPtr::IsNumber)) return {};
   const CRectDifferences differences{array[0].GetRealValue(), array[1].GetRealValue(), array[2].GetRealValue(),
                                      array[3].GetRealValue()};
   const bool isInside = std::min({differences.left, differences.bottom, differences.right, differences.top}) >= 0 &&

@@ -26,8 +26,8 @@ std::optional<std::string_view> ReadName(const CObjectPtr& value);
 DOC::CColor ReadColor(const CObjectPtr& array);
 CLineEndings ReadLineEndings(const CObjectPtr& array);
 // ISO 32000-1, tables 174 and 180: RD holds four distances from the sides of Rect inwards, the first four of a longer
-// array. Readers draw as if there were none where it holds fewer numbers, or others, a negative one, or leaves no room
-// between the sides, and so does this.
+// array, whatever follows them. Readers draw as if there were none where those are fewer, or not all numbers, where
+// one is negative, or where they leave no room between the sides, and so does this.
 CRectDifferences ReadRectDifferences(const CObjectPtr& array, const CRect& rect);
 
 // An empty value removes the entry.

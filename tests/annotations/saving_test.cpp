@@ -56,6 +56,8 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/FreeText/DA(/F9 8 Tf)/RC(<p/>)", "DA", "(/F9 8 Tf)"},
       {"/FreeText/Rect[0 0 10 10]/RD[1 2 3 4]/RC(<p/>)", "RD", "[1 2 3 4]"},
       {"/FreeText/Rect[0 0 10 10]/RD[1 2 3 4 5]/RC(<p/>)", "RD", "[1 2 3 4]"},
+      {"/FreeText/Rect[0 0 10 10]/RD[1 2 3 4/Foo]/RC(<p/>)", "RD", "[1 2 3 4]"},
+      {"/FreeText/Rect[0 0 10 10]/RD[1 2 3/Foo 4]/RC(<p/>)", "RD", ""},
       {"/FreeText/Rect[0 0 4 10]/RD[1 2 3 4]/RC(<p/>)", "RD", ""},  // It leaves no room, and readers pass over it.
       {"/FreeText/DS(font: 9pt)", "DS", "(font: 9pt)"},
   };
