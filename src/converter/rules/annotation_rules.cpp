@@ -10,6 +10,7 @@
 #include "converter/rules/action_rules.h"
 #include "converter/rules/annotation_appearance.h"
 #include "converter/rules/role_rules.h"
+#include "pdf/content/alpha_limits.h"
 #include "pdf/document/files/file_spec.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
@@ -121,16 +122,15 @@ TEntryVerdict ConvertSubtype(CDictionaryCopy& copy, const CObjectPtr& value) {
 }
 
 TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, const CObjectPtr& value) {
-  // An alpha that rounds to 0 or 255 in eight bits is no transparency.
-  constexpr double kHalfStep = 0.5 / 255;
   // Readers draw as opaque where the alpha is no number, which the analysis refuses, and blend normally where the mode
   // is no name, so that its removal from PDF/A-1 loses nothing.
   const bool isIgnored = !value.IsNull() && (key == "BM" ? !value.IsName() : !value.IsNumber());
   if (!converter.IsPDFA1()) return isIgnored && key != "BM" ? Skip : Copy;
   if (isIgnored || converter.GetCopyState().quietTransparency) return Skip;
+  // An alpha that rounds to 0 or 255 in eight bits is no transparency.
   if (key == "BM") {
     if (!value.EqualsName("Normal")) converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPBM);
-  } else if (value.GetRealValue() >= kHalfStep && value.GetRealValue() <= 1 - kHalfStep) {
+  } else if (value.GetRealValue() >= kInvisibleAlpha && value.GetRealValue() <= kOpaqueAlpha) {
     converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPCA);
   }
   return Skip;
