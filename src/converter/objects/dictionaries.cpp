@@ -106,7 +106,9 @@ std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view 
     return std::nullopt;
   }
   const TRole role = GetChildRole(copy.role, key);
-  if (role == RoleGroup && value["S"].EqualsName("Transparency")) return RoleGroupAttributes;
+  // A group of another subtype than Transparency names its space alike, which would otherwise stay a device space that
+  // the target forbids; readers that draw it as a transparency group blend in it.
+  if (role == RoleGroup && value["S"].IsName()) return RoleGroupAttributes;
   if (role == RoleFontEncoding) return GetEncodingRole(copy.source);
   if (role == RoleDestination && copy.role == RoleAction && copy.source["S"].EqualsAnyName({"GoToR", "GoToE"})) {
     return RoleRemoteDestination;

@@ -612,6 +612,27 @@ TEST(GroupRules, AGroupThatNamesNoSubtypeIsLeftOut) {
   }
 }
 
+// A group of another subtype is kept, and the space that it names is written as that of a transparency group is, as
+// what the form paints in it is, rather than left a device space that the target forbids.
+TEST(GroupRules, AGroupOfAnotherSubtypeHasItsSpaceConverted) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target == ePDFA1b ? "at 1b" : "at 2b");
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Group<</S/Foo/CS/DeviceRGB>>",
+                                           "1 0 0 rg 0 0 60 60 re f 0 0 1 rg 40 40 60 60 re f");
+    pdf.AddPage("q 1 0 0 1 50 50 cm /X Do Q", "/XObject<</X " + form + ">>");
+    const CConvertedPage out(pdf, target);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr written = out.Resource("XObject", "X");
+    EXPECT_TRUE(written["Group"]["S"].EqualsName("Foo")) << SyntaxOf(written["Group"]);
+    for (const auto& [name, space] : written["Resources"]["ColorSpace"].Entries()) {
+      EXPECT_EQ(SyntaxOf(written["Group"]["CS"].Resolve()), SyntaxOf(space.Resolve())) << name;
+    }
+    EXPECT_FALSE(written["Group"]["CS"].EqualsName("DeviceRGB"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
   constexpr std::string_view kSpaces[] = {
       "[/Lab<</WhitePoint[0.9505 1 1.089]>>]",
