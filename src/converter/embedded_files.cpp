@@ -194,10 +194,17 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
       if (stream.IsStream() && !IsKeptOrReported(stream, isCopyDone))
         isLost |= m_reportedUnkept.insert(stream.GetObjNumber()).second;
     }
-    if (isLost) {
-      m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
-                              {{"file", CFileSpec(fileSpec).ResolveFileName().value_or(u"")}});
-    }
+    if (isLost) ReportLoss(fileSpec);
+  }
+}
+
+void CEmbeddedFileConverter::ReportLoss(const CObjectPtr& fileSpec) {
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE, {{"file", CFileSpec(fileSpec).ResolveFileName().value_or(u"")}});
+}
+
+void CEmbeddedFileConverter::ReportUnwrittenFiles() {
+  for (const auto& [fileSpec, stream] : std::exchange(m_unlessWritten, {})) {
+    if (!IsKeptOrReported(stream, true) && m_reportedUnkept.insert(stream.GetObjNumber()).second) ReportLoss(fileSpec);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/map.h"
 #include "base/walk_guards.h"
@@ -47,6 +49,7 @@ class CEmbeddedFileConverter {
     m_reportedRemoved = {};
     m_walkedHolders = {};
     m_walkedAfterCopy = {};
+    m_unlessWritten = {};
   }
 
   bool AreAllCarriedOver() const;
@@ -81,6 +84,13 @@ class CEmbeddedFileConverter {
   bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }
   // The copy of a file specification has reported the loss of the stream.
   void NoteReportedRemoval(const CObjectPtr& stream) { m_reportedRemoved.insert(stream.GetObjNumber()); }
+  // For a file specification that the output leaves out, with a file that another one may still write: once the copy
+  // is done, the loss of the stream is reported unless the output holds it.
+  void ReportUnlessWritten(const CObjectPtr& fileSpec, const CObjectPtr& stream) {
+    m_unlessWritten.emplace_back(fileSpec, stream);
+  }
+  // After the copy: reports each stream given to `ReportUnlessWritten` that the output does not hold.
+  void ReportUnwrittenFiles();
   // The file's stream in the output, written at the first call. Empty if the file is not carried over.
   CObjectPtr WriteEmbeddedFile(CEmbeddedFileRecord& record);
 
@@ -96,6 +106,7 @@ class CEmbeddedFileConverter {
   // `isCopyDone`: the copy has ended, and a file that it carried over without giving it a stream is reported lost.
   bool IsKeptOrReported(const CObjectPtr& stream, bool isCopyDone);
   void ReportLostFiles(const CObjectPtr& files, bool isCopyDone);
+  void ReportLoss(const CObjectPtr& fileSpec);
   void ReportFilesOfRemovedHolder(const CObjectPtr& holder, bool isCopyDone);
 
   CConverter& m_converter;
@@ -105,6 +116,8 @@ class CEmbeddedFileConverter {
   // The indirect objects that the walks of removed holders have been through, during the copy and after it.
   ZEB::CVisitedSet<int> m_walkedHolders;
   ZEB::CVisitedSet<int> m_walkedAfterCopy;
+  // Each with the file specification that named it.
+  std::vector<std::pair<CObjectPtr, CObjectPtr>> m_unlessWritten;
 };
 
 }  // namespace PDF

@@ -588,6 +588,27 @@ TEST(Attachments, TheFilesOfASpecificationThatNamesNoFileAreReportedAsRemoved) {
   }
 }
 
+// A file that a file specification naming no file shares with one that names it is kept through the latter, and its
+// loss is not reported, whichever of the two the copy meets first.
+TEST(Attachments, AFileThatANamelessSpecificationSharesIsKeptWithoutAReport) {
+  for (const bool isNamelessFirst : {false, true}) {
+    SCOPED_TRACE(isNamelessFirst ? "nameless first" : "named first");
+    Support::CPdfBuilder pdf = OnePage();
+    const std::string stream = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>");
+    const std::string named = pdf.Add("<</Type/Filespec/F(a.html)/AFRelationship/Data/EF<</F " + stream + ">>>>");
+    const std::string nameless = pdf.Add("<</Type/Filespec/EF<</F " + stream + ">>>>");
+    const std::string first = isNamelessFirst ? nameless : named, second = isNamelessFirst ? named : nameless;
+    pdf.AddToCatalog("/AF[" + named + "]/Names<</EmbeddedFiles<</Names[(a.html)" + first + "(b.html)" + second +
+                     "]>>>>");
+    const CConversion conversion(pdf, ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file"), 0U) << conversion.Log();
+    const CObjectPtr files = conversion.Catalog()["AF"];
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(Support::Text(files[0]["EF"]["F"].GetDecodedData().value()), "<p>");
+  }
+}
+
 // The page's own AF joins the files that its annotations associated with it, which would otherwise be associated with
 // nothing (ISO 19005-3, 6.8).
 TEST(Attachments, APagesOwnAssociatedFilesJoinThoseOfItsAnnotations) {

@@ -156,6 +156,8 @@ bool CConverter::CopyDocumentParts() {
   // So are those within what the pages' Annots held that is no annotation, which the pages leave out.
   for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPages())
     m_embeddedFiles->ReportFilesOfNonAnnotation(element);
+  // And those of the file specifications left out that no other one wrote.
+  m_embeddedFiles->ReportUnwrittenFiles();
   return true;
 }
 

@@ -30,20 +30,22 @@ void ReportRemovedFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
   files.NoteReportedRemoval(stream);
 }
 
-// Whether the examination of the files reported the loss of this one already: it examines none for PDF/A-1.
-bool IsReportedByExamination(const CDictionaryCopy& copy, const CObjectPtr& stream) {
-  const CEmbeddedFileRecord* record = copy.converter.GetEmbeddedFiles().Find(stream);
-  return record && !record->IsCarriedOver() && !copy.converter.IsPDFA1();
-}
-
 std::optional<CObjectPtr> RemoveNameless(CDictionaryCopy& copy) {
   if (std::ranges::any_of(kNameKeys, [&](std::string_view key) { return IsUsableText(copy.source[key]); })) {
     return std::nullopt;
   }
-  // Its files go with it, and may have been kept but for that.
+  // Its files go with it, and may have been kept but for that. The examination of the files reported each that it
+  // does not carry over, but examines none for PDF/A-1; one that it carries over another file specification may still
+  // write.
+  CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
   for (const auto& [key, stream] : copy.source["EF"].Entries()) {
-    if (stream.IsStream() && std::ranges::count(kNameKeys, key) && !IsReportedByExamination(copy, stream))
+    if (!stream.IsStream() || !std::ranges::count(kNameKeys, key)) continue;
+    const CEmbeddedFileRecord* record = copy.converter.IsPDFA1() ? nullptr : files.Find(stream);
+    if (!record) {
       ReportRemovedFile(copy, stream);
+    } else if (record->IsCarriedOver()) {
+      files.ReportUnlessWritten(copy.source, stream);
+    }
   }
   return CObjectPtr();
 }
