@@ -332,7 +332,8 @@ TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
 // content group, is not copied as it stands: its files would break every part (EF for PDF/A-1, a file that is no
 // PDF/A for PDF/A-2, a file specification without UF for PDF/A-3). The files are lost, and said to be.
 TEST(Attachments, ThatAnAFEntryOfAnyOtherDictionaryEmbedsAreReportedAsRemoved) {
-  for (const std::string_view place : {"outline item", "field", "optional content group", "font"}) {
+  for (const std::string_view place :
+       {"outline item", "field", "optional content group", "font", "font descriptor", "descendant font"}) {
     SCOPED_TRACE(place);
     Support::CPdfBuilder pdf;
     const std::string list = "/AF[" + EmbeddedHtml(pdf, "other.html") + "]";
@@ -354,6 +355,24 @@ TEST(Attachments, ThatAnAFEntryOfAnyOtherDictionaryEmbedsAreReportedAsRemoved) {
     if (place == "font") {
       // Not embedded, so that the output has another font in its place.
       pdf.AddPage("BT /F 9 Tf (a) Tj ET", "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica" + list + ">>>>");
+    }
+    // The output makes these anew with the font.
+    const std::string descriptor =
+        "/Type/FontDescriptor/Flags 32/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900"
+        "/Descent -200/CapHeight 700/StemV 80";
+    if (place == "font descriptor") {
+      pdf.AddPage("BT /F 9 Tf (a) Tj ET", "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor<<" +
+                                              descriptor + "/FontName/Helvetica" + list + ">>>>>>");
+    }
+    if (place == "descendant font") {
+      const std::string descendant = "<</Type/Font/Subtype/CIDFontType2/BaseFont/Arial" + list +
+                                     "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                                     "/FontDescriptor<<" +
+                                     descriptor + "/FontName/Arial>>>>";
+      pdf.AddPage("BT /F 9 Tf <0024> Tj ET",
+                  "/Font<</F<</Type/Font/Subtype/Type0/BaseFont/Arial/Encoding/Identity-H"
+                  "/DescendantFonts[" +
+                      descendant + "]>>>>");
     }
     if (place == "optional content group") {
       const std::string group = pdf.Add("<</Type/OCG/Name(L)" + list + ">>");

@@ -36,12 +36,30 @@ CObjectPtr ConvertFontDictionary(CConverter& converter, const CObjectPtr& source
                            : RebuildFont(converter, source, *record);
 }
 
+// The descriptor of a simple font, or of the descendant of a composite one.
+CObjectPtr DescriptorOf(const CObjectPtr& font) {
+  const CObjectPtr descriptor = font["FontDescriptor"];
+  return descriptor ? descriptor : font["DescendantFonts"][0]["FontDescriptor"];
+}
+
+// A font made anew keeps none of the files that the old one, its descendant or its descriptor listed, and they are
+// said to be lost. Those that a copy of the old dictionary carried over or reported are not reported again.
+void ReportFilesLeftBehind(CConverter& converter, const CObjectPtr& source, const CObjectPtr& result) {
+  const std::pair<CObjectPtr, CObjectPtr> kParts[] = {
+      {source, result},
+      {source["DescendantFonts"][0], result["DescendantFonts"][0]},
+      {DescriptorOf(source), DescriptorOf(result)},
+  };
+  for (const auto& [old, made] : kParts) {
+    if (old.IsDictionary() && !made["AF"]) converter.GetEmbeddedFiles().ReportLostFiles(old["AF"]);
+  }
+}
+
 std::optional<CObjectPtr> HandleFont(CDictionaryCopy& copy) {
   copy.font = CFont::Create(copy.converter.GetInput(), copy.GetObjectOrSource());
   if (!copy.font || copy.converter.GetCopyState().cidConversionActive) return std::nullopt;
   std::optional<CObjectPtr> result = ConvertFontDictionary(copy.converter, copy.source, *copy.font);
-  // A font made anew keeps none of the files that the old one listed, and they are said to be lost.
-  if (result && !result->Has("AF")) copy.converter.GetEmbeddedFiles().ReportLostFiles(copy.source["AF"]);
+  if (result) ReportFilesLeftBehind(copy.converter, copy.source, *result);
   return result;
 }
 
