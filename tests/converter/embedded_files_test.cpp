@@ -741,6 +741,26 @@ TEST(Attachments, ANewInvoiceReplacesTheOld) {
   EXPECT_TRUE(refused.Logged("* Abort conversion: Failed to add invoice file: "));
 }
 
+// A file attachment whose file specification names no file attaches nothing once the copy has left that out, and
+// ISO 32000-1, table 184 wants one: it becomes a stamp, as where the file is not kept, also for PDF/A-3.
+TEST(Attachments, AFileAttachmentWhoseSpecificationNamesNoFileBecomesAStamp) {
+  for (const bool isDirect : {false, true}) {
+    SCOPED_TRACE(isDirect ? "direct" : "indirect");
+    Support::CPdfBuilder pdf;
+    const std::string fileSpec =
+        "<</Type/Filespec/EF<</F " + pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>") + ">>>>";
+    const std::string file = isDirect ? fileSpec : pdf.Add(fileSpec);
+    pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/F 4/FS " + file + ">>]");
+    const CConversion conversion(pdf, ePDFA3b);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorEFRemoved);
+    EXPECT_TRUE(conversion.Logged("Convert file attachment annotation for '' to stamp."));
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file ''"), 1U) << conversion.Log();
+    EXPECT_EQ(conversion.Page()["Annots"][0]["Subtype"].GetName(), "Stamp");
+    EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
+  }
+}
+
 // A file attachment whose file the output does not keep becomes a stamp, and the specification of that file is not left
 // in the output where nothing refers to it: ISO 19005-3, 6.8 wants every file specification associated (veraPDF 6.8-4).
 TEST(Attachments, AStampMadeOfAFileAttachmentLeavesNoSpecificationOfItsFileBehind) {

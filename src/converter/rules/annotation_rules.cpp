@@ -48,10 +48,11 @@ bool IsSignatureWidget(const CObjectPtr& annotation) {
   return IsWidget(annotation) && GetInheritedFieldValue(annotation, "FT").EqualsName("Sig");
 }
 
-// ISO 32000-1, table 184: a file attachment needs its file specification. Without one it attaches nothing.
+// ISO 32000-1, table 184: a file attachment needs its file specification. Without one it attaches nothing, and one
+// that names no file the copy leaves out.
 bool KeepsAttachedFile(const CDictionaryCopy& copy) {
   const CObjectPtr fileSpec = copy.source["FS"];
-  return copy.converter.IsPDFA2OrLater() && (fileSpec.IsString() || fileSpec.IsDictionary()) &&
+  return copy.converter.IsPDFA2OrLater() && (fileSpec.IsString() || (fileSpec.IsDictionary() && NamesFile(fileSpec))) &&
          !copy.converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(fileSpec);
 }
 

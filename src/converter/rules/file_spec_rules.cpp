@@ -31,9 +31,7 @@ void ReportRemovedFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
 }
 
 std::optional<CObjectPtr> RemoveNameless(CDictionaryCopy& copy) {
-  if (std::ranges::any_of(kNameKeys, [&](std::string_view key) { return IsUsableText(copy.source[key]); })) {
-    return std::nullopt;
-  }
+  if (NamesFile(copy.source)) return std::nullopt;
   // Its files go with it, and may have been kept but for that. The examination of the files reported each that it
   // does not carry over, but examines none for PDF/A-1; one that it carries over another file specification may still
   // write.
@@ -140,6 +138,10 @@ void CompleteFileSpec(CDictionaryCopy& copy) {
 }
 
 }  // namespace
+
+bool NamesFile(const CObjectPtr& fileSpec) {
+  return std::ranges::any_of(kNameKeys, [&](std::string_view key) { return IsUsableText(fileSpec[key]); });
+}
 
 const CDictionaryRules kFileSpecRules = {.earlyHandler = RemoveNameless,
                                          .keyRule = FileSpecKeyRule,

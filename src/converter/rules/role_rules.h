@@ -31,6 +31,9 @@ extern const CDictionaryRules kOutputIntentRules;
 extern const CDictionaryRules kDocumentInfoRules;
 extern const CDictionaryRules kColorantMapRules;
 
+// Whether a file specification dictionary names its file, so that its copy keeps it.
+bool NamesFile(const CObjectPtr& fileSpec);
+
 // Whether the StructParent or StructParents entry of an XObject or annotation is kept.
 bool KeepsStructParent(const CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);
 
