@@ -537,17 +537,19 @@ if not appended.startswith(b"before\n- Opening") or not appended.endswith(
     failures.append("a log of - in a file does not follow what the file held whole: %r" % appended[:60])
 
 # A log into a named pipe whose reader leaves once the library has closed it loses the line that the command line adds,
-# and the run ends: opening the pipe again waits for no reader.
+# and the run ends: opening the pipe again waits for no reader. The reader leaves before that open or after it, as it
+# happens, so the run is made a few times.
 os.mkfifo("log.fifo")
-reader = subprocess.Popen(["cat", "log.fifo"], stdout=subprocess.PIPE)
-try:
-    fifo_run = subprocess.run([program, "--linearize", "--log", "log.fifo", sample, "lin-fifo.pdf"],
-                              capture_output=True, env=environment, timeout=30)
-    fifo_status = fifo_run.returncode
-except subprocess.TimeoutExpired:
-    fifo_status = "no end"
-if fifo_status != 0 or b"converted successfully" not in reader.communicate()[0]:
-    failures.append("a log into a named pipe whose reader left gave %r" % (fifo_status,))
+for attempt in range(8):
+    reader = subprocess.Popen(["cat", "log.fifo"], stdout=subprocess.PIPE)
+    try:
+        fifo_status = subprocess.run([program, "--linearize", "--log", "log.fifo", sample, "lin-fifo.pdf"],
+                                     capture_output=True, env=environment, timeout=30).returncode
+    except subprocess.TimeoutExpired:
+        fifo_status = "no end"
+    if fifo_status != 0 or b"converted successfully" not in reader.communicate()[0]:
+        failures.append("a log into a named pipe whose reader left gave %r" % (fifo_status,))
+        break
 
 # The attributes of an attached file reach its file specification, as qpdf reads it.
 expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "u.pdf", "-"], capture_output=True).stdout
