@@ -13,6 +13,7 @@
 #include "converter/fonts/glyph_repair.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/opentype_program.h"
+#include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 
 namespace PDF {
@@ -116,6 +117,27 @@ void MapRemainingCodesByText(CFontRef& record) {
   }
 }
 
+// A program whose only subtable for single bytes is a symbol one of segments had every code of the font looked up in
+// it as it stands, as readers do. The Unicode subtable that the repair builds beside it takes the names of the
+// encoding, so a code that has none would lose its glyph.
+void MapNamelessCodesByCode(CFontRef& record) {
+  auto* program = dynamic_cast<CFontProgramTrueType*>(record.GetProgram());
+  if (!program || program != GetEmbeddedProgram(record.font) || !record.font.HasFontFlag(FontFlagDuplicateCMap) ||
+      program->FindCMap(TTF::kMacRoman) != CFontProgramTrueType::kNoCMap) {
+    return;
+  }
+  const int symbol = program->FindCMap(TTF::kWindowsSymbol);
+  if (symbol == CFontProgramTrueType::kNoCMap) return;
+  const uint16_t format = program->GetTTF().cmap.subtables[symbol].format;
+  if (format != TTF::CCMapSubtable::kFormatSegments && format != TTF::CCMapSubtable::kFormatTrimmed) return;
+  const GlyphNames names = GetOutputEncoding(record.font)->GetGlyphNames();
+  const std::vector<uint16_t> byCode = program->GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByCode, {});
+  for (size_t code = 0; code < byCode.size(); ++code) {
+    const bool isNameless = code >= names.size() || names[code].empty();
+    if (isNameless && record.GetGlyph(code) == kNoGlyph) record.SetGlyph(code, byCode[code]);
+  }
+}
+
 // A simple font written as a composite one over CID-keyed outlines: its codes are their CIDs, and it has no names.
 bool IsKeyedByCodes(const CFontRef& record) {
   CFontProgramType1C* outlines = GetCFFOutlines(*record.GetProgram());
@@ -175,7 +197,10 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
     record.SetCodeToGlyph(record.GetProgram()->GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByName, {}));
   } else {
     record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
-    if (record.toCIDFont && !record.symbolic) MapRemainingCodesByText(record);
+    if (record.toCIDFont && !record.symbolic) {
+      MapRemainingCodesByText(record);
+      MapNamelessCodesByCode(record);
+    }
   }
   RepairGlyphs(converter, record);
   MatchSymbolicState(record);
