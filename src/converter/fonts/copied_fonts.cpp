@@ -320,6 +320,7 @@ void CCopiedFont::RewriteGlyphList() {
 }
 
 void CCopiedFont::RepairToUnicode() {
+  KeepTextOfLostNames(m_converter, m_font, GetProgram());
   if (!CanKeepToUnicode(m_converter, m_font)) m_target.DeleteEntry("ToUnicode");
   if (!m_target.Has("ToUnicode")) AddToUnicodeIfUseful(m_converter, m_target, m_font, GetProgram());
 }

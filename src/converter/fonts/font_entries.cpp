@@ -168,8 +168,8 @@ std::u16string GetTextOfUnnamedCode(CFont& font, size_t code) {
 // The names that the font loses also tell the text of codes that its encoding leaves without: by Adobe's glyph naming
 // ("uni0416", "f_f_i"), or as listed names beside names of the font's own, which readers take all the same; readers
 // take the codes without a name by the program. Only where every used code then has a text: readers take a code that a
-// ToUnicode map leaves out for no text at all.
-void KeepTextOfGlyphNames(CFont& font) {
+// ToUnicode map leaves out for no text at all. Whether it gave any code a text.
+bool KeepTextOfGlyphNames(CFont& font) {
   const CFontRef* record = font.GetFontRef();
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
   std::vector<std::pair<uint16_t, std::u16string>> named;
@@ -178,13 +178,24 @@ void KeepTextOfGlyphNames(CFont& font) {
     if (!IsMissingUnicode(GetCodeText(GetOutputUnicodeMap(font), code), code)) continue;
     std::u16string text = GetGlyphNameText(font, code);
     if (text.empty()) text = GetTextOfUnnamedCode(font, code);
-    if (text.empty()) return;
+    if (text.empty()) return false;
     named.emplace_back(static_cast<uint16_t>(code), std::move(text));
   }
   for (const auto& [code, text] : named) GetOutputToUnicode(font)->SetUnicodeString(code, text);
+  return !named.empty();
 }
 
 }  // namespace
+
+void KeepTextOfLostNames(const CConverter& converter, CFont& font, const CFontProgram* program) {
+  if (!font.Has("ToUnicode") ||
+      (font.HasFontFlag(FontFlagNeedsToUnicode | FontFlagUnicodeMissing) && NeedsUnicode(converter))) {
+    return;
+  }
+  if (LosesTextMeaning(font, font.GetFontRef(), program) && KeepTextOfGlyphNames(font)) {
+    font.SetFontFlag(FontFlagToUnicodeDefect);
+  }
+}
 
 void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont& font, const CFontProgram* program) {
   if (!font.HasFontFlag(FontFlagNeedsToUnicode | FontFlagUnicodeMissing) || !NeedsUnicode(converter)) {

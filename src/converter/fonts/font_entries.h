@@ -32,6 +32,9 @@ CObjectPtr MakeCIDSystemInfo(std::string_view registry, std::string_view orderin
 
 // Empty if the font has no map that can be written.
 CObjectPtr CreateToUnicode(CConverter& converter, CFont& font);
+// The names that the font loses tell the text of codes that the ToUnicode entry of the input leaves without, which
+// readers took from the names; that entry is then written anew with it.
+void KeepTextOfLostNames(const CConverter& converter, CFont& font, const CFontProgram* program);
 // Whether the ToUnicode entry of the input is good enough for the output.
 bool CanKeepToUnicode(const CConverter& converter, const CFont& font);
 // Gives an output font without ToUnicode one, if the level needs it or its encoding does not say the same.

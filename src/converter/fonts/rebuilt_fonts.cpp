@@ -232,6 +232,7 @@ CObjectPtr CreateFontWithoutProgram(CConverter& converter, const CObjectPtr& sou
 
 CObjectPtr RebuildFont(CConverter& converter, const CObjectPtr& source, CFontRef& record) {
   const CObjectPtr target = CFontBuilder(converter, record).CreateFont(MakeEncodingValue(converter, source, record));
+  KeepTextOfLostNames(converter, record.font, record.GetProgram());
   if (const CObjectPtr map = source["ToUnicode"]; map.IsStream() && CanKeepToUnicode(converter, record.font)) {
     target.AddEntry("ToUnicode", converter.TraverseUnderKey(map, RoleNone));
   } else {

@@ -874,6 +874,8 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       {"/uni0416/afii10017", "", "(PQ)", "\u0416\u0410"},
       {"/uni0416/A", "1 beginbfchar <51> <> endbfchar", "(PQ)", "\u0416A"},
       {"/uni0416", "", "(PQR)", "\u0416QR"},
+      // A map of the input that gives other codes their text is no longer the whole of it once the names are lost.
+      {"/uni0416", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "\u0416QB"},
       // Readers make no letter of a name of the font's own, as the guesses of level u do of this one.
       {"/g0024/g003a", "", "(PQR)", "PQR", {ePDFA1b, ePDFA2b}},
   };
@@ -883,7 +885,8 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     const std::string map =
         toUnicode.empty()
             ? ""
-            : "/ToUnicode " + pdf.AddStream("", "1 begincodespacerange <00> <FF> endcodespacerange " + toUnicode);
+            : "/ToUnicode " +
+                  CMap("", "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange " + toUnicode);
     Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80" + names + "]>>" +
              DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + map,
          shown);
@@ -2315,7 +2318,7 @@ TEST_F(FontConversion, ASymbolicFontWhoseNamesFollowAdobesGlyphNamingKeepsTheirT
 }
 
 // Where such names leave a font that is not symbolic, or a Type 3 font, without Unicode, level u cannot be reached;
-// so also where a ToUnicode map gives a code of a listed name no text.
+// so also where a ToUnicode map gives another code, of a listed name, no text: it does not stand for the names.
 TEST_F(FontConversion, AFontThatNeedsItsNamesByAdobesGlyphNamingForItsTextFallsShortOfLevelU) {
   const auto type3 = [&](const std::string& first, const std::string& second, const std::string& extra) {
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
