@@ -34,11 +34,10 @@ bool ShowPlainText(CCanvas& canvas, const CFreeTextAnnotation& annotation, const
   return canvas.FitTextWithin(Inset(rect, {2, 1, 2, 1}), text, TQuadding{annotation.GetQuadding()});
 }
 
-// Where the form cannot be translucent, an opacity that rounds to 0 in eight bits is drawn as nothing at all, as
-// readers draw such an annotation (ISO 32000-1, 12.5.6.2, table 170).
-bool ShowsNothing(const CFreeTextAnnotation& annotation) {
-  return annotation.GetOpacity() < kInvisibleAlpha && !AllowsTransparency(*annotation.GetDocument());
-}
+// An opacity that rounds to 0 in eight bits is drawn as nothing at all, as readers draw such an annotation without
+// an appearance (ISO 32000-1, 12.5.6.2, table 170). The form cannot count on its opacity to hide it: PDF/A-1 removes
+// it, and readers pass over the opacity of an annotation that has an appearance.
+bool ShowsNothing(const CFreeTextAnnotation& annotation) { return annotation.GetOpacity() < kInvisibleAlpha; }
 
 }  // namespace
 

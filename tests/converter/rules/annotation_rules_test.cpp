@@ -119,8 +119,9 @@ TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
 
 // PDF/A-1 has no transparency, so the opacity of an annotation goes. A free text that readers draw at an opacity that
 // lets nothing through still shows nothing; where it lets some through, the loss is reported. PDF/A-2 keeps the
-// opacity.
-TEST(AnnotationRules, ShowNothingAtPart1WhereTheOpacityLetNothingThrough) {
+// opacity, which readers pass over once the annotation has an appearance, so that one made for it shows nothing
+// either.
+TEST(AnnotationRules, ShowNothingWhereTheOpacityLetNothingThrough) {
   constexpr std::string_view kFreeText = "/Subtype/FreeText/F 4/Contents(Note)/DA(/Helv 12 Tf 0 g)/C[1 1 0]";
   const struct {
     std::string entries;
@@ -133,18 +134,21 @@ TEST(AnnotationRules, ShowNothingAtPart1WhereTheOpacityLetNothingThrough) {
       {std::string(kFreeText) + "/CA 0/RC(<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Rich</p></body>)", ePDFA1b,
        true, Success},
       {std::string(kFreeText) + "/CA 0.01", ePDFA1b, false, ConversionErrors},
-      {std::string(kFreeText) + "/CA 0", ePDFA2b, false, Success},
+      {std::string(kFreeText) + "/CA 0", ePDFA2b, true, Success},
+      {std::string(kFreeText) + "/CA 0.001/RC(<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Rich</p></body>)",
+       ePDFA2b, true, Success},
+      {std::string(kFreeText) + "/CA 0.01", ePDFA2b, false, Success},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.entries + " " + std::to_string(test.target));
-    const CConvertedPage page(PageWithAnnotation(test.entries), test.target);
+    const CPdfBuilder pdf = PageWithAnnotation(test.entries);
+    const CConvertedPage page(pdf, test.target);
     EXPECT_TRUE(page.Gave(test.result)) << page.Log();
+    EXPECT_EQ(IsBlank(Support::RenderWithPoppler(pdf.Build())), test.isBlank);
     EXPECT_EQ(page.Annotation().Has("CA"), test.target != ePDFA1b);
     ASSERT_TRUE(page.Annotation()["AP"]["N"].IsStream());
     EXPECT_EQ(IsBlank(page.Render()), test.isBlank);
-    if (test.target == ePDFA1b) {
-      EXPECT_EQ(IsBlank(Support::RenderWithMuPdf(page.Bytes())), test.isBlank);
-    }
+    EXPECT_EQ(IsBlank(Support::RenderWithMuPdf(page.Bytes())), test.isBlank);
   }
 }
 
