@@ -2,10 +2,12 @@
 #include "converter/objects/content_streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "converter/converter.h"
 #include "pdf/content/alpha_limits.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/limits.h"
+#include "pdf/objects/syntax/generator.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -101,6 +105,39 @@ ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& cont
   return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(*data));
 }
 
+// ISO 19005-1, 6.1.12: no number passes 32,767 at PDF/A-1, and a form's box beyond it would be cut to a part of what
+// the form draws. Its space is scaled down instead by a power of ten until the box fits, its Matrix scaled up to match
+// and its content drawn through the same scale, which draws the same. A pattern paints in the space of the form, which
+// would move, so a form whose resources hold one keeps the cut box. The scale, or nothing where none is needed or fits.
+std::optional<double> FindFormScale(const CObjectPtr& source, const CObjectPtr& target, const CObjectPtr& resources) {
+  constexpr double kLimit = Limits::kMaxRealOfPart1;
+  const CObjectPtr box = source["BBox"].Resolve();
+  if (!box.IsArray() || box.GetSize() != 4 || resources["Pattern"].GetSize() != 0) return {};
+  double largest = 0;
+  for (const CObjectPtr& number : box.Elements()) {
+    if (!number.IsNumber()) return {};
+    largest = std::max(largest, std::abs(number.GetRealValue()));
+  }
+  if (!std::isfinite(largest) || largest <= kLimit) return {};
+  const double scale = std::pow(10.0, -std::ceil(std::log10(largest / kLimit)));
+  const CTransformMatrix matrix = ReadMatrix(target["Matrix"]);
+  if (std::max({std::abs(matrix.a), std::abs(matrix.b), std::abs(matrix.c), std::abs(matrix.d)}) / scale > kLimit) {
+    return {};
+  }
+  return scale;
+}
+
+void ScaleFormSpace(const CObjectPtr& source, const CObjectPtr& target, double scale) {
+  const CObjectPtr box = MakeArray();
+  for (const CObjectPtr& number : source["BBox"].Resolve().Elements()) {
+    box.Add(MakeReal(std::clamp(number.GetRealValue() * scale, -Limits::kMaxRealOfPart1, Limits::kMaxRealOfPart1)));
+  }
+  target.AddEntry("BBox", box);
+  const CTransformMatrix matrix = ReadMatrix(target["Matrix"]);
+  target.AddEntry("Matrix", MakeMatrixArray({matrix.a / scale, matrix.b / scale, matrix.c / scale, matrix.d / scale,
+                                             matrix.e, matrix.f}));
+}
+
 bool HasOwnResources(const CObjectPtr& stream) { return !stream["Resources"].IsNull(); }
 
 // Old files leave a form to use the resources of the page, or an appearance those of the interactive form.
@@ -146,7 +183,18 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   if (role == RoleForm && state.inheritsColours) conversion->copier.InheritColours();
   std::optional<ZEB::CCycleGuard<int>> open;
   if (role == RoleTilingPattern) open.emplace(state.openPatterns, source.GetObjNumber());
-  conversion->WriteTo(target);
+  const std::optional<double> scale = role == RoleForm && converter.IsPDFA1()
+                                          ? FindFormScale(source, target, conversion->source.resources.GetObject())
+                                          : std::nullopt;
+  if (scale) {
+    ScaleFormSpace(source, target, *scale);
+    const ZEB::CStreamPtr output = target.GetEncodeFilter("FlateDecode");
+    const std::string factor = CGenerator::RealToText(*scale);
+    output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
+    conversion->WriteTo(output);
+  } else {
+    conversion->WriteTo(target);
+  }
   if (const TInheritedStyle taken = conversion->copier.GetTakenStyle();
       role == RoleForm && state.graphicsState && taken != TInheritedStyle::None) {
     converter.GetCopyProgress().inheritedStyles.emplace(target.GetObjNumber(),

@@ -160,6 +160,45 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   }
 }
 
+// At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
+// scaled down to fit, which draws the same; a form that paints with a pattern, whose space would move, keeps the cut.
+TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) {
+  constexpr std::string_view kSquares = "100 0 0 100 0 0 cm 1 0 0 rg 0 0 600 600 re f 0 0 1 rg 400 400 600 600 re f";
+  const struct {
+    std::string_view page, entries, written;
+  } cases[] = {
+      {"q 0.002 0 0 0.002 0 0 cm /X Do Q", "/BBox[0 0 100000 100000]", "[10 0 0 10 0 0]"},
+      {"/X Do", "/BBox[-100000 -100000 100000 100000]/Matrix[0.001 0 0 0.001 100 100]", "[0.01 0 0 0.01 100 100]"},
+      {"q 0.0002 0 0 0.0002 0 0 cm /X Do Q", "/BBox[0 0 1000000 1000000]", "[100 0 0 100 0 0]"},
+  };
+  for (const auto& [page, entries, written] : cases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    pdf.AddPage(std::string(page),
+                "/XObject<</X " + pdf.AddStream("/Subtype/Form" + std::string(entries), std::string(kSquares)) + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const CObjectPtr form = out.Resource("XObject", "X");
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(form["Matrix"])), WithoutBlanks(std::string(written)));
+    for (const double number : form["BBox"].GetRealValues()) EXPECT_LE(std::abs(number), 32767);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+  }
+
+  CPdfBuilder pdf;
+  const std::string tiling =
+      pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 1 0 rg 0 0 5 5 re f");
+  pdf.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
+              "/XObject<</X " +
+                  pdf.AddStream("/Subtype/Form/BBox[0 0 100000 100000]/Resources<</Pattern<</P " + tiling + ">>>>",
+                                std::string(kSquares) + " /Pattern cs /P scn 0 0 9 9 re f") +
+                  ">>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  const CObjectPtr form = out.Resource("XObject", "X");
+  EXPECT_FALSE(form.Has("Matrix"));
+  EXPECT_EQ(form["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 32767}));
+}
+
 // ISO 32000-1, table 95: a form's box is four numbers and its Matrix six. Readers take the numbers of an array of
 // fewer elements, or of others, first and 0 for the rest, and the identity for a Matrix that is no array; the output is
 // drawn as they draw the input. They take the first numbers of a longer array, which is kept.
