@@ -111,10 +111,15 @@ TKeyTable GetGroupKeys();
 TKeyTable GetSoftMaskKeys();
 TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
-// The keys of a shading pattern, of every shading, and those of its type (none for a type that there is not).
+// The keys of a tiling pattern, of a shading pattern, of every shading, and those of its type (none for a type that
+// there is not).
+TKeyTable GetTilingPatternKeys();
 TKeyTable GetShadingPatternKeys();
 TKeyTable GetShadingKeys();
 TKeyTable GetShadingKeys(int type);
+// The keys of every function, and those of its type (none for a type that there is not).
+TKeyTable GetFunctionKeys();
+TKeyTable GetFunctionKeys(int type);
 // The numbers that the function of a shading of this type takes (0 for a type that there is not).
 int GetShadingFunctionInputs(int type);
 

@@ -47,7 +47,8 @@ TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, 
 
 TEntryVerdict TilingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
   if (entry.key == "Matrix") return RepairMatrix(entry);
-  return entry.key == "BBox" ? RepairBox(entry) : Copy;
+  if (entry.key == "BBox") return RepairBox(entry);
+  return IsOfATypeReadersIgnore(GetTilingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
 }
 
 TEntryVerdict ShadingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
@@ -72,6 +73,15 @@ void TilingPatternPostStep(CDictionaryCopy& copy) {
   for (const auto& [key, value] : defaults) {
     if (value && !copy.target.Has(key)) copy.target.AddEntry(key, value);
   }
+}
+
+// Readers take the default of an optional entry of another kind than its key takes, such as a C1 that is no array or an
+// Order given as a string.
+TEntryVerdict FunctionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  const int type = copy.source["FunctionType"].GetIntegerValue();
+  const bool ignored = IsOfATypeReadersIgnore(GetFunctionKeys(), entry.key, entry.value) ||
+                       IsOfATypeReadersIgnore(GetFunctionKeys(type), entry.key, entry.value);
+  return ignored ? Skip : Copy;
 }
 
 // ISO 32000-1, 7.10.4: there is a bound between each two functions.
@@ -123,6 +133,6 @@ const CDictionaryRules kShadingRules = {.valueRule = ShadingValueRule};
 const CDictionaryRules kTilingPatternRules = {
     .keyRule = TilingPatternKeyRule, .valueRule = TilingPatternValueRule, .postStep = TilingPatternPostStep};
 const CDictionaryRules kShadingPatternRules = {.valueRule = ShadingPatternValueRule};
-const CDictionaryRules kFunctionRules = {.postStep = FunctionPostStep};
+const CDictionaryRules kFunctionRules = {.valueRule = FunctionValueRule, .postStep = FunctionPostStep};
 
 }  // namespace PDF

@@ -147,12 +147,30 @@ bool ListsItself(const CObjectPtr& function) {
 
 }  // namespace
 
+TKeyTable GetTilingPatternKeys() { return kTilingPatternKeys; }
 TKeyTable GetShadingPatternKeys() { return kShadingPatternKeys; }
 TKeyTable GetShadingKeys() { return kShadingKeys; }
 
 TKeyTable GetShadingKeys(int type) {
   const CShadingKind* kind = FindShadingKind(type);
   return kind ? kind->keys : TKeyTable{};
+}
+
+TKeyTable GetFunctionKeys() { return kFunctionKeys; }
+
+TKeyTable GetFunctionKeys(int type) {
+  switch (type) {
+    case eSampled:
+      return kSampledFunctionKeys;
+    case eExponential:
+      return kExponentialFunctionKeys;
+    case eStitching:
+      return kStitchingFunctionKeys;
+    case eCalculator:
+      return kCalculatorFunctionKeys;
+    default:
+      return {};
+  }
 }
 
 int GetShadingFunctionInputs(int type) {
@@ -266,27 +284,25 @@ void CValidator::CheckFunctionArray(const CObjectPtr& functions) {
 
 void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
   CheckKeys(kFunctionKeys, function);
-  switch (const int type = function["FunctionType"].GetIntegerValue(-1)) {
+  const int type = function["FunctionType"].GetIntegerValue(-1);
+  if (const TKeyTable keys = GetFunctionKeys(type); !keys.empty()) CheckKeys(keys, function);
+  switch (type) {
     case eSampled: {
       const int inputs = function["Domain"].GetSize() / 2;
-      CheckKeys(kSampledFunctionKeys, function);
       CheckArraySize(function["Size"], "Size", inputs);
       if (!function["Encode"].IsNull()) CheckArraySize(function["Encode"], "Encode", 2 * inputs);
       break;
     }
     case eExponential:
-      CheckKeys(kExponentialFunctionKeys, function);
       break;
     case eStitching: {
       const int count = function["Functions"].GetSize();
-      CheckKeys(kStitchingFunctionKeys, function);
       CheckArraySize(function["Bounds"], "Bounds", std::max(count - 1, 0));
       CheckArraySize(function["Encode"], "Encode", 2 * count);
       for (const CObjectPtr& part : function["Functions"].Elements()) CheckFunctionUse(part, 1, std::nullopt);
       break;
     }
     case eCalculator:
-      CheckKeys(kCalculatorFunctionKeys, function);
       break;
     default:
       Report(PDF_E_VALREQ, TIssue::PdfReference, {{"key", "FunctionType"}, {"v1", type}, {"v2", "0, 2, 3 or 4"}});

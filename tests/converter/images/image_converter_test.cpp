@@ -516,6 +516,7 @@ TEST(PatternRules, LeaveOutAnEntryOfAShadingOrItsPatternOfAnotherKindThanItsKeyT
       "1]/N 1>>";
   const struct {
     std::string pattern, shading, key;
+    bool kept = false;
   } cases[] = {
       {"", "/Background(x)", "Background"},
       {"", "/Extend 1", "Extend"},
@@ -524,20 +525,66 @@ TEST(PatternRules, LeaveOutAnEntryOfAShadingOrItsPatternOfAnotherKindThanItsKeyT
       {"", "/Domain(x)", "Domain"},
       {"/ExtGState 5", "", "ExtGState"},
       {"/Type/Foo", "", "Type"},
+      // Those of the kind that their keys take stay.
+      {"", "/Background[0 1 0]", "Background", true},
+      {"", "/Extend[true false]", "Extend", true},
+      {"", "/Domain[0.2 0.8]", "Domain", true},
+      {"/ExtGState<</CA 1>>", "", "ExtGState", true},
+      {"/Type/Pattern", "", "Type", true},
   };
-  for (const auto& [pattern, shading, key] : cases) {
+  for (const auto& [pattern, shading, key, kept] : cases) {
     CPdfBuilder pdf;
     pdf.AddPage("/Pattern cs /P scn 10 10 80 80 re f q 100 100 50 50 re W n /S sh Q",
                 "/Pattern<</P<</PatternType 2" + pattern + "/Shading<<" + axial + shading + ">>>>>>/Shading<</S<<" +
                     axial + shading + ">>>>");
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Succeeded()) << key << out.Log();
-    const CObjectPtr kept = out.Resource("Pattern", "P");
-    for (const CObjectPtr& dictionary : {kept, kept["Shading"], out.Resource("Shading", "S")}) {
+    const CObjectPtr copy = out.Resource("Pattern", "P");
+    const bool inPattern = !pattern.empty();
+    for (const CObjectPtr& dictionary : {copy, copy["Shading"], out.Resource("Shading", "S")}) {
       EXPECT_TRUE(dictionary.IsDictionary());
-      EXPECT_FALSE(dictionary.Has(key)) << SyntaxOf(dictionary);
+      EXPECT_EQ(dictionary.Has(key), kept && (dictionary == copy) == inPattern) << SyntaxOf(dictionary);
     }
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << key;
+  }
+}
+
+// Readers take a tiling pattern whose Type names another kind as a pattern, and a function's optional entry that is
+// of another kind than its key takes as if it were not there.
+TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanItsKeyTakes) {
+  const struct {
+    std::string entries, key;
+    bool kept = false;
+  } cases[] = {
+      {"/Type/Foo", "Type"},
+      {"/Type(Pattern)", "Type"},
+      {"/Type/Pattern", "Type", true},
+      {"/FunctionType 2/Domain[0 1]/C0[1 0 0]/C1 5/N 1", "C1"},
+      {"/FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1", "C1", true},
+      {"/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/Size[2]/BitsPerSample 8/Order(1)", "Order"},
+      {"/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/Size[2]/BitsPerSample 8/Encode 5", "Encode"},
+      {"/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/Size[2]/BitsPerSample 8/Encode[0 1]", "Encode", true},
+  };
+  for (const auto& [entries, key, kept] : cases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    const bool isFunction = entries.starts_with("/FunctionType");
+    if (isFunction) {
+      const std::string function = pdf.AddStream(entries, std::string("\xff\0\0\0\0\xff", 6));
+      pdf.AddPage("/S sh",
+                  "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
+    } else {
+      const std::string tiling =
+          pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10" + entries,
+                        "1 0 0 rg 0 0 5 5 re f");
+      pdf.AddPage("/Pattern cs /P scn 10 10 180 180 re f", "/Pattern<</P " + tiling + ">>");
+    }
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const CObjectPtr copy = isFunction ? out.Resource("Shading", "S")["Function"] : out.Resource("Pattern", "P");
+    EXPECT_TRUE(copy.IsDictionary());
+    EXPECT_EQ(copy.Has(key), kept) << SyntaxOf(copy);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
 }
 
