@@ -155,20 +155,19 @@ bool LosesTextMeaning(CFont& font, const CFontRef* record, const CFontProgram* p
   return program->GetFormat() == FontFormat::TrueType || renamed;
 }
 
-// The text of a code that the encoding leaves to the font's program, as the guesses take it from the program; empty
-// for a code with a glyph name, whose guess from a name of the font's own ("g0024") readers do not make.
-std::u16string GetTextOfUnnamedCode(CFont& font, size_t code) {
+// Whether the encoding leaves the code to the font's program. A code with a glyph name does not get the guess that
+// the program gives it, which readers do not make from a name of the font's own ("g0024").
+bool IsUnnamedCode(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   const std::string_view name = encoding ? encoding->GetGlyphName(static_cast<uint8_t>(code)) : "";
-  if (!name.empty() && name != CGlyphList::kNotdef) return {};
-  std::u16string text = GetCodeText(font.GetUnicodeMap(), code);
-  return IsMissingUnicode(text, code) ? std::u16string() : text;
+  return name.empty() || name == CGlyphList::kNotdef;
 }
 
 // The names that the font loses also tell the text of codes that its encoding leaves without: by Adobe's glyph naming
 // ("uni0416", "f_f_i"), or as listed names beside names of the font's own, which readers take all the same; readers
-// take the codes without a name by the program. Only where every used code then has a text: readers take a code that a
-// ToUnicode map leaves out for no text at all. Whether it gave any code a text.
+// take the codes without a name by the program, and those that the program gives no letter either for the letters of
+// their codes, also where a ToUnicode map leaves them out. Only where every used code of a name then has a text:
+// readers take a code of a name that a ToUnicode map leaves out for no text at all. Whether it gave any code a text.
 bool KeepTextOfGlyphNames(CFont& font) {
   const CFontRef* record = font.GetFontRef();
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
@@ -177,7 +176,10 @@ bool KeepTextOfGlyphNames(CFont& font) {
     if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
     if (!IsMissingUnicode(GetCodeText(GetOutputUnicodeMap(font), code), code)) continue;
     std::u16string text = GetGlyphNameText(font, code);
-    if (text.empty()) text = GetTextOfUnnamedCode(font, code);
+    if (text.empty() && IsUnnamedCode(font, code)) {
+      text = GetCodeText(font.GetUnicodeMap(), code);
+      if (IsMissingUnicode(text, code)) continue;
+    }
     if (text.empty()) return false;
     named.emplace_back(static_cast<uint16_t>(code), std::move(text));
   }

@@ -850,7 +850,9 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // ("uni0416") made the encoding give its names no text, so that no ToUnicode map kept them; they are kept as Adobe's
 // glyph naming reads them, at every level.
 TEST_F(FontConversion, SymbolicTrueTypeFontKeepsTheTextOfTheNamesOfTheEncodingThatItLoses) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+  // Without the names of its glyphs the program knows no letters; readers take its codes for their own letters.
+  const auto makeProgram = [](bool namesGlyphs) {
+    return Support::OutputOf("/usr/bin/python3 -", std::string(namesGlyphs ? "names = True" : "names = False") + R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
@@ -860,8 +862,11 @@ table = CmapSubtable.newSubtable(4)
 table.platformID, table.platEncID, table.language = 3, 0, 0
 table.cmap = {0xF000 + code: unicode[code] for code in range(32, 127) if code in unicode}
 font['cmap'].tables = [table]
+if not names: font['post'].formatType = 3.0
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
+  };
+  const std::string programs[] = {makeProgram(false), makeProgram(true)};
   // A ToUnicode map that gives the listed name no text leaves it to the name, as the guesses of level u do; the codes
   // that the Differences leave alone have the letters of the program.
   const struct {
@@ -870,6 +875,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     std::string shown;
     std::string letters;
     std::vector<TPDFCompliance> targets = {ePDFA1b, ePDFA2b, ePDFA2u};
+    bool namesGlyphs = true;
   } kCases[] = {
       {"/uni0416/afii10017", "", "(PQ)", "\u0416\u0410"},
       {"/uni0416/A", "1 beginbfchar <51> <> endbfchar", "(PQ)", "\u0416A"},
@@ -878,8 +884,13 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       {"/uni0416", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "\u0416QB"},
       // Readers make no letter of a name of the font's own, as the guesses of level u do of this one.
       {"/g0024/g003a", "", "(PQR)", "PQR", {ePDFA1b, ePDFA2b}},
+      // A map leaves out the codes that neither a name nor the program gives a letter, which readers then take for
+      // theirs as they do without a map.
+      {"/a.sc", "", "(PQR)", "aQR", {ePDFA1b, ePDFA2b}, false},
+      {"/uni0416", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "\u0416QB", {ePDFA1b, ePDFA2b}, false},
   };
-  for (const auto& [names, toUnicode, shown, letters, targets] : kCases) {
+  for (const auto& [names, toUnicode, shown, letters, targets, namesGlyphs] : kCases) {
+    const std::string& program = programs[namesGlyphs];
     SCOPED_TRACE(names);
     pdf = Support::CPdfBuilder();
     const std::string map =
