@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/walk_guards.h"
 #include "color/functions/function.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/icc_based_color_space.h"
@@ -29,6 +31,29 @@ constexpr int kShadingPattern = 2;
 constexpr int kFirstShadingType = 1;
 constexpr int kLastShadingType = 7;
 
+// ISO 32000-1, 7.10: readers refuse a function, and paint nothing with its shading, where an array of it, or of a
+// function that it is made of, holds another value than the numbers or integers that its key takes, as a C0 with a
+// name among its numbers. The copy could only leave the array out, which gives the function other outputs.
+bool HoldsOthersThanItsKeysTake(const CObjectPtr& function) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::vector<CObjectPtr> pending = {function};
+  while (!pending.empty()) {
+    const CObjectPtr next = std::move(pending.back());
+    pending.pop_back();
+    if (!visited.Visit(next)) continue;
+    const CObjectPtr parts = next.IsArray() ? next : next["Functions"];
+    for (const CObjectPtr& part : parts.Elements()) pending.push_back(part);
+    if (next.IsArray()) continue;
+    for (const TKeyTable table : {GetFunctionKeys(), GetFunctionKeys(next["FunctionType"].GetIntegerValue(-1))}) {
+      for (const CKeyRule& rule : table) {
+        const CObjectPtr entry = next[rule.key];
+        if (entry.IsArray() && AllowsValueType(rule, entry) && !AllowsValue(rule, entry)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // ISO 32000-1, 8.7.4.5: a shading paints in a colour space that is no pattern space, and its function maps what its
 // type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space
 // or a function whose counts do not fit, as with a shading of no known type. Colours that have the components of the N
@@ -46,6 +71,10 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
   }
   const CObjectPtr function = shading["Function"];
   if (function.IsNull()) return false;
+  if (HoldsOthersThanItsKeysTake(function)) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+    return true;
+  }
   // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds.
   const std::unique_ptr<CFunction> built = CFunction::Create(function);
   if (!built) return false;

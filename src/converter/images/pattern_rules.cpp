@@ -78,7 +78,7 @@ void TilingPatternPostStep(CDictionaryCopy& copy) {
 // Readers take the default of an optional entry of another kind than its key takes, such as a C1 that is no array or an
 // Order given as a string.
 TEntryVerdict FunctionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  const int type = copy.source["FunctionType"].GetIntegerValue();
+  const int type = copy.source["FunctionType"].GetIntegerValue(-1);
   const bool ignored = IsOfATypeReadersIgnore(GetFunctionKeys(), entry.key, entry.value) ||
                        IsOfATypeReadersIgnore(GetFunctionKeys(type), entry.key, entry.value);
   return ignored ? Skip : Copy;

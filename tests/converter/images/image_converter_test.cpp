@@ -437,6 +437,13 @@ TEST(PatternRules,
        "The function is invalid."},
       {"/Shading<</S<</ShadingType 1/ColorSpace/DeviceGray/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>",
        "The function is invalid."},
+      // A function, or one that it is made of, with an array of other values than its key takes.
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+       "/Function<</FunctionType 2/Domain[0 1]/C0[1 0/X]/C1[0 0 1]/N 1>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[]/Encode[0 1]/Functions[<</FunctionType 2/Domain[0 1]/C1[(1)]/N 1>>]>>>>>>",
+       "The function is invalid."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
        "/Function[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
