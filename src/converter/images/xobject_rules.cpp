@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "converter/images/image_samples.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -128,8 +130,22 @@ TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
   return entry.key == "BBox" ? RepairBox(entry) : Copy;
 }
 
+// ISO 19005-1, 6.1.12: a Matrix number beyond 32,767 is written at the limit, which moves or resizes what the form
+// draws, so that is reported as the clip of a content number is.
+void ReportClippedMatrix(CDictionaryCopy& copy, const CEntryCopy& entry) {
+  if (entry.key != "Matrix" || !copy.converter.IsPDFA1() || !entry.value.IsArray()) return;
+  if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
+        return number.IsNumber() && std::abs(number.GetRealValue()) > Limits::kMaxRealOfPart1;
+      })) {
+    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  }
+}
+
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (copy.role == RoleForm) return RepairFormGeometry(entry);
+  if (copy.role == RoleForm) {
+    ReportClippedMatrix(copy, entry);
+    return RepairFormGeometry(entry);
+  }
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);
     if (!image.IsImage()) return Copy;

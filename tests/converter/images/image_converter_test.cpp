@@ -197,6 +197,19 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   const CObjectPtr form = out.Resource("XObject", "X");
   EXPECT_FALSE(form.Has("Matrix"));
   EXPECT_EQ(form["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 32767}));
+
+  // A Matrix beyond the numbers moves what the form draws, and is reported.
+  for (const std::string_view matrix : {"[500 0 0 500 40000 0]", "[40000 0 0 1 0 0]"}) {
+    SCOPED_TRACE(matrix);
+    CPdfBuilder moved;
+    moved.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
+                  "/XObject<</X " +
+                      moved.AddStream("/Subtype/Form/BBox[0 0 100 100]/Matrix" + std::string(matrix),
+                                      "1 0 0 rg 0 0 100 100 re f") +
+                      ">>");
+    const CConvertedPage clipped(moved, ePDFA1b);
+    EXPECT_TRUE(clipped.Logged("Clip number value that exceeds the allowed maximum.")) << clipped.Log();
+  }
 }
 
 // ISO 32000-1, table 95: a form's box is four numbers and its Matrix six. Readers take the numbers of an array of
