@@ -8,9 +8,11 @@
 
 #include "converter/converter.h"
 #include "converter/fonts/cid_keying.h"
+#include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "converter/fonts/glyph_repair.h"
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/truetype_program.h"
@@ -119,7 +121,8 @@ void MapRemainingCodesByText(CFontRef& record) {
 
 // A program whose only subtable for single bytes is a symbol one of segments had every code of the font looked up in
 // it as it stands, as readers do. The Unicode subtable that the repair builds beside it takes the names of the
-// encoding, so a code that has none would lose its glyph.
+// encoding, so a code that has none would lose its glyph, or take another by its text. Readers take the text of such a
+// code by WinAnsiEncoding where a ToUnicode map gives it none, and the composite font written in its place would not.
 void MapNamelessCodesByCode(CFontRef& record) {
   auto* program = dynamic_cast<CFontProgramTrueType*>(record.GetProgram());
   if (!program || program != GetEmbeddedProgram(record.font) || !record.font.HasFontFlag(FontFlagDuplicateCMap) ||
@@ -134,7 +137,11 @@ void MapNamelessCodesByCode(CFontRef& record) {
   const std::vector<uint16_t> byCode = program->GetCodeToGIDMapByNames(record.codeCount, CodeLookup::ByCode, {});
   for (size_t code = 0; code < byCode.size(); ++code) {
     const bool isNameless = code >= names.size() || names[code].empty();
-    if (isNameless && record.GetGlyph(code) == kNoGlyph) record.SetGlyph(code, byCode[code]);
+    if (!isNameless || record.GetGlyph(code) != kNoGlyph || byCode[code] == kNoGlyph) continue;
+    record.SetGlyph(code, byCode[code]);
+    const std::u16string text = GetCodeText(&CWinAnsiEncoding::Shared(), code);
+    const bool hasText = !IsMissingUnicode(GetCodeText(GetOutputUnicodeMap(record.font), code), code);
+    if (!hasText && IsUsableUnicode(text, code)) record.SetUnicode(code, text);
   }
 }
 
@@ -198,8 +205,8 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
   } else {
     record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
     if (record.toCIDFont && !record.symbolic) {
-      MapRemainingCodesByText(record);
       MapNamelessCodesByCode(record);
+      MapRemainingCodesByText(record);
     }
   }
   RepairGlyphs(converter, record);

@@ -976,16 +976,25 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
 }
 
 // Differences without a base over a program whose only subtable is the symbol one: readers look up by code in that
-// subtable the codes to which the standard encoding gives no name, such as 128 and 223.
+// subtable the codes to which the standard encoding gives no name, such as 128 and 223, and take their text by
+// WinAnsiEncoding where a ToUnicode map gives them none.
 TEST_F(FontConversion, NonsymbolicTrueTypeFontWithDifferencesOverTheSymbolSubtableFindsUnnamedCodesByCode) {
   const std::string program = TrueTypeWithOnlySubtable(
       "subtable(3, 0, 4, {0xF000 + b: unicode[ord(bytes([b]).decode('cp1252'))] for b in range(32, 256) "
       "if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D) and ord(bytes([b]).decode('cp1252')) in unicode})");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[65/A]>>" + Widths(600) +
-           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(AB \\200\\337)");
-  ExpectSameLookAt1bAnd2b();
-  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  for (const auto& [mappings, text] : {std::pair{"", "AB €ß"}, std::pair{"<80> <80> <0058>", "AB Xß"}}) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[65/A]>>" + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
+             (*mappings ? ToUnicode(mappings) : ""),
+         "(AB \\200\\337)");
+    const auto keepsText = [&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr(text)); };
+    ExpectSameLookAt1bAnd2b(keepsText);
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    keepsText(ePDFA2u);
+    ExpectSameLook();
+  }
 }
 
 // Readers find the glyphs of a font whose only subtable is the Macintosh one by the names of its encoding, also where
