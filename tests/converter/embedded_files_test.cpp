@@ -761,7 +761,7 @@ TEST(Attachments, AFileAttachmentWhoseSpecificationNamesNoFileBecomesAStamp) {
   }
 }
 
-// A file attachment whose file the output does not keep becomes a stamp, and the specification of that file is not left
+// A file attachment whose file the output does not keep becomes a stamp, and its file specification is not left
 // in the output where nothing refers to it: ISO 19005-3, 6.8 wants every file specification associated (veraPDF 6.8-4).
 TEST(Attachments, AStampMadeOfAFileAttachmentLeavesNoSpecificationOfItsFileBehind) {
   struct CCase {

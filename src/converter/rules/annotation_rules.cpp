@@ -149,7 +149,7 @@ TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, con
   }
   if (key == "FS" && !KeepsAttachedFile(copy)) {
     CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
-    // A copy of the specification of a removed file would stay in the output with nothing to refer to it, and
+    // A copy of the file specification of a removed file would stay in the output with nothing to refer to it, and
     // ISO 19005-3, 6.8 wants every file specification associated: its loss is reported as an AF entry's is.
     if (files.IsEmbeddedFileRemoved(value)) {
       files.ReportLostFiles(value);
