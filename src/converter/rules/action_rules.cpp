@@ -24,6 +24,8 @@ namespace {
 // The other types of ISO 32000 either become URI actions or are removed.
 constexpr std::string_view kKeptTypes[] = {"GoToR", "GoToE", "Thread", "SubmitForm"};
 constexpr std::string_view kKeptNames[] = {"FirstPage", "NextPage", "PrevPage", "LastPage"};
+// ISO 32000-1, table 44: the entries of a file specification that name its file.
+constexpr std::string_view kFileNameKeys[] = {"F", "UF", "DOS", "Mac", "Unix"};
 constexpr std::u16string_view kExecutableEndings[] = {u".exe", u".com", u".pif", u".bat", u".scr"};
 
 bool IsGoTo(const CObjectPtr& action) { return action["S"].EqualsName("GoTo"); }
@@ -87,6 +89,16 @@ std::optional<std::u16string> FindAddress(const CObjectPtr& action) {
   return std::nullopt;
 }
 
+// PDF/A limits the length of a string (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13), and a shorter name names another
+// file: an action whose file is named by a longer string cannot be written.
+bool NamesFileBeyondLimit(const CObjectPtr& file, size_t limit) {
+  const auto isBeyond = [limit](const CObjectPtr& name) {
+    return name.IsString() && name.GetStringValue().size() > limit;
+  };
+  if (!file.IsDictionary()) return isBeyond(file);
+  return std::ranges::any_of(kFileNameKeys, [&](std::string_view key) { return isBeyond(file[key]); });
+}
+
 CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::string uri) {
   const bool hasIsMap = action["S"].EqualsName("URI") && action["IsMap"].IsBoolean();
   return MakeDictionary({{"S", MakeName("URI")},
@@ -112,7 +124,11 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
   if (type.EqualsName("GoToE") && converter.GetEmbeddedFiles().IsEmbeddedFileRemoved(action["F"])) return CObjectPtr();
   // ISO 19005-1 knows no GoToE, and no embedded file that one could lead to.
   const bool isTooNew = converter.IsPDFA1() && type.EqualsName("GoToE");
-  if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) return std::nullopt;
+  if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) {
+    if (!NamesFileBeyondLimit(action["F"], converter.GetStringLimit())) return std::nullopt;
+    ReportRemovedAction(converter, action);
+    return CObjectPtr();
+  }
 
   if (const std::optional<std::u16string> address = FindAddress(action); address && !address->empty()) {
     std::string uri = EncodeURIText(*address);

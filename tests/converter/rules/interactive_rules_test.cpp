@@ -122,6 +122,33 @@ TEST(ActionRules, AnAddressLongerThanAStringMayHoldIsRemovedAndReported) {
   }
 }
 
+// A file named by a string longer than the output allows cannot be named by a shorter one: the action goes, and that
+// is reported, whether the name stands alone or in a file specification.
+TEST(ActionRules, AFileNameLongerThanAStringMayHoldRemovesTheActionAndIsReported) {
+  const auto name = [](size_t length) { return "(" + std::string(length - 4, 'a') + ".pdf)"; };
+  const struct {
+    std::string action;
+    TPDFCompliance target;
+    bool isKept;
+  } cases[] = {
+      {"/S/GoToR/D[0/Fit]/F" + name(32767), ePDFA2b, true},
+      {"/S/GoToR/D[0/Fit]/F" + name(32768), ePDFA2b, false},
+      {"/S/GoToR/D[0/Fit]/F" + name(40000), ePDFA1b, true},
+      {"/S/GoToR/D[0/Fit]/F" + name(65536), ePDFA1b, false},
+      {"/S/GoToR/D[0/Fit]/F<</Type/Filespec/F(a.pdf)/UF" + name(32768) + ">>", ePDFA2b, false},
+      {"/S/Thread/D 0/F<</Type/Filespec/F" + name(32768) + ">>", ePDFA2b, false},
+  };
+  for (const auto& [action, target, isKept] : cases) {
+    SCOPED_TRACE(action.substr(0, 40) + " " + std::to_string(action.size()) + " " + std::to_string(target));
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<<" + action + ">>"), target);
+    EXPECT_EQ(page.Result(), Success) << page.Log();
+    EXPECT_EQ(page.Annotation().Has("A"), isKept);
+    const std::string type = action.starts_with("/S/GoToR") ? "GoToR" : "Thread";
+    EXPECT_EQ(page.Logged("Remove " + type + " action."), !isKept);
+    EXPECT_EQ((page.Categories() & ePDFConversionErrorActionRemoved) != 0, !isKept);
+  }
+}
+
 // A GoTo action gives its destination to the annotation; without one it leaves nothing.
 TEST(ActionRules, AGoToActionBecomesItsDestination) {
   const CConvertedPage withDestination(PageWithAnnotation("/Subtype/Link/A<</S/GoTo/D[0/Fit]>>"));
