@@ -57,7 +57,7 @@ std::optional<CMemoryResult> ConvertInMemory(JNIEnv* env, jobject self, jbyteArr
 bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, jobject output, jobject log) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
   if (!converter) return false;
-  const CArgument<jstring> secret(env, password);
+  const auto secret = ReportingRefusedTexts(converter, [&] { return CArgument<jstring>(env, password); });
   const auto source = CJavaStream::Adapt(env, input);
   const auto target = CJavaStream::Adapt(env, output);
   const auto messages = CJavaStream::Adapt(env, log);
@@ -73,6 +73,7 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
 
 bool SetMetadataStream(JNIEnv* env, jobject self, jobject stream) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
+  if (converter) SetTextRefused(converter, false);
   const auto source = converter ? CJavaStream::Adapt(env, stream) : nullptr;
   if (!source) return false;
   const auto descriptor = CJavaStream::Describe(source);
@@ -144,10 +145,16 @@ NATIVE(void, destroyObject) {
 
 // Its C function has an answer of its own for a missing handle.
 NATIVE(jint, getErrorCode) {
-  return CallStatic<jint>(env, QuarnelGetErrorCode, static_cast<TQuarnelConverter*>(GetHandle(env, self)));
+  auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
+  if (IsTextRefused(converter)) return static_cast<jint>(GetTextRefusalCode());
+  return CallStatic<jint>(env, QuarnelGetErrorCode, converter);
 }
 
-NATIVE(jstring, getErrorMessage) { return Call<jstring>(env, self, QuarnelGetErrorMessageW); }
+NATIVE(jstring, getErrorMessage) {
+  if (IsTextRefused(static_cast<TQuarnelConverter*>(GetHandle(env, self))))
+    return Guarded([&] { return GetTextRefusalMessage(env); });
+  return Call<jstring>(env, self, QuarnelGetErrorMessageW);
+}
 NATIVE(jint, getConversionErrors) { return Call<jint>(env, self, QuarnelGetConversionErrors); }
 
 // Conversions.

@@ -2,15 +2,58 @@
 #include "api/java/marshal.h"
 
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 #include "api/whole_text.h"
+#include "base/error.h"
+#include "base/error_codes.h"
 
 namespace API::Java {
 namespace {
 
 jfieldID FindHandleField(JNIEnv* env, jobject object) { return FindField(env, object, "_handle", "J"); }
 
+// The converters whose last call that acts or sets something was refused, for Java threads that may use different
+// converters at once.
+class CTextRefusals {
+ public:
+  void Set(const TQuarnelConverter* converter, bool isRefused) {
+    const std::scoped_lock lock(m_mutex);
+    if (isRefused)
+      m_converters.insert(converter);
+    else
+      m_converters.erase(converter);
+  }
+
+  bool Has(const TQuarnelConverter* converter) {
+    const std::scoped_lock lock(m_mutex);
+    return m_converters.contains(converter);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::unordered_set<const TQuarnelConverter*> m_converters;
+};
+
+CTextRefusals& GetTextRefusals() {
+  static CTextRefusals refusals;
+  return refusals;
+}
+
 }  // namespace
+
+void SetTextRefused(const TQuarnelConverter* converter, bool isRefused) { GetTextRefusals().Set(converter, isRefused); }
+
+bool IsTextRefused(const TQuarnelConverter* converter) { return converter && GetTextRefusals().Has(converter); }
+
+uint32_t GetTextRefusalCode() { return ZEB_E_INVARG; }
+
+jstring GetTextRefusalMessage(JNIEnv* env) {
+  const std::u16string message =
+      ZEB::CError(ZEB_E_INVARG, {{"argument", u"text, which holds U+0000 before its end,"}}).GetMessage();
+  return ToJava(env, message.c_str());
+}
 
 void Throw(JNIEnv* env, const std::string& message) {
   env->ExceptionClear();

@@ -89,27 +89,58 @@ class CArgument<jbyteArray> {
   size_t m_size = 0;
 };
 
-// Calls a function of the C interface. A `Result` of void drops what it returns.
+// A text refused by `CArgument` is the last error of the converter whose call it was. The binding cannot report into
+// the library, so it answers for the refusal itself until the converter's next call that acts or sets something.
+void SetTextRefused(const TQuarnelConverter* converter, bool isRefused);
+bool IsTextRefused(const TQuarnelConverter* converter);
+uint32_t GetTextRefusalCode();
+jstring GetTextRefusalMessage(JNIEnv* env);
+
+// Runs a call of a converter's native that acts or sets something, noting whether one of its texts is refused.
+template <class Body>
+auto ReportingRefusedTexts(const TQuarnelConverter* converter, Body body) {
+  SetTextRefused(converter, false);
+  try {
+    return body();
+  } catch (const CRefusedText&) {
+    SetTextRefused(converter, true);
+    throw;
+  }
+}
+
+// Calls a function of the C interface; throws where an argument does not pass. A `Result` of void drops what it
+// returns.
+template <class Result, class Function, class... Values>
+Result Invoke(JNIEnv* env, Function function, Values... values) {
+  const auto call = [&](const auto&... arguments) { return std::apply(function, std::tuple_cat(arguments.Get()...)); };
+  if constexpr (std::is_same_v<Result, jstring>)
+    return ToJava(env, call(CArgument<Values>(env, values)...));
+  else if constexpr (std::is_same_v<Result, jboolean>)
+    return static_cast<jboolean>(call(CArgument<Values>(env, values)...) != 0);
+  else
+    return static_cast<Result>(call(CArgument<Values>(env, values)...));
+}
+
+// The same, whose failure gives false, 0 or null.
 template <class Result, class Function, class... Values>
 Result CallStatic(JNIEnv* env, Function function, Values... values) noexcept {
-  return Guarded([&] {
-    const auto call = [&](const auto&... arguments) {
-      return std::apply(function, std::tuple_cat(arguments.Get()...));
-    };
-    if constexpr (std::is_same_v<Result, jstring>)
-      return ToJava(env, call(CArgument<Values>(env, values)...));
-    else if constexpr (std::is_same_v<Result, jboolean>)
-      return static_cast<jboolean>(call(CArgument<Values>(env, values)...) != 0);
-    else
-      return static_cast<Result>(call(CArgument<Values>(env, values)...));
-  });
+  return Guarded([&] { return Invoke<Result>(env, function, values...); });
 }
 
 // The same with the handle of the Java object as the first argument. Without one, the result is false, 0 or null.
+// A call of a converter that reads a text or a number asks; any other acts or sets something.
 template <class Result, class CResult, class Handle, class... Parameters, class... Values>
 Result Call(JNIEnv* env, jobject self, CResult (*function)(Handle*, Parameters...), Values... values) noexcept {
   auto* handle = static_cast<Handle*>(GetHandle(env, self));
-  return handle ? CallStatic<Result>(env, function, handle, values...) : Result();
+  if (!handle) return Result();
+  constexpr bool kAsks = std::is_same_v<Result, jstring> || std::is_same_v<Result, jint>;
+  if constexpr (std::is_same_v<Handle, TQuarnelConverter> && !kAsks) {
+    return Guarded([&] {
+      return ReportingRefusedTexts(handle, [&] { return Invoke<Result>(env, function, handle, values...); });
+    });
+  } else {
+    return CallStatic<Result>(env, function, handle, values...);
+  }
 }
 
 }  // namespace API::Java

@@ -6,6 +6,7 @@ import java.lang.reflect.*;
 import java.nio.file.*;
 import java.time.Instant;
 import java.util.*;
+import java.util.function.Supplier;
 
 /** Takes the path of a file that converts without loss, and that of the list of settings. */
 class BindingTest {
@@ -132,6 +133,21 @@ class BindingTest {
     try (var files = Files.list(folder)) {
       assert files.count() == 0 : "a conversion wrote a file";
     }
+
+    // The refusal is the last error, so that a caller who asks why is not told of an earlier call, or of success.
+    FileStream source = new FileStream(sample), target = new FileStream();
+    List<Supplier<Boolean>> refused = List.of(() -> converter.convert(input, null, victim + "\u0000.pdf", null),
+        () -> converter.ExportText(victim + "\u0000.tsv"), () -> converter.addEmbeddedFile(input + "\u0000x", null),
+        () -> converter.setOCREngine("x\u0000y"), () -> converter.setColorSpaceProfile("a\u0000b"),
+        () -> converter.convertStream(source, "\u0000x", target, null));
+    for (Supplier<Boolean> call : refused) {
+      assert converter.convertMem2(sample, null) && converter.getErrorCode() == 0;
+      assert !call.get();
+      assert converter.getErrorCode() == 0x80300052 : Integer.toHexString(converter.getErrorCode());
+      assert converter.getErrorMessage().contains("U+0000") : converter.getErrorMessage();
+    }
+    converter.setInfoEntry("Title", "cut\u0000short");
+    assert converter.getErrorCode() == 0x80300052;
 
     assert converter.convert(input, null, victim + "\u0000\u0000", victim + ".log") && Files.exists(Path.of(victim));
     Files.delete(Path.of(victim));
