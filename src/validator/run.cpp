@@ -41,6 +41,7 @@ std::optional<CCompliance> CValidator::ReadClaim(const ZEB::CStreamPtr& stream, 
 bool CValidator::Analyze(const ZEB::CStreamPtr& stream, const CTextString& password, TPDFCompliance compliance) {
   m_compliance = compliance != ePDFUnk ? compliance : ReadClaim(stream, password).value_or(CCompliance());
   m_verdict = {};
+  m_results = {};
   m_marks.Clear();
   m_hasRun = false;
   m_switches.stopOnFirstFinding = false;
@@ -60,6 +61,8 @@ bool CValidator::Analyze(const ZEB::CStreamPtr& stream, const CTextString& passw
 
   const bool opened = document.LoadParts(stream, password);
   m_verdictAfterOpening = m_verdict;
+  // Objects read while opening, such as the catalog, are not read again by the run: what they tell stays.
+  m_resultsAfterOpening = m_results;
   // What was loaded from a wrapper says nothing about the objects of the document in it.
   m_marksAfterOpening = document.GetWrapperFile() ? CObjectMarks() : m_marks;
   if (opened && m_compliance.code != ePDFUnk) return true;
@@ -109,7 +112,7 @@ void CValidator::BeginRun() {
 
   m_verdict = m_verdictAfterOpening;
   m_marks = m_marksAfterOpening;
-  m_results = {};
+  m_results = m_resultsAfterOpening;
   m_memory = {};
   m_structureTypes.clear();
   m_pageNumber = 0;

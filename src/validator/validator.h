@@ -551,6 +551,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   CVerdict m_verdict;
   CVerdict m_verdictAfterOpening;
   CAnalysisResults m_results;
+  CAnalysisResults m_resultsAfterOpening;
   CObjectMarks m_marks;
   CObjectMarks m_marksAfterOpening;
   bool m_hasRun = false;

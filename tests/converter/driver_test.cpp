@@ -316,6 +316,26 @@ TEST(Driver, UpgradesWithTheCallersFiles) {
   EXPECT_EQ(upgraded.Catalog()["Names"]["EmbeddedFiles"]["Names"][0].GetText(), u"kept.pdf");
 }
 
+// PDF/A-1 limits an array to 8,191 elements (ISO 19005-1, 6.1.12); the catalog is read while the file opens, and
+// what it tells counts as what the pages tell.
+TEST(Driver, UpgradesForALimitOfPDFA1MetInTheCatalogOrOnAPage) {
+  std::string numbers;
+  for (int i = 0; i < 8192; ++i) numbers += std::to_string(i % 10) + " ";
+  CPdfBuilder inCatalog;
+  inCatalog.AddPage("0 0 50 50 re f");
+  inCatalog.AddToCatalog("/Private[" + numbers + "]");
+  CPdfBuilder onPage;
+  onPage.AddPage("0 0 50 50 re f", {}, "/Private " + onPage.Add("[" + numbers + "]"));
+  for (const CPdfBuilder& pdf : {inCatalog, onPage}) {
+    EXPECT_FALSE(CConversion(pdf, ePDFA1b).Succeeded());
+    const CConversion upgraded(pdf, ePDFA1b,
+                               [](CConverter& converter) { converter.GetSettings().allowUpgrade = true; });
+    EXPECT_TRUE(upgraded.Succeeded()) << upgraded.Log();
+    EXPECT_TRUE(upgraded.Logged("Conformance has been upgraded to PDF/A-2."));
+    EXPECT_EQ(upgraded.Compliance(), ePDFA2u);
+  }
+}
+
 TEST(Driver, DowngradesAsFarAsNeeded) {
   CPdfBuilder blob;
   const std::string glyph = blob.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
