@@ -152,9 +152,9 @@ std::optional<CTileGrid> ReadTileGrid(opj_codec_t& codec) {
 // Where the samples of one component lie along one axis, on the component's own grid (T.800, B.2 and B.3).
 struct CAxis {
   // The sample at or before a place of the image: a subsampled component has one at each multiple of its step, from
-  // the first one within the image on.
+  // the first one within the image on. The places of the image are those of its finest components.
   uint32_t SampleAt(uint64_t place) const {
-    const int64_t index = static_cast<int64_t>((imageOrigin + place) / step) - origin;
+    const int64_t index = static_cast<int64_t>((imageOrigin + place) * imageStep / step) - origin;
     return origin + static_cast<uint32_t>(std::clamp<int64_t>(index, 0, int64_t{count} - 1));
   }
   uint32_t TileAt(uint32_t sample) const {
@@ -163,21 +163,27 @@ struct CAxis {
   uint32_t TileStart(uint32_t tile) const { return tile == 0 ? origin : tileEnds[tile - 1]; }
   // The first place of the image whose sample lies beyond a tile.
   uint64_t PlaceAfter(uint32_t tile) const {
-    return tile + 1 == tileEnds.size() ? UINT64_MAX : uint64_t{tileEnds[tile]} * step - imageOrigin;
+    if (tile + 1 == tileEnds.size()) return UINT64_MAX;
+    return (uint64_t{tileEnds[tile]} * step + imageStep - 1) / imageStep - imageOrigin;
   }
 
-  uint32_t imageOrigin = 0;  // On the reference grid.
+  uint32_t imageOrigin = 0;  // On the grid of the image's places.
+  uint32_t imageStep = 1;    // Those places on the reference grid.
   uint32_t step = 1;
   uint32_t origin = 0;
   uint32_t count = 0;
   std::vector<uint32_t> tileEnds;
 };
 
-// imageEnd and the tiles on the reference grid; origin and count on the component's grid.
-std::optional<CAxis> MakeAxis(uint32_t imageOrigin, uint64_t imageEnd, uint64_t tileOrigin, uint64_t tileSize,
-                              uint32_t tiles, uint32_t step, uint32_t origin, uint32_t count) {
-  CAxis axis{.imageOrigin = imageOrigin, .step = step, .origin = origin, .count = count};
-  if (step == 0 || count == 0 || tiles == 0) return std::nullopt;
+// imageOrigin, imageEnd and the tiles on the reference grid; origin and count on the component's grid.
+std::optional<CAxis> MakeAxis(uint32_t imageOrigin, uint64_t imageEnd, uint32_t imageStep, uint64_t tileOrigin,
+                              uint64_t tileSize, uint32_t tiles, uint32_t step, uint32_t origin, uint32_t count) {
+  if (step == 0 || count == 0 || tiles == 0 || imageStep == 0) return std::nullopt;
+  CAxis axis{.imageOrigin = static_cast<uint32_t>((uint64_t{imageOrigin} + imageStep - 1) / imageStep),
+             .imageStep = imageStep,
+             .step = step,
+             .origin = origin,
+             .count = count};
   for (uint64_t tile = 1; tile <= tiles; ++tile) {
     const uint64_t end = std::min(tileOrigin + tile * tileSize, imageEnd);
     axis.tileEnds.push_back(static_cast<uint32_t>((end + step - 1) / step));
@@ -204,12 +210,14 @@ struct CPlane {
   bool isSigned = false;
 };
 
-std::optional<std::vector<CPlane>> DescribePlanes(const opj_image_t& image, const CTileGrid& grid) {
+std::optional<std::vector<CPlane>> DescribePlanes(const opj_image_t& image, const CTileGrid& grid,
+                                                  const CImageLayout& layout) {
   std::vector<CPlane> planes;
   for (const opj_image_comp_t& component : std::span(image.comps, image.numcomps)) {
-    auto columns =
-        MakeAxis(image.x0, image.x1, grid.x0, grid.width, grid.columns, component.dx, component.x0, component.w);
-    auto rows = MakeAxis(image.y0, image.y1, grid.y0, grid.height, grid.rows, component.dy, component.y0, component.h);
+    auto columns = MakeAxis(image.x0, image.x1, layout.columnStep, grid.x0, grid.width, grid.columns, component.dx,
+                            component.x0, component.w);
+    auto rows = MakeAxis(image.y0, image.y1, layout.rowStep, grid.y0, grid.height, grid.rows, component.dy,
+                         component.y0, component.h);
     if (!columns || !rows || component.prec == 0) return std::nullopt;
     planes.push_back({std::move(*columns), std::move(*rows), component.prec, component.sgnd != 0});
   }
@@ -250,7 +258,7 @@ void CopyRun(const CPlane& plane, std::span<const uint8_t> part, uint32_t column
              std::span<uint16_t> run) {
   const uint32_t x0 = plane.columns.TileStart(column);
   const bool isNarrow = plane.GetSampleSize() == 1;
-  if (plane.columns.step == 1) {
+  if (plane.columns.step == plane.columns.imageStep) {
     const size_t start = rowStart + plane.columns.SampleAt(place) - x0;
     if (isNarrow) {
       std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(start), run.size(), run.begin());
@@ -302,12 +310,30 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
   const uint64_t tileHeight = size.ReadUInt32();
   size.Skip(8);  // Where the tiles begin.
   layout.components.resize(size.ReadUInt16());
+  std::vector<std::pair<uint32_t, uint32_t>> steps;
   for (CSampleFormat& format : layout.components) {
     format = CSampleFormat::FromCode(size.ReadUInt8());
-    format.isSubsampled = size.ReadUInt16() != 0x0101;
+    const uint32_t columnStep = size.ReadUInt8();
+    steps.emplace_back(columnStep, size.ReadUInt8());
   }
   if (size.HasFailed() || layout.components.empty() || !HasPlausibleTiles(layout, tileWidth, tileHeight))
     return std::nullopt;
+
+  // A step of 0 is left to the decoder to refuse.
+  layout.columnStep = layout.rowStep = UINT8_MAX;
+  for (const auto& [columnStep, rowStep] : steps) {
+    layout.columnStep = std::min(layout.columnStep, std::max(columnStep, 1u));
+    layout.rowStep = std::min(layout.rowStep, std::max(rowStep, 1u));
+  }
+  const auto countSamples = [](uint64_t start, uint64_t end, uint32_t step) {
+    return static_cast<uint32_t>((end + step - 1) / step - (start + step - 1) / step);
+  };
+  layout.width = countSamples(left, right, layout.columnStep);
+  layout.height = countSamples(top, bottom, layout.rowStep);
+  if (layout.width == 0 || layout.height == 0) return std::nullopt;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    layout.components[i].isSubsampled = steps[i].first > layout.columnStep || steps[i].second > layout.rowStep;
+  }
   return layout;
 }
 
@@ -329,7 +355,7 @@ std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> code
   const std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)> image(header, opj_image_destroy);
   if (!hasHeader || image->numcomps != layout.components.size()) return std::nullopt;
   const std::optional<CTileGrid> grid = ReadTileGrid(*codec);
-  std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*image, *grid) : std::nullopt;
+  std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*image, *grid, layout) : std::nullopt;
   if (!planes) return std::nullopt;
 
   // T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing. Once as many tiles have been

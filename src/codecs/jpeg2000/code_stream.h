@@ -19,7 +19,7 @@ struct CSampleFormat {
 
   uint32_t depth = 0;
   bool isSigned = false;
-  bool isSubsampled = false;
+  bool isSubsampled = false;  // More coarsely than the finest components.
 };
 
 struct CImageLayout {
@@ -27,9 +27,14 @@ struct CImageLayout {
   // refused.
   bool FitsInMemory() const;
 
+  // In samples of the finest components: where every component is subsampled alike, the image has their size, as
+  // readers show it, not that of the reference grid.
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<CSampleFormat> components;
+  // The spacing of those samples on the reference grid.
+  uint32_t columnStep = 1;
+  uint32_t rowStep = 1;
 };
 
 bool IsCodeStream(std::span<const uint8_t> data);
