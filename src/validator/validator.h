@@ -440,6 +440,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckDeviceColorSpace(const CColorSpace& space);
   void CheckIndexedSpace(const CColorSpace& space, TDeviceCheck deviceCheck);
   void CheckICCBasedSpace(const CColorSpace& space);
+  void CheckCalibratedSpace(const CColorSpace& space);
   void CheckSeparationSpace(const CColorSpace& space, TDeviceCheck deviceCheck);
   void CheckColorantDefinition(const CObjectPtr& separation);
   void CheckDeviceNSpace(const CColorSpace& space, TDeviceCheck deviceCheck);

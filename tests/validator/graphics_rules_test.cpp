@@ -176,6 +176,11 @@ TEST(GraphicsRules, SpecialColorSpaces) {
       {Stream("/FunctionType 4/Range[0 1]/Domain[" + Repeated("0 1 ", 9) + "]", "{" + Repeated("pop ", 8) + "}")},
       ePDFA1b);
   ExpectCases({
+      // ISO 32000-1, 8.6.5.2 to 8.6.5.4.
+      {"no parameters", Selecting("[/CalRGB]"), {{PDF_E_VALTYPE, "CalRGB must be of type dictionary"}}, PdfReference},
+      {"parameters of Lab", Selecting("[/Lab 5]"), {{PDF_E_VALTYPE, "Lab must be of type dictionary"}}, PdfReference},
+      {"of a base", Selecting("[/Indexed[/CalGray]0(a)]"), {{PDF_E_VALTYPE, "CalGray must be of type"}}, PdfReference},
+      {"calibrated space with an empty dictionary", Selecting("[/CalGray<<>>]")},
       {"indexed twice",
        Selecting("[/Indexed[/Indexed" + kCalGray + "0(a)]0(a)]"),
        {{PDF_E_VALTYPE, "base color space"}},

@@ -11,13 +11,16 @@ namespace PDF {
 
 class CCalibratedColorSpace : public CColorSpace, public virtual DOC::ICalibratedColorSpace {
  public:
+  // The white point of a space whose parameters do not give one.
+  static constexpr DOC::TVector3 kDefaultWhitePoint = {1, 1, 1};
+
   DOC::CColor GetWhitePoint() const override { return DOC::CColor(m_whitePoint); }
   DOC::CColor GetBlackPoint() const override { return DOC::CColor(m_blackPoint); }
 
  protected:
   CCalibratedColorSpace(CColorSpaceStore& store, const CObjectPtr& array) : PDF::CColorSpace(store, array) {}
 
-  DOC::TVector3 m_whitePoint = {1, 1, 1};
+  DOC::TVector3 m_whitePoint = kDefaultWhitePoint;
   DOC::TVector3 m_blackPoint = {0, 0, 0};
 };
 

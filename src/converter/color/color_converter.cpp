@@ -9,6 +9,7 @@
 
 #include "base/scoped_value.h"
 #include "color/functions/function.h"
+#include "color/spaces/calibrated_color_spaces.h"
 #include "color/spaces/indexed_color_space.h"
 #include "converter/color/color_space_name.h"
 #include "converter/color/colorants.h"
@@ -76,6 +77,9 @@ bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
 CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
   const CColorSpaceContextDescription where(m_converter.GetContextStack(), m_converter.GetInput(), array);
   const CObjectPtr family = array[0];
+  if (family.EqualsAnyName({"CalGray", "CalRGB", "Lab"}) && !array[1].IsDictionary()) {
+    return ConvertWithoutParameters(family);
+  }
   if (!family.IsName() || family.EqualsAnyName({"CalGray", "CalRGB", "CalCMYK", "Lab"})) {
     return ConvertElements(array, {});
   }
@@ -86,6 +90,17 @@ CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
   if (family.EqualsName("ICCBased")) return ConvertICCBased(array);
   if (!FindDeviceFamily(family.GetName())) ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
   return ConvertElement(family, RoleColorSpace);
+}
+
+// ISO 32000-1, 8.6.5.2 to 8.6.5.4: a CIE-based space carries a dictionary of its parameters. Readers draw a CalGray
+// or CalRGB space without one in the device space of its components, which is written in its place; a Lab space,
+// which has no device space, is given the white point that it is read with.
+CObjectPtr CColorConverter::ConvertWithoutParameters(const CObjectPtr& family) {
+  if (family.EqualsName("Lab")) {
+    return MakeArray(
+        {MakeName("Lab"), MakeDictionary({{"WhitePoint", MakeRealArray(CCalibratedColorSpace::kDefaultWhitePoint)}})});
+  }
+  return ConvertElement(MakeName(family.EqualsName("CalGray") ? "DeviceGray" : "DeviceRGB"), RoleColorSpace);
 }
 
 // ISO 32000-1, 8.6.5.5: the profile of an ICCBased space is a stream. Readers that draw a space whose profile is a

@@ -73,6 +73,7 @@ class CColorConverter {
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
   CObjectPtr ConvertICCBased(const CObjectPtr& array);
+  CObjectPtr ConvertWithoutParameters(const CObjectPtr& family);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
   CObjectPtr ConvertDeviceN(const CObjectPtr& array);
   CObjectPtr ConvertColorant(std::string_view name);

@@ -20,6 +20,7 @@ using TFamily = DOC::TColorSpaceFamily;
 
 // The elements of a colour-space array.
 constexpr int kNames = 1;
+constexpr int kParameters = 1;
 constexpr int kProfile = 1;
 constexpr int kAlternate = 2;
 constexpr int kLookup = 3;
@@ -117,6 +118,11 @@ bool CValidator::CheckColorSpace(CColorSpace* space, TDeviceCheck deviceCheck) {
     case TFamily::eDeviceN:
       CheckDeviceNSpace(*space, deviceCheck);
       break;
+    case TFamily::eCalGray:
+    case TFamily::eCalRGB:
+    case TFamily::eLab:
+      CheckCalibratedSpace(*space);
+      break;
     default:
       break;
   }
@@ -166,6 +172,13 @@ void CValidator::CheckIndexedSpace(const CColorSpace& space, TDeviceCheck device
     CheckColorSpace(base, deviceCheck);
   }
   CheckKeys(kStreamKeys, space.GetObject()[kLookup]);
+}
+
+// ISO 32000-1, 8.6.5.2 to 8.6.5.4: a CIE-based space is an array of its family and a dictionary of its parameters,
+// without which readers draw it in a device space.
+void CValidator::CheckCalibratedSpace(const CColorSpace& space) {
+  if (space.GetObject()[kParameters].IsDictionary()) return;
+  Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", space.GetName()}, {"type", "dictionary"}});
 }
 
 void CValidator::CheckICCBasedSpace(const CColorSpace& space) {

@@ -357,6 +357,42 @@ TEST(ColorSpaces, AProfileThatIsNoStreamGivesWayToTheDeviceSpaceOfItsN) {
   }
 }
 
+// ISO 32000-1, 8.6.5: a CIE-based space carries its parameters. Readers draw a CalGray or CalRGB space without them
+// in the device space of its components; a Lab space gets the white point that it is read with.
+TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
+  const struct {
+    std::string space, color;
+    int components;
+  } cases[] = {
+      {"[/CalGray]", "0.5", 1},
+      {"[/CalGray 5]", "0.5", 1},
+      {"[/CalRGB]", "0.8 0.2 0.1", 3},
+      {"[/Lab]", "50 60 -40", 3},
+  };
+  for (const auto& [space, color, components] : cases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string shared = pdf.Add(space);
+      const std::string palette = "[/Indexed " + shared + " 0<" + std::string(2 * components, '8') + ">]";
+      pdf.AddPage(Fill("/C cs " + color + " sc") + Fill("/P cs 0 sc"),
+                  "/ColorSpace<</C " + shared + "/P" + palette + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << space << "\n" << out.Log();
+      for (const CObjectPtr& written : {out.Resource("ColorSpace", "C"), out.Resource("ColorSpace", "P")[1]}) {
+        ASSERT_TRUE(written.IsArray()) << space << level;
+        const CObjectPtr parameters = written[1];
+        EXPECT_TRUE(written[0].EqualsName("ICCBased") || parameters["WhitePoint"].GetSize() == 3) << space << level;
+        if (space == "[/Lab]") {
+          EXPECT_EQ(parameters["WhitePoint"][2].GetRealValue(), 1) << level;
+        }
+      }
+      if (space != "[/Lab]") {
+        EXPECT_TRUE(out.Logged("Create calibrated color space substitute")) << out.Log();
+      }
+    }
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
