@@ -85,10 +85,10 @@ bool CValidatorErrorObserver::Process(const ZEB::CContextError& error) {
 void CValidatorErrorObserver::NoteLimit(uint32_t code) {
   CAnalysisResults& results = m_validator.m_results;
   switch (code) {
+    // PDF/A-2 sets no limit on arrays and dictionaries (ISO 19005-2, 6.1.13).
     case PDF_W_ARRAYSIZE:
-      results.upgradeHint = true;
-      [[fallthrough]];
     case PDF_W_DICTCAPACITY:
+      results.upgradeHint = true;
       if (m_validator.m_countContainerLimits) results.documentFlags.Set(TDocumentFlag::StructureProblem);
       break;
     case PDF_W_REALVAL:

@@ -316,17 +316,22 @@ TEST(Driver, UpgradesWithTheCallersFiles) {
   EXPECT_EQ(upgraded.Catalog()["Names"]["EmbeddedFiles"]["Names"][0].GetText(), u"kept.pdf");
 }
 
-// PDF/A-1 limits an array to 8,191 elements (ISO 19005-1, 6.1.12); the catalog is read while the file opens, and
-// what it tells counts as what the pages tell.
+// PDF/A-1 limits an array to 8,191 elements and a dictionary to 4,095 entries (ISO 19005-1, 6.1.12), PDF/A-2 neither.
+// The catalog is read while the file opens, and what it tells counts as what the pages tell.
 TEST(Driver, UpgradesForALimitOfPDFA1MetInTheCatalogOrOnAPage) {
   std::string numbers;
   for (int i = 0; i < 8192; ++i) numbers += std::to_string(i % 10) + " ";
+  std::string destinations;
+  for (int i = 0; i < 4096; ++i) destinations += "/d" + std::to_string(i) + "[0/Fit]";
   CPdfBuilder inCatalog;
   inCatalog.AddPage("0 0 50 50 re f");
   inCatalog.AddToCatalog("/Private[" + numbers + "]");
   CPdfBuilder onPage;
   onPage.AddPage("0 0 50 50 re f", {}, "/Private " + onPage.Add("[" + numbers + "]"));
-  for (const CPdfBuilder& pdf : {inCatalog, onPage}) {
+  CPdfBuilder namedDestinations;
+  namedDestinations.AddPage("0 0 50 50 re f");
+  namedDestinations.AddToCatalog("/Dests " + namedDestinations.Add("<<" + destinations + ">>"));
+  for (const CPdfBuilder& pdf : {inCatalog, onPage, namedDestinations}) {
     EXPECT_FALSE(CConversion(pdf, ePDFA1b).Succeeded());
     const CConversion upgraded(pdf, ePDFA1b,
                                [](CConverter& converter) { converter.GetSettings().allowUpgrade = true; });
