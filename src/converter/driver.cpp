@@ -51,6 +51,17 @@ bool HasUnembeddedFont(CFontStore& fonts) {
   return false;
 }
 
+// ISO 32000-1, 12.8.2.2.2: a certification whose access permissions are 1 lets no change pass, so an update of the
+// copy would invalidate it.
+bool IsCertifiedWithoutChanges(CDocument& document) {
+  for (const CObjectPtr& reference : document.GetCatalog()["Perms"]["DocMDP"]["Reference"].Elements()) {
+    if (!reference["TransformMethod"].EqualsName("DocMDP")) continue;
+    const CObjectPtr permissions = reference["TransformParams"]["P"];
+    return permissions.IsInteger() && permissions.GetIntegerValue() == 1;
+  }
+  return false;
+}
+
 std::string_view GetLevelLetter(ConformanceLevel level) {
   return level == ConformanceLevel::A ? "A" : level == ConformanceLevel::U ? "U" : "B";
 }
@@ -171,7 +182,9 @@ bool CConverter::NeedsConversion() {
   return m_settings.convertAlways || HasReplacementMetadata() || GetLinearize() || OcrChangesDocument() ||
          !m_attachments->IsEmpty() || (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
          GetInput().GetWrapperFile() ||  // The bytes of the input are not those of the document that conforms.
-         (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore()));
+         (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore())) ||
+         // Converting removes that certification and reports it, where signing or stamping the copy would break it.
+         ((GetSignature() || HasStamps()) && IsCertifiedWithoutChanges(GetInput()));
 }
 
 // Whether the mode lets OCR add a text layer or remove one; a mode outside the four changes nothing.

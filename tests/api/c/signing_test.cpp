@@ -195,6 +195,38 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   EXPECT_THAT(CheckWithValidator(second.output), HasSubstr("SubFilter=\"ETSI.CAdES.detached\""));
 }
 
+// Gives a document a certification with the access permissions of the first argument, whose value is left empty.
+constexpr std::string_view kCertify = R"(import pikepdf, sys
+pdf = pikepdf.open(sys.argv[2])
+reference = pikepdf.Dictionary(Type=pikepdf.Name.SigRef, TransformMethod=pikepdf.Name.DocMDP,
+                               TransformParams=pikepdf.Dictionary(P=int(sys.argv[1]), V=pikepdf.Name("/1.2")))
+signature = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Sig, Filter=pikepdf.Name("/Adobe.PPKLite"),
+    SubFilter=pikepdf.Name("/adbe.pkcs7.detached"), Contents=pikepdf.String(bytes(64)), ByteRange=[0, 0, 0, 0],
+    Name=pikepdf.String("Certifier"), Reference=[reference]))
+field = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget, FT=pikepdf.Name.Sig,
+    T=pikepdf.String("Certification"), F=132, P=pdf.pages[0].obj, Rect=[0, 0, 0, 0], V=signature))
+pdf.pages[0].obj.Annots = pdf.make_indirect([field])
+pdf.Root.AcroForm = pdf.make_indirect(pikepdf.Dictionary(Fields=[field], SigFlags=3))
+pdf.Root.Perms = pikepdf.Dictionary(DocMDP=signature)
+pdf.save(sys.stdout.buffer)
+)";
+
+// A certification that lets no change pass is removed by a conversion, with a report, rather than broken by an update
+// of the copy; one that lets signatures pass is kept.
+TEST_F(Signing, AnUpdateBreaksNoCertificationThatForbidsIt) {
+  Enrol();
+  m_folder.Write("certify.py", kCertify);
+  const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
+  for (const int permissions : {1, 2}) {
+    const std::string input = Run("/usr/bin/python3 certify.py " + std::to_string(permissions) + " " + conforming);
+    const CResult result = Sign(input);
+    ExpectSigned(result);
+    EXPECT_EQ(result.output.starts_with(input), permissions != 1) << permissions;
+    EXPECT_EQ(result.log.find("Remove DocMDP signature of \"Certifier\".") != std::string::npos, permissions == 1)
+        << result.log;
+  }
+}
+
 TEST_F(Signing, OurValidatorFindsAChangedByte) {
   Enrol();
   std::string pdf = Sign(Letter().Build()).output;
