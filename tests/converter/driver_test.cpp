@@ -400,6 +400,30 @@ TEST(Driver, ReportsNestedSignaturesThatItRemoves) {
   EXPECT_THAT(Support::DumpObjects(conversion.Bytes()), Not(HasSubstr("/ByteRange")));
 }
 
+// The signature of a field whose widget is a kid of its own goes with the field; flattened, the widget leaves a stamp.
+TEST(Driver, RemovesASignatureThatItsWidgetInherits) {
+  for (const bool flattens : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string field = pdf.Reserve();
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 60 20]", "0 0 60 20 re f");
+    const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[10 10 70 30]/Parent " + field +
+                                       "/AP<</N " + appearance + ">>>>");
+    pdf.Set(field, "<</FT/Sig/T(s)/Kids[" + widget + "]/V " +
+                       pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>") +
+                       ">>");
+    pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]/SigFlags 3>>");
+
+    const CConversion conversion(pdf, ePDFA2b,
+                                 [&](CConverter& converter) { converter.GetSettings().flattenSignatures = flattens; });
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("- Signature: Remove document signature of \"Jane\"."));
+    const std::string objects = Support::DumpObjects(conversion.Bytes());
+    EXPECT_THAT(objects, testing::AllOf(Not(HasSubstr("/ByteRange")), Not(HasSubstr("/Widget"))));
+    EXPECT_EQ(objects.find("/Stamp") != std::string::npos, flattens);
+  }
+}
+
 TEST(Driver, FailsIfItCannotSign) {
   for (const std::string& input : {OnePage().Build(), Conforming()}) {
     TQuarnelSignatureData description;

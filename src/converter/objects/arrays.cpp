@@ -26,16 +26,18 @@ struct CDestinationKind {
 constexpr CDestinationKind kDestinationKinds[] = {{"XYZ", 3},  {"Fit", 0},  {"FitH", 1},  {"FitV", 1},
                                                   {"FitR", 4}, {"FitB", 0}, {"FitBH", 1}, {"FitBV", 1}};
 
-bool IsSignedWidget(const CObjectPtr& annotation) {
-  return annotation.IsDictionary() && annotation["Subtype"].EqualsName("Widget") &&
-         GetInheritedFieldValue(annotation, "FT").EqualsName("Sig") && annotation["V"].IsDictionary();
+// A signed signature field, or a widget of one, whether the widget is the field itself or one of its kids: FT and V are
+// inherited (ISO 32000-1, 12.7.3.1). Its signature would no longer cover the file that the output is.
+bool IsSignedSignature(const CObjectPtr& element, TRole role) {
+  if (role != RoleField && !element["Subtype"].EqualsName("Widget")) return false;
+  return GetInheritedFieldValue(element, "FT").EqualsName("Sig") && GetInheritedFieldValue(element, "V").IsDictionary();
 }
 
 CObjectPtr ConvertAnnotationsOrFields(CConverter& converter, const CObjectPtr& array, TRole role) {
   const bool keepsSignedWidgets = role == RoleAnnot && converter.GetSettings().flattenSignatures;
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) {
-    if (!element.IsDictionary() || (!keepsSignedWidgets && IsSignedWidget(element))) continue;
+    if (!element.IsDictionary() || (!keepsSignedWidgets && IsSignedSignature(element, role))) continue;
     // The copy is not looked at: it may be unfinished, or written and gone from memory.
     if (const CObjectPtr copy = converter.Copy(element)) {
       result.Add(copy.IsIndirect() ? copy : converter.GetOutputFile().CreateIndirectObject(copy));
