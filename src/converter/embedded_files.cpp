@@ -199,7 +199,7 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
 }
 
 void CEmbeddedFileConverter::ReportLoss(const CObjectPtr& fileSpec) {
-  m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE, {{"file", CFileSpec(fileSpec).ResolveFileName().value_or(u"")}});
+  m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE, {{"file", CFileSpec(fileSpec).GetDisplayName()}});
 }
 
 void CEmbeddedFileConverter::ReportUnwrittenFiles() {

@@ -109,8 +109,7 @@ TEntryVerdict ConvertSubtype(CDictionaryCopy& copy, const CObjectPtr& value) {
 
   if (subtype == "FileAttachment") {
     if (KeepsAttachedFile(copy)) return Copy;
-    converter.ReportEvent(PDF_M_PDFA_EVNT_ATTACHMENT2STAMP,
-                          {{"file", CFileSpec(copy.source["FS"]).ResolveFileName().value_or(u"")}});
+    converter.ReportEvent(PDF_M_PDFA_EVNT_ATTACHMENT2STAMP, {{"file", CFileSpec(copy.source["FS"]).GetDisplayName()}});
   } else {
     CEventType type = GetEventType(PDF_M_PDFA_EVNT_ANNOT2STAMP);
     if (value.EqualsAnyName({"Movie", "Sound"})) type.kind = TEventKind::Multimedia;

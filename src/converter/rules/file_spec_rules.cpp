@@ -25,8 +25,7 @@ bool IsUsableText(const CObjectPtr& value) { return value.IsString() || value.Is
 void ReportRemovedFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
   CEmbeddedFileConverter& files = copy.converter.GetEmbeddedFiles();
   if (files.IsReportedUnkept(stream)) return;
-  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE,
-                             {{"file", CFileSpec(copy.source).ResolveFileName().value_or(u"")}});
+  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_EFREMOVE, {{"file", CFileSpec(copy.source).GetDisplayName()}});
   files.NoteReportedRemoval(stream);
 }
 
@@ -62,7 +61,7 @@ bool IsKnownRelationship(const CObjectPtr& name) {
 TEntryVerdict FileSpecValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "Type") entry.replacement = MakeName("Filespec");
   if (IsTextKey(entry.key) && entry.value.IsName()) {
-    entry.replacement = MakeTextString(ZEB::AnsiToWide(entry.value.GetName()));
+    entry.replacement = MakeTextString(ReadFileSpecText(entry.value));
   }
   if (entry.key == "AFRelationship" && !IsKnownRelationship(entry.value)) entry.replacement = MakeName("Unspecified");
   if (entry.key == "CI" && !entry.value.IsIndirect()) {

@@ -97,7 +97,7 @@ void CValidator::CheckFilesAreAssociated() {
   for (const auto& [file, unused] : m_memory.fileSpecifications) {
     if (TestObjectFlags(file.GetObjNumber(), TObjectMark::AssociatedFile)) continue;
     Report(PDF_W_NOAFREF, TIssue::PdfReference, file.GetObjNumber(),
-           {{"name", CFileSpec(file).GetFileName().value_or(u"")}});
+           {{"name", CFileSpec(file).GetFileName().value_or(CFileSpec(file).GetDisplayName())}});
   }
 }
 
@@ -158,7 +158,7 @@ void CValidator::CheckFileSpecificationStreams(const CObjectPtr& specification) 
   for (const auto& [key, stream] : embedded.Entries()) {
     if (IsFileNameKey(key)) {
       const bool prefersUnicode = key == "F" && IsPresent(specification["UF"]);
-      CheckEmbeddedFileStream(stream, specification[prefersUnicode ? "UF" : key].GetText());
+      CheckEmbeddedFileStream(stream, ReadFileSpecText(specification[prefersUnicode ? "UF" : key]));
     } else {
       Report(PDF_I_KEYIGNORED, TIssue::PdfReference, {{"key", key}});
     }

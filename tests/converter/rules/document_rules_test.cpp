@@ -92,6 +92,29 @@ TEST(FileSpecRules, NameTheFileUnderFAndUF) {
   }
 }
 
+// The log names a file whose name is given as a name by the text that the output writes; it named it ''.
+TEST(FileSpecRules, NameAFileGivenAsANameInTheLog) {
+  const std::tuple<TPDFCompliance, std::string_view> cases[] = {
+      {ePDFA3b, "Copy embedded file 'data.csv'."},
+      {ePDFA2b, "Remove embedded file 'data.csv' because it cannot be converted to PDF/A"},
+      {ePDFA1b, "Remove embedded file 'data.csv'."},
+  };
+  for (const auto& [target, event] : cases) {
+    SCOPED_TRACE(event);
+    CPdfBuilder pdf;
+    pdf.AddPage();
+    const std::string data = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fcsv", "a,b");
+    pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a)" +
+                     pdf.Add("<</Type/Filespec/F/data.csv/AFRelationship/Data/EF<</F " + data + ">>>>") + "]>>>>");
+    const CConvertedPage converted(pdf, target, [](CConverter& converter) {
+      converter.GetSettings().conversionErrorMask &= ~uint32_t{ePDFConversionErrorEFRemoved};
+    });
+    EXPECT_TRUE(converted.Succeeded());
+    EXPECT_TRUE(converted.Logged(event)) << converted.Log();
+    EXPECT_EQ(converted.Log().find("''"), std::string::npos) << converted.Log();
+  }
+}
+
 TEST(FileSpecRules, EndWhereTheTreeOfFilesComesBackToItself) {
   CPdfBuilder pdf;
   pdf.AddPage();

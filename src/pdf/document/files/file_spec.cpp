@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "streams/input_opener.h"
 #include "streams/slash_path.h"
@@ -34,6 +35,11 @@ std::u16string WindowsPathToFileSpec(std::u16string_view path) {
 }
 
 // "/C/dir" names the drive C.
+std::u16string ReadFileSpecText(const CObjectPtr& value) {
+  if (value.IsName()) return ZEB::AnsiToWide(value.GetName());
+  return value.IsString() ? value.GetText() : std::u16string();
+}
+
 std::u16string FileSpecToWindowsPath(std::u16string_view name) {
   std::u16string path;
   if (name.starts_with(u'/')) {
@@ -84,6 +90,13 @@ std::optional<std::u16string> CFileSpec::ResolveFileName(std::string_view key) c
   ZEB::TraceError(kComponent,
                   R"(CFileSpec::GetFileName() found "FS" entry that is !="URL". This results in unknown behaviour.)");
   return std::nullopt;
+}
+
+std::u16string CFileSpec::GetDisplayName() const {
+  const CObjectPtr name = GetNameObject({});
+  if (!name.IsName()) return ResolveFileName().value_or(u"");
+  const std::u16string text = ReadFileSpecText(name);
+  return IsURL() ? text : FileSpecToWindowsPath(text);
 }
 
 bool CFileSpec::IsURL() const { return IsDictionary() && (*this)["FS"].EqualsName("URL"); }

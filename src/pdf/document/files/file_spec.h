@@ -13,6 +13,10 @@ namespace PDF {
 std::u16string WindowsPathToFileSpec(std::u16string_view path);
 std::u16string FileSpecToWindowsPath(std::u16string_view name);
 
+// The text of a file name or description: a string's, or that of a name, which some writers give instead of the
+// string they mean (ISO 32000-1, table 44). Empty for anything else.
+std::u16string ReadFileSpecText(const CObjectPtr& value);
+
 // The user mark of a file specification that an annotation holds.
 struct CAttachedFileMark;
 
@@ -30,6 +34,9 @@ class CFileSpec : public CObjectPtr {
   std::optional<std::u16string> GetFileName(std::string_view key = {}) const;
   // As a URL or a Windows path, for showing and sorting.
   std::optional<std::u16string> ResolveFileName(std::string_view key = {}) const;
+  // The same for messages; a name given as a name is the text it spells, as the converter writes it. Empty without
+  // a name.
+  std::u16string GetDisplayName() const;
 
   bool IsURL() const;
   bool IsRelative(std::string_view key = {}) const;
