@@ -105,21 +105,32 @@ ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& cont
   return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(*data));
 }
 
-// ISO 19005-1, 6.1.12: no number passes 32,767 at PDF/A-1, and a form's box beyond it would be cut to a part of what
-// the form draws. Its space is scaled down instead by a power of ten until the box fits, its Matrix scaled up to match
-// and its content drawn through the same scale, which draws the same. A pattern paints in the space of the form, which
-// would move, so a form whose resources hold one keeps the cut box. The scale, or nothing where none is needed or fits.
-std::optional<double> FindFormScale(const CObjectPtr& source, const CObjectPtr& target, const CObjectPtr& resources) {
-  constexpr double kLimit = Limits::kMaxRealOfPart1;
+// The largest of the four numbers of a form's box, or nothing where the box is not four numbers.
+std::optional<double> FindLargestBoxNumber(const CObjectPtr& source) {
   const CObjectPtr box = source["BBox"].Resolve();
-  if (!box.IsArray() || box.GetSize() != 4 || resources["Pattern"].GetSize() != 0) return {};
+  if (!box.IsArray() || box.GetSize() != 4) return {};
   double largest = 0;
   for (const CObjectPtr& number : box.Elements()) {
     if (!number.IsNumber()) return {};
     largest = std::max(largest, std::abs(number.GetRealValue()));
   }
-  if (!std::isfinite(largest) || largest <= kLimit) return {};
-  const double scale = std::pow(10.0, -std::ceil(std::log10(largest / kLimit)));
+  return largest;
+}
+
+bool PassesNumberLimitOfPart1(const std::optional<double>& largest) {
+  return largest && std::isfinite(*largest) && *largest > Limits::kMaxRealOfPart1;
+}
+
+// ISO 19005-1, 6.1.12: no number passes 32,767 at PDF/A-1, and a form's box beyond it would be cut to a part of what
+// the form draws. Its space is scaled down instead by a power of ten until the box fits, its Matrix scaled up to match
+// and its content drawn through the same scale, which draws the same. A pattern paints in the space of the form, which
+// would move, so a form whose resources hold one keeps the cut box, and reports it. The scale, or nothing where none is
+// needed or fits.
+std::optional<double> FindFormScale(const CObjectPtr& source, const CObjectPtr& target, const CObjectPtr& resources) {
+  constexpr double kLimit = Limits::kMaxRealOfPart1;
+  const std::optional<double> largest = FindLargestBoxNumber(source);
+  if (!PassesNumberLimitOfPart1(largest) || resources["Pattern"].GetSize() != 0) return {};
+  const double scale = std::pow(10.0, -std::ceil(std::log10(*largest / kLimit)));
   const CTransformMatrix matrix = ReadMatrix(target["Matrix"]);
   if (std::max({std::abs(matrix.a), std::abs(matrix.b), std::abs(matrix.c), std::abs(matrix.d)}) / scale > kLimit) {
     return {};
@@ -193,6 +204,10 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
     conversion->WriteTo(output);
   } else {
+    // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost.
+    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(FindLargestBoxNumber(source))) {
+      converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+    }
     conversion->WriteTo(target);
   }
   if (const TInheritedStyle taken = conversion->copier.GetTakenStyle();

@@ -161,7 +161,8 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
 }
 
 // At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
-// scaled down to fit, which draws the same; a form that paints with a pattern, whose space would move, keeps the cut.
+// scaled down to fit, which draws the same; a form that paints with a pattern, whose space would move, keeps the cut
+// and reports it.
 TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) {
   constexpr std::string_view kSquares = "100 0 0 100 0 0 cm 1 0 0 rg 0 0 600 600 re f 0 0 1 rg 400 400 600 600 re f";
   const struct {
@@ -197,6 +198,7 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   const CObjectPtr form = out.Resource("XObject", "X");
   EXPECT_FALSE(form.Has("Matrix"));
   EXPECT_EQ(form["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 32767}));
+  EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 
   // A Matrix beyond the numbers moves what the form draws, and is reported.
   for (const std::string_view matrix : {"[500 0 0 500 40000 0]", "[40000 0 0 1 0 0]"}) {
