@@ -2,6 +2,7 @@
 #include "converter/fonts/font_entries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -187,6 +188,23 @@ bool KeepTextOfGlyphNames(CFont& font) {
   return !named.empty();
 }
 
+// Readers take a code that a ToUnicode map leaves out by the font's encoding, which the font loses, so that a map
+// copied as it stands turns the text of those codes into that of the codes. Whether the map of the input leaves a
+// shown code with a text of the encoding to it.
+bool LeavesTextToTheEncoding(CFont& font) {
+  const auto* own = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
+  if (!own) return false;
+  const CFontRef* record = font.GetFontRef();
+  const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  std::array<char16_t, IToUnicode::kMaxTextLength> text;
+  for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
+    if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
+    if (own->GetOwnUnicode(static_cast<uint16_t>(code), text) != 0) continue;
+    if (IsUsableUnicode(GetCodeText(GetOutputUnicodeMap(font), code), code)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void KeepTextOfLostNames(const CConverter& converter, CFont& font, const CFontProgram* program) {
@@ -194,9 +212,9 @@ void KeepTextOfLostNames(const CConverter& converter, CFont& font, const CFontPr
       (font.HasFontFlag(FontFlagNeedsToUnicode | FontFlagUnicodeMissing) && NeedsUnicode(converter))) {
     return;
   }
-  if (LosesTextMeaning(font, font.GetFontRef(), program) && KeepTextOfGlyphNames(font)) {
-    font.SetFontFlag(FontFlagToUnicodeDefect);
-  }
+  if (!LosesTextMeaning(font, font.GetFontRef(), program)) return;
+  const bool leavesTextToTheEncoding = LeavesTextToTheEncoding(font);
+  if (KeepTextOfGlyphNames(font) || leavesTextToTheEncoding) font.SetFontFlag(FontFlagToUnicodeDefect);
 }
 
 void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont& font, const CFontProgram* program) {

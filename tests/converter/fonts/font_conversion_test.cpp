@@ -1043,22 +1043,31 @@ TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
 }
 
 // Readers know the dingbats only by the font's name, which the installed program does not bear. The codes of the font
-// have its built-in encoding also where its flags call it nonsymbolic.
+// have its built-in encoding also where its flags call it nonsymbolic, and where a ToUnicode map leaves them out.
 TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
   const struct {
     std::string font;
-    bool nonsymbolic;  // with a descriptor whose flags say so
-    const char* text;  // of codes 3 to 6
+    bool nonsymbolic;      // with a descriptor whose flags say so
+    const char* text;      // of codes 3 to 6
+    std::string map = {};  // the entries of a ToUnicode map
   } cases[] = {
       {"/Subtype/Type1/BaseFont/ZapfDingbats", false, "\u2713\u2714\u2715\u2716"},
       {"/Subtype/Type1/BaseFont/ZapfDingbats", true, "\u2713\u2714\u2715\u2716"},
       {"/Subtype/TrueType/BaseFont/ZapfDingbats", true, "\u2713\u2714\u2715\u2716"},
       {"/Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[54/a10]>>", true, "\u2713\u2714\u2715\u2721"},
+      {"/Subtype/Type1/BaseFont/ZapfDingbats", false, "\u2713\u2714\u2715\u2605",
+       "1 beginbfchar <36> <2605> endbfchar"},
+      {"/Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[51/a10]>>", false, "\u2721\u2714\u2715\u2605",
+       "1 beginbfrange <36> <36> [<2605>] endbfrange"},
   };
-  for (const auto& [font, nonsymbolic, text] : cases) {
-    SCOPED_TRACE(font + (nonsymbolic ? " nonsymbolic" : ""));
+  for (const auto& [font, nonsymbolic, text, map] : cases) {
+    SCOPED_TRACE(font + (nonsymbolic ? " nonsymbolic " : " ") + map);
     pdf = Support::CPdfBuilder();
-    Show(font + (nonsymbolic ? Widths(800) + Descriptor(kNonsymbolic) : ""), "(3456)");
+    const std::string toUnicode =
+        map.empty()
+            ? ""
+            : "/ToUnicode " + CMap("", "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange " + map);
+    Show(font + (nonsymbolic ? Widths(800) + Descriptor(kNonsymbolic) : "") + toUnicode, "(3456)");
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));

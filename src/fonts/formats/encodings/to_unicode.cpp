@@ -83,6 +83,11 @@ bool CToUnicode::HasMappings() const {
 }
 
 size_t CToUnicode::GetUnicode(uint16_t key, std::span<char16_t> text) const {
+  const size_t length = GetOwnUnicode(key, text);
+  return length == 0 && m_inner ? m_inner->GetUnicode(key, text) : length;
+}
+
+size_t CToUnicode::GetOwnUnicode(uint16_t key, std::span<char16_t> text) const {
   if (const CCodeRange* range = FindRange(m_singles, key)) {
     if (!text.empty()) text[0] = range->ValueAt(key);
     return 1;
@@ -93,7 +98,6 @@ size_t CToUnicode::GetUnicode(uint16_t key, std::span<char16_t> text) const {
   }
   if (length == 0) length = GetSupplementaryUnicode(m_supplementaryByKey, key, text);
   if (length == 0 && m_collection) length = CCMapEncoding::GetCIDUnicode(*m_collection, key, text);
-  if (length == 0 && m_inner) length = m_inner->GetUnicode(key, text);
   return length;
 }
 

@@ -50,6 +50,8 @@ class CToUnicode : public IToUnicode {
   UnicodeRangeBits GetUnicodeRanges() const override;
   uint32_t GetCode(char16_t unicode) const override;
   uint32_t GetCodeOfCodePoint(char32_t codePoint) const override;
+  // The text that the map itself gives the key, without falling back on its inner map; its length, 0 for none.
+  size_t GetOwnUnicode(uint16_t key, std::span<char16_t> text) const;
 
   // The first key gets the text, and each further key the text before it plus one. The five Latin ligatures become
   // single characters. False if the range is reversed, or if it changed the single value of a key.
