@@ -167,8 +167,9 @@ bool IsUnnamedCode(CFont& font, size_t code) {
 // The names that the font loses also tell the text of codes that its encoding leaves without: by Adobe's glyph naming
 // ("uni0416", "f_f_i"), or as listed names beside names of the font's own, which readers take all the same; readers
 // take the codes without a name by the program, and those that the program gives no letter either for the letters of
-// their codes, also where a ToUnicode map leaves them out. Only where every used code of a name then has a text:
-// readers take a code of a name that a ToUnicode map leaves out for no text at all. Whether it gave any code a text.
+// their codes, also where a ToUnicode map leaves them out. A name of the font's own ("g5") gives no text: the map
+// leaves its code out, which readers then take for its letter, as they do without a map, once the name is lost.
+// Whether it gave any code a text.
 bool KeepTextOfGlyphNames(CFont& font) {
   const CFontRef* record = font.GetFontRef();
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
@@ -181,7 +182,7 @@ bool KeepTextOfGlyphNames(CFont& font) {
       text = GetCodeText(font.GetUnicodeMap(), code);
       if (IsMissingUnicode(text, code)) continue;
     }
-    if (text.empty()) return false;
+    if (text.empty()) continue;
     named.emplace_back(static_cast<uint16_t>(code), std::move(text));
   }
   for (const auto& [code, text] : named) GetOutputToUnicode(font)->SetUnicodeString(code, text);

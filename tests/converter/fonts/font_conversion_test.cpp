@@ -884,6 +884,10 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       {"/uni0416", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "\u0416QB"},
       // Readers make no letter of a name of the font's own, as the guesses of level u do of this one.
       {"/g0024/g003a", "", "(PQR)", "PQR", {ePDFA1b, ePDFA2b}},
+      // Nor beside a name that gives one: that keeps its text, and the code of the other its letter.
+      {"/uni0416/g5", "", "(PQR)", "\u0416QR"},
+      {"/g5/uni0416", "", "(PQR)", "P\u0416R"},
+      {"/Zhe-cy/uni0410", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "P\u0410B"},
       // A map leaves out the codes that neither a name nor the program gives a letter, which readers then take for
       // theirs as they do without a map.
       {"/a.sc", "", "(PQR)", "aQR", {ePDFA1b, ePDFA2b}, false},
