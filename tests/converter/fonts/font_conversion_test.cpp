@@ -389,6 +389,26 @@ TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("\xC3\xBE\xC3\xBF\xC4\x80"));
 }
 
+// Viewers read a range whose codes run on into the next first byte as one; validators find those codes unmapped.
+TEST_F(FontConversion, ARangeWhoseCodesCrossAByteBoundaryIsWrittenAnew) {
+  for (const std::string range : {"<00FE> <0101> <0061>", "<00FE> <0101> [<0061> <0062> <0063> <0064>]"}) {
+    SCOPED_TRACE(range);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+                   Descriptor(kNonsymbolic, "FontFile2", kTrueType)) +
+             ToUnicode(range),
+         "<00FE00FF01000101>");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      const std::string objects = Objects();
+      EXPECT_EQ(objects.find(range), objects.npos) << target;
+      EXPECT_THAT(objects, HasSubstr("<0100> <0101> <0063>")) << target;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("abcd")) << target;
+    }
+  }
+}
+
 // Without an Encoding entry a code means the glyph that the program's own encoding names for it; a name outside the
 // standard glyph list tells a reader nothing.
 TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsOwnNamesAreNotListed) {

@@ -112,11 +112,14 @@ bool CToUnicodeParser::ReadCharacter() {
 
 // The Unicode text of a range is a string, or an array with a string for each code. ISO 32000-1, 9.10.3: the last
 // byte of a string is raised by one for each code of the range and shall not pass 255, which would leave the mapping
-// undefined, and readers then differ on the text of the codes beyond.
+// undefined, and readers then differ on the text of the codes beyond. The codes of a range differ only in their last
+// byte, as in every CMap: validators take the codes of one that runs on into the next first byte for unmapped, where
+// viewers read them on, so that only a map written anew means the same to both.
 bool CToUnicodeParser::ReadRange() {
   const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
   const std::optional<CCodeToken> high = low ? ReadNextCode(m_scanner) : std::nullopt;
   if (!high || high->length != low->length || !m_scanner.NextToken()) return false;
+  if ((low->whole ^ high->whole) > UINT8_MAX) return false;
   if (m_scanner.GetKind() == PS::Token::String) {
     const std::string_view text = m_scanner.GetString();
     return text.empty() || high->whole < low->whole ||

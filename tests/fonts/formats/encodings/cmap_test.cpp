@@ -275,7 +275,10 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <0044> <0045> <00FE> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <00FE> endbfrange", false, false},
       {"1 beginbfrange <01> <FF> <0020> endbfrange", false, false},
-      {"1 beginbfrange <00FF> <0100> <0041> endbfrange", false, true},
+      // The codes of a range differ only in their last byte.
+      {"1 beginbfrange <00FF> <0100> <0041> endbfrange", false, false},
+      {"1 beginbfrange <00FE> <0101> [<41> <42> <43> <44>] endbfrange", false, false},
+      {"1 beginbfrange <0100> <01FF> <0000> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false},
       {"1 beginbfrange <0044> <0046> <> endbfrange", false, true},
