@@ -10,6 +10,7 @@
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/role_rules.h"
+#include "pdf/objects/limits.h"
 #include "validator/key_rules.h"
 
 namespace PDF {
@@ -131,14 +132,44 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy) {
   kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
 }
 
+// The most entries that a leaf made here holds: whole pairs, within the limit of an array.
+constexpr int kEntriesPerLeaf = Limits::kMaxArrayLength / 2 * 2;
+
+// ISO 19005-1, 6.1.12: an array of PDF/A-1 holds at most 8,191 elements. A leaf with more entries becomes a node whose
+// kids hold them in their order, so that a reader finds each under its key as before (ISO 32000-1, 7.9.6 and 7.9.7).
+void SplitLongLeaf(CDictionaryCopy& copy, std::string_view key) {
+  const CObjectPtr entries = copy.target[key];
+  const int count = entries.GetSize();
+  if (!copy.converter.IsPDFA1() || !entries.IsArray() || count <= Limits::kMaxArrayLength || copy.target.Has("Kids")) {
+    return;
+  }
+  const CObjectPtr kids = MakeArray();
+  for (int start = 0; start < count; start += kEntriesPerLeaf) {
+    const int end = std::min(start + kEntriesPerLeaf, count);
+    const CObjectPtr part = MakeArray();
+    for (int i = start; i < end; ++i) part.Add(entries[i]);
+    const CObjectPtr leaf = MakeDictionary({{key, part}});
+    const CObjectPtr low = part[0], high = part[(end - start - 1) / 2 * 2];
+    if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
+      leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+    }
+    kids.Add(copy.converter.GetOutputFile().CreateIndirectObject(leaf));
+  }
+  copy.target.DeleteEntry(key);
+  copy.target.AddEntry("Kids", kids);
+}
+
 void CompleteTreeRoot(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
-  if (copy.role == RoleNumberTree || copy.role == RolePageLabels) MoveEntriesBesideKidsToALeaf(copy);
+  const bool isNumberTree = copy.role == RoleNumberTree || copy.role == RolePageLabels;
+  if (isNumberTree) MoveEntriesBesideKidsToALeaf(copy);
+  SplitLongLeaf(copy, isNumberTree ? "Nums" : "Names");
 }
 
 void CompleteTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
   if (copy.role == RoleNumberTreeNode) MoveEntriesBesideKidsToALeaf(copy);
+  SplitLongLeaf(copy, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
   UpdateLimits(copy);
 }
 

@@ -491,6 +491,69 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
   }
 }
 
+// ISO 19005-1, 6.1.12: no array of PDF/A-1 holds more than 8,191 elements, so a leaf with more entries is shared out
+// among kids; PDF/A-2 sets no such limit, and the leaf stays as it was.
+TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
+  constexpr int kPairs = 4100;
+  const auto key = [](int i, bool isNumberTree) {
+    char name[8];
+    std::snprintf(name, sizeof name, "(d%04d)", i);
+    return isNumberTree ? std::to_string(i) : std::string(name);
+  };
+  const struct {
+    std::string_view name;
+    bool isNumberTree;
+    bool isInMiddle;
+  } kTrees[] = {
+      {"destinations", false, false}, {"destinations below the root", false, true}, {"page labels", true, false}};
+  for (const auto& tree : kTrees) {
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    std::string entries;
+    for (int i = 0; i < kPairs; ++i) {
+      entries += key(i, tree.isNumberTree) + (tree.isNumberTree ? "<</S/D>>" : "[" + page + "/Fit]");
+    }
+    const std::string leafKey = tree.isNumberTree ? "Nums" : "Names";
+    std::string root = "<</" + leafKey + "[" + entries + "]>>";
+    if (tree.isInMiddle) {
+      root = "<</Kids[" +
+             pdf.Add("<</Limits[" + key(0, false) + key(kPairs - 1, false) + "]/" + leafKey + "[" + entries + "]>>") +
+             "]>>";
+    }
+    pdf.AddToCatalog(tree.isNumberTree ? "/PageLabels " + pdf.Add(root) : "/Names<</Dests " + pdf.Add(root) + ">>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(tree.name) + " " + std::to_string(target));
+      const CConversion conversion(pdf, target);
+      ASSERT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr top =
+          tree.isNumberTree ? conversion.Catalog()["PageLabels"] : conversion.Catalog()["Names"]["Dests"];
+      std::string keys, expected;
+      for (int i = 0; i < kPairs; ++i) expected += key(i, tree.isNumberTree);
+      int leaves = 0;
+      std::vector<CObjectPtr> pending = {top};
+      while (!pending.empty()) {
+        const CObjectPtr node = pending.back();
+        pending.pop_back();
+        const CObjectPtr pairs = node[leafKey];
+        EXPECT_LE(pairs.GetSize(), target == ePDFA1b ? 8191 : 2 * kPairs);
+        if (pairs.GetSize() > 0) ++leaves;
+        if (pairs.GetSize() > 0 && node != top) {
+          EXPECT_EQ(WithoutBlanks(SyntaxOf(node["Limits"])),
+                    WithoutBlanks("[" + SyntaxOf(pairs[0]) + SyntaxOf(pairs[pairs.GetSize() - 2]) + "]"));
+        }
+        for (int i = 0; i < pairs.GetSize(); i += 2) {
+          keys += tree.isNumberTree ? std::to_string(pairs[i].GetIntegerValue())
+                                    : "(" + std::string(pairs[i].GetStringValue().View()) + ")";
+          EXPECT_TRUE(pairs[i + 1].IsDictionary() || pairs[i + 1][0].IsDictionary());
+        }
+        for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
+      }
+      EXPECT_EQ(keys, expected);
+      EXPECT_EQ(leaves, target == ePDFA1b ? 2 : 1);
+    }
+  }
+}
+
 TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   CPdfBuilder pdf;
   const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
