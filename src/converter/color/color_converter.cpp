@@ -255,6 +255,12 @@ CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
   if (!m_converter.IsPDFA2OrLater()) {
     return ConvertElements(declared, {RoleNone, RoleNone, RoleColorSpace, RoleNone, RoleDeviceNAttributes});
   }
+  // ISO 32000-1, 8.6.6.5: All names a colorant of Separation spaces only. A DeviceN space that names no other paints
+  // every colorant, as that Separation space does.
+  if (const CObjectPtr names = declared[kColorantIndex]; names.GetSize() == 1 && names[0].EqualsName("All")) {
+    return ConvertSeparation(
+        MakeArray({MakeName("Separation"), names[0], declared[kAlternateIndex], declared[kTintTransformIndex]}));
+  }
 
   const CObjectPtr result = MakeArray();
   for (const TRole role : {RoleNone, RoleNone, RoleColorSpace, RoleFunction}) {

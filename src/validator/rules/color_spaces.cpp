@@ -232,7 +232,15 @@ void CValidator::CheckColorantDefinition(const CObjectPtr& separation) {
 
 void CValidator::CheckDeviceNSpace(const CColorSpace& space, TDeviceCheck deviceCheck) {
   const CObjectPtr& array = space.GetObject();
-  if (m_compliance.part >= 2) CheckColorantNames(array[kNames], array[kAttributes]);
+  if (m_compliance.part >= 2) {
+    CheckColorantNames(array[kNames], array[kAttributes]);
+    // A DeviceN space of All alone paints as the Separation space of All, which a conversion writes in its place:
+    // it has to agree with the others of that name.
+    if (array[kNames].GetSize() == 1 && array[kNames][0].EqualsName("All")) {
+      CheckColorantDefinition(
+          MakeArray({MakeName("Separation"), array[kNames][0], array[kAlternate], array[kTintTransform]}));
+    }
+  }
   CheckColorantCount(array[kNames].GetSize());
 
   for (const auto& [name, separation] : array[kAttributes]["Colorants"].Entries()) {

@@ -393,6 +393,25 @@ TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
   }
 }
 
+// ISO 32000-1, 8.6.6.5: a DeviceN space names no colorant All, which only a Separation space paints in; that one
+// agrees with the other Separation spaces of All, which makes a tint transform of another one give way.
+TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
+  for (const bool sameTint : {true, false}) {
+    for (const TPDFCompliance level : {ePDFA2b, ePDFA3b}) {
+      CPdfBuilder pdf;
+      const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1 0 1]", "{dup dup dup}");
+      const std::string other = sameTint ? tint : "<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[1 0 0 0]>>";
+      pdf.AddPage(Fill("/N cs 0.5 sc") + Fill("/S cs 1 sc"), "/ColorSpace<</N[/DeviceN[/All]/DeviceCMYK " + tint +
+                                                                 "]/S[/Separation/All/DeviceCMYK " + other + "]>>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      const CObjectPtr written = out.Resource("ColorSpace", "N");
+      EXPECT_TRUE(written[0].EqualsName("Separation") && written[1].EqualsName("All")) << level;
+      EXPECT_EQ(out.Logged("Unify multiple incompatible colorants 'All'."), !sameTint) << out.Log();
+    }
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
