@@ -230,7 +230,14 @@ static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secre
     job->filesRead[role] = (struct CReadFile){path, status.st_dev, status.st_ino};
   const size_t length = fread(secret, 1, kMaxSecret - 1, file);
   const bool isWhole = length < kMaxSecret - 1 || feof(file);
+  /* A file that cannot be read, such as a folder, gives no secret, not an empty one. */
+  const int readError = ferror(file) ? errno : 0;
   if (file != stdin) fclose(file);
+  if (readError) {
+    Wipe(secret);
+    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", path, strerror(readError));
+    return kFailure;
+  }
   secret[length] = 0;
   secret[strcspn(secret, "\r\n")] = 0;
   if (!isWhole && strlen(secret) == length) {
@@ -375,9 +382,14 @@ static enum TExit OutputIntent(struct CJob* job, const char* value) {
   return Check(job, QuarnelSetOutputIntentProfileA(job->converter, value), value);
 }
 
+/* The library takes any name and reads the file only where a font needs it, so one that cannot be read is said here. */
 static enum TExit UnicodeFile(struct CJob* job, const char* value) {
-  if (access(value, R_OK) != 0) {
-    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", value, strerror(errno));
+  struct stat status;
+  const int reason = access(value, R_OK) != 0                               ? errno
+                     : stat(value, &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR
+                                                                            : 0;
+  if (reason) {
+    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", value, strerror(reason));
     return kFailure;
   }
   QuarnelSetToUnicodeFileA(job->converter, value);

@@ -149,6 +149,10 @@ CASES = [
     (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],
      ["i.pdf"]),
     (["--password-file", "missing", sample, "j.pdf"], None, 1, "", "cannot read missing", [], ["j.pdf"]),
+    # A folder opens as a file but gives no bytes, which stood for an empty secret or a ToUnicode file read in silence.
+    (["--password-file", ".", sample, "j1.pdf"], None, 1, "", "cannot read .: Is a directory", [], ["j1.pdf"]),
+    (["--pin-file", ".", sample, "j2.pdf"], None, 1, "", "cannot read .: Is a directory", [], ["j2.pdf"]),
+    (["--unicode-file", ".", sample, "j3.pdf"], None, 1, "", "cannot read .: Is a directory", [], ["j3.pdf"]),
     # A password from a file, its line end dropped, from standard input, or from the environment.
     (["-q", "--password-file", "password", "encrypted.pdf", "v.pdf"], None, 0, "", "^$", ["v.pdf"], []),
     (["-q", "--password-file", "-", "encrypted.pdf", "w.pdf"], b"user\n", 0, "", "^$", ["w.pdf"], []),
