@@ -173,6 +173,8 @@ class CConverter : public CSigner, private CFileEventListener {
   void ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties = {});
   void ReportError(CEventType type, uint32_t messageCode, ZEB::TErrorProperties properties = {});
   void AddMessage(CEventType type, std::u16string_view text);
+  // For a signed widget of a page that no field of the form leads to, whose signature the copy loses all the same.
+  void ReportUnlistedSignature(const CObjectPtr& widget);
   // Writes a line of the message list to the log.
   template <class... Args>
   void Log(uint32_t messageCode, const Args&... args) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "base/walk_guards.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
 #include "converter/conversion_streams.h"
@@ -119,6 +120,24 @@ void CConverter::ReportRemovedSignatures() {
     const ZEB::CScopedValue page(m_state.page, isVisible ? std::max(field.pageNumber, 0) : 0);
     ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
   }
+}
+
+void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {
+  CObjectPtr holder;
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (CObjectPtr field = widget; field.IsDictionary() && visited.Visit(field); field = field["Parent"]) {
+    if (field.Has("V")) {
+      holder = field;
+      break;
+    }
+  }
+  CDocument& input = GetInput();
+  if (!holder || !holder.IsIndirect()) return;
+  for (int i = 0; i < input.GetSignatureFieldCount(); ++i) {
+    if (input.GetSignatureField(i).GetObjNumber() == holder.GetObjNumber()) return;
+  }
+  const CSignatureFieldInfo field = LoadSignatureField(input, holder);
+  ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
 }
 
 bool CConverter::CopyConvertedDocument() {

@@ -424,6 +424,34 @@ TEST(Driver, RemovesASignatureThatItsWidgetInherits) {
   }
 }
 
+// A signed widget of a page that no field of the form leads to is a signature that goes all the same, flattened or not.
+TEST(Driver, ReportsASignedWidgetThatNoFieldLeadsTo) {
+  for (const bool isKid : {false, true}) {
+    for (const bool flattens : {false, true}) {
+      SCOPED_TRACE(testing::Message() << isKid << flattens);
+      CPdfBuilder pdf;
+      const std::string signature =
+          pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>");
+      const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 60 20]", "0 0 60 20 re f");
+      const std::string widget = "/Type/Annot/Subtype/Widget/F 4/Rect[10 10 70 30]/AP<</N " + appearance + ">>";
+      pdf.AddPage({}, {},
+                  "/Annots[" +
+                      pdf.Add("<<" + widget +
+                              (isKid ? "/Parent " + pdf.Add("<</FT/Sig/T(s)/V " + signature + ">>")
+                                     : "/FT/Sig/T(s)/V " + signature) +
+                              ">>") +
+                      "]");
+
+      const CConversion conversion(
+          pdf, ePDFA2b, [&](CConverter& converter) { converter.GetSettings().flattenSignatures = flattens; });
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_TRUE(conversion.Logged("- Signature: Remove document signature of \"Jane\". (page 1)"))
+          << conversion.Log();
+      EXPECT_THAT(Support::DumpObjects(conversion.Bytes()), Not(HasSubstr("/ByteRange")));
+    }
+  }
+}
+
 TEST(Driver, FailsIfItCannotSign) {
   for (const std::string& input : {OnePage().Build(), Conforming()}) {
     TQuarnelSignatureData description;

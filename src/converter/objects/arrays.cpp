@@ -37,7 +37,11 @@ CObjectPtr ConvertAnnotationsOrFields(CConverter& converter, const CObjectPtr& a
   const bool keepsSignedWidgets = role == RoleAnnot && converter.GetSettings().flattenSignatures;
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) {
-    if (!element.IsDictionary() || (!keepsSignedWidgets && IsSignedSignature(element, role))) continue;
+    if (!element.IsDictionary()) continue;
+    if (IsSignedSignature(element, role)) {
+      if (role == RoleAnnot) converter.ReportUnlistedSignature(element);
+      if (!keepsSignedWidgets) continue;
+    }
     // The copy is not looked at: it may be unfinished, or written and gone from memory.
     if (const CObjectPtr copy = converter.Copy(element)) {
       result.Add(copy.IsIndirect() ? copy : converter.GetOutputFile().CreateIndirectObject(copy));
