@@ -334,6 +334,7 @@ TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
       {drawImage, "/Width/Height", "Do", "The value of the key Width must be of type integer."},
       {drawImage, "/Width 2", "Do", "The key Height is required but missing."},
       {drawImage, "/Width 2/Height 0", "Do", "The key Height has a value 0 which is prohibited."},
+      {drawImage, "/Width 2/Height 0.0", "Do", "The key Height has a value 0 which is prohibited."},
       {"/G0 gs", "", "/G0", "The name G0 of a graphics state dictionary resource is unknown."},
       {"/Sh0 sh", "", "/Sh0", ""},
       {"/Pattern cs /P0 scn 10 10 30 30 re f", "", "/P0", "The name P0 of a pattern dictionary resource is unknown."},
@@ -355,6 +356,30 @@ TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
     }
     EXPECT_FALSE(page.Shows(absent));
     EXPECT_TRUE(page.Shows("60 60 20 20 re f"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+  }
+}
+
+// Readers take the size of an image given as a whole real number, and the copy writes that integer. They differ on one
+// with a fraction (poppler cuts it off, MuPDF rounds it), so such an image is left out and reported.
+TEST(DamagedInput, AnImageSizedByWholeRealNumbersIsDrawn) {
+  for (const bool isWhole : {true, false}) {
+    SCOPED_TRACE(isWhole);
+    Support::CPdfBuilder pdf;
+    const std::string size = isWhole ? "/Width 2.0/Height 1.0" : "/Width 2.4/Height 1";
+    const std::string image =
+        pdf.AddStream("/Subtype/Image" + size + "/ColorSpace/DeviceGray/BitsPerComponent 8", "\x20\xE0");
+    pdf.AddPage("q 50 0 0 50 10 10 cm /I Do Q", "/XObject<</I " + image + ">>");
+    const CConvertedPage page(pdf);
+    if (!isWhole) {
+      EXPECT_TRUE(page.Logged("* Corrupt: The value of the key Width must be of type integer."));
+      EXPECT_FALSE(page.Shows("Do"));
+      continue;
+    }
+    EXPECT_TRUE(page.Gave(Success)) << page.Log();
+    const CObjectPtr drawn = page.Resource("XObject", "I");
+    EXPECT_TRUE(drawn["Width"].IsInteger() && drawn["Width"].GetIntegerValue() == 2);
+    EXPECT_TRUE(drawn["Height"].IsInteger() && drawn["Height"].GetIntegerValue() == 1);
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
   }
 }
