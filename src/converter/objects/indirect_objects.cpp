@@ -16,6 +16,7 @@
 #include "pdf/content/alpha_limits.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/syntax/generator.h"
 
 namespace PDF {
 namespace {
@@ -85,9 +86,24 @@ std::optional<CObjectPtr> FindProfileSubstitute(CConverter& converter, const COb
   return substitute ? std::optional(substitute) : std::nullopt;
 }
 
+// An XObject that is neither an image nor a form by its Subtype, nor by its BBox or Width where it has none, is drawn
+// by no reader, and copied as it stands it would leave the output malformed. Only a PostScript XObject is expected to
+// be such.
+CObjectPtr ReplaceUnknownXObject(CConverter& converter, const CObjectPtr& xobject) {
+  const CObjectPtr subtype = xobject["Subtype"];
+  if (!subtype) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Subtype"}});
+  } else if (!subtype.EqualsName("PS")) {
+    const std::string found = subtype.IsName() ? std::string(subtype.GetName()) : CGenerator::ObjectToText(subtype);
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                          {{"key", "Subtype"}, {"v1", found}, {"v2", "Form or Image"}});
+  }
+  return CreateEmptyForm(converter);
+}
+
 // What stands for an object that is not copied itself, which may be an empty pointer.
 std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr& object, TRole role) {
-  if (role == RoleXObject && object["Subtype"].EqualsName("PS")) return CreateEmptyForm(converter);
+  if (role == RoleXObject && object.IsDictionary()) return ReplaceUnknownXObject(converter, object);
   if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
   if (role == RolePage && converter.GetInput().GetPageTree()->GetPageNumber(object) == 0) return CObjectPtr();
   if (role == RoleColorSpace && object.IsStream()) return converter.Copy(MakeArray({MakeName("ICCBased"), object}));

@@ -98,6 +98,23 @@ TEST(DocumentCopy, XObjectsAreCompletedOrReplaced) {
   EXPECT_FALSE(resources.Has("ExtGState"));
 }
 
+// Readers draw nothing for an XObject of no kind they know, nor does the output, which says that the input was
+// damaged.
+TEST(DocumentCopy, XObjectsOfNoKnownKindBecomeEmptyForms) {
+  const std::string image = "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  for (const std::string& entries : {"/Subtype/ImageeType" + image, "/Subtype/ " + image,
+                                     std::string("/Subtype 5/BBox[0 0 9 9]"), std::string("/Type/XObject")}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/X Do 0 0 9 9 re f", "/XObject<</X " + pdf.AddStream(entries, "0 0 9 9 re f") + ">>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors)) << entries;
+    EXPECT_TRUE(conversion.Categories() & ePDFConversionErrorCorrupt) << entries;
+    const CObjectPtr xobject = conversion.Page()["Resources"]["XObject"]["X"];
+    EXPECT_EQ(xobject["Subtype"].GetName(), "Form") << entries;
+    EXPECT_EQ(Support::Text(xobject.GetDecodedData().value()), " ") << entries;
+  }
+}
+
 // A form without resources of its own names what the content that draws it holds, which need not mean the same
 // everywhere.
 TEST(DocumentCopy, FormsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames) {
