@@ -54,6 +54,10 @@ std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image) {
 void CConverterContentCopier::DoXObject(std::string_view name) {
   const CObjectPtr xobject = GetResources().GetXObject(name);
   if (!xobject) return;
+  // Readers draw nothing for a resource that is no XObject, and kept it would leave the output malformed.
+  if (!xobject.IsDictionary()) {
+    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKXOBJ, {{"name", std::string(name)}});
+  }
   if (const CObjectPtr membership = xobject["OC"];
       membership && !ShowsAllOptionalContent() && !GetDocument().IsOCMDVisible(membership)) {
     return;

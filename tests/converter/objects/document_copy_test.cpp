@@ -115,6 +115,21 @@ TEST(DocumentCopy, XObjectsOfNoKnownKindBecomeEmptyForms) {
   }
 }
 
+// Nor do they draw a resource that is no XObject at all.
+TEST(DocumentCopy, XObjectResourcesOfAnotherTypeAreLeftOut) {
+  for (const std::string value : {"5", "(X)", "/X", "[]"}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/X Do /Y Do",
+                "/XObject<</X " + value + "/Y " + pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "") + ">>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors)) << value;
+    EXPECT_TRUE(conversion.Logged("The name X of a xobject resource is unknown.")) << value;
+    const CObjectPtr xobjects = conversion.Page()["Resources"]["XObject"];
+    EXPECT_FALSE(xobjects.Has("X")) << value;
+    EXPECT_TRUE(xobjects.Has("Y")) << value;
+  }
+}
+
 // A form without resources of its own names what the content that draws it holds, which need not mean the same
 // everywhere.
 TEST(DocumentCopy, FormsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames) {
