@@ -257,7 +257,7 @@ QUARNEL_API int32_t QuarnelSetMetadataStream(TQuarnelConverter* converter, const
 
 /* Sets an entry of the document information, such as "Title", and its counterpart in the XMP metadata. A text and its
  * counterpart are the same: each character that XML cannot hold, such as a control character or a lone surrogate, is
- * a blank in both. */
+ * a blank in both. A date that is no PDF date, or a Trapped other than True, False or Unknown, is refused. */
 QUARNEL_API int32_t QuarnelSetInfoEntryA(TQuarnelConverter* converter, const char* key, const char* value);
 QUARNEL_API int32_t QuarnelSetInfoEntryW(TQuarnelConverter* converter, const char16_t* key, const char16_t* value);
 

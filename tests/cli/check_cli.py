@@ -149,6 +149,8 @@ CASES = [
     (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],
      ["i.pdf"]),
     (["--password-file", "missing", sample, "j.pdf"], None, 1, "", "cannot read missing", [], ["j.pdf"]),
+    (["--info", "CreationDate=yesterday", sample, "j0.pdf"], None, 1, "", "'yesterday' of CreationDate is invalid",
+     [], ["j0.pdf"]),
     # A folder opens as a file but gives no bytes, which stood for an empty secret or a ToUnicode file read in silence.
     (["--password-file", ".", sample, "j1.pdf"], None, 1, "", "cannot read .: Is a directory", [], ["j1.pdf"]),
     (["--pin-file", ".", sample, "j2.pdf"], None, 1, "", "cannot read .: Is a directory", [], ["j2.pdf"]),

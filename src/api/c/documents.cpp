@@ -4,6 +4,7 @@
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
 #include "converter/color/color_converter.h"
+#include "pdf/document/metadata/info_entries.h"
 #include "streams/file_stream.h"
 
 namespace API {
@@ -21,10 +22,16 @@ bool Load(TQuarnelConverter* handle, bool (PDF::CConverter::*load)(std::u16strin
   });
 }
 
+// A value that its entry cannot hold, such as a date that does not parse, the output could only leave out in silence.
 template <class Char>
 bool SetInfoEntry(TQuarnelConverter* handle, const Char* key, const Char* value) {
   return key && value && Guarded(handle, [&](TQuarnelConverter& self) {
-           self.converter.SetInfoEntry(Wide(key), Wide(value));
+           const std::u16string wideKey = Wide(key), wideValue = Wide(value);
+           if (!PDF::IsInfoValue(ZEB::WideToAnsi(wideKey), wideValue)) {
+             ZEB::ReportError(&self.errors, ZEB_E_INVARG, {{"argument", u"'" + wideValue + u"' of " + wideKey}});
+             return false;
+           }
+           self.converter.SetInfoEntry(wideKey, wideValue);
            return true;
          });
 }

@@ -12,6 +12,7 @@
 namespace API {
 namespace {
 
+using testing::HasSubstr;
 using testing::IsNull;
 using testing::StrEq;
 
@@ -127,6 +128,28 @@ TEST_F(Interface, KeepsTheCallersInfoEntries) {
   EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, "Title", nullptr), 0);
   EXPECT_EQ(QuarnelSetInfoEntryW(m_converter, nullptr, u"x"), 0);
   EXPECT_EQ(std::u16string(QuarnelGetInfoEntryW(m_converter, u"Title")), u"Minutes");
+}
+
+// A value that its entry cannot hold is refused with a reason; it was taken, and the output then left it out.
+TEST_F(Interface, RefusesAnInfoValueThatItsEntryCannotHold) {
+  const std::tuple<const char*, const char*, int32_t> cases[] = {
+      {"CreationDate", "D:20200101120000+01'00'", 1},
+      {"ModDate", "D:1999", 1},
+      {"Trapped", "Unknown", 1},
+      {"Trapped", "False", 1},
+      {"Custom", "anything", 1},
+      {"CreationDate", "garbage", 0},
+      {"ModDate", "", 0},
+      {"Trapped", "Maybe", 0},
+  };
+  for (const auto& [key, value, stored] : cases) {
+    SCOPED_TRACE(std::string(key) + "=" + value);
+    EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, key, value), stored);
+    if (stored) continue;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(key));
+  }
+  EXPECT_EQ(std::string(QuarnelGetInfoEntryA(m_converter, "ModDate")), "D:1999");
 }
 
 TEST_F(Interface, JudgesAProfileByTheComplianceOfTheMoment) {

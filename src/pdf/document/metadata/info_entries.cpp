@@ -155,6 +155,13 @@ void SplitKeywords(std::u16string_view text, XMP::CMeta& meta, XMP::CArray& keyw
   }
 }
 
+bool IsInfoValue(std::string_view key, std::u16string_view value) {
+  if (key == "Trapped") return value == u"True" || value == u"False" || value == u"Unknown";
+  const CInfoMapping* mapping = FindInfoMapping(key);
+  ZEB::CDate date;
+  return !mapping || mapping->kind != TInfoKind::Date || (!value.empty() && date.ParseW(value, ZEB::TDateForm::Pdf));
+}
+
 ZEB::CDate ParseDateOrClear(std::u16string_view text, ZEB::TDateForm form) {
   ZEB::CDate date;
   return date.ParseW(text, form) ? date : ZEB::CDate();

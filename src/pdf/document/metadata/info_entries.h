@@ -45,6 +45,10 @@ bool CheckInfoEntry(ZEB::IErrorContext* context, const CObjectPtr& info, const C
 // Appends one literal of the tree for each keyword.
 void SplitKeywords(std::u16string_view text, XMP::CMeta& meta, XMP::CArray& keywords);
 
+// Whether the entry under the key can hold the text: a date entry a date (ISO 32000-1, 7.9.4), Trapped True, False or
+// Unknown (table 317); any text another key.
+bool IsInfoValue(std::string_view key, std::u16string_view value);
+
 // The empty date if the text does not parse.
 ZEB::CDate ParseDateOrClear(std::u16string_view text, ZEB::TDateForm form);
 

@@ -333,16 +333,13 @@ bool CMetadata::SetInfoEntry(std::u16string_view wideKey, TText value) {
   SetModified();
   const std::string key = ZEB::WideToAnsi(wideKey);
   const CInfoMapping* mapping = FindInfoMapping(key);
+  if (value && !IsInfoValue(key, *value)) return false;
   if (key == "Trapped") {
-    const std::optional<bool> trapped = ParseBoolean(value);
-    if (!trapped && value && value != u"Unknown") return false;
-    SetTrapped(trapped, TSetterFlag::ForceInfo);
+    SetTrapped(ParseBoolean(value), TSetterFlag::ForceInfo);
   } else if (!mapping) {
     GetInfo(TIfMissing::Create).AddEntry(key, MakeTextString(value.value_or(u"")));
   } else if (mapping->kind == TInfoKind::Date) {
-    const std::optional<ZEB::CDate> date = ParseDate(value, ZEB::TDateForm::Pdf);
-    if (value && !date) return false;
-    SetDate(key, date, TSetterFlag::ForceInfo);
+    SetDate(key, ParseDate(value, ZEB::TDateForm::Pdf), TSetterFlag::ForceInfo);
   } else {
     SetText(key, value, TSetterFlag::ForceInfo);
   }
