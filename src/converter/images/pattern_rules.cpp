@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "converter/images/graphics_rules.h"
 #include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/limits.h"
 
 // The rules for shadings, tiling patterns and the functions of shadings.
 namespace PDF {
@@ -45,14 +47,48 @@ TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, 
   return Skip;
 }
 
-TEntryVerdict TilingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
-  if (entry.key == "Matrix") return RepairMatrix(entry);
+// ISO 32000-1, 8.7.3.1: the cells repeat at every whole step of the pattern's space, so a translation moved by whole
+// steps paints the same. At PDF/A-1 one beyond 32,767 is brought to the nearest cell of the origin; the clip of what
+// stays beyond it is reported.
+void FitTilingTranslation(CDictionaryCopy& copy, CEntryCopy& entry) {
+  constexpr double kLimit = Limits::kMaxRealOfPart1;
+  const CTransformMatrix m = ReadMatrix(entry.value);
+  const auto fits = [](double number) { return std::abs(number) <= kLimit; };
+  if (fits(m.e) && fits(m.f)) return;
+  const double stepX = copy.source["XStep"].GetRealValue(), stepY = copy.source["YStep"].GetRealValue();
+  const double determinant = m.a * m.d - m.b * m.c;
+  if (stepX != 0 && stepY != 0 && determinant != 0 && std::isfinite(determinant)) {
+    // The translation as a point of the pattern's space, and the whole steps nearest to it.
+    const double x = (m.e * m.d - m.f * m.c) / determinant, y = (m.f * m.a - m.e * m.b) / determinant;
+    const double i = std::round(x / stepX) * stepX, j = std::round(y / stepY) * stepY;
+    const double e = m.e - (i * m.a + j * m.c), f = m.f - (i * m.b + j * m.d);
+    if (fits(e) && fits(f)) {
+      entry.value = MakeMatrixArray({m.a, m.b, m.c, m.d, e, f});
+      return;
+    }
+  }
+  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+}
+
+TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "Matrix") {
+    const TEntryVerdict verdict = RepairMatrix(entry);
+    if (verdict == Copy && copy.converter.IsPDFA1()) {
+      FitTilingTranslation(copy, entry);
+      ReportClippedMatrix(copy, entry);
+    }
+    return verdict;
+  }
   if (entry.key == "BBox") return RepairBox(entry);
   return IsOfATypeReadersIgnore(GetTilingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
 }
 
-TEntryVerdict ShadingPatternValueRule(CDictionaryCopy&, CEntryCopy& entry) {
-  if (entry.key == "Matrix") return RepairMatrix(entry);
+TEntryVerdict ShadingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "Matrix") {
+    const TEntryVerdict verdict = RepairMatrix(entry);
+    if (verdict == Copy) ReportClippedMatrix(copy, entry);
+    return verdict;
+  }
   return IsOfATypeReadersIgnore(GetShadingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
 }
 

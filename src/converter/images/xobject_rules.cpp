@@ -130,17 +130,6 @@ TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
   return entry.key == "BBox" ? RepairBox(entry) : Copy;
 }
 
-// ISO 19005-1, 6.1.12: a Matrix number beyond 32,767 is written at the limit, which moves or resizes what the form
-// draws, so that is reported as the clip of a content number is.
-void ReportClippedMatrix(CDictionaryCopy& copy, const CEntryCopy& entry) {
-  if (entry.key != "Matrix" || !copy.converter.IsPDFA1() || !entry.value.IsArray()) return;
-  if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
-        return number.IsNumber() && std::abs(number.GetRealValue()) > Limits::kMaxRealOfPart1;
-      })) {
-    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
-  }
-}
-
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (copy.role == RoleForm) {
     ReportClippedMatrix(copy, entry);
@@ -234,6 +223,15 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
   if (!entry.value.IsArray()) return Skip;
   if (CObjectPtr whole = CompleteNumberArray(entry.value, kMatrixSize)) entry.value = std::move(whole);
   return Copy;
+}
+
+void ReportClippedMatrix(CDictionaryCopy& copy, const CEntryCopy& entry) {
+  if (entry.key != "Matrix" || !copy.converter.IsPDFA1() || !entry.value.IsArray()) return;
+  if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
+        return number.IsNumber() && std::abs(number.GetRealValue()) > Limits::kMaxRealOfPart1;
+      })) {
+    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  }
 }
 
 TEntryVerdict RepairBox(CEntryCopy& entry) {

@@ -624,6 +624,43 @@ TEST(PatternRules, RepairBoxesAndBounds) {
   EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
 }
 
+// At PDF/A-1 a pattern Matrix whose translation passes the largest number would be written at the limit and move the
+// pattern. The cells of a tiling pattern repeat at every whole step, so its translation is moved by whole steps to the
+// cell nearest the origin, which paints the same; a shading, which does not repeat, reports the clip.
+TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeSteps) {
+  const struct {
+    std::string_view entries, written;
+    bool clipped;
+  } cases[] = {
+      {"/XStep 20/YStep 30/Matrix[1 0 0 1 40007 -40011]", "[1 0 0 1 7 9]", false},
+      {"/XStep 20/YStep 20/Matrix[0 2 -2 0 50000 50003]", "[0 2 -2 0 0 3]", false},
+      {"/XStep 20/YStep 20/Matrix[1 0 0 1 50 60]", "[1 0 0 1 50 60]", false},
+      {"/XStep 100000/YStep 20/Matrix[1 0 0 1 60000 0]", "", true},
+      {"/XStep 20/YStep 20/Matrix[0 0 0 0 40000 0]", "", true},
+  };
+  for (const auto& [entries, written, clipped] : cases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    const std::string tiling = pdf.AddStream(
+        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]" + std::string(entries), "0 1 0 rg 0 0 10 10 re f");
+    pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + tiling + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
+    if (clipped) continue;
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("Pattern", "P")["Matrix"])), WithoutBlanks(std::string(written)));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+  }
+
+  CPdfBuilder pdf;
+  pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f",
+              "/Pattern<</P<</PatternType 2/Matrix[1 0 0 1 40000 0]/Shading<</ShadingType 2/ColorSpace/DeviceGray"
+              "/Coords[-40000 0 -39800 0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
+}
+
 // As for images, the profile overrules the N of its stream, unless the colours of the shading prove N right.
 TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeepThem) {
   const std::string axial = "/ShadingType 2/Coords[0 0 9 0]/Function<</FunctionType 2/Domain[0 1]/N 1";
