@@ -18,6 +18,7 @@ namespace PDF {
 namespace {
 
 using DOC::TColorSpaceFamily;
+using namespace std::string_literals;
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
@@ -271,6 +272,49 @@ TEST(Creator, PDFA1GetsImagesOfEightBits) {
   EXPECT_TRUE(image["ColorSpace"][0].EqualsName("CalGray"));
   EXPECT_THAT(*image.GetDecodedData(), testing::ElementsAre(0, 255));
   EXPECT_FALSE(document.creator.CreateImage(StreamOf("no image")).IsImage());
+}
+
+// A TIFF image of two pixels whose colours are premultiplied by their opacity (ExtraSamples 1): half opaque
+// (100, 50, 200) and opaque (10, 20, 30).
+std::string PremultipliedTiff() {
+  std::string tiff = "II*\0\x10\0\0\0"s + "\x32\x19\x64\x80\x0A\x14\x1E\xFF"s;
+  const auto add = [&tiff](uint32_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) tiff += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  const std::pair<uint16_t, uint32_t> entries[] = {{256, 2}, {257, 1}, {258, 142}, {259, 1}, {262, 2},
+                                                   {273, 8}, {277, 4}, {278, 1},   {279, 8}, {338, 1}};
+  add(std::size(entries), 2);
+  for (const auto& [tag, value] : entries) {
+    add(tag, 2);
+    add(tag == 273 || tag == 279 ? 4 : 3, 2);  // LONG or SHORT
+    add(tag == 258 ? 4 : 1, 4);
+    add(value, 4);
+  }
+  add(0, 4);
+  for (int i = 0; i < 4; ++i) add(8, 2);  // BitsPerSample, at 142
+  return tiff;
+}
+
+// Readers undo the premultiplication by the Matte colour of the soft mask; the stencil mask that takes its place at
+// PDF/A-1 does not, so the colours are recovered before.
+TEST(Creator, PDFA1RecoversColoursPremultipliedByTheOpacity) {
+  for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+    CCreatedDocument document(compliance);
+    const CImage image = document.creator.CreateImage(StreamOf(PremultipliedTiff()));
+    ASSERT_TRUE(image.IsImage());
+    const std::vector<uint8_t> colors = *image.GetDecodedData();
+    ASSERT_EQ(colors.size(), 6u);
+    if (compliance == ePDFA1b) {
+      EXPECT_FALSE(image.Has("SMask"));
+      EXPECT_FALSE(CImage(image.GetMask())["Matte"]);
+      EXPECT_THAT(colors, testing::ElementsAre(testing::AllOf(testing::Ge(98), testing::Le(102)),
+                                               testing::AllOf(testing::Ge(48), testing::Le(52)),
+                                               testing::AllOf(testing::Ge(198), testing::Le(202)), 10, 20, 30));
+    } else {
+      EXPECT_TRUE(image.GetSMask()["Matte"]);
+      EXPECT_THAT(colors, testing::ElementsAre(50, 25, 100, 10, 20, 30));
+    }
+  }
 }
 
 TEST(InstalledFont, IsDescribedButNotEmbedded) {

@@ -25,6 +25,23 @@ bool ReduceTo8Bits(CImage& image) {
   return image.SetSamples(samples, "FlateDecode");
 }
 
+// ISO 32000-1, 11.6.5.3: colours premultiplied by their opacity are blended with the Matte colour of the soft mask,
+// which readers undo. The stencil that takes the place of the mask undoes nothing, so the colours are recovered first.
+bool RemoveMatte(CImage& image) {
+  CImage mask = image.GetSMask();
+  const CObjectPtr matte = mask["Matte"];
+  if (!matte) return true;
+  const CImage::CSamples colors = image.GetMappedSamples();
+  const CImage::CSamples opacity = mask.GetMappedSamples();
+  if (colors.info.width != opacity.info.width || colors.info.height != opacity.info.height) return true;
+  const CImageInfo info{colors.info.colorSpace, 8, colors.info.width, colors.info.height};
+  const auto unmatted =
+      MakeObject<CUnmatteFilter>(GetSamplesIn8Bits(colors), info, GetSamplesIn8Bits(opacity), 8, DOC::CColor(matte));
+  mask.DeleteEntry("Matte");
+  image.SetBitsPerComponent(8);
+  return image.SetSamples(unmatted, "FlateDecode");
+}
+
 bool ReplaceSoftMaskByStencil(CImage& image) {
   ZEB::TraceDebug(kCreatorComponent, "Convert SMask of signature image to Mask for PDF/A-1 compliance.");
   CImage mask = image.GetSMask();
@@ -50,7 +67,7 @@ CImage CCreator::CreateImage(const ZEB::CStreamPtr& imageFile) {
   if (compliance.isPdfA && image.Has("ColorSpace")) image.SetColorSpace(ConvertColorSpace(image["ColorSpace"]));
   if (compliance.part == 1) {
     if (image.GetBitsPerComponent() > 8 && !ReduceTo8Bits(image)) return {};
-    if (image.Has("SMask") && !ReplaceSoftMaskByStencil(image)) return {};
+    if (image.Has("SMask") && !(RemoveMatte(image) && ReplaceSoftMaskByStencil(image))) return {};
   }
   return image;
 }
