@@ -79,6 +79,11 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
   if (const std::optional<ZEB::CError> fault = FindUnusableSize(image)) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
   }
+  // An image dictionary without a stream has no samples, which readers take for no image at all.
+  if (!image.IsStream()) {
+    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_IMAGEDATA,
+                                   {{"l1", CImage(image).GetDataSize()}, {"l2", int64_t{0}}});
+  }
   const bool isMask = CImage(image).IsImageMask();
   if (isMask) PrepareToPaint(TPaintSide::Fill);
 

@@ -130,6 +130,17 @@ TEST(DocumentCopy, XObjectResourcesOfAnotherTypeAreLeftOut) {
   }
 }
 
+// Nor an image that is a dictionary without samples.
+TEST(DocumentCopy, ImagesWithoutAStreamAreLeftOut) {
+  CPdfBuilder pdf;
+  const std::string image = pdf.Add("<</Subtype/Image/Width 2/Height 3/ColorSpace/DeviceGray/BitsPerComponent 8>>");
+  pdf.AddPage("/X Do", "/XObject<</X " + image + ">>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("computed length 6 is different to the actual length 0"));
+  EXPECT_FALSE(conversion.Page()["Resources"]["XObject"].Has("X"));
+}
+
 // A form without resources of its own names what the content that draws it holds, which need not mean the same
 // everywhere.
 TEST(DocumentCopy, FormsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames) {
