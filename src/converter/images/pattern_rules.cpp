@@ -75,7 +75,7 @@ TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     const TEntryVerdict verdict = RepairMatrix(entry);
     if (verdict == Copy && copy.converter.IsPDFA1()) {
       FitTilingTranslation(copy, entry);
-      ReportClippedMatrix(copy, entry);
+      ReportClippedNumbers(copy, entry);
     }
     return verdict;
   }
@@ -86,7 +86,7 @@ TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 TEntryVerdict ShadingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "Matrix") {
     const TEntryVerdict verdict = RepairMatrix(entry);
-    if (verdict == Copy) ReportClippedMatrix(copy, entry);
+    if (verdict == Copy) ReportClippedNumbers(copy, entry);
     return verdict;
   }
   return IsOfATypeReadersIgnore(GetShadingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
@@ -114,6 +114,7 @@ void TilingPatternPostStep(CDictionaryCopy& copy) {
 // Readers take the default of an optional entry of another kind than its key takes, such as a C1 that is no array or an
 // Order given as a string.
 TEntryVerdict FunctionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  ReportClippedNumbers(copy, entry);
   const int type = copy.source["FunctionType"].GetIntegerValue(-1);
   const bool ignored = IsOfATypeReadersIgnore(GetFunctionKeys(), entry.key, entry.value) ||
                        IsOfATypeReadersIgnore(GetFunctionKeys(type), entry.key, entry.value);
@@ -145,6 +146,7 @@ int CountShadingComponents(const CObjectPtr& shading) {
 }
 
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key != "ColorSpace") ReportClippedNumbers(copy, entry);
   if (entry.key == "Matrix") return RepairMatrix(entry);
   // ISO 32000-1, table 78: the box is optional and only clips. Readers pass over one that is no array; one of fewer
   // numbers, or of others, poppler passes over too, where MuPDF clips everything away: it is left out, which loses

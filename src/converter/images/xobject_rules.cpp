@@ -132,7 +132,7 @@ TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
 
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (copy.role == RoleForm) {
-    ReportClippedMatrix(copy, entry);
+    if (entry.key == "Matrix") ReportClippedNumbers(copy, entry);
     return RepairFormGeometry(entry);
   }
   if (copy.role == RoleImage && entry.key == "Mask") {
@@ -225,8 +225,8 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
   return Copy;
 }
 
-void ReportClippedMatrix(CDictionaryCopy& copy, const CEntryCopy& entry) {
-  if (entry.key != "Matrix" || !copy.converter.IsPDFA1() || !entry.value.IsArray()) return;
+void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
+  if (!copy.converter.IsPDFA1() || !entry.value.IsArray()) return;
   if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
         return number.IsNumber() && std::abs(number.GetRealValue()) > Limits::kMaxRealOfPart1;
       })) {

@@ -661,6 +661,33 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 }
 
+// At PDF/A-1 a number of a shading or its function beyond the largest one is written at the limit, which changes how
+// the colours run, and is reported.
+TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
+  const struct {
+    std::string_view coords, domain, function;
+    bool clipped;
+  } cases[] = {
+      {"[0 0 100000 0]", "", "[0 1]", true},
+      {"[0 0 200 0]", "/Domain[0 100000]", "[0 1]", true},
+      {"[0 0 200 0]", "", "[-100000 1]", true},
+      {"[0 0 200 0]", "/Domain[0 1]", "[0 1]", false},
+  };
+  for (const auto& [coords, domain, function, clipped] : cases) {
+    SCOPED_TRACE(std::string(coords) + std::string(domain) + std::string(function));
+    CPdfBuilder pdf;
+    pdf.AddPage("q 0.002 0 0 0.002 0 0 cm /S sh Q", "/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords" +
+                                                        std::string(coords) + std::string(domain) +
+                                                        "/Function<</FunctionType 2/Domain" + std::string(function) +
+                                                        "/C0[0]/C1[1]/N 1>>>>>>");
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped && level == ePDFA1b)
+          << out.Log();
+    }
+  }
+}
+
 // As for images, the profile overrules the N of its stream, unless the colours of the shading prove N right.
 TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeepThem) {
   const std::string axial = "/ShadingType 2/Coords[0 0 9 0]/Function<</FunctionType 2/Domain[0 1]/N 1";
