@@ -11,7 +11,6 @@
 #include "signers/session.h"
 #include "streams/net/openssl_ptr.h"
 
-QUARNEL_OPENSSL_OWNER(CMS_ContentInfo, CMS_ContentInfo_free(object));
 QUARNEL_OPENSSL_OWNER(X509_STORE_CTX, X509_STORE_CTX_free(object));
 
 namespace SIG {

@@ -6,6 +6,7 @@
 #include "pdf/document/document.h"
 #include "pdf/document/signature_fields.h"
 #include "pdf/objects/inherited_value.h"
+#include "streams/net/openssl_ptr.h"
 #include "streams/stream.h"
 #include "validator/object_reading.h"
 #include "validator/organisation_profile.h"
@@ -75,6 +76,50 @@ std::optional<std::vector<uint8_t>> ReadSignature(ZEB::IByteStream& file, CByteR
   return isRead ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
+std::optional<std::vector<uint8_t>> ReadBytes(ZEB::IByteStream& file, CByteRange range) {
+  std::vector<uint8_t> bytes;
+  const bool isRead = ReadRange(
+      file, range, [&](std::span<const uint8_t> block) { bytes.insert(bytes.end(), block.begin(), block.end()); });
+  return isRead ? std::optional(std::move(bytes)) : std::nullopt;
+}
+
+// ISO 19005-2, 6.4.3: the ranges begin the file and end a revision, at its end-of-file marker, and leave out exactly
+// the string of the signature.
+bool CoversItsRevision(const std::vector<int64_t>& byteRange, ZEB::IByteStream& file) {
+  if (byteRange.size() != 4 || byteRange[0] != 0) return false;
+  const std::optional<std::vector<CByteRange>> ranges = GetSignedRanges(byteRange, file.GetLength());
+  if (!ranges || (*ranges)[1].length == 0) return false;
+  const CByteRange gap{(*ranges)[0].GetEnd(), (*ranges)[1].offset - (*ranges)[0].GetEnd()};
+  const std::optional<std::vector<uint8_t>> start = ReadBytes(file, {gap.offset, 1});
+  const std::optional<std::vector<uint8_t>> end = ReadBytes(file, {gap.GetEnd() - 1, 1});
+  if (gap.length < 2 || !start || !end || (*start)[0] != '<' || (*end)[0] != '>') return false;
+
+  constexpr std::string_view kEndOfFile = "%%EOF";
+  const int64_t revisionEnd = (*ranges)[1].GetEnd();
+  const int64_t tailLength = std::min<int64_t>(kEndOfFile.size() + 2, (*ranges)[1].length);
+  const std::optional<std::vector<uint8_t>> tail = ReadBytes(file, {revisionEnd - tailLength, tailLength});
+  if (!tail) return false;
+  std::string_view text(reinterpret_cast<const char*>(tail->data()), tail->size());
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return text.ends_with(kEndOfFile);
+}
+
+// ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object that carries the signer's certificate. The string may go
+// on with zeros after it.
+bool IsPdfASignatureValue(std::span<const uint8_t> value) {
+  const ZEB::COpenSslErrorMark mark;
+  const unsigned char* end = value.data();
+  const ZEB::TOpenSslPtr<CMS_ContentInfo> message(
+      d2i_CMS_ContentInfo(nullptr, &end, static_cast<long>(std::min<size_t>(value.size(), LONG_MAX))));
+  if (!message || OBJ_obj2nid(CMS_get0_type(message.get())) != NID_pkcs7_signed) return false;
+  if (!std::ranges::equal(ZEB::EncodeDer(i2d_CMS_ContentInfo, message.get()), std::span(value.data(), end))) {
+    return false;
+  }
+  const ZEB::TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(message.get()));
+  return certificates && sk_X509_num(certificates.get()) > 0;
+}
+
 std::optional<std::u16string> DescribeResult(SIG::TVerification result, const ISignatureVerifier& verifier) {
   switch (result) {
     case SIG::kVerified:
@@ -139,6 +184,16 @@ std::optional<std::u16string> CValidator::VerifySignature(const CSignatureFieldI
   if (!IsPresent(value)) return u"Signature not signed.";
   if (!value["Contents"].IsString() || value["Contents"].GetLength() == 0) return u"Invalid signature content.";
   return VerifySignedBytes(*verifier, field, *kind, *file.GetWorkStream());
+}
+
+// A signature that does not cover its revision, or whose value is no such message, makes a file that conforms no more.
+void CValidator::CheckSignatureForm(const CObjectPtr& field) {
+  if (!field["V"].IsDictionary() || !GetInheritedFieldValue(field, "FT").EqualsName("Sig")) return;
+  const CSignatureFieldInfo info = LoadSignatureField(GetDocument(), field);
+  ZEB::IByteStream& file = *GetDocument().GetFile()->GetWorkStream();
+  if (!CoversItsRevision(info.byteRange, file) || !IsPdfASignatureValue(info.signatureValue)) {
+    Report(PDF_E_PDFASIG, TIssue::FileFormat);
+  }
 }
 
 void CValidator::CheckFieldSignature(const CObjectPtr& field) {

@@ -364,6 +364,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool CheckPageTreeKids(const CObjectPtr& node, int& pageCount);
   void CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent);
   void CheckFieldSignature(const CObjectPtr& field);
+  void CheckSignatureForm(const CObjectPtr& field);
   void CheckOutlineChildren(const CObjectPtr& owner);
   void CheckOutlineCount(const CObjectPtr& owner, int64_t visibleCount);
 

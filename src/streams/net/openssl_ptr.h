@@ -2,6 +2,7 @@
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -32,6 +33,7 @@ using TOpenSslPtr = std::unique_ptr<T, COpenSslFree<T>>;
   }
 
 QUARNEL_OPENSSL_OWNER(BIO, BIO_free(object));
+QUARNEL_OPENSSL_OWNER(CMS_ContentInfo, CMS_ContentInfo_free(object));
 QUARNEL_OPENSSL_OWNER(EVP_MD, EVP_MD_free(object));
 QUARNEL_OPENSSL_OWNER(EVP_MD_CTX, EVP_MD_CTX_free(object));
 QUARNEL_OPENSSL_OWNER(EVP_PKEY, EVP_PKEY_free(object));

@@ -195,35 +195,66 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   EXPECT_THAT(CheckWithValidator(second.output), HasSubstr("SubFilter=\"ETSI.CAdES.detached\""));
 }
 
-// Gives a document a certification with the access permissions of the first argument, whose value is left empty.
-constexpr std::string_view kCertify = R"(import pikepdf, sys
-pdf = pikepdf.open(sys.argv[2])
-reference = pikepdf.Dictionary(Type=pikepdf.Name.SigRef, TransformMethod=pikepdf.Name.DocMDP,
-                               TransformParams=pikepdf.Dictionary(P=int(sys.argv[1]), V=pikepdf.Name("/1.2")))
+// Signs a document by hand with Jane Doe's key, as another writer would: the first argument is the access permissions
+// of a certification, 0 for an approval; the second "whole", or "short" for ranges that stop before the end of the
+// file, or "empty" for a value of zeros.
+constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
+permissions, form, size = int(sys.argv[1]), sys.argv[2], 4096
+pdf = pikepdf.open(sys.argv[3])
 signature = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Sig, Filter=pikepdf.Name("/Adobe.PPKLite"),
-    SubFilter=pikepdf.Name("/adbe.pkcs7.detached"), Contents=pikepdf.String(bytes(64)), ByteRange=[0, 0, 0, 0],
-    Name=pikepdf.String("Certifier"), Reference=[reference]))
+    SubFilter=pikepdf.Name("/adbe.pkcs7.detached"), Contents=pikepdf.String(b"X" * size),
+    ByteRange=[0, 1111111111, 2222222222, 3333333333], Name=pikepdf.String("Certifier")))
+if permissions:
+    signature.Reference = [pikepdf.Dictionary(Type=pikepdf.Name.SigRef, TransformMethod=pikepdf.Name.DocMDP,
+                           TransformParams=pikepdf.Dictionary(P=permissions, V=pikepdf.Name("/1.2")))]
+    pdf.Root.Perms = pikepdf.Dictionary(DocMDP=signature)
 field = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget, FT=pikepdf.Name.Sig,
-    T=pikepdf.String("Certification"), F=132, P=pdf.pages[0].obj, Rect=[0, 0, 0, 0], V=signature))
+    T=pikepdf.String("ByHand"), F=132, P=pdf.pages[0].obj, Rect=[0, 0, 0, 0], V=signature))
 pdf.pages[0].obj.Annots = pdf.make_indirect([field])
 pdf.Root.AcroForm = pdf.make_indirect(pikepdf.Dictionary(Fields=[field], SigFlags=3))
-pdf.Root.Perms = pikepdf.Dictionary(DocMDP=signature)
-pdf.save(sys.stdout.buffer)
+pdf.save("byhand.pdf", object_stream_mode=pikepdf.ObjectStreamMode.disable)
+data = bytearray(open("byhand.pdf", "rb").read())
+gap = data.index(b"<" + b"58" * size + b">")
+ranges = [0, gap, gap + 2 * size + 2, len(data) - gap - 2 * size - 2]
+if form == "short": ranges[3] -= 10
+placeholder = re.search(rb"\[ ?0 1111111111 2222222222 3333333333 ?\]", data)
+data[placeholder.start():placeholder.end()] = ("[%d %d %d %d]" % tuple(ranges)).encode().ljust(len(placeholder[0]))
+open("signed", "wb").write(data[:ranges[1]] + data[ranges[2]:ranges[2] + ranges[3]])
+subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "signed", "-signer", "jane.pem", "-inkey", "jane.key",
+                "-outform", "DER", "-out", "value"], check=True)
+value = b"" if form == "empty" else open("value", "rb").read().hex().encode()
+data[gap + 1:gap + 1 + 2 * size] = value.ljust(2 * size, b"0")
+sys.stdout.buffer.write(data)
 )";
 
 // A certification that lets no change pass is removed by a conversion, with a report, rather than broken by an update
 // of the copy; one that lets signatures pass is kept.
 TEST_F(Signing, AnUpdateBreaksNoCertificationThatForbidsIt) {
   Enrol();
-  m_folder.Write("certify.py", kCertify);
+  m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
   for (const int permissions : {1, 2}) {
-    const std::string input = Run("/usr/bin/python3 certify.py " + std::to_string(permissions) + " " + conforming);
+    const std::string input = Run("/usr/bin/python3 sign.py " + std::to_string(permissions) + " whole " + conforming);
     const CResult result = Sign(input);
     ExpectSigned(result);
     EXPECT_EQ(result.output.starts_with(input), permissions != 1) << permissions;
-    EXPECT_EQ(result.log.find("Remove DocMDP signature of \"Certifier\".") != std::string::npos, permissions == 1)
+    EXPECT_EQ(result.log.find("Remove DocMDP signature of \"Jane Doe\".") != std::string::npos, permissions == 1)
         << result.log;
+  }
+}
+
+// A signature that leaves a part of its revision unsigned, or whose value is no signed message, keeps a document from
+// conforming (ISO 19005-2, 6.4.3), so that it is converted and loses that signature with a report.
+TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
+  Enrol();
+  m_folder.Write("sign.py", kSignByHand);
+  const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
+  for (const std::string form : {"whole", "short", "empty"}) {
+    const std::string input = Run("/usr/bin/python3 sign.py 0 " + form + " " + conforming);
+    const CResult result = Convert(input);
+    ASSERT_TRUE(result.succeeded) << result.log;
+    EXPECT_EQ(result.output == input, form == "whole") << form;
+    EXPECT_EQ(result.log.find("Remove document signature of \"") != std::string::npos, form != "whole") << result.log;
   }
 }
 
