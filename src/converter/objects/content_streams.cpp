@@ -204,8 +204,11 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
     conversion->WriteTo(output);
   } else {
-    // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost.
-    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(FindLargestBoxNumber(source))) {
+    // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost. Writers give a box
+    // without bounds as the 16-bit extremes, -32,768 and 32,768, whose cut by one unit loses nothing that shows.
+    constexpr double kUnboundedBox = 32768;
+    const std::optional<double> largest = FindLargestBoxNumber(source);
+    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(largest) && *largest > kUnboundedBox) {
       converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
     }
     conversion->WriteTo(target);
