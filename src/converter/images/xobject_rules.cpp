@@ -64,6 +64,33 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
   if (mask) copy.target.AddEntry("Mask", mask);
 }
 
+// ISO 32000-1, 11.6.5.2: the SMask of a soft mask is not applied, so an image that is its own soft mask is drawn
+// through a mask of its own samples, as readers draw it. The image itself would make a cycle that the analysis
+// refuses, so the mask is written as a copy of its samples without SMask. An image whose samples cannot be read so
+// loses the mask, which is reported.
+void WriteSelfMask(CDictionaryCopy& copy) {
+  const CObjectPtr& image = copy.GetObjectOrSource();
+  const ZEB::CStreamPtr samples = image.GetDecodedStream();
+  const CObjectPtr depth = image["BitsPerComponent"];
+  if (!ZEB::IsUsable(samples) || !depth.IsInteger() || !image["Width"].IsInteger() || !image["Height"].IsInteger()) {
+    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
+    return;
+  }
+  const CObjectPtr mask = copy.converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+      {"Type", MakeName("XObject")},
+      {"Subtype", MakeName("Image")},
+      {"Width", MakeInteger(image["Width"].GetIntegerValue())},
+      {"Height", MakeInteger(image["Height"].GetIntegerValue())},
+      {"ColorSpace", MakeName("DeviceGray")},
+      {"BitsPerComponent", MakeInteger(depth.GetIntegerValue())},
+  }));
+  if (const CObjectPtr decode = image["Decode"]; decode.IsArray() && decode.GetSize() >= 2) {
+    mask.AddEntry("Decode", MakeArray({MakeReal(decode[0].GetRealValue()), MakeReal(decode[1].GetRealValue())}));
+  }
+  mask.Encode(samples, "FlateDecode");
+  copy.target.AddEntry("SMask", mask);
+}
+
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry);
 
@@ -94,6 +121,11 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass
   // over any other value, which PDF/A-1 reports as it removes it.
   if (key == "SMask" && (value.IsName() || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
+  if (key == "SMask" && !copy.converter.IsPDFA1() && value.GetObjNumber() != 0 &&
+      value.GetObjNumber() == copy.GetObjectOrSource().GetObjNumber()) {
+    WriteSelfMask(copy);
+    return Skip;
+  }
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
   // where the group is no dictionary.
   if (key == "Group" && !value["S"].IsName()) return Skip;

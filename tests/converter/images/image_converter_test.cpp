@@ -160,6 +160,29 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   }
 }
 
+// Readers do not apply the SMask of a soft mask, so an image that is its own soft mask is drawn once through its own
+// samples. The output writes that mask as a copy without SMask, since the image itself is a cycle the analysis refuses.
+TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
+  std::string ramp;
+  for (int y = 0; y < 16; ++y) ramp += std::string(16, static_cast<char>(y * 16));
+  for (const std::string_view decode : {"", "/Decode[1 0]"}) {
+    SCOPED_TRACE(decode);
+    CPdfBuilder pdf;
+    const std::string image = pdf.Reserve();
+    pdf.Set(image, CPdfBuilder::Stream("/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceGray/BitsPerComponent 8" +
+                                           std::string(decode) + "/SMask " + image,
+                                       ramp));
+    pdf.AddPage("1 0 0 rg 0 0 200 200 re f 150 0 0 150 20 20 cm /I Do", "/XObject<</I " + image + ">>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const CObjectPtr mask = out.Resource("XObject", "I")["SMask"];
+    ASSERT_TRUE(mask.IsStream());
+    EXPECT_FALSE(mask.Has("SMask"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+  }
+}
+
 // At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
 // scaled down to fit, which draws the same; a form that paints with a pattern, whose space would move, keeps the cut
 // and reports it.
