@@ -17,6 +17,11 @@ void ReadArray(const CObjectPtr& entry, std::span<double> values) {
 
 }  // namespace
 
+bool CCalibratedColorSpace::LacksParameters(const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  return array.IsArray() && array[0].EqualsAnyName({"CalGray", "CalRGB", "Lab"}) && !array[1].IsDictionary();
+}
+
 CCalGrayColorSpace::CCalGrayColorSpace(CColorSpaceStore& store, const CObjectPtr& array)
     : DOC::CColorSpace(store.GetCMS()), CCalibratedColorSpace(store, array) {
   const CObjectPtr parameters = array[1];

@@ -14,6 +14,10 @@ class CCalibratedColorSpace : public CColorSpace, public virtual DOC::ICalibrate
   // The white point of a space whose parameters do not give one.
   static constexpr DOC::TVector3 kDefaultWhitePoint = {1, 1, 1};
 
+  // True for a CalGray, CalRGB or Lab array whose parameters are no dictionary, which readers cannot read as that
+  // space: they draw it in the device space of its components, and pass over it as a default colour space.
+  static bool LacksParameters(const CObjectPtr& space);
+
   DOC::CColor GetWhitePoint() const override { return DOC::CColor(m_whitePoint); }
   DOC::CColor GetBlackPoint() const override { return DOC::CColor(m_blackPoint); }
 

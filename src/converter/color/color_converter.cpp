@@ -64,6 +64,8 @@ bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
   const CCopyState& state = m_converter.GetCopyState();
   const CObjectPtr space = state.sourceResources["ColorSpace"][device.defaultName];
   if (space.IsNull() || space.IsName() || m_openDefaults[device.family]) return false;
+  // Readers draw the device space itself where its default is a space that they cannot read.
+  if (CCalibratedColorSpace::LacksParameters(space)) return false;
 
   if (!state.targetResources["ColorSpace"][device.defaultName]) {
     const ZEB::CScopedValue open(m_openDefaults[device.family], true);
@@ -77,9 +79,7 @@ bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
 CObjectPtr CColorConverter::ConvertArray(const CObjectPtr& array) {
   const CColorSpaceContextDescription where(m_converter.GetContextStack(), m_converter.GetInput(), array);
   const CObjectPtr family = array[0];
-  if (family.EqualsAnyName({"CalGray", "CalRGB", "Lab"}) && !array[1].IsDictionary()) {
-    return ConvertWithoutParameters(family);
-  }
+  if (CCalibratedColorSpace::LacksParameters(array)) return ConvertWithoutParameters(family);
   if (!family.IsName() || family.EqualsAnyName({"CalGray", "CalRGB", "CalCMYK", "Lab"})) {
     return ConvertElements(array, {});
   }

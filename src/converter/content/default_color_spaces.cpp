@@ -2,6 +2,7 @@
 #include "converter/content/default_color_spaces.h"
 
 #include "base/walk_guards.h"
+#include "color/spaces/calibrated_color_spaces.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 
@@ -43,7 +44,9 @@ void CDefaultSpaceWalk::Visit(const CObjectPtr& space) {
 
 void CDefaultSpaceWalk::AddDefault(const CDeviceFamily& device) {
   if (m_target.Lookup("ColorSpace", device.defaultName)) return;
-  const CObjectPtr given = m_source.Lookup("ColorSpace", device.defaultName);
+  CObjectPtr given = m_source.Lookup("ColorSpace", device.defaultName);
+  // Readers draw the device space itself where its default is a space that they cannot read.
+  if (CCalibratedColorSpace::LacksParameters(given)) given = {};
   const CObjectPtr space = m_converter.TraverseUnderKey(given ? given : MakeName(device.name), RoleColorSpace);
   if (space && (given || !space.IsName())) m_target.SetResource("ColorSpace", device.defaultName, space);
 }

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/scoped_value.h"
 #include "base/unicode.h"
+#include "color/spaces/calibrated_color_spaces.h"
 #include "color/spaces/color_space.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/limits.h"
@@ -20,7 +21,6 @@ using TFamily = DOC::TColorSpaceFamily;
 
 // The elements of a colour-space array.
 constexpr int kNames = 1;
-constexpr int kParameters = 1;
 constexpr int kProfile = 1;
 constexpr int kAlternate = 2;
 constexpr int kLookup = 3;
@@ -177,7 +177,7 @@ void CValidator::CheckIndexedSpace(const CColorSpace& space, TDeviceCheck device
 // ISO 32000-1, 8.6.5.2 to 8.6.5.4: a CIE-based space is an array of its family and a dictionary of its parameters,
 // without which readers draw it in a device space.
 void CValidator::CheckCalibratedSpace(const CColorSpace& space) {
-  if (space.GetObject()[kParameters].IsDictionary()) return;
+  if (!CCalibratedColorSpace::LacksParameters(space.GetObject())) return;
   Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", space.GetName()}, {"type", "dictionary"}});
 }
 

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/synchronization.h"
 #include "color/cms/lcms_profile.h"
+#include "color/spaces/calibrated_color_spaces.h"
 #include "color/spaces/color_space_store.h"
 #include "pdf/document/document.h"
 #include "validator/validator.h"
@@ -213,6 +214,8 @@ TObjectMarks CValidator::CheckProfileAlternate(const CObjectPtr& stream, int com
   if (!alternate) return TObjectMark::ProfileAlternateUnusable;
 
   CheckColorSpace(alternate, TDeviceCheck::Off);
+  // Readers fall back on an alternate that they can read, and the output holds none that it cannot.
+  if (CCalibratedColorSpace::LacksParameters(value)) return TObjectMark::ProfileAlternateUnusable;
   if (components == 0 || components == alternate->GetComponentCount()) return {};
   Report(PDF_E_VALTYPE, TIssue::PdfReference,
          {{"key", "Alternate"}, {"type", ZEB::FormatA("color space with %d components", components)}});

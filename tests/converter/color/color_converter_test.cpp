@@ -393,6 +393,38 @@ TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
   }
 }
 
+// Readers pass over a default space of that kind and draw the device space, and fall back on the alternate of a
+// profile only where they can read it.
+TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsNoDefaultNorAlternate) {
+  const struct {
+    std::string key, space, color;
+  } defaults[] = {
+      {"DefaultRGB", "[/Lab]", "0.8 0.2 0.1 rg"},
+      {"DefaultCMYK", "[/Lab 5]", "0 0.8 0.9 0 k"},
+      {"DefaultRGB", "[/CalRGB]", "0.8 0.2 0.1 rg"},
+      {"DefaultGray", "[/CalGray]", "0.3 g"},
+  };
+  for (const auto& [key, space, color] : defaults) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      pdf.AddPage(Fill(color), "/ColorSpace<</" + key + space + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << space << "\n" << out.Log();
+      EXPECT_TRUE(out.Resource("ColorSpace", key).IsNull()) << key << space << level;
+    }
+  }
+
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddStream("/N 3/Alternate[/CalRGB]", RGBProfile());
+    pdf.AddPage(Fill("/C cs 0.8 0.2 0.1 sc"), "/ColorSpace<</C[/ICCBased " + stream + "]>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const CObjectPtr profile = out.Resource("ColorSpace", "C")[1];
+    EXPECT_TRUE(profile.IsStream() && profile["Alternate"].IsNull()) << level;
+  }
+}
+
 // ISO 32000-1, 8.6.6.5: a DeviceN space names no colorant All, which only a Separation space paints in; that one
 // agrees with the other Separation spaces of All, which makes a tint transform of another one give way.
 TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
