@@ -174,12 +174,6 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     entry.replacement = FitColorKey(entry.value, image.GetInfo());
     return entry.replacement ? Copy : Skip;
   }
-  // The size of an image is an integer (ISO 32000-1, table 89); readers take a whole number written as a real one.
-  if ((copy.role == RoleImage || copy.role == RoleSMask) && (entry.key == "Width" || entry.key == "Height") &&
-      entry.value.IsReal() && entry.value.GetRealValue() == std::trunc(entry.value.GetRealValue())) {
-    entry.replacement = MakeInteger(entry.value.GetIntegerValue());
-    return Copy;
-  }
   // ISO 32000-1, table 145: the space of a soft mask is DeviceGray, and is not remapped.
   if (entry.key == "ColorSpace" &&
       (copy.role == RoleSMask ||
