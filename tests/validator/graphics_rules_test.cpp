@@ -127,6 +127,9 @@ TEST(GraphicsRules, OutputIntentsAndProfiles) {
       {"scanner", WithIntent({}, scanner), {{PDF_E_ICCDEVCLASS, "scnr"}}, PdfReference},
       {"scanner in part 1", WithIntent({.compliance = ePDFA1b}, scanner), {{PDF_E_ICCDEVCLASS, "scnr"}}, PdfReference},
       {"scanner as a space", Selecting("[/ICCBased 6 0 R]", {Stream("/N 3", scanner)})},
+      // Left out by a conversion, since readers fall back on none that they cannot read.
+      {"alternate without parameters",
+       Selecting("[/ICCBased 6 0 R]", {Stream("/N 3/Alternate[/CalRGB]", RgbProfile())})},
       {"unreadable", WithIntent({}, "junk"), {{PDF_E_ICCINVALID}}, PdfReference},
       {"alternate",
        WithIntent({}, RgbProfile(), "/N 3/Alternate/DeviceGray"),

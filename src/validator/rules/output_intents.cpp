@@ -210,12 +210,12 @@ TObjectMarks CValidator::CheckProfileAlternate(const CObjectPtr& stream, int com
     ReportCycle("Alternate");
     return TObjectMark::ProfileAlternateUnusable;
   }
-  CColorSpace* alternate = CColorSpace::Create(GetDocument(), value);
+  // Readers fall back on none that they cannot read, so that one is left out as one that cannot be made.
+  CColorSpace* alternate =
+      CCalibratedColorSpace::LacksParameters(value) ? nullptr : CColorSpace::Create(GetDocument(), value);
   if (!alternate) return TObjectMark::ProfileAlternateUnusable;
 
   CheckColorSpace(alternate, TDeviceCheck::Off);
-  // Readers fall back on an alternate that they can read, and the output holds none that it cannot.
-  if (CCalibratedColorSpace::LacksParameters(value)) return TObjectMark::ProfileAlternateUnusable;
   if (components == 0 || components == alternate->GetComponentCount()) return {};
   Report(PDF_E_VALTYPE, TIssue::PdfReference,
          {{"key", "Alternate"}, {"type", ZEB::FormatA("color space with %d components", components)}});
