@@ -111,17 +111,18 @@ TEST_F(Jpx, UpsamplesAndConvertsYCbCr) {
 // has an odd size or origin; a dictionary of that size then fits the samples.
 TEST_F(Jpx, ComponentsSubsampledAlikeGiveTheImageTheirSize) {
   constexpr size_t kSize = 32 * 24 * 3;
-  for (const std::string grid : {"64,48", "63,47"}) {
-    for (const std::string origin : {"", " -d 2,2"}) {
-      SCOPED_TRACE(grid + origin);
-      // A bare code stream, as a file of such components is said to hold YCC.
-      const std::string data =
-          CompressWithOpenJpeg("in.raw", Ramp(kSize), "-F " + grid + ",3,8,u@2x2:2x2:2x2 -mct 0" + origin, "out.j2k");
-      EXPECT_EQ(Decode(data), DecompressWithOpenJpeg(data, kSize));
-      EXPECT_EQ(m_found.width, 32u);
-      EXPECT_EQ(m_found.height, 24u);
-      EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
-    }
+  // Each grid and origin gives components of 32 by 24 samples.
+  const std::pair<std::string, std::string> grids[] = {
+      {"64,48", ""}, {"63,47", ""}, {"64,48", " -d 2,2"}, {"63,47", " -d 2,2"}, {"64,48", " -d 3,1"}};
+  for (const auto& [grid, origin] : grids) {
+    SCOPED_TRACE(grid + origin);
+    // A bare code stream, as a file of such components is said to hold YCC.
+    const std::string data =
+        CompressWithOpenJpeg("in.raw", Ramp(kSize), "-F " + grid + ",3,8,u@2x2:2x2:2x2 -mct 0" + origin, "out.j2k");
+    EXPECT_EQ(Decode(data), DecompressWithOpenJpeg(data, kSize));
+    EXPECT_EQ(m_found.width, 32u);
+    EXPECT_EQ(m_found.height, 24u);
+    EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
   }
   EXPECT_TRUE(m_errors.Codes().empty());
 }
