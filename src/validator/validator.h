@@ -335,6 +335,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // rules/structure_tree.cpp
 
   void CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent);
+  void MarkElementsBeyondDepth(const CObjectPtr& top);
   void CheckStructElementType(const CObjectPtr& element);
   void CheckStructChild(const CObjectPtr& child, const CObjectPtr& element);
   void CheckStructureKeys(TKeyTable table, const CObjectPtr& dictionary);

@@ -369,6 +369,41 @@ TEST(Driver, DowngradesAsFarAsNeeded) {
   }
 }
 
+// The analysis walks a structure tree only so deep. The content tagged below that depth is still tagged, and the tree
+// that the conversion cannot keep is reported as lost rather than taken for no tagging at all.
+TEST(Driver, ReportsAStructureTreeDeeperThanItsAnalysisGoesAsLost) {
+  const auto nested = [](int depth) {
+    CPdfBuilder pdf;
+    const std::string page =
+        pdf.AddPage("/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(Deep)Tj ET EMC",
+                    "/Font<</F " + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>", "/StructParents 0");
+    std::vector<std::string> chain = {pdf.Reserve()};
+    for (int level = 0; level < depth; ++level) chain.push_back(pdf.Reserve());
+    pdf.Set(chain[0], "<</Type/StructTreeRoot/K " + chain[1] + "/ParentTree<</Nums[0[" + chain.back() + "]]>>>>");
+    for (int level = 1; level < depth; ++level) {
+      pdf.Set(chain[level], "<</Type/StructElem/S/Div/P " + chain[level - 1] + "/K[" + chain[level + 1] + "]>>");
+    }
+    pdf.Set(chain.back(), "<</Type/StructElem/S/P/K 0/P " + chain[depth - 1] + "/Pg " + page + ">>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + chain[0]);
+    return pdf;
+  };
+  const CPdfBuilder shallow = nested(200), deep = nested(300);
+  const CConversion kept(shallow, ePDFA2a);
+  EXPECT_TRUE(kept.Succeeded());
+  EXPECT_TRUE(kept.Catalog().Has("StructTreeRoot"));
+
+  const CConversion lost(deep, ePDFA2b);
+  EXPECT_TRUE(lost.Succeeded());
+  EXPECT_TRUE(lost.Logged("Remove logical structure information."));
+  EXPECT_NE(lost.Categories() & ePDFConversionErrorStructureRemoved, 0u);
+  EXPECT_FALSE(lost.Catalog().Has("StructTreeRoot"));
+  EXPECT_THAT(Support::ExtractText(lost.Bytes()), HasSubstr("Deep"));
+
+  const CConversion refused(deep, ePDFA2a);
+  EXPECT_TRUE(refused.Gave(Aborted));
+  EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
+}
+
 TEST(Driver, DropsMalformedLanguagesAtLevelA) {
   const CPdfBuilder pdf = Tagged(CPdfBuilder(), kHelvetica, "/Lang(en_US!)");
   const CConversion accessible(pdf, ePDFA2a);

@@ -73,6 +73,7 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
   const CPathGuard onPath(*this, element, "K");
   if (!onPath) {
     m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
+    if (!m_path.Contains(element)) MarkElementsBeyondDepth(element);
     return;
   }
   const CStaticContextDescription context(m_contexts, "structure element");
@@ -100,6 +101,22 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
   if (!m_memory.structElements.Descend(element, children)) return;
   for (const CObjectPtr& child : GetOneOrMany(children)) CheckStructChild(child, element);
   CheckAssociatedFiles(element["AF"]);
+}
+
+// The elements below the depth that the walk goes to are not checked, but the content tied to them is still tagged:
+// marking them lets the content's check find it so, and the conversion reports the structure that it cannot keep
+// rather than taking the document for one without tagging.
+void CValidator::MarkElementsBeyondDepth(const CObjectPtr& top) {
+  for (std::vector<CObjectPtr> pending = {top}; !pending.empty();) {
+    const CObjectPtr element = std::move(pending.back());
+    pending.pop_back();
+    if (!element.IsDictionary()) continue;
+    if (const CObjectPtr type = element["Type"]; type.IsName() && !type.EqualsName("StructElem")) continue;
+    const CObjectPtr children = element["K"];
+    if (!m_memory.structElementsBeyondDepth.Descend(element, children)) continue;
+    if (element.IsIndirect()) MarkObject(element.GetObjNumber(), TObjectMark::StructElement);
+    for (const CObjectPtr& child : GetOneOrMany(children)) pending.push_back(child);
+  }
 }
 
 void CValidator::CheckStructElementType(const CObjectPtr& element) {
