@@ -113,6 +113,31 @@ void UpdateLimits(CDictionaryCopy& copy) {
   }
 }
 
+// The most entries that a leaf made here holds: whole pairs, within the limit of an array.
+constexpr int kEntriesPerLeaf = Limits::kMaxArrayLength / 2 * 2;
+
+// ISO 19005-1, 6.1.12: an array of PDF/A-1 holds at most 8,191 elements. A leaf with more entries becomes a node whose
+// kids hold them in their order, so that a reader finds each under its key as before (ISO 32000-1, 7.9.6 and 7.9.7).
+void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_view key) {
+  const CObjectPtr entries = node[key];
+  const int count = entries.GetSize();
+  if (!converter.IsPDFA1() || !entries.IsArray() || count <= Limits::kMaxArrayLength || node.Has("Kids")) return;
+  const CObjectPtr kids = MakeArray();
+  for (int start = 0; start < count; start += kEntriesPerLeaf) {
+    const int end = std::min(start + kEntriesPerLeaf, count);
+    const CObjectPtr part = MakeArray();
+    for (int i = start; i < end; ++i) part.Add(entries[i]);
+    const CObjectPtr leaf = MakeDictionary({{key, part}});
+    const CObjectPtr low = part[0], high = part[(end - start - 1) / 2 * 2];
+    if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
+      leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+    }
+    kids.Add(converter.GetOutputFile().CreateIndirectObject(leaf));
+  }
+  node.DeleteEntry(key);
+  node.AddEntry("Kids", kids);
+}
+
 // ISO 32000-1, 7.9.7: a node of a number tree has either Kids or Nums, and a reader goes down the Kids of a node that
 // has both. Its own entries become a leaf among its kids, before the first kid whose keys begin after theirs, so that
 // such a reader finds every entry that the conversion has kept the links of content to. Kids that name no node, an
@@ -127,50 +152,29 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy) {
   const CObjectPtr leaf = MakeDictionary({{"Nums", entries}});
   const CObjectPtr low = entries[0], high = entries[entries.GetSize() - 2];
   if (low.IsInteger() && high.IsInteger()) leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+  SplitLongLeaf(copy.converter, leaf, "Nums");
   int at = 0;
   while (at < kids.GetSize() && kids[at]["Limits"][0].GetIntegerValue() <= low.GetIntegerValue()) ++at;
   kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
-}
-
-// The most entries that a leaf made here holds: whole pairs, within the limit of an array.
-constexpr int kEntriesPerLeaf = Limits::kMaxArrayLength / 2 * 2;
-
-// ISO 19005-1, 6.1.12: an array of PDF/A-1 holds at most 8,191 elements. A leaf with more entries becomes a node whose
-// kids hold them in their order, so that a reader finds each under its key as before (ISO 32000-1, 7.9.6 and 7.9.7).
-void SplitLongLeaf(CDictionaryCopy& copy, std::string_view key) {
-  const CObjectPtr entries = copy.target[key];
-  const int count = entries.GetSize();
-  if (!copy.converter.IsPDFA1() || !entries.IsArray() || count <= Limits::kMaxArrayLength || copy.target.Has("Kids")) {
-    return;
-  }
-  const CObjectPtr kids = MakeArray();
-  for (int start = 0; start < count; start += kEntriesPerLeaf) {
-    const int end = std::min(start + kEntriesPerLeaf, count);
-    const CObjectPtr part = MakeArray();
-    for (int i = start; i < end; ++i) part.Add(entries[i]);
-    const CObjectPtr leaf = MakeDictionary({{key, part}});
-    const CObjectPtr low = part[0], high = part[(end - start - 1) / 2 * 2];
-    if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
-      leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
-    }
-    kids.Add(copy.converter.GetOutputFile().CreateIndirectObject(leaf));
-  }
-  copy.target.DeleteEntry(key);
-  copy.target.AddEntry("Kids", kids);
 }
 
 void CompleteTreeRoot(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
   const bool isNumberTree = copy.role == RoleNumberTree || copy.role == RolePageLabels;
   if (isNumberTree) MoveEntriesBesideKidsToALeaf(copy);
-  SplitLongLeaf(copy, isNumberTree ? "Nums" : "Names");
+  SplitLongLeaf(copy.converter, copy.target, isNumberTree ? "Nums" : "Names");
 }
 
 void CompleteTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
   if (copy.role == RoleNumberTreeNode) MoveEntriesBesideKidsToALeaf(copy);
-  SplitLongLeaf(copy, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
+  SplitLongLeaf(copy.converter, copy.target, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
   UpdateLimits(copy);
+}
+
+void CompleteIDTreeNode(CDictionaryCopy& copy) {
+  LeaveOutWaysBack(copy);
+  SplitLongLeaf(copy.converter, copy.target, "Names");
 }
 
 // These need a navigator, which is a program.
@@ -240,7 +244,7 @@ std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
 const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule};
 const CDictionaryRules kTreeRootRules = {.preStep = WalkTree, .keyRule = TreeRootKeyRule, .postStep = CompleteTreeRoot};
 const CDictionaryRules kTreeNodeRules = {.preStep = WalkTree, .postStep = CompleteTreeNode};
-const CDictionaryRules kIDTreeRules = {.preStep = WalkTree, .postStep = LeaveOutWaysBack};
+const CDictionaryRules kIDTreeRules = {.preStep = WalkTree, .postStep = CompleteIDTreeNode};
 const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule};
 const CDictionaryRules kPermsRules = {.keyRule = PermsKeyRule};
 const CDictionaryRules kDocMDPReferenceRules = {.keyRule = DocMDPReferenceKeyRule};

@@ -492,7 +492,8 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
 }
 
 // ISO 19005-1, 6.1.12: no array of PDF/A-1 holds more than 8,191 elements, so a leaf with more entries is shared out
-// among kids; PDF/A-2 sets no such limit, and the leaf stays as it was.
+// among kids, wherever it stands: as the root, below it, as the entries that a node beside its kids had, or in the ID
+// tree of the structure. PDF/A-2 sets no such limit, and the leaf stays as it was.
 TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
   constexpr int kPairs = 4100;
   const auto key = [](int i, bool isNumberTree) {
@@ -500,35 +501,61 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
     std::snprintf(name, sizeof name, "(d%04d)", i);
     return isNumberTree ? std::to_string(i) : std::string(name);
   };
+  enum class TForm { Root, BelowRoot, BesideKids, IDTree };
   const struct {
     std::string_view name;
     bool isNumberTree;
-    bool isInMiddle;
-  } kTrees[] = {
-      {"destinations", false, false}, {"destinations below the root", false, true}, {"page labels", true, false}};
+    TForm form;
+  } kTrees[] = {{"destinations", false, TForm::Root},
+                {"destinations below the root", false, TForm::BelowRoot},
+                {"page labels", true, TForm::Root},
+                {"page labels beside kids", true, TForm::BesideKids},
+                {"structure identifiers", false, TForm::IDTree}};
   for (const auto& tree : kTrees) {
     CPdfBuilder pdf;
-    const std::string page = pdf.AddPage();
-    std::string entries;
+    const std::string page = pdf.AddPage("/P<</MCID 0>>BDC 0 0 9 9 re f EMC", {}, "/StructParents 0");
+    const std::string structure = pdf.Reserve();
+    std::string entries, elements, first;
     for (int i = 0; i < kPairs; ++i) {
-      entries += key(i, tree.isNumberTree) + (tree.isNumberTree ? "<</S/D>>" : "[" + page + "/Fit]");
+      std::string value = tree.isNumberTree ? "<</S/D>>" : "[" + page + "/Fit]";
+      if (tree.form == TForm::IDTree) {
+        value = pdf.Add("<</Type/StructElem/S/P/P " + structure + "/ID" + key(i, false) +
+                        (i == 0 ? "/Pg " + page + "/K 0>>" : ">>"));
+        elements += value + " ";
+        if (i == 0) first = value;
+      }
+      entries += key(i, tree.isNumberTree) + value;
     }
     const std::string leafKey = tree.isNumberTree ? "Nums" : "Names";
-    std::string root = "<</" + leafKey + "[" + entries + "]>>";
-    if (tree.isInMiddle) {
+    std::string root = "<</" + leafKey + "[" + entries + "]>>", expected;
+    for (int i = 0; i < kPairs; ++i) expected += key(i, tree.isNumberTree);
+    if (tree.form == TForm::BelowRoot) {
       root = "<</Kids[" +
              pdf.Add("<</Limits[" + key(0, false) + key(kPairs - 1, false) + "]/" + leafKey + "[" + entries + "]>>") +
              "]>>";
+    } else if (tree.form == TForm::BesideKids) {
+      root = "<</Nums[" + entries + "]/Kids[" + pdf.Add("<</Limits[99999 99999]/Nums[99999<</S/r>>]>>") + "]>>";
+      expected += "99999";
     }
-    pdf.AddToCatalog(tree.isNumberTree ? "/PageLabels " + pdf.Add(root) : "/Names<</Dests " + pdf.Add(root) + ">>");
+    if (tree.form == TForm::IDTree) {
+      pdf.Set(structure, "<</Type/StructTreeRoot/K[" + elements + "]/ParentTree<</Nums[0[" + first + "]]>>/IDTree " +
+                             pdf.Add(root) + ">>");
+      pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + structure);
+    } else {
+      pdf.AddToCatalog(tree.isNumberTree ? "/PageLabels " + pdf.Add(root) : "/Names<</Dests " + pdf.Add(root) + ">>");
+    }
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(std::string(tree.name) + " " + std::to_string(target));
       const CConversion conversion(pdf, target);
-      ASSERT_TRUE(conversion.Succeeded()) << conversion.Log();
-      const CObjectPtr top =
-          tree.isNumberTree ? conversion.Catalog()["PageLabels"] : conversion.Catalog()["Names"]["Dests"];
-      std::string keys, expected;
-      for (int i = 0; i < kPairs; ++i) expected += key(i, tree.isNumberTree);
+      const bool hasTree = tree.form != TForm::IDTree || conversion.Catalog().Has("StructTreeRoot");
+      if (!conversion.Succeeded() || !hasTree) {
+        ADD_FAILURE() << conversion.Log();
+        continue;
+      }
+      const CObjectPtr top = tree.form == TForm::IDTree ? conversion.Catalog()["StructTreeRoot"]["IDTree"]
+                             : tree.isNumberTree        ? conversion.Catalog()["PageLabels"]
+                                                        : conversion.Catalog()["Names"]["Dests"];
+      std::string keys;
       int leaves = 0;
       std::vector<CObjectPtr> pending = {top};
       while (!pending.empty()) {
@@ -548,8 +575,8 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
         }
         for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
       }
-      EXPECT_EQ(keys, expected);
-      EXPECT_EQ(leaves, target == ePDFA1b ? 2 : 1);
+      EXPECT_TRUE(keys == expected) << keys.substr(0, 80);
+      EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) + (tree.form == TForm::BesideKids ? 1 : 0));
     }
   }
 }
