@@ -73,6 +73,19 @@ TEST(EmbeddedFiles, AreConvertedOrRemovedForPart2) {
   EXPECT_THAT(objects, Not(AnyOf(HasSubstr("broken.pdf"), HasSubstr("photo.jpg"))));
 }
 
+// A file named only under a key of a platform goes by that name, which the output writes as F. A PDF file so named was
+// taken for a file of no name, which is no PDF file, and removed.
+TEST(EmbeddedFiles, GoByTheNameOfAnyKey) {
+  Support::CPdfBuilder pdf = OnePage();
+  const std::string stream = pdf.AddStream("/Params<</Size 1>>", OnePage().Build());
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a)" +
+                   pdf.Add("<</Type/Filespec/Unix(Report.pdf)/EF<</F " + stream + ">>>>") + "]>>>>");
+  const CConversion conversion(pdf.Build());
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_TRUE(conversion.Logged("- Convert embedded file 'Report.pdf' to PDF/A-2b. (embedded file)\n"));
+  EXPECT_EQ(Detach(conversion.Bytes()).count("Report.pdf"), 1u);
+}
+
 TEST(EmbeddedFiles, KeepTheirOwnLevel) {
   const TFiles files = {{"old.bin", CConversion(OnePage(), ePDFA1b).Bytes()}};
   const CConversion conversion(WithFiles(files, "/Subtype/Application#2FPDF"));

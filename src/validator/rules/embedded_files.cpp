@@ -158,7 +158,10 @@ void CValidator::CheckFileSpecificationStreams(const CObjectPtr& specification) 
   for (const auto& [key, stream] : embedded.Entries()) {
     if (IsFileNameKey(key)) {
       const bool prefersUnicode = key == "F" && IsPresent(specification["UF"]);
-      CheckEmbeddedFileStream(stream, ReadFileSpecText(specification[prefersUnicode ? "UF" : key]));
+      // Without a text of its own, the file goes by the name that the specification gives.
+      const CObjectPtr name = specification[prefersUnicode ? "UF" : key];
+      CheckEmbeddedFileStream(stream, name.IsString() || name.IsName() ? ReadFileSpecText(name)
+                                                                       : CFileSpec(specification).GetDisplayName());
     } else {
       Report(PDF_I_KEYIGNORED, TIssue::PdfReference, {{"key", key}});
     }

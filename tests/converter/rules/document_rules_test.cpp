@@ -66,6 +66,7 @@ TEST(FileSpecRules, NameTheFileUnderFAndUF) {
   const std::tuple<std::string_view, std::u16string_view, std::u16string_view, std::u16string_view> cases[] = {
       {"/UF(only.txt)", u"only.txt", u"only.txt", u"-"},
       {"/DOS(OLD.TXT)", u"OLD.TXT", u"OLD.TXT", u"-"},
+      {"/Unix/old.txt", u"old.txt", u"old.txt", u"-"},
       {"/F(a.txt)/UF(b.txt)", u"a.txt", u"b.txt", u"-"},
       {"/F/a.txt", u"a.txt", u"a.txt", u"-"},
       {"/F 5/UF(b.txt)", u"b.txt", u"b.txt", u"-"},
@@ -89,6 +90,8 @@ TEST(FileSpecRules, NameTheFileUnderFAndUF) {
     EXPECT_EQ(spec.Has("Desc") ? spec["Desc"].GetText() : u"-", description);
     EXPECT_TRUE(spec["AFRelationship"].EqualsName("Unspecified"));
     EXPECT_EQ(Support::Text(spec["EF"]["F"].GetDecodedData().value()), "kept bytes");
+    // The log names it so; a name under another key, or one behind a value of another kind, was ''.
+    EXPECT_TRUE(converted.Logged("Copy embedded file '" + ZEB::WideToAnsi(uf) + "'.")) << converted.Log();
   }
 }
 

@@ -34,12 +34,12 @@ std::u16string WindowsPathToFileSpec(std::u16string_view path) {
   return name;
 }
 
-// "/C/dir" names the drive C.
 std::u16string ReadFileSpecText(const CObjectPtr& value) {
   if (value.IsName()) return ZEB::AnsiToWide(value.GetName());
   return value.IsString() ? value.GetText() : std::u16string();
 }
 
+// "/C/dir" names the drive C.
 std::u16string FileSpecToWindowsPath(std::u16string_view name) {
   std::u16string path;
   if (name.starts_with(u'/')) {
@@ -92,11 +92,17 @@ std::optional<std::u16string> CFileSpec::ResolveFileName(std::string_view key) c
   return std::nullopt;
 }
 
+// The converter writes the first name that is a text, passing over values of other kinds as readers do.
 std::u16string CFileSpec::GetDisplayName() const {
-  const CObjectPtr name = GetNameObject({});
-  if (!name.IsName()) return ResolveFileName().value_or(u"");
-  const std::u16string text = ReadFileSpecText(name);
-  return IsURL() ? text : FileSpecToWindowsPath(text);
+  if (!IsDictionary()) return ResolveFileName().value_or(u"");
+  for (const std::string_view key : kNameKeys) {
+    const CObjectPtr name = (*this)[key];
+    if (name.IsString()) return ResolveFileName(key).value_or(u"");
+    if (!name.IsName()) continue;
+    const std::u16string text = ReadFileSpecText(name);
+    return IsURL() ? text : FileSpecToWindowsPath(text);
+  }
+  return {};
 }
 
 bool CFileSpec::IsURL() const { return IsDictionary() && (*this)["FS"].EqualsName("URL"); }

@@ -34,8 +34,8 @@ class CFileSpec : public CObjectPtr {
   std::optional<std::u16string> GetFileName(std::string_view key = {}) const;
   // As a URL or a Windows path, for showing and sorting.
   std::optional<std::u16string> ResolveFileName(std::string_view key = {}) const;
-  // The same for messages; a name given as a name is the text it spells, as the converter writes it. Empty without
-  // a name.
+  // The same for messages: the name that the converter writes, the first one that is a string, or a name whose
+  // text it spells. Empty without one.
   std::u16string GetDisplayName() const;
 
   bool IsURL() const;
