@@ -19,6 +19,7 @@
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/cid_font.h"
@@ -189,19 +190,36 @@ bool KeepTextOfGlyphNames(CFont& font) {
   return !named.empty();
 }
 
+// Readers know the names of the glyph list by themselves, but those of ZapfDingbats ("a10") only by the font's name.
+bool IsReadWithoutFontName(std::string_view name, std::u16string_view text) {
+  static const CZapfDingbatsEncoding dingbats;
+  static const CStandardEncoding standard;
+  const auto holds = [name](const CEncoding& encoding) {
+    return std::ranges::find(encoding.GetGlyphNames(), name) != encoding.GetGlyphNames().end();
+  };
+  return (!holds(dingbats) || holds(standard)) && CGlyphList::GetTextOfName(name) == text;
+}
+
 // Readers take a code that a ToUnicode map leaves out by the font's encoding, which the font loses, so that a map
-// copied as it stands turns the text of those codes into that of the codes. Whether the map of the input leaves a
-// shown code with a text of the encoding to it.
-bool LeavesTextToTheEncoding(CFont& font) {
+// copied as it stands turns the text of those codes into that of the codes. A program other than TrueType keeps the
+// glyph names of an Encoding entry, and an installed standard font those of its built-in encoding, which still tell
+// readers the text of the names that they know without the font's name ("alpha" of Symbol). Whether the map of the
+// input leaves a shown code with a text of the encoding to it that readers would then lose.
+bool LeavesTextToTheEncoding(CFont& font, const CFontProgram& program) {
   const auto* own = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
   if (!own) return false;
   const CFontRef* record = font.GetFontRef();
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  const CEncoding* encoding = GetOutputEncoding(font);
+  const bool namesEncoding = font.Has("Encoding") || (record && record->encoding) || FindStandardFontOf(font);
+  const bool keepsNames = encoding && namesEncoding && program.GetFormat() != FontFormat::TrueType;
   std::array<char16_t, IToUnicode::kMaxTextLength> text;
   for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
     if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
     if (own->GetOwnUnicode(static_cast<uint16_t>(code), text) != 0) continue;
-    if (IsUsableUnicode(GetCodeText(GetOutputUnicodeMap(font), code), code)) return true;
+    const std::u16string encoded = GetCodeText(GetOutputUnicodeMap(font), code);
+    if (!IsUsableUnicode(encoded, code)) continue;
+    if (!keepsNames || !IsReadWithoutFontName(encoding->GetGlyphName(static_cast<uint8_t>(code)), encoded)) return true;
   }
   return false;
 }
@@ -214,7 +232,7 @@ void KeepTextOfLostNames(const CConverter& converter, CFont& font, const CFontPr
     return;
   }
   if (!LosesTextMeaning(font, font.GetFontRef(), program)) return;
-  const bool leavesTextToTheEncoding = LeavesTextToTheEncoding(font);
+  const bool leavesTextToTheEncoding = LeavesTextToTheEncoding(font, *program);
   if (KeepTextOfGlyphNames(font) || leavesTextToTheEncoding) font.SetFontFlag(FontFlagToUnicodeDefect);
 }
 

@@ -1100,6 +1100,33 @@ TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
   }
 }
 
+// The installed program keeps the glyph names of the built-in encoding, and readers know those of the glyph list
+// without the font's name: a map that leaves out only their codes loses nothing, and is copied as it stands.
+TEST_F(FontConversion, SubstitutedSymbolFontKeepsAMapThatLeavesOutOnlyCodesOfKnownNames) {
+  const struct {
+    std::string font;
+    std::string map;
+    const char* shown;
+    const char* text;
+  } cases[] = {
+      {"/Subtype/Type1/BaseFont/Symbol", "1 beginbfchar <67> <0058> endbfchar", "(abg)", "\u03B1\u03B2X"},
+      {"/Subtype/Type1/BaseFont/ZapfDingbats", "2 beginbfchar <33> <2713> <67> <0058> endbfchar", "(3 g)", "\u2713X"},
+  };
+  for (const auto& [font, map, shown, text] : cases) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show(font + "/ToUnicode " + CMap("", "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange " + map),
+         shown);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), HasSubstr(map)) << target;
+      std::string letters = Support::ExtractText(output);
+      std::erase(letters, ' ');
+      EXPECT_THAT(letters, HasSubstr(text)) << target;
+    }
+  }
+}
+
 TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile3", kOpenType),
