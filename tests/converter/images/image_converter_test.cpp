@@ -93,9 +93,9 @@ TEST(GraphicsStateRules, AParameterOfAnotherKindIsLeftOutAsReadersIgnoreIt) {
   }
 }
 
-// A mask without the name of its subtype, or a luminosity mask whose group names no colour space, is dropped, and where
-// its G is a form that readers would have applied, that is reported, in the page's resources and in those of a form
-// alike. A mask without such a form changes nothing that shows.
+// A mask without the name of its subtype or without a form, or a luminosity mask whose group names no colour space, is
+// dropped, and where its G is a form that readers would have applied, that is reported, in the page's resources and in
+// those of a form alike. A mask without such a form changes nothing that shows.
 TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
   const struct {
     std::string mask;
@@ -108,6 +108,8 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Luminosity", std::nullopt, false, false},
       {"/S/Luminosity/G<</Group<</S/Transparency>>>>", std::nullopt, false, false},
       {"/S/Alpha", "/Group<</S/Transparency>>", true, false},
+      {"/S/Alpha", std::nullopt, false, false},
+      {"/S/Alpha/G 5", std::nullopt, false, false},
       {"/Type/Mask", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S(Luminosity)", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S/Foo", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
