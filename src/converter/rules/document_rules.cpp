@@ -122,13 +122,20 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
   const CObjectPtr entries = node[key];
   const int count = entries.GetSize();
   if (!converter.IsPDFA1() || !entries.IsArray() || count <= Limits::kMaxArrayLength || node.Has("Kids")) return;
-  const CObjectPtr kids = MakeArray();
+  std::vector<CObjectPtr> parts;
   for (int start = 0; start < count; start += kEntriesPerLeaf) {
-    const int end = std::min(start + kEntriesPerLeaf, count);
     const CObjectPtr part = MakeArray();
-    for (int i = start; i < end; ++i) part.Add(entries[i]);
-    const CObjectPtr leaf = MakeDictionary({{key, part}});
-    const CObjectPtr low = part[0], high = part[(end - start - 1) / 2 * 2];
+    for (int i = start; i < std::min(start + kEntriesPerLeaf, count); ++i) part.Add(entries[i]);
+    parts.push_back(part);
+  }
+  const CObjectPtr kids = MakeArray();
+  for (const CObjectPtr& part : parts) {
+    const CObjectPtr low = part[0], high = part[(part.GetSize() - 1) / 2 * 2];
+    // An array of its own keeps its object and holds the first entries, so that no object of the output is left over
+    // with them all.
+    const bool isFirst = kids.GetSize() == 0;
+    if (isFirst && entries.IsIndirect()) entries.SetValueObject(part);
+    const CObjectPtr leaf = MakeDictionary({{key, isFirst && entries.IsIndirect() ? entries : part}});
     if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
       leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
     }

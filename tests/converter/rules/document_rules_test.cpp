@@ -496,7 +496,8 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
 
 // ISO 19005-1, 6.1.12: no array of PDF/A-1 holds more than 8,191 elements, so a leaf with more entries is shared out
 // among kids, wherever it stands: as the root, below it, as the entries that a node beside its kids had, or in the ID
-// tree of the structure. PDF/A-2 sets no such limit, and the leaf stays as it was.
+// tree of the structure; an array of its own leaves no object behind that holds them all. PDF/A-2 sets no such limit,
+// and the leaf stays as it was.
 TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
   constexpr int kPairs = 4100;
   const auto key = [](int i, bool isNumberTree) {
@@ -504,12 +505,13 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
     std::snprintf(name, sizeof name, "(d%04d)", i);
     return isNumberTree ? std::to_string(i) : std::string(name);
   };
-  enum class TForm { Root, BelowRoot, BesideKids, IDTree };
+  enum class TForm { Root, OwnArray, BelowRoot, BesideKids, IDTree };
   const struct {
     std::string_view name;
     bool isNumberTree;
     TForm form;
   } kTrees[] = {{"destinations", false, TForm::Root},
+                {"destinations in an array of their own", false, TForm::OwnArray},
                 {"destinations below the root", false, TForm::BelowRoot},
                 {"page labels", true, TForm::Root},
                 {"page labels beside kids", true, TForm::BesideKids},
@@ -532,7 +534,9 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
     const std::string leafKey = tree.isNumberTree ? "Nums" : "Names";
     std::string root = "<</" + leafKey + "[" + entries + "]>>", expected;
     for (int i = 0; i < kPairs; ++i) expected += key(i, tree.isNumberTree);
-    if (tree.form == TForm::BelowRoot) {
+    if (tree.form == TForm::OwnArray) {
+      root = "<</" + leafKey + " " + pdf.Add("[" + entries + "]") + ">>";
+    } else if (tree.form == TForm::BelowRoot) {
       root = "<</Kids[" +
              pdf.Add("<</Limits[" + key(0, false) + key(kPairs - 1, false) + "]/" + leafKey + "[" + entries + "]>>") +
              "]>>";
