@@ -314,7 +314,10 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
   for (CSampleFormat& format : layout.components) {
     format = CSampleFormat::FromCode(size.ReadUInt8());
     const uint32_t columnStep = size.ReadUInt8();
-    steps.emplace_back(columnStep, size.ReadUInt8());
+    const uint32_t rowStep = size.ReadUInt8();
+    // Readers take only chroma subsampled against luma of the full grid for YCbCr.
+    format.isSubsampled = columnStep != 1 || rowStep != 1;
+    steps.emplace_back(columnStep, rowStep);
   }
   if (size.HasFailed() || layout.components.empty() || !HasPlausibleTiles(layout, tileWidth, tileHeight))
     return std::nullopt;
@@ -331,9 +334,6 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
   layout.width = countSamples(left, right, layout.columnStep);
   layout.height = countSamples(top, bottom, layout.rowStep);
   if (layout.width == 0 || layout.height == 0) return std::nullopt;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    layout.components[i].isSubsampled = steps[i].first > layout.columnStep || steps[i].second > layout.rowStep;
-  }
   return layout;
 }
 

@@ -19,7 +19,7 @@ struct CSampleFormat {
 
   uint32_t depth = 0;
   bool isSigned = false;
-  bool isSubsampled = false;  // More coarsely than the finest components.
+  bool isSubsampled = false;  // On the reference grid.
 };
 
 struct CImageLayout {

@@ -127,6 +127,18 @@ TEST_F(Jpx, ComponentsSubsampledAlikeGiveTheImageTheirSize) {
   EXPECT_TRUE(m_errors.Codes().empty());
 }
 
+// Chroma that is subsampled against luma which is itself subsampled is no YCbCr that readers know: OpenJPEG cannot
+// convert it and shows the components as they are, and so does the image.
+TEST_F(Jpx, SubsampledFirstComponentKeepsTheColours) {
+  const std::string planes = Ramp(32 * 24) + std::string(16 * 12, '\x60') + std::string(16 * 12, '\xA0');
+  const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,48,3,8,u@2x2:4x4:4x4 -mct 0", "out.j2k");
+  std::string expected;
+  for (const char luma : planes.substr(0, 32 * 24)) expected += std::string{luma, '\x60', '\xA0'};
+  EXPECT_EQ(Decode(data), expected);
+  EXPECT_EQ(m_found.width, 32u);
+  EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+}
+
 TEST_F(Jpx, EveryComponentKeepsItsPrecision) {
   const JPX::CImageLayout layout{2, 1, {{.depth = 4}, {.depth = 8}}};
   const auto samples = [](std::span<uint16_t> row, uint32_t component, uint32_t) {
