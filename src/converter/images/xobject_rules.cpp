@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/walk_guards.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
 #include "converter/color/device_families.h"
@@ -64,28 +65,40 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
   if (mask) copy.target.AddEntry("Mask", mask);
 }
 
-// ISO 32000-1, 11.6.5.2: the SMask of a soft mask is not applied, so an image that is its own soft mask is drawn
-// through a mask of its own samples, as readers draw it. The image itself would make a cycle that the analysis
-// refuses, so the mask is written as a copy of its samples without SMask. An image whose samples cannot be read so
-// loses the mask, which is reported.
-void WriteSelfMask(CDictionaryCopy& copy) {
-  const CObjectPtr& image = copy.GetObjectOrSource();
-  const ZEB::CStreamPtr samples = image.GetDecodedStream();
-  const CObjectPtr depth = image["BitsPerComponent"];
-  if (!ZEB::IsUsable(samples) || !depth.IsInteger() || !image["Width"].IsInteger() || !image["Height"].IsInteger()) {
+// ISO 32000-1, 11.6.5.3: the SMask of a soft mask is not applied. A soft mask whose chain of SMask entries leads back
+// to the image it masks, or that is the image itself, makes a cycle that the analysis refuses.
+bool LeadsBackTo(const CObjectPtr& mask, int image) {
+  ZEB::CVisitedSet<int> seen;
+  for (CObjectPtr next = mask; next.IsStream() && next.GetObjNumber() != 0; next = next["SMask"]) {
+    if (next.GetObjNumber() == image) return true;
+    if (!seen.Visit(next.GetObjNumber())) return false;
+  }
+  return false;
+}
+
+// Readers draw the image of such a cycle once through its soft mask, so the mask is written as a copy of its samples
+// without SMask. A mask whose samples cannot be read so is lost, which is reported.
+void WriteMaskWithoutCycle(CDictionaryCopy& copy, const CObjectPtr& source) {
+  const ZEB::CStreamPtr samples = source.GetDecodedStream();
+  const CObjectPtr depth = source["BitsPerComponent"];
+  if (!ZEB::IsUsable(samples) || !depth.IsInteger() || !source["Width"].IsInteger() || !source["Height"].IsInteger()) {
     copy.converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
     return;
   }
   const CObjectPtr mask = copy.converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
       {"Type", MakeName("XObject")},
       {"Subtype", MakeName("Image")},
-      {"Width", MakeInteger(image["Width"].GetIntegerValue())},
-      {"Height", MakeInteger(image["Height"].GetIntegerValue())},
+      {"Width", MakeInteger(source["Width"].GetIntegerValue())},
+      {"Height", MakeInteger(source["Height"].GetIntegerValue())},
       {"ColorSpace", MakeName("DeviceGray")},
       {"BitsPerComponent", MakeInteger(depth.GetIntegerValue())},
   }));
-  if (const CObjectPtr decode = image["Decode"]; decode.IsArray() && decode.GetSize() >= 2) {
+  if (const CObjectPtr decode = source["Decode"]; decode.IsArray() && decode.GetSize() >= 2) {
     mask.AddEntry("Decode", MakeArray({MakeReal(decode[0].GetRealValue()), MakeReal(decode[1].GetRealValue())}));
+  }
+  // The colours of the image may be premultiplied with this mask.
+  if (const CObjectPtr matte = source["Matte"]; matte.IsArray()) {
+    mask.AddEntry("Matte", copy.converter.TraverseUnderKey(matte, RoleNone));
   }
   mask.Encode(samples, "FlateDecode");
   copy.target.AddEntry("SMask", mask);
@@ -121,9 +134,8 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass
   // over any other value, which PDF/A-1 reports as it removes it.
   if (key == "SMask" && (value.IsName() || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
-  if (key == "SMask" && !copy.converter.IsPDFA1() && value.GetObjNumber() != 0 &&
-      value.GetObjNumber() == copy.GetObjectOrSource().GetObjNumber()) {
-    WriteSelfMask(copy);
+  if (key == "SMask" && !copy.converter.IsPDFA1() && LeadsBackTo(value, copy.GetObjectOrSource().GetObjNumber())) {
+    WriteMaskWithoutCycle(copy, value);
     return Skip;
   }
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or

@@ -162,24 +162,33 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   }
 }
 
-// Readers do not apply the SMask of a soft mask, so an image that is its own soft mask is drawn once through its own
-// samples. The output writes that mask as a copy without SMask, since the image itself is a cycle the analysis refuses.
+// Readers do not apply the SMask of a soft mask, so an image that is its own soft mask, or whose soft mask has it as
+// its own, is drawn once through that mask. The output writes the mask as a copy without SMask, since the cycle fails
+// the analysis.
 TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
-  std::string ramp;
-  for (int y = 0; y < 16; ++y) ramp += std::string(16, static_cast<char>(y * 16));
-  for (const std::string_view decode : {"", "/Decode[1 0]"}) {
-    SCOPED_TRACE(decode);
+  constexpr std::string_view kGray = "/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceGray/BitsPerComponent 8";
+  std::string rows, columns;
+  for (int y = 0; y < 16; ++y) rows += std::string(16, static_cast<char>(y * 16));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) columns += static_cast<char>(x * 16);
+  }
+  const struct {
+    std::string_view decode;
+    bool throughAnother;
+  } cases[] = {{"", false}, {"/Decode[1 0]", false}, {"", true}};
+  for (const auto& [decode, throughAnother] : cases) {
+    SCOPED_TRACE(std::string(decode) + (throughAnother ? " through another" : ""));
     CPdfBuilder pdf;
     const std::string image = pdf.Reserve();
-    pdf.Set(image, CPdfBuilder::Stream("/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceGray/BitsPerComponent 8" +
-                                           std::string(decode) + "/SMask " + image,
-                                       ramp));
+    const std::string mask = throughAnother ? pdf.Reserve() : image;
+    pdf.Set(image, CPdfBuilder::Stream(std::string(kGray) + std::string(decode) + "/SMask " + mask, rows));
+    if (throughAnother) pdf.Set(mask, CPdfBuilder::Stream(std::string(kGray) + "/SMask " + image, columns));
     pdf.AddPage("1 0 0 rg 0 0 200 200 re f 150 0 0 150 20 20 cm /I Do", "/XObject<</I " + image + ">>");
     const CConvertedPage out(pdf, ePDFA2b);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    const CObjectPtr mask = out.Resource("XObject", "I")["SMask"];
-    ASSERT_TRUE(mask.IsStream());
-    EXPECT_FALSE(mask.Has("SMask"));
+    const CObjectPtr written = out.Resource("XObject", "I")["SMask"];
+    ASSERT_TRUE(written.IsStream());
+    EXPECT_FALSE(written.Has("SMask"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
   }
