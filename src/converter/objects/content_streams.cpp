@@ -15,6 +15,8 @@
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "pdf/content/alpha_limits.h"
+#include "pdf/document/page.h"
+#include "pdf/document/page_tree.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/syntax/generator.h"
@@ -121,6 +123,25 @@ bool PassesNumberLimitOfPart1(const std::optional<double>& largest) {
   return largest && std::isfinite(*largest) && *largest > Limits::kMaxRealOfPart1;
 }
 
+// Writers give a box without bounds as the 16-bit extremes, -32,768 and 32,768, and its cut to the limit takes strips
+// of one unit off its sides. What the form draws there shows where a strip, drawn by `toPage` from the form's space,
+// meets the page on which the form is drawn; where the form is not drawn by content, that is not known.
+bool CutOfUnboundedBoxShows(CConverter& converter, const CObjectPtr& source, const CTransformMatrix* toPage) {
+  constexpr double kLimit = Limits::kMaxRealOfPart1;
+  const CPage page(converter.GetInput().GetPageTree()->GetPage(converter.GetCopyState().page));
+  if (!toPage || !page) return true;
+  const CRect box = ReadRect(source["BBox"]), visible = page.GetCropBox();
+  std::vector<CRect> strips;
+  if (box.x1 < -kLimit) strips.emplace_back(box.x1, box.y1, -kLimit, box.y2);
+  if (box.x2 > kLimit) strips.emplace_back(kLimit, box.y1, box.x2, box.y2);
+  if (box.y1 < -kLimit) strips.emplace_back(box.x1, box.y1, box.x2, -kLimit);
+  if (box.y2 > kLimit) strips.emplace_back(box.x1, kLimit, box.x2, box.y2);
+  return std::ranges::any_of(strips, [&](const CRect& strip) {
+    const CRect drawn = toPage->TransformRect(strip);
+    return drawn.x1 < visible.x2 && drawn.x2 > visible.x1 && drawn.y1 < visible.y2 && drawn.y2 > visible.y1;
+  });
+}
+
 // ISO 19005-1, 6.1.12: no number passes 32,767 at PDF/A-1, and a form's box beyond it would be cut to a part of what
 // the form draws. Its space is scaled down instead by a power of ten until the box fits, its Matrix scaled up to match
 // and its content drawn through the same scale, which draws the same. A pattern paints in the space of the form, which
@@ -204,11 +225,12 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
     conversion->WriteTo(output);
   } else {
-    // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost. Writers give a box
-    // without bounds as the 16-bit extremes, -32,768 and 32,768, whose cut by one unit loses nothing that shows.
+    // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost.
     constexpr double kUnboundedBox = 32768;
     const std::optional<double> largest = FindLargestBoxNumber(source);
-    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(largest) && *largest > kUnboundedBox) {
+    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(largest) &&
+        (*largest > kUnboundedBox ||
+         CutOfUnboundedBoxShows(converter, source, state.graphicsState ? &initialState.ctm : nullptr))) {
       converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
     }
     conversion->WriteTo(target);

@@ -234,18 +234,31 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   EXPECT_EQ(form["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 32767}));
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 
-  // The 16-bit extremes that writers give a box without bounds lose nothing that shows by the cut of one unit.
-  CPdfBuilder unbounded;
-  const std::string cell =
-      unbounded.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
-  unbounded.AddPage("/X Do", "/XObject<</X " +
-                                 unbounded.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern"
-                                                     "<</P " +
-                                                         cell + ">>>>",
-                                                     "/Pattern cs /P scn 0 0 90 90 re f") +
-                                 ">>");
-  const CConvertedPage kept(unbounded, ePDFA1b);
-  EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
+  // The 16-bit extremes that writers give a box without bounds lose strips of one unit to the cut, which show only
+  // where the form is drawn so that they meet the page.
+  const struct {
+    std::string_view draw, paint;
+    bool clipped;
+  } unboundedCases[] = {
+      {"/X Do", "0 0 90 90 re f", false},
+      {"20 0 0 20 0 0 cm 1 0 0 1 -32760 -32760 cm /X Do", "32760 32760 8 8 re f", true},
+      {"20 0 0 20 0 0 cm 1 0 0 1 -32000 -32000 cm /X Do", "32000 32000 8 8 re f", false},
+  };
+  for (const auto& [draw, paint, clipped] : unboundedCases) {
+    SCOPED_TRACE(draw);
+    CPdfBuilder unbounded;
+    const std::string cell =
+        unbounded.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
+    unbounded.AddPage(draw, "/XObject<</X " +
+                                unbounded.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern"
+                                                    "<</P " +
+                                                        cell + ">>>>",
+                                                    "/Pattern cs /P scn " + std::string(paint)) +
+                                ">>");
+    const CConvertedPage kept(unbounded, ePDFA1b);
+    EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
+    if (!clipped) EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
+  }
 
   // A Matrix beyond the numbers moves what the form draws, and is reported.
   for (const std::string_view matrix : {"[500 0 0 500 40000 0]", "[40000 0 0 1 0 0]"}) {
