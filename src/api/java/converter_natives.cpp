@@ -139,6 +139,8 @@ NATIVE(jboolean, createObject) {
 }
 
 NATIVE(void, destroyObject) {
+  // A converter made later may have the same address.
+  SetTextRefused(static_cast<TQuarnelConverter*>(GetHandle(env, self)), false);
   Call<void>(env, self, QuarnelDestroyObject);
   ClearHandle(env, self);
 }
@@ -185,7 +187,13 @@ NATIVE(jboolean, convertStream, jobject input, jstring password, jobject output,
 // What is added to the next output.
 
 NATIVE(jstring, getInfoEntry, jstring key) { return Call<jstring>(env, self, QuarnelGetInfoEntryW, key); }
-NATIVE(void, setInfoEntry, jstring key, jstring value) { Call<void>(env, self, QuarnelSetInfoEntryW, key, value); }
+// Its C function reports a value that it refuses, and nothing else.
+NATIVE(void, setInfoEntry, jstring key, jstring value) {
+  auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
+  const bool wasRefused = IsTextRefused(converter);
+  const bool isReported = !Call<jboolean>(env, self, QuarnelSetInfoEntryW, key, value) && key && value;
+  if (wasRefused && !isReported) SetTextRefused(converter, true);
+}
 NATIVE(jboolean, setMetadata, jstring file) { return Call<jboolean>(env, self, QuarnelSetMetadataW, file); }
 NATIVE(jboolean, setMetadataStream, jobject stream) {
   return Guarded([&] { return SetMetadataStream(env, self, stream); });
@@ -221,7 +229,11 @@ NATIVE(jboolean, addZUGFeRDXmlMem, jbyteArray xml) { return Call<jboolean>(env, 
 
 // Text recognition.
 
-NATIVE(jint, getOCRPluginCount) { return Call<jint>(env, self, QuarnelGetOCRPluginCount); }
+// It asks, but its C function resets the last error, which a refusal stands for.
+NATIVE(jint, getOCRPluginCount) {
+  SetTextRefused(static_cast<TQuarnelConverter*>(GetHandle(env, self)), false);
+  return Call<jint>(env, self, QuarnelGetOCRPluginCount);
+}
 NATIVE(jstring, getOCRPluginName, jint index) { return Call<jstring>(env, self, QuarnelGetOCRPluginNameW, index); }
 NATIVE(jboolean, setOCREngine, jstring engine) { return Call<jboolean>(env, self, QuarnelSetOCREngineW, engine); }
 NATIVE(jboolean, setOCRLanguages, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRLanguagesW, list); }

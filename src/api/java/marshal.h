@@ -90,16 +90,18 @@ class CArgument<jbyteArray> {
 };
 
 // A text refused by `CArgument` is the last error of the converter whose call it was. The binding cannot report into
-// the library, so it answers for the refusal itself until the converter's next call that acts or sets something.
+// the library, so it answers for the refusal itself until the converter's next call that acts, which may report or
+// reset the last error there.
 void SetTextRefused(const TQuarnelConverter* converter, bool isRefused);
 bool IsTextRefused(const TQuarnelConverter* converter);
 uint32_t GetTextRefusalCode();
 jstring GetTextRefusalMessage(JNIEnv* env);
 
-// Runs a call of a converter's native that acts or sets something, noting whether one of its texts is refused.
+// Runs a call of a converter's native that acts or sets something, noting whether one of its texts is refused. A C
+// function that answers nothing is a setter, which neither reports nor resets the last error, so a refusal stands.
 template <class Body>
 auto ReportingRefusedTexts(const TQuarnelConverter* converter, Body body) {
-  SetTextRefused(converter, false);
+  if constexpr (!std::is_void_v<decltype(body())>) SetTextRefused(converter, false);
   try {
     return body();
   } catch (const CRefusedText&) {

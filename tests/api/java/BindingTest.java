@@ -114,7 +114,7 @@ class BindingTest {
 
   // Cut where it holds U+0000, a path would name another file than the one given: the call makes none. A padding of
   // U+0000 at the end, as a buffer larger than its text leaves, goes.
-  static void refusesTextsThatACharacterZeroCuts(QuarnelAPI converter, Signature signature) throws IOException {
+  static void refusesTextsThatACharacterZeroCuts(QuarnelAPI converter, Signature signature) throws Exception {
     Path folder = Files.createTempDirectory("quarnel");
     String victim = folder.resolve("victim.pdf").toString();
     String input = write(sample);
@@ -148,6 +148,26 @@ class BindingTest {
     }
     converter.setInfoEntry("Title", "cut\u0000short");
     assert converter.getErrorCode() == 0x80300052;
+    // As in C, a setter that succeeds leaves the last error standing.
+    converter.setLinearize(converter.getLinearize());
+    converter.setInfoEntry("Title", "fine");
+    converter.setInfoEntry("Title", null);
+    assert converter.getErrorCode() == 0x80300052 : Integer.toHexString(converter.getErrorCode());
+    // A converter made after one is destroyed, as likely as not at its address, has none of its refusals.
+    for (int i = 0; i < 4; ++i) {
+      try (QuarnelAPI other = new QuarnelAPI()) {
+        assert other.getErrorCode() == 0 : Integer.toHexString(other.getErrorCode());
+        other.setToUnicodeFile("a\u0000b");
+        assert other.getErrorCode() == 0x80300052;
+      }
+    }
+    // Counting the plug-ins resets the last error, as it does in C.
+    converter.getOCRPluginCount();
+    assert converter.getErrorCode() == 0 : Integer.toHexString(converter.getErrorCode());
+    // A value that its entry cannot hold is refused by the library, which says why.
+    converter.setInfoEntry("CreationDate", "yesterday");
+    assert converter.getErrorCode() == 0x80300052;
+    assert converter.getErrorMessage().contains("'yesterday' of CreationDate") : converter.getErrorMessage();
 
     assert converter.convert(input, null, victim + "\u0000\u0000", victim + ".log") && Files.exists(Path.of(victim));
     Files.delete(Path.of(victim));
