@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <quarnel/com/interfaces.h>
+#include <quarnel/error_codes.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,11 @@ TEST_F(Client, MembersFollowTheConversionRules) {
   EXPECT_EQ(converter->BeginSession(CBstr(u"no such provider"), &done), S_OK);
   EXPECT_EQ(done, VARIANT_FALSE);
   EXPECT_EQ(converter->put__ConversionError(ePDFConversionErrorFontSubst), S_OK);
+  // A value refused by the library is a failure inside it, which the code tells.
+  TPDFErrorCode code{};
+  EXPECT_EQ(converter->put_InfoEntry(CBstr(u"CreationDate"), CBstr(u"yesterday")), S_OK);
+  EXPECT_EQ(converter->get_ErrorCode(&code), S_OK);
+  EXPECT_EQ(static_cast<uint32_t>(code), ZEB_E_INVARG);
 
   int16_t plugins = -1, engines = -2;
   EXPECT_EQ(converter->GetOCRPluginCount(&plugins), S_OK);
