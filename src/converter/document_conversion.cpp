@@ -131,10 +131,14 @@ void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {
       break;
     }
   }
+  if (!holder) return;
+  // A direct widget is in no list of fields, and is met once; a field is reported once for all its widgets.
   CDocument& input = GetInput();
-  if (!holder || !holder.IsIndirect()) return;
-  for (int i = 0; i < input.GetSignatureFieldCount(); ++i) {
-    if (input.GetSignatureField(i).GetObjNumber() == holder.GetObjNumber()) return;
+  if (holder.IsIndirect()) {
+    if (!m_state.signedWidgetFields.Visit(holder.GetObjNumber())) return;
+    for (int i = 0; i < input.GetSignatureFieldCount(); ++i) {
+      if (input.GetSignatureField(i).GetObjNumber() == holder.GetObjNumber()) return;
+    }
   }
   const CSignatureFieldInfo field = LoadSignatureField(input, holder);
   ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});

@@ -459,29 +459,33 @@ TEST(Driver, RemovesASignatureThatItsWidgetInherits) {
   }
 }
 
-// A signed widget of a page that no field of the form leads to is a signature that goes all the same, flattened or not.
+// A signed widget of a page that no field of the form leads to is a signature that goes all the same, flattened or not:
+// one that is the field itself, a kid of its field, a direct dictionary of Annots, or one of two widgets of one field,
+// which is reported once.
 TEST(Driver, ReportsASignedWidgetThatNoFieldLeadsTo) {
-  for (const bool isKid : {false, true}) {
+  enum TForm { Merged, Kid, Direct, TwoKids };
+  for (const TForm form : {Merged, Kid, Direct, TwoKids}) {
     for (const bool flattens : {false, true}) {
-      SCOPED_TRACE(testing::Message() << isKid << flattens);
+      SCOPED_TRACE(testing::Message() << form << flattens);
       CPdfBuilder pdf;
       const std::string signature =
           pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>");
       const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 60 20]", "0 0 60 20 re f");
       const std::string widget = "/Type/Annot/Subtype/Widget/F 4/Rect[10 10 70 30]/AP<</N " + appearance + ">>";
-      pdf.AddPage({}, {},
-                  "/Annots[" +
-                      pdf.Add("<<" + widget +
-                              (isKid ? "/Parent " + pdf.Add("<</FT/Sig/T(s)/V " + signature + ">>")
-                                     : "/FT/Sig/T(s)/V " + signature) +
-                              ">>") +
-                      "]");
+      const std::string merged = "<<" + widget + "/FT/Sig/T(s)/V " + signature + ">>";
+      const std::string field = pdf.Add("<</FT/Sig/T(s)/V " + signature + ">>");
+      const std::string kid = "<<" + widget + "/Parent " + field + ">>";
+      const std::string annotation = form == Merged ? pdf.Add(merged) : form == Direct ? merged : pdf.Add(kid);
+      pdf.AddPage({}, {}, "/Annots[" + annotation + "]");
+      if (form == TwoKids) pdf.AddPage({}, {}, "/Annots[" + pdf.Add(kid) + "]");
 
       const CConversion conversion(
           pdf, ePDFA2b, [&](CConverter& converter) { converter.GetSettings().flattenSignatures = flattens; });
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
       EXPECT_TRUE(conversion.Logged("- Signature: Remove document signature of \"Jane\". (page 1)"))
           << conversion.Log();
+      const std::string log = conversion.Log();
+      EXPECT_EQ(log.find("Remove document signature"), log.rfind("Remove document signature")) << log;
       EXPECT_THAT(Support::DumpObjects(conversion.Bytes()), Not(HasSubstr("/ByteRange")));
     }
   }

@@ -49,6 +49,8 @@ struct CCopyState {
   // The object numbers of the tiling patterns whose content is being copied, each within the one before; changed
   // through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openPatterns;
+  // The object numbers of the signed fields that widgets of the pages lead to, each looked at once for its report.
+  ZEB::CVisitedSet<int> signedWidgetFields;
 };
 
 }  // namespace PDF
