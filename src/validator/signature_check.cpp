@@ -105,8 +105,8 @@ bool CoversItsRevision(const std::vector<int64_t>& byteRange, ZEB::IByteStream& 
   return text.ends_with(kEndOfFile);
 }
 
-// ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object that carries the signer's certificate. The string may go
-// on with zeros after it.
+// ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object of a single signer that carries the signer's
+// certificate. The string may go on with zeros after it.
 bool IsPdfASignatureValue(std::span<const uint8_t> value) {
   const ZEB::COpenSslErrorMark mark;
   const unsigned char* end = value.data();
@@ -116,6 +116,7 @@ bool IsPdfASignatureValue(std::span<const uint8_t> value) {
   if (!std::ranges::equal(ZEB::EncodeDer(i2d_CMS_ContentInfo, message.get()), std::span(value.data(), end))) {
     return false;
   }
+  if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(message.get())) != 1) return false;
   const ZEB::TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(message.get()));
   return certificates && sk_X509_num(certificates.get()) > 0;
 }

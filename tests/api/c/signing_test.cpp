@@ -197,7 +197,7 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
 
 // Signs a document by hand with Jane Doe's key, as another writer would: the first argument is the access permissions
 // of a certification, 0 for an approval; the second "whole", or "short" for ranges that stop before the end of the
-// file, or "empty" for a value of zeros.
+// file, "empty" for a value of zeros, or "cosigned" for a value that Bob signs too.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
 permissions, form, size = int(sys.argv[1]), sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
@@ -220,8 +220,9 @@ if form == "short": ranges[3] -= 10
 placeholder = re.search(rb"\[ ?0 1111111111 2222222222 3333333333 ?\]", data)
 data[placeholder.start():placeholder.end()] = ("[%d %d %d %d]" % tuple(ranges)).encode().ljust(len(placeholder[0]))
 open("signed", "wb").write(data[:ranges[1]] + data[ranges[2]:ranges[2] + ranges[3]])
+cosigner = ["-signer", "bob.pem", "-inkey", "bob.key"] if form == "cosigned" else []
 subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "signed", "-signer", "jane.pem", "-inkey", "jane.key",
-                "-outform", "DER", "-out", "value"], check=True)
+                *cosigner, "-outform", "DER", "-out", "value"], check=True)
 value = b"" if form == "empty" else open("value", "rb").read().hex().encode()
 data[gap + 1:gap + 1 + 2 * size] = value.ljust(2 * size, b"0")
 sys.stdout.buffer.write(data)
@@ -243,13 +244,15 @@ TEST_F(Signing, AnUpdateBreaksNoCertificationThatForbidsIt) {
   }
 }
 
-// A signature that leaves a part of its revision unsigned, or whose value is no signed message, keeps a document from
-// conforming (ISO 19005-2, 6.4.3), so that it is converted and loses that signature with a report.
+// A signature that leaves a part of its revision unsigned, or whose value is no signed message of a single signer,
+// keeps a document from conforming (ISO 19005-2, 6.4.3), so that it is converted and loses that signature with a
+// report.
 TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   Enrol();
+  Issue("bob", "Bob", "keyUsage=digitalSignature");
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
-  for (const std::string form : {"whole", "short", "empty"}) {
+  for (const std::string form : {"whole", "short", "empty", "cosigned"}) {
     const std::string input = Run("/usr/bin/python3 sign.py 0 " + form + " " + conforming);
     const CResult result = Convert(input);
     ASSERT_TRUE(result.succeeded) << result.log;
