@@ -169,6 +169,21 @@ TEntryVerdict CheckStencilMask(CDictionaryCopy& copy, const CObjectPtr& mask) {
   return Skip;
 }
 
+// ISO 32000-1, 12.5.5: readers fit the box of an appearance, as its Matrix maps it, into the rectangle of the
+// annotation. So a Matrix that then scales each axis of the mapped box, and moves it, draws the same. At PDF/A-1 a
+// Matrix beyond 32,767 is scaled so, and its translation left out where it stays beyond, rather than being cut.
+void FitAppearanceMatrix(CEntryCopy& entry) {
+  constexpr double kLimit = Limits::kMaxRealOfPart1;
+  const CTransformMatrix m = ReadMatrix(entry.value);
+  const auto fitted = [](double largest) { return largest > kLimit ? kLimit / largest : 1.0; };
+  const double sx = fitted(std::max(std::abs(m.a), std::abs(m.c))), sy = fitted(std::max(std::abs(m.b), std::abs(m.d)));
+  const auto within = [](double number) { return number > kLimit ? kLimit : number < -kLimit ? -kLimit : number; };
+  const auto moved = [](double number) { return std::abs(number) > kLimit ? 0.0 : number; };
+  const CTransformMatrix written(within(m.a * sx), within(m.b * sy), within(m.c * sx), within(m.d * sy),
+                                 moved(m.e * sx), moved(m.f * sy));
+  if (written != m) entry.value = MakeMatrixArray(written);
+}
+
 TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
   if (entry.key == "Matrix") return RepairMatrix(entry);
   return entry.key == "BBox" ? RepairBox(entry) : Copy;
@@ -176,8 +191,12 @@ TEntryVerdict RepairFormGeometry(CEntryCopy& entry) {
 
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (copy.role == RoleForm) {
-    if (entry.key == "Matrix") ReportClippedNumbers(copy, entry);
-    return RepairFormGeometry(entry);
+    const TEntryVerdict verdict = RepairFormGeometry(entry);
+    if (entry.key == "Matrix" && verdict == Copy) {
+      if (copy.converter.IsPDFA1() && copy.converter.GetCopyState().drawnByReaders) FitAppearanceMatrix(entry);
+      ReportClippedNumbers(copy, entry);
+    }
+    return verdict;
   }
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);

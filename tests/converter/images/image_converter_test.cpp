@@ -257,7 +257,8 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
                                 ">>");
     const CConvertedPage kept(unbounded, ePDFA1b);
     EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
-    if (!clipped) EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
+    if (clipped) continue;
+    EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
   }
 
   // A Matrix beyond the numbers moves what the form draws, and is reported.
@@ -271,6 +272,29 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
                       ">>");
     const CConvertedPage clipped(moved, ePDFA1b);
     EXPECT_TRUE(clipped.Logged("Clip number value that exceeds the allowed maximum.")) << clipped.Log();
+  }
+}
+
+// Readers fit the box of an appearance, as its Matrix maps it, into the rectangle of the annotation, so at PDF/A-1 a
+// Matrix beyond the largest number is scaled along the axes of the mapped box, and its translation left out, which
+// draws the same.
+TEST(FormRules, AnAppearanceMatrixBeyondTheLargestNumberOfPart1IsFittedToTheRectangle) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[1 0 0 1 40000 -50000]", "[1 0 0 1 0 0]"},
+      {"[40000 0 0 1 0 0]", "[32767 0 0 1 0 0]"},
+      {"[40000 50000 1 1 50 50]", "[32767 32767 0.819175 0.65534 40.95875 32.767]"},
+  };
+  for (const auto& [matrix, written] : cases) {
+    SCOPED_TRACE(matrix);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 100 20]/Matrix" + std::string(matrix),
+                                                 "0 0 1 rg 0 0 100 20 re f 1 0 0 rg 0 0 30 10 re f");
+    pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[50 50 250 90]/AP<</N " + appearance + ">>>>]");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Annotation()["AP"]["N"]["Matrix"])), WithoutBlanks(std::string(written)));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
   }
 }
 
