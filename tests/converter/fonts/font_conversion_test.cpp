@@ -902,6 +902,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       {"/uni0416", "", "(PQR)", "\u0416QR"},
       // A map of the input that gives other codes their text is no longer the whole of it once the names are lost.
       {"/uni0416", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "\u0416QB"},
+      {"/afii10022/afii10017", "1 beginbfchar <52> <0042> endbfchar", "(PQR)", "\u0415\u0410B"},
       // Readers make no letter of a name of the font's own, as the guesses of level u do of this one.
       {"/g0024/g003a", "", "(PQR)", "PQR", {ePDFA1b, ePDFA2b}},
       // Nor beside a name that gives one: that keeps its text, and the code of the other its letter.
