@@ -51,13 +51,24 @@ bool HasUnembeddedFont(CFontStore& fonts) {
   return false;
 }
 
-// ISO 32000-1, 12.8.2.2.2: a certification whose access permissions are 1 lets no change pass, so an update of the
-// copy would invalidate it.
-bool IsCertifiedWithoutChanges(CDocument& document) {
-  for (const CObjectPtr& reference : document.GetCatalog()["Perms"]["DocMDP"]["Reference"].Elements()) {
-    if (!reference["TransformMethod"].EqualsName("DocMDP")) continue;
+// Whether a reference of the signature of this transform method has the access permissions 1, which let no change
+// pass.
+bool ForbidsChanges(const CObjectPtr& signature, std::string_view method) {
+  for (const CObjectPtr& reference : signature["Reference"].Elements()) {
+    if (!reference["TransformMethod"].EqualsName(method)) continue;
     const CObjectPtr permissions = reference["TransformParams"]["P"];
-    return permissions.IsInteger() && permissions.GetIntegerValue() == 1;
+    if (permissions.IsInteger() && permissions.GetIntegerValue() == 1) return true;
+  }
+  return false;
+}
+
+// An update of the copy would invalidate a certification that permits no change (ISO 32000-1, 12.8.2.2.2), or a
+// signature whose field lock locks the document as well (ISO 32000-2, 12.8.2.4), as writers record "lock the document
+// after signing".
+bool ForbidsUpdates(CDocument& document) {
+  if (ForbidsChanges(document.GetCatalog()["Perms"]["DocMDP"], "DocMDP")) return true;
+  for (int i = 0; i < document.GetSignatureFieldCount(); ++i) {
+    if (ForbidsChanges(document.GetSignatureField(i)["V"], "FieldMDP")) return true;
   }
   return false;
 }
@@ -183,8 +194,8 @@ bool CConverter::NeedsConversion() {
          !m_attachments->IsEmpty() || (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
          GetInput().GetWrapperFile() ||  // The bytes of the input are not those of the document that conforms.
          (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore())) ||
-         // Converting removes that certification and reports it, where signing or stamping the copy would break it.
-         ((GetSignature() || HasStamps()) && IsCertifiedWithoutChanges(GetInput()));
+         // Converting removes those signatures and reports it, where signing or stamping the copy would break them.
+         ((GetSignature() || HasStamps()) && ForbidsUpdates(GetInput()));
 }
 
 // Whether the mode lets OCR add a text layer or remove one; a mode outside the four changes nothing.

@@ -195,19 +195,22 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   EXPECT_THAT(CheckWithValidator(second.output), HasSubstr("SubFilter=\"ETSI.CAdES.detached\""));
 }
 
-// Signs a document by hand with Jane Doe's key, as another writer would: the first argument is the access permissions
-// of a certification, 0 for an approval; the second "whole", or "short" for ranges that stop before the end of the
-// file, "empty" for a value of zeros, or "cosigned" for a value that Bob signs too.
+// Signs a document by hand with Jane Doe's key, as another writer would: the first argument is a transform method and
+// its access permissions, such as DocMDP1 for a certification, or "none" for a plain approval; the second "whole", or
+// "short" for ranges that stop before the end of the file, "empty" for a value of zeros, or "cosigned" for a value that
+// Bob signs too.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
-permissions, form, size = int(sys.argv[1]), sys.argv[2], 4096
+transform, form, size = sys.argv[1], sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
 signature = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Sig, Filter=pikepdf.Name("/Adobe.PPKLite"),
     SubFilter=pikepdf.Name("/adbe.pkcs7.detached"), Contents=pikepdf.String(b"X" * size),
     ByteRange=[0, 1111111111, 2222222222, 3333333333], Name=pikepdf.String("Certifier")))
-if permissions:
-    signature.Reference = [pikepdf.Dictionary(Type=pikepdf.Name.SigRef, TransformMethod=pikepdf.Name.DocMDP,
-                           TransformParams=pikepdf.Dictionary(P=permissions, V=pikepdf.Name("/1.2")))]
-    pdf.Root.Perms = pikepdf.Dictionary(DocMDP=signature)
+if transform != "none":
+    method, parameters = transform[:-1], pikepdf.Dictionary(P=int(transform[-1]), V=pikepdf.Name("/1.2"))
+    if method == "FieldMDP": parameters.Action = pikepdf.Name.All
+    signature.Reference = [pikepdf.Dictionary(Type=pikepdf.Name.SigRef, TransformMethod=pikepdf.Name("/" + method),
+                           TransformParams=parameters)]
+    if method == "DocMDP": pdf.Root.Perms = pikepdf.Dictionary(DocMDP=signature)
 field = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget, FT=pikepdf.Name.Sig,
     T=pikepdf.String("ByHand"), F=132, P=pdf.pages[0].obj, Rect=[0, 0, 0, 0], V=signature))
 pdf.pages[0].obj.Annots = pdf.make_indirect([field])
@@ -228,19 +231,21 @@ data[gap + 1:gap + 1 + 2 * size] = value.ljust(2 * size, b"0")
 sys.stdout.buffer.write(data)
 )";
 
-// A certification that lets no change pass is removed by a conversion, with a report, rather than broken by an update
-// of the copy; one that lets signatures pass is kept.
-TEST_F(Signing, AnUpdateBreaksNoCertificationThatForbidsIt) {
+// A certification that lets no change pass, or a field lock that locks the document too, is removed by a conversion,
+// with a report, rather than broken by an update of the copy; a certification that lets signatures pass is kept.
+TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
   Enrol();
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
-  for (const int permissions : {1, 2}) {
-    const std::string input = Run("/usr/bin/python3 sign.py " + std::to_string(permissions) + " whole " + conforming);
+  using TCase = std::pair<std::string, std::string_view>;
+  for (const auto& [transform, removal] :
+       {TCase{"DocMDP1", "Remove DocMDP signature of \"Jane Doe\"."},
+        TCase{"FieldMDP1", "Remove document signature of \"Jane Doe\"."}, TCase{"DocMDP2", ""}}) {
+    const std::string input = Run("/usr/bin/python3 sign.py " + transform + " whole " + conforming);
     const CResult result = Sign(input);
     ExpectSigned(result);
-    EXPECT_EQ(result.output.starts_with(input), permissions != 1) << permissions;
-    EXPECT_EQ(result.log.find("Remove DocMDP signature of \"Jane Doe\".") != std::string::npos, permissions == 1)
-        << result.log;
+    EXPECT_EQ(result.output.starts_with(input), removal.empty()) << transform;
+    if (!removal.empty()) EXPECT_THAT(result.log, HasSubstr(removal));
   }
 }
 
@@ -253,7 +258,7 @@ TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
   for (const std::string form : {"whole", "short", "empty", "cosigned"}) {
-    const std::string input = Run("/usr/bin/python3 sign.py 0 " + form + " " + conforming);
+    const std::string input = Run("/usr/bin/python3 sign.py none " + form + " " + conforming);
     const CResult result = Convert(input);
     ASSERT_TRUE(result.succeeded) << result.log;
     EXPECT_EQ(result.output == input, form == "whole") << form;
