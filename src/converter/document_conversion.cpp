@@ -32,6 +32,13 @@ bool HoldsCollection(const CDocument& input) {
          (wrapper && wrapper->GetRoot()["Collection"].IsDictionary());
 }
 
+// A tree with elements is lost when it goes, even where the analysis tied no content to it: readers still take the
+// reading order, alternate texts and languages from the elements themselves.
+bool HoldsStructureElements(const CDocument& input) {
+  const CObjectPtr kids = input.GetCatalog()["StructTreeRoot"]["K"];
+  return kids.IsDictionary() || (kids.IsArray() && kids.GetSize() > 0);
+}
+
 // PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost. The default configuration,
 // read afresh, decides what is off. Whether that shows a layer that the document uses.
 bool ShowHiddenOptionalContent(const CConverter& converter, CDocument& input) {
@@ -106,7 +113,8 @@ void CConverter::ReportDocumentLosses() {
   if (results.hasSignature) ReportRemovedSignatures();
   for (const std::u16string& name : results.colorantConflicts) ReportEvent(PDF_M_PDFA_EVNT_CLRCOLL, {{"name", name}});
   if (IsPDFA1() && HoldsCollection(GetInput())) ReportEvent(PDF_M_PDFA_EVNT_CHGINITIAL);
-  if (m_analysis.structureRemoved && results.documentFlags.Has(TDocumentFlag::MarkedContentSeen)) {
+  if (m_analysis.structureRemoved &&
+      (results.documentFlags.Has(TDocumentFlag::MarkedContentSeen) || HoldsStructureElements(GetInput()))) {
     ReportEvent(PDF_M_PDFA_EVNT_STRUCTREMOVED);
   }
 }

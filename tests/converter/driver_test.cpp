@@ -404,6 +404,31 @@ TEST(Driver, ReportsAStructureTreeDeeperThanItsAnalysisGoesAsLost) {
   EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
 }
 
+// A tree whose content links the analysis cannot follow (no ParentTree, a page without StructParents) is not carried
+// over; its elements are lost all the same, so that is reported.
+TEST(Driver, ReportsATreeWhoseContentLinksAreBrokenAsLost) {
+  const auto tagged = [](const std::string& pageKeys, bool hasParentTree) {
+    CPdfBuilder pdf;
+    const std::string page =
+        pdf.AddPage("/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(Kept)Tj ET EMC",
+                    "/Font<</F " + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>", pageKeys);
+    const std::string root = pdf.Reserve(), element = pdf.Reserve();
+    pdf.Set(element, "<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+    const std::string parentTree = hasParentTree ? "/ParentTree<</Nums[0[" + element + "]]>>" : "";
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + element + parentTree + ">>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
+    return pdf;
+  };
+  for (const CPdfBuilder& pdf : {tagged("/StructParents 0", false), tagged("", true)}) {
+    const CConversion lost(pdf, ePDFA2u);
+    EXPECT_TRUE(lost.Succeeded()) << lost.Log();
+    EXPECT_FALSE(lost.Catalog().Has("StructTreeRoot"));
+    EXPECT_TRUE(lost.Logged("Remove logical structure information.")) << lost.Log();
+    EXPECT_NE(lost.Categories() & ePDFConversionErrorStructureRemoved, 0u);
+    EXPECT_THAT(Support::ExtractText(lost.Bytes()), HasSubstr("Kept"));
+  }
+}
+
 TEST(Driver, DropsMalformedLanguagesAtLevelA) {
   const CPdfBuilder pdf = Tagged(CPdfBuilder(), kHelvetica, "/Lang(en_US!)");
   const CConversion accessible(pdf, ePDFA2a);
