@@ -85,7 +85,14 @@ void CompleteElement(CDictionaryCopy& copy) {
   if (!copy.source.Has("Type") && copy.source.Has("S")) copy.target.AddEntry("Type", MakeName("StructElem"));
 }
 
-TEntryVerdict MarkInfoKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
+// ISO 32000-1, table 321: the entries of the mark information dictionary are flags. Readers take one of another kind
+// for no flag at all, which the analysis would refuse in the output.
+constexpr std::string_view kMarkInfoFlags[] = {"Marked", "UserProperties", "Suspects"};
+
+TEntryVerdict MarkInfoKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (std::ranges::find(kMarkInfoFlags, key) != std::end(kMarkInfoFlags) && !value.IsBoolean() && !value.IsNull()) {
+    return TEntryVerdict::Skip;
+  }
   return copy.converter.GetCompliance().code == ePDFA1a && key != "Marked" ? TEntryVerdict::Skip : TEntryVerdict::Copy;
 }
 

@@ -157,6 +157,21 @@ TEST(StructureRules, MapEveryTypeToAStandardOne) {
   EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "Marked ");
 }
 
+// A flag of the mark information that is no boolean is left out, as readers take it for none; the other flags stay.
+TEST(StructureRules, LeaveOutMarkInformationFlagsOfAnotherKind) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+  const std::string paragraph = pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + paragraph + "/ParentTree<</Nums[0[" + paragraph + "]]>>>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked(true)/Suspects 0/UserProperties false>>");
+
+  const CConvertedPage converted(pdf, ePDFA2u);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  EXPECT_EQ(Names(converted.Catalog()["MarkInfo"]), "UserProperties ");
+  EXPECT_TRUE(converted.Catalog().Has("StructTreeRoot"));
+}
+
 // From part 2 on, a standard type that the role map maps means what the mapping means (ISO 19005-2, 6.7.3.4): a
 // mapping that comes to no other standard type is left out, so that the type keeps its own meaning.
 TEST(StructureRules, LeaveOutAMappingThatSendsAStandardTypeNowhereStandard) {
