@@ -179,6 +179,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   ZEB::CStreamPtr GetInlineData(const CObjectPtr& image);
   void ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
   void DrawImage(std::string_view name, const CObjectPtr& image);
+  void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);
   void DrawForm(std::string_view name, const CObjectPtr& form);
   std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);
   void WriteBoundsOf(const CObjectPtr& form);

@@ -10,6 +10,7 @@
 #include "color/images/image.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
+#include "converter/images/image_converter.h"
 #include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
 #include "streams/stream_error_handler.h"
@@ -94,6 +95,18 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
     throw ZEB::CError(PDF_E_OCR, {{"msg", m_converter.GetOCRErrorText()}});
   }
   if (!isMask) AddDefaultColorSpaces(drawn["ColorSpace"]);
+  if (m_converter.IsPDFA1()) ReportCoarseMask(image, drawn);
+}
+
+// At PDF/A-1 the copy of an image has the stencil mask that its soft mask became for the first place that draws it.
+// Drawn larger here, that dither shows coarser than the soft mask did, which is reported.
+void CConverterContentCopier::ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn) {
+  const CObjectPtr softMask = image["SMask"];
+  if (!drawn || (!softMask.IsStream() && image["SMaskInData"].GetIntegerValue() <= 0)) return;
+  const CImage holder(softMask.IsStream() ? softMask : image);
+  if (m_converter.GetImages().IsCoarserThanMade(drawn["Mask"], holder, GetState().ctm)) {
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKDITHER);
+  }
 }
 
 // A path that paints nothing takes the place of the form.

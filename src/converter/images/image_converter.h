@@ -25,7 +25,15 @@ class CImageConverter {
   CObjectPtr ConvertSoftMask(const CObjectPtr& softMask);
   CObjectPtr ConvertSoftMaskInData(const CObjectPtr& image);
 
-  void Reset() { m_masks.clear(); }
+  // Whether a stencil mask made here for the soft mask `holder` is coarser where the image is drawn under `placement`
+  // than where it was made, and coarser than its dither needs. The copy of an image keeps the mask made for the first
+  // place that draws it.
+  bool IsCoarserThanMade(const CObjectPtr& mask, const CImage& holder, const CTransformMatrix& placement) const;
+
+  void Reset() {
+    m_masks.clear();
+    m_madeFor.clear();
+  }
 
  private:
   // The number of the object that holds the alpha values, and their resolution on the page.
@@ -35,6 +43,8 @@ class CImageConverter {
 
   CConverter& m_converter;
   std::map<TMaskKey, CObjectPtr> m_masks;
+  // The resolution on the page of each dithered mask where it was made, by its object number.
+  std::map<int, CImage::CResolution> m_madeFor;
 };
 
 }  // namespace PDF

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -113,6 +114,16 @@ CSamples Threshold(const CSamples& gray) {
 
 int Round(double resolution) { return ZEB::SaturatingCast<int>(resolution + 0.5); }
 
+// A mask drawn at less than the sufficient resolution, and at markedly less than where it was made, shows coarser than
+// its soft mask.
+constexpr double kCoarserBy = 0.9;
+
+// The pixels of `mask` per inch where its soft mask `holder` is drawn at `dpi`.
+CResolution ResolutionOf(const CObjectPtr& mask, const CImage& holder, const CResolution& dpi) {
+  return {dpi.x * mask["Width"].GetRealValue() / std::max(holder.GetWidth(), 1),
+          dpi.y * mask["Height"].GetRealValue() / std::max(holder.GetHeight(), 1)};
+}
+
 }  // namespace
 
 CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
@@ -170,8 +181,20 @@ CObjectPtr CImageConverter::ConvertAlpha(const CImage& holder, CSamples alpha, b
     mask.Encode(bits.stream, "CCITTFaxDecode", MakeGroup4Parameters(bits.info.width));
   } else {
     mask.Encode(bits.stream, "FlateDecode");
+    if (dpi.x > 0 && dpi.y > 0) m_madeFor[mask.GetObjNumber()] = ResolutionOf(mask, holder, dpi);
   }
   return m_masks[key] = mask;
+}
+
+bool CImageConverter::IsCoarserThanMade(const CObjectPtr& mask, const CImage& holder,
+                                        const CTransformMatrix& placement) const {
+  const auto made = m_madeFor.find(mask.GetObjNumber());
+  if (made == m_madeFor.end()) return false;
+  const CResolution now = ResolutionOf(mask, holder, holder.GetResolution(placement, CImage::TMasks::eConsider));
+  const auto coarser = [](double here, double there) {
+    return std::isfinite(here) && here < kSufficientResolution && here < kCoarserBy * there;
+  };
+  return coarser(now.x, made->second.x) || coarser(now.y, made->second.y);
 }
 
 }  // namespace PDF

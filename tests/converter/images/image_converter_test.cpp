@@ -969,6 +969,29 @@ TEST(SoftMasks, BecomeStencilsByTheirResolution) {
   }
 }
 
+// The copy of an image keeps the mask made for the first place that draws it. Drawn larger later, that dither is
+// coarser than a soft mask becomes there, which is reported; drawn again as large, or smaller, it is fine enough.
+TEST(SoftMasks, DrawnLargerThanWhereTheirMaskWasMadeReportTheCoarserMask) {
+  const struct {
+    std::string_view first, then;
+    bool reported;
+  } cases[] = {
+      {"2 0 0 2", "200 0 0 200", true},
+      {"200 0 0 200", "2 0 0 2", false},
+      {"100 0 0 100", "100 0 0 100", false},
+  };
+  for (const auto& [first, then, reported] : cases) {
+    SCOPED_TRACE(std::string(first) + " then " + std::string(then));
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 16/Height 16", std::string(256, '\xC0'));
+    const std::string image = pdf.AddStream(kGray + "/Width 16/Height 16/SMask " + softMask, std::string(256, '\0'));
+    pdf.AddPage("q " + std::string(first) + " 5 5 cm /I Do Q q " + std::string(then) + " 50 50 cm /I Do Q",
+                "/XObject<</I " + image + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Logged("Convert image soft-mask to mask using dithering."), reported) << out.Log();
+  }
+}
+
 TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
   constexpr int kSide = 2800;
   CPdfBuilder pdf;
