@@ -29,8 +29,9 @@ bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObject
 // the identity where it is no array, and it is left out; one that holds fewer numbers, or others, they take by its
 // numbers and 0 for the rest, and it is written so.
 TEntryVerdict RepairMatrix(CEntryCopy& entry);
-// ISO 19005-1, 6.1.12: a number beyond 32,767 in an array, such as a Matrix or the Coords of a shading, is written at
-// the limit, which moves or changes what is drawn, so that is reported as the clip of a content number is.
+// ISO 19005-1, 6.1.12: a number beyond 32,767 in an array of numbers that are held to the limit, such as a Matrix or
+// the Coords of a shading, is written at the limit, which moves or changes what is drawn, so that is reported as the
+// clip of a content number is.
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry);
 // ISO 32000-1, tables 75, 78, 95 and 112: the same for a box, which is four numbers. A value that is no array is
 // copied.

@@ -114,7 +114,6 @@ void TilingPatternPostStep(CDictionaryCopy& copy) {
 // Readers take the default of an optional entry of another kind than its key takes, such as a C1 that is no array or an
 // Order given as a string.
 TEntryVerdict FunctionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  ReportClippedNumbers(copy, entry);
   const int type = copy.source["FunctionType"].GetIntegerValue(-1);
   const bool ignored = IsOfATypeReadersIgnore(GetFunctionKeys(), entry.key, entry.value) ||
                        IsOfATypeReadersIgnore(GetFunctionKeys(type), entry.key, entry.value);
@@ -146,7 +145,7 @@ int CountShadingComponents(const CObjectPtr& shading) {
 }
 
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (entry.key != "ColorSpace") ReportClippedNumbers(copy, entry);
+  ReportClippedNumbers(copy, entry);
   if (entry.key == "Matrix") return RepairMatrix(entry);
   // ISO 32000-1, table 78: the box is optional and only clips. Readers pass over one that is no array; one of fewer
   // numbers, or of others, poppler passes over too, where MuPDF clips everything away: it is left out, which loses

@@ -283,7 +283,9 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
 }
 
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
-  if (!copy.converter.IsPDFA1() || !entry.value.IsArray()) return;
+  // Only the numbers of such an array are cut. Elsewhere an integer stays, and a real beyond the limit becomes the
+  // integer of its whole part, which moves nothing.
+  if (!copy.converter.IsPDFA1() || entry.role != RoleNumberArray || !entry.value.IsArray()) return;
   if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
         return number.IsNumber() && std::abs(number.GetRealValue()) > Limits::kMaxRealOfPart1;
       })) {

@@ -745,8 +745,8 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 }
 
-// At PDF/A-1 a number of a shading or its function beyond the largest one is written at the limit, which changes how
-// the colours run, and is reported.
+// At PDF/A-1 a Coords or Domain number of a shading beyond the largest one is written at the limit, which changes how
+// the colours run, and is reported. The integers of a function are held to no such limit, and stay as they are.
 TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
   const struct {
     std::string_view coords, domain, function;
@@ -754,7 +754,6 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
   } cases[] = {
       {"[0 0 100000 0]", "", "[0 1]", true},
       {"[0 0 200 0]", "/Domain[0 100000]", "[0 1]", true},
-      {"[0 0 200 0]", "", "[-100000 1]", true},
       {"[0 0 200 0]", "/Domain[0 1]", "[0 1]", false},
   };
   for (const auto& [coords, domain, function, clipped] : cases) {
@@ -770,6 +769,15 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
           << out.Log();
     }
   }
+
+  CPdfBuilder pdf;
+  const std::string sampled =
+      pdf.AddStream("/FunctionType 0/Domain[0 1]/Range[0 1]/Size[40000]/BitsPerSample 8", std::string(40000, '\x80'));
+  pdf.AddPage("/S sh",
+              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 200 0]/Function " + sampled + ">>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("Shading", "S")["Function"]["Size"])), "[40000]");
 }
 
 // As for images, the profile overrules the N of its stream, unless the colours of the shading prove N right.
