@@ -546,6 +546,16 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
        {true},
        {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate( 2020-01-01T120000+01'00')", created("2020-01-01T12:00:00+01:00"), {true}, {PDF_E_INFOXMPNSYNC}},
+      // Nor is one without the prefix, with a zone without its apostrophe, or with more after it, though a
+      // conversion reads the time from each of them.
+      {"/CreationDate(20200101120000Z)", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:20200101120000+0100)", created("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:20200101120000Zjunk)", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:20200101120000+01'00'x)", created("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      // The last apostrophe may be left out, and Z may be followed by a zone of its own.
+      {"/CreationDate(D:20200101120000+01'00)", created("2020-01-01T11:00:00Z"), {true}, {}},
+      {"/CreationDate(D:20200101120000Z00'00')", created("2020-01-01T12:00:00Z"), {true}, {}},
+      {"/CreationDate(D:20200101120000-05'30')", created("2020-01-01T17:30:00Z"), {true}, {}},
       // Readers take either of two default titles.
       {"/Title(a)",
        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li></rdf:Alt>"

@@ -60,22 +60,40 @@ bool HasZoneWithoutSeconds(const ZEB::CDate& date) {
   return date.fields.HasAny(kZoneFields) && !date.fields.Has(TDateField::Second);
 }
 
-// A date with the separators of ISO 8601 between year, month and day, "2015-03-10T17:19:21+01:00", is no PDF date
-// (ISO 32000-1, 7.9.4), however well a conversion reads it: Info does not say what XMP says, and other readers take
-// only its year. That holds whatever follows the day, a time without separators or a zone with apostrophes too.
-bool IsWrittenAsIso8601(std::u16string_view infoText) {
-  infoText.remove_prefix(std::ranges::find_if_not(infoText, ZEB::IsSpace) - infoText.begin());
-  if (infoText.starts_with(u"D:")) infoText.remove_prefix(2);
-  constexpr std::u16string_view kShape = u"0000-00-";
-  return infoText.size() >= kShape.size() &&
-         std::ranges::equal(infoText.substr(0, kShape.size()), kShape,
-                            [](char16_t c, char16_t shape) { return shape == u'-' ? c == u'-' : ZEB::IsDigit(c); });
+// ISO 32000-1, 7.9.4: a date is "D:" and the digits of YYYYMMDDHHmmSS, of which every field after the year may be
+// left out, then perhaps a zone: Z, + or - and HH'mm', of which the apostrophes and fields may be left out too. A
+// text in another form, with the separators of ISO 8601, without the prefix, with a zone "+0100" or with more behind
+// it, is no PDF date however well a conversion reads it: Info does not say what XMP says, and other readers take
+// another time from it or none.
+bool IsWrittenAsPdfDate(std::u16string_view infoText) {
+  if (!infoText.starts_with(u"D:")) return false;
+  infoText.remove_prefix(2);
+  const auto takeDigits = [&infoText](size_t most) {
+    const size_t count = std::min<size_t>(std::ranges::find_if_not(infoText, ZEB::IsDigit) - infoText.begin(), most);
+    infoText.remove_prefix(count);
+    return count;
+  };
+  const auto takeOne = [&infoText](char16_t c) {
+    const bool found = infoText.starts_with(c);
+    if (found) infoText.remove_prefix(1);
+    return found;
+  };
+  const size_t digits = takeDigits(14);
+  if (digits < 4 || digits % 2 != 0) return false;
+  if (takeOne(u'Z') || takeOne(u'+') || takeOne(u'-')) {
+    if (takeDigits(2) == 1) return false;
+    if (takeOne(u'\'')) {
+      if (takeDigits(2) == 1) return false;
+      takeOne(u'\'');
+    }
+  }
+  return infoText.empty();
 }
 
 TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, const CInfoCheckOptions& options) {
   const ZEB::CDate infoDate = ParseDateOrClear(infoText, ZEB::TDateForm::Pdf);
   const ZEB::CDate xmpDate = ParseDateOrClear(xmpText, ZEB::TDateForm::Xmp);
-  if (HasZoneWithoutSeconds(infoDate) || IsWrittenAsIso8601(infoText)) return TMatch::Different;
+  if (HasZoneWithoutSeconds(infoDate) || !IsWrittenAsPdfDate(infoText)) return TMatch::Different;
   // A PDF date without month or day means the first of them (ISO 32000-1, 7.9.4), where an XMP date of a year or a
   // month states only that year or month; PDF/A-1 wants the two equivalent.
   if (options.part1 && !xmpDate.fields.Has(TDateField::Day)) return TMatch::Different;
