@@ -145,7 +145,11 @@ bool CConverter::CopyDocumentParts() {
 
   RepairFieldHierarchy(*this);
   if (!m_analysis.structureRemoved) {
-    CopyEntry(*this, catalog, "StructTreeRoot", source["StructTreeRoot"], RoleStructTreeRoot);
+    // ISO 32000-1, 14.7.2: the elements at the top of the tree name the root as their parent, which only a reference
+    // can, so a root written within the catalog is copied as an object of its own.
+    CObjectPtr root = source["StructTreeRoot"];
+    if (root.IsDictionary() && !root.IsIndirect()) root = GetInputFile().CreateIndirectObject(root);
+    CopyEntry(*this, catalog, "StructTreeRoot", root, RoleStructTreeRoot);
   }
   CopyOutlines(*this, catalog, source["Outlines"]);
   // Those two may have led to further widgets (an MCR names one as the owner of its stream). One left locked would

@@ -172,6 +172,21 @@ TEST(StructureRules, LeaveOutMarkInformationFlagsOfAnotherKind) {
   EXPECT_TRUE(converted.Catalog().Has("StructTreeRoot"));
 }
 
+// A tree root written within the catalog becomes an object of its own, so that the elements at its top can name it.
+TEST(StructureRules, GiveARootWithinTheCatalogAnObjectOfItsOwn) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+  const std::string paragraph = pdf.Add("<</Type/StructElem/S/P/Pg " + page + "/K 0>>");
+  pdf.AddToCatalog("/StructTreeRoot<</Type/StructTreeRoot/K " + paragraph + "/ParentTree<</Nums[0[" + paragraph +
+                   "]]>>>>/MarkInfo<</Marked true>>/Lang(en)");
+
+  const CConvertedPage converted(pdf, ePDFA2a);
+  ASSERT_TRUE(converted.Succeeded()) << converted.Log();
+  const CObjectPtr root = converted.Catalog()["StructTreeRoot"];
+  EXPECT_TRUE(root.IsIndirect());
+  EXPECT_EQ(root["K"]["P"].GetObjNumber(), root.GetObjNumber());
+}
+
 // From part 2 on, a standard type that the role map maps means what the mapping means (ISO 19005-2, 6.7.3.4): a
 // mapping that comes to no other standard type is left out, so that the type keeps its own meaning.
 TEST(StructureRules, LeaveOutAMappingThatSendsAStandardTypeNowhereStandard) {
