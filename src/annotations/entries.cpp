@@ -2,6 +2,7 @@
 #include "annotations/entries.h"
 
 #include <algorithm>
+#include <array>
 #include <ranges>
 #include <utility>
 
@@ -40,7 +41,14 @@ std::optional<std::string_view> ReadName(const CObjectPtr& value) {
 }
 
 DOC::CColor ReadColor(const CObjectPtr& array) {
-  return array.IsArray() && array.GetSize() <= DOC::kMaxComponents ? DOC::CColor(array) : DOC::CColor();
+  if (!array.IsArray()) return {};
+  // ISO 32000-1, table 164, gives a colour at most four numbers; readers take the first four of a longer array, as
+  // CMYK, so what they show is not lost.
+  constexpr int kCMYK = 4;
+  if (array.GetSize() <= kCMYK) return DOC::CColor(array);
+  std::array<double, kCMYK> components{};
+  for (int i = 0; i < kCMYK; ++i) components[i] = array[i].GetRealValue();
+  return DOC::CColor(components);
 }
 
 CLineEndings ReadLineEndings(const CObjectPtr& array) {

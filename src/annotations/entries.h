@@ -22,7 +22,7 @@ CObjectPtr MakeTextOrStream(const CTextString& text, CDocument* document);
 
 double ReadNumber(const CObjectPtr& value, double defaultValue);
 std::optional<std::string_view> ReadName(const CObjectPtr& value);
-// No colour unless it is an array that a colour can hold.
+// No colour unless it is an array; a longer one than CMYK counts by its first four numbers.
 DOC::CColor ReadColor(const CObjectPtr& array);
 CLineEndings ReadLineEndings(const CObjectPtr& array);
 // ISO 32000-1, tables 174 and 180: RD holds four distances from the sides of Rect inwards, the first four of a longer

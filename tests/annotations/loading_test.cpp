@@ -59,10 +59,15 @@ TEST(AnnotationLoading, ColorFallsBackOnThatOfTheClass) {
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += "1 ";
   const std::pair<std::string, DOC::CColor> cases[] = {
-      {"/Subtype/Square/C[1 0 0]", {1, 0, 0}},  {"/Subtype/Square/C 0.5", {0.5}},
-      {"/Subtype/Square/C 1", {0, 0, 0}},       {"/Subtype/Square/C[]", {}},
-      {"/Subtype/Highlight", {1, 1, 0}},        {"/Subtype/Popup/C 1", {}},
-      {"/Subtype/Square/C[" + forty + "]", {}},
+      {"/Subtype/Square/C[1 0 0]", {1, 0, 0}},
+      {"/Subtype/Square/C 0.5", {0.5}},
+      {"/Subtype/Square/C 1", {0, 0, 0}},
+      {"/Subtype/Square/C[]", {}},
+      {"/Subtype/Highlight", {1, 1, 0}},
+      {"/Subtype/Popup/C 1", {}},
+      // Readers take a longer array by its first four numbers, as CMYK.
+      {"/Subtype/Square/C[.1 .2 .3 .4 .5]", {.1, .2, .3, .4}},
+      {"/Subtype/Square/C[" + forty + "]", {1, 1, 1, 1}},
   };
   for (const auto& [entries, color] : cases) EXPECT_EQ(CAnnotatedPage(entries).At().GetColor(), color) << entries;
 }

@@ -171,6 +171,14 @@ TEST(WidgetAppearance, TurnsItsFrame) {
   EXPECT_EQ(drawn.operators, "0 0 20 100 re W n 0 G 1 g 0 0 20 100 re B ");
 }
 
+// Readers paint a background or border of more than four numbers in CMYK by its first four; two numbers paint none.
+TEST(WidgetAppearance, PaintsAFrameColourOfMoreThanFourNumbersByItsFirstFour) {
+  EXPECT_EQ(CDrawn(kWidget + "Tx/Rect[0 0 100 20]/MK<</BC[0 0 1 0 1]/BG[1 0 0 0 0]>>").operators,
+            "0 0 100 20 re W n 0 0 1 0 K 1 0 0 0 k 0 0 100 20 re B ");
+  EXPECT_EQ(CDrawn(kWidget + "Tx/Rect[0 0 100 20]/MK<</BC[0 0]/BG[1]>>").operators,
+            "0 0 100 20 re W n 1 g 0 0 100 20 re f ");
+}
+
 TEST(WidgetAppearance, ReadsAValueThatIsAStream) {
   CPdfBuilder pdf;
   const std::string value = pdf.AddStream("", "streamed");
