@@ -156,8 +156,33 @@ void CWidgetPainter::DrawFrame() {
   const bool fill = background && m_canvas.SetFill(*background);
   const bool stroke = border && m_canvas.SetStroke(*border);
   if (!fill && !stroke) return;
-  m_canvas.AppendRect(m_box);
-  m_canvas.Paint(fill, stroke);
+  const CBaseAnnotBorder& style = m_widget.GetBorder();
+  if (style.IsDefault()) {
+    m_canvas.AppendRect(m_box);
+    m_canvas.Paint(fill, stroke);
+    return;
+  }
+  if (fill) {
+    m_canvas.AppendRect(m_box);
+    m_canvas.Paint(true, false);
+  }
+  if (stroke && style.GetWidth() > 0) DrawStyledBorder(style);
+}
+
+// ISO 32000-1, 12.5.4: a border of another width, dashed or underlined, is drawn so, inside the box, as readers draw
+// it. A beveled or inset border is drawn solid at its width, without the shading of its sides.
+void CWidgetPainter::DrawStyledBorder(const CBaseAnnotBorder& style) {
+  const double half = style.GetWidth() / 2;
+  m_canvas.SaveGraphicsState();
+  m_canvas.SetLineStyle(style);
+  if (style.GetStyle() == TBorderStyle::Underline) {
+    m_canvas.MoveTo(m_box.x1, m_box.y1 + half);
+    m_canvas.LineTo(m_box.x2, m_box.y1 + half);
+  } else {
+    m_canvas.AppendRect(Inset(m_box, half));
+  }
+  m_canvas.Paint(false, true);
+  m_canvas.RestoreGraphicsState();
 }
 
 CWidgetPainter::TOutcome CWidgetPainter::DrawContent() {

@@ -32,6 +32,7 @@ class CWidgetPainter {
   bool HasUnsupportedFeature() const;
   std::string ProvideDefaultAppearance() const;
   void DrawFrame();
+  void DrawStyledBorder(const CBaseAnnotBorder& style);
   TOutcome DrawContent();
   TOutcome FitFieldText(std::u16string_view text);
 

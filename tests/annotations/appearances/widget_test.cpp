@@ -179,6 +179,19 @@ TEST(WidgetAppearance, PaintsAFrameColourOfMoreThanFourNumbersByItsFirstFour) {
             "0 0 100 20 re W n 1 g 0 0 100 20 re f ");
 }
 
+// Readers draw a border of another width, dashed or underlined so, inside the box; the default one stays on its edge.
+TEST(WidgetAppearance, DrawsItsBorderInItsWidthAndStyle) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/Border[0 0 1]/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S "},
+      {"/Border[0 0 4]/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f q 4 w 2 2 96 16 re S Q "},
+      {"/BS<</W 3/S/D/D[3 2]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 3 w [3 2 ] 0 d 1.5 1.5 97 17 re S Q "},
+      {"/BS<</W 2/S/U>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 0 1 m 100 1 l S Q "},
+      {"/BS<</W 0>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f "},
+  };
+  for (const auto& [entries, operators] : cases)
+    EXPECT_EQ(CDrawn(kWidget + "Tx/Rect[0 0 100 20]" + entries).operators, operators) << entries;
+}
+
 TEST(WidgetAppearance, ReadsAValueThatIsAStream) {
   CPdfBuilder pdf;
   const std::string value = pdf.AddStream("", "streamed");
