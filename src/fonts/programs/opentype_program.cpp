@@ -122,7 +122,13 @@ std::optional<FontMatrix> CFontProgramOpenType::GetFontMatrix() {
   return matrix ? matrix : m_cff.GetFontMatrix();
 }
 
+// A reader that draws CFF outlines advances by the widths of their charstrings, which a damaged hmtx table can
+// contradict: declared widths must agree with those.
 std::span<const double> CFontProgramOpenType::GetWidths() {
+  if (m_hasCFF) {
+    const std::span<const double> fromOutlines = m_cff.GetWidths();
+    if (std::ssize(fromOutlines) >= GetNumGlyphs()) return fromOutlines;
+  }
   const std::span<const double> fromTables = m_tables.GetWidths();
   if (std::ssize(fromTables) >= GetNumGlyphs()) return fromTables;
   if (m_widths.empty()) {

@@ -1128,6 +1128,42 @@ TEST_F(FontConversion, SubstitutedSymbolFontKeepsAMapThatLeavesOutOnlyCodesOfKno
   }
 }
 
+// An OpenType program whose hmtx table gives O another advance than its CFF charstring does: readers of the outlines,
+// and the independent validator, take the charstring's, so the declared width goes over to it and the text keeps its
+// place.
+TEST_F(FontConversion, OpenTypeWidthsAreThoseOfTheOutlines) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kOpenType) + R"(')
+glyph = font.getBestCmap()[0x4F]
+font['hmtx'][glyph] = (730, font['hmtx'][glyph][1])
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  const std::string glyph = Support::OutputOf("/usr/bin/python3 -", R"(
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kOpenType) + R"(')
+print(font.getGlyphID(font.getBestCmap()[0x4F]), end='')
+)");
+  const auto descriptor = [&] { return DescriptorWith(kNonsymbolic, "FontFile3", "/Subtype/OpenType", program); };
+  for (const bool composite : {false, true}) {
+    SCOPED_TRACE(composite ? "CIDFontType0" : "Type1");
+    pdf = Support::CPdfBuilder();
+    if (composite) {
+      char text[16];
+      std::snprintf(text, sizeof text, "<%04X%04X>", std::stoi(glyph), std::stoi(glyph));
+      Show(Type0("Identity-H", "Identity",
+                 "/Subtype/CIDFontType0/BaseFont/Sample/DW 600/W[" + glyph + "[730]]" + descriptor()),
+           text);
+    } else {
+      Show(
+          "/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 79/LastChar 79/Widths[730]" + descriptor(),
+          "(OO)");
+    }
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), Not(HasSubstr("730 ]"))); });
+  }
+}
+
 TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile3", kOpenType),
