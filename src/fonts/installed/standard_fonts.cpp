@@ -96,6 +96,10 @@ constexpr Alias kAliases[] = {
     {u"Helvetica-Italic", eHelveticaOblique},
     {u"Helvetica-Oblique", eHelveticaOblique},
     {u"Symbol", eSymbol},
+    // Readers draw Symbol for the styles that Windows writers name by a comma, as they do for the other faces.
+    {u"Symbol,Bold", eSymbol},
+    {u"Symbol,BoldItalic", eSymbol},
+    {u"Symbol,Italic", eSymbol},
     {u"SymbolMT", eSymbol},
     {u"Times,Bold", eTimesBold},
     {u"Times,BoldItalic", eTimesBoldItalic},
