@@ -74,6 +74,9 @@ struct CCopyProgress {
   CFieldLoops fieldLoops;
   // The Kids entries of the input's name and number trees that loop.
   CKidsLoops treeLoops;
+  // By the number of an array of entries that a leaf too long for PDF/A-1 held as an object of its own, and that now
+  // holds only the first of them: the kids that hold them all, for another leaf that holds the same array.
+  std::unordered_map<int, CObjectPtr> sharedOutEntries;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
   // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content

@@ -121,7 +121,17 @@ constexpr int kEntriesPerLeaf = Limits::kMaxArrayLength / 2 * 2;
 void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_view key) {
   const CObjectPtr entries = node[key];
   const int count = entries.GetSize();
-  if (!converter.IsPDFA1() || !entries.IsArray() || count <= Limits::kMaxArrayLength || node.Has("Kids")) return;
+  if (!converter.IsPDFA1() || !entries.IsArray() || node.Has("Kids")) return;
+  auto& sharedOut = converter.GetCopyProgress().sharedOutEntries;
+  if (const auto shared = entries.IsIndirect() ? sharedOut.find(entries.GetObjNumber()) : sharedOut.end();
+      shared != sharedOut.end()) {
+    const CObjectPtr kids = MakeArray();
+    for (const CObjectPtr& kid : shared->second.Elements()) kids.Add(kid);
+    node.DeleteEntry(key);
+    node.AddEntry("Kids", kids);
+    return;
+  }
+  if (count <= Limits::kMaxArrayLength) return;
   std::vector<CObjectPtr> parts;
   for (int start = 0; start < count; start += kEntriesPerLeaf) {
     const CObjectPtr part = MakeArray();
@@ -141,6 +151,7 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
     }
     kids.Add(converter.GetOutputFile().CreateIndirectObject(leaf));
   }
+  if (entries.IsIndirect()) sharedOut.emplace(entries.GetObjNumber(), kids);
   node.DeleteEntry(key);
   node.AddEntry("Kids", kids);
 }

@@ -526,8 +526,8 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
 
 // ISO 19005-1, 6.1.12: no array of PDF/A-1 holds more than 8,191 elements, so a leaf with more entries is shared out
 // among kids, wherever it stands: as the root, below it, as the entries that a node beside its kids had, or in the ID
-// tree of the structure; an array of its own leaves no object behind that holds them all. PDF/A-2 sets no such limit,
-// and the leaf stays as it was.
+// tree of the structure; an array of its own leaves no object behind that holds them all, and another tree that holds
+// the same array finds every entry too. PDF/A-2 sets no such limit, and the leaf stays as it was.
 TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
   constexpr int kPairs = 4100;
   const auto key = [](int i, bool isNumberTree) {
@@ -535,13 +535,14 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
     std::snprintf(name, sizeof name, "(d%04d)", i);
     return isNumberTree ? std::to_string(i) : std::string(name);
   };
-  enum class TForm { Root, OwnArray, BelowRoot, BesideKids, IDTree };
+  enum class TForm { Root, OwnArray, SharedArray, BelowRoot, BesideKids, IDTree };
   const struct {
     std::string_view name;
     bool isNumberTree;
     TForm form;
   } kTrees[] = {{"destinations", false, TForm::Root},
                 {"destinations in an array of their own", false, TForm::OwnArray},
+                {"destinations in an array that another tree shares", false, TForm::SharedArray},
                 {"destinations below the root", false, TForm::BelowRoot},
                 {"page labels", true, TForm::Root},
                 {"page labels beside kids", true, TForm::BesideKids},
@@ -562,10 +563,14 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
       entries += key(i, tree.isNumberTree) + value;
     }
     const std::string leafKey = tree.isNumberTree ? "Nums" : "Names";
-    std::string root = "<</" + leafKey + "[" + entries + "]>>", expected;
+    std::string root = "<</" + leafKey + "[" + entries + "]>>", expected, otherTree;
     for (int i = 0; i < kPairs; ++i) expected += key(i, tree.isNumberTree);
     if (tree.form == TForm::OwnArray) {
       root = "<</" + leafKey + " " + pdf.Add("[" + entries + "]") + ">>";
+    } else if (tree.form == TForm::SharedArray) {
+      const std::string array = pdf.Add("[" + entries + "]");
+      root = "<</Names " + array + ">>";
+      otherTree = "/IDS " + pdf.Add(root);
     } else if (tree.form == TForm::BelowRoot) {
       root = "<</Kids[" +
              pdf.Add("<</Limits[" + key(0, false) + key(kPairs - 1, false) + "]/" + leafKey + "[" + entries + "]>>") +
@@ -579,7 +584,8 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
                              pdf.Add(root) + ">>");
       pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + structure);
     } else {
-      pdf.AddToCatalog(tree.isNumberTree ? "/PageLabels " + pdf.Add(root) : "/Names<</Dests " + pdf.Add(root) + ">>");
+      pdf.AddToCatalog(tree.isNumberTree ? "/PageLabels " + pdf.Add(root)
+                                         : "/Names<</Dests " + pdf.Add(root) + otherTree + ">>");
     }
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(std::string(tree.name) + " " + std::to_string(target));
@@ -589,31 +595,34 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
         ADD_FAILURE() << conversion.Log();
         continue;
       }
-      const CObjectPtr top = tree.form == TForm::IDTree ? conversion.Catalog()["StructTreeRoot"]["IDTree"]
-                             : tree.isNumberTree        ? conversion.Catalog()["PageLabels"]
-                                                        : conversion.Catalog()["Names"]["Dests"];
-      std::string keys;
-      int leaves = 0;
-      std::vector<CObjectPtr> pending = {top};
-      while (!pending.empty()) {
-        const CObjectPtr node = pending.back();
-        pending.pop_back();
-        const CObjectPtr pairs = node[leafKey];
-        EXPECT_LE(pairs.GetSize(), target == ePDFA1b ? 8191 : 2 * kPairs);
-        if (pairs.GetSize() > 0) ++leaves;
-        if (pairs.GetSize() > 0 && node != top) {
-          EXPECT_EQ(WithoutBlanks(SyntaxOf(node["Limits"])),
-                    WithoutBlanks("[" + SyntaxOf(pairs[0]) + SyntaxOf(pairs[pairs.GetSize() - 2]) + "]"));
+      std::vector<CObjectPtr> tops = {tree.form == TForm::IDTree ? conversion.Catalog()["StructTreeRoot"]["IDTree"]
+                                      : tree.isNumberTree        ? conversion.Catalog()["PageLabels"]
+                                                                 : conversion.Catalog()["Names"]["Dests"]};
+      if (!otherTree.empty()) tops.push_back(conversion.Catalog()["Names"]["IDS"]);
+      for (const CObjectPtr& top : tops) {
+        std::string keys;
+        int leaves = 0;
+        std::vector<CObjectPtr> pending = {top};
+        while (!pending.empty()) {
+          const CObjectPtr node = pending.back();
+          pending.pop_back();
+          const CObjectPtr pairs = node[leafKey];
+          EXPECT_LE(pairs.GetSize(), target == ePDFA1b ? 8191 : 2 * kPairs);
+          if (pairs.GetSize() > 0) ++leaves;
+          if (pairs.GetSize() > 0 && node != top) {
+            EXPECT_EQ(WithoutBlanks(SyntaxOf(node["Limits"])),
+                      WithoutBlanks("[" + SyntaxOf(pairs[0]) + SyntaxOf(pairs[pairs.GetSize() - 2]) + "]"));
+          }
+          for (int i = 0; i < pairs.GetSize(); i += 2) {
+            keys += tree.isNumberTree ? std::to_string(pairs[i].GetIntegerValue())
+                                      : "(" + std::string(pairs[i].GetStringValue().View()) + ")";
+            EXPECT_TRUE(pairs[i + 1].IsDictionary() || pairs[i + 1][0].IsDictionary());
+          }
+          for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
         }
-        for (int i = 0; i < pairs.GetSize(); i += 2) {
-          keys += tree.isNumberTree ? std::to_string(pairs[i].GetIntegerValue())
-                                    : "(" + std::string(pairs[i].GetStringValue().View()) + ")";
-          EXPECT_TRUE(pairs[i + 1].IsDictionary() || pairs[i + 1][0].IsDictionary());
-        }
-        for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
+        EXPECT_TRUE(keys == expected) << keys.substr(0, 80);
+        EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) + (tree.form == TForm::BesideKids ? 1 : 0));
       }
-      EXPECT_TRUE(keys == expected) << keys.substr(0, 80);
-      EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) + (tree.form == TForm::BesideKids ? 1 : 0));
     }
   }
 }
