@@ -358,6 +358,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   struct CTreeKind;
   bool CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root);
+  void LoadTreeNode(const CObjectPtr& node, std::string_view leafKey);
   void CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries);
   void CheckNumberTreeLimits(const CObjectPtr& node);
   bool IsPageOfDocument(const CObjectPtr& page);

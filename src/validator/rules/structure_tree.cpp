@@ -64,7 +64,9 @@ bool CValidator::OnStructTreeRoot(const CObjectPtr& root) {
   if (m_checkStructure) {
     for (const CObjectPtr& child : GetOneOrMany(children)) CheckStructElement(child, root);
   }
-  if (const CObjectPtr parentTree = root["ParentTree"]; IsPresent(parentTree)) CheckNumberTree(parentTree, parentTree);
+  const CObjectPtr parentTree = root["ParentTree"];
+  LoadTreeNode(parentTree, "Nums");
+  if (IsPresent(parentTree)) CheckNumberTree(parentTree, parentTree);
   return true;
 }
 

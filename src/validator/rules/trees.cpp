@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "base/scoped_value.h"
+#include "pdf/objects/limits.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
 
@@ -51,6 +53,7 @@ bool CValidator::CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, co
     Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "Kids"}, {"val", FormatReference(node)}});
     return false;
   }
+  LoadTreeNode(node, kind.leafKey);
   const CObjectPtr kids = node["Kids"];
   const CObjectPtr entries = node[kind.leafKey];
   if (node == root) m_memory.treeNodes = {};
@@ -73,6 +76,27 @@ bool CValidator::CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, co
     Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Limits"}});
   }
   return true;
+}
+
+// ISO 19005-1, 6.1.12: the conversion shares out among kids the entries of a leaf that are more than an array of
+// PDF/A-1 may hold, so where container limits count against the structure, such a leaf costs it nothing. The node's
+// Kids and the arrays among its values stay as they are, and still do. A node that is loaded already is only counted.
+void CValidator::LoadTreeNode(const CObjectPtr& node, std::string_view leafKey) {
+  const bool isCounting = m_countContainerLimits;
+  {
+    const ZEB::CScopedValue sharedOut(m_countContainerLimits, false);
+    node[leafKey].Resolve();
+  }
+  if (!isCounting || GetCompliance().part != 1) return;
+  const auto isTooLong = [](const CObjectPtr& array) {
+    return array.IsArray() && array.GetSize() > Limits::kMaxArrayLength;
+  };
+  const CObjectPtr entries = node[leafKey];
+  bool isAnyTooLong = isTooLong(node["Kids"]);
+  for (int i = 1; !isAnyTooLong && entries.IsArray() && i < entries.GetSize(); i += 2) {
+    isAnyTooLong = isTooLong(entries[i]);
+  }
+  if (isAnyTooLong) m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
 }
 
 void CValidator::CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries) {
