@@ -156,43 +156,58 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
   node.AddEntry("Kids", kids);
 }
 
-// ISO 32000-1, 7.9.7: a node of a number tree has either Kids or Nums, and a reader goes down the Kids of a node that
+// Whether the first key of the kid comes after `low`, as number trees and name trees order their keys.
+bool BeginsAfter(const CObjectPtr& kid, const CObjectPtr& low) {
+  const CObjectPtr first = kid["Limits"][0];
+  if (low.IsString()) return first.IsString() && first.GetStringValue().View() > low.GetStringValue().View();
+  return first.GetIntegerValue() > low.GetIntegerValue();
+}
+
+// ISO 32000-1, 7.9.6 and 7.9.7: a node has either Kids or its entries, and a reader goes down the Kids of a node that
 // has both. Its own entries become a leaf among its kids, before the first kid whose keys begin after theirs, so that
-// such a reader finds every entry that the conversion has kept the links of content to. Kids that name no node, an
-// empty array or no array, leave the node a leaf.
-void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy) {
+// such a reader finds every entry. Kids that name no node, an empty array or no array, leave the node a leaf.
+void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   const CObjectPtr kids = copy.target["Kids"];
-  const CObjectPtr entries = copy.target["Nums"];
+  const CObjectPtr entries = copy.target[key];
   if (kids.IsNull() || entries.IsNull()) return;
   if (kids.GetSize() == 0) return copy.target.DeleteEntry("Kids");
-  copy.target.DeleteEntry("Nums");
+  copy.target.DeleteEntry(key);
   if (entries.GetSize() < 2) return;
-  const CObjectPtr leaf = MakeDictionary({{"Nums", entries}});
+  const CObjectPtr leaf = MakeDictionary({{key, entries}});
   const CObjectPtr low = entries[0], high = entries[entries.GetSize() - 2];
-  if (low.IsInteger() && high.IsInteger()) leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
-  SplitLongLeaf(copy.converter, leaf, "Nums");
+  if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
+    leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+  }
+  SplitLongLeaf(copy.converter, leaf, key);
   int at = 0;
-  while (at < kids.GetSize() && kids[at]["Limits"][0].GetIntegerValue() <= low.GetIntegerValue()) ++at;
+  while (at < kids.GetSize() && !BeginsAfter(kids[at], low)) ++at;
   kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
+}
+
+// The entries of a number tree's node beside its kids are what the conversion keeps the links of content to. Those of
+// a name tree's node stay where they are, unless they are more than an array of PDF/A-1 may hold (ISO 19005-1, 6.1.12).
+void CompleteEntriesBesideKids(CDictionaryCopy& copy, std::string_view key) {
+  if (key == "Nums" || (copy.converter.IsPDFA1() && copy.target[key].GetSize() > Limits::kMaxArrayLength)) {
+    MoveEntriesBesideKidsToALeaf(copy, key);
+  }
+  SplitLongLeaf(copy.converter, copy.target, key);
 }
 
 void CompleteTreeRoot(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
   const bool isNumberTree = copy.role == RoleNumberTree || copy.role == RolePageLabels;
-  if (isNumberTree) MoveEntriesBesideKidsToALeaf(copy);
-  SplitLongLeaf(copy.converter, copy.target, isNumberTree ? "Nums" : "Names");
+  CompleteEntriesBesideKids(copy, isNumberTree ? "Nums" : "Names");
 }
 
 void CompleteTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
-  if (copy.role == RoleNumberTreeNode) MoveEntriesBesideKidsToALeaf(copy);
-  SplitLongLeaf(copy.converter, copy.target, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
+  CompleteEntriesBesideKids(copy, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
   UpdateLimits(copy);
 }
 
 void CompleteIDTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
-  SplitLongLeaf(copy.converter, copy.target, "Names");
+  CompleteEntriesBesideKids(copy, "Names");
 }
 
 // These need a navigator, which is a program.

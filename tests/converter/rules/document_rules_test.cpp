@@ -546,6 +546,7 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
                 {"destinations below the root", false, TForm::BelowRoot},
                 {"page labels", true, TForm::Root},
                 {"page labels beside kids", true, TForm::BesideKids},
+                {"destinations beside kids", false, TForm::BesideKids},
                 {"structure identifiers", false, TForm::IDTree}};
   for (const auto& tree : kTrees) {
     CPdfBuilder pdf;
@@ -575,9 +576,12 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
       root = "<</Kids[" +
              pdf.Add("<</Limits[" + key(0, false) + key(kPairs - 1, false) + "]/" + leafKey + "[" + entries + "]>>") +
              "]>>";
-    } else if (tree.form == TForm::BesideKids) {
+    } else if (tree.form == TForm::BesideKids && tree.isNumberTree) {
       root = "<</Nums[" + entries + "]/Kids[" + pdf.Add("<</Limits[99999 99999]/Nums[99999<</S/r>>]>>") + "]>>";
       expected += "99999";
+    } else if (tree.form == TForm::BesideKids) {
+      root = "<</Names[" + entries + "]/Kids[" + pdf.Add("<</Limits[(e)(e)]/Names[(e)[" + page + "/Fit]]>>") + "]>>";
+      expected += "(e)";
     }
     if (tree.form == TForm::IDTree) {
       pdf.Set(structure, "<</Type/StructTreeRoot/K[" + elements + "]/ParentTree<</Nums[0[" + first + "]]>>/IDTree " +
