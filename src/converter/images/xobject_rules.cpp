@@ -233,7 +233,10 @@ void GiveColorSpace(CDictionaryCopy& copy) {
 
 void XObjectPostStep(CDictionaryCopy& copy) {
   if (copy.role == RoleXObject) return;
-  if (!copy.target["Subtype"]) copy.target.AddEntry("Subtype", MakeName(copy.role == RoleForm ? "Form" : "Image"));
+  // What is drawn as a form or an image here is one, whatever its Subtype says: readers draw an appearance stream of
+  // another Subtype as a form, as the copy does, and the output must say so.
+  const std::string_view subtype = copy.role == RoleForm ? "Form" : "Image";
+  if (!copy.target["Subtype"].EqualsName(subtype)) copy.target.AddEntry("Subtype", MakeName(subtype));
   if (IsStencilMask(copy)) {
     copy.target.DeleteEntry("ColorSpace");
     copy.target.AddEntry("BitsPerComponent", MakeInteger(1));

@@ -141,6 +141,20 @@ TEST(DocumentCopy, ImagesWithoutAStreamAreLeftOut) {
   EXPECT_FALSE(conversion.Page()["Resources"]["XObject"].Has("X"));
 }
 
+// An appearance stream is drawn as a form whatever its Subtype says, and so is it in the output, which says it.
+TEST(DocumentCopy, AppearancesOfAnotherSubtypeBecomeForms) {
+  for (const std::string subtype : {"/Subtype/Foo", "/Subtype/Image", "/Subtype 5"}) {
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream(subtype + "/BBox[0 0 9 9]", "0 0 9 9 re f");
+    pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>>>]");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << subtype;
+    const CObjectPtr drawn = conversion.Page()["Annots"][0]["AP"]["N"];
+    EXPECT_EQ(drawn["Subtype"].GetName(), "Form") << subtype;
+    EXPECT_THAT(Support::Text(drawn.GetDecodedData().value()), testing::HasSubstr("0 0 9 9 re")) << subtype;
+  }
+}
+
 // A form without resources of its own names what the content that draws it holds, which need not mean the same
 // everywhere.
 TEST(DocumentCopy, FormsThatInheritResourcesAreCopiedForEachMeaningOfTheirNames) {
