@@ -197,8 +197,9 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
 
 // Signs a document by hand with Jane Doe's key, as another writer would: the first argument is a transform method and
 // its access permissions, such as DocMDP1 for a certification, or "none" for a plain approval; the second "whole", or
-// "short" for ranges that stop before the end of the file, "empty" for a value of zeros, or "cosigned" for a value that
-// Bob signs too.
+// "short" for ranges that stop before the end of the file, "empty" for a value of zeros, "cosigned" for a value that
+// Bob signs too, "certificates" for one that carries Bob's certificate as well, or "countersigned" for one whose signer
+// information holds Bob's signature of Jane's.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
 transform, form, size = sys.argv[1], sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
@@ -224,9 +225,34 @@ placeholder = re.search(rb"\[ ?0 1111111111 2222222222 3333333333 ?\]", data)
 data[placeholder.start():placeholder.end()] = ("[%d %d %d %d]" % tuple(ranges)).encode().ljust(len(placeholder[0]))
 open("signed", "wb").write(data[:ranges[1]] + data[ranges[2]:ranges[2] + ranges[3]])
 cosigner = ["-signer", "bob.pem", "-inkey", "bob.key"] if form == "cosigned" else []
+certificates = ["-certfile", "bob.pem"] if form == "certificates" else []
 subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "signed", "-signer", "jane.pem", "-inkey", "jane.key",
-                *cosigner, "-outform", "DER", "-out", "value"], check=True)
-value = b"" if form == "empty" else open("value", "rb").read().hex().encode()
+                *cosigner, *certificates, "-outform", "DER", "-out", "value"], check=True)
+value = open("value", "rb").read()
+def encode(tag, content):
+    size = len(content).to_bytes(4, "big").lstrip(b"\0") or b"\0"
+    return bytes([tag]) + (bytes([len(content)]) if len(content) < 0x80 else bytes([0x80 | len(size)]) + size) + content
+def parts(der):
+    while der:
+        size, start = der[1], 2
+        if size & 0x80: size, start = int.from_bytes(der[2:2 + (size & 0x7F)], "big"), 2 + (size & 0x7F)
+        yield der[0], der[start:start + size]
+        der = der[start + size:]
+def signer_info(message):
+    signed_data = list(parts(next(parts(list(parts(next(parts(message))[1]))[1][1]))[1]))
+    return signed_data, list(parts(signed_data[-1][1]))[0][1]
+if form == "countersigned":
+    # Bob signs Jane's signature value, which he puts in her signer info as an unsigned attribute.
+    signed_data, jane = signer_info(value)
+    open("jane.sig", "wb").write(dict(parts(jane))[4])
+    subprocess.run(["openssl", "cms", "-sign", "-binary", "-noattr", "-in", "jane.sig", "-signer", "bob.pem",
+                    "-inkey", "bob.key", "-outform", "DER", "-out", "bob.p7"], check=True)
+    bob = signer_info(open("bob.p7", "rb").read())[1]
+    countersignature = bytes.fromhex("06092A864886F70D010906") + encode(0x31, encode(0x30, bob))
+    jane = encode(0x30, jane + encode(0xA1, encode(0x30, countersignature)))
+    content = b"".join(encode(tag, part) for tag, part in signed_data[:-1]) + encode(0x31, jane)
+    value = encode(0x30, bytes.fromhex("06092A864886F70D010702") + encode(0xA0, encode(0x30, content)))
+value = b"" if form == "empty" else value.hex().encode()
 data[gap + 1:gap + 1 + 2 * size] = value.ljust(2 * size, b"0")
 sys.stdout.buffer.write(data)
 )";
@@ -251,18 +277,19 @@ TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
 
 // A signature that leaves a part of its revision unsigned, or whose value is no signed message of a single signer,
 // keeps a document from conforming (ISO 19005-2, 6.4.3), so that it is converted and loses that signature with a
-// report.
+// report. More certificates, or a counter-signature inside the one signer's information, are no second signer.
 TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   Enrol();
   Issue("bob", "Bob", "keyUsage=digitalSignature");
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
-  for (const std::string form : {"whole", "short", "empty", "cosigned"}) {
+  for (const std::string form : {"whole", "certificates", "countersigned", "short", "empty", "cosigned"}) {
     const std::string input = Run("/usr/bin/python3 sign.py none " + form + " " + conforming);
+    const bool isSound = form == "whole" || form == "certificates" || form == "countersigned";
     const CResult result = Convert(input);
     ASSERT_TRUE(result.succeeded) << result.log;
-    EXPECT_EQ(result.output == input, form == "whole") << form;
-    EXPECT_EQ(result.log.find("Remove document signature of \"") != std::string::npos, form != "whole") << result.log;
+    EXPECT_EQ(result.output == input, isSound) << form;
+    EXPECT_EQ(result.log.find("Remove document signature of \"") != std::string::npos, !isSound) << result.log;
   }
 }
 
@@ -465,9 +492,15 @@ TEST_F(Signing, AddsOnlyATimeStampThatAnswersItsRequest) {
 
   const CScriptedServer honest([&](const auto& request) { return stamp(request.body); });
   QuarnelSignatureSetTimeStampURLA(m_signature, honest.GetUrl().c_str());
-  ExpectSigned(Sign(Letter().Build()));
+  const CResult stamped = Sign(Letter().Build());
+  ExpectSigned(stamped);
   EXPECT_THAT(Run("pdfsig -dump signed.pdf && openssl cms -cmsout -print -inform DER -in signed.pdf.sig0"),
               HasSubstr("id-smime-aa-timeStampToken"));
+  // The token, a signed message of its own inside the signer's information, is no second signer: the output conforms
+  // and is copied as it is.
+  TQuarnelConverter* plain = QuarnelCreateObject();
+  EXPECT_EQ(Support::ConvertToMemory(plain, stamped.output).output, stamped.output);
+  QuarnelDestroyObject(plain);
   // The token that told its size is kept with the time it came, so that it is asked for again the next day.
   const std::filesystem::directory_iterator entries(m_folder.Path() + "/Norvane/Caches/Time Stamps");
   ASSERT_NE(entries, std::filesystem::directory_iterator());
