@@ -48,8 +48,8 @@ std::optional<CMemoryResult> ConvertInMemory(JNIEnv* env, jobject self, jbyteArr
   if (!GetHandle(env, self) || !input) return std::nullopt;
   StoreOutputs(env, self, nullptr, nullptr);
   COutputBuffer document, log;
-  const CMemoryResult result{Call<jboolean>(env, self, QuarnelConvertMemW, input, password, &document.data,
-                                            &document.size, &log.data, &log.size),
+  const CMemoryResult result{Call<jboolean, TLastError::Reset>(env, self, QuarnelConvertMemW, input, password,
+                                                               &document.data, &document.size, &log.data, &log.size),
                              ToArray(env, document), ToArray(env, log)};
   return env->ExceptionCheck() ? std::nullopt : std::optional(result);
 }
@@ -57,7 +57,8 @@ std::optional<CMemoryResult> ConvertInMemory(JNIEnv* env, jobject self, jbyteArr
 bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, jobject output, jobject log) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
   if (!converter) return false;
-  const auto secret = ReportingRefusedTexts(converter, [&] { return CArgument<jstring>(env, password); });
+  const auto secret =
+      ReportingRefusedTexts(converter, TLastError::Kept, [&] { return CArgument<jstring>(env, password); });
   const auto source = CJavaStream::Adapt(env, input);
   const auto target = CJavaStream::Adapt(env, output);
   const auto messages = CJavaStream::Adapt(env, log);
@@ -66,6 +67,8 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
   const auto sourceDescriptor = CJavaStream::Describe(source);
   const auto targetDescriptor = CJavaStream::Describe(target);
   const auto logDescriptor = log ? CJavaStream::Describe(messages) : TQuarnelStreamDescriptor();
+  // The conversion resets the last error.
+  SetTextRefused(converter, false);
   return QuarnelConvertStreamW(converter, &sourceDescriptor, std::get<0>(secret.Get()), &targetDescriptor,
                                log ? &logDescriptor : nullptr) &&
          !source->HasFailed() && !target->HasFailed() && !(log && messages->HasFailed());
@@ -73,11 +76,13 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
 
 bool SetMetadataStream(JNIEnv* env, jobject self, jobject stream) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
-  if (converter) SetTextRefused(converter, false);
   const auto source = converter ? CJavaStream::Adapt(env, stream) : nullptr;
   if (!source) return false;
   const auto descriptor = CJavaStream::Describe(source);
-  return QuarnelSetMetadataStream(converter, &descriptor) && !source->HasFailed();
+  return ReportingRefusedTexts(
+             converter, TLastError::Kept,
+             [&] { return static_cast<jboolean>(QuarnelSetMetadataStream(converter, &descriptor)); }) &&
+         !source->HasFailed();
 }
 
 // A java.util.Date, which counts years from 1900, months from 0 and the zone westwards.
@@ -139,9 +144,10 @@ NATIVE(jboolean, createObject) {
 }
 
 NATIVE(void, destroyObject) {
+  auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
   // A converter made later may have the same address.
-  SetTextRefused(static_cast<TQuarnelConverter*>(GetHandle(env, self)), false);
-  Call<void>(env, self, QuarnelDestroyObject);
+  SetTextRefused(converter, false);
+  CallStatic<void>(env, QuarnelDestroyObject, converter);
   ClearHandle(env, self);
 }
 
@@ -163,7 +169,7 @@ NATIVE(jint, getConversionErrors) { return Call<jint>(env, self, QuarnelGetConve
 
 NATIVE(jboolean, convert, jstring input, jstring password, jstring output, jstring log) {
   StoreOutputs(env, self, nullptr, nullptr);
-  return Call<jboolean>(env, self, QuarnelConvertW, input, password, output, log);
+  return Call<jboolean, TLastError::Reset>(env, self, QuarnelConvertW, input, password, output, log);
 }
 
 NATIVE(jobjectArray, convertMem, jbyteArray input, jstring password) {
@@ -187,14 +193,10 @@ NATIVE(jboolean, convertStream, jobject input, jstring password, jobject output,
 // What is added to the next output.
 
 NATIVE(jstring, getInfoEntry, jstring key) { return Call<jstring>(env, self, QuarnelGetInfoEntryW, key); }
-// Its C function reports a value that it refuses, and nothing else.
-NATIVE(void, setInfoEntry, jstring key, jstring value) {
-  auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
-  const bool wasRefused = IsTextRefused(converter);
-  const bool isReported = !Call<jboolean>(env, self, QuarnelSetInfoEntryW, key, value) && key && value;
-  if (wasRefused && !isReported) SetTextRefused(converter, true);
+NATIVE(void, setInfoEntry, jstring key, jstring value) { Call<void>(env, self, QuarnelSetInfoEntryW, key, value); }
+NATIVE(jboolean, setMetadata, jstring file) {
+  return Call<jboolean, TLastError::Reset>(env, self, QuarnelSetMetadataW, file);
 }
-NATIVE(jboolean, setMetadata, jstring file) { return Call<jboolean>(env, self, QuarnelSetMetadataW, file); }
 NATIVE(jboolean, setMetadataStream, jobject stream) {
   return Guarded([&] { return SetMetadataStream(env, self, stream); });
 }
@@ -235,9 +237,15 @@ NATIVE(jint, getOCRPluginCount) {
   return Call<jint>(env, self, QuarnelGetOCRPluginCount);
 }
 NATIVE(jstring, getOCRPluginName, jint index) { return Call<jstring>(env, self, QuarnelGetOCRPluginNameW, index); }
-NATIVE(jboolean, setOCREngine, jstring engine) { return Call<jboolean>(env, self, QuarnelSetOCREngineW, engine); }
-NATIVE(jboolean, setOCRLanguages, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRLanguagesW, list); }
-NATIVE(jboolean, setOCRParams, jstring list) { return Call<jboolean>(env, self, QuarnelSetOCRParamsW, list); }
+NATIVE(jboolean, setOCREngine, jstring engine) {
+  return Call<jboolean, TLastError::ResetBySuccess>(env, self, QuarnelSetOCREngineW, engine);
+}
+NATIVE(jboolean, setOCRLanguages, jstring list) {
+  return Call<jboolean, TLastError::ResetBySuccess>(env, self, QuarnelSetOCRLanguagesW, list);
+}
+NATIVE(jboolean, setOCRParams, jstring list) {
+  return Call<jboolean, TLastError::ResetBySuccess>(env, self, QuarnelSetOCRParamsW, list);
+}
 NATIVE(jboolean, ExportText, jstring file) { return Call<jboolean>(env, self, QuarnelExportTextW, file); }
 
 // Signing.
@@ -270,7 +278,9 @@ NATIVE(jboolean, setSessionPropertyBytes, jstring name, jbyteArray value) {
   NATIVE(jstring, get##Name) {                                                                                   \
     return CallStatic<jstring>(env, QuarnelGet##Name##W, static_cast<TQuarnelConverter*>(GetHandle(env, self))); \
   }                                                                                                              \
-  NATIVE(jboolean, set##Name, jstring file) { return Call<jboolean>(env, self, QuarnelSet##Name##W, file); }
+  NATIVE(jboolean, set##Name, jstring file) {                                                                    \
+    return Call<jboolean, TLastError::Reset>(env, self, QuarnelSet##Name##W, file);                              \
+  }
 
 #define QUARNEL_JAVA_SETTING(Name, Kind)                                                                \
   NATIVE(QUARNEL_JAVA_TYPE_##Kind, get##Name) {                                                         \

@@ -90,20 +90,43 @@ class CArgument<jbyteArray> {
 };
 
 // A text refused by `CArgument` is the last error of the converter whose call it was. The binding cannot report into
-// the library, so it answers for the refusal itself until the converter's next call that acts, which may report or
-// reset the last error there.
+// the library, so it answers for the refusal itself until a later call of the converter reports an error there or
+// resets the last error, as a call of the C interface would end an error that the library reported.
 void SetTextRefused(const TQuarnelConverter* converter, bool isRefused);
 bool IsTextRefused(const TQuarnelConverter* converter);
 uint32_t GetTextRefusalCode();
 jstring GetTextRefusalMessage(JNIEnv* env);
 
-// Runs a call of a converter's native that acts or sets something, noting whether one of its texts is refused. A C
-// function that answers nothing is a setter, which neither reports nor resets the last error, so a refusal stands.
+// What a function of the C interface does with the last error of its converter before it reports one of its own.
+enum class TLastError {
+  Kept,            // nothing: a setter, an addition, a session
+  Reset,           // reset at the start: a conversion, or one that reads a file
+  ResetBySuccess,  // reset unless the call fails before it begins: the OCR engine and its settings
+};
+
+// Runs a call of a converter's native that acts or sets something, noting whether one of its texts is refused. An
+// earlier refusal stands unless the call resets the last error, or reports one, which changes its code.
 template <class Body>
-auto ReportingRefusedTexts(const TQuarnelConverter* converter, Body body) {
-  if constexpr (!std::is_void_v<decltype(body())>) SetTextRefused(converter, false);
+auto ReportingRefusedTexts(TQuarnelConverter* converter, TLastError effect, Body body) {
+  const bool wasRefused = IsTextRefused(converter);
+  const uint32_t code = QuarnelGetErrorCode(converter);
+  const auto settle = [&](bool succeeded) {
+    const bool isEnded = effect == TLastError::Reset || (effect == TLastError::ResetBySuccess && succeeded) ||
+                         QuarnelGetErrorCode(converter) != code;
+    SetTextRefused(converter, wasRefused && !isEnded);
+  };
   try {
-    return body();
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      settle(false);
+    } else {
+      auto result = body();
+      if constexpr (std::is_same_v<decltype(result), jboolean>)
+        settle(result);
+      else
+        settle(false);
+      return result;
+    }
   } catch (const CRefusedText&) {
     SetTextRefused(converter, true);
     throw;
@@ -130,15 +153,17 @@ Result CallStatic(JNIEnv* env, Function function, Values... values) noexcept {
 }
 
 // The same with the handle of the Java object as the first argument. Without one, the result is false, 0 or null.
-// A call of a converter that reads a text or a number asks; any other acts or sets something.
-template <class Result, class CResult, class Handle, class... Parameters, class... Values>
+// A call of a converter that reads a text or a number asks; any other acts or sets something, and does to the last
+// error what `kEffect` says.
+template <class Result, TLastError kEffect = TLastError::Kept, class CResult, class Handle, class... Parameters,
+          class... Values>
 Result Call(JNIEnv* env, jobject self, CResult (*function)(Handle*, Parameters...), Values... values) noexcept {
   auto* handle = static_cast<Handle*>(GetHandle(env, self));
   if (!handle) return Result();
   constexpr bool kAsks = std::is_same_v<Result, jstring> || std::is_same_v<Result, jint>;
   if constexpr (std::is_same_v<Handle, TQuarnelConverter> && !kAsks) {
     return Guarded([&] {
-      return ReportingRefusedTexts(handle, [&] { return Invoke<Result>(env, function, handle, values...); });
+      return ReportingRefusedTexts(handle, kEffect, [&] { return Invoke<Result>(env, function, handle, values...); });
     });
   } else {
     return CallStatic<Result>(env, function, handle, values...);

@@ -153,6 +153,14 @@ class BindingTest {
     converter.setInfoEntry("Title", "fine");
     converter.setInfoEntry("Title", null);
     assert converter.getErrorCode() == 0x80300052 : Integer.toHexString(converter.getErrorCode());
+    // So do a call that succeeds, and one that fails, that neither reports nor resets an error in C.
+    assert converter.setSessionPropertyString("Unused", "value") && !converter.setOCRLanguages("eng");
+    assert converter.getErrorCode() == 0x80300052 : Integer.toHexString(converter.getErrorCode());
+    // One that reports an error of the library ends it.
+    assert !converter.addEmbeddedFile(folder.resolve("missing.txt").toString(), null);
+    assert converter.getErrorCode() != 0x80300052 && converter.getErrorCode() != 0;
+    assert !converter.getErrorMessage().contains("U+0000") : converter.getErrorMessage();
+    converter.setInfoEntry("Title", "cut\u0000short");
     // A converter made after one is destroyed, as likely as not at its address, has none of its refusals.
     for (int i = 0; i < 4; ++i) {
       try (QuarnelAPI other = new QuarnelAPI()) {
