@@ -310,23 +310,19 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
   const uint64_t tileHeight = size.ReadUInt32();
   size.Skip(8);  // Where the tiles begin.
   layout.components.resize(size.ReadUInt16());
-  std::vector<std::pair<uint32_t, uint32_t>> steps;
   for (CSampleFormat& format : layout.components) {
     format = CSampleFormat::FromCode(size.ReadUInt8());
-    const uint32_t columnStep = size.ReadUInt8();
-    const uint32_t rowStep = size.ReadUInt8();
-    // Readers take only chroma subsampled against luma of the full grid for YCbCr.
-    format.isSubsampled = columnStep != 1 || rowStep != 1;
-    steps.emplace_back(columnStep, rowStep);
+    format.columnStep = size.ReadUInt8();
+    format.rowStep = size.ReadUInt8();
   }
   if (size.HasFailed() || layout.components.empty() || !HasPlausibleTiles(layout, tileWidth, tileHeight))
     return std::nullopt;
 
   // A step of 0 is left to the decoder to refuse.
   layout.columnStep = layout.rowStep = UINT8_MAX;
-  for (const auto& [columnStep, rowStep] : steps) {
-    layout.columnStep = std::min(layout.columnStep, std::max(columnStep, 1u));
-    layout.rowStep = std::min(layout.rowStep, std::max(rowStep, 1u));
+  for (const CSampleFormat& format : layout.components) {
+    layout.columnStep = std::min(layout.columnStep, std::max(format.columnStep, 1u));
+    layout.rowStep = std::min(layout.rowStep, std::max(format.rowStep, 1u));
   }
   const auto countSamples = [](uint64_t start, uint64_t end, uint32_t step) {
     return static_cast<uint32_t>((end + step - 1) / step - (start + step - 1) / step);

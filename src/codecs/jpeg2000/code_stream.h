@@ -19,7 +19,9 @@ struct CSampleFormat {
 
   uint32_t depth = 0;
   bool isSigned = false;
-  bool isSubsampled = false;  // On the reference grid.
+  // The spacing of a component's samples on the reference grid.
+  uint32_t columnStep = 1;
+  uint32_t rowStep = 1;
 };
 
 struct CImageLayout {

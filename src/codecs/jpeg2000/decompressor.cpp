@@ -25,10 +25,20 @@ void CEnd::operator()(CDecompressor* decompressor) const { std::default_delete<C
 
 namespace {
 
+// Readers take for YCbCr only chroma subsampled as in JPEG's 4:2:0 or 4:2:2 against luma of the full grid, as
+// OpenJPEG's own decoder converts; they show other subsampled components as they are.
+bool IsSubsampledChroma(std::span<const CSampleFormat> components) {
+  const CSampleFormat& luma = components[0];
+  const CSampleFormat& blue = components[1];
+  const CSampleFormat& red = components[2];
+  return luma.columnStep == 1 && luma.rowStep == 1 && blue.columnStep == 2 &&
+         (blue.rowStep == 1 || blue.rowStep == 2) && red.columnStep == blue.columnStep && red.rowStep == blue.rowStep;
+}
+
 TColorSpace GuessColorSpace(const CImageLayout& layout) {
   if (layout.components.size() < 3) return eGray;
   if (layout.components.size() > 3) return eCMYK;
-  return !layout.components[0].isSubsampled && layout.components[1].isSubsampled ? eYCbCr : eRGB;
+  return IsSubsampledChroma(layout.components) ? eYCbCr : eRGB;
 }
 
 // T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds.

@@ -91,18 +91,24 @@ TEST_F(Jpx, FindsTheOpacityChannel) {
 
 TEST_F(Jpx, UpsamplesAndConvertsYCbCr) {
   constexpr size_t kRowSize = kSide * 3;
-  const std::string planes = Ramp(kSide * kSide) + std::string(kSide * kSide / 4, '\x60') + Ramp(kSide * kSide / 4);
-  // With an odd origin the chroma samples fall between the image's rows and columns. OpenJPEG then gives the first row
-  // and column no chroma at all, so those are not compared.
-  for (const std::string origin : {"", " -d 1,1"}) {
-    const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,64,3,8,u@1x1:2x2:2x2 -mct 0" + origin);
-    const std::string ours = Decode(data);
-    const std::string theirs = DecompressWithOpenJpeg(data, kSide * kSide * 3);
-    ASSERT_EQ(ours.size(), theirs.size()) << origin;
-    const size_t first = origin.empty() ? 0 : 1;
-    for (size_t i = 0; i < ours.size(); ++i) {
-      if (i / kRowSize < first || i % kRowSize / 3 < first) continue;
-      ASSERT_NEAR(uint8_t(ours[i]), uint8_t(theirs[i]), 1) << origin << ' ' << i;
+  // Chroma of 4:2:0 and of 4:2:2.
+  for (const auto& [steps, chroma] : {std::pair("2x2", kSide * kSide / 4), std::pair("2x1", kSide * kSide / 2)}) {
+    const std::string planes = Ramp(kSide * kSide) + std::string(chroma, '\x60') + Ramp(chroma);
+    // With an odd origin the chroma samples fall between the image's rows and columns. OpenJPEG then gives the first
+    // row and column no chroma at all, so those are not compared.
+    for (const std::string origin : {"", " -d 1,1"}) {
+      SCOPED_TRACE(steps + origin);
+      const std::string data = CompressWithOpenJpeg(
+          "in.raw", planes, "-F 64,64,3,8,u@1x1:"s + steps + ':' + steps + " -mct 0" + origin, "out.j2k");
+      const std::string ours = Decode(data);
+      EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+      const std::string theirs = DecompressWithOpenJpeg(data, kSide * kSide * 3);
+      ASSERT_EQ(ours.size(), theirs.size());
+      const size_t first = origin.empty() ? 0 : 1;
+      for (size_t i = 0; i < ours.size(); ++i) {
+        if (i / kRowSize < first || i % kRowSize / 3 < first) continue;
+        ASSERT_NEAR(uint8_t(ours[i]), uint8_t(theirs[i]), 1) << i;
+      }
     }
   }
 }
@@ -127,16 +133,29 @@ TEST_F(Jpx, ComponentsSubsampledAlikeGiveTheImageTheirSize) {
   EXPECT_TRUE(m_errors.Codes().empty());
 }
 
-// Chroma that is subsampled against luma which is itself subsampled is no YCbCr that readers know: OpenJPEG cannot
-// convert it and shows the components as they are, and so does the image.
-TEST_F(Jpx, SubsampledFirstComponentKeepsTheColours) {
-  const std::string planes = Ramp(32 * 24) + std::string(16 * 12, '\x60') + std::string(16 * 12, '\xA0');
-  const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,48,3,8,u@2x2:4x4:4x4 -mct 0", "out.j2k");
-  std::string expected;
-  for (const char luma : planes.substr(0, 32 * 24)) expected += std::string{luma, '\x60', '\xA0'};
-  EXPECT_EQ(Decode(data), expected);
-  EXPECT_EQ(m_found.width, 32u);
-  EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+// Components subsampled otherwise than the chroma of 4:2:0 or 4:2:2 against luma of the full grid are no YCbCr that
+// readers know: OpenJPEG cannot convert them and shows the components as they are, and so does the image.
+TEST_F(Jpx, ComponentsSubsampledOtherwiseKeepTheirColours) {
+  const struct {
+    const char* steps;
+    uint32_t width, height;  // Of the first component, which the image takes.
+    size_t blue, red;        // Samples of the later ones.
+  } grids[] = {
+      {"2x2:4x4:4x4", 32, 24, 16 * 12, 16 * 12}, {"1x1:1x2:1x2", 64, 48, 64 * 24, 64 * 24},
+      {"1x1:4x4:4x4", 64, 48, 16 * 12, 16 * 12}, {"1x1:2x2:1x1", 64, 48, 32 * 24, 64 * 48},
+      {"1x1:2x1:2x2", 64, 48, 32 * 48, 32 * 24},
+  };
+  for (const auto& [steps, width, height, blue, red] : grids) {
+    SCOPED_TRACE(steps);
+    const std::string luma = Ramp(width * height);
+    const std::string planes = luma + std::string(blue, '\x60') + std::string(red, '\xA0');
+    const std::string data = CompressWithOpenJpeg("in.raw", planes, "-F 64,48,3,8,u@"s + steps + " -mct 0", "out.j2k");
+    std::string expected;
+    for (const char sample : luma) expected += std::string{sample, '\x60', '\xA0'};
+    EXPECT_EQ(Decode(data), expected);
+    EXPECT_EQ(m_found.width, width);
+    EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+  }
 }
 
 TEST_F(Jpx, EveryComponentKeepsItsPrecision) {
