@@ -52,7 +52,9 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
 // luminosity of a group without a colour space, or of one that names no subtype, which the copy of a form leaves out.
-// Readers differ on what they draw then. A mask whose G, which it requires, is no form masks nothing in any reader.
+// Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
+// a G both draw as if there were no mask, and with a G of another kind poppler does so too, where MuPDF masks
+// everything away.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
   if (!mask["G"].IsStream()) return true;
