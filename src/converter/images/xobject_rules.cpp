@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/walk_guards.h"
 #include "color/images/image.h"
@@ -65,13 +66,19 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
   if (mask) copy.target.AddEntry("Mask", mask);
 }
 
-// ISO 32000-1, 11.6.5.3: the SMask of a soft mask is not applied. A soft mask whose chain of SMask entries leads back
-// to the image it masks, or that is the image itself, makes a cycle that the analysis refuses.
+// ISO 32000-1, 11.6.5.3: neither the SMask nor the Mask of a soft mask is applied. A soft mask whose SMask or Mask
+// entries lead back to the image it masks, or that is the image itself, makes a cycle that the analysis refuses.
 bool LeadsBackTo(const CObjectPtr& mask, int image) {
   ZEB::CVisitedSet<int> seen;
-  for (CObjectPtr next = mask; next.IsStream() && next.GetObjNumber() != 0; next = next["SMask"]) {
+  std::vector<CObjectPtr> open{mask};
+  while (!open.empty()) {
+    const CObjectPtr next = open.back();
+    open.pop_back();
+    if (!next.IsStream() || next.GetObjNumber() == 0) continue;
     if (next.GetObjNumber() == image) return true;
-    if (!seen.Visit(next.GetObjNumber())) return false;
+    if (!seen.Visit(next.GetObjNumber())) continue;
+    open.push_back(next["SMask"]);
+    open.push_back(next["Mask"]);
   }
   return false;
 }
@@ -102,6 +109,15 @@ void WriteMaskWithoutCycle(CDictionaryCopy& copy, const CObjectPtr& source) {
   }
   mask.Encode(samples, "FlateDecode");
   copy.target.AddEntry("SMask", mask);
+}
+
+// The copy is that of a soft mask. An image that is the soft mask only of the soft masks that lead back to it is drawn
+// as an image still: its copy cuts that chain, so that it is no soft mask there, and keeps its colour space.
+bool IsSoftMaskCopy(CDictionaryCopy& copy) {
+  if (copy.role == RoleSMask) return true;
+  const CObjectPtr image = copy.GetObjectOrSource();
+  return copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage) &&
+         !LeadsBackTo(image["SMask"], image.GetObjNumber());
 }
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);
@@ -136,6 +152,9 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (key == "SMask" && (value.IsName() || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
   if (key == "SMask" && !copy.converter.IsPDFA1() && LeadsBackTo(value, copy.GetObjectOrSource().GetObjNumber())) {
     WriteMaskWithoutCycle(copy, value);
+    return Skip;
+  }
+  if (key == "Mask" && copy.role == RoleSMask && LeadsBackTo(value, copy.GetObjectOrSource().GetObjNumber())) {
     return Skip;
   }
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
@@ -206,11 +225,7 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return entry.replacement ? Copy : Skip;
   }
   // ISO 32000-1, table 145: the space of a soft mask is DeviceGray, and is not remapped.
-  if (entry.key == "ColorSpace" &&
-      (copy.role == RoleSMask ||
-       (copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage)))) {
-    entry.replacement = MakeName("DeviceGray");
-  }
+  if (entry.key == "ColorSpace" && IsSoftMaskCopy(copy)) entry.replacement = MakeName("DeviceGray");
   return Copy;
 }
 
@@ -226,9 +241,8 @@ void GiveColorSpace(CDictionaryCopy& copy) {
   if (isSpace || HasFilter(copy.source["Filter"], "JPXDecode")) return;
   if (!space.IsName() || space.EqualsName("Pattern")) copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
   const CObjectPtr gray = MakeName("DeviceGray");
-  const bool isSoftMask =
-      copy.role == RoleSMask || copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage);
-  copy.target.AddEntry("ColorSpace", isSoftMask ? gray : copy.converter.TraverseUnderKey(gray, RoleColorSpace));
+  copy.target.AddEntry("ColorSpace",
+                       IsSoftMaskCopy(copy) ? gray : copy.converter.TraverseUnderKey(gray, RoleColorSpace));
 }
 
 void XObjectPostStep(CDictionaryCopy& copy) {

@@ -162,33 +162,60 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   }
 }
 
-// Readers do not apply the SMask of a soft mask, so an image that is its own soft mask, or whose soft mask has it as
-// its own, is drawn once through that mask. The output writes the mask as a copy without SMask, since the cycle fails
-// the analysis.
+// Readers apply neither the SMask nor the Mask of a soft mask, so an image that is its own soft mask, or whose soft
+// mask leads back to it through such entries, is drawn once through that mask, in its own colours. The output writes
+// the mask as a copy without those entries, since the cycle fails the analysis.
 TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
-  constexpr std::string_view kGray = "/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceGray/BitsPerComponent 8";
-  std::string rows, columns;
+  constexpr std::string_view kSize = "/Subtype/Image/Width 16/Height 16/BitsPerComponent 8";
+  std::string rows, columns, colours;
   for (int y = 0; y < 16; ++y) rows += std::string(16, static_cast<char>(y * 16));
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) columns += static_cast<char>(x * 16);
   }
+  for (int i = 0; i < 16 * 16; ++i) colours += {static_cast<char>(i), static_cast<char>(255 - i), '\x80'};
   const struct {
     std::string_view decode;
-    bool throughAnother;
-  } cases[] = {{"", false}, {"/Decode[1 0]", false}, {"", true}};
-  for (const auto& [decode, throughAnother] : cases) {
-    SCOPED_TRACE(std::string(decode) + (throughAnother ? " through another" : ""));
+    // The keys by which the soft mask, and each image it names, lead on; the last names the image.
+    std::vector<std::string_view> chain;
+    bool colour;
+    // The last key leads back to the soft mask of the image rather than to the image.
+    bool closesOnMask = false;
+  } cases[] = {{"", {}, false},
+               {"/Decode[1 0]", {}, false},
+               {"", {"SMask"}, false},
+               {"", {"SMask"}, true},
+               {"", {"SMask", "SMask"}, true},
+               {"", {"Mask"}, true},
+               {"", {"SMask", "Mask"}, false},
+               {"", {"Mask"}, true, true},
+               {"", {"Mask", "SMask"}, true, true}};
+  for (const auto& [decode, chain, colour, closesOnMask] : cases) {
+    std::string trace(decode);
+    for (const std::string_view key : chain) trace += " through " + std::string(key);
+    SCOPED_TRACE(trace + (colour ? " in colour" : "") + (closesOnMask ? " to the mask" : ""));
     CPdfBuilder pdf;
     const std::string image = pdf.Reserve();
-    const std::string mask = throughAnother ? pdf.Reserve() : image;
-    pdf.Set(image, CPdfBuilder::Stream(std::string(kGray) + std::string(decode) + "/SMask " + mask, rows));
-    if (throughAnother) pdf.Set(mask, CPdfBuilder::Stream(std::string(kGray) + "/SMask " + image, columns));
+    std::vector<std::string> masks;
+    for (size_t i = 0; i < chain.size(); ++i) masks.push_back(pdf.Reserve());
+    masks.push_back(image);
+    const std::string space = colour ? "/ColorSpace/DeviceRGB" : "/ColorSpace/DeviceGray";
+    pdf.Set(image, CPdfBuilder::Stream(std::string(kSize) + space + std::string(decode) + "/SMask " + masks[0],
+                                       colour ? colours : rows));
+    for (size_t i = 0; i < chain.size(); ++i) {
+      const std::string& next = closesOnMask && i + 1 == chain.size() ? masks[0] : masks[i + 1];
+      pdf.Set(masks[i],
+              CPdfBuilder::Stream(std::string(kSize) + "/ColorSpace/DeviceGray/" + std::string(chain[i]) + " " + next,
+                                  columns));
+    }
     pdf.AddPage("1 0 0 rg 0 0 200 200 re f 150 0 0 150 20 20 cm /I Do", "/XObject<</I " + image + ">>");
     const CConvertedPage out(pdf, ePDFA2b);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    const CObjectPtr written = out.Resource("XObject", "I")["SMask"];
+    const CObjectPtr drawn = out.Resource("XObject", "I");
+    if (colour) EXPECT_FALSE(drawn["ColorSpace"].EqualsName("DeviceGray"));
+    const CObjectPtr written = drawn["SMask"];
     ASSERT_TRUE(written.IsStream());
     EXPECT_FALSE(written.Has("SMask"));
+    EXPECT_FALSE(written.Has("Mask"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
   }
