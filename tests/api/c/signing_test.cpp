@@ -196,7 +196,8 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
 }
 
 // Signs a document by hand with Jane Doe's key, as another writer would: the first argument is a transform method and
-// its access permissions, such as DocMDP1 for a certification, or "none" for a plain approval; the second "whole", or
+// its access permissions, such as DocMDP1 for a certification, "none" for a plain approval, or "lock" for one beside an
+// unsigned field that will lock the document once it is signed; the second "whole", or
 // "short" for ranges that stop before the end of the file, "empty" for a value of zeros, "cosigned" for a value that
 // Bob signs too, "certificates" for one that carries Bob's certificate as well, or "countersigned" for one whose signer
 // information holds Bob's signature of Jane's.
@@ -206,7 +207,7 @@ pdf = pikepdf.open(sys.argv[3])
 signature = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Sig, Filter=pikepdf.Name("/Adobe.PPKLite"),
     SubFilter=pikepdf.Name("/adbe.pkcs7.detached"), Contents=pikepdf.String(b"X" * size),
     ByteRange=[0, 1111111111, 2222222222, 3333333333], Name=pikepdf.String("Certifier")))
-if transform != "none":
+if transform not in ("none", "lock"):
     method, parameters = transform[:-1], pikepdf.Dictionary(P=int(transform[-1]), V=pikepdf.Name("/1.2"))
     if method == "FieldMDP": parameters.Action = pikepdf.Name.All
     signature.Reference = [pikepdf.Dictionary(Type=pikepdf.Name.SigRef, TransformMethod=pikepdf.Name("/" + method),
@@ -214,8 +215,13 @@ if transform != "none":
     if method == "DocMDP": pdf.Root.Perms = pikepdf.Dictionary(DocMDP=signature)
 field = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget, FT=pikepdf.Name.Sig,
     T=pikepdf.String("ByHand"), F=132, P=pdf.pages[0].obj, Rect=[0, 0, 0, 0], V=signature))
-pdf.pages[0].obj.Annots = pdf.make_indirect([field])
-pdf.Root.AcroForm = pdf.make_indirect(pikepdf.Dictionary(Fields=[field], SigFlags=3))
+fields = [field]
+if transform == "lock":
+    fields.append(pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget,
+        FT=pikepdf.Name.Sig, T=pikepdf.String("Empty"), F=132, P=pdf.pages[0].obj, Rect=[0, 0, 0, 0],
+        Lock=pikepdf.Dictionary(Type=pikepdf.Name.SigFieldLock, Action=pikepdf.Name.All, P=1))))
+pdf.pages[0].obj.Annots = pdf.make_indirect(fields)
+pdf.Root.AcroForm = pdf.make_indirect(pikepdf.Dictionary(Fields=fields, SigFlags=3))
 pdf.save("byhand.pdf", object_stream_mode=pikepdf.ObjectStreamMode.disable)
 data = bytearray(open("byhand.pdf", "rb").read())
 gap = data.index(b"<" + b"58" * size + b">")
@@ -258,7 +264,8 @@ sys.stdout.buffer.write(data)
 )";
 
 // A certification that lets no change pass, or a field lock that locks the document too, is removed by a conversion,
-// with a report, rather than broken by an update of the copy; a certification that lets signatures pass is kept.
+// with a report, rather than broken by an update of the copy; a certification that lets signatures pass is kept, and
+// so is a signature beside a field whose lock binds nobody until that field is signed.
 TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
   Enrol();
   m_folder.Write("sign.py", kSignByHand);
@@ -266,7 +273,7 @@ TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
   using TCase = std::pair<std::string, std::string_view>;
   for (const auto& [transform, removal] :
        {TCase{"DocMDP1", "Remove DocMDP signature of \"Jane Doe\"."},
-        TCase{"FieldMDP1", "Remove document signature of \"Jane Doe\"."}, TCase{"DocMDP2", ""}}) {
+        TCase{"FieldMDP1", "Remove document signature of \"Jane Doe\"."}, TCase{"DocMDP2", ""}, TCase{"lock", ""}}) {
     const std::string input = Run("/usr/bin/python3 sign.py " + transform + " whole " + conforming);
     const CResult result = Sign(input);
     ExpectSigned(result);
