@@ -59,8 +59,9 @@ CAnnotBorderStyle::CAnnotBorderStyle(CAnnotation* owner, const CObjectPtr& dicti
 }
 
 bool CAnnotBorderStyle::Load(const CObjectPtr& dictionary) {
+  // Readers draw the default width where W is no number.
   const CObjectPtr width = dictionary["W"];
-  m_width = width.IsNull() ? kDefaultWidth : width.GetRealValue();
+  m_width = width.IsNumber() ? width.GetRealValue() : kDefaultWidth;
   const CObjectPtr style = dictionary["S"];
   m_style = style.IsName() ? kStyles.Find(style.GetName()).value_or(m_style) : TBorderStyle::Solid;
 

@@ -25,7 +25,8 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/Link/BS<</S/D>>", "BS", "<</S /D>>"},
       {"/Link/BS<</S/D/D[]>>", "BS", "<</S /D /D []>>"},
       {"/Link/BS<</W 0/S/X>>", "BS", "<</W 0>>"},
-      {"/Link/BS<</W(wide)>>", "BS", "<</W 0>>"},
+      // Readers take a width that is no number for the default one.
+      {"/Link/BS<</W(wide)>>", "BS", ""},
       {"/Link/BS<</S/D/D 4>>", "BS", "<</S /D /D []>>"},
       {"/Link/H/Q", "H", ""},
       {"/Link/H/P", "H", "/P"},
