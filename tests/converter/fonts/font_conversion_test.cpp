@@ -1113,6 +1113,7 @@ TEST_F(FontConversion, SubstitutedSymbolFontKeepsAMapThatLeavesOutOnlyCodesOfKno
       {"/Subtype/Type1/BaseFont/Symbol", "1 beginbfchar <67> <0058> endbfchar", "(abg)", "\u03B1\u03B2X"},
       // The style of a Windows writer's name keeps the font Symbol, whose built-in encoding its installed program has.
       {"/Subtype/Type1/BaseFont/Symbol,Bold", "1 beginbfchar <67> <0058> endbfchar", "(abg)", "\u03B1\u03B2X"},
+      {"/Subtype/Type1/BaseFont/SymbolMT,Italic", "1 beginbfchar <67> <0058> endbfchar", "(abg)", "\u03B1\u03B2X"},
       {"/Subtype/Type1/BaseFont/ZapfDingbats", "2 beginbfchar <33> <2713> <67> <0058> endbfchar", "(3 g)", "\u2713X"},
   };
   for (const auto& [font, map, shown, text] : cases) {

@@ -21,7 +21,8 @@ TEST(StandardFonts, AreFoundByTheirExactNamesAndAliases) {
     EXPECT_EQ(font.GetMetrics().size(), index == eSymbol ? 190u : index == eZapfDingbats ? 202u : 315u);
   }
   EXPECT_EQ(FindStandardFont(u"Helvetica-BoldItalic")->index, eHelveticaBoldOblique);
-  for (const auto* name : {u"Symbol,Bold", u"Symbol,BoldItalic", u"Symbol,Italic"}) {
+  for (const auto* name :
+       {u"Symbol,Bold", u"Symbol,BoldItalic", u"Symbol,Italic", u"SymbolMT,Bold", u"SymbolMT,Italic"}) {
     EXPECT_EQ(FindStandardFont(name), &GetStandardFont(eSymbol));
   }
   for (const auto* name : {u"helvetica", u"Arial Bold", u"Times", u""}) EXPECT_FALSE(FindStandardFont(name));
