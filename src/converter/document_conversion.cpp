@@ -33,10 +33,15 @@ bool HoldsCollection(const CDocument& input) {
 }
 
 // A tree with elements is lost when it goes, even where the analysis tied no content to it: readers still take the
-// reading order, alternate texts and languages from the elements themselves.
+// reading order, alternate texts and languages from the elements themselves. Kids that are no dictionaries (null,
+// a number, a reference to nothing) are no elements, and a tree of only those loses nothing.
 bool HoldsStructureElements(const CDocument& input) {
   const CObjectPtr kids = input.GetCatalog()["StructTreeRoot"]["K"];
-  return kids.IsDictionary() || (kids.IsArray() && kids.GetSize() > 0);
+  if (!kids.IsArray()) return kids.IsDictionary();
+  for (const CObjectPtr& kid : kids.Elements()) {
+    if (kid.IsDictionary()) return true;
+  }
+  return false;
 }
 
 // PDF/A-1 has no layers, so what a reader could have switched on would otherwise be lost. The default configuration,

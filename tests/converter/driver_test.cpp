@@ -484,6 +484,19 @@ TEST(Driver, KeepsAStructureWhoseParentTreeHasALeafLongerThanAnArrayOfPDFA1MayBe
   EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
 }
 
+// A root whose kids are no elements (null, a number, a reference to nothing) holds nothing to lose.
+TEST(Driver, DoesNotReportARootWithoutElementsAsLost) {
+  CPdfBuilder pdf;
+  pdf.AddPage("BT/F 12 Tf 20 100 Td(Plain)Tj ET",
+              "/Font<</F " + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>");
+  pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " +
+                   pdf.Add("<</Type/StructTreeRoot/K[null 0 " + pdf.Reserve() + "]>>"));
+  const CConversion converted(pdf, ePDFA2u);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  EXPECT_FALSE(converted.Logged("Remove logical structure information.")) << converted.Log();
+  EXPECT_EQ(converted.Categories() & ePDFConversionErrorStructureRemoved, 0u);
+}
+
 TEST(Driver, DropsMalformedLanguagesAtLevelA) {
   const CPdfBuilder pdf = Tagged(CPdfBuilder(), kHelvetica, "/Lang(en_US!)");
   const CConversion accessible(pdf, ePDFA2a);
