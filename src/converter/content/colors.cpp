@@ -27,6 +27,7 @@ constexpr std::string_view kHatchingSpaceSuffix = "TTP";
 // leave the output malformed.
 bool IsDefined(const CObjectPtr& resource) { return resource.IsDictionary() || resource.IsStream(); }
 
+constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
 constexpr int kFirstShadingType = 1;
 constexpr int kLastShadingType = 7;
@@ -204,6 +205,13 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
     return SelectNoPattern(color, side);
   }
   if (pattern && ReportUnusableShadingPattern(m_converter, GetResources().GetPattern(*pattern))) {
+    return SelectNoPattern(color, side);
+  }
+  // ISO 32000-1, 8.7.3.1: the cell of a tiling pattern is its stream. Readers paint nothing with one that is no
+  // stream, and kept it would leave the output malformed.
+  if (const CObjectPtr tiling = pattern ? GetResources().GetPattern(*pattern) : CObjectPtr();
+      tiling["PatternType"].GetIntegerValue() == kTilingPattern && !tiling.IsStream()) {
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKPAT, {{"name", std::string(*pattern)}});
     return SelectNoPattern(color, side);
   }
   CActualPaint& actual = GetActual(side);

@@ -538,6 +538,24 @@ TEST(PatternRules, ACellThatPaintsWithItsOwnPatternPaintsNothingWithIt) {
   }
 }
 
+// A tiling pattern that lost its stream has no cell: readers paint nothing with it, and the output neither, which
+// says that the input was damaged.
+TEST(PatternRules, ATilingPatternWithoutAStreamPaintsNothing) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string tiling = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20";
+    pdf.AddPage("/Pattern cs /P scn 10 10 80 80 re f /Pattern CS /Q SCN 0 0 m 99 99 l S",
+                "/Pattern<</P " + pdf.Add("<<" + tiling + "/Resources<<>>>>") + "/Q " +
+                    pdf.AddStream(tiling + "/Resources<<>>", "0 0 1 rg 0 0 10 10 re f") + ">>");
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The name P of a pattern dictionary resource is unknown.")) << out.Log();
+    EXPECT_FALSE(out.Resource("Pattern", "P"));
+    EXPECT_TRUE(out.Resource("Pattern", "Q").IsStream());
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // Copied, such a shading failed the analysis of the output; readers paint nothing with it.
 TEST(PatternRules,
      AShadingOfNoKnownTypeOrWithoutWhatItsTypeNeedsOrAShadingPatternWithoutOneIsReportedAndPaintsNothing) {
