@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converter/content/text_recoder.h"
+#include "converter/images/image_converter.h"
 #include "converter/objects/inherited_style.h"
 #include "imaging/ocr/ocr_content_processor.h"
 
@@ -180,6 +181,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
   void DrawImage(std::string_view name, const CObjectPtr& image);
   void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);
+  void CheckMaskedDraw(CImageConverter::CMaskedDraw draw);
+  void CheckMaskedDrawsOf(const CObjectPtr& form);
   void DrawForm(std::string_view name, const CObjectPtr& form);
   std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);
   void WriteBoundsOf(const CObjectPtr& form);

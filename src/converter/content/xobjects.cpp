@@ -103,9 +103,31 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
 void CConverterContentCopier::ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn) {
   const CObjectPtr softMask = image["SMask"];
   if (!drawn || (!softMask.IsStream() && image["SMaskInData"].GetIntegerValue() <= 0)) return;
-  const CImage holder(softMask.IsStream() ? softMask : image);
-  if (m_converter.GetImages().IsCoarserThanMade(drawn["Mask"], holder, GetState().ctm)) {
+  CheckMaskedDraw({drawn["Mask"], softMask.IsStream() ? softMask : image, GetState().ctm});
+}
+
+// The same for an image drawn through `draw.placement` on the page, where the content of a form draws it also for
+// the later places of that form.
+void CConverterContentCopier::CheckMaskedDraw(CImageConverter::CMaskedDraw draw) {
+  CImageConverter& images = m_converter.GetImages();
+  if (!images.IsDithered(draw.mask)) return;
+  if (images.IsCoarserThanMade(draw.mask, CImage(draw.holder), draw.placement)) {
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKDITHER);
+  }
+  const CParserContext& context = *GetParserContext();
+  CTransformMatrix fromForm = context.initialState.ctm;
+  if (!context.owner.IsStream() || !context.owner["Subtype"].EqualsName("Form") || !fromForm.Invert()) return;
+  draw.placement.Multiply(fromForm);
+  images.NoteDrawnInForm(context.owner.GetObjNumber(), std::move(draw));
+}
+
+// A form copied before does not draw its content here again, so the images of its content are checked from here.
+void CConverterContentCopier::CheckMaskedDrawsOf(const CObjectPtr& form) {
+  CTransformMatrix place = GetState().ctm;
+  place.Concat(ReadMatrix(form["Matrix"]));
+  for (CImageConverter::CMaskedDraw draw : m_converter.GetImages().GetDrawnInForm(form.GetObjNumber())) {
+    draw.placement.Multiply(place);
+    CheckMaskedDraw(std::move(draw));
   }
 }
 
@@ -153,6 +175,7 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
     if (drawn && drawn.GetObjNumber() != copy.GetObjNumber()) outputName = NameAnotherCopy(outputName, copy);
     if (!copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray(kBoxOfUnboundedForm));
     GetTargetResources().SetResource("XObject", outputName, copy);
+    if (m_converter.IsPDFA1()) CheckMaskedDrawsOf(form);
   }
   CContentCopier::DoXObject(outputName);
 }

@@ -3,7 +3,10 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "base/geometry/transform_matrix.h"
 #include "color/images/image.h"
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
@@ -29,10 +32,26 @@ class CImageConverter {
   // than where it was made, and coarser than its dither needs. The copy of an image keeps the mask made for the first
   // place that draws it.
   bool IsCoarserThanMade(const CObjectPtr& mask, const CImage& holder, const CTransformMatrix& placement) const;
+  bool IsDithered(const CObjectPtr& mask) const { return m_madeFor.contains(mask.GetObjNumber()); }
+
+  // An image drawn through such a mask: the mask, the soft mask it was made of, and the image's matrix.
+  struct CMaskedDraw {
+    CObjectPtr mask;
+    CObjectPtr holder;
+    CTransformMatrix placement;
+  };
+  // A form is copied once for the places that draw it alike, so the images that its content draws through such masks
+  // are kept by the form's number, placed in its space, to be checked again where it is drawn later.
+  void NoteDrawnInForm(int form, CMaskedDraw draw) { m_drawnInForms[form].push_back(std::move(draw)); }
+  std::vector<CMaskedDraw> GetDrawnInForm(int form) const {
+    const auto drawn = m_drawnInForms.find(form);
+    return drawn == m_drawnInForms.end() ? std::vector<CMaskedDraw>() : drawn->second;
+  }
 
   void Reset() {
     m_masks.clear();
     m_madeFor.clear();
+    m_drawnInForms.clear();
   }
 
  private:
@@ -45,6 +64,7 @@ class CImageConverter {
   std::map<TMaskKey, CObjectPtr> m_masks;
   // The resolution on the page of each dithered mask where it was made, by its object number.
   std::map<int, CImage::CResolution> m_madeFor;
+  std::map<int, std::vector<CMaskedDraw>> m_drawnInForms;
 };
 
 }  // namespace PDF

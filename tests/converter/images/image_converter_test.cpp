@@ -1023,7 +1023,8 @@ TEST(SoftMasks, BecomeStencilsByTheirResolution) {
 }
 
 // The copy of an image keeps the mask made for the first place that draws it. Drawn larger later, that dither is
-// coarser than a soft mask becomes there, which is reported; drawn again as large, or smaller, it is fine enough.
+// coarser than a soft mask becomes there, which is reported; drawn again as large, or smaller, it is fine enough. A
+// form is copied once for such places too, and so is the content that draws the image, even within another form.
 TEST(SoftMasks, DrawnLargerThanWhereTheirMaskWasMadeReportTheCoarserMask) {
   const struct {
     std::string_view first, then;
@@ -1034,14 +1035,19 @@ TEST(SoftMasks, DrawnLargerThanWhereTheirMaskWasMadeReportTheCoarserMask) {
       {"100 0 0 100", "100 0 0 100", false},
   };
   for (const auto& [first, then, reported] : cases) {
-    SCOPED_TRACE(std::string(first) + " then " + std::string(then));
-    CPdfBuilder pdf;
-    const std::string softMask = pdf.AddStream(kGray + "/Width 16/Height 16", std::string(256, '\xC0'));
-    const std::string image = pdf.AddStream(kGray + "/Width 16/Height 16/SMask " + softMask, std::string(256, '\0'));
-    pdf.AddPage("q " + std::string(first) + " 5 5 cm /I Do Q q " + std::string(then) + " 50 50 cm /I Do Q",
-                "/XObject<</I " + image + ">>");
-    const CConvertedPage out(pdf, ePDFA1b);
-    EXPECT_EQ(out.Logged("Convert image soft-mask to mask using dithering."), reported) << out.Log();
+    for (int forms = 0; forms <= 2; ++forms) {
+      SCOPED_TRACE(std::string(first) + " then " + std::string(then) + " within " + std::to_string(forms));
+      CPdfBuilder pdf;
+      const std::string softMask = pdf.AddStream(kGray + "/Width 16/Height 16", std::string(256, '\xC0'));
+      std::string drawn = pdf.AddStream(kGray + "/Width 16/Height 16/SMask " + softMask, std::string(256, '\0'));
+      for (int i = 0; i < forms; ++i) {
+        drawn = pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + drawn + ">>>>", "/I Do");
+      }
+      pdf.AddPage("q " + std::string(first) + " 5 5 cm /I Do Q q " + std::string(then) + " 50 50 cm /I Do Q",
+                  "/XObject<</I " + drawn + ">>");
+      const CConvertedPage out(pdf, ePDFA1b);
+      EXPECT_EQ(out.Logged("Convert image soft-mask to mask using dithering."), reported) << out.Log();
+    }
   }
 }
 
