@@ -429,57 +429,69 @@ TEST(Driver, ReportsATreeWhoseContentLinksAreBrokenAsLost) {
   }
 }
 
-// ISO 19005-1, 6.1.12: the conversion shares out a leaf of the parent tree that holds more entries than an array of
-// PDF/A-1 may among kids, so the structure is kept at level a. An array of elements that is too long, which it does not
-// share out, still costs the structure.
+// ISO 19005-1, 6.1.12: the conversion shares out among kids a leaf of the parent tree that holds more entries than
+// an array of PDF/A-1 may, and among nodes of their own the kids of a node that has more, so the structure is kept at
+// level a. An array of elements that is too long, which it does not share out, still costs the structure.
 TEST(Driver, KeepsAStructureWhoseParentTreeHasALeafLongerThanAnArrayOfPDFA1MayBe) {
-  constexpr int kLinks = 4200, kMarks = 8200;
-  // The marks are shared out between two sections, so that the list of a page's elements is the one long array.
-  const auto tagged = [](int links, int marks) {
+  enum class TParentTree { OneLeaf, LeafPerKey };
+  // The elements and links are shared out between two sections and two pages, so that the parent tree holds the one
+  // long array.
+  const auto tagged = [](int links, int marks, TParentTree form) {
     CPdfBuilder pdf;
-    std::string content, annots, nums, elements, marked, sections[2];
+    std::string content, annots[2], sections[2], leaf = "0[", kids;
     for (int i = 0; i < marks; ++i) {
       content += "/P<</MCID " + std::to_string(i) + ">>BDC BT/F 12 Tf 20 100 Td(Mark)Tj ET EMC\n";
     }
     const std::string font = pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>");
-    const std::string annotArray = pdf.Reserve(), root = pdf.Reserve(), document = pdf.Reserve();
-    const std::string divs[] = {pdf.Reserve(), pdf.Reserve()};
+    const std::string root = pdf.Reserve(), document = pdf.Reserve();
+    const std::string divs[] = {pdf.Reserve(), pdf.Reserve()}, annotArrays[] = {pdf.Reserve(), pdf.Reserve()};
     const std::string page =
-        pdf.AddPage(content, "/Font<</F " + font + ">>", "/Annots " + annotArray + "/StructParents 0/Tabs/S");
+        pdf.AddPage(content, "/Font<</F " + font + ">>", "/Annots " + annotArrays[0] + "/StructParents 0/Tabs/S");
+    const std::string pages[] = {page, pdf.AddPage({}, {}, "/Annots " + annotArrays[1] + "/Tabs/S")};
     for (int i = 0; i < marks; ++i) {
       const std::string element =
           pdf.Add("<</Type/StructElem/S/P/P " + divs[i % 2] + "/Pg " + page + "/K " + std::to_string(i) + ">>");
-      marked += element + " ";
+      leaf += element + " ";
       sections[i % 2] += element + " ";
     }
+    leaf += "]";
+    if (form == TParentTree::LeafPerKey) kids = pdf.Add("<</Limits[0 0]/Nums[" + leaf + "]>>") + " ";
     for (int i = 0; i < links; ++i) {
-      const std::string corner = std::to_string(i % 50 * 4) + " " + std::to_string(i / 50 * 2);
+      const std::string key = std::to_string(i + 1);
+      const std::string corner = std::to_string(i % 50 * 4) + " " + std::to_string(i / 50 % 100 * 2);
       const std::string annot =
           pdf.Add("<</Type/Annot/Subtype/Link/F 4/Border[0 0 0]/Contents(Link)/Rect[" + corner + " " + corner +
-                  "]/StructParent " + std::to_string(i + 1) + "/Dest[" + page + "/Fit]>>");
-      annots += annot + " ";
-      const std::string element =
-          pdf.Add("<</Type/StructElem/S/Link/P " + document + "/Pg " + page + "/K<</Type/OBJR/Obj " + annot + ">>>>");
-      elements += element + " ";
-      nums += std::to_string(i + 1) + " " + element + " ";
+                  "]/StructParent " + key + "/P " + pages[i % 2] + "/Dest[" + page + "/Fit]>>");
+      annots[i % 2] += annot + " ";
+      const std::string element = pdf.Add("<</Type/StructElem/S/Link/P " + divs[i % 2] + "/Pg " + pages[i % 2] +
+                                          "/K<</Type/OBJR/Obj " + annot + ">>>>");
+      sections[i % 2] += element + " ";
+      if (form == TParentTree::LeafPerKey) {
+        kids += pdf.Add("<</Limits[" + key + " " + key + "]/Nums[" + key + " " + element + "]>>") + " ";
+      } else {
+        leaf += key + " " + element + " ";
+      }
     }
-    pdf.Set(annotArray, "[" + annots + "]");
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+      pdf.Set(annotArrays[i], "[" + annots[i] + "]");
       pdf.Set(divs[i], "<</Type/StructElem/S/Div/P " + document + "/K[" + sections[i] + "]>>");
-    pdf.Set(document,
-            "<</Type/StructElem/S/Document/P " + root + "/K[" + divs[0] + " " + divs[1] + " " + elements + "]>>");
-    pdf.Set(root, "<</Type/StructTreeRoot/K " + document + "/ParentTree " +
-                      pdf.Add("<</Nums[0[" + marked + "]" + nums + "]>>") + "/ParentTreeNextKey " +
-                      std::to_string(links + 1) + ">>");
+    }
+    pdf.Set(document, "<</Type/StructElem/S/Document/P " + root + "/K[" + divs[0] + " " + divs[1] + "]>>");
+    const std::string parentTree =
+        form == TParentTree::LeafPerKey ? "<</Kids[" + kids + "]>>" : "<</Nums[" + leaf + "]>>";
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + document + "/ParentTree " + pdf.Add(parentTree) +
+                      "/ParentTreeNextKey " + std::to_string(links + 1) + ">>");
     pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
     return pdf;
   };
-  const CConversion kept(tagged(kLinks, 1), ePDFA1a);
-  EXPECT_TRUE(kept.Succeeded()) << kept.Log();
-  EXPECT_TRUE(kept.Catalog().Has("StructTreeRoot"));
-  EXPECT_EQ(kept.Catalog()["StructTreeRoot"]["ParentTree"]["Kids"].GetSize(), 2);
+  for (const auto& [links, form] : {std::pair(4200, TParentTree::OneLeaf), std::pair(8200, TParentTree::LeafPerKey)}) {
+    const CConversion kept(tagged(links, 1, form), ePDFA1a);
+    EXPECT_TRUE(kept.Succeeded()) << kept.Log();
+    EXPECT_TRUE(kept.Catalog().Has("StructTreeRoot"));
+    EXPECT_EQ(kept.Catalog()["StructTreeRoot"]["ParentTree"]["Kids"].GetSize(), 2);
+  }
 
-  const CConversion refused(tagged(0, kMarks), ePDFA1a);
+  const CConversion refused(tagged(0, 8200, TParentTree::OneLeaf), ePDFA1a);
   EXPECT_TRUE(refused.Gave(Aborted));
   EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
 }

@@ -113,6 +113,13 @@ void UpdateLimits(CDictionaryCopy& copy) {
   }
 }
 
+// Limits of a node made here, when its first and last keys are of the kind that its tree has.
+void AddLimits(const CObjectPtr& node, std::string_view key, const CObjectPtr& low, const CObjectPtr& high) {
+  if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
+    node.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
+  }
+}
+
 // The most entries that a leaf made here holds: whole pairs, within the limit of an array.
 constexpr int kEntriesPerLeaf = Limits::kMaxArrayLength / 2 * 2;
 
@@ -146,9 +153,7 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
     const bool isFirst = kids.GetSize() == 0;
     if (isFirst && entries.IsIndirect()) entries.SetValueObject(part);
     const CObjectPtr leaf = MakeDictionary({{key, isFirst && entries.IsIndirect() ? entries : part}});
-    if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
-      leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
-    }
+    AddLimits(leaf, key, low, high);
     kids.Add(converter.GetOutputFile().CreateIndirectObject(leaf));
   }
   if (entries.IsIndirect()) sharedOut.emplace(entries.GetObjNumber(), kids);
@@ -175,39 +180,60 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   if (entries.GetSize() < 2) return;
   const CObjectPtr leaf = MakeDictionary({{key, entries}});
   const CObjectPtr low = entries[0], high = entries[entries.GetSize() - 2];
-  if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
-    leaf.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
-  }
+  AddLimits(leaf, key, low, high);
   SplitLongLeaf(copy.converter, leaf, key);
   int at = 0;
   while (at < kids.GetSize() && !BeginsAfter(kids[at], low)) ++at;
   kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
 }
 
+// ISO 19005-1, 6.1.12: a node with more kids than an array of PDF/A-1 may hold has them shared out among nodes of its
+// own, in their order, with the Limits that their kids span. Kids that stand in an array object of their own keep it.
+void GroupLongKids(CConverter& converter, const CObjectPtr& node, std::string_view key) {
+  const CObjectPtr kids = node["Kids"];
+  const int count = kids.GetSize();
+  if (!converter.IsPDFA1() || !kids.IsArray() || count <= Limits::kMaxArrayLength) return;
+  const CObjectPtr groups = MakeArray();
+  for (int start = 0; start < count; start += Limits::kMaxArrayLength) {
+    const CObjectPtr part = MakeArray();
+    for (int i = start; i < std::min(start + Limits::kMaxArrayLength, count); ++i) part.Add(kids[i]);
+    const CObjectPtr group = MakeDictionary({{"Kids", part}});
+    const CObjectPtr low = part[0]["Limits"][0], high = part[part.GetSize() - 1]["Limits"][1];
+    AddLimits(group, key, low, high);
+    groups.Add(converter.GetOutputFile().CreateIndirectObject(group));
+  }
+  if (kids.IsIndirect()) {
+    kids.SetValueObject(groups);
+  } else {
+    node.AddEntry("Kids", groups);
+  }
+}
+
 // The entries of a number tree's node beside its kids are what the conversion keeps the links of content to. Those of
 // a name tree's node stay where they are, unless they are more than an array of PDF/A-1 may hold (ISO 19005-1, 6.1.12).
-void CompleteEntriesBesideKids(CDictionaryCopy& copy, std::string_view key) {
+void CompleteTreeArrays(CDictionaryCopy& copy, std::string_view key) {
   if (key == "Nums" || (copy.converter.IsPDFA1() && copy.target[key].GetSize() > Limits::kMaxArrayLength)) {
     MoveEntriesBesideKidsToALeaf(copy, key);
   }
   SplitLongLeaf(copy.converter, copy.target, key);
+  GroupLongKids(copy.converter, copy.target, key);
 }
 
 void CompleteTreeRoot(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
   const bool isNumberTree = copy.role == RoleNumberTree || copy.role == RolePageLabels;
-  CompleteEntriesBesideKids(copy, isNumberTree ? "Nums" : "Names");
+  CompleteTreeArrays(copy, isNumberTree ? "Nums" : "Names");
 }
 
 void CompleteTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
-  CompleteEntriesBesideKids(copy, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
+  CompleteTreeArrays(copy, copy.role == RoleNumberTreeNode ? "Nums" : "Names");
   UpdateLimits(copy);
 }
 
 void CompleteIDTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
-  CompleteEntriesBesideKids(copy, "Names");
+  CompleteTreeArrays(copy, "Names");
 }
 
 // These need a navigator, which is a program.

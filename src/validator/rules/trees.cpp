@@ -79,24 +79,24 @@ bool CValidator::CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, co
 }
 
 // ISO 19005-1, 6.1.12: the conversion shares out among kids the entries of a leaf that are more than an array of
-// PDF/A-1 may hold, so where container limits count against the structure, such a leaf costs it nothing. The node's
-// Kids and the arrays among its values stay as they are, and still do. A node that is loaded already is only counted.
+// PDF/A-1 may hold, and among nodes of their own the kids of a node that has more, so where container limits count
+// against the structure, such a node costs it nothing. The arrays among its values stay as they are, and still do. A
+// node that is loaded already is only counted.
 void CValidator::LoadTreeNode(const CObjectPtr& node, std::string_view leafKey) {
   const bool isCounting = m_countContainerLimits;
   {
     const ZEB::CScopedValue sharedOut(m_countContainerLimits, false);
     node[leafKey].Resolve();
+    node["Kids"].Resolve();
   }
   if (!isCounting || GetCompliance().part != 1) return;
-  const auto isTooLong = [](const CObjectPtr& array) {
-    return array.IsArray() && array.GetSize() > Limits::kMaxArrayLength;
-  };
   const CObjectPtr entries = node[leafKey];
-  bool isAnyTooLong = isTooLong(node["Kids"]);
-  for (int i = 1; !isAnyTooLong && entries.IsArray() && i < entries.GetSize(); i += 2) {
-    isAnyTooLong = isTooLong(entries[i]);
+  for (int i = 1; entries.IsArray() && i < entries.GetSize(); i += 2) {
+    const CObjectPtr value = entries[i];
+    if (value.IsArray() && value.GetSize() > Limits::kMaxArrayLength) {
+      return m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
+    }
   }
-  if (isAnyTooLong) m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
 }
 
 void CValidator::CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries) {

@@ -631,6 +631,45 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
   }
 }
 
+// ISO 19005-1, 6.1.12: a node with more kids than an array of PDF/A-1 may hold has them shared out among nodes of
+// their own, in their order, whether its Kids stand in the node or in an array object of their own.
+TEST(DocumentRules, GroupTheKidsOfANodeWithMoreThanAnArrayOfPDFA1MayHold) {
+  constexpr int kKids = 8200;
+  for (const bool isOwnArray : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    std::string kids, expected;
+    for (int i = 0; i < kKids; ++i) {
+      char key[8];
+      std::snprintf(key, sizeof key, "(d%04d)", i);
+      kids += pdf.Add(std::string("<</Limits[") + key + key + "]/Names[" + key + "[" + page + "/Fit]]>>") + " ";
+      expected += key;
+    }
+    const std::string array = "[" + kids + "]";
+    pdf.AddToCatalog("/Names<</Dests " + pdf.Add("<</Kids " + (isOwnArray ? pdf.Add(array) : array) + ">>") + ">>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::to_string(isOwnArray) + " " + std::to_string(target));
+      const CConversion conversion(pdf, target);
+      ASSERT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr top = conversion.Catalog()["Names"]["Dests"];
+      EXPECT_EQ(top["Kids"].GetSize(), target == ePDFA1b ? 2 : kKids);
+      std::string keys;
+      for (const CObjectPtr& kid : top["Kids"].Elements()) {
+        EXPECT_LE(kid["Kids"].GetSize(), 8191);
+        if (kid.Has("Names")) {
+          keys += SyntaxOf(kid["Names"][0]);
+          continue;
+        }
+        EXPECT_EQ(WithoutBlanks(SyntaxOf(kid["Limits"])),
+                  WithoutBlanks("[" + SyntaxOf(kid["Kids"][0]["Limits"][0]) +
+                                SyntaxOf(kid["Kids"][kid["Kids"].GetSize() - 1]["Limits"][1]) + "]"));
+        for (const CObjectPtr& leaf : kid["Kids"].Elements()) keys += SyntaxOf(leaf["Names"][0]);
+      }
+      EXPECT_TRUE(WithoutBlanks(keys) == expected) << keys.substr(0, 80);
+    }
+  }
+}
+
 TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   CPdfBuilder pdf;
   const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
