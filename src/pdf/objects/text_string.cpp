@@ -134,6 +134,12 @@ bool CTextString::HasStandardForm() const {
   return form == Form::PDFDoc || form == Form::Utf16BE || form == Form::Utf8;
 }
 
+bool CTextString::HoldsZero() const {
+  const Form form = FormOf(View());
+  if (form == Form::PDFDoc || form == Form::Utf8) return View().find('\0') != std::string_view::npos;
+  return DecodeUtf16(View(), form).find(u'\0') != std::u16string::npos;
+}
+
 CString CTextString::ToPDFDocEncoding() const {
   const Form form = FormOf(View());
   if (form == Form::PDFDoc) return View();

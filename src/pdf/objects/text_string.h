@@ -58,6 +58,8 @@ class CTextString : public CString {
   // PDFDocEncoding, or Unicode in one of the forms of ISO 32000-2, 7.9.2.2: UTF-16BE or UTF-8 behind its byte-order
   // mark. Other readers take the other forms, which this class reads too, for PDFDocEncoding.
   bool HasStandardForm() const;
+  // The text holds a zero, such as the terminator that some producers store: GetUnicode ends before it.
+  bool HoldsZero() const;
   // Characters without a code become '?'.
   CString ToPDFDocEncoding() const;
 

@@ -552,6 +552,10 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {"/CreationDate(D:20200101120000+0100)", created("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:20200101120000Zjunk)", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:20200101120000+01'00'x)", created("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      // A date that a string holds up to a zero, the terminator that some producers store, is no PDF date to others.
+      {"/CreationDate<FEFF0044003A0032003000320030>", created("2020-01-01"), {true}, {}},
+      {"/CreationDate<FEFF0044003A0032003000320030000000>", created("2020-01-01"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:20200101120000Z\\000)", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
       // The last apostrophe may be left out, and Z may be followed by a zone of its own.
       {"/CreationDate(D:20200101120000+01'00)", created("2020-01-01T11:00:00Z"), {true}, {}},
       {"/CreationDate(D:20200101120000Z00'00')", created("2020-01-01T12:00:00Z"), {true}, {}},

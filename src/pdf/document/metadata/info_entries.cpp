@@ -157,8 +157,9 @@ bool CheckInfoEntry(ZEB::IErrorContext* context, const CObjectPtr& info, const C
   const XMP::CNode* property = meta ? meta->FindProperty(ns, mapping.property) : nullptr;
   if (!property) return report(PDF_E_INFOXMPMISS, PDF_I_INFOXMPMISS);
   // Other readers take text in another form for PDFDocEncoding, so for them it says something else than XMP does,
-  // whatever we make of it.
-  const TMatch match = !CTextString(value.GetStringValue()).HasStandardForm()
+  // whatever we make of it. A date read up to a zero in its string is no PDF date to them either.
+  const CTextString text(value.GetStringValue());
+  const TMatch match = !text.HasStandardForm() || (mapping.kind == TInfoKind::Date && text.HoldsZero())
                            ? TMatch::Different
                            : Compare(value.GetText(), *property, mapping.kind, options);
   if (match == TMatch::Equal) return true;
