@@ -438,6 +438,27 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
   }
 }
 
+// A form that lost its stream keyword leaves a dictionary of no drawing at all, for which viewers draw nothing rather
+// than a square of their own, and so does the conversion.
+TEST(AnnotationRules, DrawNothingForAnAppearanceThatIsADictionaryOfNoDrawing) {
+  const auto isWhite = [](const Support::Rgb& pixel) {
+    return pixel.blue > 200 && pixel.red > 200 && pixel.green > 200;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string form = pdf.Add("<</Type/XObject/Subtype/Form/BBox[0 0 100 40]>>");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Square/F 4/C[0 0 1]/Rect[20 20 120 60]/AP<</N " + form + ">>>>") +
+                    "]");
+    ASSERT_TRUE(isWhite(Support::RenderWithPoppler(pdf.Build()).At(20, 160)));
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_TRUE(isWhite(page.Render().At(20, 160)));
+    EXPECT_TRUE(isWhite(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+  }
+}
+
 // An appearance is a form by its place: one that does not say so still has its fonts embedded, and the box of its
 // annotation.
 TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
