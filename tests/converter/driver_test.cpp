@@ -431,12 +431,13 @@ TEST(Driver, ReportsATreeWhoseContentLinksAreBrokenAsLost) {
 
 // ISO 19005-1, 6.1.12: the conversion shares out among kids a leaf of the parent tree that holds more entries than
 // an array of PDF/A-1 may, and among nodes of their own the kids of a node that has more, so the structure is kept at
-// level a. An array of elements that is too long, which it does not share out, still costs the structure.
+// level a. An array of elements or a node dictionary that is too large, which it does not share out, still costs the
+// structure.
 TEST(Driver, KeepsAStructureWhoseParentTreeHasALeafLongerThanAnArrayOfPDFA1MayBe) {
   enum class TParentTree { OneLeaf, LeafPerKey };
   // The elements and links are shared out between two sections and two pages, so that the parent tree holds the one
   // long array.
-  const auto tagged = [](int links, int marks, TParentTree form) {
+  const auto tagged = [](int links, int marks, TParentTree form, const std::string& treeKeys = {}) {
     CPdfBuilder pdf;
     std::string content, annots[2], sections[2], leaf = "0[", kids;
     for (int i = 0; i < marks; ++i) {
@@ -478,7 +479,7 @@ TEST(Driver, KeepsAStructureWhoseParentTreeHasALeafLongerThanAnArrayOfPDFA1MayBe
     }
     pdf.Set(document, "<</Type/StructElem/S/Document/P " + root + "/K[" + divs[0] + " " + divs[1] + "]>>");
     const std::string parentTree =
-        form == TParentTree::LeafPerKey ? "<</Kids[" + kids + "]>>" : "<</Nums[" + leaf + "]>>";
+        form == TParentTree::LeafPerKey ? "<</Kids[" + kids + "]>>" : "<</Nums[" + leaf + "]" + treeKeys + ">>";
     pdf.Set(root, "<</Type/StructTreeRoot/K " + document + "/ParentTree " + pdf.Add(parentTree) +
                       "/ParentTreeNextKey " + std::to_string(links + 1) + ">>");
     pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
@@ -491,9 +492,13 @@ TEST(Driver, KeepsAStructureWhoseParentTreeHasALeafLongerThanAnArrayOfPDFA1MayBe
     EXPECT_EQ(kept.Catalog()["StructTreeRoot"]["ParentTree"]["Kids"].GetSize(), 2);
   }
 
-  const CConversion refused(tagged(0, 8200, TParentTree::OneLeaf), ePDFA1a);
-  EXPECT_TRUE(refused.Gave(Aborted));
-  EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
+  std::string manyKeys;
+  for (int i = 0; i < 4100; ++i) manyKeys += "/K" + std::to_string(i) + " 0";
+  for (const CPdfBuilder& pdf : {tagged(0, 8200, TParentTree::OneLeaf), tagged(1, 1, TParentTree::OneLeaf, manyKeys)}) {
+    const CConversion refused(pdf, ePDFA1a);
+    EXPECT_TRUE(refused.Gave(Aborted));
+    EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
+  }
 }
 
 // A root whose kids are no elements (null, a number, a reference to nothing) holds nothing to lose.

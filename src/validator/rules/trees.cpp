@@ -80,8 +80,8 @@ bool CValidator::CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, co
 
 // ISO 19005-1, 6.1.12: the conversion shares out among kids the entries of a leaf that are more than an array of
 // PDF/A-1 may hold, and among nodes of their own the kids of a node that has more, so where container limits count
-// against the structure, such a node costs it nothing. The arrays among its values stay as they are, and still do. A
-// node that is loaded already is only counted.
+// against the structure, such a node costs it nothing. The node's own entries and the arrays and dictionaries among
+// its values stay as they are, and still do. A node that is loaded already is only counted.
 void CValidator::LoadTreeNode(const CObjectPtr& node, std::string_view leafKey) {
   const bool isCounting = m_countContainerLimits;
   {
@@ -90,13 +90,16 @@ void CValidator::LoadTreeNode(const CObjectPtr& node, std::string_view leafKey) 
     node["Kids"].Resolve();
   }
   if (!isCounting || GetCompliance().part != 1) return;
+  const auto isTooLarge = [](const CObjectPtr& value) {
+    if (value.IsArray()) return value.GetSize() > Limits::kMaxArrayLength;
+    return value.IsDictionary() && value.GetSize() > Limits::kMaxDictionaryEntries;
+  };
+  bool isAnyTooLarge = isTooLarge(node);
   const CObjectPtr entries = node[leafKey];
-  for (int i = 1; entries.IsArray() && i < entries.GetSize(); i += 2) {
-    const CObjectPtr value = entries[i];
-    if (value.IsArray() && value.GetSize() > Limits::kMaxArrayLength) {
-      return m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
-    }
+  for (int i = 1; !isAnyTooLarge && entries.IsArray() && i < entries.GetSize(); i += 2) {
+    isAnyTooLarge = isTooLarge(entries[i]);
   }
+  if (isAnyTooLarge) m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
 }
 
 void CValidator::CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries) {
