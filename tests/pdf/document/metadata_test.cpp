@@ -514,6 +514,7 @@ TEST(Metadata, KeepsInfoTextWithinTheStringLimit) {
 TEST(MetadataChecks, CompareInfoWithXmp) {
   const std::string noon = "/CreationDate(D:20200101120000+01'00')";
   const auto created = [](const std::string& date) { return "<xmp:CreateDate>" + date + "</xmp:CreateDate>"; };
+  const auto modified = [](const std::string& date) { return "<xmp:ModifyDate>" + date + "</xmp:ModifyDate>"; };
   const struct {
     std::string info, xmp;
     CInfoCheckOptions options;
@@ -560,6 +561,19 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {"/CreationDate(D:20200101120000+01'00)", created("2020-01-01T11:00:00Z"), {true}, {}},
       {"/CreationDate(D:20200101120000Z00'00')", created("2020-01-01T12:00:00Z"), {true}, {}},
       {"/CreationDate(D:20200101120000-05'30')", created("2020-01-01T17:30:00Z"), {true}, {}},
+      // Each form of a PDF date is equivalent where it names the XMP time, a zone of hours alone too; only the strict
+      // comparison asks for the same fields.
+      {"/CreationDate(D:20200101120000Z)/ModDate(D:202003)",
+       created("2020-01-01T12:00:00Z") + modified("2020-03-01"),
+       {true},
+       {}},
+      {"/CreationDate(D:20200101120000+01')/ModDate(D:20200101120000-05)",
+       created("2020-01-01T11:00:00Z") + modified("2020-01-01T17:00:00Z"),
+       {true},
+       {}},
+      {"/CreationDate(D:20200101120000+01)", created("2020-01-01T12:00:00+01:00"), {true}, {}},
+      {"/ModDate(D:20200101120000+01')", modified("2020-01-01T11:00:00Z"), {true, true}, {SVAL_E_INFOXMPNSYNC}},
+      {"/ModDate(D:20200101120000+01')", modified("2020-01-01T11:00:00"), {true}, {PDF_E_INFOXMPNSYNC}},
       // Readers take either of two default titles.
       {"/Title(a)",
        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li><rdf:li xml:lang='x-default'>b</rdf:li></rdf:Alt>"

@@ -97,8 +97,13 @@ TMatch CompareDates(std::u16string_view infoText, std::u16string_view xmpText, c
   // A PDF date without month or day means the first of them (ISO 32000-1, 7.9.4), where an XMP date of a year or a
   // month states only that year or month; PDF/A-1 wants the two equivalent.
   if (options.part1 && !xmpDate.fields.Has(TDateField::Day)) return TMatch::Different;
+  // A zone of hours alone, "+01'", states a zone as much as one with its minutes does; only the strict comparison
+  // asks for the same fields.
+  if (infoDate.ToFileTime() != xmpDate.ToFileTime() ||
+      infoDate.fields.HasAny(kZoneFields) != xmpDate.fields.HasAny(kZoneFields)) {
+    return TMatch::Different;
+  }
   const auto differing = ZEB::TDateFields::FromBits(infoDate.fields.GetBits() ^ xmpDate.fields.GetBits());
-  if (infoDate.ToFileTime() != xmpDate.ToFileTime() || differing.HasAny(kZoneFields)) return TMatch::Different;
   return options.strictDates && differing.HasAny(kStatedFields) ? TMatch::DifferentFields : TMatch::Equal;
 }
 
