@@ -17,6 +17,8 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       {"Square/Rect[100 100 200 150]/BS<</W 2>>/C[1 0 0]", "[0 0 100 50]", "2 w 1 0 0 RG 1 1 m 1 1 98 48 re S"},
       {"Square/Rect[0 0 100 50]/BS<</W 2/S/D/D[3 2]>>/C[0]/IC[1]/RD[5 10 5 0]", "[0 0 100 50]",
        "[3 2 ] 0 d 0 G 1 g 6 11 m 6 11 88 38 re B"},
+      // Dashes that would paint nothing are drawn solid.
+      {"Square/Rect[0 0 100 50]/BS<</W 2/S/D/D[0 4]>>/C[0]", "[0 0 100 50]", "2 w 0 G 1 1 m 1 1 98 48 re S"},
       // Colours of more than four numbers are drawn in CMYK by their first four.
       {"Square/Rect[0 0 100 50]/BS<</W 2>>/C[0 0 1 0 1]/IC[1 0 0 0 0 0]", "[0 0 100 50]",
        "2 w 0 0 1 0 K 1 0 0 0 k 1 1 m 1 1 98 48 re B"},

@@ -189,6 +189,12 @@ TEST(WidgetAppearance, DrawsItsBorderInItsWidthAndStyle) {
       {"/BS<</W 0>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f "},
       // A width that is no number is the default one.
       {"/BS<</W(3)>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S "},
+      // Dashes that paint nothing or are negative, or a dash array given with its phase, give a solid border; an odd
+      // count paints its zero lengths as gaps the second time round.
+      {"/BS<</W 2/S/D/D[0 0]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 1 1 98 18 re S Q "},
+      {"/BS<</W 2/S/D/D[-3 2]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 1 1 98 18 re S Q "},
+      {"/BS<</W 2/S/D/D[[3 2]1]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 1 1 98 18 re S Q "},
+      {"/BS<</W 2/S/D/D[0 2 3]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w [0 2 3 ] 0 d 1 1 98 18 re S Q "},
   };
   for (const auto& [entries, operators] : cases)
     EXPECT_EQ(CDrawn(kWidget + "Tx/Rect[0 0 100 20]" + entries).operators, operators) << entries;
