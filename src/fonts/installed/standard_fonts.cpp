@@ -96,7 +96,8 @@ constexpr Alias kAliases[] = {
     {u"Helvetica-Italic", eHelveticaOblique},
     {u"Helvetica-Oblique", eHelveticaOblique},
     {u"Symbol", eSymbol},
-    // Readers draw Symbol for the styles that Windows writers name by a comma, as they do for the other faces.
+    // Readers draw Symbol and ZapfDingbats for the styles that Windows writers name by a comma, as they do for the
+    // other faces.
     {u"Symbol,Bold", eSymbol},
     {u"Symbol,BoldItalic", eSymbol},
     {u"Symbol,Italic", eSymbol},
@@ -127,6 +128,9 @@ constexpr Alias kAliases[] = {
     {u"TimesNewRomanPS-ItalicMT", eTimesItalic},
     {u"TimesNewRomanPSMT", eTimesRoman},
     {u"ZapfDingbats", eZapfDingbats},
+    {u"ZapfDingbats,Bold", eZapfDingbats},
+    {u"ZapfDingbats,BoldItalic", eZapfDingbats},
+    {u"ZapfDingbats,Italic", eZapfDingbats},
 };
 static_assert(std::ranges::is_sorted(kAliases, {}, &Alias::name));
 

@@ -1101,6 +1101,32 @@ TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
   }
 }
 
+// A Windows writer names a style after a comma, which readers ignore for ZapfDingbats as for the other faces: the font
+// keeps its built-in encoding under either subtype, and its substitute draws the dingbats that the plain name draws.
+TEST_F(FontConversion, DingbatsWithTheStyleOfAWindowsWriterAreDrawn) {
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(3ab)");
+  const std::string plain = pdf.Build();
+  for (const char* font :
+       {"/Subtype/TrueType/BaseFont/ZapfDingbats,Bold", "/Subtype/Type1/BaseFont/ZapfDingbats,Italic",
+        "/Subtype/TrueType/BaseFont/ZapfDingbats,BoldItalic"}) {
+    for (const bool described : {false, true}) {
+      SCOPED_TRACE(std::string(font) + (described ? " described" : ""));
+      pdf = Support::CPdfBuilder();
+      Show(font + (described ? Widths(800) + Descriptor(kSymbolic) : ""), "(3ab)");
+      for (const TPDFCompliance target : kTargets) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2713\u2741\u2742")) << target;
+        if (described) continue;
+        EXPECT_TRUE(
+            Support::LookAlike(Support::RenderWithPoppler(plain, 1, 100), Support::RenderWithPoppler(output, 1, 100)));
+        EXPECT_TRUE(
+            Support::LookAlike(Support::RenderWithMuPdf(plain, 1, 100), Support::RenderWithMuPdf(output, 1, 100)));
+      }
+    }
+  }
+}
+
 // The installed program keeps the glyph names of the built-in encoding, and readers know those of the glyph list
 // without the font's name: a map that leaves out only their codes loses nothing, and is copied as it stands.
 TEST_F(FontConversion, SubstitutedSymbolFontKeepsAMapThatLeavesOutOnlyCodesOfKnownNames) {

@@ -25,6 +25,9 @@ TEST(StandardFonts, AreFoundByTheirExactNamesAndAliases) {
        {u"Symbol,Bold", u"Symbol,BoldItalic", u"Symbol,Italic", u"SymbolMT,Bold", u"SymbolMT,Italic"}) {
     EXPECT_EQ(FindStandardFont(name), &GetStandardFont(eSymbol));
   }
+  for (const auto* name : {u"ZapfDingbats,Bold", u"ZapfDingbats,BoldItalic", u"ZapfDingbats,Italic"}) {
+    EXPECT_EQ(FindStandardFont(name), &GetStandardFont(eZapfDingbats));
+  }
   for (const auto* name : {u"helvetica", u"Arial Bold", u"Times", u""}) EXPECT_FALSE(FindStandardFont(name));
 }
 
