@@ -135,7 +135,9 @@ QUARNEL_API uint32_t QuarnelGetConversionErrors(TQuarnelConverter* converter);
 QUARNEL_API uint32_t QuarnelGetCompliance(TQuarnelConverter* converter);
 QUARNEL_API void QuarnelSetCompliance(TQuarnelConverter* converter, uint32_t compliance);
 
-/* Lets PDF/A-1 give way to PDF/A-2 where it would cost transparency, layers or embedded files. */
+/* Lets PDF/A-1 give way to PDF/A-2 where the input holds what PDF/A-2 keeps and PDF/A-1 does not: transparency,
+ * layers that hide content, OpenType font programs, CMaps given by a name other than Identity-H and Identity-V,
+ * DeviceN spaces of 9 to 32 colorants, or arrays, dictionaries and numbers beyond the limits of PDF/A-1. */
 QUARNEL_API int32_t QuarnelGetAllowUpgrade(TQuarnelConverter* converter);
 QUARNEL_API void QuarnelSetAllowUpgrade(TQuarnelConverter* converter, int32_t on);
 

@@ -107,7 +107,11 @@ public class QuarnelAPI implements AutoCloseable {
   public native boolean getAllowDowngrade();
   public native void setAllowDowngrade(boolean value);
 
-  /** Lets PDF/A-1 give way to PDF/A-2 where it would cost transparency, layers or embedded files. */
+  /**
+   * Lets PDF/A-1 give way to PDF/A-2 where the input holds what PDF/A-2 keeps and PDF/A-1 does not: transparency,
+   * layers that hide content, OpenType font programs, CMaps given by a name other than Identity-H and Identity-V,
+   * DeviceN spaces of 9 to 32 colorants, or arrays, dictionaries and numbers beyond the limits of PDF/A-1.
+   */
   public native boolean getAllowUpgrade();
   public native void setAllowUpgrade(boolean value);
 
