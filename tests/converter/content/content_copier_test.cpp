@@ -1014,6 +1014,27 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   EXPECT_TRUE(out.Shows("3 Tr"));
 }
 
+// Only a glyph procedure takes its colours from outside after d1: on a page or in a form, readers pass over d0 and
+// d1 and paint the red that follows, so the copy keeps it and needs no gray of its own.
+TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
+  for (const bool inForm : {false, true}) {
+    SCOPED_TRACE(inForm ? "form" : "page");
+    const std::string content = "0 0 1 rg 10 10 50 50 re f 1 0 0 0 1 1 d1 2 0 d0 1 0 0 rg 100 10 50 50 re f";
+    CPdfBuilder pdf;
+    if (inForm) {
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 100]", content);
+      pdf.AddPage("/Fm Do", "/XObject<</Fm " + form + ">>");
+    } else {
+      pdf.AddPage(content);
+    }
+    const CConvertedPage out(pdf);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const std::string drawn = inForm ? ContentOf(out.Resource("XObject", "Fm")) : out.Content();
+    EXPECT_NE(drawn.find("1 0 0 scn"), std::string::npos) << drawn;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // ISO 32000-1, 9.6.5: d0 or d1 is the first operator of a glyph procedure, and the analysis of the output reads the
 // width there. Metrics that other operators come before are written first, and an uncoloured glyph keeps no colour
 // that was set before them; a procedure without metrics gets none.
