@@ -66,6 +66,10 @@ public class QuarnelAPI implements AutoCloseable {
 
   /** An entry of the document information, such as "Title". */
   public native String getInfoEntry(String key);
+  /**
+   * Sets an entry of the document information. A date that is no PDF date, or a Trapped other than True, False or
+   * Unknown, is refused, which {@link #getErrorCode} tells.
+   */
   public native void setInfoEntry(String key, String value);
   /** Sets the XMP metadata of the output. */
   public native boolean setMetadata(String file);
