@@ -100,6 +100,20 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// In a Pattern space a colour is a pattern: an scn or SCN that names none is refused by readers, which then paint
+// nothing, and its copy would leave a space that PDF/A validators take for DeviceGray.
+TEST(ContentCopier, LeavesOutAPatternColorWithoutItsPattern) {
+  for (const std::string content : {"/Pattern cs scn", "/Pattern cs 0 0 1 scn", "/Pattern CS SCN 2 w"}) {
+    SCOPED_TRACE(content);
+    const CPdfBuilder pdf = PageWith(content + " 20 20 100 50 re B");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The operator has an invalid number of operands.")) << out.Log();
+    EXPECT_EQ(Count(out.Content(), "scn") + Count(out.Content(), "SCN"), 0) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // A form is copied once and drawn wherever the input draws it, so its copy may not take the gray that content starts
 // with from the place that drew it first: drawn where that gray is in force and where red is, in either order, it
 // paints as in the input and the output conforms.

@@ -546,11 +546,13 @@ void COperatorDispatcher::SetColor(TPaintSide side, TPatternName pattern) {
   if (!space || space->GetComponentCount() > DOC::kMaxComponents) return FailOperandCount();
   if (pattern) {
     if (const CColorSpace* device = FindDeclaredDevice(side, 1)) return SetDevicePatternColor(side, *device, *pattern);
-  } else if (space->GetFamily() != DOC::TColorSpaceFamily::ePattern) {
-    if (const CColorSpace* device = FindDeclaredDevice(side, 0)) {
-      m_used = static_cast<size_t>(device->GetComponentCount());
-      return SetDeviceColor(side, device->GetObject().GetName());
-    }
+  } else if (space->GetFamily() == DOC::TColorSpaceFamily::ePattern) {
+    // In a Pattern space only a pattern is a colour: readers refuse the operator without one, and its copy would
+    // leave the space without a colour that PDF/A validators accept.
+    return FailOperandCount();
+  } else if (const CColorSpace* device = FindDeclaredDevice(side, 0)) {
+    m_used = static_cast<size_t>(device->GetComponentCount());
+    return SetDeviceColor(side, device->GetObject().GetName());
   }
   const size_t componentCount = static_cast<size_t>(std::max(space->GetComponentCount(), 0));
   m_used = componentCount + (pattern ? 1 : 0);
