@@ -58,7 +58,12 @@ TEST_F(XmpRepair, NormalizesValues) {
        {{"2024-01", "2024-01"},
         {"D:20240131120304Z", "2024-01-31T12:03:04Z"},
         {"soon", kRemoved},
-        {" 2024-01-31T12:03:04Z ", "2024-01-31T12:03:04Z"}}},
+        {" 2024-01-31T12:03:04Z ", "2024-01-31T12:03:04Z"},
+        // A time after a blank is kept; a text that is no time is still dropped.
+        {"2024-01-31 12:03:04Z", "2024-01-31T12:03:04Z"},
+        {"2024-01-31 12:03:04.5+01:00", "2024-01-31T12:03:04.5+01:00"},
+        {"2024-01-31 soon", "2024-01-31"},
+        {"2024-01-31T12:03:04Z soon", "2024-01-31T12:03:04Z"}}},
   };
   for (const auto& [name, values] : properties) {
     for (const auto& [value, expected] : values) {

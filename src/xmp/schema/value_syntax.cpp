@@ -106,7 +106,15 @@ SNormalizedValue NormalizeDate(std::u16string_view text) {
   ZEB::CDate date;
   const ZEB::CDate::TParseResult parsed = date.ParseW(text, ZEB::TDateForm::Xmp);
   if (!parsed) return {TOutcome::eInvalid};
-  return IsStrictDate(parsed, text) ? Usable({text}) : Usable({date.FormatW(ZEB::TDateForm::Xmp)});
+  if (IsStrictDate(parsed, text)) return Usable({text});
+  // The date form stops at a blank, so that a time written after one, "2024-01-31 12:03:04Z", would be dropped from
+  // the value without a word. The lenient form reads it, and is taken where it finds more.
+  ZEB::CDate lenient;
+  if (lenient.ParseW(text, ZEB::TDateForm::Lenient) && lenient.fields != date.fields &&
+      lenient.fields.Has(date.fields)) {
+    date = lenient;
+  }
+  return Usable({date.FormatW(ZEB::TDateForm::Xmp)});
 }
 
 SNormalizedValue NormalizeNumber(TBuiltinKind kind, std::u16string_view text) {
