@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry/transform_matrix.h"
 #include "base/scoped_value.h"
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
@@ -104,6 +105,9 @@ struct CCopyProgress {
   std::unordered_map<int, std::vector<CFormCopy>> formCopies;
   // By the number of a form's copy that has taken over the style of the place that drew it: that style.
   std::unordered_map<int, CInheritedStyle> inheritedStyles;
+  // By the number of a form's copy whose box of the 16-bit extremes is cut: the page where it was made, and the
+  // matrix from the form's space to that page.
+  std::unordered_map<int, std::pair<int, CTransformMatrix>> cutUnboundedBoxes;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

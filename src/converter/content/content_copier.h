@@ -182,7 +182,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void DrawImage(std::string_view name, const CObjectPtr& image);
   void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);
   void CheckMaskedDraw(CImageConverter::CMaskedDraw draw);
-  void CheckMaskedDrawsOf(const CObjectPtr& form);
+  void CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place);
   void DrawForm(std::string_view name, const CObjectPtr& form);
   std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);
   void WriteBoundsOf(const CObjectPtr& form);

@@ -11,6 +11,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
+#include "converter/objects/content_streams.h"
 #include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
 #include "streams/stream_error_handler.h"
@@ -122,9 +123,7 @@ void CConverterContentCopier::CheckMaskedDraw(CImageConverter::CMaskedDraw draw)
 }
 
 // A form copied before does not draw its content here again, so the images of its content are checked from here.
-void CConverterContentCopier::CheckMaskedDrawsOf(const CObjectPtr& form) {
-  CTransformMatrix place = GetState().ctm;
-  place.Concat(ReadMatrix(form["Matrix"]));
+void CConverterContentCopier::CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place) {
   for (CImageConverter::CMaskedDraw draw : m_converter.GetImages().GetDrawnInForm(form.GetObjNumber())) {
     draw.placement.Multiply(place);
     CheckMaskedDraw(std::move(draw));
@@ -175,7 +174,12 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
     if (drawn && drawn.GetObjNumber() != copy.GetObjNumber()) outputName = NameAnotherCopy(outputName, copy);
     if (!copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray(kBoxOfUnboundedForm));
     GetTargetResources().SetResource("XObject", outputName, copy);
-    if (m_converter.IsPDFA1()) CheckMaskedDrawsOf(form);
+    if (m_converter.IsPDFA1()) {
+      CTransformMatrix place = GetState().ctm;
+      place.Concat(ReadMatrix(form["Matrix"]));
+      CheckMaskedDrawsOf(form, place);
+      ReportCutOfUnboundedBox(m_converter, form, copy, place);
+    }
   }
   CContentCopier::DoXObject(outputName);
 }

@@ -123,6 +123,8 @@ bool PassesNumberLimitOfPart1(const std::optional<double>& largest) {
   return largest && std::isfinite(*largest) && *largest > Limits::kMaxRealOfPart1;
 }
 
+constexpr double kUnboundedBox = 32768;
+
 // Writers give a box without bounds as the 16-bit extremes, -32,768 and 32,768, and its cut to the limit takes strips
 // of one unit off its sides. What the form draws there shows where a strip, drawn by `toPage` from the form's space,
 // meets the page on which the form is drawn; where the form is not drawn by content, that is not known.
@@ -140,6 +142,15 @@ bool CutOfUnboundedBoxShows(CConverter& converter, const CObjectPtr& source, con
     const CRect drawn = toPage->TransformRect(strip);
     return drawn.x1 < visible.x2 && drawn.x2 > visible.x1 && drawn.y1 < visible.y2 && drawn.y2 > visible.y1;
   });
+}
+
+// The copy of a form is shared by the places that draw it alike, and its cut strips may meet the page at a later one.
+void ReportCutOfUnboundedBox(CConverter& converter, const CObjectPtr& source, const CObjectPtr& copy,
+                             const CTransformMatrix& toPage) {
+  const auto& cuts = converter.GetCopyProgress().cutUnboundedBoxes;
+  const auto made = cuts.find(copy.GetObjNumber());
+  if (made == cuts.end() || made->second == std::pair(converter.GetCopyState().page, toPage)) return;
+  if (CutOfUnboundedBoxShows(converter, source, &toPage)) converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
 }
 
 // ISO 19005-1, 6.1.12: no number passes 32,767 at PDF/A-1, and a form's box beyond it would be cut to a part of what
@@ -226,12 +237,16 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     conversion->WriteTo(output);
   } else {
     // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost.
-    constexpr double kUnboundedBox = 32768;
     const std::optional<double> largest = FindLargestBoxNumber(source);
-    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(largest) &&
-        (*largest > kUnboundedBox ||
-         CutOfUnboundedBoxShows(converter, source, state.graphicsState ? &initialState.ctm : nullptr))) {
-      converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(largest)) {
+      const CTransformMatrix* toPage = state.graphicsState ? &initialState.ctm : nullptr;
+      if (*largest > kUnboundedBox || CutOfUnboundedBoxShows(converter, source, toPage)) {
+        converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+      }
+      if (toPage && *largest <= kUnboundedBox) {
+        converter.GetCopyProgress().cutUnboundedBoxes.emplace(target.GetObjNumber(),
+                                                              std::pair(converter.GetCopyState().page, *toPage));
+      }
     }
     conversion->WriteTo(target);
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "base/geometry/transform_matrix.h"
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
 #include "streams/stream.h"
@@ -20,5 +21,8 @@ ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& cont
 // The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.
 CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream);
 bool HasOwnResources(const CObjectPtr& stream);
+// At PDF/A-1, where a copy made before of a form whose box was cut to the largest number is drawn by `toPage`.
+void ReportCutOfUnboundedBox(CConverter& converter, const CObjectPtr& source, const CObjectPtr& copy,
+                             const CTransformMatrix& toPage);
 
 }  // namespace PDF

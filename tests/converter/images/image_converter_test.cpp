@@ -262,7 +262,7 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 
   // The 16-bit extremes that writers give a box without bounds lose strips of one unit to the cut, which show only
-  // where the form is drawn so that they meet the page.
+  // where the form is drawn so that they meet the page, also where a later place shares the copy made before.
   const struct {
     std::string_view draw, paint;
     bool clipped;
@@ -270,6 +270,8 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
       {"/X Do", "0 0 90 90 re f", false},
       {"20 0 0 20 0 0 cm 1 0 0 1 -32760 -32760 cm /X Do", "32760 32760 8 8 re f", true},
       {"20 0 0 20 0 0 cm 1 0 0 1 -32000 -32000 cm /X Do", "32000 32000 8 8 re f", false},
+      {"q /X Do Q 20 0 0 20 0 0 cm 1 0 0 1 -32760 -32760 cm /X Do", "0 0 90 90 re f 32760 32760 8 8 re f", true},
+      {"q /X Do Q 1 0 0 1 50 50 cm /X Do", "0 0 90 90 re f 32760 32760 8 8 re f", false},
   };
   for (const auto& [draw, paint, clipped] : unboundedCases) {
     SCOPED_TRACE(draw);
