@@ -95,24 +95,6 @@ void LeaveOutWaysBack(CDictionaryCopy& copy) {
   if (leftOut && isLeaf && kids.GetSize() == 0) copy.target.DeleteEntry("Kids");
 }
 
-// The copy may have removed the first or the last entry of a node.
-void UpdateLimits(CDictionaryCopy& copy) {
-  const bool hasNames = copy.role == RoleNameTreeNode;
-  const CObjectPtr pairs = copy.target[hasNames ? "Names" : "Nums"];
-  const CObjectPtr kids = copy.target["Kids"];
-  CObjectPtr low, high;
-  if (pairs.IsArray() && pairs.GetSize() >= 2) {
-    low = pairs[0];
-    high = pairs[pairs.GetSize() - 2];
-  } else if (kids.IsArray() && kids.GetSize() > 0) {
-    low = kids[0]["Limits"][0];
-    high = kids[kids.GetSize() - 1]["Limits"][1];
-  }
-  if (hasNames ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
-    copy.target.AddEntry("Limits", MakeArray({low.Resolve(), high.Resolve()}));
-  }
-}
-
 // Limits of a node made here, when its first and last keys are of the kind that its tree has.
 void AddLimits(const CObjectPtr& node, std::string_view key, const CObjectPtr& low, const CObjectPtr& high) {
   if (key == "Names" ? low.IsString() && high.IsString() : low.IsInteger() && high.IsInteger()) {
@@ -120,8 +102,33 @@ void AddLimits(const CObjectPtr& node, std::string_view key, const CObjectPtr& l
   }
 }
 
+// Limits from the first and the last key that a node holds, in its entries or through its kids.
+void SetLimitsOfContent(const CObjectPtr& node, std::string_view key) {
+  const CObjectPtr pairs = node[key];
+  const CObjectPtr kids = node["Kids"];
+  if (pairs.IsArray() && pairs.GetSize() >= 2) {
+    AddLimits(node, key, pairs[0], pairs[pairs.GetSize() - 2]);
+  } else if (kids.IsArray() && kids.GetSize() > 0) {
+    AddLimits(node, key, kids[0]["Limits"][0], kids[kids.GetSize() - 1]["Limits"][1]);
+  }
+}
+
+// The copy may have removed the first or the last entry of a node.
+void UpdateLimits(CDictionaryCopy& copy) {
+  SetLimitsOfContent(copy.target, copy.role == RoleNameTreeNode ? "Names" : "Nums");
+}
+
 // The most entries that a leaf made here holds: whole pairs, within the limit of an array.
 constexpr int kEntriesPerLeaf = Limits::kMaxArrayLength / 2 * 2;
+
+// The kids among which an array object of entries is shared out already, if it is. That object now holds only the
+// first of them.
+CObjectPtr GetSharedOutKids(CConverter& converter, const CObjectPtr& entries) {
+  if (!entries.IsIndirect()) return {};
+  const auto& sharedOut = converter.GetCopyProgress().sharedOutEntries;
+  const auto shared = sharedOut.find(entries.GetObjNumber());
+  return shared == sharedOut.end() ? CObjectPtr() : shared->second;
+}
 
 // ISO 19005-1, 6.1.12: an array of PDF/A-1 holds at most 8,191 elements. A leaf with more entries becomes a node whose
 // kids hold them in their order, so that a reader finds each under its key as before (ISO 32000-1, 7.9.6 and 7.9.7).
@@ -129,11 +136,9 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
   const CObjectPtr entries = node[key];
   const int count = entries.GetSize();
   if (!converter.IsPDFA1() || !entries.IsArray() || node.Has("Kids")) return;
-  auto& sharedOut = converter.GetCopyProgress().sharedOutEntries;
-  if (const auto shared = entries.IsIndirect() ? sharedOut.find(entries.GetObjNumber()) : sharedOut.end();
-      shared != sharedOut.end()) {
+  if (const CObjectPtr shared = GetSharedOutKids(converter, entries); shared) {
     const CObjectPtr kids = MakeArray();
-    for (const CObjectPtr& kid : shared->second.Elements()) kids.Add(kid);
+    for (const CObjectPtr& kid : shared.Elements()) kids.Add(kid);
     node.DeleteEntry(key);
     node.AddEntry("Kids", kids);
     return;
@@ -156,7 +161,7 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
     AddLimits(leaf, key, low, high);
     kids.Add(converter.GetOutputFile().CreateIndirectObject(leaf));
   }
-  if (entries.IsIndirect()) sharedOut.emplace(entries.GetObjNumber(), kids);
+  if (entries.IsIndirect()) converter.GetCopyProgress().sharedOutEntries.emplace(entries.GetObjNumber(), kids);
   node.DeleteEntry(key);
   node.AddEntry("Kids", kids);
 }
@@ -179,9 +184,9 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   copy.target.DeleteEntry(key);
   if (entries.GetSize() < 2) return;
   const CObjectPtr leaf = MakeDictionary({{key, entries}});
-  const CObjectPtr low = entries[0], high = entries[entries.GetSize() - 2];
-  AddLimits(leaf, key, low, high);
+  const CObjectPtr low = entries[0];
   SplitLongLeaf(copy.converter, leaf, key);
+  SetLimitsOfContent(leaf, key);
   int at = 0;
   while (at < kids.GetSize() && !BeginsAfter(kids[at], low)) ++at;
   kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
@@ -210,9 +215,12 @@ void GroupLongKids(CConverter& converter, const CObjectPtr& node, std::string_vi
 }
 
 // The entries of a number tree's node beside its kids are what the conversion keeps the links of content to. Those of
-// a name tree's node stay where they are, unless they are more than an array of PDF/A-1 may hold (ISO 19005-1, 6.1.12).
+// a name tree's node stay where they are, unless they are more than an array of PDF/A-1 may hold (ISO 19005-1, 6.1.12),
+// as those of an array object that another leaf has shared out are.
 void CompleteTreeArrays(CDictionaryCopy& copy, std::string_view key) {
-  if (key == "Nums" || (copy.converter.IsPDFA1() && copy.target[key].GetSize() > Limits::kMaxArrayLength)) {
+  const CObjectPtr entries = copy.target[key];
+  const bool isTooLong = entries.GetSize() > Limits::kMaxArrayLength || GetSharedOutKids(copy.converter, entries);
+  if (key == "Nums" || (copy.converter.IsPDFA1() && isTooLong)) {
     MoveEntriesBesideKidsToALeaf(copy, key);
   }
   SplitLongLeaf(copy.converter, copy.target, key);

@@ -527,7 +527,8 @@ TEST(DocumentRules, GiveTheEntriesOfANodeWithKidsALeafOfTheirOwn) {
 // ISO 19005-1, 6.1.12: no array of PDF/A-1 holds more than 8,191 elements, so a leaf with more entries is shared out
 // among kids, wherever it stands: as the root, below it, as the entries that a node beside its kids had, or in the ID
 // tree of the structure; an array of its own leaves no object behind that holds them all, and another tree that holds
-// the same array finds every entry too. PDF/A-2 sets no such limit, and the leaf stays as it was.
+// the same array finds every entry too, beside its kids as well as in a leaf. PDF/A-2 sets no such limit, and the leaf
+// stays as it was.
 TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
   constexpr int kPairs = 4100;
   const auto key = [](int i, bool isNumberTree) {
@@ -535,7 +536,7 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
     std::snprintf(name, sizeof name, "(d%04d)", i);
     return isNumberTree ? std::to_string(i) : std::string(name);
   };
-  enum class TForm { Root, OwnArray, SharedArray, BelowRoot, BesideKids, IDTree };
+  enum class TForm { Root, OwnArray, SharedArray, BelowRoot, BesideKids, SharedBesideKids, IDTree };
   const struct {
     std::string_view name;
     bool isNumberTree;
@@ -547,6 +548,7 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
                 {"page labels", true, TForm::Root},
                 {"page labels beside kids", true, TForm::BesideKids},
                 {"destinations beside kids", false, TForm::BesideKids},
+                {"destinations beside kids in an array that another tree shares", false, TForm::SharedBesideKids},
                 {"structure identifiers", false, TForm::IDTree}};
   for (const auto& tree : kTrees) {
     CPdfBuilder pdf;
@@ -581,6 +583,11 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
       expected += "99999";
     } else if (tree.form == TForm::BesideKids) {
       root = "<</Names[" + entries + "]/Kids[" + pdf.Add("<</Limits[(e)(e)]/Names[(e)[" + page + "/Fit]]>>") + "]>>";
+      expected += "(e)";
+    } else if (tree.form == TForm::SharedBesideKids) {
+      root = "<</Names " + pdf.Add("[" + entries + "]") + "/Kids[" +
+             pdf.Add("<</Limits[(e)(e)]/Names[(e)[" + page + "/Fit]]>>") + "]>>";
+      otherTree = "/IDS " + pdf.Add(root);
       expected += "(e)";
     }
     if (tree.form == TForm::IDTree) {
@@ -617,6 +624,11 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
             EXPECT_EQ(WithoutBlanks(SyntaxOf(node["Limits"])),
                       WithoutBlanks("[" + SyntaxOf(pairs[0]) + SyntaxOf(pairs[pairs.GetSize() - 2]) + "]"));
           }
+          if (const CObjectPtr kids = node["Kids"]; kids.GetSize() > 0 && node != top) {
+            EXPECT_EQ(WithoutBlanks(SyntaxOf(node["Limits"])),
+                      WithoutBlanks("[" + SyntaxOf(kids[0]["Limits"][0]) +
+                                    SyntaxOf(kids[kids.GetSize() - 1]["Limits"][1]) + "]"));
+          }
           for (int i = 0; i < pairs.GetSize(); i += 2) {
             keys += tree.isNumberTree ? std::to_string(pairs[i].GetIntegerValue())
                                       : "(" + std::string(pairs[i].GetStringValue().View()) + ")";
@@ -625,7 +637,8 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
           for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
         }
         EXPECT_TRUE(keys == expected) << keys.substr(0, 80);
-        EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) + (tree.form == TForm::BesideKids ? 1 : 0));
+        EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) +
+                              (tree.form == TForm::BesideKids || tree.form == TForm::SharedBesideKids ? 1 : 0));
       }
     }
   }
