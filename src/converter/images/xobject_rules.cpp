@@ -111,13 +111,13 @@ void WriteMaskWithoutCycle(CDictionaryCopy& copy, const CObjectPtr& source) {
   copy.target.AddEntry("SMask", mask);
 }
 
-// The copy is that of a soft mask. An image that is the soft mask only of the soft masks that lead back to it is drawn
-// as an image still: its copy cuts that chain, so that it is no soft mask there, and keeps its colour space.
+// The copy is that of a soft mask. An image that is the soft mask only of the masks that lead back to it is drawn as
+// an image still: its copy cuts that chain, so that it is no soft mask there, and keeps its colour space.
 bool IsSoftMaskCopy(CDictionaryCopy& copy) {
   if (copy.role == RoleSMask) return true;
   const CObjectPtr image = copy.GetObjectOrSource();
   return copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage) &&
-         !LeadsBackTo(image["SMask"], image.GetObjNumber());
+         !LeadsBackTo(image["SMask"], image.GetObjNumber()) && !LeadsBackTo(image["Mask"], image.GetObjNumber());
 }
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);

@@ -219,6 +219,17 @@ TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
   }
+
+  // The soft mask of a stencil mask is left out, so an image that is the soft mask of its own stencil mask is none.
+  CPdfBuilder pdf;
+  const std::string image = pdf.Reserve(), stencil = pdf.Reserve();
+  pdf.Set(image, CPdfBuilder::Stream(std::string(kSize) + "/ColorSpace/DeviceRGB/Mask " + stencil, colours));
+  pdf.Set(stencil,
+          CPdfBuilder::Stream("/Subtype/Image/Width 8/Height 8/ImageMask true/SMask " + image, std::string(8, '\x0F')));
+  pdf.AddPage("150 0 0 150 20 20 cm /I Do", "/XObject<</I " + image + ">>");
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_FALSE(out.Resource("XObject", "I")["ColorSpace"].EqualsName("DeviceGray"));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
 }
 
 // At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
