@@ -17,7 +17,6 @@ CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const 
 
 // The metrics found at the start of the procedure go first; any d0 or d1 that the copy meets then is dropped.
 void CConverterCharProcCopier::BeginCopy(CParserContext* source) {
-  if (source) source->glyphProcedure = true;
   if (m_metrics.found && !m_metrics.colored && source) source->initialState.uncolored = true;
   CConverterContentCopier::BeginCopy(source);
   if (!m_metrics.found) return;

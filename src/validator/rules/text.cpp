@@ -276,7 +276,6 @@ void CContentValidator::CheckGlyphProcedure(const CObjectPtr& procedure, const C
   const bool hasOwnResources = !fontResources.IsNull();
   CContentValidatorContext context(&GetDocument(), hasOwnResources ? fontResources : GetResources().GetObject());
   context.hasOwnResources = hasOwnResources;
-  context.glyphProcedure = true;
   context.initialState = GetState();
 
   m_validator.CheckNestedContent(procedure, context, [&] {

@@ -1028,8 +1028,8 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   EXPECT_TRUE(out.Shows("3 Tr"));
 }
 
-// Only a glyph procedure takes its colours from outside after d1: on a page or in a form, readers pass over d0 and
-// d1 and paint the red that follows, so the copy keeps it and needs no gray of its own.
+// Only a glyph procedure that begins with d1 takes its colours from outside: on a page, in a form or in a glyph that
+// began with d0, readers pass over d0 and d1 and paint the red that follows, so the copy keeps it.
 TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
   for (const bool inForm : {false, true}) {
     SCOPED_TRACE(inForm ? "form" : "page");
@@ -1047,6 +1047,18 @@ TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
     EXPECT_NE(drawn.find("1 0 0 scn"), std::string::npos) << drawn;
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
+
+  CPdfBuilder pdf;
+  const std::string glyph = pdf.AddStream("", "10 0 d0 0 0 5 10 re f 10 0 0 0 10 10 d1 1 0 0 rg 5 0 5 10 re f");
+  pdf.AddPage("0 0 1 rg BT /F 20 Tf (a) Tj ET",
+              "/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97"
+              "/LastChar 97/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+                  glyph + ">>>>>>");
+  const CConvertedPage out(pdf);
+  ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  const std::string drawn = ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]);
+  EXPECT_NE(drawn.find("1 0 0 scn"), std::string::npos) << drawn;
+  EXPECT_EQ(Count(drawn, " d1"), 0) << drawn;
 }
 
 // ISO 32000-1, 9.6.5: d0 or d1 is the first operator of a glyph procedure, and the analysis of the output reads the

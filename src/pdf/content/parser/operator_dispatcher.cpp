@@ -498,8 +498,8 @@ void COperatorDispatcher::ExecuteGlyphMetrics() {
   if (m_operator == Token::d0) return m_parser.SetGlyphWidth(width.x, width.y);
   const CPoint lowerLeft = Point(2);
   const CPoint upperRight = Point(4);
-  // Elsewhere readers pass over d1 and paint in the colours that the content sets.
-  if (m_parser.m_context && m_parser.m_context->glyphProcedure) m_parser.m_state.uncolored = true;
+  // Only the first metrics of a glyph procedure make it uncoloured, and its readers take them from there: a d1 on a
+  // page, in a form or after the glyph's d0 is passed over by readers, who paint in the colours that follow.
   m_parser.SetGlyphWidthAndBBox(width.x, width.y, lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
 }
 

@@ -17,8 +17,6 @@ class CParserContext {
 
   // The form whose content it is; empty for a page.
   CObjectPtr owner;
-  // Whether the stream is a Type 3 glyph procedure, the only content in which d1 makes the colours come from outside.
-  bool glyphProcedure = false;
   CResources resources;
   CGraphicsState initialState;
 };
