@@ -66,13 +66,6 @@ CObjectPtr FindShownAppearance(const CObjectPtr& appearances) {
   return {};
 }
 
-bool HoldsStream(const CObjectPtr& dictionary) {
-  for (const auto& [key, value] : dictionary.Entries()) {
-    if (value.IsStream()) return true;
-  }
-  return false;
-}
-
 bool HasAppearanceFor(const CAnnotation& annotation, TAppearanceState state) {
   return std::ranges::any_of(
       kAppearanceKinds, [&](TAppearanceKind kind) { return static_cast<bool>(annotation.GetAppearance(kind, state)); });
@@ -92,8 +85,6 @@ bool HasAppearance(const CAnnotation& annotation) {
     });
   }
   const CObjectPtr states = FindShownAppearance(annotation.GetObject()["AP"]);
-  // A form that lost its stream keyword is a dictionary of no drawing at all, for which viewers draw nothing.
-  if (states.IsDictionary() && !annotation.IsWidget() && !HoldsStream(states)) return true;
   if (!states.IsDictionary() || states.GetSize() != 1) return false;
   for (const auto& [name, appearance] : states.Entries()) return appearance.IsStream();
   return false;

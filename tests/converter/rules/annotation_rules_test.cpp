@@ -438,11 +438,12 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
   }
 }
 
-// A form that lost its stream keyword leaves a dictionary of no drawing at all, for which viewers draw nothing rather
-// than a square of their own, and so does the conversion.
-TEST(AnnotationRules, DrawNothingForAnAppearanceThatIsADictionaryOfNoDrawing) {
-  const auto isWhite = [](const Support::Rgb& pixel) {
-    return pixel.blue > 200 && pixel.red > 200 && pixel.green > 200;
+// A form that lost its stream keyword leaves a dictionary that is no appearance: readers disagree on it (poppler draws
+// nothing, MuPDF draws the square itself), and the conversion gives it an appearance drawn anew, as for any annotation
+// without one.
+TEST(AnnotationRules, DrawAnewAnAnnotationWhoseAppearanceIsADictionaryOfNoDrawing) {
+  const auto isBlue = [](const Support::Rgb& pixel) {
+    return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100;
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
@@ -451,11 +452,11 @@ TEST(AnnotationRules, DrawNothingForAnAppearanceThatIsADictionaryOfNoDrawing) {
                 "/Annots[" +
                     pdf.Add("<</Type/Annot/Subtype/Square/F 4/C[0 0 1]/Rect[20 20 120 60]/AP<</N " + form + ">>>>") +
                     "]");
-    ASSERT_TRUE(isWhite(Support::RenderWithPoppler(pdf.Build()).At(20, 160)));
+    ASSERT_TRUE(isBlue(Support::RenderWithMuPdf(pdf.Build()).At(20, 160)));
     const CConvertedPage page(pdf, target);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
-    EXPECT_TRUE(isWhite(page.Render().At(20, 160)));
-    EXPECT_TRUE(isWhite(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+    EXPECT_TRUE(isBlue(page.Render().At(20, 160)));
+    EXPECT_TRUE(isBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
   }
 }
 
