@@ -553,6 +553,11 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {"/CreationDate(D:20200101120000+0100)", created("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:20200101120000Zjunk)", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:20200101120000+01'00'x)", created("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      // Nor one with an apostrophe where no hours or minutes go before it.
+      {"/CreationDate(D:20200101120000Z'00')", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/CreationDate(D:20200101120000Z'')", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/ModDate(D:20200101120000+01'')", modified("2020-01-01T11:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      {"/ModDate(D:20200101120000Z')", modified("2020-01-01T12:00:00Z"), {true}, {}},
       // A date that a string holds up to a zero, the terminator that some producers store, is no PDF date to others.
       {"/CreationDate<FEFF0044003A0032003000320030>", created("2020-01-01"), {true}, {}},
       {"/CreationDate<FEFF0044003A0032003000320030000000>", created("2020-01-01"), {true}, {PDF_E_INFOXMPNSYNC}},

@@ -81,10 +81,14 @@ bool IsWrittenAsPdfDate(std::u16string_view infoText) {
   const size_t digits = takeDigits(14);
   if (digits < 4 || digits % 2 != 0) return false;
   if (takeOne(u'Z') || takeOne(u'+') || takeOne(u'-')) {
-    if (takeDigits(2) == 1) return false;
-    if (takeOne(u'\'')) {
-      if (takeDigits(2) == 1) return false;
-      takeOne(u'\'');
+    // Minutes, and the apostrophe after them, come only after the hours and their apostrophe: "Z'00'" or "+01''"
+    // is no PDF date, while others pass a lone apostrophe after the sign.
+    const size_t hours = takeDigits(2);
+    if (hours == 1) return false;
+    if (takeOne(u'\'') && hours == 2) {
+      const size_t minutes = takeDigits(2);
+      if (minutes == 1) return false;
+      if (minutes == 2) takeOne(u'\'');
     }
   }
   return infoText.empty();
