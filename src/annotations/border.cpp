@@ -20,6 +20,16 @@ constexpr CNameTable<TBorderStyle, 5> kStyles = {{"S", "D", "B", "I", "U"}};
 
 }  // namespace
 
+bool PaintsDashes(std::span<const double> dashes) {
+  const auto isDash = [&](size_t i) { return dashes.size() % 2 == 1 || i % 2 == 0; };
+  bool paints = false;
+  for (size_t i = 0; i < dashes.size(); ++i) {
+    if (dashes[i] < 0) return false;
+    if (isDash(i) && dashes[i] > 0) paints = true;
+  }
+  return paints;
+}
+
 bool CBaseAnnotBorder::IsDefault() const { return m_width == kDefaultWidth && m_dashes.empty(); }
 
 void CBaseAnnotBorder::SetDashArray(std::span<const double> dashes) {
@@ -44,8 +54,13 @@ CAnnotBorder::CAnnotBorder(CAnnotation* owner, const CObjectPtr& array) : CBaseA
 
 bool CAnnotBorder::Load(const CObjectPtr& array) {
   m_width = array[kWidthIndex].GetRealValue(kDefaultWidth);
-  ReadDashes(array.GetSize() == kDashIndex + 1 ? array[kDashIndex] : CObjectPtr());
-  return std::ranges::all_of(m_dashes, [](double length) { return length > 0; });
+  const CObjectPtr dashes = array.GetSize() == kDashIndex + 1 ? array[kDashIndex] : CObjectPtr();
+  ReadDashes(dashes);
+  // A gap or a dash of no length among others is a pattern of the format, which readers draw, so only dashes that
+  // paint nothing, a negative length or a value that is no number leave the border undrawn.
+  bool areNumbers = true;
+  for (size_t i = 0; i < m_dashes.size(); ++i) areNumbers = areNumbers && dashes[static_cast<int>(i)].IsNumber();
+  return m_dashes.empty() || (areNumbers && PaintsDashes(m_dashes));
 }
 
 CObjectPtr CAnnotBorder::Save() const {

@@ -13,6 +13,10 @@ class CAnnotation;
 
 enum class TBorderStyle : uint32_t { Solid, Dashed, Beveled, Inset, Underline };
 
+// Whether a dash array paints: it holds no negative length, and not all of its dashes have no length (an odd count
+// repeats with dashes and gaps exchanged, so then every length counts).
+bool PaintsDashes(std::span<const double> dashes);
+
 // The border of an annotation (ISO 32000-1, 12.5.4). A new one has no width.
 class CBaseAnnotBorder : public ZEB::CObject {
  public:

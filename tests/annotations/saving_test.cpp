@@ -18,7 +18,14 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/Link/Border[0 0 1]", "Border", ""},
       {"/Link/Border[5 5 2]", "Border", "[0 0 2]"},
       {"/Link/Border[0 0 1[3 2]]", "Border", "[0 0 1 [3 2]]"},
-      {"/Link/Border[0 0 1[3 0]]", "Border", "[0 0 0]"},
+      // A gap or a dash of no length among others is a pattern that readers draw; dashes that paint nothing, or a
+      // negative length or a value that is no number, are no border.
+      {"/Link/Border[0 0 1[3 0]]", "Border", "[0 0 1 [3 0]]"},
+      {"/Link/Border[0 0 1[0 2 3]]", "Border", "[0 0 1 [0 2 3]]"},
+      {"/Link/Border[0 0 1[0 0]]", "Border", "[0 0 0]"},
+      {"/Link/Border[0 0 1[0 4]]", "Border", "[0 0 0]"},
+      {"/Link/Border[0 0 1[3 -1]]", "Border", "[0 0 0]"},
+      {"/Link/Border[0 0 1[3 2(x)]]", "Border", "[0 0 0]"},
       {"/Link/Border[0 0 1[1 2 3 4 5 6 7 8 9 10 11]]", "Border", "[0 0 1 [1 2 3 4 5 6 7 8 9 10]]"},
       {"/Link/Border[0 0 1[2]7]", "Border", ""},
       {"/Link/Border[0 0 2]/BS<</W 3>>", "Border", ""},

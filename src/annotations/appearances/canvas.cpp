@@ -68,25 +68,10 @@ void CCanvas::Draw(std::string_view operators) {
   }
 }
 
-namespace {
-
-// A dash array may hold no negative length, and one whose dashes all have no length paints nothing (an odd count
-// repeats with dashes and gaps exchanged, so then every length counts). Readers draw a border for such a pattern,
-// solid or dashed in their own way, so it is drawn solid rather than lost or written as an operator the format forbids.
-bool PaintsDashes(std::span<const double> dashes) {
-  const auto isDash = [&](size_t i) { return dashes.size() % 2 == 1 || i % 2 == 0; };
-  bool paints = false;
-  for (size_t i = 0; i < dashes.size(); ++i) {
-    if (dashes[i] < 0) return false;
-    if (isDash(i) && dashes[i] > 0) paints = true;
-  }
-  return paints;
-}
-
-}  // namespace
-
 void CCanvas::SetLineStyle(const CBaseAnnotBorder& border) {
   SetLineWidth(border.GetWidth());
+  // Readers draw a border for a pattern that paints nothing or that the format forbids, solid or dashed in their own
+  // way, so it is drawn solid rather than lost or written as an operator the format forbids.
   if (border.IsDashed() && PaintsDashes(border.GetDashArray())) SetDash(border.GetDashArray(), 0);
 }
 

@@ -54,6 +54,7 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       {"Underline/C[0]/Rect[0 0 120 20]/QuadPoints[110 0 10 0 110 12 10 12]", "[0 0 120 20]",
        "110 10.25 m 10 10.25 l S"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]", "[0 0 100 20]", "0.5 0.5 99 19 re S"},
+      {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1[3 0]]", "[0 0 100 20]", "[3 0 ] 0 d 0 G 0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/BS<</W 1/S/U>>", "[0 0 100 20]", "0.5 0.5 m 99.5 0.5 l S"},
       // Its corners in the order of the text, as in a text markup annotation.
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]/QuadPoints[100 120 200 120 100 100 200 100]", "[0 0 100 20]",
