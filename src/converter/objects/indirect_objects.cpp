@@ -270,11 +270,13 @@ int ClassifyAlpha(const CGraphicsState& state) {
 
 }  // namespace
 
-// Places of one kind may share a copy of a form.
+// Places of one kind may share a copy of a form. A copy drawn where colours are ignored, as in an uncoloured glyph or
+// tiling pattern, leaves its colour operators out, so a place that paints in them needs another.
 int CConverter::GetPlaceKindInForce() const {
   if (m_state.role != RoleForm) return kOpaque;
   if (!m_state.graphicsState || m_state.drawnByReaders) return kDrawnByReaders;
-  return IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
+  const int kind = IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
+  return m_state.graphicsState->uncolored ? kDrawnByReaders - 1 - kind : kind;
 }
 
 // A PDF/A-1 output has no transparency, so a form's copy paints, hatches or leaves out what the place that draws it

@@ -1061,6 +1061,31 @@ TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
   EXPECT_EQ(Count(drawn, " d1"), 0) << drawn;
 }
 
+// Inside a glyph that begins with d1 readers ignore the colours of a form that it draws, and its copy leaves them
+// out; drawn on the page too, before or after the glyph, the form paints there in its own red.
+TEST(Text, AFormThatAnUncolouredGlyphDrawsKeepsItsColoursElsewhere) {
+  for (const bool isGlyphFirst : {true, false}) {
+    SCOPED_TRACE(isGlyphFirst ? "glyph first" : "page first");
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "1 0 0 rg 0 0 10 10 re f");
+    const std::string glyph = pdf.AddStream("", "10 0 0 0 10 10 d1 /Fm Do");
+    const std::string text = "BT /F 20 Tf 10 10 Td (a) Tj ET ";
+    const std::string onPage = "q 5 0 0 5 100 10 cm /Fm Do Q ";
+    pdf.AddPage("0 0 1 rg " + (isGlyphFirst ? text + onPage : onPage + text),
+                "/XObject<</Fm " + form +
+                    ">>/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]"
+                    "/FirstChar 97/LastChar 97/Widths[10]/Encoding<</Differences[97/a]>>/Resources<</XObject<</Fm " +
+                    form + ">>>>/CharProcs<</a " + glyph + ">>>>>>");
+    const CConvertedPage out(pdf);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const std::string onPageCopy = ContentOf(out.Resource("XObject", "Fm"));
+    EXPECT_NE(onPageCopy.find("1 0 0 scn"), std::string::npos) << onPageCopy;
+    const std::string inGlyphCopy = ContentOf(out.Resource("Font", "F")["Resources"]["XObject"]["Fm"]);
+    EXPECT_EQ(inGlyphCopy.find("scn"), std::string::npos) << inGlyphCopy;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // ISO 32000-1, 9.6.5: d0 or d1 is the first operator of a glyph procedure, and the analysis of the output reads the
 // width there. Metrics that other operators come before are written first, and an uncoloured glyph keeps no colour
 // that was set before them; a procedure without metrics gets none.
