@@ -155,6 +155,11 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
     return Skip;
   }
   if (key == "Mask" && copy.role == RoleSMask && LeadsBackTo(value, copy.GetObjectOrSource().GetObjNumber())) {
+    // A soft mask that is drawn as an image as well is masked by its stencil there. The copy of a stencil mask leaves
+    // out its own masks, so that no cycle closes through it.
+    if (value.IsStream() && CImage(value).IsImageMask()) {
+      copy.target.AddEntry("Mask", copy.converter.TraverseUnderKey(value, RoleImage));
+    }
     return Skip;
   }
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or

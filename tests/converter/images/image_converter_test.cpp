@@ -230,6 +230,23 @@ TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
   const CConvertedPage out(pdf, ePDFA2b);
   EXPECT_FALSE(out.Resource("XObject", "I")["ColorSpace"].EqualsName("DeviceGray"));
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+
+  // A soft mask that is drawn as an image too keeps its stencil mask there, though that stencil names it as its soft
+  // mask: the copy of the stencil leaves that out, so no cycle remains.
+  CPdfBuilder shared;
+  const std::string masked = shared.Reserve(), mask = shared.Reserve(), cut = shared.Reserve();
+  shared.Set(masked, CPdfBuilder::Stream(std::string(kSize) + "/ColorSpace/DeviceRGB/SMask " + mask, colours));
+  shared.Set(mask, CPdfBuilder::Stream(std::string(kSize) + "/ColorSpace/DeviceGray/Mask " + cut, columns));
+  shared.Set(cut, CPdfBuilder::Stream("/Subtype/Image/Width 16/Height 16/ImageMask true/SMask " + mask,
+                                      std::string(16, '\xFF') + std::string(16, '\x00')));
+  shared.AddPage("0 1 0 rg 0 0 400 200 re f q 150 0 0 150 20 20 cm /I Do Q q 150 0 0 150 220 20 cm /M Do Q",
+                 "/XObject<</I " + masked + "/M " + mask + ">>");
+  const CConvertedPage both(shared, ePDFA2b);
+  // The soft mask of the stencil is reported as it is left out, as for any stencil mask; the output conforms.
+  EXPECT_EQ(both.Result(), TConversionResult::ConversionErrors) << both.Log();
+  EXPECT_TRUE(both.Resource("XObject", "M")["Mask"].IsStream());
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(shared.Build()), both.Render()));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(shared.Build()), Support::RenderWithMuPdf(both.Bytes())));
 }
 
 // At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
