@@ -1107,21 +1107,23 @@ TEST_F(FontConversion, DingbatsWithTheStyleOfAWindowsWriterAreDrawn) {
   pdf = Support::CPdfBuilder();
   Show("/Subtype/Type1/BaseFont/ZapfDingbats", "(3ab)");
   const std::string plain = pdf.Build();
-  for (const char* font :
-       {"/Subtype/TrueType/BaseFont/ZapfDingbats,Bold", "/Subtype/Type1/BaseFont/ZapfDingbats,Italic",
-        "/Subtype/TrueType/BaseFont/ZapfDingbats,BoldItalic"}) {
-    for (const bool described : {false, true}) {
-      SCOPED_TRACE(std::string(font) + (described ? " described" : ""));
-      pdf = Support::CPdfBuilder();
-      Show(font + (described ? Widths(800) + Descriptor(kSymbolic) : ""), "(3ab)");
-      for (const TPDFCompliance target : kTargets) {
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2713\u2741\u2742")) << target;
-        if (described) continue;
-        EXPECT_TRUE(
-            Support::LookAlike(Support::RenderWithPoppler(plain, 1, 100), Support::RenderWithPoppler(output, 1, 100)));
-        EXPECT_TRUE(
-            Support::LookAlike(Support::RenderWithMuPdf(plain, 1, 100), Support::RenderWithMuPdf(output, 1, 100)));
+  for (const std::string subtype : {"/Subtype/Type1", "/Subtype/TrueType"}) {
+    for (const char* name :
+         {"/BaseFont/ZapfDingbats,Bold", "/BaseFont/ZapfDingbats,Italic", "/BaseFont/ZapfDingbats,BoldItalic"}) {
+      const std::string font = subtype + name;
+      for (const bool described : {false, true}) {
+        SCOPED_TRACE(font + (described ? " described" : ""));
+        pdf = Support::CPdfBuilder();
+        Show(font + (described ? Widths(800) + Descriptor(kSymbolic) : ""), "(3ab)");
+        for (const TPDFCompliance target : kTargets) {
+          ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+          EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2713\u2741\u2742")) << target;
+          if (described) continue;
+          EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(plain, 1, 100),
+                                         Support::RenderWithPoppler(output, 1, 100)));
+          EXPECT_TRUE(
+              Support::LookAlike(Support::RenderWithMuPdf(plain, 1, 100), Support::RenderWithMuPdf(output, 1, 100)));
+        }
       }
     }
   }
