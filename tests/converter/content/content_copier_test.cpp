@@ -1062,12 +1062,14 @@ TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
 }
 
 // Inside a glyph that begins with d1 readers ignore the colours of a form that it draws, and its copy leaves them
-// out; drawn on the page too, before or after the glyph, the form paints there in its own red.
+// out; drawn on the page too, before or after the glyph, the form paints there in its own red, with resources of its
+// own or without.
 TEST(Text, AFormThatAnUncolouredGlyphDrawsKeepsItsColoursElsewhere) {
-  for (const bool isGlyphFirst : {true, false}) {
-    SCOPED_TRACE(isGlyphFirst ? "glyph first" : "page first");
+  for (const auto& [isGlyphFirst, ownResources] : {std::pair{true, ""}, {false, ""}, {true, "/Resources<<>>"}}) {
+    SCOPED_TRACE(std::string(isGlyphFirst ? "glyph first" : "page first") + ownResources);
     CPdfBuilder pdf;
-    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "1 0 0 rg 0 0 10 10 re f");
+    const std::string form = pdf.AddStream(std::string("/Type/XObject/Subtype/Form/BBox[0 0 10 10]") + ownResources,
+                                           "1 0 0 rg 0 0 10 10 re f");
     const std::string glyph = pdf.AddStream("", "10 0 0 0 10 10 d1 /Fm Do");
     const std::string text = "BT /F 20 Tf 10 10 Td (a) Tj ET ";
     const std::string onPage = "q 5 0 0 5 100 10 cm /Fm Do Q ";
