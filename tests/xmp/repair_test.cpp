@@ -63,6 +63,9 @@ TEST_F(XmpRepair, NormalizesValues) {
         {"2024-01-31 12:03:04Z", "2024-01-31T12:03:04Z"},
         {"2024-01-31 12:03:04.5+01:00", "2024-01-31T12:03:04.5+01:00"},
         {"2024-01-31 soon", "2024-01-31"},
+        // Text after such a time may change it, so the time is not taken from it.
+        {"2024-01-31 03:04:05 PM", "2024-01-31"},
+        {"2024-01-31 12:03:04Zjunk", "2024-01-31"},
         {"2024-01-31T12:03:04Z soon", "2024-01-31T12:03:04Z"}}},
   };
   for (const auto& [name, values] : properties) {

@@ -108,10 +108,11 @@ SNormalizedValue NormalizeDate(std::u16string_view text) {
   if (!parsed) return {TOutcome::eInvalid};
   if (IsStrictDate(parsed, text)) return Usable({text});
   // The date form stops at a blank, so that a time written after one, "2024-01-31 12:03:04Z", would be dropped from
-  // the value without a word. The lenient form reads it, and is taken where it finds more.
+  // the value without a word. The lenient form reads it, and is taken where it finds more and reads the whole text:
+  // text after such a time, " PM" or a word, may change what it means.
   ZEB::CDate lenient;
-  if (lenient.ParseW(text, ZEB::TDateForm::Lenient) && lenient.fields != date.fields &&
-      lenient.fields.Has(date.fields)) {
+  const ZEB::CDate::TParseResult lenientParsed = lenient.ParseW(text, ZEB::TDateForm::Lenient);
+  if (lenientParsed && lenientParsed.strict && lenient.fields != date.fields && lenient.fields.Has(date.fields)) {
     date = lenient;
   }
   return Usable({date.FormatW(ZEB::TDateForm::Xmp)});
