@@ -108,6 +108,14 @@ struct CCopyProgress {
   // By the number of a form's copy whose box of the 16-bit extremes is cut: the page where it was made, and the
   // matrix from the form's space to that page.
   std::unordered_map<int, std::pair<int, CTransformMatrix>> cutUnboundedBoxes;
+  // By the number of a form: the forms with such a cut box that its content draws, their copies, and the matrices from
+  // their space to that of the form.
+  struct CCutInForm {
+    CObjectPtr form;
+    CObjectPtr copy;
+    CTransformMatrix placement;
+  };
+  std::unordered_map<int, std::vector<CCutInForm>> cutsInForms;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

@@ -183,6 +183,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);
   void CheckMaskedDraw(CImageConverter::CMaskedDraw draw);
   void CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place);
+  void CheckCutOfUnboundedBox(const CObjectPtr& form, const CObjectPtr& copy, const CTransformMatrix& place);
+  std::optional<int> ToSpaceOfDrawingForm(CTransformMatrix& placement) const;
   void DrawForm(std::string_view name, const CObjectPtr& form);
   std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);
   void WriteBoundsOf(const CObjectPtr& form);

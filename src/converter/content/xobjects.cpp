@@ -115,11 +115,39 @@ void CConverterContentCopier::CheckMaskedDraw(CImageConverter::CMaskedDraw draw)
   if (images.IsCoarserThanMade(draw.mask, CImage(draw.holder), draw.placement)) {
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKDITHER);
   }
+  if (const std::optional<int> form = ToSpaceOfDrawingForm(draw.placement))
+    images.NoteDrawnInForm(*form, std::move(draw));
+}
+
+// Where this content is that of a form, `placement` is taken from the page into the space of that form, whose number
+// is given.
+std::optional<int> CConverterContentCopier::ToSpaceOfDrawingForm(CTransformMatrix& placement) const {
   const CParserContext& context = *GetParserContext();
   CTransformMatrix fromForm = context.initialState.ctm;
-  if (!context.owner.IsStream() || !context.owner["Subtype"].EqualsName("Form") || !fromForm.Invert()) return;
-  draw.placement.Multiply(fromForm);
-  images.NoteDrawnInForm(context.owner.GetObjNumber(), std::move(draw));
+  if (!context.owner.IsStream() || !context.owner["Subtype"].EqualsName("Form") || !fromForm.Invert()) return {};
+  placement.Multiply(fromForm);
+  return context.owner.GetObjNumber();
+}
+
+// The cut box of a form drawn through `place` on the page, and those of the forms that its content draws, which a
+// shared copy does not draw here again. The forms that draw this one keep them for their own later places.
+void CConverterContentCopier::CheckCutOfUnboundedBox(const CObjectPtr& form, const CObjectPtr& copy,
+                                                     const CTransformMatrix& place) {
+  CCopyProgress& progress = m_converter.GetCopyProgress();
+  ReportCutOfUnboundedBox(m_converter, form, copy, place);
+  if (progress.cutUnboundedBoxes.contains(copy.GetObjNumber())) {
+    CTransformMatrix placement = place;
+    if (const std::optional<int> drawing = ToSpaceOfDrawingForm(placement)) {
+      progress.cutsInForms[*drawing].push_back({form, copy, placement});
+    }
+  }
+  const auto inner = progress.cutsInForms.find(form.GetObjNumber());
+  if (inner == progress.cutsInForms.end()) return;
+  for (const CCopyProgress::CCutInForm cut : std::vector(inner->second)) {
+    CTransformMatrix placement = cut.placement;
+    placement.Multiply(place);
+    CheckCutOfUnboundedBox(cut.form, cut.copy, placement);
+  }
 }
 
 // A form copied before does not draw its content here again, so the images of its content are checked from here.
@@ -178,7 +206,7 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
       CTransformMatrix place = GetState().ctm;
       place.Concat(ReadMatrix(form["Matrix"]));
       CheckMaskedDrawsOf(form, place);
-      ReportCutOfUnboundedBox(m_converter, form, copy, place);
+      CheckCutOfUnboundedBox(form, copy, place);
     }
   }
   CContentCopier::DoXObject(outputName);

@@ -317,6 +317,24 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
     if (clipped) continue;
     EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
   }
+  // The same through a form that draws it, whose copy is shared by its later places as well.
+  for (const auto& [draw, clipped] : {std::pair("q /G Do Q 40 0 0 40 0 0 cm 1 0 0 1 -16380 -16380 cm /G Do", true),
+                                      std::pair("q /G Do Q 1 0 0 1 50 50 cm /G Do", false)}) {
+    SCOPED_TRACE(draw);
+    CPdfBuilder nested;
+    const std::string cell =
+        nested.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
+    const std::string form =
+        nested.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern<</P " + cell + ">>>>",
+                         "/Pattern cs /P scn 0 0 90 90 re f 32760 32760 8 8 re f");
+    const std::string drawing =
+        nested.AddStream("/Subtype/Form/BBox[-16385 -16385 16385 16385]/Resources<</XObject<</X " + form + ">>>>",
+                         "0.5 0 0 0.5 0 0 cm /X Do");
+    nested.AddPage(draw, "/XObject<</G " + drawing + ">>");
+    const CConvertedPage kept(nested, ePDFA1b);
+    EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
+    if (!clipped) EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
+  }
 
   // A Matrix beyond the numbers moves what the form draws, and is reported.
   for (const std::string_view matrix : {"[500 0 0 500 40000 0]", "[40000 0 0 1 0 0]"}) {
