@@ -158,7 +158,7 @@ void CValidator::CheckFileSpecificationStreams(const CObjectPtr& specification) 
   for (const auto& [key, stream] : embedded.Entries()) {
     if (IsFileNameKey(key)) {
       const bool prefersUnicode = key == "F" && IsPresent(specification["UF"]);
-      // Without a text of its own, the file goes by the name that the specification gives.
+      // Without a text of its own, the file goes by the name that its file specification gives.
       const CObjectPtr name = specification[prefersUnicode ? "UF" : key];
       CheckEmbeddedFileStream(stream, name.IsString() || name.IsName() ? ReadFileSpecText(name)
                                                                        : CFileSpec(specification).GetDisplayName());

@@ -35,6 +35,19 @@ CPdfBuilder& Draw(CPdfBuilder& pdf, const std::string& entries, const std::strin
 
 std::string DataOf(const CObjectPtr& stream) { return Support::Text(stream.GetDecodedData().value()); }
 
+// A coloured tiling pattern of the given entries (its box and steps among them) whose cell draws `cell`.
+std::string AddTiling(CPdfBuilder& pdf, std::string_view entries, std::string_view cell) {
+  return pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1" + std::string(entries), std::string(cell));
+}
+
+// A form whose box is given by the 16-bit extremes that writers use for no bounds, painting `paint` with a 9-unit
+// tiling pattern.
+std::string AddUnboundedPatternForm(CPdfBuilder& pdf, std::string_view paint) {
+  const std::string cell = AddTiling(pdf, "/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
+  return pdf.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern<</P " + cell + ">>>>",
+                       "/Pattern cs /P scn " + std::string(paint));
+}
+
 template <class Encoder, class Parameters>
 std::string Encode(const std::string& samples, const Parameters& parameters) {
   const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
@@ -276,8 +289,7 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   }
 
   CPdfBuilder pdf;
-  const std::string tiling =
-      pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 1 0 rg 0 0 5 5 re f");
+  const std::string tiling = AddTiling(pdf, "/BBox[0 0 9 9]/XStep 9/YStep 9", "0 1 0 rg 0 0 5 5 re f");
   pdf.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
               "/XObject<</X " +
                   pdf.AddStream("/Subtype/Form/BBox[0 0 100000 100000]/Resources<</Pattern<</P " + tiling + ">>>>",
@@ -304,14 +316,7 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   for (const auto& [draw, paint, clipped] : unboundedCases) {
     SCOPED_TRACE(draw);
     CPdfBuilder unbounded;
-    const std::string cell =
-        unbounded.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
-    unbounded.AddPage(draw, "/XObject<</X " +
-                                unbounded.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern"
-                                                    "<</P " +
-                                                        cell + ">>>>",
-                                                    "/Pattern cs /P scn " + std::string(paint)) +
-                                ">>");
+    unbounded.AddPage(draw, "/XObject<</X " + AddUnboundedPatternForm(unbounded, paint) + ">>");
     const CConvertedPage kept(unbounded, ePDFA1b);
     EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
     if (clipped) continue;
@@ -322,11 +327,7 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
                                       std::pair("q /G Do Q 1 0 0 1 50 50 cm /G Do", false)}) {
     SCOPED_TRACE(draw);
     CPdfBuilder nested;
-    const std::string cell =
-        nested.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
-    const std::string form =
-        nested.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern<</P " + cell + ">>>>",
-                         "/Pattern cs /P scn 0 0 90 90 re f 32760 32760 8 8 re f");
+    const std::string form = AddUnboundedPatternForm(nested, "0 0 90 90 re f 32760 32760 8 8 re f");
     const std::string drawing =
         nested.AddStream("/Subtype/Form/BBox[-16385 -16385 16385 16385]/Resources<</XObject<</X " + form + ">>>>",
                          "0.5 0 0 0.5 0 0 cm /X Do");
@@ -774,8 +775,7 @@ TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanIt
                   "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
     } else {
       const std::string tiling =
-          pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10" + entries,
-                        "1 0 0 rg 0 0 5 5 re f");
+          AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10" + entries, "1 0 0 rg 0 0 5 5 re f");
       pdf.AddPage("/Pattern cs /P scn 10 10 180 180 re f", "/Pattern<</P " + tiling + ">>");
     }
     const CConvertedPage out(pdf);
@@ -789,8 +789,7 @@ TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanIt
 
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
-  const std::string tiling =
-      pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 40000 10]/XStep 9/YStep 9", "0 0 5 5 re f");
+  const std::string tiling = AddTiling(pdf, "/BBox[0 0 40000 10]/XStep 9/YStep 9", "0 0 5 5 re f");
   pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f /S sh",
               "/Pattern<</P " + tiling +
                   ">>/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 9]"
@@ -818,8 +817,7 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
   for (const auto& [entries, written, clipped] : cases) {
     SCOPED_TRACE(entries);
     CPdfBuilder pdf;
-    const std::string tiling = pdf.AddStream(
-        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]" + std::string(entries), "0 1 0 rg 0 0 10 10 re f");
+    const std::string tiling = AddTiling(pdf, "/BBox[0 0 20 20]" + std::string(entries), "0 1 0 rg 0 0 10 10 re f");
     pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + tiling + ">>");
     const CConvertedPage out(pdf, ePDFA1b);
     EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
