@@ -105,7 +105,37 @@ bool CoversItsRevision(const std::vector<int64_t>& byteRange, ZEB::IByteStream& 
   return text.ends_with(kEndOfFile);
 }
 
-// ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object of a single signer that carries the signer's
+// RFC 5280, 4.1: an X.509 certificate is of version 1, 2 or 3, has unique identifiers from version 2 and extensions
+// only at version 3, and names its signature's algorithm alike inside and outside the signed part.
+bool IsX509Certificate(const X509* certificate) {
+  constexpr long kVersion2 = 1;
+  constexpr long kVersion3 = 2;
+  const long version = X509_get_version(certificate);
+  if (version < 0 || version > kVersion3) return false;
+  if (X509_get_ext_count(certificate) > 0 && version != kVersion3) return false;
+  const ASN1_BIT_STRING* issuerId = nullptr;
+  const ASN1_BIT_STRING* subjectId = nullptr;
+  X509_get0_uids(certificate, &issuerId, &subjectId);
+  if ((issuerId || subjectId) && version < kVersion2) return false;
+  const X509_ALGOR* outerAlgorithm = nullptr;
+  X509_get0_signature(nullptr, &outerAlgorithm, certificate);
+  return outerAlgorithm && X509_ALGOR_cmp(X509_get0_tbs_sigalg(certificate), outerAlgorithm) == 0;
+}
+
+// The message carries only X.509 certificates, one of which is the one its signer names.
+bool CarriesSignerCertificate(CMS_ContentInfo* message, CMS_SignerInfo* signer) {
+  const ZEB::TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(message));
+  if (!certificates || sk_X509_num(certificates.get()) == 0) return false;
+  bool isSignerFound = false;
+  for (int i = 0; i < sk_X509_num(certificates.get()); ++i) {
+    X509* certificate = sk_X509_value(certificates.get(), i);
+    if (!IsX509Certificate(certificate)) return false;
+    if (CMS_SignerInfo_cert_cmp(signer, certificate) == 0) isSignerFound = true;
+  }
+  return isSignerFound;
+}
+
+// ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object of a single signer that carries the signer's X.509
 // certificate. The string may go on with zeros after it.
 bool IsPdfASignatureValue(std::span<const uint8_t> value) {
   const ZEB::COpenSslErrorMark mark;
@@ -116,9 +146,9 @@ bool IsPdfASignatureValue(std::span<const uint8_t> value) {
   if (!std::ranges::equal(ZEB::EncodeDer(i2d_CMS_ContentInfo, message.get()), std::span(value.data(), end))) {
     return false;
   }
-  if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(message.get())) != 1) return false;
-  const ZEB::TOpenSslPtr<STACK_OF(X509)> certificates(CMS_get1_certs(message.get()));
-  return certificates && sk_X509_num(certificates.get()) > 0;
+  STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(message.get());
+  return sk_CMS_SignerInfo_num(signers) == 1 &&
+         CarriesSignerCertificate(message.get(), sk_CMS_SignerInfo_value(signers, 0));
 }
 
 std::optional<std::u16string> DescribeResult(SIG::TVerification result, const ISignatureVerifier& verifier) {

@@ -199,8 +199,11 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
 // its access permissions, such as DocMDP1 for a certification, "none" for a plain approval, or "lock" for one beside an
 // unsigned field that will lock the document once it is signed; the second "whole", or
 // "short" for ranges that stop before the end of the file, "empty" for a value of zeros, "cosigned" for a value that
-// Bob signs too, "certificates" for one that carries Bob's certificate as well, or "countersigned" for one whose signer
-// information holds Bob's signature of Jane's.
+// Bob signs too, "certificates" for one that carries Bob's certificate as well, "countersigned" for one whose signer
+// information holds Bob's signature of Jane's, or, for a value whose certificate bytes are changed inside well-formed
+// DER, "version" for a certificate of version 6, "extensions" for one of version 2 with extensions, "algorithm" for one
+// that names another algorithm inside its signed part than outside, or "stranger" for one whose serial number is no
+// longer the signer's.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
 transform, form, size = sys.argv[1], sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
@@ -247,6 +250,15 @@ def parts(der):
 def signer_info(message):
     signed_data = list(parts(next(parts(list(parts(next(parts(message))[1]))[1][1]))[1]))
     return signed_data, list(parts(signed_data[-1][1]))[0][1]
+certificate = subprocess.run(["openssl", "x509", "-in", "jane.pem", "-outform", "DER"], capture_output=True,
+                             check=True).stdout
+version = value.index(certificate) + certificate.index(bytes.fromhex("A003020102")) + 4
+serial_end = version + 3 + value[version + 2]
+changes = {"version": (version, 7), "extensions": (version, 3), "stranger": (serial_end - 1, 1),
+           "algorithm": (serial_end + 4 + value[serial_end + 3] - 1, 1)}
+if form in changes:
+    at, mask = changes[form]
+    value = value[:at] + bytes([value[at] ^ mask]) + value[at + 1:]
 if form == "countersigned":
     # Bob signs Jane's signature value, which he puts in her signer info as an unsigned attribute.
     signed_data, jane = signer_info(value)
@@ -282,15 +294,17 @@ TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
   }
 }
 
-// A signature that leaves a part of its revision unsigned, or whose value is no signed message of a single signer,
-// keeps a document from conforming (ISO 19005-2, 6.4.3), so that it is converted and loses that signature with a
-// report. More certificates, or a counter-signature inside the one signer's information, are no second signer.
+// A signature that leaves a part of its revision unsigned, or whose value is no signed message of a single signer with
+// that signer's X.509 certificate, keeps a document from conforming (ISO 19005-2, 6.4.3), so that it is converted and
+// loses that signature with a report. More certificates, or a counter-signature inside the one signer's information,
+// are no second signer.
 TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   Enrol();
   Issue("bob", "Bob", "keyUsage=digitalSignature");
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
-  for (const std::string form : {"whole", "certificates", "countersigned", "short", "empty", "cosigned"}) {
+  for (const std::string form : {"whole", "certificates", "countersigned", "short", "empty", "cosigned", "version",
+                                 "extensions", "algorithm", "stranger"}) {
     const std::string input = Run("/usr/bin/python3 sign.py none " + form + " " + conforming);
     const bool isSound = form == "whole" || form == "certificates" || form == "countersigned";
     const CResult result = Convert(input);
