@@ -114,9 +114,29 @@ bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
   return ReportUnfitSpaceOrFunction(converter, shading, value);
 }
 
-bool ReportUnusableShadingPattern(CConverter& converter, const CObjectPtr& pattern) {
-  return pattern["PatternType"].GetIntegerValue() == kShadingPattern &&
-         ReportUnusableShading(converter, pattern["Shading"]);
+// ISO 32000-1, 8.7.3: a pattern of no known type, or a tiling pattern without the stream of its cell or without the
+// box that bounds the cell, is one that readers paint nothing with; kept, it would leave the output malformed. A box
+// of other than four numbers is one that the copy repairs. Reports it as corrupt.
+bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std::string_view name) {
+  const int type = pattern["PatternType"].GetIntegerValue();
+  if (type == kShadingPattern) return ReportUnusableShading(converter, pattern["Shading"]);
+  if (type != kTilingPattern) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                          {{"key", "PatternType"}, {"v1", type}, {"v2", "1 or 2"}});
+    return true;
+  }
+  if (!pattern.IsStream()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKPAT, {{"name", std::string(name)}});
+    return true;
+  }
+  if (const CObjectPtr box = pattern["BBox"]; box.IsNull()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BBox"}});
+    return true;
+  } else if (!box.IsArray()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "BBox"}, {"type", "array"}});
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -204,14 +224,7 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
                             {{"key", "Pattern"}, {"val", "<cyclic reference>"}});
     return SelectNoPattern(color, side);
   }
-  if (pattern && ReportUnusableShadingPattern(m_converter, GetResources().GetPattern(*pattern))) {
-    return SelectNoPattern(color, side);
-  }
-  // ISO 32000-1, 8.7.3.1: the cell of a tiling pattern is its stream. Readers paint nothing with one that is no
-  // stream, and kept it would leave the output malformed.
-  if (const CObjectPtr tiling = pattern ? GetResources().GetPattern(*pattern) : CObjectPtr();
-      tiling["PatternType"].GetIntegerValue() == kTilingPattern && !tiling.IsStream()) {
-    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKPAT, {{"name", std::string(*pattern)}});
+  if (pattern && ReportUnusablePattern(m_converter, GetResources().GetPattern(*pattern), *pattern)) {
     return SelectNoPattern(color, side);
   }
   CActualPaint& actual = GetActual(side);

@@ -605,6 +605,42 @@ TEST(PatternRules, ATilingPatternWithoutAStreamPaintsNothing) {
   }
 }
 
+// A pattern of no known type, or a tiling pattern without a box for its cell, failed the analysis of the output;
+// readers paint nothing with it, and the output neither, which says that the input was damaged.
+TEST(PatternRules, APatternOfNoKnownTypeOrATilingPatternWithoutABoxPaintsNothing) {
+  struct {
+    std::string entries, message;
+  } const cases[] = {
+      {"/PatternType 1/BBox/Box", "The value of the key BBox must be of type array."},
+      {"/PatternType 1", "The key BBox is required but missing."},
+      {"/BBox[0 0 20 20]", "The value of the key PatternType is 0 but must be 1 or 2."},
+      {"/PatternType 0/BBox[0 0 20 20]", "The value of the key PatternType is 0 but must be 1 or 2."},
+      {"/PatternType 3/BBox[0 0 20 20]", "The value of the key PatternType is 3 but must be 1 or 2."},
+  };
+  const std::string kept = "/Pattern CS /Q SCN 0 0 m 99 99 l S";
+  const std::string cell = "/PaintType 1/TilingType 1/XStep 20/YStep 20/Resources<<>>";
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [entries, message] : cases) {
+      CPdfBuilder pdf;
+      pdf.AddPage("/Pattern cs /P scn 10 10 80 80 re f " + kept,
+                  "/Pattern<</P " + pdf.AddStream(entries + cell, "1 0 0 rg 0 0 10 10 re f") + "/Q " +
+                      AddTiling(pdf, "/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<<>>", "0 0 1 rg 0 0 10 10 re f") +
+                      ">>");
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << entries << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: " + message)) << entries << out.Log();
+      EXPECT_FALSE(out.Resource("Pattern", "P")) << entries;
+      EXPECT_TRUE(out.Resource("Pattern", "Q").IsStream()) << entries;
+      CPdfBuilder unpainted;
+      unpainted.AddPage(kept, "/Pattern<</Q " +
+                                  AddTiling(unpainted, "/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<<>>",
+                                            "0 0 1 rg 0 0 10 10 re f") +
+                                  ">>");
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(unpainted.Build()), out.Render())) << entries;
+    }
+  }
+}
+
 // Copied, such a shading failed the analysis of the output; readers paint nothing with it.
 TEST(PatternRules,
      AShadingOfNoKnownTypeOrWithoutWhatItsTypeNeedsOrAShadingPatternWithoutOneIsReportedAndPaintsNothing) {
