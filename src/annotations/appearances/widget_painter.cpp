@@ -93,7 +93,8 @@ CWidgetPainter::CWidgetPainter(CWidgetAnnotation& widget, TAppearanceKind kind, 
       m_flags(widget.GetFieldFlags()),
       m_rotation(m_characteristics ? m_characteristics->GetRotation() : 0),
       m_canvas(*widget.GetDocument(), GetTurnedBox(widget.GetRect(), m_rotation), fonts),
-      m_box(m_canvas.GetBox()) {}
+      m_box(m_canvas.GetBox()),
+      m_textBox(m_box) {}
 
 bool CWidgetPainter::Paint() {
   if (IsUndrawableTextField()) {
@@ -166,7 +167,12 @@ void CWidgetPainter::DrawFrame() {
     m_canvas.AppendRect(m_box);
     m_canvas.Paint(true, false);
   }
-  if (stroke && style.GetWidth() > 0) DrawStyledBorder(style);
+  if (stroke && style.GetWidth() > 0) {
+    DrawStyledBorder(style);
+    // Readers lay the text out inside such a border, so that a wide one does not cover its start.
+    if (const CRect inside = Inset(m_box, style.GetWidth()); inside.GetWidth() > 0 && inside.GetHeight() > 0)
+      m_textBox = inside;
+  }
 }
 
 // ISO 32000-1, 12.5.4: a border of another width, dashed or underlined, is drawn so, inside the box, as readers draw
@@ -195,8 +201,8 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawContent() {
 
 CWidgetPainter::TOutcome CWidgetPainter::FitFieldText(std::u16string_view text) {
   const TTextLines lines = m_flags.Has(TFieldFlag::Multiline) ? TTextLines::Multiple : TTextLines::Single;
-  return m_canvas.FitText(m_box, text, lines, TQuadding{GetInherited("Q").GetIntegerValue()}) ? TOutcome::Drawn
-                                                                                              : TOutcome::Faulty;
+  return m_canvas.FitText(m_textBox, text, lines, TQuadding{GetInherited("Q").GetIntegerValue()}) ? TOutcome::Drawn
+                                                                                                  : TOutcome::Faulty;
 }
 
 CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
@@ -225,7 +231,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
   if (shown.color == CFormattedNumber::TColor::Black) m_canvas.SetFill({0.0});
   if (const int cells = GetInherited("MaxLen").GetIntegerValue(); m_flags.Has(TFieldFlag::Comb) && cells > 0) {
-    const bool isComplete = m_canvas.ShowCombText(m_box, shown.text, cells, isStoredAsUnicode);
+    const bool isComplete = m_canvas.ShowCombText(m_textBox, shown.text, cells, isStoredAsUnicode);
     outcome = std::max(outcome, isComplete ? TOutcome::Drawn : TOutcome::Faulty);
   } else {
     m_canvas.SetTextStoredAsUnicode(isStoredAsUnicode);

@@ -200,6 +200,27 @@ TEST(WidgetAppearance, DrawsItsBorderInItsWidthAndStyle) {
     EXPECT_EQ(CDrawn(kWidget + "Tx/Rect[0 0 100 20]" + entries).operators, operators) << entries;
 }
 
+// Readers lay the text out inside a border that is drawn, so that a wide one does not cover its start.
+TEST(WidgetAppearance, LaysItsTextOutInsideItsBorder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/V(abc)/DA(/Cour 10 Tf)/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {"/V(abc)/DA(/Cour 10 Tf)/Border[0 0 6]/MK<</BC[0]>>", "7.95 6.25 Td (abc) Tj"},
+      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4/S/D>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4/S/U>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      // A border without a colour is not drawn, and takes no room.
+      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BG[1]>>", "1.95 6.4 Td (abc) Tj"},
+      // A border too wide for the box leaves the text where it was.
+      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 12>>/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      // The cells of a comb share the room inside the border.
+      {"/V(12)/Ff 16777216/MaxLen 2/DA(/Cour 10 Tf)/BS<</W 5>>/MK<</BC[0]>>", "BT 24.5 6.25 Td (1) Tj 45 0 Td (2) Tj"},
+  };
+  for (const auto& [entries, operators] : cases) {
+    const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]" + entries);
+    EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
+  }
+}
+
 TEST(WidgetAppearance, ReadsAValueThatIsAStream) {
   CPdfBuilder pdf;
   const std::string value = pdf.AddStream("", "streamed");
