@@ -63,7 +63,7 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/CreationDate(D:20200102030405Z)/ModDate(D:2021)", "<xmp:CreateDate/><xmp:ModifyDate> </xmp:ModifyDate>", "1.7",
        "CreationDate=D:20200102030405Z|ModDate=D:2021|"},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
-      {"/ModDate(D:2020)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
+      {"/ModDate(later)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).
       {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|"},
       // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
@@ -87,6 +87,30 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
     document.GetMetadata().SyncInfoAndXMP();
     EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), test.expected);
     EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), test.xmp.find("soon") != test.xmp.npos);
+  }
+}
+
+// An XMP date that cannot be read gives way to the Info date beside it, which both sides then hold; the change of
+// the XMP value is told, and no value is lost.
+TEST(Metadata, TakesTheInfoDateWhereTheXmpDateCannotBeRead) {
+  const struct {
+    std::string info, xmp, version, expected;
+  } cases[] = {
+      {"/CreationDate(D:20200506070809Z)", "<xmp:CreateDate>yesterday at noon</xmp:CreateDate>", "1.7",
+       "CreationDate=D:20200506070809Z|"},
+      {"/ModDate(D:2020)", "<xmp:ModifyDate>2020-13-45T99:99</xmp:ModifyDate>", "1.7", "ModDate=D:2020|"},
+      {"/CreationDate(D:20200506070809+02'00')", "<xmp:CreateDate>soon</xmp:CreateDate>", "1.4",
+       "CreationDate=D:20200506070809+02'00'|"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.xmp);
+    COpenDocument document(WithMetadata(test.info, test.xmp, test.version));
+    CMetadata& metadata = document.GetMetadata();
+    metadata.SyncInfoAndXMP();
+    EXPECT_EQ(Describe(metadata.GetInfo()), test.expected);
+    EXPECT_TRUE(test.info.find("Creation") != test.info.npos ? metadata.GetCreationDate() : metadata.GetModDate());
+    EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), 0);
+    EXPECT_EQ(std::ranges::count(document.Codes(), XMP_I_SREP_CHVAL), 1);
   }
 }
 

@@ -215,8 +215,8 @@ void CMetadata::SyncInfoAndXMP() {
 void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   XMP::CMeta& meta = *GetMeta();
   XMP::CNode* property = FindProperty(&meta, mapping.schema, mapping.property);
+  const CObjectPtr value = m_info[mapping.key];
   if (!property || SaysNothing(*property)) {
-    const CObjectPtr value = m_info[mapping.key];
     if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, value)) {
       property = meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
     } else {
@@ -238,6 +238,15 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
                        meta.CreateLiteral(date->FormatW(ZEB::TDateForm::Xmp)));
     }
     m_info.AddEntry(mapping.key, MakeDateString(*date));
+  } else if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, value)) {
+    // An XMP date that cannot be read gives way to the readable Info date, which would otherwise be lost to both
+    // sides.
+    if (ZEB::IsReported(property, XMP_I_SREP_CHVAL)) {
+      property->ReportError(XMP_I_SREP_CHVAL, {{"oldvalue", property->GetText().value_or(u"")},
+                                               {"newvalue", node->GetText().value_or(u"")}});
+    }
+    meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
+    SyncEntry(mapping);
   } else {
     property->ReportError(XMP_W_SREP_RM, {{"cause", "because it is invalid"}});
     RemoveProperty(meta, mapping.schema, mapping.property);
