@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <optional>
+
 #include "base/error_handler.h"
 #include "base/trace.h"
+#include "base/walk_guards.h"
 #include "streams/charset_reader.h"
 #include "xmp/packet.h"
 #include "xmp/rdf/xml_parser.h"
@@ -116,7 +119,10 @@ class CPacketReader {
       return {nullptr, true};
     }
     XML::CElement* content = ReadFrame();
-    return {m_packet, content && !ReadContent(Unwrap(*content))};
+    if (!content) return {m_packet, false};
+    XML::CElement* rdf = Unwrap(*content);
+    if (!m_options.strict && rdf && !IsRdfElement(*rdf)) rdf = FindEmbeddedRdf(*rdf).value_or(rdf);
+    return {m_packet, !ReadContent(rdf)};
   }
 
  private:
@@ -234,6 +240,22 @@ class CPacketReader {
       }
     }
     return content;
+  }
+
+  static bool IsRdfElement(const XML::CElement& element) {
+    return element.NameEquals(u"RDF") && XML::TextOf(element.GetNamespace()) == NS::kRdf;
+  }
+
+  // XMP that another XML document embeds keeps its rdf:RDF somewhere below that document's own elements, and readers
+  // that only want the metadata look for it there. The first one in document order counts.
+  static std::optional<XML::CElement*> FindEmbeddedRdf(XML::CElement& element, int depth = 0) {
+    const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
+    if (!guard) return std::nullopt;
+    for (XML::CElement* child = element.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
+      if (IsRdfElement(*child)) return child;
+      if (const auto found = FindEmbeddedRdf(*child, depth)) return found;
+    }
+    return std::nullopt;
   }
 
   bool CheckRdfElement(const XML::CElement* element) {

@@ -144,6 +144,31 @@ TEST_F(XmpPacket, FailsWithoutXmlOrRdf) {
   EXPECT_EQ(TakeCodes(), (TCodes{PDF_W_XMPINVALID, XMP_W_META_NORDFELEM}));
 }
 
+// Readers that only want the metadata find rdf:RDF where another XML document holds it; the validator still
+// wants it at the top or in x:xmpmeta.
+TEST_F(XmpPacket, FindsRdfBelowOtherElementsUnlessStrict) {
+  const std::string rdf = Rdf(About("<t:a>" + Array("Bag", {"v"}) + "</t:a>"));
+  const std::string cases[] = {
+      Packet("<doc><head/><body>" + rdf + "</body></doc>"),
+      Packet("<x:xmpmeta xmlns:x='adobe:ns:meta/'><wrap>" + rdf + "</wrap></x:xmpmeta>"),
+      "<meta><x:xmpmeta xmlns:x='adobe:ns:meta/'>" + rdf + "</x:xmpmeta></meta>",
+  };
+  for (const std::string& data : cases) {
+    SCOPED_TRACE(data);
+    const auto [packet, failed] = ReadPacket(data, {.strict = false});
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Describe(packet->GetMeta()), "{t:a=bag[v]}");
+    EXPECT_EQ(TakeCodes(), TCodes());
+    const auto strict = ReadPacket(data, {.strict = true});
+    EXPECT_TRUE(strict.failed && strict.packet->GetMeta()->IsEmpty());
+    EXPECT_TRUE(std::ranges::count(TakeCodes(), XMP_W_META_NORDFELEM));
+  }
+  // Nor does an element of another namespace that only has the name stand for it.
+  const auto other = ReadPacket(Packet("<doc><o:RDF xmlns:o='urn:o#'/></doc>"), {.strict = false});
+  EXPECT_TRUE(other.failed);
+  EXPECT_EQ(TakeCodes(), TCodes{XMP_W_META_NORDFELEM});
+}
+
 TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
   const struct {
     std::string descriptions;
