@@ -264,6 +264,9 @@ bool CDocumentCopierT::CopyMetadata() {
     packet->ReportReadLosses();
     XMP::CMeta& meta = *packet->GetMeta();
     meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"format");
+    // The revision of a PDF/A-4 identification (ISO 19005-4, 6.1) belongs to the claim that the output's own
+    // identification replaces; no schema of the earlier parts knows it.
+    meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId), u"rev");
   }
   source->RepairXMP();
 
