@@ -39,7 +39,11 @@ class CCMapRepair {
     if (!needsUnicode && Has(TTF::kMacRoman)) return false;
 
     const int preferred = m_program.ConvertCMap(false);
-    if (preferred == CFontProgramTrueType::kNoCMap) return AddUnicodeSubtable(MapPostNames());
+    // A subtable that cannot be written maps no code for readers either (variation sequences map none), so the font
+    // finds its glyphs by their names as it does without any.
+    if (preferred == CFontProgramTrueType::kNoCMap || !m_ttf.cmap.subtables[preferred].IsWritable()) {
+      return AddUnicodeSubtable(MapPostNames());
+    }
     const CCMapSubtable& source = m_ttf.cmap.subtables[preferred];
     if (source.Is(TTF::kMacRoman)) {
       return AddUnicodeSubtable(MapCodes(source, TTF::GetMacOSRomanName)) || AddUnicodeSubtable(MapEncoding());

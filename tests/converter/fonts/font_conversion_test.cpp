@@ -974,6 +974,17 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// A subtable of format 14 holds variation sequences and maps no code; readers find the glyphs by their names, and the
+// font needs a (3,1) subtable from those names as one without any subtable does.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat14FindsItsGlyphsByName) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "(lambda table: setattr(table, 'uvsDict', {0xFE00: [(ord('P'), None)]}) or table)(subtable(0, 5, 14, {}))");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  ExpectFaithful("Plain");
+}
+
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
 // another one.
