@@ -27,6 +27,7 @@ constexpr std::string_view kHatchingSpaceSuffix = "TTP";
 // leave the output malformed.
 bool IsDefined(const CObjectPtr& resource) { return resource.IsDictionary() || resource.IsStream(); }
 
+constexpr int kNoFunctionType = -1;
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
 constexpr int kFirstShadingType = 1;
@@ -55,6 +56,23 @@ bool HoldsOthersThanItsKeysTake(const CObjectPtr& function) {
   return false;
 }
 
+// ISO 32000-1, 7.10.1: a function is of type 0, 2, 3 or 4. Readers cannot make a Separation or DeviceN space whose tint
+// transform is missing or of another type, and go on in the colour space selected before it; copied, the space would
+// leave the output malformed. Reports such a space as corrupt.
+bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space) {
+  if (!space || (space->GetFamily() != DOC::TColorSpaceFamily::eSeparation &&
+                 space->GetFamily() != DOC::TColorSpaceFamily::eDeviceN)) {
+    return false;
+  }
+  const CObjectPtr tintTransform = space->GetObject()[3];
+  if (!tintTransform.IsNull() &&
+      !GetFunctionKeys(tintTransform["FunctionType"].GetIntegerValue(kNoFunctionType)).empty()) {
+    return false;
+  }
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+  return true;
+}
+
 // ISO 32000-1, 8.7.4.5: a shading paints in a colour space that is no pattern space, and its function maps what its
 // type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space
 // or a function whose counts do not fit, as with a shading of no known type. Colours that have the components of the N
@@ -70,6 +88,7 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB, {{"key", "ColorSpace"}, {"val", "Pattern"}});
     return true;
   }
+  if (ReportTintTransformOfNoKnownType(converter, space)) return true;
   const CObjectPtr function = shading["Function"];
   if (function.IsNull()) return false;
   if (HoldsOthersThanItsKeysTake(function)) {
@@ -142,13 +161,13 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
 }  // namespace
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
-  if (GetState().uncolored || name.empty()) return;
+  if (GetState().uncolored || name.empty() || KeepsSpaceInPlaceOf(name)) return;
   SelectColorSpace(name, Stroke);
   GetActual(Stroke).requestedSpaceName = name;
 }
 
 void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
-  if (GetState().uncolored || name.empty()) return;
+  if (GetState().uncolored || name.empty() || KeepsSpaceInPlaceOf(name)) return;
   SelectColorSpace(name, Fill);
   GetActual(Fill).requestedSpaceName = name;
 }
@@ -173,6 +192,10 @@ void CConverterContentCopier::PaintShading(std::string_view name) {
   // ISO 32000-1, 11.6.4.4: the non-stroking alpha applies to a shading, and what no reader shows stays unseen.
   if (IsSeeThrough(Fill) && IsInvisible(Fill)) return;
   CContentCopier::PaintShading(name);
+}
+
+bool CConverterContentCopier::KeepsSpaceInPlaceOf(std::string_view name) {
+  return ReportTintTransformOfNoKnownType(m_converter, GetResources().GetColorSpace(&GetDocument(), name));
 }
 
 void CConverterContentCopier::SelectColorSpace(std::string_view name, TPaintSide side) {

@@ -149,6 +149,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // colors.cpp
   CActualPaint& GetActual(TPaintSide side) { return m_actual[static_cast<size_t>(side)]; }
   bool HasRequestedFill();
+  // Whether the space of that name is one that readers cannot make, so that the space selected before it stays.
+  bool KeepsSpaceInPlaceOf(std::string_view name);
   void SelectColorSpace(std::string_view name, TPaintSide side);
   const CNamedSpace& ConvertNamedSpace(std::string_view name, const CColorSpace& space);
   void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);

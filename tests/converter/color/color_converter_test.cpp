@@ -444,6 +444,32 @@ TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
   }
 }
 
+// ISO 32000-1, 7.10.1: readers cannot make a colorant space whose tint transform is missing or of no known type. A fill
+// goes on in the space selected before it, and a shading in it paints nothing; copied, the space failed the analysis.
+TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpaceBeforeIt) {
+  const std::string spaces[] = {
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType -1/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
+      "[/Separation/Spot/DeviceCMYK]",
+      "[/Separation/Spot/DeviceCMYK/Black]",
+      "[/DeviceN[/Spot]/DeviceCMYK<</Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
+  };
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string& space : spaces) {
+      CPdfBuilder pdf;
+      const std::string shading =
+          "<</ShadingType 2/ColorSpace" + space + "/Coords[0 0 99 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>";
+      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 0.4 sc") + "/Sh sh",
+                  "/ColorSpace<</S" + space + ">>/Shading<</Sh" + shading + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The function is invalid.")) << space << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "S")) << space;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << space;
+    }
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
