@@ -275,17 +275,18 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
   parser.ParseDefaultAppearance();
   const double size = parser.GetFontSize() > 0 ? *parser.GetFontSize() : 12;
   const double rowHeight = 1.156 * size;
-  const double top = m_box.y2 - 1;
+  const double top = m_textBox.y2 - 1;
   const int first = std::clamp(m_widget.GetFieldEntry("TI").GetIntegerValue(), 0, options.GetSize());
-  const CRows rows{first,
-                   static_cast<int>(std::clamp<double>(std::trunc(top / rowHeight) + 1, 0, options.GetSize() - first))};
+  const CRows rows{first, static_cast<int>(std::clamp<double>(std::trunc((top - m_textBox.y1) / rowHeight) + 1, 0,
+                                                              options.GetSize() - first))};
 
   m_canvas.BeginMarkedContent(kTextTag);
   auto selected = SelectByIndices(m_widget.GetFieldEntry("I"), rows);
   if (!selected) selected = SelectByValue(GetInherited("V"), options, rows);
   if (!selected->empty()) {
     m_canvas.SetFill({153 / 255.0, 193 / 255.0, 218 / 255.0});
-    for (const int row : *selected) m_canvas.Rectangle(1, top - (row + 1) * rowHeight, m_box.x2 - 2, rowHeight);
+    for (const int row : *selected)
+      m_canvas.Rectangle(m_textBox.x1 + 1, top - (row + 1) * rowHeight, m_textBox.GetWidth() - 2, rowHeight);
     m_canvas.FillPath();
   }
 
@@ -302,7 +303,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
   // A row whose letters the font lacks is still drawn, but the appearance is then not what it should be.
   bool isComplete = true;
   for (int row = 0; row < rows.count; ++row) {
-    m_canvas.SetTextPosition(2, top - 0.949 * size - row * rowHeight);
+    m_canvas.SetTextPosition(m_textBox.x1 + 2, top - 0.949 * size - row * rowHeight);
     isComplete &= m_canvas.ShowTextUnicode(texts[row]);
   }
   m_canvas.EndText();

@@ -219,6 +219,17 @@ TEST(WidgetAppearance, LaysItsTextOutInsideItsBorder) {
     const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]" + entries);
     EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
   }
+  // The rows of a list box, and the mark of the chosen one, begin inside the border and below it.
+  const std::string list = kWidget + "Ch/Rect[0 0 100 40]/Opt[(a)(b)]/V(b)/DA(/Helv 10 Tf)/MK<</BC[0]>>";
+  for (const auto& [entries, operators] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"", "1 15.88 98 11.56 re f"},
+           {"", "2 29.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
+           {"/BS<</W 4>>", "5 11.88 90 11.56 re f"},
+           {"/BS<</W 4>>", "6 25.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
+       }) {
+    const CDrawn drawn(list + entries);
+    EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
+  }
 }
 
 TEST(WidgetAppearance, ReadsAValueThatIsAStream) {
