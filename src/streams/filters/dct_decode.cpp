@@ -73,7 +73,7 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     if (m_record.saw_Adobe_marker) found.colorTransform = m_record.Adobe_transform;
     found.quality = CDCTParameters::kDefaultQuality;
     found.arithmeticCoding = m_record.arith_code;
-    FindResolution(found);
+    FindResolutionAndOrientation(found);
     return found;
   }
 
@@ -110,7 +110,7 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     m_record.Adobe_transform = static_cast<UINT8>(transform);
   }
 
-  void FindResolution(CDCTParameters& found) const {
+  void FindResolutionAndOrientation(CDCTParameters& found) const {
     const auto accept = [&found](double x, double y) {
       const bool isKnown = x > 0 && y > 0;
       found.xResolution = isKnown ? x : 0;
@@ -118,13 +118,14 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
       return isKnown;
     };
     const double scale = m_record.density_unit == kDotsPerCentimeter ? kCentimetersPerInch : 1;
-    if (m_record.saw_JFIF_marker ? accept(m_record.X_density * scale, m_record.Y_density * scale) : accept(0, 0))
-      return;
+    const bool hasDensity = m_record.saw_JFIF_marker && accept(m_record.X_density * scale, m_record.Y_density * scale);
+    if (!hasDensity) accept(0, 0);
 
+    // The orientation comes from the Exif data also where the JFIF marker gives the resolution.
     for (jpeg_saved_marker_ptr marker = m_record.marker_list; marker; marker = marker->next) {
       if (const std::optional<SExifInfo> exif = ReadExif({marker->data, marker->data_length})) {
         found.orientation = exif->orientation;
-        accept(exif->xResolution, exif->yResolution);
+        if (!hasDensity) accept(exif->xResolution, exif->yResolution);
         return;
       }
     }
