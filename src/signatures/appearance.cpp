@@ -124,8 +124,10 @@ void DrawTexts(CCanvas& canvas, const std::vector<CTextBlock>& blocks) {
 }
 
 bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQuarnelSignatureData& description) {
+  int orientation = 1;
   CImage image = creator.CreateImage(
-      ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(description.imageFileName), ZEB::OpenMode::Read));
+      ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(description.imageFileName), ZEB::OpenMode::Read),
+      &orientation);
   if (!image.IsImage()) {
     ZEB::ReportError(creator.GetErrorContext(), PDF_E_SIGABG,
                      {{"path", ZEB::PathToDisplay(description.imageFileName)}});
@@ -142,10 +144,15 @@ bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQua
 
   const CRect box = canvas.GetBox();
   const CRect room = Inset(box, description.lineWidth);
-  const double scale = std::min(room.GetWidth() / image.GetWidth(), room.GetHeight() / image.GetHeight());
-  const double width = scale * image.GetWidth();
-  const double height = scale * image.GetHeight();
-  canvas.DrawXObject(image.GetObject(), (box.x2 - width) / 2, (box.y2 - height) / 2, width, height);
+  // The picture is fitted as it is shown: the orientations from 5 on exchange its width and height.
+  constexpr int kFirstTransposedOrientation = 5;
+  const bool isTransposed = orientation >= kFirstTransposedOrientation;
+  const double shownWidth = isTransposed ? image.GetHeight() : image.GetWidth();
+  const double shownHeight = isTransposed ? image.GetWidth() : image.GetHeight();
+  const double scale = std::min(room.GetWidth() / shownWidth, room.GetHeight() / shownHeight);
+  const double width = scale * shownWidth;
+  const double height = scale * shownHeight;
+  canvas.DrawXObject(image.GetObject(), (box.x2 - width) / 2, (box.y2 - height) / 2, width, height, orientation);
   return true;
 }
 

@@ -77,7 +77,8 @@ class CStampContentGenerator {
   }
 
   void operator()(const CSOpImage& operation) {
-    CImage image = m_creator.CreateImage(operation.source);
+    int orientation = 1;
+    CImage image = m_creator.CreateImage(operation.source, &orientation);
     if (!image.IsImage()) throw CStampError{u"Unable to generate stamp content: Unable to create image."};
     if (Recompress(image, operation.compression)) image.SetColorSpace(m_creator.ConvertColorSpace(image["ColorSpace"]));
     m_stamp.needsTransparency |= image.Has("SMask");
@@ -85,7 +86,7 @@ class CStampContentGenerator {
 
     const CRect& rect = operation.rect;
     TraceIfOutside(rect, "Image");
-    m_writer.DrawXObject(image.GetObject(), rect.x1, rect.y1, rect.GetWidth(), rect.GetHeight());
+    m_writer.DrawXObject(image.GetObject(), rect.x1, rect.y1, rect.GetWidth(), rect.GetHeight(), orientation);
   }
 
   void operator()(CSOpText& text) {

@@ -74,7 +74,7 @@ class CCreator : public CDocument, private CCompoundFont::IMaker {
   CColorSpace* CreateICCBasedColorSpace(const ZEB::CStreamPtr& profile, const CColorSpace* alternate = nullptr);
 
   // An image XObject that suits the document's conformance; an empty one if the file cannot be read.
-  CImage CreateImage(const ZEB::CStreamPtr& imageFile);
+  CImage CreateImage(const ZEB::CStreamPtr& imageFile, int* orientation = nullptr);
 
  private:
   // What identifies the program, its name, and what is asked of it.

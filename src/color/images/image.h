@@ -102,7 +102,8 @@ class CImage : public CTypedObject {
   bool Recompress(std::string_view filter, const CObjectPtr& parameters = {});
 
   // These fill an empty indirect object of a file that is being written. On failure some entries may have been set.
-  bool CreateFromImageFile(const ZEB::CStreamPtr& imageFile);
+  // The orientation, when asked for, is the TIFF or Exif one in which the samples are meant to be shown (1 to 8).
+  bool CreateFromImageFile(const ZEB::CStreamPtr& imageFile, int* orientation = nullptr);
   bool CreateFromCodec(CCodec& codec);
 
   // Chooses a filter for the image and for its masks, where they have none. Always true.

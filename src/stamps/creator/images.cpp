@@ -59,9 +59,9 @@ bool ReplaceSoftMaskByStencil(CImage& image) {
 
 }  // namespace
 
-CImage CCreator::CreateImage(const ZEB::CStreamPtr& imageFile) {
+CImage CCreator::CreateImage(const ZEB::CStreamPtr& imageFile, int* orientation) {
   CImage image(GetFile()->CreateIndirectObject());
-  if (!image.CreateFromImageFile(imageFile)) return {};
+  if (!image.CreateFromImageFile(imageFile, orientation)) return {};
 
   const CCompliance compliance = GetPDFAIdentification();
   if (compliance.isPdfA && image.Has("ColorSpace")) image.SetColorSpace(ConvertColorSpace(image["ColorSpace"]));

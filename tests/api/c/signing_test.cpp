@@ -195,6 +195,57 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
   EXPECT_THAT(CheckWithValidator(second.output), HasSubstr("SubFilter=\"ETSI.CAdES.detached\""));
 }
 
+// A picture of four coloured quarters (red, blue above; green, black below), stored for each TIFF and Exif orientation
+// as the files of that orientation hold it: turned or mirrored so that a viewer that heeds the tag shows it as drawn.
+constexpr std::string_view kOrientedPictures = R"(from PIL import Image
+picture = Image.new("RGB", (80, 40))
+for box, colour in (((0, 0, 40, 20), "red"), ((40, 0, 80, 20), "blue"), ((0, 20, 40, 40), "lime"),
+                    ((40, 20, 80, 40), "black")):
+    picture.paste(colour, box)
+stored = {1: None, 2: Image.FLIP_LEFT_RIGHT, 3: Image.ROTATE_180, 4: Image.FLIP_TOP_BOTTOM, 5: Image.TRANSPOSE,
+          6: Image.ROTATE_90, 7: Image.TRANSVERSE, 8: Image.ROTATE_270}
+for orientation, transposition in stored.items():
+    image = picture if transposition is None else picture.transpose(transposition)
+    image.save("%d.tif" % orientation, tiffinfo={274: orientation})
+    exif = Image.Exif()
+    exif[0x0112] = orientation
+    image.save("%d.jpg" % orientation, exif=exif, quality=95)
+)";
+
+// The image is shown as its file's orientation asks, as viewers show it, in a JPEG file also beside a JFIF density.
+TEST_F(Signing, ShowsTheImageTurnedAsItsFileAsks) {
+  Enrol();
+  m_folder.Write("pictures.py", kOrientedPictures);
+  Run("/usr/bin/python3 pictures.py");
+  const float rect[] = {20, 20, 220, 120};
+  QuarnelSignatureSetRect(m_signature, rect);
+  QuarnelSignatureSetText1A(m_signature, " ");
+  QuarnelSignatureSetText2A(m_signature, " ");
+  const auto dominant = [](Support::Rgb colour) {
+    const int most = std::max({colour.red, colour.green, colour.blue});
+    if (most < 64) return std::string("black");
+    return std::string(most == colour.red ? "red" : most == colour.green ? "lime" : "blue");
+  };
+  const std::string input = Letter().Build();
+  for (const std::string extension : {"tif", "jpg"}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::string file = std::to_string(orientation) + "." + extension;
+      QuarnelSignatureSetImageFileNameA(m_signature, m_folder.Path(file).c_str());
+      const CResult result = Sign(input);
+      ASSERT_TRUE(result.succeeded) << result.log;
+      // Drawn 192 by 96 in the middle of the rectangle, its quarters centred 48 points from the middle across and 24
+      // up and down.
+      const Support::PageImage page = Support::RenderWithPoppler(result.output);
+      const int top = page.height - 94;
+      const int bottom = page.height - 46;
+      EXPECT_EQ(dominant(page.At(72, top)) + " " + dominant(page.At(168, top)) + " " + dominant(page.At(72, bottom)) +
+                    " " + dominant(page.At(168, bottom)),
+                "red blue lime black")
+          << file;
+    }
+  }
+}
+
 // Signs a document by hand with Jane Doe's key, as another writer would: the first argument is a transform method and
 // its access permissions, such as DocMDP1 for a certification, "none" for a plain approval, or "lock" for one beside an
 // unsigned field that will lock the document once it is signed; the second "whole", or

@@ -372,8 +372,11 @@ void CContentGeneratorEx::DoXObject(const CObjectPtr& xObject) {
   if (!name.empty()) CContentGenerator::DoXObject(name);
 }
 
-void CContentGeneratorEx::DrawXObject(const CObjectPtr& xObject, double x, double y, double scaleX, double scaleY) {
-  const CTransformMatrix placement(scaleX, 0, 0, scaleY, x, y);
+void CContentGeneratorEx::DrawXObject(const CObjectPtr& xObject, double x, double y, double scaleX, double scaleY,
+                                      int orientation) {
+  CTransformMatrix placement;
+  placement.SetOrientation(orientation);
+  placement.Multiply(CTransformMatrix(scaleX, 0, 0, scaleY, x, y));
   if (placement.IsIdentity()) return DoXObject(xObject);
   FlushState();
   SaveGraphicsState();

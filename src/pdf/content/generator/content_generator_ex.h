@@ -88,7 +88,8 @@ class CContentGeneratorEx : public CContentGenerator {
   void DoXObject(std::string_view name);
   // Writes the object to its file and enters it into the resources.
   void DoXObject(const CObjectPtr& xObject);
-  void DrawXObject(const CObjectPtr& xObject, double x, double y, double scaleX, double scaleY);
+  // An image is turned and mirrored inside the box as its TIFF or Exif orientation (1 to 8) asks.
+  void DrawXObject(const CObjectPtr& xObject, double x, double y, double scaleX, double scaleY, int orientation = 1);
   // Sets the dictionary's L entry for PDF 2.0, and removes it for earlier versions.
   void WriteInlineImage(const CObjectPtr& dictionary, ZEB::CStreamPtr data);
 
