@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "pdf/content/generator/content_generator_ex.h"
@@ -13,6 +16,39 @@
 #include "support/error_collector.h"
 
 namespace PDF {
+
+struct CTiffEntry {
+  uint16_t tag;
+  uint32_t value;  // Or the offset of the values, when there are several.
+  uint32_t count = 1;
+};
+
+// A little-endian TIFF of one strip: its samples after the header, then the directory (LONG values for the strip's
+// offset and size, SHORT ones for the rest), then the SHORT values that the directory points to.
+inline std::string MakeTiff(std::string_view samples, std::span<const CTiffEntry> entries,
+                            std::span<const uint16_t> values = {}) {
+  std::string tiff = "II*";
+  const auto add = [&tiff](uint32_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) tiff += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  add(0, 1);
+  add(8 + samples.size(), 4);
+  tiff += samples;
+  add(entries.size(), 2);
+  for (const auto& [tag, value, count] : entries) {
+    constexpr uint16_t kStripOffsets = 273;
+    constexpr uint16_t kStripByteCounts = 279;
+    constexpr uint16_t kShort = 3;
+    constexpr uint16_t kLong = 4;
+    add(tag, 2);
+    add(tag == kStripOffsets || tag == kStripByteCounts ? kLong : kShort, 2);
+    add(count, 4);
+    add(value, 4);
+  }
+  add(0, 4);
+  for (const uint16_t value : values) add(value, 2);
+  return tiff;
+}
 
 // A new document in memory.
 class CCreatedDocument {

@@ -277,22 +277,11 @@ TEST(Creator, PDFA1GetsImagesOfEightBits) {
 // A TIFF image of two pixels whose colours are premultiplied by their opacity (ExtraSamples 1): half opaque
 // (100, 50, 200) and opaque (10, 20, 30).
 std::string PremultipliedTiff() {
-  std::string tiff = "II*\0\x10\0\0\0"s + "\x32\x19\x64\x80\x0A\x14\x1E\xFF"s;
-  const auto add = [&tiff](uint32_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) tiff += static_cast<char>(value >> (8 * i) & 0xFF);
-  };
-  const std::pair<uint16_t, uint32_t> entries[] = {{256, 2}, {257, 1}, {258, 142}, {259, 1}, {262, 2},
-                                                   {273, 8}, {277, 4}, {278, 1},   {279, 8}, {338, 1}};
-  add(std::size(entries), 2);
-  for (const auto& [tag, value] : entries) {
-    add(tag, 2);
-    add(tag == 273 || tag == 279 ? 4 : 3, 2);  // LONG or SHORT
-    add(tag == 258 ? 4 : 1, 4);
-    add(value, 4);
-  }
-  add(0, 4);
-  for (int i = 0; i < 4; ++i) add(8, 2);  // BitsPerSample, at 142
-  return tiff;
+  // BitsPerSample at 142, after the directory.
+  const CTiffEntry entries[] = {{256, 2}, {257, 1}, {258, 142, 4}, {259, 1}, {262, 2},
+                                {273, 8}, {277, 4}, {278, 1},      {279, 8}, {338, 1}};
+  const uint16_t bitsPerSample[] = {8, 8, 8, 8};
+  return MakeTiff("\x32\x19\x64\x80\x0A\x14\x1E\xFF", entries, bitsPerSample);
 }
 
 // Readers undo the premultiplication by the Matte colour of the soft mask; the stencil mask that takes its place at

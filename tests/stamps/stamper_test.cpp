@@ -271,22 +271,10 @@ TEST(StampContent, IsWrittenAsItsOperatorsSay) {
 
 // A TIFF of one red and one blue pixel in a row, whose Orientation 6 shows that row as the right-hand column.
 std::string TurnedTiff() {
-  using namespace std::string_literals;
-  std::string tiff = "II*\0\x0E\0\0\0"s + "\xFF\0\0\0\0\xFF"s;
-  const auto add = [&tiff](uint32_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) tiff += static_cast<char>(value >> (8 * i) & 0xFF);
-  };
-  const std::pair<uint16_t, uint32_t> entries[] = {{256, 2}, {257, 1}, {258, 8}, {259, 1}, {262, 2},
-                                                   {273, 8}, {274, 6}, {277, 3}, {278, 1}, {279, 6}};
-  add(std::size(entries), 2);
-  for (const auto& [tag, value] : entries) {
-    add(tag, 2);
-    add(tag == 273 || tag == 279 ? 4 : 3, 2);  // LONG or SHORT
-    add(1, 4);
-    add(value, 4);
-  }
-  add(0, 4);
-  return tiff;
+  using namespace std::string_view_literals;
+  const CTiffEntry entries[] = {{256, 2}, {257, 1}, {258, 8}, {259, 1}, {262, 2},
+                                {273, 8}, {274, 6}, {277, 3}, {278, 1}, {279, 6}};
+  return MakeTiff("\xFF\0\0\0\0\xFF"sv, entries);
 }
 
 // The image fills its rectangle as viewers show its file: here red above blue.
