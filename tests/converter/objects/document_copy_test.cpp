@@ -805,13 +805,14 @@ TEST(Catalog, AFieldWhoseParentIsNoFieldStandsAloneOrUnderTheFieldThatListsIt) {
 
 // ISO 32000-1, 12.7.3.1: a widget or field has one parent. One that two fields list stays with the field that its
 // Parent names, which readers show it as, whichever of the two the form lists first, and also where the form lists
-// only the other one: its own field is then entered in the form. The other keeps its value without it.
+// only the other one: its own field is then entered in the form. The other keeps its value without it, also where
+// both hold one array object as their Kids.
 TEST(Catalog, AKidThatTwoFieldsListStaysWithTheFieldThatItsParentNames) {
-  for (const bool isField : {false, true}) {
+  for (const auto& [isField, isOneArray] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     for (const std::vector<std::string>& listed :
          {std::vector<std::string>{"own", "other"}, {"other", "own"}, {"other"}}) {
-      SCOPED_TRACE(std::string(isField ? "a field" : "a widget") + ", the form listing " + listed[0] +
-                   (listed.size() > 1 ? " first" : " only"));
+      SCOPED_TRACE(std::string(isField ? "a field" : "a widget") + (isOneArray ? " in one Kids array" : "") +
+                   ", the form listing " + listed[0] + (listed.size() > 1 ? " first" : " only"));
       CPdfBuilder pdf;
       const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
       const std::string widget = pdf.Reserve(), kid = isField ? pdf.Reserve() : widget;
@@ -820,8 +821,9 @@ TEST(Catalog, AKidThatTwoFieldsListStaysWithTheFieldThatItsParentNames) {
       pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " +
                           (isField ? kid : fields["own"]) + "/AP<</N " + appearance + ">>>>");
       if (isField) pdf.Set(kid, "<</T(kid)/Parent " + fields["own"] + "/Kids[" + widget + "]>>");
-      pdf.Set(fields["own"], "<</FT/Tx/T(own)/V(shown)/Kids[" + kid + "]>>");
-      fields["other"] = pdf.Add("<</FT/Tx/T(other)/V(hidden)/Kids[" + kid + "]>>");
+      const std::string ownKids = isOneArray ? pdf.Add("[" + kid + "]") : "[" + kid + "]";
+      pdf.Set(fields["own"], "<</FT/Tx/T(own)/V(shown)/Kids " + ownKids + ">>");
+      fields["other"] = pdf.Add("<</FT/Tx/T(other)/V(hidden)/Kids " + (isOneArray ? ownKids : "[" + kid + "]") + ">>");
       std::string form;
       for (const std::string& name : listed) form += fields[name] + ' ';
       pdf.AddToCatalog("/AcroForm<</Fields[" + form + "]>>");
