@@ -13,6 +13,9 @@ namespace PDF {
 namespace {
 
 constexpr int kMaxKids = 20;
+// How many nodes and pages a walk meets before it walks no node again that it has met: enough for any tree that shares
+// a node between places, little enough that a tree built to double at every level ends.
+constexpr int kMaxStepsBeforeRepeatsEnd = 1 << 16;
 constexpr CVersion kFirstVersionWithTabs = {1, 5};
 
 // Producers mislabel pages, so it is Kids that makes an intermediate node. Only a node that has nothing to show is
@@ -59,6 +62,7 @@ class CPageWalk {
   // Returns the number of pages.
   int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
     if (!node || node == parent) return 0;
+    ++m_steps;
     // It stands for a page that is lost, as a kid that cannot be read does, and readers too show an empty page in its
     // place. The object itself is not taken for the page, which would make one of it where others use it.
     if (IsOtherObject(node)) {
@@ -69,13 +73,21 @@ class CPageWalk {
     if (IsPage(node)) return VisitPage(node);
     const CObjectPtr kids = node["Kids"];
     const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
-    if (!depth || !m_visited.Visit(node) || (kids.IsIndirect() && !m_visited.Visit(kids))) return Skip();
-    RepairParent(node, parent);
+    // A node or a Kids array met again by another path shows its pages there too, as readers show them; one that is
+    // its own ancestor is a loop.
+    const ZEB::CCycleGuard nodeOnPath(m_path, node, kMaxPathLength);
+    const ZEB::CCycleGuard kidsOnPath(m_path, kids, kMaxPathLength);
+    if (!depth || !nodeOnPath || !kidsOnPath) return Skip();
+    const bool isNodeNew = m_visited.Visit(node);
+    const bool isFirstVisit = isNodeNew && (!kids.IsIndirect() || m_visited.Visit(kids));
+    if (!isFirstVisit && m_steps > kMaxStepsBeforeRepeatsEnd) return Skip();
+    // Its first place keeps it.
+    if (isFirstVisit) RepairParent(node, parent);
     // Shown where it stands, as readers show it, rather than giving its place to its Kids. Those stay, so that every
     // walk of the tree meets the same pages; copies of a page leave them out.
     const bool isPageWithContent = IsPageWithOwnContent(node);
     if (isPageWithContent) m_onPage(node);
-    const int count = kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids) : 0;
+    const int count = kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids, isFirstVisit) : 0;
     // A page whose Kids hold no page, being empty, of another kind or the page itself, is taken at its word, as
     // readers take it, rather than lost. Without them, it is no node for the other readers of the tree either.
     const bool holdsNoPage = count == 0 && node["Type"].EqualsName("Page");
@@ -111,8 +123,9 @@ class CPageWalk {
     if (parent.IsIndirect()) node.AddEntry("Parent", parent);
   }
 
-  int VisitKids(const CObjectPtr& node, const CObjectPtr& kids) {
-    const CObjectPtr kept = m_mode == TMode::Recount ? MakeArray() : nullptr;
+  // The Kids of a node are rewritten where the walk meets it first.
+  int VisitKids(const CObjectPtr& node, const CObjectPtr& kids, bool isFirstVisit) {
+    const CObjectPtr kept = m_mode == TMode::Recount && isFirstVisit ? MakeArray() : nullptr;
     int count = 0;
     for (const CObjectPtr& kid : kids.Elements()) {
       const int kidCount = Visit(kid, node);
@@ -129,8 +142,13 @@ class CPageWalk {
   CFile& m_file;
   TMode m_mode;
   std::function<void(const CObjectPtr&)> m_onPage;
+  // A node and its Kids for each level.
+  static constexpr size_t kMaxPathLength = 2 * ZEB::kMaxWalkDepth;
+
   ZEB::CVisitedSet<CObjectPtr> m_visited;
+  ZEB::CVisitedSet<CObjectPtr> m_path;
   int m_depth = 0;
+  int m_steps = 0;
   int m_skippedNodes = 0;
   int m_unreadablePages = 0;
 };

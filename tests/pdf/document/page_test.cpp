@@ -40,8 +40,16 @@ TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
       {"wrong parent, no count", "<</Kids[3 0 R]>>", {"<</Kids[4 0 R]/Parent 4 0 R>>", page}, {4}, 0},
       {"cycle", "<</Kids[3 0 R]/Count 1/Parent 3 0 R>>", {"<</Kids[4 0 R 5 0 R]>>", "<</Kids[2 0 R]>>", page}, {5}, 1},
       {"cycle, no count", "<</Kids[3 0 R]>>", {"<</Kids[4 0 R 5 0 R]>>", "<</Kids[2 0 R]>>", page}, {5}, 0},
-      {"shared node", "<</Kids[3 0 R 3 0 R]/Count 2>>", {"<</Kids[4 0 R]>>", page}, {4}, 1},
-      {"shared kids", "<</Kids[<</Kids 3 0 R>><</Kids 3 0 R>>]/Count 2>>", {"[4 0 R]", page}, {4}, 1},
+      // Readers show the pages of a node at each place that lists it.
+      {"shared node", "<</Kids[3 0 R 3 0 R]/Count 2>>", {"<</Kids[4 0 R]>>", page}, {4, 4}, 0},
+      {"shared node, no count", "<</Kids[3 0 R 5 0 R 3 0 R]>>", {"<</Kids[4 0 R]>>", page, page}, {4, 5, 4}, 0},
+      {"shared kids", "<</Kids[<</Kids 3 0 R>><</Kids 3 0 R>>]/Count 2>>", {"[4 0 R]", page}, {4, 4}, 0},
+      {"shared kids, no count", "<</Kids[<</Kids 3 0 R>><</Kids 3 0 R>>]>>", {"[4 0 R]", page}, {4, 4}, 0},
+      {"kids below themselves",
+       "<</Kids[3 0 R]/Count 1>>",
+       {"<</Kids 4 0 R>>", "[5 0 R 6 0 R]", page, "<</Kids 4 0 R>>"},
+       {5},
+       1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
@@ -52,6 +60,7 @@ TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
   }
 }
 
+// A tree whose every level lists the next node twice would hold 2^100 pages; the walk ends its repeats within a bound.
 TEST(PageTree, EndsInDoublingAndEndlessTrees) {
   for (const int levels : {100, 20000}) {
     std::vector<std::string> objects;
@@ -61,7 +70,12 @@ TEST(PageTree, EndsInDoublingAndEndlessTrees) {
     objects.push_back("<</Kids[" + Reference(levels + 4) + "]>>");
     objects.push_back("<</Type/Page>>");
     COpenDocument document(TreeOf("<</Kids[3 0 R]/Count 1>>", objects));
-    EXPECT_EQ(document.GetPageCount(), levels == 100 ? 1 : 0);
+    if (levels == 100) {
+      EXPECT_GT(document.GetPageCount(), 1000);
+      EXPECT_LE(document.GetPageCount(), 1 << 16);
+    } else {
+      EXPECT_EQ(document.GetPageCount(), 0);
+    }
     EXPECT_THAT(document.Codes(), Contains(PDF_E_PAGEKIDS));
   }
 }
