@@ -288,9 +288,10 @@ TEST(DamagedInput, StrayWordsDoNotEndADictionary) {
   EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de");
 }
 
-// Readers go on past a value that has lost its key, or a bracket too many; the entries after it are sound.
+// Readers go on past a value that has lost its key, a bracket too many or a broken token (a hexadecimal string with a
+// byte that is no digit, a lone ">", a word that only begins a keyword); the entries after it are sound.
 TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
-  for (const std::string stray : {"12", "]", "]]", "(x)", "[1 2]", "3 0 R"}) {
+  for (const std::string stray : {"12", "]", "]]", "(x)", "[1 2]", "3 0 R", "<4G>", ">", "st", "/ID[<4G><41>]"}) {
     Support::CPdfBuilder pdf = OnePage();
     pdf.AddToCatalog("/PageMode/UseNone " + stray + "/Lang(de)");
     EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de") << stray;

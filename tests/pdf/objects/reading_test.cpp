@@ -144,6 +144,21 @@ TEST(Reading, AHeaderWithADamagedVersionStillOpens) {
   }
 }
 
+// A hexadecimal string with a byte that is no digit, or a lone ">", is a broken token that readers pass over: the
+// entries after it are read, those that make a cross-reference stream readable among them.
+TEST(Reading, ABrokenTokenDoesNotEndADictionary) {
+  const std::string body = "%PDF-1.5\n" + kCatalog + kStream;
+  const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(9 + kCatalog.size()) + '\0';
+  for (const std::string broken : {"/ID[<4G><41>]", "/ID<4G>", ">", "/ID[(a)> (b)]"}) {
+    SCOPED_TRACE(broken);
+    const CInput input(WithXRefStream(body, broken + "/Size 3/W[1 1 1]", rows));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TOKEN));
+    EXPECT_THAT(input.errors.Codes(), testing::Not(Contains(PDF_E_XREF)));
+  }
+}
+
 // Data that ends inside an entry leaves objects unlisted that the file still holds.
 TEST(Recovery, FindsWhatACrossReferenceStreamCutShortLeavesOut) {
   const std::string body = "%PDF-1.5\n" + kCatalog + kStream;

@@ -20,8 +20,9 @@ ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& strea
   return buffered ? buffered : ZEB::MakeObject<ZEB::CBufferedInputStream>(stream);
 }
 
-// Outside content streams an operator means nothing either.
-bool IsStrayWord(Token type) { return type == Token::UnknownWord || type > Token::Invalid; }
+// Outside content streams an operator means nothing either, and a broken token, such as a hexadecimal string with a
+// byte that is no digit or a lone ">", is no value.
+bool IsStrayWord(Token type) { return type == Token::UnknownWord || type >= Token::Invalid; }
 
 // What stands where a dictionary's key belongs but is none: a word, a value without its key, a bracket too many.
 bool IsStrayInDictionary(Token type) {
