@@ -187,9 +187,21 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   const CObjectPtr low = entries[0];
   SplitLongLeaf(copy.converter, leaf, key);
   SetLimitsOfContent(leaf, key);
+  CFile& output = copy.converter.GetOutputFile();
+  // Kids in an array object of their own may be those of a node of another tree too, which does not hold these
+  // entries: they stay as they are, below a node that stands beside the leaf.
+  if (kids.IsIndirect()) {
+    const CObjectPtr node = MakeDictionary({{"Kids", kids}});
+    SetLimitsOfContent(node, key);
+    const bool isLeafFirst = BeginsAfter(node, low);
+    const CObjectPtr leafObject = output.CreateIndirectObject(leaf), nodeObject = output.CreateIndirectObject(node);
+    copy.target.AddEntry("Kids",
+                         isLeafFirst ? MakeArray({leafObject, nodeObject}) : MakeArray({nodeObject, leafObject}));
+    return;
+  }
   int at = 0;
   while (at < kids.GetSize() && !BeginsAfter(kids[at], low)) ++at;
-  kids.Insert(at, copy.converter.GetOutputFile().CreateIndirectObject(leaf));
+  kids.Insert(at, output.CreateIndirectObject(leaf));
 }
 
 // ISO 19005-1, 6.1.12: a node with more kids than an array of PDF/A-1 may hold has them shared out among nodes of its

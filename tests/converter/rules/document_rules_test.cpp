@@ -536,7 +536,7 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
     std::snprintf(name, sizeof name, "(d%04d)", i);
     return isNumberTree ? std::to_string(i) : std::string(name);
   };
-  enum class TForm { Root, OwnArray, SharedArray, BelowRoot, BesideKids, SharedBesideKids, IDTree };
+  enum class TForm { Root, OwnArray, SharedArray, BelowRoot, BesideKids, SharedBesideKids, BesideSharedKids, IDTree };
   const struct {
     std::string_view name;
     bool isNumberTree;
@@ -549,6 +549,7 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
                 {"page labels beside kids", true, TForm::BesideKids},
                 {"destinations beside kids", false, TForm::BesideKids},
                 {"destinations beside kids in an array that another tree shares", false, TForm::SharedBesideKids},
+                {"destinations beside kids that another tree shares", false, TForm::BesideSharedKids},
                 {"structure identifiers", false, TForm::IDTree}};
   for (const auto& tree : kTrees) {
     CPdfBuilder pdf;
@@ -566,7 +567,7 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
       entries += key(i, tree.isNumberTree) + value;
     }
     const std::string leafKey = tree.isNumberTree ? "Nums" : "Names";
-    std::string root = "<</" + leafKey + "[" + entries + "]>>", expected, otherTree;
+    std::string root = "<</" + leafKey + "[" + entries + "]>>", expected, otherTree, otherExpected;
     for (int i = 0; i < kPairs; ++i) expected += key(i, tree.isNumberTree);
     if (tree.form == TForm::OwnArray) {
       root = "<</" + leafKey + " " + pdf.Add("[" + entries + "]") + ">>";
@@ -589,6 +590,12 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
              pdf.Add("<</Limits[(e)(e)]/Names[(e)[" + page + "/Fit]]>>") + "]>>";
       otherTree = "/IDS " + pdf.Add(root);
       expected += "(e)";
+    } else if (tree.form == TForm::BesideSharedKids) {
+      const std::string kids = pdf.Add("[" + pdf.Add("<</Limits[(e)(e)]/Names[(e)[" + page + "/Fit]]>>") + "]");
+      root = "<</Names[" + entries + "]/Kids " + kids + ">>";
+      otherTree = "/IDS " + pdf.Add("<</Kids " + kids + ">>");
+      expected += "(e)";
+      otherExpected = "(e)";
     }
     if (tree.form == TForm::IDTree) {
       pdf.Set(structure, "<</Type/StructTreeRoot/K[" + elements + "]/ParentTree<</Nums[0[" + first + "]]>>/IDTree " +
@@ -636,9 +643,14 @@ TEST(DocumentRules, ShareOutALeafLongerThanAnArrayOfPDFA1MayBe) {
           }
           for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
         }
+        if (top != tops[0] && !otherExpected.empty()) {
+          EXPECT_EQ(keys, otherExpected);
+          continue;
+        }
         EXPECT_TRUE(keys == expected) << keys.substr(0, 80);
-        EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) +
-                              (tree.form == TForm::BesideKids || tree.form == TForm::SharedBesideKids ? 1 : 0));
+        const bool hasKids = tree.form == TForm::BesideKids || tree.form == TForm::SharedBesideKids ||
+                             tree.form == TForm::BesideSharedKids;
+        EXPECT_EQ(leaves, (target == ePDFA1b ? 2 : 1) + (hasKids ? 1 : 0));
       }
     }
   }
