@@ -248,13 +248,13 @@ TEST_F(Signing, ShowsTheImageTurnedAsItsFileAsks) {
 
 // Signs a document by hand with Jane Doe's key, as another writer would: the first argument is a transform method and
 // its access permissions, such as DocMDP1 for a certification, "none" for a plain approval, or "lock" for one beside an
-// unsigned field that will lock the document once it is signed; the second "whole", or
-// "short" for ranges that stop before the end of the file, "empty" for a value of zeros, "cosigned" for a value that
-// Bob signs too, "certificates" for one that carries Bob's certificate as well, "countersigned" for one whose signer
-// information holds Bob's signature of Jane's, or, for a value whose certificate bytes are changed inside well-formed
-// DER, "version" for a certificate of version 6, "extensions" for one of version 2 with extensions, "algorithm" for one
-// that names another algorithm inside its signed part than outside, or "stranger" for one whose serial number is no
-// longer the signer's.
+// unsigned field that will lock the document once it is signed; the second "whole", or "short" for ranges that stop
+// before the end of the file, "empty" for a value of zeros, "cosigned" for a value that Bob signs too, "certificates"
+// for one that carries Bob's certificate as well, "keyid" for one that names its signer's certificate by its key
+// identifier, "countersigned" for one whose signer information holds Bob's signature of Jane's, or, for a value whose
+// certificate bytes are changed inside well-formed DER, "version" for a certificate of version 6, "extensions" for one
+// of version 2 with extensions, "algorithm" for one that names another algorithm inside its signed part than outside,
+// or "stranger" for one whose serial number is no longer the signer's.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
 transform, form, size = sys.argv[1], sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
@@ -285,7 +285,7 @@ placeholder = re.search(rb"\[ ?0 1111111111 2222222222 3333333333 ?\]", data)
 data[placeholder.start():placeholder.end()] = ("[%d %d %d %d]" % tuple(ranges)).encode().ljust(len(placeholder[0]))
 open("signed", "wb").write(data[:ranges[1]] + data[ranges[2]:ranges[2] + ranges[3]])
 cosigner = ["-signer", "bob.pem", "-inkey", "bob.key"] if form == "cosigned" else []
-certificates = ["-certfile", "bob.pem"] if form == "certificates" else []
+certificates = ["-certfile", "bob.pem"] if form == "certificates" else ["-keyid"] if form == "keyid" else []
 subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "signed", "-signer", "jane.pem", "-inkey", "jane.key",
                 *cosigner, *certificates, "-outform", "DER", "-out", "value"], check=True)
 value = open("value", "rb").read()
@@ -348,16 +348,16 @@ TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
 // A signature that leaves a part of its revision unsigned, or whose value is no signed message of a single signer with
 // that signer's X.509 certificate, keeps a document from conforming (ISO 19005-2, 6.4.3), so that it is converted and
 // loses that signature with a report. More certificates, or a counter-signature inside the one signer's information,
-// are no second signer.
+// are no second signer; a signer may name its certificate by its key identifier.
 TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   Enrol();
   Issue("bob", "Bob", "keyUsage=digitalSignature");
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
-  for (const std::string form : {"whole", "certificates", "countersigned", "short", "empty", "cosigned", "version",
-                                 "extensions", "algorithm", "stranger"}) {
+  for (const std::string form : {"whole", "certificates", "keyid", "countersigned", "short", "empty", "cosigned",
+                                 "version", "extensions", "algorithm", "stranger"}) {
     const std::string input = Run("/usr/bin/python3 sign.py none " + form + " " + conforming);
-    const bool isSound = form == "whole" || form == "certificates" || form == "countersigned";
+    const bool isSound = form == "whole" || form == "certificates" || form == "keyid" || form == "countersigned";
     const CResult result = Convert(input);
     ASSERT_TRUE(result.succeeded) << result.log;
     EXPECT_EQ(result.output == input, isSound) << form;
