@@ -56,23 +56,6 @@ bool HoldsOthersThanItsKeysTake(const CObjectPtr& function) {
   return false;
 }
 
-// ISO 32000-1, 7.10.1: a function is of type 0, 2, 3 or 4. Readers cannot make a Separation or DeviceN space whose tint
-// transform is missing or of another type, and go on in the colour space selected before it; copied, the space would
-// leave the output malformed. Reports such a space as corrupt.
-bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space) {
-  if (!space || (space->GetFamily() != DOC::TColorSpaceFamily::eSeparation &&
-                 space->GetFamily() != DOC::TColorSpaceFamily::eDeviceN)) {
-    return false;
-  }
-  const CObjectPtr tintTransform = space->GetObject()[3];
-  if (!tintTransform.IsNull() &&
-      !GetFunctionKeys(tintTransform["FunctionType"].GetIntegerValue(kNoFunctionType)).empty()) {
-    return false;
-  }
-  converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
-  return true;
-}
-
 // ISO 32000-1, 8.7.4.5: a shading paints in a colour space that is no pattern space, and its function maps what its
 // type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space
 // or a function whose counts do not fit, as with a shading of no known type. Colours that have the components of the N
@@ -159,6 +142,22 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
 }
 
 }  // namespace
+
+// ISO 32000-1, 7.10.1: a function is of type 0, 2, 3 or 4. Readers cannot make a space whose tint transform is missing
+// or of another type; copied, it would leave the output malformed.
+bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space) {
+  if (!space || (space->GetFamily() != DOC::TColorSpaceFamily::eSeparation &&
+                 space->GetFamily() != DOC::TColorSpaceFamily::eDeviceN)) {
+    return false;
+  }
+  const CObjectPtr tintTransform = space->GetObject()[3];
+  if (!tintTransform.IsNull() &&
+      !GetFunctionKeys(tintTransform["FunctionType"].GetIntegerValue(kNoFunctionType)).empty()) {
+    return false;
+  }
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+  return true;
+}
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
   if (GetState().uncolored || name.empty() || KeepsSpaceInPlaceOf(name)) return;

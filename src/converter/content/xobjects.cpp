@@ -8,6 +8,7 @@
 
 #include "base/scoped_value.h"
 #include "color/images/image.h"
+#include "color/spaces/color_space.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
@@ -87,6 +88,11 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
                                    {{"l1", CImage(image).GetDataSize()}, {"l2", int64_t{0}}});
   }
   const bool isMask = CImage(image).IsImageMask();
+  // Readers draw no image in a space that they cannot make.
+  if (!isMask &&
+      ReportTintTransformOfNoKnownType(m_converter, CColorSpace::Create(m_converter.GetInput(), image["ColorSpace"]))) {
+    return;
+  }
   if (isMask) PrepareToPaint(TPaintSide::Fill);
 
   m_converter.ClearOCRFailed();

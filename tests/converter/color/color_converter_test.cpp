@@ -445,7 +445,8 @@ TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
 }
 
 // ISO 32000-1, 7.10.1: readers cannot make a colorant space whose tint transform is missing or of no known type. A fill
-// goes on in the space selected before it, and a shading in it paints nothing; copied, the space failed the analysis.
+// goes on in the space selected before it, and a shading or an image in it paints nothing; copied, the space failed the
+// analysis.
 TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpaceBeforeIt) {
   const std::string spaces[] = {
       "[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
@@ -459,12 +460,17 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       CPdfBuilder pdf;
       const std::string shading =
           "<</ShadingType 2/ColorSpace" + space + "/Coords[0 0 99 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>";
-      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 0.4 sc") + "/Sh sh",
-                  "/ColorSpace<</S" + space + ">>/Shading<</Sh" + shading + ">>");
+      const std::string image =
+          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + space, "A");
+      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 0.4 sc") + "/Sh sh " +
+                      "q 20 0 0 20 70 70 cm /I Do Q q 20 0 0 20 70 5 cm BI /W 1/H 1/BPC 8/CS/S ID A EI Q",
+                  "/ColorSpace<</S" + space + ">>/Shading<</Sh" + shading + ">>/XObject<</I " + image + ">>");
       const CConvertedPage out(pdf, level);
       EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
       EXPECT_TRUE(out.Logged("Corrupt: The function is invalid.")) << space << out.Log();
       EXPECT_FALSE(out.Resource("ColorSpace", "S")) << space;
+      EXPECT_FALSE(out.Resource("XObject", "I")) << space;
+      EXPECT_FALSE(out.Shows("BI")) << space;
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << space;
     }
   }
