@@ -3,6 +3,7 @@
 
 #include "converter/converter.h"
 #include "pdf/document/metadata/xmp_environment.h"
+#include "streams/buffer_stream.h"
 #include "xmp/repair.h"
 #include "xmp/schema/validator.h"
 
@@ -33,9 +34,13 @@ CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) {
   CXMPErrorContext errors(GetErrorContext());
   errors.SetStrict(IsPDFA2OrLater());
 
+  // An empty stream holds nothing that could be lost, as the document's own metadata stream does not.
+  std::optional<std::vector<uint8_t>> data = value.GetDecodedData();
+  if (data && data->empty()) return {};
+  const ZEB::CStreamPtr source =
+      data ? ZEB::MakeObject<ZEB::CBufferStream>(std::move(*data)) : value.GetDecodedStream();
   const ZEB::CObjectPtr<XMP::CPacket> packet =
-      XMP::CPacket::Read(value.GetDecodedStream(), {.level = rules.readingLevel}, &environment.GetUriPool(), &errors)
-          .packet;
+      XMP::CPacket::Read(source, {.level = rules.readingLevel}, &environment.GetUriPool(), &errors).packet;
   if (!packet || !packet->IsValid()) return {};
   packet->ReportReadLosses();
 

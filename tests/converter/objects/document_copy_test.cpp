@@ -487,6 +487,12 @@ TEST(Pages, HaveTheirMetadataRepaired) {
   const CConversion unreadable(withMetadata("no XML"));
   EXPECT_FALSE(unreadable.Page().Has("Metadata"));
   EXPECT_EQ(unreadable.Categories(), ePDFConversionErrorXMPRemoved);
+
+  // An empty stream had nothing to lose, as that of the document has not.
+  const CConversion empty(withMetadata(""));
+  EXPECT_FALSE(empty.Page().Has("Metadata"));
+  EXPECT_TRUE(empty.Succeeded());
+  EXPECT_EQ(empty.Categories(), 0);
 }
 
 // A property of the metadata of a page may be described by an extension schema of the document.
