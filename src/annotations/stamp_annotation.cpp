@@ -7,6 +7,7 @@ namespace PDF {
 namespace {
 
 constexpr std::string_view kStandardNamePrefix = "SB";
+constexpr std::string_view kDefaultName = "Draft";
 
 }  // namespace
 
@@ -25,7 +26,9 @@ void CStampAnnotation::SetDisplayText(std::u16string_view text, TStampColorSchem
 
 void CStampAnnotation::LoadEntries() {
   CMarkupAnnotation::LoadEntries();
-  m_iconName = m_object["Name"].GetName();
+  // ISO 32000-1, 12.5.6.12: a stamp without a name is a Draft stamp.
+  const CObjectPtr name = m_object["Name"];
+  m_iconName = name.IsName() ? name.GetName() : kDefaultName;
   m_standardStamp = StandardStampFromName(m_iconName);
   if (const CObjectPtr rotation = m_object["Rotate"]; rotation.IsInteger()) m_rotation = rotation.GetIntegerValue();
 }

@@ -220,6 +220,16 @@ TEST(AnnotationLoading, StampNamesMatchByTheirEnd) {
   for (const auto& [name, stamp] : cases) EXPECT_EQ(StandardStampFromName(name), stamp) << name;
 }
 
+// ISO 32000-1, 12.5.6.12: Draft is the name of a stamp that gives none.
+TEST(AnnotationLoading, AStampWithoutANameIsADraft) {
+  const std::pair<std::string, TStandardStamp> cases[] = {{"", TStandardStamp::Draft},
+                                                          {"/Name(Approved)", TStandardStamp::Draft},
+                                                          {"/Name/Approved", TStandardStamp::Approved},
+                                                          {"/Name/Unheard", TStandardStamp::Custom}};
+  for (const auto& [entries, stamp] : cases)
+    EXPECT_EQ(CAnnotatedPage("/Subtype/Stamp" + entries).At<CStampAnnotation>().GetStandardStamp(), stamp) << entries;
+}
+
 TEST(AnnotationLoading, TheDefaultAppearanceResolvesToAStandardFont) {
   const struct {
     std::string appearance;

@@ -260,6 +260,8 @@ TEST(StampAppearance, ShowsItsTextOrKeepsWhatItHas) {
   EXPECT_THAT(standard.operators, HasSubstr("9 13 Td (APPROVED) Tj"));
   EXPECT_EQ(Show(standard.form["Matrix"]), "[0 1 -1 0 50 0]");
 
+  EXPECT_THAT(CDrawn("/Subtype/Stamp/Rect[0 0 100 50]").operators, HasSubstr("(DRAFT) Tj"));
+
   EXPECT_EQ(Show(CDrawn("/Subtype/Stamp/AP<</N 3 0 R>>").form), "3 0 R");
   const CDrawn translucent("/Subtype/Stamp/AP<</N 3 0 R>>/CA 0.4");
   EXPECT_EQ(Show(translucent.form["Resources"]["XObject"]["MWFOForm"]), "3 0 R");

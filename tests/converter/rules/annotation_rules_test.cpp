@@ -286,7 +286,8 @@ TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
 
 // A link keeps what it shows, and gets nothing where it showed nothing of its own.
 TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksOnlyTheirOwn) {
-  const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/F 4/AP<</N 5>>"));
+  // A stamp of a name that nothing draws.
+  const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/Name/Unheard/F 4/AP<</N 5>>"));
   EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
 
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
