@@ -1,9 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "color/spaces/tint_color_space.h"
 
+#include <algorithm>
+
 #include "color/functions/function.h"
 
 namespace PDF {
+namespace {
+
+constexpr int kTintTransformIndex = 3;
+constexpr int kFunctionTypes[] = {0, 2, 3, 4};
+
+}  // namespace
+
+bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsAnyName({"Separation", "DeviceN"})) return false;
+  const CObjectPtr type = array[kTintTransformIndex]["FunctionType"];
+  return !type.IsInteger() || std::ranges::count(kFunctionTypes, type.GetIntegerValue()) == 0;
+}
 
 CTintColorSpace::CTintColorSpace(CColorSpaceStore& store, const CObjectPtr& array) : PDF::CColorSpace(store, array) {}
 

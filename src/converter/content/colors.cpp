@@ -7,6 +7,7 @@
 #include "color/functions/function.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/icc_based_color_space.h"
+#include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/content/content_copier.h"
@@ -27,7 +28,6 @@ constexpr std::string_view kHatchingSpaceSuffix = "TTP";
 // leave the output malformed.
 bool IsDefined(const CObjectPtr& resource) { return resource.IsDictionary() || resource.IsStream(); }
 
-constexpr int kNoFunctionType = -1;
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
 constexpr int kFirstShadingType = 1;
@@ -143,18 +143,9 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
 
 }  // namespace
 
-// ISO 32000-1, 7.10.1: a function is of type 0, 2, 3 or 4. Readers cannot make a space whose tint transform is missing
-// or of another type; copied, it would leave the output malformed.
+// Copied, such a space would leave the output malformed.
 bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space) {
-  if (!space || (space->GetFamily() != DOC::TColorSpaceFamily::eSeparation &&
-                 space->GetFamily() != DOC::TColorSpaceFamily::eDeviceN)) {
-    return false;
-  }
-  const CObjectPtr tintTransform = space->GetObject()[3];
-  if (!tintTransform.IsNull() &&
-      !GetFunctionKeys(tintTransform["FunctionType"].GetIntegerValue(kNoFunctionType)).empty()) {
-    return false;
-  }
+  if (!space || !CTintColorSpace::LacksTintTransform(space->GetObject())) return false;
   converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
   return true;
 }

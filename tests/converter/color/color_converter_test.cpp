@@ -476,6 +476,28 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
   }
 }
 
+// Readers pass over a default space that they cannot make and draw the device space, also as the base of a palette
+// that the output intent covers.
+TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsNoDefault) {
+  const struct {
+    std::string key, space, color, resources;
+  } defaults[] = {
+      {"DefaultGray", "[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]", "0.3 g", ""},
+      {"DefaultRGB", "[/DeviceN[/R/G/B]/DeviceRGB]", "0.8 0.2 0.1 rg", ""},
+      {"DefaultRGB", "[/DeviceN[/R/G/B]/DeviceRGB]", "/I cs 1 sc", "/I[/Indexed/DeviceRGB 1<00ff00cc3311>]"},
+  };
+  for (const auto& [key, space, color, resources] : defaults) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      pdf.AddPage(Fill(color), "/ColorSpace<</" + key + space + resources + ">>");
+      pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << color << "\n" << out.Log();
+      EXPECT_TRUE(out.Resource("ColorSpace", key).IsNull()) << color << level;
+    }
+  }
+}
+
 TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("/A cs 1 sc") + Fill("/B cs 1 sc"),
