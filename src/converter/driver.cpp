@@ -192,6 +192,8 @@ bool CConverter::ValidateInput(const CTextString& password) {
 bool CConverter::NeedsConversion() {
   return m_settings.convertAlways || HasReplacementMetadata() || GetLinearize() || OcrChangesDocument() ||
          !m_attachments->IsEmpty() || (IsPDFA2OrLater() && !m_embeddedFiles->AreAllUnchanged()) ||
+         // The copy takes the caller's Info entries only through the update that signs it.
+         (HasInfoEntries() && !GetSignature()) ||
          GetInput().GetWrapperFile() ||  // The bytes of the input are not those of the document that conforms.
          (m_settings.embedAllFonts && HasUnembeddedFont(GetInput().GetFontStore())) ||
          // Converting removes those signatures and reports it, where signing or stamping the copy would break them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/c/interface_fixture.h"
+#include "support/command.h"
 
 namespace API {
 namespace {
@@ -128,6 +129,18 @@ TEST_F(Interface, KeepsTheCallersInfoEntries) {
   EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, "Title", nullptr), 0);
   EXPECT_EQ(QuarnelSetInfoEntryW(m_converter, nullptr, u"x"), 0);
   EXPECT_EQ(std::u16string(QuarnelGetInfoEntryW(m_converter, u"Title")), u"Minutes");
+}
+
+// An input that conforms is converted rather than copied, so that the entries are not lost.
+TEST_F(Interface, WritesTheCallersInfoEntriesIntoAnInputThatConforms) {
+  const CResult conforming = Convert(Letter().Build());
+  ASSERT_TRUE(conforming.succeeded) << conforming.log;
+  EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, "Title", "Minutes"), 1);
+  const CResult result = Convert(conforming.output);
+  ASSERT_TRUE(result.succeeded) << result.log;
+  EXPECT_THAT(result.log, testing::Not(HasSubstr("copied only")));
+  const std::string info = Support::RunCommand("pdfinfo " + m_folder.Write("titled.pdf", result.output)).output;
+  EXPECT_THAT(info, testing::ContainsRegex("Title: +Minutes"));
 }
 
 // A value that its entry cannot hold is refused with a reason; it was taken, and the output then left it out.

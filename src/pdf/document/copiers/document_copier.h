@@ -51,6 +51,7 @@ class CDocumentCopierT : public CObjectCopier {
   // An Info entry for the output. The pointer is null if none was set.
   void SetInfoEntry(std::u16string_view key, std::u16string_view value);
   const std::u16string* GetInfoEntry(std::u16string_view key) const;
+  bool HasInfoEntries() const { return !m_infoEntries.IsEmpty(); }
   // XMP to use in place of the input's. False if it is no packet.
   bool SetMetadataStream(const ZEB::CStreamPtr& stream);
   bool SetMetadata(std::u16string_view path);
