@@ -616,6 +616,10 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
       {"no CIDSet", Type0({.compliance = ePDFA1b}, tagged), {{PDF_E_KEYREQ, "CIDSet"}}, Fonts},
       {"CIDSet", withCIDSet("\xE0")},
       {"empty CIDSet", withCIDSet(""), {{PDF_W_CIDSETVAL}}, Fonts},
+      {"CIDSet listing CIDs past the font",
+       withCIDSet(std::string("\xE0\0\0\x01", 4)),
+       {{PDF_W_CIDSETVAL, "31"}},
+       Fonts},
   });
 }
 

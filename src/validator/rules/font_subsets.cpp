@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The lists of the glyphs in a subset: CIDSet and CharSet (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2).
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,9 +49,12 @@ std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, int glyphCount)
   return cids;
 }
 
-// Bits beyond the end are 0.
+// One bit for each CID there can be.
+constexpr size_t kMaxCIDSetBytes = (size_t{UINT16_MAX} + 1) / 8;
+
+// At least the bits of `count` CIDs, and those of every CID the stream holds; bits beyond its end are 0.
 std::vector<uint8_t> ReadBits(const CObjectPtr& stream, size_t count) {
-  std::vector<uint8_t> bytes((count + 7) / 8);
+  std::vector<uint8_t> bytes(std::max((count + 7) / 8, kMaxCIDSetBytes));
   if (const ZEB::CStreamPtr data = stream.GetDecodedStream(); ZEB::IsUsable(data) && data->Reset()) {
     data->ReadBlock(std::span(bytes));
   }
@@ -104,10 +108,17 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   // In a TrueType subset the glyphs that were dropped keep their numbers, so what is present cannot be told.
   const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
-  for (size_t cid = 0; cid < cids.size(); ++cid) {
+  // No font shows a CID past its count. Where every font takes a CID for the number of a TrueType glyph, the set may
+  // list such a CID only where the program has that glyph; through a map or a charset, what lies past it cannot be
+  // told.
+  const bool isIdentity = program.GetFormat() == FontFormat::TrueType &&
+                          std::ranges::all_of(fonts, [](CFont* font) { return font->GetCodeToGIDMap().empty(); });
+  const size_t glyphCount = program.GetNumGlyphs();
+  for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
-    const bool isNeeded = cids[cid].isUsed || (mustListAll && cids[cid].hasOwnGlyph);
-    if (isListed ? cids[cid].hasGlyph : !isNeeded) continue;
+    const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{.hasGlyph = !isIdentity || cid < glyphCount};
+    const bool isNeeded = facts.isUsed || (mustListAll && facts.hasOwnGlyph);
+    if (isListed ? facts.hasGlyph : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
     Report(PDF_W_CIDSETVAL, TIssue::Fonts,
            {{"cid", cid}, {"font", fonts.front()->GetNameW()}, {"v1", int{isListed}}, {"v2", int{!isListed}}});
