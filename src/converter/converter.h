@@ -103,6 +103,13 @@ struct CCopyProgress {
     int number = 0;
   };
   std::unordered_map<int, std::vector<CFormCopy>> formCopies;
+  // For each image that is the soft mask of another and is drawn or masks as an image too, where the two uses are not
+  // drawn alike: the numbers of the copy made for each use.
+  struct CImageUses {
+    int asImage = 0;
+    int asSoftMask = 0;
+  };
+  std::unordered_map<int, CImageUses> imageUses;
   // By the number of a form's copy that has taken over the style of the place that drew it: that style.
   std::unordered_map<int, CInheritedStyle> inheritedStyles;
   // By the number of a form's copy whose box of the 16-bit extremes is cut: the page where it was made, and the
@@ -285,6 +292,7 @@ class CConverter : public CSigner, private CFileEventListener {
   std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew);
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
+  std::optional<CObjectPtr> FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetPlaceKindInForce() const;
   bool FitsStyleInForce(int number) const;
 

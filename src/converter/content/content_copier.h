@@ -185,6 +185,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   ZEB::CStreamPtr GetInlineData(const CObjectPtr& image);
   void ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
   void DrawImage(std::string_view name, const CObjectPtr& image);
+  void ReportMasksOfStencil(const CObjectPtr& image);
   void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);
   void CheckMaskedDraw(CImageConverter::CMaskedDraw draw);
   void CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place);

@@ -12,6 +12,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
+#include "converter/images/image_samples.h"
 #include "converter/objects/content_streams.h"
 #include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
@@ -93,7 +94,10 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
       ReportTintTransformOfNoKnownType(m_converter, CColorSpace::Create(m_converter.GetInput(), image["ColorSpace"]))) {
     return;
   }
-  if (isMask) PrepareToPaint(TPaintSide::Fill);
+  if (isMask) {
+    PrepareToPaint(TPaintSide::Fill);
+    ReportMasksOfStencil(image);
+  }
 
   m_converter.ClearOCRFailed();
   const CObjectPtr drawn = ProcessImage(name);
@@ -103,6 +107,15 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
   }
   if (!isMask) AddDefaultColorSpaces(drawn["ColorSpace"]);
   if (m_converter.IsPDFA1()) ReportCoarseMask(image, drawn);
+}
+
+// The copy of a stencil mask leaves out its own masks. Some readers apply its soft mask, or the opacity of its JPEG
+// 2000 data, where content draws it, and none where it is the Mask of another image.
+void CConverterContentCopier::ReportMasksOfStencil(const CObjectPtr& image) {
+  if (image["SMask"].IsStream()) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
+  if (image["SMaskInData"].GetIntegerValue() > 0 && HasFilter(image["Filter"], "JPXDecode")) {
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  }
 }
 
 // At PDF/A-1 the copy of an image has the stencil mask that its soft mask became for the first place that draws it.

@@ -23,6 +23,12 @@ class CImageConverter {
   // For every stream that is neither a form nor a tiling pattern. The target has its dictionary and the source's data.
   void RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role);
 
+  // Whether the copy of the image `source` under `role` is that of a soft mask, whose space is DeviceGray. An image
+  // that the analysis found to be a soft mask is copied as one also where it is drawn, if both uses are drawn alike.
+  bool IsSoftMaskCopy(const CObjectPtr& source, TRole role) const;
+  // Whether one copy of an image draws as the input both where it is drawn as an image and where it is a soft mask.
+  static bool ServesBothUses(const CObjectPtr& image);
+
   // The stencil mask that stands for a soft-mask image, or for the alpha channel in the JPEG 2000 data of an image.
   // Empty, with an event, if none can be made.
   CObjectPtr ConvertSoftMask(const CObjectPtr& softMask);

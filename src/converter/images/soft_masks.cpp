@@ -10,6 +10,7 @@
 #include "color/images/bitonal_filter.h"
 #include "color/images/sample_filters.h"
 #include "color/images/scaling_filters.h"
+#include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
@@ -195,6 +196,19 @@ bool CImageConverter::IsCoarserThanMade(const CObjectPtr& mask, const CImage& ho
     return std::isfinite(here) && here < kSufficientResolution && here < kCoarserBy * there;
   };
   return coarser(now.x, made->second.x) || coarser(now.y, made->second.y);
+}
+
+bool CImageConverter::ServesBothUses(const CObjectPtr& image) {
+  if (CImage(image).IsImageMask()) return false;
+  const CObjectPtr space = image.Has("ColorSpace") ? image["ColorSpace"] : image["CS"];
+  if (space.IsNull()) return !HasFilter(image["Filter"], "JPXDecode");
+  const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
+  return device && device->family == DOC::TColorSpaceFamily::eDeviceGray;
+}
+
+bool CImageConverter::IsSoftMaskCopy(const CObjectPtr& source, TRole role) const {
+  if (role == RoleSMask) return true;
+  return role == RoleImage && m_converter.HasObjectMark(source, TObjectMark::SoftMaskImage) && ServesBothUses(source);
 }
 
 }  // namespace PDF

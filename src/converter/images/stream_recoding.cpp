@@ -83,7 +83,7 @@ class CStreamRecoder {
  private:
   bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
   // ISO 32000-1, table 145: its space is DeviceGray, whatever the source says.
-  bool IsSoftMask() const { return m_role == RoleSMask || HasMark(TObjectMark::SoftMaskImage); }
+  bool IsSoftMask() const { return m_converter.GetImages().IsSoftMaskCopy(m_source, m_role); }
   bool HasMismatchedProfile() const;
   bool HasForbiddenJPX() const { return m_converter.IsPDFA1() && HasFilter(m_filters, "JPXDecode"); }
   bool MustRecode() const;

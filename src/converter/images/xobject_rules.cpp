@@ -44,15 +44,6 @@ constexpr std::string_view kMaskKeys[] = {"Mask", "SMask", "SMaskInData"};
 
 bool IsStencilMask(const CDictionaryCopy& copy) { return copy.role == RoleImage && CImage(copy.source).IsImageMask(); }
 
-// ISO 32000-1, table 89: a stencil mask has no Mask, and the analysis allows it no soft mask either. A reader would
-// apply its soft mask, or the opacity in its JPEG 2000 data, so their removal is reported.
-void DropStencilMaskEntry(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
-  if (key == "SMask" && value.IsStream()) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
-  if (key == "SMaskInData" && value.GetIntegerValue() > 0 && HasFilter(copy.source["Filter"], "JPXDecode")) {
-    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
-  }
-}
-
 bool IsAllowedDepth(const CObjectPtr& depth) { return std::ranges::count(kDepths, depth.GetIntegerValue()) > 0; }
 
 void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -111,13 +102,8 @@ void WriteMaskWithoutCycle(CDictionaryCopy& copy, const CObjectPtr& source) {
   copy.target.AddEntry("SMask", mask);
 }
 
-// The copy is that of a soft mask. An image that is the soft mask only of the masks that lead back to it is drawn as
-// an image still: its copy cuts that chain, so that it is no soft mask there, and keeps its colour space.
 bool IsSoftMaskCopy(CDictionaryCopy& copy) {
-  if (copy.role == RoleSMask) return true;
-  const CObjectPtr image = copy.GetObjectOrSource();
-  return copy.role == RoleImage && copy.converter.HasObjectMark(copy.object, TObjectMark::SoftMaskImage) &&
-         !LeadsBackTo(image["SMask"], image.GetObjNumber()) && !LeadsBackTo(image["Mask"], image.GetObjNumber());
+  return copy.converter.GetImages().IsSoftMaskCopy(copy.GetObjectOrSource(), copy.role);
 }
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);
@@ -141,10 +127,9 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
       return Skip;
     }
   }
-  if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) {
-    DropStencilMaskEntry(copy, key, value);
-    return Skip;
-  }
+  // ISO 32000-1, table 89: a stencil mask has no Mask, and the analysis allows it no soft mask either. Where content
+  // draws it, their loss is reported.
+  if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) return Skip;
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
   // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass

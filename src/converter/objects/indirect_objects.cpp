@@ -214,6 +214,7 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
+  if (std::optional<CObjectPtr> copy = FindCopyForImageUse(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
   FillNowOrLater(object, target);
   return isRemoved() ? nullptr : target;
@@ -300,6 +301,30 @@ std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& 
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
   copies.push_back({kind, copy.GetObjNumber()});
+  FillNowOrLater(source, copy);
+  return copy;
+}
+
+// ISO 32000-1, 11.6.5.3: readers take the samples of a soft mask as gray, whatever its space, and apply neither its
+// Mask nor its SMask. An image that is a soft mask and is drawn as an image too needs a copy for each use, unless both
+// are drawn alike.
+std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped,
+                                                          bool isNew) {
+  const TRole role = m_state.role;
+  if ((role != RoleImage && role != RoleSMask) || !source.IsStream() ||
+      !HasObjectMark(source, TObjectMark::SoftMaskImage) || CImageConverter::ServesBothUses(source)) {
+    return std::nullopt;
+  }
+  CCopyProgress::CImageUses& uses = m_progress.imageUses[source.GetObjNumber()];
+  int& number = role == RoleSMask ? uses.asSoftMask : uses.asImage;
+  const int other = role == RoleSMask ? uses.asImage : uses.asSoftMask;
+  if (isNew || (number == 0 && other == 0)) {
+    number = mapped.GetObjNumber();
+    return std::nullopt;
+  }
+  if (number != 0) return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
+  const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
+  number = copy.GetObjNumber();
   FillNowOrLater(source, copy);
   return copy;
 }

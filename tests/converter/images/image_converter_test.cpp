@@ -255,11 +255,52 @@ TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
   shared.AddPage("0 1 0 rg 0 0 400 200 re f q 150 0 0 150 20 20 cm /I Do Q q 150 0 0 150 220 20 cm /M Do Q",
                  "/XObject<</I " + masked + "/M " + mask + ">>");
   const CConvertedPage both(shared, ePDFA2b);
-  // The soft mask of the stencil is reported as it is left out, as for any stencil mask; the output conforms.
-  EXPECT_EQ(both.Result(), TConversionResult::ConversionErrors) << both.Log();
+  // The stencil is only a Mask, where readers do not apply its soft mask, so nothing is lost.
+  EXPECT_EQ(both.Result(), TConversionResult::Success) << both.Log();
   EXPECT_TRUE(both.Resource("XObject", "M")["Mask"].IsStream());
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(shared.Build()), both.Render()));
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(shared.Build()), Support::RenderWithMuPdf(both.Bytes())));
+}
+
+// An image that content draws is the soft mask of another image too. Readers draw it in its own space where it is
+// drawn, and take its samples as gray where it is a soft mask, so where the two differ each use has its copy; a gray
+// image serves both. Its stencil Mask may name it as its soft mask, which no reader applies.
+TEST(ImageRules, AnImageDrawnAndUsedAsASoftMaskHasACopyForEachUse) {
+  constexpr std::string_view kSize = "/Subtype/Image/Width 16/Height 16/BitsPerComponent 8";
+  std::string gray, colours;
+  for (int i = 0; i < 16 * 16; ++i) {
+    gray += static_cast<char>((i % 16) * 16);
+    colours += {static_cast<char>(i), static_cast<char>(255 - i), '\x80'};
+  }
+  for (const bool colour : {false, true}) {
+    for (const bool withStencil : {false, true}) {
+      for (const bool maskedFirst : {false, true}) {
+        SCOPED_TRACE(std::string(colour ? "RGB" : "gray") + (withStencil ? " with a stencil" : "") +
+                     (maskedFirst ? ", the masked image drawn first" : ""));
+        CPdfBuilder pdf;
+        const std::string drawn = pdf.Reserve(), stencil = pdf.Reserve();
+        const std::string space = colour ? "/ColorSpace/DeviceRGB" : "/ColorSpace/DeviceGray";
+        pdf.Set(drawn, CPdfBuilder::Stream(std::string(kSize) + space + (withStencil ? "/Mask " + stencil : ""),
+                                           colour ? colours : gray));
+        pdf.Set(stencil, CPdfBuilder::Stream("/Subtype/Image/Width 16/Height 16/ImageMask true/SMask " + drawn,
+                                             std::string(16, '\xFF') + std::string(16, '\x00')));
+        const std::string masked = pdf.AddStream(std::string(kSize) + "/ColorSpace/DeviceRGB/SMask " + drawn, colours);
+        const std::string first = "q 150 0 0 150 20 20 cm /A Do Q ", second = "q 150 0 0 150 220 20 cm /B Do Q ";
+        pdf.AddPage("0 1 0 rg 0 0 400 200 re f " + (maskedFirst ? second + first : first + second),
+                    "/XObject<</A " + drawn + "/B " + masked + ">>");
+        const CConvertedPage out(pdf, ePDFA2b);
+        EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+        const CObjectPtr image = out.Resource("XObject", "A"), softMask = out.Resource("XObject", "B")["SMask"];
+        EXPECT_TRUE(softMask["ColorSpace"].EqualsName("DeviceGray"));
+        EXPECT_EQ(image["ColorSpace"].EqualsName("DeviceGray"), !colour);
+        EXPECT_EQ(image.GetObjNumber() == softMask.GetObjNumber(), !colour);
+        EXPECT_EQ(image["Mask"].IsStream(), withStencil);
+        // Poppler draws no soft mask in RGB, where MuPDF takes it as gray, as the copy now says.
+        if (!colour) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+      }
+    }
+  }
 }
 
 // At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
@@ -419,21 +460,25 @@ TEST(ImageRules, ASoftMaskOfNoneIsNoMask) {
 }
 
 // A stencil mask paints through itself, and keeps no mask of its own, neither one that it has nor one that it refers
-// to. A reader would apply its soft mask, so that one is reported as removed.
+// to. A reader may apply its soft mask where content draws it, so that one is reported as removed there; none applies
+// it where the stencil is the Mask of an image.
 TEST(ImageRules, AStencilMaskHasNoMask) {
   // The keys of the stencil mask, drawn itself or as the Mask of an image, and the removal reported (none where nothing
   // is lost).
   const struct {
     std::string stencilKeys, event;
     bool usedAsMask = false;
+    // Content draws it as well, after the image whose Mask it is.
+    bool alsoDrawn = false;
   } cases[] = {
       {"/SMask {soft}/Mask[0 0]/ColorSpace/DeviceRGB", "Remove image soft-mask."},
       {"/SMaskInData 1/Filter/JPXDecode", "Remove image soft-mask information of JPEG2000 data."},
       // Data of another kind carry no opacity.
       {"/SMask/None/SMaskInData 1/Mask[0 0]/ColorSpace/DeviceGray", ""},
-      {"/SMask {soft}", "Remove image soft-mask.", true},
+      {"/SMask {soft}", "", true},
+      {"/SMask {soft}", "Remove image soft-mask.", true, true},
   };
-  for (const auto& [stencilKeys, event, usedAsMask] : cases) {
+  for (const auto& [stencilKeys, event, usedAsMask, alsoDrawn] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0");
@@ -441,7 +486,8 @@ TEST(ImageRules, AStencilMaskHasNoMask) {
       if (const size_t at = keys.find("{soft}"); at != std::string::npos) keys.replace(at, 6, softMask);
       const std::string stencil = pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true" + keys, "\x0F");
       const std::string drawn = usedAsMask ? pdf.AddStream(kGray + "/Width 1/Height 1/Mask " + stencil, "a") : stencil;
-      pdf.AddPage("9 0 0 9 0 0 cm /S Do", "/XObject<</S " + drawn + ">>");
+      pdf.AddPage(alsoDrawn ? "9 0 0 9 0 0 cm /S Do /T Do" : "9 0 0 9 0 0 cm /S Do",
+                  "/XObject<</S " + drawn + "/T " + stencil + ">>");
       const CConvertedPage out(pdf, target);
       if (event.empty()) {
         EXPECT_TRUE(out.Succeeded()) << stencilKeys;
