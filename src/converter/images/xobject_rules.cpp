@@ -51,7 +51,8 @@ void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectP
   CObjectPtr mask;
   if (key == "SMask") {
     mask = images.ConvertSoftMask(value);
-  } else if (value.GetIntegerValue() > 0) {
+  } else if (value.GetIntegerValue() > 0 && !copy.source["SMask"].IsStream()) {
+    // ISO 32000-1, 8.9.5.1: a soft-mask image overrides the opacity in the JPEG 2000 data, which readers then ignore.
     mask = images.ConvertSoftMaskInData(copy.GetObjectOrSource());
   }
   if (mask) copy.target.AddEntry("Mask", mask);

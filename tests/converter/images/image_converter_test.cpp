@@ -1421,6 +1421,34 @@ TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
   }
 }
 
+// A soft-mask image overrides the opacity in JPEG 2000 data, so at PDF/A-1 the mask is made of it, whichever entry
+// comes first.
+TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : "\xC8\x1E\x3C\x00"s;
+  const Support::CTempDir folder;
+  const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
+  Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+  for (const bool softMaskFirst : {true, false}) {
+    CPdfBuilder pdf;
+    // Opaque in its upper half, where the opacity in the data is so in the left half.
+    const std::string softMask =
+        "/SMask " + pdf.AddStream(kGray + "/Width 16/Height 16", std::string(128, '\xFF') + std::string(128, '\0'));
+    const std::string inData = "/SMaskInData 1";
+    Draw(pdf,
+         "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode" + (softMaskFirst ? softMask + inData : inData + softMask),
+         folder.Read("out.jp2"));
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const Support::PageImage shown = page.Render();
+    // The colours are recoded with loss.
+    EXPECT_NEAR(shown.At(75, 125).red, 0xC8, 8) << softMaskFirst;
+    EXPECT_NEAR(shown.At(75, 125).green, 0x1E, 8) << softMaskFirst;
+    EXPECT_EQ(shown.At(25, 175), (Support::Rgb{255, 255, 255})) << softMaskFirst;
+  }
+}
+
 // JPEG 2000 data whose colours an embedded profile describes.
 std::string WithProfile(std::string jpx, const std::string& profile) {
   const auto readLength = [&](size_t at) {
