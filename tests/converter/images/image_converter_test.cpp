@@ -1369,16 +1369,21 @@ TEST(ImageRecoding, Jpeg2000DataLoseABitsPerComponentThatNoImageMayHave) {
   }
 }
 
+// JPEG 2000 data of 16 by 16 RGB samples with an opacity channel, each pixel given as four bytes.
+std::string EncodeJpxWithOpacity(const std::string& samples) {
+  const Support::CTempDir folder;
+  const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
+  Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+  return folder.Read("out.jp2");
+}
+
 // Recoded samples lose the opacity channel of their JPEG 2000 data, so it becomes a soft mask, for premultiplied
 // colours one with a black Matte.
 TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
   std::string samples;
   for (int i = 0; i < 16 * 16; ++i) samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : "\xC8\x1E\x3C\x00"s;
-  const Support::CTempDir folder;
-  const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
-  Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
-  std::string jpx = folder.Read("out.jp2");
+  std::string jpx = EncodeJpxWithOpacity(samples);
   jpx[jpx.find("ihdr") + 14] = '\xFF';  // A depth for each component, which has it recoded.
   for (const int inData : {1, 2}) {
     CPdfBuilder pdf;
@@ -1403,13 +1408,9 @@ TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
     for (int i = 0; i < 16 * 16; ++i) {
       samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : inData == 2 ? "\x64\x0F\x1E\x80"s : "\xC8\x1E\x3C\x80"s;
     }
-    const Support::CTempDir folder;
-    const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
-    Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
     CPdfBuilder pdf;
     Draw(pdf, ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData),
-         folder.Read("out.jp2"));
+         EncodeJpxWithOpacity(samples));
     const CConvertedPage page(pdf, ePDFA1b);
     const std::string colors = DataOf(page.Resource("XObject", "I"));
     ASSERT_EQ(colors.size(), 16u * 16 * 3) << inData;
@@ -1426,10 +1427,7 @@ TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
 TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
   std::string samples;
   for (int i = 0; i < 16 * 16; ++i) samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : "\xC8\x1E\x3C\x00"s;
-  const Support::CTempDir folder;
-  const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
-  Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+  const std::string jpx = EncodeJpxWithOpacity(samples);
   for (const bool softMaskFirst : {true, false}) {
     CPdfBuilder pdf;
     // Opaque in its upper half, where the opacity in the data is so in the left half.
@@ -1438,7 +1436,7 @@ TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
     const std::string inData = "/SMaskInData 1";
     Draw(pdf,
          "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode" + (softMaskFirst ? softMask + inData : inData + softMask),
-         folder.Read("out.jp2"));
+         jpx);
     const CConvertedPage page(pdf, ePDFA1b);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
     const Support::PageImage shown = page.Render();
