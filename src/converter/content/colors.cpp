@@ -143,9 +143,14 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
 
 }  // namespace
 
-// Copied, such a space would leave the output malformed.
+// Readers cannot make a palette on such a space either. Copied, either would leave the output malformed.
 bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space) {
-  if (!space || !CTintColorSpace::LacksTintTransform(space->GetObject())) return false;
+  if (!space) return false;
+  const CObjectPtr array = space->GetObject();
+  const bool isPalette = space->GetFamily() == DOC::TColorSpaceFamily::eIndexed;
+  if (!CTintColorSpace::LacksTintTransform(array) && !(isPalette && CTintColorSpace::LacksTintTransform(array[1]))) {
+    return false;
+  }
   converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
   return true;
 }

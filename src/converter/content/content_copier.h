@@ -23,7 +23,8 @@ class CConverter;
 
 // Rewrites one content stream for PDF/A, and has the converter copy the resources that it uses. The parser's state is
 // what the input asks for, except that its colour spaces are the converted ones.
-// Whether the space is a Separation or DeviceN space whose tint transform readers cannot make; reports it as corrupt.
+// Whether the space is a Separation or DeviceN space whose tint transform readers cannot make, or a palette on one;
+// reports it as corrupt.
 bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space);
 
 class CConverterContentCopier : public COCRContentProcessor {

@@ -444,9 +444,9 @@ TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
   }
 }
 
-// ISO 32000-1, 7.10.1: readers cannot make a colorant space whose tint transform is missing or of no known type. A fill
-// goes on in the space selected before it, and a shading or an image in it paints nothing; copied, the space failed the
-// analysis.
+// ISO 32000-1, 7.10.1: readers cannot make a colorant space whose tint transform is missing or of no known type, nor a
+// palette on it. A fill goes on in the space selected before it, and a shading or an image in it paints nothing;
+// copied, the space failed the analysis.
 TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpaceBeforeIt) {
   const std::string spaces[] = {
       "[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
@@ -454,6 +454,7 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       "[/Separation/Spot/DeviceCMYK]",
       "[/Separation/Spot/DeviceCMYK/Black]",
       "[/DeviceN[/Spot]/DeviceCMYK<</Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
+      "[/Indexed[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]1<00cc>]",
   };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     for (const std::string& space : spaces) {
