@@ -56,7 +56,7 @@ class CWidgetPainter {
   const int m_rotation;
   CCanvas m_canvas;
   const CRect m_box;
-  CRect m_textBox;  // Where text fields, combo boxes and list boxes lay out their text.
+  CRect m_textBox;  // Where text, list rows and check marks are laid out: inside a border that is drawn.
   std::string m_defaultAppearance;
 };
 

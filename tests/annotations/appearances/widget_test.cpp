@@ -230,6 +230,15 @@ TEST(WidgetAppearance, LaysItsTextOutInsideItsBorder) {
     const CDrawn drawn(list + entries);
     EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
   }
+  // So does the mark of a check box.
+  const std::string box = kWidget + "Btn/Rect[0 0 60 60]/V/Yes/AS/Yes/DA(/ZaDb 0 Tf)/MK<</BC[0]>>";
+  for (const auto& [entries, operators] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"", "/F0 54 Tf BT 7.59 12.45 Td (4) Tj"},
+           {"/BS<</W 8>>", "/F0 39.6 Tf BT 13.566 17.13 Td (4) Tj"},
+       }) {
+    const CDrawn drawn(box + entries);
+    EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
+  }
 }
 
 TEST(WidgetAppearance, ReadsAValueThatIsAStream) {
