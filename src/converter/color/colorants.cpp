@@ -12,6 +12,7 @@
 #include "base/checked_size.h"
 #include "color/functions/function.h"
 #include "color/spaces/color_space_store.h"
+#include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/objects/name_text.h"
@@ -29,6 +30,15 @@ void EnterSeparation(const CObjectPtr& colorants, const CObjectPtr& separation) 
   if (separation.GetSize() == 4 && name.IsName() && !colorants[name.GetName()]) {
     colorants.AddEntry(name.GetName(), separation);
   }
+}
+
+// A colorant whose Separation space readers cannot make takes one derived from a DeviceN space that names it.
+void LeaveOutUnmade(const CObjectPtr& colorants) {
+  std::vector<std::string> unmade;
+  for (const auto& [name, space] : colorants.Entries()) {
+    if (CTintColorSpace::LacksTintTransform(space)) unmade.emplace_back(name);
+  }
+  for (const std::string& name : unmade) colorants.DeleteEntry(name);
 }
 
 // What the tint transform gives while one colorant goes from 0 to 1 and the others stay 0.
@@ -108,6 +118,7 @@ void CColorConverter::ConvertColorants() {
   for (const auto& space : spaces) {
     if (space->GetFamily() == TColorSpaceFamily::eSeparation) EnterSeparation(input.GetColorants(), space->GetObject());
   }
+  LeaveOutUnmade(input.GetColorants());
   for (const auto& space : spaces) {
     if (space->GetFamily() == TColorSpaceFamily::eDeviceN) DeriveSeparations(input, *space.Get());
   }

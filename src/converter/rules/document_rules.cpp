@@ -6,6 +6,7 @@
 
 #include "base/walk_guards.h"
 #include "color/cms/lcms_profile.h"
+#include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -308,10 +309,12 @@ TEntryVerdict DocumentInfoKeyRule(CDictionaryCopy&, std::string_view key, const 
   return SkipIf(key == "Trapped" ? !value.IsName() : !value.IsString());
 }
 
-// The conversion may rename a colorant, and the keys have to follow.
+// The conversion may rename a colorant, and the keys have to follow. Readers draw with the tint transform of the
+// DeviceN space, never with these, and a colorant space that they cannot make is left out.
 std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
   const CObjectPtr colorants = MakeDictionary();
   for (const auto& [key, space] : copy.source.Entries()) {
+    if (CTintColorSpace::LacksTintTransform(space)) continue;
     const CObjectPtr converted = copy.converter.TraverseUnderKey(space, RoleColorSpace);
     if (converted.IsArray() && converted[1].IsName()) colorants.AddEntry(converted[1].GetName(), converted);
   }
