@@ -72,7 +72,7 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
       {"Length 5", "Length -7", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
       {"Length 5", "Length 9223372036854775800", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
       {"Length 5", "Length 2 0 R", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
-      {"endstream", "", {PDF_E_LENGTH, PDF_E_ENDSTREAM}},
+      {"endstream", "", {PDF_E_ENDSTREAM}},
       {"2 0", "7 0", {PDF_E_IDENTITY}, "<not readable>"},
       {"2 0", "2 1", {PDF_E_IDENTITY}},
   };
@@ -82,6 +82,15 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
     EXPECT_EQ(input.errors.Codes(), flaw.codes) << flaw.flawed;
     EXPECT_EQ(input.errors.Errors().at(0)->FindProperty("Object No.")->GetValue(), 2);
   }
+}
+
+// Where only endstream is missing, the Length that reaches the endobj is the stream's, rather than the distance to the
+// endstream of the next stream, which would take in the objects between.
+TEST(Reading, AStreamWithoutEndstreamKeepsTheLengthThatReachesItsEndobj) {
+  const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
+  const CInput input(Assemble({kCatalog, Replaced(kStream, "endstream\n", ""), next}));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_ENDSTREAM});
 }
 
 // A stream that says neither where it ends nor how long it is keeps all that follows it, rather than nothing.

@@ -146,8 +146,11 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   int64_t length = declared.IsNull() ? kNoLength : declared.GetInteger64Value();
   WarnUnless(hasStreamEOL, PDF_W_STREAMEOL);
 
-  bool isClosed = IsEndstreamAt(start, length);
-  if (!isClosed) {
+  const Token atEnd = TokenAfter(start, length);
+  bool isClosed = atEnd == Token::EndStream;
+  // A Length that reaches the endobj of its object is right, and only endstream is missing: a search for that keyword
+  // would take in the objects that follow, such as the content of the next page.
+  if (!isClosed && atEnd != Token::EndObj) {
     ReportError(PDF_E_LENGTH);
     length = RepairStreamLength(dictionary, start, length);
     isClosed = IsEndstreamAt(start, length);
@@ -169,9 +172,15 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   return true;
 }
 
-bool CParser::IsEndstreamAt(int64_t start, int64_t length) {
-  if (length < 0 || length > std::numeric_limits<int64_t>::max() / 2) return false;
-  return m_scanner.GetInput()->Seek(start + length) && m_scanner.NextToken() && m_scanner.GetType() == Token::EndStream;
+bool CParser::IsEndstreamAt(int64_t start, int64_t length) { return TokenAfter(start, length) == Token::EndStream; }
+
+// The token after the data of a stream that starts and is as long as given.
+Token CParser::TokenAfter(int64_t start, int64_t length) {
+  if (length < 0 || length > std::numeric_limits<int64_t>::max() / 2 || !m_scanner.GetInput()->Seek(start + length) ||
+      !m_scanner.NextToken()) {
+    return Token::EndOfInput;
+  }
+  return m_scanner.GetType();
 }
 
 int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared) {
