@@ -3,6 +3,7 @@
 
 #include "base/lazy_library.h"
 #include "base/scoped_value.h"
+#include "base/walk_guards.h"
 #include "pdf/document/document.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
@@ -158,7 +159,10 @@ bool CValidator::Walk() {
 }
 
 void CValidator::CheckAfterWalk() {
-  if (m_compliance.isPdfA) SweepUnvisitedObjects();
+  if (m_compliance.isPdfA) {
+    SweepUnvisitedObjects();
+    CheckMetadataOutsideTheWalk();
+  }
   if (m_compliance.level == ConformanceLevel::A && m_switches.converterMode &&
       !m_results.documentFlags.Has(TDocumentFlag::MarkedContentSeen)) {
     Report(SVAL_W_NOTMARKED, TIssue::Structure);
@@ -176,6 +180,41 @@ void CValidator::SweepUnvisitedObjects() {
     const CObjectNumberGuard guard(m_objectNumber, object);
     if (object.IsStream()) ReadAndDiscard(object.GetDecodedStream());
     object.Unload();
+  }
+}
+
+// ISO 32000-1, 14.3.2: any dictionary of the document may have metadata, and what holds for that of a page holds for
+// that of an outline, an optional content group or a resource dictionary alike. The walk has met these dictionaries,
+// but only some of them are known to carry metadata.
+void CValidator::CheckMetadataOutsideTheWalk() {
+  CFile& file = *GetDocument().GetFile();
+  const CObjectPtr root = file.GetRoot();
+  for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
+    if (!TestObjectFlags(number, TObjectMark::Loaded) || (root.IsIndirect() && root.GetObjNumber() == number)) continue;
+    const CObjectPtr object = file.GetObject(number);
+    const CObjectNumberGuard guard(m_objectNumber, object);
+    CheckMetadataWithin(object, 0);
+  }
+}
+
+// The metadata of a value and of the dictionaries written into it.
+void CValidator::CheckMetadataWithin(const CObjectPtr& value, int depth) {
+  const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
+  if (!guard) return;
+  if (value.IsArray()) {
+    for (const CObjectPtr& item : value.Elements()) {
+      if (!item.IsIndirect()) CheckMetadataWithin(item, depth);
+    }
+    return;
+  }
+  if (!value.IsDictionary() && !value.IsStream()) return;
+  const CObjectPtr metadata = value["Metadata"];
+  if (metadata.IsStream() && metadata.IsIndirect() && !m_memory.metadata.contains(metadata.GetObjNumber())) {
+    OnMetadataStream(metadata);
+  }
+  if (!value.IsDictionary()) return;
+  for (const auto& [key, entry] : value.Entries()) {
+    if (!entry.IsIndirect()) CheckMetadataWithin(entry, depth);
   }
 }
 

@@ -277,6 +277,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool RunChecks();
   bool Walk();
   void SweepUnvisitedObjects();
+  void CheckMetadataOutsideTheWalk();
+  void CheckMetadataWithin(const CObjectPtr& value, int depth);
   void CheckAfterWalk();
   void WriteReport();
 

@@ -270,6 +270,37 @@ TEST(DocumentRules, ObjectMetadataFollowsTheSchemasFromPart2On) {
   EXPECT_TRUE(CValidation().Run(sample));
 }
 
+// Any dictionary may carry metadata, and veraPDF reads it wherever it is.
+TEST(DocumentRules, ObjectMetadataIsCheckedWhereverItIs) {
+  const auto metadata = [](std::string_view property) {
+    return MetadataStream(ePDF17,
+                          "<rdf:Description rdf:about='' xmlns:u='http://example.com/u/' "
+                          "xmlns:dc='http://purl.org/dc/elements/1.1/'>" +
+                              std::string(property) + "</rdf:Description>");
+  };
+  const struct {
+    std::string name;
+    CSample sample;
+  } places[] = {
+      {"layer",
+       {.catalog = "/OCProperties<</OCGs[7 0 R]/D<</Name(d)>>>>",
+        .objects = {"", "<</Type/OCG/Name(a)/Metadata 6 0 R>>"}}},
+      {"outline", {.catalog = "/Outlines 7 0 R", .objects = {"", "<</Type/Outlines/Count 0/Metadata 6 0 R>>"}}},
+      {"graphics state", {.resources = "/ExtGState<</G<</Type/ExtGState/Metadata 6 0 R>>>>", .content = "/G gs"}},
+      {"resources", {.resources = "/Metadata 6 0 R"}},
+  };
+  for (auto [name, sample] : places) {
+    SCOPED_TRACE(name);
+    sample.objects.resize(std::max<size_t>(sample.objects.size(), 1));
+    sample.objects[0] = metadata("<u:a>1</u:a>");
+    CValidation unknown;
+    EXPECT_FALSE(unknown.Run(sample));
+    EXPECT_EQ(unknown.validator.GetIssueCategories(), Metadata);
+    sample.objects[0] = metadata("<dc:source>s</dc:source>");
+    EXPECT_TRUE(CValidation().Run(sample));
+  }
+}
+
 TEST(DocumentRules, OptionalContent) {
   const auto layers = [](const std::string& entries) {
     return CSample{.catalog = "/OCProperties<</OCGs[6 0 R 7 0 R]" + entries + ">>",
