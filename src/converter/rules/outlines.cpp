@@ -33,6 +33,8 @@ CConvertedAction ConvertItemEntry(CConverter& converter, std::string_view key, c
   if (!IsOfItsType(key, value)) return {key};
   if (key == "A" || (key == "Dest" && value.IsDictionary())) return ConvertAction(converter, value);
   if (key == "Dest") return {key, converter.TraverseUnderKey(value, RoleDestination)};
+  // The metadata of an outline or an item is repaired as that of any other dictionary.
+  if (key == "Metadata") return {key, converter.ConvertMetadata(value)};
   if (key == "AF" && CEmbeddedFileConverter::ListsFileSpecifications(value)) {
     if (converter.IsPDFA3()) return {key, converter.TraverseUnderKey(value, RoleFileSpec)};
     converter.GetEmbeddedFiles().ReportLostFiles(value);

@@ -495,6 +495,24 @@ TEST(Pages, HaveTheirMetadataRepaired) {
   EXPECT_EQ(empty.Categories(), 0);
 }
 
+// The metadata of the outline and of its items is repaired as that of a page is.
+TEST(Outlines, HaveTheirMetadataRepaired) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  const std::string metadata = pdf.AddStream("", Xmp("<dc:title>Title</dc:title><x:own>Own</x:own>"));
+  const std::string root = pdf.Reserve(), item = pdf.Reserve();
+  pdf.Set(item, "<</Parent " + root + "/Title(a)/Metadata " + metadata + ">>");
+  pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + "/Metadata " + metadata + ">>");
+  pdf.AddToCatalog("/Outlines " + root);
+  const CConversion conversion(pdf, ePDFA2b);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
+  for (const CObjectPtr& outline : {conversion.Catalog()["Outlines"], conversion.Catalog()["Outlines"]["First"]}) {
+    const std::string packet = Support::Text(outline["Metadata"].GetDecodedData().value());
+    EXPECT_THAT(packet, testing::AllOf(testing::HasSubstr("rdf:Alt"), testing::Not(testing::HasSubstr("Own"))));
+  }
+}
+
 // A property of the metadata of a page may be described by an extension schema of the document.
 TEST(Pages, KeepMetadataThatTheDocumentDescribes) {
   const std::string schema =
