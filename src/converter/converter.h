@@ -71,6 +71,9 @@ struct CCopyProgress {
   // Widgets of the input whose copies stay locked until the Kids of a field, or else the catalog step, reach them; and
   // fields that a field's Kids left to their own field where the form does not reach that one.
   std::vector<CObjectPtr> pendingWidgets;
+  // The numbers of input fields that list their kids in an array of their own, rather than in the array object that
+  // they share with another field: that field may keep the object.
+  std::unordered_set<int> fieldsWithOwnKids;
   // The Kids entries of the input's form that loop.
   CFieldLoops fieldLoops;
   // The Kids entries of the input's name and number trees that loop.

@@ -248,27 +248,31 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
 
 // Kids that stand in an array object which the field of such a kid holds as its Kids too: removed from that object, the
 // kid would be lost to its own field as well. The field then lists its kids in an array of its own, and the object
-// stays the other field's.
-CObjectPtr TakeOwnKids(const CObjectPtr& source, const CObjectPtr& field,
+// stays the other field's, unless that one has taken a list of its own already, which would leave the object to none.
+CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field,
                        const std::unordered_map<CObjectPtr, CObjectPtr>& others) {
   const CObjectPtr kids = field["Kids"];
   const CObjectPtr sourceKids = source["Kids"];
   if (!sourceKids.IsIndirect()) return kids;
+  std::unordered_set<int>& fieldsWithOwnKids = converter.GetCopyProgress().fieldsWithOwnKids;
   const bool isShared = std::ranges::any_of(others, [&](const auto& other) {
-    const CObjectPtr otherKids = other.second["Parent"]["Kids"];
-    return otherKids.IsIndirect() && otherKids.GetObjNumber() == sourceKids.GetObjNumber();
+    const CObjectPtr otherField = other.second["Parent"];
+    const CObjectPtr otherKids = otherField["Kids"];
+    return otherKids.IsIndirect() && otherKids.GetObjNumber() == sourceKids.GetObjNumber() &&
+           !fieldsWithOwnKids.contains(otherField.GetObjNumber());
   });
   if (!isShared) return kids;
   const CObjectPtr own = MakeArray();
   for (const CObjectPtr& kid : kids.Elements()) own.Add(kid);
   field.AddEntry("Kids", own);
+  if (source.IsIndirect()) fieldsWithOwnKids.insert(source.GetObjNumber());
   return own;
 }
 
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
   const std::unordered_map<CObjectPtr, CObjectPtr> others = FindKidsOfOtherFields(converter, source);
   const std::unordered_set<CObjectPtr> waysBack = FindWaysBack(converter, source);
-  const CObjectPtr kids = TakeOwnKids(source, field, others);
+  const CObjectPtr kids = TakeOwnKids(converter, source, field, others);
   for (int index = kids.GetSize() - 1; index >= 0; --index) {
     const CObjectPtr kid = kids[index];
     if (waysBack.contains(kid)) {

@@ -869,6 +869,38 @@ TEST(Catalog, AKidThatTwoFieldsListStaysWithTheFieldThatItsParentNames) {
   }
 }
 
+// Two fields that hold one Kids array object, each with a widget of its own in it: each keeps its widget, and one of
+// them keeps the object, which would otherwise be written with no one to refer to it.
+TEST(Catalog, FieldsThatShareTheirKidsEachKeepTheirWidgetAndOneTheArray) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string first = pdf.Reserve(), second = pdf.Reserve(), kids = pdf.Reserve();
+  const auto widget = [&](const std::string& field) {
+    return pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/Parent " + field + "/AP<</N " + appearance + ">>>>");
+  };
+  const std::string firstWidget = widget(first), secondWidget = widget(second);
+  pdf.Set(kids, "[" + firstWidget + " " + secondWidget + "]");
+  pdf.Set(first, "<</FT/Tx/T(first)/V(one)/Kids " + kids + ">>");
+  pdf.Set(second, "<</FT/Tx/T(second)/V(two)/Kids " + kids + ">>");
+  pdf.AddPage({}, {}, "/Annots[" + firstWidget + " " + secondWidget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + first + " " + second + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  const CObjectPtr roots = conversion.Catalog()["AcroForm"]["Fields"];
+  ASSERT_EQ(roots.GetSize(), 2);
+  int arrayObjects = 0;
+  for (int index = 0; index < roots.GetSize(); ++index) {
+    SCOPED_TRACE(index);
+    const CObjectPtr root = roots[index];
+    ASSERT_EQ(root["Kids"].GetSize(), 1);
+    EXPECT_EQ(root["Kids"][0]["Parent"], root);
+    arrayObjects += root["Kids"].IsIndirect() ? 1 : 0;
+  }
+  EXPECT_EQ(arrayObjects, 1);
+  EXPECT_EQ(conversion.Page()["Annots"].GetSize(), 2);
+}
+
 // Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
 // whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
 // 32000-1, 12.7.3.1).
