@@ -202,41 +202,36 @@ TEST(WidgetAppearance, DrawsItsBorderInItsWidthAndStyle) {
 
 // Readers lay the text out inside a border that is drawn, so that a wide one does not cover its start.
 TEST(WidgetAppearance, LaysItsTextOutInsideItsBorder) {
+  const std::string text = "Tx/Rect[0 0 100 20]/V(abc)/DA(/Cour 10 Tf)";
+  const std::string list = "Ch/Rect[0 0 100 40]/Opt[(a)(b)]/V(b)/DA(/Helv 10 Tf)/MK<</BC[0]>>";
+  const std::string box = "Btn/Rect[0 0 60 60]/V/Yes/AS/Yes/DA(/ZaDb 0 Tf)/MK<</BC[0]>>";
   const std::pair<std::string, std::string> cases[] = {
-      {"/V(abc)/DA(/Cour 10 Tf)/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
-      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
-      {"/V(abc)/DA(/Cour 10 Tf)/Border[0 0 6]/MK<</BC[0]>>", "7.95 6.25 Td (abc) Tj"},
-      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4/S/D>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
-      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4/S/U>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {text + "/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      {text + "/BS<</W 4>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {text + "/Border[0 0 6]/MK<</BC[0]>>", "7.95 6.25 Td (abc) Tj"},
+      {text + "/BS<</W 4/S/D>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {text + "/BS<</W 4/S/U>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      // The border runs round the turned box of a turned widget.
+      {"Tx/Rect[0 0 20 100]/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BC[0]/R 90>>", "5.95 6.25 Td (abc) Tj"},
+      {"Ch/Rect[0 0 100 20]/Ff 131072/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
       // A border without a colour is not drawn, and takes no room.
-      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BG[1]>>", "1.95 6.4 Td (abc) Tj"},
+      {text + "/BS<</W 4>>/MK<</BG[1]>>", "1.95 6.4 Td (abc) Tj"},
       // A border too wide for the box leaves the text where it was.
-      {"/V(abc)/DA(/Cour 10 Tf)/BS<</W 12>>/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      {text + "/BS<</W 12>>/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
       // The cells of a comb share the room inside the border.
-      {"/V(12)/Ff 16777216/MaxLen 2/DA(/Cour 10 Tf)/BS<</W 5>>/MK<</BC[0]>>", "BT 24.5 6.25 Td (1) Tj 45 0 Td (2) Tj"},
+      {"Tx/Rect[0 0 100 20]/V(12)/Ff 16777216/MaxLen 2/DA(/Cour 10 Tf)/BS<</W 5>>/MK<</BC[0]>>",
+       "BT 24.5 6.25 Td (1) Tj 45 0 Td (2) Tj"},
+      // The rows of a list box, and the mark of the chosen one, begin inside the border and below it.
+      {list, "1 15.88 98 11.56 re f"},
+      {list, "2 29.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
+      {list + "/BS<</W 4>>", "5 11.88 90 11.56 re f"},
+      {list + "/BS<</W 4>>", "6 25.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
+      // So does the mark of a check box.
+      {box, "/F0 54 Tf BT 7.59 12.45 Td (4) Tj"},
+      {box + "/BS<</W 8>>", "/F0 39.6 Tf BT 13.566 17.13 Td (4) Tj"},
   };
   for (const auto& [entries, operators] : cases) {
-    const CDrawn drawn(kWidget + "Tx/Rect[0 0 100 20]" + entries);
-    EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
-  }
-  // The rows of a list box, and the mark of the chosen one, begin inside the border and below it.
-  const std::string list = kWidget + "Ch/Rect[0 0 100 40]/Opt[(a)(b)]/V(b)/DA(/Helv 10 Tf)/MK<</BC[0]>>";
-  for (const auto& [entries, operators] : std::initializer_list<std::pair<std::string, std::string>>{
-           {"", "1 15.88 98 11.56 re f"},
-           {"", "2 29.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
-           {"/BS<</W 4>>", "5 11.88 90 11.56 re f"},
-           {"/BS<</W 4>>", "6 25.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
-       }) {
-    const CDrawn drawn(list + entries);
-    EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
-  }
-  // So does the mark of a check box.
-  const std::string box = kWidget + "Btn/Rect[0 0 60 60]/V/Yes/AS/Yes/DA(/ZaDb 0 Tf)/MK<</BC[0]>>";
-  for (const auto& [entries, operators] : std::initializer_list<std::pair<std::string, std::string>>{
-           {"", "/F0 54 Tf BT 7.59 12.45 Td (4) Tj"},
-           {"/BS<</W 8>>", "/F0 39.6 Tf BT 13.566 17.13 Td (4) Tj"},
-       }) {
-    const CDrawn drawn(box + entries);
+    const CDrawn drawn(kWidget + entries);
     EXPECT_NE(drawn.operators.find(operators), std::string::npos) << entries << ": " << drawn.operators;
   }
 }
