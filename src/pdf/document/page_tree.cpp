@@ -43,7 +43,8 @@ bool IsOtherObject(const CObjectPtr& node) {
   return node["Subtype"] || (!node["Contents"] && !node["Parent"]);
 }
 
-// Meets the pages in their order, and each intermediate node once.
+// Meets the pages in their order, and an intermediate node at each place that lists it up to a bound, repairing and
+// rewriting it only at the first.
 class CPageWalk {
  public:
   enum class TMode {
@@ -139,12 +140,12 @@ class CPageWalk {
     return count;
   }
 
-  CFile& m_file;
-  TMode m_mode;
-  std::function<void(const CObjectPtr&)> m_onPage;
   // A node and its Kids for each level.
   static constexpr size_t kMaxPathLength = 2 * ZEB::kMaxWalkDepth;
 
+  CFile& m_file;
+  TMode m_mode;
+  std::function<void(const CObjectPtr&)> m_onPage;
   ZEB::CVisitedSet<CObjectPtr> m_visited;
   ZEB::CVisitedSet<CObjectPtr> m_path;
   int m_depth = 0;
