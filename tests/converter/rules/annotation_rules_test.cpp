@@ -285,10 +285,15 @@ TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
 }
 
 // A link keeps what it shows, and gets nothing where it showed nothing of its own.
-TEST(AnnotationRules, GiveAStampABlankAppearanceAndLinksOnlyTheirOwn) {
+TEST(AnnotationRules, GiveAStampItsDrawingOrABlankAppearanceAndLinksOnlyTheirOwn) {
   // A stamp of a name that nothing draws.
   const CConvertedPage stamp(PageWithAnnotation("/Subtype/Stamp/Name/Unheard/F 4/AP<</N 5>>"));
   EXPECT_EQ(Support::Text(stamp.Annotation()["AP"]["N"].GetDecodedData().value()), " ");
+  // One without a name is a Draft stamp, which is drawn as readers draw it.
+  const CConvertedPage draft(PageWithAnnotation("/Subtype/Stamp/F 4"));
+  EXPECT_TRUE(draft.Succeeded());
+  EXPECT_NE(Support::Text(draft.Annotation()["AP"]["N"].GetDecodedData().value()).find("(DRAFT) Tj"),
+            std::string::npos);
 
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
     SCOPED_TRACE(target);
