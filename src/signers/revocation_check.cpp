@@ -39,29 +39,6 @@ std::optional<TRevocationStatus> AskList(const TBytes& encoded, const CCertifica
                                                                     : TRevocationStatus::Good;
 }
 
-// One element at the cursor: its whole encoding and its content. Null at the end or on damage.
-struct CElement {
-  std::span<const uint8_t> whole;
-  std::span<const uint8_t> content;
-  int tag;
-  int tagClass;
-};
-
-std::optional<CElement> TakeElement(std::span<const uint8_t>& rest) {
-  if (rest.empty()) return std::nullopt;
-  const unsigned char* cursor = rest.data();
-  long length = 0;
-  int tag = 0;
-  int tagClass = 0;
-  const int flags = ASN1_get_object(&cursor, &length, &tag, &tagClass, static_cast<long>(rest.size()));
-  // 0x80 marks damage; an indefinite length has no place in DER.
-  if (flags & 0x80 || flags == 0x21) return std::nullopt;
-  const size_t header = cursor - rest.data();
-  const CElement element{rest.first(header + length), rest.subspan(header, length), tag, tagClass};
-  rest = rest.subspan(header + length);
-  return element;
-}
-
 }  // namespace
 
 bool IsSignedFor(OCSP_BASICRESP& response, const CCertificate& issuer) {
@@ -90,16 +67,16 @@ TRevocationStatus FindRevocationStatus(const CCertificate& certificate, const CC
 void ReadRevocationInfo(std::span<const uint8_t> encoded, CValidationData& data) {
   constexpr int kCrls = 0;
   constexpr int kOcspResponses = 1;
-  std::optional<CElement> archival = TakeElement(encoded);
+  std::optional<ZEB::CDerElement> archival = ZEB::TakeDerElement(encoded);
   if (!archival || archival->tag != V_ASN1_SEQUENCE) return;
-  for (std::span<const uint8_t> members = archival->content; const auto member = TakeElement(members);) {
+  for (std::span<const uint8_t> members = archival->content; const auto member = ZEB::TakeDerElement(members);) {
     if (member->tagClass != V_ASN1_CONTEXT_SPECIFIC || (member->tag != kCrls && member->tag != kOcspResponses))
       continue;
     std::span<const uint8_t> wrapped = member->content;
-    const std::optional<CElement> items = TakeElement(wrapped);
+    const std::optional<ZEB::CDerElement> items = ZEB::TakeDerElement(wrapped);
     if (!items || items->tag != V_ASN1_SEQUENCE) continue;
     std::vector<TBytes>& target = member->tag == kCrls ? data.crls : data.ocspResponses;
-    for (std::span<const uint8_t> rest = items->content; const auto item = TakeElement(rest);)
+    for (std::span<const uint8_t> rest = items->content; const auto item = ZEB::TakeDerElement(rest);)
       target.emplace_back(item->whole.begin(), item->whole.end());
   }
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "base/ascii.h"
+#include "base/walk_guards.h"
 #include "pdf/document/document.h"
 #include "pdf/document/signature_fields.h"
 #include "pdf/objects/inherited_value.h"
@@ -105,6 +108,21 @@ bool CoversItsRevision(const std::vector<int64_t>& byteRange, ZEB::IByteStream& 
   return text.ends_with(kEndOfFile);
 }
 
+// Parameters left out and NULL parameters name the same algorithm: RFC 3279, 2.2.1 asks for NULL, and writers that
+// leave it out on one side of a certificate are read as its peers read them.
+bool IsSameAlgorithm(const X509_ALGOR* first, const X509_ALGOR* second) {
+  if (X509_ALGOR_cmp(first, second) == 0) return true;
+  const auto identify = [](const X509_ALGOR* algorithm) {
+    const ASN1_OBJECT* identifier = nullptr;
+    int parameterType = V_ASN1_UNDEF;
+    X509_ALGOR_get0(&identifier, &parameterType, nullptr, algorithm);
+    return std::pair(identifier, parameterType == V_ASN1_UNDEF || parameterType == V_ASN1_NULL);
+  };
+  const auto [firstIdentifier, isFirstEmpty] = identify(first);
+  const auto [secondIdentifier, isSecondEmpty] = identify(second);
+  return isFirstEmpty && isSecondEmpty && OBJ_cmp(firstIdentifier, secondIdentifier) == 0;
+}
+
 // RFC 5280, 4.1: an X.509 certificate is of version 1, 2 or 3, has unique identifiers from version 2 and extensions
 // only at version 3, and names its signature's algorithm alike inside and outside the signed part.
 bool IsX509Certificate(const X509* certificate) {
@@ -119,7 +137,7 @@ bool IsX509Certificate(const X509* certificate) {
   if ((issuerId || subjectId) && version < kVersion2) return false;
   const X509_ALGOR* outerAlgorithm = nullptr;
   X509_get0_signature(nullptr, &outerAlgorithm, certificate);
-  return outerAlgorithm && X509_ALGOR_cmp(X509_get0_tbs_sigalg(certificate), outerAlgorithm) == 0;
+  return outerAlgorithm && IsSameAlgorithm(X509_get0_tbs_sigalg(certificate), outerAlgorithm);
 }
 
 // The message carries only X.509 certificates, one of which is the one its signer names.
@@ -135,6 +153,55 @@ bool CarriesSignerCertificate(CMS_ContentInfo* message, CMS_SignerInfo* signer) 
   return isSignerFound;
 }
 
+enum class TElementOrder { Kept, Any };
+
+bool IsSameElement(const ZEB::CDerElement& given, const ZEB::CDerElement& canonical, int& depth);
+
+// The elements of both, in order, or in any order for those of a set.
+bool HoldTheSameElements(std::span<const uint8_t> given, std::span<const uint8_t> canonical, TElementOrder order,
+                         int& depth) {
+  const ZEB::CDepthGuard nesting(depth, ZEB::kMaxWalkDepth);
+  if (!nesting) return false;
+  const auto takeAll = [](std::span<const uint8_t> rest) {
+    std::vector<ZEB::CDerElement> elements;
+    while (const std::optional<ZEB::CDerElement> element = ZEB::TakeDerElement(rest)) elements.push_back(*element);
+    return rest.empty() ? std::optional(std::move(elements)) : std::nullopt;
+  };
+  std::optional<std::vector<ZEB::CDerElement>> givenElements = takeAll(given);
+  std::optional<std::vector<ZEB::CDerElement>> canonicalElements = takeAll(canonical);
+  if (!givenElements || !canonicalElements || givenElements->size() != canonicalElements->size()) return false;
+  if (order == TElementOrder::Any) {
+    const auto byEncoding = [](const ZEB::CDerElement& first, const ZEB::CDerElement& second) {
+      return std::ranges::lexicographical_compare(first.whole, second.whole);
+    };
+    std::ranges::sort(*givenElements, byEncoding);
+    std::ranges::sort(*canonicalElements, byEncoding);
+  }
+  for (size_t i = 0; i < givenElements->size(); ++i) {
+    if (!IsSameElement((*givenElements)[i], (*canonicalElements)[i], depth)) return false;
+  }
+  return true;
+}
+
+// DER sorts the elements of a set by their encodings (X.690, 11.6), and OpenSSL writes them so, where many signers put
+// the signer's certificate before the rest of its chain. The order is all that may differ: a set of certificates in
+// another order is read alike and leaves the signature sound.
+bool IsSameElement(const ZEB::CDerElement& given, const ZEB::CDerElement& canonical, int& depth) {
+  if (std::ranges::equal(given.whole, canonical.whole)) return true;
+  const size_t header = given.whole.size() - given.content.size();
+  if (!given.isConstructed || !canonical.isConstructed ||
+      !std::ranges::equal(given.whole.first(header),
+                          canonical.whole.first(canonical.whole.size() - canonical.content.size()))) {
+    return false;
+  }
+  // CMS holds its sets of certificates, revocation lists and attributes under context-specific implicit tags. A
+  // sequence is written again in the order in which it was read, so that taking those under such tags in any order too
+  // lets nothing else pass.
+  const bool isSet =
+      given.tagClass == V_ASN1_CONTEXT_SPECIFIC || (given.tagClass == V_ASN1_UNIVERSAL && given.tag == V_ASN1_SET);
+  return HoldTheSameElements(given.content, canonical.content, isSet ? TElementOrder::Any : TElementOrder::Kept, depth);
+}
+
 // ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object of a single signer that carries the signer's X.509
 // certificate. The string may go on with zeros after it.
 bool IsPdfASignatureValue(std::span<const uint8_t> value) {
@@ -143,7 +210,9 @@ bool IsPdfASignatureValue(std::span<const uint8_t> value) {
   const ZEB::TOpenSslPtr<CMS_ContentInfo> message(
       d2i_CMS_ContentInfo(nullptr, &end, static_cast<long>(std::min<size_t>(value.size(), LONG_MAX))));
   if (!message || OBJ_obj2nid(CMS_get0_type(message.get())) != NID_pkcs7_signed) return false;
-  if (!std::ranges::equal(ZEB::EncodeDer(i2d_CMS_ContentInfo, message.get()), std::span(value.data(), end))) {
+  int depth = 0;
+  if (!HoldTheSameElements(std::span(value.data(), end), ZEB::EncodeDer(i2d_CMS_ContentInfo, message.get()),
+                           TElementOrder::Kept, depth)) {
     return false;
   }
   STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(message.get());

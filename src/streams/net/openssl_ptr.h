@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -8,9 +9,11 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,6 +68,36 @@ std::vector<uint8_t> EncodeDer(int (*encode)(const T*, unsigned char**), const s
   unsigned char* cursor = data.data();
   if (!data.empty()) encode(object, &cursor);
   return data;
+}
+
+// One DER element at the start of the rest, which then moves past it: its whole encoding and its content. Null at the
+// end or on damage.
+struct CDerElement {
+  std::span<const uint8_t> whole;
+  std::span<const uint8_t> content;
+  int tag;
+  int tagClass;
+  bool isConstructed;
+};
+
+inline std::optional<CDerElement> TakeDerElement(std::span<const uint8_t>& rest) {
+  constexpr int kDamaged = 0x80;
+  constexpr int kConstructed = V_ASN1_CONSTRUCTED;
+  constexpr int kIndefiniteLength = 0x01;
+  if (rest.empty()) return std::nullopt;
+  const unsigned char* cursor = rest.data();
+  long length = 0;
+  int tag = 0;
+  int tagClass = 0;
+  const int flags =
+      ASN1_get_object(&cursor, &length, &tag, &tagClass, static_cast<long>(std::min<size_t>(rest.size(), LONG_MAX)));
+  // An indefinite length has no place in DER.
+  if (flags & kDamaged || flags & kIndefiniteLength) return std::nullopt;
+  const size_t header = cursor - rest.data();
+  const CDerElement element{rest.first(header + length), rest.subspan(header, length), tag, tagClass,
+                            (flags & kConstructed) != 0};
+  rest = rest.subspan(header + length);
+  return element;
 }
 
 // The data must outlive the result.

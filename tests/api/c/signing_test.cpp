@@ -254,7 +254,10 @@ TEST_F(Signing, ShowsTheImageTurnedAsItsFileAsks) {
 // identifier, "countersigned" for one whose signer information holds Bob's signature of Jane's, or, for a value whose
 // certificate bytes are changed inside well-formed DER, "version" for a certificate of version 6, "extensions" for one
 // of version 2 with extensions, "algorithm" for one that names another algorithm inside its signed part than outside,
-// or "stranger" for one whose serial number is no longer the signer's.
+// or "stranger" for one whose serial number is no longer the signer's. Sound values that OpenSSL would encode
+// otherwise: "reordered" carries Bob's certificate before Jane's, against the order of DER, and "bare" is signed by
+// Rita, whose RSA certificate leaves out the NULL parameters of its algorithm outside its signed part. "long" gives the
+// message a length of more bytes than DER takes.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
 transform, form, size = sys.argv[1], sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
@@ -285,9 +288,11 @@ placeholder = re.search(rb"\[ ?0 1111111111 2222222222 3333333333 ?\]", data)
 data[placeholder.start():placeholder.end()] = ("[%d %d %d %d]" % tuple(ranges)).encode().ljust(len(placeholder[0]))
 open("signed", "wb").write(data[:ranges[1]] + data[ranges[2]:ranges[2] + ranges[3]])
 cosigner = ["-signer", "bob.pem", "-inkey", "bob.key"] if form == "cosigned" else []
-certificates = ["-certfile", "bob.pem"] if form == "certificates" else ["-keyid"] if form == "keyid" else []
-subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "signed", "-signer", "jane.pem", "-inkey", "jane.key",
-                *cosigner, *certificates, "-outform", "DER", "-out", "value"], check=True)
+certificates = ["-certfile", "bob.pem"] if form in ("certificates", "reordered") else []
+certificates += ["-keyid"] if form == "keyid" else []
+signer = "rita" if form == "bare" else "jane"
+subprocess.run(["openssl", "cms", "-sign", "-binary", "-in", "signed", "-signer", signer + ".pem", "-inkey",
+                signer + ".key", *cosigner, *certificates, "-outform", "DER", "-out", "value"], check=True)
 value = open("value", "rb").read()
 def encode(tag, content):
     size = len(content).to_bytes(4, "big").lstrip(b"\0") or b"\0"
@@ -298,10 +303,13 @@ def parts(der):
         if size & 0x80: size, start = int.from_bytes(der[2:2 + (size & 0x7F)], "big"), 2 + (size & 0x7F)
         yield der[0], der[start:start + size]
         der = der[start + size:]
+def signed_message(signed_data):
+    content = b"".join(encode(tag, part) for tag, part in signed_data)
+    return encode(0x30, bytes.fromhex("06092A864886F70D010702") + encode(0xA0, encode(0x30, content)))
 def signer_info(message):
     signed_data = list(parts(next(parts(list(parts(next(parts(message))[1]))[1][1]))[1]))
     return signed_data, list(parts(signed_data[-1][1]))[0][1]
-certificate = subprocess.run(["openssl", "x509", "-in", "jane.pem", "-outform", "DER"], capture_output=True,
+certificate = subprocess.run(["openssl", "x509", "-in", signer + ".pem", "-outform", "DER"], capture_output=True,
                              check=True).stdout
 version = value.index(certificate) + certificate.index(bytes.fromhex("A003020102")) + 4
 serial_end = version + 3 + value[version + 2]
@@ -319,8 +327,20 @@ if form == "countersigned":
     bob = signer_info(open("bob.p7", "rb").read())[1]
     countersignature = bytes.fromhex("06092A864886F70D010906") + encode(0x31, encode(0x30, bob))
     jane = encode(0x30, jane + encode(0xA1, encode(0x30, countersignature)))
-    content = b"".join(encode(tag, part) for tag, part in signed_data[:-1]) + encode(0x31, jane)
-    value = encode(0x30, bytes.fromhex("06092A864886F70D010702") + encode(0xA0, encode(0x30, content)))
+    value = signed_message(signed_data[:-1] + [(0x31, jane)])
+if form in ("reordered", "bare"):
+    signed_data = signer_info(value)[0]
+    at = next(i for i, (tag, _) in enumerate(signed_data) if tag == 0xA0)
+    held = [encode(tag, part) for tag, part in parts(signed_data[at][1])]
+    if form == "bare":
+        signed, algorithm, bits = parts(next(parts(held[0]))[1])
+        assert len(list(parts(algorithm[1]))) == 2
+        held[0] = encode(0x30, encode(*signed) + encode(0x30, encode(*next(parts(algorithm[1])))) + encode(*bits))
+    signed_data[at] = (0xA0, b"".join(reversed(held)))
+    value = signed_message(signed_data)
+if form == "long":
+    content = next(parts(value))[1]
+    value = bytes([0x30, 0x84]) + len(content).to_bytes(4, "big") + content
 value = b"" if form == "empty" else value.hex().encode()
 data[gap + 1:gap + 1 + 2 * size] = value.ljust(2 * size, b"0")
 sys.stdout.buffer.write(data)
@@ -348,16 +368,19 @@ TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
 // A signature that leaves a part of its revision unsigned, or whose value is no signed message of a single signer with
 // that signer's X.509 certificate, keeps a document from conforming (ISO 19005-2, 6.4.3), so that it is converted and
 // loses that signature with a report. More certificates, or a counter-signature inside the one signer's information,
-// are no second signer; a signer may name its certificate by its key identifier.
+// are no second signer; a signer may name its certificate by its key identifier, give its certificates in its own
+// order, and leave out NULL parameters.
 TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   Enrol();
   Issue("bob", "Bob", "keyUsage=digitalSignature");
+  Run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=Rita -keyout rita.key -out rita.pem");
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
   for (const std::string form : {"whole", "certificates", "keyid", "countersigned", "short", "empty", "cosigned",
-                                 "version", "extensions", "algorithm", "stranger"}) {
+                                 "version", "extensions", "algorithm", "stranger", "reordered", "bare", "long"}) {
     const std::string input = Run("/usr/bin/python3 sign.py none " + form + " " + conforming);
-    const bool isSound = form == "whole" || form == "certificates" || form == "keyid" || form == "countersigned";
+    const bool isSound = form == "whole" || form == "certificates" || form == "keyid" || form == "countersigned" ||
+                         form == "reordered" || form == "bare";
     const CResult result = Convert(input);
     ASSERT_TRUE(result.succeeded) << result.log;
     EXPECT_EQ(result.output == input, isSound) << form;
