@@ -14,7 +14,13 @@ bool CImage::CreateFromImageFile(const ZEB::CStreamPtr& imageFile, int* orientat
   // JPEG 2000 in PDF/A-1 (ISO 19005-1 6.1.10) or a bare JPEG 2000 code stream (ISO 19005-2 6.2.8.3).
   if (!codec || !codec->Open(input)) return false;
   const bool created = codec->SelectPage(1) && CreateFromCodec(*codec);
-  if (orientation) *orientation = static_cast<int>(codec->GetDescription().orientation);
+  if (orientation) {
+    // Viewers show a file whose orientation is none of the eight, or that has none, as its samples are stored.
+    constexpr uint32_t kUpright = 1;
+    constexpr uint32_t kLastOrientation = 8;
+    const uint32_t found = codec->GetDescription().orientation;
+    *orientation = static_cast<int>(found >= kUpright && found <= kLastOrientation ? found : kUpright);
+  }
   codec->Close();
   return created;
 }

@@ -197,13 +197,14 @@ TEST_F(Signing, ASecondSignatureLeavesTheFirstIntact) {
 
 // A picture of four coloured quarters (red, blue above; green, black below), stored for each TIFF and Exif orientation
 // as the files of that orientation hold it: turned or mirrored so that a viewer that heeds the tag shows it as drawn.
+// Viewers show a file of the unknown orientation 9 as it is stored.
 constexpr std::string_view kOrientedPictures = R"(from PIL import Image
 picture = Image.new("RGB", (80, 40))
 for box, colour in (((0, 0, 40, 20), "red"), ((40, 0, 80, 20), "blue"), ((0, 20, 40, 40), "lime"),
                     ((40, 20, 80, 40), "black")):
     picture.paste(colour, box)
 stored = {1: None, 2: Image.FLIP_LEFT_RIGHT, 3: Image.ROTATE_180, 4: Image.FLIP_TOP_BOTTOM, 5: Image.TRANSPOSE,
-          6: Image.ROTATE_90, 7: Image.TRANSVERSE, 8: Image.ROTATE_270}
+          6: Image.ROTATE_90, 7: Image.TRANSVERSE, 8: Image.ROTATE_270, 9: None}
 for orientation, transposition in stored.items():
     image = picture if transposition is None else picture.transpose(transposition)
     image.save("%d.tif" % orientation, tiffinfo={274: orientation})
@@ -228,7 +229,7 @@ TEST_F(Signing, ShowsTheImageTurnedAsItsFileAsks) {
   };
   const std::string input = Letter().Build();
   for (const std::string extension : {"tif", "jpg"}) {
-    for (int orientation = 1; orientation <= 8; ++orientation) {
+    for (int orientation = 1; orientation <= 9; ++orientation) {
       const std::string file = std::to_string(orientation) + "." + extension;
       QuarnelSignatureSetImageFileNameA(m_signature, m_folder.Path(file).c_str());
       const CResult result = Sign(input);
