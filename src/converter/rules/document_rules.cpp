@@ -167,6 +167,28 @@ void SplitLongLeaf(CConverter& converter, const CObjectPtr& node, std::string_vi
   node.AddEntry("Kids", kids);
 }
 
+// ISO 19005-1, 6.1.12: a node with more kids than an array of PDF/A-1 may hold has them shared out among nodes of its
+// own, in their order, with the Limits that their kids span. Kids that stand in an array object of their own keep it.
+void GroupLongKids(CConverter& converter, const CObjectPtr& node, std::string_view key) {
+  const CObjectPtr kids = node["Kids"];
+  const int count = kids.GetSize();
+  if (!converter.IsPDFA1() || !kids.IsArray() || count <= Limits::kMaxArrayLength) return;
+  const CObjectPtr groups = MakeArray();
+  for (int start = 0; start < count; start += Limits::kMaxArrayLength) {
+    const CObjectPtr part = MakeArray();
+    for (int i = start; i < std::min(start + Limits::kMaxArrayLength, count); ++i) part.Add(kids[i]);
+    const CObjectPtr group = MakeDictionary({{"Kids", part}});
+    const CObjectPtr low = part[0]["Limits"][0], high = part[part.GetSize() - 1]["Limits"][1];
+    AddLimits(group, key, low, high);
+    groups.Add(converter.GetOutputFile().CreateIndirectObject(group));
+  }
+  if (kids.IsIndirect()) {
+    kids.SetValueObject(groups);
+  } else {
+    node.AddEntry("Kids", groups);
+  }
+}
+
 // Whether the first key of the kid comes after `low`, as number trees and name trees order their keys.
 bool BeginsAfter(const CObjectPtr& kid, const CObjectPtr& low) {
   const CObjectPtr first = kid["Limits"][0];
@@ -194,6 +216,8 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   if (kids.IsIndirect()) {
     const CObjectPtr node = MakeDictionary({{"Kids", kids}});
     SetLimitsOfContent(node, key);
+    // No copy of a dictionary ends at this node, so its kids are shared out here.
+    GroupLongKids(copy.converter, node, key);
     const bool isLeafFirst = BeginsAfter(node, low);
     const CObjectPtr leafObject = output.CreateIndirectObject(leaf), nodeObject = output.CreateIndirectObject(node);
     copy.target.AddEntry("Kids",
@@ -203,28 +227,6 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   int at = 0;
   while (at < kids.GetSize() && !BeginsAfter(kids[at], low)) ++at;
   kids.Insert(at, output.CreateIndirectObject(leaf));
-}
-
-// ISO 19005-1, 6.1.12: a node with more kids than an array of PDF/A-1 may hold has them shared out among nodes of its
-// own, in their order, with the Limits that their kids span. Kids that stand in an array object of their own keep it.
-void GroupLongKids(CConverter& converter, const CObjectPtr& node, std::string_view key) {
-  const CObjectPtr kids = node["Kids"];
-  const int count = kids.GetSize();
-  if (!converter.IsPDFA1() || !kids.IsArray() || count <= Limits::kMaxArrayLength) return;
-  const CObjectPtr groups = MakeArray();
-  for (int start = 0; start < count; start += Limits::kMaxArrayLength) {
-    const CObjectPtr part = MakeArray();
-    for (int i = start; i < std::min(start + Limits::kMaxArrayLength, count); ++i) part.Add(kids[i]);
-    const CObjectPtr group = MakeDictionary({{"Kids", part}});
-    const CObjectPtr low = part[0]["Limits"][0], high = part[part.GetSize() - 1]["Limits"][1];
-    AddLimits(group, key, low, high);
-    groups.Add(converter.GetOutputFile().CreateIndirectObject(group));
-  }
-  if (kids.IsIndirect()) {
-    kids.SetValueObject(groups);
-  } else {
-    node.AddEntry("Kids", groups);
-  }
 }
 
 // The entries of a number tree's node beside its kids are what the conversion keeps the links of content to. Those of

@@ -695,6 +695,43 @@ TEST(DocumentRules, GroupTheKidsOfANodeWithMoreThanAnArrayOfPDFA1MayHold) {
   }
 }
 
+// ISO 19005-1, 6.1.12: a node whose entries and kids both pass the limit of an array, its kids in an array object of
+// their own, has both shared out, in the order of their keys.
+TEST(DocumentRules, ShareOutTheEntriesAndTheKidsOfANodeThatHasBoth) {
+  constexpr int kCount = 8200;
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  std::string entries, kids, expected;
+  const auto key = [](char letter, int i) {
+    char name[9];
+    std::snprintf(name, sizeof name, "(%c%04d)", letter, i);
+    return std::string(name);
+  };
+  for (int i = 0; i < kCount; ++i) {
+    entries += key('a', i) + "[" + page + "/Fit]";
+    kids +=
+        pdf.Add("<</Limits[" + key('b', i) + key('b', i) + "]/Names[" + key('b', i) + "[" + page + "/Fit]]>>") + " ";
+  }
+  for (int i = 0; i < kCount; ++i) expected += key('a', i);
+  for (int i = 0; i < kCount; ++i) expected += key('b', i);
+  pdf.AddToCatalog("/Names<</Dests " + pdf.Add("<</Names[" + entries + "]/Kids " + pdf.Add("[" + kids + "]") + ">>") +
+                   ">>");
+
+  const CConversion conversion(pdf, ePDFA1b);
+  ASSERT_TRUE(conversion.Succeeded()) << conversion.Log();
+  std::string keys;
+  std::vector<CObjectPtr> pending = {conversion.Catalog()["Names"]["Dests"]};
+  while (!pending.empty()) {
+    const CObjectPtr node = pending.back();
+    pending.pop_back();
+    EXPECT_LE(node["Kids"].GetSize(), 8191);
+    EXPECT_LE(node["Names"].GetSize(), 8191);
+    for (int i = 0; i < node["Names"].GetSize(); i += 2) keys += SyntaxOf(node["Names"][i]);
+    for (int i = node["Kids"].GetSize(); i-- > 0;) pending.push_back(node["Kids"][i]);
+  }
+  EXPECT_TRUE(WithoutBlanks(keys) == expected) << keys.substr(0, 80);
+}
+
 TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   CPdfBuilder pdf;
   const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
