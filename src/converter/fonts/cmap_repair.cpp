@@ -28,7 +28,7 @@ class CCMapRepair {
     if (m_ttf.cmap.subtables.empty()) return false;
     m_font.SetFontFlag(FontFlagDuplicateCMap);
     if (Has(TTF::kWindowsSymbol)) return false;
-    const int preferred = m_program.ConvertCMap(true);
+    const int preferred = FindCopyableSymbolicSubtable();
     return preferred != CFontProgramTrueType::kNoCMap && m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
   }
 
@@ -55,6 +55,14 @@ class CCMapRepair {
 
  private:
   bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
+
+  // A subtable that cannot be copied maps no code for readers either (variation sequences map none), so they pass
+  // over it to the subtable that a nonsymbolic font selects.
+  int FindCopyableSymbolicSubtable() {
+    const int preferred = m_program.ConvertCMap(true);
+    if (preferred == CFontProgramTrueType::kNoCMap || m_ttf.cmap.subtables[preferred].IsUsable()) return preferred;
+    return m_program.ConvertCMap(false);
+  }
 
   // A symbolic font reaches its glyphs through a (3,0) or a (1,0) subtable only (ISO 32000-1, 9.6.6.4). The codes of
   // a symbolic font look up a subtable of any other IDs as they would a (3,0) one.
@@ -153,6 +161,7 @@ void RepairTrueTypeCMap(CFont& font) {
     program->GetTTF().cmap.MarkForRewrite();
     program->GetTTF().Check(TTF::GlyphCheck::Skip);
     program->DropCaches();
+    font.DropCodeToGIDMap();
   }
   // A program that only lacked a cmap needs no substitute once it has one.
   if (!symbolic && font.HasFontFlag(FontFlagNoGlyphMap) && program == GetEmbeddedProgram(font) &&

@@ -115,13 +115,15 @@ class CFont : public CFontBase {
   CFontFile* GetFontFileFromDescriptor();
   CFontProgram* GetFontProgramFromDescriptor();
 
-  // Tables by code. They stay valid until SetCodeCount.
+  // Tables by code. They stay valid until SetCodeCount, and the glyph map until DropCodeToGIDMap.
 
   virtual size_t GetCodeCount();
   // kNoGlyph where a code has no glyph. Empty without a program, and in a composite font whose CIDs are glyph indexes.
   virtual std::span<const uint16_t> GetCodeToGIDMap();
   // The same for `count` codes and any program.
   std::vector<uint16_t> MapCodesToGlyphs(CFontProgram& program, size_t count);
+  // After a change of the program's cmap, the glyphs are looked up again.
+  void DropCodeToGIDMap() { m_codeToGID.reset(); }
   // Zeroed on first use, and at least one byte long. Whoever shows text marks its codes here.
   std::span<uint8_t> GetUsedFlags();
   // As long as the used flags. The codes of text that the output draws: not those shown only in rendering mode 3, nor

@@ -985,6 +985,18 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat14FindsI
   ExpectFaithful("Plain");
 }
 
+// Readers pass over the variation sequences, which the symbolic font would otherwise prefer to its Windows Unicode
+// subtable, and find its letters in the latter.
+TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneItCanCopy) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "(lambda table: setattr(table, 'uvsDict', {0xFE00: [(ord('P'), None)]}) or table)(subtable(0, 5, 14, {})), "
+      "subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  ExpectFaithful("Plain");
+}
+
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
 // another one.
