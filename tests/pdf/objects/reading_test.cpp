@@ -93,6 +93,18 @@ TEST(Reading, AStreamWithoutEndstreamKeepsTheLengthThatReachesItsEndobj) {
   EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_ENDSTREAM});
 }
 
+// Where the Length is wrong as well, the search for endstream stops at the endobj of the stream's own object.
+TEST(Reading, AStreamWithoutEndstreamOrItsLengthEndsAtItsEndobj) {
+  const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
+  for (const std::string_view length : {"Length 2", "Length 7", "Length 30", "Length 3 0 R"}) {
+    SCOPED_TRACE(length);
+    const CInput input(Assemble({kCatalog, Replaced(Replaced(kStream, "endstream\n", ""), "Length 5", length), next}));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello\n");
+    EXPECT_EQ(input.file.GetRoot()["Data"]["Length"].GetIntegerValue(), 6);
+    EXPECT_EQ(input.errors.Codes(), (Codes{PDF_E_LENGTH, PDF_E_ENDSTREAM}));
+  }
+}
+
 // A stream that says neither where it ends nor how long it is keeps all that follows it, rather than nothing.
 TEST(Reading, AStreamWithoutLengthOrEndRunsToTheEndOfTheFile) {
   const CInput input(

@@ -185,11 +185,16 @@ Token CParser::TokenAfter(int64_t start, int64_t length) {
 
 int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared) {
   m_scanner.GetInput()->Seek(start);
-  const int64_t end = m_scanner.FindEndstream();
+  int64_t end = m_scanner.FindEndstream();
   if (end == CScanner::kNotFound) {
     const int64_t rest = m_scanner.GetInput()->Tell() - start;
     return declared < 0 ? rest : std::min(declared, rest);
   }
+  // An endobj before that endstream ends the object of a stream that lost its endstream: the endstream belongs to a
+  // stream further on, and the objects between, such as the content of the next page, are no part of this one.
+  m_scanner.GetInput()->Seek(start);
+  const int64_t endObj = m_scanner.FindForward(GetKeyword(Token::EndObj));
+  if (endObj != CScanner::kNotFound && endObj < end) end = endObj;
   dictionary.AddEntry("Length", MakeInteger(end - start));
   return end - start;
 }
