@@ -308,6 +308,8 @@ TEST_F(ContentParser, FindsTheEndOfInlineImages) {
       {gray + "/F[/A85/RL] ID pT\\:Z~>EI 2 w", "BI pT\\:Z~>;w 2;"},
       {gray + "/F/RL ID \7 EI EI  \x80 EI 2 w", "BI \7 EI EI  \x80;w 2;"},
       {gray + "/F/Odd ID abc EI 2 w", "w 2;", {PDF_E_FILTER, PDF_E_OPERANDS}},
+      {"BI/W 8 <4G>/H 1/BPC 8/CS/G > ID 12345678 EI 2 w", "BI 12345678;w 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
+      {gray + "/D <4G> ID 12345678 EI 2 w", "BI 12345678;w 2;", {PDF_E_TOKEN}},
       {"BI/W 1/H 1/BPC 8/ColorSpace/RGB2 ID abc EI", "BI abc;"},
   });
   EXPECT_EQ(parser->lastImage["CS"].GetName(), "RGB2");

@@ -182,16 +182,27 @@ CObjectPtr CInlineImageReader::ReadDictionary() {
   const CObjectPtr dictionary = MakeInlineImageObject(m_parser.GetFile());
   dictionary.SetValueObject(MakeDictionary());
   scanner.NextToken();
+  SkipBrokenTokens();
   while (scanner.GetType() == Token::Name) {
     const std::string key(scanner.GetText());
     scanner.NextToken();
     if (CObjectPtr value = m_parser.ParseObject()) dictionary.AddEntry(key, std::move(value));
+    SkipBrokenTokens();
   }
   if (!dictionary.Has("CS") && dictionary.Has("ColorSpace")) {
     dictionary.AddEntry("CS", dictionary["ColorSpace"]);
     dictionary.DeleteEntry("ColorSpace");
   }
   return dictionary;
+}
+
+// A broken token, such as a hexadecimal string with a byte that is no digit or a lone ">", is no value, and readers
+// read the entries after it and draw the image.
+void CInlineImageReader::SkipBrokenTokens() {
+  CScanner& scanner = m_parser.GetScanner();
+  if (scanner.GetType() != Token::Invalid) return;
+  m_parser.ReportError(PDF_E_TOKEN);
+  while (scanner.GetType() == Token::Invalid) scanner.NextToken();
 }
 
 std::optional<size_t> CInlineImageReader::Measure(CInlineImage& image) {

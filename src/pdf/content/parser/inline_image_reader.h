@@ -30,11 +30,13 @@ class CInlineImageReader {
  public:
   CInlineImageReader(CContentParserBase& parser, const CResources& resources);
 
-  // Starts with BI as the current token, and leaves the input behind EI. Reports nothing but what the filters find.
+  // Starts with BI as the current token, and leaves the input behind EI. Reports nothing but a broken token in the
+  // dictionary and what the filters find.
   CInlineImage Read();
 
  private:
   CObjectPtr ReadDictionary();
+  void SkipBrokenTokens();
   // These return the length that the data should have.
   std::optional<size_t> Measure(CInlineImage& image);
   std::optional<size_t> Decode(CInlineImage& image);
