@@ -224,7 +224,9 @@ TEST(ImageRules, AnImageThatIsItsOwnSoftMaskIsMaskedByACopyOfItsSamples) {
     const CConvertedPage out(pdf, ePDFA2b);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     const CObjectPtr drawn = out.Resource("XObject", "I");
-    if (colour) EXPECT_FALSE(drawn["ColorSpace"].EqualsName("DeviceGray"));
+    if (colour) {
+      EXPECT_FALSE(drawn["ColorSpace"].EqualsName("DeviceGray"));
+    }
     const CObjectPtr written = drawn["SMask"];
     ASSERT_TRUE(written.IsStream());
     EXPECT_FALSE(written.Has("SMask"));
@@ -296,7 +298,9 @@ TEST(ImageRules, AnImageDrawnAndUsedAsASoftMaskHasACopyForEachUse) {
         EXPECT_EQ(image.GetObjNumber() == softMask.GetObjNumber(), !colour);
         EXPECT_EQ(image["Mask"].IsStream(), withStencil);
         // Poppler draws no soft mask in RGB, where MuPDF takes it as gray, as the copy now says.
-        if (!colour) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+        if (!colour) {
+          EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+        }
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
       }
     }
@@ -375,7 +379,9 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
     nested.AddPage(draw, "/XObject<</G " + drawing + ">>");
     const CConvertedPage kept(nested, ePDFA1b);
     EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
-    if (!clipped) EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
+    if (!clipped) {
+      EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
+    }
   }
 
   // A Matrix beyond the numbers moves what the form draws, and is reported.
@@ -1369,10 +1375,11 @@ TEST(ImageRecoding, Jpeg2000DataLoseABitsPerComponentThatNoImageMayHave) {
   }
 }
 
-// JPEG 2000 data of 16 by 16 RGB samples with an opacity channel, each pixel given as four bytes.
-std::string EncodeJpxWithOpacity(const std::string& samples) {
+// JPEG 2000 data of 16 by 16 RGB samples, by default with an opacity channel, each pixel given as four bytes.
+std::string EncodeJpxWithOpacity(const std::string& samples, bool opacity = true) {
   const Support::CTempDir folder;
-  const std::string header = "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  const std::string header = opacity ? "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                                     : "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
   Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
   Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
   return folder.Read("out.jp2");
@@ -1444,6 +1451,27 @@ TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
     EXPECT_NEAR(shown.At(75, 125).red, 0xC8, 8) << softMaskFirst;
     EXPECT_NEAR(shown.At(75, 125).green, 0x1E, 8) << softMaskFirst;
     EXPECT_EQ(shown.At(25, 175), (Support::Rgb{255, 255, 255})) << softMaskFirst;
+  }
+}
+
+// A soft mask in JPEG 2000 data of colours is the gray of those colours, which at PDF/A-1 its mask is made of, rather
+// than of their bytes taken as gray.
+TEST(SoftMasks, AJpeg2000SoftMaskOfColoursIsMaskedByItsGray) {
+  std::string colours, red;
+  for (int i = 0; i < 16 * 16; ++i) {
+    colours += i % 16 < 8 ? "\xFF\xFF\xFF"s : "\0\0\0"s;
+    red += "\xC8\x1E\x3C";
+  }
+  CPdfBuilder pdf;
+  const std::string softMask =
+      pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", EncodeJpxWithOpacity(colours, false));
+  Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + softMask, red);
+  const CConvertedPage page(pdf, ePDFA1b);
+  EXPECT_TRUE(page.Succeeded()) << page.Log();
+  const Support::PageImage shown = page.Render();
+  for (int y = 103; y < 200; y += 6) {
+    EXPECT_NEAR(shown.At(25, y).green, 0x1E, 8) << y;
+    EXPECT_EQ(shown.At(75, y), (Support::Rgb{255, 255, 255})) << y;
   }
 }
 
