@@ -9,6 +9,7 @@
 
 #include "base/checked_size.h"
 #include "color/images/image_size_filter.h"
+#include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
 #include "converter/converter.h"
 #include "pdf/objects/filters/filter_factory.h"
@@ -45,6 +46,17 @@ CImage::CSamples OpenSamples(const CImage& image) {
   const ZEB::CStreamPtr data = image.GetDecodedStream();
   CImage::CSamples samples = {ZEB::IsUsable(data) ? data : nullptr, image.GetInfo()};
   FitJPXSamples(samples);
+  return samples;
+}
+
+CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image) {
+  CImage::CSamples samples = OpenSamples(image);
+  if (samples.stream && CountComponents(samples.info) > 1 && samples.info.bitsPerComponent <= 8 &&
+      HasFilter(image["Filter"], "JPXDecode")) {
+    samples.stream = ZEB::MakeObject<CConvertToGrayFilter>(samples.stream, samples.info);
+    samples.info.bitsPerComponent = 8;
+  }
+  samples.info.colorSpace = converter.GetInput().GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
   return samples;
 }
 

@@ -10,7 +10,6 @@
 #include "color/images/bitonal_filter.h"
 #include "color/images/sample_filters.h"
 #include "color/images/scaling_filters.h"
-#include "color/spaces/color_space.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
@@ -126,19 +125,6 @@ CResolution ResolutionOf(const CObjectPtr& mask, const CImage& holder, const CRe
           dpi.y * mask["Height"].GetRealValue() / std::max(holder.GetHeight(), 1)};
 }
 
-// ISO 32000-1, 11.6.5.3: a soft mask is gray. JPEG 2000 data of colours tell their space themselves, and readers take
-// the gray of those colours, so their samples are converted rather than read as gray bytes.
-CSamples OpenGraySamples(const CImage& image) {
-  CSamples samples = OpenSamples(image);
-  const CColorSpace* space = samples.info.colorSpace;
-  if (samples.stream && space && space->GetComponentCount() > 1 && samples.info.bitsPerComponent <= 8 &&
-      HasFilter(image["Filter"], "JPXDecode")) {
-    samples.stream = ZEB::MakeObject<CConvertToGrayFilter>(samples.stream, samples.info);
-    samples.info.bitsPerComponent = 8;
-  }
-  return samples;
-}
-
 }  // namespace
 
 CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
@@ -147,7 +133,7 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     const CImage image(softMask);
     const CObjectPtr decode = image.GetDecode();
     const bool ascends = !decode.IsArray() || decode[0].GetRealValue() < decode[1].GetRealValue();
-    mask = ConvertAlpha(image, OpenGraySamples(image), !ascends);
+    mask = ConvertAlpha(image, OpenSoftMaskSamples(m_converter, image), !ascends);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
   return mask;

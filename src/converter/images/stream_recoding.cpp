@@ -224,7 +224,8 @@ void CStreamRecoder::RecodeImage(TRole role) {
 
 CImage::CSamples& CStreamRecoder::GetSamples() {
   if (m_samples) return *m_samples;
-  CImage::CSamples& samples = m_samples.emplace(OpenSamples(m_source));
+  CImage::CSamples& samples =
+      m_samples.emplace(IsSoftMask() ? OpenSoftMaskSamples(m_converter, m_source) : OpenSamples(m_source));
   const bool isShort = HasMark(TObjectMark::ImageDataShort);
   if (isShort || HasMismatchedProfile()) RecoverComponentCount(samples.info);
   if (isShort) RecoverDimensions(samples.info);

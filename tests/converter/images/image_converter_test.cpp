@@ -1454,24 +1454,27 @@ TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
   }
 }
 
-// A soft mask in JPEG 2000 data of colours is the gray of those colours, which at PDF/A-1 its mask is made of, rather
-// than of their bytes taken as gray.
+// A soft mask in JPEG 2000 data of colours is the gray of those colours. At PDF/A-1 its mask is made of that gray, and
+// where its data are recoded, so are its samples, rather than its colour bytes being taken as gray.
 TEST(SoftMasks, AJpeg2000SoftMaskOfColoursIsMaskedByItsGray) {
   std::string colours, red;
   for (int i = 0; i < 16 * 16; ++i) {
     colours += i % 16 < 8 ? "\xFF\xFF\xFF"s : "\0\0\0"s;
     red += "\xC8\x1E\x3C";
   }
-  CPdfBuilder pdf;
-  const std::string softMask =
-      pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", EncodeJpxWithOpacity(colours, false));
-  Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + softMask, red);
-  const CConvertedPage page(pdf, ePDFA1b);
-  EXPECT_TRUE(page.Succeeded()) << page.Log();
-  const Support::PageImage shown = page.Render();
-  for (int y = 103; y < 200; y += 6) {
-    EXPECT_NEAR(shown.At(25, y).green, 0x1E, 8) << y;
-    EXPECT_EQ(shown.At(75, y), (Support::Rgb{255, 255, 255})) << y;
+  const std::string jpx = EncodeJpxWithOpacity(colours, false);
+  const std::string recoded = std::string(jpx).replace(jpx.find("ihdr") + 14, 1, "\xFF");
+  for (const auto& [target, data] : {std::pair{ePDFA1b, jpx}, std::pair{ePDFA2b, recoded}}) {
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", data);
+    Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + softMask, red);
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const Support::PageImage shown = page.Render();
+    for (int y = 103; y < 200; y += 6) {
+      EXPECT_NEAR(shown.At(25, y).green, 0x1E, 8) << y << " " << target;
+      EXPECT_EQ(shown.At(75, y), (Support::Rgb{255, 255, 255})) << y << " " << target;
+    }
   }
 }
 
