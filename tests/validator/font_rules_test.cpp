@@ -607,6 +607,19 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
   const auto withCIDSet = [&](const std::string& bits) {
     return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits)}}, tagged);
   };
+  // CIDs 0 to 2 in both: glyphs 0 to 2 by the map, and the CIDs of the charset.
+  const auto withMappedCIDSet = [&](const std::string& bits) {
+    return Type0(
+        {.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits), Stream("", std::string("\0\0\0\1\0\2", 6))}},
+        tagged + "/CIDToGIDMap 10 0 R");
+  };
+  const auto withCFFCIDSet = [&](const std::string& bits) {
+    return Showing(
+        {.descriptor = "/CIDSet 9 0 R", .file = CIDKeyedCFFFile(), .text = "<0001>Tj", .more = {Stream("", bits)}},
+        "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType0" + tagged +
+            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500>>]",
+        "/FontFile3 8 0 R");
+  };
   ExpectCases({
       {"no CharSet", withCharSet(ePDFA1b, ""), {{PDF_E_KEYREQ, "CharSet"}}, Fonts},
       {"no CharSet in part 2", withCharSet(ePDFA2b, "")},
@@ -620,6 +633,11 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        withCIDSet(std::string("\xE0\0\0\x01", 4)),
        {{PDF_W_CIDSETVAL, "31"}},
        Fonts},
+      {"CIDSet listing the CIDs of a CIDToGIDMap", withMappedCIDSet("\xE0")},
+      // Readers take a CID past the map for the glyph number.
+      {"CIDSet listing a CID past a CIDToGIDMap", withMappedCIDSet("\xF0")},
+      {"CIDSet listing the CIDs of a CFF program", withCFFCIDSet("\xE0")},
+      {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
   });
 }
 

@@ -108,15 +108,15 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   // In a TrueType subset the glyphs that were dropped keep their numbers, so what is present cannot be told.
   const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
-  // No font shows a CID past its count. Where every font takes a CID for the number of a TrueType glyph, the set may
-  // list such a CID only where the program has that glyph; through a map or a charset, what lies past it cannot be
-  // told.
-  const bool isIdentity = program.GetFormat() == FontFormat::TrueType &&
-                          std::ranges::all_of(fonts, [](CFont* font) { return font->GetCodeToGIDMap().empty(); });
-  const size_t glyphCount = program.GetNumGlyphs();
+  // No font shows a CID past its count. Without a CIDToGIDMap stream, the count ends where the glyphs do: past the
+  // glyphs of a TrueType program that takes the CID for the glyph number, or past the last CID of a CFF charset, and
+  // the set may list no such CID. Past the end of a stream, readers take the CID for the glyph number, so what is
+  // present there cannot be told.
+  const bool readsPastMap =
+      std::ranges::any_of(fonts, [](CFont* font) { return (*font)["DescendantFonts"][0]["CIDToGIDMap"].IsStream(); });
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
-    const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{.hasGlyph = !isIdentity || cid < glyphCount};
+    const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{.hasGlyph = readsPastMap};
     const bool isNeeded = facts.isUsed || (mustListAll && facts.hasOwnGlyph);
     if (isListed ? facts.hasGlyph : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
