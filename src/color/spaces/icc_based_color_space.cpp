@@ -44,6 +44,13 @@ TColorFormat GetFormatOf(DOC::TColorSpaceFamily family) {
 
 }  // namespace
 
+bool CICCBasedColorSpace::LacksProfile(const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return false;
+  const CObjectPtr profile = array[1];
+  return !profile.IsStream() && !profile.IsDictionary();
+}
+
 CICCBasedColorSpace::CICCBasedColorSpace(CColorSpaceStore& store, const CObjectPtr& array)
     : DOC::CColorSpace(store.GetCMS()), PDF::CColorSpace(store, array), m_components(ReadComponentCount(array[1])) {
   const CObjectPtr stream = array[1];

@@ -11,6 +11,11 @@ class CICCBasedColorSpace final : public CColorSpace, public DOC::IICCBasedColor
  public:
   CICCBasedColorSpace(CColorSpaceStore& store, const CObjectPtr& array);
 
+  // True for an ICCBased array whose profile is neither a stream nor a dictionary, as one that leads to no object
+  // (ISO 32000-1, 8.6.5.5). Readers cannot make it: they go on in the space selected before it, draw no image or
+  // shading in it, and pass over it as a default colour space.
+  static bool LacksProfile(const CObjectPtr& space);
+
   DOC::TColorSpaceFamily GetFamily() const override { return DOC::TColorSpaceFamily::eICCBased; }
   int GetComponentCount() const override { return m_components; }
   std::string_view GetComponentName(int index) const override;

@@ -10,6 +10,7 @@
 #include "base/scoped_value.h"
 #include "color/functions/function.h"
 #include "color/spaces/calibrated_color_spaces.h"
+#include "color/spaces/icc_based_color_space.h"
 #include "color/spaces/indexed_color_space.h"
 #include "color/spaces/tint_color_space.h"
 #include "converter/color/color_space_name.h"
@@ -66,7 +67,9 @@ bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
   const CObjectPtr space = state.sourceResources["ColorSpace"][device.defaultName];
   if (space.IsNull() || space.IsName() || m_openDefaults[device.family]) return false;
   // Readers draw the device space itself where its default is a space that they cannot read.
-  if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::LacksTintTransform(space)) return false;
+  if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::LacksTintTransform(space) ||
+      CICCBasedColorSpace::LacksProfile(space))
+    return false;
 
   if (!state.targetResources["ColorSpace"][device.defaultName]) {
     const ZEB::CScopedValue open(m_openDefaults[device.family], true);

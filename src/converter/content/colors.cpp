@@ -71,7 +71,7 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB, {{"key", "ColorSpace"}, {"val", "Pattern"}});
     return true;
   }
-  if (ReportTintTransformOfNoKnownType(converter, space)) return true;
+  if (ReportSpaceReadersCannotMake(converter, space)) return true;
   const CObjectPtr function = shading["Function"];
   if (function.IsNull()) return false;
   if (HoldsOthersThanItsKeysTake(function)) {
@@ -141,17 +141,26 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
   return false;
 }
 
+// What readers cannot make in the space: its own tint transform or profile, or that of the base of its palette or of
+// the alternate of its colorants, a level down at most, as no sound space nests deeper.
+std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, int depth = 0) {
+  constexpr int kMaxDepth = 2;
+  if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
+  if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
+  const CObjectPtr array = space.Resolve();
+  if (depth == kMaxDepth || !array.IsArray()) return std::nullopt;
+  if (array[0].EqualsAnyName({"Indexed", "I"})) return FindUnmadePart(array[1], depth + 1);
+  if (array[0].EqualsAnyName({"Separation", "DeviceN"})) return FindUnmadePart(array[2], depth + 1);
+  return std::nullopt;
+}
+
 }  // namespace
 
-// Readers cannot make a palette on such a space either. Copied, either would leave the output malformed.
-bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space) {
-  if (!space) return false;
-  const CObjectPtr array = space->GetObject();
-  const bool isPalette = space->GetFamily() == DOC::TColorSpaceFamily::eIndexed;
-  if (!CTintColorSpace::LacksTintTransform(array) && !(isPalette && CTintColorSpace::LacksTintTransform(array[1]))) {
-    return false;
-  }
-  converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+// Copied, such a space would leave the output malformed.
+bool ReportSpaceReadersCannotMake(CConverter& converter, const CColorSpace* space) {
+  const std::optional<uint32_t> unmade = space ? FindUnmadePart(space->GetObject()) : std::nullopt;
+  if (!unmade) return false;
+  converter.ReportError({TEventKind::Corrupt}, *unmade);
   return true;
 }
 
@@ -190,7 +199,7 @@ void CConverterContentCopier::PaintShading(std::string_view name) {
 }
 
 bool CConverterContentCopier::KeepsSpaceInPlaceOf(std::string_view name) {
-  return ReportTintTransformOfNoKnownType(m_converter, GetResources().GetColorSpace(&GetDocument(), name));
+  return ReportSpaceReadersCannotMake(m_converter, GetResources().GetColorSpace(&GetDocument(), name));
 }
 
 void CConverterContentCopier::SelectColorSpace(std::string_view name, TPaintSide side) {

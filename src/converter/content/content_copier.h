@@ -21,12 +21,12 @@ namespace PDF {
 
 class CConverter;
 
+// Whether the space is one that readers cannot make, for a tint transform or a profile that it or the space beneath it
+// lacks; reports it as corrupt.
+bool ReportSpaceReadersCannotMake(CConverter& converter, const CColorSpace* space);
+
 // Rewrites one content stream for PDF/A, and has the converter copy the resources that it uses. The parser's state is
 // what the input asks for, except that its colour spaces are the converted ones.
-// Whether the space is a Separation or DeviceN space whose tint transform readers cannot make, or a palette on one;
-// reports it as corrupt.
-bool ReportTintTransformOfNoKnownType(CConverter& converter, const CColorSpace* space);
-
 class CConverterContentCopier : public COCRContentProcessor {
  public:
   // Reads for the converter's input document and writes for its output document.

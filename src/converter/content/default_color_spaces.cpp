@@ -3,6 +3,7 @@
 
 #include "base/walk_guards.h"
 #include "color/spaces/calibrated_color_spaces.h"
+#include "color/spaces/icc_based_color_space.h"
 #include "color/spaces/tint_color_space.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
@@ -47,7 +48,9 @@ void CDefaultSpaceWalk::AddDefault(const CDeviceFamily& device) {
   if (m_target.Lookup("ColorSpace", device.defaultName)) return;
   CObjectPtr given = m_source.Lookup("ColorSpace", device.defaultName);
   // Readers draw the device space itself where its default is a space that they cannot read.
-  if (CCalibratedColorSpace::LacksParameters(given) || CTintColorSpace::LacksTintTransform(given)) given = {};
+  if (CCalibratedColorSpace::LacksParameters(given) || CTintColorSpace::LacksTintTransform(given) ||
+      CICCBasedColorSpace::LacksProfile(given))
+    given = {};
   const CObjectPtr space = m_converter.TraverseUnderKey(given ? given : MakeName(device.name), RoleColorSpace);
   if (space && (given || !space.IsName())) m_target.SetResource("ColorSpace", device.defaultName, space);
 }

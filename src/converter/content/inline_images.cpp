@@ -141,7 +141,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) {
     image.DeleteEntry("CS");
     PrepareToPaint(TPaintSide::Fill);
-  } else if (ReportTintTransformOfNoKnownType(m_converter, CColorSpace::Create(m_converter.GetInput(), image["CS"]))) {
+  } else if (ReportSpaceReadersCannotMake(m_converter, CColorSpace::Create(m_converter.GetInput(), image["CS"]))) {
     return;  // Readers draw no image in a space that they cannot make.
   } else {
     ConvertInlineColorSpace(image, resourceName);

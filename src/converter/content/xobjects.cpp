@@ -91,7 +91,7 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
   const bool isMask = CImage(image).IsImageMask();
   // Readers draw no image in a space that they cannot make.
   if (!isMask &&
-      ReportTintTransformOfNoKnownType(m_converter, CColorSpace::Create(m_converter.GetInput(), image["ColorSpace"]))) {
+      ReportSpaceReadersCannotMake(m_converter, CColorSpace::Create(m_converter.GetInput(), image["ColorSpace"]))) {
     return;
   }
   if (isMask) {
