@@ -205,7 +205,9 @@ void CStreamRecoder::RecodeImage(TRole role) {
     RemoveMatte();
     if ((m_samples ? m_samples->info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
   }
-  if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState; state && role == RoleImage) {
+  // One copy that is also a soft mask takes no transfer function, which readers do not apply to a soft mask.
+  if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState;
+      state && role == RoleImage && !IsSoftMask()) {
     const CObjectPtr& transfer2 = state->deviceFunctions[kTransfer2Index];
     ApplyTransferFunction(transfer2 ? transfer2 : state->deviceFunctions[kTransferIndex]);
   }

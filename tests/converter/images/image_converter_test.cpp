@@ -307,6 +307,26 @@ TEST(ImageRules, AnImageDrawnAndUsedAsASoftMaskHasACopyForEachUse) {
   }
 }
 
+// A gray image drawn under a transfer function is the soft mask of another image too, and one copy serves both. Readers
+// apply no transfer function to a soft mask, so that copy takes none, whichever use comes first; its removal where the
+// image is drawn is reported.
+TEST(ImageRules, ASoftMaskDrawnUnderATransferFunctionKeepsItsSamples) {
+  std::string gray;
+  for (int i = 0; i < 16 * 16; ++i) gray += static_cast<char>((i % 16) * 16);
+  for (const bool drawnFirst : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string drawn = pdf.AddStream(kGray + "/Width 16/Height 16", gray);
+    const std::string masked =
+        pdf.AddStream(kRGB + "/Width 16/Height 16/SMask " + drawn, std::string(16 * 16 * 3, '\x80'));
+    const std::string first = "q /T gs 9 0 0 9 0 0 cm /A Do Q ", second = "q 9 0 0 9 20 0 cm /B Do Q ";
+    pdf.AddPage(drawnFirst ? first + second : second + first,
+                "/ExtGState<</T<</TR " + kInvert + ">>>>/XObject<</A " + drawn + "/B " + masked + ">>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_TRUE(out.Log().find("Removed transfer function") != std::string::npos) << out.Log();
+    EXPECT_EQ(DataOf(out.Resource("XObject", "B")["SMask"]), gray) << drawnFirst;
+  }
+}
+
 // At PDF/A-1 a box beyond the largest number would cut away most of what the form draws through a cm. Its space is
 // scaled down to fit, which draws the same; a form that paints with a pattern, whose space would move, keeps the cut
 // and reports it.
