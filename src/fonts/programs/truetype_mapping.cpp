@@ -228,6 +228,9 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count,
     MapByName(*subtable, names, glyphs);
   }
   MapByPostName(names, glyphs);
+  // A subtable of a format that maps no code here, such as one of variation sequences, is as good as none where no
+  // name finds a glyph either.
+  if (!subtable->IsUsable() && std::ranges::all_of(glyphs, [](uint16_t glyph) { return glyph == kNoGlyph; })) return {};
   return glyphs;
 }
 

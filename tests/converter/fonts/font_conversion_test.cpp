@@ -985,6 +985,26 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat14FindsI
   ExpectFaithful("Plain");
 }
 
+// Without glyph names, a program whose only subtable maps no code has no glyph for any code, as one without a cmap,
+// and the installed font of its name takes its place.
+TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat14AndWhoseGlyphsHaveNoNamesIsReplaced) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "(setattr(font['post'], 'formatType', 3.0), setattr(table := subtable(0, 5, 14, {}), 'uvsDict', "
+      "{0xFE00: [(ord('P'), None)]}), table)[2]");
+  for (const int flags : {kNonsymbolic, kSymbolic}) {
+    SCOPED_TRACE(flags);
+    pdf = {};
+    Show("/Subtype/TrueType/BaseFont/LiberationMono" +
+             std::string(flags == kSymbolic ? "" : "/Encoding/WinAnsiEncoding") + Widths(600) +
+             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Plain)");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+    }
+  }
+}
+
 // Readers pass over the variation sequences, which the symbolic font would otherwise prefer to its Windows Unicode
 // subtable, and find its letters in the latter.
 TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneItCanCopy) {
