@@ -88,9 +88,12 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
 // endstream of the next stream, which would take in the objects between.
 TEST(Reading, AStreamWithoutEndstreamKeepsTheLengthThatReachesItsEndobj) {
   const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
-  const CInput input(Assemble({kCatalog, Replaced(kStream, "endstream\n", ""), next}));
-  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
-  EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_ENDSTREAM});
+  for (const std::string_view lost : {"endstream\n", "endstream\nendobj\n"}) {
+    SCOPED_TRACE(lost);
+    const CInput input(Assemble({kCatalog, Replaced(kStream, lost, ""), next}));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_ENDSTREAM});
+  }
 }
 
 // Where the Length is wrong as well, the search for endstream stops at the endobj of the stream's own object.

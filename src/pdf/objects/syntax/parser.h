@@ -103,6 +103,7 @@ class CParser : public ZEB::CBasicErrorContext {
   bool ReadStream(CIndirectObject& object, const CObjectPtr& value);
   bool IsEndstreamAt(int64_t start, int64_t length);
   Token TokenAfter(int64_t start, int64_t length);
+  bool IsObjectHeaderAfter(Token type);
   int64_t RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared);
 
   CFile* m_file;

@@ -148,9 +148,10 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
 
   const Token atEnd = TokenAfter(start, length);
   bool isClosed = atEnd == Token::EndStream;
-  // A Length that reaches the endobj of its object is right, and only endstream is missing: a search for that keyword
-  // would take in the objects that follow, such as the content of the next page.
-  if (!isClosed && atEnd != Token::EndObj) {
+  // A Length that reaches the endobj of its object, or the next object where endobj is missing too, is right, and only
+  // endstream is missing: a search for that keyword would take in the objects that follow, such as the content of the
+  // next page.
+  if (!isClosed && atEnd != Token::EndObj && !IsObjectHeaderAfter(atEnd)) {
     ReportError(PDF_E_LENGTH);
     length = RepairStreamLength(dictionary, start, length);
     isClosed = IsEndstreamAt(start, length);
@@ -170,6 +171,12 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   m_scanner.NextToken();
   WarnUnless(!dictionary.Has("F") && !dictionary.Has("FFilter") && !dictionary.Has("FDecodeParms"), PDF_W_EXTSTM);
   return true;
+}
+
+// Whether the current token, of the given type, begins "n g obj".
+bool CParser::IsObjectHeaderAfter(Token type) {
+  return type == Token::Integer && m_scanner.NextToken() && m_scanner.GetType() == Token::Integer &&
+         m_scanner.NextToken() && m_scanner.GetType() == Token::Obj;
 }
 
 bool CParser::IsEndstreamAt(int64_t start, int64_t length) { return TokenAfter(start, length) == Token::EndStream; }
