@@ -126,6 +126,10 @@ struct CCopyProgress {
     CTransformMatrix placement;
   };
   std::unordered_map<int, std::vector<CCutInForm>> cutsInForms;
+  // By the number of the metadata stream of a resource dictionary or a content stream that the copy rebuilds: the
+  // number of its converted copy, or 0 where it could not be kept. Resources that pages share or inherit are rebuilt
+  // for each of them, and their metadata is converted once.
+  std::unordered_map<int, int> rebuiltMetadata;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

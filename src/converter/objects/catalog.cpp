@@ -138,6 +138,10 @@ bool CConverter::CopyDocumentParts() {
     }
   }
   CopyThreads(*this, catalog, source["Threads"]);
+  // The page tree is built anew, and its root keeps the metadata of the input's root.
+  if (const CObjectPtr metadata = ConvertMetadata(source["Pages"]["Metadata"])) {
+    catalog["Pages"].AddEntry("Metadata", metadata);
+  }
 
   m_attachments->Associate(kAssociateDocument, catalog, output);
   m_attachments->EmbedInvoice(output);

@@ -71,6 +71,12 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
                                  state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
+CObjectPtr WritePageContent(CConverter& converter, std::span<const uint8_t> bytes) {
+  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  stream.GetEncodeFilter("FlateDecode")->Write(bytes);
+  return stream;
+}
+
 // Whether a stream of the output file holds these bytes.
 bool HoldsContent(const CObjectPtr& stream, std::span<const uint8_t> bytes) {
   const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(stream.GetDecodedStream());
@@ -89,11 +95,29 @@ CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStrea
     if (HoldsContent(stream, bytes)) return stream;
   }
 
-  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  const CObjectPtr stream = WritePageContent(converter, bytes);
   pageContents.emplace(key, stream.GetObjNumber());
-  const ZEB::CStreamPtr output = stream.GetEncodeFilter("FlateDecode");
-  output->Write(bytes);
   return stream;
+}
+
+// ISO 32000-1, 14.3.2: a resource dictionary or a content stream may have metadata of its own. The copy rebuilds
+// both, and the converted metadata goes with what stands for them in the output, or else it would be lost unseen.
+void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
+  const CObjectPtr metadata = source["Metadata"];
+  if (!metadata.IsStream() || !metadata.IsIndirect()) return;
+  const auto [copy, isNew] = converter.GetCopyProgress().rebuiltMetadata.try_emplace(metadata.GetObjNumber(), 0);
+  if (isNew) copy->second = converter.ConvertMetadata(metadata).GetObjNumber();
+  if (copy->second) target.AddEntry("Metadata", converter.GetOutputFile().GetObject(copy->second));
+}
+
+// The first of the page's content streams that has metadata.
+CObjectPtr FindContentWithMetadata(const CPage& page) {
+  const CObjectPtr contents = page.GetContentsObject();
+  if (!contents.IsArray()) return contents["Metadata"].IsStream() ? contents : CObjectPtr();
+  for (const CObjectPtr& stream : contents.Elements()) {
+    if (stream["Metadata"].IsStream()) return stream;
+  }
+  return {};
 }
 
 }  // namespace
@@ -195,11 +219,17 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
   const auto conversion = std::make_unique<CContentConversion>(
       converter, DecodeContent(converter, source.GetContents()), source.GetMediaBox(), source.GetResources());
   target.AddEntry("Resources", conversion->target.resources.GetObject());
+  KeepMetadataOfRebuilt(converter, source.GetResources(), conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);
-  target.AddEntry("Contents", FindOrWritePageContent(converter, *content));
+  // A stream that carries metadata is not shared with pages whose content only comes out the same.
+  const CObjectPtr withMetadata = FindContentWithMetadata(source);
+  const CObjectPtr stream =
+      withMetadata ? WritePageContent(converter, content->GetBytes()) : FindOrWritePageContent(converter, *content);
+  KeepMetadataOfRebuilt(converter, withMetadata, stream);
+  target.AddEntry("Contents", stream);
 }
 
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
@@ -208,6 +238,10 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
       std::make_unique<CContentConversion>(converter, DecodeContent(converter, source.GetDecodedStream()),
                                            ReadRect(source["BBox"]), FindContentResources(converter, source));
   target.AddEntry("Resources", conversion->target.resources.GetObject());
+  // Resources taken from where the content is drawn keep their metadata there.
+  if (HasOwnResources(source)) {
+    KeepMetadataOfRebuilt(converter, source["Resources"], conversion->target.resources.GetObject());
+  }
   conversion->UseStructParentsOf(source);
   conversion->source.owner = source;
 

@@ -513,6 +513,64 @@ TEST(Outlines, HaveTheirMetadataRepaired) {
   }
 }
 
+// Resources, content streams and the page tree are built anew, and the new ones keep the repaired metadata of those
+// that they stand for. Resources that two pages inherit give both the one copy of their metadata.
+TEST(RebuiltObjects, KeepTheirMetadata) {
+  const std::string packet = Xmp("<dc:title>Title</dc:title><x:own>Own</x:own>");
+  const auto metadataOf = [](const CConversion& conversion, std::string_view place) {
+    const CObjectPtr page = conversion.Page();
+    if (place == "page tree") return conversion.Catalog()["Pages"]["Metadata"];
+    if (place == "content") return page["Contents"]["Metadata"];
+    if (place == "form resources") return page["Resources"]["XObject"]["X"]["Resources"]["Metadata"];
+    return page["Resources"]["Metadata"];
+  };
+  for (const std::string_view place : {"resources", "inherited resources", "content", "page tree", "form resources"}) {
+    SCOPED_TRACE(place);
+    CPdfBuilder pdf;
+    const std::string metadata = pdf.AddStream("", packet);
+    const std::string font = "/Font<</F " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>") + ">>";
+    const std::string text = "BT /F 12 Tf 20 100 Td (Hello) Tj ET";
+    std::vector<std::string> pages;
+    if (place == "form resources") {
+      const std::string form = pdf.Add(CPdfBuilder::Stream(
+          "/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + font + "/Metadata " + metadata + ">>", text));
+      pages.push_back(pdf.AddPage("/X Do", "/XObject<</X " + form + ">>"));
+    } else if (place == "inherited resources") {
+      const std::string resources = pdf.Add("<<" + font + "/Metadata " + metadata + ">>");
+      for (int i = 0; i < 2; ++i)
+        pages.push_back(
+            pdf.Add("<</Type/Page/Parent 2 0 R/Contents " + pdf.AddStream("", text) + "/MediaBox[0 0 200 200]>>"));
+      pdf.Set("2 0 R", "<</Type/Pages/Count 2/Kids[" + pages[0] + " " + pages[1] + "]/Resources " + resources + ">>");
+    } else {
+      pages.push_back(pdf.AddPage(text, font + (place == "resources" ? "/Metadata " + metadata : "")));
+      // Two pages of the same content share one stream, which the metadata of one of them must not reach.
+      pages.push_back(pdf.AddPage(text, font));
+      if (place == "content") {
+        pdf.Set(std::to_string(std::stoi(pages[0]) - 1) + " 0 R", CPdfBuilder::Stream("/Metadata " + metadata, text));
+      }
+      if (place == "page tree") {
+        pdf.Set("2 0 R", "<</Type/Pages/Count 2/Kids[" + pages[0] + " " + pages[1] + "]/Metadata " + metadata + ">>");
+      }
+    }
+    const CConversion conversion(pdf, ePDFA2b);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
+    const CObjectPtr copy = metadataOf(conversion, place);
+    if (!copy.IsStream()) {
+      ADD_FAILURE() << "no metadata";
+      continue;
+    }
+    EXPECT_THAT(Support::Text(copy.GetDecodedData().value()),
+                testing::AllOf(testing::HasSubstr("rdf:Alt"), testing::Not(testing::HasSubstr("Own"))));
+    if (place == "inherited resources") {
+      EXPECT_EQ(conversion.Page(2)["Resources"]["Metadata"].GetObjNumber(), copy.GetObjNumber());
+    }
+    if (place == "content") {
+      EXPECT_FALSE(conversion.Page(2)["Contents"].Has("Metadata"));
+    }
+  }
+}
+
 // A property of the metadata of a page may be described by an extension schema of the document.
 TEST(Pages, KeepMetadataThatTheDocumentDescribes) {
   const std::string schema =
