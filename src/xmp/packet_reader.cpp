@@ -121,7 +121,8 @@ class CPacketReader {
     XML::CElement* content = ReadFrame();
     if (!content) return {m_packet, false};
     XML::CElement* rdf = Unwrap(*content);
-    if (!m_options.strict && rdf && !IsRdfElement(*rdf)) rdf = FindEmbeddedRdf(*rdf).value_or(rdf);
+    // The search starts above the element that the wrapper gave, which may be one that stands before rdf:RDF.
+    if (!m_options.strict && rdf && !IsRdfElement(*rdf)) rdf = FindEmbeddedRdf(*content).value_or(rdf);
     return {m_packet, !ReadContent(rdf)};
   }
 

@@ -163,6 +163,13 @@ TEST_F(XmpPacket, FindsRdfBelowOtherElementsUnlessStrict) {
     EXPECT_TRUE(strict.failed && strict.packet->GetMeta()->IsEmpty());
     EXPECT_TRUE(std::ranges::count(TakeCodes(), XMP_W_META_NORDFELEM));
   }
+  // Another element before rdf:RDF in x:xmpmeta is told lost, and the metadata is kept.
+  const auto after = ReadPacket(Packet("<head/>" + rdf), {.strict = false});
+  EXPECT_FALSE(after.failed);
+  EXPECT_EQ(Describe(after.packet->GetMeta()), "{t:a=bag[v]}");
+  EXPECT_EQ(TakeCodes(), TCodes());
+  after.packet->ReportReadLosses();
+  EXPECT_EQ(TakeCodes(), TCodes{XMP_E_META_ADDCONT});
   // Nor does an element of another namespace that only has the name stand for it.
   const auto other = ReadPacket(Packet("<doc><o:RDF xmlns:o='urn:o#'/></doc>"), {.strict = false});
   EXPECT_TRUE(other.failed);
