@@ -190,10 +190,18 @@ void CValidator::CheckMetadataOutsideTheWalk() {
   CFile& file = *GetDocument().GetFile();
   const CObjectPtr root = file.GetRoot();
   for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
-    if (!TestObjectFlags(number, TObjectMark::Loaded) || (root.IsIndirect() && root.GetObjNumber() == number)) continue;
+    if (!TestObjectFlags(number, TObjectMark::Loaded)) continue;
     const CObjectPtr object = file.GetObject(number);
     const CObjectNumberGuard guard(m_objectNumber, object);
-    CheckMetadataWithin(object, 0);
+    if (!root.IsIndirect() || root.GetObjNumber() != number) {
+      CheckMetadataWithin(object, 0);
+      continue;
+    }
+    // The metadata of the catalog is that of the document, which has rules of its own; a dictionary written into the
+    // catalog has metadata as any other.
+    for (const auto& [key, entry] : object.Entries()) {
+      if (key != "Metadata" && !entry.IsIndirect()) CheckMetadataWithin(entry, 0);
+    }
   }
 }
 

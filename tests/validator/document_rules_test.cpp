@@ -288,6 +288,7 @@ TEST(DocumentRules, ObjectMetadataIsCheckedWhereverItIs) {
       {"outline", {.catalog = "/Outlines 7 0 R", .objects = {"", "<</Type/Outlines/Count 0/Metadata 6 0 R>>"}}},
       {"graphics state", {.resources = "/ExtGState<</G<</Type/ExtGState/Metadata 6 0 R>>>>", .content = "/G gs"}},
       {"resources", {.resources = "/Metadata 6 0 R"}},
+      {"dictionary within the catalog", {.catalog = "/MarkInfo<</Marked false/Metadata 6 0 R>>"}},
   };
   for (auto [name, sample] : places) {
     SCOPED_TRACE(name);
