@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -202,6 +203,29 @@ bool IsSameElement(const ZEB::CDerElement& given, const ZEB::CDerElement& canoni
   return HoldTheSameElements(given.content, canonical.content, isSet ? TElementOrder::Any : TElementOrder::Kept, depth);
 }
 
+// X.690, 10.1 and 8.1.2.4: DER gives a length, and a tag number, in as few octets as they take.
+size_t GetShortestHeaderSize(int tag, size_t length) {
+  constexpr int kLowTagNumbers = 31;
+  constexpr size_t kShortLengths = 128;
+  const auto base128Octets = [](uint64_t value) { return (std::bit_width(value) + 6) / 7; };
+  const auto base256Octets = [](uint64_t value) { return (std::bit_width(value) + 7) / 8; };
+  const size_t tagOctets = tag < kLowTagNumbers ? 1 : 1 + base128Octets(tag);
+  return tagOctets + (length < kShortLengths ? 1 : 1 + base256Octets(length));
+}
+
+// OpenSSL keeps the signed part of a certificate or a revocation list as it read it and writes it again so, so that
+// only a walk of the value itself finds a length there that takes more octets than DER allows.
+bool HasShortestHeaders(std::span<const uint8_t> encoding, int& depth) {
+  const ZEB::CDepthGuard nesting(depth, ZEB::kMaxWalkDepth);
+  if (!nesting) return false;
+  while (const std::optional<ZEB::CDerElement> element = ZEB::TakeDerElement(encoding)) {
+    const size_t header = element->whole.size() - element->content.size();
+    if (header != GetShortestHeaderSize(element->tag, element->content.size())) return false;
+    if (element->isConstructed && !HasShortestHeaders(element->content, depth)) return false;
+  }
+  return encoding.empty();
+}
+
 // ISO 19005-2, 6.4.3: a DER-encoded PKCS#7 signed-data object of a single signer that carries the signer's X.509
 // certificate. The string may go on with zeros after it.
 bool IsPdfASignatureValue(std::span<const uint8_t> value) {
@@ -211,6 +235,7 @@ bool IsPdfASignatureValue(std::span<const uint8_t> value) {
       d2i_CMS_ContentInfo(nullptr, &end, static_cast<long>(std::min<size_t>(value.size(), LONG_MAX))));
   if (!message || OBJ_obj2nid(CMS_get0_type(message.get())) != NID_pkcs7_signed) return false;
   int depth = 0;
+  if (!HasShortestHeaders(std::span(value.data(), end), depth)) return false;
   if (!HoldTheSameElements(std::span(value.data(), end), ZEB::EncodeDer(i2d_CMS_ContentInfo, message.get()),
                            TElementOrder::Kept, depth)) {
     return false;

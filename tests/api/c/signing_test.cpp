@@ -258,7 +258,7 @@ TEST_F(Signing, ShowsTheImageTurnedAsItsFileAsks) {
 // or "stranger" for one whose serial number is no longer the signer's. Sound values that OpenSSL would encode
 // otherwise: "reordered" carries Bob's certificate before Jane's, against the order of DER, and "bare" is signed by
 // Rita, whose RSA certificate leaves out the NULL parameters of its algorithm outside its signed part. "long" gives the
-// message a length of more bytes than DER takes.
+// message a length of more bytes than DER takes, and "inner" so the signed part of Jane's certificate.
 constexpr std::string_view kSignByHand = R"(import pikepdf, re, subprocess, sys
 transform, form, size = sys.argv[1], sys.argv[2], 4096
 pdf = pikepdf.open(sys.argv[3])
@@ -329,19 +329,22 @@ if form == "countersigned":
     countersignature = bytes.fromhex("06092A864886F70D010906") + encode(0x31, encode(0x30, bob))
     jane = encode(0x30, jane + encode(0xA1, encode(0x30, countersignature)))
     value = signed_message(signed_data[:-1] + [(0x31, jane)])
-if form in ("reordered", "bare"):
+def encode_long(tag, content):
+    return bytes([tag, 0x84]) + len(content).to_bytes(4, "big") + content
+if form in ("reordered", "bare", "inner"):
     signed_data = signer_info(value)[0]
     at = next(i for i, (tag, _) in enumerate(signed_data) if tag == 0xA0)
     held = [encode(tag, part) for tag, part in parts(signed_data[at][1])]
+    signed, algorithm, bits = parts(next(parts(held[0]))[1])
     if form == "bare":
-        signed, algorithm, bits = parts(next(parts(held[0]))[1])
         assert len(list(parts(algorithm[1]))) == 2
         held[0] = encode(0x30, encode(*signed) + encode(0x30, encode(*next(parts(algorithm[1])))) + encode(*bits))
+    if form == "inner":
+        held[0] = encode(0x30, encode_long(*signed) + encode(*algorithm) + encode(*bits))
     signed_data[at] = (0xA0, b"".join(reversed(held)))
     value = signed_message(signed_data)
 if form == "long":
-    content = next(parts(value))[1]
-    value = bytes([0x30, 0x84]) + len(content).to_bytes(4, "big") + content
+    value = encode_long(*next(parts(value)))
 value = b"" if form == "empty" else value.hex().encode()
 data[gap + 1:gap + 1 + 2 * size] = value.ljust(2 * size, b"0")
 sys.stdout.buffer.write(data)
@@ -377,8 +380,9 @@ TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   Run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=Rita -keyout rita.key -out rita.pem");
   m_folder.Write("sign.py", kSignByHand);
   const std::string conforming = m_folder.Write("conforming.pdf", Convert(Letter().Build()).output);
-  for (const std::string form : {"whole", "certificates", "keyid", "countersigned", "short", "empty", "cosigned",
-                                 "version", "extensions", "algorithm", "stranger", "reordered", "bare", "long"}) {
+  for (const std::string form :
+       {"whole", "certificates", "keyid", "countersigned", "short", "empty", "cosigned", "version", "extensions",
+        "algorithm", "stranger", "reordered", "bare", "long", "inner"}) {
     const std::string input = Run("/usr/bin/python3 sign.py none " + form + " " + conforming);
     const bool isSound = form == "whole" || form == "certificates" || form == "keyid" || form == "countersigned" ||
                          form == "reordered" || form == "bare";
