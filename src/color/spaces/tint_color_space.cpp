@@ -9,15 +9,21 @@ namespace PDF {
 namespace {
 
 constexpr int kTintTransformIndex = 3;
-constexpr int kFunctionTypes[] = {0, 2, 3, 4};
+constexpr int kSampledType = 0, kStitchingType = 3;
+constexpr int kFunctionTypes[] = {kSampledType, 2, kStitchingType, 4};
 
 }  // namespace
 
 bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray() || !array[0].EqualsAnyName({"Separation", "DeviceN"})) return false;
-  const CObjectPtr type = array[kTintTransformIndex]["FunctionType"];
-  return !type.IsInteger() || std::ranges::count(kFunctionTypes, type.GetIntegerValue()) == 0;
+  const CObjectPtr tintTransform = array[kTintTransformIndex];
+  const CObjectPtr type = tintTransform["FunctionType"];
+  if (!type.IsInteger() || std::ranges::count(kFunctionTypes, type.GetIntegerValue()) == 0) return true;
+  // Entries that the copy cannot make up for.
+  const int known = type.GetIntegerValue();
+  return (known == kSampledType && !tintTransform["Size"].IsArray()) ||
+         (known == kStitchingType && !tintTransform["Functions"].IsArray());
 }
 
 CTintColorSpace::CTintColorSpace(CColorSpaceStore& store, const CObjectPtr& array) : PDF::CColorSpace(store, array) {}

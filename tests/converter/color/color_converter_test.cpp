@@ -453,12 +453,20 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       "[/Separation/Spot/DeviceCMYK<</FunctionType -1/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
       "[/Separation/Spot/DeviceCMYK]",
       "[/Separation/Spot/DeviceCMYK/Black]",
+      "[/Separation/Spot/DeviceCMYK SAMPLED]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]>>]",
       "[/DeviceN[/Spot]/DeviceCMYK<</Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
       "[/Indexed[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]1<00cc>]",
   };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
-    for (const std::string& space : spaces) {
+    for (std::string space : spaces) {
       CPdfBuilder pdf;
+      // A sampled function without the Size of its samples.
+      if (const size_t at = space.find("SAMPLED"); at != std::string::npos) {
+        space.replace(at, 7,
+                      pdf.AddStream("/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/BitsPerSample 8",
+                                    std::string("\0\0\0\0\0\xff\xff\0", 8)));
+      }
       const std::string shading =
           "<</ShadingType 2/ColorSpace" + space + "/Coords[0 0 99 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>";
       const std::string image =
