@@ -14,8 +14,11 @@ namespace {
 
 constexpr int kMaxKids = 20;
 // How many nodes and pages a walk meets before it walks no node again that it has met: enough for any tree that shares
-// a node between places, little enough that a tree built to double at every level ends.
+// a node between places, little enough that a tree built to double at every level ends. Each page met is converted
+// and checked, so the places also stay within a multiple of the objects met: a tree of a few objects that doubles at
+// every level would otherwise make tens of thousands of copies of one page.
 constexpr int kMaxStepsBeforeRepeatsEnd = 1 << 16;
+constexpr size_t kMaxStepsPerObjectMet = 32;
 constexpr CVersion kFirstVersionWithTabs = {1, 5};
 
 // Producers mislabel pages, so it is Kids that makes an intermediate node. Only a node that has nothing to show is
@@ -81,7 +84,7 @@ class CPageWalk {
     if (!depth || !nodeOnPath || !kidsOnPath) return Skip();
     const bool isNodeNew = m_visited.Visit(node);
     const bool isFirstVisit = isNodeNew && (!kids.IsIndirect() || m_visited.Visit(kids));
-    if (!isFirstVisit && m_steps > kMaxStepsBeforeRepeatsEnd) return Skip();
+    if (!isFirstVisit && HasRepeatedEnough()) return Skip();
     // Its first place keeps it.
     if (isFirstVisit) RepairParent(node, parent);
     // Shown where it stands, as readers show it, rather than giving its place to its Kids. Those stay, so that every
@@ -105,10 +108,16 @@ class CPageWalk {
 
  private:
   int VisitPage(const CObjectPtr& page) {
+    m_visited.Visit(page);
     if (!page.IsDictionary()) ++m_unreadablePages;
     m_onPage(page);
     page.Unload();
     return 1;
+  }
+
+  bool HasRepeatedEnough() const {
+    const size_t steps = static_cast<size_t>(m_steps);
+    return steps > kMaxStepsBeforeRepeatsEnd || steps > kMaxStepsPerObjectMet * m_visited.GetCount();
   }
 
   int Skip() {

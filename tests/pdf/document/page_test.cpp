@@ -80,6 +80,27 @@ TEST(PageTree, EndsInDoublingAndEndlessTrees) {
   }
 }
 
+// Every place of a page is converted and checked, so a tree of a few hundred bytes that doubles at each of 16 levels
+// must not make its 65,536 places; a tree that lists its nodes twice at a few levels keeps them all.
+TEST(PageTree, KeepsRepeatsWithinAMultipleOfTheObjectsMet) {
+  const struct {
+    int levels;
+    int most;
+  } cases[] = {{3, 8}, {16, 1000}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.levels);
+    std::vector<std::string> objects = {"<</Type/Page>>"};
+    for (int number = 4; number < 3 + test.levels; ++number) {
+      objects.push_back("<</Kids[" + Reference(number - 1) + ' ' + Reference(number - 1) + "]>>");
+    }
+    const std::string top = Reference(2 + test.levels);
+    COpenDocument document(TreeOf("<</Kids[" + top + ' ' + top + "]>>", objects));
+    const int pages = document.GetPageCount();
+    EXPECT_GT(pages, test.levels == 3 ? 7 : 100);
+    EXPECT_LE(pages, test.most);
+  }
+}
+
 TEST(PageTree, RepairsParentsButCountsOnlyWhereTheRootHasNone) {
   const std::vector<std::string> objects = {"<</Kids[5 0 R]/Count 7>>", "<</Kids[]>>", "<</Parent 3 0 R>>"};
   COpenDocument counted(TreeOf("<</Kids[3 0 R 4 0 R]/Count 9/Rotate 90>>", objects));
