@@ -288,10 +288,12 @@ TEST(DamagedInput, StrayWordsDoNotEndADictionary) {
   EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de");
 }
 
-// Readers go on past a value that has lost its key, a bracket too many or a broken token (a hexadecimal string with a
-// byte that is no digit, a lone ">", a word that only begins a keyword); the entries after it are sound.
+// Readers go on past a value that has lost its key, a bracket too many, a broken token (a hexadecimal string with a
+// byte that is no digit, a lone ">", a word that only begins a keyword) or a keyword of the file's structure that
+// cannot end it; the entries after it are sound.
 TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
-  for (const std::string stray : {"12", "]", "]]", "(x)", "[1 2]", "3 0 R", "<4G>", ">", "st", "/ID[<4G><41>]"}) {
+  for (const std::string stray : {"12", "]", "]]", "(x)", "[1 2]", "3 0 R", "<4G>", ">", "st", "/ID[<4G><41>]", "R",
+                                  "1 0 obj", "xref", "trailer", "startxref", "/Names[1 0 obj]", "9 0 obj<</A 1>>"}) {
     Support::CPdfBuilder pdf = OnePage();
     pdf.AddToCatalog("/PageMode/UseNone " + stray + "/Lang(de)");
     EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de") << stray;

@@ -24,9 +24,17 @@ ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& strea
 // byte that is no digit or a lone ">", is no value.
 bool IsStrayWord(Token type) { return type == Token::UnknownWord || type >= Token::Invalid; }
 
+// A keyword of the file's structure that cannot end a dictionary, as endobj, stream and endstream do where the
+// dictionary is cut short: readers pass over it.
+bool IsStrayKeyword(Token type) {
+  return type == Token::R || type == Token::Obj || type == Token::XRef || type == Token::Trailer ||
+         type == Token::StartXRef;
+}
+
 // What stands where a dictionary's key belongs but is none: a word, a value without its key, a bracket too many.
 bool IsStrayInDictionary(Token type) {
-  return IsStrayWord(type) || type == Token::ArrayEnd || (StartsValue(type) && type != Token::Name);
+  return IsStrayWord(type) || IsStrayKeyword(type) || type == Token::ArrayEnd ||
+         (StartsValue(type) && type != Token::Name);
 }
 
 }  // namespace
