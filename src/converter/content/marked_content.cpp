@@ -11,16 +11,29 @@
 
 namespace PDF {
 
+namespace {
+
+// ISO 32000-1, 14.6.2: the properties are a name or a dictionary. An inline list that spells no dictionary, such as
+// one with a key that is no name, is damaged; readers pass over it, and written as it stands it would be a syntax
+// error of the output. The sequence or point keeps its tag alone.
+TOperands SoundProperties(TOperands properties) {
+  const bool isSound =
+      properties.empty() || GetPropertiesName(properties) || CContentParser::SpellsDictionary(properties);
+  return isSound ? properties : TOperands();
+}
+
+}  // namespace
+
 // The parser counts every sequence; the copier writes only those that CopyMarkedContent keeps.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   CContentParser::BeginMarkedContent(tag, properties);
   const int depth = GetMarkedContentDepth();
   m_writtenMarkedContent[depth] =
-      depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, ClipPropertyNumbers(properties));
+      depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
 
 void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properties) {
-  CContentCopier::MarkPoint(tag, ClipPropertyNumbers(properties));
+  CContentCopier::MarkPoint(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
 
 void CConverterContentCopier::EndMarkedContent() {

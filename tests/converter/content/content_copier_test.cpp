@@ -754,6 +754,20 @@ TEST(MarkedContent, PropertyListsKeepTheirNumbersWithinTheLimits) {
   }
 }
 
+// A property list that spells no dictionary is damaged and readers pass over it; written as it stands it would be a
+// syntax error of the output, so the sequence or point keeps its tag alone.
+TEST(MarkedContent, DamagedPropertyListsLeaveTheirTag) {
+  for (const std::string properties : {"<<[/X<</Y 1>>]>>", "<</A 1 2>>", "<<<</A 1>>>>", "<</A[1>>"}) {
+    const CConvertedPage out(PageWith("/P" + properties + "BDC 0 0 5 5 re f EMC /Q" + properties + "DP"));
+    EXPECT_TRUE(out.Shows("/P BMC")) << properties << "\n" << out.Content();
+    EXPECT_TRUE(out.Shows("/Q MP")) << properties;
+    EXPECT_EQ(Count(out.Content(), "EMC"), 1) << properties;
+    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << properties << "\n" << out.Log();
+  }
+  const CConvertedPage sound(PageWith("/P<</A[1]/B<</C 2>>>>BDC 0 0 5 5 re f EMC"));
+  EXPECT_TRUE(sound.Shows("/P <</A [1 ]/B <</C 2 >>>>BDC")) << sound.Content();
+}
+
 TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   CPdfBuilder pdf;
   const std::string on = pdf.Add("<</Type/OCG/Name(on)>>"), off = pdf.Add("<</Type/OCG/Name(off)>>");

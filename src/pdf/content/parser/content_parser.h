@@ -38,6 +38,8 @@ class CContentParser : public CContentParserBase {
 
   // The one object that the operands spell, such as the property list of marked content. A name stays a name.
   static CObjectPtr OperandsToObject(ZEB::IErrorContext* errors, TOperands operands);
+  // Whether the operands spell one dictionary and nothing more.
+  static bool SpellsDictionary(TOperands operands);
 
   // State.
 

@@ -86,4 +86,10 @@ CObjectPtr CContentParser::OperandsToObject(ZEB::IErrorContext* errors, TOperand
   return object.value_or(CObjectPtr());
 }
 
+bool CContentParser::SpellsDictionary(TOperands operands) {
+  CObjectBuilder builder(operands);
+  const std::optional<CObjectPtr> object = builder.ReadValue();
+  return object && object->IsDictionary() && builder.IsAtEnd();
+}
+
 }  // namespace PDF
