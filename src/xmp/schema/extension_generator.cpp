@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/extension_generator.h"
 
+#include <algorithm>
+
 namespace XMP {
 namespace {
 
@@ -25,18 +27,47 @@ ZEB::CObjectPtr<CArray> AddSequence(CStructure& description, std::u16string_view
   return sequence;
 }
 
+void DeclareContainerPrefixes(CMeta& meta) {
+  for (const auto& [ns, prefix] : kContainerPrefixes) meta.SetPrefix(meta.GetNamespace(ns), prefix);
+}
+
+// The array that `holder` keeps under the name, made by `create` where it has none.
+template <class Holder, class Create>
+ZEB::CObjectPtr<CArray> FindOrAddArray(Holder& holder, const XML::CUri* ns, std::u16string_view name, Create create) {
+  ZEB::CObjectPtr<CArray> array = dynamic_cast<CArray*>(holder.FindProperty(ns, name));
+  if (!array) {
+    array = create();
+    holder.SetProperty(ns, name, array);
+  }
+  return array;
+}
+
 }  // namespace
 
 void CSchemaXMPGenerator::Generate(const CSchemaMap& schemas, CMeta& meta) {
-  for (const auto& [ns, prefix] : kContainerPrefixes) meta.SetPrefix(meta.GetNamespace(ns), prefix);
+  DeclareContainerPrefixes(meta);
 
-  const XML::CUri* extension = meta.GetNamespace(NS::kPdfaExtension);
-  m_schemas = dynamic_cast<CArray*>(meta.FindProperty(extension, u"schemas"));
-  if (!m_schemas) {
-    m_schemas = meta.CreateBag();
-    meta.SetProperty(extension, u"schemas", m_schemas);
-  }
+  m_schemas = FindOrAddArray(meta, meta.GetNamespace(NS::kPdfaExtension), u"schemas", [&] { return meta.CreateBag(); });
   for (const auto& [ns, schema] : schemas) schema->Accept(*this);
+}
+
+void CSchemaXMPGenerator::CompleteSchema(const CSchemaDescription& schema, std::span<const std::u16string_view> names,
+                                         CStructure& description) {
+  CMeta& meta = description.GetMeta();
+  DeclareContainerPrefixes(meta);
+  m_properties =
+      FindOrAddArray(description, meta.GetNamespace(NS::kPdfaSchema), u"property", [&] { return meta.CreateSeq(); });
+  const XML::CUri* propertyFields = meta.GetNamespace(NS::kPdfaProperty);
+  const auto isListed = [&](std::u16string_view name) {
+    return std::ranges::any_of(m_properties->GetItems(), [&](const CNodePtr& item) {
+      const auto* listed = dynamic_cast<const CStructure*>(item.Get());
+      return listed && listed->FindText(propertyFields, u"name") == name;
+    });
+  };
+  for (const std::u16string_view name : names) {
+    const auto property = schema.GetProperties().Lookup(name);
+    if (property && !isListed(name)) VisitProperty(*property);
+  }
 }
 
 void CSchemaXMPGenerator::VisitSchema(const CSchemaDescription& schema) {

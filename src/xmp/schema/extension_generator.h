@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "xmp/meta.h"
 #include "xmp/schema/pool.h"
 
@@ -11,6 +14,9 @@ class CSchemaXMPGenerator : private CSchemaConstTraverser {
  public:
   // Appends to pdfaExtension:schemas, whatever that holds already.
   void Generate(const CSchemaMap& schemas, CMeta& meta);
+  // Adds to a schema's description, which the metadata holds already, those of `names` that it does not list.
+  void CompleteSchema(const CSchemaDescription& schema, std::span<const std::u16string_view> names,
+                      CStructure& description);
 
  private:
   void VisitSchema(const CSchemaDescription& schema) override;

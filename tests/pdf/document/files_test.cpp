@@ -188,6 +188,50 @@ print(spec.F, spec.Desc, spec.AFRelationship, prefix.text, value('Version'), val
   }
 }
 
+// A writer's description of the invoice schema that leaves out a property gets it, or PDF/A forbids the value.
+TEST(Invoice, CompletesTheDescriptionOfItsSchemaThatTheInputHolds) {
+  const auto schema = [](const std::string& properties) {
+    std::string items;
+    for (const char* name : {"DocumentType", "DocumentFileName", "ConformanceLevel"}) {
+      if (properties.find(name) == std::string::npos) continue;
+      items += "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
+               "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
+               "<pdfaProperty:category>external</pdfaProperty:category>"
+               "<pdfaProperty:description>Own</pdfaProperty:description></rdf:li>";
+    }
+    return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+           " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
+           " xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'><rdf:Bag><rdf:li rdf:parseType='Resource'>"
+           "<pdfaSchema:schema>Factur-X PDFA Extension Schema</pdfaSchema:schema>"
+           "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#</pdfaSchema:namespaceURI>"
+           "<pdfaSchema:prefix>fx</pdfaSchema:prefix>" +
+           (properties.empty() ? "" : "<pdfaSchema:property><rdf:Seq>" + items + "</rdf:Seq></pdfaSchema:property>") +
+           "</rdf:li></rdf:Bag></pdfaExtension:schemas>";
+  };
+  const std::string script = R"(
+import xml.etree.ElementTree as tree
+S, P = 'http://www.aiim.org/pdfa/ns/schema#', 'http://www.aiim.org/pdfa/ns/property#'
+def field(node, ns, name):
+    child = node.find('{%s}%s' % (ns, name))
+    return node.get('{%s}%s' % (ns, name), child.text if child is not None else None)
+xmp = tree.fromstring(pdf.Root.Metadata.read_bytes())
+for schema in xmp.iter():
+    if field(schema, S, 'namespaceURI') == 'urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#':
+        print(*sorted(field(p, P, 'name') for p in schema.iter() if field(p, P, 'name') and field(p, P, 'valueType')))
+)";
+  const char* const kAll = "ConformanceLevel DocumentFileName DocumentType Version\n";
+  for (const std::string properties : {"DocumentType DocumentFileName ConformanceLevel", "DocumentType", ""}) {
+    CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", XmpPacket(schema(properties))));
+    const auto file = FileOf(CrossIndustryInvoice("urn:factur-x.eu:1p0:minimum"));
+    const std::string copy = CopyAs(pdf.Build(), ePDFA3b, [&](CDocument& output) {
+      EXPECT_TRUE(output.EmbedInvoice(ePDFInvoiceFacturX, file.Get()) &&
+                  output.EmbedInvoice(ePDFInvoiceFacturX, file.Get()));
+    });
+    EXPECT_EQ(RunPikepdf(script, copy), kAll) << properties;
+  }
+}
+
 TEST(Invoice, IsRecognisedByItsGuideline) {
   const std::string kZugferd1 = "urn:ferd:CrossIndustryDocument:invoice:1p0";
   const std::pair<std::string, uint32_t> cases[] = {

@@ -34,13 +34,19 @@ void DescribeFile(CEmbeddedFile& file, uint32_t kind, std::string_view relations
   file.SetDescription(GetInvoiceDescription(kind));
 }
 
-bool DeclaresSchema(const XMP::CMeta& meta, std::u16string_view ns) {
+constexpr std::u16string_view kAnnouncedProperties[] = {u"DocumentType", u"DocumentFileName", u"Version",
+                                                        u"ConformanceLevel"};
+
+// The metadata's description of the schema of this namespace, if it has one.
+XMP::CStructure* FindSchemaDescription(const XMP::CMeta& meta, std::u16string_view ns) {
   const auto* schemas =
       dynamic_cast<const XMP::CArray*>(meta.FindProperty(meta.GetNamespace(XMP::NS::kPdfaExtension), u"schemas"));
-  return schemas && std::ranges::any_of(schemas->GetItems(), [&](const XMP::CNodePtr& item) {
-           const auto* schema = dynamic_cast<const XMP::CStructure*>(item.Get());
-           return schema && schema->FindText(meta.GetNamespace(XMP::NS::kPdfaSchema), u"namespaceURI") == ns;
-         });
+  if (!schemas) return nullptr;
+  for (const XMP::CNodePtr& item : schemas->GetItems()) {
+    auto* schema = dynamic_cast<XMP::CStructure*>(item.Get());
+    if (schema && schema->FindText(meta.GetNamespace(XMP::NS::kPdfaSchema), u"namespaceURI") == ns) return schema;
+  }
+  return nullptr;
 }
 
 void Announce(XMP::CMeta& meta, CXMPEnvironment& environment, uint32_t kind, std::u16string_view guidelineId) {
@@ -50,8 +56,17 @@ void Announce(XMP::CMeta& meta, CXMPEnvironment& environment, uint32_t kind, std
   meta.SetSimpleProperty(ns, u"DocumentFileName", GetInvoiceFileName(kind));
   meta.SetSimpleProperty(ns, u"Version", GetInvoiceVersion(kind, guidelineId));
   meta.SetSimpleProperty(ns, u"ConformanceLevel", GetInvoiceConformanceLevel(kind));
-  if (!DeclaresSchema(meta, GetInvoiceSchemaNamespace(kind))) {
-    XMP::CSchemaXMPGenerator().Generate(GetInvoiceSchemaPool(kind, environment)->GetSchemaMap(), meta);
+  const XMP::CSchemaMap& pool = GetInvoiceSchemaPool(kind, environment)->GetSchemaMap();
+  XMP::CStructure* declared = FindSchemaDescription(meta, GetInvoiceSchemaNamespace(kind));
+  if (!declared) {
+    XMP::CSchemaXMPGenerator().Generate(pool, meta);
+    return;
+  }
+  // A writer's own description may leave out a property written here, which PDF/A then forbids (ISO 19005-3, 6.6.2.3).
+  for (const auto& [schemaNamespace, schema] : pool) {
+    if (XML::TextOf(schemaNamespace) == GetInvoiceSchemaNamespace(kind)) {
+      XMP::CSchemaXMPGenerator().CompleteSchema(*schema, kAnnouncedProperties, *declared);
+    }
   }
 }
 
