@@ -3,6 +3,7 @@
 
 #include "converter/attachments.h"
 
+#include <algorithm>
 #include <span>
 
 #include "api/c/handles.h"
@@ -59,10 +60,30 @@ bool IsUsableMimeType(TQuarnelConverter& self, std::u16string_view mimeType) {
   return false;
 }
 
+// ISO 32000-2, 7.11.3, and ISO 19005-3, 6.8: a relationship is one of the names defined for it, or a second-class
+// name (a registered prefix of four characters and an underscore, ISO 32000-1, Annex E). Readers know no other, so the
+// call refuses it at once rather than let the conversion write it.
+constexpr std::u16string_view kRelationships[] = {u"Source",           u"Data",     u"Alternative", u"Supplement",
+                                                  u"EncryptedPayload", u"FormData", u"Schema",      u"Unspecified"};
+
+bool IsUsableRelationship(TQuarnelConverter& self, std::u16string_view relationship) {
+  const bool isSecondClass = relationship.size() > 4 && relationship[4] == u'_';
+  if (relationship.empty() || isSecondClass ||
+      std::ranges::find(kRelationships, relationship) != std::end(kRelationships)) {
+    return true;
+  }
+  ZEB::ReportError(&self.errors, ZEB_E_INVARG,
+                   {{"argument", u"AFRelationship '" + std::u16string(relationship) + u"'"}});
+  return false;
+}
+
 template <class Char, class Source>
 bool AddFile(TQuarnelConverter* handle, Source source, const CFileArguments<Char>& arguments) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    if (!IsUsableMimeType(self, Wide(arguments.mimeType))) return false;
+    if (!IsUsableMimeType(self, Wide(arguments.mimeType)) ||
+        !IsUsableRelationship(self, Wide(arguments.relationship))) {
+      return false;
+    }
     const TFilePtr file = CreateFile(self, source,
                                      {.fileName = Wide(arguments.name),
                                       .associate = arguments.associate,
@@ -83,6 +104,7 @@ bool AddNamedData(TQuarnelConverter* handle, CCallerData source, const CFileArgu
 template <class Char, class Source>
 bool AddInvoice(TQuarnelConverter* handle, uint32_t types, Source source, const Char* relationship) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
+    if (!IsUsableRelationship(self, Wide(relationship))) return false;
     const TFilePtr file = CreateFile(self, source);
     if (file) self.converter.GetAttachments().SetInvoice(types, file, Narrow(relationship));
     return static_cast<bool>(file);
