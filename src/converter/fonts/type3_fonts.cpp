@@ -116,6 +116,7 @@ void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
   target.AddEntry("FirstChar", MakeInteger(first));
   target.AddEntry("LastChar", MakeInteger(last));
   target.AddEntry("Resources", m_resources);
+  KeepMetadataOfRebuilt(m_converter, m_source["Resources"], m_resources);
   target.AddEntry("CharProcs", procedures);
   target.AddEntry("Widths", widths);
 }
@@ -159,6 +160,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
                                       const CObjectPtr& target) {
   const CObjectLockGuard lock(target, CObjectLockGuard::Then::Flush);
   target.SetValueObject(MakeDictionary());
+  KeepMetadataOfRebuilt(m_converter, procedure, target);
   const ZEB::CStreamPtr output = target.GetEncodeFilter("FlateDecode");
   const CCharProcContextDescription where(m_converter.GetContextStack());
   const ZEB::CStreamPtr content = DecodeContent(m_converter, procedure.GetDecodedStream());

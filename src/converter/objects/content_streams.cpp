@@ -100,16 +100,6 @@ CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStrea
   return stream;
 }
 
-// ISO 32000-1, 14.3.2: a resource dictionary or a content stream may have metadata of its own. The copy rebuilds
-// both, and the converted metadata goes with what stands for them in the output, or else it would be lost unseen.
-void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
-  const CObjectPtr metadata = source["Metadata"];
-  if (!metadata.IsStream() || !metadata.IsIndirect()) return;
-  const auto [copy, isNew] = converter.GetCopyProgress().rebuiltMetadata.try_emplace(metadata.GetObjNumber(), 0);
-  if (isNew) copy->second = converter.ConvertMetadata(metadata).GetObjNumber();
-  if (copy->second) target.AddEntry("Metadata", converter.GetOutputFile().GetObject(copy->second));
-}
-
 // The first of the page's content streams that has metadata.
 CObjectPtr FindContentWithMetadata(const CPage& page) {
   const CObjectPtr contents = page.GetContentsObject();
@@ -121,6 +111,16 @@ CObjectPtr FindContentWithMetadata(const CPage& page) {
 }
 
 }  // namespace
+
+// ISO 32000-1, 14.3.2: a resource dictionary or a content stream may have metadata of its own. The copy rebuilds
+// both, and the converted metadata goes with what stands for them in the output, or else it would be lost unseen.
+void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
+  const CObjectPtr metadata = source["Metadata"];
+  if (!metadata.IsStream() || !metadata.IsIndirect()) return;
+  const auto [copy, isNew] = converter.GetCopyProgress().rebuiltMetadata.try_emplace(metadata.GetObjNumber(), 0);
+  if (isNew) copy->second = converter.ConvertMetadata(metadata).GetObjNumber();
+  if (copy->second) target.AddEntry("Metadata", converter.GetOutputFile().GetObject(copy->second));
+}
 
 // The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
 // resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost.

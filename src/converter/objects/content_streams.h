@@ -16,6 +16,9 @@ class CPage;
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target);
 // Gives the target its Resources and data. The role is RoleForm or RoleTilingPattern.
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role);
+// Gives the target, which the copy built anew for the resource dictionary or content stream `source`, the converted
+// metadata of the source. Those that several places share get one copy.
+void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target);
 // The content decoded whole, under the copy state that makes a failure of its filters a loss of content.
 ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content);
 // The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.

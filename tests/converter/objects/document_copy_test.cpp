@@ -513,8 +513,9 @@ TEST(Outlines, HaveTheirMetadataRepaired) {
   }
 }
 
-// Resources, content streams and the page tree are built anew, and the new ones keep the repaired metadata of those
-// that they stand for. Resources that two pages inherit give both the one copy of their metadata.
+// Resources, content streams, the page tree and the glyph procedures of a Type 3 font are built anew, and the new ones
+// keep the repaired metadata of those that they stand for. Resources that two pages inherit give both the one copy of
+// their metadata.
 TEST(RebuiltObjects, KeepTheirMetadata) {
   const std::string packet = Xmp("<dc:title>Title</dc:title><x:own>Own</x:own>");
   const auto metadataOf = [](const CConversion& conversion, std::string_view place) {
@@ -522,9 +523,12 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
     if (place == "page tree") return conversion.Catalog()["Pages"]["Metadata"];
     if (place == "content") return page["Contents"]["Metadata"];
     if (place == "form resources") return page["Resources"]["XObject"]["X"]["Resources"]["Metadata"];
+    if (place == "Type 3 resources") return page["Resources"]["Font"]["T"]["Resources"]["Metadata"];
+    if (place == "glyph procedure") return page["Resources"]["Font"]["T"]["CharProcs"]["a"]["Metadata"];
     return page["Resources"]["Metadata"];
   };
-  for (const std::string_view place : {"resources", "inherited resources", "content", "page tree", "form resources"}) {
+  for (const std::string_view place : {"resources", "inherited resources", "content", "page tree", "form resources",
+                                       "Type 3 resources", "glyph procedure"}) {
     SCOPED_TRACE(place);
     CPdfBuilder pdf;
     const std::string metadata = pdf.AddStream("", packet);
@@ -535,6 +539,16 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
       const std::string form = pdf.Add(CPdfBuilder::Stream(
           "/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + font + "/Metadata " + metadata + ">>", text));
       pages.push_back(pdf.AddPage("/X Do", "/XObject<</X " + form + ">>"));
+    } else if (place == "Type 3 resources" || place == "glyph procedure") {
+      const auto metadataIn = [&](std::string_view where) { return place == where ? "/Metadata " + metadata : ""; };
+      const std::string procedure =
+          pdf.Add(CPdfBuilder::Stream(metadataIn("glyph procedure"), "1000 0 0 0 750 750 d1 0 0 750 750 re f"));
+      const std::string type3 = pdf.Add(
+          "<</Type/Font/Subtype/Type3/FontBBox[0 0 750 750]/FontMatrix[.001 0 0 .001 0 "
+          "0]/Encoding<</Differences[97/a]>>"
+          "/FirstChar 97/LastChar 97/Widths[1000]/CharProcs<</a " +
+          procedure + ">>/Resources<<" + metadataIn("Type 3 resources") + ">>>>");
+      pages.push_back(pdf.AddPage("BT /T 20 Tf 20 100 Td (a) Tj ET", "/Font<</T " + type3 + ">>"));
     } else if (place == "inherited resources") {
       const std::string resources = pdf.Add("<<" + font + "/Metadata " + metadata + ">>");
       for (int i = 0; i < 2; ++i)
