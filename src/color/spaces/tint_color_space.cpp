@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "color/functions/function.h"
+#include "color/spaces/icc_based_color_space.h"
 
 namespace PDF {
 namespace {
 
-constexpr int kTintTransformIndex = 3;
+constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 constexpr int kSampledType = 0, kStitchingType = 3;
 constexpr int kFunctionTypes[] = {kSampledType, 2, kStitchingType, 4};
 
@@ -24,6 +25,12 @@ bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
   const int known = type.GetIntegerValue();
   return (known == kSampledType && !tintTransform["Size"].IsArray()) ||
          (known == kStitchingType && !tintTransform["Functions"].IsArray());
+}
+
+bool CTintColorSpace::CannotBeMade(const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  return LacksTintTransform(array) || (array.IsArray() && array[0].EqualsAnyName({"Separation", "DeviceN"}) &&
+                                       CICCBasedColorSpace::LacksProfile(array[kAlternateIndex]));
 }
 
 CTintColorSpace::CTintColorSpace(CColorSpaceStore& store, const CObjectPtr& array) : PDF::CColorSpace(store, array) {}

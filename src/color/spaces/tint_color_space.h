@@ -32,6 +32,9 @@ class CTintColorSpace : public CColorSpace, public virtual DOC::ITintColorSpace 
   // cannot make: they go on in the space selected before it, draw no image or shading in it, and pass over it as a
   // default colour space.
   static bool LacksTintTransform(const CObjectPtr& space);
+  // The same, or a Separation or DeviceN array whose alternate is an ICCBased space without a profile, which readers
+  // cannot make either.
+  static bool CannotBeMade(const CObjectPtr& space);
 
  protected:
   CTintColorSpace(CColorSpaceStore& store, const CObjectPtr& array);

@@ -36,7 +36,7 @@ void EnterSeparation(const CObjectPtr& colorants, const CObjectPtr& separation) 
 void LeaveOutUnmade(const CObjectPtr& colorants) {
   std::vector<std::string> unmade;
   for (const auto& [name, space] : colorants.Entries()) {
-    if (CTintColorSpace::LacksTintTransform(space)) unmade.emplace_back(name);
+    if (CTintColorSpace::CannotBeMade(space)) unmade.emplace_back(name);
   }
   for (const std::string& name : unmade) colorants.DeleteEntry(name);
 }

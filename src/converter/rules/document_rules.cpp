@@ -316,7 +316,7 @@ TEntryVerdict DocumentInfoKeyRule(CDictionaryCopy&, std::string_view key, const 
 std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
   const CObjectPtr colorants = MakeDictionary();
   for (const auto& [key, space] : copy.source.Entries()) {
-    if (CTintColorSpace::LacksTintTransform(space)) continue;
+    if (CTintColorSpace::CannotBeMade(space)) continue;
     const CObjectPtr converted = copy.converter.TraverseUnderKey(space, RoleColorSpace);
     if (converted.IsArray() && converted[1].IsName()) colorants.AddEntry(converted[1].GetName(), converted);
   }

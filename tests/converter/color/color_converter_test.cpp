@@ -545,18 +545,19 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsNoDefault) {
 
 // Readers draw a DeviceN space with its own tint transform, never with its colorant spaces; one that they cannot make
 // is left out, and from PDF/A-2 on the colorant takes one derived from the DeviceN space.
-TEST(Colorants, AColorantSpaceWhoseTintTransformIsOfNoKnownTypeGivesWay) {
+TEST(Colorants, AColorantSpaceThatReadersCannotMakeGivesWay) {
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
-    const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0}");
-    pdf.AddPage(Fill("/N cs 0.5 0.5 sc"),
-                "/ColorSpace<</N[/DeviceN[/Gold/Silver]/DeviceCMYK " + tint +
+    const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop 0 0}");
+    pdf.AddPage(Fill("/N cs 0.5 0.5 0.5 sc"),
+                "/ColorSpace<</N[/DeviceN[/Gold/Silver/Bronze]/DeviceCMYK " + tint +
                     "<</Colorants<</Gold[/Separation/Gold/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]"
-                    "/Silver[/Separation/Silver/DeviceCMYK]>>>>]>>");
+                    "/Silver[/Separation/Silver/DeviceCMYK]"
+                    "/Bronze[/Separation/Bronze[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1>>]>>>>]>>");
     const CConvertedPage out(pdf, level);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     const CObjectPtr colorants = out.Resource("ColorSpace", "N")[4]["Colorants"];
-    for (const std::string_view name : {"Gold", "Silver"}) {
+    for (const std::string_view name : {"Gold", "Silver", "Bronze"}) {
       EXPECT_EQ(colorants[name][3]["FunctionType"].GetIntegerValue(-1), level == ePDFA1b ? -1 : 0) << name << level;
     }
   }
