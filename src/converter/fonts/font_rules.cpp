@@ -131,11 +131,15 @@ void CompleteType3Font(CDictionaryCopy& copy) {
 TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   constexpr int kMaxItalicAngle = 90;
   constexpr int kMaxStemWidth = 1000;
+  constexpr int kBoxSize = 4;
   const auto isWithin = [&value](int low, int high) {
     return value.IsNumber() && value.GetIntegerValue() >= low && value.GetIntegerValue() <= high;
   };
 
   if (key == "CharSet" || key == "CIDSet") return CopyIf(copy.converter.IsPDFA1());
+  // ISO 32000-1, table 122: the box is four numbers. One that is not is built anew from the program once the copy is
+  // complete, as readers take the program's own box.
+  if (key == "FontBBox") return CopyIf(value.IsArray() && !CompleteNumberArray(value, kBoxSize));
   if (key == "ItalicAngle") return CopyIf(isWithin(-kMaxItalicAngle, kMaxItalicAngle));
   if (key == "StemV") return CopyIf(isWithin(0, kMaxStemWidth));
   return CopyIf(key != "FontFamily" || value.IsString());

@@ -138,10 +138,9 @@ class FontConversion : public testing::Test {
   std::string DescriptorWith(int flags, const std::string& key, const std::string& dictionary,
                              const std::string& program) {
     const std::string file = key.empty() ? "" : "/" + key + ' ' + pdf.AddStream(dictionary, program);
-    return "/FontDescriptor " + pdf.Add(
-                                    "<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0"
-                                    "/Ascent 900/Descent -300/CapHeight 700/StemV 80/Flags " +
-                                    std::to_string(flags) + file + ">>");
+    return "/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box +
+                                        "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/Flags " +
+                                        std::to_string(flags) + file + ">>");
   }
 
   std::string Type0(const std::string& cmap, const std::string& ordering, const std::string& descendant) {
@@ -239,6 +238,8 @@ class FontConversion : public testing::Test {
 
   Support::CPdfBuilder pdf;
   CConverterSettings settings;
+  // Of the descriptors made by Descriptor.
+  std::string box = "[0 -300 600 900]";
   std::string log;
   std::string output;
 };
@@ -273,6 +274,22 @@ TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
   Show(IdentityTrueType("/CIDToGIDMap/Other/DescendantFonts[]", kSymbolic) + ToUnicode("<0024> <0026> <0041>"),
        "<002400250026>");
   ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
+}
+
+// A descriptor's box that is not four numbers is built anew from the program, as readers take the program's own.
+TEST_F(FontConversion, ADescriptorBoxOfNoFourNumbersIsBuiltAnew) {
+  for (const std::string damaged : {"[0]", "[-170/ -210 1230 935]", "(box)"}) {
+    SCOPED_TRACE(damaged);
+    pdf = {};
+    box = damaged;
+    Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic), "<0024>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    const size_t written = objects.find("/FontBBox [");
+    ASSERT_NE(written, objects.npos);
+    EXPECT_THAT(objects.substr(written, objects.find(']', written) - written),
+                testing::MatchesRegex("/FontBBox \\[(\\s+-?[0-9.]+){4}\\s*"));
+  }
 }
 
 // Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
