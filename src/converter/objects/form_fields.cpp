@@ -246,9 +246,22 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
   converter.GetCopyProgress().pendingWidgets.push_back(source);
 }
 
+// The copies of the kids whose Parent is the field.
+std::unordered_set<CObjectPtr> FindOwnKids(CConverter& converter, const CObjectPtr& source) {
+  std::unordered_set<CObjectPtr> copies;
+  for (const CObjectPtr& kid : source["Kids"].Elements()) {
+    if (kid["Parent"] != source) continue;
+    if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
+      copies.insert(copy);
+    }
+  }
+  return copies;
+}
+
 // Kids that stand in an array object which the field of such a kid holds as its Kids too: removed from that object, the
 // kid would be lost to its own field as well. The field then lists its kids in an array of its own, and the object
 // stays the other field's, unless that one has taken a list of its own already, which would leave the object to none.
+// A kid that names neither as its Parent stays in the object only, so that one field adopts it, not each of them.
 CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field,
                        const std::unordered_map<CObjectPtr, CObjectPtr>& others) {
   const CObjectPtr kids = field["Kids"];
@@ -262,8 +275,11 @@ CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CO
            !fieldsWithOwnKids.contains(otherField.GetObjNumber());
   });
   if (!isShared) return kids;
+  const std::unordered_set<CObjectPtr> ownKids = FindOwnKids(converter, source);
   const CObjectPtr own = MakeArray();
-  for (const CObjectPtr& kid : kids.Elements()) own.Add(kid);
+  for (const CObjectPtr& kid : kids.Elements()) {
+    if (ownKids.contains(kid) || others.contains(kid)) own.Add(kid);
+  }
   field.AddEntry("Kids", own);
   if (source.IsIndirect()) fieldsWithOwnKids.insert(source.GetObjNumber());
   return own;

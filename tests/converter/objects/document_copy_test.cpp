@@ -973,6 +973,41 @@ TEST(Catalog, FieldsThatShareTheirKidsEachKeepTheirWidgetAndOneTheArray) {
   EXPECT_EQ(conversion.Page()["Annots"].GetSize(), 2);
 }
 
+// A widget in the shared Kids array that names a third field, which does not list it, is adopted by one of the two
+// fields: each widget is listed once, by the field that its Parent names.
+TEST(Catalog, AStrayKidOfKidsThatTwoFieldsShareIsAdoptedByOneOfThem) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string first = pdf.Reserve(), second = pdf.Reserve(), third = pdf.Reserve(), kids = pdf.Reserve();
+  const auto widget = [&](const std::string& field, int size) {
+    return pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 " + std::to_string(size) + " 9]/Parent " + field +
+                   "/AP<</N " + appearance + ">>>>");
+  };
+  const std::string firstWidget = widget(first, 9), strayWidget = widget(third, 7), secondWidget = widget(second, 9),
+                    thirdWidget = widget(third, 9);
+  pdf.Set(kids, "[" + firstWidget + " " + strayWidget + " " + secondWidget + "]");
+  pdf.Set(first, "<</FT/Tx/T(first)/V(one)/Kids " + kids + ">>");
+  pdf.Set(second, "<</FT/Tx/T(second)/V(two)/Kids " + kids + ">>");
+  pdf.Set(third, "<</FT/Tx/T(third)/V(three)/Kids[" + thirdWidget + "]>>");
+  pdf.AddPage({}, {}, "/Annots[" + firstWidget + " " + strayWidget + " " + secondWidget + " " + thirdWidget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + first + " " + second + " " + third + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  const CObjectPtr roots = conversion.Catalog()["AcroForm"]["Fields"];
+  ASSERT_EQ(roots.GetSize(), 3);
+  int listed = 0, strays = 0;
+  for (const CObjectPtr& root : roots.Elements()) {
+    for (const CObjectPtr& kid : root["Kids"].Elements()) {
+      EXPECT_EQ(kid["Parent"], root);
+      ++listed;
+      strays += kid["Rect"][2].GetIntegerValue() == 7 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(listed, 4);
+  EXPECT_EQ(strays, 1);
+}
+
 // Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
 // whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
 // 32000-1, 12.7.3.1).
