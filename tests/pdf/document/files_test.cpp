@@ -188,26 +188,28 @@ print(spec.F, spec.Desc, spec.AFRelationship, prefix.text, value('Version'), val
   }
 }
 
+// A writer's description of the Factur-X schema with these of its properties.
+std::string FacturXSchema(const std::string& properties) {
+  std::string items;
+  for (const char* name : {"DocumentType", "DocumentFileName", "ConformanceLevel"}) {
+    if (properties.find(name) == std::string::npos) continue;
+    items += "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
+             "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
+             "<pdfaProperty:category>external</pdfaProperty:category>"
+             "<pdfaProperty:description>Own</pdfaProperty:description></rdf:li>";
+  }
+  return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+         " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
+         " xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'><rdf:Bag><rdf:li rdf:parseType='Resource'>"
+         "<pdfaSchema:schema>Factur-X PDFA Extension Schema</pdfaSchema:schema>"
+         "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#</pdfaSchema:namespaceURI>"
+         "<pdfaSchema:prefix>fx</pdfaSchema:prefix>" +
+         (properties.empty() ? "" : "<pdfaSchema:property><rdf:Seq>" + items + "</rdf:Seq></pdfaSchema:property>") +
+         "</rdf:li></rdf:Bag></pdfaExtension:schemas>";
+}
+
 // A writer's description of the invoice schema that leaves out a property gets it, or PDF/A forbids the value.
 TEST(Invoice, CompletesTheDescriptionOfItsSchemaThatTheInputHolds) {
-  const auto schema = [](const std::string& properties) {
-    std::string items;
-    for (const char* name : {"DocumentType", "DocumentFileName", "ConformanceLevel"}) {
-      if (properties.find(name) == std::string::npos) continue;
-      items += "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
-               "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
-               "<pdfaProperty:category>external</pdfaProperty:category>"
-               "<pdfaProperty:description>Own</pdfaProperty:description></rdf:li>";
-    }
-    return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
-           " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
-           " xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'><rdf:Bag><rdf:li rdf:parseType='Resource'>"
-           "<pdfaSchema:schema>Factur-X PDFA Extension Schema</pdfaSchema:schema>"
-           "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#</pdfaSchema:namespaceURI>"
-           "<pdfaSchema:prefix>fx</pdfaSchema:prefix>" +
-           (properties.empty() ? "" : "<pdfaSchema:property><rdf:Seq>" + items + "</rdf:Seq></pdfaSchema:property>") +
-           "</rdf:li></rdf:Bag></pdfaExtension:schemas>";
-  };
   const std::string script = R"(
 import xml.etree.ElementTree as tree
 S, P = 'http://www.aiim.org/pdfa/ns/schema#', 'http://www.aiim.org/pdfa/ns/property#'
@@ -222,13 +224,44 @@ for schema in xmp.iter():
   const char* const kAll = "ConformanceLevel DocumentFileName DocumentType Version\n";
   for (const std::string properties : {"DocumentType DocumentFileName ConformanceLevel", "DocumentType", ""}) {
     CPdfBuilder pdf = OnePage();
-    pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", XmpPacket(schema(properties))));
+    pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", XmpPacket(FacturXSchema(properties))));
     const auto file = FileOf(CrossIndustryInvoice("urn:factur-x.eu:1p0:minimum"));
     const std::string copy = CopyAs(pdf.Build(), ePDFA3b, [&](CDocument& output) {
       EXPECT_TRUE(output.EmbedInvoice(ePDFInvoiceFacturX, file.Get()) &&
                   output.EmbedInvoice(ePDFInvoiceFacturX, file.Get()));
     });
     EXPECT_EQ(RunPikepdf(script, copy), kAll) << properties;
+  }
+}
+
+// An invoice of another family that the input announces, but whose file the conversion has removed, is announced no
+// more; one whose file the output keeps stays announced.
+TEST(Invoice, WithdrawsTheAnnouncementOfAnInvoiceThatIsNoLongerThere) {
+  const std::string announcement =
+      "<rdf:Description rdf:about='' xmlns:fx='urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#'>"
+      "<fx:DocumentType>INVOICE</fx:DocumentType><fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>"
+      "<fx:Version>1.0</fx:Version><fx:ConformanceLevel>MINIMUM</fx:ConformanceLevel></rdf:Description>";
+  const std::string script = R"(
+import re
+print(*sorted(set(re.findall(r'<(fx|zf):DocumentFileName>([^<]*)<', pdf.Root.Metadata.read_bytes().decode()))))
+)";
+  for (const bool kept : {false, true}) {
+    CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML",
+                                                  XmpPacket(FacturXSchema("DocumentFileName") + "</rdf:Description>" +
+                                                            announcement + "<rdf:Description rdf:about=''>")));
+    if (kept) {
+      const std::string stream = pdf.AddStream("/Type/EmbeddedFile", "<x/>");
+      pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(factur-x.xml)" +
+                       pdf.Add("<</Type/Filespec/F(factur-x.xml)/UF(factur-x.xml)/EF<</F " + stream + ">>>>") +
+                       "]>>>>");
+    }
+    const auto file = FileOf(CrossIndustryInvoice(kEN16931));
+    const std::string copy = CopyAs(pdf.Build(), ePDFA3b, [&](CDocument& output) {
+      EXPECT_TRUE(output.EmbedInvoice(ePDFInvoiceZugferd2p0EN16931, file.Get()));
+    });
+    EXPECT_EQ(RunPikepdf(script, copy),
+              kept ? "('fx', 'factur-x.xml') ('zf', 'zugferd-invoice.xml')\n" : "('zf', 'zugferd-invoice.xml')\n");
   }
 }
 

@@ -70,6 +70,22 @@ void Announce(XMP::CMeta& meta, CXMPEnvironment& environment, uint32_t kind, std
   }
 }
 
+// One kind of each family that has a schema of its own: ZUGFeRD 1.0, ZUGFeRD 2.0, and Factur-X with ZUGFeRD 2.1.
+constexpr uint32_t kSchemaFamilies[] = {ePDFInvoiceZugferd1p0Basic, ePDFInvoiceZugferd2p0Minimum,
+                                        ePDFInvoiceFacturX1p0Minimum};
+
+// The conversion removes an input's invoice that the new one may conflict with. An invoice of another family that the
+// metadata announces keeps its announcement only while the document holds its file, which readers look for by name.
+void WithdrawMissingInvoices(XMP::CMeta& meta, const CDocument& document, uint32_t kind) {
+  for (const uint32_t family : kSchemaFamilies) {
+    if (GetInvoiceSchemaNamespace(family) == GetInvoiceSchemaNamespace(kind)) continue;
+    const XML::CUri* ns = meta.GetNamespace(GetInvoiceSchemaNamespace(family));
+    const std::optional<std::u16string_view> fileName = meta.FindText(ns, u"DocumentFileName");
+    if (!fileName || document.GetEmbeddedFileByName(MakeTextString(*fileName))) continue;
+    for (const std::u16string_view property : kAnnouncedProperties) meta.RemoveProperty(ns, property);
+  }
+}
+
 }  // namespace
 
 bool CDocument::EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::string_view relationship) {
@@ -98,6 +114,7 @@ bool CDocument::EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::st
   if (!ZEB::IsUsable(packet)) return Fail("Unable to create XMP metadata");
   GetMetadata().SetModified();
   Announce(*packet->GetMeta(), GetXMPEnvironment(), kind, invoice.guidelineId);
+  WithdrawMissingInvoices(*packet->GetMeta(), *this, kind);
   ZEB::CTLSError::SetCode(0);
   return true;
 }
