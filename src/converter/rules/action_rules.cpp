@@ -168,11 +168,18 @@ TEntryVerdict ActionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return entry.replacement ? TEntryVerdict::Copy : TEntryVerdict::Skip;
 }
 
+bool LeadsToAnotherFile(const CObjectPtr& action, bool isEmbedded) {
+  return action.Has("D") && (action.Has("F") || (isEmbedded && action.Has("T")));
+}
+
 void RemoveActionWithoutTarget(CDictionaryCopy& copy) {
-  const CObjectPtr action = copy.target;
   const bool isEmbedded = copy.source["S"].EqualsName("GoToE");
   if (!isEmbedded && !copy.source["S"].EqualsName("GoToR")) return;
-  if (!action.Has("D") || !(action.Has("F") || (isEmbedded && action.Has("T")))) copy.target = {};
+  if (LeadsToAnotherFile(copy.target, isEmbedded)) return;
+  // A link that opened another file, at a page that cannot be written (a negative page number), now opens nothing:
+  // the caller is told, where an action that led nowhere already goes without a word.
+  if (LeadsToAnotherFile(copy.source, isEmbedded)) ReportRemovedAction(copy.converter, copy.source);
+  copy.target = {};
 }
 
 }  // namespace
