@@ -213,8 +213,25 @@ TEntryVerdict EncodingKeyRule(CDictionaryCopy&, std::string_view key, const CObj
   return CopyIf(key != "BaseEncoding" || !value.EqualsName("StandardEncoding"));
 }
 
+bool IsCodeOrName(const CObjectPtr& element) { return element.IsInteger() || element.IsName(); }
+
+// ISO 32000-1, table 114: the differences are codes and names. Readers pass over any other element, as the font's
+// encoding does.
+CObjectPtr KeepCodesAndNames(const CObjectPtr& differences) {
+  const CObjectPtr kept = MakeArray();
+  for (const CObjectPtr& element : differences.Elements()) {
+    if (element.IsInteger()) kept.Add(MakeInteger(element.GetIntegerValue()));
+    if (element.IsName()) kept.Add(MakeName(element.GetName()));
+  }
+  return kept;
+}
+
 TEntryVerdict EncodingValueRule(CDictionaryCopy&, CEntryCopy& entry) {
   if (entry.key == "Type") entry.replacement = MakeName("Encoding");
+  if (entry.key == "Differences" && entry.value.IsArray() &&
+      !std::ranges::all_of(entry.value.Elements(), IsCodeOrName)) {
+    entry.replacement = KeepCodesAndNames(entry.value);
+  }
   return TEntryVerdict::Copy;
 }
 

@@ -254,6 +254,15 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
   }
 }
 
+// Readers pass over an element of Differences that is neither a code nor a name, such as the array or number that a
+// damaged encoding holds; the output keeps the codes and names only.
+TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/A[]2.5(x)<<>>/B]>>" +
+           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(\\001\\002)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB")); });
+}
+
 // Generators that give each page its own copy of a standard font dictionary must not have the font embedded once per
 // page: alike dictionaries share one program, and those with another encoding get their own.
 TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
