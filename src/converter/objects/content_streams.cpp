@@ -71,31 +71,37 @@ bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
                                  state.graphicsState->fill.alpha < kSeeThroughAlpha);
 }
 
-CObjectPtr WritePageContent(CConverter& converter, std::span<const uint8_t> bytes) {
-  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
-  stream.GetEncodeFilter("FlateDecode")->Write(bytes);
-  return stream;
-}
-
 // Whether a stream of the output file holds these bytes.
 bool HoldsContent(const CObjectPtr& stream, std::span<const uint8_t> bytes) {
   const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(stream.GetDecodedStream());
   return data && std::ranges::equal(*data, bytes);
 }
 
-// A new stream of the output file for the content, or the one of an earlier page with the same content. A page names
-// its resources in its own dictionary, so that pages with other resources can share the stream all the same. Streams
-// whose content hashes alike are compared byte for byte.
-CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStream& content) {
+// The number of the converted copy of the metadata of a resource dictionary or content stream that the copy rebuilds,
+// or 0 where it has none or none could be kept. Those that several places share are converted once.
+int ConvertMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source) {
+  const CObjectPtr metadata = source["Metadata"];
+  if (!metadata.IsStream() || !metadata.IsIndirect()) return 0;
+  const auto [copy, isNew] = converter.GetCopyProgress().rebuiltMetadata.try_emplace(metadata.GetObjNumber(), 0);
+  if (isNew) copy->second = converter.ConvertMetadata(metadata).GetObjNumber();
+  return copy->second;
+}
+
+// A new stream of the output file for the content, or the one of an earlier page with the same content and the same
+// metadata. A page names its resources in its own dictionary, so that pages with other resources can share the stream
+// all the same. Streams whose content hashes alike are compared byte for byte.
+CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStream& content, int metadata) {
   const std::span<const uint8_t> bytes = content.GetBytes();
   const size_t key = std::hash<std::string_view>()(ZEB::AsText(bytes));
   auto& pageContents = converter.GetCopyProgress().pageContents;
   for (auto [earlier, end] = pageContents.equal_range(key); earlier != end; ++earlier) {
     const CObjectPtr stream = converter.GetOutputFile().GetObject(earlier->second);
-    if (HoldsContent(stream, bytes)) return stream;
+    if (stream["Metadata"].GetObjNumber() == metadata && HoldsContent(stream, bytes)) return stream;
   }
 
-  const CObjectPtr stream = WritePageContent(converter, bytes);
+  const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
+  stream.GetEncodeFilter("FlateDecode")->Write(bytes);
+  if (metadata) stream.AddEntry("Metadata", converter.GetOutputFile().GetObject(metadata));
   pageContents.emplace(key, stream.GetObjNumber());
   return stream;
 }
@@ -115,11 +121,9 @@ CObjectPtr FindContentWithMetadata(const CPage& page) {
 // ISO 32000-1, 14.3.2: a resource dictionary or a content stream may have metadata of its own. The copy rebuilds
 // both, and the converted metadata goes with what stands for them in the output, or else it would be lost unseen.
 void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
-  const CObjectPtr metadata = source["Metadata"];
-  if (!metadata.IsStream() || !metadata.IsIndirect()) return;
-  const auto [copy, isNew] = converter.GetCopyProgress().rebuiltMetadata.try_emplace(metadata.GetObjNumber(), 0);
-  if (isNew) copy->second = converter.ConvertMetadata(metadata).GetObjNumber();
-  if (copy->second) target.AddEntry("Metadata", converter.GetOutputFile().GetObject(copy->second));
+  if (const int copy = ConvertMetadataOfRebuilt(converter, source)) {
+    target.AddEntry("Metadata", converter.GetOutputFile().GetObject(copy));
+  }
 }
 
 // The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
@@ -224,12 +228,8 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);
-  // A stream that carries metadata is not shared with pages whose content only comes out the same.
-  const CObjectPtr withMetadata = FindContentWithMetadata(source);
-  const CObjectPtr stream =
-      withMetadata ? WritePageContent(converter, content->GetBytes()) : FindOrWritePageContent(converter, *content);
-  KeepMetadataOfRebuilt(converter, withMetadata, stream);
-  target.AddEntry("Contents", stream);
+  const int metadata = ConvertMetadataOfRebuilt(converter, FindContentWithMetadata(source));
+  target.AddEntry("Contents", FindOrWritePageContent(converter, *content, metadata));
 }
 
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {

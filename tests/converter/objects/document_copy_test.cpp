@@ -515,7 +515,7 @@ TEST(Outlines, HaveTheirMetadataRepaired) {
 
 // Resources, content streams, the page tree and the glyph procedures of a Type 3 font are built anew, and the new ones
 // keep the repaired metadata of those that they stand for. Resources that two pages inherit give both the one copy of
-// their metadata.
+// their metadata, and pages that share a content stream with metadata share its copy.
 TEST(RebuiltObjects, KeepTheirMetadata) {
   const std::string packet = Xmp("<dc:title>Title</dc:title><x:own>Own</x:own>");
   const auto metadataOf = [](const CConversion& conversion, std::string_view place) {
@@ -560,7 +560,11 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
       // Two pages of the same content share one stream, which the metadata of one of them must not reach.
       pages.push_back(pdf.AddPage(text, font));
       if (place == "content") {
-        pdf.Set(std::to_string(std::stoi(pages[0]) - 1) + " 0 R", CPdfBuilder::Stream("/Metadata " + metadata, text));
+        const std::string stream = std::to_string(std::stoi(pages[0]) - 1) + " 0 R";
+        pdf.Set(stream, CPdfBuilder::Stream("/Metadata " + metadata, text));
+        // A third page draws the stream of the first, and shares its copy.
+        pdf.Set(pages.emplace_back(pdf.AddPage()),
+                "<</Type/Page/Parent 2 0 R/Contents " + stream + "/Resources<<" + font + ">>/MediaBox[0 0 200 200]>>");
       }
       if (place == "page tree") {
         pdf.Set("2 0 R", "<</Type/Pages/Count 2/Kids[" + pages[0] + " " + pages[1] + "]/Metadata " + metadata + ">>");
@@ -581,6 +585,7 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
     }
     if (place == "content") {
       EXPECT_FALSE(conversion.Page(2)["Contents"].Has("Metadata"));
+      EXPECT_EQ(conversion.Page(3)["Contents"].GetObjNumber(), conversion.Page()["Contents"].GetObjNumber());
     }
   }
 }
