@@ -108,6 +108,34 @@ TEST(Reading, AStreamWithoutEndstreamOrItsLengthEndsAtItsEndobj) {
   }
 }
 
+// A Length that reaches an object header in data that its own endstream ends is wrong, as the object is in the data.
+TEST(Reading, AStreamWhoseLengthReachesAnObjectInItsDataEndsAtItsEndstream) {
+  const CInput input(Assemble({kCatalog, Replaced(Replaced(kStream, "Hello", "5 0 obj 1"), "Length 5", "Length 0")}));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "5 0 obj 1\n");
+  EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_LENGTH});
+}
+
+// The word endobj in the data, where neither the next object nor the file's structure follows it, ends neither the
+// data nor the object, as a string that shows the word would otherwise cut the content short.
+TEST(Reading, AStreamWhoseDataHoldsTheWordEndobjKeepsItsData) {
+  const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
+  const std::string data = "(endobj) Tj endobj\n1 Tj xendobj 1 0 obj";
+  const std::string stream = Replaced(Replaced(kStream, "Hello", data), "Length 5", "Length 2");
+  const struct {
+    std::string stream;
+    Codes codes;
+  } cases[] = {
+      {stream, {PDF_E_LENGTH}},
+      {Replaced(stream, "endstream\n", ""), {PDF_E_LENGTH, PDF_E_ENDSTREAM}},
+  };
+  for (const auto& [flawed, codes] : cases) {
+    SCOPED_TRACE(flawed);
+    const CInput input(Assemble({kCatalog, flawed, next}));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), data + "\n");
+    EXPECT_EQ(input.errors.Codes(), codes);
+  }
+}
+
 // A stream that says neither where it ends nor how long it is keeps all that follows it, rather than nothing.
 TEST(Reading, AStreamWithoutLengthOrEndRunsToTheEndOfTheFile) {
   const CInput input(

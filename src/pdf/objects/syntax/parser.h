@@ -104,6 +104,7 @@ class CParser : public ZEB::CBasicErrorContext {
   bool IsEndstreamAt(int64_t start, int64_t length);
   Token TokenAfter(int64_t start, int64_t length);
   bool IsObjectHeaderAfter(Token type);
+  bool IsEndstreamLost(int64_t from);
   int64_t RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared);
 
   CFile* m_file;

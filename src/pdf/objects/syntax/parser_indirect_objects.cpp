@@ -151,7 +151,7 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   // A Length that reaches the endobj of its object, or the next object where endobj is missing too, is right, and only
   // endstream is missing: a search for that keyword would take in the objects that follow, such as the content of the
   // next page.
-  if (!isClosed && atEnd != Token::EndObj && !IsObjectHeaderAfter(atEnd)) {
+  if (!isClosed && atEnd != Token::EndObj && !(IsObjectHeaderAfter(atEnd) && IsEndstreamLost(start + length))) {
     ReportError(PDF_E_LENGTH);
     length = RepairStreamLength(dictionary, start, length);
     isClosed = IsEndstreamAt(start, length);
@@ -179,6 +179,14 @@ bool CParser::IsObjectHeaderAfter(Token type) {
          m_scanner.NextToken() && m_scanner.GetType() == Token::Obj;
 }
 
+// Whether no endstream follows the position before the data of a stream further on begins, so that none is the
+// stream's own.
+bool CParser::IsEndstreamLost(int64_t from) {
+  if (!m_scanner.GetInput()->Seek(from)) return true;
+  const int64_t end = m_scanner.FindEndstream();
+  return end == CScanner::kNotFound || (m_scanner.GetInput()->Seek(from) && m_scanner.IsStreamBefore(end));
+}
+
 bool CParser::IsEndstreamAt(int64_t start, int64_t length) { return TokenAfter(start, length) == Token::EndStream; }
 
 // The token after the data of a stream that starts and is as long as given.
@@ -197,11 +205,11 @@ int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start,
     const int64_t rest = m_scanner.GetInput()->Tell() - start;
     return declared < 0 ? rest : std::min(declared, rest);
   }
-  // An endobj before that endstream ends the object of a stream that lost its endstream: the endstream belongs to a
-  // stream further on, and the objects between, such as the content of the next page, are no part of this one.
+  // An endobj before that endstream that ends the object is that of a stream that lost its endstream: the endstream
+  // belongs to a stream further on, and the objects between, such as the content of the next page, are no part of
+  // this one.
   m_scanner.GetInput()->Seek(start);
-  const int64_t endObj = m_scanner.FindForward(GetKeyword(Token::EndObj));
-  if (endObj != CScanner::kNotFound && endObj < end) end = endObj;
+  if (const int64_t endObj = m_scanner.FindObjectEnd(end); endObj != CScanner::kNotFound) end = endObj;
   dictionary.AddEntry("Length", MakeInteger(end - start));
   return end - start;
 }

@@ -327,11 +327,12 @@ bool CScanner::IsReferenceAhead() {
   return matches;
 }
 
-int64_t CScanner::FindForward(std::string_view text) {
+int64_t CScanner::FindForward(std::string_view text, int64_t limit) {
   if (text.empty()) return kNotFound;
   const size_t overlap = text.size() - 1;
   std::string seam;  // The end of the previous block, in which a match may begin.
-  for (std::string_view block; !(block = ZEB::AsText(m_input->Peek())).empty(); m_input->Advance(block.size())) {
+  for (std::string_view block; m_input->Tell() <= limit && !(block = ZEB::AsText(m_input->Peek())).empty();
+       m_input->Advance(block.size())) {
     const size_t carried = seam.size();
     seam += block.substr(0, overlap);
     if (const size_t index = seam.find(text); index != std::string::npos) {
@@ -346,6 +347,57 @@ int64_t CScanner::FindForward(std::string_view text) {
     seam.erase(0, seam.size() - std::min(seam.size(), overlap));
   }
   return kNotFound;
+}
+
+int64_t CScanner::FindObjectEnd(int64_t limit) {
+  const std::string_view keyword = GetKeyword(Token::EndObj);
+  for (int64_t found; (found = FindForward(keyword, limit)) != kNotFound && found < limit;) {
+    if (IsKeywordAt(found, keyword) && IsObjectBoundaryAhead()) return found;
+    if (!CheckMoved(m_input->Seek(found + 1))) break;
+  }
+  return kNotFound;
+}
+
+bool CScanner::IsStreamBefore(int64_t limit) {
+  const std::string_view keyword = GetKeyword(Token::Stream);
+  for (int64_t found; (found = FindForward(keyword, limit)) != kNotFound && found < limit;) {
+    if (IsKeywordAt(found, keyword)) return true;
+    if (!CheckMoved(m_input->Seek(found + 1))) break;
+  }
+  return false;
+}
+
+// Whether the keyword found at the position stands apart from the bytes around it. Leaves the input behind it.
+bool CScanner::IsKeywordAt(int64_t position, std::string_view keyword) {
+  const bool isApart = position == 0 || (CheckMoved(m_input->Seek(position - 1)) && !IsRegular(Peek()));
+  return CheckMoved(m_input->Seek(position + static_cast<int64_t>(keyword.size()))) && isApart && !IsRegular(Peek());
+}
+
+bool CScanner::IsObjectBoundaryAhead() {
+  while (IsWhitespace(Peek())) Consume();
+  if (Peek() < 0) return true;
+  const auto isKeyword = [this](std::string_view text) { return ConsumeText(text) && !IsRegular(Peek()); };
+  if (Peek() == 'x') return isKeyword(GetKeyword(Token::XRef));
+  if (Peek() == 't') return isKeyword(GetKeyword(Token::Trailer));
+  if (Peek() == 's') return isKeyword(GetKeyword(Token::StartXRef));
+  for (int number = 0; number < 2; ++number) {
+    if (!ConsumeDigits() || !IsWhitespace(Peek())) return false;
+    while (IsWhitespace(Peek())) Consume();
+  }
+  return isKeyword(GetKeyword(Token::Obj));
+}
+
+bool CScanner::ConsumeText(std::string_view text) {
+  for (const char c : text) {
+    if (!ConsumeIf(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool CScanner::ConsumeDigits() {
+  if (!IsDigit(Peek())) return false;
+  while (IsDigit(Peek())) Consume();
+  return true;
 }
 
 int64_t CScanner::FindBackward(std::string_view text) {

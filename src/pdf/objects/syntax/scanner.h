@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,21 @@ class CScanner {
   // Whether the next two tokens are an integer and R. Changes nothing.
   bool IsReferenceAhead();
 
-  // Both leave the input at the match and return its position, or kNotFound. The current byte is included.
-  int64_t FindForward(std::string_view text);
+  // Both leave the input at the match and return its position, or kNotFound. The current byte is included. The forward
+  // search may give up once it has read past the limit.
+  int64_t FindForward(std::string_view text, int64_t limit = std::numeric_limits<int64_t>::max());
   int64_t FindBackward(std::string_view text);
   int64_t FindEndstream() { return FindForward(GetKeyword(Token::EndStream)); }
+  // The first "endobj" from the input's position and before the limit that ends its object: the header of the next
+  // object, the file's structure or the end of the input follows it. One inside data, as in a string that shows the
+  // word, is passed over. Leaves the input behind what it read.
+  int64_t FindObjectEnd(int64_t limit);
+  // Whether the keyword "stream" stands from the input's position and before the limit, where the data of a stream
+  // further on begins.
+  bool IsStreamBefore(int64_t limit);
+  // Whether the bytes at the input's position, after white space, begin "n g obj", "xref", "trailer" or "startxref",
+  // or the input ends there. Looks at the bytes alone, since a token there might be a string that runs far.
+  bool IsObjectBoundaryAhead();
   // Keeps at most `size` - 1 bytes of the line, and goes on to the next line that is not empty.
   bool ReadLine(std::string& line, size_t size);
 
@@ -87,6 +99,9 @@ class CScanner {
   int Peek() { return m_input->PeekChar(); }
   void Consume() { m_input->Advance(1); }
   bool ConsumeIf(int byte);
+  bool ConsumeText(std::string_view text);
+  bool ConsumeDigits();
+  bool IsKeywordAt(int64_t position, std::string_view keyword);
   bool CheckMoved(bool moved);
   void Warn(uint32_t code);
 
