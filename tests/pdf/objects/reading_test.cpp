@@ -300,8 +300,8 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
-// A stream that lost its "endstream" or a string that lost its ")" leaves the scan the objects and trailer after it;
-// data that a stream's Length does not end at "endobj" is still skipped.
+// A stream that lost its "endstream" or a string that lost its ")" leaves the scan the objects and trailer after it,
+// where the Length is wrong too, up to the "endobj" that ends its object; the word endobj in data ends nothing.
 TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
   const std::string kData = "2 0 obj\n(data)\nendobj\n";
   struct Case {
@@ -315,7 +315,9 @@ TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
        true},
       {"3 0 obj\n(lost\nendobj\n" + kData, true},
       {"3 0 obj<</Length 2>>stream\nHello\nendobj\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n",
-       false},
+       true},
+      {"3 0 obj<</Length 6>>stream\nHello\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n", true},
+      {"3 0 obj<</Length 2>>stream\n(endobj)\nendobj\n2 0 R\n" + kData + "endstream\nendobj\n", false},
       // What the data holds is not scanned where the Length gives its end, or where the file ends before it.
       {kData + "3 0 obj<</Length 30>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n\nendobj\n", true},
       {kData + "trailer<</Root 1 0 R>>\n3 0 obj<</Length 900>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n", true},

@@ -119,19 +119,22 @@ class CXRefRecovery {
 
   // A stream that no "endstream" follows has lost its end, or was cut short: the scan goes on at the "endobj" after
   // its data, rather than skipping all that follows it.
-  // Where the data that a direct Length gives is followed by "endobj", the stream lost its "endstream" alone, and
-  // the objects up to the next "endstream" are still scanned. Without any, the data that the Length gives is not
-  // scanned, and data that the end of the file cuts short holds nothing of the file.
+  // Where the data that a direct Length gives is followed by "endobj", or by the next object where that is lost too,
+  // the stream lost its "endstream" alone, and the objects up to the next "endstream" are still scanned, as they are
+  // after an "endobj" before that "endstream" that ends the object. Without any, the data that the Length gives is
+  // not scanned, and data that the end of the file cuts short holds nothing of the file.
   void SkipStreamData(const std::optional<Integer>& length) {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t data = m_scanner.SkipStreamEOL();
     const int64_t end = FindEndstream(data);
     const int64_t size = end == CScanner::kNotFound ? input->GetLength() - data : end - data;
     const bool hasLength = length && length->value >= 0 && length->value < size;
-    if (hasLength && IsEndObjAt(data + length->value)) {
+    if (hasLength && (IsEndObjAt(data + length->value) || IsNextObjectAt(data + length->value, end))) {
       input->Seek(data + length->value);
     } else if (end != CScanner::kNotFound) {
-      input->Seek(end);
+      input->Seek(data);
+      const int64_t objectEnd = m_scanner.FindObjectEnd(end);
+      input->Seek(objectEnd == CScanner::kNotFound ? end : objectEnd);
     } else if (length && length->value >= size) {
       m_scanner.SeekEnd();
     } else {
@@ -158,6 +161,14 @@ class CXRefRecovery {
       if (input->GetChar() != static_cast<unsigned char>(c)) return false;
     }
     return !IsRegular(input->PeekChar());
+  }
+
+  // Whether the next object or the file's structure stands at the position and the endstream found after it, if any,
+  // belongs to a stream further on.
+  bool IsNextObjectAt(int64_t position, int64_t endstream) {
+    return m_scanner.GetInput()->Seek(position) && m_scanner.IsObjectBoundaryAhead() &&
+           (endstream == CScanner::kNotFound ||
+            (m_scanner.GetInput()->Seek(position) && m_scanner.IsStreamBefore(endstream)));
   }
 
   // So does a literal string that runs to the end of the file, having lost its closing parenthesis, as long as
