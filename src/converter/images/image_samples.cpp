@@ -51,10 +51,16 @@ CImage::CSamples OpenSamples(const CImage& image) {
 
 CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image) {
   CImage::CSamples samples = OpenSamples(image);
-  if (samples.stream && CountComponents(samples.info) > 1 && samples.info.bitsPerComponent <= 8 &&
-      HasFilter(image["Filter"], "JPXDecode")) {
-    samples.stream = ZEB::MakeObject<CConvertToGrayFilter>(samples.stream, samples.info);
-    samples.info.bitsPerComponent = 8;
+  if (samples.stream && CountComponents(samples.info) > 1 && HasFilter(image["Filter"], "JPXDecode")) {
+    // The colour conversion takes samples of up to 8 bits.
+    if (samples.info.bitsPerComponent == 16) {
+      samples.stream = ZEB::MakeObject<CConvertTo8BPCFilter>(samples.stream, samples.info);
+      samples.info.bitsPerComponent = 8;
+    }
+    if (samples.info.bitsPerComponent <= 8) {
+      samples.stream = ZEB::MakeObject<CConvertToGrayFilter>(samples.stream, samples.info);
+      samples.info.bitsPerComponent = 8;
+    }
   }
   samples.info.colorSpace = converter.GetInput().GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
   return samples;

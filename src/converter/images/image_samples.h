@@ -28,8 +28,8 @@ bool HasFilter(const CObjectPtr& filters, std::string_view name);
 CImage::CSamples OpenSamples(const CImage& image);
 
 // The samples of an image that is a soft mask, in DeviceGray. ISO 32000-1, 11.6.5.3: a soft mask is gray. JPEG 2000
-// data of colours tell their space themselves, and readers take the gray of those colours, so those samples are
-// converted to 8-bit gray rather than read as gray bytes.
+// data of colours tell their space themselves, and readers take the gray of those colours, so those samples, of 8 bits
+// or of 16, are converted to 8-bit gray rather than read as gray bytes.
 CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image);
 
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.

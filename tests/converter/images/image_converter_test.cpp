@@ -1396,10 +1396,10 @@ TEST(ImageRecoding, Jpeg2000DataLoseABitsPerComponentThatNoImageMayHave) {
 }
 
 // JPEG 2000 data of 16 by 16 RGB samples, by default with an opacity channel, each pixel given as four bytes.
-std::string EncodeJpxWithOpacity(const std::string& samples, bool opacity = true) {
+std::string EncodeJpxWithOpacity(const std::string& samples, bool opacity = true, int bitsPerComponent = 8) {
   const Support::CTempDir folder;
-  const std::string header = opacity ? "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
-                                     : "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+  const std::string header = ZEB::FormatA("P7\nWIDTH 16\nHEIGHT 16\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n",
+                                          opacity ? 4 : 3, (1 << bitsPerComponent) - 1, opacity ? "RGB_ALPHA" : "RGB");
   Support::OutputOf("pamtopng > " + folder.Path("in.png"), header + samples);
   Support::OutputOf("opj_compress -n 2 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
   return folder.Read("out.jp2");
@@ -1475,25 +1475,29 @@ TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
 }
 
 // A soft mask in JPEG 2000 data of colours is the gray of those colours. At PDF/A-1 its mask is made of that gray, and
-// where its data are recoded, so are its samples, rather than its colour bytes being taken as gray.
+// where its data are recoded, so are its samples, rather than its colour bytes being taken as gray; so too for samples
+// of 16 bits.
 TEST(SoftMasks, AJpeg2000SoftMaskOfColoursIsMaskedByItsGray) {
-  std::string colours, red;
-  for (int i = 0; i < 16 * 16; ++i) {
-    colours += i % 16 < 8 ? "\xFF\xFF\xFF"s : "\0\0\0"s;
-    red += "\xC8\x1E\x3C";
-  }
-  const std::string jpx = EncodeJpxWithOpacity(colours, false);
-  const std::string recoded = std::string(jpx).replace(jpx.find("ihdr") + 14, 1, "\xFF");
-  for (const auto& [target, data] : {std::pair{ePDFA1b, jpx}, std::pair{ePDFA2b, recoded}}) {
-    CPdfBuilder pdf;
-    const std::string softMask = pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", data);
-    Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + softMask, red);
-    const CConvertedPage page(pdf, target);
-    EXPECT_TRUE(page.Succeeded()) << page.Log();
-    const Support::PageImage shown = page.Render();
-    for (int y = 103; y < 200; y += 6) {
-      EXPECT_NEAR(shown.At(25, y).green, 0x1E, 8) << y << " " << target;
-      EXPECT_EQ(shown.At(75, y), (Support::Rgb{255, 255, 255})) << y << " " << target;
+  for (const int bits : {8, 16}) {
+    std::string colours, red;
+    for (int i = 0; i < 16 * 16 * 3; ++i) {
+      colours += std::string(bits / 8, i % 48 < 24 ? '\xFF' : '\0');
+      red += "\xC8\x1E\x3C"[i % 3];
+    }
+    const std::string jpx = EncodeJpxWithOpacity(colours, false, bits);
+    const std::string recoded = std::string(jpx).replace(jpx.find("ihdr") + 14, 1, "\xFF");
+    for (const auto& [target, data] : {std::pair{ePDFA1b, jpx}, std::pair{ePDFA2b, recoded}}) {
+      SCOPED_TRACE(ZEB::FormatA("%d bits, target %d", bits, target));
+      CPdfBuilder pdf;
+      const std::string softMask = pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", data);
+      Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + softMask, red);
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const Support::PageImage shown = page.Render();
+      for (int y = 103; y < 200; y += 6) {
+        EXPECT_NEAR(shown.At(25, y).green, 0x1E, 8) << y;
+        EXPECT_EQ(shown.At(75, y), (Support::Rgb{255, 255, 255})) << y;
+      }
     }
   }
 }
