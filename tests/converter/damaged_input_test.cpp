@@ -300,6 +300,33 @@ TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
   }
 }
 
+// The names of a field and the title of an annotation are text strings; readers pass over a value of another kind.
+TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
+  for (const std::string name : {"<</Kids[]>>", "7", "/Name", "[(a)]"}) {
+    Support::CPdfBuilder pdf;
+    const std::string page = pdf.Reserve(), parent = pdf.Reserve();
+    const std::string look = "/AP<</N " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>";
+    const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/Rect[0 0 20 20]/F 4/T" + name +
+                                       "/TU" + name + "/P " + page + look + ">>");
+    const std::string note = pdf.Add("<</Type/Annot/Subtype/Text/Rect[30 0 50 20]/Contents(x)/F 4/T" + name + ">>");
+    const std::string kid = pdf.Add("<</Type/Annot/Subtype/Widget/Rect[60 0 90 20]/F 4/Parent " + parent + look + ">>");
+    pdf.Set(parent, "<</FT/Tx/T" + name + "/TM" + name + "/Kids[" + kid + "]>>");
+    pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + " " + note + " " +
+                      kid + "]>>");
+    pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + " " + parent + "]>>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << name;
+    ASSERT_EQ(conversion.Page()["Annots"].GetSize(), 3) << name;
+    for (const CObjectPtr& annotation : conversion.Page()["Annots"].Elements()) {
+      EXPECT_FALSE(annotation.Has("T")) << name;
+      EXPECT_FALSE(annotation.Has("TU")) << name;
+      EXPECT_FALSE(annotation["Parent"].Has("T")) << name;
+      EXPECT_FALSE(annotation["Parent"].Has("TM")) << name;
+    }
+  }
+}
+
 TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("BI /W 1/H 1/BPC 8/CS/G/Intent/Custom ID x EI");

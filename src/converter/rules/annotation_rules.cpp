@@ -2,6 +2,8 @@
 // ISO 19005-1, 6.5 and 6.9, and ISO 19005-2, 6.3 and 6.4: annotations and form fields.
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "annotations/annotation_types.h"
 #include "converter/converter.h"
@@ -191,8 +193,15 @@ CObjectPtr ConvertFlags(const CDictionaryCopy& copy) {
   return MakeInteger(static_cast<int32_t>(flags.GetBits()));
 }
 
+// ISO 32000-1, tables 164 and 220: the title of an annotation and the names of a field are text strings. Readers pass
+// over a value of another kind, which the output cannot hold.
+bool IsTextOfOtherKind(const CEntryCopy& entry, std::initializer_list<std::string_view> keys) {
+  return std::ranges::find(keys, entry.key) != keys.end() && !entry.value.IsString();
+}
+
 TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   CConverter& converter = copy.converter;
+  if (IsTextOfOtherKind(entry, {"T", "TU", "TM"})) return Skip;
   // The action beside a destination is written, or reported as removed, once the destination is copied.
   if (entry.key == "A") {
     if (!copy.source.Has("Dest")) WriteAction(copy, entry.value);
@@ -229,6 +238,7 @@ TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CO
 // among its kids. What else a Parent entry names is no field of this one, and a field of the form's Fields names
 // none (ISO 32000-1, 12.7.3.1); the field keeps what a reader would have taken from it.
 TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (IsTextOfOtherKind(entry, {"T", "TU", "TM"})) return Skip;
   if (entry.key != "Parent") return Copy;
   const CObjectPtr& field = copy.GetObjectOrSource();
   if (!IsListedByParent(copy.source, field) || IsParentBelow(copy.converter, copy.source, field)) return Skip;
