@@ -11,6 +11,7 @@
 #include "converter/objects/holder_entries.h"
 #include "converter/rules/role_rules.h"
 #include "pdf/content/traversal/transparency.h"
+#include "pdf/objects/conversions.h"
 
 namespace PDF {
 namespace {
@@ -26,6 +27,27 @@ constexpr std::string_view kTabOrders[] = {"R", "C", "S"};
 // stream or a dictionary, and show the page as they would without it; so does the copy.
 bool IsOfItsKind(std::string_view key, const CObjectPtr& value) {
   return key == "Rotate" ? value.IsNumber() : value.IsArray();
+}
+
+// ISO 19005-2, 6.1.13: a page box is at most 14,400 units wide and high. Readers show the page where its CropBox meets
+// its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit around a CropBox within it is cut around that
+// CropBox: the page shows what it showed. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
+CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop) {
+  constexpr double kLimit = 14399.9;
+  if (!media.IsArray() || !crop.IsArray()) return media;
+  CRect box = ReadRect(media);
+  const CRect shown = ReadRect(crop);
+  const auto fit = [&](double& start, double& end, double shownStart, double shownEnd) {
+    if (end - start <= kLimit) return true;
+    shownStart = std::max(shownStart, start);
+    shownEnd = std::min(shownEnd, end);
+    if (shownEnd <= shownStart || shownEnd - shownStart > kLimit) return false;
+    start = std::max(start, std::min(shownStart, end - kLimit));
+    end = std::min(end, start + kLimit);
+    return true;
+  };
+  if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media;
+  return MakeRectArray(box);
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
@@ -136,7 +158,8 @@ bool CConverter::CopyPage(int number) {
   const ZEB::CScopedValue role(m_state.role, RolePage);
 
   for (const std::string_view key : kInheritedGeometry) {
-    const CObjectPtr value = source.GetInheritedAttribute(key);
+    CObjectPtr value = source.GetInheritedAttribute(key);
+    if (key == "MediaBox") value = FitMediaBoxToCropBox(value, source.GetInheritedAttribute("CropBox"));
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
   ConvertPageContent(*this, source, target);

@@ -331,6 +331,28 @@ TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
   }
 }
 
+// ISO 19005-2, 6.1.13, limits a page box to 14,400 units. Readers show the page where its CropBox meets its MediaBox,
+// so a MediaBox past the limit is cut around a CropBox within it, and nothing that the page shows is lost; where the
+// CropBox is missing or past the limit itself, the cut is a visible difference.
+TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
+  const std::tuple<std::string, std::string, bool> cases[] = {
+      {"/MediaBox[-10000 -10000 10000 10000]/CropBox[0 0 612 792]", "[-4399.9-4399.91000010000]", true},
+      {"/MediaBox[0 0 20000 20000]/CropBox[100 100 700 900]", "[10010014499.914499.9]", true},
+      {"/MediaBox[0 0 20000 842]/CropBox[19000 0 30000 842]", "[5600.1020000842]", true},
+      {"/MediaBox[0 0 20000 842]/CropBox[0 0 15000 842]", "[0014399.9842]", false},
+      {"/MediaBox[0 0 20000 842]/CropBox[30000 0 30600 842]", "[0014399.9842]", false},
+      {"/MediaBox[0 0 20000 842]", "[0014399.9842]", false},
+  };
+  for (const auto& [entries, media, isWhole] : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage("0 0 50 50 re f", {}, entries);
+    const CConversion conversion(pdf);
+    EXPECT_EQ(conversion.Succeeded(), isWhole) << entries;
+    EXPECT_EQ(conversion.Logged("Reduce oversized page boundary."), !isWhole) << entries;
+    EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), media) << entries;
+  }
+}
+
 // Readers pass over an entry of the page or the catalog of another type than its key takes, and so does the copy.
 TEST(Pages, AndTheCatalogLeaveOutEntriesOfAnotherType) {
   const std::string_view pageEntries[] = {
