@@ -246,18 +246,6 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
   converter.GetCopyProgress().pendingWidgets.push_back(source);
 }
 
-// The copies of the kids whose Parent is the field.
-std::unordered_set<CObjectPtr> FindOwnKids(CConverter& converter, const CObjectPtr& source) {
-  std::unordered_set<CObjectPtr> copies;
-  for (const CObjectPtr& kid : source["Kids"].Elements()) {
-    if (kid["Parent"] != source) continue;
-    if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
-      copies.insert(copy);
-    }
-  }
-  return copies;
-}
-
 // Kids that stand in an array object which the field of such a kid holds as its Kids too: removed from that object, the
 // kid would be lost to its own field as well. The field then lists its kids in an array of its own, and the object
 // stays the other field's, unless that one has taken a list of its own already, which would leave the object to none.
@@ -268,17 +256,26 @@ CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CO
   const CObjectPtr sourceKids = source["Kids"];
   if (!sourceKids.IsIndirect()) return kids;
   std::unordered_set<int>& fieldsWithOwnKids = converter.GetCopyProgress().fieldsWithOwnKids;
-  const bool isShared = std::ranges::any_of(others, [&](const auto& other) {
-    const CObjectPtr otherField = other.second["Parent"];
+  // Kids that the copy has not reached yet count too.
+  const bool isShared = std::ranges::any_of(sourceKids.Elements(), [&](const CObjectPtr& kid) {
+    const CObjectPtr otherField = kid["Parent"];
     const CObjectPtr otherKids = otherField["Kids"];
-    return otherKids.IsIndirect() && otherKids.GetObjNumber() == sourceKids.GetObjNumber() &&
-           !fieldsWithOwnKids.contains(otherField.GetObjNumber());
+    return otherField.IsDictionary() && otherField != source && otherKids.IsIndirect() &&
+           otherKids.GetObjNumber() == sourceKids.GetObjNumber() &&
+           !fieldsWithOwnKids.contains(otherField.GetObjNumber()) &&
+           !converter.GetCopyProgress().fieldLoops.IsWayBack(converter, otherField, kid);
   });
   if (!isShared) return kids;
-  const std::unordered_set<CObjectPtr> ownKids = FindOwnKids(converter, source);
+  // A field may be copied from within the copy of that object, which then holds none of its kids yet: they are taken
+  // from the source, and copied here where that copy has not reached them.
   const CObjectPtr own = MakeArray();
-  for (const CObjectPtr& kid : kids.Elements()) {
-    if (ownKids.contains(kid) || others.contains(kid)) own.Add(kid);
+  for (const CObjectPtr& kid : sourceKids.Elements()) {
+    const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber());
+    if (kid["Parent"] == source) {
+      if (const CObjectPtr ownCopy = copy ? copy : converter.CopyIndirect(kid)) own.Add(ownCopy);
+    } else if (copy && others.contains(copy)) {
+      own.Add(copy);
+    }
   }
   field.AddEntry("Kids", own);
   if (source.IsIndirect()) fieldsWithOwnKids.insert(source.GetObjNumber());

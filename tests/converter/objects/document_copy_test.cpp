@@ -1035,6 +1035,45 @@ TEST(Catalog, AStrayKidOfKidsThatTwoFieldsShareIsAdoptedByOneOfThem) {
   EXPECT_EQ(strays, 1);
 }
 
+// Two parents that share one Kids array object of terminal fields, each naming one of them as its Parent: the copy of
+// the second parent is made from within that of the array, and each parent still lists each of its own fields.
+TEST(Catalog, ParentsThatShareTheKidsOfTheirFieldsEachKeepTheirOwn) {
+  for (const std::vector<int>& parents : {std::vector{0, 1}, std::vector{1, 1, 0}, std::vector{1, 0, 1}}) {
+    SCOPED_TRACE(testing::PrintToString(parents));
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+    const std::string first = pdf.Reserve(), second = pdf.Reserve(), kids = pdf.Reserve();
+    std::string fields, widgets;
+    for (const int parent : parents) {
+      const std::string field = pdf.Reserve();
+      const std::string widget =
+          pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/Parent " + field + "/AP<</N " + appearance + ">>>>");
+      pdf.Set(field, "<</FT/Tx/T(f" + std::to_string(parent) + ")/Parent " + (parent == 0 ? first : second) + "/Kids[" +
+                         widget + "]>>");
+      fields += field + " ";
+      widgets += widget + " ";
+    }
+    pdf.Set(kids, "[" + fields + "]");
+    pdf.Set(first, "<</T(first)/Kids " + kids + ">>");
+    pdf.Set(second, "<</T(second)/Kids " + kids + ">>");
+    pdf.AddPage({}, {}, "/Annots[" + widgets + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + first + " " + second + "]>>");
+
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr roots = conversion.Catalog()["AcroForm"]["Fields"];
+    ASSERT_EQ(roots.GetSize(), 2);
+    for (int index = 0; index < roots.GetSize(); ++index) {
+      const CObjectPtr root = roots[index];
+      EXPECT_EQ(root["Kids"].GetSize(), std::ranges::count(parents, index)) << index;
+      for (const CObjectPtr& field : root["Kids"].Elements()) {
+        EXPECT_EQ(field["Parent"], root);
+        EXPECT_EQ(field["T"].GetText(), u"f" + std::u16string(1, u'0' + index));
+      }
+    }
+  }
+}
+
 // Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
 // whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
 // 32000-1, 12.7.3.1).
