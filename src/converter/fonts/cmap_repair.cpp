@@ -156,7 +156,10 @@ void RepairTrueTypeCMap(CFont& font) {
 
   const bool symbolic = IsTreatedAsSymbolic(font);
   CCMapRepair repair(font, *program);
-  if (symbolic ? repair.RepairSymbolic() : repair.RepairNonSymbolic()) {
+  // A subtable of format 2 has been converted in memory where the font looked its glyphs up, and readers of the output
+  // have to find them in the subtable as converted.
+  const bool isConverted = program->GetTTF().cmap.IsMarkedForRewrite();
+  if ((symbolic ? repair.RepairSymbolic() : repair.RepairNonSymbolic()) || isConverted) {
     font.SetFontFlag(FontFlagDuplicateCMap);
     program->GetTTF().cmap.MarkForRewrite();
     program->GetTTF().Check(TTF::GlyphCheck::Skip);

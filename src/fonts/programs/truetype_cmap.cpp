@@ -104,7 +104,13 @@ int CFontProgramTrueType::ConvertCMap(bool symbolic) {
   const uint16_t format =
       subtable->platformID == TTF::kPlatformWindows ? CCMapSubtable::kFormatSegments : CCMapSubtable::kFormatBytes;
   CCodeRangeMap ranges;
-  if (ReadCMapRanges(ranges, *subtable) && ConvertCMapFormat(ranges, *subtable, format)) {
+  const bool isRead = ReadCMapRanges(ranges, *subtable);
+  if (subtable->platformID == TTF::kPlatformMacintosh) {
+    // Fonts look a Macintosh subtable up by codes of one byte only, so its codes of two bytes can show nothing; with
+    // them, no subtable of format 0 could be made and every glyph would be lost.
+    ranges.Remove(CCMapSubtable::kByteCodeCount, UINT16_MAX);
+  }
+  if (isRead && ConvertCMapFormat(ranges, *subtable, format)) {
     // The table is written as it now is, not as it was stored.
     m_font.cmap.MarkForRewrite();
     ZEB::TraceInfo(TTF::kTraceComponent, "Converted cmap platform %d / encoding %d format %d to format %d.",

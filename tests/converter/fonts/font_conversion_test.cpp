@@ -1043,6 +1043,28 @@ TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneIt
   ExpectFaithful("Plain");
 }
 
+// A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
+// the letters by the former.
+TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 2, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0x8140: letters['P']})");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  const Support::CTempDir folder;
+  ExpectFaithful("Plain", [&] {
+    // veraPDF finds none of the letters in the subtable as stored, so the program is written with it as converted.
+    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
+)"),
+              "[(1, 0, 0)]\n");
+  });
+}
+
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
 // another one.
