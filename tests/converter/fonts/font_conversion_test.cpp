@@ -177,6 +177,13 @@ class FontConversion : public testing::Test {
                 "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
   }
 
+  // "Plain" in a TrueType font named Sample with this program and these entries.
+  void ShowPlain(int flags, const std::string& entries, const std::string& program) {
+    Show("/Subtype/TrueType/BaseFont/Sample" + entries + Widths(600) +
+             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Plain)");
+  }
+
   TConversionResult Convert(TPDFCompliance target) {
     const auto logged = ZEB::MakeObject<ZEB::CMemoryStream>();
     const auto written = ZEB::MakeObject<ZEB::CMemoryStream>();
@@ -862,9 +869,7 @@ font['cmap'].tables = [subtable(1, 0, codes, 6), subtable(3, 0, {0xF000 + code: 
 font['post'].formatType = 3.0
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
+  ShowPlain(kSymbolic, "", program);
   ExpectFaithful("Plain");
 }
 
@@ -885,9 +890,7 @@ table.cmap = {0xF000 + code: names.get(unicode[code], unicode[code]) for code in
 font['cmap'].tables = [table]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
+  ShowPlain(kSymbolic, "", program);
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_THAT(Letters(), HasSubstr("\u0416lain"));
 }
@@ -1005,9 +1008,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat14FindsItsGlyphsByName) {
   const std::string program = TrueTypeWithOnlySubtable(
       "(lambda table: setattr(table, 'uvsDict', {0xFE00: [(ord('P'), None)]}) or table)(subtable(0, 5, 14, {}))");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
+  ShowPlain(kNonsymbolic, "/Encoding/WinAnsiEncoding", program);
   ExpectFaithful("Plain");
 }
 
@@ -1037,9 +1038,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneIt
   const std::string program = TrueTypeWithOnlySubtable(
       "(lambda table: setattr(table, 'uvsDict', {0xFE00: [(ord('P'), None)]}) or table)(subtable(0, 5, 14, {})), "
       "subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
+  ShowPlain(kSymbolic, "", program);
   ExpectFaithful("Plain");
 }
 
@@ -1048,9 +1047,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneIt
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
   const std::string program = TrueTypeWithOnlySubtable(
       "subtable(1, 0, 2, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0x8140: letters['P']})");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
+  ShowPlain(kSymbolic, "", program);
   const Support::CTempDir folder;
   ExpectFaithful("Plain", [&] {
     // veraPDF finds none of the letters in the subtable as stored, so the program is written with it as converted.
