@@ -96,11 +96,16 @@ TEST(Reading, AStreamWithoutEndstreamKeepsTheLengthThatReachesItsEndobj) {
   }
 }
 
-// Where the Length is wrong as well, the search for endstream stops at the endobj of the stream's own object.
+// Where the Length is wrong as well, the search for endstream stops at the endobj of the stream's own object, and so
+// does the data where no endstream follows at all.
 TEST(Reading, AStreamWithoutEndstreamOrItsLengthEndsAtItsEndobj) {
-  const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
-  for (const std::string_view length : {"Length 2", "Length 7", "Length 30", "Length 3 0 R"}) {
-    SCOPED_TRACE(length);
+  const std::string stream = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"Length 2", stream},     {"Length 7", stream}, {"Length 30", stream},
+      {"Length 3 0 R", stream}, {"Length 2", ""},     {"Length 7", ""},
+  };
+  for (const auto& [length, next] : cases) {
+    SCOPED_TRACE(std::string(length) + " " + next);
     const CInput input(Assemble({kCatalog, Replaced(Replaced(kStream, "endstream\n", ""), "Length 5", length), next}));
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello\n");
     EXPECT_EQ(input.file.GetRoot()["Data"]["Length"].GetIntegerValue(), 6);

@@ -201,15 +201,18 @@ Token CParser::TokenAfter(int64_t start, int64_t length) {
 int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared) {
   m_scanner.GetInput()->Seek(start);
   int64_t end = m_scanner.FindEndstream();
-  if (end == CScanner::kNotFound) {
-    const int64_t rest = m_scanner.GetInput()->Tell() - start;
-    return declared < 0 ? rest : std::min(declared, rest);
-  }
+  const int64_t rest = m_scanner.GetInput()->Tell() - start;
   // An endobj before that endstream that ends the object is that of a stream that lost its endstream: the endstream
   // belongs to a stream further on, and the objects between, such as the content of the next page, are no part of
-  // this one.
-  m_scanner.GetInput()->Seek(start);
-  if (const int64_t endObj = m_scanner.FindObjectEnd(end); endObj != CScanner::kNotFound) end = endObj;
+  // this one. Where no endstream follows, that endobj ends the data of a stream whose Length is wrong too; one that
+  // says nothing of its length keeps all that follows it.
+  if (end != CScanner::kNotFound || declared >= 0) {
+    m_scanner.GetInput()->Seek(start);
+    const int64_t endObj =
+        m_scanner.FindObjectEnd(end == CScanner::kNotFound ? std::numeric_limits<int64_t>::max() : end);
+    if (endObj != CScanner::kNotFound) end = endObj;
+  }
+  if (end == CScanner::kNotFound) return declared < 0 ? rest : std::min(declared, rest);
   dictionary.AddEntry("Length", MakeInteger(end - start));
   return end - start;
 }
