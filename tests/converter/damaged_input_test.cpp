@@ -327,6 +327,16 @@ TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
   }
 }
 
+TEST(DamagedInput, DefaultResourcesOfAnotherKindAreLeftOut) {
+  for (const std::string resources : {"/Helv", "7", "[<<>>]", "(x)"}) {
+    Support::CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog("/AcroForm<</Fields[]/DR " + resources + ">>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << resources;
+    EXPECT_FALSE(conversion.Catalog()["AcroForm"].Has("DR")) << resources;
+  }
+}
+
 TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("BI /W 1/H 1/BPC 8/CS/G/Intent/Custom ID x EI");
