@@ -32,8 +32,10 @@ bool IsOfItsKind(std::string_view key, const CObjectPtr& value) {
 // ISO 19005-2, 6.1.13: a page box is at most 14,400 units wide and high. Readers show the page where its CropBox meets
 // its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit around a CropBox within it is cut around that
 // CropBox: the page shows what it showed. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
+constexpr double kPageBoxLimit = 14399.9;
+
 CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop) {
-  constexpr double kLimit = 14399.9;
+  constexpr double kLimit = kPageBoxLimit;
   if (!media.IsArray() || !crop.IsArray()) return media;
   CRect box = ReadRect(media);
   const CRect shown = ReadRect(crop);
@@ -48,6 +50,18 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
   };
   if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media;
   return MakeRectArray(box);
+}
+
+// ISO 32000-1, 14.11.2: readers take a box past the MediaBox as its intersection with it, so a box past the size limit
+// is written as that intersection, which shows and marks what it did. A box within the limit is left as it is.
+CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
+  if (!box.IsArray() || !media.IsArray()) return box;
+  CRect clipped = ReadRect(box);
+  if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box;
+  const CRect bounds = ReadRect(media);
+  clipped = {std::max(clipped.x1, bounds.x1), std::max(clipped.y1, bounds.y1), std::min(clipped.x2, bounds.x2),
+             std::min(clipped.y2, bounds.y2)};
+  return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box;
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
@@ -157,14 +171,17 @@ bool CConverter::CopyPage(int number) {
   const ZEB::CScopedValue holder(m_state.afHolder, target);
   const ZEB::CScopedValue role(m_state.role, RolePage);
 
+  const CObjectPtr media =
+      FitMediaBoxToCropBox(source.GetInheritedAttribute("MediaBox"), source.GetInheritedAttribute("CropBox"));
   for (const std::string_view key : kInheritedGeometry) {
-    CObjectPtr value = source.GetInheritedAttribute(key);
-    if (key == "MediaBox") value = FitMediaBoxToCropBox(value, source.GetInheritedAttribute("CropBox"));
+    CObjectPtr value = key == "MediaBox" ? media : source.GetInheritedAttribute(key);
+    if (key == "CropBox") value = ClipBoxToMediaBox(value, media);
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
   ConvertPageContent(*this, source, target);
   for (const auto& [key, value] : source.Entries()) {
-    if (!IsDropped(*this, source, key, value)) CopyPageEntry(*this, target, key, value);
+    if (IsDropped(*this, source, key, value)) continue;
+    CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value, media) : value);
   }
   CopyBeads(*this, target, source["B"]);
   m_attachments->Associate(number, target, GetOutput());

@@ -333,7 +333,8 @@ TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
 
 // ISO 19005-2, 6.1.13, limits a page box to 14,400 units. Readers show the page where its CropBox meets its MediaBox,
 // so a MediaBox past the limit is cut around a CropBox within it, and nothing that the page shows is lost; where the
-// CropBox is missing or past the limit itself, the cut is a visible difference.
+// CropBox is missing or past the limit itself, the cut is a visible difference. A box past the limit that readers
+// take as its intersection with the MediaBox is written as that intersection.
 TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
   const std::tuple<std::string, std::string, bool> cases[] = {
       {"/MediaBox[-10000 -10000 10000 10000]/CropBox[0 0 612 792]", "[-4399.9-4399.91000010000]", true},
@@ -350,6 +351,18 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
     EXPECT_EQ(conversion.Succeeded(), isWhole) << entries;
     EXPECT_EQ(conversion.Logged("Reduce oversized page boundary."), !isWhole) << entries;
     EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), media) << entries;
+  }
+  const std::tuple<std::string, std::string, std::string> boxes[] = {
+      {"/MediaBox[0 0 612 792]/CropBox[-10000 -10000 10000 10000]", "CropBox", "[00612792]"},
+      {"/MediaBox[0 0 20000 20000]/CropBox[0 0 612 792]/TrimBox[0 0 20000 20000]", "TrimBox", "[0014399.914399.9]"},
+      {"/MediaBox[0 0 612 792]/BleedBox[-9000 -9000 9000 9000]/ArtBox[-20000 0 20000 792]", "ArtBox", "[00612792]"},
+  };
+  for (const auto& [entries, key, box] : boxes) {
+    CPdfBuilder pdf;
+    pdf.AddPage("0 0 50 50 re f", {}, entries);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << entries << conversion.Log();
+    EXPECT_EQ(Compact(conversion.Page()[key]), box) << entries;
   }
 }
 
