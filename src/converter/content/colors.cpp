@@ -141,15 +141,16 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
   return false;
 }
 
-// What readers cannot make in the space: its own tint transform or profile, or that of the base of its palette or of
-// the alternate of its colorants, a level down at most, as no sound space nests deeper.
+// What readers cannot make in the space: its own tint transform or profile, or that of the space beneath it (the
+// underlying space of a pattern space, the base of a palette, the alternate of colorants), to the depth of the deepest
+// sound nesting, a pattern space on a palette on a Separation space.
 std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, int depth = 0) {
-  constexpr int kMaxDepth = 2;
+  constexpr int kMaxDepth = 3;
   if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
   if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
   const CObjectPtr array = space.Resolve();
   if (depth == kMaxDepth || !array.IsArray()) return std::nullopt;
-  if (array[0].EqualsAnyName({"Indexed", "I"})) return FindUnmadePart(array[1], depth + 1);
+  if (array[0].EqualsAnyName({"Pattern", "Indexed", "I"})) return FindUnmadePart(array[1], depth + 1);
   if (array[0].EqualsAnyName({"Separation", "DeviceN"})) return FindUnmadePart(array[2], depth + 1);
   return std::nullopt;
 }

@@ -521,6 +521,29 @@ TEST(Colorants, ASpaceWhoseProfileLeadsToNoObjectLeavesTheSpaceBeforeIt) {
   }
 }
 
+// The same for a pattern space over such a space, also two levels down: readers cannot make the pattern space either.
+TEST(Colorants, APatternSpaceOverASpaceWithoutAProfileLeavesTheSpaceBeforeIt) {
+  const std::string underlying[] = {
+      "[/ICCBased 99 0 R]",
+      "[/Indexed[/ICCBased 99 0 R]1<0000ffff0000>]",
+      "[/Indexed[/Separation/Spot[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1/C1[1]>>]1<00ff>]",
+  };
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string& space : underlying) {
+      CPdfBuilder pdf;
+      const std::string pattern = pdf.AddStream(
+          "/Type/Pattern/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<>>",
+          "0 0 5 5 re f");
+      pdf.AddPage("0.7 g /C cs 1 /P scn" + std::string(kBox),
+                  "/ColorSpace<</C[/Pattern" + space + "]>>/Pattern<</P " + pattern + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << space << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "C")) << space;
+    }
+  }
+}
+
 // Readers pass over a default space that they cannot make and draw the device space, also as the base of a palette
 // that the output intent covers.
 TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsNoDefault) {
