@@ -1130,6 +1130,7 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
   } cases[] = {
       {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "CalRGB"},
       {"[/Indexed/DeviceRGB 0<000000>]", "CalGray"},
+      {"[/ICCBased 99 0 R]", "CalGray"},
       {"[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]", "CalGray"},
   };
   for (const auto& [space, family] : cases) {
