@@ -37,6 +37,7 @@ constexpr auto kRulesByRole = [] {
   of[RoleOutputIntent] = &kOutputIntentRules;
   of[RoleDocumentMetadata] = &kDocumentInfoRules;
   of[RoleColorantMap] = &kColorantMapRules;
+  of[RoleDeviceNAttributes] = &kDeviceNAttributesRules;
 
   of[RoleExtGState] = &kExtGStateRules;
   of[RoleGroupAttributes] = &kGroupAttributesRules;

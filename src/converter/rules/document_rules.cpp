@@ -6,6 +6,7 @@
 
 #include "base/walk_guards.h"
 #include "color/cms/lcms_profile.h"
+#include "color/spaces/icc_based_color_space.h"
 #include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
@@ -323,6 +324,14 @@ std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
   return colorants;
 }
 
+// Readers draw with the tint transform of the DeviceN space and pass over a process space that they cannot make;
+// copied, it would leave the output malformed. Without it the space is a plain DeviceN one, as an NChannel space
+// paints its process colorants in its process space (ISO 32000-1, 8.6.6.5).
+TEntryVerdict DeviceNAttributesKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
+  if (key != "Process" && key != "Subtype") return Copy;
+  return SkipIf(CICCBasedColorSpace::LacksProfile(copy.source["Process"]["ColorSpace"]));
+}
+
 }  // namespace
 
 const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule};
@@ -335,5 +344,6 @@ const CDictionaryRules kDocMDPReferenceRules = {.keyRule = DocMDPReferenceKeyRul
 const CDictionaryRules kOutputIntentRules = {.valueRule = OutputIntentValueRule, .postStep = CompleteOutputIntent};
 const CDictionaryRules kDocumentInfoRules = {.keyRule = DocumentInfoKeyRule};
 const CDictionaryRules kColorantMapRules = {.earlyHandler = RebuildColorants};
+const CDictionaryRules kDeviceNAttributesRules = {.keyRule = DeviceNAttributesKeyRule};
 
 }  // namespace PDF

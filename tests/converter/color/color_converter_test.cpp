@@ -566,6 +566,32 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsNoDefault) {
   }
 }
 
+// Readers draw an NChannel space with its own tint transform and pass over a process space that they cannot make: the
+// space is written as a plain DeviceN one, and one whose process space they can make keeps it.
+TEST(Colorants, AnNChannelSpaceWhoseProcessSpaceReadersCannotMakeIsAPlainDeviceNSpace) {
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const bool made : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string process = made ? "/DeviceCMYK" : "[/ICCBased 99 0 R]";
+      pdf.AddPage(Fill("/N cs 0.5 0.5 sc"),
+                  "/ColorSpace<</N[/DeviceN[/Cyan/Gold]/DeviceCMYK"
+                  "<</FunctionType 2/Domain[0 1 0 1]/C0[0 0 0 0]/C1[1 0 0 0]/N 1>>"
+                  "<</Subtype/NChannel/Process<</ColorSpace" +
+                      process +
+                      "/Components[/Cyan]>>"
+                      "/Colorants<</Gold[/Separation/Gold/DeviceCMYK"
+                      "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]>>>>]>>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << made << level << "\n" << out.Log();
+      const CObjectPtr attributes = out.Resource("ColorSpace", "N")[4];
+      EXPECT_EQ(attributes.Has("Process"), made) << level;
+      EXPECT_EQ(attributes["Subtype"].EqualsName("NChannel"), made) << level;
+      EXPECT_TRUE(attributes["Colorants"].Has("Gold")) << made << level;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << made << level;
+    }
+  }
+}
+
 // Readers draw a DeviceN space with its own tint transform, never with its colorant spaces; one that they cannot make
 // is left out, and from PDF/A-2 on the colorant takes one derived from the DeviceN space.
 TEST(Colorants, AColorantSpaceThatReadersCannotMakeGivesWay) {
