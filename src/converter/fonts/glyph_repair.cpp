@@ -265,7 +265,8 @@ void CGlyphRepair::RepairNamedGlyphs() {
 
 void CGlyphRepair::RepairSymbolicTrueType() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
-    if (!m_record.IsUsed(code) || !LacksGlyph(code)) continue;
+    // Where the subtable gives glyph 0, it maps the code to nothing, in every part.
+    if (!m_record.IsUsed(code) || (!LacksGlyph(code) && m_record.GetGlyph(code) != 0)) continue;
     if (!HasUsableText(code)) {
       MarkOrRemove(code);
     } else if (code != 0) {
