@@ -168,17 +168,19 @@ TEntryVerdict ActionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return entry.replacement ? TEntryVerdict::Copy : TEntryVerdict::Skip;
 }
 
-bool LeadsToAnotherFile(const CObjectPtr& action, bool isEmbedded) {
-  return action.Has("D") && (action.Has("F") || (isEmbedded && action.Has("T")));
+bool NamesAnotherFile(const CObjectPtr& action, bool isEmbedded) {
+  return action.Has("F") || (isEmbedded && action.Has("T"));
 }
 
 void RemoveActionWithoutTarget(CDictionaryCopy& copy) {
   const bool isEmbedded = copy.source["S"].EqualsName("GoToE");
   if (!isEmbedded && !copy.source["S"].EqualsName("GoToR")) return;
-  if (LeadsToAnotherFile(copy.target, isEmbedded)) return;
-  // A link that opened another file, at a page that cannot be written (a negative page number), now opens nothing:
-  // the caller is told, where an action that led nowhere already goes without a word.
-  if (LeadsToAnotherFile(copy.source, isEmbedded)) ReportRemovedAction(copy.converter, copy.source);
+  const bool namesFile = NamesAnotherFile(copy.target, isEmbedded);
+  if (namesFile && copy.target.Has("D")) return;
+  // A link that still names its file, but at a page that cannot be written (a negative page number), now opens
+  // nothing: the caller is told, where an action that named no file it could open, or no destination, already led
+  // nowhere and goes without a word.
+  if (namesFile && copy.source.Has("D")) ReportRemovedAction(copy.converter, copy.source);
   copy.target = {};
 }
 

@@ -74,6 +74,7 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/GoToR/D[0/Fit]/F(other.pdf)", "GoToR", "", ""},
       {"/S/GoToR/D[0/Fit]", "-", "", ""},
       {"/S/GoToR/D[-1/Fit]/F(other.pdf)", "-", "", "Remove GoToR action."},
+      {"/S/GoToR/D[-1/Fit]/F 5", "-", "", ""},
       {"/S/GoToE/D[-1/Fit]/T<</R/C/N(a.pdf)>>", "-", "", "Remove GoToE action."},
       {"/S/GoToE/D[0/Fit]", "-", "", ""},
       {"/D[0/Fit]", "-", "", ""},
