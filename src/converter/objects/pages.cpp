@@ -29,23 +29,25 @@ bool IsOfItsKind(std::string_view key, const CObjectPtr& value) {
   return key == "Rotate" ? value.IsNumber() : value.IsArray();
 }
 
-// ISO 19005-2, 6.1.13: a page box is at most 14,400 units wide and high. Readers show the page where its CropBox meets
-// its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit around a CropBox within it is cut around that
-// CropBox: the page shows what it showed. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
+// ISO 19005-2, 6.1.13: a page box is at most 14,400 units wide and high. The array hook cuts a longer side a little
+// shorter, so that rounding cannot take it past the limit again, and calls only a cut of more than that tenth a loss.
+constexpr double kPageBoxMaximum = 14400;
 constexpr double kPageBoxLimit = 14399.9;
 
+// Readers show the page where its CropBox meets its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit
+// around a CropBox within it is cut around that CropBox: the page shows what it showed, less at most the tenth that
+// the CropBox itself loses. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
 CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop) {
-  constexpr double kLimit = kPageBoxLimit;
   if (!media.IsArray() || !crop.IsArray()) return media;
   CRect box = ReadRect(media);
   const CRect shown = ReadRect(crop);
   const auto fit = [&](double& start, double& end, double shownStart, double shownEnd) {
-    if (end - start <= kLimit) return true;
+    if (end - start <= kPageBoxLimit) return true;
     shownStart = std::max(shownStart, start);
     shownEnd = std::min(shownEnd, end);
-    if (shownEnd <= shownStart || shownEnd - shownStart > kLimit) return false;
-    start = std::max(start, std::min(shownStart, end - kLimit));
-    end = std::min(end, start + kLimit);
+    if (shownEnd <= shownStart || shownEnd - shownStart > kPageBoxMaximum) return false;
+    start = std::max(start, std::min(shownStart, end - kPageBoxLimit));
+    end = std::min(end, start + kPageBoxLimit);
     return true;
   };
   if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media;
