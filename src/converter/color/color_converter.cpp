@@ -67,7 +67,7 @@ bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
   const CObjectPtr space = state.sourceResources["ColorSpace"][device.defaultName];
   if (space.IsNull() || space.IsName() || m_openDefaults[device.family]) return false;
   // Readers draw the device space itself where its default is a space that they cannot read.
-  if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::LacksTintTransform(space) ||
+  if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
       CICCBasedColorSpace::LacksProfile(space))
     return false;
 

@@ -48,7 +48,7 @@ void CDefaultSpaceWalk::AddDefault(const CDeviceFamily& device) {
   if (m_target.Lookup("ColorSpace", device.defaultName)) return;
   CObjectPtr given = m_source.Lookup("ColorSpace", device.defaultName);
   // Readers draw the device space itself where its default is a space that they cannot read.
-  if (CCalibratedColorSpace::LacksParameters(given) || CTintColorSpace::LacksTintTransform(given) ||
+  if (CCalibratedColorSpace::LacksParameters(given) || CTintColorSpace::CannotBeMade(given) ||
       CICCBasedColorSpace::LacksProfile(given))
     given = {};
   const CObjectPtr space = m_converter.TraverseUnderKey(given ? given : MakeName(device.name), RoleColorSpace);

@@ -546,13 +546,17 @@ TEST(Colorants, APatternSpaceOverASpaceWithoutAProfileLeavesTheSpaceBeforeIt) {
 
 // Readers pass over a default space that they cannot make and draw the device space, also as the base of a palette
 // that the output intent covers.
-TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsNoDefault) {
+TEST(Colorants, ASpaceThatReadersCannotMakeIsNoDefault) {
   const struct {
     std::string key, space, color, resources;
   } defaults[] = {
       {"DefaultGray", "[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]", "0.3 g", ""},
       {"DefaultRGB", "[/DeviceN[/R/G/B]/DeviceRGB]", "0.8 0.2 0.1 rg", ""},
       {"DefaultRGB", "[/DeviceN[/R/G/B]/DeviceRGB]", "/I cs 1 sc", "/I[/Indexed/DeviceRGB 1<00ff00cc3311>]"},
+      // An alternate without a profile.
+      {"DefaultGray", "[/Separation/Spot[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1>>]", "0.3 g", ""},
+      {"DefaultRGB", "[/DeviceN[/R/G/B][/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1 0 1 0 1]/N 1>>]", "/I cs 1 sc",
+       "/I[/Indexed/DeviceRGB 1<00ff00cc3311>]"},
   };
   for (const auto& [key, space, color, resources] : defaults) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
