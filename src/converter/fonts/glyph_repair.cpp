@@ -265,8 +265,7 @@ void CGlyphRepair::RepairNamedGlyphs() {
 
 void CGlyphRepair::RepairSymbolicTrueType() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
-    // Where the subtable gives glyph 0, it maps the code to nothing, in every part.
-    if (!m_record.IsUsed(code) || (!LacksGlyph(code) && m_record.GetGlyph(code) != 0)) continue;
+    if (!m_record.IsUsed(code) || !LacksGlyph(code)) continue;
     if (!HasUsableText(code)) {
       MarkOrRemove(code);
     } else if (code != 0) {

@@ -184,9 +184,7 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
       ReportMissingGlyph(font, PDF_E_FONTPROG, 0);
     } else if (needsGlyphs) {
       const uint16_t glyph = code < shown.glyphs.size() ? shown.glyphs[code] : kNoGlyph;
-      // A symbolic TrueType font whose subtable gives glyph 0 for a code has no glyph for it in any part (ISO 19005-1,
-      // 6.3.5): the subtable maps that code to nothing.
-      if (glyph == kNoGlyph || ((isStrict || !selectsByName) && glyph == 0)) {
+      if (glyph == kNoGlyph || (isStrict && glyph == 0)) {
         ReportMissingGlyph(font, lacksName(code) ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, code);
       }
     }

@@ -1062,22 +1062,6 @@ print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
   });
 }
 
-// A subtable of format 0 or 6 gives glyph 0 for a code that it maps to nothing; validators find no glyph for it at
-// PDF/A-1 either, so the code goes as it does from PDF/A-2 on.
-TEST_F(FontConversion, SymbolicTrueTypeFontLosesACodeThatItsSubtableMapsToGlyph0AtEveryLevel) {
-  for (const char* format : {"0", "6"}) {
-    SCOPED_TRACE(format);
-    pdf = {};
-    const std::string program = TrueTypeWithOnlySubtable(
-        "subtable(1, 0, " + std::string(format) + ", {ord(c): glyph for c, glyph in letters.items() if c != 'P'})");
-    ShowPlain(kSymbolic, "", program);
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), AllOf(HasSubstr("lain"), Not(HasSubstr("Plain")))) << target;
-    }
-  }
-}
-
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
 // another one.
