@@ -265,9 +265,10 @@ CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CO
            !fieldsWithOwnKids.contains(otherField.GetObjNumber()) &&
            !converter.GetCopyProgress().fieldLoops.IsWayBack(converter, otherField, kid);
   });
-  if (!isShared) return kids;
-  // A field may be copied from within the copy of that object, which then holds none of its kids yet: they are taken
-  // from the source, and copied here where that copy has not reached them.
+  // A field copied from within the copy of that object finds none of its kids there yet, and would adopt none of them
+  // or hand them on. It takes them from the source, and copies here those that the copy has not reached.
+  const bool isBeingCopied = !kids.IsArray() && sourceKids.IsArray();
+  if (!isShared && !isBeingCopied) return kids;
   const CObjectPtr own = MakeArray();
   for (const CObjectPtr& kid : sourceKids.Elements()) {
     const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber());

@@ -1090,6 +1090,67 @@ TEST(Catalog, ParentsThatShareTheKidsOfTheirFieldsEachKeepTheirOwn) {
   }
 }
 
+// Fields that share one Kids array object of widgets and fields, of which the form lists first one that is named by no
+// kid: the copy of that one copies the array, and from within it the fields that the kids name. Each field still lists
+// exactly its own kids, and each widget names its field.
+TEST(Catalog, FieldsCopiedFromWithinTheKidsThatTheyShareAdoptTheirOwn) {
+  // A kid is its field's letter, and a "w" where it is a widget; the form lists the fields in the order given.
+  struct CLayout {
+    std::vector<std::string> kids;
+    std::string form;
+  };
+  for (const CLayout& layout : {CLayout{{"Aw", "Af"}, "BA"}, CLayout{{"Af", "Aw", "Aw"}, "BA"},
+                                CLayout{{"Af", "Bf"}, "CAB"}, CLayout{{"Bf", "Cf"}, "ABC"}}) {
+    SCOPED_TRACE(testing::PrintToString(layout.kids) + " " + layout.form);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+    std::map<char, std::string> fields;
+    for (const char name : layout.form) fields[name] = pdf.Reserve();
+    const std::string kids = pdf.Reserve();
+    std::string kidList, widgets;
+    for (const std::string& kid : layout.kids) {
+      const std::string field = fields[kid[0]];
+      const bool isWidget = kid[1] == 'w';
+      const std::string object = pdf.Reserve();
+      const std::string widget = isWidget ? object
+                                          : pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/Parent " + object +
+                                                    "/AP<</N " + appearance + ">>>>");
+      if (isWidget) {
+        pdf.Set(object,
+                "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/Parent " + field + "/AP<</N " + appearance + ">>>>");
+      } else {
+        pdf.Set(object, "<</T(" + kid + ")/Parent " + field + "/Kids[" + widget + "]>>");
+      }
+      kidList += object + " ";
+      widgets += widget + " ";
+    }
+    pdf.Set(kids, "[" + kidList + "]");
+    std::string form;
+    for (const char name : layout.form) {
+      pdf.Set(fields[name], "<</FT/Tx/T(" + std::string(1, name) + ")/Kids " + kids + ">>");
+      form += fields[name] + " ";
+    }
+    pdf.AddPage({}, {}, "/Annots[" + widgets + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + form + "]>>");
+
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr roots = conversion.Catalog()["AcroForm"]["Fields"];
+    ASSERT_EQ(roots.GetSize(), static_cast<int>(layout.form.size()));
+    for (const CObjectPtr& root : roots.Elements()) {
+      const char name = static_cast<char>(root["T"].GetText().at(0));
+      EXPECT_EQ(root["Kids"].GetSize(),
+                std::ranges::count_if(layout.kids, [&](const std::string& kid) { return kid[0] == name; }))
+          << name;
+      for (const CObjectPtr& kid : root["Kids"].Elements()) EXPECT_EQ(kid["Parent"], root) << name;
+    }
+    for (const CObjectPtr& widget : conversion.Page()["Annots"].Elements()) {
+      EXPECT_TRUE(widget["Parent"]["Kids"].IsArray());
+      EXPECT_EQ(std::ranges::count(widget["Parent"]["Kids"].Elements(), widget), 1);
+    }
+  }
+}
+
 // Some producers list the kids of a field in the form beside it, or make a radio button's field a widget of the page
 // whose kids name no parent. The form lists its root fields only, and each kid names its parent (ISO
 // 32000-1, 12.7.3.1).
