@@ -99,6 +99,20 @@ bool NamesFileBeyondLimit(const CObjectPtr& file, size_t limit) {
   return std::ranges::any_of(kFileNameKeys, [&](std::string_view key) { return isBeyond(file[key]); });
 }
 
+// The named destination of another file is looked up there by its bytes (ISO 32000-1, 12.3.2.3). A string longer than
+// PDF/A allows (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13) cannot be written at all. From PDF/A-2 on a name whose bytes
+// are no UTF-8 (ISO 19005-2, 6.1.8) is written as another, which names no place of a file that the conversion leaves
+// as it is; an embedded file is converted with its names.
+bool NamesPlaceBeyondLimit(const CConverter& converter, const CObjectPtr& action) {
+  const CObjectPtr destination = action["D"];
+  if (action["S"].EqualsName("GoToE")) {
+    return destination.IsString() && destination.GetStringValue().size() > converter.GetStringLimit();
+  }
+  if (!action["S"].EqualsName("GoToR")) return false;
+  if (destination.IsString()) return destination.GetStringValue().size() > converter.GetStringLimit();
+  return destination.IsName() && converter.MakeValidName(destination.GetName()) != destination.GetName();
+}
+
 CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::string uri) {
   const bool hasIsMap = action["S"].EqualsName("URI") && action["IsMap"].IsBoolean();
   return MakeDictionary({{"S", MakeName("URI")},
@@ -125,7 +139,9 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
   // ISO 19005-1 knows no GoToE, and no embedded file that one could lead to.
   const bool isTooNew = converter.IsPDFA1() && type.EqualsName("GoToE");
   if (!isTooNew && std::ranges::count(kKeptTypes, type.GetName())) {
-    if (!NamesFileBeyondLimit(action["F"], converter.GetStringLimit())) return std::nullopt;
+    if (!NamesFileBeyondLimit(action["F"], converter.GetStringLimit()) && !NamesPlaceBeyondLimit(converter, action)) {
+      return std::nullopt;
+    }
     ReportRemovedAction(converter, action);
     return CObjectPtr();
   }

@@ -153,6 +153,35 @@ TEST(ActionRules, AFileNameLongerThanAStringMayHoldRemovesTheActionAndIsReported
   }
 }
 
+// The other file looks its named destination up by its bytes: a name or string that the output cannot hold as it
+// stands would be written as another, which leads nowhere there, so the action goes and that is reported. The names
+// of an embedded file are converted with it.
+TEST(ActionRules, ANamedDestinationOfAnotherFileThatCannotBeWrittenRemovesTheActionAndIsReported) {
+  const std::string longString = "(" + std::string(32768, 's') + ")";
+  const struct {
+    std::string action;
+    TPDFCompliance target;
+    size_t keptBytes;  // 0 where the action goes
+  } cases[] = {
+      {"/S/GoToR/F(other.pdf)/D/" + std::string(127, 'n'), ePDFA2b, 127},
+      {"/S/GoToR/F(other.pdf)/D/Caf#E9", ePDFA1b, 4},
+      {"/S/GoToR/F(other.pdf)/D/Caf#E9", ePDFA2b, 0},
+      {"/S/GoToR/F(other.pdf)/D/Caf#C3#A9", ePDFA2b, 5},
+      {"/S/GoToE/T<</R/P>>/D/Caf#E9", ePDFA2b, 5},
+      {"/S/GoToR/F(other.pdf)/D" + longString, ePDFA1b, 32768},
+      {"/S/GoToR/F(other.pdf)/D" + longString, ePDFA2b, 0},
+      {"/S/GoToE/T<</R/P>>/D" + longString, ePDFA2b, 0},
+  };
+  for (const auto& [action, target, keptBytes] : cases) {
+    SCOPED_TRACE(action.substr(0, 40) + " " + std::to_string(target));
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/A<<" + action + ">>"), target);
+    EXPECT_EQ(page.Result(), Success) << page.Log();
+    const CObjectPtr kept = page.Annotation()["A"]["D"];
+    EXPECT_EQ(kept.IsName() ? kept.GetName().size() : kept.GetStringValue().size(), keptBytes);
+    EXPECT_EQ(page.Logged("action."), keptBytes == 0) << page.Log();
+  }
+}
+
 // A GoTo action gives its destination to the annotation; without one it leaves nothing.
 TEST(ActionRules, AGoToActionBecomesItsDestination) {
   const CConvertedPage withDestination(PageWithAnnotation("/Subtype/Link/A<</S/GoTo/D[0/Fit]>>"));
