@@ -293,10 +293,37 @@ TEST(DamagedInput, StrayWordsDoNotEndADictionary) {
 // cannot end it; the entries after it are sound.
 TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
   for (const std::string stray : {"12", "]", "]]", "(x)", "[1 2]", "3 0 R", "<4G>", ">", "st", "/ID[<4G><41>]", "R",
-                                  "1 0 obj", "xref", "trailer", "startxref", "/Names[1 0 obj]", "9 0 obj<</A 1>>"}) {
+                                  "obj", "0 obj", "xref", "trailer", "startxref", "/Names[1 0 obj]"}) {
     Support::CPdfBuilder pdf = OnePage();
     pdf.AddToCatalog("/PageMode/UseNone " + stray + "/Lang(de)");
     EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"de") << stray;
+  }
+}
+
+// A dictionary whose >> and endobj are lost ends where the next object begins, as the file's structure says: taken
+// into it, that object would be lost, and a stream after it would make the page or the font a stream. The bytes lost
+// are blanked, so that the table still finds every object.
+TEST(DamagedInput, DictionaryCutShortEndsWhereTheNextObjectBegins) {
+  for (const bool isFontFirst : {false, true}) {
+    for (const std::string cut : {"/Type/Page/", "/Courier"}) {
+      SCOPED_TRACE(cut + (isFontFirst ? " before the content" : " after the content"));
+      Support::CPdfBuilder pdf;
+      const std::string page = pdf.Reserve();
+      const std::string font = isFontFirst ? pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>") : "";
+      const std::string content = pdf.AddStream({}, "BT /F 9 Tf (a) Tj ET");
+      const std::string fontAfter = isFontFirst ? font : pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>");
+      pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Resources<</Font<</F " + fontAfter +
+                        ">>>>/Contents " + content + ">>");
+      pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+      std::string bytes = pdf.Build();
+      const size_t at = bytes.find(">>\nendobj", bytes.find(cut));
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, 9, 9, ' ');
+      const CConversion conversion(bytes);
+      ASSERT_TRUE(conversion.Page()) << conversion.Log();
+      EXPECT_TRUE(conversion.Page()["Contents"]) << conversion.Log();
+      EXPECT_NE(Support::ExtractText(conversion.Bytes()).find('a'), std::string::npos) << conversion.Log();
+    }
   }
 }
 

@@ -25,7 +25,7 @@ ZEB::CObjectPtr<ZEB::CBufferedInputStream> Buffered(const ZEB::CStreamPtr& strea
 bool IsStrayWord(Token type) { return type == Token::UnknownWord || type >= Token::Invalid; }
 
 // A keyword of the file's structure that cannot end a dictionary, as endobj, stream and endstream do where the
-// dictionary is cut short: readers pass over it.
+// dictionary is cut short: readers pass over it. An obj that begins the next object ends it (see IsStrayEntry).
 bool IsStrayKeyword(Token type) {
   return type == Token::R || type == Token::Obj || type == Token::XRef || type == Token::Trailer ||
          type == Token::StartXRef;
@@ -177,9 +177,9 @@ CObjectPtr CParser::ParseDictionary() {
 // Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as
 // readers take them.
 void CParser::SkipStrayEntries() {
-  if (!m_readsFileObjects || !IsStrayInDictionary(m_scanner.GetType())) return;
+  if (!m_readsFileObjects || !IsStrayEntry()) return;
   ReportError(PDF_E_TOKEN);
-  while (IsStrayInDictionary(m_scanner.GetType())) {
+  while (IsStrayEntry()) {
     if (StartsValue(m_scanner.GetType())) {
       ParseObject();
     } else {
@@ -187,6 +187,10 @@ void CParser::SkipStrayEntries() {
     }
   }
 }
+
+// A dictionary cut short where the next object begins, with its >> and endobj lost, ends there: passed over, that
+// object would be taken into it, and a stream after it would make the dictionary a stream.
+bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) && !m_scanner.IsObjectHeaderAhead(); }
 
 CObjectPtr CParser::ParseReference() {
   const auto number = static_cast<int32_t>(m_scanner.GetInteger());

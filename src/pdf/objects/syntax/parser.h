@@ -86,6 +86,7 @@ class CParser : public ZEB::CBasicErrorContext {
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();
   void SkipStrayEntries();
+  bool IsStrayEntry();
   bool HasContainerLimits() const;
 
   int64_t GetHeaderOffset() const;

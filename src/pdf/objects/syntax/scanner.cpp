@@ -318,11 +318,17 @@ void CScanner::SetToken(const CSavedToken& token) {
 
 bool CScanner::IsReferenceAhead() {
   if (const std::optional<bool> matches = MatchReferenceTail(m_input->GetAvailable())) return *matches;
+  return IsIntegerAndKeywordAhead(Token::R);
+}
+
+bool CScanner::IsObjectHeaderAhead() { return m_type == Token::Integer && IsIntegerAndKeywordAhead(Token::Obj); }
+
+bool CScanner::IsIntegerAndKeywordAhead(Token keyword) {
   const ZEB::CScopedValue quiet(m_lookingAhead, true);
   const ZEB::CScopedValue position(m_tokenPosition);
   const ZEB::CScopedValue separator(m_separator);
   const CSavedToken current = GetToken();
-  const bool matches = NextToken() && m_type == Token::Integer && NextToken() && m_type == Token::R;
+  const bool matches = NextToken() && m_type == Token::Integer && NextToken() && m_type == keyword;
   SetToken(current);
   return matches;
 }

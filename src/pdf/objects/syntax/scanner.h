@@ -62,6 +62,9 @@ class CScanner {
   void SetToken(const CSavedToken& token);
   // Whether the next two tokens are an integer and R. Changes nothing.
   bool IsReferenceAhead();
+  // Whether the current token is an integer and the next two are an integer and obj: an object begins here. Changes
+  // nothing.
+  bool IsObjectHeaderAhead();
 
   // Both leave the input at the match and return its position, or kNotFound. The current byte is included. The forward
   // search may give up once it has read past the limit.
@@ -96,6 +99,8 @@ class CScanner {
   void SetInput(ZEB::CObjectPtr<ZEB::CBufferedInputStream> input) { m_input = std::move(input); }
 
  private:
+  // Whether the next two tokens are an integer and the keyword. Changes nothing.
+  bool IsIntegerAndKeywordAhead(Token keyword);
   int Peek() { return m_input->PeekChar(); }
   void Consume() { m_input->Advance(1); }
   bool ConsumeIf(int byte);
