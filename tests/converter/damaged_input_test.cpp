@@ -354,13 +354,28 @@ TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
   }
 }
 
-TEST(DamagedInput, DefaultResourcesOfAnotherKindAreLeftOut) {
-  for (const std::string resources : {"/Helv", "7", "[<<>>]", "(x)"}) {
+// The form's default resources, appearance and alignment are a dictionary, a string and an integer; readers pass over
+// a value of another kind, and a sound one is kept.
+TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {
+  const struct {
+    std::string key;
+    std::vector<std::string> damaged;
+    std::string sound;
+  } cases[] = {{"DR", {"/Helv", "7", "[<<>>]", "(x)"}, "<</Font<<>>>>"},
+               {"DA", {"/Helv", "7", "<<>>", "[(x)]"}, "(/Helv 0 Tf 0 g)"},
+               {"Q", {"/Left", "(1)", "1.5", "<<>>"}, "2"}};
+  for (const auto& [key, damaged, sound] : cases) {
+    for (const std::string& value : damaged) {
+      SCOPED_TRACE(key + ' ' + value);
+      Support::CPdfBuilder pdf = OnePage();
+      pdf.AddToCatalog("/AcroForm<</Fields[]/" + key + ' ' + value + ">>");
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded());
+      EXPECT_FALSE(conversion.Catalog()["AcroForm"].Has(key));
+    }
     Support::CPdfBuilder pdf = OnePage();
-    pdf.AddToCatalog("/AcroForm<</Fields[]/DR " + resources + ">>");
-    const CConversion conversion(pdf);
-    EXPECT_TRUE(conversion.Succeeded()) << resources;
-    EXPECT_FALSE(conversion.Catalog()["AcroForm"].Has("DR")) << resources;
+    pdf.AddToCatalog("/AcroForm<</Fields[]/" + key + ' ' + sound + ">>");
+    EXPECT_TRUE(CConversion(pdf).Catalog()["AcroForm"].Has(key)) << key;
   }
 }
 

@@ -259,8 +259,11 @@ void CompleteField(CDictionaryCopy& copy) {
 
 TEntryVerdict AcroFormKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "XFA" && (value.IsStream() || value.IsArray())) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_RMXFA);
-  // ISO 32000-1, table 218: the default resources are a dictionary; readers pass over a value of another kind.
+  // ISO 32000-1, table 218: the default resources are a dictionary, the default appearance a string and the
+  // alignment an integer; readers pass over a value of another kind.
   if (key == "DR" && !value.IsDictionary()) return Skip;
+  if (key == "DA" && !value.IsString()) return Skip;
+  if (key == "Q" && !value.IsInteger()) return Skip;
   return key == "XFA" || key == "NeedAppearances" || key == "SigFlags" || key == "CO" ? Skip : Copy;
 }
 
