@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "xmp/schema/extension_generator.h"
 
-#include <algorithm>
+#include <optional>
+#include <string>
 
 namespace XMP {
 namespace {
@@ -58,15 +59,26 @@ void CSchemaXMPGenerator::CompleteSchema(const CSchemaDescription& schema, std::
   m_properties =
       FindOrAddArray(description, meta.GetNamespace(NS::kPdfaSchema), u"property", [&] { return meta.CreateSeq(); });
   const XML::CUri* propertyFields = meta.GetNamespace(NS::kPdfaProperty);
-  const auto isListed = [&](std::u16string_view name) {
-    return std::ranges::any_of(m_properties->GetItems(), [&](const CNodePtr& item) {
-      const auto* listed = dynamic_cast<const CStructure*>(item.Get());
-      return listed && listed->FindText(propertyFields, u"name") == name;
-    });
+  const auto findListed = [&](std::u16string_view name) -> CStructure* {
+    for (const CNodePtr& item : m_properties->GetItems()) {
+      auto* listed = dynamic_cast<CStructure*>(item.Get());
+      if (listed && listed->FindText(propertyFields, u"name") == name) return listed;
+    }
+    return nullptr;
   };
   for (const std::u16string_view name : names) {
     const auto property = schema.GetProperties().Lookup(name);
-    if (property && !isListed(name)) VisitProperty(*property);
+    if (!property) continue;
+    CStructure* listed = findListed(name);
+    if (!listed) {
+      VisitProperty(*property);
+      continue;
+    }
+    // A value type that cannot hold the values of the schema, such as an Integer for a version of "1.0", would make
+    // them invalid. Text holds every one of them, so it stays, as does the schema's own type.
+    const std::u16string type = property->GetType().GetTypeText();
+    const std::optional<std::u16string_view> listedType = listed->FindText(propertyFields, u"valueType");
+    if (listedType != type && listedType != u"Text") listed->SetSimpleProperty(propertyFields, u"valueType", type);
   }
 }
 

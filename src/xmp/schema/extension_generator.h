@@ -14,7 +14,8 @@ class CSchemaXMPGenerator : private CSchemaConstTraverser {
  public:
   // Appends to pdfaExtension:schemas, whatever that holds already.
   void Generate(const CSchemaMap& schemas, CMeta& meta);
-  // Adds to a schema's description, which the metadata holds already, those of `names` that it does not list.
+  // Adds to a schema's description, which the metadata holds already, those of `names` that it does not list, and
+  // gives those that it lists with a value type unfit for the schema's values the schema's type.
   void CompleteSchema(const CSchemaDescription& schema, std::span<const std::u16string_view> names,
                       CStructure& description);
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <sstream>
+
 #include "base/tls_error.h"
 #include "base/trace_capture.h"
 #include "base/unicode.h"
@@ -188,13 +190,16 @@ print(spec.F, spec.Desc, spec.AFRelationship, prefix.text, value('Version'), val
   }
 }
 
-// A writer's description of the Factur-X schema with these of its properties.
+// A writer's description of the Factur-X schema with these of its properties, each "name" or "name:valueType".
 std::string FacturXSchema(const std::string& properties) {
   std::string items;
-  for (const char* name : {"DocumentType", "DocumentFileName", "ConformanceLevel"}) {
-    if (properties.find(name) == std::string::npos) continue;
-    items += "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
-             "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
+  std::istringstream words(properties);
+  for (std::string word; words >> word;) {
+    const size_t colon = word.find(':');
+    const std::string type = colon == std::string::npos ? "Text" : word.substr(colon + 1);
+    items += "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + word.substr(0, colon) +
+             "</pdfaProperty:name><pdfaProperty:valueType>" + type +
+             "</pdfaProperty:valueType>"
              "<pdfaProperty:category>external</pdfaProperty:category>"
              "<pdfaProperty:description>Own</pdfaProperty:description></rdf:li>";
   }
@@ -208,7 +213,9 @@ std::string FacturXSchema(const std::string& properties) {
          "</rdf:li></rdf:Bag></pdfaExtension:schemas>";
 }
 
-// A writer's description of the invoice schema that leaves out a property gets it, or PDF/A forbids the value.
+// A writer's description of the invoice schema that leaves out a property gets it, and one that gives a property a
+// type that cannot hold its value gets the schema's type, or PDF/A forbids the value. Text, which holds them all,
+// stays.
 TEST(Invoice, CompletesTheDescriptionOfItsSchemaThatTheInputHolds) {
   const std::string script = R"(
 import xml.etree.ElementTree as tree
@@ -219,10 +226,18 @@ def field(node, ns, name):
 xmp = tree.fromstring(pdf.Root.Metadata.read_bytes())
 for schema in xmp.iter():
     if field(schema, S, 'namespaceURI') == 'urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#':
-        print(*sorted(field(p, P, 'name') for p in schema.iter() if field(p, P, 'name') and field(p, P, 'valueType')))
+        print(*sorted(field(p, P, 'name') + '=' + field(p, P, 'valueType') for p in schema.iter()
+                      if field(p, P, 'name') and field(p, P, 'valueType')), sep=', ')
 )";
-  const char* const kAll = "ConformanceLevel DocumentFileName DocumentType Version\n";
-  for (const std::string properties : {"DocumentType DocumentFileName ConformanceLevel", "DocumentType", ""}) {
+  const std::string choice = "ConformanceLevel=closed choice of Text, ";
+  const std::string texts = "DocumentFileName=Text, DocumentType=Text, Version=Text\n";
+  const std::pair<std::string, std::string> kCases[] = {
+      {"DocumentType DocumentFileName ConformanceLevel", "ConformanceLevel=Text, " + texts},
+      {"DocumentType", choice + texts},
+      {"", choice + texts},
+      {"DocumentType Version:Integer DocumentFileName:Text ConformanceLevel:Boolean", choice + texts},
+  };
+  for (const auto& [properties, expected] : kCases) {
     CPdfBuilder pdf = OnePage();
     pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", XmpPacket(FacturXSchema(properties))));
     const auto file = FileOf(CrossIndustryInvoice("urn:factur-x.eu:1p0:minimum"));
@@ -230,7 +245,7 @@ for schema in xmp.iter():
       EXPECT_TRUE(output.EmbedInvoice(ePDFInvoiceFacturX, file.Get()) &&
                   output.EmbedInvoice(ePDFInvoiceFacturX, file.Get()));
     });
-    EXPECT_EQ(RunPikepdf(script, copy), kAll) << properties;
+    EXPECT_EQ(RunPikepdf(script, copy), expected) << properties;
   }
 }
 
