@@ -2,6 +2,7 @@
 #include "xmp/repair.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/scoped_value.h"
 #include "xmp/namespaces.h"
@@ -18,6 +19,7 @@ constexpr std::string_view kSuperseded = "because another property with the same
 constexpr std::string_view kIrreparable = "because it cannot be repaired";
 constexpr std::string_view kDefaultWithoutLanguage = "because the language (xml:lang) is missing";
 constexpr std::string_view kNoLanguage = "because the language is missing";
+constexpr std::string_view kDescribedAlready = "because its schema is described already";
 
 // ISO 19005-1, 6.7.8, table 4, and ISO 19005-2, 6.6.2.3.3: a property of an extension schema is internal or external.
 bool IsPropertyCategory(const CStructTypeDescription* type, std::u16string_view field) {
@@ -66,6 +68,19 @@ bool IsExtensionContainer(const SProperty& property) {
   return property.ns->GetText() == NS::kPdfaExtension && property.name == u"schemas";
 }
 
+// Whether the item of the extension container describes a schema that an earlier item has described. The schema reader
+// keeps the first description, while other readers take the last, so that a second one leaves properties described for
+// one reader and not for another.
+bool DescribesAgain(const CNode& item, std::vector<const XML::CUri*>& described) {
+  const auto* schema = dynamic_cast<const CStructure*>(&item);
+  const CNode* uri = schema ? schema->FindProperty(schema->GetFieldNamespace(), u"namespaceURI") : nullptr;
+  const XML::CUri* ns = uri ? uri->GetValueAsUri() : nullptr;
+  if (!ns) return false;
+  if (std::ranges::find(described, ns) != described.end()) return true;
+  described.push_back(ns);
+  return false;
+}
+
 }  // namespace
 
 ZEB::CObjectPtr<CMeta> CRepair::Repair(CMeta& source, const CSchemaDescriptionPool* pool, TRepairRules rules,
@@ -111,6 +126,8 @@ void CRepair::CopyQualifiers(CNode& source, CNode& target) {
 void CRepair::VisitMeta(CMeta& meta) {
   for (const SProperty& property : meta.GetProperties()) {
     const bool wasDataRemoved = std::exchange(m_wasDataRemoved, false);
+    const ZEB::CScopedValue container(m_schemaContainer,
+                                      IsExtensionContainer(property) ? property.node.Get() : m_schemaContainer);
     RepairProperty(meta, property);
     if (m_wasDataRemoved && IsExtensionContainer(property)) m_hasDroppedDeclarations = true;
     m_wasDataRemoved |= wasDataRemoved;
@@ -261,7 +278,14 @@ void CRepair::VisitArray(CArray& array) {
   if (type && type->IsLangAlt() && kind == TArrayKind::eAlt) {
     RepairLanguageAlternatives(array, *itemType, *repaired);
   } else {
+    const bool isSchemaContainer = &array == m_schemaContainer && m_rules.Has(TRepairRule::eRemoveInvalid);
+    std::vector<const XML::CUri*> described;
     for (const CNodePtr& item : array.GetItems()) {
+      // What the description alone describes is removed with its own report; the description is no data.
+      if (isSchemaContainer && item && DescribesAgain(*item, described)) {
+        item->ReportError(XMP_I_SREP_RM, {{"cause", kDescribedAlready}});
+        continue;
+      }
       if (CNodePtr value = item ? VisitOrRemove(*item, itemType) : nullptr) repaired->Append(std::move(value));
     }
   }

@@ -71,6 +71,7 @@ class CRepair : private CCopier {
 
   ZEB::CObjectPtr<const CSchemaDescriptionPool> m_pool;
   TRepairRules m_rules;
+  const CNode* m_schemaContainer = nullptr;  // The source's pdfaExtension:schemas while it is repaired.
   const CType* m_expected = nullptr;
   bool m_wasDataRemoved = false;
   bool m_hasDroppedDeclarations = false;  // Parts of the extension schema container.

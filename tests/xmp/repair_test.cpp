@@ -192,6 +192,41 @@ TEST_F(XmpRepair, WritesACategoryAsTheSchemaReaderTakesIt) {
   }
 }
 
+// A schema described twice is described by the first description, which the schema reader keeps; readers that take the
+// last would find a property that only the first lists undescribed.
+TEST_F(XmpRepair, KeepsTheFirstOfTwoDescriptionsOfASchema) {
+  const auto schema = [](const std::string& ns, std::initializer_list<const char*> names) {
+    std::string properties;
+    for (const std::string name : names) {
+      properties += "<rdf:li pdfaProperty:name='" + name +
+                    "' pdfaProperty:valueType='Text' pdfaProperty:category='external' pdfaProperty:description=''/>";
+    }
+    return "<rdf:li rdf:parseType='Resource'><pdfaSchema:schema>" + ns + "</pdfaSchema:schema><pdfaSchema:prefix>" +
+           ns + "</pdfaSchema:prefix><pdfaSchema:namespaceURI>http://test.example/" + ns + (ns == "q" ? "#" : "/") +
+           "</pdfaSchema:namespaceURI><pdfaSchema:property><rdf:Seq>" + properties +
+           "</rdf:Seq></pdfaSchema:property></rdf:li>";
+  };
+  XMP::CMeta& meta =
+      Read("<pdfaExtension:schemas><rdf:Bag>" + schema("t", {"a"}) + schema("q", {"c"}) + schema("t", {"a", "b"}) +
+           "</rdf:Bag></pdfaExtension:schemas><t:a>x</t:a><t:b>y</t:b><q:c>z</q:c>");
+  const auto result = Repair(meta);
+  const std::string repaired = Describe(result.Get());
+  EXPECT_THAT(repaired, testing::EndsWith(",t:a=x,q:c=z}"));
+  EXPECT_THAT(repaired, testing::Not(testing::HasSubstr("pdfaProperty:name=b")));
+  EXPECT_THAT(repaired, testing::HasSubstr("pdfaProperty:name=c"));
+  EXPECT_EQ(TakeCodes(), (TCodes{XMP_I_SPARS_MULTSCHEMURI, XMP_I_SREP_RM, XMP_W_SREP_RM}));
+  EXPECT_TRUE(m_repair.WasDataRemoved());
+  ExpectSettled(*result);
+
+  // A copy of the first description loses nothing.
+  XMP::CMeta& copied = Read("<pdfaExtension:schemas><rdf:Bag>" + schema("t", {"a"}) + schema("t", {"a"}) +
+                            "</rdf:Bag></pdfaExtension:schemas><t:a>x</t:a>");
+  const auto settled = Repair(copied);
+  EXPECT_EQ(TakeCodes(), (TCodes{XMP_I_SPARS_MULTSCHEMURI, XMP_I_SREP_RM}));
+  EXPECT_FALSE(m_repair.WasDataRemoved());
+  ExpectSettled(*settled);
+}
+
 TEST_F(XmpRepair, OutsidePdfaUnknownPropertiesStay) {
   XMP::CMeta& meta = Read("<t:a t:f='1'/><d:other xmlns:d='http://purl.org/dc/elements/1.1/'/>");
   EXPECT_EQ(Describe(Repair(meta, XMP::kRepairDescribed).Get()), "{t:a={t:f=1},dc:other=}");
