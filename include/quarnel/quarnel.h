@@ -213,9 +213,9 @@ QUARNEL_API int32_t QuarnelAddEmbeddedFileA(TQuarnelConverter* converter, const 
 QUARNEL_API int32_t QuarnelAddEmbeddedFileW(TQuarnelConverter* converter, const char16_t* path, const char16_t* name);
 
 /* The same with attributes, which may be NULL. `associate` is 0 for the document, a page number, or -1 for neither;
- * `relationship` is one of "Source", "Data", "Alternative", "Supplement", "EncryptedPayload", "FormData", "Schema" and
- * "Unspecified", or a second-class name (four characters and an underscore, then the name). Another relationship, or a
- * `mimeType` that is not a media type (type/subtype, such as "text/csv"), fails with ZEB_E_INVARG and adds nothing. */
+ * `relationship` is one of "Source", "Data", "Alternative", "Supplement" and "Unspecified", or a second-class name
+ * (four characters and an underscore, then the name). Another relationship, or a `mimeType` that is not a media type
+ * (type/subtype, such as "text/csv"), fails with ZEB_E_INVARG and adds nothing. */
 QUARNEL_API int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* converter, const char* path, const char* name,
                                               int32_t associate, const char* relationship, const char* mimeType,
                                               const char* description, const TQuarnelDate* modified);

@@ -60,11 +60,11 @@ bool IsUsableMimeType(TQuarnelConverter& self, std::u16string_view mimeType) {
   return false;
 }
 
-// ISO 32000-2, 7.11.3, and ISO 19005-3, 6.8: a relationship is one of the names defined for it, or a second-class
-// name (a registered prefix of four characters and an underscore, ISO 32000-1, Annex E). Readers know no other, so the
-// call refuses it at once rather than let the conversion write it.
-constexpr std::u16string_view kRelationships[] = {u"Source",           u"Data",     u"Alternative", u"Supplement",
-                                                  u"EncryptedPayload", u"FormData", u"Schema",      u"Unspecified"};
+// ISO 19005-3, 6.8: a relationship is one of the names that PDF/A-3 defines for it, or a second-class name (a
+// registered prefix of four characters and an underscore, ISO 32000-1, Annex E). The output is PDF/A, and only PDF/A-3
+// writes the relationship, so the call refuses any other at once rather than let the conversion write a name that the
+// output may not hold, such as the Schema that ISO 32000-2 adds, or one that readers do not know.
+constexpr std::u16string_view kRelationships[] = {u"Source", u"Data", u"Alternative", u"Supplement", u"Unspecified"};
 
 bool IsUsableRelationship(TQuarnelConverter& self, std::u16string_view relationship) {
   const bool isSecondClass = relationship.size() > 4 && relationship[4] == u'_';

@@ -316,12 +316,14 @@ TEST_F(Failure, AMimeTypeThatIsNoMediaTypeIsRefused) {
   }
 }
 
-// ISO 32000-2, 7.11.3, and ISO 19005-3, 6.8: a relationship is a defined name or a second-class one, with the case
-// as defined. Any other, a mistyped "data" among them, is refused at once, for attachments and invoices alike.
+// ISO 19005-3, 6.8: a relationship is one of the names that PDF/A-3 defines or a second-class one, with the case as
+// defined. Any other, a mistyped "data" or a Schema of ISO 32000-2 among them, is refused at once, for attachments and
+// invoices alike.
 TEST_F(Failure, ARelationshipThatNoReaderKnowsIsRefused) {
   const std::string path = m_folder.Write("table.csv", "a;b");
   const std::string invoice = m_folder.Write("invoice.xml", "<x/>");
-  for (const char* relationship : {"data", "Invoice", "Foo", "ABC_x", "Data "}) {
+  for (const char* relationship :
+       {"data", "Invoice", "Foo", "ABC_x", "Data ", "EncryptedPayload", "FormData", "Schema"}) {
     SCOPED_TRACE(relationship);
     const std::string message = "The specified argument AFRelationship '" + std::string(relationship) + "' is invalid.";
     EXPECT_FALSE(QuarnelAddAssociatedFileA(m_converter, path.c_str(), "a", 0, relationship, nullptr, nullptr, nullptr));
@@ -334,8 +336,8 @@ TEST_F(Failure, ARelationshipThatNoReaderKnowsIsRefused) {
     EXPECT_FALSE(QuarnelAddInvoiceXmlMemA(m_converter, ePDFInvoiceFacturX, "<x/>", 4, relationship));
     EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), message);
   }
-  for (const char* relationship : {"Source", "Data", "Alternative", "Supplement", "Unspecified", "EncryptedPayload",
-                                   "FormData", "Schema", "ABCD_Custom", "", static_cast<const char*>(nullptr)}) {
+  for (const char* relationship : {"Source", "Data", "Alternative", "Supplement", "Unspecified", "ABCD_Custom", "ABCD_",
+                                   "", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(relationship ? relationship : "null");
     EXPECT_TRUE(QuarnelAddAssociatedFileA(m_converter, path.c_str(), "a", 0, relationship, nullptr, nullptr, nullptr));
     EXPECT_TRUE(QuarnelAddInvoiceXmlA(m_converter, ePDFInvoiceFacturX, invoice.c_str(), relationship));
