@@ -231,6 +231,8 @@ class CDocument {
   // name number other than 0 goes before the name, as in "<3>".
   bool AddAssociatedFile(CEmbeddedFile* file, int nameNumber = 0);
   CObjectPtr GetEmbeddedFileByName(const CObjectPtr& name) const;
+  // Whether a file specification of the EmbeddedFiles name tree gives this file name, whatever its name in the tree.
+  bool HoldsEmbeddedFileNamed(std::u16string_view fileName) const;
   // Lists the files of the name tree and of the attachment annotations, once, and returns their number.
   int CollectEmbeddedFiles();
   // Sorts that list as the catalog's Collection asks.

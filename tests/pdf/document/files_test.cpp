@@ -250,7 +250,7 @@ for schema in xmp.iter():
 }
 
 // An invoice of another family that the input announces, but whose file the conversion has removed, is announced no
-// more; one whose file the output keeps stays announced.
+// more; one whose file the output keeps stays announced, also under a name in the tree that is not its file name.
 TEST(Invoice, WithdrawsTheAnnouncementOfAnInvoiceThatIsNoLongerThere) {
   const std::string announcement =
       "<rdf:Description rdf:about='' xmlns:fx='urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#'>"
@@ -260,14 +260,15 @@ TEST(Invoice, WithdrawsTheAnnouncementOfAnInvoiceThatIsNoLongerThere) {
 import re
 print(*sorted(set(re.findall(r'<(fx|zf):DocumentFileName>([^<]*)<', pdf.Root.Metadata.read_bytes().decode()))))
 )";
-  for (const bool kept : {false, true}) {
+  for (const std::string treeName : {"", "factur-x.xml", "Rechnung.xml"}) {
+    const bool kept = !treeName.empty();
     CPdfBuilder pdf = OnePage();
     pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML",
                                                   XmpPacket(FacturXSchema("DocumentFileName") + "</rdf:Description>" +
                                                             announcement + "<rdf:Description rdf:about=''>")));
     if (kept) {
       const std::string stream = pdf.AddStream("/Type/EmbeddedFile", "<x/>");
-      pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(factur-x.xml)" +
+      pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(" + treeName + ")" +
                        pdf.Add("<</Type/Filespec/F(factur-x.xml)/UF(factur-x.xml)/EF<</F " + stream + ">>>>") +
                        "]>>>>");
     }
@@ -276,7 +277,8 @@ print(*sorted(set(re.findall(r'<(fx|zf):DocumentFileName>([^<]*)<', pdf.Root.Met
       EXPECT_TRUE(output.EmbedInvoice(ePDFInvoiceZugferd2p0EN16931, file.Get()));
     });
     EXPECT_EQ(RunPikepdf(script, copy),
-              kept ? "('fx', 'factur-x.xml') ('zf', 'zugferd-invoice.xml')\n" : "('zf', 'zugferd-invoice.xml')\n");
+              kept ? "('fx', 'factur-x.xml') ('zf', 'zugferd-invoice.xml')\n" : "('zf', 'zugferd-invoice.xml')\n")
+        << treeName;
   }
 }
 

@@ -76,6 +76,17 @@ CObjectPtr CDocument::GetEmbeddedFileByName(const CObjectPtr& name) const {
   return FindInNameTree(m_catalog["Names"]["EmbeddedFiles"], key);
 }
 
+bool CDocument::HoldsEmbeddedFileNamed(std::u16string_view fileName) const {
+  const auto isNamed = [&](const CObjectPtr& fileSpec) { return CFileSpec(fileSpec).GetFileName() == fileName; };
+  for (const auto& [key, fileSpec] : m_embeddedFiles.GetEntries()) {
+    if (isNamed(fileSpec)) return true;
+  }
+  for (const CNameTreeEntry& entry : GetNameTreeEntries(m_catalog["Names"]["EmbeddedFiles"])) {
+    if (isNamed(entry.value)) return true;
+  }
+  return false;
+}
+
 int CDocument::CollectEmbeddedFiles() {
   if (m_embeddedFileList) return m_embeddedFileList.GetSize();
   m_embeddedFileList = MakeArray();

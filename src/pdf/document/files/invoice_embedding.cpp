@@ -81,7 +81,11 @@ void WithdrawMissingInvoices(XMP::CMeta& meta, const CDocument& document, uint32
     if (GetInvoiceSchemaNamespace(family) == GetInvoiceSchemaNamespace(kind)) continue;
     const XML::CUri* ns = meta.GetNamespace(GetInvoiceSchemaNamespace(family));
     const std::optional<std::u16string_view> fileName = meta.FindText(ns, u"DocumentFileName");
-    if (!fileName || document.GetEmbeddedFileByName(MakeTextString(*fileName))) continue;
+    // Readers find the file by the name of its file specification, which its name in the tree need not be.
+    if (!fileName || document.GetEmbeddedFileByName(MakeTextString(*fileName)) ||
+        document.HoldsEmbeddedFileNamed(*fileName)) {
+      continue;
+    }
     for (const std::u16string_view property : kAnnouncedProperties) meta.RemoveProperty(ns, property);
   }
 }
