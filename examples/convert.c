@@ -639,8 +639,8 @@ static const struct COption kOptions[] = {
     {"info", 0, "KEY=VALUE", "set an entry of the document information, such as Title", Info},
     {"attach", 0, "FILE", "embed a file, associated with the document (level 3 only)", Attach},
     {"relationship", 0, "NAME",
-     "how the attached files relate to the document: a defined name, such as Source, Data, Alternative, "
-     "Supplement or Unspecified, or a second-class one",
+     "how the attached files relate to the document: Source, Data, Alternative, Supplement, Unspecified or "
+     "a second-class name",
      KEPT(relationship)},
     {"mime-type", 0, "TYPE", "the media type of the attached files, such as text/csv", KEPT(mimeType)},
     {"description", 0, "TEXT", "a description of the attached files", KEPT(description)},
