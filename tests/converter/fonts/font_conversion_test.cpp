@@ -292,19 +292,27 @@ TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
   ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("Other"))); });
 }
 
-// A descriptor's box that is not four numbers is built anew from the program, as readers take the program's own.
+// A descriptor's box that is not four numbers is built anew from the program, as readers take the program's own; a
+// sound box is kept as it stands.
 TEST_F(FontConversion, ADescriptorBoxOfNoFourNumbersIsBuiltAnew) {
-  for (const std::string damaged : {"[0]", "[-170/ -210 1230 935]", "(box)"}) {
-    SCOPED_TRACE(damaged);
+  const struct {
+    std::string box;
+    std::string written;
+  } cases[] = {{"[0]", "(\\s+-?[0-9.]+){4}"},
+               {"[-170/ -210 1230 935]", "(\\s+-?[0-9.]+){4}"},
+               {"(box)", "(\\s+-?[0-9.]+){4}"},
+               {"[-1 -301 601 901]", "\\s*-1\\s+-301\\s+601\\s+901"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.box);
     pdf = {};
-    box = damaged;
+    box = test.box;
     Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic), "<0024>");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     const std::string objects = Objects();
     const size_t written = objects.find("/FontBBox [");
     ASSERT_NE(written, objects.npos);
     EXPECT_THAT(objects.substr(written, objects.find(']', written) - written),
-                testing::MatchesRegex("/FontBBox \\[(\\s+-?[0-9.]+){4}\\s*"));
+                testing::MatchesRegex("/FontBBox \\[" + test.written + "\\s*"));
   }
 }
 
