@@ -250,8 +250,7 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
 // kid would be lost to its own field as well. The field then lists its kids in an array of its own, and the object
 // stays the other field's, unless that one has taken a list of its own already, which would leave the object to none.
 // A kid that names neither as its Parent stays in the object only, so that one field adopts it, not each of them.
-CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field,
-                       const std::unordered_map<CObjectPtr, CObjectPtr>& others) {
+CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
   const CObjectPtr kids = field["Kids"];
   const CObjectPtr sourceKids = source["Kids"];
   if (!sourceKids.IsIndirect()) return kids;
@@ -271,12 +270,9 @@ CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CO
   if (!isShared && !isBeingCopied) return kids;
   const CObjectPtr own = MakeArray();
   for (const CObjectPtr& kid : sourceKids.Elements()) {
+    if (kid["Parent"] != source) continue;
     const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber());
-    if (kid["Parent"] == source) {
-      if (const CObjectPtr ownCopy = copy ? copy : converter.CopyIndirect(kid)) own.Add(ownCopy);
-    } else if (copy && others.contains(copy)) {
-      own.Add(copy);
-    }
+    if (const CObjectPtr ownCopy = copy ? copy : converter.CopyIndirect(kid)) own.Add(ownCopy);
   }
   field.AddEntry("Kids", own);
   if (source.IsIndirect()) fieldsWithOwnKids.insert(source.GetObjNumber());
@@ -286,7 +282,7 @@ CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CO
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
   const std::unordered_map<CObjectPtr, CObjectPtr> others = FindKidsOfOtherFields(converter, source);
   const std::unordered_set<CObjectPtr> waysBack = FindWaysBack(converter, source);
-  const CObjectPtr kids = TakeOwnKids(converter, source, field, others);
+  const CObjectPtr kids = TakeOwnKids(converter, source, field);
   for (int index = kids.GetSize() - 1; index >= 0; --index) {
     const CObjectPtr kid = kids[index];
     if (waysBack.contains(kid)) {
