@@ -113,6 +113,27 @@ TEST(Reading, AStreamWithoutEndstreamOrItsLengthEndsAtItsEndobj) {
   }
 }
 
+// A Length too long by the endstream keyword, so that it reaches the endobj or the next object, is wrong: the endstream
+// that ends the object stands in the data. The word elsewhere in the data, as in a string, ends nothing.
+TEST(Reading, AStreamWhoseLengthTakesInItsEndstreamEndsThere) {
+  const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
+  const std::string shown = Replaced(Replaced(kStream, "Hello", "(endstream) Tj"), "Length 5", "Length 15");
+  const struct {
+    std::string stream, data;
+    Codes codes;
+  } cases[] = {
+      {Replaced(kStream, "Length 5", "Length 16"), "Hello\n", {PDF_E_LENGTH}},
+      {Replaced(kStream, "Length 5", "Length 23"), "Hello\n", {PDF_E_LENGTH}},
+      {Replaced(shown, "endstream\nendobj", "endobj"), "(endstream) Tj\n", {PDF_E_ENDSTREAM}},
+  };
+  for (const auto& [stream, data, codes] : cases) {
+    SCOPED_TRACE(stream);
+    const CInput input(Assemble({kCatalog, stream, next}));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), data);
+    EXPECT_EQ(input.errors.Codes(), codes);
+  }
+}
+
 // A Length that reaches an object header in data that its own endstream ends is wrong, as the object is in the data.
 TEST(Reading, AStreamWhoseLengthReachesAnObjectInItsDataEndsAtItsEndstream) {
   const CInput input(Assemble({kCatalog, Replaced(Replaced(kStream, "Hello", "5 0 obj 1"), "Length 5", "Length 0")}));

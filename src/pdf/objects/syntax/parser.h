@@ -106,6 +106,7 @@ class CParser : public ZEB::CBasicErrorContext {
   Token TokenAfter(int64_t start, int64_t length);
   bool IsObjectHeaderAfter(Token type);
   bool IsEndstreamLost(int64_t from);
+  bool HoldsItsEndstream(int64_t start, int64_t length);
   int64_t RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared);
 
   CFile* m_file;

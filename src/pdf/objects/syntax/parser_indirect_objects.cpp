@@ -150,8 +150,11 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   bool isClosed = atEnd == Token::EndStream;
   // A Length that reaches the endobj of its object, or the next object where endobj is missing too, is right, and only
   // endstream is missing: a search for that keyword would take in the objects that follow, such as the content of the
-  // next page.
-  if (!isClosed && atEnd != Token::EndObj && !(IsObjectHeaderAfter(atEnd) && IsEndstreamLost(start + length))) {
+  // next page. Where the data holds the endstream of the object, the Length is too long instead.
+  const bool reachesObjectEnd =
+      !isClosed && (atEnd == Token::EndObj || (IsObjectHeaderAfter(atEnd) && IsEndstreamLost(start + length))) &&
+      !HoldsItsEndstream(start, length);
+  if (!isClosed && !reachesObjectEnd) {
     ReportError(PDF_E_LENGTH);
     length = RepairStreamLength(dictionary, start, length);
     isClosed = IsEndstreamAt(start, length);
@@ -185,6 +188,15 @@ bool CParser::IsEndstreamLost(int64_t from) {
   if (!m_scanner.GetInput()->Seek(from)) return true;
   const int64_t end = m_scanner.FindEndstream();
   return end == CScanner::kNotFound || (m_scanner.GetInput()->Seek(from) && m_scanner.IsStreamBefore(end));
+}
+
+// Whether the data of a stream that starts and is as long as given holds the endstream that ends the object, one
+// that endobj follows, so that the Length is too long. The word elsewhere, as in a string, is data.
+bool CParser::HoldsItsEndstream(int64_t start, int64_t length) {
+  if (!m_scanner.GetInput()->Seek(start)) return false;
+  const int64_t end = m_scanner.FindForward(GetKeyword(Token::EndStream), start + length);
+  return end != CScanner::kNotFound && end < start + length && m_scanner.NextToken() &&
+         m_scanner.GetType() == Token::EndStream && m_scanner.NextToken() && m_scanner.GetType() == Token::EndObj;
 }
 
 bool CParser::IsEndstreamAt(int64_t start, int64_t length) { return TokenAfter(start, length) == Token::EndStream; }
