@@ -345,6 +345,8 @@ TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
       {"3 0 obj<</Length 6>>stream\nHello\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n", true},
       {"3 0 obj<</Length 2>>stream\n(endobj)\nendobj\n2 0 R\n" + kData + "endstream\nendobj\n", false},
       // What the data holds is not scanned where the Length gives its end, or where the file ends before it.
+      {kData + "3 0 obj<</Length 30>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n\nendstream\nendobj\n", true},
+      {kData + "3 0 obj<</Length 40>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\nendstream\nendstream\nendobj\n", true},
       {kData + "3 0 obj<</Length 30>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n\nendobj\n", true},
       {kData + "trailer<</Root 1 0 R>>\n3 0 obj<</Length 900>>stream\nendobj\n2 0 obj\n(wrong)\nendobj\n", true},
   };

@@ -117,6 +117,8 @@ class CXRefRecovery {
     }
   }
 
+  // A stream whose direct Length reaches "endstream" is sound, and what its data holds, such as the objects of an
+  // embedded file, is no part of the file.
   // A stream that no "endstream" follows has lost its end, or was cut short: the scan goes on at the "endobj" after
   // its data, rather than skipping all that follows it.
   // Where the data that a direct Length gives is followed by "endobj", or by the next object where that is lost too,
@@ -129,7 +131,11 @@ class CXRefRecovery {
     const int64_t end = FindEndstream(data);
     const int64_t size = end == CScanner::kNotFound ? input->GetLength() - data : end - data;
     const bool hasLength = length && length->value >= 0 && length->value < size;
-    if (hasLength && (IsEndObjAt(data + length->value) || IsNextObjectAt(data + length->value, end))) {
+    if (length && length->value >= 0 && length->value < input->GetLength() - data &&
+        IsKeywordAt(data + length->value, Token::EndStream)) {
+      input->Seek(data + length->value);
+    } else if (hasLength &&
+               (IsKeywordAt(data + length->value, Token::EndObj) || IsNextObjectAt(data + length->value, end))) {
       input->Seek(data + length->value);
     } else if (end != CScanner::kNotFound) {
       input->Seek(data);
@@ -152,9 +158,9 @@ class CXRefRecovery {
   }
 
   // Looks at the bytes alone, since a token there might be a string that runs far.
-  bool IsEndObjAt(int64_t position) {
+  bool IsKeywordAt(int64_t position, Token type) {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
-    const std::string_view keyword = GetKeyword(Token::EndObj);
+    const std::string_view keyword = GetKeyword(type);
     if (!input->Seek(position)) return false;
     while (IsWhitespace(input->PeekChar())) input->GetChar();
     for (const char c : keyword) {
