@@ -114,7 +114,8 @@ TEST(Reading, AStreamWithoutEndstreamOrItsLengthEndsAtItsEndobj) {
 }
 
 // A Length too long by the endstream keyword, so that it reaches the endobj or the next object, is wrong: the endstream
-// that ends the object stands in the data. The word elsewhere in the data, as in a string, ends nothing.
+// that ends the object stands in the data. The word elsewhere in the data, as in a string or an embedded file, ends
+// nothing.
 TEST(Reading, AStreamWhoseLengthTakesInItsEndstreamEndsThere) {
   const std::string next = "3 0 obj\n<</Length 5>>\nstream\nWorld\nendstream\nendobj\n";
   const std::string shown = Replaced(Replaced(kStream, "Hello", "(endstream) Tj"), "Length 5", "Length 15");
@@ -125,6 +126,9 @@ TEST(Reading, AStreamWhoseLengthTakesInItsEndstreamEndsThere) {
       {Replaced(kStream, "Length 5", "Length 16"), "Hello\n", {PDF_E_LENGTH}},
       {Replaced(kStream, "Length 5", "Length 23"), "Hello\n", {PDF_E_LENGTH}},
       {Replaced(shown, "endstream\nendobj", "endobj"), "(endstream) Tj\n", {PDF_E_ENDSTREAM}},
+      {Replaced(Replaced(kStream, "Hello\nendstream", "endstream\nendobj\n4 0 obj\n"), "Length 5", "Length 25"),
+       "endstream\nendobj\n4 0 obj\n",
+       {PDF_E_ENDSTREAM}},
   };
   for (const auto& [stream, data, codes] : cases) {
     SCOPED_TRACE(stream);

@@ -190,13 +190,18 @@ bool CParser::IsEndstreamLost(int64_t from) {
   return end == CScanner::kNotFound || (m_scanner.GetInput()->Seek(from) && m_scanner.IsStreamBefore(end));
 }
 
-// Whether the data of a stream that starts and is as long as given holds the endstream that ends the object, one
-// that endobj follows, so that the Length is too long. The word elsewhere, as in a string, is data.
+// Whether the data of a stream that starts and is as long as given holds the endstream that ends the object, the one
+// that only endobj follows up to the end of the data, so that the Length is too long. The word elsewhere, as in a
+// string or an embedded file, is data.
 bool CParser::HoldsItsEndstream(int64_t start, int64_t length) {
   if (!m_scanner.GetInput()->Seek(start)) return false;
   const int64_t end = m_scanner.FindForward(GetKeyword(Token::EndStream), start + length);
-  return end != CScanner::kNotFound && end < start + length && m_scanner.NextToken() &&
-         m_scanner.GetType() == Token::EndStream && m_scanner.NextToken() && m_scanner.GetType() == Token::EndObj;
+  if (end == CScanner::kNotFound || end >= start + length || !m_scanner.NextToken() ||
+      m_scanner.GetType() != Token::EndStream || !m_scanner.NextToken()) {
+    return false;
+  }
+  const auto isPastData = [&] { return m_scanner.GetTokenPosition() >= start + length; };
+  return isPastData() || (m_scanner.GetType() == Token::EndObj && (!m_scanner.NextToken() || isPastData()));
 }
 
 bool CParser::IsEndstreamAt(int64_t start, int64_t length) { return TokenAfter(start, length) == Token::EndStream; }
