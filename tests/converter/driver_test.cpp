@@ -10,6 +10,7 @@
 #include "signatures/signature_data.h"
 #include "streams/file_stream.h"
 #include "support/command.h"
+#include "validator/validator_fixture.h"
 
 namespace PDF {
 namespace {
@@ -150,6 +151,41 @@ TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
     EXPECT_EQ(conversion.Categories() & ePDFConversionErrorVisualDiff, 0u) << conversion.Log();
     EXPECT_EQ(conversion.Page()["PieceInfo"]["App"]["Private"]["Big"].GetIntegerValue(), 2147483647);
   }
+}
+
+// Two descriptions of one namespace: the analysis keeps the first, which describes both properties, and veraPDF the
+// last, which leaves B undescribed. The verdict stays, but a copy would keep the second description, so the file is
+// converted, and the output describes the namespace once, with both properties.
+TEST(Driver, ConvertsWhatConformsButDescribesASchemaTwice) {
+  const auto schema = [](std::string_view properties) {
+    std::string listed;
+    for (const char property : properties) {
+      listed += std::string("<rdf:li rdf:parseType='Resource'><pdfaProperty:name>") + property +
+                "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
+                "<pdfaProperty:category>external</pdfaProperty:category><pdfaProperty:description>" +
+                property + "</pdfaProperty:description></rdf:li>";
+    }
+    return "<rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Own</pdfaSchema:schema>"
+           "<pdfaSchema:namespaceURI>urn:x/</pdfaSchema:namespaceURI><pdfaSchema:prefix>x</pdfaSchema:prefix>"
+           "<pdfaSchema:property><rdf:Seq>" +
+           listed + "</rdf:Seq></pdfaSchema:property><pdfaSchema:valueType><rdf:Seq/></pdfaSchema:valueType></rdf:li>";
+  };
+  const std::string descriptions =
+      "<rdf:Description rdf:about='' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' "
+      "xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'><pdfaExtension:schemas><rdf:Bag>" +
+      schema("AB") + schema("A") +
+      "</rdf:Bag></pdfaExtension:schemas></rdf:Description>"
+      "<rdf:Description rdf:about='' xmlns:x='urn:x/'><x:A>a</x:A><x:B>b</x:B></rdf:Description>";
+  const std::string input = PDF::Test::Build({.metadata = PDF::Test::MetadataStream(ePDFA2b, descriptions)});
+  EXPECT_TRUE(CConversion(input, ePDFA2b, With(&CConverterSettings::analyzeOnly)).Succeeded());
+
+  const CConversion conversion(input, ePDFA2b);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_FALSE(conversion.Logged("copied only"));
+  const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
+  EXPECT_EQ(metadata.find("urn:x/</pdfaSchema:namespaceURI>"), metadata.rfind("urn:x/</pdfaSchema:namespaceURI>"));
+  EXPECT_THAT(metadata, AllOf(HasSubstr("<x:B>b</x:B>"), HasSubstr("<pdfaProperty:name>B</pdfaProperty:name>")));
 }
 
 // Widths and d0 agree in glyph space, not in an em: five units of it under this FontMatrix are half a thousandth of an

@@ -172,6 +172,9 @@ void CValidator::CheckDocumentSchemas(XMP::CMeta& meta) {
   XMP::CSchemaValidator().Validate(m_documentSchemas->GetSchemaMap(), *m_documentSchemas,
                                    &environment.GetErrorContext());
   XMP::CValidator().Validate(meta, m_documentSchemas.Get(), options);
+  // The pool keeps the first description of a namespace, while other readers take the last, so a copy would keep
+  // properties that only one of them describes. Converting keeps one description, and the verdict stays as it is.
+  if (m_switches.converterMode && m_documentSchemas->WasSchemaDescribedAgain()) m_verdict.hasFindings = true;
 }
 
 void CValidator::CheckIdentification(XMP::CMeta& meta) {

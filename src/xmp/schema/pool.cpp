@@ -87,7 +87,11 @@ bool CSchemaDescriptionPool::AddSchema(const XML::CUri* ns, CSchemaDescription& 
   // A namespace that the pool knows is only looked up: the built-in sets are built while other threads read theirs.
   const XML::CUri* known = m_uris->FindEqual(ns);
   ns = known ? known : m_uris->Intern(ns);
-  if (!ns || m_schemas.Contains(ns)) return false;
+  if (!ns) return false;
+  if (m_schemas.Contains(ns)) {
+    m_wasSchemaDescribedAgain = true;
+    return false;
+  }
   if (IsSealed(ns)) RemoveSealedProperties(schema, *m_parent->GetSchema(ns));
   for (const auto& [name, type] : schema.GetTypes()) {
     if (m_types.Contains(name)) ZEB::TraceError(kComponent, "Value Type already defined");

@@ -27,6 +27,8 @@ class CSchemaDescriptionPool : public ZEB::CThreadSafeObject {
   // False, and nothing changes, when this pool itself has a schema for the namespace. Properties that are sealed
   // are removed from the schema.
   bool AddSchema(const XML::CUri* ns, CSchemaDescription& schema);
+  // Whether AddSchema was given a second description of a namespace that this pool describes.
+  bool WasSchemaDescribedAgain() const { return m_wasSchemaDescribedAgain; }
 
   // The description of this pool laid over those of its ancestors; null when none has one.
   CSchemaDescriptionPtr GetSchema(const XML::CUri* ns) const;
@@ -47,6 +49,7 @@ class CSchemaDescriptionPool : public ZEB::CThreadSafeObject {
   TParentSchemas m_parentSchemas = TParentSchemas::eSealed;
   CSchemaMap m_schemas;
   CDescriptionMap<CTypeDescription> m_types;
+  bool m_wasSchemaDescribedAgain = false;
 };
 
 }  // namespace XMP
