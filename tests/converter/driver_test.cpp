@@ -177,15 +177,18 @@ TEST(Driver, ConvertsWhatConformsButDescribesASchemaTwice) {
       schema("AB") + schema("A") +
       "</rdf:Bag></pdfaExtension:schemas></rdf:Description>"
       "<rdf:Description rdf:about='' xmlns:x='urn:x/'><x:A>a</x:A><x:B>b</x:B></rdf:Description>";
-  const std::string input = PDF::Test::Build({.metadata = PDF::Test::MetadataStream(ePDFA2b, descriptions)});
-  EXPECT_TRUE(CConversion(input, ePDFA2b, With(&CConverterSettings::analyzeOnly)).Succeeded());
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    const std::string input =
+        PDF::Test::Build({.compliance = level, .metadata = PDF::Test::MetadataStream(level, descriptions)});
+    EXPECT_TRUE(CConversion(input, level, With(&CConverterSettings::analyzeOnly)).Succeeded()) << level;
 
-  const CConversion conversion(input, ePDFA2b);
-  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-  EXPECT_FALSE(conversion.Logged("copied only"));
-  const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
-  EXPECT_EQ(metadata.find("urn:x/</pdfaSchema:namespaceURI>"), metadata.rfind("urn:x/</pdfaSchema:namespaceURI>"));
-  EXPECT_THAT(metadata, AllOf(HasSubstr("<x:B>b</x:B>"), HasSubstr("<pdfaProperty:name>B</pdfaProperty:name>")));
+    const CConversion conversion(input, level);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_FALSE(conversion.Logged("copied only")) << level;
+    const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
+    EXPECT_EQ(metadata.find("urn:x/</pdfaSchema:namespaceURI>"), metadata.rfind("urn:x/</pdfaSchema:namespaceURI>"));
+    EXPECT_THAT(metadata, AllOf(HasSubstr("<x:B>b</x:B>"), HasSubstr("<pdfaProperty:name>B</pdfaProperty:name>")));
+  }
 }
 
 // Widths and d0 agree in glyph space, not in an em: five units of it under this FontMatrix are half a thousandth of an

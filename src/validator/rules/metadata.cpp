@@ -161,20 +161,18 @@ ZEB::CObjectPtr<XMP::CPacket> CValidator::ReadMetadata(const CObjectPtr& stream)
 void CValidator::CheckDocumentSchemas(XMP::CMeta& meta) {
   CXMPEnvironment& environment = GetDocument().GetXMPEnvironment();
   const XMP::TValidateOptions options = WithStrictValues(XMP::kValidateForPdfa, m_switches.converterMode);
-  if (m_compliance.part == 1) {
-    XMP::CValidator().Validate(meta, environment.GetBuiltinSchemaPool(TSchemaSet::ePdfa1), options,
-                               TExtensionSchemas::eRead);
-    return;
-  }
+  const bool isPart1 = m_compliance.part == 1;
+  const ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> schemas = XMP::CSchemaParser::ParseOnto(
+      *environment.GetBuiltinSchemaPool(isPart1 ? TSchemaSet::ePdfa1 : TSchemaSet::ePdfa2),
+      isPart1 ? TParentSchemas::eSealed : TParentSchemas::eUnsealed, meta);
+  XMP::CSchemaValidator().Validate(schemas->GetSchemaMap(), *schemas,
+                                   isPart1 ? static_cast<ZEB::IErrorContext*>(&meta) : &environment.GetErrorContext());
+  XMP::CValidator().Validate(meta, schemas.Get(), options);
   // From part 2 on, the extension schemas of the document also serve the metadata of its objects.
-  m_documentSchemas = XMP::CSchemaParser::ParseOnto(*environment.GetBuiltinSchemaPool(TSchemaSet::ePdfa2),
-                                                    TParentSchemas::eUnsealed, meta);
-  XMP::CSchemaValidator().Validate(m_documentSchemas->GetSchemaMap(), *m_documentSchemas,
-                                   &environment.GetErrorContext());
-  XMP::CValidator().Validate(meta, m_documentSchemas.Get(), options);
+  if (!isPart1) m_documentSchemas = schemas;
   // The pool keeps the first description of a namespace, while other readers take the last, so a copy would keep
   // properties that only one of them describes. Converting keeps one description, and the verdict stays as it is.
-  if (m_switches.converterMode && m_documentSchemas->WasSchemaDescribedAgain()) m_verdict.hasFindings = true;
+  if (m_switches.converterMode && schemas->WasSchemaDescribedAgain()) m_verdict.hasFindings = true;
 }
 
 void CValidator::CheckIdentification(XMP::CMeta& meta) {
