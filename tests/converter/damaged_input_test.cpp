@@ -327,6 +327,36 @@ TEST(DamagedInput, DictionaryCutShortEndsWhereTheNextObjectBegins) {
   }
 }
 
+// So does an array at the end of such a dictionary, also one in a dictionary in an array, with all that closes them.
+TEST(DamagedInput, ArrayCutShortEndsWhereTheNextObjectBegins) {
+  const struct {
+    std::string last;
+    std::string lost;
+  } cases[] = {{"/MediaBox[0 0 99 99]", "]"},
+               {"/Contents[CONTENT]", "]"},
+               {"/Annots[<</Subtype/Link/Rect[0 0 9 9]/Border[0 0 0]>>]", "]>>]"}};
+  for (const auto& [last, lost] : cases) {
+    SCOPED_TRACE(last);
+    Support::CPdfBuilder pdf;
+    const std::string page = pdf.Reserve();
+    const std::string content = pdf.AddStream({}, "BT /F 9 Tf (a) Tj ET");
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>");
+    std::string tail = last;
+    if (const size_t at = tail.find("CONTENT"); at != std::string::npos) tail.replace(at, 7, content);
+    pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Resources<</Font<</F " + font + ">>>>/Contents " +
+                      content + tail + ">>");
+    pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+    std::string bytes = pdf.Build();
+    const size_t at = bytes.find(lost + ">>\nendobj");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, lost.size() + 9, lost.size() + 9, ' ');
+    const CConversion conversion(bytes);
+    ASSERT_TRUE(conversion.Page()) << conversion.Log();
+    EXPECT_TRUE(conversion.Page()["Contents"]) << conversion.Log();
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find('a'), std::string::npos) << conversion.Log();
+  }
+}
+
 // The names of a field and the title of an annotation are text strings; readers pass over a value of another kind.
 TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
   for (const std::string name : {"<</Kids[]>>", "7", "/Name", "[(a)]"}) {

@@ -138,7 +138,7 @@ bool CParser::HasContainerLimits() const {
 CObjectPtr CParser::ParseArray() {
   const auto array = ZEB::MakeObject<CArrayObject>();
   m_scanner.NextToken();
-  while (StartsValue(m_scanner.GetType())) array->Add(ParseObject());
+  while (StartsValue(m_scanner.GetType()) && !IsNextObject()) array->Add(ParseObject());
   if (m_scanner.GetType() != Token::ArrayEnd) {
     m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
     return array;
@@ -190,7 +190,10 @@ void CParser::SkipStrayEntries() {
 
 // A dictionary cut short where the next object begins, with its >> and endobj lost, ends there: passed over, that
 // object would be taken into it, and a stream after it would make the dictionary a stream.
-bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) && !m_scanner.IsObjectHeaderAhead(); }
+bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) && !IsNextObject(); }
+
+// So does an array cut short with it, such as a MediaBox, and the dictionaries around it.
+bool CParser::IsNextObject() { return m_readsFileObjects && m_scanner.IsObjectHeaderAhead(); }
 
 CObjectPtr CParser::ParseReference() {
   const auto number = static_cast<int32_t>(m_scanner.GetInteger());

@@ -87,6 +87,7 @@ class CParser : public ZEB::CBasicErrorContext {
   void SkipContainer();
   void SkipStrayEntries();
   bool IsStrayEntry();
+  bool IsNextObject();
   bool HasContainerLimits() const;
 
   int64_t GetHeaderOffset() const;

@@ -40,8 +40,9 @@ double Scale(uint64_t mantissa, int64_t exponent) {
   return value / (-exponent < std::ssize(kPowers) ? kPowers[-exponent] : std::pow(10.0, -exponent));
 }
 
-// Whether the bytes begin with the "g R" of a reference; nothing if only the tokens can tell.
-std::optional<bool> MatchReferenceTail(std::span<const uint8_t> bytes) {
+// Whether the bytes begin with an integer and the keyword, such as the "g R" of a reference; nothing if only the tokens
+// can tell.
+std::optional<bool> MatchIntegerAndKeyword(std::span<const uint8_t> bytes, std::string_view keyword) {
   size_t i = 0;
   const auto current = [&] { return i < bytes.size() ? bytes[i] : -1; };
   const auto isPlainDelimiter = [&] { return IsDelimiter(current()) && current() != '%'; };
@@ -55,7 +56,12 @@ std::optional<bool> MatchReferenceTail(std::span<const uint8_t> bytes) {
   if (i == start || i - start > kMaxDigits || !IsWhitespace(current())) return std::nullopt;
   while (IsWhitespace(current())) ++i;
   if (StartsNumber(current()) || isPlainDelimiter()) return false;
-  if (current() != 'R') return std::nullopt;
+  // A word that begins otherwise is another token.
+  if (current() != keyword.front()) return IsRegular(current()) ? std::optional<bool>(false) : std::nullopt;
+  for (const char byte : keyword.substr(1)) {
+    ++i;
+    if (current() != byte) return std::nullopt;
+  }
   ++i;
   if (IsWhitespace(current()) || IsDelimiter(current())) return true;
   return std::nullopt;
@@ -317,18 +323,24 @@ void CScanner::SetToken(const CSavedToken& token) {
 }
 
 bool CScanner::IsReferenceAhead() {
-  if (const std::optional<bool> matches = MatchReferenceTail(m_input->GetAvailable())) return *matches;
+  if (const std::optional<bool> matches = MatchIntegerAndKeyword(m_input->GetAvailable(), "R")) return *matches;
   return IsIntegerAndKeywordAhead(Token::R);
 }
 
-bool CScanner::IsObjectHeaderAhead() { return m_type == Token::Integer && IsIntegerAndKeywordAhead(Token::Obj); }
+bool CScanner::IsObjectHeaderAhead() {
+  if (m_type != Token::Integer) return false;
+  const std::optional<bool> matches = MatchIntegerAndKeyword(m_input->GetAvailable(), "obj");
+  return (!matches || *matches) && IsIntegerAndKeywordAhead(Token::Obj);
+}
 
 bool CScanner::IsIntegerAndKeywordAhead(Token keyword) {
   const ZEB::CScopedValue quiet(m_lookingAhead, true);
   const ZEB::CScopedValue position(m_tokenPosition);
   const ZEB::CScopedValue separator(m_separator);
   const CSavedToken current = GetToken();
-  const bool matches = NextToken() && m_type == Token::Integer && NextToken() && m_type == keyword;
+  bool matches = NextToken() && m_type == Token::Integer && NextToken() && m_type == keyword;
+  // An obj before ] is a stray word in a broken array, such as [0 0 99 99 1 0 obj], not the start of an object.
+  if (matches && keyword == Token::Obj) matches = !NextToken() || m_type != Token::ArrayEnd;
   SetToken(current);
   return matches;
 }

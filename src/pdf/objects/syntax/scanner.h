@@ -62,8 +62,8 @@ class CScanner {
   void SetToken(const CSavedToken& token);
   // Whether the next two tokens are an integer and R. Changes nothing.
   bool IsReferenceAhead();
-  // Whether the current token is an integer and the next two are an integer and obj: an object begins here. Changes
-  // nothing.
+  // Whether the current token is an integer and the next two are an integer and obj, with no ] after them: an object
+  // begins here. Changes nothing.
   bool IsObjectHeaderAhead();
 
   // Both leave the input at the match and return its position, or kNotFound. The current byte is included. The forward
