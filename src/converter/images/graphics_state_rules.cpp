@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "color/spaces/icc_based_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
@@ -113,14 +112,16 @@ TEntryVerdict SoftMaskKeyRule(CDictionaryCopy& /*copy*/, std::string_view key, c
 // components. A space that no group may blend in, such as Lab or Indexed, is left out: the group then blends in the
 // space of what it is drawn on. The group of a luminosity mask needs a space (ISO 32000-1, 11.6.5.2): it gets the
 // device space of as many components, as the luminosity that readers take from its content is the same in either.
-// Where readers cannot make its space, as an ICCBased one without a profile, they take the same luminosity as in a
-// device space; the mask gets the gray one.
+// Where readers cannot make its space, an ICCBased one without a profile or without the count of its components,
+// they take the same luminosity as in a device space; the mask gets the gray one.
 TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key != "CS") return Copy;
-  const bool unmade = CICCBasedColorSpace::LacksProfile(entry.value);
+  const CObjectPtr space = entry.value.Resolve();
+  const CColorSpaceFacts facts = CColorSpaceFacts::Of(space);
+  const bool unmade = space.IsArray() && space[0].EqualsName("ICCBased") && facts.components == 0;
   if (unmade || !IsBlendingFamily(entry.value)) {
     constexpr int kGrayComponents = 1;
-    const int components = unmade ? kGrayComponents : CColorSpaceFacts::Of(entry.value.Resolve()).components;
+    const int components = unmade ? kGrayComponents : facts.components;
     const CDeviceFamily* device =
         copy.converter.GetCopyState().inLuminosityMask ? FindDeviceFamilyWith(components) : nullptr;
     if (!device) return Skip;

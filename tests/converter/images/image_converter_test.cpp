@@ -1131,12 +1131,16 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
       {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "CalRGB"},
       {"[/Indexed/DeviceRGB 0<000000>]", "CalGray"},
       {"[/ICCBased 99 0 R]", "CalGray"},
+      {"[/ICCBased STREAM]", "CalGray"},
       {"[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]", "CalGray"},
   };
   for (const auto& [space, family] : cases) {
     for (const bool hasBackdrop : {false, true}) {
       CPdfBuilder pdf;
-      const std::string group = "/Group<</S/Transparency/CS" + space + ">>";
+      std::string named = space;
+      // A stream that is no profile and does not tell its components.
+      if (const size_t at = named.find("STREAM"); at != std::string::npos) named.replace(at, 6, pdf.AddStream("", "?"));
+      const std::string group = "/Group<</S/Transparency/CS" + named + ">>";
       const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0.5 g 0 0 9 9 re f");
       const std::string mask =
           pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</F " + inner + ">>>>" + group, "/F Do");
