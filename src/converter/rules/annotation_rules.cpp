@@ -212,6 +212,9 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   }
   if (entry.key == "F") entry.replacement = ConvertFlags(copy);
   if (entry.key == "V" && converter.IsPDFA2OrLater() && IsSignatureWidget(copy.source)) entry.role = RoleSignature;
+  // A field merged with its widget may be the parent of fields that have no widget of their own (ISO 32000-1,
+  // 12.7.3.1). They are fields all the same: their actions go, and their widgets take them as their Parent.
+  if (entry.key == "Kids" && IsWidget(copy.source)) entry.role = RoleField;
   return Copy;
 }
 

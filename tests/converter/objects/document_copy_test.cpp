@@ -1327,6 +1327,32 @@ TEST(Catalog, DropsTheActionsOfAFieldReachedThroughItsKid) {
   EXPECT_EQ(fields[0]["Kids"][0]["Kids"][0]["Parent"], fields[0]["Kids"][0]);
 }
 
+// A field merged with its widget may list fields without a widget of their own among its kids: they lose their actions
+// as fields do, and their widgets name them as their parent.
+TEST(Catalog, KeepsTheRulesOfAFieldForTheKidsOfAFieldMergedWithItsWidget) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string root = pdf.Reserve(), kid = pdf.Reserve();
+  const std::string widget =
+      pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>/Parent " + kid + ">>");
+  pdf.Set(root, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 20 9 29]/AP<</N " + appearance +
+                    ">>/FT/Tx/T(root)/V(r)/Kids[" + kid + "]>>");
+  pdf.Set(kid, "<</T(kid)/V(k)/Parent " + root + "/Kids[" + widget +
+                   "]/A<</S/ResetForm>>/AA<</K<</S/JavaScript/JS(1)>>>>>>");
+  pdf.AddPage({}, {}, "/Annots[" + root + ' ' + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + root + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_THAT(conversion.Log(), testing::AllOf(testing::HasSubstr("Remove ResetForm action."),
+                                               testing::HasSubstr("Remove additional actions.")));
+  const CObjectPtr field = conversion.Catalog()["AcroForm"]["Fields"][0]["Kids"][0];
+  EXPECT_FALSE(field.Has("A"));
+  EXPECT_FALSE(field.Has("AA"));
+  EXPECT_EQ(field["V"].GetText(), u"k");
+  EXPECT_EQ(field["Kids"][0]["Parent"], field);
+}
+
 // What a field names as its parent without being listed among its kids is no field of the form: a page, or the root
 // of the page tree, stays where the page tree of the output has it.
 TEST(Catalog, TakesNoPageThatAFieldNamesAsItsParentForAField) {
