@@ -183,6 +183,7 @@ void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPt
   if (role == RoleOutlines && source.IsDictionary()) return CopyOutlineItem(converter, source, target);
 
   const ZEB::CScopedValue object(state.object, source.IsDictionary() ? source : nullptr);
+  const ZEB::CScopedValue holder(state.holder, source);
   target.SetValueObject(converter.Copy(source.GetValueObject()).Resolve());
   if (target.IsNull()) {
     converter.GetCopyProgress().removedObjects.insert(source.GetObjNumber());

@@ -17,6 +17,7 @@
 #include "converter/rules/role_rules.h"
 #include "pdf/content/traversal/action_text.h"
 #include "pdf/document/files/file_spec.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -102,15 +103,19 @@ bool NamesFileBeyondLimit(const CObjectPtr& file, size_t limit) {
 // The named destination of another file is looked up there by its bytes (ISO 32000-1, 12.3.2.3). A string longer than
 // PDF/A allows (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13) cannot be written at all. From PDF/A-2 on a name whose bytes
 // are no UTF-8 (ISO 19005-2, 6.1.8) is written as another, which names no place of a file that the conversion leaves
-// as it is; an embedded file is converted with its names.
-bool NamesPlaceBeyondLimit(const CConverter& converter, const CObjectPtr& action) {
+// as it is; an embedded file is converted with its names. A longer name has been cut to the limit as it was read.
+bool NamesPlaceBeyondLimit(CConverter& converter, const CObjectPtr& action) {
   const CObjectPtr destination = action["D"];
   if (action["S"].EqualsName("GoToE")) {
     return destination.IsString() && destination.GetStringValue().size() > converter.GetStringLimit();
   }
   if (!action["S"].EqualsName("GoToR")) return false;
   if (destination.IsString()) return destination.GetStringValue().size() > converter.GetStringLimit();
-  return destination.IsName() && converter.MakeValidName(destination.GetName()) != destination.GetName();
+  if (!destination.IsName()) return false;
+  const std::string_view name = destination.GetName();
+  const bool mayBeCut = name.size() == Limits::kMaxNameLength;
+  return converter.MakeValidName(name) != name ||
+         (mayBeCut && converter.HasObjectMark(converter.GetCopyState().holder, TObjectMark::NameCut));
 }
 
 CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::string uri) {

@@ -154,8 +154,9 @@ TEST(ActionRules, AFileNameLongerThanAStringMayHoldRemovesTheActionAndIsReported
 }
 
 // The other file looks its named destination up by its bytes: a name or string that the output cannot hold as it
-// stands would be written as another, which leads nowhere there, so the action goes and that is reported. The names
-// of an embedded file are converted with it.
+// stands would be written as another, which leads nowhere there, so the action goes and that is reported; so does a
+// name longer than the target allows, which is cut as the input is read. The names of an embedded file are converted
+// with it.
 TEST(ActionRules, ANamedDestinationOfAnotherFileThatCannotBeWrittenRemovesTheActionAndIsReported) {
   const std::string longString = "(" + std::string(32768, 's') + ")";
   const struct {
@@ -164,6 +165,8 @@ TEST(ActionRules, ANamedDestinationOfAnotherFileThatCannotBeWrittenRemovesTheAct
     size_t keptBytes;  // 0 where the action goes
   } cases[] = {
       {"/S/GoToR/F(other.pdf)/D/" + std::string(127, 'n'), ePDFA2b, 127},
+      {"/S/GoToR/F(other.pdf)/D/" + std::string(128, 'n'), ePDFA1b, 0},
+      {"/S/GoToR/F(other.pdf)/D/" + std::string(200, 'n'), ePDFA2b, 0},
       {"/S/GoToR/F(other.pdf)/D/Caf#E9", ePDFA1b, 4},
       {"/S/GoToR/F(other.pdf)/D/Caf#E9", ePDFA2b, 0},
       {"/S/GoToR/F(other.pdf)/D/Caf#C3#A9", ePDFA2b, 5},
