@@ -321,8 +321,7 @@ for role, written, options in (("installed font", "own-fonts/sub/Own.ttf", ["--f
         with open(written, "rb") as file:
             kept = file.read() == content
         said = run.stderr.decode()
-        named = ("The %s file is the %s file: " % (writer, role) in said and os.path.basename(written) in said
-                 if writer != "log" else "The file couldn't be created." in said)
+        named = "The %s file is the %s file: " % (writer, role) in said and os.path.basename(written) in said
         if run.returncode != 1 or not named or not kept or os.path.exists("rf.pdf"):
             failures.append("the %s file as the %s: status %d, %r, the file %s" % (
                 role, writer, run.returncode, run.stderr[:300], "kept" if kept else "replaced"))
@@ -334,9 +333,9 @@ for role, written, options, stream, arguments, expected in (
         ("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"], "output", [sample, "-"],
          "The output file is the installed font file: "),
         ("installed font", "own-fonts/sub/Own.ttf", ["--font-dir", "own-fonts"], "error", [sample, "rf.pdf"],
-         "The file couldn't be created."),
+         "The log file is the installed font file: /dev/stderr"),
         ("library", library, [], "output", [sample, "-"], "The output file is the library file: "),
-        ("library", library, [], "error", [sample, "rf.pdf"], "The file couldn't be created."),
+        ("library", library, [], "error", [sample, "rf.pdf"], "The log file is the library file: /dev/stderr"),
         ("library", library, [], "output", ["--log", "-", sample, "rf.pdf"], "the log file is the library file: "),
         ("OCR plug-in", plugin, ["--ocr-engine", "scripted"], "output", ["--log", "-", sample, "rf.pdf"],
          "the log file is the library file: "),

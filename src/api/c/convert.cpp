@@ -278,6 +278,15 @@ std::vector<CReadFile> GetFilesRead(TQuarnelConverter& self, std::initializer_li
   return files;
 }
 
+// A file that the run would write where it also reads or writes another of its files fails the run, named under both
+// roles.
+bool FailFileOfRun(TQuarnelConverter& self, std::u16string_view written, std::u16string_view role,
+                   std::u16string_view path) {
+  return Report(self,
+                ZEB::CTextError(PDF_E_FILECREATE, u"The " + std::u16string(written) + u" file is the " +
+                                                      std::u16string(role) + u" file: " + ZEB::PathToDisplay(path)));
+}
+
 // The text export takes its path's place when the output is delivered, so naming there a file that the conversion
 // reads or writes, also through the standard stream that an empty name gives, would have it overwritten by the table.
 bool RefuseTextExportAt(TQuarnelConverter& self, std::span<const CReadFile> files) {
@@ -285,10 +294,7 @@ bool RefuseTextExportAt(TQuarnelConverter& self, std::span<const CReadFile> file
   if (!textExport) return false;
   const std::u16string exportPath(textExport->GetFile().GetPath());
   for (const auto& [path, role] : files) {
-    if (!IsSamePlace(path, exportPath)) continue;
-    Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The text export file is the " + std::u16string(role) + u" file: " +
-                                                       ZEB::PathToDisplay(exportPath)));
-    return true;
+    if (IsSamePlace(path, exportPath)) return !FailFileOfRun(self, u"text export", role, exportPath);
   }
   return false;
 }
@@ -307,11 +313,7 @@ std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16stri
 // made of it. Each standard stream comes under the name that an empty one gives, as it may be such a file too.
 bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& path,
                             std::span<const CReadFile> files) {
-  const auto refuse = [&](std::u16string_view role) {
-    Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output file is the " + std::u16string(role) + u" file: " +
-                                                       ZEB::PathToDisplay(path)));
-    return true;
-  };
+  const auto refuse = [&](std::u16string_view role) { return !FailFileOfRun(self, u"output", role, path); };
   if (IsSameFile(inputPath, path)) return refuse(u"input");
   if (path.empty()) return false;
   for (const auto& [readPath, role] : files) {
@@ -321,9 +323,10 @@ bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& input
 }
 
 // Opening the log truncates it, so a file that the conversion reads stays untouched; standard error, which is not
-// truncated, would grow into it.
-bool IsLogOfFileRead(const std::u16string& logPath, std::span<const CReadFile> files) {
-  return std::ranges::any_of(files, [&](const CReadFile& file) { return IsSamePlace(file.path, logPath); });
+// truncated, would grow into it. The refusal names the file and what else it is to the run.
+bool RefuseLogThatIsRead(TQuarnelConverter& self, const std::u16string& logPath, std::span<const CReadFile> files) {
+  const auto file = std::ranges::find_if(files, [&](const CReadFile& read) { return IsSamePlace(read.path, logPath); });
+  return file != files.end() && !FailFileOfRun(self, u"log", file->role, logPath);
 }
 
 // Why a file could not be opened or created, from the thread's last error: the system's reason under the code that
@@ -388,8 +391,9 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // An output that is not there yet is the log's place too where both paths lead to it.
     const bool isLogOutput = IsSameFile(outputFile, logFile) ||
                              (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));
-    if (IsLogOfFileRead(logFile, filesRead) || IsSameFile(inputFile, logFile) || isLogOutput)
-      return Fail(self, PDF_E_FILECREATE);
+    if (IsSameFile(inputFile, logFile)) return FailFileOfRun(self, u"log", u"input", logFile);
+    if (isLogOutput) return FailFileOfRun(self, u"log", u"output", logFile);
+    if (RefuseLogThatIsRead(self, logFile, filesRead)) return false;
 
     // A log file that the run makes goes again where the log turns out to be the output, which leaves the folder as it
     // found it. A log of a run whose output cannot be made keeps the report of why.
@@ -409,7 +413,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     };
     if (IsSameFile(outputPath, logPath)) {
       dropNewLog();
-      return Fail(self, PDF_E_FILECREATE);
+      return FailFileOfRun(self, u"log", u"output", logFile);
     }
 
     // A new file takes the output's place only when there is an output to deliver, so that a run that delivers none

@@ -126,9 +126,19 @@ TEST_F(Conversion, GivesTheLogWhereItIsAskedFor) {
 TEST_F(Conversion, NeverTruncatesTheInputOrTheOutputForTheLog) {
   const std::string input = m_folder.Write("in.pdf", Letter().Build());
   const std::string output = m_folder.Write("out.pdf", "an earlier output");
-  for (const auto& [out, log] : {std::pair{output, input}, std::pair{input, output}, std::pair{output, output}}) {
+  // Each refusal names the file and what else it is to the run.
+  const struct {
+    std::string output, log;
+    std::string refusal;
+  } cases[] = {
+      {output, input, "The log file is the input file: " + input},
+      {input, output, "The output file is the input file: " + input},
+      {output, output, "The log file is the output file: " + output},
+  };
+  for (const auto& [out, log, refusal] : cases) {
     EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), nullptr, out.c_str(), log.c_str()));
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(refusal));
   }
   EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
   EXPECT_EQ(m_folder.Read("out.pdf"), "an earlier output");

@@ -744,10 +744,8 @@ TEST_F(EarlierOutput, AnOutputOrLogThatNamesAFileThatTheRunReadsIsRefusedBeforeA
           QuarnelConvertA(converter, m_folder.Path("letter.pdf").c_str(), nullptr, output.c_str(), log.c_str()))
           << role;
       EXPECT_EQ(QuarnelGetErrorCode(converter), PDF_E_FILECREATE) << role;
-      if (!isLog) {
-        EXPECT_THAT(QuarnelGetErrorMessageA(converter),
-                    HasSubstr(std::string("The output file is the ") + role + " file: " + writtenPath));
-      }
+      EXPECT_THAT(QuarnelGetErrorMessageA(converter), HasSubstr(std::string(isLog ? "The log" : "The output") +
+                                                                " file is the " + role + " file: " + writtenPath));
       EXPECT_EQ(m_folder.Read(file), content) << role << (isLog ? " as the log" : " as the output");
       EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << role;
       QuarnelDestroyObject(converter);
