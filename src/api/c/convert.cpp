@@ -330,10 +330,14 @@ bool RefuseLogThatIsRead(TQuarnelConverter& self, const std::u16string& logPath,
 }
 
 // Why a file could not be opened or created, from the thread's last error: the system's reason under the code that
-// callers know for it. Null when the system gave no reason, as for a URL.
+// callers know for it, or for an http URL what the server or the connection to it gave. Null when nothing gave a
+// reason, as the URL plug-in that reads https gives none.
 enum class TFileRole { Input, Output };
 std::unique_ptr<ZEB::CContextError> KeepOpenFailure(std::u16string_view path, TFileRole role) {
   const ZEB::CContextError& error = ZEB::CTLSError::Get();
+  if (role == TFileRole::Input && path.starts_with(u"http:") && error.GetCode() != 0) {
+    return std::make_unique<ZEB::CTextError>(PDF_E_FILEOPEN, ZEB::ExtendMessage(PDF_E_FILEOPEN, error.GetMessage()));
+  }
   if (!ZEB::IsSystemCode(error.GetCode())) return nullptr;
   const ZEB::CFile file(path);
   return role == TFileRole::Input ? ZEB::MakeOpenError(error.GetCode(), file)
@@ -421,6 +425,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // A pipe or a device, which cannot be replaced, gets the output only when it is delivered too.
     const auto output = ZEB::CreateOutputFile(outputPath, nullptr, ZEB::DeviceWrite::Relayed);
     const std::unique_ptr<ZEB::CContextError> createError = KeepOpenFailure(outputPath, TFileRole::Output);
+    // What the output left there is no reason why the input did not open.
+    ZEB::CTLSError::SetCode(0);
     const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
     const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
     const CInputStamp stamp = CInputStamp::Of(opened);

@@ -245,6 +245,29 @@ TEST_F(Conversion, FailsWhenADownloadBreaksOff) {
   EXPECT_EQ(convert(head + deflated.substr(0, deflated.size() - 8)), PDF_E_FILEOPEN);
 }
 
+// An http input that does not open tells why: what the server answered, or that it could not be reached.
+TEST_F(Conversion, SaysWhyAnHttpInputDidNotOpen) {
+  const Support::CScriptedServer server([](const auto&) {
+    return std::string("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 9\r\n\r\nnot found");
+  });
+  const std::string gone = server.GetUrl("/gone.pdf");
+  const struct {
+    std::string url;
+    std::string message;
+  } cases[] = {
+      {gone, "The file couldn't be opened: Server returned HTTP status code 404 for URL " + gone + "."},
+      {"http://127.0.0.1:1/letter.pdf",
+       "The file couldn't be opened: Failed to establish TCP connection to 127.0.0.1:1."},
+  };
+  const std::string output = m_folder.Path("out.pdf");
+  for (const auto& [url, message] : cases) {
+    EXPECT_FALSE(QuarnelConvertA(m_converter, url.c_str(), nullptr, output.c_str(), nullptr)) << url;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN) << url;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), message);
+    EXPECT_FALSE(std::filesystem::exists(output)) << url;
+  }
+}
+
 TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
   const CResult garbage = Convert("no PDF at all");
   EXPECT_FALSE(garbage.succeeded);
