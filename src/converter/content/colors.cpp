@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,17 @@ bool HoldsOthersThanItsKeysTake(const CObjectPtr& function) {
   return false;
 }
 
+// ISO 32000-1, 8.7.4.5: an array of functions gives one colour component from each of its functions. An element of
+// more outputs is one that readers do not agree on; copied, the array leaves the output malformed.
+bool HasSingleOutputElements(const CObjectPtr& function) {
+  const CObjectPtr array = function.Resolve();
+  if (!array.IsArray()) return true;
+  return std::ranges::all_of(array.Elements(), [](const CObjectPtr& element) {
+    const std::unique_ptr<CFunction> built = CFunction::Create(element);
+    return built && built->GetOutputCount() == 1;
+  });
+}
+
 // ISO 32000-1, 8.7.4.5: a shading paints in a colour space that is no pattern space, and its function maps what its
 // type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space
 // or a function whose counts do not fit, as with a shading of no known type. Colours that have the components of the N
@@ -82,6 +94,10 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
   const std::unique_ptr<CFunction> built = CFunction::Create(function);
   if (!built) return false;
   const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);
+  if (!HasSingleOutputElements(function)) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+    return true;
+  }
   if (built->GetInputCount() == GetShadingFunctionInputs(type) &&
       (built->GetOutputCount() == space->GetComponentCount() ||
        (declared && built->GetOutputCount() == declared->components))) {

@@ -748,6 +748,14 @@ TEST(PatternRules,
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
        "/Function[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
+      // An array of as many functions as the space has components, one of them of more than one output.
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<</FunctionType 2/Domain[0 1]"
+       "/C0[0 0]/C1[1 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
+       "The function is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8"
+       "/BitsPerComponent 8/BitsPerFlag 8/Decode[0 100 0 100 0 1]/Function[<</FunctionType 2/Domain[0 1]"
+       "/C0[0 0]/C1[1 1]/N 1>>]>>>>>>",
+       "The function is invalid."},
       {"/Shading<</S<</ShadingType 2/ColorSpace/Foo/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>",
        "The color space is invalid."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 3/ColorSpace/Pattern/Coords[0 0 0 0 0 90]"
