@@ -10,8 +10,14 @@ namespace PDF {
 namespace {
 
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
-constexpr int kSampledType = 0, kStitchingType = 3;
-constexpr int kFunctionTypes[] = {kSampledType, 2, kStitchingType, 4};
+constexpr int kSampledType = 0, kExponentialType = 2, kStitchingType = 3, kCalculatorType = 4;
+constexpr int kFunctionTypes[] = {kSampledType, kExponentialType, kStitchingType, kCalculatorType};
+
+// ISO 32000-1, 7.10.3: the values of an exponential function are numbers, C0 and C1 arrays of them.
+bool HoldsOnlyNumbers(const CObjectPtr& values) {
+  return values.IsArray() &&
+         std::ranges::all_of(values.Elements(), [](const CObjectPtr& value) { return value.IsNumber(); });
+}
 
 }  // namespace
 
@@ -23,6 +29,15 @@ bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
   if (!type.IsInteger() || std::ranges::count(kFunctionTypes, type.GetIntegerValue()) == 0) return true;
   // Entries that the copy cannot make up for.
   const int known = type.GetIntegerValue();
+  if (!tintTransform["Domain"].IsArray()) return true;
+  if ((known == kSampledType || known == kCalculatorType) && !tintTransform.IsStream()) return true;
+  if (known == kExponentialType) {
+    const CObjectPtr c0 = tintTransform["C0"], c1 = tintTransform["C1"];
+    if (!tintTransform["N"].IsNumber() || (!c0.IsNull() && !HoldsOnlyNumbers(c0)) ||
+        (!c1.IsNull() && !HoldsOnlyNumbers(c1))) {
+      return true;
+    }
+  }
   return (known == kSampledType && !tintTransform["Size"].IsArray()) ||
          (known == kStitchingType && !tintTransform["Functions"].IsArray());
 }

@@ -444,9 +444,9 @@ TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
   }
 }
 
-// ISO 32000-1, 7.10.1: readers cannot make a colorant space whose tint transform is missing or of no known type, nor a
-// palette on it. A fill goes on in the space selected before it, and a shading or an image in it paints nothing;
-// copied, the space failed the analysis.
+// ISO 32000-1, 7.10.1: readers cannot make a colorant space whose tint transform is missing, of no known type or
+// without what its type needs, nor a palette on it. A fill goes on in the space selected before it, and a shading or an
+// image in it paints nothing; copied, the space failed the analysis.
 TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpaceBeforeIt) {
   const std::string spaces[] = {
       "[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
@@ -457,6 +457,15 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       "[/Separation/Spot/DeviceCMYK<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]>>]",
       "[/DeviceN[/Spot]/DeviceCMYK<</Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
       "[/Indexed[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]1<00cc>]",
+      // Functions that poppler refuses: a sampled or calculator function that is no stream, one without a domain,
+      // an exponential one without its exponent or with values that are no numbers.
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/Size[2]/BitsPerSample 8>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1 0 1]>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0/X]/C1[0 1 1 0]/N 1>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0 0/C1[0 1 1 0]/N 1>>]",
+      "[/DeviceN[/Spot]/DeviceCMYK<</FunctionType 2/Domain[0 1]/C1[0 1 1(1)]/N 1>>]",
   };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     for (std::string space : spaces) {
