@@ -2,7 +2,10 @@
 #include "color/spaces/icc_based_color_space.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/synchronization.h"
 #include "base/trace.h"
@@ -48,7 +51,17 @@ bool CICCBasedColorSpace::LacksProfile(const CObjectPtr& space) {
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return false;
   const CObjectPtr profile = array[1];
-  return !profile.IsStream() && !profile.IsDictionary();
+  if (!profile.IsStream()) return !profile.IsDictionary();
+  // ICC.1:2010, 7.2: a profile tells its own count of components, where the stream tells none that a space can have.
+  const int count = profile["N"].GetIntegerValue();
+  if (count == 1 || count == 3 || count == 4) return false;
+  constexpr size_t kSignatureOffset = 36;
+  constexpr std::string_view kSignature = "acsp";
+  std::array<uint8_t, kSignatureOffset + kSignature.size()> header{};
+  const ZEB::CStreamPtr data = profile.GetDecodedStream();
+  return !ZEB::IsUsable(data) || data->ReadBlock(header) < header.size() ||
+         !std::ranges::equal(std::span(header).subspan(kSignatureOffset), kSignature,
+                             [](uint8_t byte, char letter) { return byte == static_cast<uint8_t>(letter); });
 }
 
 CICCBasedColorSpace::CICCBasedColorSpace(CColorSpaceStore& store, const CObjectPtr& array)

@@ -494,39 +494,50 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
   }
 }
 
-// ISO 32000-1, 8.6.5.5: readers cannot make an ICCBased space whose profile leads to no object, nor a palette or a
-// colorant space on it, and go on as with a tint transform of no known type; as a default they draw the device space.
-TEST(Colorants, ASpaceWhoseProfileLeadsToNoObjectLeavesTheSpaceBeforeIt) {
+// ISO 32000-1, 8.6.5.5: readers cannot make an ICCBased space whose profile leads to no object, or is a stream of no
+// profile that gives no count of components, nor a palette or a colorant space on it, and go on as with a tint
+// transform of no known type; as a default they draw the device space.
+TEST(Colorants, ASpaceWhoseProfileLeadsToNoObjectOrIsNoProfileWithoutACountLeavesTheSpaceBeforeIt) {
   const struct {
     std::string content, resources;
   } uses[] = {
-      {Fill("/S cs 0.4 sc"), "/ColorSpace<</S[/ICCBased 99 0 R]>>"},
-      {"/S CS 0.4 SC 9 w 20 20 60 60 re S", "/ColorSpace<</S[/ICCBased 99 0 R]>>"},
-      {Fill("/S cs 1 sc"), "/ColorSpace<</S[/Indexed[/ICCBased 99 0 R]1<0000ffff0000>]>>"},
+      {Fill("/S cs 0.4 sc"), "/ColorSpace<</S[/ICCBased PROFILE]>>"},
+      {"/S CS 0.4 SC 9 w 20 20 60 60 re S", "/ColorSpace<</S[/ICCBased PROFILE]>>"},
+      {Fill("/S cs 1 sc"), "/ColorSpace<</S[/Indexed[/ICCBased PROFILE]1<0000ffff0000>]>>"},
       {Fill("/S cs 1 sc"),
-       "/ColorSpace<</S[/Separation/Spot[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1/C1[1 0 0]>>]>>"},
+       "/ColorSpace<</S[/Separation/Spot[/ICCBased PROFILE]<</FunctionType 2/Domain[0 1]/N 1/C1[1 0 0]>>]>>"},
       {"q 50 0 0 50 20 20 cm /I Do Q", ""},
   };
-  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
-    for (const auto& [content, resources] : uses) {
-      CPdfBuilder pdf;
-      const std::string image =
-          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace[/ICCBased 99 0 R]", "abc");
-      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g 0.7 G " + content,
-                  resources.empty() ? "/XObject<</I " + image + ">>" : resources);
-      const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << content << out.Log();
-      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << content << out.Log();
-      EXPECT_FALSE(out.Resource("ColorSpace", "S")) << content;
-      EXPECT_FALSE(out.Resource("XObject", "I")) << content;
-      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << content;
+  const auto withProfile = [](std::string text, const std::string& profile) {
+    for (size_t at = text.find("PROFILE"); at != std::string::npos; at = text.find("PROFILE", at)) {
+      text.replace(at, 7, profile);
     }
-    CPdfBuilder pdf;
-    pdf.AddPage(Fill("0.2 0.8 0.2 rg"), "/ColorSpace<</DefaultRGB[/ICCBased 99 0 R]>>");
-    pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
-    const CConvertedPage out(pdf, level);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    EXPECT_TRUE(out.Resource("ColorSpace", "DefaultRGB").IsNull()) << level;
+    return text;
+  };
+  for (const bool lost : {true, false}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      for (const auto& [content, resources] : uses) {
+        CPdfBuilder pdf;
+        const std::string profile = lost ? "99 0 R" : pdf.AddStream("/Alternate/DeviceRGB", "no profile at all");
+        const std::string image = pdf.AddStream(
+            "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace[/ICCBased " + profile + "]", "abc");
+        pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g 0.7 G " + content,
+                    resources.empty() ? "/XObject<</I " + image + ">>" : withProfile(resources, profile));
+        const CConvertedPage out(pdf, level);
+        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << content << out.Log();
+        EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << content << out.Log();
+        EXPECT_FALSE(out.Resource("ColorSpace", "S")) << content;
+        EXPECT_FALSE(out.Resource("XObject", "I")) << content;
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << content;
+      }
+      CPdfBuilder pdf;
+      const std::string profile = lost ? "99 0 R" : pdf.AddStream("", "no profile at all");
+      pdf.AddPage(Fill("0.2 0.8 0.2 rg"), "/ColorSpace<</DefaultRGB[/ICCBased " + profile + "]>>");
+      pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      EXPECT_TRUE(out.Resource("ColorSpace", "DefaultRGB").IsNull()) << level;
+    }
   }
 }
 
