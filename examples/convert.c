@@ -980,14 +980,16 @@ static void BeginTextRecord(struct CJob* job) {
     return;
   }
   const char* temporary = getenv("TMPDIR");
-  snprintf(job->textRecordFolder, sizeof job->textRecordFolder, "%s/quarnel-convert-XXXXXX",
-           temporary && *temporary ? temporary : "/tmp");
-  if (!mkdtemp(job->textRecordFolder)) {
+  /* A folder name cut to fit would make the table where nobody looks for it. */
+  const int length = snprintf(job->textRecordFolder, sizeof job->textRecordFolder, "%s/quarnel-convert-XXXXXX",
+                              temporary && *temporary ? temporary : "/tmp");
+  if (length < 0 || (size_t)length + sizeof "/text.tsv" > sizeof job->textRecord || !mkdtemp(job->textRecordFolder)) {
     job->textRecordFolder[0] = 0;
     return;
   }
-  snprintf(job->textRecord, sizeof job->textRecord, "%s/text.tsv", job->textRecordFolder);
-  if (!QuarnelExportTextA(job->converter, job->textRecord)) job->textRecord[0] = 0;
+  if (snprintf(job->textRecord, sizeof job->textRecord, "%s/text.tsv", job->textRecordFolder) < 0 ||
+      !QuarnelExportTextA(job->converter, job->textRecord))
+    job->textRecord[0] = 0;
 }
 
 /* Removes the private table; async-signal-safe, since an interruption ends the run through it too. */

@@ -162,7 +162,7 @@ void CConverterContentCopier::CheckCutOfUnboundedBox(const CObjectPtr& form, con
   }
   const auto inner = progress.cutsInForms.find(form.GetObjNumber());
   if (inner == progress.cutsInForms.end()) return;
-  for (const CCopyProgress::CCutInForm cut : std::vector(inner->second)) {
+  for (const CCopyProgress::CCutInForm& cut : std::vector(inner->second)) {
     CTransformMatrix placement = cut.placement;
     placement.Multiply(place);
     CheckCutOfUnboundedBox(cut.form, cut.copy, placement);

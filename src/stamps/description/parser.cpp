@@ -280,7 +280,11 @@ class CXOStampParser {
     if (isText) m_text.reset();
   }
 
-  void Add(CStampOperator operation) { m_stamp.operators.push_back(std::move(operation)); }
+  // Built in place: a variant moved into the vector would be copied member by member for nothing.
+  template <class TOperation>
+  void Add(TOperation&& operation) {
+    m_stamp.operators.emplace_back(std::forward<TOperation>(operation));
+  }
 
   void OpenTransform(const XML::CElement& element, TText name) {
     Add(CSOpSave{});

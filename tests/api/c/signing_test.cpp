@@ -365,7 +365,9 @@ TEST_F(Signing, AnUpdateBreaksNoSignatureThatForbidsIt) {
     const CResult result = Sign(input);
     ExpectSigned(result);
     EXPECT_EQ(result.output.starts_with(input), removal.empty()) << transform;
-    if (!removal.empty()) EXPECT_THAT(result.log, HasSubstr(removal));
+    if (!removal.empty()) {
+      EXPECT_THAT(result.log, HasSubstr(removal));
+    }
   }
 }
 

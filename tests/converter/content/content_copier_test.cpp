@@ -255,9 +255,9 @@ TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
 // A glyph without d0 or d1, or whose d0 is left out, is coloured, as readers draw it; the names of its colours are
 // found among the resources of its font when the output is analysed.
 TEST(ContentCopier, ColoursAType3GlyphWithoutItsMetrics) {
-  for (const std::string& metrics : {"", "(x) 0 d0 "}) {
+  for (const std::string_view metrics : {"", "(x) 0 d0 "}) {
     CPdfBuilder pdf;
-    const std::string glyph = pdf.AddStream({}, metrics + "1 0 0 rg 0 0 800 800 re f");
+    const std::string glyph = pdf.AddStream({}, std::string(metrics) + "1 0 0 rg 0 0 800 800 re f");
     pdf.AddPage("BT /F 20 Tf 10 100 Td (A) Tj ET",
                 "/Font<</F <</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
                 "/CharProcs<</A " +

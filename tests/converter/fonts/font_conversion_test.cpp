@@ -304,7 +304,7 @@ TEST_F(FontConversion, ADescriptorBoxOfNoFourNumbersIsBuiltAnew) {
                {"[-1 -301 601 901]", "\\s*-1\\s+-301\\s+601\\s+901"}};
   for (const auto& test : cases) {
     SCOPED_TRACE(test.box);
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     box = test.box;
     Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic), "<0024>");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
@@ -1028,7 +1028,7 @@ TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat14AndWhoseGlyphsHav
       "{0xFE00: [(ord('P'), None)]}), table)[2]");
   for (const int flags : {kNonsymbolic, kSymbolic}) {
     SCOPED_TRACE(flags);
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/LiberationMono" +
              std::string(flags == kSymbolic ? "" : "/Encoding/WinAnsiEncoding") + Widths(600) +
              DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
@@ -1850,7 +1850,9 @@ TEST_F(FontConversion, AnEmbeddedCMapThatOnlyUsesAnotherOneKeepsItsCodesAndText)
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      if (row.encodingUsesItself || row.toUnicodeUsesItself) EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
+      if (row.encodingUsesItself || row.toUnicodeUsesItself) {
+        EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
+      }
       // Poppler sets the glyphs apart where the CMap is kept, in the input too.
       EXPECT_THAT(Support::ExtractText(output), ContainsRegex("A ?B ?C"));
     }

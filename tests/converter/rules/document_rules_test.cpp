@@ -665,7 +665,7 @@ TEST(DocumentRules, GroupTheKidsOfANodeWithMoreThanAnArrayOfPDFA1MayHold) {
     const std::string page = pdf.AddPage();
     std::string kids, expected;
     for (int i = 0; i < kKids; ++i) {
-      char key[8];
+      char key[16];
       std::snprintf(key, sizeof key, "(d%04d)", i);
       kids += pdf.Add(std::string("<</Limits[") + key + key + "]/Names[" + key + "[" + page + "/Fit]]>>") + " ";
       expected += key;

@@ -103,7 +103,7 @@ CString CSecurityHandler::DecryptString(std::string_view encrypted) {
   m_stringMethod->DecryptBlocks(ZEB::AsBytes(encrypted.substr(blockSize)), plain);
   if (blockSize != 0) {
     if (plain.back() > blockSize) ZEB::TraceError("PDF Security Handler", "Error in AES decrypt of string");
-    plain.resize(plain.size() - std::min<size_t>(plain.back(), blockSize));
+    plain.erase(plain.end() - std::min<size_t>(plain.back(), blockSize), plain.end());
   }
   return CString(plain);
 }
