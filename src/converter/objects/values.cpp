@@ -12,6 +12,7 @@
 #include "converter/converter.h"
 #include "converter/objects/name_text.h"
 #include "converter/trace.h"
+#include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/limits.h"
 
 namespace PDF {
@@ -21,6 +22,20 @@ namespace {
 constexpr int kMaxCopyDepth = 256;
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// A name that was cut to the limit as the input was read no longer names its destination in the Dests name tree,
+// whose keys are strings and kept whole. The one longer key that it begins with names the place; where none or
+// several do, nothing tells which was meant.
+CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view name) {
+  CObjectPtr found;
+  for (const CNameTreeEntry& entry : GetNameTreeEntries(dests)) {
+    const std::string_view key = entry.name.View();
+    if (key.size() <= name.size() || !key.starts_with(name)) continue;
+    if (found) return {};
+    found = entry.value.IsDictionary() ? entry.value["D"] : entry.value;
+  }
+  return found;
+}
 
 struct CIntegerRange {
   int32_t min;
@@ -125,7 +140,13 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
 }
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {
-  return m_state.role == RoleColorSpace ? m_colors->ConvertName(name) : MakeValidName(name);
+  if (m_state.role == RoleColorSpace) return m_colors->ConvertName(name);
+  if (m_state.role == RoleDestination && name.GetName().size() == Limits::kMaxNameLength &&
+      HasObjectMark(m_state.holder, TObjectMark::NameCut)) {
+    const CObjectPtr destination = FindDestinationOfCutName(GetInput().GetCatalog()["Names"]["Dests"], name.GetName());
+    if (destination.IsArray()) return TraverseUnderKey(destination, RoleDestination);
+  }
+  return MakeValidName(name);
 }
 
 std::string CConverter::MakeValidName(std::string_view text) const {

@@ -722,6 +722,39 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
   }
 }
 
+// A name longer than PDF/A allows is cut as the input is read, and no longer names its destination in the name tree,
+// whose keys are kept whole: the link leads to the place that the one key beginning with the cut name gives. Where two
+// keys begin alike, the cut name stays.
+TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
+  const std::string first(200, 'a'), second(150, 'b'), alike = std::string(127, 'a') + 'z';
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const bool isAmbiguous : {false, true}) {
+      SCOPED_TRACE(std::to_string(target) + (isAmbiguous ? " ambiguous" : ""));
+      CPdfBuilder pdf;
+      const std::string link = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + first + ">>");
+      const std::string action = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A<</S/GoTo/D/" + second + ">>>>");
+      pdf.AddPage({}, {}, "/Annots[" + link + ' ' + action + "]");
+      const std::string secondPage = pdf.AddPage({}, {});
+      pdf.AddToCatalog("/Names<</Dests<</Names[(" + first + ")[" + secondPage + "/Fit](" + second + ")<</D[" +
+                       secondPage + "/FitH 100]>>" + (isAmbiguous ? "(" + alike + ")[" + secondPage + "/Fit]" : "") +
+                       "]>>>>");
+
+      const CConversion conversion(pdf, target);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr annots = conversion.Page()["Annots"];
+      const CObjectPtr page2 = conversion.Page(2);
+      if (isAmbiguous) {
+        EXPECT_EQ(annots[0]["Dest"].GetName(), std::string(127, 'a'));
+      } else {
+        EXPECT_EQ(annots[0]["Dest"][0], page2);
+        EXPECT_TRUE(annots[0]["Dest"][1].EqualsName("Fit"));
+      }
+      EXPECT_EQ(annots[1]["Dest"][0], page2);
+      EXPECT_TRUE(annots[1]["Dest"][1].EqualsName("FitH"));
+    }
+  }
+}
+
 TEST(Pages, LinksShareTheDestinationThatAnIndirectActionBecomes) {
   CPdfBuilder pdf;
   const std::string action = pdf.Add("<</S/GoTo/D(name)>>");
