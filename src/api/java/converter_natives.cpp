@@ -62,13 +62,16 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
   const auto source = CJavaStream::Adapt(env, input);
   const auto target = CJavaStream::Adapt(env, output);
   const auto messages = CJavaStream::Adapt(env, log);
-  if (!source || !target || (log && !messages)) return false;
+  if (!source || !target || (log && !messages)) {
+    SetRefused(converter, TRefused::Stream);
+    return false;
+  }
 
   const auto sourceDescriptor = CJavaStream::Describe(source);
   const auto targetDescriptor = CJavaStream::Describe(target);
   const auto logDescriptor = log ? CJavaStream::Describe(messages) : TQuarnelStreamDescriptor();
   // The conversion resets the last error.
-  SetTextRefused(converter, false);
+  EndRefusal(converter);
   return QuarnelConvertStreamW(converter, &sourceDescriptor, std::get<0>(secret.Get()), &targetDescriptor,
                                log ? &logDescriptor : nullptr) &&
          !source->HasFailed() && !target->HasFailed() && !(log && messages->HasFailed());
@@ -76,8 +79,12 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
 
 bool SetMetadataStream(JNIEnv* env, jobject self, jobject stream) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
-  const auto source = converter ? CJavaStream::Adapt(env, stream) : nullptr;
-  if (!source) return false;
+  if (!converter) return false;
+  const auto source = CJavaStream::Adapt(env, stream);
+  if (!source) {
+    SetRefused(converter, TRefused::Stream);
+    return false;
+  }
   const auto descriptor = CJavaStream::Describe(source);
   return ReportingRefusedTexts(
              converter, TLastError::Kept,
@@ -146,7 +153,7 @@ NATIVE(jboolean, createObject) {
 NATIVE(void, destroyObject) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
   // A converter made later may have the same address.
-  SetTextRefused(converter, false);
+  EndRefusal(converter);
   CallStatic<void>(env, QuarnelDestroyObject, converter);
   ClearHandle(env, self);
 }
@@ -154,13 +161,13 @@ NATIVE(void, destroyObject) {
 // Its C function has an answer of its own for a missing handle.
 NATIVE(jint, getErrorCode) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
-  if (IsTextRefused(converter)) return static_cast<jint>(GetTextRefusalCode());
+  if (IsRefused(converter)) return static_cast<jint>(GetRefusalCode());
   return CallStatic<jint>(env, QuarnelGetErrorCode, converter);
 }
 
 NATIVE(jstring, getErrorMessage) {
-  if (IsTextRefused(static_cast<TQuarnelConverter*>(GetHandle(env, self))))
-    return Guarded([&] { return GetTextRefusalMessage(env); });
+  if (const auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self)); IsRefused(converter))
+    return Guarded([&] { return GetRefusalMessage(env, converter); });
   return Call<jstring>(env, self, QuarnelGetErrorMessageW);
 }
 NATIVE(jint, getConversionErrors) { return Call<jint>(env, self, QuarnelGetConversionErrors); }
@@ -233,7 +240,7 @@ NATIVE(jboolean, addZUGFeRDXmlMem, jbyteArray xml) { return Call<jboolean>(env, 
 
 // It asks, but its C function resets the last error, which a refusal stands for.
 NATIVE(jint, getOCRPluginCount) {
-  SetTextRefused(static_cast<TQuarnelConverter*>(GetHandle(env, self)), false);
+  EndRefusal(static_cast<TQuarnelConverter*>(GetHandle(env, self)));
   return Call<jint>(env, self, QuarnelGetOCRPluginCount);
 }
 NATIVE(jstring, getOCRPluginName, jint index) { return Call<jstring>(env, self, QuarnelGetOCRPluginNameW, index); }

@@ -3,7 +3,8 @@
 
 #include <limits>
 #include <mutex>
-#include <unordered_set>
+#include <optional>
+#include <unordered_map>
 
 #include "api/whole_text.h"
 #include "base/error.h"
@@ -14,44 +15,53 @@ namespace {
 
 jfieldID FindHandleField(JNIEnv* env, jobject object) { return FindField(env, object, "_handle", "J"); }
 
-// The converters whose last call that acts or sets something was refused, for Java threads that may use different
-// converters at once.
-class CTextRefusals {
+// The converters whose last call that acts or sets something was refused, and what was refused, for Java threads that
+// may use different converters at once.
+class CRefusals {
  public:
-  void Set(const TQuarnelConverter* converter, bool isRefused) {
+  void Set(const TQuarnelConverter* converter, TRefused what) {
     const std::scoped_lock lock(m_mutex);
-    if (isRefused)
-      m_converters.insert(converter);
-    else
-      m_converters.erase(converter);
+    m_converters.insert_or_assign(converter, what);
   }
 
-  bool Has(const TQuarnelConverter* converter) {
+  void Erase(const TQuarnelConverter* converter) {
     const std::scoped_lock lock(m_mutex);
-    return m_converters.contains(converter);
+    m_converters.erase(converter);
+  }
+
+  std::optional<TRefused> Find(const TQuarnelConverter* converter) {
+    const std::scoped_lock lock(m_mutex);
+    const auto found = m_converters.find(converter);
+    return found == m_converters.end() ? std::nullopt : std::optional(found->second);
   }
 
  private:
   std::mutex m_mutex;
-  std::unordered_set<const TQuarnelConverter*> m_converters;
+  std::unordered_map<const TQuarnelConverter*, TRefused> m_converters;
 };
 
-CTextRefusals& GetTextRefusals() {
-  static CTextRefusals refusals;
+CRefusals& GetRefusals() {
+  static CRefusals refusals;
   return refusals;
 }
 
 }  // namespace
 
-void SetTextRefused(const TQuarnelConverter* converter, bool isRefused) { GetTextRefusals().Set(converter, isRefused); }
+void SetRefused(const TQuarnelConverter* converter, TRefused what) { GetRefusals().Set(converter, what); }
 
-bool IsTextRefused(const TQuarnelConverter* converter) { return converter && GetTextRefusals().Has(converter); }
+void EndRefusal(const TQuarnelConverter* converter) { GetRefusals().Erase(converter); }
 
-uint32_t GetTextRefusalCode() { return ZEB_E_INVARG; }
+bool IsRefused(const TQuarnelConverter* converter) { return converter && GetRefusals().Find(converter).has_value(); }
 
-jstring GetTextRefusalMessage(JNIEnv* env) {
-  const std::u16string message =
-      ZEB::CError(ZEB_E_INVARG, {{"argument", u"text, which holds U+0000 before its end,"}}).GetMessage();
+uint32_t GetRefusalCode() { return ZEB_E_INVARG; }
+
+jstring GetRefusalMessage(JNIEnv* env, const TQuarnelConverter* converter) {
+  const std::optional<TRefused> refused = converter ? GetRefusals().Find(converter) : std::nullopt;
+  if (!refused) return nullptr;
+  const char16_t* const argument = *refused == TRefused::Text
+                                       ? u"text, which holds U+0000 before its end,"
+                                       : u"stream, which is null or lacks getLength, seek, tell, read or write,";
+  const std::u16string message = ZEB::CError(ZEB_E_INVARG, {{"argument", argument}}).GetMessage();
   return ToJava(env, message.c_str());
 }
 

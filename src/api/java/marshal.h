@@ -89,13 +89,17 @@ class CArgument<jbyteArray> {
   size_t m_size = 0;
 };
 
-// A text refused by `CArgument` is the last error of the converter whose call it was. The binding cannot report into
-// the library, so it answers for the refusal itself until a later call of the converter reports an error there or
-// resets the last error, as a call of the C interface would end an error that the library reported.
-void SetTextRefused(const TQuarnelConverter* converter, bool isRefused);
-bool IsTextRefused(const TQuarnelConverter* converter);
-uint32_t GetTextRefusalCode();
-jstring GetTextRefusalMessage(JNIEnv* env);
+// A text refused by `CArgument`, or an object that cannot be adapted as a stream, is the last error of the converter
+// whose call it was. The binding cannot report into the library, so it answers for the refusal itself until a later
+// call of the converter reports an error there or resets the last error, as a call of the C interface would end an
+// error that the library reported.
+enum class TRefused { Text, Stream };
+void SetRefused(const TQuarnelConverter* converter, TRefused what);
+void EndRefusal(const TQuarnelConverter* converter);
+bool IsRefused(const TQuarnelConverter* converter);
+uint32_t GetRefusalCode();
+// Null where the converter has no refusal.
+jstring GetRefusalMessage(JNIEnv* env, const TQuarnelConverter* converter);
 
 // What a function of the C interface does with the last error of its converter before it reports one of its own.
 enum class TLastError {
@@ -108,12 +112,12 @@ enum class TLastError {
 // earlier refusal stands unless the call resets the last error, or reports one, which changes its code.
 template <class Body>
 auto ReportingRefusedTexts(TQuarnelConverter* converter, TLastError effect, Body body) {
-  const bool wasRefused = IsTextRefused(converter);
+  const bool wasRefused = IsRefused(converter);
   const uint32_t code = QuarnelGetErrorCode(converter);
   const auto settle = [&](bool succeeded) {
     const bool isEnded = effect == TLastError::Reset || (effect == TLastError::ResetBySuccess && succeeded) ||
                          QuarnelGetErrorCode(converter) != code;
-    SetTextRefused(converter, wasRefused && !isEnded);
+    if (!wasRefused || isEnded) EndRefusal(converter);
   };
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
@@ -128,7 +132,7 @@ auto ReportingRefusedTexts(TQuarnelConverter* converter, TLastError effect, Body
       return result;
     }
   } catch (const CRefusedText&) {
-    SetTextRefused(converter, true);
+    SetRefused(converter, TRefused::Text);
     throw;
   }
 }

@@ -55,7 +55,20 @@ class BindingTest {
 
   static void convertsStreams(QuarnelAPI converter) throws IOException {
     assert converter.convertStream(new FileStream(sample), null, new FileStream(), new FileStream());
-    assert !converter.convertStream(new FileStream(sample), null, new Object(), null);
+    // An object that is no stream is refused, and the refusal is the last error, not the success before it.
+    FileStream source = new FileStream(sample), target = new FileStream();
+    List<Supplier<Boolean>> noStreams = List.of(() -> converter.convertStream(source, null, new Object(), null),
+        () -> converter.convertStream(null, null, target, null),
+        () -> converter.convertStream(source, null, target, "a log"), () -> converter.setMetadataStream(new Object()),
+        () -> converter.setMetadataStream(null));
+    for (Supplier<Boolean> call : noStreams) {
+      assert converter.convertMem2(sample, null) && converter.getErrorCode() == 0;
+      assert !call.get();
+      assert converter.getErrorCode() == 0x80300052 : Integer.toHexString(converter.getErrorCode());
+      assert converter.getErrorMessage().contains("stream") : converter.getErrorMessage();
+    }
+    // A conversion ends the refusal.
+    assert converter.convertStream(new FileStream(sample), null, new FileStream(), null) && converter.getErrorCode() == 0;
 
     FileStream unreadable = new FileStream(sample);
     unreadable.budget = sample.length / 2;
