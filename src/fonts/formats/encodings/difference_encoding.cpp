@@ -25,7 +25,8 @@ bool DefinesItsOwnNames(CFont& font) {
 
 CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth)
     : m_base(CreateBase(dictionary["BaseEncoding"], font, depth)) {
-  m_isBaseImplied = !dictionary["BaseEncoding"].IsName() && !dictionary["BaseEncoding"].IsDictionary();
+  const CObjectPtr base = dictionary["BaseEncoding"];
+  m_isBaseImplied = base.IsName() ? !IsSimpleFontEncodingName(base.GetName()) : !base.IsDictionary();
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     SetName(code, m_base->GetGlyphName(code));
     SetUnicode(code, m_base->GetSingleUnicode(code));
@@ -52,7 +53,7 @@ void CDifferenceEncoding::Complete() {
 }
 
 std::unique_ptr<CEncoding> CDifferenceEncoding::CreateBase(const CObjectPtr& entry, CFont* font, int depth) {
-  if (entry.IsName()) return CreateByName(entry.GetName());
+  if (entry.IsName() && IsSimpleFontEncodingName(entry.GetName())) return CreateByName(entry.GetName());
   if (entry.IsDictionary() && depth < kMaxBaseDepth) {
     return std::make_unique<CDifferenceEncoding>(entry, nullptr, depth + 1);
   }

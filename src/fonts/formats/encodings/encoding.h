@@ -83,6 +83,10 @@ class CEncoding : public IToUnicode {
   static std::unique_ptr<CEncoding> CreateByName(std::string_view name, TEncodingKind kind = TEncodingKind::Simple);
   // The encoding of a simple font that names none. The font may be null.
   static std::unique_ptr<CEncoding> CreateDefault(CFont* font);
+  // Whether a simple font's Encoding or BaseEncoding entry may give this name. The tables of the Symbol and
+  // ZapfDingbats fonts and of text strings have names too, but PDF defines no such encoding for a font, and readers
+  // take an entry that gives one as missing.
+  static bool IsSimpleFontEncodingName(std::string_view name);
 
   // GetCode with fallbacks: no-break space and soft hyphen as their plain forms, and Latin-1 at U+F020 to U+F0FF.
   static uint32_t FindCode(const IToUnicode& map, char16_t unicode);

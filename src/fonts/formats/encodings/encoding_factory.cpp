@@ -18,10 +18,17 @@ bool HasIntrinsicEncoding(CFont& font) {
 }  // namespace
 
 std::unique_ptr<CEncoding> CEncoding::Create(const CObjectPtr& entry, CFont* font, TEncodingKind kind) {
-  if (entry.IsName()) return CreateByName(entry.GetName(), kind);
+  if (entry.IsName()) {
+    if (kind == TEncodingKind::Simple && !IsSimpleFontEncodingName(entry.GetName())) return nullptr;
+    return CreateByName(entry.GetName(), kind);
+  }
   if (!entry.IsDictionary()) return nullptr;
   if (kind == TEncodingKind::CMap) return std::make_unique<CEmbeddedCMapEncoding>(entry);
   return std::make_unique<CDifferenceEncoding>(entry, font);
+}
+
+bool CEncoding::IsSimpleFontEncodingName(std::string_view name) {
+  return name != "SymbolEncoding" && name != "ZapfDingbatsEncoding" && name != "PDFDocEncoding";
 }
 
 std::unique_ptr<CEncoding> CEncoding::CreateDefault(CFont* font) {

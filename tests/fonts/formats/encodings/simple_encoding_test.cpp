@@ -131,5 +131,36 @@ TEST_F(FontEncoding, DefaultsToThatOfTheProgramOrOfTheStandardFont) {
   }
 }
 
+// PDF names no Symbol, ZapfDingbats or PDFDoc encoding for a font: readers take such an entry as missing, so that
+// Helvetica shows "a" at 0x61, not alpha, and Symbol keeps its own glyphs.
+TEST_F(FontEncoding, TakesANameOfNoFontEncodingAsMissing) {
+  const struct {
+    std::string font;
+    std::string_view encoding;
+    std::string_view glyph;
+  } cases[] = {
+      {pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding/SymbolEncoding>>"), "StandardEncoding", "a"},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding/ZapfDingbatsEncoding>>"), "StandardEncoding", "a"},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Symbol/Encoding/PDFDocEncoding>>"), "SymbolEncoding", "alpha"},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Symbol/Encoding/SymbolEncoding>>"), "SymbolEncoding", "alpha"},
+      {pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding/MacRomanEncoding>>"), "MacRomanEncoding", "a"},
+  };
+  const std::string bases[] = {
+      pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/SymbolEncoding/Differences[66/B]>>>>"),
+      pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/PDFDocEncoding/Differences[66/B]>>>>"),
+  };
+  for (const auto& [font, name, glyph] : cases) {
+    const CEncoding* encoding = Font(font)->GetEncoding();
+    EXPECT_EQ(encoding->GetName(), name) << font;
+    EXPECT_EQ(encoding->GetGlyphName(0x61), glyph) << font;
+  }
+  for (const std::string& font : bases) {
+    const CEncoding* encoding = Font(font)->GetEncoding();
+    EXPECT_EQ(encoding->GetGlyphName(0x61), "a") << font;
+    EXPECT_EQ(encoding->GetGlyphName(0x8E), "") << font;
+    EXPECT_EQ(encoding->GetGlyphName(0x42), "B") << font;
+  }
+}
+
 }  // namespace
 }  // namespace PDF
