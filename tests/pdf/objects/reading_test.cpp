@@ -241,6 +241,19 @@ TEST(Reading, ABrokenTokenDoesNotEndADictionary) {
   }
 }
 
+// In an array, too, only the broken token or the stray word is lost.
+TEST(Reading, ABrokenTokenDoesNotEndAnArray) {
+  const std::pair<std::string_view, int> kCases[] = {{"[1 <4G> 2 foo 3]", 3}, {"[1 > 2]", 2}, {"[<zz>]", 0}};
+  for (const auto& [array, size] : kCases) {
+    SCOPED_TRACE(array);
+    const CInput input(Assemble({"1 0 obj\n<</Type/Catalog/Data " + std::string(array) + "/Next 7>>\nendobj\n"}));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetSize(), size);
+    EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TOKEN));
+  }
+}
+
 // Data that ends inside an entry leaves objects unlisted that the file still holds.
 TEST(Recovery, FindsWhatACrossReferenceStreamCutShortLeavesOut) {
   const std::string body = "%PDF-1.5\n" + kCatalog + kStream;

@@ -138,7 +138,18 @@ bool CParser::HasContainerLimits() const {
 CObjectPtr CParser::ParseArray() {
   const auto array = ZEB::MakeObject<CArrayObject>();
   m_scanner.NextToken();
-  while (StartsValue(m_scanner.GetType()) && !IsNextObject()) array->Add(ParseObject());
+  while (!IsNextObject()) {
+    if (StartsValue(m_scanner.GetType())) {
+      array->Add(ParseObject());
+    } else if (m_readsFileObjects && IsStrayWord(m_scanner.GetType())) {
+      // As in a dictionary, only the broken token is lost: the elements after it, such as the second stream of a
+      // page's Contents, are read, as readers read them.
+      ReportError(PDF_E_TOKEN);
+      m_scanner.NextToken();
+    } else {
+      break;
+    }
+  }
   if (m_scanner.GetType() != Token::ArrayEnd) {
     m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
     return array;
