@@ -168,6 +168,19 @@ TEST_F(ContentParser, ReadsABareSignAsZeroAndGoesOn) {
   });
 }
 
+// Inside an array or dictionary operand only the word or broken token is lost, as readers read the rest of it.
+TEST_F(ContentParser, PassesOverABrokenTokenInsideAnOperand) {
+  Check({
+      {"/T<</Lang(en)<4G>/ActualText(Hello)>>DP", "DP T 2;", {PDF_E_TOKEN}},
+      {"/T<</MCID 0 > /ActualText(Hello)>>DP 2 w", "DP T 2;w 2;", {PDF_E_TOKEN}},
+      {"/T<</A[1<zz>2]/B 3 zork>>DP", "DP T 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
+      {"BT/F 10 Tf[(a)<4G>(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_TOKEN}},
+      // Outside them the operands before it are lost, as before.
+      {"/T<</A 1>> <4G> DP 2 w", "w 2;", {PDF_E_TOKEN, PDF_E_OPERANDS}},
+      {"[1 2] zork 3 w", "w 3;", {PDF_E_TOKEN}},
+  });
+}
+
 TEST_F(ContentParser, RepairsGraphicsObjects) {
   Check({
       {"0 0 m 1 1 2 2 v h 3 3 4 4 v 5 5 6 6 y W* b*", "m 0 0;c 0 0 1 1 2 2;h;c 0 0 3 3 4 4;c 5 5 6 6 6 6;*W;h;*B;"},

@@ -21,7 +21,7 @@ CContentReader& CContentParserBase::GetReader() { return static_cast<CContentRea
 
 void CContentParserBase::Start() {
   m_operandCount = 0;
-  m_openDictionaries = 0;
+  m_openDictionaries = m_openArrays = 0;
   m_graphicsObject = TGraphicsObject::Page;
   m_compatibility = TCompatibility::Off;
   GetReader().hasNoMoreImageEnds = GetReader().hasRunawayFilters = false;
@@ -32,8 +32,15 @@ void CContentParserBase::Start() {
 Token CContentParserBase::ParseOperators() {
   CScanner& scanner = GetScanner();
   Token type = scanner.GetType();
-  for (; IsOperand(type) || IsBareSign(type); type = scanner.GetType()) {
+  for (; IsOperand(type) || IsBareSign(type) || IsStrayInOperand(type); type = scanner.GetType()) {
     if (m_operandCount == kMaxOperands) return SkipUnknown(PDF_E_OPNDSTACK);
+    // Only the word or the broken token is lost, as readers pass over it, rather than the whole operand: the text of
+    // an array for TJ, or the ActualText of a property list.
+    if (IsStrayInOperand(type)) {
+      ReportIfWanted(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
+      scanner.NextToken();
+      continue;
+    }
     // Readers take it for 0, and so keep what follows in the stream.
     if (IsBareSign(type)) {
       ReportIfWanted(PDF_E_TOKEN);
@@ -47,7 +54,7 @@ Token CContentParserBase::ParseOperators() {
     const size_t used = ExecuteOperator(type);
     if (used == kStop) return Token::Invalid;
     PopOperands(used);
-    m_openDictionaries = 0;
+    m_openDictionaries = m_openArrays = 0;
   } else if (type == Token::UnknownWord || type == Token::Invalid) {
     return SkipUnknown(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
   } else if (type == Token::EndOfInput) {
@@ -107,6 +114,10 @@ bool CContentParserBase::IsOperand(Token type) { return type >= Token::Null && t
 
 bool CContentParserBase::IsBareSign(Token type) { return type == Token::Invalid && GetScanner().IsBareSign(); }
 
+bool CContentParserBase::IsStrayInOperand(Token type) const {
+  return (type == Token::UnknownWord || type == Token::Invalid) && (m_openDictionaries > 0 || m_openArrays > 0);
+}
+
 void CContentParserBase::PushOperand(Token type) {
   if (m_operandCount == m_operands.size()) m_operands.emplace_back();
   CContentOperand& operand = m_operands[m_operandCount];
@@ -124,6 +135,8 @@ void CContentParserBase::PushOperand(Token type) {
     if (type == Token::DictionaryEnd) operand.integer = MeasureSpan(Token::DictionaryBegin, type);
     if (type == Token::DictionaryBegin) ++m_openDictionaries;
     if (type == Token::DictionaryEnd && m_openDictionaries > 0) --m_openDictionaries;
+    if (type == Token::ArrayBegin) ++m_openArrays;
+    if (type == Token::ArrayEnd && m_openArrays > 0) --m_openArrays;
     if (type == Token::ArrayEnd || type == Token::DictionaryEnd) ReportContainerBeyondLimits(type, operand.integer);
   }
   ++m_operandCount;
@@ -164,6 +177,7 @@ void CContentParserBase::PopOperands(size_t count) {
 Token CContentParserBase::SkipUnknown(uint32_t code) {
   ReportIfWanted(code);
   m_operandCount = 0;
+  m_openDictionaries = m_openArrays = 0;
   GetScanner().NextToken();
   return Token::UnknownWord;
 }

@@ -64,6 +64,8 @@ class CContentParserBase : public CParser {
  private:
   static bool IsOperand(Token type);
   bool IsBareSign(Token type);
+  // A word or a broken token inside an array or dictionary operand that is not yet closed.
+  bool IsStrayInOperand(Token type) const;
   void PushOperand(Token type);
   void ReportNumberBeyondLimits(Token type, const CContentOperand& operand);
   void ReportContainerBeyondLimits(Token closing, int64_t span);
@@ -76,6 +78,8 @@ class CContentParserBase : public CParser {
   size_t m_operandCount = 0;
   // Of dictionary operands begun and not yet ended.
   int m_openDictionaries = 0;
+  // Of array operands begun and not yet ended.
+  int m_openArrays = 0;
 };
 
 }  // namespace PDF
