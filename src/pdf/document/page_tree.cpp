@@ -15,8 +15,9 @@ namespace {
 constexpr int kMaxKids = 20;
 // How many nodes and pages a walk meets before it walks no node again that it has met: enough for any tree that shares
 // a node between places, little enough that a tree built to double at every level ends. Each page met is converted
-// and checked, so the places also stay within a multiple of the objects met: a tree of a few objects that doubles at
-// every level would otherwise make tens of thousands of copies of one page.
+// and checked, so the places also stay within a multiple of the objects and the kids the file lists: a tree of a few
+// objects that doubles at every level would otherwise make tens of thousands of copies of one page, while a node
+// listed many times over in one Kids shows its pages at each place, as readers show them.
 constexpr int kMaxStepsBeforeRepeatsEnd = 1 << 16;
 constexpr size_t kMaxStepsPerObjectMet = 32;
 constexpr CVersion kFirstVersionWithTabs = {1, 5};
@@ -117,7 +118,7 @@ class CPageWalk {
 
   bool HasRepeatedEnough() const {
     const size_t steps = static_cast<size_t>(m_steps);
-    return steps > kMaxStepsBeforeRepeatsEnd || steps > kMaxStepsPerObjectMet * m_visited.GetCount();
+    return steps > kMaxStepsBeforeRepeatsEnd || steps > kMaxStepsPerObjectMet * (m_visited.GetCount() + m_kidsListed);
   }
 
   int Skip() {
@@ -135,6 +136,7 @@ class CPageWalk {
 
   // The Kids of a node are rewritten where the walk meets it first.
   int VisitKids(const CObjectPtr& node, const CObjectPtr& kids, bool isFirstVisit) {
+    if (isFirstVisit) m_kidsListed += static_cast<size_t>(kids.GetSize());
     const CObjectPtr kept = m_mode == TMode::Recount && isFirstVisit ? MakeArray() : nullptr;
     int count = 0;
     for (const CObjectPtr& kid : kids.Elements()) {
@@ -159,6 +161,8 @@ class CPageWalk {
   ZEB::CVisitedSet<CObjectPtr> m_path;
   int m_depth = 0;
   int m_steps = 0;
+  // Entries of the Kids arrays walked at their first place.
+  size_t m_kidsListed = 0;
   int m_skippedNodes = 0;
   int m_unreadablePages = 0;
 };

@@ -24,6 +24,8 @@ CPdfBuilder TreeOf(const std::string& root, const std::vector<std::string>& obje
 
 TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
   const std::string page = "<</Type/Page>>";
+  std::string node64Times;
+  for (int place = 0; place < 64; ++place) node64Times += "3 0 R ";
   const struct {
     const char* what;
     std::string root;
@@ -43,6 +45,7 @@ TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
       // Readers show the pages of a node at each place that lists it.
       {"shared node", "<</Kids[3 0 R 3 0 R]/Count 2>>", {"<</Kids[4 0 R]>>", page}, {4, 4}, 0},
       {"shared node, no count", "<</Kids[3 0 R 5 0 R 3 0 R]>>", {"<</Kids[4 0 R]>>", page, page}, {4, 5, 4}, 0},
+      {"node listed 64 times", "<</Kids[" + node64Times + "]>>", {"<</Kids[4 0 R]>>", page}, std::vector(64, 4), 0},
       {"shared kids", "<</Kids[<</Kids 3 0 R>><</Kids 3 0 R>>]/Count 2>>", {"[4 0 R]", page}, {4, 4}, 0},
       {"shared kids, no count", "<</Kids[<</Kids 3 0 R>><</Kids 3 0 R>>]>>", {"[4 0 R]", page}, {4, 4}, 0},
       {"kids below themselves",
