@@ -1140,6 +1140,8 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
       {"[/Indexed/DeviceRGB 0<000000>]", "CalGray"},
       {"[/ICCBased 99 0 R]", "CalGray"},
       {"[/ICCBased STREAM]", "CalGray"},
+      {"/Pattern", "CalGray"},
+      {"[/Pattern/DeviceRGB]", "CalGray"},
       {"[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]", "CalGray"},
   };
   for (const auto& [space, family] : cases) {
