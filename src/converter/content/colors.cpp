@@ -284,9 +284,9 @@ void CConverterContentCopier::SelectNoPattern(const DOC::CColor& color, TPaintSi
   side == Stroke ? CContentParser::SetStrokeColor(color, {}) : CContentParser::SetFillColor(color, {});
 }
 
-bool CConverterContentCopier::HasRequestedFill() {
-  const CPaint& fill = GetState().fill;
-  return !GetActual(Fill).requestedSpaceName.empty() && fill.colorSpace && (fill.color.IsSet() || fill.pattern);
+bool CConverterContentCopier::HasRequestedPaint(TPaintSide side) {
+  const CPaint& paint = GetState().GetPaint(side);
+  return !GetActual(side).requestedSpaceName.empty() && paint.colorSpace && (paint.color.IsSet() || paint.pattern);
 }
 
 void CConverterContentCopier::WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side) {
@@ -354,7 +354,8 @@ void CConverterContentCopier::StrokeInFillColor() {
   GetActual(Stroke).standIn = GetState().fill;
 }
 
-void CConverterContentCopier::FillWithHatching() {
+// Fills with the hatching in the colour that the input asks for on the `owner` side.
+void CConverterContentCopier::FillWithHatching(TPaintSide owner) {
   m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   CResources& resources = GetTargetResources();
   if (!resources.GetPattern(kHatchingName)) {
@@ -362,17 +363,17 @@ void CConverterContentCopier::FillWithHatching() {
                           m_converter.GetColors().CreateTilingPattern(GetParserContext()->initialState.ctm));
   }
 
-  const CPaint& fill = GetState().fill;
+  const CPaint& paint = GetState().GetPaint(owner);
   CActualPaint& actual = GetActual(Fill);
-  const std::string spaceName = actual.requestedSpaceName + std::string(kHatchingSpaceSuffix);
-  resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), fill.colorSpace->GetObject()}));
+  const std::string spaceName = GetActual(owner).requestedSpaceName + std::string(kHatchingSpaceSuffix);
+  resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), paint.colorSpace->GetObject()}));
   const CPaint hatching = {.colorSpace = resources.GetColorSpace(&GetTargetDocument(), spaceName),
-                           .color = fill.color,
+                           .color = paint.color,
                            .pattern = resources.GetPattern(kHatchingName)};
 
   const bool isNewSpace = !actual.standIn || actual.standIn->colorSpace != hatching.colorSpace;
   if (isNewSpace) GetGenerator().SetFillColorSpace(spaceName);
-  if (isNewSpace || actual.standIn->color != hatching.color) GetGenerator().SetFillColorN(fill.color, kHatchingName);
+  if (isNewSpace || actual.standIn->color != hatching.color) GetGenerator().SetFillColorN(paint.color, kHatchingName);
   actual.standIn = hatching;
 }
 

@@ -152,7 +152,7 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // colors.cpp
   CActualPaint& GetActual(TPaintSide side) { return m_actual[static_cast<size_t>(side)]; }
-  bool HasRequestedFill();
+  bool HasRequestedPaint(TPaintSide side);
   // Whether the space of that name is one that readers cannot make, so that the space selected before it stays.
   bool KeepsSpaceInPlaceOf(std::string_view name);
   void SelectColorSpace(std::string_view name, TPaintSide side);
@@ -167,7 +167,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SelectImplicitDeviceGray(TPaintSide side);
   void PrepareToPaint(TPaintSide side);
   void StrokeInFillColor();
-  void FillWithHatching();
+  void FillWithHatching(TPaintSide owner);
   void AddDefaultColorSpaces(const CObjectPtr& convertedSpace);
 
   // painting.cpp
@@ -179,6 +179,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void StrokeOpaque();
   void FillStrokeOpaque();
   void StrokeOverHatching();
+  void HatchLineArea();
   bool OutlineStraightLine();
   void RestoreLineStyle();
 

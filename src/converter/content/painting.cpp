@@ -22,7 +22,7 @@ bool CConverterContentCopier::IsInvisible(TPaintSide side) const {
   return GetState().GetPaint(side).alpha < kInvisibleAlpha;
 }
 
-bool CConverterContentCopier::MustHatch() { return IsSeeThrough(Fill) && HasRequestedFill(); }
+bool CConverterContentCopier::MustHatch() { return IsSeeThrough(Fill) && HasRequestedPaint(Fill); }
 
 // Where the copy of an annotation's appearance keeps the removal of its transparency quiet, nothing has reported it
 // yet; but an opaque hatching or band over the page is a loss that must be said, as it may hide what lies beneath.
@@ -99,7 +99,18 @@ void CConverterContentCopier::FillStrokeOpaque() {
 void CConverterContentCopier::StrokeOverHatching() {
   NotePendingClip();
   if (GetState().fill.colorSpace->GetFamily() == DOC::TColorSpaceFamily::ePattern) return CContentCopier::StrokePath();
-  FillWithHatching();
+  FillWithHatching(Fill);
+  CContentCopier::FillStrokePath();
+}
+
+// The area of a see-through line is hatched in the colour of the line, with its outline; the colour that the content
+// fills with has no part in the line.
+void CConverterContentCopier::HatchLineArea() {
+  PrepareToPaint(Stroke);
+  NotePendingClip();
+  if (GetState().stroke.colorSpace->GetFamily() == DOC::TColorSpaceFamily::ePattern)
+    return CContentCopier::StrokePath();
+  FillWithHatching(Stroke);
   CContentCopier::FillStrokePath();
 }
 
@@ -115,7 +126,7 @@ bool CConverterContentCopier::OutlineStraightLine() {
   path.Clear();
   Rectangle(box.x1 - margin, box.y1 - margin, box.GetWidth() + 2 * margin, box.GetHeight() + 2 * margin);
   GetGenerator().SetLineWidth(0);
-  HasRequestedFill() && !IsInvisible(Fill) ? FillStrokeOpaque() : StrokeOpaque();
+  HasRequestedPaint(Fill) && HasRequestedPaint(Stroke) && !IsInvisible(Fill) ? HatchLineArea() : StrokeOpaque();
   GetGenerator().SetLineWidth(GetState().lineWidth);
   return true;
 }

@@ -129,7 +129,7 @@ bool CConverterContentCopier::ChooseTextPainting() {
 
   const CFontRef* record = font.GetFontRef();
   const bool isBold = record && record->descRef && record->descRef->simulateBold;
-  if (fills && !strokes && (isBold || IsSeeThrough(Fill)) && HasRequestedFill()) {
+  if (fills && !strokes && (isBold || IsSeeThrough(Fill)) && HasRequestedPaint(Fill)) {
     if (IsSeeThrough(Fill)) ReportOpaquePainting();
     EmulateByStroke(mode + (IsSeeThrough(Fill) ? TextMode::kStroke : TextMode::kFillStroke));
     return true;
