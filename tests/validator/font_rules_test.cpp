@@ -608,10 +608,9 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
     return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits)}}, tagged);
   };
   // CIDs 0 to 2 in both: glyphs 0 to 2 by the map, and the CIDs of the charset.
-  const auto withMappedCIDSet = [&](const std::string& bits) {
-    return Type0(
-        {.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits), Stream("", std::string("\0\0\0\1\0\2", 6))}},
-        tagged + "/CIDToGIDMap 10 0 R");
+  const auto withMappedCIDSet = [&](const std::string& bits, std::string map = std::string("\0\0\0\1\0\2", 6)) {
+    return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits), Stream("", std::move(map))}},
+                 tagged + "/CIDToGIDMap 10 0 R");
   };
   const auto withCFFCIDSet = [&](const std::string& bits) {
     return Showing(
@@ -634,8 +633,21 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        {{PDF_W_CIDSETVAL, "31"}},
        Fonts},
       {"CIDSet listing the CIDs of a CIDToGIDMap", withMappedCIDSet("\xE0")},
-      // Readers take a CID past the map for the glyph number.
-      {"CIDSet listing a CID past a CIDToGIDMap", withMappedCIDSet("\xF0")},
+      // The map tells what the program holds: no CID past its end, nor one led beyond the glyphs, and every CID that
+      // it leads to a glyph, used or not, .notdef too.
+      {"CIDSet listing a CID past a CIDToGIDMap", withMappedCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
+      {"CIDSet listing a CID that a CIDToGIDMap leads beyond the glyphs",
+       withMappedCIDSet("\xE0", std::string("\0\0\0\1\0\x09", 6)),
+       {{PDF_W_CIDSETVAL, "2"}},
+       Fonts},
+      {"CIDSet leaving out a CID that a CIDToGIDMap leads beyond the glyphs",
+       withMappedCIDSet("\xC0", std::string("\0\0\0\1\0\x09", 6))},
+      {"CIDSet leaving out an unused CID that a CIDToGIDMap leads to .notdef",
+       withMappedCIDSet("\xE0", std::string("\0\0\0\1\0\2\0\0", 8)),
+       {{PDF_W_CIDSETVAL, "3"}},
+       Fonts},
+      {"CIDSet listing an unused CID that a CIDToGIDMap leads to .notdef",
+       withMappedCIDSet("\xF0", std::string("\0\0\0\1\0\2\0\0", 8))},
       {"CIDSet listing the CIDs of a CFF program", withCFFCIDSet("\xE0")},
       {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
   });

@@ -313,7 +313,7 @@ void CCopiedFont::RewriteGlyphList() {
   if (!isWanted) return;
   isWanted = !m_descriptor.IsIndirect();
   if (m_descendant) {
-    SetInDescriptor("CIDSet", CreateCIDSet(m_converter, *m_shared));
+    SetInDescriptor("CIDSet", CreateCIDSet(m_converter, *m_shared, TMapExtent::AllCIDs));
   } else if (const CObjectPtr charSet = CreateCharSet(*m_shared->program)) {
     SetInDescriptor("CharSet", charSet);
   }

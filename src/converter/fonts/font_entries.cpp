@@ -266,13 +266,34 @@ void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, const 
   }
 }
 
-CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared) {
+size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent) {
+  size_t count = record.codeCount;
+  while (extent == TMapExtent::ThroughLastUsed && count > 0 && !record.IsUsed(count - 1)) --count;
+  return count;
+}
+
+namespace {
+
+bool IsIdentityMap(const CFontRef& record, size_t count) {
+  for (size_t cid = 0; cid < count; ++cid) {
+    if (record.GetGlyph(cid) != cid) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, TMapExtent extent) {
+  const int glyphCount = shared.program->GetNumGlyphs();
+  const bool isMapped = shared.program->GetFormat() == FontFormat::TrueType;
   std::vector<uint8_t> isInSet;
   for (const CFont* font : shared.fonts) {
     const CFontRef& record = *font->GetFontRef();
-    isInSet.resize(std::max(isInSet.size(), record.codeCount));
-    for (size_t cid = 0; cid < record.codeCount; ++cid)
-      isInSet[cid] |= record.GetGlyph(cid) < shared.program->GetNumGlyphs();
+    const size_t count = isMapped ? CountMappedCIDs(record, extent) : record.codeCount;
+    // A CIDToGIDMap stream gives each CID it covers a glyph of the program, glyph 0 where the record has none.
+    const bool isStored = isMapped && !IsIdentityMap(record, count);
+    isInSet.resize(std::max(isInSet.size(), count));
+    for (size_t cid = 0; cid < count; ++cid) isInSet[cid] |= isStored || record.GetGlyph(cid) < glyphCount;
   }
   return CreateStream(converter, ZEB::MakeObject<CCIDSetStream>(isInSet));
 }
@@ -287,14 +308,13 @@ CObjectPtr CreateCharSet(CFontProgram& program) {
 }
 
 CObjectPtr CreateCIDToGIDMap(CConverter& converter, const CFontRef& record, size_t count) {
+  if (IsIdentityMap(record, count)) return MakeName("Identity");
   std::vector<uint16_t> glyphs(count);
-  bool isIdentity = true;
   for (size_t cid = 0; cid < count; ++cid) {
     const uint16_t glyph = record.GetGlyph(cid);
-    isIdentity = isIdentity && glyph == cid;
     glyphs[cid] = glyph < record.GetProgram()->GetNumGlyphs() ? glyph : kNoGlyph;
   }
-  return isIdentity ? MakeName("Identity") : CreateCIDToGIDMap(converter, glyphs);
+  return CreateCIDToGIDMap(converter, glyphs);
 }
 
 CObjectPtr CreateCIDToGIDMap(CConverter& converter, std::span<const uint16_t> glyphs) {

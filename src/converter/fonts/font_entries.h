@@ -42,8 +42,17 @@ void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont
 
 // Writes the program of the record into the stream, and makes that the only font file of the descriptor.
 void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, const CFontDescRef& shared, bool composite);
-// The CIDs that the program has glyphs for.
-CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared);
+// How far the CIDToGIDMap of a TrueType font made anew reaches.
+enum class TMapExtent {
+  AllCIDs,         // Every CID of the font.
+  ThroughLastUsed  // A subset's map ends at its last used CID.
+};
+
+// The CIDs that the CIDToGIDMap written for a TrueType font covers.
+size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent);
+// The CIDs that the program has glyphs for. Past the end of a CIDToGIDMap stream a CID has no glyph (ISO 19005-2,
+// 6.2.11.4.2), so the set reaches no further than the maps written for the fonts over a TrueType program.
+CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, TMapExtent extent);
 // Empty for a program without glyph names.
 CObjectPtr CreateCharSet(CFontProgram& program);
 // Covers the first `count` CIDs.

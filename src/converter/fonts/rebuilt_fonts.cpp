@@ -56,7 +56,7 @@ class CFontBuilder {
   bool NeedsMetrics(size_t cid) const;
   void AddWidths(const CObjectPtr& cidFont);
   void AddVerticalMetrics(const CObjectPtr& cidFont);
-  size_t CountMappedCIDs() const;
+  TMapExtent GetMapExtent() const;
 
   CConverter& m_converter;
   CFontRef& m_record;
@@ -85,7 +85,7 @@ CObjectPtr CFontBuilder::CreateFontDescriptor() {
   const CObjectPtr descriptor = m_converter.GetOutputFile().CreateIndirectObject(DescribeProgram(name));
   if (HasSubsetTag(name) && m_converter.IsPDFA1()) {
     if (m_shared.writeCIDSet && m_program.GetFormat() != FontFormat::Type1) {
-      descriptor.AddEntry("CIDSet", CreateCIDSet(m_converter, m_shared));
+      descriptor.AddEntry("CIDSet", CreateCIDSet(m_converter, m_shared, TMapExtent::ThroughLastUsed));
     }
     if (const CObjectPtr charSet = m_shared.writeCharSet ? CreateCharSet(m_program) : CObjectPtr()) {
       descriptor.AddEntry("CharSet", charSet);
@@ -161,7 +161,9 @@ CObjectPtr CFontBuilder::CreateCIDFont(const CObjectPtr& cmap) {
   AddWidths(cidFont);
   if (GetOutputEncoding(m_font)->IsVertical()) AddVerticalMetrics(cidFont);
   if (m_converter.IsPDFA1()) FitCIDMetricsToLimits(cidFont);
-  if (IsTrueType()) cidFont.AddEntry("CIDToGIDMap", CreateCIDToGIDMap(m_converter, m_record, CountMappedCIDs()));
+  if (IsTrueType())
+    cidFont.AddEntry("CIDToGIDMap",
+                     CreateCIDToGIDMap(m_converter, m_record, CountMappedCIDs(m_record, GetMapExtent())));
   return file.CreateIndirectObject(cidFont);
 }
 
@@ -191,11 +193,7 @@ void CFontBuilder::AddVerticalMetrics(const CObjectPtr& cidFont) {
   if (entries.GetSize() != 0) cidFont.AddEntry("W2", entries);
 }
 
-size_t CFontBuilder::CountMappedCIDs() const {
-  size_t count = m_record.codeCount;
-  while (IsSubset() && count > 0 && !m_record.IsUsed(count - 1)) --count;
-  return count;
-}
+TMapExtent CFontBuilder::GetMapExtent() const { return IsSubset() ? TMapExtent::ThroughLastUsed : TMapExtent::AllCIDs; }
 
 CObjectPtr MakeEncodingValue(CConverter& converter, const CObjectPtr& source, const CFontRef& record) {
   CFont& font = record.font;

@@ -45,6 +45,13 @@ std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream) {
   return glyphs;
 }
 
+std::optional<std::vector<uint16_t>> ReadStoredGlyphs(CFont& font, const CFontProgram* program) {
+  if (!font.IsComposite() || !program || font.GetFontProgramFormat() != FontFormat::TrueType) return std::nullopt;
+  const CObjectPtr map = font["DescendantFonts"][0]["CIDToGIDMap"];
+  if (!map.IsStream()) return std::nullopt;
+  return ReadGlyphIndexes(map);
+}
+
 double CCIDFont::GetWidth(uint16_t cid) {
   if (m_widthTable && cid < m_widthTable->size()) return (*m_widthTable)[cid];
   if (!m_widthsRead) ReadWidths();

@@ -17,6 +17,11 @@ inline constexpr int64_t kLastCID = UINT16_MAX;
 // The glyph indexes of a CIDToGIDMap stream, one for each CID from 0 on, as they stand (ISO 32000-1, table 117).
 std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream);
 
+// The glyph indexes that the CIDToGIDMap stream of a CIDFontType2 stores (ISO 32000-1, 9.7.4.2). The font reads an
+// index beyond the program as glyph 0, which counts as a glyph under PDF/A-1; but it names no glyph of the program (ISO
+// 19005-1, 6.3.5). None for any other font; a stream that holds no index gives no CID a glyph.
+std::optional<std::vector<uint16_t>> ReadStoredGlyphs(CFont& font, const CFontProgram* program);
+
 // Calls add(first, last, values, position) for each entry of a W or W2 array (ISO 32000-1, 9.7.4.3). The entry's
 // `valueCount` numbers are in the array `values`, from `position` on.
 template <class Add>

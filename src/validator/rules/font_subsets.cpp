@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/bit_reader.h"
 #include "base/bytes.h"
 #include "fonts/formats/postscript/scanner.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "validator/rules/subset_tag.h"
@@ -29,21 +31,27 @@ struct CCIDFacts {
   bool isUsed = false;
   bool hasGlyph = false;
   bool hasOwnGlyph = false;  // Other than .notdef.
+  bool isStored = false;     // A CIDToGIDMap stream leads it to a glyph of the program.
 };
 
-// What any of the fonts says of each CID.
-std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, int glyphCount) {
+// What any of the fonts says of each CID. A CIDToGIDMap stream tells which CIDs the program holds: those it leads to a
+// glyph, and no CID past its end or whose index lies beyond the program.
+std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, const CFontProgram& program) {
+  const int glyphCount = program.GetNumGlyphs();
   std::vector<CCIDFacts> cids;
   for (CFont* font : fonts) {
     const size_t count = font->GetCodeCount();
     const std::span<const uint16_t> glyphs = font->GetCodeToGIDMap();
+    const std::optional<std::vector<uint16_t>> stored = ReadStoredGlyphs(*font, &program);
     cids.resize(std::max(cids.size(), count));
     for (size_t cid = 0; cid < count; ++cid) {
       cids[cid].isUsed |= IsUsed(*font, cid);
       const size_t glyph = cid < glyphs.size() ? glyphs[cid] : cid;
       if (std::cmp_greater_equal(glyph, glyphCount)) continue;
+      if (stored && (cid >= stored->size() || std::cmp_greater_equal((*stored)[cid], glyphCount))) continue;
       cids[cid].hasGlyph = true;
       cids[cid].hasOwnGlyph |= glyph != 0;
+      cids[cid].isStored |= stored.has_value();
     }
   }
   return cids;
@@ -103,21 +111,19 @@ void CValidator::CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* 
 }
 
 void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, std::span<CFont* const> fonts) {
-  const std::vector<CCIDFacts> cids = GatherCIDs(fonts, program.GetNumGlyphs());
+  const std::vector<CCIDFacts> cids = GatherCIDs(fonts, program);
   const std::vector<uint8_t> bits = ReadBits(stream, cids.size());
-  // In a TrueType subset the glyphs that were dropped keep their numbers, so what is present cannot be told.
+  // ISO 19005-2, 6.2.11.4.2: the set lists every CID present, used or not. In a TrueType subset that takes the CID for
+  // the glyph number, the glyphs that were dropped keep their numbers, so what is present cannot be told; a CID-keyed
+  // CFF program and a CIDToGIDMap stream tell it. CID 0 is .notdef, present in every program.
   const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
-  // No font shows a CID past its count. Without a CIDToGIDMap stream, the count ends where the glyphs do: past the
-  // glyphs of a TrueType program that takes the CID for the glyph number, or past the last CID of a CFF charset, and
-  // the set may list no such CID. Past the end of a stream, readers take the CID for the glyph number, so what is
-  // present there cannot be told.
-  const bool readsPastMap =
-      std::ranges::any_of(fonts, [](CFont* font) { return (*font)["DescendantFonts"][0]["CIDToGIDMap"].IsStream(); });
+  // No font shows a CID past its count, and the set may list no such CID.
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
-    const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{.hasGlyph = readsPastMap};
-    const bool isNeeded = facts.isUsed || (mustListAll && facts.hasOwnGlyph);
+    const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{};
+    const bool isNeeded =
+        facts.isUsed || (m_compliance.isPdfA && cid != 0 && (mustListAll ? facts.hasOwnGlyph : facts.isStored));
     if (isListed ? facts.hasGlyph : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
     Report(PDF_W_CIDSETVAL, TIssue::Fonts,

@@ -42,16 +42,6 @@ std::vector<uint16_t> GetNamesTakenForCIDs(CFont& font, CFontProgram* program) {
   return names;
 }
 
-// ISO 32000-1, 9.7.4.2: the glyph indexes that the CIDToGIDMap stream of a CIDFontType2 stores. The font reads an index
-// beyond the program as glyph 0, which counts as a glyph under PDF/A-1; but it names no glyph of the program (ISO
-// 19005-1, 6.3.5). None for any other font; a stream that holds no index gives no CID a glyph.
-std::optional<std::vector<uint16_t>> ReadStoredGlyphs(CFont& font, const CFontProgram* program) {
-  if (!font.IsComposite() || !program || font.GetFontProgramFormat() != FontFormat::TrueType) return std::nullopt;
-  const CObjectPtr map = font["DescendantFonts"][0]["CIDToGIDMap"];
-  if (!map.IsStream()) return std::nullopt;
-  return ReadGlyphIndexes(map);
-}
-
 }  // namespace
 
 // The tables of a font, fetched once for a string.
