@@ -123,6 +123,15 @@ TEST_F(Interface, ReadsMetadataOnlyFromAFileItIsNamed) {
   EXPECT_EQ(fromNothing, 0);
 }
 
+// A metadata file that is not taken says why, also an empty one, rather than leaving the last error at success.
+TEST_F(Interface, SaysWhyAMetadataFileIsNotTaken) {
+  for (const std::string content : {"", "not XMP at all"}) {
+    const std::string path = m_folder.Write("unread.xmp", content);
+    EXPECT_EQ(QuarnelSetMetadataA(m_converter, path.c_str()), 0) << content;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_W_XMPINVALID) << content;
+  }
+}
+
 TEST_F(Interface, KeepsTheCallersInfoEntries) {
   EXPECT_THAT(QuarnelGetInfoEntryA(m_converter, "Title"), IsNull());
   EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, "Title", "Minutes"), 1);
