@@ -251,6 +251,9 @@ TEST_F(Conversion, SaysWhyAnHttpInputDidNotOpen) {
     return std::string("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 9\r\n\r\nnot found");
   });
   const std::string gone = server.GetUrl("/gone.pdf");
+  // A response that breaks off leaves no reason that is the connection's for certain.
+  const std::string whole = Support::CScriptedServer::Ok(Letter().Build());
+  const Support::CScriptedServer breaking([&](const auto&) { return whole.substr(0, whole.size() / 2); });
   const struct {
     std::string url;
     std::string message;
@@ -258,6 +261,7 @@ TEST_F(Conversion, SaysWhyAnHttpInputDidNotOpen) {
       {gone, "The file couldn't be opened: Server returned HTTP status code 404 for URL " + gone + "."},
       {"http://127.0.0.1:1/letter.pdf",
        "The file couldn't be opened: Failed to establish TCP connection to 127.0.0.1:1."},
+      {breaking.GetUrl(), "The file couldn't be opened."},
   };
   const std::string output = m_folder.Path("out.pdf");
   for (const auto& [url, message] : cases) {
