@@ -25,11 +25,13 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A name that was cut to the limit as the input was read no longer names its destination in the Dests name tree,
 // whose keys are strings and kept whole. The one longer key that it begins with names the place; where none or
-// several do, nothing tells which was meant.
+// several do, nothing tells which was meant, and where the tree holds the name itself, it was not the name that was
+// cut.
 CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view name) {
   CObjectPtr found;
   for (const CNameTreeEntry& entry : GetNameTreeEntries(dests)) {
     const std::string_view key = entry.name.View();
+    if (key == name) return {};
     if (key.size() <= name.size() || !key.starts_with(name)) continue;
     if (found) return {};
     found = entry.value.IsDictionary() ? entry.value["D"] : entry.value;

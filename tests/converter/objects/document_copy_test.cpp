@@ -724,12 +724,13 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
 
 // A name longer than PDF/A allows is cut as the input is read, and no longer names its destination in the name tree,
 // whose keys are kept whole: the link leads to the place that the one key beginning with the cut name gives. Where two
-// keys begin alike, the cut name stays.
+// keys begin alike, or one is the cut name itself, the name stays.
 TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
-  const std::string first(200, 'a'), second(150, 'b'), alike = std::string(127, 'a') + 'z';
+  const std::string first(200, 'a'), second(150, 'b');
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const bool isAmbiguous : {false, true}) {
-      SCOPED_TRACE(std::to_string(target) + (isAmbiguous ? " ambiguous" : ""));
+    for (const std::string& alike : {std::string(), std::string(127, 'a') + 'z', std::string(127, 'a')}) {
+      const bool isAmbiguous = !alike.empty();
+      SCOPED_TRACE(std::to_string(target) + ' ' + std::to_string(alike.size()));
       CPdfBuilder pdf;
       const std::string link = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + first + ">>");
       const std::string action = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A<</S/GoTo/D/" + second + ">>>>");
