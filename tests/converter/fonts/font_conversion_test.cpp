@@ -431,21 +431,36 @@ TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
 }
 
 // Viewers read a range whose codes run on into the next first byte as one; validators find those codes unmapped.
-TEST_F(FontConversion, ARangeWhoseCodesCrossAByteBoundaryIsWrittenAnew) {
-  for (const std::string range : {"<00FE> <0101> <0061>", "<00FE> <0101> [<0061> <0062> <0063> <0064>]"}) {
+// Beside other units, 0, U+FEFF and U+FFFE show nothing, and PDF/A forbids them in a map (ISO 19005-2, 6.2.11.7.2).
+// Either map is written anew, the text kept.
+TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
+  const struct {
+    std::string range;
+    std::string shown;
+    std::vector<std::string> written;
+    std::vector<std::string> gone;
+    std::string text;
+  } cases[] = {
+      {"<00FE> <0101> <0061>", "<00FE00FF01000101>", {"<0100> <0101> <0063>"}, {}, "abcd"},
+      {"<00FE> <0101> [<0061> <0062> <0063> <0064>]", "<00FE00FF01000101>", {"<0100> <0101> <0063>"}, {}, "abcd"},
+      {"<00FE> <00FF> <00610000>", "<00FE00FF>", {}, {"00610000"}, "ab"},
+      {"<00FE> <00FF> [<FEFF0061> <0062FFFE0063>]", "<00FE00FF>", {}, {"FEFF0061", "0062FFFE"}, "abc"},
+  };
+  for (const auto& [range, shown, written, gone, text] : cases) {
     SCOPED_TRACE(range);
     pdf = Support::CPdfBuilder();
     Show(Type0("Identity-H", "Identity",
                "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
                    Descriptor(kNonsymbolic, "FontFile2", kTrueType)) +
              ToUnicode(range),
-         "<00FE00FF01000101>");
+         shown);
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       const std::string objects = Objects();
       EXPECT_EQ(objects.find(range), objects.npos) << target;
-      EXPECT_THAT(objects, HasSubstr("<0100> <0101> <0063>")) << target;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("abcd")) << target;
+      for (const std::string& part : written) EXPECT_THAT(objects, HasSubstr(part)) << target;
+      for (const std::string& part : gone) EXPECT_EQ(objects.find(part), objects.npos) << target;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr(text)) << target;
     }
   }
 }

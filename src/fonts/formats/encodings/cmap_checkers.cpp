@@ -106,8 +106,24 @@ bool CToUnicodeParser::ReadCodeSpace() {
   return high && high->length == low->length;
 }
 
+namespace {
+
+// ISO 19005-2, 6.2.11.7.2: no Unicode value of a map is 0, U+FEFF or U+FFFE. A single such value says that the code
+// has no text; among others it is a unit that no reader shows, which only a map written anew leaves out.
+bool HoldsUnitWithoutText(std::string_view text) {
+  if (text.size() < 2 * sizeof(char16_t)) return false;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]));
+    if (unit == 0 || unit == 0xFEFF || unit == 0xFFFE) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CToUnicodeParser::ReadCharacter() {
-  return ReadCodeToken(m_scanner) && m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String;
+  return ReadCodeToken(m_scanner) && m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String &&
+         !HoldsUnitWithoutText(m_scanner.GetString());
 }
 
 // The Unicode text of a range is a string, or an array with a string for each code. ISO 32000-1, 9.10.3: the last
@@ -122,11 +138,13 @@ bool CToUnicodeParser::ReadRange() {
   if ((low->whole ^ high->whole) > UINT8_MAX) return false;
   if (m_scanner.GetKind() == PS::Token::String) {
     const std::string_view text = m_scanner.GetString();
+    if (HoldsUnitWithoutText(text)) return false;
     return text.empty() || high->whole < low->whole ||
            static_cast<uint8_t>(text.back()) + uint64_t{high->whole - low->whole} <= UINT8_MAX;
   }
   if (m_scanner.GetKind() != PS::Token::ArrayBegin) return false;
   while (m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String) {
+    if (HoldsUnitWithoutText(m_scanner.GetString())) return false;
   }
   return m_scanner.GetKind() == PS::Token::ArrayEnd;
 }

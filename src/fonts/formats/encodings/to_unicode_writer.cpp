@@ -33,7 +33,13 @@ Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const C
   std::array<char16_t, CUnicodeTextRangeList::kMaxTextLength + 1> buffer;
   const auto add = [&](size_t key, CCharCode code) {
     if (key >= count || (!options.usedKeys.empty() && !options.usedKeys[key])) return;
-    const std::u16string_view text(buffer.data(), map.GetUnicode(static_cast<uint16_t>(key), buffer));
+    std::u16string_view text(buffer.data(), map.GetUnicode(static_cast<uint16_t>(key), buffer));
+    // Beside other units, 0, U+FEFF and U+FFFE are nothing that a reader shows, and PDF/A forbids them in a map.
+    if (text.size() > 1) {
+      const auto end = std::remove_if(buffer.begin(), buffer.begin() + text.size(),
+                                      [](char16_t unit) { return unit == 0 || unit == 0xFEFF || unit == 0xFFFE; });
+      text = std::u16string_view(buffer.data(), static_cast<size_t>(end - buffer.begin()));
+    }
     if (text.empty() || (options.skipPrivateUse && text.size() == 1 && IsPrivateUseStandIn(key, text[0]))) return;
     if (code.length != 0) (code.length == 1 ? entries.oneByte : entries.twoByte).AddTextRange(code.value, text);
   };

@@ -282,6 +282,13 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false},
       {"1 beginbfrange <0044> <0046> <> endbfrange", false, true},
+      // Among other units, 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2); alone they say there is none.
+      {"1 beginbfchar <00> <00410000> endbfchar", false, false},
+      {"1 beginbfchar <00> <FEFF0041> endbfchar", false, false},
+      {"1 beginbfrange <00> <01> <0041FFFE> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false},
+      {"1 beginbfchar <00> <FEFF> endbfchar", false, true},
+      {"1 beginbfchar <00> <00410042> endbfchar", false, true},
       {"nonesuch", false, false},
       {"moveto", false, false},
   };
