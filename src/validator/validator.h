@@ -307,6 +307,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // Empty unless the stream holds a valid packet.
   ZEB::CObjectPtr<XMP::CPacket> ReadMetadata(const CObjectPtr& stream);
   void CheckDocumentSchemas(XMP::CMeta& meta);
+  // A property that the first description of its namespace describes and the last does not.
+  void CheckLaterDescriptions(const XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& schemas);
   void CheckIdentification(XMP::CMeta& meta);
   void CheckInfoAgainstMetadata(const XMP::CMeta& meta);
 

@@ -154,8 +154,9 @@ TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
 }
 
 // Two descriptions of one namespace: the analysis keeps the first, which describes both properties, and veraPDF the
-// last, which leaves B undescribed. The verdict stays, but a copy would keep the second description, so the file is
-// converted, and the output describes the namespace once, with both properties.
+// last. Where the last leaves B undescribed, the input does not conform; where it repeats the first, it does. Either
+// way a copy would keep the second description, so the file is converted, and the output describes the namespace
+// once, with both properties.
 TEST(Driver, ConvertsWhatConformsButDescribesASchemaTwice) {
   const auto schema = [](std::string_view properties) {
     std::string listed;
@@ -174,20 +175,32 @@ TEST(Driver, ConvertsWhatConformsButDescribesASchemaTwice) {
       "<rdf:Description rdf:about='' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' "
       "xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
       "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'><pdfaExtension:schemas><rdf:Bag>" +
-      schema("AB") + schema("A") +
-      "</rdf:Bag></pdfaExtension:schemas></rdf:Description>"
-      "<rdf:Description rdf:about='' xmlns:x='urn:x/'><x:A>a</x:A><x:B>b</x:B></rdf:Description>";
-  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
-    const std::string input =
-        PDF::Test::Build({.compliance = level, .metadata = PDF::Test::MetadataStream(level, descriptions)});
-    EXPECT_TRUE(CConversion(input, level, With(&CConverterSettings::analyzeOnly)).Succeeded()) << level;
+      schema("AB");
+  const struct {
+    std::string_view second;
+    bool conforms;
+  } kCases[] = {{"A", false}, {"BA", true}};
+  for (const auto& [second, conforms] : kCases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << second << ' ' << level);
+      const std::string input = PDF::Test::Build(
+          {.compliance = level,
+           .metadata = PDF::Test::MetadataStream(
+               level,
+               descriptions + schema(second) +
+                   "</rdf:Bag></pdfaExtension:schemas></rdf:Description>"
+                   "<rdf:Description rdf:about='' xmlns:x='urn:x/'><x:A>a</x:A><x:B>b</x:B></rdf:Description>")});
+      const CConversion analysis(input, level, With(&CConverterSettings::analyzeOnly));
+      EXPECT_EQ(analysis.Succeeded(), conforms) << analysis.Log();
+      EXPECT_EQ(analysis.Logged("Multiple schema descriptions for schema namespace 'urn:x/'."), !conforms);
 
-    const CConversion conversion(input, level);
-    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-    EXPECT_FALSE(conversion.Logged("copied only")) << level;
-    const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
-    EXPECT_EQ(metadata.find("urn:x/</pdfaSchema:namespaceURI>"), metadata.rfind("urn:x/</pdfaSchema:namespaceURI>"));
-    EXPECT_THAT(metadata, AllOf(HasSubstr("<x:B>b</x:B>"), HasSubstr("<pdfaProperty:name>B</pdfaProperty:name>")));
+      const CConversion conversion(input, level);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_FALSE(conversion.Logged("copied only"));
+      const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
+      EXPECT_EQ(metadata.find("urn:x/</pdfaSchema:namespaceURI>"), metadata.rfind("urn:x/</pdfaSchema:namespaceURI>"));
+      EXPECT_THAT(metadata, AllOf(HasSubstr("<x:B>b</x:B>"), HasSubstr("<pdfaProperty:name>B</pdfaProperty:name>")));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "pdf/document/document.h"
 #include "pdf/document/metadata/identification.h"
@@ -170,9 +171,25 @@ void CValidator::CheckDocumentSchemas(XMP::CMeta& meta) {
   XMP::CValidator().Validate(meta, schemas.Get(), options);
   // From part 2 on, the extension schemas of the document also serve the metadata of its objects.
   if (!isPart1) m_documentSchemas = schemas;
-  // The pool keeps the first description of a namespace, while other readers take the last, so a copy would keep
-  // properties that only one of them describes. Converting keeps one description, and the verdict stays as it is.
+  // The pool keeps the first description of a namespace, while other readers take the last. Where the two disagree,
+  // a reader that takes the last finds properties undescribed (ISO 19005-2, 6.6.2.3.1; ISO 19005-1, 6.7.9). One that
+  // only repeats the first conforms, but a copy would keep both, so a conversion writes it once.
+  CheckLaterDescriptions(meta, *schemas);
   if (m_switches.converterMode && schemas->WasSchemaDescribedAgain()) m_verdict.hasFindings = true;
+}
+
+void CValidator::CheckLaterDescriptions(const XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& schemas) {
+  const XMP::CSchemaMap& later = schemas.GetLaterSchemaMap();
+  if (later.IsEmpty()) return;
+  std::vector<const XML::CUri*> reported;
+  for (const XMP::SProperty& property : meta.GetProperties()) {
+    const XMP::CSchemaDescriptionPtr last = later.Lookup(property.ns);
+    if (!last || last->FindProperty(property.name) || std::ranges::count(reported, property.ns) != 0) continue;
+    const XMP::CSchemaDescriptionPtr first = schemas.GetSchemaMap().Lookup(property.ns);
+    if (!first || !first->FindProperty(property.name)) continue;
+    Report(XMP_E_SPARS_MULTSCHEMURI, TIssue::Metadata, {{"uri", property.ns->GetText()}});
+    reported.push_back(property.ns);
+  }
 }
 
 void CValidator::CheckIdentification(XMP::CMeta& meta) {

@@ -90,6 +90,7 @@ bool CSchemaDescriptionPool::AddSchema(const XML::CUri* ns, CSchemaDescription& 
   if (!ns) return false;
   if (m_schemas.Contains(ns)) {
     m_wasSchemaDescribedAgain = true;
+    m_laterSchemas.Insert(ns, &schema);
     return false;
   }
   if (IsSealed(ns)) RemoveSealedProperties(schema, *m_parent->GetSchema(ns));

@@ -29,6 +29,8 @@ class CSchemaDescriptionPool : public ZEB::CThreadSafeObject {
   bool AddSchema(const XML::CUri* ns, CSchemaDescription& schema);
   // Whether AddSchema was given a second description of a namespace that this pool describes.
   bool WasSchemaDescribedAgain() const { return m_wasSchemaDescribedAgain; }
+  // The last of the descriptions that AddSchema was given again, by namespace: other readers take that one.
+  const CSchemaMap& GetLaterSchemaMap() const { return m_laterSchemas; }
 
   // The description of this pool laid over those of its ancestors; null when none has one.
   CSchemaDescriptionPtr GetSchema(const XML::CUri* ns) const;
@@ -50,6 +52,7 @@ class CSchemaDescriptionPool : public ZEB::CThreadSafeObject {
   CSchemaMap m_schemas;
   CDescriptionMap<CTypeDescription> m_types;
   bool m_wasSchemaDescribedAgain = false;
+  CSchemaMap m_laterSchemas;
 };
 
 }  // namespace XMP
