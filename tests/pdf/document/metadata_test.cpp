@@ -352,21 +352,26 @@ TEST(Metadata, RepairsXmpForPdfAOnly) {
   EXPECT_EQ(ReadXmp(properties, CopyAs(input, ePDF17)), "A\n1\n-\nx\n-\n");
 }
 
-// The output's identification replaces that of the input, a PDF/A-4 claim with its revision included, and
-// nothing of it is told lost.
-TEST(Metadata, ReplacesThePdfA4IdentificationOfTheInput) {
-  const std::string input =
-      WithMetadata("/Title(t)", "<pdfaid:part>4</pdfaid:part><pdfaid:rev>2020</pdfaid:rev>").Build();
-  for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDFA3u}) {
-    Support::CErrorCollector errors;
-    const std::string output = CopyAs(input, compliance, {}, &errors);
-    EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SREP_RM)));
-    COpenDocument copy(output);
-    const XMP::CMeta& meta = *copy.GetMetadata().GetXMP()->GetMeta();
-    const XML::CUri* ns = meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId);
-    EXPECT_FALSE(meta.FindProperty(ns, u"rev"));
-    EXPECT_EQ(meta.FindText(ns, u"part"), compliance == ePDFA1b ? u"1" : compliance == ePDFA2b ? u"2" : u"3");
-    EXPECT_EQ(ReadXmp("-Title", output), "t\n");
+// The output's identification replaces that of the input, a PDF/A-4 claim with its revision or a PDF/A-1 claim with a
+// corrigendum included, and nothing of it is told lost.
+TEST(Metadata, ReplacesTheIdentificationOfTheInput) {
+  for (const std::string_view claim : {"<pdfaid:part>4</pdfaid:part><pdfaid:rev>2020</pdfaid:rev>",
+                                       "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+                                       "<pdfaid:corr>1</pdfaid:corr>"}) {
+    const std::string input = WithMetadata("/Title(t)", std::string(claim)).Build();
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDFA3u}) {
+      SCOPED_TRACE(testing::Message() << claim << ' ' << compliance);
+      Support::CErrorCollector errors;
+      const std::string output = CopyAs(input, compliance, {}, &errors);
+      EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SREP_RM)));
+      COpenDocument copy(output);
+      const XMP::CMeta& meta = *copy.GetMetadata().GetXMP()->GetMeta();
+      const XML::CUri* ns = meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId);
+      EXPECT_FALSE(meta.FindProperty(ns, u"rev"));
+      EXPECT_FALSE(meta.FindProperty(ns, u"corr"));
+      EXPECT_EQ(meta.FindText(ns, u"part"), compliance == ePDFA1b ? u"1" : compliance == ePDFA2b ? u"2" : u"3");
+      EXPECT_EQ(ReadXmp("-Title", output), "t\n");
+    }
   }
 }
 

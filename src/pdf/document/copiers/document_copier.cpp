@@ -269,9 +269,11 @@ bool CDocumentCopierT::CopyMetadata() {
     packet->ReportReadLosses();
     XMP::CMeta& meta = *packet->GetMeta();
     meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"format");
-    // The revision of a PDF/A-4 identification (ISO 19005-4, 6.1) belongs to the claim that the output's own
-    // identification replaces; no schema of the earlier parts knows it.
-    meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId), u"rev");
+    // The amendment, the corrigendum and the revision of a PDF/A-4 identification (ISO 19005-4, 6.1) belong to the
+    // claim that the output's own identification replaces, which removes the first two; the schemas of the output's
+    // part need not know them.
+    const XML::CUri* identification = meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId);
+    for (const std::u16string_view claim : {u"amd", u"corr", u"rev"}) meta.RemoveProperty(identification, claim);
   }
   source->RepairXMP();
 
