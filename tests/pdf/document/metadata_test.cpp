@@ -375,22 +375,50 @@ TEST(Metadata, ReplacesTheIdentificationOfTheInput) {
   }
 }
 
+// A property of a type that nothing defines loses its description and its value, with a report, and the rest of the
+// metadata stays. A field of such a type inside a defined structure type still fails validation, and the XMP goes.
 TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
-  const std::string schemaOfUnknownType =
-      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
-      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
-      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
-      "<rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='Other' pdfaSchema:prefix='other'"
-      " pdfaSchema:namespaceURI='http://example.org/other/'><pdfaSchema:property><rdf:Seq><rdf:li"
-      " pdfaProperty:name='Value' pdfaProperty:valueType='Unheard' pdfaProperty:category='external'"
-      " pdfaProperty:description=''/></rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>"
-      "<other:Value>x</other:Value>";
-  const std::string input = WithMetadata("/Title(Kept)", schemaOfUnknownType).Build();
-  for (const auto& [compliance, expected] : {std::pair{ePDFA1b, "Kept\n1\n-\n"}, {ePDF17, "Kept\n-\nx\n"}}) {
-    Support::CErrorCollector errors;
-    const std::string copy = CopyAs(input, compliance, {}, &errors);
-    EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy), expected);
-    EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_XMPINVALID), compliance == ePDFA1b);
+  const auto declaring = [](std::string_view propertyType, std::string_view valueTypes) {
+    return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+           " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+           "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#' "
+           "xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#'"
+           " xmlns:pdfaField='http://www.aiim.org/pdfa/ns/field#'>"
+           "<rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='Other' pdfaSchema:prefix='other'"
+           " pdfaSchema:namespaceURI='http://example.org/other/'><pdfaSchema:property><rdf:Seq><rdf:li"
+           " pdfaProperty:name='Value' pdfaProperty:valueType='" +
+           std::string(propertyType) +
+           "' pdfaProperty:category='external'"
+           " pdfaProperty:description=''/></rdf:Seq></pdfaSchema:property>" +
+           std::string(valueTypes) +
+           "</rdf:li></rdf:Bag></pdfaExtension:schemas>"
+           "<other:Value>x</other:Value>";
+  };
+  const std::string undefinedField =
+      "<pdfaSchema:valueType><rdf:Seq><rdf:li rdf:parseType='Resource' pdfaType:type='Point'"
+      " pdfaType:namespaceURI='http://example.org/point/' pdfaType:prefix='pt' pdfaType:description=''>"
+      "<pdfaType:field><rdf:Seq><rdf:li pdfaField:name='X' pdfaField:valueType='Unheard' pdfaField:description=''/>"
+      "</rdf:Seq></pdfaType:field></rdf:li></rdf:Seq></pdfaSchema:valueType>";
+  const struct {
+    std::string xmp;
+    bool isDropped;
+  } kCases[] = {{declaring("Unheard", ""), false},
+                {declaring("bag Unheard", ""), false},
+                {declaring("Point", undefinedField), true}};
+  for (const auto& [xmp, isDropped] : kCases) {
+    const std::string input = WithMetadata("/Title(Kept)", xmp).Build();
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDF17}) {
+      SCOPED_TRACE(testing::Message() << xmp << ' ' << compliance);
+      const bool isPdfA = compliance != ePDF17;
+      Support::CErrorCollector errors;
+      const std::string copy = CopyAs(input, compliance, {}, &errors);
+      const std::string part = !isPdfA ? "-" : compliance == ePDFA1b ? "1" : "2";
+      const std::string value = isPdfA || isDropped ? "-" : "x";
+      EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy),
+                "Kept\n" + part + "\n" + value + "\n");
+      EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_XMPINVALID), isPdfA && isDropped);
+      if (!isDropped) EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), isPdfA);
+    }
   }
 }
 

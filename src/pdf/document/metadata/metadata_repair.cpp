@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <vector>
+
 #include "base/error_codes.h"
 #include "base/error_handler.h"
+#include "base/walk_guards.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/metadata/xmp_environment.h"
 #include "xmp/namespaces.h"
@@ -36,6 +39,56 @@ ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> CompleteSchemas(CXMPEnvironment& en
   return schemas;
 }
 
+// Whether the pool defines the type or, for an array, the type of its items. A name that no pool defines stays a
+// reference, against which nothing can be validated.
+bool IsDefinedType(const XMP::CSchemaDescriptionPool& pool, const XMP::CType& type, int depth = 0) {
+  const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
+  if (!guard) return false;
+  const XMP::CType* resolved = pool.Resolve(&type);
+  if (dynamic_cast<const XMP::CTypeReference*>(resolved)) return false;
+  const auto* array = dynamic_cast<const XMP::CArrayType*>(resolved);
+  return !array || IsDefinedType(pool, array->GetItemType(), depth);
+}
+
+// The descriptions of the schema's properties whose value types nothing defines are removed; whether there were any.
+bool RemoveUndefinedProperties(XMP::CStructure& schema, const XMP::CSchemaDescriptionPool& pool) {
+  const XML::CUri* fields = schema.GetFieldNamespace();
+  const XMP::CNode* uri = schema.FindProperty(fields, u"namespaceURI");
+  const XMP::CSchemaDescriptionPtr described = uri ? pool.GetSchema(uri->GetValueAsUri()) : nullptr;
+  auto* properties = described ? dynamic_cast<XMP::CArray*>(schema.FindProperty(fields, u"property")) : nullptr;
+  if (!properties) return false;
+
+  std::vector<XMP::CNodePtr> kept;
+  for (const XMP::CNodePtr& property : properties->GetItems()) {
+    const auto* entry = dynamic_cast<const XMP::CStructure*>(property.Get());
+    const auto name = entry ? entry->FindText(entry->GetFieldNamespace(), u"name") : std::nullopt;
+    const XMP::CPropertyDescriptionPtr description = name ? described->FindProperty(*name) : nullptr;
+    if (description && !IsDefinedType(pool, description->GetType())) {
+      property->ReportError(XMP_I_SREP_RM, {{"cause", "because of a schema error"}});
+    } else {
+      kept.push_back(property);
+    }
+  }
+  if (kept.size() == properties->GetSize()) return false;
+  properties->SetSize(0);
+  for (XMP::CNodePtr& property : kept) properties->Append(std::move(property));
+  return true;
+}
+
+// ISO 19005-1, 6.7.8, and ISO 19005-2, 6.6.2.3.2: the value type of a property that an extension schema describes is
+// predefined or described there too. A description of another type fails validation, which would take the whole
+// metadata with it; it is removed instead, and the repair then removes the values it described, each with its report.
+bool RemoveUndefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& pool) {
+  const auto* container =
+      dynamic_cast<XMP::CArray*>(meta.FindProperty(meta.GetNamespace(XMP::NS::kPdfaExtension), u"schemas"));
+  if (!container) return false;
+  bool removed = false;
+  for (const XMP::CNodePtr& item : container->GetItems()) {
+    if (auto* schema = dynamic_cast<XMP::CStructure*>(item.Get())) removed |= RemoveUndefinedProperties(*schema, pool);
+  }
+  return removed;
+}
+
 bool Conforms(CXMPEnvironment& environment, XMP::CMeta& meta, const CCompliance& compliance) {
   const ZEB::CErrorSuppressor suppressor(&meta);
   environment.GetErrorContext().SetClean();
@@ -67,7 +120,10 @@ void CMetadata::RepairXMP() {
   CXMPEnvironment& environment = m_document.GetXMPEnvironment();
   environment.GetErrorContext().SetStrict(compliance.isPdfA);
   const auto repair = [&] {
-    const auto schemas = CompleteSchemas(environment, *GetMeta(), compliance);
+    auto schemas = CompleteSchemas(environment, *GetMeta(), compliance);
+    if (compliance.isPdfA && RemoveUndefinedProperties(*GetMeta(), *schemas)) {
+      schemas = CompleteSchemas(environment, *GetMeta(), compliance);
+    }
     const XMP::TRepairRules rules = compliance.isPdfA ? XMP::kRepairForPdfa : XMP::kRepairDescribed;
     if (auto repaired = XMP::CRepair().Repair(*GetMeta(), schemas.Get(), rules)) m_packet->SetMeta(std::move(repaired));
   };
