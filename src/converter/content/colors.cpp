@@ -354,6 +354,18 @@ void CConverterContentCopier::StrokeInFillColor() {
   GetActual(Stroke).standIn = GetState().fill;
 }
 
+// Content that has selected no space paints in the gray that it starts with, which is the input's DeviceGray; one that
+// paints in a space inherited from its caller has no name for it.
+std::string_view CConverterContentCopier::GetRequestedSpaceName(TPaintSide side) {
+  const std::string& name = GetActual(side).requestedSpaceName;
+  if (!name.empty()) return name;
+  const CColorSpace* space = GetState().GetPaint(side).colorSpace;
+  const auto gray = m_spaces.find("DeviceGray");
+  const bool isInitialGray =
+      space == GetDocument().GetDeviceGray() || (gray != m_spaces.end() && gray->second.space == space);
+  return isInitialGray ? "DeviceGray" : "";
+}
+
 // Fills with the hatching in the colour that the input asks for on the `owner` side.
 void CConverterContentCopier::FillWithHatching(TPaintSide owner) {
   m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
@@ -365,7 +377,7 @@ void CConverterContentCopier::FillWithHatching(TPaintSide owner) {
 
   const CPaint& paint = GetState().GetPaint(owner);
   CActualPaint& actual = GetActual(Fill);
-  const std::string spaceName = GetActual(owner).requestedSpaceName + std::string(kHatchingSpaceSuffix);
+  const std::string spaceName = std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix);
   resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), paint.colorSpace->GetObject()}));
   const CPaint hatching = {.colorSpace = resources.GetColorSpace(&GetTargetDocument(), spaceName),
                            .color = paint.color,

@@ -153,6 +153,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   // colors.cpp
   CActualPaint& GetActual(TPaintSide side) { return m_actual[static_cast<size_t>(side)]; }
   bool HasRequestedPaint(TPaintSide side);
+  std::string_view GetRequestedSpaceName(TPaintSide side);
   // Whether the space of that name is one that readers cannot make, so that the space selected before it stays.
   bool KeepsSpaceInPlaceOf(std::string_view name);
   void SelectColorSpace(std::string_view name, TPaintSide side);

@@ -435,30 +435,38 @@ TEST(Transparency, AStraightLineBecomesItsOutline) {
   EXPECT_TRUE(out.Shows("0 w -1 -1 102 2 re S 2 w"));
 }
 
-// The area that a see-through line covers is hatched in the colour of the line, whatever the content fills with.
+// The area that a see-through line covers is hatched in the colour of the line, whatever the content fills with; a
+// line that the content strokes in the gray that it starts with is black.
 TEST(Transparency, AStraightLineIsHatchedInItsOwnColour) {
-  for (const std::string fill : {"0 g", "1 0 0 rg", "0 0 1 rg"}) {
+  const auto isBlue = [](Support::Rgb pixel) { return pixel.blue > 150 && pixel.red < 120 && pixel.green < 120; };
+  const auto isBlack = [](Support::Rgb pixel) { return pixel.blue < 80 && pixel.red < 80 && pixel.green < 80; };
+  const struct {
+    std::string colours;
+    bool (*isLineColour)(Support::Rgb);
+  } cases[] = {
+      {"0 g 0 0 1 RG", isBlue}, {"1 0 0 rg 0 0 1 RG", isBlue}, {"0 0 1 rg 0 0 1 RG", isBlue},
+      {"1 0 0 rg", isBlack},    {"0 0 1 rg", isBlack},
+  };
+  for (const auto& [colours, isLineColour] : cases) {
     for (const std::string alpha : {"/CA 0.3", "/CA 0.3/ca 0.3"}) {
-      SCOPED_TRACE(fill + " " + alpha);
-      const CConvertedPage out(
-          PageWith(fill + " 0 0 1 RG 10 w /S gs 20 100 m 180 100 l S 20 20 m 20 80 l S 0 0 1 1 re f",
-                   "/ExtGState<</S<<" + alpha + ">>>>"),
-          ePDFA1b);
+      SCOPED_TRACE(colours + " " + alpha);
+      const CConvertedPage out(PageWith(colours + " 10 w /S gs 20 100 m 180 100 l S 20 20 m 20 80 l S 0 0 1 1 re f",
+                                        "/ExtGState<</S<<" + alpha + ">>>>"),
+                               ePDFA1b);
       EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
       const Support::PageImage image = out.Render(144);
-      int blue = 0, other = 0;
+      int inLineColour = 0, other = 0;
       for (const auto [x0, x1, y0, y1] : {std::array{44, 356, 192, 208}, std::array{32, 48, 244, 356}}) {
         for (int x = x0; x < x1; ++x) {
           for (int y = y0; y < y1; ++y) {
             const Support::Rgb pixel = image.At(x, y);
             const bool isWhite = pixel.red > 200 && pixel.green > 200 && pixel.blue > 200;
-            const bool isBlue = pixel.blue > 150 && pixel.red < 120 && pixel.green < 120;
-            blue += isBlue;
-            other += !isWhite && !isBlue;
+            inLineColour += isLineColour(pixel);
+            other += !isWhite && !isLineColour(pixel);
           }
         }
       }
-      EXPECT_GT(blue, 1000) << out.Content();
+      EXPECT_GT(inLineColour, 1000) << out.Content();
       EXPECT_LT(other, 50) << out.Content();
     }
   }
