@@ -612,6 +612,19 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
     return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits), Stream("", std::move(map))}},
                  tagged + "/CIDToGIDMap 10 0 R");
   };
+  // A second font over the descriptor, whose map reaches CID 3 and shows it.
+  const auto withSharedCIDSet = [&](TPDFCompliance compliance) {
+    CSample sample = withMappedCIDSet("\xF0");
+    sample.compliance = compliance;
+    sample.objects.push_back(Stream("", std::string("\0\0\0\1\0\2\0\1", 8)));
+    sample.objects.push_back(
+        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+F/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+        "/Subtype/CIDFontType2/BaseFont/ABCDEF+F/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>"
+        "/FontDescriptor 7 0 R/DW 500/CIDToGIDMap 11 0 R>>]>>");
+    sample.resources.replace(sample.resources.find("/F 6 0 R"), 8, "/F 6 0 R/G 12 0 R");
+    sample.content += " BT/G 9 Tf<0003>Tj ET";
+    return sample;
+  };
   const auto withCFFCIDSet = [&](const std::string& bits) {
     return Showing(
         {.descriptor = "/CIDSet 9 0 R", .file = CIDKeyedCFFFile(), .text = "<0001>Tj", .more = {Stream("", bits)}},
@@ -648,6 +661,9 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        Fonts},
       {"CIDSet listing an unused CID that a CIDToGIDMap leads to .notdef",
        withMappedCIDSet("\xF0", std::string("\0\0\0\1\0\2\0\0", 8))},
+      // Under PDF/A-2 the set holds for each font that shares it, and none can hold for both.
+      {"CIDSet shared by fonts whose maps end apart", withSharedCIDSet(ePDFA2b), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
+      {"CIDSet shared by fonts whose maps end apart in part 1", withSharedCIDSet(ePDFA1b)},
       {"CIDSet listing the CIDs of a CFF program", withCFFCIDSet("\xE0")},
       {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
   });

@@ -307,13 +307,15 @@ void CCopiedFont::MoveWidths() {
   m_target.AddEntry("Widths", MakeRealArray(span));
 }
 
-// Once for a descriptor that the fonts of the record share.
+// Once for a descriptor that the fonts of the record share; a direct one is each font's own, and so is its CIDSet.
 void CCopiedFont::RewriteGlyphList() {
   bool& isWanted = m_descendant ? m_shared->writeCIDSet : m_shared->writeCharSet;
   if (!isWanted) return;
   isWanted = !m_descriptor.IsIndirect();
   if (m_descendant) {
-    SetInDescriptor("CIDSet", CreateCIDSet(m_converter, *m_shared, TMapExtent::AllCIDs));
+    CFont* const own[] = {&m_font};
+    const std::span<CFont* const> fonts = isWanted ? std::span<CFont* const>(own) : m_shared->fonts;
+    SetInDescriptor("CIDSet", CreateCIDSet(m_converter, *m_shared, fonts, TMapExtent::AllCIDs));
   } else if (const CObjectPtr charSet = CreateCharSet(*m_shared->program)) {
     SetInDescriptor("CharSet", charSet);
   }

@@ -283,11 +283,12 @@ bool IsIdentityMap(const CFontRef& record, size_t count) {
 
 }  // namespace
 
-CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, TMapExtent extent) {
+CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, std::span<CFont* const> fonts,
+                        TMapExtent extent) {
   const int glyphCount = shared.program->GetNumGlyphs();
   const bool isMapped = shared.program->GetFormat() == FontFormat::TrueType;
   std::vector<uint8_t> isInSet;
-  for (const CFont* font : shared.fonts) {
+  for (const CFont* font : fonts) {
     const CFontRef& record = *font->GetFontRef();
     const size_t count = isMapped ? CountMappedCIDs(record, extent) : record.codeCount;
     // A CIDToGIDMap stream gives each CID it covers a glyph of the program, glyph 0 where the record has none.

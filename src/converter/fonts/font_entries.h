@@ -50,9 +50,11 @@ enum class TMapExtent {
 
 // The CIDs that the CIDToGIDMap written for a TrueType font covers.
 size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent);
-// The CIDs that the program has glyphs for. Past the end of a CIDToGIDMap stream a CID has no glyph (ISO 19005-2,
-// 6.2.11.4.2), so the set reaches no further than the maps written for the fonts over a TrueType program.
-CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, TMapExtent extent);
+// The CIDs that the program has glyphs for, in any of the fonts. Past the end of a CIDToGIDMap stream a CID has no
+// glyph (ISO 19005-2, 6.2.11.4.2), so the set reaches no further than the maps written for the fonts over a TrueType
+// program.
+CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, std::span<CFont* const> fonts,
+                        TMapExtent extent);
 // Empty for a program without glyph names.
 CObjectPtr CreateCharSet(CFontProgram& program);
 // Covers the first `count` CIDs.

@@ -85,7 +85,7 @@ CObjectPtr CFontBuilder::CreateFontDescriptor() {
   const CObjectPtr descriptor = m_converter.GetOutputFile().CreateIndirectObject(DescribeProgram(name));
   if (HasSubsetTag(name) && m_converter.IsPDFA1()) {
     if (m_shared.writeCIDSet && m_program.GetFormat() != FontFormat::Type1) {
-      descriptor.AddEntry("CIDSet", CreateCIDSet(m_converter, m_shared, TMapExtent::ThroughLastUsed));
+      descriptor.AddEntry("CIDSet", CreateCIDSet(m_converter, m_shared, m_shared.fonts, TMapExtent::ThroughLastUsed));
     }
     if (const CObjectPtr charSet = m_shared.writeCharSet ? CreateCharSet(m_program) : CObjectPtr()) {
       descriptor.AddEntry("CharSet", charSet);

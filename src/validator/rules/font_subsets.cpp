@@ -32,23 +32,28 @@ struct CCIDFacts {
   bool hasGlyph = false;
   bool hasOwnGlyph = false;  // Other than .notdef.
   bool isStored = false;     // A CIDToGIDMap stream leads it to a glyph of the program.
+  bool isOffAMap = false;    // The CIDToGIDMap stream of one of the fonts leads it to no glyph.
 };
 
 // What any of the fonts says of each CID. A CIDToGIDMap stream tells which CIDs the program holds: those it leads to a
 // glyph, and no CID past its end or whose index lies beyond the program.
 std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, const CFontProgram& program) {
   const int glyphCount = program.GetNumGlyphs();
-  std::vector<CCIDFacts> cids;
+  size_t largestCount = 0;
+  for (CFont* font : fonts) largestCount = std::max(largestCount, font->GetCodeCount());
+  std::vector<CCIDFacts> cids(largestCount);
   for (CFont* font : fonts) {
     const size_t count = font->GetCodeCount();
     const std::span<const uint16_t> glyphs = font->GetCodeToGIDMap();
     const std::optional<std::vector<uint16_t>> stored = ReadStoredGlyphs(*font, &program);
-    cids.resize(std::max(cids.size(), count));
-    for (size_t cid = 0; cid < count; ++cid) {
+    for (size_t cid = 0; cid < largestCount; ++cid) {
+      const bool isOffMap =
+          stored && (cid >= count || cid >= stored->size() || std::cmp_greater_equal((*stored)[cid], glyphCount));
+      cids[cid].isOffAMap |= isOffMap;
+      if (cid >= count) continue;
       cids[cid].isUsed |= IsUsed(*font, cid);
       const size_t glyph = cid < glyphs.size() ? glyphs[cid] : cid;
-      if (std::cmp_greater_equal(glyph, glyphCount)) continue;
-      if (stored && (cid >= stored->size() || std::cmp_greater_equal((*stored)[cid], glyphCount))) continue;
+      if (std::cmp_greater_equal(glyph, glyphCount) || isOffMap) continue;
       cids[cid].hasGlyph = true;
       cids[cid].hasOwnGlyph |= glyph != 0;
       cids[cid].isStored |= stored.has_value();
@@ -118,13 +123,17 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   // CFF program and a CIDToGIDMap stream tell it. CID 0 is .notdef, present in every program.
   const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
-  // No font shows a CID past its count, and the set may list no such CID.
+  // No font shows a CID past its count, and the set may list no such CID. Under PDF/A-2 and PDF/A-3 the set holds for
+  // each font that shares it, so it may list no CID that the map of one of them leaves without a glyph. Under PDF/A-1
+  // a CID that any of them leads to a glyph may stand in it, as in the set that the conversion writes for them all.
+  const bool mustHoldForEach = m_compliance.part >= 2;
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
     const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{};
     const bool isNeeded =
         facts.isUsed || (m_compliance.isPdfA && cid != 0 && (mustListAll ? facts.hasOwnGlyph : facts.isStored));
-    if (isListed ? facts.hasGlyph : !isNeeded) continue;
+    const bool mayBeListed = facts.hasGlyph && !(mustHoldForEach && facts.isOffAMap);
+    if (isListed ? mayBeListed : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
     Report(PDF_W_CIDSETVAL, TIssue::Fonts,
            {{"cid", cid}, {"font", fonts.front()->GetNameW()}, {"v1", int{isListed}}, {"v2", int{!isListed}}});

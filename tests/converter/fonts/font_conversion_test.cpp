@@ -367,6 +367,29 @@ TEST_F(FontConversion, EachCopyOfADirectDescriptorHasItsCIDSet) {
   EXPECT_EQ(Count(objects, "/Type /FontDescriptor"), 2);
 }
 
+// ISO 19005-2, 6.2.11.4.2: a CIDSet lists no CID past the end of the CIDToGIDMap stream of its font, so that copies of
+// a direct descriptor under maps of different lengths get sets of their own.
+TEST_F(FontConversion, EachCopyOfADirectDescriptorHasTheCIDSetOfItsOwnMap) {
+  const std::string file = pdf.AddStream("", Support::ReadFile(kTrueType));
+  std::string fonts;
+  for (const auto& [name, map] :
+       {std::pair("F", std::string("\0\0\0\x24", 4)), std::pair("G", std::string("\0\0\0\x24\0\x25\0\x26", 8))}) {
+    fonts += std::string("/") + name + " <</Type/Font/Subtype/Type0/BaseFont/ABCDEF+Sample/Encoding/Identity-H" +
+             "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+Sample/DW 600/CIDToGIDMap " +
+             pdf.AddStream("", map) +
+             "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor<</Type/FontDescriptor"
+             "/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700"
+             "/StemV 80/Flags 4/FontFile2 " +
+             file + ">>>>]>>";
+  }
+  pdf.Set("2 0 R", "<</Type/Pages/Count 1/Kids[" +
+                       pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents " +
+                               pdf.AddStream("", "BT /F 24 Tf 10 100 Td <0001> Tj /G 24 Tf <0003> Tj ET") + ">>") +
+                       "]/Resources<</Font<<" + fonts + ">>>>>>");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_EQ(Count(Objects(), "/CIDSet "), 2);
+}
+
 // ISO 32000-1, table 126: a TrueType program makes the CIDFont a CIDFontType2.
 TEST_F(FontConversion, ACIDFontTakesTheSubtypeOfItsProgram) {
   Show(Type0("Identity-H", "Identity",
