@@ -133,6 +133,15 @@ uint32_t TakeAccessOf(int descriptor, const struct stat& earlier, const std::vec
   return (status.st_mode & ACCESSPERMS & ~mode) == 0 ? 0 : GetLastSystemError();
 }
 
+// A device that gives bytes for as long as it is read, such as /dev/zero or /dev/urandom: a character device that is
+// neither a terminal, whose user ends the input, nor the null device, which is empty. Read whole, as a file is, it
+// would fill the memory or the disk and never end.
+bool IsEndlessDevice(int descriptor, const struct stat& status) {
+  if (!S_ISCHR(status.st_mode) || isatty(descriptor)) return false;
+  struct stat null;
+  return stat("/dev/null", &null) != 0 || status.st_rdev != null.st_rdev;
+}
+
 // A rename lasts through a crash once the folder that holds the name is on the disk. By then the new file has taken
 // the path's place, so a folder that cannot be flushed is no reason to call the file lost.
 void FlushFolder(const std::string& folder) {
@@ -165,6 +174,7 @@ uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
   struct stat status;
   if (fstat(m_descriptor, &status) != 0) return GetLastSystemError();
   if (S_ISDIR(status.st_mode)) return kErrorAccessDenied;
+  if (access == FileAccess::Read && IsEndlessDevice(m_descriptor, status)) return kErrorFileTooLarge;
   m_isSeekable = S_ISREG(status.st_mode);
   if (!m_isSeekable) return 0;
 
@@ -278,9 +288,15 @@ uint32_t CFileHandle::CopyToNamedFile() {
   return RetryOnInterrupt([&] { return fsync(copy.m_descriptor); }) == 0 ? 0 : GetLastSystemError();
 }
 
-void CFileHandle::Attach(StandardStream stream) {
+uint32_t CFileHandle::Attach(StandardStream stream) {
   constexpr int kDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  m_descriptor = kDescriptors[static_cast<int>(stream)];
+  const int descriptor = kDescriptors[static_cast<int>(stream)];
+  struct stat status;
+  if (stream == StandardStream::Input && fstat(descriptor, &status) == 0 && IsEndlessDevice(descriptor, status)) {
+    return kErrorFileTooLarge;
+  }
+  m_descriptor = descriptor;
+  return 0;
 }
 
 std::optional<int64_t> CFileHandle::GetSize() const {

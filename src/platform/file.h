@@ -31,7 +31,8 @@ class CFileHandle {
   CFileHandle(const CFileHandle&) = delete;
   CFileHandle& operator=(const CFileHandle&) = delete;
 
-  // Returns a system error, or 0. A file that is open for reading elsewhere is not emptied: a sharing violation.
+  // Returns a system error, or 0. A file that is open for reading elsewhere is not emptied: a sharing violation. A
+  // device that never ends is not opened for reading: the file is too large.
   uint32_t Open(const std::string& path, FileAccess access, FileCreation creation);
   // Creates the file in the folder. Where the file system cannot make a file without a name, it gets a new random one
   // that no other file had, and loses it at once.
@@ -41,8 +42,9 @@ class CFileHandle {
   // its owner, group and permissions where it may. Once only: a file that fails to take the place has no name
   // afterwards.
   uint32_t Publish(const std::string& path);
-  // The standard streams stay open when the handle goes.
-  void Attach(StandardStream stream);
+  // The standard streams stay open when the handle goes. Returns a system error, or 0. Reading refuses a device that
+  // never ends, such as /dev/zero, whether it is named or is the standard input, as it could only be read for ever.
+  uint32_t Attach(StandardStream stream);
 
   bool IsOpen() const { return m_descriptor >= 0; }
   bool IsSeekable() const { return m_isSeekable; }

@@ -49,8 +49,7 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
   const auto* rule = std::ranges::find(kModeRules, mode, &SModeRule::mode);
   const bool isKnownMode = rule != std::end(kModeRules);
   if (givenPath.empty()) {
-    if (isKnownMode && rule->standardStream) handle.Attach(*rule->standardStream);
-    return 0;
+    return isKnownMode && rule->standardStream ? handle.Attach(*rule->standardStream) : 0;
   }
   if (!file.HasPath()) return Platform::kErrorBadArguments;
   if (!isKnownMode) return Platform::kErrorInvalidParameter;

@@ -171,6 +171,13 @@ CASES = [
      [], ["l.pdf"]),
     (["--compliance", "3b", "--attach", sample, "--mime-type", "text csv", sample, "l.pdf"], None, 1, "",
      "--attach: The specified argument MIME type 'text csv' is invalid", [], ["l.pdf"]),
+    # A device that never ends is refused, not read for ever into the memory or a temporary file.
+    (["--compliance", "3b", "--attach", "/dev/zero", sample, "l1.pdf"], None, 1, "",
+     "--attach: /dev/zero: The file is too large.", [], ["l1.pdf"]),
+    (["--metadata", "/dev/urandom", sample, "l2.pdf"], None, 1, "", "--metadata: /dev/urandom: The file is too large.",
+     [], ["l2.pdf"]),
+    (["/dev/zero", "l3.pdf"], None, 1, "", "The file couldn't be opened: /dev/zero: The file is too large.", [],
+     ["l3.pdf"]),
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),

@@ -213,6 +213,29 @@ TEST(FileStream, AnEmptyPathIsAStandardStreamThatStaysOpen) {
   EXPECT_EQ(LastCode(), 0u);
 }
 
+// A device that never ends, named or as the standard input, is refused rather than read for ever; the empty device,
+// a pipe, and writing to such a device are as before.
+TEST(FileStream, ADeviceThatNeverEndsIsNotOpenedForReading) {
+  for (const char* path : {"/dev/zero", "/dev/urandom"}) {
+    CErrorCollector errors;
+    EXPECT_FALSE(CFileStream(path, OpenMode::Read, &errors).IsValid()) << path;
+    EXPECT_EQ(errors.Codes(), std::vector{Platform::kErrorFileTooLarge}) << path;
+  }
+  EXPECT_TRUE(CFileStream("/dev/null", OpenMode::Read).IsValid());
+  EXPECT_TRUE(CFileStream("/dev/zero", OpenMode::CreateWrite).WriteAll(Bytes("x")));
+
+  const int input = dup(STDIN_FILENO);
+  const int zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  ASSERT_EQ(dup2(zero, STDIN_FILENO), STDIN_FILENO);
+  const bool isStandardInputRefused = !CFileStream("", OpenMode::Read).IsValid();
+  const uint32_t code = LastCode();
+  dup2(input, STDIN_FILENO);
+  for (const int descriptor : {input, zero}) close(descriptor);
+  EXPECT_TRUE(isStandardInputRefused);
+  EXPECT_EQ(code, Platform::kErrorFileTooLarge);
+}
+
 TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -297,10 +320,9 @@ TEST(MappedFileStream, FallsBackOnAFileStream) {
     bool isValid;
     std::string content;
   } cases[] = {
-      {dir.Write("empty", ""), true, ""},
-      {"/dev/fd/" + std::to_string(ends[0]), true, "piped"},
-      {dir.Path("missing"), false, ""},
-      {dir.Path(), false, ""},
+      {dir.Write("empty", ""), true, ""}, {"/dev/fd/" + std::to_string(ends[0]), true, "piped"},
+      {dir.Path("missing"), false, ""},   {dir.Path(), false, ""},
+      {"/dev/zero", false, ""},
   };
   for (const auto& [path, isValid, content] : cases) {
     SCOPED_TRACE(path);
