@@ -2,8 +2,9 @@
 # What `cmake --install` delivers: the library with its font-name mapping and its headers, the files by which CMake
 # and pkg-config find it, the command line with its manual page, and the Java classes.
 #
-# Nothing installed carries a run path: a library in a prefix outside the system's library path is found through
-# LD_LIBRARY_PATH or ld.so.conf, as README.md says.
+# The libraries find the companions that they need in their own folder, wherever the program that uses them found
+# them, and so does the linker; nothing else carries a run path: a library in a prefix outside the system's library
+# path is found through LD_LIBRARY_PATH or ld.so.conf, as README.md says.
 
 include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
@@ -13,6 +14,7 @@ set(libraries quarnel)
 if(QUARNEL_COM)
   list(APPEND libraries quarnel_com)
 endif()
+set_target_properties(quarnel PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${libraries} EXPORT Quarnel)
 # The library looks for its font-name mapping in the folder Fonts beside its own file.
 install(FILES src/fonts/installed/fonts.ini DESTINATION "${CMAKE_INSTALL_LIBDIR}/Fonts")
@@ -27,12 +29,6 @@ write_basic_package_version_file(QuarnelConfigVersion.cmake COMPATIBILITY SameMa
 install(FILES "${PROJECT_BINARY_DIR}/QuarnelConfigVersion.cmake" DESTINATION "${package_dir}")
 
 file(RELATIVE_PATH prefix_from_pc "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-# libquarnel.so needs libquarnel_com.so, which the linker looks for only where -rpath-link says: a search path for the
-# link, not for the run.
-set(link_search "")
-if(QUARNEL_COM)
-  set(link_search " -Wl,-rpath-link,\${prefix}${CMAKE_INSTALL_LIBDIR}")
-endif()
 file(CONFIGURE OUTPUT quarnel.pc @ONLY CONTENT [[
 prefix=${pcfiledir}/@prefix_from_pc@
 
@@ -40,7 +36,7 @@ Name: Quarnel
 Description: @PROJECT_DESCRIPTION@
 Version: @PROJECT_VERSION@
 Cflags: -I${prefix}@CMAKE_INSTALL_INCLUDEDIR@
-Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel@link_search@
+Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel
 ]])
 install(FILES "${PROJECT_BINARY_DIR}/quarnel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 
@@ -50,6 +46,7 @@ configure_file(docs/quarnel-convert.1.in quarnel-convert.1 @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/quarnel-convert.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 if(QUARNEL_JAVA)
+  set_target_properties(quarnel_java PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS quarnel_java LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
   install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" "${PROJECT_BINARY_DIR}/lib/quarnel-javadoc.jar"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/java")

@@ -4,9 +4,10 @@
 #
 # Installs the build, moves the install to WORK/prefix, runs the installed quarnel-convert, then converts the sample
 # with the caller of caller/, built once through the CMake package and once through pkg-config, and with
-# examples/Convert.java against the installed jar. Nothing installed has a run path: the callers are built without
-# LD_LIBRARY_PATH and run with it, as the README says. The README shows both callers, and must show them as they are
-# here.
+# examples/Convert.java against the installed jar. No program installed has a run path: the callers are built without
+# LD_LIBRARY_PATH and run with it, as the README says. The libraries find their companions in their own folder, so a
+# caller that names only the library and finds it by a path of its own also runs. The README shows both callers, and
+# must show them as they are here.
 
 # The install is moved after it is made, since nothing in it may depend on where it was made.
 set(staged "${WORK}/staged")
@@ -26,14 +27,15 @@ endfunction()
 # The output is a PDF file, and the callers succeed only when it conforms.
 function(convert what)
   set(output "${WORK}/output/${what}.pdf")
-  run("Converting with the ${what} caller" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/lib" ${ARGN} "${sample}"
-    "${output}")
+  run("Converting with the ${what} caller" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${library_path}" ${ARGN}
+    "${sample}" "${output}")
   file(READ "${output}" header LIMIT 5 HEX)
   if(NOT header STREQUAL "255044462d") # %PDF-
     message(FATAL_ERROR "The ${what} caller wrote no PDF file to ${output}.")
   endif()
 endfunction()
 
+set(library_path "${prefix}/lib")
 set(shown_files "${caller}/convert.c")
 if(JAVA)
   list(APPEND shown_files "${SOURCE}/examples/Convert.java")
@@ -69,8 +71,14 @@ foreach(program IN LISTS programs)
     continue()
   endif()
   execute_process(COMMAND "${READELF}" --dynamic "${program}" OUTPUT_VARIABLE section)
-  if(section MATCHES "RPATH|RUNPATH")
-    message(FATAL_ERROR "${program} is installed with a run path.")
+  string(REGEX MATCHALL "\\(R[A-Z]*PATH\\)[^\n]*" lines "${section}")
+  list(TRANSFORM lines REPLACE "^\\((R[A-Z]*PATH)\\)[^[]*\\[(.*)\\]$" "\\1 \\2" OUTPUT_VARIABLE paths)
+  set(wanted_paths "")
+  if(program MATCHES "/libquarnel(_java)?\\.so")
+    set(wanted_paths "RUNPATH $ORIGIN")
+  endif()
+  if(NOT paths STREQUAL wanted_paths)
+    message(FATAL_ERROR "${program} is installed with the run path '${paths}', not '${wanted_paths}'.")
   endif()
 endforeach()
 
@@ -99,4 +107,13 @@ convert(pkg-config "${WORK}/pkg-config/convert")
 
 if(JAVA)
   convert(java "${JAVA}" -cp "${prefix}/share/java/quarnel.jar" "${SOURCE}/examples/Convert.java")
+endif()
+
+set(library_path "")
+run("Building with only the library named" "${C_COMPILER}" "${caller}/convert.c" "-I${prefix}/include" "-L${prefix}/lib"
+  -lquarnel "-Wl,-rpath,${prefix}/lib" -o "${WORK}/pkg-config/named")
+convert(named "${WORK}/pkg-config/named")
+if(JAVA)
+  convert(java-path "${JAVA}" "-Djava.library.path=${prefix}/lib" -cp "${prefix}/share/java/quarnel.jar"
+    "${SOURCE}/examples/Convert.java")
 endif()
