@@ -20,10 +20,13 @@ constexpr SPropertyRow kIdentification[] = {
 
 constexpr SPropertyRow kContainer[] = {{u"schemas", u"bag Schema", eInternal}};
 
+// Readers of PDF/A-1 files ask for the description of a schema as those of later parts do (ISO 19005-1, 6.7.8).
 constexpr SFieldRow kSchemaFields[] = {
-    {u"schema", u"Text", eNo, e2004},          {u"schema", u"Text", eYes, e2005},
-    {u"namespaceURI", u"URI", eYes},           {u"prefix", u"Text", eYes},
-    {u"property", u"seq Property", eIfStrict}, {u"valueType", u"seq ValueType", eIfStrict},
+    {u"schema", u"Text", eYes},
+    {u"namespaceURI", u"URI", eYes},
+    {u"prefix", u"Text", eYes},
+    {u"property", u"seq Property", eIfStrict},
+    {u"valueType", u"seq ValueType", eIfStrict},
 };
 
 constexpr SFieldRow kPropertyFields[] = {

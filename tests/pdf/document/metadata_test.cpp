@@ -422,20 +422,32 @@ TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
   }
 }
 
+// A declaration that lacks a property's description, or the schema's own (which veraPDF asks for in PDF/A-1 too),
+// goes with the values it describes, and the rest of the metadata stays.
 TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
-  const std::string declarationWithoutDescription =
-      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
-      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
-      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
-      "<rdf:Bag><rdf:li rdf:parseType='Resource' pdfaSchema:schema='Other' pdfaSchema:prefix='other'"
-      " pdfaSchema:namespaceURI='http://example.org/other/'><pdfaSchema:property><rdf:Seq><rdf:li"
-      " pdfaProperty:name='Value' pdfaProperty:valueType='Text' pdfaProperty:category='external'/></rdf:Seq>"
-      "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><other:Value>x</other:Value>";
-  Support::CErrorCollector errors;
-  const std::string copy =
-      CopyAs(WithMetadata("/Title(Kept)", declarationWithoutDescription).Build(), ePDFA2b, {}, &errors);
-  EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy), "Kept\n2\n-\n");
-  EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));
+  const auto declaring = [](std::string_view schema, std::string_view description) {
+    return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+           " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+           "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+           "<rdf:Bag><rdf:li rdf:parseType='Resource' " +
+           std::string(schema) +
+           " pdfaSchema:prefix='other'"
+           " pdfaSchema:namespaceURI='http://example.org/other/'><pdfaSchema:property><rdf:Seq><rdf:li"
+           " pdfaProperty:name='Value' pdfaProperty:valueType='Text' pdfaProperty:category='external' " +
+           std::string(description) +
+           "/></rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><other:Value>x</other:Value>";
+  };
+  for (const std::string& declaration :
+       {declaring("pdfaSchema:schema='Other'", ""), declaring("", "pdfaProperty:description='d'")}) {
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << declaration << ' ' << compliance);
+      Support::CErrorCollector errors;
+      const std::string copy = CopyAs(WithMetadata("/Title(Kept)", declaration).Build(), compliance, {}, &errors);
+      EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy),
+                compliance == ePDFA1b ? "Kept\n1\n-\n" : "Kept\n2\n-\n");
+      EXPECT_THAT(errors.Codes(), testing::AllOf(Not(Contains(PDF_W_XMPINVALID)), Contains(XMP_W_SREP_RM)));
+    }
+  }
 }
 
 // What the document's extension schemas describe, the metadata of its pages may use, except in PDF/A-1, where the

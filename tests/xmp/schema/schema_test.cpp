@@ -159,8 +159,8 @@ TEST_F(XmpSchema, ThreadsShareTheBuiltinSetsWithoutLosingReferences) {
   EXPECT_EQ(schema->GetRefCount(), before);
 }
 
-// From PDF/A-2 on a schema description names its schema; its properties and value types, which ISO 19005-2 leaves
-// optional, are asked for only when the validation is strict.
+// A schema description names its schema, in PDF/A-1 as later (veraPDF asks for it there too); its properties and
+// value types, which ISO 19005-2 leaves optional, are asked for only when the validation is strict.
 TEST_F(XmpSchema, ContainerFieldsAreRequiredAsThePartOfISO19005Asks) {
   using enum XMP::TRequired;
   const auto required = [&](XMP::TSchemaSet set, std::u16string_view type, std::u16string_view field) {
@@ -169,7 +169,7 @@ TEST_F(XmpSchema, ContainerFieldsAreRequiredAsThePartOfISO19005Asks) {
         ->GetRequired();
   };
   const std::tuple<std::u16string_view, std::u16string_view, XMP::TRequired, XMP::TRequired> cases[] = {
-      {u"Schema", u"schema", eNo, eYes},
+      {u"Schema", u"schema", eYes, eYes},
       {u"Schema", u"namespaceURI", eYes, eYes},
       {u"Schema", u"property", eIfStrict, eIfStrict},
       {u"Schema", u"valueType", eIfStrict, eIfStrict},
