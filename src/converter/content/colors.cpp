@@ -241,9 +241,24 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
     converted.name = copy.GetName();
   } else if (converted.space) {
     converted.name = IsDeviceFamily(space.GetFamily()) ? GetDeviceFamily(space.GetFamily()).substituteName : name;
-    GetTargetResources().SetResource("ColorSpace", converted.name, copy);
+    if (IsNameOfInheritedSpace(converted.name)) {
+      converted.name = GetTargetResources().AddColorSpace(&GetTargetDocument(), copy);
+    } else {
+      GetTargetResources().SetResource("ColorSpace", converted.name, copy);
+    }
   }
   return m_spaces.emplace(name, std::move(converted)).first->second;
+}
+
+// The output names a space inherited from the caller only once the content paints in it, and may have taken a name
+// that these resources give to a space of their own.
+bool CConverterContentCopier::IsNameOfInheritedSpace(std::string_view name) {
+  const CObjectPtr entry = GetTargetResources().Lookup("ColorSpace", name);
+  if (!entry || !GetParserContext()) return false;
+  return std::ranges::any_of(std::array{Stroke, Fill}, [&](TPaintSide side) {
+    const CColorSpace* inherited = GetParserContext()->initialState.GetPaint(side).colorSpace;
+    return inherited && inherited->GetObject() == entry;
+  });
 }
 
 void CConverterContentCopier::AddDefaultColorSpaces(const CObjectPtr& convertedSpace) {

@@ -472,6 +472,30 @@ TEST(Transparency, AStraightLineIsHatchedInItsOwnColour) {
   }
 }
 
+// A form paints in a space inherited from the place that draws it; the name that the output gives that space once a
+// hatching has displaced it may be one that the form's resources give to a space of its own.
+TEST(Transparency, AFormKeepsItsOwnSpaceBesideAnInheritedOne) {
+  CPdfBuilder pdf;
+  const std::string green = pdf.Add("<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 1 0]/N 1>>");
+  const std::string form = pdf.AddStream(
+      "/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<</ExtGState<</S<</CA 0.3/ca 0.3>>>>"
+      "/ColorSpace<</CS0[/Separation/Green/DeviceRGB " +
+          green + "]>>>>",
+      "0 g /S gs 10 10 50 50 re f 4 w 20 100 m 180 120 l S /CS0 cs 1 sc 100 20 40 40 re f");
+  pdf.AddPage("0 0 1 RG /X Do", "/XObject<</X " + form + ">>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  ASSERT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  const Support::PageImage image = out.Render(144);
+  int greenPixels = 0;
+  for (int x = 200; x < 280; ++x) {
+    for (int y = 280; y < 360; ++y) {
+      const Support::Rgb pixel = image.At(x, y);
+      greenPixels += pixel.green > 150 && pixel.red < 120 && pixel.blue < 120;
+    }
+  }
+  EXPECT_GT(greenPixels, 300);
+}
+
 // Ink is drawn translucent as a matter of course, but painted opaque over a page it may cover the text.
 TEST(Transparency, AnOpaqueAnnotationIsReported) {
   const std::string font = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
