@@ -123,12 +123,13 @@ TEST_F(Interface, ReadsMetadataOnlyFromAFileItIsNamed) {
   EXPECT_EQ(fromNothing, 0);
 }
 
-// A metadata file that is not taken says why, also an empty one, rather than leaving the last error at success.
+// A metadata file that is not taken says why, also an empty one, and one whose length is not known before it gives
+// nothing, rather than leaving the last error at success.
 TEST_F(Interface, SaysWhyAMetadataFileIsNotTaken) {
-  for (const std::string content : {"", "not XMP at all"}) {
-    const std::string path = m_folder.Write("unread.xmp", content);
-    EXPECT_EQ(QuarnelSetMetadataA(m_converter, path.c_str()), 0) << content;
-    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_W_XMPINVALID) << content;
+  for (const std::string path :
+       {m_folder.Write("empty.xmp", ""), m_folder.Write("unread.xmp", "not XMP at all"), std::string("/dev/null")}) {
+    EXPECT_EQ(QuarnelSetMetadataA(m_converter, path.c_str()), 0) << path;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_W_XMPINVALID) << path;
   }
 }
 

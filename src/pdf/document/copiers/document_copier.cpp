@@ -209,17 +209,19 @@ const std::u16string* CDocumentCopierT::GetInfoEntry(std::u16string_view key) co
 
 // The bytes are kept, not the packet: each copy changes its packet, and closing the input ends its environment.
 bool CDocumentCopierT::SetMetadataStream(const ZEB::CStreamPtr& stream) {
-  // A stream that says it is empty replaces nothing, and says that it holds no packet, as the caller would otherwise
-  // be told of no error; one that holds no packet leaves no metadata of the caller's.
+  // A stream that says it is empty replaces nothing; one that holds no packet leaves no metadata of the caller's. Both
+  // say that they hold no packet, also one that gives no bytes without saying so beforehand, such as an empty pipe, as
+  // the caller would otherwise be told of no error.
   if (!ZEB::IsUsable(stream)) return false;
-  if (stream->GetLength() == 0) {
+  const auto reportNoPacket = [&] {
     m_input->GetXMPEnvironment().GetErrorContext().ReportError(PDF_W_XMPINVALID);
     return false;
-  }
+  };
+  if (stream->GetLength() == 0) return reportNoPacket();
   std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(stream);
   m_replacementMetadata = bytes && !bytes->empty() ? ZEB::MakeObject<ZEB::CBufferStream>(std::move(*bytes)) : nullptr;
-  if (m_replacementMetadata && !ZEB::IsUsable(m_input->GetXMPEnvironment().ReadPacket(m_replacementMetadata)))
-    m_replacementMetadata = nullptr;
+  if (!m_replacementMetadata) return reportNoPacket();
+  if (!ZEB::IsUsable(m_input->GetXMPEnvironment().ReadPacket(m_replacementMetadata))) m_replacementMetadata = nullptr;
   return HasReplacementMetadata();
 }
 
