@@ -187,8 +187,50 @@ class CFunctionReader {
   size_t m_programBytes = 0;
 };
 
+// ISO 32000-1, 7.10.3: the values of an exponential function are numbers, C0 and C1 arrays of them. Readers take a
+// value that is no array as missing, and the copy leaves it out.
+bool HoldsOthersThanNumbers(const CObjectPtr& values) {
+  return values.IsArray() &&
+         !std::ranges::all_of(values.Elements(), [](const CObjectPtr& value) { return value.IsNumber(); });
+}
+
+bool LacksEntriesOfItsType(const CObjectPtr& function) {
+  const CObjectPtr type = function["FunctionType"];
+  if (!type.IsInteger() || !function["Domain"].IsArray()) return true;
+  switch (type.GetIntegerValue()) {
+    case kSampled:
+      return !function.IsStream() || !function["Size"].IsArray();
+    case kExponential:
+      return !function["N"].IsNumber() || HoldsOthersThanNumbers(function["C0"]) ||
+             HoldsOthersThanNumbers(function["C1"]);
+    case kStitching:
+      return !function["Functions"].IsArray();
+    case kCalculator:
+      return !function.IsStream();
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<CFunction> CFunction::Create(const CObjectPtr& object) { return CFunctionReader().Read(object); }
+
+bool CFunction::LacksWhatItsTypeNeeds(const CObjectPtr& object) {
+  std::vector<CObjectPtr> pending;
+  if (!object.IsArray()) pending.push_back(object);
+  for (const CObjectPtr& element : object.Elements()) pending.push_back(element);
+  // A stitching function that lists itself is a cycle, which the function's own reading refuses.
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  while (!pending.empty()) {
+    const CObjectPtr function = std::move(pending.back());
+    pending.pop_back();
+    if (!visited.Visit(function)) continue;
+    if (function.IsArray() || LacksEntriesOfItsType(function)) return true;
+    if (function["FunctionType"].GetIntegerValue() != kStitching) continue;
+    for (const CObjectPtr& part : function["Functions"].Elements()) pending.push_back(part);
+  }
+  return false;
+}
 
 }  // namespace PDF

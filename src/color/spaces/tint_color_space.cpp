@@ -10,13 +10,14 @@ namespace PDF {
 namespace {
 
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
-constexpr int kSampledType = 0, kExponentialType = 2, kStitchingType = 3, kCalculatorType = 4;
-constexpr int kFunctionTypes[] = {kSampledType, kExponentialType, kStitchingType, kCalculatorType};
+constexpr int kExponentialType = 2;
 
-// ISO 32000-1, 7.10.3: the values of an exponential function are numbers, C0 and C1 arrays of them.
-bool HoldsOnlyNumbers(const CObjectPtr& values) {
-  return values.IsArray() &&
-         std::ranges::all_of(values.Elements(), [](const CObjectPtr& value) { return value.IsNumber(); });
+// ISO 32000-1, 7.10.3: C0 and C1 are arrays of a value for each output. A tint transform with another kind of value
+// there is taken as one that readers cannot make.
+bool HasValuesThatAreNoArray(const CObjectPtr& function) {
+  if (function["FunctionType"].GetIntegerValue() != kExponentialType) return false;
+  const CObjectPtr c0 = function["C0"], c1 = function["C1"];
+  return (!c0.IsNull() && !c0.IsArray()) || (!c1.IsNull() && !c1.IsArray());
 }
 
 }  // namespace
@@ -24,22 +25,10 @@ bool HoldsOnlyNumbers(const CObjectPtr& values) {
 bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray() || !array[0].EqualsAnyName({"Separation", "DeviceN"})) return false;
+  // A tint transform is one function; readers make none of an array of them.
   const CObjectPtr tintTransform = array[kTintTransformIndex];
-  const CObjectPtr type = tintTransform["FunctionType"];
-  if (!type.IsInteger() || std::ranges::count(kFunctionTypes, type.GetIntegerValue()) == 0) return true;
-  // Entries that the copy cannot make up for.
-  const int known = type.GetIntegerValue();
-  if (!tintTransform["Domain"].IsArray()) return true;
-  if ((known == kSampledType || known == kCalculatorType) && !tintTransform.IsStream()) return true;
-  if (known == kExponentialType) {
-    const CObjectPtr c0 = tintTransform["C0"], c1 = tintTransform["C1"];
-    if (!tintTransform["N"].IsNumber() || (!c0.IsNull() && !HoldsOnlyNumbers(c0)) ||
-        (!c1.IsNull() && !HoldsOnlyNumbers(c1))) {
-      return true;
-    }
-  }
-  return (known == kSampledType && !tintTransform["Size"].IsArray()) ||
-         (known == kStitchingType && !tintTransform["Functions"].IsArray());
+  return tintTransform.IsArray() || CFunction::LacksWhatItsTypeNeeds(tintTransform) ||
+         HasValuesThatAreNoArray(tintTransform);
 }
 
 bool CTintColorSpace::CannotBeMade(const CObjectPtr& space) {

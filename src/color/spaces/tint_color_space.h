@@ -27,10 +27,9 @@ class CTintColorSpace : public CColorSpace, public virtual DOC::ITintColorSpace 
   PDF::CColorSpace* GetAlternateColorSpace() const override { return m_alternate; }
   const CFunction* GetTintTransform() const override;
 
-  // True for a Separation or DeviceN array whose tint transform is missing, names no known function type (ISO
-  // 32000-1, 7.10.1), or lacks the Size of a sampled function or the Functions of a stitching one, which readers
-  // cannot make: they go on in the space selected before it, draw no image or shading in it, and pass over it as a
-  // default colour space.
+  // True for a Separation or DeviceN array whose tint transform is missing, an array, or a function that lacks what
+  // its type needs (CFunction::LacksWhatItsTypeNeeds), which readers cannot make: they go on in the space selected
+  // before it, draw no image or shading in it, and pass over it as a default colour space.
   static bool LacksTintTransform(const CObjectPtr& space);
   // The same, or a Separation or DeviceN array whose alternate is an ICCBased space without a profile, which readers
   // cannot make either.

@@ -69,9 +69,10 @@ bool HasSingleOutputElements(const CObjectPtr& function) {
 }
 
 // ISO 32000-1, 8.7.4.5: a shading paints in a colour space that is no pattern space, and its function maps what its
-// type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space
-// or a function whose counts do not fit, as with a shading of no known type. Colours that have the components of the N
-// of a profile stream stay in the device space of N, which the copy writes in its place.
+// type takes to the components of that space. Readers paint nothing with a space that cannot be made, a pattern space,
+// a function that lacks what its type needs or one whose counts do not fit, as with a shading of no known type. Colours
+// that have the components of the N of a profile stream stay in the device space of N, which the copy writes in its
+// place.
 bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading, int type) {
   const CObjectPtr spaceObject = shading["ColorSpace"];
   const CColorSpace* space = CColorSpace::Create(converter.GetInput(), spaceObject);
@@ -86,7 +87,7 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
   if (ReportSpaceReadersCannotMake(converter, space)) return true;
   const CObjectPtr function = shading["Function"];
   if (function.IsNull()) return false;
-  if (HoldsOthersThanItsKeysTake(function)) {
+  if (HoldsOthersThanItsKeysTake(function) || CFunction::LacksWhatItsTypeNeeds(function)) {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
     return true;
   }

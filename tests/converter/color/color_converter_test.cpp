@@ -466,6 +466,11 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0/X]/C1[0 1 1 0]/N 1>>]",
       "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0 0/C1[0 1 1 0]/N 1>>]",
       "[/DeviceN[/Spot]/DeviceCMYK<</FunctionType 2/Domain[0 1]/C1[0 1 1(1)]/N 1>>]",
+      // A stitching function one of whose parts poppler refuses.
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]"
+      "/Functions[<</FunctionType 2/Domain[0 1]/C1[0 1 1 0]>>]>>]",
+      "[/DeviceN[/Spot]/DeviceCMYK<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]"
+      "/Functions[<</FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/Size[2]/BitsPerSample 8>>]>>]",
   };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     for (std::string space : spaces) {

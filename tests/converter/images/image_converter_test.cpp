@@ -748,6 +748,19 @@ TEST(PatternRules,
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
        "/Function[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
+      // A function, or one that it is made of, without what readers need of its type.
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]"
+       "/Function<</FunctionType 2/C0[0]/C1[1]/N 1>>>>>>",
+       "The function is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]"
+       "/Function<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample 8>>>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[]/Encode[0 1]/Functions[<</FunctionType 2/Domain[0 1]/C1[1]>>]>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<</FunctionType 2/Domain[0 1]"
+       "/N 1>> 5 <</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
+       "The function is invalid."},
       // An array of as many functions as the space has components, one of them of more than one output.
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<</FunctionType 2/Domain[0 1]"
        "/C0[0 0]/C1[1 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
