@@ -382,12 +382,24 @@ static enum TExit OutputIntent(struct CJob* job, const char* value) {
   return Check(job, QuarnelSetOutputIntentProfileA(job->converter, value), value);
 }
 
+/* The library reads no device that never ends: a character device other than a terminal or the null device. */
+static bool IsEndlessDevice(const char* path, const struct stat* status) {
+  struct stat null;
+  if (!S_ISCHR(status->st_mode) || (stat("/dev/null", &null) == 0 && status->st_rdev == null.st_rdev)) return false;
+  const int descriptor = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const bool isTerminal = descriptor >= 0 && isatty(descriptor);
+  if (descriptor >= 0) close(descriptor);
+  return !isTerminal;
+}
+
 /* The library takes any name and reads the file only where a font needs it, so one that cannot be read is said here. */
 static enum TExit UnicodeFile(struct CJob* job, const char* value) {
   struct stat status;
-  const int reason = access(value, R_OK) != 0                               ? errno
-                     : stat(value, &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR
-                                                                            : 0;
+  const bool isFound = stat(value, &status) == 0;
+  const int reason = access(value, R_OK) != 0                     ? errno
+                     : isFound && S_ISDIR(status.st_mode)         ? EISDIR
+                     : isFound && IsEndlessDevice(value, &status) ? EFBIG
+                                                                  : 0;
   if (reason) {
     fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", value, strerror(reason));
     return kFailure;

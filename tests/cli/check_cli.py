@@ -178,6 +178,9 @@ CASES = [
      [], ["l2.pdf"]),
     (["/dev/zero", "l3.pdf"], None, 1, "", "The file couldn't be opened: /dev/zero: The file is too large.", [],
      ["l3.pdf"]),
+    (["--unicode-file", "/dev/zero", sample, "l4.pdf"], None, 1, "", "cannot read /dev/zero: File too large", [],
+     ["l4.pdf"]),
+    (["-q", "--unicode-file", "/dev/null", sample, "l5.pdf"], None, 0, "", "^$", ["l5.pdf"], []),
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),
