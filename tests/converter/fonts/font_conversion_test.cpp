@@ -468,6 +468,7 @@ TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
       {"<00FE> <0101> [<0061> <0062> <0063> <0064>]", "<00FE00FF01000101>", {"<0100> <0101> <0063>"}, {}, "abcd"},
       {"<00FE> <00FF> <00610000>", "<00FE00FF>", {}, {"00610000"}, "ab"},
       {"<00FE> <00FF> [<FEFF0061> <0062FFFE0063>]", "<00FE00FF>", {}, {"FEFF0061", "0062FFFE"}, "abc"},
+      {"<00FE> <00FF> <0062FFFD>", "<00FE00FF>", {}, {"0062FFFE"}, "b\uFFFDb"},
   };
   for (const auto& [range, shown, written, gone, text] : cases) {
     SCOPED_TRACE(range);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/encodings/cmap_checkers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -108,13 +109,17 @@ bool CToUnicodeParser::ReadCodeSpace() {
 
 namespace {
 
+constexpr char16_t kUnitsWithoutText[] = {0, 0xFEFF, 0xFFFE};
+
 // ISO 19005-2, 6.2.11.7.2: no Unicode value of a map is 0, U+FEFF or U+FFFE. A single such value says that the code
-// has no text; among others it is a unit that no reader shows, which only a map written anew leaves out.
-bool HoldsUnitWithoutText(std::string_view text) {
+// has no text; among others it is a unit that no reader shows, which only a map written anew leaves out. A range
+// raises the last unit of its text by up to `rise`, so that one starting below U+FEFF may reach it.
+bool HoldsUnitWithoutText(std::string_view text, uint64_t rise = 0) {
   if (text.size() < 2 * sizeof(char16_t)) return false;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]));
-    if (unit == 0 || unit == 0xFEFF || unit == 0xFFFE) return true;
+    const uint64_t unit = static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]);
+    const uint64_t top = i + 2 == text.size() ? unit + rise : unit;
+    if (std::ranges::any_of(kUnitsWithoutText, [&](char16_t bad) { return unit <= bad && bad <= top; })) return true;
   }
   return false;
 }
@@ -138,7 +143,7 @@ bool CToUnicodeParser::ReadRange() {
   if ((low->whole ^ high->whole) > UINT8_MAX) return false;
   if (m_scanner.GetKind() == PS::Token::String) {
     const std::string_view text = m_scanner.GetString();
-    if (HoldsUnitWithoutText(text)) return false;
+    if (HoldsUnitWithoutText(text, high->whole < low->whole ? 0 : high->whole - low->whole)) return false;
     return text.empty() || high->whole < low->whole ||
            static_cast<uint8_t>(text.back()) + uint64_t{high->whole - low->whole} <= UINT8_MAX;
   }

@@ -289,6 +289,12 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false},
       {"1 beginbfchar <00> <FEFF> endbfchar", false, true},
       {"1 beginbfchar <00> <00410042> endbfchar", false, true},
+      // A range raises the last unit of its text: a range may reach U+FEFF or U+FFFE from below.
+      {"1 beginbfrange <00> <01> <0041FEFE> endbfrange", false, false},
+      {"1 beginbfrange <00> <03> <0041FFFB> endbfrange", false, false},
+      {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", false, true},
+      {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", false, true},
+      {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, true},
       {"nonesuch", false, false},
       {"moveto", false, false},
   };
