@@ -428,29 +428,72 @@ TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
   }
 }
 
-// Only the keyword "trailer" gives trailer entries; a cross-reference stream gives none, even one that names the root
-// when the file lost the way to it.
+// A damaged file whose only trailer is a cross-reference stream that names a root it does not define is refused.
 TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
   const std::string body = "%PDF-1.5\n" + kStream;
   const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\0\0\0\1\11\0"sv));
   EXPECT_FALSE(input.isParsed);
   EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
 
-  const std::string start = "%PDF-1.5\n" + kCatalog;
-  const std::string compressed =
-      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
-  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
-  const std::string sound = WithXRefStream(compressed, "/Size 4/W[1 1 1]", rows);
-  ASSERT_TRUE(CInput(sound).isParsed);
-  const std::string position = "startxref\n";
-  const CInput lost(
-      Replaced(sound, position + std::to_string(compressed.size()), position + std::to_string(compressed.size() + 3)));
+  const CInput lost(Replaced(input.Bytes(), "startxref\n" + std::to_string(body.size()), "startxref\n3"));
   EXPECT_FALSE(lost.isParsed);
-  EXPECT_THAT(lost.errors.Codes(), Contains(PDF_E_TRAILER));
+  EXPECT_THAT(lost.errors.Codes(), Contains(PDF_E_ROOT));
+}
+
+// Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers
+// and their entries for the objects in object streams, which it cannot see: a file whose startxref is wrong, whose
+// offsets are all off since bytes were put after its header, or which was cut before its startxref.
+TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMeets) {
+  const std::string start = "%PDF-1.5\n" + kStream;
+  const std::string body = start + "3 0 obj\n" +
+                           CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R>>") +
+                           "\nendobj\n";
+  const std::string rows = "\0\0\0\2\3\0\1\11\0\1"s + static_cast<char>(start.size()) + '\0';
+  const std::string sound = WithXRefStream(body, "/Size 4/W[1 1 1]", rows);
+  ASSERT_THAT(CInput(sound).errors.Codes(), IsEmpty());
+  const std::string position = "startxref\n" + std::to_string(body.size());
+  for (const std::string& damaged : {Replaced(sound, position, position + "7"), Replaced(sound, "1.5\n", "1.5\n\n\n"),
+                                     sound.substr(0, sound.find("startxref"))}) {
+    const CInput input(damaged);
+    ASSERT_TRUE(input.isParsed) << damaged;
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_TRUE(input.file.IsRecovered());
+  }
+
+  // An object defined at its own offset comes before the stream's entry; a later stream's entry before an earlier
+  // one's.
+  const std::string direct = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Direct true>>\nendobj\n";
+  const CInput defined(Replaced(sound, position, position + "7") + direct);
+  EXPECT_TRUE(defined.file.GetRoot()["Direct"].GetBooleanValue());
+  const std::string second =
+      "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R/New 1>>") +
+      "\nendobj\n8 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 5/Index[1 1]/W[1 1 1]", "\2\4\0"sv) + "\nendobj\n";
+  const CInput updated(Replaced(sound, position, position + "7") + second);
+  EXPECT_EQ(updated.file.GetRoot()["New"].GetIntegerValue(), 1);
+  EXPECT_EQ(Decoded(updated.file.GetRoot()["Data"]), "Hello");
+}
+
+// An update whose Prev is wrong leaves the older objects to the repairs, among them those of object streams.
+TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
+  const std::string start = "%PDF-1.5\n" + kCatalog + kStream;
+  const std::string body =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (kept)") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(kCatalog.size() + 9) + "\0\1"s +
+                           static_cast<char>(start.size()) + "\0\2\3\0"s;
+  const std::string first = WithXRefStream(body, "/Size 5/W[1 1 1]", rows);
+  const std::string update = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 4 0 R>>\nendobj\n";
+  const std::string table =
+      ZEB::FormatA("xref\n1 1\n%010d 00000 n \ntrailer\n<</Size 5/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
+                   first.size(), body.size() + 3, first.size() + update.size());
+  const CInput input(first + update + table);
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "kept");
 }
 
 // So does a file cut short after the first part of an update, whose sections give no root, or one that the file does
-// not define, as in a linearized file that lost its main table. A root that the lost part defines is found.
+// not define, as in a linearized file that lost its main table: its cross-reference stream is the trailer, without the
+// root. A root that the lost part defines is found.
 TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
   const std::string body = "%PDF-1.5\n" + kStream;
   const std::string rows = "\0\0\0\0\0\0\1"s + static_cast<char>(9) + '\0';
@@ -462,7 +505,7 @@ TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
     if (isParsed) {
       EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
     } else {
-      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER)) << root;
+      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_ROOT)) << root;
     }
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/trace.h"
@@ -42,9 +43,12 @@ class CXRefRecovery {
         Store(*m_file.m_repairXRef, definition);
       }
     }
+    TakeCompressedEntries(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
-    const bool takesTrailer = trailer == RecoveredTrailer::Take && !m_trailerPositions.empty();
+    if (!changesTable) m_xrefStreams.clear();  // the sections that were read gave what they hold
+    const bool takesTrailer =
+        trailer == RecoveredTrailer::Take && (!m_trailerPositions.empty() || !m_xrefStreams.empty());
     if (takesTrailer) TakeTrailers();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
@@ -86,6 +90,7 @@ class CXRefRecovery {
     std::optional<Integer> generation;
     std::optional<Integer> length;  // a direct Length of the object being read
     bool isAfterLengthKey = false;
+    bool isAfterTypeKey = false;
     m_scanner.Rewind();
     m_scanner.GetInput()->Seek(start);
     while (m_scanner.NextToken()) {
@@ -100,6 +105,8 @@ class CXRefRecovery {
         continue;
       }
       isAfterLengthKey = type == Token::Name && m_scanner.GetText() == "Length";
+      if (type == Token::Name && isAfterTypeKey && m_scanner.GetText() == "XRef") NoteXRefStream();
+      isAfterTypeKey = type == Token::Name && m_scanner.GetText() == "Type";
       // Positions count from the header, and what stands before it is no part of the file.
       if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
           number->position >= m_file.GetHeader().offset) {
@@ -115,6 +122,53 @@ class CXRefRecovery {
       if (type == Token::Obj) length.reset();
       number = generation = std::nullopt;
     }
+  }
+
+  // The object being read may be a cross-reference stream; which ones are is decided after the scan.
+  void NoteXRefStream() {
+    if (m_definitions.empty()) return;
+    const size_t latest = m_definitions.size() - 1;
+    if (m_xrefStreamCandidates.empty() || m_xrefStreamCandidates.back() != latest) {
+      m_xrefStreamCandidates.push_back(latest);
+    }
+  }
+
+  // The scan sees no object inside an object stream, and only the cross-reference streams say which objects an object
+  // stream holds; they are never encrypted (ISO 32000-1, 7.5.8), so they can be read before any password is known.
+  // Their entries are taken wherever neither the file's table nor the scan gives an object of that number, later
+  // streams over earlier ones as later updates would, and only where the file defines the object stream they name.
+  void TakeCompressedEntries(CXRefTable& table) {
+    const CXRefTable& fileTable = *m_file.m_xref;
+    std::unordered_set<int> taken;
+    const auto isOpen = [&](int number) {
+      return taken.contains(number) || (fileTable.FindEntry(number).kind == CXRefEntry::Kind::Free &&
+                                        table.FindEntry(number).kind == CXRefEntry::Kind::Free);
+    };
+    const auto isDefined = [&](int number) {
+      return fileTable.FindEntry(number).kind == CXRefEntry::Kind::InUse ||
+             table.FindEntry(number).kind == CXRefEntry::Kind::InUse;
+    };
+    std::vector<CCompressedEntry> entries;
+    for (const size_t candidate : m_xrefStreamCandidates) {
+      const Definition& definition = m_definitions[candidate];
+      const CObjectPtr stream = ReadXRefStreamAt(definition.position);
+      if (!stream) continue;
+      m_xrefStreams.push_back(definition.position);
+      entries.clear();
+      ReadCompressedEntries(stream, entries);
+      for (const CCompressedEntry& entry : entries) {
+        if (!isOpen(entry.number) || !isDefined(entry.streamNumber)) continue;
+        table.AddCompressed(entry.number, entry.streamNumber, entry.index);
+        taken.insert(entry.number);
+      }
+    }
+  }
+
+  // Empty unless a cross-reference stream stands there. Its references are bound to the table as it is at the time.
+  CObjectPtr ReadXRefStreamAt(int64_t position) {
+    const CObjectPtr stream = m_parser.ReadIndirectObject(
+        ZEB::MakeObject<CIndirectObject>(CIndirectObject::kUnknownGeneration, &m_file, position));
+    return stream.IsStream() && stream["Type"].EqualsName("XRef") ? stream : nullptr;
   }
 
   // A stream whose direct Length reaches "endstream" is sound, and what its data holds, such as the objects of an
@@ -221,11 +275,25 @@ class CXRefRecovery {
     if (current) reference = current;
   }
 
-  // Only now, since the first trailer of a linearized file precedes the objects that it refers to.
+  // Only now, since the first trailer of a linearized file precedes the objects that it refers to. The dictionaries of
+  // cross-reference streams count as trailers (ISO 32000-1, 7.5.8.2) in their place in the file, and then the root must
+  // be one that the file defines.
   void TakeTrailers() {
-    for (const int64_t position : m_trailerPositions) {
-      if (!m_scanner.GetInput()->Seek(position) || !m_scanner.NextToken()) continue;
-      const CObjectPtr trailer = m_file.m_trailer = m_parser.ParseTrailer();
+    const int64_t offset = m_file.GetHeader().offset;
+    auto stream = m_xrefStreams.begin();
+    for (auto keyword = m_trailerPositions.begin();
+         keyword != m_trailerPositions.end() || stream != m_xrefStreams.end();) {
+      const bool isStream =
+          stream != m_xrefStreams.end() && (keyword == m_trailerPositions.end() || *stream + offset < *keyword);
+      CObjectPtr trailer;
+      if (isStream) {
+        trailer = ReadXRefStreamAt(*stream++);
+      } else if (const int64_t position = *keyword++; m_scanner.GetInput()->Seek(position) && m_scanner.NextToken()) {
+        trailer = m_parser.ParseTrailer();
+      } else {
+        continue;
+      }
+      m_file.m_trailer = trailer.Resolve();
       if (trailer.Has("Root")) m_file.m_root = trailer["Root"];
       if (trailer.Has("Encrypt")) m_file.m_encrypt = trailer["Encrypt"];
       if (trailer.Has("Info")) m_file.m_info = trailer["Info"];
@@ -237,7 +305,8 @@ class CXRefRecovery {
 
   bool HasRoot() const {
     const int number = m_file.m_root.GetObjNumber();
-    return number >= 1 && number < m_file.GetObjectCount();
+    return number >= 1 && number < m_file.GetObjectCount() &&
+           (m_xrefStreams.empty() || m_file.m_xref->FindEntry(number).kind != CXRefEntry::Kind::Free);
   }
 
   CFile& m_file;
@@ -245,6 +314,8 @@ class CXRefRecovery {
   CScanner& m_scanner;
   std::vector<Definition> m_definitions;
   std::vector<int64_t> m_trailerPositions;
+  std::vector<size_t> m_xrefStreamCandidates;  // indices of definitions
+  std::vector<int64_t> m_xrefStreams;          // positions, as the table gives them
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };
@@ -259,8 +330,19 @@ bool CFile::RecoverXRef(RecoveryMode mode, RecoveredTrailer trailer) {
 bool CFile::RepairObject(int number) {
   if (!m_recoveryDone) RecoverXRef(RecoveryMode::CollectRepairs, RecoveredTrailer::Ignore);
   const CXRefEntry& found = m_repairXRef->FindEntry(number);
-  if (found.kind != CXRefEntry::Kind::InUse) return false;
-  m_xref->AddEntry(number, found.second, found.first);
+  const CXRefEntry::Kind kind = found.kind;
+  const int64_t first = found.first;
+  const uint32_t second = found.second;
+  if (kind == CXRefEntry::Kind::InUse) {
+    m_xref->AddEntry(number, second, first);
+  } else if (kind == CXRefEntry::Kind::Compressed) {
+    // The scan takes such an entry only where it also found the object stream.
+    const int stream = static_cast<int>(first);
+    if (m_xref->FindEntry(stream).kind != CXRefEntry::Kind::InUse && !RepairObject(stream)) return false;
+    m_xref->AddCompressed(number, stream, second);
+  } else {
+    return false;
+  }
   m_repairXRef->Delete(number);
   NotifyRepaired();
   return true;

@@ -52,8 +52,17 @@ std::optional<std::vector<Subsection>> ReadSubsections(const CObjectPtr& stream)
 
 enum Type : uint64_t { kFree, kInUse, kCompressed };
 
+// Keeps only the entries that place an object in an object stream.
+struct CCompressedEntrySink {
+  void AddFree(int, uint32_t, int64_t) {}
+  void AddEntry(int, uint32_t, int64_t) {}
+  void AddCompressed(int number, int streamNumber, uint32_t index) { entries.push_back({number, streamNumber, index}); }
+  std::vector<CCompressedEntry>& entries;
+};
+
 // ISO 32000-1, table 18. An entry of another type is a reference to the null object (ISO 32000-2, 7.5.8.3).
-void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
+template <class Sink>
+void StoreEntry(Sink& table, int number, std::span<const uint8_t> bytes, const Widths& widths) {
   ZEB::CByteReader reader(bytes);
   const uint64_t type = widths[0] == 0 ? uint64_t{kInUse} : reader.ReadUInt(widths[0]);
   const uint64_t first = reader.ReadUInt(widths[1]);
@@ -69,9 +78,8 @@ void StoreEntry(CXRefTable& table, int number, std::span<const uint8_t> bytes, c
   }
 }
 
-}  // namespace
-
-XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
+template <class Sink>
+XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   using enum XRefSectionRead;
   if (stream["Size"].GetIntegerValue() == 0) return Unread;
   const std::optional<Widths> widths = ReadWidths(stream["W"]);
@@ -92,7 +100,7 @@ XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
         ZEB::TraceError(kComponent, "Stream is too short.");
         return hasProgress ? Damaged : Unread;
       }
-      StoreEntry(*this, subsection.first + i, entry, *widths);
+      StoreEntry(sink, subsection.first + i, entry, *widths);
       hasProgress = true;
     }
     hasProgress = true;
@@ -105,10 +113,19 @@ XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) {
          ++number) {
       const uint64_t type = ZEB::CByteReader(entry).ReadUInt((*widths)[0]);
       if (type > kCompressed) break;
-      if (type != kFree) StoreEntry(*this, number, entry, *widths);
+      if (type != kFree) StoreEntry(sink, number, entry, *widths);
     }
   }
   return Complete;
+}
+
+}  // namespace
+
+XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) { return ReadEntries(stream, *this); }
+
+XRefSectionRead ReadCompressedEntries(const CObjectPtr& stream, std::vector<CCompressedEntry>& entries) {
+  CCompressedEntrySink sink{entries};
+  return ReadEntries(stream, sink);
 }
 
 }  // namespace PDF

@@ -89,4 +89,15 @@ class CXRefTable {
   std::vector<std::unique_ptr<Block>> m_blocks;  // Only where numbers occur.
 };
 
+// An entry of a cross-reference stream that places an object in an object stream.
+struct CCompressedEntry {
+  int number;
+  int streamNumber;
+  uint32_t index;
+};
+
+// Those entries of a cross-reference stream, in the order it gives them, for a reader that keeps them apart from the
+// file's table.
+XRefSectionRead ReadCompressedEntries(const CObjectPtr& stream, std::vector<CCompressedEntry>& entries);
+
 }  // namespace PDF
