@@ -473,6 +473,37 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   EXPECT_EQ(Decoded(updated.file.GetRoot()["Data"]), "Hello");
 }
 
+// Where no cross-reference stream lists them, as when a linearized file lost its main one, the members of an object
+// stream are found by its index, after any stream's entry and later object streams before earlier ones.
+TEST(Recovery, FindsTheMembersOfAnObjectStreamThatNoCrossReferenceStreamLists) {
+  const auto objectStream = [](int number, std::string_view catalog) {
+    return std::to_string(number) + " 0 obj\n" +
+           CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R" + std::string(catalog)) +
+           "\nendobj\n";
+  };
+  const auto xrefStream = [](std::string_view index, std::string_view rows) {
+    return "9 0 obj\n" +
+           CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 10/W[1 1 1]/Index" + std::string(index), rows) +
+           "\nendobj\n";
+  };
+  const std::string start = "%PDF-1.5\n" + kStream + objectStream(3, ">>");
+  const std::string late = objectStream(4, "/Late true>>");
+  const struct {
+    std::string pdf;
+    bool isLate;
+  } kCases[] = {
+      {start + xrefStream("[2 1]", "\1\11\0"sv), false},
+      {start + xrefStream("[2 1]", "\1\11\0"sv) + late, true},
+      {start + xrefStream("[1 2]", "\2\3\0\1\11\0"sv) + late, false},
+  };
+  for (const auto& [pdf, isLate] : kCases) {
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_EQ(input.file.GetRoot()["Late"].GetBooleanValue(), isLate);
+  }
+}
+
 // An update whose Prev is wrong leaves the older objects to the repairs, among them those of object streams.
 TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
   const std::string start = "%PDF-1.5\n" + kCatalog + kStream;

@@ -74,6 +74,16 @@ void CObjectStream::ReadIndex() {
   m_first = scanner.GetTokenPosition() - nearest->offset;
 }
 
+std::vector<int> CObjectStream::GetMemberNumbers() const {
+  std::vector<int> numbers;
+  numbers.reserve(m_members.size());
+  for (const Member& member : m_members) {
+    const bool isReadable = member.number >= 1 && member.number <= kMaxObjectNumber && member.offset >= 0;
+    numbers.push_back(isReadable ? static_cast<int>(member.number) : -1);
+  }
+  return numbers;
+}
+
 CObjectPtr CObjectStream::GetObject(const CObjectPtr& object, int index) {
   if (!Load()) return {};
   if (index < 0 || index >= m_count) {

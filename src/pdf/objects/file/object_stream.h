@@ -28,6 +28,8 @@ class CObjectStream : public ZEB::CObject {
   bool Load();
   // Reads the value of `object`, which is to be found at that index.
   CObjectPtr GetObject(const CObjectPtr& object, int index);
+  // The object numbers that the index lists, in its order, after a load; -1 where a member cannot be read.
+  std::vector<int> GetMemberNumbers() const;
 
   // Writes the value of a changed object into the collected data, and enters that in the cross-reference table.
   bool Add(const CObjectPtr& object);

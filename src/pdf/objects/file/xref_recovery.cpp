@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/object_loader.h"
+#include "pdf/objects/file/object_stream.h"
 #include "pdf/objects/file/structure_reader.h"
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/syntax/characters.h"
@@ -14,6 +15,13 @@
 #include "pdf/objects/trace_components.h"
 
 namespace PDF {
+namespace {
+
+// What the object streams of a damaged file may decode to while the scan reads their indices.
+constexpr int64_t kObjectStreamBytes = int64_t{64} << 20;
+constexpr int64_t kObjectStreamBytesPerFileByte = 64;
+
+}  // namespace
 
 // Finds the objects and trailers of a file by reading all its tokens. It has a parser of its own, because the file's
 // may be in the middle of the object that needs the repair.
@@ -44,6 +52,7 @@ class CXRefRecovery {
       }
     }
     TakeCompressedEntries(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
+    if (changesTable && !m_mentionsEncrypt) TakeObjectStreamMembers();
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
     if (!changesTable) m_xrefStreams.clear();  // the sections that were read gave what they hold
@@ -105,8 +114,9 @@ class CXRefRecovery {
         continue;
       }
       isAfterLengthKey = type == Token::Name && m_scanner.GetText() == "Length";
-      if (type == Token::Name && isAfterTypeKey && m_scanner.GetText() == "XRef") NoteXRefStream();
+      if (type == Token::Name && isAfterTypeKey) NoteType(m_scanner.GetText());
       isAfterTypeKey = type == Token::Name && m_scanner.GetText() == "Type";
+      if (type == Token::Name && m_scanner.GetText() == "Encrypt") m_mentionsEncrypt = true;
       // Positions count from the header, and what stands before it is no part of the file.
       if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
           number->position >= m_file.GetHeader().offset) {
@@ -124,13 +134,14 @@ class CXRefRecovery {
     }
   }
 
-  // The object being read may be a cross-reference stream; which ones are is decided after the scan.
-  void NoteXRefStream() {
-    if (m_definitions.empty()) return;
+  // The object being read may be a cross-reference stream or an object stream; which ones are is decided after the
+  // scan.
+  void NoteType(std::string_view type) {
+    std::vector<size_t>* candidates =
+        type == "XRef" ? &m_xrefStreamCandidates : (type == "ObjStm" ? &m_objectStreamCandidates : nullptr);
+    if (!candidates || m_definitions.empty()) return;
     const size_t latest = m_definitions.size() - 1;
-    if (m_xrefStreamCandidates.empty() || m_xrefStreamCandidates.back() != latest) {
-      m_xrefStreamCandidates.push_back(latest);
-    }
+    if (candidates->empty() || candidates->back() != latest) candidates->push_back(latest);
   }
 
   // The scan sees no object inside an object stream, and only the cross-reference streams say which objects an object
@@ -160,6 +171,35 @@ class CXRefRecovery {
         if (!isOpen(entry.number) || !isDefined(entry.streamNumber)) continue;
         table.AddCompressed(entry.number, entry.streamNumber, entry.index);
         taken.insert(entry.number);
+      }
+    }
+  }
+
+  // An object stream whose cross-reference stream is lost too still lists its members. They come after every other
+  // entry, later streams over earlier ones, and only from the definition of the stream that the table keeps. The data
+  // of an encrypted file cannot be read before its password is known. What the streams decode to is bounded by the
+  // size of the file, so that streams that expand without end do not each take the time of the largest.
+  void TakeObjectStreamMembers() {
+    CXRefTable& table = *m_file.m_xref;
+    std::unordered_set<int> taken;
+    const int64_t budget = kObjectStreamBytesPerFileByte * m_scanner.GetInput()->GetLength() + kObjectStreamBytes;
+    int64_t decoded = 0;
+    for (const size_t candidate : m_objectStreamCandidates) {
+      if (decoded > budget) break;
+      const Definition& definition = m_definitions[candidate];
+      const CXRefEntry& entry = table.FindEntry(definition.number);
+      if (entry.kind != CXRefEntry::Kind::InUse || entry.first != definition.position) continue;
+      const CObjectPtr object = m_file.GetObject(definition.number, definition.generation);
+      if (!object.IsStream() || !object["Type"].EqualsName("ObjStm")) continue;
+      const auto stream = ZEB::MakeObject<CObjectStream>(object);
+      if (!stream->Load()) continue;
+      decoded += static_cast<int64_t>(stream->GetDataSize());
+      const std::vector<int> members = stream->GetMemberNumbers();
+      for (int index = 0; index < std::ssize(members); ++index) {
+        const int number = members[index];
+        if (number < 0 || (table.FindEntry(number).kind != CXRefEntry::Kind::Free && !taken.contains(number))) continue;
+        table.AddCompressed(number, definition.number, index);
+        taken.insert(number);
       }
     }
   }
@@ -314,8 +354,11 @@ class CXRefRecovery {
   CScanner& m_scanner;
   std::vector<Definition> m_definitions;
   std::vector<int64_t> m_trailerPositions;
-  std::vector<size_t> m_xrefStreamCandidates;  // indices of definitions
-  std::vector<int64_t> m_xrefStreams;          // positions, as the table gives them
+  // Indices of definitions.
+  std::vector<size_t> m_xrefStreamCandidates;
+  std::vector<size_t> m_objectStreamCandidates;
+  bool m_mentionsEncrypt = false;
+  std::vector<int64_t> m_xrefStreams;  // positions, as the table gives them
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };
