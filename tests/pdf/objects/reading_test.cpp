@@ -429,11 +429,11 @@ TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
 }
 
 // A damaged file whose only trailer is a cross-reference stream that names a root it does not define is refused.
-TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
+TEST(Recovery, FailsWithoutRootWhenTheRootOfAStreamTableIsLost) {
   const std::string body = "%PDF-1.5\n" + kStream;
   const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\0\0\0\1\11\0"sv));
   EXPECT_FALSE(input.isParsed);
-  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_ROOT));
 
   const CInput lost(Replaced(input.Bytes(), "startxref\n" + std::to_string(body.size()), "startxref\n3"));
   EXPECT_FALSE(lost.isParsed);
@@ -506,20 +506,35 @@ TEST(Recovery, FindsTheMembersOfAnObjectStreamThatNoCrossReferenceStreamLists) {
 
 // An update whose Prev is wrong leaves the older objects to the repairs, among them those of object streams.
 TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
-  const std::string start = "%PDF-1.5\n" + kCatalog + kStream;
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 4 0 R>>\nendobj\n";
+  const std::string start = "%PDF-1.5\n" + catalog + kStream;
   const std::string body =
       start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (kept)") + "\nendobj\n";
-  const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(kCatalog.size() + 9) + "\0\1"s +
+  const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(catalog.size() + 9) + "\0\1"s +
                            static_cast<char>(start.size()) + "\0\2\3\0"s;
   const std::string first = WithXRefStream(body, "/Size 5/W[1 1 1]", rows);
-  const std::string update = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 4 0 R>>\nendobj\n";
+  // The one update defines the catalog again, the other only what Info names.
+  const std::string update = Replaced(catalog, ">>", "/New (new)>>");
   const std::string table =
       ZEB::FormatA("xref\n1 1\n%010d 00000 n \ntrailer\n<</Size 5/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
                    first.size(), body.size() + 3, first.size() + update.size());
-  const CInput input(first + update + table);
-  ASSERT_TRUE(input.isParsed);
-  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
-  EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "kept");
+  const std::string info = "5 0 obj\n<</New (new)>>\nendobj\n";
+  const std::string row = "\1"s + static_cast<char>(first.size() >> 8) + static_cast<char>(first.size() & 0xFF) + '\0';
+  const std::string xrefStream =
+      "6 0 obj\n" +
+      CPdfBuilder::Stream(
+          ZEB::FormatA("/Type/XRef/Root 1 0 R/Info 5 0 R/Size 7/Index[5 1]/W[1 2 1]/Prev %d", body.size() + 3), row) +
+      "\nendobj\n";
+  const std::string tail = "startxref\n" + std::to_string(first.size() + info.size()) + "\n%%EOF\n";
+  for (const auto& [pdf, isCatalogUpdated] :
+       {std::pair{first + update + table, true}, {first + info + xrefStream + tail, false}}) {
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "kept");
+    const CObjectPtr updated = isCatalogUpdated ? input.file.GetRoot() : input.file.GetInfo();
+    EXPECT_EQ(updated["New"].GetStringValue(), "new");
+  }
 }
 
 // So does a file cut short after the first part of an update, whose sections give no root, or one that the file does

@@ -55,7 +55,6 @@ class CXRefRecovery {
     if (changesTable && !m_mentionsEncrypt) TakeObjectStreamMembers();
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
-    if (!changesTable) m_xrefStreams.clear();  // the sections that were read gave what they hold
     const bool takesTrailer =
         trailer == RecoveredTrailer::Take && (!m_trailerPositions.empty() || !m_xrefStreams.empty());
     if (takesTrailer) TakeTrailers();
