@@ -683,7 +683,7 @@ TEST(Reading, ACrossReferenceStreamNeedNotListItself) {
 
 TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
   const std::pair<std::string_view, int> kCases[] = {
-      {"/N 1/First 4", 42}, {"/N 2000000000/First 4", 42}, {"/N 1", 0}, {"/N 2 0 R/First 4", 0}};
+      {"/N 1/First 4", 42}, {"/N 2000000000/First 4", 42}, {"/N 1", 42}, {"/N 2 0 R/First 4", 0}};
   const std::string start = "%PDF-1.5\n" + kCatalog;
   for (const auto& [entries, expected] : kCases) {
     const std::string body = start + "3 0 obj\n" + CPdfBuilder::Stream(entries, "2 0 42") + "\nendobj\n";
@@ -723,12 +723,35 @@ TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
 
 // A First that points into the index cannot be right: the members are read from where the index ends. One that
 // points past it is taken as it stands.
+// The pairs that an index gives before First beyond its N are members as well; what stands from First on is not.
+TEST(Reading, AnObjectStreamWhoseNIsTooSmallKeepsTheMembersItsIndexLists) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Data 2 0 R/More 4 0 R>>\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1"s;
+  const std::tuple<int, std::string_view, std::string_view> kCases[] = {
+      {2, "2 0 4 7 (kept)  (more)", "more"},
+      {1, "2 0 4 7 (kept)  (more)", "more"},
+      {1, "2 0 4 7 5 6 (kept)  (more)", "more"},
+      {0, "2 0 4 7 (kept)  (more)", ""},
+  };
+  for (const auto& [count, members, more] : kCases) {
+    const int first = static_cast<int>(std::string_view(members).find('('));
+    const std::string body = start + "3 0 obj\n" +
+                             CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N %d/First %d", count, first), members) +
+                             "\nendobj\n";
+    const CInput input(WithXRefStream(body, "/Size 5/W[1 1 1]", rows));
+    EXPECT_EQ(input.file.GetRoot()["More"].GetStringValue(), more) << members << " " << count;
+    if (count > 0) {
+      EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << members << " " << count;
+    }
+  }
+}
+
 TEST(Reading, AnObjectStreamWhoseFirstPointsIntoItsIndexIsReadFromItsEnd) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
   const std::tuple<std::string_view, int, std::string_view> kCases[] = {
-      {"2 0 (kept)", 4, "kept"},  {"2 0 (kept)", 2, "kept"}, {"2 0 (kept)", 1, "kept"},
-      {"2 0  (kept)", 3, "kept"}, {"2 0 (kept)", 5, ""},
+      {"2 0 (kept)", 4, "kept"},  {"2 0 (kept)", 2, "kept"}, {"2 0 (kept)", 1, "kept"}, {"2 0 (kept)", 0, "kept"},
+      {"2 0  (kept)", 3, "kept"}, {"2 0 (kept)", 5, ""},     {"2 0 2", 0, ""},
   };
   for (const auto& [members, first, kept] : kCases) {
     const std::string body = start + "3 0 obj\n" +

@@ -36,12 +36,18 @@ bool CObjectStream::Load() {
   ZEB::TraceInfo(kComponent, "Loading ObjStm %d.", m_number);
   m_count = m_stream["N"].GetIntegerValue();
   m_first = m_stream["First"].GetInteger64Value();
-  if (m_count != 0 && (m_first <= 0 || m_first > kMaxDecodedSize)) {
+  // A First of 0, or none, points into the index, which the index itself can mend.
+  const bool isFirstValid = m_first > 0 && m_first <= kMaxDecodedSize;
+  if (m_count != 0 && !isFirstValid && m_first != 0) {
     ZEB::TraceError(kComponent, "Invalid first object position in compressed object stream %d", m_number);
     return false;
   }
   if (!ReadData()) return false;
   ReadIndex();
+  if (m_count != 0 && m_first <= 0) {
+    ZEB::TraceError(kComponent, "Invalid first object position in compressed object stream %d", m_number);
+    return false;
+  }
   m_loaded = true;
   return true;
 }
@@ -67,6 +73,7 @@ void CObjectStream::ReadIndex() {
   // No member can begin inside the index, so a First that points there is wrong; the member nearest to the start
   // then begins where the whole index ends, as writers put it.
   const int64_t indexEnd = scanner.GetInput()->Tell();
+  if (std::ssize(m_members) == m_count && m_count != 0 && m_first > indexEnd) return ReadPairsBeforeFirst(scanner);
   if (std::ssize(m_members) != m_count || m_count == 0 || m_first >= indexEnd) return;
   const auto nearest = std::ranges::min_element(m_members, {}, &Member::offset);
   if (nearest->offset < 0 || !scanner.NextToken() || scanner.GetTokenPosition() - nearest->offset < indexEnd) return;
@@ -82,6 +89,22 @@ std::vector<int> CObjectStream::GetMemberNumbers() const {
     numbers.push_back(isReadable ? static_cast<int>(member.number) : -1);
   }
   return numbers;
+}
+
+// An N that is too small leaves out members whose pairs the index goes on to give before First. Nothing but the index
+// stands there, so they are members too.
+void CObjectStream::ReadPairsBeforeFirst(CScanner& scanner) {
+  const auto nextIsIndexInteger = [&] {
+    return scanner.NextToken() && scanner.GetType() == Token::Integer && scanner.GetTokenPosition() < m_first;
+  };
+  while (std::ssize(m_members) < kMaxObjectNumber && nextIsIndexInteger()) {
+    const int64_t number = scanner.GetInteger();
+    if (!nextIsIndexInteger()) break;
+    m_members.push_back({number, scanner.GetInteger()});
+  }
+  if (std::ssize(m_members) == m_count) return;
+  ZEB::TraceError(kComponent, "More objects in the index of compressed object stream %d than N says", m_number);
+  m_count = static_cast<int>(m_members.size());
 }
 
 CObjectPtr CObjectStream::GetObject(const CObjectPtr& object, int index) {

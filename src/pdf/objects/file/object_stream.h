@@ -13,6 +13,7 @@ namespace PDF {
 
 class CGenerator;
 class CParser;
+class CScanner;
 
 // An object stream (ISO 32000-1, 7.5.7) that is being read, or one that objects are being collected for.
 class CObjectStream : public ZEB::CObject {
@@ -46,6 +47,7 @@ class CObjectStream : public ZEB::CObject {
 
   bool ReadData();
   void ReadIndex();
+  void ReadPairsBeforeFirst(CScanner& scanner);
   void RemoveMember(int number);
   std::vector<uint8_t> TakeMembersOnly();
 
