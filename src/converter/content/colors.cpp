@@ -242,24 +242,9 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
     converted.name = copy.GetName();
   } else if (converted.space) {
     converted.name = IsDeviceFamily(space.GetFamily()) ? GetDeviceFamily(space.GetFamily()).substituteName : name;
-    if (IsNameOfInheritedSpace(converted.name)) {
-      converted.name = GetTargetResources().AddColorSpace(&GetTargetDocument(), copy);
-    } else {
-      GetTargetResources().SetResource("ColorSpace", converted.name, copy);
-    }
+    GetTargetResources().SetResource("ColorSpace", converted.name, copy);
   }
   return m_spaces.emplace(name, std::move(converted)).first->second;
-}
-
-// The output names a space inherited from the caller only once the content paints in it, and may have taken a name
-// that these resources give to a space of their own.
-bool CConverterContentCopier::IsNameOfInheritedSpace(std::string_view name) {
-  const CObjectPtr entry = GetTargetResources().Lookup("ColorSpace", name);
-  if (!entry || !GetParserContext()) return false;
-  return std::ranges::any_of(std::array{Stroke, Fill}, [&](TPaintSide side) {
-    const CColorSpace* inherited = GetParserContext()->initialState.GetPaint(side).colorSpace;
-    return inherited && inherited->GetObject() == entry;
-  });
 }
 
 void CConverterContentCopier::AddDefaultColorSpaces(const CObjectPtr& convertedSpace) {
@@ -313,11 +298,13 @@ void CConverterContentCopier::WriteSpace(const CColorSpace& space, std::string_v
   }
 }
 
-// A space that the content has inherited gets its name only now.
+// A space that the content has inherited gets its name only now, one that the input's resources do not give to a space
+// of their own, which the content may select later.
 void CConverterContentCopier::WriteSpace(const CColorSpace& space, TPaintSide side) {
   const CObjectPtr& object = space.GetObject();
   if (object.IsName()) return WriteSpace(space, object.GetName(), side);
-  WriteSpace(space, GetTargetResources().AddColorSpace(&GetTargetDocument(), object), side);
+  const CObjectPtr reserved = GetResources()["ColorSpace"].Resolve();
+  WriteSpace(space, GetTargetResources().AddColorSpace(&GetTargetDocument(), object, reserved), side);
 }
 
 // Makes the output paint one side with what the input has asked for on the same side, or on the other.
@@ -331,7 +318,11 @@ void CConverterContentCopier::WritePaintOf(TPaintSide owner, TPaintSide side) {
 
   if (wanted.pattern) {
     std::string& name = GetActual(owner).patternName;
-    if (name.empty()) name = GetTargetResources().AddPattern(&GetTargetDocument(), CopyPattern(wanted.pattern));
+    // An inherited pattern, named as an inherited space is.
+    if (name.empty()) {
+      const CObjectPtr reserved = GetResources()["Pattern"].Resolve();
+      name = GetTargetResources().AddPattern(&GetTargetDocument(), CopyPattern(wanted.pattern), reserved);
+    }
     GetGenerator().SetColorN(wanted.color, name, side);
   } else if (IsDeviceFamily(wanted.colorSpace->GetFamily())) {
     GetGenerator().SetDeviceColor(wanted.colorSpace->GetFamily(), wanted.color, side);

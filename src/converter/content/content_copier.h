@@ -156,7 +156,6 @@ class CConverterContentCopier : public COCRContentProcessor {
   std::string_view GetRequestedSpaceName(TPaintSide side);
   // Whether the space of that name is one that readers cannot make, so that the space selected before it stays.
   bool KeepsSpaceInPlaceOf(std::string_view name);
-  bool IsNameOfInheritedSpace(std::string_view name);
   void SelectColorSpace(std::string_view name, TPaintSide side);
   const CNamedSpace& ConvertNamedSpace(std::string_view name, const CColorSpace& space);
   void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);

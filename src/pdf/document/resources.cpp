@@ -81,7 +81,7 @@ void CResources::Store(const CObjectPtr& entries, std::string_view name, const C
 }
 
 std::string CResources::AddResource(CDocument* document, std::string_view category, std::string_view prefix,
-                                    const CObjectPtr& object) {
+                                    const CObjectPtr& object, const CObjectPtr& reserved) {
   const CObjectPtr entries = GetOrCreateCategory(category);
   if (!entries) return {};
   if (const std::string* name = m_nameIndexes[std::string(category)].Find(entries, object)) return *name;
@@ -89,13 +89,13 @@ std::string CResources::AddResource(CDocument* document, std::string_view catego
   std::string name;
   do {
     name = std::string(prefix) + std::to_string(document ? document->TakeResourceNumber() : ownCounter++);
-  } while (entries.Has(name));
+  } while (entries.Has(name) || reserved.Has(name));
   Store(entries, name, object);
   return name;
 }
 
-std::string CResources::AddColorSpace(CDocument* document, const CObjectPtr& colorSpace) {
-  return AddResource(document, "ColorSpace", "CS", colorSpace);
+std::string CResources::AddColorSpace(CDocument* document, const CObjectPtr& colorSpace, const CObjectPtr& reserved) {
+  return AddResource(document, "ColorSpace", "CS", colorSpace, reserved);
 }
 
 std::string CResources::AddFont(CDocument* document, const CObjectPtr& font) {
@@ -106,8 +106,8 @@ std::string CResources::AddExtGState(CDocument* document, const CObjectPtr& stat
   return AddResource(document, "ExtGState", "GS", state);
 }
 
-std::string CResources::AddPattern(CDocument* document, const CObjectPtr& pattern) {
-  return AddResource(document, "Pattern", "P", pattern);
+std::string CResources::AddPattern(CDocument* document, const CObjectPtr& pattern, const CObjectPtr& reserved) {
+  return AddResource(document, "Pattern", "P", pattern, reserved);
 }
 
 std::string CResources::AddXObject(CDocument* document, const CObjectPtr& xObject) {

@@ -40,13 +40,14 @@ class CResources : public CObjectPtr {
   CObjectPtr GetProperties(std::string_view name) const { return Lookup("Properties", name); }
 
   // The name under which the object stands in its category; a new one is the prefix and a number, which the document
-  // gives if there is one. Empty if there is no resource dictionary.
+  // gives if there is one, and which the dictionary `reserved` does not hold either. Empty if there is no resource
+  // dictionary.
   std::string AddResource(CDocument* document, std::string_view category, std::string_view prefix,
-                          const CObjectPtr& object);
-  std::string AddColorSpace(CDocument* document, const CObjectPtr& colorSpace);
+                          const CObjectPtr& object, const CObjectPtr& reserved = {});
+  std::string AddColorSpace(CDocument* document, const CObjectPtr& colorSpace, const CObjectPtr& reserved = {});
   std::string AddFont(CDocument* document, const CObjectPtr& font);
   std::string AddExtGState(CDocument* document, const CObjectPtr& state);
-  std::string AddPattern(CDocument* document, const CObjectPtr& pattern);
+  std::string AddPattern(CDocument* document, const CObjectPtr& pattern, const CObjectPtr& reserved = {});
   std::string AddXObject(CDocument* document, const CObjectPtr& xObject);
   // The category's dictionary; an empty direct one is entered where there is none.
   CObjectPtr GetOrCreateCategory(std::string_view category);

@@ -472,28 +472,42 @@ TEST(Transparency, AStraightLineIsHatchedInItsOwnColour) {
   }
 }
 
-// A form paints in a space inherited from the place that draws it; the name that the output gives that space once a
-// hatching has displaced it may be one that the form's resources give to a space of its own.
-TEST(Transparency, AFormKeepsItsOwnSpaceBesideAnInheritedOne) {
+// A form paints in a space or pattern inherited from the place that draws it; the name that the output gives it once a
+// hatching has displaced it may not be one that the form's resources give to one of their own: the form's green
+// separation and green pattern stay green.
+TEST(Transparency, AFormKeepsItsOwnPaintBesideAnInheritedOne) {
   CPdfBuilder pdf;
   const std::string green = pdf.Add("<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 1 0]/N 1>>");
-  const std::string form = pdf.AddStream(
-      "/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<</ExtGState<</S<</CA 0.3/ca 0.3>>>>"
-      "/ColorSpace<</CS0[/Separation/Green/DeviceRGB " +
-          green + "]>>>>",
-      "0 g /S gs 10 10 50 50 re f 4 w 20 100 m 180 120 l S /CS0 cs 1 sc 100 20 40 40 re f");
-  pdf.AddPage("0 0 1 RG /X Do", "/XObject<</X " + form + ">>");
-  const CConvertedPage out(pdf, ePDFA1b);
-  ASSERT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
-  const Support::PageImage image = out.Render(144);
-  int greenPixels = 0;
-  for (int x = 200; x < 280; ++x) {
-    for (int y = 280; y < 360; ++y) {
-      const Support::Rgb pixel = image.At(x, y);
-      greenPixels += pixel.green > 150 && pixel.red < 120 && pixel.blue < 120;
+  const std::string cell = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>";
+  const std::string greenCell = pdf.AddStream(cell, "0 1 0 rg 0 0 10 10 re f");
+  const std::string blueCell = pdf.AddStream(cell, "0 0 1 rg 0 0 10 10 re f");
+  const std::string resources = "/ExtGState<</S<</ca 0.3>>/O<</ca 1>>>>/ColorSpace<</CS0[/Separation/Green/DeviceRGB " +
+                                green + "]>>/Pattern<</P0 " + greenCell + ">>";
+  const struct {
+    std::string inherited, own;
+  } cases[] = {
+      {"0 0 1 RG", "/CS0 cs 1 sc"},
+      {"/Pattern CS /P0 SCN", "/Pattern cs /P0 scn"},
+  };
+  for (const auto& [inherited, own] : cases) {
+    SCOPED_TRACE(own);
+    CPdfBuilder page = pdf;
+    const std::string form =
+        page.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + resources + ">>",
+                       "0 g /S gs 10 10 50 50 re f 4 w 20 100 m 180 120 l S /O gs " + own + " 100 20 40 40 re f");
+    page.AddPage(inherited + " /X Do", "/XObject<</X " + form + ">>/Pattern<</P0 " + blueCell + ">>");
+    const CConvertedPage out(page, ePDFA1b);
+    ASSERT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    const Support::PageImage image = out.Render(144);
+    int greenPixels = 0;
+    for (int x = 200; x < 280; ++x) {
+      for (int y = 280; y < 360; ++y) {
+        const Support::Rgb pixel = image.At(x, y);
+        greenPixels += pixel.green > 150 && pixel.red < 120 && pixel.blue < 120;
+      }
     }
+    EXPECT_GT(greenPixels, 3000) << out.Content();
   }
-  EXPECT_GT(greenPixels, 300);
 }
 
 // Ink is drawn translucent as a matter of course, but painted opaque over a page it may cover the text.
