@@ -165,6 +165,8 @@ TEST_F(ContentParser, ReadsABareSignAsZeroAndGoesOn) {
   Check({
       {"BT/F 10 Tf[(a)-(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_TOKEN}},
       {"- 2 m + -- l n", "m 0 2;l 0 0;n;", {PDF_E_TOKEN, PDF_E_TOKEN, PDF_E_TOKEN}},
+      // Inside an array or a dictionary, too, it keeps its place.
+      {"[3 - 2] 0 d /T<</MCID - /A 1>>DP", "d 3 0;DP T 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
   });
 }
 

@@ -34,17 +34,16 @@ Token CContentParserBase::ParseOperators() {
   Token type = scanner.GetType();
   for (; IsOperand(type) || IsBareSign(type) || IsStrayInOperand(type); type = scanner.GetType()) {
     if (m_operandCount == kMaxOperands) return SkipUnknown(PDF_E_OPNDSTACK);
-    // Only the word or the broken token is lost, as readers pass over it, rather than the whole operand: the text of
-    // an array for TJ, or the ActualText of a property list.
-    if (IsStrayInOperand(type)) {
-      ReportIfWanted(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
-      scanner.NextToken();
-      continue;
-    }
-    // Readers take it for 0, and so keep what follows in the stream.
+    // Readers take it for 0, and so keep what follows in the stream, inside an array or a dictionary too.
     if (IsBareSign(type)) {
       ReportIfWanted(PDF_E_TOKEN);
       type = Token::Integer;
+    } else if (IsStrayInOperand(type)) {
+      // Only the word or the broken token is lost, as readers pass over it, rather than the whole operand: the text
+      // of an array for TJ, or the ActualText of a property list.
+      ReportIfWanted(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
+      scanner.NextToken();
+      continue;
     }
     PushOperand(type);
     scanner.NextToken();
