@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <tuple>
+
 #include "base/format.h"
 #include "base/trace_capture.h"
 #include "open_file.h"
@@ -241,12 +243,38 @@ TEST(Reading, ABrokenTokenDoesNotEndADictionary) {
   }
 }
 
-// In an array, too, only the broken token or the stray word is lost.
+// In an array, too, only the broken token or the stray word is lost. It leaves a null in its place, so that the
+// numbers after it keep theirs.
 TEST(Reading, ABrokenTokenDoesNotEndAnArray) {
-  const std::pair<std::string_view, int> kCases[] = {{"[1 <4G> 2 foo 3]", 3}, {"[1 > 2]", 2}, {"[<zz>]", 0}};
-  for (const auto& [array, size] : kCases) {
+  // The array, its size, where a broken token stands, and its last element.
+  const std::tuple<std::string_view, int, int, int> kCases[] = {
+      {"[1 <4G> 2 foo 3]", 5, 3, 3}, {"[1 > 2]", 3, 1, 2}, {"[0 0 <4G> 200]", 4, 2, 200}, {"[<zz>]", 1, 0, 0}};
+  for (const auto& [array, size, broken, last] : kCases) {
     SCOPED_TRACE(array);
     const CInput input(Assemble({"1 0 obj\n<</Type/Catalog/Data " + std::string(array) + "/Next 7>>\nendobj\n"}));
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr data = input.file.GetRoot()["Data"];
+    EXPECT_EQ(data.GetSize(), size);
+    EXPECT_TRUE(data[broken].IsNull());
+    EXPECT_EQ(data[size - 1].GetIntegerValue(), last);
+    EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TOKEN));
+  }
+}
+
+// Without its ], an array ends at the broken token after all, which may have been meant for it, and the entries after
+// it are the dictionary's, as they were without the token. So does an array around it.
+TEST(Reading, AnArrayThatIsNotClosedEndsAtItsBrokenToken) {
+  const struct {
+    std::string_view entries;
+    int size;
+  } kCases[] = {{"/Data[0 0 300 200 <4G> /Next 7>>", 4},
+                {"/Data[0 0 300 200 > /Next 7>>", 4},
+                {"/Data[0 [1 <4G> (a) /Next 7>>", 2},
+                {"/Data[0 <4G> [1 2] /Next 7>>", 1}};
+  for (const auto& [entries, size] : kCases) {
+    SCOPED_TRACE(entries);
+    const CInput input(Assemble({"1 0 obj\n<</Type/Catalog" + std::string(entries) + "\nendobj\n"}));
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(input.file.GetRoot()["Data"].GetSize(), size);
     EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);

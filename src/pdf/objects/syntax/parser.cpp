@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/unicode.h"
 #include "base/walk_guards.h"
@@ -53,6 +54,7 @@ void CParser::OnAddContextInfo(ZEB::CContextError& error) {
 }
 
 CObjectPtr CParser::ParseObject() {
+  m_hasEndedAtStray = false;
   const Token type = m_scanner.GetType();
   if (!StartsValue(type)) return {};
   if (type == Token::ArrayBegin || type == Token::DictionaryBegin) {
@@ -138,22 +140,47 @@ bool CParser::HasContainerLimits() const {
 CObjectPtr CParser::ParseArray() {
   const auto array = ZEB::MakeObject<CArrayObject>();
   m_scanner.NextToken();
+  // The first broken token, and what the array and the strings to decrypt held before it.
+  std::optional<CSavedToken> firstStray;
+  int sizeBeforeStray = 0;
+  size_t stringsBeforeStray = 0;
+  int strays = 0;
+  bool endsAtStray = false;
   while (!IsNextObject()) {
     if (StartsValue(m_scanner.GetType())) {
       array->Add(ParseObject());
+      endsAtStray = std::exchange(m_hasEndedAtStray, false);
+      if (endsAtStray) break;
     } else if (m_readsFileObjects && IsStrayWord(m_scanner.GetType())) {
       // As in a dictionary, only the broken token is lost: the elements after it, such as the second stream of a
-      // page's Contents, are read, as readers read them.
-      ReportError(PDF_E_TOKEN);
+      // page's Contents, are read, as readers read them. It keeps its place as a null, as readers keep it, so that an
+      // array of numbers such as a MediaBox does not take the next number for the one that is lost.
+      if (!firstStray) {
+        firstStray = m_scanner.GetToken();
+        sizeBeforeStray = array->GetSize();
+        stringsBeforeStray = m_encryptedStrings.size();
+      }
+      ++strays;
+      array->Add(CObjectPtr());
       m_scanner.NextToken();
     } else {
       break;
     }
   }
   if (m_scanner.GetType() != Token::ArrayEnd) {
+    // Without its ], the broken token may as well have been meant for it, such as a MediaBox closed by ">" or by a
+    // typing error: the array ends there, and the dictionary around it reads the entries after it, its Contents among
+    // them. Arrays around it end there too.
+    if (firstStray) {
+      m_scanner.SetToken(*firstStray);
+      array->SetSize(sizeBeforeStray);
+      m_encryptedStrings.resize(stringsBeforeStray);
+    }
+    m_hasEndedAtStray = firstStray || endsAtStray;
     m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
     return array;
   }
+  for (; strays > 0; --strays) ReportError(PDF_E_TOKEN);
   if (array->GetSize() > Limits::kMaxArrayLength && HasContainerLimits()) ReportError(PDF_W_ARRAYSIZE);
   m_scanner.NextToken();
   return array;

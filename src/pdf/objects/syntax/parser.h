@@ -118,6 +118,8 @@ class CParser : public ZEB::CBasicErrorContext {
   bool m_readsFileObjects = false;
   // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.
   bool m_isCutShort = false;
+  // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.
+  bool m_hasEndedAtStray = false;
   // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
   std::vector<ZEB::CObjectPtr<CStringObject>> m_encryptedStrings;
