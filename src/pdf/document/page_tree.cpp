@@ -15,11 +15,14 @@ namespace {
 constexpr int kMaxKids = 20;
 // How many nodes and pages a walk meets before it walks no node again that it has met: enough for any tree that shares
 // a node between places, little enough that a tree built to double at every level ends. Each page met is converted
-// and checked, so the places also stay within a multiple of the objects and the kids the file lists: a tree of a few
-// objects that doubles at every level would otherwise make tens of thousands of copies of one page, while a node
-// listed many times over in one Kids shows its pages at each place, as readers show them.
+// and checked, so the places also stay within a multiple of the objects met and a few steps for each kid the file
+// lists: a tree of a few objects that doubles at every level would otherwise make tens of thousands of copies of one
+// page, while a node listed many times over in one Kids shows its pages at each place, as readers show them. Each of
+// those places takes a step for the node and one for its page. A kid listed costs a few bytes where an object costs
+// tens, so Kids that list a node listing a page hundreds of times over end as soon.
 constexpr int kMaxStepsBeforeRepeatsEnd = 1 << 16;
 constexpr size_t kMaxStepsPerObjectMet = 32;
+constexpr size_t kMaxStepsPerKidListed = 2;
 constexpr CVersion kFirstVersionWithTabs = {1, 5};
 
 // Producers mislabel pages, so it is Kids that makes an intermediate node. Only a node that has nothing to show is
@@ -118,7 +121,8 @@ class CPageWalk {
 
   bool HasRepeatedEnough() const {
     const size_t steps = static_cast<size_t>(m_steps);
-    return steps > kMaxStepsBeforeRepeatsEnd || steps > kMaxStepsPerObjectMet * (m_visited.GetCount() + m_kidsListed);
+    return steps > kMaxStepsBeforeRepeatsEnd ||
+           steps > kMaxStepsPerObjectMet * m_visited.GetCount() + kMaxStepsPerKidListed * m_kidsListed;
   }
 
   int Skip() {

@@ -104,6 +104,21 @@ TEST(PageTree, KeepsRepeatsWithinAMultipleOfTheObjectsMet) {
   }
 }
 
+// A node listed hundreds of times over in one Kids keeps every place, but Kids that list a node listing a page hundreds
+// of times over, 90,000 places in a few kilobytes, keep only a few places for each kid that they list.
+TEST(PageTree, KeepsRepeatsWithinAFewPlacesForEachKidListed) {
+  const auto kids = [](const std::string& kid, int times) {
+    std::string listed = "<</Kids[";
+    for (int place = 0; place < times; ++place) listed += kid + ' ';
+    return listed + "]>>";
+  };
+  COpenDocument once(TreeOf(kids("3 0 R", 500), {"<</Kids[4 0 R]>>", "<</Type/Page>>"}));
+  EXPECT_EQ(once.GetPageCount(), 500);
+  COpenDocument twice(TreeOf(kids("3 0 R", 300), {kids("4 0 R", 300), "<</Type/Page>>"}));
+  EXPECT_GT(twice.GetPageCount(), 600);
+  EXPECT_LE(twice.GetPageCount(), 1500);
+}
+
 TEST(PageTree, RepairsParentsButCountsOnlyWhereTheRootHasNone) {
   const std::vector<std::string> objects = {"<</Kids[5 0 R]/Count 7>>", "<</Kids[]>>", "<</Parent 3 0 R>>"};
   COpenDocument counted(TreeOf("<</Kids[3 0 R 4 0 R]/Count 9/Rotate 90>>", objects));
