@@ -21,9 +21,10 @@ class CFunction : public CTypedObject {
   // Null, and traced, for an object that is not a usable function.
   static std::unique_ptr<CFunction> Create(const CObjectPtr& object);
   // True for a function, or an array of functions, of which a function or a part of a stitching function names no
-  // known type (ISO 32000-1, 7.10.1) or lacks what readers cannot do without and the copy cannot make up for: its
-  // Domain, the stream of a sampled or calculator function, the Size of a sampled one, the N of an exponential one or
-  // only numbers in the arrays C0 and C1, the Functions of a stitching one. Readers make nothing of such a function.
+  // known type (ISO 32000-1, 7.10.1) or lacks what readers cannot do without and the copy cannot make up for: a Domain
+  // and a Range of numbers, the stream and the Range of a sampled or calculator function, the Size of a sampled one,
+  // the N and only numbers in the arrays C0 and C1 of an exponential one, the Functions of a stitching
+  // one, of one input and as many outputs as each other. Readers make nothing of such a function.
   static bool LacksWhatItsTypeNeeds(const CObjectPtr& object);
 
   ~CFunction() override;

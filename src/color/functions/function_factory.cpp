@@ -187,26 +187,41 @@ class CFunctionReader {
   size_t m_programBytes = 0;
 };
 
-// ISO 32000-1, 7.10.3: the values of an exponential function are numbers, C0 and C1 arrays of them. Readers take a
-// value that is no array as missing, and the copy leaves it out.
+// ISO 32000-1, 7.10: the values of a function's arrays are numbers. Readers take a value that is no array, such as a
+// C0 or C1 of an exponential function, as missing, and the copy leaves it out.
 bool HoldsOthersThanNumbers(const CObjectPtr& values) {
   return values.IsArray() &&
          !std::ranges::all_of(values.Elements(), [](const CObjectPtr& value) { return value.IsNumber(); });
 }
 
+// ISO 32000-1, 7.10.4: the functions that a stitching function joins take one input and give as many outputs as each
+// other. Parts that cannot be made are judged by what they lack.
+bool JoinsUnfitParts(const CObjectPtr& functions) {
+  std::optional<int> outputs;
+  for (const CObjectPtr& part : functions.Elements()) {
+    const std::unique_ptr<CFunction> built = CFunction::Create(part);
+    if (!built) continue;
+    if (built->GetInputCount() != 1 || built->GetOutputCount() != outputs.value_or(built->GetOutputCount()))
+      return true;
+    outputs = built->GetOutputCount();
+  }
+  return false;
+}
+
 bool LacksEntriesOfItsType(const CObjectPtr& function) {
-  const CObjectPtr type = function["FunctionType"];
-  if (!type.IsInteger() || !function["Domain"].IsArray()) return true;
+  const CObjectPtr type = function["FunctionType"], domain = function["Domain"];
+  if (!type.IsInteger() || !domain.IsArray() || HoldsOthersThanNumbers(domain)) return true;
+  if (HoldsOthersThanNumbers(function["Range"])) return true;
   switch (type.GetIntegerValue()) {
     case kSampled:
-      return !function.IsStream() || !function["Size"].IsArray();
+      return !function.IsStream() || !function["Size"].IsArray() || !function["Range"].IsArray();
     case kExponential:
       return !function["N"].IsNumber() || HoldsOthersThanNumbers(function["C0"]) ||
              HoldsOthersThanNumbers(function["C1"]);
     case kStitching:
-      return !function["Functions"].IsArray();
+      return !function["Functions"].IsArray() || JoinsUnfitParts(function["Functions"]);
     case kCalculator:
-      return !function.IsStream();
+      return !function.IsStream() || !function["Range"].IsArray();
     default:
       return true;
   }

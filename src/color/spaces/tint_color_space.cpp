@@ -12,12 +12,14 @@ namespace {
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 constexpr int kExponentialType = 2;
 
-// ISO 32000-1, 7.10.3: C0 and C1 are arrays of a value for each output. A tint transform with another kind of value
-// there is taken as one that readers cannot make.
-bool HasValuesThatAreNoArray(const CObjectPtr& function) {
+// ISO 32000-1, 7.10.3: C0 and C1 are arrays of a value for each output, one as long as the other; each defaults to one
+// value. A tint transform with another kind of value there, or with arrays of different lengths, is taken as one that
+// readers cannot make.
+bool HasUnfitValues(const CObjectPtr& function) {
   if (function["FunctionType"].GetIntegerValue() != kExponentialType) return false;
   const CObjectPtr c0 = function["C0"], c1 = function["C1"];
-  return (!c0.IsNull() && !c0.IsArray()) || (!c1.IsNull() && !c1.IsArray());
+  const auto count = [](const CObjectPtr& values) { return values.IsArray() ? values.GetSize() : 1; };
+  return (!c0.IsNull() && !c0.IsArray()) || (!c1.IsNull() && !c1.IsArray()) || count(c0) != count(c1);
 }
 
 }  // namespace
@@ -27,8 +29,7 @@ bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
   if (!array.IsArray() || !array[0].EqualsAnyName({"Separation", "DeviceN"})) return false;
   // A tint transform is one function; readers make none of an array of them.
   const CObjectPtr tintTransform = array[kTintTransformIndex];
-  return tintTransform.IsArray() || CFunction::LacksWhatItsTypeNeeds(tintTransform) ||
-         HasValuesThatAreNoArray(tintTransform);
+  return tintTransform.IsArray() || CFunction::LacksWhatItsTypeNeeds(tintTransform) || HasUnfitValues(tintTransform);
 }
 
 bool CTintColorSpace::CannotBeMade(const CObjectPtr& space) {

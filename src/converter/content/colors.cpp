@@ -57,14 +57,16 @@ bool HoldsOthersThanItsKeysTake(const CObjectPtr& function) {
   return false;
 }
 
-// ISO 32000-1, 8.7.4.5: an array of functions gives one colour component from each of its functions. An element of
-// more outputs is one that readers do not agree on; copied, the array leaves the output malformed.
-bool HasSingleOutputElements(const CObjectPtr& function) {
+// ISO 32000-1, 8.7.4.5: an array of functions gives one colour component from each of its functions, which each take
+// what the type of the shading takes. An element of more outputs is one that readers do not agree on, and poppler
+// paints nothing with one of other inputs; copied, the array leaves the output malformed. An element that cannot be
+// built is judged by what it lacks.
+bool HasFittingElements(const CObjectPtr& function, int inputs) {
   const CObjectPtr array = function.Resolve();
   if (!array.IsArray()) return true;
-  return std::ranges::all_of(array.Elements(), [](const CObjectPtr& element) {
+  return std::ranges::all_of(array.Elements(), [inputs](const CObjectPtr& element) {
     const std::unique_ptr<CFunction> built = CFunction::Create(element);
-    return built && built->GetOutputCount() == 1;
+    return !built || (built->GetOutputCount() == 1 && built->GetInputCount() == inputs);
   });
 }
 
@@ -91,14 +93,14 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
     return true;
   }
+  if (!HasFittingElements(function, GetShadingFunctionInputs(type))) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
+    return true;
+  }
   // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds.
   const std::unique_ptr<CFunction> built = CFunction::Create(function);
   if (!built) return false;
   const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);
-  if (!HasSingleOutputElements(function)) {
-    converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
-    return true;
-  }
   if (built->GetInputCount() == GetShadingFunctionInputs(type) &&
       (built->GetOutputCount() == space->GetComponentCount() ||
        (declared && built->GetOutputCount() == declared->components))) {

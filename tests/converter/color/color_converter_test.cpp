@@ -471,6 +471,13 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       "/Functions[<</FunctionType 2/Domain[0 1]/C1[0 1 1 0]>>]>>]",
       "[/DeviceN[/Spot]/DeviceCMYK<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]"
       "/Functions[<</FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/Size[2]/BitsPerSample 8>>]>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]"
+      "/Functions[<</FunctionType 2/Domain[0 1]/C1[0 1 1 0]/C0[0 0 0 0]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>]",
+      // An exponential function of a domain that is no numbers, or whose C0 and C1 differ in length; a calculator
+      // function without the Range of its outputs.
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0/One]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C1[0 1 1 0]/N 1>>]",
+      "[/Separation/Spot/DeviceCMYK CALCULATOR]",
   };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     for (std::string space : spaces) {
@@ -480,6 +487,9 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
         space.replace(at, 7,
                       pdf.AddStream("/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/BitsPerSample 8",
                                     std::string("\0\0\0\0\0\xff\xff\0", 8)));
+      }
+      if (const size_t at = space.find("CALCULATOR"); at != std::string::npos) {
+        space.replace(at, 10, pdf.AddStream("/FunctionType 4/Domain[0 1]", "{dup dup dup}"));
       }
       const std::string shading =
           "<</ShadingType 2/ColorSpace" + space + "/Coords[0 0 99 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>";
@@ -510,7 +520,7 @@ TEST(Colorants, ASpaceWhoseProfileLeadsToNoObjectOrIsNoProfileWithoutACountLeave
       {"/S CS 0.4 SC 9 w 20 20 60 60 re S", "/ColorSpace<</S[/ICCBased PROFILE]>>"},
       {Fill("/S cs 1 sc"), "/ColorSpace<</S[/Indexed[/ICCBased PROFILE]1<0000ffff0000>]>>"},
       {Fill("/S cs 1 sc"),
-       "/ColorSpace<</S[/Separation/Spot[/ICCBased PROFILE]<</FunctionType 2/Domain[0 1]/N 1/C1[1 0 0]>>]>>"},
+       "/ColorSpace<</S[/Separation/Spot[/ICCBased PROFILE]<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0]/C1[1 0 0]>>]>>"},
       {"q 50 0 0 50 20 20 cm /I Do Q", ""},
   };
   const auto withProfile = [](std::string text, const std::string& profile) {

@@ -761,6 +761,14 @@ TEST(PatternRules,
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<</FunctionType 2/Domain[0 1]"
        "/N 1>> 5 <</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
        "The function is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<<"
+       "/FunctionType 2/Domain[0 1 0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>"
+       ">>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[0.5]/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/C1[1 0 0]/C0[0 0 0]/N 1>>"
+       "<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
+       "The function is invalid."},
       // An array of as many functions as the space has components, one of them of more than one output.
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<</FunctionType 2/Domain[0 1]"
        "/C0[0 0]/C1[1 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
