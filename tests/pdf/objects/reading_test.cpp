@@ -431,6 +431,8 @@ TEST(Recovery, ReadsAFileOfManyLostEndsInTimeThatGrowsWithItsSize) {
       {repeated("%d 0 obj<</Length 5>>stream\nHello\nendobj\n") + "endstream\n", true},
       {repeated("%d 0 obj<</Length 5>>stream\nHello(\nendstream\nendobj\n"), true},
       {repeated("%d 0 obj\n(lost\nendobj\n"), false},
+      {repeated("%d 0 obj<</Type/XRef/Size 3/W[1 1 1]/Length 3>>stream\nHello\nendobj\n"), true},
+      {repeated("%d 0 obj<</Type/ObjStm/N 1/First 4/Length 3>>stream\n2 0 (lost)\nendobj\n"), true},
   };
   for (const Case& test : kCases) {
     const std::string bytes =

@@ -89,6 +89,15 @@ class CXRefRecovery {
     int64_t found;
   };
 
+  // Whether the direct Length of a stream reaches its "endstream", or the end of a file that has none after it.
+  enum class StreamEnd { Sound, Cut, Damaged };
+
+  // The definitions that may be cross-reference streams or object streams, by index.
+  struct Candidates {
+    std::vector<size_t> indices;
+    bool isLastCut = false;
+  };
+
   static void Store(CXRefTable& table, const Definition& definition) {
     table.AddEntry(definition.number, definition.generation, definition.position);
   }
@@ -122,7 +131,7 @@ class CXRefRecovery {
         m_definitions.push_back({static_cast<int>(number->value), static_cast<int>(generation->value),
                                  number->position - m_file.GetHeader().offset});
       } else if (type == Token::Stream) {
-        SkipStreamData(std::exchange(length, std::nullopt));
+        NoteStreamEnd(SkipStreamData(std::exchange(length, std::nullopt)));
       } else if (type == Token::String) {
         ResumeAfterOpenString();
       } else if (type == Token::Trailer) {
@@ -136,11 +145,11 @@ class CXRefRecovery {
   // The object being read may be a cross-reference stream or an object stream; which ones are is decided after the
   // scan.
   void NoteType(std::string_view type) {
-    std::vector<size_t>* candidates =
+    Candidates* candidates =
         type == "XRef" ? &m_xrefStreamCandidates : (type == "ObjStm" ? &m_objectStreamCandidates : nullptr);
     if (!candidates || m_definitions.empty()) return;
     const size_t latest = m_definitions.size() - 1;
-    if (candidates->empty() || candidates->back() != latest) candidates->push_back(latest);
+    if (candidates->indices.empty() || candidates->indices.back() != latest) candidates->indices.push_back(latest);
   }
 
   // The scan sees no object inside an object stream, and only the cross-reference streams say which objects an object
@@ -159,7 +168,7 @@ class CXRefRecovery {
              table.FindEntry(number).kind == CXRefEntry::Kind::InUse;
     };
     std::vector<CCompressedEntry> entries;
-    for (const size_t candidate : m_xrefStreamCandidates) {
+    for (const size_t candidate : m_xrefStreamCandidates.indices) {
       const Definition& definition = m_definitions[candidate];
       const CObjectPtr stream = ReadXRefStreamAt(definition.position);
       if (!stream) continue;
@@ -174,6 +183,22 @@ class CXRefRecovery {
     }
   }
 
+  // Writers give both kinds a direct Length (ISO 32000-1, 7.5.8.2). One that is wrong is not taken, since each read of
+  // the stream would search for its end, except in the last one of each kind that the end of the file cuts short.
+  void NoteStreamEnd(StreamEnd end) {
+    for (Candidates* candidates : {&m_xrefStreamCandidates, &m_objectStreamCandidates}) {
+      std::vector<size_t>& indices = candidates->indices;
+      if (indices.empty() || indices.back() + 1 != m_definitions.size()) continue;
+      if (end == StreamEnd::Damaged) {
+        indices.pop_back();
+      } else if (end == StreamEnd::Cut && std::exchange(candidates->isLastCut, true)) {
+        indices.erase(indices.end() - 2);
+      } else if (end == StreamEnd::Sound) {
+        candidates->isLastCut = false;
+      }
+    }
+  }
+
   // An object stream whose cross-reference stream is lost too still lists its members. They come after every other
   // entry, later streams over earlier ones, and only from the definition of the stream that the table keeps. The data
   // of an encrypted file cannot be read before its password is known. What the streams decode to is bounded by the
@@ -183,7 +208,7 @@ class CXRefRecovery {
     std::unordered_set<int> taken;
     const int64_t budget = kObjectStreamBytesPerFileByte * m_scanner.GetInput()->GetLength() + kObjectStreamBytes;
     int64_t decoded = 0;
-    for (const size_t candidate : m_objectStreamCandidates) {
+    for (const size_t candidate : m_objectStreamCandidates.indices) {
       if (decoded > budget) break;
       const Definition& definition = m_definitions[candidate];
       const CXRefEntry& entry = table.FindEntry(definition.number);
@@ -218,7 +243,7 @@ class CXRefRecovery {
   // the stream lost its "endstream" alone, and the objects up to the next "endstream" are still scanned, as they are
   // after an "endobj" before that "endstream" that ends the object. Without any, the data that the Length gives is
   // not scanned, and data that the end of the file cuts short holds nothing of the file.
-  void SkipStreamData(const std::optional<Integer>& length) {
+  StreamEnd SkipStreamData(const std::optional<Integer>& length) {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t data = m_scanner.SkipStreamEOL();
     const int64_t end = FindEndstream(data);
@@ -227,8 +252,10 @@ class CXRefRecovery {
     if (length && length->value >= 0 && length->value < input->GetLength() - data &&
         IsKeywordAt(data + length->value, Token::EndStream)) {
       input->Seek(data + length->value);
-    } else if (hasLength &&
-               (IsKeywordAt(data + length->value, Token::EndObj) || IsNextObjectAt(data + length->value, end))) {
+      return StreamEnd::Sound;
+    }
+    const bool isCut = end == CScanner::kNotFound && length && length->value >= 0;
+    if (hasLength && (IsKeywordAt(data + length->value, Token::EndObj) || IsNextObjectAt(data + length->value, end))) {
       input->Seek(data + length->value);
     } else if (end != CScanner::kNotFound) {
       input->Seek(data);
@@ -239,6 +266,7 @@ class CXRefRecovery {
     } else {
       ResumeAtEndObj(hasLength ? data + length->value : data);
     }
+    return isCut ? StreamEnd::Cut : StreamEnd::Damaged;
   }
 
   // The first "endstream" from the position on. A search that found none, or found one beyond the position, holds
@@ -353,9 +381,8 @@ class CXRefRecovery {
   CScanner& m_scanner;
   std::vector<Definition> m_definitions;
   std::vector<int64_t> m_trailerPositions;
-  // Indices of definitions.
-  std::vector<size_t> m_xrefStreamCandidates;
-  std::vector<size_t> m_objectStreamCandidates;
+  Candidates m_xrefStreamCandidates;
+  Candidates m_objectStreamCandidates;
   bool m_mentionsEncrypt = false;
   std::vector<int64_t> m_xrefStreams;  // positions, as the table gives them
   std::optional<Search> m_endstreamSearch;
