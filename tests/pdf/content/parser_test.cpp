@@ -176,6 +176,10 @@ TEST_F(ContentParser, PassesOverABrokenTokenInsideAnOperand) {
       {"/T<</Lang(en)<4G>/ActualText(Hello)>>DP", "DP T 2;", {PDF_E_TOKEN}},
       {"/T<</MCID 0 > /ActualText(Hello)>>DP 2 w", "DP T 2;w 2;", {PDF_E_TOKEN}},
       {"/T<</A[1<zz>2]/B 3 zork>>DP", "DP T 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
+      // Where a value belongs, the entries after it are kept.
+      {"/T<</Lang<4G>/ActualText(Hello)/MCID 0>>DP", "DP T 2;", {PDF_E_TOKEN}},
+      {"/T<</A[1]/B zork/E 1>>DP", "DP T 2;", {PDF_E_TOKEN}},
+      {"/T<</C<</D<zz> >>/E 1>>DP", "DP T 2;", {PDF_E_TOKEN}},
       {"BT/F 10 Tf[(a)<4G>(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_TOKEN}},
       // Outside them the operands before it are lost, as before.
       {"/T<</A 1>> <4G> DP 2 w", "w 2;", {PDF_E_TOKEN, PDF_E_OPERANDS}},

@@ -21,7 +21,7 @@ CContentReader& CContentParserBase::GetReader() { return static_cast<CContentRea
 
 void CContentParserBase::Start() {
   m_operandCount = 0;
-  m_openDictionaries = m_openArrays = 0;
+  ForgetOpenOperands();
   m_graphicsObject = TGraphicsObject::Page;
   m_compatibility = TCompatibility::Off;
   GetReader().hasNoMoreImageEnds = GetReader().hasRunawayFilters = false;
@@ -40,8 +40,10 @@ Token CContentParserBase::ParseOperators() {
       type = Token::Integer;
     } else if (IsStrayInOperand(type)) {
       // Only the word or the broken token is lost, as readers pass over it, rather than the whole operand: the text
-      // of an array for TJ, or the ActualText of a property list.
+      // of an array for TJ, or the ActualText of a property list. Where it stands for a value, it leaves a null, so
+      // that the next key is not taken for the value and the entries after it are kept, as readers keep them.
       ReportIfWanted(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
+      if (IsAtDictionaryValue()) PushOperand(Token::Null);
       scanner.NextToken();
       continue;
     }
@@ -53,7 +55,7 @@ Token CContentParserBase::ParseOperators() {
     const size_t used = ExecuteOperator(type);
     if (used == kStop) return Token::Invalid;
     PopOperands(used);
-    m_openDictionaries = m_openArrays = 0;
+    ForgetOpenOperands();
   } else if (type == Token::UnknownWord || type == Token::Invalid) {
     return SkipUnknown(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
   } else if (type == Token::EndOfInput) {
@@ -117,6 +119,16 @@ bool CContentParserBase::IsStrayInOperand(Token type) const {
   return (type == Token::UnknownWord || type == Token::Invalid) && (m_openDictionaries > 0 || m_openArrays > 0);
 }
 
+bool CContentParserBase::IsAtDictionaryValue() const {
+  return !m_openOperands.empty() && m_openOperands.back().first == Token::DictionaryBegin &&
+         m_openOperands.back().second % 2 == 1;
+}
+
+void CContentParserBase::ForgetOpenOperands() {
+  m_openDictionaries = m_openArrays = 0;
+  m_openOperands.clear();
+}
+
 void CContentParserBase::PushOperand(Token type) {
   if (m_operandCount == m_operands.size()) m_operands.emplace_back();
   CContentOperand& operand = m_operands[m_operandCount];
@@ -137,6 +149,14 @@ void CContentParserBase::PushOperand(Token type) {
     if (type == Token::ArrayBegin) ++m_openArrays;
     if (type == Token::ArrayEnd && m_openArrays > 0) --m_openArrays;
     if (type == Token::ArrayEnd || type == Token::DictionaryEnd) ReportContainerBeyondLimits(type, operand.integer);
+  }
+  // An array or dictionary within counts where it begins.
+  if (type == Token::ArrayEnd || type == Token::DictionaryEnd) {
+    const Token opening = type == Token::ArrayEnd ? Token::ArrayBegin : Token::DictionaryBegin;
+    if (!m_openOperands.empty() && m_openOperands.back().first == opening) m_openOperands.pop_back();
+  } else {
+    if (!m_openOperands.empty()) ++m_openOperands.back().second;
+    if (type == Token::ArrayBegin || type == Token::DictionaryBegin) m_openOperands.emplace_back(type, 0);
   }
   ++m_operandCount;
 }
@@ -176,7 +196,7 @@ void CContentParserBase::PopOperands(size_t count) {
 Token CContentParserBase::SkipUnknown(uint32_t code) {
   ReportIfWanted(code);
   m_operandCount = 0;
-  m_openDictionaries = m_openArrays = 0;
+  ForgetOpenOperands();
   GetScanner().NextToken();
   return Token::UnknownWord;
 }

@@ -66,7 +66,10 @@ class CContentParserBase : public CParser {
   bool IsBareSign(Token type);
   // A word or a broken token inside an array or dictionary operand that is not yet closed.
   bool IsStrayInOperand(Token type) const;
+  // Whether the next operand is the value of a key of the innermost dictionary operand not yet closed.
+  bool IsAtDictionaryValue() const;
   void PushOperand(Token type);
+  void ForgetOpenOperands();
   void ReportNumberBeyondLimits(Token type, const CContentOperand& operand);
   void ReportContainerBeyondLimits(Token closing, int64_t span);
   int64_t MeasureSpan(Token opening, Token closing) const;
@@ -80,6 +83,9 @@ class CContentParserBase : public CParser {
   int m_openDictionaries = 0;
   // Of array operands begun and not yet ended.
   int m_openArrays = 0;
+  // The array and dictionary operands begun and not yet ended, the innermost last, each with the operands pushed into
+  // it, an array or dictionary within counting once.
+  std::vector<std::pair<Token, size_t>> m_openOperands;
 };
 
 }  // namespace PDF
