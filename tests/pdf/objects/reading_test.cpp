@@ -738,6 +738,7 @@ TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
       {"2 0 [(kept) <</A 1>>", {PDF_E_ENDOBJ}, "kept"},
       {"2 0 [(kept) <</A 1", {PDF_E_ENDOBJ}, "kept"},
       {"2 0 <</A [(kept)]", {PDF_E_ENDOBJ}, "kept"},
+      {"2 0 [(kept) <4G> 1", {PDF_E_ENDOBJ}, "kept"},
   };
   for (const auto& [members, codes, kept] : kCases) {
     const std::string body =

@@ -168,6 +168,7 @@ CObjectPtr CParser::ParseArray() {
     }
   }
   if (m_scanner.GetType() != Token::ArrayEnd) {
+    m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
     // Without its ], the broken token may as well have been meant for it, such as a MediaBox closed by ">" or by a
     // typing error: the array ends there, and the dictionary around it reads the entries after it, its Contents among
     // them. Arrays around it end there too.
@@ -177,7 +178,6 @@ CObjectPtr CParser::ParseArray() {
       m_encryptedStrings.resize(stringsBeforeStray);
     }
     m_hasEndedAtStray = firstStray || endsAtStray;
-    m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
     return array;
   }
   for (; strays > 0; --strays) ReportError(PDF_E_TOKEN);
