@@ -142,6 +142,14 @@ bool IsEndlessDevice(int descriptor, const struct stat& status) {
   return stat("/dev/null", &null) != 0 || status.st_rdev != null.st_rdev;
 }
 
+// A file of the system's own, such as those under /proc, says that it is empty and yet gives what it holds when it is
+// read. Its size is no length: it is read as a pipe is, to its end.
+bool IsSizeUnknown(int descriptor, const struct stat& status) {
+  if (!S_ISREG(status.st_mode) || status.st_size != 0) return false;
+  uint8_t byte = 0;
+  return RetryOnInterrupt([&] { return pread(descriptor, &byte, 1, 0); }) > 0;
+}
+
 // A rename lasts through a crash once the folder that holds the name is on the disk. By then the new file has taken
 // the path's place, so a folder that cannot be flushed is no reason to call the file lost.
 void FlushFolder(const std::string& folder) {
@@ -175,7 +183,7 @@ uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
   if (fstat(m_descriptor, &status) != 0) return GetLastSystemError();
   if (S_ISDIR(status.st_mode)) return kErrorAccessDenied;
   if (access == FileAccess::Read && IsEndlessDevice(m_descriptor, status)) return kErrorFileTooLarge;
-  m_isSeekable = S_ISREG(status.st_mode);
+  m_isSeekable = S_ISREG(status.st_mode) && !(access == FileAccess::Read && IsSizeUnknown(m_descriptor, status));
   if (!m_isSeekable) return 0;
 
   if (access == FileAccess::Read) {

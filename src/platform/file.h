@@ -32,7 +32,8 @@ class CFileHandle {
   CFileHandle& operator=(const CFileHandle&) = delete;
 
   // Returns a system error, or 0. A file that is open for reading elsewhere is not emptied: a sharing violation. A
-  // device that never ends is not opened for reading: the file is too large.
+  // device that never ends is not opened for reading: the file is too large. A file read that says it is empty but
+  // is not, such as one under /proc, has no size and is read to its end, as a pipe is.
   uint32_t Open(const std::string& path, FileAccess access, FileCreation creation);
   // Creates the file in the folder. Where the file system cannot make a file without a name, it gets a new random one
   // that no other file had, and loses it at once.

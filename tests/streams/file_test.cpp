@@ -236,6 +236,27 @@ TEST(FileStream, ADeviceThatNeverEndsIsNotOpenedForReading) {
   EXPECT_EQ(code, Platform::kErrorFileTooLarge);
 }
 
+// A file of the system's own says that it is empty and yet holds something: it is read to its end, as a pipe is. A
+// file that is empty is still one.
+TEST(FileStream, AFileThatSaysItIsEmptyButIsNotIsReadToItsEnd) {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string held{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_FALSE(held.empty());
+
+  const CStreamPtr stream = MakeObject<CFileStream>("/proc/self/cmdline", OpenMode::Read);
+  ASSERT_TRUE(IsUsable(stream));
+  EXPECT_FALSE(stream->IsSeekable());
+  EXPECT_EQ(stream->GetLength(), kUnknownLength);
+  const std::optional<std::vector<uint8_t>> read = ReadAll(stream);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(read->begin(), read->end()), held);
+
+  const CTempDir dir;
+  const CFileStream empty(dir.Write("empty", ""), OpenMode::Read);
+  EXPECT_TRUE(empty.IsSeekable());
+  EXPECT_EQ(empty.GetLength(), 0);
+}
+
 TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);

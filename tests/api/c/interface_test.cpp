@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
 #include <quarnel/signature.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -123,10 +126,31 @@ TEST_F(Interface, ReadsMetadataOnlyFromAFileItIsNamed) {
   EXPECT_EQ(fromNothing, 0);
 }
 
+// A file of the system's own that says it is empty holds what it gives, here a packet as the environment of a process.
+TEST_F(Interface, ReadsMetadataFromAFileThatSaysItIsEmptyButIsNot) {
+  std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta><?xpacket end='w'?>";
+  char sleep[] = "sleep";
+  char seconds[] = "60";
+  char* arguments[] = {sleep, seconds, nullptr};
+  char* environment[] = {packet.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environment), 0);
+  const std::string path = "/proc/" + std::to_string(child) + "/environ";
+  // The environment is there once the program runs.
+  for (int attempt = 0; attempt < 100 && Support::ReadFile(path) != packet + '\0'; ++attempt) usleep(10000);
+  const int32_t isTaken = QuarnelSetMetadataA(m_converter, path.c_str());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(isTaken, 1);
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0);
+}
+
 // A metadata file that is not taken says why, also an empty one, and one whose length is not known before it gives
 // nothing, rather than leaving the last error at success.
 TEST_F(Interface, SaysWhyAMetadataFileIsNotTaken) {
-  for (const std::string path :
+  for (const std::string& path :
        {m_folder.Write("empty.xmp", ""), m_folder.Write("unread.xmp", "not XMP at all"), std::string("/dev/null")}) {
     EXPECT_EQ(QuarnelSetMetadataA(m_converter, path.c_str()), 0) << path;
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_W_XMPINVALID) << path;
