@@ -24,17 +24,14 @@ constexpr int kMaxCopyDepth = 256;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A name that was cut to the limit as the input was read no longer names its destination in the Dests name tree,
-// whose keys are strings and kept whole. The one longer key that it begins with names the place; where none or
-// several do, nothing tells which was meant, and where the tree holds the name itself, it was not the name that was
-// cut.
-CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view name) {
+// whose keys are strings and kept whole: the name that it was cut from does. Where the tree holds the cut name itself,
+// nothing tells which was meant.
+CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view name, std::string_view uncut) {
   CObjectPtr found;
   for (const CNameTreeEntry& entry : GetNameTreeEntries(dests)) {
     const std::string_view key = entry.name.View();
     if (key == name) return {};
-    if (key.size() <= name.size() || !key.starts_with(name)) continue;
-    if (found) return {};
-    found = entry.value.IsDictionary() ? entry.value["D"] : entry.value;
+    if (key == uncut && !found) found = entry.value.IsDictionary() ? entry.value["D"] : entry.value;
   }
   return found;
 }
@@ -143,12 +140,18 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {
   if (m_state.role == RoleColorSpace) return m_colors->ConvertName(name);
-  if (m_state.role == RoleDestination && name.GetName().size() == Limits::kMaxNameLength &&
-      HasObjectMark(m_state.holder, TObjectMark::NameCut)) {
-    const CObjectPtr destination = FindDestinationOfCutName(GetInput().GetCatalog()["Names"]["Dests"], name.GetName());
+  const std::string* uncut = m_state.role == RoleDestination ? FindUncutName(name.GetName()) : nullptr;
+  if (uncut) {
+    const CObjectPtr dests = GetInput().GetCatalog()["Names"]["Dests"];
+    const CObjectPtr destination = FindDestinationOfCutName(dests, name.GetName(), *uncut);
     if (destination.IsArray()) return TraverseUnderKey(destination, RoleDestination);
   }
   return MakeValidName(name);
+}
+
+const std::string* CConverter::FindUncutName(std::string_view name) const {
+  if (!HasObjectMark(m_state.holder, TObjectMark::NameCut)) return nullptr;
+  return GetInputFile().GetCutNames().FindUncut(name);
 }
 
 std::string CConverter::MakeValidName(std::string_view text) const {

@@ -17,7 +17,6 @@
 #include "converter/rules/role_rules.h"
 #include "pdf/content/traversal/action_text.h"
 #include "pdf/document/files/file_spec.h"
-#include "pdf/objects/limits.h"
 
 namespace PDF {
 namespace {
@@ -113,9 +112,7 @@ bool NamesPlaceBeyondLimit(CConverter& converter, const CObjectPtr& action) {
   if (destination.IsString()) return destination.GetStringValue().size() > converter.GetStringLimit();
   if (!destination.IsName()) return false;
   const std::string_view name = destination.GetName();
-  const bool mayBeCut = name.size() == Limits::kMaxNameLength;
-  return converter.MakeValidName(name) != name ||
-         (mayBeCut && converter.HasObjectMark(converter.GetCopyState().holder, TObjectMark::NameCut));
+  return converter.MakeValidName(name) != name || converter.FindUncutName(name);
 }
 
 CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::string uri) {

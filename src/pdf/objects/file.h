@@ -14,6 +14,7 @@
 #include "base/secret.h"
 #include "pdf/objects/compliance.h"
 #include "pdf/objects/object_ptr.h"
+#include "pdf/objects/syntax/cut_names.h"
 
 namespace PDF {
 
@@ -168,6 +169,9 @@ class CFile : public ZEB::CBasicErrorContext {
   // What the file is checked against while it is read, or is meant to become.
   const CCompliance& GetCompliance() const { return m_compliance; }
   void SetCompliance(const CCompliance& compliance, StructureChecks checks = StructureChecks::Off);
+  // The names that the compliance made too long, as every reading of the file cuts them.
+  CCutNames& GetCutNames() { return m_cutNames; }
+  const CCutNames& GetCutNames() const { return m_cutNames; }
   bool ValidatesStructure() const { return m_structureChecks == StructureChecks::On; }
   // Whether reading reports the numbers of objects that exceed the limits of a PDF/A compliance. Only an analysis asks
   // for them: a copy keeps its numbers within the limits, and says nothing of it.
@@ -281,6 +285,7 @@ class CFile : public ZEB::CBasicErrorContext {
 
   CFileHeader m_header;
   CCompliance m_compliance;
+  CCutNames m_cutNames;
   StructureChecks m_structureChecks = StructureChecks::Off;
   bool m_reportsNumberLimits = false;
   Linearization m_linearization = Linearization::Off;

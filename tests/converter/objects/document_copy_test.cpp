@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter/conversion_fixture.h"
+#include "converter/graphics_fixture.h"
 #include "pdf/objects/inherited_value.h"
 
 namespace PDF {
@@ -723,36 +724,72 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
 }
 
 // A name longer than PDF/A allows is cut as the input is read, and no longer names its destination in the name tree,
-// whose keys are kept whole: the link leads to the place that the one key beginning with the cut name gives. Where two
-// keys begin alike, or one is the cut name itself, the name stays.
+// whose keys are kept whole: the link leads to the place that the key it was cut from gives, also where another key
+// begins alike. Where the tree holds the cut name itself, the name stays.
 TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
-  const std::string first(200, 'a'), second(150, 'b');
+  const std::string first(200, 'a'), second(150, 'b'), cut(127, 'a');
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const std::string& alike : {std::string(), std::string(127, 'a') + 'z', std::string(127, 'a')}) {
-      const bool isAmbiguous = !alike.empty();
+    for (const std::string& alike : {cut + 'z', cut}) {
       SCOPED_TRACE(std::to_string(target) + ' ' + std::to_string(alike.size()));
       CPdfBuilder pdf;
       const std::string link = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + first + ">>");
       const std::string action = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A<</S/GoTo/D/" + second + ">>>>");
-      pdf.AddPage({}, {}, "/Annots[" + link + ' ' + action + "]");
+      const std::string other = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + alike + ">>");
+      const std::string firstPage = pdf.AddPage({}, {}, "/Annots[" + link + ' ' + action + ' ' + other + "]");
       const std::string secondPage = pdf.AddPage({}, {});
-      pdf.AddToCatalog("/Names<</Dests<</Names[(" + first + ")[" + secondPage + "/Fit](" + second + ")<</D[" +
-                       secondPage + "/FitH 100]>>" + (isAmbiguous ? "(" + alike + ")[" + secondPage + "/Fit]" : "") +
-                       "]>>>>");
+      pdf.AddToCatalog("/Names<</Dests<</Names[(" + alike + ")[" + firstPage + "/XYZ 0 0 0](" + first + ")[" +
+                       secondPage + "/Fit](" + second + ")<</D[" + secondPage + "/FitH 100]>>]>>>>");
 
       const CConversion conversion(pdf, target);
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
       const CObjectPtr annots = conversion.Page()["Annots"];
       const CObjectPtr page2 = conversion.Page(2);
-      if (isAmbiguous) {
-        EXPECT_EQ(annots[0]["Dest"].GetName(), std::string(127, 'a'));
+      if (alike == cut) {
+        EXPECT_EQ(annots[0]["Dest"].GetName(), cut);
+        EXPECT_EQ(annots[2]["Dest"].GetName(), cut);
       } else {
         EXPECT_EQ(annots[0]["Dest"][0], page2);
         EXPECT_TRUE(annots[0]["Dest"][1].EqualsName("Fit"));
+        EXPECT_EQ(annots[2]["Dest"][0], conversion.Page());
+        EXPECT_TRUE(annots[2]["Dest"][1].EqualsName("XYZ"));
       }
       EXPECT_EQ(annots[1]["Dest"][0], page2);
       EXPECT_TRUE(annots[1]["Dest"][1].EqualsName("FitH"));
     }
+  }
+}
+
+// Names that begin alike and are longer than PDF/A allows are cut to names that keep apart, the same wherever they
+// stand: the keys of a Dests dictionary and the links that name them, the fonts of a page and the text that uses them.
+TEST(Pages, NamesCutAsTheInputIsReadKeepApart) {
+  const std::string stem(127, 'n'), x = stem + 'x', y = stem + 'y';
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    const std::string xLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + x + ">>");
+    const std::string yLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + y + ">>");
+    const std::string helvetica = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    const std::string courier = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>");
+    const std::string resources = "/Font<</" + x + ' ' + helvetica + '/' + y + ' ' + courier + ">>";
+    pdf.AddPage("BT /" + x + " 9 Tf (a) Tj /" + y + " 9 Tf (b) Tj ET", resources,
+                "/Annots[" + xLink + ' ' + yLink + "]");
+    const std::string xPage = pdf.AddPage({}, {}), yPage = pdf.AddPage({}, {});
+    pdf.AddToCatalog("/Dests<</" + x + '[' + xPage + "/Fit]/" + y + '[' + yPage + "/Fit]>>");
+
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr annots = conversion.Page()["Annots"];
+    const CObjectPtr dests = conversion.Catalog()["Dests"];
+    const std::string xName(annots[0]["Dest"].GetName()), yName(annots[1]["Dest"].GetName());
+    EXPECT_NE(xName, yName);
+    EXPECT_EQ(dests[xName][0], conversion.Page(2));
+    EXPECT_EQ(dests[yName][0], conversion.Page(3));
+    const CObjectPtr fonts = conversion.Page()["Resources"]["Font"];
+    EXPECT_EQ(fonts.GetSize(), 2);
+    EXPECT_THAT(ContentOf(conversion.Page()["Contents"]),
+                testing::AllOf(testing::HasSubstr('/' + xName + " 9 Tf"), testing::HasSubstr('/' + yName + " 9 Tf")));
+    EXPECT_THAT(fonts[xName]["BaseFont"].GetName(), testing::Not(testing::HasSubstr("Mono")));
+    EXPECT_THAT(fonts[yName]["BaseFont"].GetName(), testing::HasSubstr("Mono"));
   }
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "base/unicode.h"
 #include "open_file.h"
 #include "pdf/objects/signature_placeholders.h"
 #include "support/pdf_builder.h"
@@ -75,6 +76,27 @@ TEST(Parser, ReportsTheLimitsOfTheTarget) {
     }
   }
   EXPECT_EQ(Scan(longName, ePDFA1b).size(), Scan(longName, ePDF14).size() - 1);
+}
+
+// PDF/A cuts a longer name to its limit as it is read. Names that begin alike keep apart, each cut the same in every
+// value of the file, and the first keeps its plain cut; the file knows what each cut stood for.
+TEST(Parser, CutsNamesThatBeginAlikeApart) {
+  const std::string stem = std::string(118, 'n') + "\xC3\xA9" + std::string(20, 'n'), x = stem + 'x', y = stem + 'y';
+  const std::string cut = stem.substr(0, 127);
+  CMemoryFile context;
+  context.file.SetCompliance(ePDFA1b);
+  const CObjectPtr dictionary = ParseValue("<</" + x + " 1/" + y + " 2>>", &context.file);
+  ASSERT_EQ(dictionary.GetSize(), 2);
+  const std::string yCut(ParseValue("/" + y, &context.file).GetName());
+  EXPECT_EQ(ParseValue("/" + x, &context.file).GetName(), cut);
+  EXPECT_EQ(dictionary[cut].GetIntegerValue(), 1);
+  EXPECT_EQ(dictionary[yCut].GetIntegerValue(), 2);
+  EXPECT_LE(yCut.size(), 127);
+  EXPECT_TRUE(ZEB::IsWellFormedUtf8(yCut)) << yCut;
+  const CCutNames& cuts = context.file.GetCutNames();
+  EXPECT_EQ(*cuts.FindUncut(cut), x);
+  EXPECT_EQ(*cuts.FindUncut(yCut), y);
+  EXPECT_EQ(cuts.FindUncut(stem.substr(0, 126)), nullptr);
 }
 
 // Every number of an object that the file holds, used or not, keeps within the limits of PDF/A, while an analysis

@@ -47,7 +47,9 @@ CParser::CParser(CFile* file) : CParser(file, ZEB::MakeObject<ZEB::CBufferedInpu
 CParser::CParser(CFile* file, const ZEB::CStreamPtr& stream)
     : CBasicErrorContext(file),
       m_file(file),
-      m_scanner(Buffered(stream), this, file ? file->GetCompliance() : CCompliance()) {}
+      m_scanner(Buffered(stream), this, file ? file->GetCompliance() : CCompliance()) {
+  if (file) m_scanner.SetCutNames(&file->GetCutNames());
+}
 
 void CParser::OnAddContextInfo(ZEB::CContextError& error) {
   if (m_objectNumber != 0) error.AddProperty(kObjectNumberProperty, m_objectNumber);

@@ -15,6 +15,7 @@
 #include "pdf/objects/error.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/syntax/characters.h"
+#include "pdf/objects/syntax/cut_names.h"
 #include "pdf/objects/syntax/keyword_automaton.h"
 #include "pdf/objects/values.h"
 
@@ -238,7 +239,11 @@ Token CScanner::ReadName() {
   }
   if (m_text.size() > m_nameLimit) {
     Warn(PDF_W_NAMELENGTH);
-    if (m_isPdfA) m_text.resize(m_nameLimit);
+    if (m_isPdfA && m_cutNames) {
+      m_text = m_cutNames->Cut(m_text, m_nameLimit);
+    } else if (m_isPdfA) {
+      m_text.resize(m_nameLimit);
+    }
   }
   return Token::Name;
 }

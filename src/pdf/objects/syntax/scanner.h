@@ -13,6 +13,8 @@
 
 namespace PDF {
 
+class CCutNames;
+
 // A token and the position behind it, for going back.
 struct CSavedToken {
   Token type = Token::Invalid;
@@ -41,6 +43,9 @@ class CScanner {
   // Selects the limits for strings and names, and the checks of PDF/A.
   void SetCompliance(const CCompliance& compliance);
   bool IsPdfA() const { return m_isPdfA; }
+  // Where the names of the file that PDF/A makes too long are cut, so that they keep apart. Without it they are cut
+  // plainly.
+  void SetCutNames(CCutNames* names) { m_cutNames = names; }
 
   // False at the end of the input.
   bool NextToken();
@@ -125,6 +130,7 @@ class CScanner {
 
   ZEB::CObjectPtr<ZEB::CBufferedInputStream> m_input;
   ZEB::IErrorContext* m_context;
+  CCutNames* m_cutNames = nullptr;
   Token m_type = Token::Invalid;
   int64_t m_integer = 0;
   double m_real = 0;

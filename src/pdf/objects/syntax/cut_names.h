@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace PDF {
+
+// The names of one file that were cut to the length PDF/A allows as they were read (ISO 19005-1, 6.1.12; ISO 19005-2,
+// 6.1.13). Every reading of a name gives the same cut. Two names that begin alike would be cut to one, so that a
+// dictionary kept one of their values and a link or a font resource named the other's: the first keeps its plain cut,
+// and each other gets one of its own.
+class CCutNames {
+ public:
+  // The name of at most `limit` bytes that stands for `name`.
+  const std::string& Cut(std::string_view name, size_t limit);
+  // The name that was cut to `cut`; null if none was.
+  const std::string* FindUncut(std::string_view cut) const;
+
+ private:
+  std::string MakeDistinct(std::string_view name, size_t limit) const;
+
+  std::unordered_map<std::string, std::string> m_cuts;   // By the name as the file has it.
+  std::unordered_map<std::string, std::string> m_names;  // By the cut.
+};
+
+}  // namespace PDF
