@@ -509,6 +509,20 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
   }
 }
 
+// ICC.1:2010, 7.2: a profile tells its own count of components, where its stream gives none; the space is kept.
+TEST(Colorants, AProfileStreamWithoutACountTakesThatOfItsProfile) {
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string profile = pdf.AddStream("", RGBProfile());
+    pdf.AddPage("0 0 1 rg 0 0 99 99 re f " + Fill("/S cs 0.2 0.8 0.2 sc"),
+                "/ColorSpace<</S[/ICCBased " + profile + "]>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_TRUE(out.Resource("ColorSpace", "S").IsArray()) << level;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << level;
+  }
+}
+
 // ISO 32000-1, 8.6.5.5: readers cannot make an ICCBased space whose profile leads to no object, or is a stream of no
 // profile that gives no count of components, nor a palette or a colorant space on it, and go on as with a tint
 // transform of no known type; as a default they draw the device space.
