@@ -243,19 +243,17 @@ TEST(Reading, ABrokenTokenDoesNotEndADictionary) {
   }
 }
 
-// In an array, too, only the broken token or the stray word is lost. It leaves a null in its place, so that the
-// numbers after it keep theirs.
+// In an array, too, only the broken token or the stray word is lost.
 TEST(Reading, ABrokenTokenDoesNotEndAnArray) {
-  // The array, its size, where a broken token stands, and its last element.
-  const std::tuple<std::string_view, int, int, int> kCases[] = {
-      {"[1 <4G> 2 foo 3]", 5, 3, 3}, {"[1 > 2]", 3, 1, 2}, {"[0 0 <4G> 200]", 4, 2, 200}, {"[<zz>]", 1, 0, 0}};
-  for (const auto& [array, size, broken, last] : kCases) {
+  // The array, its size and its last element.
+  const std::tuple<std::string_view, int, int> kCases[] = {
+      {"[1 <4G> 2 foo 3]", 3, 3}, {"[1 > 2]", 2, 2}, {"[1 <4G> 5]", 2, 5}, {"[<zz>]", 0, 0}};
+  for (const auto& [array, size, last] : kCases) {
     SCOPED_TRACE(array);
     const CInput input(Assemble({"1 0 obj\n<</Type/Catalog/Data " + std::string(array) + "/Next 7>>\nendobj\n"}));
     ASSERT_TRUE(input.isParsed);
     const CObjectPtr data = input.file.GetRoot()["Data"];
     EXPECT_EQ(data.GetSize(), size);
-    EXPECT_TRUE(data[broken].IsNull());
     EXPECT_EQ(data[size - 1].GetIntegerValue(), last);
     EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
     EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TOKEN));

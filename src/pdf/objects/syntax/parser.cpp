@@ -155,15 +155,14 @@ CObjectPtr CParser::ParseArray() {
       if (endsAtStray) break;
     } else if (m_readsFileObjects && IsStrayWord(m_scanner.GetType())) {
       // As in a dictionary, only the broken token is lost: the elements after it, such as the second stream of a
-      // page's Contents, are read, as readers read them. It keeps its place as a null, as readers keep it, so that an
-      // array of numbers such as a MediaBox does not take the next number for the one that is lost.
+      // page's Contents, are read, as readers read them. It leaves no null in its place, which an array of numbers
+      // such as a Decode would carry into the output, where no number may be null.
       if (!firstStray) {
         firstStray = m_scanner.GetToken();
         sizeBeforeStray = array->GetSize();
         stringsBeforeStray = m_encryptedStrings.size();
       }
       ++strays;
-      array->Add(CObjectPtr());
       m_scanner.NextToken();
     } else {
       break;
