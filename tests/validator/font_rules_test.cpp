@@ -612,17 +612,22 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
     return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits), Stream("", std::move(map))}},
                  tagged + "/CIDToGIDMap 10 0 R");
   };
-  // A second font over the descriptor, whose map reaches CID 3 and shows it.
-  const auto withSharedCIDSet = [&](TPDFCompliance compliance) {
-    CSample sample = withMappedCIDSet("\xF0");
+  // A second font G over the descriptor: by default its map, a stream, reaches CID 3 and it shows that CID, while the
+  // map of the first ends before it.
+  const std::string toCID3("\0\0\0\1\0\2\0\1", 8);
+  const auto withSharedCIDSet = [&](TPDFCompliance compliance, std::string_view otherMap = "11 0 R",
+                                    const std::string& map = std::string("\0\0\0\1\0\2", 6),
+                                    std::string_view shown = "<0003>") {
+    CSample sample = withMappedCIDSet("\xF0", map);
     sample.compliance = compliance;
-    sample.objects.push_back(Stream("", std::string("\0\0\0\1\0\2\0\1", 8)));
+    sample.objects.push_back(Stream("", toCID3));
     sample.objects.push_back(
         "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+F/Encoding/Identity-H/DescendantFonts[<</Type/Font"
         "/Subtype/CIDFontType2/BaseFont/ABCDEF+F/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>"
-        "/FontDescriptor 7 0 R/DW 500/CIDToGIDMap 11 0 R>>]>>");
+        "/FontDescriptor 7 0 R/DW 500/CIDToGIDMap " +
+        std::string(otherMap) + ">>]>>");
     sample.resources.replace(sample.resources.find("/F 6 0 R"), 8, "/F 6 0 R/G 12 0 R");
-    sample.content += " BT/G 9 Tf<0003>Tj ET";
+    sample.content += " BT/G 9 Tf" + std::string(shown) + "Tj ET";
     return sample;
   };
   const auto withCFFCIDSet = [&](const std::string& bits) {
@@ -661,9 +666,18 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        Fonts},
       {"CIDSet listing an unused CID that a CIDToGIDMap leads to .notdef",
        withMappedCIDSet("\xF0", std::string("\0\0\0\1\0\2\0\0", 8))},
-      // Under PDF/A-2 the set holds for each font that shares it, and none can hold for both.
+      // The set holds for each font that shares it, and none can hold for both.
       {"CIDSet shared by fonts whose maps end apart", withSharedCIDSet(ePDFA2b), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
-      {"CIDSet shared by fonts whose maps end apart in part 1", withSharedCIDSet(ePDFA1b)},
+      {"CIDSet shared by fonts whose maps end apart in part 1",
+       withSharedCIDSet(ePDFA1b),
+       {{PDF_W_CIDSETVAL, "3"}},
+       Fonts},
+      {"CIDSet shared by fonts whose maps end apart outside PDF/A", withSharedCIDSet(ePDF17)},
+      // Taking CIDs for glyph numbers, G has no glyph for CID 3, which the map of the first leads to a glyph.
+      {"CIDSet shared with a font that shows CIDs as glyph numbers",
+       withSharedCIDSet(ePDFA2b, "/Identity", toCID3, "<0002>"),
+       {{PDF_W_CIDSETVAL, "3"}},
+       Fonts},
       {"CIDSet listing the CIDs of a CFF program", withCFFCIDSet("\xE0")},
       {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
   });

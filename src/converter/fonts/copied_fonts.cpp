@@ -71,7 +71,8 @@ class CCopiedFont {
 
   void RemoveForeignEntries();
   void RepairCIDToGIDMap();
-  void RepairGlyphIndexes(const CObjectPtr& map);
+  size_t CountCIDsOfSharedSet() const;
+  void RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCount);
   void RepairSubtype();
   void RepairDescendantSubtype();
   void RewriteFontFile();
@@ -142,27 +143,36 @@ void CCopiedFont::RemoveForeignEntries() {
 
 // ISO 19005-2, 6.2.11.3.2. Whatever is not a stream has been read as Identity.
 void CCopiedFont::RepairCIDToGIDMap() {
+  const size_t sharedCount = CountCIDsOfSharedSet();
   // CIDs that codes sharing a glyph took so that each keeps its text have their glyphs in the record only.
   if (m_record && !m_record->cidsOfSharedCodes.empty() && m_shared && m_shared->program) {
-    return SetInDescendant("CIDToGIDMap", CreateCIDToGIDMap(m_converter, *m_record, m_record->codeCount));
+    return SetInDescendant("CIDToGIDMap",
+                           CreateCIDToGIDMap(m_converter, *m_record, std::max(m_record->codeCount, sharedCount)));
   }
   const CObjectPtr map = m_descendant["CIDToGIDMap"];
-  if (map.IsStream()) return RepairGlyphIndexes(map);
+  if (map.IsStream()) return RepairGlyphIndexes(ReadGlyphIndexes(map), sharedCount);
+  if (GetProgram() && sharedCount > m_font.GetCodeCount()) return RepairGlyphIndexes({}, sharedCount);
   if (map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;
   SetInDescendant("CIDToGIDMap", MakeName("Identity"));
+}
+
+// The CIDSet that the fonts of an indirect descriptor share lists the CIDs of them all, and it holds for each of them
+// (ISO 19005-1, 6.3.5) only where the map of each reaches as far. None where no such set is written.
+size_t CCopiedFont::CountCIDsOfSharedSet() const {
+  if (!m_converter.IsPDFA1() || !m_shared || !m_shared->program || !m_descriptor.IsIndirect()) return 0;
+  return CountSharedCIDs(m_shared->fonts, TMapExtent::AllCIDs);
 }
 
 // A glyph index beyond the program names no glyph of it (ISO 19005-1, 6.3.5). The font was read with it as glyph 0,
 // the .notdef that ISO 32000-1, 9.7.6.3, shows for a CID without a glyph; the map says what was read. A CID beyond a
 // short stream has no glyph index; it was read, as readers draw it, with the glyph of its own number, and as glyph 0
-// where the program lacks that; the map says so for every CID that the font has.
-void CCopiedFont::RepairGlyphIndexes(const CObjectPtr& map) {
+// where the program lacks that; the map says so for every CID that the font has, and for the first `cidCount`.
+void CCopiedFont::RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCount) {
   const CFontProgram* program = GetProgram();
   if (!program) return;
-  std::vector<uint16_t> glyphs = ReadGlyphIndexes(map);
   const size_t glyphCount = program->GetNumGlyphs();
   const auto isBeyond = [glyphCount](size_t glyph) { return glyph >= glyphCount; };
-  const size_t cidCount = std::max(glyphs.size(), m_font.GetCodeCount());
+  cidCount = std::max({cidCount, glyphs.size(), m_font.GetCodeCount()});
   if (std::ranges::none_of(glyphs, isBeyond) && cidCount == glyphs.size()) return;
   for (uint16_t& glyph : glyphs) glyph = isBeyond(glyph) ? uint16_t{0} : glyph;
   for (size_t cid = glyphs.size(); cid < cidCount; ++cid)

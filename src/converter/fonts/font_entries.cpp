@@ -272,6 +272,12 @@ size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent) {
   return count;
 }
 
+size_t CountSharedCIDs(std::span<CFont* const> fonts, TMapExtent extent) {
+  size_t count = 0;
+  for (const CFont* font : fonts) count = std::max(count, CountMappedCIDs(*font->GetFontRef(), extent));
+  return count;
+}
+
 namespace {
 
 bool IsIdentityMap(const CFontRef& record, size_t count) {

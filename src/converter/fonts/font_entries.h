@@ -50,6 +50,8 @@ enum class TMapExtent {
 
 // The CIDs that the CIDToGIDMap written for a TrueType font covers.
 size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent);
+// The CIDs that the CIDSet written for fonts that share a descriptor covers: the most that the map of one of them does.
+size_t CountSharedCIDs(std::span<CFont* const> fonts, TMapExtent extent);
 // The CIDs that the program has glyphs for, in any of the fonts. Past the end of a CIDToGIDMap stream a CID has no
 // glyph (ISO 19005-2, 6.2.11.4.2), so the set reaches no further than the maps written for the fonts over a TrueType
 // program.

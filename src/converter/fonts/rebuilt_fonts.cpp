@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/rebuilt_fonts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/checked_size.h"
@@ -161,9 +162,14 @@ CObjectPtr CFontBuilder::CreateCIDFont(const CObjectPtr& cmap) {
   AddWidths(cidFont);
   if (GetOutputEncoding(m_font)->IsVertical()) AddVerticalMetrics(cidFont);
   if (m_converter.IsPDFA1()) FitCIDMetricsToLimits(cidFont);
-  if (IsTrueType())
-    cidFont.AddEntry("CIDToGIDMap",
-                     CreateCIDToGIDMap(m_converter, m_record, CountMappedCIDs(m_record, GetMapExtent())));
+  if (IsTrueType()) {
+    // The CIDSet that the fonts of the descriptor share holds for each of them (ISO 19005-1, 6.3.5) only where the map
+    // of each reaches as far as the set does.
+    size_t count = CountMappedCIDs(m_record, GetMapExtent());
+    if (m_shared.outputDescriptor.Has("CIDSet"))
+      count = std::max(count, CountSharedCIDs(m_shared.fonts, TMapExtent::ThroughLastUsed));
+    cidFont.AddEntry("CIDToGIDMap", CreateCIDToGIDMap(m_converter, m_record, count));
+  }
   return file.CreateIndirectObject(cidFont);
 }
 

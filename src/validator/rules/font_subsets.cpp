@@ -32,7 +32,7 @@ struct CCIDFacts {
   bool hasGlyph = false;
   bool hasOwnGlyph = false;  // Other than .notdef.
   bool isStored = false;     // A CIDToGIDMap stream leads it to a glyph of the program.
-  bool isOffAMap = false;    // The CIDToGIDMap stream of one of the fonts leads it to no glyph.
+  bool lacksAGlyph = false;  // One of the fonts leads it to no glyph of the program.
 };
 
 // What any of the fonts says of each CID. A CIDToGIDMap stream tells which CIDs the program holds: those it leads to a
@@ -47,13 +47,12 @@ std::vector<CCIDFacts> GatherCIDs(std::span<CFont* const> fonts, const CFontProg
     const std::span<const uint16_t> glyphs = font->GetCodeToGIDMap();
     const std::optional<std::vector<uint16_t>> stored = ReadStoredGlyphs(*font, &program);
     for (size_t cid = 0; cid < largestCount; ++cid) {
-      const bool isOffMap =
-          stored && (cid >= count || cid >= stored->size() || std::cmp_greater_equal((*stored)[cid], glyphCount));
-      cids[cid].isOffAMap |= isOffMap;
-      if (cid >= count) continue;
-      cids[cid].isUsed |= IsUsed(*font, cid);
       const size_t glyph = cid < glyphs.size() ? glyphs[cid] : cid;
-      if (std::cmp_greater_equal(glyph, glyphCount) || isOffMap) continue;
+      const bool isOffMap = stored && (cid >= stored->size() || std::cmp_greater_equal((*stored)[cid], glyphCount));
+      const bool hasGlyph = cid < count && std::cmp_less(glyph, glyphCount) && !isOffMap;
+      cids[cid].lacksAGlyph |= !hasGlyph;
+      if (cid < count) cids[cid].isUsed |= IsUsed(*font, cid);
+      if (!hasGlyph) continue;
       cids[cid].hasGlyph = true;
       cids[cid].hasOwnGlyph |= glyph != 0;
       cids[cid].isStored |= stored.has_value();
@@ -123,16 +122,15 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   // CFF program and a CIDToGIDMap stream tell it. CID 0 is .notdef, present in every program.
   const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
-  // No font shows a CID past its count, and the set may list no such CID. Under PDF/A-2 and PDF/A-3 the set holds for
-  // each font that shares it, so it may list no CID that the map of one of them leaves without a glyph. Under PDF/A-1
-  // a CID that any of them leads to a glyph may stand in it, as in the set that the conversion writes for them all.
-  const bool mustHoldForEach = m_compliance.part >= 2;
+  // No font shows a CID past its count, and the set may list no such CID. The set describes the program of each font
+  // that shares it (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2), so it may list no CID that one of them leaves
+  // without a glyph.
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
     const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{};
     const bool isNeeded =
         facts.isUsed || (m_compliance.isPdfA && cid != 0 && (mustListAll ? facts.hasOwnGlyph : facts.isStored));
-    const bool mayBeListed = facts.hasGlyph && !(mustHoldForEach && facts.isOffAMap);
+    const bool mayBeListed = facts.hasGlyph && !(m_compliance.isPdfA && facts.lacksAGlyph);
     if (isListed ? mayBeListed : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
     Report(PDF_W_CIDSETVAL, TIssue::Fonts,

@@ -390,6 +390,55 @@ TEST_F(FontConversion, EachCopyOfADirectDescriptorHasTheCIDSetOfItsOwnMap) {
   EXPECT_EQ(Count(Objects(), "/CIDSet "), 2);
 }
 
+// ISO 19005-1, 6.3.5: the CIDSet of a descriptor that fonts share holds for each of them, so the map of each reaches
+// as far as the set does: copied under maps of different lengths, under Identity beside a map past the glyphs, and
+// made composite with different last codes.
+TEST_F(FontConversion, FontsSharingADescriptorHaveMapsThatReachAsFarAsTheirCIDSet) {
+  const std::string copied =
+      "/Subtype/Type0/BaseFont/ABCDEF+Sample/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+      "/Subtype/CIDFontType2/BaseFont/ABCDEF+Sample/DW 600/CIDSystemInfo<</Registry(Adobe)"
+      "/Ordering(Identity)/Supplement 0>>/CIDToGIDMap";
+  const std::string simple =
+      "/Subtype/TrueType/BaseFont/ABCDEF+Sample/Encoding<</BaseEncoding/WinAnsiEncoding"
+      "/Differences[";
+  // For a Type0 font the bytes of its CIDToGIDMap stream (none for Identity); otherwise its Differences.
+  const struct {
+    std::string_view name;
+    bool isComposite;
+    std::string entries[2];
+    std::string texts[2];
+  } cases[] = {
+      {"maps end apart",
+       true,
+       {std::string("\0\0\0\x24", 4), std::string("\0\0\0\x24\0\x25\0\x26", 8)},
+       {"<0001>", "<0003>"}},
+      {"Identity beside a map past the glyphs",
+       true,
+       {"", Repeat(std::string("\0\x24", 2), 3000)},
+       {"<0024>", "<0B00>"}},
+      {"made composite", false, {"65/alpha]>>", "200/gamma]>>"}, {"(A)", "(\310)"}},
+  };
+  for (const auto& [name, isComposite, entries, texts] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    const std::string descriptor = Descriptor(kNonsymbolic, "FontFile2", kTrueType);
+    std::string resources;
+    std::string content = "BT 10 100 Td";
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string font = !isComposite         ? simple + entries[i] + Widths(600) + descriptor
+                               : entries[i].empty() ? copied + "/Identity" + descriptor + ">>]"
+                                                    : copied + ' ' + pdf.AddStream("", entries[i]) + descriptor + ">>]";
+      resources += "/F" + std::to_string(i) + ' ' + pdf.Add("<</Type/Font" + font + ">>");
+      content += " /F" + std::to_string(i) + " 24 Tf " + texts[i] + " Tj";
+    }
+    pdf.AddPage(content + " ET", "/Font<<" + resources + ">>");
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    EXPECT_EQ(Count(objects, "/CIDSet "), 1);
+    EXPECT_EQ(Count(objects, "/CIDFontType2"), 2);
+  }
+}
+
 // ISO 32000-1, table 126: a TrueType program makes the CIDFont a CIDFontType2.
 TEST_F(FontConversion, ACIDFontTakesTheSubtypeOfItsProgram) {
   Show(Type0("Identity-H", "Identity",
