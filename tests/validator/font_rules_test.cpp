@@ -645,7 +645,7 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
       {"surplus name in part 1", withCharSet(ePDFA1b, "/CharSet(/A/B/C)")},
       {"no CIDSet", Type0({.compliance = ePDFA1b}, tagged), {{PDF_E_KEYREQ, "CIDSet"}}, Fonts},
       {"CIDSet", withCIDSet("\xE0")},
-      {"empty CIDSet", withCIDSet(""), {{PDF_W_CIDSETVAL}}, Fonts},
+      {"empty CIDSet", withCIDSet(""), {{PDF_W_CIDSETVAL, "CID 0 "}, {PDF_W_CIDSETVAL, "CID 1 "}}, Fonts},
       {"CIDSet listing CIDs past the font",
        withCIDSet(std::string("\xE0\0\0\x01", 4)),
        {{PDF_W_CIDSETVAL, "31"}},
@@ -679,6 +679,12 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        {{PDF_W_CIDSETVAL, "3"}},
        Fonts},
       {"CIDSet listing the CIDs of a CFF program", withCFFCIDSet("\xE0")},
+      // .notdef is present in every program, used or not.
+      {"CIDSet leaving out CID 0", withCIDSet("\x60"), {{PDF_W_CIDSETVAL, "CID 0 "}}, Fonts},
+      {"CIDSet leaving out CID 0 of a CIDToGIDMap", withMappedCIDSet("\x60"), {{PDF_W_CIDSETVAL, "CID 0 "}}, Fonts},
+      {"CIDSet leaving out CID 0 of a CFF program", withCFFCIDSet("\x60"), {{PDF_W_CIDSETVAL, "CID 0 "}}, Fonts},
+      {"CIDSet leaving out a CID 0 that a CIDToGIDMap leads beyond the glyphs",
+       withMappedCIDSet("\x60", std::string("\0\x09\0\1\0\2", 6))},
       {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
   });
 }

@@ -119,7 +119,8 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   const std::vector<uint8_t> bits = ReadBits(stream, cids.size());
   // ISO 19005-2, 6.2.11.4.2: the set lists every CID present, used or not. In a TrueType subset that takes the CID for
   // the glyph number, the glyphs that were dropped keep their numbers, so what is present cannot be told; a CID-keyed
-  // CFF program and a CIDToGIDMap stream tell it. CID 0 is .notdef, present in every program.
+  // CFF program and a CIDToGIDMap stream tell it. CID 0 is present wherever it leads to a glyph: to .notdef, which
+  // every program holds, where nothing else.
   const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   ZEB::CBitReader reader(bits);
   // No font shows a CID past its count, and the set may list no such CID. The set describes the program of each font
@@ -128,8 +129,8 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
     const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{};
-    const bool isNeeded =
-        facts.isUsed || (m_compliance.isPdfA && cid != 0 && (mustListAll ? facts.hasOwnGlyph : facts.isStored));
+    const bool isPresent = cid == 0 ? facts.hasGlyph : mustListAll ? facts.hasOwnGlyph : facts.isStored;
+    const bool isNeeded = facts.isUsed || (m_compliance.isPdfA && isPresent);
     const bool mayBeListed = facts.hasGlyph && !(m_compliance.isPdfA && facts.lacksAGlyph);
     if (isListed ? mayBeListed : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);
