@@ -126,7 +126,13 @@ void CSimpleEncodingRebuild::MoveToBuiltInEncoding() {
 
 // ISO 19005-1, 6.3.7: a non-symbolic TrueType font has one of these two, without Differences.
 void CSimpleEncodingRebuild::MoveToStandardEncoding() {
-  if (m_encoding.GetName() == kWinAnsi || m_encoding.GetName() == kMacRoman) return;
+  if (m_encoding.GetName() == kWinAnsi || m_encoding.GetName() == kMacRoman) {
+    // The font may take its encoding without naming it, and the output names it.
+    if (!m_font["Encoding"].EqualsName(m_encoding.GetName())) {
+      m_record.SetEncoding(CEncoding::CreateByName(m_encoding.GetName()));
+    }
+    return;
+  }
   m_record.toCIDFont = !TryToMoveTo(kWinAnsi, HasOwnGlyphs()) && !TryToMoveTo(kMacRoman, HasOwnGlyphs());
   if (!m_record.toCIDFont) m_font.ClearFontFlag(FontFlagNeedsToUnicode);
 }

@@ -538,6 +538,22 @@ TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
   }
 }
 
+// Readers take the codes of an embedded nonsymbolic TrueType program whose font names no encoding, or one that no font
+// has, as WinAnsiEncoding; PDF/A-1 asks that such a font name it.
+TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLettersOfItsCodes) {
+  for (const std::string encoding : {"", "/Encoding/SymbolEncoding", "/Encoding<</Differences[66/B]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+        "(B\\351\\370)");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("B\xC3\xA9\xC3\xB8")) << target;
+    }
+  }
+}
+
 // Without an Encoding entry a code means the glyph that the program's own encoding names for it; a name outside the
 // standard glyph list tells a reader nothing.
 TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsOwnNamesAreNotListed) {

@@ -15,6 +15,14 @@ bool HasIntrinsicEncoding(CFont& font) {
   return program && !program->GetEncoding().empty();
 }
 
+// Whether a font without an encoding of its own takes WinAnsiEncoding: a nonsymbolic TrueType font whose program is
+// embedded. ISO 32000-1, 9.6.6.4 fills its table from StandardEncoding, but MuPDF shows and extracts its codes as
+// WinAnsiEncoding, as poppler extracts them ("\351" as e acute, not O slash); without a program they differ.
+bool TakesWinAnsiCodes(CFont& font) {
+  return font.GetFontProgramFormat() == FontFormat::TrueType && !font.IsSymbolicCached() &&
+         font.GetFontProgramFromDescriptor();
+}
+
 }  // namespace
 
 std::unique_ptr<CEncoding> CEncoding::Create(const CObjectPtr& entry, CFont* font, TEncodingKind kind) {
@@ -33,6 +41,7 @@ bool CEncoding::IsSimpleFontEncodingName(std::string_view name) {
 
 std::unique_ptr<CEncoding> CEncoding::CreateDefault(CFont* font) {
   if (font && HasIntrinsicEncoding(*font)) return std::make_unique<CIntrinsicEncoding>(*font);
+  if (font && TakesWinAnsiCodes(*font)) return std::make_unique<CWinAnsiEncoding>();
   const CStandardFont* standard = font ? FindStandardFont(font->GetUntaggedNameW()) : nullptr;
   return standard ? CreateByName(standard->encoding) : std::make_unique<CStandardEncoding>();
 }

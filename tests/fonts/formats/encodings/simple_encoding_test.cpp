@@ -131,6 +131,32 @@ TEST_F(FontEncoding, DefaultsToThatOfTheProgramOrOfTheStandardFont) {
   }
 }
 
+// poppler and MuPDF read the codes of an embedded nonsymbolic TrueType program that its font gives no encoding as
+// WinAnsiEncoding, also those that Differences leave to it. Without a program they differ, and the font keeps
+// StandardEncoding.
+TEST_F(FontEncoding, TakesWinAnsiForAnEmbeddedNonsymbolicTrueTypeProgram) {
+  const std::string program = Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  const auto add = [&](const std::string& descriptor, const std::string& encoding) {
+    return pdf.Add("<</Subtype/TrueType/BaseFont/X/FontDescriptor " + descriptor + encoding + ">>");
+  };
+  const auto embedded = [&] { return AddDescriptor(32, "FontFile2", program); };
+  const struct {
+    std::string font;
+    std::string_view glyph;
+  } cases[] = {
+      {add(embedded(), ""), "eacute"},
+      {add(embedded(), "/Encoding/SymbolEncoding"), "eacute"},
+      {add(embedded(), "/Encoding<</Differences[66/B]>>"), "eacute"},
+      {add(embedded(), "/Encoding/MacRomanEncoding"), "Egrave"},
+      {add("<</Flags 32>>", ""), "Oslash"},
+  };
+  for (const auto& [font, glyph] : cases) {
+    const CEncoding* encoding = Font(font)->GetEncoding();
+    EXPECT_EQ(encoding->GetGlyphName(0xE9), glyph) << font;
+    EXPECT_EQ(encoding->GetGlyphName(0x42), "B") << font;
+  }
+}
+
 // PDF names no Symbol, ZapfDingbats or PDFDoc encoding for a font: readers take such an entry as missing, so that
 // Helvetica shows "a" at 0x61, not alpha, and Symbol keeps its own glyphs.
 TEST_F(FontEncoding, TakesANameOfNoFontEncodingAsMissing) {
