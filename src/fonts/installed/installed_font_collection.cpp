@@ -26,11 +26,16 @@ constexpr size_t kMaxReplacementLength = 79;
 // The name under which the files of the registry are loaded and cached.
 constexpr const char* kRegistrySource = "fontconfig:";
 
+// Only a file holds a font: a named pipe of that name would hold up the scan until something wrote to it, and a device
+// gives no font either.
 bool IsFontFile(const ZEB::CFile& file) {
   const std::optional<std::u16string_view> own = file.GetExtension();
-  return own && std::ranges::any_of(kFontExtensions, [&own](std::u16string_view extension) {
-           return ZEB::EqualsIgnoreCase(*own, extension);
-         });
+  std::error_code error;
+  return own &&
+         std::ranges::any_of(
+             kFontExtensions,
+             [&own](std::u16string_view extension) { return ZEB::EqualsIgnoreCase(*own, extension); }) &&
+         std::filesystem::is_regular_file(file.GetPathText(), error);
 }
 
 void EnumerateFontFiles(const ZEB::CFile& folder, ZEB::CVisitedSet<std::string>& visited,
@@ -85,8 +90,7 @@ void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
 }
 
 bool CInstalledFontCollection::IsFontSource(const std::filesystem::path& place) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(place, error) || !IsFontFile(ZEB::CFile(place.native()))) return false;
+  if (!IsFontFile(ZEB::CFile(place.native()))) return false;
   const auto isWithin = [&place](const std::string& folder) {
     std::error_code unreadable;
     const std::filesystem::path whole = std::filesystem::canonical(folder, unreadable);

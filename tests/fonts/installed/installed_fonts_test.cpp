@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "base/bytes.h"
@@ -248,6 +252,23 @@ TEST_F(InstalledFonts, FindsFacesInAFolderWhoseNameIsNotUtf8) {
 
 // A file that a conversion writes must not take the place of one that the collection reads faces from, so it tells
 // which those are, also before it has read any.
+// A named pipe or a device of a font's name is no font: the scan neither waits on the one nor reads the other.
+TEST_F(InstalledFonts, AFolderGivesFacesOnlyFromItsFiles) {
+  const CTempDir added;
+  const std::string pipe = added.Path("pipe.ttf");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", added.Path("zero.otf"));
+  added.Write("x.ttf", Renamed(u"Added"));
+  CInstalledFontCollection fonts(sources);
+  fonts.AddFontDirectory(ZEB::AnsiToWide(added.Path()));
+  auto scan = std::async(std::launch::async, [&] { return fonts.FindFont(u"Added") != nullptr; });
+  const bool isEnded = scan.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!isEnded) close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  EXPECT_TRUE(isEnded) << "the scan waits on the pipe";
+  EXPECT_TRUE(scan.get());
+  EXPECT_FALSE(fonts.IsFontSource(fs::weakly_canonical(pipe)));
+}
+
 TEST_F(InstalledFonts, TellsTheFilesThatItTakesFacesFrom) {
   const CTempDir added, own, elsewhere;
   sources.builtInFonts = {
