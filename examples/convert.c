@@ -392,12 +392,14 @@ static bool IsEndlessDevice(const char* path, const struct stat* status) {
   return !isTerminal;
 }
 
-/* The library takes any name and reads the file only where a font needs it, so one that cannot be read is said here. */
+/* The library takes any name and reads the file only where a font needs it, so one that cannot be read is said here.
+   A socket may be read by those who may, yet it opens as no file does. */
 static enum TExit UnicodeFile(struct CJob* job, const char* value) {
   struct stat status;
   const bool isFound = stat(value, &status) == 0;
   const int reason = access(value, R_OK) != 0                     ? errno
                      : isFound && S_ISDIR(status.st_mode)         ? EISDIR
+                     : isFound && S_ISSOCK(status.st_mode)        ? ENXIO
                      : isFound && IsEndlessDevice(value, &status) ? EFBIG
                                                                   : 0;
   if (reason) {

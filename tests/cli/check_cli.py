@@ -10,6 +10,7 @@ import os
 import pty
 import re
 import shutil
+import socket
 import subprocess
 import sys
 
@@ -98,6 +99,9 @@ with open("xrechnung.xml", "w") as file:
                'urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_2.3</ram:ID>'
                '</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>'
                '</rsm:CrossIndustryInvoice>')
+# A socket opens as no file does, though anyone may read it.
+unicode_socket = socket.socket(socket.AF_UNIX)
+unicode_socket.bind("unicode.sock")
 with open("secret", "w") as file:
     file.write("not the password\n")
 with open("password", "wb") as file:
@@ -181,6 +185,8 @@ CASES = [
     (["--unicode-file", "/dev/zero", sample, "l4.pdf"], None, 1, "", "cannot read /dev/zero: File too large", [],
      ["l4.pdf"]),
     (["-q", "--unicode-file", "/dev/null", sample, "l5.pdf"], None, 0, "", "^$", ["l5.pdf"], []),
+    (["--unicode-file", "unicode.sock", sample, "l6.pdf"], None, 1, "",
+     "cannot read unicode.sock: No such device or address", [], ["l6.pdf"]),
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),
