@@ -445,6 +445,22 @@ TEST(Recovery, ReadsAFileOfManyLostEndsInTimeThatGrowsWithItsSize) {
   }
 }
 
+// Loading them is as bounded: each search for the endstream that such a stream lost would read the rest of the file.
+TEST(Reading, LoadsManyStreamsThatLostTheirEndInTimeThatGrowsWithTheFile) {
+  std::vector<std::string> objects = {kCatalog};
+  for (int number = 2; number < 3000; ++number) {
+    objects.push_back(ZEB::FormatA("%d 0 obj\n<</Length 3>>\nstream\nHello\nendobj\n", number));
+  }
+  const std::string bytes = Assemble(objects);
+  const auto stream = ZEB::MakeObject<CCountedStream>(bytes);
+  CFile file;
+  ASSERT_TRUE(file.Parse(stream));
+  for (int number = 2; number < 3000; ++number) {
+    EXPECT_THAT(Decoded(file.GetObject(number)), HasSubstr("Hello")) << number;
+  }
+  EXPECT_LT(stream->read, 8 * bytes.size());
+}
+
 // A definition is two integers and "obj", of a number that a table can hold.
 TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
   CInput input("%PDF-1.4\n" + kCatalog + "2 0 obj 1 endobj x 4 obj 1 endobj 9999999 0 obj 1 endobj " +

@@ -109,6 +109,17 @@ class CParser : public ZEB::CBasicErrorContext {
   bool IsEndstreamLost(int64_t from);
   bool HoldsItsEndstream(int64_t start, int64_t length);
   int64_t RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared);
+  int64_t FindEndstreamFrom(int64_t from);
+
+  // The last search for an endstream, which answers for every later one up to what it found, so that many streams
+  // that lost their end do not each read the input to its end.
+  struct EndstreamSearch {
+    int64_t from;
+    int64_t found;
+    // The input of a file that is written to grows, or is replaced.
+    const void* input;
+    int64_t inputLength;
+  };
 
   CFile* m_file;
   CScanner m_scanner;
@@ -123,6 +134,7 @@ class CParser : public ZEB::CBasicErrorContext {
   // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
   std::vector<ZEB::CObjectPtr<CStringObject>> m_encryptedStrings;
+  std::optional<EndstreamSearch> m_endstreamSearch;
 };
 
 }  // namespace PDF

@@ -185,8 +185,7 @@ bool CParser::IsObjectHeaderAfter(Token type) {
 // Whether no endstream follows the position before the data of a stream further on begins, so that none is the
 // stream's own.
 bool CParser::IsEndstreamLost(int64_t from) {
-  if (!m_scanner.GetInput()->Seek(from)) return true;
-  const int64_t end = m_scanner.FindEndstream();
+  const int64_t end = FindEndstreamFrom(from);
   return end == CScanner::kNotFound || (m_scanner.GetInput()->Seek(from) && m_scanner.IsStreamBefore(end));
 }
 
@@ -215,10 +214,23 @@ Token CParser::TokenAfter(int64_t start, int64_t length) {
   return m_scanner.GetType();
 }
 
+// Leaves the input anywhere.
+int64_t CParser::FindEndstreamFrom(int64_t from) {
+  const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
+  const int64_t length = input->GetLength();
+  const EndstreamSearch* last = m_endstreamSearch ? &*m_endstreamSearch : nullptr;
+  if (last && last->input == input.Get() && last->inputLength == length && last->from <= from &&
+      (last->found == CScanner::kNotFound || from <= last->found)) {
+    return last->found;
+  }
+  if (!input->Seek(from)) return CScanner::kNotFound;
+  m_endstreamSearch = EndstreamSearch{from, m_scanner.FindEndstream(), input.Get(), length};
+  return m_endstreamSearch->found;
+}
+
 int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start, int64_t declared) {
-  m_scanner.GetInput()->Seek(start);
-  int64_t end = m_scanner.FindEndstream();
-  const int64_t rest = m_scanner.GetInput()->Tell() - start;
+  int64_t end = FindEndstreamFrom(start);
+  const int64_t rest = std::max<int64_t>(m_scanner.GetInput()->GetLength() - start, 0);
   // An endobj before that endstream that ends the object is that of a stream that lost its endstream: the endstream
   // belongs to a stream further on, and the objects between, such as the content of the next page, are no part of
   // this one. Where no endstream follows, that endobj ends the data of a stream whose Length is wrong too; one that
