@@ -131,6 +131,7 @@ bool CConverter::CopyDocumentParts() {
   CDocument& output = GetOutput();
   const CObjectPtr& source = GetInput().GetCatalog();
   const CObjectPtr& catalog = output.GetCatalog();
+  const ZEB::CScopedValue holder(m_state.holder, source);
 
   for (const auto& [key, value] : source.Entries()) {
     if (!IsDropped(*this, key) && HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value)) {

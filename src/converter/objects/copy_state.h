@@ -14,7 +14,8 @@ struct CCopyState {
   TRole role = RoleNone;
   // The indirect object whose value is about to be copied. The dictionary hook takes it away.
   CObjectPtr object;
-  // The indirect object whose value is being copied, which holds the direct objects copied meanwhile.
+  // The indirect object whose value is being copied, which holds the direct objects copied meanwhile: also the page,
+  // the catalog or the outline item whose entries are.
   CObjectPtr holder;
   // The page that events name; 0 for none.
   int page = 0;

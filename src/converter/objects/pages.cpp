@@ -171,6 +171,7 @@ bool CConverter::CopyPage(int number) {
   const CPageContextDescription where(m_contextStack, GetPageCounter());
   const ZEB::CScopedValue page(m_state.page, number);
   const ZEB::CScopedValue holder(m_state.afHolder, target);
+  const ZEB::CScopedValue sourceHolder(m_state.holder, source.GetObject());
   const ZEB::CScopedValue role(m_state.role, RolePage);
 
   const CObjectPtr media =

@@ -759,6 +759,35 @@ TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
   }
 }
 
+// So does a named destination held directly by a page, the catalog or an outline item, and a link to another file's
+// named destination that was cut goes, whatever holds it.
+TEST(Pages, NamedDestinationsCutWhereAPageTheCatalogOrAnOutlineHoldsThemLeadWhereTheNameLed) {
+  const std::string name(200, 'n');
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    const std::string item = pdf.Reserve(), outlines = pdf.Add("<</First " + item + "/Last " + item + "/Count 1>>");
+    pdf.Set(item, "<</Title(t)/Parent " + outlines + "/Dest/" + name + ">>");
+    pdf.AddPage({}, {},
+                "/Annots[<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + name +
+                    ">><</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A<</S/GoToR/F(other.pdf)/D/" + name + ">>>>]");
+    const std::string secondPage = pdf.AddPage({}, {});
+    pdf.AddToCatalog("/Outlines " + outlines + "/OpenAction<</S/GoTo/D/" + name + ">>/Names<</Dests<</Names[(" + name +
+                     ")[" + secondPage + "/Fit]]>>>>");
+
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("Remove GoToR action."));
+    const CObjectPtr page2 = conversion.Page(2);
+    const CObjectPtr annots = conversion.Page()["Annots"];
+    EXPECT_EQ(annots[0]["Dest"][0], page2);
+    EXPECT_FALSE(annots[1].Has("A"));
+    EXPECT_EQ(conversion.Catalog()["Outlines"]["First"]["Dest"][0], page2);
+    const CObjectPtr open = conversion.Catalog()["OpenAction"];
+    EXPECT_EQ((open.IsArray() ? open : open["D"])[0], page2);
+  }
+}
+
 // Names that begin alike and are longer than PDF/A allows are cut to names that keep apart, the same wherever they
 // stand: the keys of a Dests dictionary and the links that name them, the fonts of a page and the text that uses them.
 TEST(Pages, NamesCutAsTheInputIsReadKeepApart) {
