@@ -581,6 +581,24 @@ TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
   }
 }
 
+// A hybrid file whose XRefStm is wrong finds the objects that only its cross-reference stream places.
+TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string body =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
+  const std::string stream =
+      "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 10/Index[2 1]/W[1 1 1]", "\2\3\0"sv) + "\nendobj\n";
+  for (const int shift : {0, 3, -3}) {
+    const std::string table = ZEB::FormatA(
+        "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n3 1\n%010d 00000 n \n"
+        "trailer\n<</Size 10/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n",
+        start.size(), static_cast<int>(body.size()) + shift, body.size() + stream.size());
+    const CInput input(body + stream + table);
+    ASSERT_TRUE(input.isParsed) << shift;
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << shift;
+  }
+}
+
 // So does a file cut short after the first part of an update, whose sections give no root, or one that the file does
 // not define, as in a linearized file that lost its main table: its cross-reference stream is the trailer, without the
 // root. A root that the lost part defines is found.

@@ -111,9 +111,12 @@ void CStructureReader::AddSection(int64_t position, const CObjectPtr& trailer) {
   }
 }
 
+// A hybrid part that cannot be read leaves the objects that only it places to the repairs.
 void CStructureReader::AddHybridPart(int64_t position) {
   if (const CObjectPtr stream = m_parser.ReadTrailerAt(position); stream.IsStream()) {
     m_sections.push_back({position, stream, true});
+  } else {
+    Fail(PDF_E_XREF);
   }
   if (m_file.m_xrefFormat == XRefFormat::Stream) {
     ZEB::TraceInfo(kFileComponent, "File XRef type %d contains XRefStm entry.", m_file.m_xrefFormat);
