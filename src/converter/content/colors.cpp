@@ -364,7 +364,7 @@ void CConverterContentCopier::StrokeInFillColor() {
 }
 
 // Content that has selected no space paints in the gray that it starts with, which is the input's DeviceGray; one that
-// paints in a space inherited from its caller has no name for it.
+// paints in a space inherited from its caller has no name for it, and its hatching space is named by the suffix alone.
 std::string_view CConverterContentCopier::GetRequestedSpaceName(TPaintSide side) {
   const std::string& name = GetActual(side).requestedSpaceName;
   if (!name.empty()) return name;

@@ -126,8 +126,7 @@ bool CConverterContentCopier::OutlineStraightLine() {
   path.Clear();
   Rectangle(box.x1 - margin, box.y1 - margin, box.GetWidth() + 2 * margin, box.GetHeight() + 2 * margin);
   GetGenerator().SetLineWidth(0);
-  const bool hatches = HasRequestedPaint(Fill) && !IsInvisible(Fill) && !GetRequestedSpaceName(Stroke).empty();
-  hatches ? HatchLineArea() : StrokeOpaque();
+  HasRequestedPaint(Fill) && !IsInvisible(Fill) ? HatchLineArea() : StrokeOpaque();
   GetGenerator().SetLineWidth(GetState().lineWidth);
   return true;
 }

@@ -440,19 +440,28 @@ TEST(Transparency, AStraightLineBecomesItsOutline) {
 TEST(Transparency, AStraightLineIsHatchedInItsOwnColour) {
   const auto isBlue = [](Support::Rgb pixel) { return pixel.blue > 150 && pixel.red < 120 && pixel.green < 120; };
   const auto isBlack = [](Support::Rgb pixel) { return pixel.blue < 80 && pixel.red < 80 && pixel.green < 80; };
+  // With a caller, the lines are drawn in a form, in the stroke colour that the caller sets.
   const struct {
-    std::string colours;
+    std::string caller, colours;
     bool (*isLineColour)(Support::Rgb);
   } cases[] = {
-      {"0 g 0 0 1 RG", isBlue}, {"1 0 0 rg 0 0 1 RG", isBlue}, {"0 0 1 rg 0 0 1 RG", isBlue},
-      {"1 0 0 rg", isBlack},    {"0 0 1 rg", isBlack},
+      {"", "0 g 0 0 1 RG", isBlue}, {"", "1 0 0 rg 0 0 1 RG", isBlue}, {"", "0 0 1 rg 0 0 1 RG", isBlue},
+      {"", "1 0 0 rg", isBlack},    {"", "0 0 1 rg", isBlack},         {"0 0 1 RG", "1 0 0 rg", isBlue},
   };
-  for (const auto& [colours, isLineColour] : cases) {
+  for (const auto& [caller, colours, isLineColour] : cases) {
     for (const std::string alpha : {"/CA 0.3", "/CA 0.3/ca 0.3"}) {
-      SCOPED_TRACE(colours + " " + alpha);
-      const CConvertedPage out(PageWith(colours + " 10 w /S gs 20 100 m 180 100 l S 20 20 m 20 80 l S 0 0 1 1 re f",
-                                        "/ExtGState<</S<<" + alpha + ">>>>"),
-                               ePDFA1b);
+      SCOPED_TRACE(caller + " " + colours + " " + alpha);
+      const std::string content = colours + " 10 w /S gs 20 100 m 180 100 l S 20 20 m 20 80 l S 0 0 1 1 re f";
+      const std::string resources = "/ExtGState<</S<<" + alpha + ">>>>";
+      CPdfBuilder pdf;
+      if (caller.empty()) {
+        pdf.AddPage(content, resources);
+      } else {
+        const std::string form =
+            pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + resources + ">>", content);
+        pdf.AddPage(caller + " /X Do", "/XObject<</X " + form + ">>");
+      }
+      const CConvertedPage out(pdf, ePDFA1b);
       EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
       const Support::PageImage image = out.Render(144);
       int inLineColour = 0, other = 0;
