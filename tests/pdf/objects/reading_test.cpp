@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <tuple>
 
 #include "base/format.h"
@@ -278,6 +279,18 @@ TEST(Reading, AnArrayThatIsNotClosedEndsAtItsBrokenToken) {
     EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
     EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TOKEN));
   }
+}
+
+// Each level of arrays not closed inside dictionaries would read all the levels within it again, twice as often as
+// the level inside it: a few hundred bytes would hold the reading up for hours.
+TEST(Reading, ReadsArraysNotClosedInsideDictionariesAFewTimesAtMost) {
+  std::string nested;
+  for (int level = 0; level < 20; ++level) nested += "<</K[<4G> ";
+  const CInput input(Assemble({"1 0 obj\n<</Type/Catalog/Next 7/Data " + nested + "\nendobj\n"}));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
+  EXPECT_TRUE(input.file.GetRoot()["Data"].IsDictionary());
+  EXPECT_LT(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), 1000);
 }
 
 // Data that ends inside an entry leaves objects unlisted that the file still holds.

@@ -57,6 +57,7 @@ void CParser::OnAddContextInfo(ZEB::CContextError& error) {
 
 CObjectPtr CParser::ParseObject() {
   m_hasEndedAtStray = false;
+  if (m_nesting == 0) m_strayReturnsLeft = kMaxStrayReturns;
   const Token type = m_scanner.GetType();
   if (!StartsValue(type)) return {};
   if (type == Token::ArrayBegin || type == Token::DictionaryBegin) {
@@ -173,7 +174,8 @@ CObjectPtr CParser::ParseArray() {
     // Without its ], the broken token may as well have been meant for it, such as a MediaBox closed by ">" or by a
     // typing error: the array ends there, and the dictionary around it reads the entries after it, its Contents among
     // them. Arrays around it end there too.
-    if (firstStray) {
+    if (firstStray && m_strayReturnsLeft > 0) {
+      --m_strayReturnsLeft;
       m_scanner.SetToken(*firstStray);
       array->SetSize(sizeBeforeStray);
       m_encryptedStrings.resize(stringsBeforeStray);

@@ -28,6 +28,8 @@ class CParser : public ZEB::CBasicErrorContext {
  public:
   // A deeper array or dictionary reads as null.
   static constexpr int kMaxNesting = 512;
+  // Of the returns to a broken token that one object may make; a page dictionary holds a few broken boxes at most.
+  static constexpr int kMaxStrayReturns = 16;
 
   // Reads the file itself.
   explicit CParser(CFile* file);
@@ -131,6 +133,9 @@ class CParser : public ZEB::CBasicErrorContext {
   bool m_isCutShort = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.
   bool m_hasEndedAtStray = false;
+  // How many more times the object being read may go back to a broken token that ends an array without its ]. Each
+  // time reads the rest of the object again, and arrays nested in dictionaries would go back at every level.
+  int m_strayReturnsLeft = 0;
   // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
   std::vector<ZEB::CObjectPtr<CStringObject>> m_encryptedStrings;
