@@ -270,7 +270,9 @@ TEST(Reading, AnArrayThatIsNotClosedEndsAtItsBrokenToken) {
   } kCases[] = {{"/Data[0 0 300 200 <4G> /Next 7>>", 4},
                 {"/Data[0 0 300 200 > /Next 7>>", 4},
                 {"/Data[0 [1 <4G> (a) /Next 7>>", 2},
-                {"/Data[0 <4G> [1 2] /Next 7>>", 1}};
+                {"/Data[0 <4G> [1 2] /Next 7>>", 1},
+                // A dictionary passes over the token that ended an array inside it, and the array around it goes on.
+                {"/Data[<</A[1 <4G> >> 2 3] /Next 7>>", 3}};
   for (const auto& [entries, size] : kCases) {
     SCOPED_TRACE(entries);
     const CInput input(Assemble({"1 0 obj\n<</Type/Catalog" + std::string(entries) + "\nendobj\n"}));

@@ -207,6 +207,8 @@ CObjectPtr CParser::ParseDictionary() {
   }
   if (count > Limits::kMaxDictionaryEntries && HasContainerLimits()) ReportError(PDF_W_DICTCAPACITY);
   if (m_decryptor) KeepSignatureInClear(dictionary, firstString);
+  // The broken token that ended an array inside has been passed over here: the array around the dictionary goes on.
+  m_hasEndedAtStray = false;
   if (m_scanner.GetType() == Token::DictionaryEnd) {
     m_scanner.NextToken();
   } else {
