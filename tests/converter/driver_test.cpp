@@ -305,6 +305,26 @@ TEST(Driver, JudgesLossesByTheMask) {
               }).Succeeded());
 }
 
+// Pages kept in object streams are found where the way to the cross-reference stream is lost, as readers find them.
+TEST(Driver, RecoversThePagesInObjectStreamsOfAnInputWhoseOffsetsAreWrong) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("0 0 50 50 re f");
+  pdf.AddPage("0 0 20 20 re f");
+  const Support::CTempDir folder;
+  const std::string packed =
+      Support::OutputOf("qpdf --object-streams=generate " + folder.Write("in.pdf", pdf.Build()) + " -");
+  const size_t position = packed.rfind("startxref\n") + 10;
+  const std::string header = packed.substr(0, packed.find('\n') + 1);
+  for (const std::string& damaged :
+       {packed.substr(0, position) + "3" + packed.substr(position), header + "\n\n" + packed.substr(header.size())}) {
+    const CConversion recovered(damaged);
+    EXPECT_TRUE(recovered.Gave(ConversionErrors));
+    EXPECT_TRUE(recovered.Logged("* Corrupt: Recover missing or invalid xref table.\n"));
+    EXPECT_TRUE(recovered.Page(2)["Contents"]) << recovered.Log();
+    EXPECT_THAT(Support::DumpObjects(recovered.Bytes()), HasSubstr("0 0 20 20 re"));
+  }
+}
+
 TEST(Driver, ReportsARecoveredTableAndOpensEncryptedInput) {
   std::string damaged = OnePage().Build();
   damaged.erase(damaged.find("xref\n"), 20);
