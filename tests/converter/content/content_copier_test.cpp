@@ -490,23 +490,34 @@ TEST(Transparency, AFormKeepsItsOwnPaintBesideAnInheritedOne) {
   const std::string cell = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>";
   const std::string greenCell = pdf.AddStream(cell, "0 1 0 rg 0 0 10 10 re f");
   const std::string blueCell = pdf.AddStream(cell, "0 0 1 rg 0 0 10 10 re f");
-  const std::string resources = "/ExtGState<</S<</ca 0.3>>/O<</ca 1>>>>/ColorSpace<</CS0[/Separation/Green/DeviceRGB " +
-                                green + "]>>/Pattern<</P0 " + greenCell + ">>";
+  // Several names of each kind, so that the name made up clashes with one of them whichever number it takes first.
+  constexpr int kOwnNames = 4;
+  std::string spaces, patterns;
+  for (int i = 0; i < kOwnNames; ++i) {
+    spaces += "/CS" + std::to_string(i) + "[/Separation/Green/DeviceRGB " + green + "]";
+    patterns += "/P" + std::to_string(i) + " " + greenCell;
+  }
+  const std::string resources =
+      "/ExtGState<</S<</ca 0.3>>/O<</ca 1>>>>/ColorSpace<<" + spaces + ">>/Pattern<<" + patterns + ">>";
   const struct {
-    std::string inherited, own;
+    std::string inherited, ownBefore, ownAfter;
   } cases[] = {
-      {"0 0 1 RG", "/CS0 cs 1 sc"},
-      {"/Pattern CS /P0 SCN", "/Pattern cs /P0 scn"},
+      {"0 0 1 RG", "/CS", " cs 1 sc"},
+      {"/Pattern CS /P0 SCN", "/Pattern cs /P", " scn"},
   };
-  for (const auto& [inherited, own] : cases) {
-    SCOPED_TRACE(own);
+  for (const auto& [inherited, ownBefore, ownAfter] : cases) {
+    SCOPED_TRACE(ownBefore + ownAfter);
+    std::string own;
+    for (int i = 0; i < kOwnNames; ++i) {
+      own += ownBefore + std::to_string(i) + ownAfter + " " + std::to_string(100 + 10 * i) + " 20 10 40 re f ";
+    }
     CPdfBuilder page = pdf;
     const std::string form =
         page.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + resources + ">>",
-                       "0 g /S gs 10 10 50 50 re f 4 w 20 100 m 180 120 l S /O gs " + own + " 100 20 40 40 re f");
+                       "0 g /S gs 10 10 50 50 re f 4 w 20 100 m 180 120 l S /O gs " + own);
     page.AddPage(inherited + " /X Do", "/XObject<</X " + form + ">>/Pattern<</P0 " + blueCell + ">>");
     const CConvertedPage out(page, ePDFA1b);
-    ASSERT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
     const Support::PageImage image = out.Render(144);
     int greenPixels = 0;
     for (int x = 200; x < 280; ++x) {
@@ -515,7 +526,7 @@ TEST(Transparency, AFormKeepsItsOwnPaintBesideAnInheritedOne) {
         greenPixels += pixel.green > 150 && pixel.red < 120 && pixel.blue < 120;
       }
     }
-    EXPECT_GT(greenPixels, 3000) << out.Content();
+    EXPECT_GT(greenPixels, 6000) << out.Content();
   }
 }
 
