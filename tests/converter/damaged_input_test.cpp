@@ -300,6 +300,45 @@ TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
   }
 }
 
+// One broken token in each place that holds values, of the file and of a content stream: it alone is lost, what stands
+// after it is kept, and the analysis of the input tells of it. Where the place is an array of the file that is not
+// closed, the array ends at the token and the entries after it are the page's. In content, the copy says it too.
+TEST(DamagedInput, ABrokenTokenLosesOnlyItselfWhereverItStands) {
+  const std::string marked = "/Span<</Lang <4G> /ActualText(Hello World)>>BDC BT /F 20 Tf 9 99 Td (Hxllo) Tj ET EMC";
+  const struct {
+    std::string_view place;
+    std::string content;
+    std::string entries;  // Where {H} and {W} stand for streams that show "Hello" and "World".
+    TConversionResult result;
+  } kPlaces[] = {
+      {"a closed array of the file", "", "/MediaBox[0 0 300 200]/Contents[{H} <4G> {W}]", Success},
+      {"an array of the file not closed", "", "/MediaBox[0 0 300 200 <4G> /Contents[{H} {W}]", Success},
+      {"a value of a dictionary of the file", "", "/MediaBox[0 0 300 200]/Rotate <4G> /Contents[{H} {W}]", Success},
+      {"an array operand", "BT /F 20 Tf 9 99 Td [(Hello) <4G> ( World)] TJ ET", "/MediaBox[0 0 300 200]",
+       ConversionErrors},
+      {"a dictionary operand", marked, "/MediaBox[0 0 300 200]", ConversionErrors},
+  };
+  for (const auto& [place, content, entries, result] : kPlaces) {
+    SCOPED_TRACE(place);
+    Support::CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    std::string withStreams = entries;
+    for (const auto& [stand, shows] : {std::pair{"{H}"sv, "99 Td (Hello)"sv}, std::pair{"{W}"sv, "50 Td (World)"sv}}) {
+      const size_t at = withStreams.find(stand);
+      if (at == std::string::npos) continue;
+      withStreams.replace(at, stand.size(), pdf.AddStream({}, "BT /F 20 Tf 9 " + std::string(shows) + " Tj ET"));
+    }
+    pdf.AddPage(content, "/Font<</F " + font + ">>", withStreams);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(result));
+    EXPECT_TRUE(conversion.Logged("An unexpected token was found."));
+    const std::string extracted = Support::ExtractText(conversion.Bytes());
+    EXPECT_NE(extracted.find("Hello"), std::string::npos) << extracted;
+    EXPECT_NE(extracted.find("World"), std::string::npos) << extracted;
+    EXPECT_EQ(conversion.Page()["MediaBox"][2].GetRealValue(), 300);
+  }
+}
+
 // A dictionary whose >> and endobj are lost ends where the next object begins, as the file's structure says: taken
 // into it, that object would be lost, and a stream after it would make the page or the font a stream. The bytes lost
 // are blanked, so that the table still finds every object.
