@@ -295,6 +295,14 @@ TEST(Reading, ReadsArraysNotClosedInsideDictionariesAFewTimesAtMost) {
   EXPECT_LT(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), 1000);
 }
 
+// A trailer, read before any object, ends such an array at its broken token as an object does.
+TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
+  const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(input.file.GetTrailer()["ID"].GetSize(), 1);
+  EXPECT_EQ(input.file.GetTrailer()["Next"].GetIntegerValue(), 7);
+}
+
 // Data that ends inside an entry leaves objects unlisted that the file still holds.
 TEST(Recovery, FindsWhatACrossReferenceStreamCutShortLeavesOut) {
   const std::string body = "%PDF-1.5\n" + kCatalog + kStream;
