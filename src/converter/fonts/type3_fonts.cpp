@@ -33,6 +33,13 @@ CGlyphProcedureMetrics ReadMetrics(CDocument& document, const CObjectPtr& proced
 
 double ReadWidth(CDocument& document, const CObjectPtr& procedure) { return ReadMetrics(document, procedure).wx; }
 
+// ISO 32000-1, table 112: a Type 3 font has an encoding dictionary. Without one, or with a name that the analysis
+// refuses, readers differ on what its codes show, and the output names each used code's glyph.
+bool LacksEncodingDictionary(CFont& font) {
+  const CObjectPtr encoding = font["Encoding"];
+  return !encoding.IsDictionary() && (encoding.IsNull() || font.HasFontFlag(FontFlagEncodingDefect));
+}
+
 void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const CEncoding& encoding = *record.font.GetEncoding();
   const std::string_view name = encoding.GetName();
@@ -47,7 +54,7 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
     differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? kNotdefCopy : glyphName);
     isRenamed = isRenamed || isNameless || GetListedGlyphName(encoding, static_cast<uint8_t>(code)) != glyphName;
   }
-  if (!isRenamed) return;
+  if (!isRenamed && !LacksEncodingDictionary(record.font)) return;
   differences->Complete();
   record.SetEncoding(std::move(differences));
   record.font.SetFontFlag(FontFlagNeedsToUnicode | FontFlagEncodingDefect);
@@ -184,7 +191,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
 
 void RepairType3Font(CConverter& converter, CFontRef& record) {
   CFont& font = record.font;
-  const bool isRenamed = font.HasFontFlag(FontFlagGlyphMissing);
+  const bool isRenamed = font.HasFontFlag(FontFlagGlyphMissing) || LacksEncodingDictionary(font);
   if (isRenamed) NameAllCodes(converter, record);
   if (font.HasFontFlag(FontFlagWidthMismatch)) return CorrectWidths(converter.GetInput(), record);
   // A code that had no name of the font's own may now lead to a procedure, whose width the output declares: the text

@@ -2619,6 +2619,24 @@ TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
                              HasSubstr("/StemV 0"), Not(HasSubstr("/Thin"))));
 }
 
+// A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, or with a name that the analysis
+// refuses, the output names the glyphs of the codes it shows, here those of StandardEncoding, and draws them.
+TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
+  for (const std::string encoding : {"", "/Encoding/StandardEncoding", "/Encoding/SymbolEncoding"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    Show("/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98" + encoding +
+             "/Widths[600 600]/CharProcs<</a " + glyph + "/b " + glyph + ">>",
+         "(ab)");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), HasSubstr("/Differences [\n    97\n    /a\n    /b\n  ]")) << target;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ab")) << target;
+    }
+  }
+}
+
 // Names such as "uni0041" and "u0042" are no glyph list entries, but they name their characters, so the new ToUnicode
 // map gives them. A code that the Differences leave without a name takes the name of the standard encoding.
 TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUnicodeMapForLevelU) {
