@@ -20,6 +20,10 @@ class CFunction : public CTypedObject {
  public:
   // Null, and traced, for an object that is not a usable function.
   static std::unique_ptr<CFunction> Create(const CObjectPtr& object);
+  // The same, but a sampled function is made without reading its samples, which then read as missing: for the checks
+  // that need only the inputs and outputs of a function, and that run at each use of it, whatever the size of its
+  // table.
+  static std::unique_ptr<CFunction> CreateWithoutSamples(const CObjectPtr& object);
   // True for a function, or an array of functions, of which a function or a part of a stitching function names no
   // known type (ISO 32000-1, 7.10.1) or lacks what readers cannot do without and the copy cannot make up for: a Domain
   // and a Range of numbers, the stream and the Range of a sampled or calculator function, the Size of a sampled one,

@@ -67,6 +67,8 @@ std::vector<uint8_t> ReadAtMost(const CObjectPtr& object, size_t limit) {
 
 class CFunctionReader {
  public:
+  explicit CFunctionReader(bool readsSamples = true) : m_readsSamples(readsSamples) {}
+
   TFunctionPtr Read(const CObjectPtr& object) {
     if (!object) return nullptr;
     const ZEB::CCycleGuard onPath(m_path, object, kMaxDepth);
@@ -137,7 +139,7 @@ class CFunctionReader {
 
     ReadIntervals(encode, grid.encode);
     ReadIntervals(decode, grid.decode);
-    grid.data = ReadAtMost(object, *ZEB::CheckedRowBytes(total, grid.bitsPerSample));
+    if (m_readsSamples) grid.data = ReadAtMost(object, *ZEB::CheckedRowBytes(total, grid.bitsPerSample));
     return std::make_unique<CType0Function>(signature, std::move(grid));
   }
 
@@ -181,6 +183,7 @@ class CFunctionReader {
     return std::make_unique<CType4Function>(signature, program);
   }
 
+  bool m_readsSamples;
   ZEB::CVisitedSet<CObjectPtr> m_path;
   int m_functionCount = 0;
   uint64_t m_sampleCount = 0;
@@ -199,7 +202,7 @@ bool HoldsOthersThanNumbers(const CObjectPtr& values) {
 bool JoinsUnfitParts(const CObjectPtr& functions) {
   std::optional<int> outputs;
   for (const CObjectPtr& part : functions.Elements()) {
-    const std::unique_ptr<CFunction> built = CFunction::Create(part);
+    const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(part);
     if (!built) continue;
     if (built->GetInputCount() != 1 || built->GetOutputCount() != outputs.value_or(built->GetOutputCount()))
       return true;
@@ -230,6 +233,10 @@ bool LacksEntriesOfItsType(const CObjectPtr& function) {
 }  // namespace
 
 std::unique_ptr<CFunction> CFunction::Create(const CObjectPtr& object) { return CFunctionReader().Read(object); }
+
+std::unique_ptr<CFunction> CFunction::CreateWithoutSamples(const CObjectPtr& object) {
+  return CFunctionReader(false).Read(object);
+}
 
 bool CFunction::LacksWhatItsTypeNeeds(const CObjectPtr& object) {
   std::vector<CObjectPtr> pending;

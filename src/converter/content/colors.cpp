@@ -65,7 +65,7 @@ bool HasFittingElements(const CObjectPtr& function, int inputs) {
   const CObjectPtr array = function.Resolve();
   if (!array.IsArray()) return true;
   return std::ranges::all_of(array.Elements(), [inputs](const CObjectPtr& element) {
-    const std::unique_ptr<CFunction> built = CFunction::Create(element);
+    const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(element);
     return !built || (built->GetOutputCount() == 1 && built->GetInputCount() == inputs);
   });
 }
@@ -98,7 +98,7 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     return true;
   }
   // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds.
-  const std::unique_ptr<CFunction> built = CFunction::Create(function);
+  const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(function);
   if (!built) return false;
   const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);
   if (built->GetInputCount() == GetShadingFunctionInputs(type) &&

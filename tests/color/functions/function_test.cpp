@@ -126,5 +126,25 @@ TEST_F(Function, RefusesWhatCannotBeEvaluated) {
   EXPECT_EQ(Create("<</N 1/Domain" + Numbers(62) + ">>")->GetInputCount(), 31);
 }
 
+// The checks that run at each use of a function build it without its samples: it has the counts and refusals of the
+// whole function, and its samples read as missing.
+TEST_F(Function, MadeWithoutSamplesHasTheCountsOfTheWholeFunction) {
+  const std::string grid = Sampled("/Domain[0 1 0 1]/Range[0 1 0 1 0 1]/Size[2 2]", std::string(12, '\0'));
+  const std::string stitching = "<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions[" +
+                                Sampled("/Domain[0 1]/Range[0 1 0 1]/Size[2]", std::string(4, '\0')) +
+                                "<</N 1/C0[0 0]/C1[1 1]>>]>>";
+  for (const auto& [text, inputs, outputs] : {std::tuple{grid, 2, 3}, {stitching, 1, 2}}) {
+    const auto whole = Create(text);
+    const auto counted = CFunction::CreateWithoutSamples(Parse(text));
+    ASSERT_TRUE(whole && counted) << text;
+    EXPECT_EQ(counted->GetInputCount(), inputs) << text;
+    EXPECT_EQ(counted->GetOutputCount(), outputs) << text;
+    EXPECT_EQ(whole->GetOutputCount(), outputs) << text;
+  }
+  EXPECT_THAT(Create(grid)->Evaluate({0, 0}).GetComponents(), ElementsAre(0, 0, 0));
+  EXPECT_THAT(CFunction::CreateWithoutSamples(Parse(grid))->Evaluate({0, 0}).GetComponents(), ElementsAre(1, 1, 1));
+  EXPECT_FALSE(CFunction::CreateWithoutSamples(Parse(Sampled("/Domain[0 1 0 1]/Size[2]"))));
+}
+
 }  // namespace
 }  // namespace PDF
