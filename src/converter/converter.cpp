@@ -10,6 +10,7 @@
 #include "converter/fonts/font_converter.h"
 #include "converter/images/image_converter.h"
 #include "fonts/pdf/font.h"
+#include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
 
@@ -40,8 +41,16 @@ std::optional<DOC::TColorSpaceFamily> CConverter::StoreProfile(std::u16string_vi
     return std::nullopt;
   };
 
-  const ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, GetErrorContext());
+  ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, GetErrorContext());
   if (!file->IsValid()) return refuse(PDF_E_FILEOPEN);
+  // A pipe would give nothing, or wait for a writer, when the conversion reads the profile again.
+  std::vector<uint8_t> read;
+  if (!file->IsSeekable()) {
+    std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(file);
+    if (!bytes || bytes->empty()) return refuse(PDF_E_ICCINVALID);
+    read = std::move(*bytes);
+    file = ZEB::MakeObject<ZEB::CBufferStream>(read);
+  }
   const DOC::ClcmsProfile profile(file);
   if (!profile.IsValid()) return refuse(PDF_E_ICCINVALID);
   if (!IsProfileVersionAllowed(profile.GetVersion(), GetCompliance())) return refuse(PDF_W_ICCVERSION);
@@ -49,6 +58,7 @@ std::optional<DOC::TColorSpaceFamily> CConverter::StoreProfile(std::u16string_vi
   if (!family) return refuse(PDF_E_ICCINVALID);
 
   m_settings.colorSpaceProfiles[*family] = path;
+  m_settings.profilesRead[*family] = std::move(read);
   return family;
 }
 

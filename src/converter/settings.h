@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "color/spaces/color_space_family.h"
 #include "pdf/objects/compliance.h"
@@ -65,6 +66,9 @@ struct CConverterSettings {
 
   // Paths of ICC profiles; empty where there is none. See CConverter::SetColorSpaceProfile.
   CPerDeviceFamily<std::u16string> colorSpaceProfiles;
+  // The bytes of those that give them only once, such as a pipe, as read when they were set; empty for a file, which
+  // the conversion reads again.
+  CPerDeviceFamily<std::vector<uint8_t>> profilesRead;
   // Which of them becomes the output intent of a document that has none.
   std::optional<DOC::TColorSpaceFamily> outputIntentRequest;
   bool useDefaultProfiles = false;

@@ -57,6 +57,8 @@ class CColorConverter {
   // output_intent.cpp
   bool CopyOutputIntent();
   bool AddOutputIntentFromFile(DOC::TColorSpaceFamily family, std::u16string_view path);
+  // The profile that the caller set at the path as it was read then, where it gives its bytes only once; else null.
+  ZEB::CStreamPtr GetProfileRead(DOC::TColorSpaceFamily family, std::u16string_view path) const;
   bool AdoptOutputIntent(DOC::TColorSpaceFamily family, const CObjectPtr& intent);
   void AddCMYKOutputIntent();
   std::u16string GetDefaultProfilePath(DOC::TColorSpaceFamily family) const;

@@ -10,6 +10,7 @@
 #include "converter/color/profile_rules.h"
 #include "converter/converter.h"
 #include "fonts/installed/library.h"
+#include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
 
@@ -80,8 +81,17 @@ bool CColorConverter::CopyOutputIntent() {
   return false;
 }
 
+ZEB::CStreamPtr CColorConverter::GetProfileRead(TColorSpaceFamily family, std::u16string_view path) const {
+  const CConverterSettings& settings = m_converter.GetSettings();
+  const std::vector<uint8_t>& read = settings.profilesRead[family];
+  if (read.empty() || path != settings.colorSpaceProfiles[family]) return nullptr;
+  return ZEB::MakeObject<ZEB::CBufferStream>(read);
+}
+
 bool CColorConverter::AddOutputIntentFromFile(TColorSpaceFamily family, std::u16string_view path) {
-  if (!AdoptOutputIntent(family, m_converter.GetOutput().AddOutputIntent(path))) return false;
+  CDocument& output = m_converter.GetOutput();
+  const ZEB::CStreamPtr read = GetProfileRead(family, path);
+  if (!AdoptOutputIntent(family, read ? output.AddOutputIntent(read) : output.AddOutputIntent(path))) return false;
   m_converter.ReportEvent(PDF_M_PDFA_EVNT_SETOI, {{"cs", GetDeviceFamily(family).eventText},
                                                   {"file", ZEB::PathToDisplay(ZEB::CFile(path).GetFileName())}});
   return true;
@@ -114,10 +124,12 @@ ZEB::CStreamPtr CColorConverter::OpenProfile(const CDeviceFamily& device) {
                                   GetDefaultProfilePath(device.family)};
   for (const std::u16string& path : paths) {
     if (path.empty()) continue;
-    const auto file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, m_converter.GetErrorContext());
+    const ZEB::CStreamPtr read = GetProfileRead(device.family, path);
+    const ZEB::CStreamPtr file =
+        read ? read : ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, m_converter.GetErrorContext());
     if (!file->IsValid()) continue;
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_SETCS,
-                            {{"cs", device.eventText}, {"file", ZEB::PathToDisplay(file->GetFile().GetFileName())}});
+                            {{"cs", device.eventText}, {"file", ZEB::PathToDisplay(ZEB::CFile(path).GetFileName())}});
     return file;
   }
   const ZEB::CStreamPtr generated = GenerateProfile(device.family);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "color/cms/lcms.h"
 #include "converter/graphics_fixture.h"
@@ -133,6 +136,32 @@ TEST(OutputIntent, ComesFromTheCallersProfile) {
 
   EXPECT_TRUE(out.Logged("Set RGB output intent profile 'screen.icc'."));
   EXPECT_TRUE(out.Shows("1 0 0 rg"));
+}
+
+// A profile from a pipe gives its bytes once, when it is set: the conversion uses them, rather than the nothing that
+// the pipe gives when it is opened again.
+TEST(OutputIntent, AProfileFromAPipeIsTheOneThatWasSet) {
+  const std::string profile = RGBProfile();
+  for (const bool isIntent : {true, false}) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], profile.data(), profile.size()), static_cast<ssize_t>(profile.size()));
+    close(ends[1]);
+    const std::u16string path = ZEB::AnsiToWide("/dev/fd/" + std::to_string(ends[0]));
+    CPdfBuilder pdf;
+    pdf.AddPage(Fill("1 0 0 rg"));
+    const CConvertedPage out(pdf, ePDFA2b, [&](CConverter& converter) {
+      EXPECT_TRUE(isIntent ? converter.SetOutputIntentProfile(path) : converter.SetColorSpaceProfile(path));
+    });
+    close(ends[0]);
+
+    EXPECT_TRUE(out.Succeeded()) << isIntent;
+    const CObjectPtr stream =
+        isIntent ? out.Catalog()["OutputIntents"][0]["DestOutputProfile"] : out.Resource("ColorSpace", "DevRGBCS")[1];
+    const std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(stream.GetDecodedStream());
+    ASSERT_TRUE(bytes) << isIntent;
+    EXPECT_EQ(bytes->size(), profile.size()) << isIntent;
+  }
 }
 
 TEST(DeviceSpaces, WithoutAnOutputIntentGetSubstitutesOrMakeOne) {
