@@ -538,6 +538,11 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   const CInput updated(Replaced(sound, position, position + "7") + second);
   EXPECT_EQ(updated.file.GetRoot()["New"].GetIntegerValue(), 1);
   EXPECT_EQ(Decoded(updated.file.GetRoot()["Data"]), "Hello");
+
+  // An update that moves an object defined before it into an object stream replaces that definition.
+  const CInput moved(Replaced(sound, position, position + "7") + direct + second);
+  EXPECT_EQ(moved.file.GetRoot()["New"].GetIntegerValue(), 1);
+  EXPECT_FALSE(moved.file.GetRoot().Has("Direct"));
 }
 
 // Where no cross-reference stream lists them, as when a linearized file lost its main one, the members of an object

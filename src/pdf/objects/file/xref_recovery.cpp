@@ -154,14 +154,18 @@ class CXRefRecovery {
 
   // The scan sees no object inside an object stream, and only the cross-reference streams say which objects an object
   // stream holds; they are never encrypted (ISO 32000-1, 7.5.8), so they can be read before any password is known.
-  // Their entries are taken wherever neither the file's table nor the scan gives an object of that number, later
-  // streams over earlier ones as later updates would, and only where the file defines the object stream they name.
+  // Their entries are taken wherever neither the file's table nor the scan gives an object of that number, or the scan
+  // found it only before the stream, whose update moved it into an object stream; later streams over earlier ones as
+  // later updates would, and only where the file defines the object stream they name.
   void TakeCompressedEntries(CXRefTable& table) {
     const CXRefTable& fileTable = *m_file.m_xref;
     std::unordered_set<int> taken;
-    const auto isOpen = [&](int number) {
-      return taken.contains(number) || (fileTable.FindEntry(number).kind == CXRefEntry::Kind::Free &&
-                                        table.FindEntry(number).kind == CXRefEntry::Kind::Free);
+    const auto isOpen = [&](int number, int64_t streamPosition) {
+      if (taken.contains(number)) return true;
+      const CXRefEntry& found = table.FindEntry(number);
+      const bool isReplaced = found.kind == CXRefEntry::Kind::InUse && found.first < streamPosition;
+      return (&fileTable == &table || fileTable.FindEntry(number).kind == CXRefEntry::Kind::Free) &&
+             (found.kind == CXRefEntry::Kind::Free || isReplaced);
     };
     const auto isDefined = [&](int number) {
       return fileTable.FindEntry(number).kind == CXRefEntry::Kind::InUse ||
@@ -176,7 +180,7 @@ class CXRefRecovery {
       entries.clear();
       ReadCompressedEntries(stream, entries);
       for (const CCompressedEntry& entry : entries) {
-        if (!isOpen(entry.number) || !isDefined(entry.streamNumber)) continue;
+        if (!isOpen(entry.number, definition.position) || !isDefined(entry.streamNumber)) continue;
         table.AddCompressed(entry.number, entry.streamNumber, entry.index);
         taken.insert(entry.number);
       }
