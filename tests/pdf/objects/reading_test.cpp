@@ -496,15 +496,15 @@ TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
 }
 
 // A damaged file whose only trailer is a cross-reference stream that names a root it does not define is refused.
-TEST(Recovery, FailsWithoutRootWhenTheRootOfAStreamTableIsLost) {
+TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
   const std::string body = "%PDF-1.5\n" + kStream;
   const CInput input(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\0\0\0\1\11\0"sv));
   EXPECT_FALSE(input.isParsed);
-  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_ROOT));
+  EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
 
   const CInput lost(Replaced(input.Bytes(), "startxref\n" + std::to_string(body.size()), "startxref\n3"));
   EXPECT_FALSE(lost.isParsed);
-  EXPECT_THAT(lost.errors.Codes(), Contains(PDF_E_ROOT));
+  EXPECT_THAT(lost.errors.Codes(), Contains(PDF_E_TRAILER));
 }
 
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers
@@ -641,7 +641,7 @@ TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
     if (isParsed) {
       EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
     } else {
-      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_ROOT)) << root;
+      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER)) << root;
     }
   }
 }

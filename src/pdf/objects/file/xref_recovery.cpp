@@ -64,8 +64,9 @@ class CXRefRecovery {
     // is now found.
     const bool needsTrailer = trailer == RecoveredTrailer::Take &&
                               (mode != RecoveryMode::Complete || !CStructureReader::DoesRootResolve(m_file));
+    // A file whose only trailers are cross-reference streams has no trailer dictionary when it gives no root.
     if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot())) {
-      m_file.ReportError(takesTrailer ? PDF_E_ROOT : PDF_E_TRAILER);
+      m_file.ReportError(takesTrailer && !m_trailerPositions.empty() ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
     }
     if (changesTable) m_file.m_parsed = true;
