@@ -6,7 +6,7 @@
 namespace PDF {
 namespace {
 
-// Eight hexadecimal digits of a count.
+// Eight hexadecimal digits of a count, as no file holds 2^32 names that begin alike.
 constexpr size_t kSuffixLength = 8;
 // A UTF-8 character has at most three continuation bytes.
 constexpr size_t kMaxContinuationBytes = 3;
@@ -37,7 +37,7 @@ std::string CCutNames::MakeDistinct(std::string_view name, size_t limit) const {
   std::string cut;
   for (size_t count = m_names.size();; ++count) {
     char suffix[kSuffixLength + 1];
-    std::snprintf(suffix, sizeof suffix, "%08zx", count % 0x100000000);
+    std::snprintf(suffix, sizeof suffix, "%08zx", count);
     cut = std::string(name.substr(0, length)) + suffix;
     if (!m_names.contains(cut)) return cut;
   }
