@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -434,6 +435,20 @@ TEST_F(Conversion, EmbedsAnInvoiceOfEachStandardWithItsMetadata) {
                               m_folder.Write("invoice.pdf", Convert(Letter().Build()).output)),
             xml);
   EXPECT_THAT(Support::DumpObjects(Convert(Letter().Build()).output), testing::Not(HasSubstr("invoice.xml")));
+
+  // From a pipe, which gives its bytes once: they are embedded, not what the pipe gives afterwards.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
+  close(ends[1]);
+  const std::string piped = "/dev/fd/" + std::to_string(ends[0]);
+  ASSERT_TRUE(QuarnelAddZUGFeRDXmlA(m_converter, piped.c_str()));
+  const CResult fromPipe = Convert(Letter().Build());
+  close(ends[0]);
+  ASSERT_TRUE(fromPipe.succeeded) << fromPipe.log;
+  EXPECT_EQ(
+      Support::OutputOf("qpdf --show-attachment=zugferd-invoice.xml " + m_folder.Write("invoice.pdf", fromPipe.output)),
+      xml);
 }
 
 TEST_F(Conversion, Linearizes) {

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/error_codes.h"
 #include "base/tls_error.h"
@@ -10,6 +13,7 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/metadata/xmp_environment.h"
 #include "pdf/document/trace_components.h"
+#include "streams/buffer_stream.h"
 #include "xmp/namespaces.h"
 #include "xmp/schema/extension_generator.h"
 
@@ -98,6 +102,11 @@ bool CDocument::EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::st
   if (GetPDFAIdentification().part != 3) {
     ZEB::TraceError(kInvoiceComponent, "Unsupported compliance 0x%x.", static_cast<int>(GetComplianceCode()));
     return Fail("XML invoices are only supported with PDF/A-3");
+  }
+  // The invoice is read to tell its kind and again to embed it, and a pipe gives its bytes only once.
+  if (const ZEB::CStreamPtr& data = file->GetData(); ZEB::IsUsable(data) && !data->IsSeekable()) {
+    std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(data);
+    if (bytes) file->SetData(ZEB::MakeObject<ZEB::CBufferStream>(std::move(*bytes)));
   }
   const CDetectedInvoice invoice = DetectInvoiceKind(*file, GetXMPEnvironment(), m_errorContext);
   if (invoice.kinds == 0) return TraceAndFail("The XML is not a valid invoice.", "The XML is not a valid invoice");
