@@ -300,6 +300,16 @@ TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
   }
 }
 
+// A sign without digits is 0 in the file as in content, as readers read it, and not a broken token that an array of
+// numbers loses, which made a box of three numbers and turned the page.
+TEST(DamagedInput, ABareSignInTheFileIsZero) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage("0 0 9 9 re f", {}, "/MediaBox[0 - 300 200]");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(conversion.Page()["MediaBox"].GetRealValues(), (std::vector<double>{0, 0, 300, 200}));
+}
+
 // One broken token in each place that holds values, of the file and of a content stream: it alone is lost, what stands
 // after it is kept, and the analysis of the input tells of it. Where the place is an array of the file that is not
 // closed, the array ends at the token and the entries after it are the page's. In content, the copy says it too.

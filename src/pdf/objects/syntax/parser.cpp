@@ -58,6 +58,11 @@ void CParser::OnAddContextInfo(ZEB::CContextError& error) {
 CObjectPtr CParser::ParseObject() {
   m_hasEndedAtStray = false;
   if (m_nesting == 0) m_strayReturnsLeft = kMaxStrayReturns;
+  if (IsBareSign()) {
+    ReportError(PDF_E_TOKEN);
+    m_scanner.NextToken();
+    return MakeInteger(0);
+  }
   const Token type = m_scanner.GetType();
   if (!StartsValue(type)) return {};
   if (type == Token::ArrayBegin || type == Token::DictionaryBegin) {
@@ -150,7 +155,7 @@ CObjectPtr CParser::ParseArray() {
   int strays = 0;
   bool endsAtStray = false;
   while (!IsNextObject()) {
-    if (StartsValue(m_scanner.GetType())) {
+    if (StartsValue(m_scanner.GetType()) || IsBareSign()) {
       array->Add(ParseObject());
       endsAtStray = std::exchange(m_hasEndedAtStray, false);
       if (endsAtStray) break;
@@ -237,6 +242,12 @@ bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) &
 
 // So does an array cut short with it, such as a MediaBox, and the dictionaries around it.
 bool CParser::IsNextObject() { return m_readsFileObjects && m_scanner.IsObjectHeaderAhead(); }
+
+// A sign without digits, which the scanner gives as the integer 0 only outside PDF/A. Readers take it for 0 in either
+// case, so that an array of numbers such as a MediaBox keeps its length and a key its value.
+bool CParser::IsBareSign() const {
+  return m_readsFileObjects && m_scanner.GetType() == Token::Invalid && m_scanner.IsBareSign();
+}
 
 CObjectPtr CParser::ParseReference() {
   const auto number = static_cast<int32_t>(m_scanner.GetInteger());

@@ -90,6 +90,7 @@ class CParser : public ZEB::CBasicErrorContext {
   void SkipStrayEntries();
   bool IsStrayEntry();
   bool IsNextObject();
+  bool IsBareSign() const;
   bool HasContainerLimits() const;
 
   int64_t GetHeaderOffset() const;
