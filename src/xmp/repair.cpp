@@ -204,6 +204,7 @@ void CRepair::VisitStructure(CStructure& structure) {
   for (const SProperty& field : structure.GetProperties()) RepairField(structure, field, type, *repaired);
   if (type) {
     AddRequiredArrays(*type, *repaired);
+    AddSchemaDescription(*type, *repaired);
     // Kept, an extension schema description without a name, say, would make the whole packet invalid.
     if (m_rules.Has(TRepairRule::eRemoveInvalid) && LacksRequiredField(*type, *repaired)) return;
   }
@@ -261,6 +262,16 @@ void CRepair::AddRequiredArrays(const CStructTypeDescription& type, CStructure& 
     target.SetProperty(ns, name, GetTarget().CreateArray(arrayType->GetArrayKind()));
     GetTarget().SetPrefixIfMissing(ns, type.GetPrefix());
   }
+}
+
+// Readers of PDF/A ask every extension schema for a description of itself. Its text is for people only, so a
+// declaration without one is described by the namespace it declares rather than dropped with the values it describes.
+void CRepair::AddSchemaDescription(const CStructTypeDescription& type, CStructure& target) {
+  const XML::CUri* ns = type.GetNamespace();
+  if (!ns || ns->GetText() != NS::kPdfaSchema || target.FindProperty(ns, u"schema")) return;
+  const auto* uri = dynamic_cast<const CLiteral*>(target.FindProperty(ns, u"namespaceURI"));
+  if (!uri || uri->GetValue().empty()) return;
+  target.SetProperty(ns, u"schema", GetTarget().CreateLiteral(uri->GetValue(), {}));
 }
 
 void CRepair::VisitArray(CArray& array) {

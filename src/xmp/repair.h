@@ -59,6 +59,7 @@ class CRepair : private CCopier {
   void RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type, CStructure& target);
   CNodePtr RepairCategory(CNode& category);
   void AddRequiredArrays(const CStructTypeDescription& type, CStructure& target);
+  void AddSchemaDescription(const CStructTypeDescription& type, CStructure& target);
   static bool LacksRequiredField(const CStructTypeDescription& type, const CStructure& structure);
   template <class Description>
   void ChoosePrefix(CStructure& source, const XML::CUri* ns, const Description* description);

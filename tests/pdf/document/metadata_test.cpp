@@ -422,8 +422,9 @@ TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
   }
 }
 
-// A declaration that lacks a property's description, or the schema's own (which veraPDF asks for in PDF/A-1 too),
-// goes with the values it describes, and the rest of the metadata stays.
+// A declaration that lacks a property's description goes with the values it describes, and the rest of the metadata
+// stays. One that lacks only the schema's own description, which readers of every part ask for, is described by its
+// namespace and keeps its values.
 TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
   const auto declaring = [](std::string_view schema, std::string_view description) {
     return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
@@ -437,15 +438,27 @@ TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
            std::string(description) +
            "/></rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><other:Value>x</other:Value>";
   };
-  for (const std::string& declaration :
-       {declaring("pdfaSchema:schema='Other'", ""), declaring("", "pdfaProperty:description='d'")}) {
+  const struct {
+    std::string declaration;
+    std::string_view value;
+  } cases[] = {
+      {declaring("pdfaSchema:schema='Other'", ""), "-"},
+      {declaring("", "pdfaProperty:description='d'"), "x"},
+  };
+  for (const auto& [declaration, value] : cases) {
     for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(testing::Message() << declaration << ' ' << compliance);
       Support::CErrorCollector errors;
       const std::string copy = CopyAs(WithMetadata("/Title(Kept)", declaration).Build(), compliance, {}, &errors);
       EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy),
-                compliance == ePDFA1b ? "Kept\n1\n-\n" : "Kept\n2\n-\n");
-      EXPECT_THAT(errors.Codes(), testing::AllOf(Not(Contains(PDF_W_XMPINVALID)), Contains(XMP_W_SREP_RM)));
+                std::string("Kept\n") + (compliance == ePDFA1b ? "1" : "2") + "\n" + std::string(value) + "\n");
+      EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));
+      if (value == "-") {
+        EXPECT_THAT(errors.Codes(), Contains(XMP_W_SREP_RM));
+      } else {
+        EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SREP_RM)));
+        EXPECT_THAT(copy, testing::HasSubstr("<pdfaSchema:schema>http://example.org/other/</pdfaSchema:schema>"));
+      }
     }
   }
 }
