@@ -86,6 +86,7 @@ class CCopiedFont {
   void DescribeAsNotEmbedded();
   void NameNamelessFont();
   void FitMetricsToLimits();
+  void SeparateSharedProgram();
 
   CConverter& m_converter;
   CFont& m_font;
@@ -119,6 +120,7 @@ void CCopiedFont::Repair() {
   if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
   NameNamelessFont();
   if (m_descendant && m_converter.IsPDFA1()) FitMetricsToLimits();
+  if (!m_descendant) SeparateSharedProgram();
 }
 
 void CCopiedFont::SetInDescendant(std::string_view key, const CObjectPtr& value) const {
@@ -384,6 +386,52 @@ void CCopiedFont::NameNamelessFont() {
 // The widths are those of the input, in as many arrays as PDF/A-1 needs.
 void CCopiedFont::FitMetricsToLimits() {
   if (FitCIDMetricsToLimits(m_descendant)) MarkDescendantChanged();
+}
+
+// Simple fonts over one TrueType program find its glyphs each through its own encoding (ISO 32000-1, 9.6.6.4). A reader
+// that reads a program once, through the encoding of the first font it meets over it, finds the codes of another
+// font at the wrong glyphs, or at none, and with the wrong widths; so each encoding gets a copy of the program of its
+// own, in a descriptor of its own where the fonts shared one.
+void CCopiedFont::SeparateSharedProgram() {
+  CFontProgram* const program = GetProgram();
+  const CObjectPtr source = m_font["FontDescriptor"]["FontFile2"];
+  const CObjectPtr fontFile = m_descriptor["FontFile2"];
+  if (!program || program->GetFormat() != FontFormat::TrueType || !source.IsIndirect() || !fontFile.IsIndirect())
+    return;
+  std::vector<CProgramReading>& readings = m_converter.GetFonts().GetCopyState().programReadings[source.GetObjNumber()];
+  const CObjectPtr encoding = m_target["Encoding"];
+  // A descriptor that holds the program for another reading is left to it.
+  const bool isTaken = m_descriptor.IsIndirect() && std::ranges::any_of(readings, [&](const CProgramReading& other) {
+                         return other.descriptor.GetObjNumber() == m_descriptor.GetObjNumber();
+                       });
+  for (const CProgramReading& other : readings) {
+    if (!CValidator::EqualObjects(other.encoding, encoding)) continue;
+    if (isTaken && other.fontFile.GetObjNumber() != fontFile.GetObjNumber()) {
+      m_target.AddEntry("FontDescriptor", other.descriptor);
+    } else if (!isTaken) {
+      m_descriptor.AddEntry("FontFile2", other.fontFile);
+      if (!m_descriptor.IsIndirect()) m_target.SetDirty();
+      readings.push_back({encoding, m_descriptor, other.fontFile});
+    }
+    return;
+  }
+  if (readings.empty()) {
+    readings.push_back({encoding, m_descriptor, fontFile});
+    return;
+  }
+
+  CObjectPtr descriptor = m_descriptor;
+  if (isTaken) {
+    descriptor = MakeDictionary();
+    for (const auto& [key, value] : m_descriptor.Entries()) descriptor.AddEntry(key, value);
+    descriptor = m_converter.GetOutputFile().CreateIndirectObject(descriptor);
+    m_target.AddEntry("FontDescriptor", descriptor);
+  }
+  const CObjectPtr stream = m_converter.GetOutputFile().CreateIndirectObject();
+  stream.SetValueObject(MakeDictionary());
+  m_shared ? EmbedProgram(descriptor, stream, *m_shared, false) : EmbedProgram(descriptor, stream, *program, false);
+  if (!descriptor.IsIndirect()) m_target.SetDirty();
+  readings.push_back({encoding, descriptor, stream});
 }
 
 CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font) {

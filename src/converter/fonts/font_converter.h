@@ -23,6 +23,13 @@ struct CDirectType3Copies {
   std::unordered_map<CObjectPtr, size_t> byObject;
 };
 
+// An encoding through which simple fonts read a program, with the copy of it that they read and its descriptor.
+struct CProgramReading {
+  CObjectPtr encoding;
+  CObjectPtr descriptor;
+  CObjectPtr fontFile;
+};
+
 // What the copy of one font leaves for that of another.
 struct CFontCopyState {
   // The font whose dictionary is being copied.
@@ -32,6 +39,8 @@ struct CFontCopyState {
   // The Type 3 fonts whose glyphs are being copied, and the copies of those that are no indirect objects.
   ZEB::CVisitedSet<const CFont*> type3Path;
   std::unordered_map<const CFont*, CDirectType3Copies> directType3Fonts;
+  // For each TrueType font file of the input, by its object number, the encodings through which simple fonts read it.
+  std::unordered_map<int, std::vector<CProgramReading>> programReadings;
 };
 
 // Decides, before the copy, what becomes of each font, and keeps the records of that for the copy.

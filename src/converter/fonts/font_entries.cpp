@@ -252,8 +252,11 @@ void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont
 }
 
 void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, const CFontDescRef& shared, bool composite) {
-  CFontProgram& program = *shared.program;
-  if (shared.uses != 0) program.PrepareForEmbedding(shared.uses);
+  if (shared.uses != 0) shared.program->PrepareForEmbedding(shared.uses);
+  EmbedProgram(descriptor, stream, *shared.program, composite);
+}
+
+void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, CFontProgram& program, bool composite) {
   if (!CFontFile::Create(stream, program, composite ? TFontFileUse::CIDFont : TFontFileUse::SimpleFont, kFilter)) {
     StopAtCorruptFont();
   }

@@ -42,6 +42,8 @@ void AddToUnicodeIfUseful(CConverter& converter, const CObjectPtr& target, CFont
 
 // Writes the program of the record into the stream, and makes that the only font file of the descriptor.
 void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, const CFontDescRef& shared, bool composite);
+// The same for a program as it stands.
+void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, CFontProgram& program, bool composite);
 // How far the CIDToGIDMap of a TrueType font made anew reaches.
 enum class TMapExtent {
   AllCIDs,         // Every CID of the font.

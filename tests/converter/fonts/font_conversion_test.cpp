@@ -1483,6 +1483,48 @@ TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
   }
 }
 
+// ISO 32000-1, 9.6.6.4: simple fonts over one TrueType program find its glyphs each through its own encoding. A reader
+// that reads the program once, through the encoding of the first font over it, finds the codes of another font at
+// other glyphs; so a font that reads it otherwise gets a copy of its own, and fonts that read it alike share one,
+// whether they shared a descriptor or each had one.
+TEST_F(FontConversion, SimpleFontsReadingATrueTypeProgramThroughOtherEncodingsHaveCopiesOfTheirOwn) {
+  const struct {
+    std::string_view name;
+    int descriptors[3];
+    int descriptorCount;
+  } cases[] = {{"one descriptor", {0, 0, 0}, 2}, {"a descriptor each", {0, 1, 2}, 3}};
+  const std::string encodings[] = {"/WinAnsiEncoding", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B/A]>>",
+                                   "/WinAnsiEncoding"};
+  for (const auto& [name, descriptors, descriptorCount] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    const std::string file = pdf.AddStream("", Support::ReadFile(kTrueType));
+    std::vector<std::string> made;
+    std::string resources;
+    std::string content = "BT 10 100 Td";
+    for (size_t i = 0; i < 3; ++i) {
+      if (std::cmp_greater_equal(descriptors[i], made.size())) {
+        made.push_back("/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box +
+                                                    "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80"
+                                                    "/Flags 32/FontFile2 " +
+                                                    file + ">>"));
+      }
+      const std::string descriptor = made[descriptors[i]];
+      resources += "/F" + std::to_string(i) + ' ' +
+                   pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding" + encodings[i] + Widths(600) +
+                           descriptor + ">>");
+      content += " /F" + std::to_string(i) + " 24 Tf (AB) Tj";
+    }
+    pdf.AddPage(content + " ET", "/Font<<" + resources + ">>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    EXPECT_EQ(Count(objects, "/FontFile2 "), descriptorCount);
+    EXPECT_EQ(Count(objects, "/Length1 "), 2);
+    EXPECT_EQ(Letters(), "ABBAAB");
+    ExpectSameLook();
+  }
+}
+
 // ISO 19005-1, 6.1.12: an array holds at most 8191 elements. A longer list of widths becomes consecutive ones, and a
 // longer TJ array several TJ operators, each going on where the one before ended; PDF/A-2 has no such limit.
 TEST_F(FontConversion, ArraysLongerThanPart1AllowsAreWrittenInParts) {
