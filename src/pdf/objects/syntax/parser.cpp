@@ -244,10 +244,9 @@ bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) &
 bool CParser::IsNextObject() { return m_readsFileObjects && m_scanner.IsObjectHeaderAhead(); }
 
 // A sign without digits, which the scanner gives as the integer 0 only outside PDF/A. Readers take it for 0 in either
-// case, so that an array of numbers such as a MediaBox keeps its length and a key its value.
-bool CParser::IsBareSign() const {
-  return m_readsFileObjects && m_scanner.GetType() == Token::Invalid && m_scanner.IsBareSign();
-}
+// case, so that an array of numbers such as a MediaBox or an inline image's Decode keeps its length and a key its
+// value.
+bool CParser::IsBareSign() const { return m_scanner.GetType() == Token::Invalid && m_scanner.IsBareSign(); }
 
 CObjectPtr CParser::ParseReference() {
   const auto number = static_cast<int32_t>(m_scanner.GetInteger());
