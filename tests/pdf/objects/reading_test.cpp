@@ -609,6 +609,42 @@ TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
   }
 }
 
+// An update that a later one's wrong Prev loses, and which moved an object into an object stream, gives the repairs
+// that object's new value rather than the definition that it replaced.
+TEST(Recovery, RepairsAnObjectThatALostUpdateMovedIntoAnObjectStream) {
+  const auto row = [](int type, size_t first, int second) {
+    return std::string{static_cast<char>(type), static_cast<char>(first >> 8), static_cast<char>(first & 0xFF),
+                       static_cast<char>(second)};
+  };
+  const auto xrefStream = [](int number, const std::string& dictionary, const std::string& rows) {
+    return std::to_string(number) + " 0 obj\n" +
+           CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/W[1 2 1]" + dictionary, rows) + "\nendobj\n";
+  };
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 4 0 R>>\nendobj\n";
+  const std::string start = "%PDF-1.5\n" + catalog + kStream;
+  const std::string plain = start + "4 0 obj\n(old)\nendobj\n";
+  const std::string base = plain +
+                           xrefStream(9, "/Size 5",
+                                      row(0, 0, 255) + row(1, 9, 0) + row(1, 9 + catalog.size(), 0) + row(0, 0, 255) +
+                                          row(1, start.size(), 0)) +
+                           "startxref\n" + std::to_string(plain.size()) + "\n%%EOF\n";
+  const std::string moved =
+      base + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (new)") + "\nendobj\n";
+  const std::string update =
+      moved +
+      xrefStream(6, ZEB::FormatA("/Size 10/Index[3 2]/Prev %d", plain.size()), row(1, base.size(), 0) + row(2, 3, 0)) +
+      "startxref\n" + std::to_string(moved.size()) + "\n%%EOF\n";
+  const std::string info = update + "5 0 obj\n<</New (new)>>\nendobj\n";
+  for (const size_t prev : {moved.size(), moved.size() + 3}) {
+    const CInput input(
+        info + xrefStream(7, ZEB::FormatA("/Info 5 0 R/Size 10/Index[5 1]/Prev %d", prev), row(1, update.size(), 0)) +
+        "startxref\n" + std::to_string(info.size()) + "\n%%EOF\n");
+    ASSERT_TRUE(input.isParsed) << prev;
+    EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "new") << prev;
+    EXPECT_EQ(input.file.GetInfo()["New"].GetStringValue(), "new") << prev;
+  }
+}
+
 // A hybrid file whose XRefStm is wrong finds the objects that only its cross-reference stream places.
 TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
