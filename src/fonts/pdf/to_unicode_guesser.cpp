@@ -12,6 +12,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
 #include "fonts/pdf/glyph_name_guesser.h"
+#include "fonts/programs/truetype_program.h"
 
 namespace PDF {
 namespace {
@@ -30,6 +31,20 @@ CFontProgram* FindInstalledTwin(CFont& font) {
   const CFontProgram* embedded = font.GetFontProgramFromDescriptor();
   CFontProgram* installed = font.GetStore().GetInstalledProgram(*face);
   return installed && (!embedded || embedded->GetFormat() == installed->GetFormat()) ? installed : nullptr;
+}
+
+// Whether the codes of a symbolic simple font reach the glyphs of the program through its symbol cmap.
+bool LooksCodesUpInSymbolCMap(const CFontProgram* program) {
+  const auto* trueType = dynamic_cast<const CFontProgramTrueType*>(program);
+  const int index = trueType ? trueType->FindPrimaryCMap(true) : CFontProgramTrueType::kNoCMap;
+  return index != CFontProgramTrueType::kNoCMap && trueType->GetTTF().cmap.subtables[index].Is(TTF::kWindowsSymbol);
+}
+
+// A twin without the symbol cmap through which the embedded program of a simple font takes its codes finds them in
+// another cmap, and so other letters: its Macintosh cmap puts Egrave where the font shows eacute.
+bool LooksCodesUpInAnotherCMap(CFont& font, const CFontProgram& installed) {
+  return !font.IsComposite() && LooksCodesUpInSymbolCMap(font.GetFontProgramFromDescriptor()) &&
+         !LooksCodesUpInSymbolCMap(&installed);
 }
 
 // Empty if the codes are the glyph indexes.
@@ -117,7 +132,7 @@ void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font, std::s
 // One value for each code, 0 where none; empty without an installed twin that knows the Unicode of its glyphs.
 std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromInstalledFont(CFont& font) {
   CFontProgram* installed = FindInstalledTwin(font);
-  if (!installed || installed->GetUnicodes().empty()) return {};
+  if (!installed || installed->GetUnicodes().empty() || LooksCodesUpInAnotherCMap(font, *installed)) return {};
   return GetUnicodesOfCodes(font.GetCodeCount(), GetGlyphsOfCodes(font, *installed), installed->GetUnicodes());
 }
 

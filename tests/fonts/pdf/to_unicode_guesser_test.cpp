@@ -58,14 +58,15 @@ TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgram) {
 }
 
 // The font's own cmap leads code E9 to eacute, where the Macintosh cmap of the installed font of its name has Egrave.
-TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgramBeforeTheInstalledOne) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+std::string SymbolSubsetOfLiberationSans(bool glyphNames) {
+  return Support::OutputOf("/usr/bin/python3 -", std::string(R"(
 import io, sys
 from fontTools.ttLib import TTFont, newTable
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
 from fontTools import subset
 font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
-subsetter = subset.Subsetter(subset.Options(glyph_names=True, notdef_outline=True))
+subsetter = subset.Subsetter(subset.Options(glyph_names=)") +
+                                                     (glyphNames ? "True" : "False") + R"(, notdef_outline=True))
 subsetter.populate(unicodes=[0x41, 0xE9, 0x10D])
 subsetter.subset(font)
 table = cmap_format_4(4)
@@ -75,6 +76,10 @@ font['cmap'] = newTable('cmap')
 font['cmap'].tableVersion, font['cmap'].tables = 0, [table]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
+}
+
+TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgramBeforeTheInstalledOne) {
+  const std::string program = SymbolSubsetOfLiberationSans(true);
   ASSERT_FALSE(program.empty());
   const IToUnicode& map = *Font(pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+LiberationSans/FontDescriptor " +
                                         AddDescriptor(4, "FontFile2", program) + ">>"))
@@ -82,6 +87,22 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   EXPECT_EQ(TextOf(map, 'A'), u"A");
   EXPECT_EQ(TextOf(map, 0xE8), u"č");
   EXPECT_EQ(TextOf(map, 0xE9), u"é");
+}
+
+// Without names of its glyphs the program tells no letter, and the installed font of its name, which has no symbol
+// cmap, would find its glyphs for the codes through its Macintosh cmap: Egrave for the eacute that the font shows.
+TEST_F(UnicodeMap, TakesNoLettersFromAnInstalledFontThatLooksTheCodesUpInAnotherCMap) {
+  const std::string program = SymbolSubsetOfLiberationSans(false);
+  ASSERT_FALSE(program.empty());
+  const auto add = [&](int flags) {
+    return pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+LiberationSans/FontDescriptor " +
+                   AddDescriptor(flags, "FontFile2", program) + ">>");
+  };
+  for (const std::string& font : {add(4), add(32)}) {
+    const IToUnicode& map = *Font(font)->GetUnicodeMap();
+    EXPECT_EQ(TextOf(map, 0xE9), u"\uF0E9") << font;
+    EXPECT_EQ(TextOf(map, 'A'), u"\uF041") << font;
+  }
 }
 
 TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
