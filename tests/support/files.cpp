@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,5 +38,21 @@ std::string CTempDir::Write(std::string_view name, std::string_view content) con
   WriteFile(Path(name), content);
   return Path(name);
 }
+
+// A pipe holds at least 64 KiB, so that the bytes are written before anything reads them.
+CFilledPipe::CFilledPipe(std::string_view content) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  const bool isWritten = write(ends[1], content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  close(ends[1]);
+  m_descriptor = ends[0];
+  if (!isWritten) {
+    close(m_descriptor);
+    throw std::runtime_error("cannot fill a pipe");
+  }
+  m_path = "/dev/fd/" + std::to_string(m_descriptor);
+}
+
+CFilledPipe::~CFilledPipe() { close(m_descriptor); }
 
 }  // namespace Support

@@ -37,4 +37,20 @@ class CTempDir {
   std::string m_path;
 };
 
+// A pipe that holds the bytes, with no writer left, named by its reading end: it gives them once, as a file given as
+// "<(cat FILE)" does. Both throw on failure, which fails the test.
+class CFilledPipe {
+ public:
+  explicit CFilledPipe(std::string_view content);
+  ~CFilledPipe();
+  CFilledPipe(const CFilledPipe&) = delete;
+  CFilledPipe& operator=(const CFilledPipe&) = delete;
+
+  const std::string& Path() const { return m_path; }
+
+ private:
+  int m_descriptor = -1;
+  std::string m_path;
+};
+
 }  // namespace Support

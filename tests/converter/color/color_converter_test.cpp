@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -23,6 +22,9 @@ std::string BytesOf(const DOC::CColorProfile& profile) {
   profile.WriteTo(*stream.Get());
   return Support::Text(stream->GetBytes());
 }
+
+// The low byte of the year the profile was made, in its header.
+constexpr size_t kProfileYear = 25;
 
 std::string RGBProfile() { return BytesOf(*DOC::Clcms::CreateBuiltInRGBProfile()); }
 std::string CMYKProfile() { return BytesOf(*DOC::Clcms::CreateBuiltInCMYKProfile()); }
@@ -141,26 +143,24 @@ TEST(OutputIntent, ComesFromTheCallersProfile) {
 // A profile from a pipe gives its bytes once, when it is set: the conversion uses them, rather than the nothing that
 // the pipe gives when it is opened again.
 TEST(OutputIntent, AProfileFromAPipeIsTheOneThatWasSet) {
-  const std::string profile = RGBProfile();
+  // Not the profile that the conversion makes where it has none: a later date tells them apart.
+  std::string profile = RGBProfile();
+  profile[kProfileYear] = '\x7F';
   for (const bool isIntent : {true, false}) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], profile.data(), profile.size()), static_cast<ssize_t>(profile.size()));
-    close(ends[1]);
-    const std::u16string path = ZEB::AnsiToWide("/dev/fd/" + std::to_string(ends[0]));
+    const Support::CFilledPipe pipe(profile);
+    const std::u16string path = ZEB::AnsiToWide(pipe.Path());
     CPdfBuilder pdf;
     pdf.AddPage(Fill("1 0 0 rg"));
     const CConvertedPage out(pdf, ePDFA2b, [&](CConverter& converter) {
       EXPECT_TRUE(isIntent ? converter.SetOutputIntentProfile(path) : converter.SetColorSpaceProfile(path));
     });
-    close(ends[0]);
 
     EXPECT_TRUE(out.Succeeded()) << isIntent;
     const CObjectPtr stream =
         isIntent ? out.Catalog()["OutputIntents"][0]["DestOutputProfile"] : out.Resource("ColorSpace", "DevRGBCS")[1];
     const std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(stream.GetDecodedStream());
     ASSERT_TRUE(bytes) << isIntent;
-    EXPECT_EQ(bytes->size(), profile.size()) << isIntent;
+    EXPECT_EQ(Support::Text(*bytes), profile) << isIntent;
   }
 }
 

@@ -250,8 +250,6 @@ TEST_F(InstalledFonts, FindsFacesInAFolderWhoseNameIsNotUtf8) {
   EXPECT_TRUE(fonts.IsFontSource(fs::weakly_canonical(file)));
 }
 
-// A file that a conversion writes must not take the place of one that the collection reads faces from, so it tells
-// which those are, also before it has read any.
 // A named pipe or a device of a font's name is no font: the scan neither waits on the one nor reads the other.
 TEST_F(InstalledFonts, AFolderGivesFacesOnlyFromItsFiles) {
   const CTempDir added;
@@ -269,6 +267,8 @@ TEST_F(InstalledFonts, AFolderGivesFacesOnlyFromItsFiles) {
   EXPECT_FALSE(fonts.IsFontSource(fs::weakly_canonical(pipe)));
 }
 
+// A file that a conversion writes must not take the place of one that the collection reads faces from, so it tells
+// which those are, also before it has read any.
 TEST_F(InstalledFonts, TellsTheFilesThatItTakesFacesFrom) {
   const CTempDir added, own, elsewhere;
   sources.builtInFonts = {
