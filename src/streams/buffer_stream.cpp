@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "base/bytes.h"
 #include "base/checked_size.h"
@@ -43,6 +44,12 @@ size_t CBufferStream::Write(std::span<const uint8_t> data) {
   CopyBytes(data, m_buffer.data() + m_position);
   m_position += data.size();
   return data.size();
+}
+
+CStreamPtr KeepBytesOfOneRead(const CStreamPtr& stream) {
+  if (!IsUsable(stream) || stream->IsSeekable()) return stream;
+  std::optional<std::vector<uint8_t>> bytes = ReadAll(stream);
+  return bytes ? MakeObject<CBufferStream>(std::move(*bytes)) : stream;
 }
 
 }  // namespace ZEB

@@ -34,4 +34,8 @@ class CBufferStream final : public IByteStream {
   bool m_writeFailed = false;
 };
 
+// A stream that gives its bytes only once, such as a pipe, read whole, so that it can be read again; any other, or one
+// whose read fails, as it is.
+CStreamPtr KeepBytesOfOneRead(const CStreamPtr& stream);
+
 }  // namespace ZEB

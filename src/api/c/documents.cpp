@@ -5,6 +5,7 @@
 #include "api/c/handles.h"
 #include "converter/color/color_converter.h"
 #include "pdf/document/metadata/info_entries.h"
+#include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 
 namespace API {
@@ -48,9 +49,10 @@ template <class Char>
 void SetToUnicodeFile(TQuarnelConverter* handle, const Char* path) {
   if (!path) return;
   Guarded(handle, [&](TQuarnelConverter& self) {
-    // An empty name would open standard input.
-    self.converter.GetSettings().toUnicodeFile =
-        *path ? ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(WidePath(path)), ZEB::OpenMode::Read) : nullptr;
+    // An empty name would open standard input. Each conversion reads the file from its start, which a pipe gives once.
+    self.converter.GetSettings().toUnicodeFile = *path ? ZEB::KeepBytesOfOneRead(ZEB::MakeObject<ZEB::CFileStream>(
+                                                             std::u16string_view(WidePath(path)), ZEB::OpenMode::Read))
+                                                       : nullptr;
   });
 }
 

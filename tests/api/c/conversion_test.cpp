@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -437,18 +436,47 @@ TEST_F(Conversion, EmbedsAnInvoiceOfEachStandardWithItsMetadata) {
   EXPECT_THAT(Support::DumpObjects(Convert(Letter().Build()).output), testing::Not(HasSubstr("invoice.xml")));
 
   // From a pipe, which gives its bytes once: they are embedded, not what the pipe gives afterwards.
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  ASSERT_EQ(write(ends[1], xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
-  close(ends[1]);
-  const std::string piped = "/dev/fd/" + std::to_string(ends[0]);
-  ASSERT_TRUE(QuarnelAddZUGFeRDXmlA(m_converter, piped.c_str()));
+  const Support::CFilledPipe pipe(xml);
+  ASSERT_TRUE(QuarnelAddZUGFeRDXmlA(m_converter, pipe.Path().c_str()));
   const CResult fromPipe = Convert(Letter().Build());
-  close(ends[0]);
   ASSERT_TRUE(fromPipe.succeeded) << fromPipe.log;
   EXPECT_EQ(
       Support::OutputOf("qpdf --show-attachment=zugferd-invoice.xml " + m_folder.Write("invoice.pdf", fromPipe.output)),
       xml);
+}
+
+// The profile of the output intent, as pikepdf reads it.
+std::string ProfileOfTheIntent(const Support::CTempDir& folder, std::string_view pdf) {
+  return Support::OutputOf(
+      "/usr/bin/python3 -c 'import pikepdf, sys; "
+      "sys.stdout.buffer.write(pikepdf.open(sys.argv[1]).Root.OutputIntents[0].DestOutputProfile.read_bytes())' " +
+      folder.Write("intent.pdf", pdf));
+}
+
+// A profile and a ToUnicode file from pipes give their bytes once, when they are set; every conversion of the handle
+// uses them, not the nothing that the pipes give afterwards.
+TEST_F(Conversion, UsesWhatPipesGaveInEveryConversion) {
+  const std::string profile = Support::ReadFile("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+  const Support::CFilledPipe profilePipe(profile), mappingPipe("[Helvetica]\n68=0x45\n");
+  ASSERT_TRUE(QuarnelSetOutputIntentProfileA(m_converter, profilePipe.Path().c_str()));
+  QuarnelSetToUnicodeFileA(m_converter, mappingPipe.Path().c_str());
+  for (int conversion = 0; conversion < 2; ++conversion) {
+    const CResult result = Convert(Letter().Build());
+    ASSERT_TRUE(result.succeeded) << result.log;
+    EXPECT_EQ(ProfileOfTheIntent(m_folder, result.output), profile) << conversion;
+    EXPECT_THAT(Support::ExtractText(result.output), HasSubstr("Eear reader")) << conversion;
+  }
+}
+
+// A profile in a file is the path that was set: each conversion reads the file as it is then.
+TEST_F(Conversion, ReadsAProfileFromItsFileInEachConversion) {
+  const std::string path = m_folder.Write("rgb.icc", Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc"));
+  ASSERT_TRUE(QuarnelSetOutputIntentProfileA(m_converter, path.c_str()));
+  const std::string later = Support::ReadFile("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+  m_folder.Write("rgb.icc", later);
+  const CResult result = Convert(Letter().Build());
+  ASSERT_TRUE(result.succeeded) << result.log;
+  EXPECT_EQ(ProfileOfTheIntent(m_folder, result.output), later);
 }
 
 TEST_F(Conversion, Linearizes) {

@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <optional>
-#include <utility>
-#include <vector>
 
 #include "base/error_codes.h"
 #include "base/tls_error.h"
@@ -104,10 +101,7 @@ bool CDocument::EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::st
     return Fail("XML invoices are only supported with PDF/A-3");
   }
   // The invoice is read to tell its kind and again to embed it, and a pipe gives its bytes only once.
-  if (const ZEB::CStreamPtr& data = file->GetData(); ZEB::IsUsable(data) && !data->IsSeekable()) {
-    std::optional<std::vector<uint8_t>> bytes = ZEB::ReadAll(data);
-    if (bytes) file->SetData(ZEB::MakeObject<ZEB::CBufferStream>(std::move(*bytes)));
-  }
+  file->SetData(ZEB::KeepBytesOfOneRead(file->GetData()));
   const CDetectedInvoice invoice = DetectInvoiceKind(*file, GetXMPEnvironment(), m_errorContext);
   if (invoice.kinds == 0) return TraceAndFail("The XML is not a valid invoice.", "The XML is not a valid invoice");
   if ((invoice.kinds & allowedKinds) == 0) {
