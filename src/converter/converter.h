@@ -130,6 +130,8 @@ struct CCopyProgress {
   // number of its converted copy, or 0 where it could not be kept. Resources that pages share or inherit are rebuilt
   // for each of them, and their metadata is converted once.
   std::unordered_map<int, int> rebuiltMetadata;
+  // The numbers of the metadata streams whose loss was reported.
+  std::unordered_set<int> droppedMetadata;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the
@@ -235,6 +237,8 @@ class CConverter : public CSigner, private CFileEventListener {
 
   // A repaired copy of an object's Metadata stream; empty if it cannot be made valid.
   CObjectPtr ConvertMetadata(const CObjectPtr& value);
+  // Reports the loss of the metadata of an object that the output leaves out or merges with another, once a stream.
+  void DropMetadata(const CObjectPtr& value);
   // The text as the target allows it in a name or key, and the same for a name object.
   std::string MakeValidName(std::string_view text) const;
   CObjectPtr MakeValidName(const CObjectPtr& name) const;
@@ -261,6 +265,7 @@ class CConverter : public CSigner, private CFileEventListener {
   void AddConversionErrors(uint32_t categories) { m_conversionErrors |= categories; }
 
  private:
+  CObjectPtr CopyMetadata(const CObjectPtr& value, bool isKept);
   using TOutputWriter = std::function<TConversionResult(ZEB::CStreamPtr& output)>;
   enum class TSignedOutput : bool { Converted, UnchangedCopy };
 

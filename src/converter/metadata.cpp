@@ -26,7 +26,23 @@ constexpr CMetadataRules kRulesOfLaterParts = {XMP::kLevelXmp2005, XMP::TSchemaS
 
 }  // namespace
 
-CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) {
+CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) { return CopyMetadata(value, true); }
+
+// The output has nothing that stands for the object, so what could have been kept of its metadata is reported lost.
+void CConverter::DropMetadata(const CObjectPtr& value) {
+  if (!value.IsStream()) return;
+  if (value.IsIndirect()) {
+    const int number = value.GetObjNumber();
+    const auto kept = m_progress.rebuiltMetadata.find(number);
+    if ((kept != m_progress.rebuiltMetadata.end() && kept->second != 0) ||
+        !m_progress.droppedMetadata.insert(number).second) {
+      return;
+    }
+  }
+  CopyMetadata(value, false);
+}
+
+CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
   if (!value.IsStream()) return {};
   const CMetadataContextDescription where(m_contextStack);
   const CMetadataRules& rules = IsPDFA1() ? kRulesOfPart1 : kRulesOfLaterParts;
@@ -53,6 +69,12 @@ CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) {
   errors.SetClean();
   XMP::CValidator().Validate(*repaired, schemas, rules.checks, rules.extensions);
   if (!errors.IsClean()) return {};
+  if (!isKept) {
+    for (const XMP::SProperty& property : repaired->GetProperties()) {
+      property.node->ReportError(XMP_W_SREP_RM, {{"cause", "because it cannot be repaired"}});
+    }
+    return {};
+  }
 
   const CObjectPtr stream = GetOutputFile().CreateIndirectObject(
       MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));

@@ -134,7 +134,10 @@ bool CConverter::CopyDocumentParts() {
   const ZEB::CScopedValue holder(m_state.holder, source);
 
   for (const auto& [key, value] : source.Entries()) {
-    if (!IsDropped(*this, key) && HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value)) {
+    if (IsDropped(*this, key)) {
+      // The mark information goes with the structure, and so does the metadata it may have.
+      if (key == "MarkInfo") DropMetadata(value["Metadata"]);
+    } else if (HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value)) {
       CopyCatalogEntry(*this, catalog, key, value);
     }
   }

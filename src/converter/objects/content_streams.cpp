@@ -228,8 +228,16 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);
-  const int metadata = ConvertMetadataOfRebuilt(converter, FindContentWithMetadata(source));
+  const CObjectPtr withMetadata = FindContentWithMetadata(source);
+  const int metadata = ConvertMetadataOfRebuilt(converter, withMetadata);
   target.AddEntry("Contents", FindOrWritePageContent(converter, *content, metadata));
+  // The page's streams become one, which can hold the metadata of only one of them.
+  for (const CObjectPtr& stream : source.GetContentsObject().Elements()) {
+    const CObjectPtr other = stream["Metadata"];
+    if (other.IsStream() && other.GetObjNumber() != withMetadata["Metadata"].GetObjNumber()) {
+      converter.DropMetadata(other);
+    }
+  }
 }
 
 void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/walk_guards.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
@@ -111,6 +112,16 @@ void CopyTabOrder(CConverter& converter, const CObjectPtr& target, const CObject
   if (std::ranges::count(kTabOrders, std::string_view(letter))) target.AddEntry("Tabs", MakeName(letter));
 }
 
+// The page tree is built anew, so the nodes between the root and the page, and their metadata, have no copy.
+void DropMetadataOfNodes(CConverter& converter, const CObjectPtr& page, const CObjectPtr& root) {
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (CObjectPtr node = page["Parent"];
+       node.IsDictionary() && node.GetObjNumber() != root.GetObjNumber() && visited.Visit(node);
+       node = node["Parent"]) {
+    converter.DropMetadata(node["Metadata"]);
+  }
+}
+
 void CopyPageEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value) {
   if (IsPageBox(key) && !IsOfItsKind(key, value)) return;
   if (key == "AA") {
@@ -182,6 +193,7 @@ bool CConverter::CopyPage(int number) {
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
   ConvertPageContent(*this, source, target);
+  DropMetadataOfNodes(*this, source.GetObject(), GetInput().GetCatalog()["Pages"]);
   for (const auto& [key, value] : source.Entries()) {
     if (IsDropped(*this, source, key, value)) continue;
     CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value, media) : value);

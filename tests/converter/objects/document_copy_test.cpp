@@ -629,6 +629,47 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
   }
 }
 
+// The page tree is built anew without the nodes between its root and the pages, the streams of a page become one, and
+// the mark information goes with the structure: the metadata that they had is lost, and the loss is reported, once
+// for a stream that several of them share. The one stream keeps the metadata of the first that has some, and a second
+// stream with the same metadata loses nothing.
+TEST(RebuiltObjects, ReportTheMetadataThatHasNoCopy) {
+  for (const std::string_view place : {"page tree node", "second content", "mark information", "shared by contents"}) {
+    SCOPED_TRACE(place);
+    CPdfBuilder pdf;
+    const std::string metadata = pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+    const std::string first = pdf.AddStream("", "0 0 9 9 re f"), second = pdf.AddStream("", "20 20 9 9 re f");
+    const std::string node = pdf.Reserve();
+    const std::string pages[] = {
+        pdf.Add("<</Type/Page/Parent " + node + "/MediaBox[0 0 200 200]/Contents[" + first + " " + second + "]>>"),
+        pdf.Add("<</Type/Page/Parent " + node + "/MediaBox[0 0 200 200]>>")};
+    pdf.Set(node, "<</Type/Pages/Parent 2 0 R/Count 2/Kids[" + pages[0] + " " + pages[1] + "]" +
+                      (place == "page tree node" ? "/Metadata " + metadata : "") + ">>");
+    pdf.Set("2 0 R", "<</Type/Pages/Count 2/Kids[" + node + "]>>");
+    if (place == "second content" || place == "shared by contents") {
+      pdf.Set(second, CPdfBuilder::Stream("/Metadata " + metadata, "20 20 9 9 re f"));
+    }
+    if (place == "second content" || place == "shared by contents") {
+      const std::string own =
+          place == "shared by contents" ? metadata : pdf.AddStream("", Xmp("<dc:source>First</dc:source>"));
+      pdf.Set(first, CPdfBuilder::Stream("/Metadata " + own, "0 0 9 9 re f"));
+    }
+    if (place == "mark information") pdf.AddToCatalog("/MarkInfo<</Marked false/Metadata " + metadata + ">>");
+    const CConversion conversion(pdf, ePDFA2b);
+    if (place == "shared by contents") {
+      EXPECT_TRUE(conversion.Succeeded());
+      EXPECT_EQ(conversion.Categories(), 0);
+      continue;
+    }
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
+    const std::string_view log = conversion.Log();
+    const size_t removed = log.find("dc:title :: Value removed");
+    EXPECT_NE(removed, std::string::npos) << log;
+    EXPECT_EQ(log.find("dc:title :: Value removed", removed + 1), std::string::npos) << log;
+  }
+}
+
 // A property of the metadata of a page may be described by an extension schema of the document.
 TEST(Pages, KeepMetadataThatTheDocumentDescribes) {
   const std::string schema =
