@@ -269,6 +269,8 @@ void CRepair::AddRequiredArrays(const CStructTypeDescription& type, CStructure& 
 void CRepair::AddSchemaDescription(const CStructTypeDescription& type, CStructure& target) {
   const XML::CUri* ns = type.GetNamespace();
   if (!ns || ns->GetText() != NS::kPdfaSchema || target.FindProperty(ns, u"schema")) return;
+  const CFieldDescription* field = type.FindField(u"schema");
+  if (!field || field->GetRequired() != TRequired::eYes) return;
   const auto* uri = dynamic_cast<const CLiteral*>(target.FindProperty(ns, u"namespaceURI"));
   if (!uri || uri->GetValue().empty()) return;
   target.SetProperty(ns, u"schema", GetTarget().CreateLiteral(uri->GetValue(), {}));
