@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "converter/objects/resource_comparison.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/cjk_tables.h"
+#include "fonts/formats/encodings/encoding.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
@@ -399,24 +401,30 @@ void CCopiedFont::SeparateSharedProgram() {
   if (!program || program->GetFormat() != FontFormat::TrueType || !source.IsIndirect() || !fontFile.IsIndirect())
     return;
   std::vector<CProgramReading>& readings = m_converter.GetFonts().GetCopyState().programReadings[source.GetObjNumber()];
-  const CObjectPtr encoding = m_target["Encoding"];
+  // Encodings are equal when they give each code the same glyph, as a reader resolves them: a named base encoding
+  // reads as the same Differences written out.
+  const CObjectPtr entry = m_target["Encoding"];
+  std::unique_ptr<CEncoding> resolved = CEncoding::Create(entry, &m_font, TEncodingKind::Simple);
+  if (!resolved) resolved = CEncoding::CreateDefault(&m_font);
+  const GlyphNames names = resolved->GetGlyphNames();
+  std::vector<std::string> glyphNames(names.begin(), names.end());
   // A descriptor that holds the program for another reading is left to it.
   const bool isTaken = m_descriptor.IsIndirect() && std::ranges::any_of(readings, [&](const CProgramReading& other) {
                          return other.descriptor.GetObjNumber() == m_descriptor.GetObjNumber();
                        });
   for (const CProgramReading& other : readings) {
-    if (!CValidator::EqualObjects(other.encoding, encoding)) continue;
+    if (other.glyphNames != glyphNames) continue;
     if (isTaken && other.fontFile.GetObjNumber() != fontFile.GetObjNumber()) {
       m_target.AddEntry("FontDescriptor", other.descriptor);
     } else if (!isTaken) {
       m_descriptor.AddEntry("FontFile2", other.fontFile);
       if (!m_descriptor.IsIndirect()) m_target.SetDirty();
-      readings.push_back({encoding, m_descriptor, other.fontFile});
+      readings.push_back({std::move(glyphNames), m_descriptor, other.fontFile});
     }
     return;
   }
   if (readings.empty()) {
-    readings.push_back({encoding, m_descriptor, fontFile});
+    readings.push_back({std::move(glyphNames), m_descriptor, fontFile});
     return;
   }
 
@@ -431,7 +439,7 @@ void CCopiedFont::SeparateSharedProgram() {
   stream.SetValueObject(MakeDictionary());
   m_shared ? EmbedProgram(descriptor, stream, *m_shared, false) : EmbedProgram(descriptor, stream, *program, false);
   if (!descriptor.IsIndirect()) m_target.SetDirty();
-  readings.push_back({encoding, descriptor, stream});
+  readings.push_back({std::move(glyphNames), descriptor, stream});
 }
 
 CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,9 +24,10 @@ struct CDirectType3Copies {
   std::unordered_map<CObjectPtr, size_t> byObject;
 };
 
-// An encoding through which simple fonts read a program, with the copy of it that they read and its descriptor.
+// An encoding through which simple fonts read a program, as the glyph names of its codes, with the copy of the program
+// that they read and its descriptor.
 struct CProgramReading {
-  CObjectPtr encoding;
+  std::vector<std::string> glyphNames;
   CObjectPtr descriptor;
   CObjectPtr fontFile;
 };

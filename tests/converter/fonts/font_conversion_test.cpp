@@ -1486,15 +1486,16 @@ TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
 // ISO 32000-1, 9.6.6.4: simple fonts over one TrueType program find its glyphs each through its own encoding. A reader
 // that reads the program once, through the encoding of the first font over it, finds the codes of another font at
 // other glyphs; so a font that reads it otherwise gets a copy of its own, and fonts that read it alike share one,
-// whether they shared a descriptor or each had one.
+// whether they shared a descriptor or each had one, and whether the encoding is named or its Differences give the same
+// glyphs.
 TEST_F(FontConversion, SimpleFontsReadingATrueTypeProgramThroughOtherEncodingsHaveCopiesOfTheirOwn) {
   const struct {
     std::string_view name;
-    int descriptors[3];
+    int descriptors[4];
     int descriptorCount;
-  } cases[] = {{"one descriptor", {0, 0, 0}, 2}, {"a descriptor each", {0, 1, 2}, 3}};
+  } cases[] = {{"one descriptor", {0, 0, 0, 0}, 2}, {"a descriptor each", {0, 1, 2, 3}, 4}};
   const std::string encodings[] = {"/WinAnsiEncoding", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B/A]>>",
-                                   "/WinAnsiEncoding"};
+                                   "/WinAnsiEncoding", "<</BaseEncoding/WinAnsiEncoding/Differences[65/A/B]>>"};
   for (const auto& [name, descriptors, descriptorCount] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
@@ -1502,7 +1503,7 @@ TEST_F(FontConversion, SimpleFontsReadingATrueTypeProgramThroughOtherEncodingsHa
     std::vector<std::string> made;
     std::string resources;
     std::string content = "BT 10 100 Td";
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
       if (std::cmp_greater_equal(descriptors[i], made.size())) {
         made.push_back("/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box +
                                                     "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80"
@@ -1520,7 +1521,7 @@ TEST_F(FontConversion, SimpleFontsReadingATrueTypeProgramThroughOtherEncodingsHa
     const std::string objects = Objects();
     EXPECT_EQ(Count(objects, "/FontFile2 "), descriptorCount);
     EXPECT_EQ(Count(objects, "/Length1 "), 2);
-    EXPECT_EQ(Letters(), "ABBAAB");
+    EXPECT_EQ(Letters(), "ABBAABAB");
     ExpectSameLook();
   }
 }
