@@ -8,8 +8,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -255,6 +257,57 @@ TEST(FileStream, AFileThatSaysItIsEmptyButIsNotIsReadToItsEnd) {
   const CFileStream empty(dir.Write("empty", ""), OpenMode::Read);
   EXPECT_TRUE(empty.IsSeekable());
   EXPECT_EQ(empty.GetLength(), 0);
+}
+
+// Each kind of file that gives bytes gives them all: a disk file at any offset, with its size; one whose length is not
+// known before its end, as a pipe does, from where it is, once. A socket opens as no file does.
+TEST(FileStream, EachKindOfFileGivesWhatItHolds) {
+  const CTempDir dir;
+  const CFilledPipe pipe("piped");
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { WriteFile(fifo, "named"); });
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string own{std::istreambuf_iterator<char>(file), {}};
+  const struct {
+    std::string path;
+    std::string bytes;
+    bool isSeekable;
+  } cases[] = {
+      {dir.Write("file", "on disk"), "on disk", true},
+      {dir.Write("empty", ""), "", true},
+      {"/proc/self/cmdline", own, false},
+      {pipe.Path(), "piped", false},
+      {fifo, "named", false},
+      {"/dev/null", "", false},
+  };
+  for (const auto& [path, bytes, isSeekable] : cases) {
+    const CStreamPtr stream = MakeObject<CFileStream>(path, OpenMode::Read);
+    EXPECT_TRUE(IsUsable(stream)) << path;
+    if (!IsUsable(stream)) continue;
+    EXPECT_EQ(stream->IsSeekable(), isSeekable) << path;
+    EXPECT_EQ(stream->GetLength(), isSeekable ? static_cast<int64_t>(bytes.size()) : kUnknownLength) << path;
+    const std::optional<std::vector<uint8_t>> read = ReadAll(stream);
+    EXPECT_EQ(read ? Text(*read) : "unread", bytes) << path;
+    // Read again, it gives its bytes or fails, never the nothing that is left of a pipe.
+    const std::optional<std::vector<uint8_t>> again = ReadAll(stream);
+    EXPECT_EQ(again ? Text(*again) : bytes, bytes) << path;
+    EXPECT_TRUE(again || !isSeekable) << path;
+  }
+  // Where the named pipe was not read, a reader that stays open lets the writer end.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(reader);
+
+  const std::string socketPath = dir.Path("socket");
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{.sun_family = AF_UNIX};
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  CErrorCollector errors;
+  EXPECT_FALSE(CFileStream(socketPath, OpenMode::Read, &errors).IsValid());
+  EXPECT_EQ(errors.Codes().size(), 1u);
+  close(socket);
 }
 
 TEST(FileStream, APipeWithoutAReaderFailsTheWriteNotTheProcess) {
