@@ -15,9 +15,11 @@ namespace {
 
 using namespace std::literals;
 using namespace Support;
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // Conforms to the syntax rules of PDF/A, with offsets that follow the bodies whatever they are.
 std::string Assemble(const std::vector<std::string>& objects, std::string_view trailer = "") {
@@ -504,7 +506,24 @@ TEST(Recovery, FailsWithoutTrailerWhenTheRootOfAStreamTableIsLost) {
 
   const CInput lost(Replaced(input.Bytes(), "startxref\n" + std::to_string(body.size()), "startxref\n3"));
   EXPECT_FALSE(lost.isParsed);
-  EXPECT_THAT(lost.errors.Codes(), Contains(PDF_E_TRAILER));
+  EXPECT_THAT(lost.errors.Codes(), AllOf(Contains(PDF_E_TRAILER), Not(Contains(PDF_E_ROOT))));
+
+  // A "trailer" keyword that no dictionary follows gives no trailer either.
+  const std::string cut = body + "trailer\n(none)\n";
+  const CInput keyword(Replaced(WithXRefStream(cut, "/Size 3/W[1 1 1]", "\0\0\0\0\0\0\1\11\0"sv),
+                                "startxref\n" + std::to_string(cut.size()), "startxref\n3"));
+  EXPECT_FALSE(keyword.isParsed);
+  EXPECT_THAT(keyword.errors.Codes(), AllOf(Contains(PDF_E_TRAILER), Not(Contains(PDF_E_ROOT))));
+}
+
+// A "trailer" keyword that the damage left without its dictionary replaces none of the trailer found before it.
+TEST(Recovery, KeepsTheTrailerBeforeAKeywordWithoutDictionary) {
+  const std::string sound = Assemble({kCatalog, kStream}, "/ID[(a)(b)]");
+  const CInput input(Replaced(sound, "startxref\n", "startxref\n7") + "trailer\n(none)\n");
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_EQ(input.file.GetTrailer()["Size"].GetIntegerValue(), 3);
+  EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
 }
 
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers

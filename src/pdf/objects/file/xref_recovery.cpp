@@ -55,9 +55,7 @@ class CXRefRecovery {
     if (changesTable && !m_mentionsEncrypt) TakeObjectStreamMembers();
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
-    const bool takesTrailer =
-        trailer == RecoveredTrailer::Take && (!m_trailerPositions.empty() || !m_xrefStreams.empty());
-    if (takesTrailer) TakeTrailers();
+    const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
     // A completed table keeps the trailer of the sections that were read, if no later one is found, and if its root
@@ -66,7 +64,7 @@ class CXRefRecovery {
                               (mode != RecoveryMode::Complete || !CStructureReader::DoesRootResolve(m_file));
     // A file whose only trailers are cross-reference streams has no trailer dictionary when it gives no root.
     if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot())) {
-      m_file.ReportError(takesTrailer && !m_trailerPositions.empty() ? PDF_E_ROOT : PDF_E_TRAILER);
+      m_file.ReportError(takesTrailer && m_hasTrailerDictionary ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
     }
     if (changesTable) m_file.m_parsed = true;
@@ -349,8 +347,10 @@ class CXRefRecovery {
 
   // Only now, since the first trailer of a linearized file precedes the objects that it refers to. The dictionaries of
   // cross-reference streams count as trailers (ISO 32000-1, 7.5.8.2) in their place in the file, and then the root must
-  // be one that the file defines.
-  void TakeTrailers() {
+  // be one that the file defines. A "trailer" keyword that the damage left without its dictionary gives none, and
+  // replaces nothing of what an earlier one gave. Whether any trailer was taken.
+  bool TakeTrailers() {
+    bool isTaken = false;
     const int64_t offset = m_file.GetHeader().offset;
     auto stream = m_xrefStreams.begin();
     for (auto keyword = m_trailerPositions.begin();
@@ -360,11 +360,14 @@ class CXRefRecovery {
       CObjectPtr trailer;
       if (isStream) {
         trailer = ReadXRefStreamAt(*stream++);
-      } else if (const int64_t position = *keyword++; m_scanner.GetInput()->Seek(position) && m_scanner.NextToken()) {
-        trailer = m_parser.ParseTrailer();
-      } else {
-        continue;
+      } else if (const int64_t position = *keyword++; m_scanner.GetInput()->Seek(position) && m_scanner.NextToken() &&
+                                                      m_scanner.NextToken() &&
+                                                      m_scanner.GetType() == Token::DictionaryBegin) {
+        trailer = m_parser.ParseDictionary();
       }
+      if (!trailer) continue;
+      m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
+      isTaken = true;
       m_file.m_trailer = trailer.Resolve();
       if (trailer.Has("Root")) m_file.m_root = trailer["Root"];
       if (trailer.Has("Encrypt")) m_file.m_encrypt = trailer["Encrypt"];
@@ -373,6 +376,7 @@ class CXRefRecovery {
         m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
       }
     }
+    return isTaken;
   }
 
   bool HasRoot() const {
@@ -389,7 +393,8 @@ class CXRefRecovery {
   Candidates m_xrefStreamCandidates;
   Candidates m_objectStreamCandidates;
   bool m_mentionsEncrypt = false;
-  std::vector<int64_t> m_xrefStreams;  // positions, as the table gives them
+  bool m_hasTrailerDictionary = false;  // one that a "trailer" keyword gives
+  std::vector<int64_t> m_xrefStreams;   // positions, as the table gives them
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };
