@@ -394,6 +394,46 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
+// Where the rebuild finds an object defined in more than one way, the definition that comes last in the file wins, as
+// the last update made it, except that an object stream that no cross-reference stream lists gives way to every other
+// definition; a free entry deletes nothing, as the scan cannot tell which update it belongs to.
+TEST(Recovery, TakesTheDefinitionOfTheLastUpdateWhateverItsKind) {
+  const auto plain = [](std::string_view value) { return "4 0 obj\n(" + std::string(value) + ")\nendobj\n"; };
+  const auto packed = [](int number, std::string_view value) {
+    return std::to_string(number) + " 0 obj\n" +
+           CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "4 0 (" + std::string(value) + ")") + "\nendobj\n";
+  };
+  // A cross-reference stream of an update that lists object 4 alone, in the object stream given or, with 0, as free.
+  const auto listed = [](int number, int objectStream) {
+    const std::string row = objectStream ? "\2"s + static_cast<char>(objectStream) + '\0' : "\0\0\0"s;
+    return std::to_string(number) + " 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 10/Index[4 1]/W[1 1 1]", row) +
+           "\nendobj\n";
+  };
+  const struct {
+    std::string body;
+    std::string_view value;
+  } kCases[] = {
+      {plain("a") + plain("b"), "b"},
+      {plain("a") + packed(5, "b") + listed(6, 5), "b"},
+      {packed(5, "a") + listed(6, 5) + plain("b"), "b"},
+      {packed(5, "a") + listed(6, 5) + packed(7, "b") + listed(8, 7), "b"},
+      {packed(5, "a") + listed(6, 5) + plain("b") + packed(7, "c") + listed(8, 7), "c"},
+      {plain("a") + listed(6, 0), "a"},
+      {packed(5, "a") + listed(6, 5) + listed(8, 0), "a"},
+      {packed(5, "a") + plain("b"), "b"},
+      {packed(5, "a") + packed(7, "b"), "b"},
+      {plain("a") + packed(5, "b"), "a"},
+      {packed(5, "a") + listed(6, 5) + packed(7, "b"), "a"},
+  };
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 4 0 R>>\nendobj\n";
+  for (const auto& [body, value] : kCases) {
+    const CInput input("%PDF-1.5\n" + catalog + body + "trailer\n<</Root 1 0 R/Size 10>>\n%%EOF\n");
+    ASSERT_TRUE(input.isParsed) << body;
+    EXPECT_TRUE(input.file.IsRecovered()) << body;
+    EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), value) << body;
+  }
+}
+
 // A stream that lost its "endstream" or a string that lost its ")" leaves the scan the objects and trailer after it,
 // where the Length is wrong too, up to the "endobj" that ends its object; the word endobj in data ends nothing.
 TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
