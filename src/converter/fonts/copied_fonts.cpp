@@ -396,7 +396,10 @@ void CCopiedFont::FitMetricsToLimits() {
 // own, in a descriptor of its own where the fonts shared one.
 void CCopiedFont::SeparateSharedProgram() {
   CFontProgram* const program = GetProgram();
-  const CObjectPtr source = m_font["FontDescriptor"]["FontFile2"];
+  // An OpenType program of TrueType outlines is written as a TrueType one, and is read through the encodings alike.
+  const CObjectPtr inputDescriptor = m_font["FontDescriptor"];
+  const CObjectPtr source =
+      inputDescriptor.Has("FontFile2") ? inputDescriptor["FontFile2"] : inputDescriptor["FontFile3"];
   const CObjectPtr fontFile = m_descriptor["FontFile2"];
   if (!program || program->GetFormat() != FontFormat::TrueType || !source.IsIndirect() || !fontFile.IsIndirect())
     return;

@@ -1487,19 +1487,23 @@ TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
 // that reads the program once, through the encoding of the first font over it, finds the codes of another font at
 // other glyphs; so a font that reads it otherwise gets a copy of its own, and fonts that read it alike share one,
 // whether they shared a descriptor or each had one, and whether the encoding is named or its Differences give the same
-// glyphs.
+// glyphs. An OpenType program of TrueType outlines is written as a TrueType one and read alike.
 TEST_F(FontConversion, SimpleFontsReadingATrueTypeProgramThroughOtherEncodingsHaveCopiesOfTheirOwn) {
   const struct {
     std::string_view name;
     int descriptors[4];
     int descriptorCount;
-  } cases[] = {{"one descriptor", {0, 0, 0, 0}, 2}, {"a descriptor each", {0, 1, 2, 3}, 4}};
+    std::string_view fontFile;
+  } cases[] = {{"one descriptor", {0, 0, 0, 0}, 2, "FontFile2"},
+               {"a descriptor each", {0, 1, 2, 3}, 4, "FontFile2"},
+               {"one descriptor over OpenType", {0, 0, 0, 0}, 2, "FontFile3"}};
   const std::string encodings[] = {"/WinAnsiEncoding", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B/A]>>",
                                    "/WinAnsiEncoding", "<</BaseEncoding/WinAnsiEncoding/Differences[65/A/B]>>"};
-  for (const auto& [name, descriptors, descriptorCount] : cases) {
+  for (const auto& [name, descriptors, descriptorCount, fontFile] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
-    const std::string file = pdf.AddStream("", Support::ReadFile(kTrueType));
+    const std::string file =
+        pdf.AddStream(fontFile == "FontFile3" ? "/Subtype/OpenType" : "", Support::ReadFile(kTrueType));
     std::vector<std::string> made;
     std::string resources;
     std::string content = "BT 10 100 Td";
@@ -1507,8 +1511,8 @@ TEST_F(FontConversion, SimpleFontsReadingATrueTypeProgramThroughOtherEncodingsHa
       if (std::cmp_greater_equal(descriptors[i], made.size())) {
         made.push_back("/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box +
                                                     "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80"
-                                                    "/Flags 32/FontFile2 " +
-                                                    file + ">>"));
+                                                    "/Flags 32/" +
+                                                    std::string(fontFile) + ' ' + file + ">>"));
       }
       const std::string descriptor = made[descriptors[i]];
       resources += "/F" + std::to_string(i) + ' ' +
