@@ -317,6 +317,30 @@ TEST(DamagedInput, ABareSignIsZeroInObjectsAsInOperands) {
       Support::LookAlike(Support::RenderWithPoppler(drawn.Bytes()), Support::RenderWithPoppler(inlineImage.Build())));
 }
 
+// A broken token inside an array or a dictionary of an inline image's dictionary is passed over, as readers pass over
+// it, rather than ending the image's dictionary there and losing the image.
+TEST(DamagedInput, ABrokenTokenInsideAnInlineImagesValueLosesOnlyItself) {
+  const struct {
+    std::string_view broken;
+    std::string_view sound;
+  } kValues[] = {
+      {"/D[1 <4G> 0]", "/D[1 0]"},
+      {"/DP<</K <4G> /Predictor 1>>", "/DP<</Predictor 1>>"},
+  };
+  for (const auto& [broken, sound] : kValues) {
+    SCOPED_TRACE(broken);
+    const auto image = [](std::string_view value) {
+      Support::CPdfBuilder pdf;
+      pdf.AddPage("q 100 0 0 100 50 50 cm BI/W 2/H 2/BPC 8/CS/G" + std::string(value) + "/F/AHx ID 00FF00FF> EI Q");
+      return pdf;
+    };
+    const CConversion conversion(image(broken));
+    EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(conversion.Bytes()),
+                                   Support::RenderWithPoppler(image(sound).Build())));
+  }
+}
+
 // One broken token in each place that holds values, of the file and of a content stream: it alone is lost, what stands
 // after it is kept, and the analysis of the input tells of it. Where the place is an array of the file that is not
 // closed, the array ends at the token and the entries after it are the page's. In content, the copy says it too.

@@ -159,7 +159,7 @@ CObjectPtr CParser::ParseArray() {
       array->Add(ParseObject());
       endsAtStray = std::exchange(m_hasEndedAtStray, false);
       if (endsAtStray) break;
-    } else if (m_readsFileObjects && IsStrayWord(m_scanner.GetType())) {
+    } else if (IsStray(m_scanner.GetType())) {
       // As in a dictionary, only the broken token is lost: the elements after it, such as the second stream of a
       // page's Contents, are read, as readers read them. It leaves no null in its place, which an array of numbers
       // such as a Decode would carry into the output, where no number may be null.
@@ -225,7 +225,13 @@ CObjectPtr CParser::ParseDictionary() {
 // Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as
 // readers take them.
 void CParser::SkipStrayEntries() {
-  if (!m_readsFileObjects || !IsStrayEntry()) return;
+  if (!m_readsFileObjects) {
+    if (!IsStray(m_scanner.GetType())) return;
+    ReportError(PDF_E_TOKEN);
+    while (IsStray(m_scanner.GetType())) m_scanner.NextToken();
+    return;
+  }
+  if (!IsStrayEntry()) return;
   ReportError(PDF_E_TOKEN);
   while (IsStrayEntry()) {
     if (StartsValue(m_scanner.GetType())) {
@@ -242,6 +248,10 @@ bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) &
 
 // So does an array cut short with it, such as a MediaBox, and the dictionaries around it.
 bool CParser::IsNextObject() { return m_readsFileObjects && m_scanner.IsObjectHeaderAhead(); }
+
+// What an array or a dictionary passes over. In an inline image's dictionary only a broken token, such as a
+// hexadecimal string with a byte that is no digit: readers draw the image, and a word there is its ID.
+bool CParser::IsStray(Token type) const { return m_readsFileObjects ? IsStrayWord(type) : type == Token::Invalid; }
 
 // A sign without digits, which the scanner gives as the integer 0 only outside PDF/A. Readers take it for 0 in either
 // case, so that an array of numbers such as a MediaBox or an inline image's Decode keeps its length and a key its

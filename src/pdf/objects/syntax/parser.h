@@ -90,6 +90,7 @@ class CParser : public ZEB::CBasicErrorContext {
   void SkipStrayEntries();
   bool IsStrayEntry();
   bool IsNextObject();
+  bool IsStray(Token type) const;
   bool IsBareSign() const;
   bool HasContainerLimits() const;
 
