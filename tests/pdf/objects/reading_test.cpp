@@ -598,6 +598,13 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   EXPECT_EQ(updated.file.GetRoot()["New"].GetIntegerValue(), 1);
   EXPECT_EQ(Decoded(updated.file.GetRoot()["Data"]), "Hello");
 
+  // The last cross-reference stream whose Length is wrong is read too, so that the last update still counts.
+  for (const std::string_view length : {"/Length 5>>", "/Length 1>>"}) {
+    const CInput wrong(Replaced(sound, position, position + "7") + Replaced(second, "/Length 3>>", length));
+    EXPECT_EQ(wrong.file.GetRoot()["New"].GetIntegerValue(), 1) << length;
+    EXPECT_EQ(Decoded(wrong.file.GetRoot()["Data"]), "Hello") << length;
+  }
+
   // An update that moves an object defined before it into an object stream replaces that definition.
   const CInput moved(Replaced(sound, position, position + "7") + direct + second);
   EXPECT_EQ(moved.file.GetRoot()["New"].GetIntegerValue(), 1);

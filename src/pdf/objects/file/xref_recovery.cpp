@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -171,7 +172,11 @@ class CXRefRecovery {
              table.FindEntry(number).kind == CXRefEntry::Kind::InUse;
     };
     std::vector<CCompressedEntry> entries;
-    for (const size_t candidate : m_xrefStreamCandidates.indices) {
+    std::vector<size_t>& candidates = m_xrefStreamCandidates.indices;
+    if (m_lastDamagedXRefStream) {
+      candidates.insert(std::ranges::upper_bound(candidates, *m_lastDamagedXRefStream), *m_lastDamagedXRefStream);
+    }
+    for (const size_t candidate : candidates) {
       const Definition& definition = m_definitions[candidate];
       const CObjectPtr stream = ReadXRefStreamAt(definition.position);
       if (!stream) continue;
@@ -187,12 +192,14 @@ class CXRefRecovery {
   }
 
   // Writers give both kinds a direct Length (ISO 32000-1, 7.5.8.2). One that is wrong is not taken, since each read of
-  // the stream would search for its end, except in the last one of each kind that the end of the file cuts short.
+  // the stream would search for its end, except in the last one of each kind that the end of the file cuts short, and
+  // in the last cross-reference stream whose Length is wrong, which may hold the last update's entries: one search.
   void NoteStreamEnd(StreamEnd end) {
     for (Candidates* candidates : {&m_xrefStreamCandidates, &m_objectStreamCandidates}) {
       std::vector<size_t>& indices = candidates->indices;
       if (indices.empty() || indices.back() + 1 != m_definitions.size()) continue;
       if (end == StreamEnd::Damaged) {
+        if (candidates == &m_xrefStreamCandidates) m_lastDamagedXRefStream = indices.back();
         indices.pop_back();
       } else if (end == StreamEnd::Cut && std::exchange(candidates->isLastCut, true)) {
         indices.erase(indices.end() - 2);
@@ -393,6 +400,7 @@ class CXRefRecovery {
   Candidates m_xrefStreamCandidates;
   Candidates m_objectStreamCandidates;
   bool m_mentionsEncrypt = false;
+  std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;  // one that a "trailer" keyword gives
   std::vector<int64_t> m_xrefStreams;   // positions, as the table gives them
   std::optional<Search> m_endstreamSearch;
