@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 #include <unordered_set>
 #include <vector>
 
@@ -829,37 +830,52 @@ TEST(Pages, NamedDestinationsCutWhereAPageTheCatalogOrAnOutlineHoldsThemLeadWher
   }
 }
 
+// A page with a link to each of two named destinations of a Dests dictionary, the next two pages, and text in
+// Helvetica and in Courier by fonts of the same two names.
+void AddLinksAndFontsOfNames(CPdfBuilder& pdf, const std::string& x, const std::string& y) {
+  const std::string xLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + x + ">>");
+  const std::string yLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + y + ">>");
+  const std::string helvetica = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  const std::string courier = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>");
+  const std::string resources = "/Font<</" + x + ' ' + helvetica + '/' + y + ' ' + courier + ">>";
+  pdf.AddPage("BT /" + x + " 9 Tf (a) Tj /" + y + " 9 Tf (b) Tj ET", resources, "/Annots[" + xLink + ' ' + yLink + "]");
+  const std::string xPage = pdf.AddPage({}, {}), yPage = pdf.AddPage({}, {});
+  pdf.AddToCatalog("/Dests<</" + x + '[' + xPage + "/Fit]/" + y + '[' + yPage + "/Fit]>>");
+}
+
 // Names that begin alike and are longer than PDF/A allows are cut to names that keep apart, the same wherever they
 // stand: the keys of a Dests dictionary and the links that name them, the fonts of a page and the text that uses them.
+// So do names in UTF-8 that the limit would cut within a character, also where PDF/A-2 wants names in UTF-8.
 TEST(Pages, NamesCutAsTheInputIsReadKeepApart) {
-  const std::string stem(127, 'n'), x = stem + 'x', y = stem + 'y';
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    CPdfBuilder pdf;
-    const std::string xLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + x + ">>");
-    const std::string yLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + y + ">>");
-    const std::string helvetica = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
-    const std::string courier = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier>>");
-    const std::string resources = "/Font<</" + x + ' ' + helvetica + '/' + y + ' ' + courier + ">>";
-    pdf.AddPage("BT /" + x + " 9 Tf (a) Tj /" + y + " 9 Tf (b) Tj ET", resources,
-                "/Annots[" + xLink + ' ' + yLink + "]");
-    const std::string xPage = pdf.AddPage({}, {}), yPage = pdf.AddPage({}, {});
-    pdf.AddToCatalog("/Dests<</" + x + '[' + xPage + "/Fit]/" + y + '[' + yPage + "/Fit]>>");
-
-    const CConversion conversion(pdf, target);
-    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-    const CObjectPtr annots = conversion.Page()["Annots"];
-    const CObjectPtr dests = conversion.Catalog()["Dests"];
-    const std::string xName(annots[0]["Dest"].GetName()), yName(annots[1]["Dest"].GetName());
-    EXPECT_NE(xName, yName);
-    EXPECT_EQ(dests[xName][0], conversion.Page(2));
-    EXPECT_EQ(dests[yName][0], conversion.Page(3));
-    const CObjectPtr fonts = conversion.Page()["Resources"]["Font"];
-    EXPECT_EQ(fonts.GetSize(), 2);
-    EXPECT_THAT(ContentOf(conversion.Page()["Contents"]),
-                testing::AllOf(testing::HasSubstr('/' + xName + " 9 Tf"), testing::HasSubstr('/' + yName + " 9 Tf")));
-    EXPECT_THAT(fonts[xName]["BaseFont"].GetName(), testing::Not(testing::HasSubstr("Mono")));
-    EXPECT_THAT(fonts[yName]["BaseFont"].GetName(), testing::HasSubstr("Mono"));
+  const std::string stem(127, 'n'), utf8(126, 'n');
+  const std::pair<std::string, std::string> kNames[] = {{stem + 'x', stem + 'y'},
+                                                        {utf8 + "\xC3\xA9x", utf8 + "\xC5\x82y"}};
+  for (const auto& [x, y] : kNames) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(target);
+      SCOPED_TRACE(x);
+      CPdfBuilder pdf;
+      AddLinksAndFontsOfNames(pdf, x, y);
+      const CConversion conversion(pdf, target);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr annots = conversion.Page()["Annots"];
+      const CObjectPtr dests = conversion.Catalog()["Dests"];
+      const std::string xName(annots[0]["Dest"].GetName()), yName(annots[1]["Dest"].GetName());
+      EXPECT_NE(xName, yName);
+      EXPECT_EQ(dests[xName][0], conversion.Page(2));
+      EXPECT_EQ(dests[yName][0], conversion.Page(3));
+      // The output may name the fonts anew: the text tells which it uses.
+      const CObjectPtr fonts = conversion.Page()["Resources"]["Font"];
+      EXPECT_EQ(fonts.GetSize(), 2);
+      const std::string content = ContentOf(conversion.Page()["Contents"]);
+      const std::regex fontOperator("/(\\S+) 9 Tf");
+      std::vector<std::string> used;
+      for (auto font = std::sregex_iterator(content.begin(), content.end(), fontOperator);
+           font != std::sregex_iterator(); ++font) {
+        used.emplace_back(fonts[(*font)[1].str()]["BaseFont"].GetName());
+      }
+      EXPECT_THAT(used, testing::ElementsAre(testing::Not(testing::HasSubstr("Mono")), testing::HasSubstr("Mono")));
+    }
   }
 }
 

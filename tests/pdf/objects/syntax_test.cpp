@@ -99,6 +99,30 @@ TEST(Parser, CutsNamesThatBeginAlikeApart) {
   EXPECT_EQ(cuts.FindUncut(stem.substr(0, 126)), nullptr);
 }
 
+// PDF/A-2 reads names as UTF-8: a name in UTF-8 is cut before a character that the limit would split, and the next
+// that begins alike keeps apart from it. PDF/A-1 cuts at the limit, and a name in another encoding is cut there too.
+TEST(Parser, CutsNamesInUtf8BetweenCharactersForPart2) {
+  const std::string stem(126, 'n'), e = stem + "\xC3\xA9x", l = stem + "\xC5\x82y", latin1 = stem + "\xE9\xE9";
+  const std::tuple<TPDFCompliance, std::string, std::string, std::string> kCases[] = {
+      {ePDFA2b, e, l, stem},
+      {ePDFA3b, e, l, stem},
+      {ePDFA1b, e, l, e.substr(0, 127)},
+      {ePDFA2b, latin1, l, latin1.substr(0, 127)},
+  };
+  for (const auto& [compliance, first, second, cut] : kCases) {
+    SCOPED_TRACE(first);
+    CMemoryFile context;
+    context.file.SetCompliance(compliance);
+    const CObjectPtr dictionary = ParseValue("<</" + first + " 1/" + second + " 2>>", &context.file);
+    ASSERT_EQ(dictionary.GetSize(), 2);
+    EXPECT_EQ(dictionary[cut].GetIntegerValue(), 1);
+    const std::string secondCut(ParseValue("/" + second, &context.file).GetName());
+    EXPECT_EQ(dictionary[secondCut].GetIntegerValue(), 2);
+    EXPECT_LE(secondCut.size(), 127);
+    if (compliance != ePDFA1b) EXPECT_TRUE(ZEB::IsWellFormedUtf8(secondCut)) << secondCut;
+  }
+}
+
 // Every number of an object that the file holds, used or not, keeps within the limits of PDF/A, while an analysis
 // reads it; what is copied is kept within them without a word.
 TEST(Parser, ReportsNumbersBeyondTheLimitsOfPdfA) {

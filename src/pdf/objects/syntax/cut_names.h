@@ -14,8 +14,9 @@ namespace PDF {
 // and each other gets one of its own.
 class CCutNames {
  public:
-  // The name of at most `limit` bytes that stands for `name`.
-  const std::string& Cut(std::string_view name, size_t limit);
+  // The name of at most `limit` bytes that stands for `name`. With `keepsCharacters`, a name in UTF-8 is cut between
+  // two of its characters, as a target that wants names in UTF-8 would otherwise read the whole name as other text.
+  const std::string& Cut(std::string_view name, size_t limit, bool keepsCharacters);
   // The name that was cut to `cut`; null if none was.
   const std::string* FindUncut(std::string_view cut) const;
 

@@ -79,6 +79,7 @@ CScanner::CScanner(ZEB::CObjectPtr<ZEB::CBufferedInputStream> input, ZEB::IError
 void CScanner::SetCompliance(const CCompliance& compliance) {
   const bool isKnown = compliance.code != ePDFUnk;
   m_isPdfA = compliance.isPdfA;
+  m_namesAreUtf8 = compliance.isPdfA && compliance.part >= 2;
   m_nameLimit = isKnown && compliance.code < ePDF20 ? Limits::kMaxNameLength : kNoLimit;
   if (isKnown && compliance.code < ePDF16) {
     m_stringLimit = Limits::kMaxStringLengthOfPart1;
@@ -240,7 +241,7 @@ Token CScanner::ReadName() {
   if (m_text.size() > m_nameLimit) {
     Warn(PDF_W_NAMELENGTH);
     if (m_isPdfA && m_cutNames) {
-      m_text = m_cutNames->Cut(m_text, m_nameLimit);
+      m_text = m_cutNames->Cut(m_text, m_nameLimit, m_namesAreUtf8);
     } else if (m_isPdfA) {
       m_text.resize(m_nameLimit);
     }

@@ -139,6 +139,8 @@ class CScanner {
   CSeparator m_separator;
   bool m_streamEOL = false;
   bool m_isPdfA = false;
+  // PDF/A-2 and later read a name as UTF-8.
+  bool m_namesAreUtf8 = false;
   bool m_isBareSign = false;
   bool m_isLongInteger = false;
   bool m_lookingAhead = false;
