@@ -302,13 +302,14 @@ TEST(DamagedInput, StrayValuesDoNotEndADictionary) {
 
 // A sign without digits is 0 in the objects of the file and of an inline image as in operands, as readers read it, and
 // not a broken token that an array of numbers loses, which made a box of three numbers and turned the page, and lost
-// the image whose Decode held it.
+// the image whose Decode held it. The analysis of the input still tells of it.
 TEST(DamagedInput, ABareSignIsZeroInObjectsAsInOperands) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("0 0 9 9 re f", {}, "/MediaBox[0 - 300 200]");
   const CConversion conversion(pdf);
   EXPECT_TRUE(conversion.Succeeded());
   EXPECT_EQ(conversion.Page()["MediaBox"].GetRealValues(), (std::vector<double>{0, 0, 300, 200}));
+  EXPECT_TRUE(conversion.Logged("An unexpected token was found."));
 
   Support::CPdfBuilder inlineImage;
   inlineImage.AddPage("q 100 0 0 100 50 50 cm BI/W 2/H 2/BPC 8/CS/G/D[1 -]/F/AHx ID 00FF00FF> EI Q");
