@@ -5,6 +5,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/unicode.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
 #include "fonts/pdf/font_fixture.h"
 #include "fonts/programs/font_program.h"
 #include "streams/memory_stream.h"
@@ -103,6 +106,37 @@ TEST_F(UnicodeMap, TakesNoLettersFromAnInstalledFontThatLooksTheCodesUpInAnother
     EXPECT_EQ(TextOf(map, 0xE9), u"\uF0E9") << font;
     EXPECT_EQ(TextOf(map, 'A'), u"\uF041") << font;
   }
+}
+
+// An installed font of the name that takes the codes through a symbol cmap too finds the glyphs that the font shows
+// for them, and the names of its glyphs tell their letters.
+TEST_F(UnicodeMap, TakesLettersFromAnInstalledFontThatLooksTheCodesUpInASymbolCMapToo) {
+  // The folder stays for the process, whose installed fonts now have this name.
+  static const Support::CTempDir folder;
+  const std::string twin = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
+font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
+table = cmap_format_4(4)
+table.platformID, table.platEncID, table.language = 3, 0, 0
+table.cmap = {0xF041: 'A', 0xF0E8: 'ccaron', 0xF0E9: 'eacute'}
+font['cmap'] = newTable('cmap')
+font['cmap'].tableVersion, font['cmap'].tables = 0, [table]
+for record in font['name'].names:
+    if record.nameID in (1, 3, 4, 6): record.string = 'SymbolTwinSans'
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  const std::string program = SymbolSubsetOfLiberationSans(false);
+  ASSERT_FALSE(twin.empty() || program.empty());
+  folder.Write("twin.ttf", twin);
+  CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
+  const IToUnicode& map = *Font(pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+SymbolTwinSans/FontDescriptor " +
+                                        AddDescriptor(4, "FontFile2", program) + ">>"))
+                               ->GetUnicodeMap();
+  EXPECT_EQ(TextOf(map, 0xE9), u"é");
+  EXPECT_EQ(TextOf(map, 0xE8), u"č");
+  EXPECT_EQ(TextOf(map, 'A'), u"A");
 }
 
 TEST_F(UnicodeMap, GuessesCIDsFromTheInstalledFont) {
