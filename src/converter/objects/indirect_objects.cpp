@@ -80,10 +80,15 @@ std::optional<CObjectPtr> FindProfileSubstitute(CConverter& converter, const COb
   const TObjectMarks marks = converter.GetAnalysis().marks.Get(profile.GetObjNumber());
   if (!marks.HasAny({TObjectMark::ProfileUnreadable, TObjectMark::ProfileVersionOrClass})) return std::nullopt;
   const int count = GetProfileComponentCount(marks);
-  if (count != 1 && count != 3 && count != 4) return CObjectPtr();
+  const bool hasSubstitute = count == 1 || count == 3 || count == 4;
   const CObjectPtr substitute =
-      converter.GetColors().GetProfileStream(count == 1 ? eDeviceGray : (count == 3 ? eDeviceRGB : eDeviceCMYK));
-  return substitute ? std::optional(substitute) : std::nullopt;
+      hasSubstitute
+          ? converter.GetColors().GetProfileStream(count == 1 ? eDeviceGray : (count == 3 ? eDeviceRGB : eDeviceCMYK))
+          : CObjectPtr();
+  if (hasSubstitute && !substitute) return std::nullopt;
+  // Neither the profile made in its place nor its absence carries the metadata of the input profile.
+  converter.DropMetadata(profile["Metadata"]);
+  return substitute;
 }
 
 // An XObject that is neither an image nor a form by its Subtype, nor by its BBox or Width where it has none, is drawn
@@ -98,6 +103,8 @@ CObjectPtr ReplaceUnknownXObject(CConverter& converter, const CObjectPtr& xobjec
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
                           {{"key", "Subtype"}, {"v1", found}, {"v2", "Form or Image"}});
   }
+  // The empty form stands for the drawing, not for what the metadata says of it.
+  converter.DropMetadata(xobject["Metadata"]);
   return CreateEmptyForm(converter);
 }
 

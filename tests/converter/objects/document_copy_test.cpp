@@ -630,6 +630,15 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
   }
 }
 
+void ExpectTitleReportedRemovedOnce(const CConversion& conversion) {
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
+  const std::string_view log = conversion.Log();
+  const size_t removed = log.find("dc:title :: Value removed");
+  EXPECT_NE(removed, std::string::npos) << log;
+  EXPECT_EQ(log.find("dc:title :: Value removed", removed + 1), std::string::npos) << log;
+}
+
 // The page tree is built anew without the nodes between its root and the pages, the streams of a page become one, and
 // the mark information goes with the structure: the metadata that they had is lost, and the loss is reported, once
 // for a stream that several of them share. The one stream keeps the metadata of the first that has some, and a second
@@ -662,12 +671,30 @@ TEST(RebuiltObjects, ReportTheMetadataThatHasNoCopy) {
       EXPECT_EQ(conversion.Categories(), 0);
       continue;
     }
-    EXPECT_TRUE(conversion.Gave(ConversionErrors));
-    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
-    const std::string_view log = conversion.Log();
-    const size_t removed = log.find("dc:title :: Value removed");
-    EXPECT_NE(removed, std::string::npos) << log;
-    EXPECT_EQ(log.find("dc:title :: Value removed", removed + 1), std::string::npos) << log;
+    ExpectTitleReportedRemovedOnce(conversion);
+  }
+}
+
+// A PostScript XObject becomes an empty form and a profile that readers cannot use gives way to one of the
+// conversion's own: the metadata of either has no copy, and its loss is reported once, however many pages
+// use the object.
+TEST(ReplacedObjects, ReportTheirMetadataLost) {
+  for (const std::string_view kind : {"PostScript", "profile"}) {
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << kind << ' ' << compliance);
+      CPdfBuilder pdf;
+      const std::string metadata = "/Metadata " + pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+      std::string content = "/P Do", resources;
+      if (kind == "PostScript") {
+        resources = "/XObject<</P " + pdf.AddStream("/Type/XObject/Subtype/PS" + metadata, "showpage") + ">>";
+      } else {
+        content = "/A cs 1 0 0 sc 0 0 9 9 re f";
+        resources = "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N 3" + metadata, "no profile") + "]>>";
+      }
+      pdf.AddPage(content, resources);
+      pdf.AddPage(content, resources);
+      ExpectTitleReportedRemovedOnce(CConversion(pdf, compliance));
+    }
   }
 }
 
