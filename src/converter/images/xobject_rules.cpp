@@ -119,8 +119,17 @@ void WriteOutAbbreviation(CDictionaryCopy& copy, std::string_view key, const COb
       key, entry.replacement ? entry.replacement : copy.converter.TraverseUnderKey(entry.value, entry.role));
 }
 
+// The OPI dictionary goes, with the metadata that it or one of its versions has.
+void DropMetadataOfOPI(CConverter& converter, const CObjectPtr& opi) {
+  converter.DropMetadata(opi["Metadata"]);
+  for (const auto& [version, description] : opi.Entries()) converter.DropMetadata(description["Metadata"]);
+}
+
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
-  if (std::ranges::count(kDroppedKeys, key) > 0) return Skip;
+  if (std::ranges::count(kDroppedKeys, key) > 0) {
+    if (key == "OPI") DropMetadataOfOPI(copy.converter, value);
+    return Skip;
+  }
   if (copy.role == RoleImage || copy.role == RoleSMask) {
     const auto* abbreviated = std::ranges::find(kInlineImageKeys, key, &CAbbreviatedKey::abbreviation);
     if (abbreviated != std::end(kInlineImageKeys)) {

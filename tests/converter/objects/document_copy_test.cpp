@@ -675,11 +675,11 @@ TEST(RebuiltObjects, ReportTheMetadataThatHasNoCopy) {
   }
 }
 
-// A PostScript XObject becomes an empty form and a profile that readers cannot use gives way to one of the
-// conversion's own: the metadata of either has no copy, and its loss is reported once, however many pages
-// use the object.
+// A PostScript XObject becomes an empty form, a profile that readers cannot use gives way to one of the conversion's
+// own, and the OPI dictionary of a form or an image, or each version in it, is left out: the metadata of each has no
+// copy, and its loss is reported once, however many pages use the object.
 TEST(ReplacedObjects, ReportTheirMetadataLost) {
-  for (const std::string_view kind : {"PostScript", "profile"}) {
+  for (const std::string_view kind : {"PostScript", "profile", "OPI", "OPI version"}) {
     for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(testing::Message() << kind << ' ' << compliance);
       CPdfBuilder pdf;
@@ -687,6 +687,12 @@ TEST(ReplacedObjects, ReportTheirMetadataLost) {
       std::string content = "/P Do", resources;
       if (kind == "PostScript") {
         resources = "/XObject<</P " + pdf.AddStream("/Type/XObject/Subtype/PS" + metadata, "showpage") + ">>";
+      } else if (kind.starts_with("OPI")) {
+        const std::string version =
+            "/Type/OPI/Version 1.3/F(a.tif)/Size[1 1]/CropRect[0 0 1 1]/Position[0 0 1 0 1 1 0 1]";
+        const std::string opi =
+            kind == "OPI" ? "<</1.3<<" + version + ">>" + metadata + ">>" : "<</1.3<<" + version + metadata + ">>>>";
+        resources = "/XObject<</P " + pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/OPI" + opi, "0 0 9 9 re f") + ">>";
       } else {
         content = "/A cs 1 0 0 sc 0 0 9 9 re f";
         resources = "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N 3" + metadata, "no profile") + "]>>";
