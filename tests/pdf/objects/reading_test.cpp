@@ -297,6 +297,21 @@ TEST(Reading, ReadsArraysNotClosedInsideDictionariesAFewTimesAtMost) {
   EXPECT_LT(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), 1000);
 }
 
+// A container too deep to read is passed over whole, broken tokens inside it too, so that the entries after it, such
+// as a page's MediaBox, stay the dictionary's.
+TEST(Reading, PassesOverAContainerTooDeepWithTheBrokenTokensInside) {
+  std::string nested;
+  std::string closing;
+  for (int level = 0; level <= CParser::kMaxNesting; ++level) {
+    nested += "<</K <4G> /L[<4G> ";
+    closing += "]>>";
+  }
+  nested += closing;
+  const CInput input(Assemble({"1 0 obj\n<</Type/Catalog/Data " + nested + "/Next 7>>\nendobj\n"}));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
+}
+
 // A trailer, read before any object, ends such an array at its broken token as an object does.
 TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
   const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));

@@ -134,7 +134,9 @@ void CParser::SkipContainer() {
       ++depth;
     } else if (type == Token::ArrayEnd || type == Token::DictionaryEnd) {
       --depth;
-    } else if (!StartsValue(type) && type != Token::R) {
+    } else if (!StartsValue(type) && type != Token::R && !IsStray(type)) {
+      // A broken token inside is passed over, as in a container read: ending here, the skip would leave the rest
+      // of the container to be read as entries of the dictionary around it, and its own entries after it lost.
       return;
     }
     m_scanner.NextToken();
