@@ -417,7 +417,9 @@ TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
       EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-pdfaid:Part -XMP-other:Value", copy),
                 "Kept\n" + part + "\n" + value + "\n");
       EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_XMPINVALID), isPdfA && isDropped);
-      if (!isDropped) EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), isPdfA);
+      if (!isDropped) {
+        EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), isPdfA);
+      }
     }
   }
 }
