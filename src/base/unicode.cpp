@@ -137,6 +137,18 @@ std::u16string Utf32ToUtf16(std::u32string_view text) {
   return target;
 }
 
+size_t CutBeforeUtf8Character(std::string_view text, size_t length) {
+  // A UTF-8 character has at most three continuation bytes.
+  constexpr size_t kMaxContinuationBytes = 3;
+  const auto isContinuationByte = [](char byte) {
+    return (static_cast<uint8_t>(byte) & ~kContinuationMask) == kContinuationTag;
+  };
+  if (length >= text.size()) return text.size();
+  const size_t floor = length > kMaxContinuationBytes ? length - kMaxContinuationBytes : 0;
+  while (length > floor && isContinuationByte(text[length])) --length;
+  return length;
+}
+
 bool IsWellFormedUtf8(std::string_view text) {
   for (size_t position = 0; position < text.size();) {
     if (DecodeWellFormedUtf8(text, position) == kInvalidCodePoint) return false;

@@ -36,6 +36,10 @@ std::u16string Utf32ToUtf16(std::u32string_view text);
 // Well-formed by RFC 3629, which is stricter than DecodeUtf8.
 bool IsWellFormedUtf8(std::string_view text);
 
+// The length of the start of `text` of at most `length` bytes that ends between two UTF-8 characters, going back no
+// further than a character's continuation bytes reach; the whole length of a shorter text.
+size_t CutBeforeUtf8Character(std::string_view text, size_t length);
+
 // The system code page is UTF-8. These two never fail: a byte that is not part of a well-formed sequence is read as
 // Windows-1252, and an unpaired surrogate is written as U+FFFD.
 std::u16string AnsiToWide(std::string_view text);

@@ -90,6 +90,23 @@ TEST(Unicode, BrokenSequences) {
   for (const std::u16string_view text : {u"\xD83D", u"\xDE00\xD83D", u"\xD83Dz"}) EXPECT_FALSE(Utf16ToUtf8(text));
 }
 
+// A cut never splits a character, and never goes back past the three continuation bytes that one can have.
+TEST(Unicode, CutsBeforeAUtf8Character) {
+  const struct {
+    std::string_view text;
+    size_t length;
+    size_t cut;
+  } cases[] = {
+      {"ab", 5, 2},
+      {"a\xC3\xA4\x62", 2, 1},
+      {"a\xC3\xA4\x62", 3, 3},
+      {"\xF0\x9F\x98\x80z", 3, 0},
+      {"a\x80\x80\x80\x80z", 4, 1},
+      {"\x80\x80", 1, 0},
+  };
+  for (const auto& test : cases) EXPECT_EQ(CutBeforeUtf8Character(test.text, test.length), test.cut) << test.text;
+}
+
 TEST(Unicode, SystemCodePageNeverFails) {
   EXPECT_EQ(AnsiToWide("\xC3\xA4\xE4\x80\x99 \xC0\xAF"), u"\u00E4\u4019 \u00C0\u00AF");
   EXPECT_EQ(AnsiToWide("\xE4 \x80\x99\x9F"), u"\u00E4 \u20AC\u2122\u0178");

@@ -8,17 +8,9 @@
 namespace PDF {
 namespace {
 
-constexpr size_t kMaxContinuationBytes = 3;
-
-constexpr bool IsContinuationByte(char byte) { return (byte & 0xC0) == 0x80; }
-
 // Never within a UTF-8 character.
 std::string_view CutToLimit(std::string_view text) {
-  using Limits::kMaxNameLength;
-  if (text.size() <= kMaxNameLength) return text;
-  size_t length = kMaxNameLength;
-  while (length > kMaxNameLength - kMaxContinuationBytes && IsContinuationByte(text[length])) --length;
-  return text.substr(0, length);
+  return text.substr(0, ZEB::CutBeforeUtf8Character(text, Limits::kMaxNameLength));
 }
 
 std::string WinAnsiToUtf8(std::string_view text) {

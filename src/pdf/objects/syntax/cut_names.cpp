@@ -10,17 +10,6 @@ namespace {
 
 // Eight hexadecimal digits of a count, as no file holds 2^32 names that begin alike.
 constexpr size_t kSuffixLength = 8;
-// A UTF-8 character has at most three continuation bytes.
-constexpr size_t kMaxContinuationBytes = 3;
-
-constexpr bool IsContinuationByte(char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the name's first `length` bytes, less the bytes of a UTF-8 character that they would end within.
-size_t KeepCharacterWhole(std::string_view name, size_t length) {
-  const size_t floor = length > kMaxContinuationBytes ? length - kMaxContinuationBytes : 0;
-  while (length > floor && length < name.size() && IsContinuationByte(name[length])) --length;
-  return length;
-}
 
 }  // namespace
 
@@ -28,7 +17,7 @@ const std::string& CCutNames::Cut(std::string_view name, size_t limit, bool keep
   const std::string key(name);
   if (const auto found = m_cuts.find(key); found != m_cuts.end()) return found->second;
   const bool isUtf8 = keepsCharacters && ZEB::IsWellFormedUtf8(name);
-  std::string cut(name.substr(0, isUtf8 ? KeepCharacterWhole(name, limit) : limit));
+  std::string cut(name.substr(0, isUtf8 ? ZEB::CutBeforeUtf8Character(name, limit) : limit));
   if (m_names.contains(cut)) cut = MakeDistinct(name, limit);
   m_names.emplace(cut, key);
   return m_cuts.emplace(key, std::move(cut)).first->second;
@@ -41,7 +30,7 @@ const std::string* CCutNames::FindUncut(std::string_view cut) const {
 
 // The beginning of the name, kept whole to its last UTF-8 character, and a count that no other cut holds.
 std::string CCutNames::MakeDistinct(std::string_view name, size_t limit) const {
-  const size_t length = KeepCharacterWhole(name, limit > kSuffixLength ? limit - kSuffixLength : 0);
+  const size_t length = ZEB::CutBeforeUtf8Character(name, limit > kSuffixLength ? limit - kSuffixLength : 0);
   std::string cut;
   for (size_t count = m_names.size();; ++count) {
     char suffix[kSuffixLength + 1];
