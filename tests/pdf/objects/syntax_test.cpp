@@ -119,7 +119,9 @@ TEST(Parser, CutsNamesInUtf8BetweenCharactersForPart2) {
     const std::string secondCut(ParseValue("/" + second, &context.file).GetName());
     EXPECT_EQ(dictionary[secondCut].GetIntegerValue(), 2);
     EXPECT_LE(secondCut.size(), 127);
-    if (compliance != ePDFA1b) EXPECT_TRUE(ZEB::IsWellFormedUtf8(secondCut)) << secondCut;
+    if (compliance != ePDFA1b) {
+      EXPECT_TRUE(ZEB::IsWellFormedUtf8(secondCut)) << secondCut;
+    }
   }
 }
 
