@@ -1052,14 +1052,12 @@ static void SayWhatRan(const struct CJob* job, int32_t converted, bool hasPlainL
   FILE* log = isFile ? OpenLogToAppend(job->log) : isStandardOutput ? stdout : stderr;
   if (!log) return;
   /* A pipe whose reader leaves meanwhile loses the lines, and the run ends as the conversion did. */
-  void (*const earlierPipeSignal)(int) = signal(SIGPIPE, SIG_IGN);
   const char* end = hasPlainLineEnds ? "\n" : "\r\n";
   if (isRecognized)
     fprintf(log, "quarnel-convert: text recognition ran with the OCR engine %s and found text.%s", job->ocrEngine, end);
   if (isLinearized) fprintf(log, "quarnel-convert: the output was linearized.%s", end);
   if (isFile) fclose(log);
   if (isStandardOutput) fflush(stdout);
-  signal(SIGPIPE, earlierPipeSignal);
 }
 
 /* The file of a standard stream, which only a regular file makes a file of the run. */
@@ -1310,8 +1308,10 @@ static void HandleInterrupts(void) {
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < COUNT(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, NULL);
   /* A message or a log beyond the limit on the size of files fails as a write, as it does in the library, so that the
-     run ends with the status of a failure rather than that of a signal. */
+     run ends with the status of a failure rather than that of a signal. A standard stream whose reader has gone does
+     the same, so that a log that cannot be passed on fails the conversion and the run ends with its status. */
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 /* A standard stream that is closed leaves its number to the next file that the run opens, which would then be given

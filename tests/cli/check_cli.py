@@ -509,14 +509,17 @@ for closing, arguments in (
 piped = subprocess.run([program, sample, "t.pdf"], capture_output=True).stderr
 if b"\r" in piped or piped.count(b"\n") < 2 or not piped.startswith(b"- Opening"):
     failures.append("the log in a pipe has a byte-order mark or carriage returns: %r" % piped[:60])
-# A log that standard error no longer takes fails the conversion, as it does without the relay, also where SIGPIPE is
-# ignored, as this script ignores it: the output is not delivered.
-closed = subprocess.Popen([program, sample, "closed.pdf"], stderr=subprocess.PIPE, env=environment,
-                          restore_signals=False)
-closed.stderr.close()
-if closed.wait() != 1 or os.path.exists("closed.pdf"):
-    failures.append("a log that cannot be passed on gave status %d, and closed.pdf was %swritten"
-                    % (closed.returncode, "" if os.path.exists("closed.pdf") else "not "))
+# A log that standard error no longer takes fails the conversion, as it does without the relay, whether SIGPIPE is
+# ignored, as this script ignores it, or ends the process by default: the run ends with the status of a failure, not
+# that of a signal, and the output is not delivered.
+for restored in (False, True):
+    closed = subprocess.Popen([program, sample, "closed.pdf"], stderr=subprocess.PIPE, env=environment,
+                              restore_signals=restored)
+    closed.stderr.close()
+    if closed.wait() != 1 or os.path.exists("closed.pdf"):
+        failures.append("a log that cannot be passed on (SIGPIPE %s) gave status %d, and closed.pdf was %swritten"
+                        % ("by default" if restored else "ignored", closed.returncode,
+                           "" if os.path.exists("closed.pdf") else "not "))
 with open("p.log", "rb") as file:
     logged = file.read()
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
