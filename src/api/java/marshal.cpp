@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "api/c/handles.h"
 #include "api/whole_text.h"
 #include "base/error.h"
 #include "base/error_codes.h"
@@ -54,6 +55,10 @@ void EndRefusal(const TQuarnelConverter* converter) { GetRefusals().Erase(conver
 bool IsRefused(const TQuarnelConverter* converter) { return converter && GetRefusals().Find(converter).has_value(); }
 
 uint32_t GetRefusalCode() { return ZEB_E_INVARG; }
+
+void ForgetLastCode(TQuarnelConverter* converter) {
+  if (API::IsHandle(converter)) converter->errors.SetLastCode(0);
+}
 
 jstring GetRefusalMessage(JNIEnv* env, const TQuarnelConverter* converter) {
   const std::optional<TRefused> refused = converter ? GetRefusals().Find(converter) : std::nullopt;

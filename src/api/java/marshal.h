@@ -98,6 +98,9 @@ void SetRefused(const TQuarnelConverter* converter, TRefused what);
 void EndRefusal(const TQuarnelConverter* converter);
 bool IsRefused(const TQuarnelConverter* converter);
 uint32_t GetRefusalCode();
+// Under a refusal the last error of the library can no longer be asked for, so it is forgotten: a later call that
+// reports an error of the same code then shows as one that reports.
+void ForgetLastCode(TQuarnelConverter* converter);
 // Null where the converter has no refusal.
 jstring GetRefusalMessage(JNIEnv* env, const TQuarnelConverter* converter);
 
@@ -109,10 +112,11 @@ enum class TLastError {
 };
 
 // Runs a call of a converter's native that acts or sets something, noting whether one of its texts is refused. An
-// earlier refusal stands unless the call resets the last error, or reports one, which changes its code.
+// earlier refusal stands unless the call resets the last error, or reports one of any code.
 template <class Body>
 auto ReportingRefusedTexts(TQuarnelConverter* converter, TLastError effect, Body body) {
   const bool wasRefused = IsRefused(converter);
+  if (wasRefused) ForgetLastCode(converter);
   const uint32_t code = QuarnelGetErrorCode(converter);
   const auto settle = [&](bool succeeded) {
     const bool isEnded = effect == TLastError::Reset || (effect == TLastError::ResetBySuccess && succeeded) ||

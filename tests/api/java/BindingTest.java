@@ -173,6 +173,13 @@ class BindingTest {
     assert !converter.addEmbeddedFile(folder.resolve("missing.txt").toString(), null);
     assert converter.getErrorCode() != 0x80300052 && converter.getErrorCode() != 0;
     assert !converter.getErrorMessage().contains("U+0000") : converter.getErrorMessage();
+    // So does one that reports the code that the library's last error had before the refusal.
+    int missing = converter.getErrorCode();
+    converter.setInfoEntry("Title", "cut\u0000short");
+    assert converter.getErrorCode() == 0x80300052;
+    assert !converter.addEmbeddedFile(folder.resolve("missing.txt").toString(), null);
+    assert converter.getErrorCode() == missing : Integer.toHexString(converter.getErrorCode());
+    assert !converter.getErrorMessage().contains("U+0000") : converter.getErrorMessage();
     converter.setInfoEntry("Title", "cut\u0000short");
     // A converter made after one is destroyed, as likely as not at its address, has none of its refusals.
     for (int i = 0; i < 4; ++i) {
