@@ -11,7 +11,6 @@
 namespace PDF {
 namespace {
 
-constexpr int kFirstClippingTextMode = 4;
 constexpr int kMinImageSize = 10;
 
 }  // namespace

@@ -14,6 +14,29 @@ namespace {
 constexpr std::string_view kComponent = "OCR Analyzer";
 constexpr CTransformMatrix kToNowhere = {0, 0, 0, 0, -99, -99};
 
+// Reads the content of a form for its text alone, and tells the analysis of the stream that draws it.
+class CFormTextScan final : public CContentParser {
+ public:
+  CFormTextScan(COCRAnalyzer& analyzer, CDocument& document, const ZEB::CStreamPtr& content, const CRect& box,
+                int rotation)
+      : CContentParser(document, content, box, rotation), m_analyzer(analyzer) {}
+
+  std::unique_ptr<CContentParser> CreateParser(CDocument& document, const ZEB::CStreamPtr& content, const CRect& box,
+                                               int rotation) override {
+    return std::make_unique<CFormTextScan>(m_analyzer, document, content, box, rotation);
+  }
+  // The images of a form are recognised where the form itself is copied.
+  void DoImage(std::string_view) override {}
+  void ShowString(std::string_view bytes) override {
+    const CPoint start = CTextExtent::GetPen(GetState());
+    CContentParser::ShowString(bytes);
+    m_analyzer.NoteFormText({start, CTextExtent::GetPen(GetState())}, GetState().textRenderingMode);
+  }
+
+ private:
+  COCRAnalyzer& m_analyzer;
+};
+
 }  // namespace
 
 CImagePlacement::CImagePlacement(const CObjectPtr& image, const CGraphicsState& state)
@@ -47,7 +70,9 @@ std::vector<CImagePlacement> COCRAnalyzer::Analyze(CParserContext* context, TCom
 void COCRAnalyzer::DoImage(std::string_view name) {
   const CObjectPtr image = GetResources().GetXObject(name);
   if (!m_processor.IsCandidate(image)) return;
-  const CRect& box = m_placements.emplace_back(image, GetState()).bounds;
+  CImagePlacement& placement = m_placements.emplace_back(image, GetState());
+  for (const CTextExtent& text : m_formText) placement.hasText = placement.hasText || placement.Contains(text);
+  const CRect& box = placement.bounds;
   ZEB::TraceDebug(kComponent, "Image %d", image.GetObjNumber());
   ZEB::TraceDebug(kComponent, "  - bbox: %f, %f, %f, %f:", box.x1, box.y1, box.x2, box.y2);
 }
@@ -56,7 +81,23 @@ void COCRAnalyzer::ShowString(std::string_view bytes) {
   const CPoint start = CTextExtent::GetPen(GetState());
   CContentParser::ShowString(bytes);
   if (GetState().textRenderingMode != kInvisibleTextMode) return;
-  const CTextExtent text{start, CTextExtent::GetPen(GetState())};
+  MarkImagesUnder({start, CTextExtent::GetPen(GetState())});
+}
+
+std::unique_ptr<CContentParser> COCRAnalyzer::CreateParser(CDocument& document, const ZEB::CStreamPtr& content,
+                                                           const CRect& box, int rotation) {
+  return std::make_unique<CFormTextScan>(*this, document, content, box, rotation);
+}
+
+// As the copy treats the stream's own text: invisible text marks the images it lies on, and any text that does not
+// clip marks the images drawn after it.
+void COCRAnalyzer::NoteFormText(const CTextExtent& text, int renderingMode) {
+  if (renderingMode >= kFirstClippingTextMode) return;
+  if (renderingMode == kInvisibleTextMode) MarkImagesUnder(text);
+  m_formText.push_back(text);
+}
+
+void COCRAnalyzer::MarkImagesUnder(const CTextExtent& text) {
   for (CImagePlacement& placement : m_placements) placement.hasText = placement.hasText || placement.Contains(text);
 }
 

@@ -37,16 +37,21 @@ constexpr std::string_view kDraw = "q 160 0 0 160 20 20 cm /I Do Q ";
 constexpr std::string_view kGray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
 constexpr std::string_view kMask = "/ImageMask true";
 
-// An image of 32 by 16 pixels whose top left quarter is zero.
+// An image of 32 by 16 pixels whose top left quarter is zero; with a form /T of the given content.
 Support::CPdfBuilder Scan(std::string_view content = kDraw, std::string_view format = kGray, int bitsPerPixel = 8,
-                          std::string_view pageEntries = {}) {
+                          std::string_view pageEntries = {}, std::string_view formContent = {}) {
   std::string samples;
   const size_t half = 2 * bitsPerPixel;
   for (int y = 0; y < 16; ++y) samples += std::string(half, y < 8 ? '\0' : '\xFF') + std::string(half, '\xFF');
   Support::CPdfBuilder pdf;
   const std::string image = pdf.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(format), samples);
   const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
-  pdf.AddPage(content, "/XObject<</I " + image + ">>/Font<</F " + font + ">>", pageEntries);
+  std::string xObjects = "/I " + image;
+  if (!formContent.empty()) {
+    xObjects +=
+        "/T " + pdf.AddStream("/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F " + font + ">>>>", formContent);
+  }
+  pdf.AddPage(content, "/XObject<<" + xObjects + ">>/Font<</F " + font + ">>", pageEntries);
   return pdf;
 }
 
@@ -319,6 +324,36 @@ TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
     const std::string text = ExtractText(output.Bytes());
     EXPECT_EQ(text.find("Old") != text.npos, c.keeps);
     EXPECT_EQ(text.find("New") != text.npos, c.recognises);
+  }
+}
+
+// A form's text counts as the text of the stream that draws it: a text layer in a form keeps the image under it from
+// being recognised a second time, as one in the page would.
+TEST(OcrModes, CountTheTextOfAFormAsTheStreamsOwn) {
+  using enum TOCRMode;
+  const std::string visible = "BT /F 9 Tf 30 30 Td (Old) Tj ET ", invisible = "3 Tr " + visible, draw(kDraw);
+  const struct {
+    TOCRMode mode;
+    std::string content, form;
+    bool keeps, recognises;
+  } cases[] = {
+      {ImagesWithoutText, draw + "/T Do", invisible, true, false},
+      {ImagesWithoutText, "/T Do " + draw, invisible, true, false},
+      {ImagesWithoutText, "/T Do " + draw, visible, true, false},
+      {ImagesWithoutText, draw + "/T Do", visible, true, true},
+      {ImagesWithoutText, draw + "/T Do", "7 Tr " + visible, true, true},
+      {ImagesWithoutText, draw + "q 1 0 0 1 0 160 cm /T Do Q", invisible, true, true},
+      {ReplaceText, draw + "/T Do", invisible, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    COCRSettings settings;
+    settings.mode = c.mode;
+    const CConversion output(Scan(c.content, kGray, 8, {}, c.form), ePDFA2b, Script(u"text=New", settings));
+    ASSERT_TRUE(output.Succeeded());
+    const std::string text = ExtractText(output.Bytes());
+    EXPECT_EQ(text.find("Old") != text.npos, c.keeps) << text;
+    EXPECT_EQ(text.find("New") != text.npos, c.recognises) << text;
   }
 }
 
