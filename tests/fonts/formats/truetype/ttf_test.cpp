@@ -371,6 +371,7 @@ TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
   const std::function<void(CTTF&)> kDamage[] = {
       [](CTTF& font) { font.RemoveTable(MakeTag("hhea")); },
       [](CTTF& font) { font.head.magicNumber = 0; },
+      [](CTTF& font) { font.head.unitsPerEm = 0; },
       [](CTTF& font) { font.hmtx.SetLength(100); },
       [](CTTF& font) { font.loca.SetLength(2); },
       [](CTTF& font) { font.maxp.EditData()[4] = font.maxp.EditData()[5] = 0; },
