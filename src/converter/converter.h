@@ -22,6 +22,7 @@
 #include "converter/objects/resource_comparison.h"
 #include "converter/settings.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/syntax/cut_names.h"
 #include "signatures/signer.h"
 #include "validator/analysis_results.h"
 #include "validator/complete_images.h"
@@ -325,6 +326,8 @@ class CConverter : public CSigner, private CFileEventListener {
   CCompleteImages m_completeImages;
   CInputAnalysis m_analysis;
   CCopyState m_state;
+  // The names cut as they were made valid, the same cut for every copy of a name.
+  mutable CCutNames m_repairedNameCuts;
   CCopyProgress m_progress;
   int m_copyDepth = 0;
 

@@ -4,6 +4,7 @@
 #include "base/unicode.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/pdf_doc_encoding.h"
+#include "pdf/objects/syntax/cut_names.h"
 
 namespace PDF {
 namespace {
@@ -26,6 +27,15 @@ std::optional<std::string> FixNameText(std::string_view text) {
   if (!ZEB::IsWellFormedUtf8(start)) return std::string(CutToLimit(WinAnsiToUtf8(text)));
   if (start.size() < text.size()) return std::string(start);
   return std::nullopt;
+}
+
+std::optional<std::string> FixNameText(std::string_view text, CCutNames& cuts) {
+  const std::optional<std::string> fixed = FixNameText(text);
+  if (!fixed) return fixed;
+  // Where the repair cut the name, its whole repaired text stands for it.
+  const std::string whole = ZEB::IsWellFormedUtf8(CutToLimit(text)) ? std::string(text) : WinAnsiToUtf8(text);
+  if (whole.size() <= Limits::kMaxNameLength) return fixed;
+  return cuts.Cut(whole, *fixed, Limits::kMaxNameLength);
 }
 
 }  // namespace PDF

@@ -7,8 +7,13 @@
 
 namespace PDF {
 
+class CCutNames;
+
 // ISO 19005-2, 6.1.8 and 6.1.13: a name is valid UTF-8 of at most 127 bytes. Returns the repaired text, or nothing if
 // there is nothing to repair.
 std::optional<std::string> FixNameText(std::string_view text);
+// The same, where a repair that cuts the text keeps apart the names that `cuts` has given before: two names of
+// Windows-1252 bytes that begin alike grow as UTF-8, so that the cut drops what told them apart.
+std::optional<std::string> FixNameText(std::string_view text, CCutNames& cuts);
 
 }  // namespace PDF

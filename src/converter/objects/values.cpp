@@ -155,12 +155,13 @@ const std::string* CConverter::FindUncutName(std::string_view name) const {
 }
 
 std::string CConverter::MakeValidName(std::string_view text) const {
-  std::optional<std::string> repaired = IsPDFA2OrLater() ? FixNameText(text) : std::nullopt;
+  std::optional<std::string> repaired = IsPDFA2OrLater() ? FixNameText(text, m_repairedNameCuts) : std::nullopt;
   return repaired ? std::move(*repaired) : std::string(text);
 }
 
 CObjectPtr CConverter::MakeValidName(const CObjectPtr& name) const {
-  const std::optional<std::string> repaired = IsPDFA2OrLater() ? FixNameText(name.GetName()) : std::nullopt;
+  const std::optional<std::string> repaired =
+      IsPDFA2OrLater() ? FixNameText(name.GetName(), m_repairedNameCuts) : std::nullopt;
   return repaired ? MakeName(*repaired) : name;
 }
 

@@ -878,11 +878,16 @@ void AddLinksAndFontsOfNames(CPdfBuilder& pdf, const std::string& x, const std::
 
 // Names that begin alike and are longer than PDF/A allows are cut to names that keep apart, the same wherever they
 // stand: the keys of a Dests dictionary and the links that name them, the fonts of a page and the text that uses them.
-// So do names in UTF-8 that the limit would cut within a character, also where PDF/A-2 wants names in UTF-8.
+// So do names in UTF-8 that the limit would cut within a character, also where PDF/A-2 wants names in UTF-8, and names
+// of Windows-1252 bytes, which PDF/A-2 writes in UTF-8 at twice their length, whether or not the input was cut.
 TEST(Pages, NamesCutAsTheInputIsReadKeepApart) {
   const std::string stem(127, 'n'), utf8(126, 'n');
+  const std::string cutLatin1 = std::string(100, 'n') + std::string(30, '\xE9');
+  const std::string longLatin1 = std::string(60, 'n') + std::string(40, '\xE9');
   const std::pair<std::string, std::string> kNames[] = {{stem + 'x', stem + 'y'},
-                                                        {utf8 + "\xC3\xA9x", utf8 + "\xC5\x82y"}};
+                                                        {utf8 + "\xC3\xA9x", utf8 + "\xC5\x82y"},
+                                                        {cutLatin1 + 'x', cutLatin1 + 'y'},
+                                                        {longLatin1 + 'x', longLatin1 + 'y'}};
   for (const auto& [x, y] : kNames) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
       SCOPED_TRACE(target);

@@ -14,10 +14,14 @@ constexpr size_t kSuffixLength = 8;
 }  // namespace
 
 const std::string& CCutNames::Cut(std::string_view name, size_t limit, bool keepsCharacters) {
+  const bool isUtf8 = keepsCharacters && ZEB::IsWellFormedUtf8(name);
+  return Cut(name, name.substr(0, isUtf8 ? ZEB::CutBeforeUtf8Character(name, limit) : limit), limit);
+}
+
+const std::string& CCutNames::Cut(std::string_view name, std::string_view plainCut, size_t limit) {
   const std::string key(name);
   if (const auto found = m_cuts.find(key); found != m_cuts.end()) return found->second;
-  const bool isUtf8 = keepsCharacters && ZEB::IsWellFormedUtf8(name);
-  std::string cut(name.substr(0, isUtf8 ? ZEB::CutBeforeUtf8Character(name, limit) : limit));
+  std::string cut(plainCut);
   if (m_names.contains(cut)) cut = MakeDistinct(name, limit);
   m_names.emplace(cut, key);
   return m_cuts.emplace(key, std::move(cut)).first->second;

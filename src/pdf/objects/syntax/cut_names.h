@@ -17,6 +17,8 @@ class CCutNames {
   // The name of at most `limit` bytes that stands for `name`. With `keepsCharacters`, a name in UTF-8 is cut between
   // two of its characters, as a target that wants names in UTF-8 would otherwise read the whole name as other text.
   const std::string& Cut(std::string_view name, size_t limit, bool keepsCharacters);
+  // The same, where the caller has cut the name to `cut` by a rule of its own.
+  const std::string& Cut(std::string_view name, std::string_view cut, size_t limit);
   // The name that was cut to `cut`; null if none was.
   const std::string* FindUncut(std::string_view cut) const;
 
