@@ -312,6 +312,47 @@ TEST(Reading, PassesOverAContainerTooDeepWithTheBrokenTokensInside) {
   EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), 7);
 }
 
+// A >> that stands for a lost value is passed over where the object holds one >> too many after it, as readers read
+// it; where the brackets after it balance, it ends its dictionary, as it does for them.
+TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollows) {
+  const struct {
+    std::string_view entries;
+    int next;   // The value of /Next in the catalog; 0 where it belongs to an inner dictionary.
+    int inner;  // The value of /Next in /Data.
+    bool isStray;
+  } kCases[] = {
+      {"/X >> /Next 7>>", 7, 0, true},
+      {"/Data<</X >> /Next 8>> /Next 7>>", 7, 8, true},
+      {"/Data<</X >> /Next 8>> >>", 0, 8, true},
+      {"/Data[<</X >> /Next 8>>] /Next 7>>", 7, 8, true},
+      // The >> ends /Data, and /Next is the catalog's.
+      {"/Data<</X >> /Next 7>>", 7, 0, false},
+      {"/Next 7 /X >>", 7, 0, false},
+      {"/Data[<</X >> ] /Next 7>>", 7, 0, false},
+      {"/Data<</A 1/X >> >> /Next 7>>", 7, 0, true},
+  };
+  for (const auto& [entries, next, inner, isStray] : kCases) {
+    SCOPED_TRACE(entries);
+    const CInput input(Assemble({"1 0 obj\n<</Type/Catalog" + std::string(entries) + "\nendobj\n"}));
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr root = input.file.GetRoot();
+    CObjectPtr data = root["Data"];
+    if (data.IsArray()) data = data[0];
+    EXPECT_EQ(root["Next"].GetIntegerValue(), next);
+    EXPECT_EQ(data["Next"].GetIntegerValue(), inner);
+    EXPECT_FALSE(root.Has("X"));
+    EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), isStray ? 1 : 0);
+  }
+  // A trailer, read as no object, counts its brackets alike.
+  for (const std::string_view trailer : {"/X >> /Next 7", "/Next 7/X"}) {
+    SCOPED_TRACE(trailer);
+    const CInput input(Assemble({kCatalog, kStream}, trailer));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetTrailer()["Next"].GetIntegerValue(), 7);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  }
+}
+
 // A trailer, read before any object, ends such an array at its broken token as an object does.
 TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
   const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "base/walk_guards.h"
 #include "pdf/objects/crypt/security_handler.h"
@@ -148,6 +149,7 @@ bool CParser::HasContainerLimits() const {
 }
 
 CObjectPtr CParser::ParseArray() {
+  const ZEB::CScopedValue open(m_openContainers, m_openContainers + 1);
   const auto array = ZEB::MakeObject<CArrayObject>();
   m_scanner.NextToken();
   // The first broken token, and what the array and the strings to decrypt held before it.
@@ -199,6 +201,7 @@ CObjectPtr CParser::ParseArray() {
 CObjectPtr CParser::ParseDictionary() {
   const auto dictionary = ZEB::MakeObject<CDictionaryObject>();
   if (m_scanner.GetType() != Token::DictionaryBegin) return dictionary;
+  const ZEB::CScopedValue open(m_openContainers, m_openContainers + 1);
   m_scanner.NextToken();
   const size_t firstString = m_encryptedStrings.size();
   int64_t count = 0;
@@ -206,7 +209,10 @@ CObjectPtr CParser::ParseDictionary() {
   while (m_scanner.GetType() == Token::Name) {
     CNamePtr key = ParseName();
     m_scanner.NextToken();
-    if (CObjectPtr value = ParseObject()) {
+    if (IsStrayDictionaryEnd()) {
+      ReportError(PDF_E_TOKEN);
+      m_scanner.NextToken();
+    } else if (CObjectPtr value = ParseObject()) {
       dictionary->AddEntry(std::move(key), std::move(value));
       ++count;
     }
@@ -222,6 +228,15 @@ CObjectPtr CParser::ParseDictionary() {
     m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;
   }
   return dictionary;
+}
+
+// A >> where a key's value belongs, with one >> too many after it before the object ends, as a writer that lost the
+// value leaves it: readers pass over it and read the entries after it, such as a page's MediaBox and Contents. Where
+// the brackets after it balance, the >> ends the dictionary, as it does for readers.
+bool CParser::IsStrayDictionaryEnd() {
+  if (!m_readsFileObjects || m_scanner.GetType() != Token::DictionaryEnd || m_strayReturnsLeft <= 0) return false;
+  --m_strayReturnsLeft;
+  return m_scanner.CountUnopenedEndsAhead() == m_openContainers;
 }
 
 // Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as

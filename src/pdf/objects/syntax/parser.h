@@ -89,6 +89,7 @@ class CParser : public ZEB::CBasicErrorContext {
   void SkipContainer();
   void SkipStrayEntries();
   bool IsStrayEntry();
+  bool IsStrayDictionaryEnd();
   bool IsNextObject();
   bool IsStray(Token type) const;
   bool IsBareSign() const;
@@ -129,6 +130,8 @@ class CParser : public ZEB::CBasicErrorContext {
   CScanner m_scanner;
   int m_objectNumber = 0;
   int m_nesting = 0;
+  // Of the arrays and dictionaries of the object being read, those whose end is yet to come.
+  int m_openContainers = 0;
   // Whether the values become those of the file's objects.
   bool m_readsFileObjects = false;
   // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.

@@ -30,6 +30,7 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   if (!target) return {};
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   const ZEB::CScopedValue nesting(m_nesting, 0);
+  const ZEB::CScopedValue open(m_openContainers, 0);
   if (!SeekToObject(target->Tell()) || !ReadObjectHeader(*target)) return {};
 
   const CObjectPtr value = ParseValueOf(object);

@@ -33,6 +33,12 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
 bool StartsNumber(int c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
+// A token after which no entry of the object before it can follow.
+bool IsObjectEndToken(Token type) {
+  return type == Token::EndObj || type == Token::Stream || type == Token::EndStream || type == Token::Obj ||
+         type == Token::XRef || type == Token::Trailer || type == Token::StartXRef || type == Token::EndOfInput;
+}
+
 // Dividing by an exact power of ten rounds correctly, which multiplying by its reciprocal would not.
 double Scale(uint64_t mantissa, int64_t exponent) {
   constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -337,6 +343,28 @@ bool CScanner::IsObjectHeaderAhead() {
   if (m_type != Token::Integer) return false;
   const std::optional<bool> matches = MatchIntegerAndKeyword(m_input->GetAvailable(), "obj");
   return (!matches || *matches) && IsIntegerAndKeywordAhead(Token::Obj);
+}
+
+int CScanner::CountUnopenedEndsAhead() {
+  const ZEB::CScopedValue quiet(m_lookingAhead, true);
+  const ZEB::CScopedValue position(m_tokenPosition);
+  const ZEB::CScopedValue separator(m_separator);
+  const CSavedToken current = GetToken();
+  int unopened = 0;
+  int open = 0;
+  while (NextToken() && !IsObjectEndToken(m_type) && !IsObjectHeaderAhead()) {
+    if (m_type == Token::ArrayBegin || m_type == Token::DictionaryBegin) {
+      ++open;
+    } else if (m_type == Token::ArrayEnd || m_type == Token::DictionaryEnd) {
+      if (open > 0) {
+        --open;
+      } else {
+        ++unopened;
+      }
+    }
+  }
+  SetToken(current);
+  return unopened;
 }
 
 bool CScanner::IsIntegerAndKeywordAhead(Token keyword) {

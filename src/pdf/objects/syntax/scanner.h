@@ -70,6 +70,9 @@ class CScanner {
   // Whether the current token is an integer and the next two are an integer and obj, with no ] after them: an object
   // begins here. Changes nothing.
   bool IsObjectHeaderAhead();
+  // How many closing brackets that no bracket after the current token opens stand after it before its object ends at
+  // endobj, stream, the next object or the file's structure. Changes nothing.
+  int CountUnopenedEndsAhead();
 
   // Both leave the input at the match and return its position, or kNotFound. The current byte is included. The forward
   // search may give up once it has read past the limit.
