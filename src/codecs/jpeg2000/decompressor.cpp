@@ -35,20 +35,24 @@ bool IsSubsampledChroma(std::span<const CSampleFormat> components) {
          (blue.rowStep == 1 || blue.rowStep == 2) && red.columnStep == blue.columnStep && red.rowStep == blue.rowStep;
 }
 
-TColorSpace GuessColorSpace(const CImageLayout& layout) {
-  if (layout.components.size() < 3) return eGray;
-  if (layout.components.size() > 3) return eCMYK;
-  return IsSubsampledChroma(layout.components) ? eYCbCr : eRGB;
+// The colours of palette data are the palette's columns.
+TColorSpace GuessColorSpace(const CDecompressor& decompressor) {
+  const std::span<const CSampleFormat> components = decompressor.layout.components;
+  const size_t colors = decompressor.header.palette ? decompressor.header.palette->channels.size() : components.size();
+  if (colors < 3) return eGray;
+  if (colors > 3) return eCMYK;
+  return !decompressor.header.palette && IsSubsampledChroma(components) ? eYCbCr : eRGB;
 }
 
-// T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds.
+// T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds. Where it
+// understands none, as where there is none, readers take the space from the components.
 TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
   const auto& specifications = decompressor.header.colorSpecifications;
-  if (specifications.empty()) return GuessColorSpace(decompressor.layout);
   const auto rank = [](const CColorSpecification& one) {
     return std::pair(one.colorSpace != eUnknown, one.precedence);
   };
-  return std::ranges::max(specifications, {}, rank).colorSpace;
+  const TColorSpace chosen = specifications.empty() ? eUnknown : std::ranges::max(specifications, {}, rank).colorSpace;
+  return chosen != eUnknown ? chosen : GuessColorSpace(decompressor);
 }
 
 // Components keep their order, except that colours which the file stores in another order (T.800, I.5.3.6) swap places.

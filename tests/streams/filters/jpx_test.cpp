@@ -248,6 +248,37 @@ TEST_F(Jpx, ChecksTheColorSpecification) {
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::NoCIEJab));
 }
 
+// Readers take the space of a specification that they do not understand from the number of components.
+TEST_F(Jpx, AnUnknownColorSpecificationGivesTheSpaceOfTheComponents) {
+  const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
+  const std::string cmyk = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 4}, "abcd");
+  const std::string indices = Encode({.palette = {'a', 'b', 'c'},
+                                      .paletteChannels = 3,
+                                      .width = 1,
+                                      .height = 1,
+                                      .bitsPerComponent = 8,
+                                      .components = 1,
+                                      .colorSpace = TJPXColorSpace::RGB},
+                                     "\0");
+  const size_t method = rgb.find("colr") + 4;
+  const struct {
+    std::string data;
+    size_t offset;
+    std::string replacement;
+    TJPXColorSpace colorSpace;
+  } kCases[] = {
+      {rgb, method, "\x04", TJPXColorSpace::RGB},                        // a vendor's method
+      {rgb, method + 6, "\x0B", TJPXColorSpace::RGB},                    // CMY, which has no code here
+      {cmyk, cmyk.find("colr") + 4 + 6, "\x0D", TJPXColorSpace::CMYK},   // YCCK
+      {indices, indices.find("colr") + 4, "\x04", TJPXColorSpace::RGB},  // the palette's three columns
+  };
+  for (const auto& [data, offset, replacement, colorSpace] : kCases) {
+    const std::string samples = Decode(std::string(data).replace(offset, 1, replacement));
+    EXPECT_EQ(m_found.colorSpace, colorSpace);
+    EXPECT_EQ(samples, data == rgb ? "abc" : data == cmyk ? "abcd" : std::string(1, '\0'));
+  }
+}
+
 TEST_F(Jpx, ChecksThatOneDepthServesAllComponents) {
   const std::string data = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
   Decode(data);
