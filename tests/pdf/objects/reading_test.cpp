@@ -211,12 +211,29 @@ TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
 }
 
 TEST(Reading, FailsWithoutHeaderOrCatalog) {
-  EXPECT_EQ(CInput("%PDX-1.4\n" + kCatalog).errors.Codes(), Codes{PDF_E_HEADER});
+  EXPECT_EQ(CInput("GIF89a\n").errors.Codes(), Codes{PDF_E_HEADER});
+  const CInput noHeaderOrTrailer("%PDX-1.4\n" + kCatalog);
+  EXPECT_FALSE(noHeaderOrTrailer.isParsed);
+  EXPECT_EQ(noHeaderOrTrailer.errors.GetLastCode(), PDF_E_HEADER);
   const CInput noTrailer("%PDF-1.4\n" + kCatalog);
   EXPECT_FALSE(noTrailer.isParsed || noTrailer.file.IsOpen());
   const CInput noRoot("%PDF-1.4\n" + kStream + "trailer<</Root 7 0 R>>");
   EXPECT_FALSE(noRoot.isParsed);
   EXPECT_EQ(noRoot.errors.GetLastCode(), PDF_E_ROOT);
+}
+
+// Readers open a file whose header is lost or damaged, as a transfer that cut off its first bytes leaves it, through
+// its objects: positions count from its first byte, and recovery finds what they miss.
+TEST(Reading, AFileWithoutHeaderOpensThroughItsObjects) {
+  const std::string sound = Assemble({kCatalog, kStream});
+  for (const auto& [header, lost] : {std::pair{"%PDF-1.4\n", "%PDX-1.4\n"}, {"%PDF-1.4\n", ""}}) {
+    SCOPED_TRACE(lost);
+    const CInput input(Replaced(sound, header, lost));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetHeader().offset, 0);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_EQ(input.errors.Codes().front(), PDF_E_HEADER);
+  }
 }
 
 // The marker is what makes a PDF file; a version that cannot be read is no reason to refuse one.

@@ -18,8 +18,20 @@ constexpr int64_t kNoSection = -1;
 
 }  // namespace
 
-bool CStructureReader::Read() {
-  if (!m_parser.ParseHeader()) return false;
+bool CStructureReader::Read() { return m_parser.ParseHeader() ? ReadBody() : ReadWithoutHeader(); }
+
+// Readers open a file that lost its header, as when a transfer cut off its first bytes, through the objects that it
+// holds; so does this, counting positions from its first byte, where a catalog is to be had. Other data, such as an
+// image given for a PDF, stays refused for its header.
+bool CStructureReader::ReadWithoutHeader() {
+  m_file.m_header = CFileHeader{.hasBinaryComment = false};
+  if (!m_parser.HoldsObjectEnd()) return false;
+  if (ReadBody()) return true;
+  m_file.ReportError(PDF_E_HEADER);
+  return false;
+}
+
+bool CStructureReader::ReadBody() {
   DetectLinearization();
   m_file.m_xref->Clear();
   m_file.m_recoveryDone = false;

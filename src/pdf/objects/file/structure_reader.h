@@ -15,7 +15,7 @@ class CStructureReader {
  public:
   CStructureReader(CFile& file, CParser& parser) : m_file(file), m_parser(parser) {}
 
-  // False if there is no header or no catalog to be had.
+  // False if there is no catalog to be had, or no header and no object.
   bool Read();
 
   // Whether the file's root is an object, or one of an object stream that cannot be decrypted yet.
@@ -41,6 +41,8 @@ class CStructureReader {
   void CheckXRefStream(const Section& section);
   void Fail(uint32_t code);
 
+  bool ReadWithoutHeader();
+  bool ReadBody();
   bool RecoverIfNeeded();
   void FreeMissingObjects();
   bool DoesPageTreeResolve() const;

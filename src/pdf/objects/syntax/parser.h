@@ -66,6 +66,8 @@ class CParser : public ZEB::CBasicErrorContext {
   int64_t Tell() const;
   // Stores the header's offset, version and binary comment in the file.
   bool ParseHeader(FileKind kind = FileKind::PDF);
+  // Whether the keyword endobj stands anywhere in the file.
+  bool HoldsObjectEnd();
   std::optional<int64_t> ReadStartXRef();
   // Whether an object or a table stands behind the current position. Behind the "startxref" that ReadStartXRef found,
   // it means that the newest revision has lost its own. Reports nothing.

@@ -74,6 +74,10 @@ bool CParser::ParseHeader(FileKind kind) {
   return true;
 }
 
+bool CParser::HoldsObjectEnd() {
+  return m_scanner.Rewind() && m_scanner.FindForward(GetKeyword(Token::EndObj)) != CScanner::kNotFound;
+}
+
 std::optional<int64_t> CParser::ReadStartXRef() {
   if (!m_scanner.SeekEnd()) return std::nullopt;
   if (m_scanner.FindBackward(kEndMarker) == CScanner::kNotFound) {
